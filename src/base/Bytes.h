@@ -1,0 +1,45 @@
+// Runs of bytes, and the named fields of binary layouts.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace trell {
+
+using Bytes = std::vector<uint8_t>;
+using ByteView = std::span<const uint8_t>;
+
+// An integer or floating-point number as a file stores it.
+template <class T>
+concept Scalar = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
+
+// A number at a fixed offset in a record. Its byte order is that of the reader or writer it is used with.
+template <Scalar T>
+struct Field {
+    int64_t offset;
+
+    // The same field in a record that starts at `base`.
+    constexpr Field operator+(int64_t base) const { return {offset + base}; }
+};
+
+inline ByteView asBytes(std::string_view text) { return {reinterpret_cast<const uint8_t*>(text.data()), text.size()}; }
+inline std::string_view asText(ByteView bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+inline Bytes toBytes(ByteView bytes) { return {bytes.begin(), bytes.end()}; }
+inline Bytes toBytes(std::string_view text) { return toBytes(asBytes(text)); }
+
+// Two lower-case digits for each byte.
+std::string toHex(ByteView bytes);
+// Pairs of digits in either case. White space is passed over; anything else gives none.
+std::optional<Bytes> fromHex(std::string_view text);
+
+// The standard alphabet, padded. Decoding accepts nothing else, white space included.
+std::string toBase64(ByteView bytes);
+std::optional<Bytes> fromBase64(std::string_view text);
+
+}  // namespace trell

@@ -1,0 +1,50 @@
+// Bounds on everything that a small, damaged or hostile file could blow up. No real song comes near them.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+namespace trell {
+
+namespace Limits {
+
+inline constexpr int64_t mebibyte = int64_t{1} << 20;
+
+// Files
+inline constexpr int64_t inflatedDocumentBytes = 768 * mebibyte;
+inline constexpr int64_t inflatedMediaBytes = 4096 * mebibyte;
+inline constexpr int nestingDepth = 256;             // of XML, JSON, property lists, chunks, groups and racks
+inline constexpr int64_t searchedEntries = 200'000;  // in one folder tree, for a missing file
+
+// The song
+inline constexpr int64_t tempoSteps = 1'000'000;
+inline constexpr int64_t clipRepeats = 100'000;  // copies made by unrolling loops
+inline constexpr int64_t unrolledNotes = 10'000'000;
+inline constexpr int64_t laneSamples = 20'000'000;  // points made by sampling or subdividing automation
+
+}  // namespace Limits
+
+// Fails with "too many <what> (the limit is <limit>)" when the amount is above the limit or is not a number.
+void checkLimit(double amount, int64_t limit, std::string_view what,
+                std::source_location where = std::source_location::current());
+
+// A limit that many small steps share.
+class Budget {
+public:
+    // `what` is a plural noun for the message, and must outlive the budget.
+    Budget(int64_t limit, std::string_view what) : limit_(limit), what_(what) {}
+
+    // Call it before the work is done.
+    void spend(double amount = 1, std::source_location where = std::source_location::current()) {
+        spent_ += amount < 0 ? 0 : amount;
+        checkLimit(spent_, limit_, what_, where);
+    }
+
+private:
+    int64_t limit_;
+    std::string_view what_;
+    double spent_ = 0;
+};
+
+}  // namespace trell

@@ -1,0 +1,45 @@
+// Text as bytes and as UTF-8. What needs the Unicode tables is in platform/Unicode.h.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trell {
+
+inline constexpr std::string_view blanks = " \t";
+inline constexpr std::string_view whiteSpace = " \t\n\r\v\f";
+
+std::string trimmed(std::string_view text, std::string_view characters = whiteSpace);
+
+enum class EmptyParts { keep, drop };
+std::vector<std::string> split(std::string_view text, char separator, EmptyParts empty = EmptyParts::drop);
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator);
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+inline bool containsText(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+std::string lowerASCII(std::string_view text);
+std::string upperASCII(std::string_view text);
+
+inline constexpr char32_t replacementCharacter = 0xFFFD;
+
+// Each malformed sequence becomes the replacement character.
+std::u32string decodeUTF8(std::string_view text);
+std::string repairUTF8(std::string_view text);
+bool isValidUTF8(std::string_view text);
+
+void appendUTF8(std::string& text, char32_t scalar);
+std::string encodeUTF8(std::u32string_view scalars);
+std::string fromLatin1(std::string_view text);
+
+// At most so many bytes of the text, never ending inside a character.
+std::string prefixUTF8(std::string_view text, size_t mostBytes);
+
+// The text repaired, and without the characters that XML 1.0 forbids even when escaped.
+std::string xmlSafeText(std::string_view text);
+
+}  // namespace trell

@@ -1,0 +1,33 @@
+// The tool's arguments.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Path.h"
+#include "pipeline/ConversionOptions.h"
+
+namespace trell::cli {
+
+inline constexpr const char* usage =
+    "usage: trell INPUT OUTPUT [--report r.json] [--todo todo.txt] [--target bitwig|kestel] [--no-prefer-vst3] "
+    "[--no-sampler-audio] [--clip-lanes-in-clips] [--logic-exs-sampler] [--logic-drum-tracks] [--live-drum-tracks] "
+    "[--sample-chords] [--sample-chords-by-sound] [--drop-missing-plugins] [--fx-plan plan.json] "
+    "[--fx-choices choices.json] [--inst-plan plan.json] [--inst-choices choices.json] "
+    "| trell --au-params TYPE:SUB:MANU ...";
+
+struct CommandLine {
+    std::string input;  // these and the plans are as typed
+    std::string output;
+    std::optional<std::string> fxPlan;
+    std::optional<std::string> instPlan;
+    std::optional<Path> report;  // these two are resolved, and were free
+    std::optional<Path> todo;
+    ConversionOptions options;
+};
+
+// None when the arguments do not fit the usage line. Throws a refusal for an option or a file that is not right.
+std::optional<CommandLine> parseCommandLine(std::vector<std::string> arguments);
+
+}  // namespace trell::cli

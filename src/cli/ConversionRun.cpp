@@ -1,0 +1,83 @@
+#include "cli/ConversionRun.h"
+
+#include <fmt/core.h>
+
+#include <ranges>
+
+#include "base/Text.h"
+#include "cli/Cancellation.h"
+#include "pipeline/Converter.h"
+#include "platform/Environment.h"
+#include "platform/Output.h"
+
+namespace trell::cli {
+namespace {
+
+constexpr size_t mostWarningsShown = 10;
+
+// The song's fate is settled by now, so a side file that cannot be written does not change the exit code.
+void writeSideFile(const std::optional<Path>& path, std::string_view option, const std::string& text) {
+    if (!path) return;
+    try {
+        writeNewFile(*path, asBytes(text));
+    } catch (const std::exception& error) {
+        stderrLine(fmt::format("warning: {}: {}", option, error.what()));
+    }
+}
+
+void writeReport(const CommandLine& command, const Json& report) {
+    writeSideFile(command.report, "--report", report.serialise({.pretty = true, .escapeSlashes = true}));
+}
+
+std::string countsText(const Counts& counts) {
+    std::vector<std::string> entries;
+    for (const auto& [key, count] : counts) entries.push_back(fmt::format("{}={}", key, count));
+    return join(entries, " ");
+}
+
+void printSummary(const ConversionResult& result) {
+    stdoutLine(fmt::format("{} → {}: {}", rawValue(result.sourceFormat), rawValue(result.targetFormat),
+                           result.output.string()));
+    stdoutLine("  model: " + countsText(result.stats));
+    stdoutLine("  written: " + countsText(result.written));
+    for (const std::string& warning : result.warnings | std::views::take(mostWarningsShown)) {
+        stdoutLine("  warning: " + warning);
+    }
+    for (const std::string& item : result.notCarried) stdoutLine("  not carried over: " + item);
+}
+
+ExitCode finish(const CommandLine& command, const Failure& failure) {
+    failure.announce();
+    writeReport(command,
+                ConversionResult::failureReport(command.input, command.output, failure.status(), failure.message));
+    return failure.code;
+}
+
+ConversionResult convertUnlessCancelled(const CommandLine& command) {
+    CreationJournal journal;
+    const Cancellation cancellation([&] {
+        journal.abandon();
+        finish(command, {ExitCode::cancelled, "stopped by a signal"});
+    });
+    const auto absolute = [](const std::string& typed) { return std::filesystem::current_path() / expandTilde(typed); };
+    ConversionResult result = Converter::convert(absolute(command.input), absolute(command.output), command.options);
+    journal.keep();
+    return result;
+}
+
+}  // namespace
+
+ExitCode runConversion(const CommandLine& command) {
+    std::optional<ConversionResult> result;
+    try {
+        result = convertUnlessCancelled(command);
+    } catch (const std::exception& error) {
+        return finish(command, Failure::of(error));
+    }
+    writeReport(command, result->reportJSON());
+    writeSideFile(command.todo, "--todo", result->todoText);
+    printSummary(*result);
+    return ExitCode::done;
+}
+
+}  // namespace trell::cli

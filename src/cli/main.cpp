@@ -1,0 +1,32 @@
+// trell: converts one song for each run.
+
+#include <csignal>
+
+#include "base/ConversionError.h"
+#include "cli/CommandLine.h"
+#include "cli/Console.h"
+#include "cli/ConversionRun.h"
+
+namespace trell::cli {
+namespace {
+
+ExitCode run(const std::vector<std::string>& arguments) try {
+    const auto command = parseCommandLine(arguments);
+    if (!command) {
+        stderrLine(usage);
+        return ExitCode::refused;
+    }
+    if (command->instPlan || command->fxPlan) throw ConversionError("plans cannot be made yet");
+    return runConversion(*command);
+} catch (const std::exception& error) {
+    return Failure::of(error).announce();
+}
+
+}  // namespace
+}  // namespace trell::cli
+
+int main(int argc, char** argv) {
+    // A file size limit must show as a failed write, which is cleaned up, and not end the process on the spot.
+    std::signal(SIGXFSZ, SIG_IGN);
+    return static_cast<int>(trell::cli::run({argv + 1, argv + argc}));
+}

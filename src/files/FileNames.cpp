@@ -1,0 +1,39 @@
+#include "files/FileNames.h"
+
+#include <fmt/core.h>
+
+#include "base/Path.h"
+#include "base/Text.h"
+#include "platform/Unicode.h"
+
+namespace trell {
+
+std::string safeFileName(std::string_view text, size_t mostCharacters) {
+    constexpr size_t mostBytes = 220;  // of the file system's 255, leaving room for a number and an extension
+    constexpr std::u32string_view punctuation = U" -_.()";
+
+    std::u32string scalars = decodeUTF8(text);
+    for (char32_t& scalar : scalars) {
+        if (!Unicode::isAlphanumeric(scalar) && punctuation.find(scalar) == std::u32string_view::npos) scalar = U'_';
+    }
+    std::string name = trimmed(encodeUTF8(scalars), " ");
+    if (name.empty()) name = "clip";
+    name = prefixUTF8(Unicode::prefix(name, mostCharacters), mostBytes);
+    if (name.find_first_not_of('.') == std::string::npos) name.assign(name.size(), '_');
+    return name;
+}
+
+std::string lastComponent(std::string_view path) {
+    const std::string name = fileName(path.substr(0, path.find('\0')));
+    return name == "." || name == ".." ? "" : name;
+}
+
+std::string UniqueNames::claim(std::string_view stem, std::string_view ending, std::string_view separator) {
+    std::string name = fmt::format("{}{}", stem, ending);
+    for (int number = 2; !taken_.insert(Unicode::folded(name)).second; ++number) {
+        name = fmt::format("{}{}{}{}", stem, separator, number, ending);
+    }
+    return name;
+}
+
+}  // namespace trell

@@ -1,0 +1,91 @@
+#include "files/Spotlight.h"
+
+#include <deque>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <set>
+#include <tuple>
+
+#include "base/Collections.h"
+#include "base/Limits.h"
+#include "files/Safety.h"
+#include "platform/FileSystem.h"
+
+namespace trell::Spotlight {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files below one folder, as name and containing folder.
+using Index = std::multimap<std::string, std::string>;
+
+// Breadth first, so that a tree too large to search loses its remotest corners. Links to folders are not followed.
+Index walk(const Path& top) {
+    Index index;
+    int64_t seen = 0;
+    for (std::deque<Path> folders{top}; !folders.empty(); folders.pop_front()) {
+        for (const Path& entry : listFolder(folders.front())) {
+            if (++seen > Limits::searchedEntries) return index;
+            std::error_code ignored;
+            if (fs::is_directory(fs::symlink_status(entry, ignored))) {
+                folders.push_back(entry);
+            } else {
+                index.emplace(fileName(entry), folders.front().string());
+            }
+        }
+    }
+    return index;
+}
+
+// A song often misses many files, so each folder is walked once.
+std::vector<Path> filesNamed(const std::string& name, const Path& top) {
+    static std::mutex mutex;
+    static std::map<Path, Index> cache;
+    const std::lock_guard lock(mutex);
+    const auto [index, isNew] = cache.try_emplace(top);
+    if (isNew) index->second = walk(top);
+
+    std::vector<Path> files;
+    for (auto [hit, end] = index->second.equal_range(name); hit != end; ++hit)
+        files.push_back(Path(hit->second) / name);
+    return files;
+}
+
+int64_t sharedFolders(const Path& a, const Path& b) {
+    const Path folderA = standardised(a).parent_path();
+    const Path folderB = standardised(b).parent_path();
+    const auto firstDifferent = std::mismatch(folderA.begin(), folderA.end(), folderB.begin(), folderB.end()).first;
+    return std::distance(folderA.begin(), firstDifferent);
+}
+
+}  // namespace
+
+std::optional<Path> find(const std::string& name, std::optional<int64_t> size, const std::vector<Path>& near,
+                         const Path& songFolder) {
+    std::set<Path> tops{Safety::resolve(songFolder)};
+    for (const Path& expected : near) tops.insert(Safety::resolve(expected.parent_path()));
+
+    std::set<Path> hits;
+    for (const Path& top : tops) {
+        if (!isFolder(top)) continue;
+        for (const Path& file : filesNamed(name, top)) {
+            if (isRegularFile(file) && (!size || fileSize(file) == size)) hits.insert(file);
+        }
+    }
+    if (hits.empty() || (!size && hits.size() > 1)) return std::nullopt;
+    return order({hits.begin(), hits.end()}, near).front();
+}
+
+std::vector<Path> order(std::vector<Path> files, const std::vector<Path>& near) {
+    std::map<Path, std::tuple<int64_t, double, std::string>> ranks;
+    for (const Path& file : files) {
+        int64_t shared = 0;
+        for (const Path& expected : near) shared = std::max(shared, sharedFolders(file, expected));
+        ranks[file] = {-shared, creationTime(file).value_or(std::numeric_limits<double>::infinity()), file.string()};
+    }
+    sortBy(files, [&](const Path& file) { return ranks.at(file); });
+    return files;
+}
+
+}  // namespace trell::Spotlight

@@ -1,0 +1,20 @@
+// Looking for a file that is not where its song says.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "base/Path.h"
+
+namespace trell::Spotlight {
+
+// Searches below `songFolder` and below the folders of the `near` files for exactly this name.
+// With a size, gives the best file of that size. Without one, gives a file only when there is no other of its name.
+std::optional<Path> find(const std::string& name, std::optional<int64_t> size, const std::vector<Path>& near,
+                         const Path& songFolder);
+
+// The nearest first, then the oldest.
+std::vector<Path> order(std::vector<Path> files, const std::vector<Path>& near);
+
+}  // namespace trell::Spotlight

@@ -1,0 +1,40 @@
+// Reads zip archives with stored and deflated entries.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace trell {
+
+class ZipReader {
+public:
+    struct Entry {
+        std::string name;
+        uint16_t method;
+        int64_t csize;
+        int64_t usize;   // as the archive declares it, which may be a lie
+        int64_t offset;  // of the local header
+    };
+
+    explicit ZipReader(const Path& path);
+
+    // Of a name that is there twice, the later record counts.
+    const std::map<std::string, Entry, std::less<>>& entries() const { return entries_; }
+    // Each name once, in the archive's order.
+    const std::vector<std::string>& names() const { return names_; }
+
+    // Fails when the entry holds more than `mostBytes`.
+    Bytes read(std::string_view name, int64_t mostBytes) const;
+
+private:
+    int64_t readDirectoryRecord(int64_t offset);
+
+    MappedFile data_;
+    std::map<std::string, Entry, std::less<>> entries_;
+    std::vector<std::string> names_;
+};
+
+}  // namespace trell

@@ -1,0 +1,234 @@
+#include <fmt/core.h>
+
+#include <cmath>
+#include <deque>
+#include <tuple>
+
+#include "base/ByteReader.h"
+#include "base/Collections.h"
+#include "base/ConversionError.h"
+#include "base/Text.h"
+#include "formats/midi/MIDIFile.h"
+#include "formats/midi/MIDILayout.h"
+#include "platform/FileSystem.h"
+
+namespace trell::MIDIFile {
+namespace {
+
+// Bank select, data entry, parameter numbers and channel modes: commands, not values that move.
+constexpr int notLanes[] = {0, 6, 32, 38, 96, 97, 98, 99, 100, 101, 120, 121, 122, 123, 124, 125, 126, 127};
+// Controllers' values at rest.
+constexpr std::pair<int, int> ccReset[] = {{1, 0}, {7, 100}, {10, 64}, {11, 127}, {64, 0}, {65, 0}, {66, 0}, {67, 0}};
+
+// Names one lane of a track.
+struct CtlKey {
+    AutoKind kind;
+    int channel;
+    std::optional<int> controller;
+
+    // By the kind's name, so pressure comes first.
+    auto order() const { return std::tuple(kind != AutoKind::channelPressure, kind, channel, controller); }
+    bool operator<(const CtlKey& other) const { return order() < other.order(); }
+};
+
+// What any track chunk can say about the song as a whole.
+struct SongEvents {
+    double division;
+    std::map<double, double> tempo;
+    std::map<double, MeterPoint> meter;
+    std::vector<Marker> markers;
+    int64_t notLaneCount = 0;
+};
+
+// A quantity that the chunk's end cuts keeps what was read. An absurd one saturates, so that ticks cannot overflow.
+int64_t readQuantity(ByteReader& data) {
+    constexpr int64_t greatest = 0xFFFF'FFFF;
+    int64_t value = 0;
+    while (!data.atEnd()) {
+        const uint8_t byte = data.read<uint8_t>();
+        value = std::min(value << 7 | (byte & 0x7F), greatest);
+        if (byte < 0x80) break;
+    }
+    return value;
+}
+
+std::optional<double> restingValue(const CtlKey& key) {
+    if (!key.controller) return 0;
+    return lookUp(ccReset, *key.controller);
+}
+
+class TrackReader {
+public:
+    TrackReader(ByteView chunk, SongEvents& song) : data_(chunk), song_(song) {}
+
+    // Null when the chunk has neither notes nor lanes. `number` names a track that has no name.
+    TrackPtr read(size_t number) {
+        while (!data_.atEnd()) readEvent();
+        if (notes_.empty() && lanes_.empty()) return nullptr;
+
+        auto track =
+            std::make_shared<Track>(name_.empty() ? fmt::format("MIDI {}", number) : name_, TrackKind::instrument);
+        auto clip = std::make_shared<MidiClip>(0, lengthInWholeBars(), track->name);
+        sortBy(notes_, [](const Note& note) { return std::pair(note.time, note.key); });
+        clip->notes = std::move(notes_);
+        for (const auto& [key, values] : lanes_) clip->automation.push_back(lane(key, values));
+        track->midiClips.push_back(std::move(clip));
+        return track;
+    }
+
+private:
+    using ValueByTick = std::map<int64_t, double>;
+
+    struct NoteOn {
+        int64_t tick;
+        int velocity;
+    };
+
+    double beats(int64_t ticks) const { return static_cast<double>(ticks) / song_.division; }
+
+    void readEvent() {
+        tick_ += readQuantity(data_);
+        if (data_.atEnd()) return;
+        const uint8_t first = data_.at<uint8_t>(data_.position());
+        if (first >= 0x80) data_.skip(1);
+
+        if (first == Status::systemExclusive || first == Status::escape) {
+            data_.takeUpTo(readQuantity(data_));
+        } else if (first == Status::meta) {
+            if (data_.atEnd()) return;
+            const uint8_t type = data_.read<uint8_t>();
+            readMeta(type, data_.takeUpTo(readQuantity(data_)));
+        } else {
+            if (first >= 0x80) runningStatus_ = first;
+            readChannelMessage();
+        }
+    }
+
+    void readMeta(uint8_t type, ByteView body) {
+        constexpr int greatestExponent = 30;
+        const double beat = beats(tick_);
+        if (type == Meta::trackName && name_.empty()) {
+            name_ = repairUTF8(asText(body));
+        } else if (type == Meta::marker) {
+            song_.markers.push_back({beat, repairUTF8(asText(body))});
+        } else if (type == Meta::tempo && body.size() >= 3) {
+            const int microseconds = body[0] << 16 | body[1] << 8 | body[2];
+            if (microseconds > 0) song_.tempo[beat] = microsecondsPerMinute / microseconds;
+        } else if (type == Meta::timeSignature && body.size() >= 2 && body[1] <= greatestExponent) {
+            song_.meter[beat] = {beat, body[0], 1 << body[1]};
+        }
+    }
+
+    void readChannelMessage() {
+        const int type = runningStatus_ & 0xF0;
+        const int channel = runningStatus_ & 0x0F;
+        const size_t size = type == Status::programChange || type == Status::channelPressure ? 1 : 2;
+        const ByteView body = data_.takeUpTo(size);
+        if (body.size() < size) return;
+        const int first = body.front();
+        const int second = body.back();
+
+        if (type == Status::noteOn && second > 0) {
+            pending_[{channel, first}].push_back({tick_, second});
+        } else if (type == Status::noteOn || type == Status::noteOff) {
+            endNote(channel, first, type == Status::noteOff ? second : 64);
+        } else if (type == Status::pitchBend) {
+            lanes_[{AutoKind::pitchBend, channel}][tick_] = first + second * 128 - pitchBendCentre;
+        } else if (type == Status::channelPressure) {
+            lanes_[{AutoKind::channelPressure, channel}][tick_] = first;
+        } else if (type == Status::controlChange && contains(notLanes, first)) {
+            ++song_.notLaneCount;
+        } else if (type == Status::controlChange) {
+            lanes_[{AutoKind::midiCC, channel, first}][tick_] = second;
+        }
+    }
+
+    // Of overlapping notes on one key, the first to start is the first to end.
+    void endNote(int channel, int key, int release) {
+        std::deque<NoteOn>& sounding = pending_[{channel, key}];
+        if (sounding.empty()) return;
+        const auto [start, velocity] = sounding.front();
+        sounding.pop_front();
+        notes_.push_back({beats(start), beats(std::max<int64_t>(tick_ - start, 1)), key, velocity, channel, release});
+    }
+
+    double lengthInWholeBars() const {
+        constexpr double bar = 4;
+        double end = bar;
+        for (const Note& note : notes_) end = std::max(end, note.time + note.duration);
+        for (const auto& [key, values] : lanes_) end = std::max(end, beats(values.rbegin()->first + 1));
+        return bar * std::ceil(end / bar);
+    }
+
+    AutomationPtr lane(const CtlKey& key, const ValueByTick& values) const {
+        std::vector<AutoPoint> points;
+        for (const auto& [tick, value] : values) points.push_back({.time = beats(tick), .value = value, .hold = true});
+        const AutoTarget target{.kind = key.kind, .midiChannel = key.channel, .controller = key.controller};
+        return std::make_shared<Automation>(target, std::move(points), restingValue(key), "midi");
+    }
+
+    ByteReader data_;
+    SongEvents& song_;
+    int64_t tick_ = 0;
+    uint8_t runningStatus_ = 0;
+    std::string name_;
+    std::map<std::pair<int, int>, std::deque<NoteOn>> pending_;  // by channel and key
+    std::map<CtlKey, ValueByTick> lanes_;
+    std::vector<Note> notes_;
+};
+
+void checkHeader(const ByteReader& file) {
+    if (file.size() < Header::size || !file.matches(0, Chunk::header) || file.at(Header::division) == 0) {
+        throw ConversionError("not a Standard MIDI File", "MIDIFile-151");
+    }
+    if (file.at(Header::division) & Header::smpteFlag) {
+        throw ConversionError("SMPTE-timed MIDI files are not supported", "MIDIFile-155");
+    }
+}
+
+// Chunks of other types are passed over, and the last may be cut short.
+std::vector<ByteView> trackChunks(const ByteReader& file) {
+    std::vector<ByteView> chunks;
+    int64_t offset = Chunk::headSize + file.at(Chunk::length);
+    while (chunks.size() < file.at(Header::trackCount) && file.has(offset, Chunk::headSize)) {
+        const int64_t length = file.at(Chunk::length + offset);
+        if (file.matches(offset, Chunk::track)) chunks.push_back(file.bytesUpTo(offset + Chunk::headSize, length));
+        offset += Chunk::headSize + length;
+    }
+    return chunks;
+}
+
+void addSongEvents(Project& song, SongEvents events) {
+    std::vector<TempoPoint> tempo;
+    for (const auto& [beat, bpm] : events.tempo) tempo.push_back({beat, bpm});
+    song.tempo = TempoMap(tempo).pts();
+    if (!events.meter.empty()) song.meter.clear();
+    for (const auto& [beat, meter] : events.meter) song.meter.push_back(meter);
+    song.markers = std::move(events.markers);
+    if (events.notLaneCount > 0) {
+        song.lost.push_back(
+            fmt::format("{} controller messages that are not lanes (bank select, data entry, RPN/NRPN, channel mode)",
+                        events.notLaneCount));
+    }
+}
+
+}  // namespace
+
+Project read(const Path& input) {
+    const MappedFile mapped(input);
+    const ByteReader file(mapped.bytes(), std::endian::big);
+    checkHeader(file);
+
+    Project song;
+    song.name = fileStem(input);
+    song.sourceFormat = "midi";
+    song.sourceApp = fmt::format("Standard MIDI File type {}", file.at(Header::format));
+    SongEvents events{.division = static_cast<double>(file.at(Header::division))};
+    for (const ByteView chunk : trackChunks(file)) {
+        if (TrackPtr track = TrackReader(chunk, events).read(song.tracks.size() + 1)) song.tracks.push_back(track);
+    }
+    addSongEvents(song, std::move(events));
+    return song;
+}
+
+}  // namespace trell::MIDIFile

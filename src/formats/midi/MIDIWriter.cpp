@@ -1,0 +1,160 @@
+#include <fmt/core.h>
+
+#include <set>
+
+#include "base/ByteWriter.h"
+#include "base/Numbers.h"
+#include "files/Safety.h"
+#include "formats/midi/LaneEvents.h"
+#include "formats/midi/MIDIFile.h"
+#include "formats/midi/MIDILayout.h"
+#include "model/Flatten.h"
+#include "platform/Output.h"
+
+namespace trell::MIDIFile {
+namespace {
+
+uint8_t dataByte(int value, int least = 0) { return static_cast<uint8_t>(std::clamp(value, least, 127)); }
+uint8_t statusByte(uint8_t type, int channel) { return static_cast<uint8_t>(type | (channel & 0x0F)); }
+
+void addTempo(TrackChunk& conductor, Project& song) {
+    constexpr int slowest = 0xFF'FFFF;  // microseconds to a beat: 3.58 bpm
+    int clamped = 0;
+    for (const auto& [beat, bpm] : song.tempo) {
+        const double exact = bpm > 0 ? roundHalfEven(microsecondsPerMinute / bpm) : slowest + 1;
+        clamped += exact > slowest;
+        const auto bytes = encodeScalar<uint32_t>(clampToInteger(exact, 1, slowest), std::endian::big);
+        conductor.addMeta(tickOf(beat), Rank::control, Meta::tempo, ByteView(bytes).last(3));
+    }
+    if (clamped > 0) {
+        song.warnings.push_back(
+            fmt::format("{} tempo points below 3.58 bpm written as 3.58 bpm (the slowest a MIDI file holds)", clamped));
+    }
+}
+
+void addMeter(TrackChunk& conductor, const Project& song) {
+    constexpr uint8_t clocksPerClick = 24;
+    constexpr uint8_t thirtySecondsPerBeat = 8;
+    for (const auto& [beat, num, den] : song.meter) {
+        const auto exponent = static_cast<uint8_t>(std::bit_width<unsigned>(std::max(den, 1)) - 1);
+        const uint8_t body[] = {narrow<uint8_t>(num, "the number of beats to a bar"), exponent, clocksPerClick,
+                                thirtySecondsPerBeat};
+        conductor.addMeta(tickOf(beat), Rank::control, Meta::timeSignature, body);
+    }
+}
+
+Bytes conductorChunk(Project& song) {
+    TrackChunk conductor;
+    conductor.addText(0, Rank::setup, Meta::trackName, song.name);
+    addTempo(conductor, song);
+    addMeter(conductor, song);
+    for (const auto& [beat, name] : song.markers) conductor.addText(tickOf(beat), Rank::ending, Meta::marker, name);
+    return conductor.encode();
+}
+
+std::set<int> channelsInUse(const Track& track) {
+    std::set<int> channels;
+    for (const MidiClipPtr& clip : track.midiClips) {
+        for (const Note& note : clip->notes) channels.insert(note.channel & 0x0F);
+        for (const AutomationPtr& lane : clip->automation) {
+            if (lane->target.kind == AutoKind::pitchBend) channels.insert(lane->target.midiChannel & 0x0F);
+        }
+    }
+    if (channels.empty()) channels.insert(0);
+    return channels;
+}
+
+void addBendRange(TrackChunk& chunk, const Track& track) {
+    const auto& plugins = track.channel->plugins;
+    const auto player = std::ranges::find_if(
+        plugins, [](const PluginPtr& plugin) { return plugin->role == PluginRole::instrument && plugin->sampler; });
+    if (player == plugins.end() || !(*player)->sampler->bendRange) return;
+
+    // Select registered parameter 0, set its semitones and cents, then select the null parameter.
+    const std::pair<uint8_t, uint8_t> changes[] = {{101, 0}, {100, 0},   {6, dataByte(*(*player)->sampler->bendRange)},
+                                                   {38, 0},  {101, 127}, {100, 127}};
+    for (const int channel : channelsInUse(track)) {
+        for (const auto& [controller, value] : changes) {
+            chunk.add(0, Rank::setup, {statusByte(Status::controlChange, channel), controller, value});
+        }
+    }
+}
+
+void addNote(TrackChunk& chunk, const Note& note, const MidiClip& clip) {
+    const int64_t on = tickOf(clip.start + note.time);
+    const int64_t off = std::max(on + 1, tickOf(clip.start + std::min(clip.length, note.time + note.duration)));
+    const auto key = static_cast<uint8_t>(note.key & 0x7F);
+    chunk.add(on, Rank::noteOn, {statusByte(Status::noteOn, note.channel), key, dataByte(note.velocity, 1)});
+    chunk.add(off, Rank::ending, {statusByte(Status::noteOff, note.channel), key, dataByte(note.release)});
+}
+
+Bytes trackChunk(const Track& track, Counts& counts, Budget& laneSamples) {
+    TrackChunk chunk;
+    chunk.addText(0, Rank::setup, Meta::trackName, track.name);
+    addBendRange(chunk, track);
+    int64_t& notes = counts["notes"];
+    for (const MidiClipPtr& clip : track.midiClips) {
+        if (clip->muted) continue;
+        for (const AutomationPtr& lane : clip->automation) {
+            if (!isControllerLane(*lane)) continue;
+            addLaneEvents(chunk, *lane, *clip, laneSamples);
+            ++counts["controller_lanes"];
+        }
+        for (const Note& note : clip->notes) {
+            if (!(note.time < clip->length)) continue;
+            addNote(chunk, note, *clip);
+            ++notes;
+        }
+    }
+    return chunk.encode();
+}
+
+void reportTrackAutomation(Project& song) {
+    const size_t count = channelLanes(song).size();
+    if (count == 0) return;
+    song.warnings.push_back(
+        fmt::format("{} track automation lanes not written (MIDI file automation is not supported yet; tempo changes "
+                    "and MIDI controller lanes in clips are)",
+                    count));
+}
+
+void reportInstruments(Project& song, const Track& track) {
+    for (const PluginPtr& plugin : track.channel->plugins) {
+        if (plugin->role != PluginRole::instrument) continue;
+        Todo::plugin(song, track.name, *plugin, "a MIDI file holds the notes only, not the instrument playing them");
+    }
+}
+
+Bytes fileOf(const std::vector<Bytes>& chunks) {
+    ByteWriter file(std::endian::big);
+    file.putPadded(Chunk::header, Header::size)
+        .set(Chunk::length, Header::size - Chunk::headSize)
+        .set(Header::format, 1)
+        .set(Header::trackCount, narrow<uint16_t>(chunks.size(), "the number of tracks for a MIDI file"))
+        .set(Header::division, ticksPerBeat);
+    for (const Bytes& chunk : chunks) file.putBytes(chunk);
+    return file.take();
+}
+
+}  // namespace
+
+Counts write(Project& song, const Path& output) {
+    const Path path = Safety::newOutput(output);
+    flattenCurves(song, "MIDI file");
+    reportTrackAutomation(song);
+
+    Counts counts{{"tracks", 0}, {"notes", 0}, {"audio_tracks_not_in_midi", 0}};
+    Budget laneSamples(Limits::laneSamples, "controller messages");
+    std::vector<Bytes> chunks{conductorChunk(song)};
+    for (const TrackPtr& track : song.allTracks()) {
+        if (!track->audioClips.empty()) ++counts["audio_tracks_not_in_midi"];
+        if (track->midiClips.empty()) continue;
+        reportInstruments(song, *track);
+        chunks.push_back(trackChunk(*track, counts, laneSamples));
+        ++counts["tracks"];
+    }
+    writeNewFile(path, fileOf(chunks));
+    return counts;
+}
+
+}  // namespace trell::MIDIFile

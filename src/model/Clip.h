@@ -1,0 +1,100 @@
+// Clips and their notes. Positions and lengths are in beats unless they say otherwise.
+#pragma once
+
+#include <variant>
+
+#include "base/Path.h"
+#include "model/Automation.h"
+
+namespace trell {
+
+// "#" and six hexadecimal digits.
+using Color = std::optional<std::string>;
+
+struct Note {
+    double time;  // from the start of the clip
+    double duration;
+    int key;
+    int velocity = 100;
+    int channel = 0;   // from 0
+    int release = 64;  // the release velocity
+
+    bool operator==(const Note&) const = default;
+};
+
+struct MidiClip : Entity {
+    MidiClip(double start, double length, std::string name = "")
+        : start(start), length(length), name(std::move(name)) {}
+
+    double start;
+    double length;
+    std::string name;
+    bool loop = false;
+    std::vector<Note> notes;
+    Color color;
+    std::string comment;
+    std::vector<AutomationPtr> automation;
+    bool muted = false;
+
+    // The copy shares the lanes.
+    MidiClipPtr copy() const { return MidiClipPtr(new MidiClip(*this)); }
+
+private:
+    MidiClip(const MidiClip&) = default;
+};
+
+// Ties a beat of the clip to a time in its file.
+struct WarpMarker {
+    double beat;
+    double sec;
+
+    bool operator==(const WarpMarker&) const = default;
+};
+
+struct AudioClip : Entity {
+    AudioClip(double start, double length, Path file) : start(start), length(length), file(std::move(file)) {}
+
+    double start;
+    double length;
+    Path file;
+    double srcStart = 0;           // seconds in the file
+    std::optional<double> srcEnd;  // none plays on for the clip's length
+    std::optional<std::vector<WarpMarker>> warps;
+    bool followsTempo = false;
+    std::string name;
+    double gain = 1;
+    bool loop = false;
+    double fadeIn = 0;  // seconds
+    double fadeOut = 0;
+    Color color;
+    std::vector<AutomationPtr> automation;
+    bool muted = false;
+    std::optional<double> loopStart;  // seconds in the file; none is `srcStart`
+
+    // The copy shares the lanes.
+    AudioClipPtr copy() const { return AudioClipPtr(new AudioClip(*this)); }
+
+private:
+    AudioClip(const AudioClip&) = default;
+};
+
+// What a launcher slot holds.
+class Clip {
+public:
+    Clip(MidiClipPtr clip) : clip_(std::move(clip)) {}
+    Clip(AudioClipPtr clip) : clip_(std::move(clip)) {}
+
+    // Exactly one of the two is not null.
+    MidiClipPtr midi() const { return clip_.index() == 0 ? std::get<0>(clip_) : nullptr; }
+    AudioClipPtr audio() const { return clip_.index() == 1 ? std::get<1>(clip_) : nullptr; }
+
+    double start() const { return midi() ? midi()->start : audio()->start; }
+    double length() const { return midi() ? midi()->length : audio()->length; }
+    bool loop() const { return midi() ? midi()->loop : audio()->loop; }
+    std::vector<AutomationPtr>& automation() const { return midi() ? midi()->automation : audio()->automation; }
+
+private:
+    std::variant<MidiClipPtr, AudioClipPtr> clip_;
+};
+
+}  // namespace trell

@@ -1,0 +1,100 @@
+#include "model/SceneLayout.h"
+
+#include <fmt/core.h>
+
+#include "base/Collections.h"
+#include "base/Limits.h"
+#include "base/Numbers.h"
+
+namespace trell {
+namespace {
+
+struct Slot {
+    TrackPtr track;
+    Clip clip;
+};
+
+struct Budgets {
+    Budget clips{Limits::clipRepeats, "repeats of launcher clips"};
+    Budget contents{Limits::unrolledNotes, "notes and warp markers in repeated launcher clips"};
+};
+
+std::map<int, std::vector<Slot>> slotsByScene(const Project& song) {
+    std::map<int, std::vector<Slot>> scenes;
+    for (const TrackPtr& track : song.allTracks()) {
+        for (const auto& [scene, clip] : track->slots) {
+            if (scene >= 0 && scene < std::ssize(song.scenes)) scenes[scene].push_back({track, clip});
+        }
+    }
+    return scenes;
+}
+
+double sceneLength(const std::vector<Slot>& slots, double minSceneBeats) {
+    constexpr double snapBeats = 0.05;
+    double length = minSceneBeats;
+    for (const Slot& slot : slots) length = std::max(length, slot.clip.length());
+    const double whole = roundHalfAway(length);
+    return std::abs(length - whole) <= snapBeats ? whole : length;
+}
+
+MidiClipPtr placed(const MidiClip& clip, double start, double length) {
+    MidiClipPtr copy = clip.copy();
+    copy->start = start;
+    copy->length = length;
+    std::erase_if(copy->notes, [&](const Note& note) { return !(note.time < length); });
+    return copy;
+}
+
+AudioClipPtr placed(const AudioClip& clip, double start, double length) {
+    AudioClipPtr copy = clip.copy();
+    copy->start = start;
+    copy->length = length;
+    if (clip.length - length <= 1e-9) return copy;
+
+    if (clip.srcEnd) copy->srcEnd = clip.srcStart + length / clip.length * (*clip.srcEnd - clip.srcStart);
+    if (auto& warps = copy->warps) {
+        std::erase_if(*warps, [&](const WarpMarker& marker) { return !(marker.beat < length); });
+        warps->push_back({length, copy->srcEnd.value_or(warps->empty() ? 0 : warps->back().sec)});
+    }
+    return copy;
+}
+
+void play(const Slot& slot, double sceneStart, double sceneBeats, Budgets& budgets) {
+    const double clipBeats = slot.clip.length();
+    const double repeats = slot.clip.loop() && clipBeats > 0 ? std::max(1.0, std::trunc(sceneBeats / clipBeats)) : 1;
+    budgets.clips.spend(repeats);
+    for (int repeat = 0; repeat < toInteger(repeats); ++repeat) {
+        const double start = sceneStart + repeat * clipBeats;
+        const double length = std::min(sceneBeats - repeat * clipBeats, clipBeats);
+        if (const MidiClipPtr midi = slot.clip.midi()) {
+            budgets.contents.spend(midi->notes.size());
+            slot.track->midiClips.push_back(placed(*midi, start, length));
+        } else {
+            const AudioClipPtr audio = slot.clip.audio();
+            budgets.contents.spend(audio->warps ? audio->warps->size() : 0);
+            slot.track->audioClips.push_back(placed(*audio, start, length));
+        }
+    }
+}
+
+}  // namespace
+
+bool scenesToTimeline(Project& song, double minSceneBeats) {
+    if (song.hasArrangement() || song.scenes.empty()) return false;
+
+    Budgets budgets;
+    double position = 0;
+    for (const auto& [scene, slots] : slotsByScene(song)) {
+        const std::string& name = song.scenes[scene].name;
+        song.markers.push_back({position, name.empty() ? fmt::format("Scene {}", scene + 1) : name});
+        const double length = sceneLength(slots, minSceneBeats);
+        for (const Slot& slot : slots) play(slot, position, length, budgets);
+        position += length;
+    }
+    sortBy(song.markers, &Marker::beat);
+    song.warnings.push_back(
+        fmt::format("Session view laid out on the timeline: {} scenes, {:g} beats", song.scenes.size(), position));
+    return true;
+}
+
+}  // namespace trell

@@ -1,0 +1,43 @@
+// Tempo, and the way between beats and seconds.
+#pragma once
+
+#include <vector>
+
+#include "model/Entity.h"
+
+namespace trell {
+
+inline constexpr double defaultBPM = 120;
+
+// The tempo holds until the next point.
+struct TempoPoint {
+    double beat;
+    double bpm;
+
+    bool operator==(const TempoPoint&) const = default;
+};
+
+class TempoMap {
+public:
+    // In any order. Of two points at one beat the later counts.
+    explicit TempoMap(const std::vector<TempoPoint>& points);
+
+    double b2s(double beat) const;
+    double s2b(double seconds) const;
+
+    // Ascending and never empty, the first at beat 0 or before; and the time at which each starts.
+    const std::vector<TempoPoint>& pts() const { return pts_; }
+    const std::vector<double>& secs() const { return secs_; }
+
+private:
+    std::vector<TempoPoint> pts_;
+    std::vector<double> secs_;
+};
+
+// Whether a lane, which may be null, changes gradually anywhere.
+bool hasRamp(const AutomationPtr& lane);
+
+// A tempo lane as a staircase of `grid` steps to a beat. `bpm0` is the tempo of a lane that says nothing.
+std::vector<TempoPoint> tempoSteps(const Automation& lane, double bpm0, int grid = 16);
+
+}  // namespace trell

@@ -1,0 +1,16 @@
+#include "model/Track.h"
+
+#include "base/Collections.h"
+#include "base/Numbers.h"
+
+namespace trell {
+
+double Channel::volumeDB() const { return dbFromGain(volume); }
+
+std::vector<TrackPtr> walk(const TrackPtr& track) {
+    std::vector<TrackPtr> tracks{track};
+    for (const TrackPtr& child : track->children) append(tracks, walk(child));
+    return tracks;
+}
+
+}  // namespace trell

@@ -1,0 +1,76 @@
+// Tracks and their channel strips.
+#pragma once
+
+#include <map>
+
+#include "model/Clip.h"
+#include "model/Plugin.h"
+
+namespace trell {
+
+// Where a send taps the signal: before the fader, after it, or after fader and pan.
+enum class SendMode { pre, post, postPan };
+constexpr auto rawValues(SendMode) { return std::array{"pre", "post", "post_pan"}; }
+
+struct Send {
+    std::weak_ptr<Track> target;  // the return track
+    double gain;                  // linear
+    SendMode mode;
+
+    bool preFader() const { return mode == SendMode::pre; }
+};
+
+struct Channel : Entity {
+    Channel() = default;
+    Channel(const Channel&) = delete;
+
+    double volume = 1;  // linear
+    double pan = 0;     // -1 is left, 1 is right
+    bool mute = false;
+    bool solo = false;
+    int audioChannels = 2;
+    std::vector<PluginPtr> plugins;  // in signal order
+    std::vector<Send> sends;
+    std::weak_ptr<Track> output;  // none is the master
+    std::vector<AutomationPtr> automation;
+
+    double volumeDB() const;
+};
+
+enum class TrackKind { audio, instrument, group, returnTrack, midi };
+constexpr auto rawValues(TrackKind) { return std::array{"audio", "instrument", "group", "return", "midi"}; }
+
+enum class StackKind { none, summing, folder };
+constexpr auto rawValues(StackKind) { return std::array{"", "summing", "folder"}; }
+
+// Marks a track that plays one pad of a drum machine.
+struct DrumPad {
+    int note;       // triggers the pad in the drum machine
+    int play = 60;  // the note that the pad's instrument is played at
+    int choke = 0;  // the choke group; 0 is none
+    int logicIndex = 0;
+
+    bool operator==(const DrumPad&) const = default;
+};
+
+struct Track : Entity {
+    Track(std::string name, TrackKind kind) : name(std::move(name)), kind(kind) {}
+    Track(const Track&) = delete;
+
+    std::string name;
+    TrackKind kind;
+    ChannelPtr channel = std::make_shared<Channel>();
+    std::vector<TrackPtr> children;
+    std::vector<MidiClipPtr> midiClips;  // this and `audioClips` are the arrangement
+    std::vector<AudioClipPtr> audioClips;
+    Color color;
+    std::string comment;
+    std::map<int, Clip> slots;  // the clip launcher, by scene index
+    StackKind stack = StackKind::none;
+    std::optional<DrumPad> drumPad;
+};
+
+// The track and all below it, each before its own children.
+std::vector<TrackPtr> walk(const TrackPtr& track);
+
+}  // namespace trell

@@ -1,0 +1,115 @@
+#include "pipeline/Converter.h"
+
+#include <fmt/core.h>
+
+#include "base/Collections.h"
+#include "base/ConversionError.h"
+#include "files/Safety.h"
+#include "model/SceneLayout.h"
+#include "pipeline/Detection.h"
+#include "pipeline/FormatTable.h"
+#include "platform/FileSystem.h"
+#include "platform/Output.h"
+
+namespace trell::Converter {
+namespace {
+
+constexpr double minSceneBeats = 4;
+
+// A request that passed every refusal.
+struct Route {
+    Path input;
+    Path output;
+    DAWFormat source;
+    DAWFormat target;
+};
+
+Route checkedRoute(const Path& input, const Path& output) {
+    const auto source = DAWFormats::detect(input);
+    if (!source) throw ConversionError::refusal("Unsupported file type: " + fileName(input), "Converter-186");
+    const auto target = DAWFormats::detect(output);
+    if (!target) throw ConversionError::refusal("Unsupported output type: " + fileName(output), "Converter-187");
+    if (!isWritable(*target)) {
+        throw ConversionError::refusal(
+            fmt::format(".{} is a read-only format: {}", pathExtension(output), fileName(output)), "Converter-189");
+    }
+    if (!pathExists(input)) throw ConversionError::refusal("Input does not exist: " + input.string(), "Converter-191");
+    return {input, Safety::newOutput(output), *source, *target};
+}
+
+void noteLauncherClips(Project& song, DAWFormat target) {
+    if (target == DAWFormat::dawproject || target == DAWFormat::ableton) return;
+    const int64_t count = song.stats().at("slot_clips");
+    if (count == 0) return;
+    const std::string why = target == DAWFormat::logic ? "the converter does not write Logic Pro's Live Loops yet"
+                                                       : displayName(target) + " has no clip launcher";
+    song.lost.push_back(fmt::format("{} clip-launcher clips (the arrangement is used; {})", count, why));
+}
+
+// The passes, in the order that they depend on.
+void adapt(Project& song, const Route& route, const ConversionOptions& options) {
+    const bool scenesLaidOut = scenesToTimeline(song, minSceneBeats);
+
+    if (options.sampleChords || options.chordsBySound) throw ConversionError("sampled chords cannot be converted yet");
+
+    if (!scenesLaidOut) noteLauncherClips(song, route.target);
+    if (route.target != DAWFormat::dawproject) append(song.warnings, extSummary(song));
+
+    if (!options.fxChoices.members().empty() || !options.instChoices.members().empty()) {
+        throw ConversionError("effect and instrument choices cannot be applied yet");
+    }
+}
+
+Counts write(Project& song, const Route& route, const Path& workDir, const ConversionOptions& options) {
+    const FormatRow& row = formatRow(route.target);
+    if (!row.write) throw ConversionError(displayName(route.target) + " cannot be written yet");
+    return row.write({song, route.output, workDir, options});
+}
+
+ConversionResult resultOf(const Project& song, const Route& route, Counts stats, Counts written) {
+    std::vector<std::string> keptExtensions;
+    if (route.target == DAWFormat::dawproject) {
+        for (const auto& [key, record] : song.ext) keptExtensions.push_back(key);
+    }
+    const Todo::Heading heading{fileName(route.input), displayName(route.source), fileName(route.output),
+                                displayName(route.target)};
+    return {.source = route.input,
+            .output = route.output,
+            .sourceFormat = route.source,
+            .targetFormat = route.target,
+            .stats = std::move(stats),
+            .written = std::move(written),
+            .warnings = song.warnings,
+            .notCarried = song.lost,
+            .todo = Todo::entries(song),
+            .todoText = Todo::render(song, heading),
+            .todoCovered = Todo::covered(song),
+            .keptExtensions = std::move(keptExtensions)};
+}
+
+}  // namespace
+
+Project read(const Path& input, const Path& workDir) {
+    const auto format = DAWFormats::detect(input);
+    if (!format) throw ConversionError("Unsupported file type: " + fileName(input), "Converter-118");
+    const FormatRow& row = formatRow(*format);
+    if (!row.read) throw ConversionError(displayName(*format) + " cannot be read yet");
+    return row.read({withoutTrailingSlash(input), workDir});
+}
+
+ConversionResult convert(const Path& input, const Path& output, const ConversionOptions& options) {
+    const Route route = checkedRoute(withoutTrailingSlash(input), withoutTrailingSlash(output));
+    CreationJournal journal;
+    const WorkFolder work;
+
+    Project song = read(route.input, work.path());
+    adapt(song, route, options);
+    Counts stats = song.stats();
+    Counts written = write(song, route, work.path(), options);
+    ConversionResult result = resultOf(song, route, std::move(stats), std::move(written));
+
+    journal.keep();
+    return result;
+}
+
+}  // namespace trell::Converter

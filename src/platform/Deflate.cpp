@@ -1,0 +1,61 @@
+#include "platform/Deflate.h"
+
+#include <fmt/core.h>
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "base/ConversionError.h"
+
+namespace trell {
+namespace {
+
+constexpr int compressionLevel = 5;
+constexpr int64_t greatestRatio = 1032;  // no DEFLATE stream expands more
+
+template <class Coder>
+auto owned(Coder* coder, void (*release)(Coder*)) {
+    if (!coder) throw ConversionError("compression init failed", "Archive-30");
+    return std::unique_ptr<Coder, decltype(release)>(coder, release);
+}
+
+}  // namespace
+
+Bytes Deflate::encode(ByteView bytes) {
+    const auto coder = owned(libdeflate_alloc_compressor(compressionLevel), libdeflate_free_compressor);
+    Bytes stream(libdeflate_deflate_compress_bound(coder.get(), bytes.size()));
+    if (bytes.empty()) bytes = asBytes("");  // the library wants a real address even for no bytes
+    stream.resize(libdeflate_deflate_compress(coder.get(), bytes.data(), bytes.size(), stream.data(), stream.size()));
+    return stream;
+}
+
+Bytes Deflate::decode(ByteView stream, int64_t mostBytes, int64_t expectedBytes) {
+    const auto coder = owned(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    const int64_t mostPossible = (std::ssize(stream) + 1) * greatestRatio;
+    const int64_t firstGuess = expectedBytes > 0 ? expectedBytes : std::ssize(stream) * 4 + 1024;
+
+    // The library decodes in one call, so a buffer that proves too small means starting again with a larger one.
+    for (int64_t room = std::min({firstGuess, mostPossible, mostBytes});; room = std::min(room * 2 + 1024, mostBytes)) {
+        Bytes bytes(room);
+        size_t size = 0;
+        const libdeflate_result result =
+            libdeflate_deflate_decompress(coder.get(), stream.data(), stream.size(), bytes.data(), room, &size);
+        if (result == LIBDEFLATE_SUCCESS) {
+            bytes.resize(size);
+            return bytes;
+        }
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room >= mostPossible) {
+            throw ConversionError("deflate stream error", "Archive-42");
+        }
+        if (room >= mostBytes) {
+            throw ConversionError(fmt::format("compressed data unpacks to more than {} bytes", mostBytes));
+        }
+    }
+}
+
+uint32_t CRC32::checksum(ByteView bytes, uint32_t start) {
+    return bytes.empty() ? start : libdeflate_crc32(start, bytes.data(), bytes.size());
+}
+
+}  // namespace trell

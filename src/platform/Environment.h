@@ -1,0 +1,22 @@
+// What the process knows of its surroundings.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/Path.h"
+
+namespace trell {
+
+std::optional<std::string> environmentValue(const char* name);
+
+Path homeFolder();
+// "~" and "~/Music" lie in the home folder.
+Path expandTilde(const Path& path);
+
+// The folder of the running program.
+Path programFolder();
+// The kit's generated resources, in the build tree or an installation. It may be missing.
+Path resourceFolder();
+
+}  // namespace trell

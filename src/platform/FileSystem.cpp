@@ -1,0 +1,124 @@
+#include "platform/FileSystem.h"
+
+#include <fcntl.h>
+#include <fmt/core.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "base/ScopeGuard.h"
+
+namespace trell {
+
+namespace fs = std::filesystem;
+
+bool pathExists(const Path& path) {
+    std::error_code ignored;
+    return fs::exists(path, ignored);
+}
+
+bool nameIsTaken(const Path& path) {
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(withoutTrailingSlash(path), ignored));
+}
+
+bool isRegularFile(const Path& path) {
+    std::error_code ignored;
+    return fs::is_regular_file(path, ignored);
+}
+
+bool isFolder(const Path& path) {
+    std::error_code ignored;
+    return fs::is_directory(path, ignored);
+}
+
+std::optional<int64_t> fileSize(const Path& path) {
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    if (error) return std::nullopt;
+    return size;
+}
+
+std::optional<double> creationTime(const Path& path) {
+    struct statx facts {};
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &facts) != 0) return std::nullopt;
+    const statx_timestamp& time = facts.stx_mask & STATX_BTIME ? facts.stx_btime : facts.stx_mtime;
+    return static_cast<double>(time.tv_sec) + time.tv_nsec / 1e9;
+}
+
+std::vector<Path> listFolder(const Path& folder) {
+    std::vector<Path> entries;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        entries.push_back(entry->path());
+    }
+    std::ranges::stable_sort(entries, {}, &Path::native);
+    return entries;
+}
+
+Path standardised(const Path& path) {
+    return withoutTrailingSlash((path.is_absolute() ? path : fs::current_path() / path).lexically_normal());
+}
+
+MappedFile::MappedFile(const Path& path) {
+    // Merely opening a device can have effects, so the kind is tested before as well as after.
+    const auto requireRegular = [&](const struct stat& facts) {
+        if (S_ISREG(facts.st_mode)) return;
+        const std::errc reason = S_ISDIR(facts.st_mode) ? std::errc::is_a_directory : std::errc::invalid_argument;
+        throw std::system_error(std::make_error_code(reason), "not a regular file: " + path.string());
+    };
+    struct stat facts {};
+    if (stat(path.c_str(), &facts) != 0) throwSystemError("open", path);
+    requireRegular(facts);
+
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) throwSystemError("open", path);
+    const ScopeGuard closer([&] { close(descriptor); });
+    if (fstat(descriptor, &facts) != 0) throwSystemError("read", path);
+    requireRegular(facts);
+    if (facts.st_size == 0) return;
+
+    const void* start = mmap(nullptr, facts.st_size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+    if (start == MAP_FAILED) throwSystemError("read", path);
+    bytes_ = {static_cast<const uint8_t*>(start), static_cast<size_t>(facts.st_size)};
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept : bytes_(std::exchange(other.bytes_, {})) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+    std::swap(bytes_, other.bytes_);
+    return *this;
+}
+
+MappedFile::~MappedFile() {
+    if (!bytes_.empty()) munmap(const_cast<uint8_t*>(bytes_.data()), bytes_.size());
+}
+
+Bytes readFile(const Path& path) {
+    const MappedFile file(path);
+    return toBytes(file.bytes());
+}
+
+Bytes readFileStart(const Path& path, int64_t mostBytes) {
+    const MappedFile file(path);
+    return toBytes(file.bytes().first(std::min(mostBytes, std::ssize(file.bytes()))));
+}
+
+std::optional<MappedFile> tryMapFile(const Path& path) {
+    try {
+        return MappedFile(path);
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+}
+
+void throwSystemError(std::string_view action, const Path& path) {
+    const std::error_code code(errno, std::generic_category());
+    throw std::system_error(code, fmt::format("cannot {} {}", action, path.string()));
+}
+
+}  // namespace trell

@@ -1,0 +1,50 @@
+// Looking at files and reading them. Errors of the operating system are thrown as std::system_error.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "base/Bytes.h"
+#include "base/Path.h"
+
+namespace trell {
+
+// These never throw, and all but `nameIsTaken` follow symbolic links.
+bool pathExists(const Path& path);
+bool nameIsTaken(const Path& path);
+bool isRegularFile(const Path& path);
+bool isFolder(const Path& path);
+std::optional<int64_t> fileSize(const Path& path);
+// Seconds since 1970. The time of the last change stands in where the file system keeps no time of birth.
+std::optional<double> creationTime(const Path& path);
+// Sorted by name. Empty when the folder cannot be read.
+std::vector<Path> listFolder(const Path& folder);
+
+// Absolute, with "." and ".." worked out from the text alone, and without a trailing slash.
+Path standardised(const Path& path);
+
+// The bytes of a file, mapped into memory. Like all reading here it opens regular files only, so that a song cannot
+// make us wait on a pipe or a device.
+class MappedFile {
+public:
+    explicit MappedFile(const Path& path);
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&& other) noexcept;
+    ~MappedFile();
+
+    ByteView bytes() const& { return bytes_; }
+    ByteView bytes() const&& = delete;
+
+private:
+    ByteView bytes_;
+};
+
+Bytes readFile(const Path& path);
+Bytes readFileStart(const Path& path, int64_t mostBytes);
+// None when the file cannot be read.
+std::optional<MappedFile> tryMapFile(const Path& path);
+
+// Throws the error in `errno`: "cannot open <path>: No such file or directory".
+[[noreturn]] void throwSystemError(std::string_view action, const Path& path);
+
+}  // namespace trell

@@ -1,0 +1,150 @@
+#include "platform/Output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <utility>
+
+#include "base/ConversionError.h"
+#include "platform/FileSystem.h"
+#include "platform/Random.h"
+
+namespace trell {
+namespace {
+
+enum class Removal { ifEmpty, withContents };
+
+struct Creation {
+    Path path;
+    dev_t device;
+    ino_t inode;
+    Removal removal;
+};
+
+void undo(const Creation& made) {
+    struct stat facts {};
+    const bool stillOurs =
+        lstat(made.path.c_str(), &facts) == 0 && facts.st_dev == made.device && facts.st_ino == made.inode;
+    if (!stillOurs) return;
+    std::error_code ignored;
+    if (made.removal == Removal::withContents) {
+        std::filesystem::remove_all(made.path, ignored);
+    } else {
+        std::filesystem::remove(made.path, ignored);
+    }
+}
+
+}  // namespace
+
+struct CreationJournal::Log {
+    std::mutex mutex;
+    std::vector<Creation> entries;
+    bool abandoned = false;
+
+    void undoFrom(size_t first) {
+        for (; entries.size() > first; entries.pop_back()) undo(entries.back());
+    }
+};
+
+namespace {
+
+thread_local std::shared_ptr<CreationJournal::Log> currentLog;
+
+std::unique_lock<std::mutex> lockCurrentLog() {
+    return currentLog ? std::unique_lock(currentLog->mutex) : std::unique_lock<std::mutex>();
+}
+
+// Creating and recording are one step for `abandon`, so nothing can appear behind its back.
+template <class SystemCall>
+void create(const Path& path, Removal removal, SystemCall succeeds) {
+    const auto lock = lockCurrentLog();
+    if (currentLog && currentLog->abandoned) throw ConversionError("the conversion was cancelled");
+    if (!succeeds()) throwSystemError("create", path);
+    struct stat facts {};
+    if (currentLog && lstat(path.c_str(), &facts) == 0) {
+        currentLog->entries.push_back({path, facts.st_dev, facts.st_ino, removal});
+    }
+}
+
+}  // namespace
+
+CreationJournal::CreationJournal() : isOutermost_(!currentLog) {
+    if (isOutermost_) currentLog = std::make_shared<Log>();
+    log_ = currentLog;
+    const std::lock_guard lock(log_->mutex);
+    firstEntry_ = log_->entries.size();
+}
+
+CreationJournal::~CreationJournal() {
+    const std::lock_guard lock(log_->mutex);
+    if (!kept_) log_->undoFrom(firstEntry_);
+    if (isOutermost_) currentLog.reset();
+}
+
+void CreationJournal::abandon() {
+    const std::lock_guard lock(log_->mutex);
+    log_->abandoned = true;
+    log_->undoFrom(firstEntry_);
+}
+
+OutputFile::OutputFile(const Path& path) : path_(path) {
+    create(path, Removal::ifEmpty, [&] {
+        descriptor_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return descriptor_ >= 0;
+    });
+}
+
+OutputFile::~OutputFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+void OutputFile::write(ByteView bytes) { writeAt(size_, bytes); }
+
+void OutputFile::writeAt(int64_t offset, ByteView bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = pwrite(descriptor_, bytes.data(), bytes.size(), offset);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) throwSystemError("write", path_);
+        bytes = bytes.subspan(written);
+        offset += written;
+    }
+    size_ = std::max(size_, offset);
+}
+
+void OutputFile::close() {
+    if (::close(std::exchange(descriptor_, -1)) != 0) throwSystemError("write", path_);
+}
+
+void writeNewFile(const Path& path, ByteView bytes) {
+    CreationJournal journal;
+    OutputFile file(path);
+    file.write(bytes);
+    file.close();
+    journal.keep();
+}
+
+void copyToNewFile(const Path& source, const Path& path) {
+    const MappedFile file(source);
+    writeNewFile(path, file.bytes());
+}
+
+void createFolders(const Path& folder) {
+    const Path path = withoutTrailingSlash(folder);
+    if (path.empty() || isFolder(path)) return;
+    createFolders(path.parent_path());
+    create(path, Removal::ifEmpty, [&] { return mkdir(path.c_str(), 0777) == 0; });
+}
+
+WorkFolder::WorkFolder() : path_(standardised(std::filesystem::temp_directory_path()) / ("trell-" + newUUID())) {
+    create(path_, Removal::withContents, [&] { return mkdir(path_.c_str(), 0700) == 0; });
+}
+
+WorkFolder::~WorkFolder() {
+    const auto lock = lockCurrentLog();
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace trell

@@ -1,0 +1,78 @@
+// Creating files and folders. Nothing here replaces what exists, and all of it can be undone by a CreationJournal.
+// Errors of the operating system are thrown as std::system_error.
+#pragma once
+
+#include <memory>
+
+#include "base/Bytes.h"
+#include "base/Path.h"
+
+namespace trell {
+
+// While it lives, records what its thread creates through this header. Unless told to keep them, it removes those
+// things when it ends, and nothing else: a folder in which someone else has put a file stays.
+// Journals nest, and what an inner one keeps is still the outer one's to remove.
+class CreationJournal {
+public:
+    CreationJournal();
+    CreationJournal(const CreationJournal&) = delete;
+    CreationJournal& operator=(const CreationJournal&) = delete;
+    ~CreationJournal();
+
+    void keep() { kept_ = true; }
+
+    // For another thread: removes everything now, and makes every later creation on the journal's thread fail.
+    void abandon();
+
+    struct Log;
+
+private:
+    std::shared_ptr<Log> log_;
+    size_t firstEntry_;
+    bool isOutermost_;
+    bool kept_ = false;
+};
+
+// A new file, written from start to end. It is complete only once `close` has returned.
+class OutputFile {
+public:
+    explicit OutputFile(const Path& path);
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    void write(ByteView bytes);
+    // Changes bytes that were written before, such as a length in a header.
+    void writeAt(int64_t offset, ByteView bytes);
+    void close();
+
+    int64_t size() const { return size_; }
+
+private:
+    Path path_;
+    int descriptor_ = -1;
+    int64_t size_ = 0;
+};
+
+// These two leave no partial file behind.
+void writeNewFile(const Path& path, ByteView bytes);
+void copyToNewFile(const Path& source, const Path& path);
+
+// Makes the folder and those above it, as far as they are missing.
+void createFolders(const Path& folder);
+
+// A private folder in the temporary directory, "trell-" and a UUID, that is removed with all it holds.
+class WorkFolder {
+public:
+    WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    ~WorkFolder();
+
+    const Path& path() const { return path_; }
+
+private:
+    Path path_;
+};
+
+}  // namespace trell

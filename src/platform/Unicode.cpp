@@ -1,0 +1,69 @@
+#include "platform/Unicode.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+
+#include <limits>
+#include <memory>
+
+#include "platform/Icu.h"
+
+namespace trell::Unicode {
+namespace {
+
+struct Walked {
+    size_t characters = 0;
+    int32_t end = 0;  // in UTF-16 units
+};
+
+Walked walkCharacters(const icu::UnicodeString& text, size_t mostCharacters) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    Icu::check(status);
+    breaks->setText(text);
+    Walked walked;
+    for (; walked.characters < mostCharacters && walked.end < text.length(); ++walked.characters) {
+        walked.end = breaks->next();
+    }
+    return walked;
+}
+
+}  // namespace
+
+std::string lowercased(std::string_view text) {
+    return Icu::toUTF8(Icu::fromUTF8(text).toLower(icu::Locale::getRoot()));
+}
+
+std::string uppercased(std::string_view text) {
+    return Icu::toUTF8(Icu::fromUTF8(text).toUpper(icu::Locale::getRoot()));
+}
+
+std::string capitalised(std::string_view text) {
+    return Icu::toUTF8(Icu::fromUTF8(text).toTitle(nullptr, icu::Locale::getRoot()));
+}
+
+std::string folded(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* decomposer = icu::Normalizer2::getNFDInstance(status);
+    Icu::check(status);
+    const icu::UnicodeString result = decomposer->normalize(Icu::fromUTF8(text).foldCase(), status);
+    Icu::check(status);
+    return Icu::toUTF8(result);
+}
+
+size_t characterCount(std::string_view text) {
+    return walkCharacters(Icu::fromUTF8(text), std::numeric_limits<size_t>::max()).characters;
+}
+
+std::string prefix(std::string_view text, size_t mostCharacters) {
+    const icu::UnicodeString whole = Icu::fromUTF8(text);
+    return Icu::toUTF8(whole.tempSubString(0, walkCharacters(whole, mostCharacters).end));
+}
+
+bool isAlphanumeric(char32_t scalar) {
+    return U_GET_GC_MASK(static_cast<UChar32>(scalar)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK);
+}
+
+}  // namespace trell::Unicode

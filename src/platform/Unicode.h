@@ -1,0 +1,24 @@
+// Text operations that need the Unicode tables. All texts are UTF-8, and no locale takes part.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace trell::Unicode {
+
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
+// The first letter of each word in upper case, the others in lower case.
+std::string capitalised(std::string_view text);
+
+// Equal for texts that differ only in case or in how their accents are composed, as file names on a Mac do.
+std::string folded(std::string_view text);
+
+// A character is what a reader sees as one: a grapheme cluster.
+size_t characterCount(std::string_view text);
+std::string prefix(std::string_view text, size_t mostCharacters);
+
+// The general categories L, M and N.
+bool isAlphanumeric(char32_t scalar);
+
+}  // namespace trell::Unicode

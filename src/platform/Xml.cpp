@@ -1,0 +1,196 @@
+#include "platform/Xml.h"
+
+#include <fmt/core.h>
+#include <pugixml.hpp>
+
+#include "base/ConversionError.h"
+#include "base/Limits.h"
+#include "base/NumberText.h"
+#include "base/Text.h"
+
+namespace trell {
+namespace {
+
+using Node = pugi::xml_node;
+
+// Compares without measuring the stored name first, which counts in a document of a million elements.
+bool isNamed(const char* stored, std::string_view name) {
+    for (const char c : name) {
+        if (*stored == '\0' || *stored++ != c) return false;
+    }
+    return *stored == '\0';
+}
+
+// Takes the first name off a path. Empty when there is none left.
+std::string_view takeName(std::string_view& path) {
+    while (path.starts_with('/')) path.remove_prefix(1);
+    const std::string_view name = path.substr(0, path.find('/'));
+    path.remove_prefix(name.size());
+    return name;
+}
+
+// Calls `visit(node, depth)` for every element below `top`, in document order and without recursion.
+template <class Visit>
+void visitBelow(Node top, Visit visit) {
+    int depth = 1;
+    for (Node node = top.first_child(); node;) {
+        if (node.type() == pugi::node_element) visit(node, depth);
+        if (const Node first = node.first_child()) {
+            node = first;
+            ++depth;
+            continue;
+        }
+        for (; depth > 1 && !node.next_sibling(); --depth) node = node.parent();
+        node = node.next_sibling();
+    }
+}
+
+struct TextSink : pugi::xml_writer {
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+    std::string text;
+};
+
+}  // namespace
+
+std::string_view XmlElement::name() const { return Node(node_).name(); }
+
+std::string XmlElement::text() const {
+    std::string result;
+    for (const Node part : Node(node_).children()) {
+        if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata) result += part.value();
+    }
+    return result;
+}
+
+std::optional<std::string_view> XmlElement::attr(std::string_view attribute) const {
+    for (auto each = Node(node_).first_attribute(); each; each = each.next_attribute()) {
+        if (isNamed(each.name(), attribute)) return each.value();
+    }
+    return std::nullopt;
+}
+
+XmlElement XmlElement::parent() const {
+    const Node above = Node(node_).parent();
+    return XmlElement(above.type() == pugi::node_element ? above.internal_object() : nullptr);
+}
+
+std::vector<XmlElement> XmlElement::kids() const {
+    std::vector<XmlElement> elements;
+    for (Node node = Node(node_).first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_element) elements.push_back(XmlElement(node.internal_object()));
+    }
+    return elements;
+}
+
+XmlElement XmlElement::child(std::string_view path) const {
+    Node node(node_);
+    for (std::string_view step; node && !(step = takeName(path)).empty();) {
+        node = node.first_child();
+        while (node && !isNamed(node.name(), step)) node = node.next_sibling();
+    }
+    return XmlElement(node.internal_object());
+}
+
+std::vector<XmlElement> XmlElement::all(std::string_view path) const {
+    if (!node_) return {};
+    std::vector<XmlElement> reached{*this};
+    for (std::string_view step; !(step = takeName(path)).empty();) {
+        std::vector<XmlElement> next;
+        for (const XmlElement element : reached) {
+            for (Node node = Node(element.node_).first_child(); node; node = node.next_sibling()) {
+                if (isNamed(node.name(), step)) next.push_back(XmlElement(node.internal_object()));
+            }
+        }
+        reached = std::move(next);
+    }
+    return reached;
+}
+
+std::vector<XmlElement> XmlElement::iterAll() const {
+    std::vector<XmlElement> elements;
+    visitBelow(Node(node_), [&](Node node, int) { elements.push_back(XmlElement(node.internal_object())); });
+    return elements;
+}
+
+std::vector<XmlElement> XmlElement::descendants(std::string_view wanted) const {
+    std::vector<XmlElement> elements;
+    visitBelow(Node(node_), [&](Node node, int) {
+        if (isNamed(node.name(), wanted)) elements.push_back(XmlElement(node.internal_object()));
+    });
+    return elements;
+}
+
+std::optional<std::string_view> XmlElement::value(std::string_view path) const { return child(path).attr("Value"); }
+
+double XmlElement::dbl(std::string_view path, double fallback) const {
+    return parseDouble(value(path).value_or("")).value_or(fallback);
+}
+
+bool XmlElement::boolean(std::string_view path, bool fallback) const {
+    const auto setting = value(path);
+    return setting ? *setting == "true" : fallback;
+}
+
+XmlElement XmlElement::setAttr(std::string_view attribute, std::string_view text) const {
+    const std::string key(attribute);
+    Node node(node_);
+    pugi::xml_attribute slot = node.attribute(key.c_str());
+    if (!slot) slot = node.append_attribute(key.c_str());
+    slot.set_value(xmlSafeText(text).c_str());
+    return *this;
+}
+
+XmlElement XmlElement::setText(std::string_view text) const {
+    Node(node_).text().set(xmlSafeText(text).c_str());
+    return *this;
+}
+
+XmlElement XmlElement::append(std::string_view childName) const {
+    return XmlElement(Node(node_).append_child(std::string(childName).c_str()).internal_object());
+}
+
+XmlElement XmlElement::appendCopy(XmlElement original) const {
+    return XmlElement(Node(node_).append_copy(Node(original.node_)).internal_object());
+}
+
+XmlElement XmlElement::insertCopyBefore(XmlElement original, XmlElement sibling) const {
+    if (!sibling) return appendCopy(original);
+    return XmlElement(Node(node_).insert_copy_before(Node(original.node_), Node(sibling.node_)).internal_object());
+}
+
+void XmlElement::removeChildren() const { Node(node_).remove_children(); }
+
+void XmlElement::remove() const { Node(node_).parent().remove_child(Node(node_)); }
+
+XmlDocument::XmlDocument() : document_(std::make_unique<pugi::xml_document>()) {}
+
+XmlDocument::XmlDocument(std::string_view rootName) : XmlDocument() {
+    document_->append_child(std::string(rootName).c_str());
+}
+
+XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
+XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
+XmlDocument::~XmlDocument() = default;
+
+XmlDocument XmlDocument::parse(Bytes bytes) {
+    XmlDocument parsed;
+    parsed.source_ = std::move(bytes);
+    const auto result = parsed.document_->load_buffer_inplace(parsed.source_.data(), parsed.source_.size());
+    if (!result)
+        throw ConversionError(fmt::format("not valid XML: {} at byte {}", result.description(), result.offset));
+    int deepest = 0;
+    visitBelow(*parsed.document_, [&](Node, int depth) { deepest = std::max(deepest, depth); });
+    checkLimit(deepest, Limits::nestingDepth, "levels of XML elements");
+    return parsed;
+}
+
+XmlElement XmlDocument::root() const { return XmlElement(document_->document_element().internal_object()); }
+
+std::string XmlDocument::serialise(const char* indent) const {
+    TextSink sink;
+    sink.text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    document_->save(sink, indent, pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    return std::move(sink.text);
+}
+
+}  // namespace trell

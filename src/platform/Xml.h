@@ -1,0 +1,89 @@
+// XML documents, and walking them by paths of child names.
+#pragma once
+
+#include <compare>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Bytes.h"
+
+namespace pugi {
+class xml_document;
+struct xml_node_struct;
+}  // namespace pugi
+
+namespace trell {
+
+// A handle to an element, valid while its document lives; so are the texts it hands out.
+// A null handle stands for an element that is not there: it has no children and no attributes, and ignores changes.
+// A path is child names separated by "/". The empty path is the element itself.
+class XmlElement {
+public:
+    XmlElement() = default;
+
+    explicit operator bool() const { return node_ != nullptr; }
+    bool operator==(const XmlElement&) const = default;
+
+    std::string_view name() const;
+    // The text directly inside the element.
+    std::string text() const;
+    std::optional<std::string_view> attr(std::string_view attribute) const;
+
+    XmlElement parent() const;
+    std::vector<XmlElement> kids() const;
+    // Follows the first child of each name.
+    XmlElement child(std::string_view path) const;
+    // Follows every child of each name.
+    std::vector<XmlElement> all(std::string_view path) const;
+    // The elements below this one, each before its own children.
+    std::vector<XmlElement> iterAll() const;
+    std::vector<XmlElement> descendants(std::string_view wanted) const;
+
+    // Settings in the style <Name Value="..."/>.
+    std::optional<std::string_view> value(std::string_view path) const;
+    double dbl(std::string_view path, double fallback) const;
+    bool boolean(std::string_view path, bool fallback) const;
+
+    // Changes. Texts are made fit for XML 1.0. A copy may come from another document.
+    XmlElement setAttr(std::string_view attribute, std::string_view text) const;
+    XmlElement setText(std::string_view text) const;
+    XmlElement append(std::string_view childName) const;
+    XmlElement appendCopy(XmlElement original) const;
+    XmlElement insertCopyBefore(XmlElement original, XmlElement sibling) const;
+    void removeChildren() const;
+    // Every handle to this element or one below it becomes invalid.
+    void remove() const;
+
+private:
+    friend class XmlDocument;
+    explicit XmlElement(pugi::xml_node_struct* node) : node_(node) {}
+
+    pugi::xml_node_struct* node_ = nullptr;
+};
+
+class XmlDocument {
+public:
+    explicit XmlDocument(std::string_view rootName);
+    // Parses in place. Throws a ConversionError when the bytes are not XML or are nested too deeply.
+    static XmlDocument parse(Bytes bytes);
+
+    XmlDocument(XmlDocument&&) noexcept;
+    XmlDocument& operator=(XmlDocument&&) noexcept;
+    ~XmlDocument();
+
+    XmlElement root() const;
+
+    // UTF-8 with a declaration, one element to a line.
+    std::string serialise(const char* indent = "\t") const;
+
+private:
+    XmlDocument();
+
+    Bytes source_;
+    std::unique_ptr<pugi::xml_document> document_;
+};
+
+}  // namespace trell

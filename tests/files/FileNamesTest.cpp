@@ -1,0 +1,39 @@
+#include "base/Text.h"
+#include "files/FileNames.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+TEST(SafeFileName, KeepsNamesInsideTheirFolder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {" a/b:c? ", "a_b_c_"},           {"..", "__"},  {".", "_"}, {"  ", "clip"},
+        {"Café (2).wav", "Café (2).wav"}, {"\xFF", "_"},
+    };
+    for (auto [name, expected] : cases) EXPECT_EQ(safeFileName(name, 80), expected) << name;
+}
+
+TEST(SafeFileName, CutsBetweenCharacters) {
+    EXPECT_EQ(safeFileName("Cafe\u0301s", 4), "Cafe\u0301");
+    EXPECT_EQ(safeFileName("..hidden", 2), "__");
+
+    const std::string wide = safeFileName(encodeUTF8(std::u32string(120, U'音')), 120);
+    EXPECT_LT(wide.size(), 230);
+    EXPECT_TRUE(isValidUTF8(wide));
+}
+
+TEST(LastComponent, NeverLeavesTheFolder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"../../a.wav", "a.wav"}, {"/x/y/", "y"}, {"a/..", ""}, {"/", ""}};
+    for (auto [path, expected] : cases) EXPECT_EQ(lastComponent(path), expected) << path;
+}
+
+TEST(UniqueNames, CountsOnPastNamesThatLookNumbered) {
+    UniqueNames names;
+    EXPECT_EQ(names.claim("Kick", ".wav"), "Kick.wav");
+    EXPECT_EQ(names.claim("kick", ".wav"), "kick 2.wav");
+    EXPECT_EQ(names.claim("Kick 2", ".wav"), "Kick 2 2.wav");
+}
+
+}  // namespace
+}  // namespace trell

@@ -1,0 +1,40 @@
+// Running the built tool, and other programs, as a user would.
+#pragma once
+
+#include <sys/types.h>
+
+#include "support/Scratch.h"
+
+namespace trell {
+
+struct ProgramResult {
+    int exitCode;  // 128 and the signal's number when one ended the program
+    std::string out;
+    std::string err;
+    double seconds;
+    double peakMegabytes;
+};
+
+// The first word of a command is looked up in PATH.
+class RunningProgram {
+public:
+    explicit RunningProgram(std::vector<std::string> command, std::string_view input = "");
+
+    void signal(int number) const;
+    ProgramResult wait();
+
+private:
+    Scratch streams_;
+    double started_;
+    pid_t process_ = 0;
+};
+
+Path trellProgram();
+
+ProgramResult runProgram(std::vector<std::string> command, std::string_view input = "");
+ProgramResult runTrell(std::vector<std::string> arguments, std::string_view input = "");
+
+// A clock for measuring how long things take.
+double secondsNow();
+
+}  // namespace trell

@@ -1,0 +1,45 @@
+// Files and settings that last for one test.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Bytes.h"
+#include "platform/Output.h"
+
+namespace trell {
+
+// An empty folder that goes away with all it holds.
+class Scratch {
+public:
+    const Path& path() const { return folder_.path(); }
+    Path operator/(const Path& relative) const { return path() / relative; }
+
+    // Makes the folders above the file too. Returns the file's path.
+    Path write(const Path& relative, ByteView bytes) const;
+    Path write(const Path& relative, std::string_view text) const { return write(relative, asBytes(text)); }
+
+    // The names directly in the folder, sorted.
+    std::vector<std::string> names() const;
+
+private:
+    WorkFolder folder_;
+};
+
+std::string readText(const Path& file);
+
+// Sets an environment variable, or with none removes it, until the scope ends. Programs started meanwhile see it too.
+class ScopedVariable {
+public:
+    ScopedVariable(std::string name, const std::optional<std::string>& value);
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+    ~ScopedVariable();
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+}  // namespace trell
