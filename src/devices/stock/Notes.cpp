@@ -13,6 +13,12 @@ double Notes::clamp(double value, double low, double high, std::string_view name
     return std::min(high, std::max(low, value));
 }
 
+int Notes::choose(std::span<const double> entries, double value, std::string_view note) {
+    const int index = nearest(entries, value);
+    if (std::abs(entries[index] - value) > 1e-6) approximated(note);
+    return index;
+}
+
 void Notes::report(const Warn& warn, std::string_view device) const {
     for (const std::string& note : approximations_) warn("approximated: " + note);
     if (!clampedNames_.empty()) warn(fmt::format("clamped to {}'s range: {}", device, fmt::join(clampedNames_, ", ")));

@@ -4,6 +4,7 @@
 #include <concepts>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,8 @@ public:
 
     // The value within low...high; what is not finite counts as 0. A miss by more than rounding records the name.
     double clamp(double value, double low, double high, std::string_view name);
+    // The index of the nearest entry. Unless it is the value, the note is recorded.
+    int choose(std::span<const double> entries, double value, std::string_view note);
 
     // "approximated: <note>" for each note, then "clamped to <device>'s range: <names>". Both are sorted.
     void report(const Warn& warn, std::string_view device) const;

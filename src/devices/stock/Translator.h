@@ -15,6 +15,14 @@ namespace trell::StockFX {
 // The stored value of a Live device's parameter, by its path inside the device's element.
 using ParameterReader = std::function<std::optional<double>(std::string_view)>;
 
+// Answers from a map, which must outlive the reader.
+inline ParameterReader readerOf(const Params& values) {
+    return [&values](std::string_view name) {
+        const auto found = values.find(name);
+        return found == values.end() ? std::nullopt : std::optional(found->second);
+    };
+}
+
 // A device whose parameters have names, being read. A value that is not finite counts as absent.
 struct NamedSource {
     const ParameterReader& read;
@@ -88,6 +96,10 @@ struct LogicTarget : Notes {
 
     double& operator[](size_t slot) { return values.at(slot); }
 };
+
+// The properties of a Reason device: by name when read, in order when written.
+using ReasonProperties = std::map<std::string, double, std::less<>>;
+using ReasonValues = std::vector<std::pair<std::string, double>>;
 
 // Readers give the neutral values that the device decides. The rest take the defaults of its kind.
 using FromLive = Params(const LiveSource& live);
