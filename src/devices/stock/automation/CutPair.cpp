@@ -88,7 +88,8 @@ private:
         if (!push_ || !(stretch.end[high] < stretch.end[low])) return stretch;
         stretch.end[other] = ramp.end;
         if (now_[low] < now_[high]) {
-            stretch.meeting = AutoPoint{time + length * (now_[other] - now_[cut]) / (ramp.end - now_[cut]), now_[other]};
+            stretch.meeting =
+                AutoPoint{time + length * (now_[other] - now_[cut]) / (ramp.end - now_[cut]), now_[other]};
         }
         return stretch;
     }

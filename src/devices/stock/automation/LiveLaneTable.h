@@ -1,18 +1,17 @@
 // Which parameter of a Live device carries which neutral keys, and how its automation bends. Measured in Live.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "devices/stock/Translator.h"
 #include "devices/stock/automation/Taper.h"
 
 namespace trell::StockAuto {
 
-// The current value of a device's parameter, by its path.
-using ParameterReader = std::function<std::optional<double>(std::string_view)>;
+using StockFX::ParameterReader;
 
 struct LiveLane {
     struct Condition {

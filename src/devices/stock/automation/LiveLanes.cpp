@@ -3,16 +3,15 @@
 #include <fmt/format.h>
 
 #include "base/Collections.h"
-#include "devices/stock/Live.h"
+#include "devices/stock/LiveTranslation.h"
 #include "devices/stock/automation/PointFitting.h"
 
 namespace trell::StockAuto {
 namespace {
 
 std::optional<double> numberAt(const StockFX::LiveValues& values, std::string_view path) {
-    const auto found = std::find_if(values.rbegin(), values.rend(), [&](const auto& entry) { return entry.path == path; });
-    if (found == values.rend()) return std::nullopt;
-    return std::visit([](auto value) { return static_cast<double>(value); }, found->value);
+    const auto found = std::ranges::find(values.rbegin(), values.rend(), path, &StockFX::LiveValue::path);
+    return found == values.rend() ? std::nullopt : std::optional(found->number());
 }
 
 // Reads the whole device as if the parameter had the given value. Refers to its arguments.
@@ -53,16 +52,19 @@ LiveEnvelope liveWriter(const Automation& lane, const Plugin& plugin, std::strin
     const auto first = std::ranges::find_if(entries, carriesKey);
     if (!plugin.stock || first == entries.end()) return refuse(fmt::format("has no parameter that carries '{}'", key));
 
+    const StockFX::LiveContext context{sampleRate, bpm, StockFX::liveSuite()};
     const auto translate = [&](const Stock& stock, const StockFX::Warn& warn) {
-        return StockFX::liveValues(stock, deviceClass, warn, sampleRate, bpm);
+        return StockFX::liveValues(stock, deviceClass, warn, context);
     };
     StockFX::LiveValues state;
     Flag flag;
-    const StockFX::Warn warn = watch(notes([&](const auto& collect) { state = translate(*plugin.stock, collect); }), flag);
+    const StockFX::Warn warn =
+        watch(notes([&](const auto& collect) { state = translate(*plugin.stock, collect); }), flag);
     const ParameterReader read = [&](std::string_view path) { return numberAt(state, path); };
     const auto entry =
         std::find_if(first, entries.end(), [&](const LiveLane& row) { return carriesKey(row) && row.appliesTo(read); });
-    if (entry == entries.end()) return refuse(fmt::format("does not use '{}' in the mode it is written in", first->path));
+    if (entry == entries.end())
+        return refuse(fmt::format("does not use '{}' in the mode it is written in", first->path));
     if (entry->keys.front() != key) flag.keep(entry->note);
 
     Stock probe = *plugin.stock;

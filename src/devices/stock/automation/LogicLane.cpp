@@ -60,23 +60,23 @@ size_t kOf(const LogicLane& entry, double laneValue) {
 }
 
 double rawOf(const LogicLane& entry, double laneValue) {
-    return entry.cont ? continuousRaw(entry, laneValue) : entry.grid[kOf(entry, laneValue)];
+    return entry.cont() ? continuousRaw(entry, laneValue) : entry.grid[kOf(entry, laneValue)];
 }
 
 double rawCont(const LogicLane& entry, double laneValue) {
-    if (entry.cont) return continuousRaw(entry, laneValue);
+    if (entry.cont()) return continuousRaw(entry, laneValue);
     const double position = fractionalStep(entry, laneValue);
     const size_t step = std::min(entry.n() - 1, toInteger<size_t>(position));
     return entry.grid[step] + (position - static_cast<double>(step)) * (entry.grid[step + 1] - entry.grid[step]);
 }
 
 double vOf(const LogicLane& entry, double raw) {
-    if (entry.cont) return continuousLaneValue(entry, raw);
+    if (entry.cont()) return continuousLaneValue(entry, raw);
     return laneValueOfStep(nearestStep(entry.grid, raw), lastStep(entry.grid));
 }
 
 double vCont(const LogicLane& entry, double raw) {
-    return entry.cont ? continuousLaneValue(entry, raw) : smoothLaneValue(entry.grid, raw);
+    return entry.cont() ? continuousLaneValue(entry, raw) : smoothLaneValue(entry.grid, raw);
 }
 
 double steppedLaneValue(std::span<const double> stepValues, double value) {

@@ -14,16 +14,24 @@ struct LogicLane {
         bool on;
     };
 
+    enum class Use {
+        plain,
+        copy,        // of another parameter: written, but never read
+        continuous,  // not stepped: a straight line between the ends of the grid
+        inverted,    // written by inverting the device's reader, not through its writer
+    };
+
     size_t idx;                          // in the parameter vector
     std::vector<std::string_view> keys;  // the neutral keys it carries
     std::vector<double> grid;            // the raw value of each step; never decreasing
     std::vector<Condition> cond;         // the mode in which the grid was measured
-    bool read = true;                    // false: a copy of another parameter, which is only written
-    bool cont = false;                   // not stepped: a straight line between the ends of the grid
-    bool inv = false;                    // written by inverting the device's reader, not through its writer
+    Use use = Use::plain;
 
     // The last step.
     size_t n() const { return grid.size() - 1; }
+    bool read() const { return use != Use::copy; }
+    bool cont() const { return use == Use::continuous; }
+    bool inv() const { return use == Use::inverted; }
     // A switch beyond the vector agrees.
     bool appliesTo(std::span<const double> params) const;
 };

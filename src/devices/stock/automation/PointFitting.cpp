@@ -162,8 +162,8 @@ Points convertPoints(const Points& points, const Mapping& value, const Mapping& 
 }
 
 AutomationPtr mappedLane(const Automation& lane, AutoTarget target, const Mapping& value, const Mapping& test) {
-    auto mapped = std::make_shared<Automation>(std::move(target), convertPoints(plain(lane), value, test ? test : value),
-                                               std::nullopt, lane.source);
+    auto mapped = std::make_shared<Automation>(
+        std::move(target), convertPoints(plain(lane), value, test ? test : value), std::nullopt, lane.source);
     if (lane.defaultValue) mapped->defaultValue = value(*lane.defaultValue);
     return mapped;
 }

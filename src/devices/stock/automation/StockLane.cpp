@@ -1,7 +1,6 @@
 #include "devices/stock/automation/StockLane.h"
 
 #include "base/Collections.h"
-#include "devices/stock/Schema.h"
 
 namespace trell::StockAuto {
 namespace {
@@ -33,11 +32,8 @@ AutomationPtr findLane(std::span<const AutomationPtr> lanes, const Plugin& plugi
     return found == lanes.end() ? nullptr : *found;
 }
 
-Stock with(const Stock& stock, const std::vector<std::string_view>& keys, double value) {
-    Stock copy = StockFX::newStock(stock.kind, stock.source, stock.params);
-    copy.target = stock.target;
-    for (const std::string_view key : keys) copy.params[std::string(key)] = value;
-    return copy;
+void setKeys(Stock& stock, std::span<const std::string_view> keys, double value) {
+    for (const std::string_view key : keys) stock.params[std::string(key)] = value;
 }
 
 double valueOf(const std::optional<Stock>& stock, std::string_view key) {

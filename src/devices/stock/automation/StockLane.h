@@ -18,8 +18,8 @@ std::string laneKey(const AutoTarget& target);
 // The first of the lanes that has points and drives this key of the device, or null.
 AutomationPtr findLane(std::span<const AutomationPtr> lanes, const Plugin& plugin, std::string_view key);
 
-// A complete copy of the device, with these keys at one value.
-Stock with(const Stock& stock, const std::vector<std::string_view>& keys, double value);
+// Gives all the keys one value. A converter does this to its own copy of the device, for value after value.
+void setKeys(Stock& stock, std::span<const std::string_view> keys, double value);
 // 0 without the device or the key.
 double valueOf(const std::optional<Stock>& stock, std::string_view key);
 

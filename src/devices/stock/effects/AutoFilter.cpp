@@ -69,7 +69,7 @@ Params autoFilterFromLive(const LiveSource& live) {
     };
 }
 
-LiveValues autoFilterToLive(const ParamView& p, LiveTarget& live) {
+LiveValues autoFilterLiveValues(const ParamView& p, LiveTarget& live) {
     constexpr double highestCutoff = 19999.99;
     const LiveRate rate = liveRate({p.on("lfo_sync"), p["lfo_beats"], p["lfo_rate"]}, usualSyncIndex, "LFO rate", live);
     if (!isSlope(p["slope"], 12) && !isSlope(p["slope"], 24)) live.approximated("filter slope");
@@ -109,7 +109,9 @@ Params autoFilterFromLogic(const LogicSource& logic) {
     return {
         {"cutoff", lowestHertz * std::exp2(std::clamp(logic[cutoff], -1000.0, 1000.0) / 10)},
         {"resonance", logic.percent(resonance)},
-        {"filter", selector == highPassSelector ? highPass : selector == bandPassSelector ? bandPass : lowPass},
+        {"filter", selector == highPassSelector   ? highPass
+                   : selector == bandPassSelector ? bandPass
+                                                  : lowPass},
         {"slope", selector >= 0 && selector < highPassSelector ? lowPassSlopes[selector] : 12},
         {"lfo_amount", logic.on(lfoOn) ? logic.percent(lfoAmount) : 0},
         {"lfo_sync", flag(logic.on(lfoSync))},
@@ -126,7 +128,7 @@ Params autoFilterFromLogic(const LogicSource& logic) {
     };
 }
 
-void autoFilterToLogic(const ParamView& p, LogicTarget& logic) {
+void autoFilterLogicParams(const ParamView& p, LogicTarget& logic) {
     using namespace AutoFilterSlot;
     logic[cutoff] = logic.clamp(10 * std::log2(std::max(p["cutoff"], 1e-9) / lowestHertz), 0, 100, "cutoff");
     logic[resonance] = logic.clamp(p["resonance"] * 100, 0, 100, "resonance");

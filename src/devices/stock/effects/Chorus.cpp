@@ -22,7 +22,7 @@ Params chorusFromLive(const LiveSource& live) {
     };
 }
 
-LiveValues chorusToLive(const ParamView& p, LiveTarget& live) {
+LiveValues chorusLiveValues(const ParamView& p, LiveTarget& live) {
     return {
         {"Mode", p.on("ensemble") ? ensembleMode : classicMode},
         {"Rate", live.clamp(p["rate"], 0.1, 15, "rate")},
@@ -52,7 +52,7 @@ Params chorusFromLogic(const LogicSource& logic) {
     };
 }
 
-void chorusToLogic(const ParamView& p, LogicTarget& logic) {
+void chorusLogicParams(const ParamView& p, LogicTarget& logic) {
     using namespace ChorusSlot;
     logic[mix] = logic.clamp(p["mix"] * 100, 0, 100, "mix");
     logic[intensity] = logic.clamp(p["depth"] * 100, 0, 100, "intensity");
@@ -73,7 +73,7 @@ Params ensembleFromLogic(const LogicSource& logic) {
     };
 }
 
-void ensembleToLogic(const ParamView& p, LogicTarget& logic) {
+void ensembleLogicParams(const ParamView& p, LogicTarget& logic) {
     using namespace EnsembleSlot;
     logic[mix] = logic.clamp(p["mix"] * 100, 0, 100, "mix");
     logic[volume] = logic.clamp(p["level"], -10, 10, "effect volume");

@@ -14,9 +14,9 @@ inline constexpr size_t mix = 0, volume = 1, voices = 2, rate = 3, intensity = 4
 }
 
 FromLive chorusFromLive;
-ToLive chorusToLive;
+ToLive chorusLiveValues;
 
 FromLogic chorusFromLogic, ensembleFromLogic;
-ToLogic chorusToLogic, ensembleToLogic;
+ToLogic chorusLogicParams, ensembleLogicParams;
 
 }  // namespace trell::StockFX

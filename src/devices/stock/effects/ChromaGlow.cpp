@@ -52,7 +52,8 @@ void warnOfModel(const LogicSource& logic, const Model& model) {
     const int style = stored == 0 || stored == 1 ? stored : usualStyle;
     logic.warn(fmt::format("ChromaGlow model {} ({}) not converted", model.name, model.styles[style]));
     if (model.overall.empty()) {
-        logic.warn("ChromaGlow Squeeze drive read with Modern Tube (Clean)'s measured law (a convention: Squeeze compresses)");
+        logic.warn(
+            "ChromaGlow Squeeze drive read with Modern Tube (Clean)'s measured law (a convention: Squeeze compresses)");
     } else if (style != usualStyle) {
         logic.warn("ChromaGlow style read as its model's default style (styles not measured: a convention)");
     }
@@ -60,7 +61,8 @@ void warnOfModel(const LogicSource& logic, const Model& model) {
 
 void warnOfFilters(const LogicSource& logic) {
     const bool plainHighCut = whole(logic[Slot::highCutSlope]) == 4 &&
-                              std::abs(logic[Slot::highCutResonance] - 0.71) <= 0.005 && !logic.on(Slot::highCutPosition);
+                              std::abs(logic[Slot::highCutResonance] - 0.71) <= 0.005 &&
+                              !logic.on(Slot::highCutPosition);
     std::vector<std::string_view> lost;
     if (logic.on(Slot::highCutOn) && !plainHighCut) lost.push_back("high cut slope / resonance / position");
     if (logic.on(Slot::lowCutOn)) lost.push_back("low cut");
@@ -108,7 +110,7 @@ Params chromaGlowFromLogic(const LogicSource& logic) {
     };
 }
 
-void chromaGlowToLogic(const ParamView& p, LogicTarget& logic) {
+void chromaGlowLogicParams(const ParamView& p, LogicTarget& logic) {
     const double wanted = finiteOr(p["drive"], 0);
     const double byKnob = std::clamp(wanted, 0.0, 30.0);
     const bool filtered = cutsHighs(p["tone"]);

@@ -6,7 +6,8 @@
 namespace trell::StockFX {
 
 namespace ChromaGlowSlot {
-inline constexpr size_t model = 1, input = 7, output = 8, mix = 9, drive = 10, highCutOn = 12, highCutSlope = 13, highCutPosition = 14, highCut = 15, highCutResonance = 16, lowCutOn = 17, bypassBelowOn = 22;
+inline constexpr size_t model = 1, input = 7, output = 8, mix = 9, drive = 10, highCutOn = 12, highCutSlope = 13,
+                        highCutPosition = 14, highCut = 15, highCutResonance = 16, lowCutOn = 17, bypassBelowOn = 22;
 }
 
 inline constexpr double glowOverallStep = 5;  // of the knob, between measurements of the overall gain
@@ -29,6 +30,6 @@ struct GlowPoint {
 std::span<const GlowPoint> glowPreTab(int model);
 
 FromLogic chromaGlowFromLogic;
-ToLogic chromaGlowToLogic;
+ToLogic chromaGlowLogicParams;
 
 }  // namespace trell::StockFX

@@ -41,7 +41,7 @@ Params overdriveFromLive(const LiveSource& live) {
     };
 }
 
-LiveValues overdriveToLive(const ParamView& p, LiveTarget& live) {
+LiveValues overdriveLiveValues(const ParamView& p, LiveTarget& live) {
     if (std::abs(p["output"]) > 0.05) live.approximated("output level left out (Overdrive has none)");
     live.approximated("drive / tone scales");
     const double tone = 100 * std::log(std::max(p["tone"], 1.0) / darkestTone) / std::log(toneSpan);
@@ -70,12 +70,13 @@ Params saturatorFromLive(const LiveSource& live) {
     };
 }
 
-LiveValues saturatorToLive(const ParamView& p, LiveTarget& live) {
+LiveValues saturatorLiveValues(const ParamView& p, LiveTarget& live) {
     constexpr std::pair<std::string_view, std::string_view> sourceNames[] = {{"logic.ClipDist", "Clip Distortion"},
                                                                              {"logic.ChromaGlow", "ChromaGlow"}};
     if (p["tone"] < 19000) live.approximated("tone left out");
     if (const std::string& source = p.stock().source; source != "live.Saturator") {
-        live.approximated(fmt::format("{} as Saturator (Analog Clip)", lookUp(sourceNames, source).value_or("Distortion")));
+        live.approximated(
+            fmt::format("{} as Saturator (Analog Clip)", lookUp(sourceNames, source).value_or("Distortion")));
     }
     const SaturatorCurve& curve = saturatorCurves[analogClip];
     return {
@@ -99,7 +100,7 @@ Params overdriveFromLogic(const LogicSource& logic) {
     };
 }
 
-void overdriveToLogic(const ParamView& p, LogicTarget& logic) {
+void overdriveLogicParams(const ParamView& p, LogicTarget& logic) {
     using namespace OverdriveSlot;
     logic[drive] = logic.clamp(p["drive"], 0, logic.device.key() == LogicKey::distortion ? 50 : 24, "drive");
     logic[tone] = clampAudible(logic, p["tone"], "tone");
@@ -125,7 +126,7 @@ Params clipDistortionFromLogic(const LogicSource& logic) {
     };
 }
 
-void clipDistortionToLogic(const ParamView& p, LogicTarget& logic) {
+void clipDistortionLogicParams(const ParamView& p, LogicTarget& logic) {
     using namespace ClipDistortionSlot;
     const double wanted = finiteOr(p["drive"], 0);
     logic[drive] = std::clamp(wanted, 0.0, 50.0);
@@ -138,7 +139,8 @@ void clipDistortionToLogic(const ParamView& p, LogicTarget& logic) {
     logic[output] = logic.clamp(p["output"], -30, 30, "output");
 
     if (p.stock().source == "logic.ClipDist") return;
-    logic.approximated("Clip Distortion is not flat at the top (-3 dB at 10 kHz, -12 dB at 20 kHz with its filters open)");
+    logic.approximated(
+        "Clip Distortion is not flat at the top (-3 dB at 10 kHz, -12 dB at 20 kHz with its filters open)");
     if (cutsHighs(p["tone"])) logic.approximated("tone as LP Filter");
 }
 

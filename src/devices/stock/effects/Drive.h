@@ -12,13 +12,14 @@ inline constexpr size_t drive = 0, tone = 1, output = 2, levelCompensation = 3;
 }
 
 namespace ClipDistortionSlot {
-inline constexpr size_t drive = 0, highPass = 1, symmetry = 2, mix = 3, clipFilter = 4, lowPass = 5, highShelf = 6, inputGain = 8, output = 9;
+inline constexpr size_t drive = 0, highPass = 1, symmetry = 2, mix = 3, clipFilter = 4, lowPass = 5, highShelf = 6,
+                        inputGain = 8, output = 9;
 }
 
 FromLive overdriveFromLive, saturatorFromLive;
-ToLive overdriveToLive, saturatorToLive;
+ToLive overdriveLiveValues, saturatorLiveValues;
 
 FromLogic overdriveFromLogic, clipDistortionFromLogic;
-ToLogic overdriveToLogic, clipDistortionToLogic;
+ToLogic overdriveLogicParams, clipDistortionLogicParams;
 
 }  // namespace trell::StockFX

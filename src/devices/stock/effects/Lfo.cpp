@@ -28,7 +28,8 @@ std::optional<LiveSync> liveSyncIndex(double beats) {
     if (!std::isfinite(beats)) return std::nullopt;
     for (const int mode : {LiveSync::straight, LiveSync::triplet, LiveSync::dotted}) {
         for (int index = 0; index < liveRateCount; ++index) {
-            if (std::abs(liveSyncBeats(index, mode) - beats) <= std::max(beats, 1.0) * 1e-6) return LiveSync{mode, index};
+            if (std::abs(liveSyncBeats(index, mode) - beats) <= std::max(beats, 1.0) * 1e-6)
+                return LiveSync{mode, index};
         }
     }
     return std::nullopt;
@@ -38,7 +39,8 @@ LiveRate liveRate(const LfoRate& rate, int restIndex, std::string_view name, Not
     constexpr double slowest = 0.1, fastest = 60;
     double hertz = rate.hertz;
     if (rate.synced) {
-        if (const auto sync = liveSyncIndex(rate.beats)) return {*sync, std::clamp(finiteOr(hertz, 0), slowest, fastest)};
+        if (const auto sync = liveSyncIndex(rate.beats))
+            return {*sync, std::clamp(finiteOr(hertz, 0), slowest, fastest)};
         notes.approximated(fmt::format("synced {} not in Live's list: written in Hz at 120 BPM", name));
         hertz = hertzOfBeats(std::max(rate.beats, 1e-6));
     }
@@ -47,7 +49,8 @@ LiveRate liveRate(const LfoRate& rate, int restIndex, std::string_view name, Not
 
 int logicRateIndex(double beats) {
     if (!(beats > 0 && std::isfinite(beats))) beats = 1;
-    const auto best = std::ranges::min_element(logicRates, {}, [&](double rate) { return std::abs(std::log(rate / beats)); });
+    const auto best =
+        std::ranges::min_element(logicRates, {}, [&](double rate) { return std::abs(std::log(rate / beats)); });
     return -static_cast<int>(best - logicRates + 1);
 }
 

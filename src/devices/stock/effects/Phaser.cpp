@@ -70,7 +70,7 @@ Params phaserFromLive(const LiveSource& live) {
     };
 }
 
-LiveValues phaserToLive(const ParamView& p, LiveTarget& live) {
+LiveValues phaserLiveValues(const ParamView& p, LiveTarget& live) {
     const bool flanger = p.on("flanger");
     const bool bySweep = !flanger && p.stock().source == "logic.Phaser";
     const double wet = std::abs(p["mix"]);
@@ -106,7 +106,7 @@ Params phaserFromLogic(const LogicSource& logic) {
                               {"mix", logic.percent(mix)}});
 }
 
-void phaserToLogic(const ParamView& p, LogicTarget& logic) {
+void phaserLogicParams(const ParamView& p, LogicTarget& logic) {
     using namespace PhaserSlot;
     writePhaser(p, logic);
     logic[sweepFloor] = clampAudible(logic, p["floor"], "sweep floor");
@@ -120,7 +120,7 @@ Params microphaserFromLogic(const LogicSource& logic) {
     return readPhaser(logic, {{"depth", logic.percent(PhaserSlot::intensity)}, {"mix", 0.5}});
 }
 
-void microphaserToLogic(const ParamView& p, LogicTarget& logic) {
+void microphaserLogicParams(const ParamView& p, LogicTarget& logic) {
     writePhaser(p, logic);
     logic[PhaserSlot::intensity] = logic.clamp(p["depth"] * 100, 0, 100, "intensity");
 }
@@ -136,7 +136,7 @@ Params flangerFromLogic(const LogicSource& logic) {
     };
 }
 
-void flangerToLogic(const ParamView& p, LogicTarget& logic) {
+void flangerLogicParams(const ParamView& p, LogicTarget& logic) {
     using namespace FlangerSlot;
     logic[mix] = logic.clamp(p["mix"] * 100, 0, 100, "mix");
     logic[intensity] = logic.clamp(p["depth"] * 100, 0, 100, "intensity");

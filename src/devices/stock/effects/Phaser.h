@@ -7,7 +7,8 @@ namespace trell::StockFX {
 
 // The Microphaser has an intensity in place of the sweep.
 namespace PhaserSlot {
-inline constexpr size_t rate = 0, feedback = 3, sweepFloor = 4, sweepCeiling = 5, stages = 6, phase = 8, mix = 9, intensity = 15, sync = 18;
+inline constexpr size_t rate = 0, feedback = 3, sweepFloor = 4, sweepCeiling = 5, stages = 6, phase = 8, mix = 9,
+                        intensity = 15, sync = 18;
 }
 
 namespace FlangerSlot {
@@ -15,9 +16,9 @@ inline constexpr size_t mix = 0, intensity = 1, rate = 2, feedback = 3, sync = 4
 }
 
 FromLive phaserFromLive;
-ToLive phaserToLive;
+ToLive phaserLiveValues;
 
 FromLogic phaserFromLogic, microphaserFromLogic, flangerFromLogic;
-ToLogic phaserToLogic, microphaserToLogic, flangerToLogic;
+ToLogic phaserLogicParams, microphaserLogicParams, flangerLogicParams;
 
 }  // namespace trell::StockFX

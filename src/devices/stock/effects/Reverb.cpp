@@ -75,7 +75,7 @@ Params reverbFromLive(const LiveSource& live) {
     };
 }
 
-LiveValues reverbToLive(const ParamView& p, LiveTarget& live) {
+LiveValues reverbLiveValues(const ParamView& p, LiveTarget& live) {
     const ReverbMix mix = liveReverbMix(p["dry"], p["wet"]);
     if (mix.error > 1) live.approximated("dry / wet levels (Live's dry is at most 0 dB, its wet gain -30 … +6 dB)");
     const double highRatio = p["damp_hi_ratio"];
@@ -130,7 +130,7 @@ Params chromaVerbFromLogic(const LogicSource& logic) {
     };
 }
 
-void chromaVerbToLogic(const ParamView& p, LogicTarget& logic) {
+void chromaVerbLogicParams(const ParamView& p, LogicTarget& logic) {
     using namespace ChromaVerbSlot;
     logic[dry] = logic.clamp(p["dry"] * 100, 0, 100, "dry");
     logic[wet] = logic.clamp(knobOfWet(p["wet"]) * 100, 0, 100, "wet");
@@ -177,7 +177,7 @@ Params silverVerbFromLogic(const LogicSource& logic) {
     };
 }
 
-void silverVerbToLogic(const ParamView& p, LogicTarget& logic) {
+void silverVerbLogicParams(const ParamView& p, LogicTarget& logic) {
     using namespace SilverVerbSlot;
     logic[mix] = logic.clamp(p["wet"] * 100, 0, 100, "mix");
     logic[dry] = logic.clamp(p["dry"] * 100, 0, 100, "dry");

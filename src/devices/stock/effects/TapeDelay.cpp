@@ -75,7 +75,7 @@ Params tapeDelayFromLogic(const LogicSource& logic) {
     return delay.params();
 }
 
-void tapeDelayToLogic(const ParamView& p, LogicTarget& logic) {
+void tapeDelayLogicParams(const ParamView& p, LogicTarget& logic) {
     writeLevels(p, logic, Slot::feedback);
     const bool sync = p.on("sync") && p["beats_l"] > 0;
     logic[Slot::sync] = flag(sync);
@@ -100,7 +100,7 @@ Params echoFromLogic(const LogicSource& logic) {
     return delay.params();
 }
 
-void echoToLogic(const ParamView& p, LogicTarget& logic) {
+void echoLogicParams(const ParamView& p, LogicTarget& logic) {
     writeLevels(p, logic, Slot::echoFeedback);
     logic[Slot::echoTime] = nearest(echoTimes, p["beats_l"]);
 }

@@ -6,10 +6,12 @@
 namespace trell::StockFX {
 
 namespace TapeDelaySlot {
-inline constexpr size_t feedback = 3, highCut = 4, lowCut = 5, sync = 6, note = 7, deviation = 8, flutterDepth = 11, lfoDepth = 13, tempo = 15, echoTime = 16, echoFeedback = 17, dry = 19, wet = 20, time = 22, last = 24;
+inline constexpr size_t feedback = 3, highCut = 4, lowCut = 5, sync = 6, note = 7, deviation = 8, flutterDepth = 11,
+                        lfoDepth = 13, tempo = 15, echoTime = 16, echoFeedback = 17, dry = 19, wet = 20, time = 22,
+                        last = 24;
 }
 
 FromLogic tapeDelayFromLogic, echoFromLogic;
-ToLogic tapeDelayToLogic, echoToLogic;
+ToLogic tapeDelayLogicParams, echoLogicParams;
 
 }  // namespace trell::StockFX

@@ -36,7 +36,7 @@ Params tremoloFromLive(const LiveSource& live) {
     };
 }
 
-LiveValues tremoloToLive(const ParamView& p, LiveTarget& live) {
+LiveValues tremoloLiveValues(const ParamView& p, LiveTarget& live) {
     const LiveRate rate = liveRate({p.on("sync"), p["beats"], p["rate"]}, usualSyncIndex, "rate", live);
     const bool square = finiteOr(p["smoothing"], 0) <= 0.01;
     const double depth = live.clamp(p["depth"], 0, 1, "depth");
@@ -82,7 +82,7 @@ Params tremoloFromLogic(const LogicSource& logic) {
     };
 }
 
-void tremoloToLogic(const ParamView& p, LogicTarget& logic) {
+void tremoloLogicParams(const ParamView& p, LogicTarget& logic) {
     using namespace TremoloSlot;
     const bool synced = p.on("sync") && p["beats"] > 0;
     logic[depth] = logic.clamp(p["depth"] * 100, 0, 100, "depth");

@@ -11,9 +11,9 @@ inline constexpr size_t depth = 0, rate = 1, symmetry = 2, smoothing = 3, phase 
 }
 
 FromLive tremoloFromLive;
-ToLive tremoloToLive;
+ToLive tremoloLiveValues;
 
 FromLogic tremoloFromLogic;
-ToLogic tremoloToLogic;
+ToLogic tremoloLogicParams;
 
 }  // namespace trell::StockFX

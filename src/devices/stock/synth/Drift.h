@@ -7,12 +7,13 @@ namespace trell::StockSynth {
 
 StockFX::FromLive synthFromLive;
 // A path that begins with "=" names an element that holds its value itself and cannot be automated.
-StockFX::ToLive synthToLive;
+StockFX::ToLive synthLiveValues;
 
 // The codes and measured constants that both directions use.
 namespace Drift {
 
-inline constexpr int osc1Sine = 0, osc1Triangle = 1, osc1SharkTooth = 2, osc1Saturated = 3, osc1Saw = 4, osc1Pulse = 5, osc1Rectangle = 6;
+inline constexpr int osc1Sine = 0, osc1Triangle = 1, osc1SharkTooth = 2, osc1Saturated = 3, osc1Saw = 4, osc1Pulse = 5,
+                     osc1Rectangle = 6;
 inline constexpr int osc2Sine = 0, osc2Triangle = 1, osc2Saturated = 2, osc2Saw = 3, osc2Rectangle = 4;
 inline constexpr int envelope2Source = 1, lfoSource = 2;
 inline constexpr int polyMode = 0, monoMode = 1, stereoMode = 2, unisonMode = 3;

@@ -14,8 +14,14 @@ namespace {
 using namespace StockFX;
 using namespace Drift;
 
-constexpr CodePair osc1In[] = {{osc1Sine, Wave::sine}, {osc1Triangle, Wave::triangle}, {osc1SharkTooth, Wave::saw}, {osc1Saturated, Wave::sine}, {osc1Saw, Wave::saw}, {osc1Pulse, Wave::square}, {osc1Rectangle, Wave::square}};
-constexpr CodePair osc2In[] = {{osc2Sine, Wave::sine}, {osc2Triangle, Wave::triangle}, {osc2Saturated, Wave::sine}, {osc2Saw, Wave::saw}, {osc2Rectangle, Wave::square}};
+constexpr CodePair osc1In[] = {
+    {osc1Sine, Wave::sine}, {osc1Triangle, Wave::triangle}, {osc1SharkTooth, Wave::saw},  {osc1Saturated, Wave::sine},
+    {osc1Saw, Wave::saw},   {osc1Pulse, Wave::square},      {osc1Rectangle, Wave::square}};
+constexpr CodePair osc2In[] = {{osc2Sine, Wave::sine},
+                               {osc2Triangle, Wave::triangle},
+                               {osc2Saturated, Wave::sine},
+                               {osc2Saw, Wave::saw},
+                               {osc2Rectangle, Wave::square}};
 constexpr int inexactOsc1[] = {osc1Sine, osc1SharkTooth, osc1Saturated, osc1Pulse};
 constexpr int inexactOsc2[] = {osc2Sine, osc2Saturated};
 constexpr CodePair driftLfoIn[] = {{0, 5}, {1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 6}, {6, 6}};
@@ -26,8 +32,11 @@ int lowPassType(const LiveSource& live) { return live.on("Filter_Type") ? 1 : 0;
 
 // None when the sine is louder than the neutral level can be.
 std::optional<double> sineLevel(const LiveSource& live, double gain1, double gain2) {
-    const auto pathGain = [&](std::string_view through) { return live.off(through) ? 1 : filterGain(lowPassType(live)); };
-    const double sum = gain2 * sineGain * pathGain("Filter_OscillatorThrough2") / (gain1 * pathGain("Filter_OscillatorThrough1")) + 1;
+    const auto pathGain = [&](std::string_view through) {
+        return live.off(through) ? 1 : filterGain(lowPassType(live));
+    };
+    const double sum =
+        gain2 * sineGain * pathGain("Filter_OscillatorThrough2") / (gain1 * pathGain("Filter_OscillatorThrough1")) + 1;
     const double amplitude = std::sqrt(sum * sum + sinePhaseCosine * sinePhaseCosine - 1) + sinePhaseCosine;
     const double knob = std::sqrt(amplitude / std::numbers::pi);
     return knob <= 1 ? std::optional(knob) : std::nullopt;

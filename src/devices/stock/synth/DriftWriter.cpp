@@ -15,12 +15,15 @@ namespace {
 using namespace StockFX;
 using namespace Drift;
 
-constexpr CodePair osc1Out[] = {{Wave::saw, osc1Saw}, {Wave::square, osc1Rectangle}, {Wave::triangle, osc1Triangle}, {Wave::sine, osc1Sine}};
-constexpr CodePair osc2Out[] = {{Wave::saw, osc2Saw}, {Wave::square, osc2Rectangle}, {Wave::triangle, osc2Triangle}, {Wave::sine, osc2Sine}};
+constexpr CodePair osc1Out[] = {
+    {Wave::saw, osc1Saw}, {Wave::square, osc1Rectangle}, {Wave::triangle, osc1Triangle}, {Wave::sine, osc1Sine}};
+constexpr CodePair osc2Out[] = {
+    {Wave::saw, osc2Saw}, {Wave::square, osc2Rectangle}, {Wave::triangle, osc2Triangle}, {Wave::sine, osc2Sine}};
 constexpr CodePair driftLfoOut[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 4}, {5, 0}, {6, 5}};
 constexpr int triangleLfo = 1;
 
-constexpr std::pair<int, std::string_view> engineNames[] = {{Engine::sync, "sync"}, {Engine::wavetable, "wavetable"}, {Engine::fm, "FM"}};
+constexpr std::pair<int, std::string_view> engineNames[] = {
+    {Engine::sync, "sync"}, {Engine::wavetable, "wavetable"}, {Engine::fm, "FM"}};
 
 class DriftWriter {
 public:
@@ -178,7 +181,9 @@ private:
         add({
             {"Global_VolVelMod", live_.clamp(p_["amp_velocity"], 0, 1, "velocity")},
             {"Global_Glide", live_.clamp(p_["glide"] / 1000 / glideRatio, 0, 2, "glide")},
-            {"=Global_VoiceMode", p_.on("unison") ? unisonMode : voices < 2 ? monoMode : polyMode},
+            {"=Global_VoiceMode", p_.on("unison") ? unisonMode
+                                  : voices < 2    ? monoMode
+                                                  : polyMode},
             {"=Global_VoiceCount", nearest(voiceCounts, voices)},
             {"Global_Legato", p_.on("legato")},
             {"Global_UnisonVoiceDepth", live_.clamp(p_["voice_detune"], 0, 1, "detune")},
@@ -228,6 +233,6 @@ private:
 
 }  // namespace
 
-LiveValues synthToLive(const ParamView& p, LiveTarget& live) { return DriftWriter(p, live).write(); }
+LiveValues synthLiveValues(const ParamView& p, LiveTarget& live) { return DriftWriter(p, live).write(); }
 
 }  // namespace trell::StockSynth

@@ -11,10 +11,12 @@ using namespace StockFX;
 
 namespace Slot {
 constexpr size_t voices = 1, unison = 2, transpose = 3, tune = 4, volume = 5, voiceDetune = 12;
-constexpr size_t engine = 201, vibrato = 202, glideOn = 203, glideKind = 204, glideMode = 205, glideTime = 207, shapeModulation = 208, mix = 209, sineLevel = 210;
+constexpr size_t engine = 201, vibrato = 202, glideOn = 203, glideKind = 204, glideMode = 205, glideTime = 207,
+                 shapeModulation = 208, mix = 209, sineLevel = 210;
 constexpr size_t wave1 = 301, width1 = 302, wave2 = 303, width2 = 304, semitones = 307, cents = 308;
 constexpr size_t syncWave1 = 309, syncWidth1 = 310, syncWave2 = 311, syncWidth2 = 312, syncAmount = 313, fmAmount = 314;
-constexpr size_t filterOn = 401, filterType = 402, cutoff = 403, resonance = 404, keyFollow = 405, cutoffByLfo = 406, cutoffByEnvelope = 407, drive = 408;
+constexpr size_t filterOn = 401, filterType = 402, cutoff = 403, resonance = 404, keyFollow = 405, cutoffByLfo = 406,
+                 cutoffByEnvelope = 407, drive = 408;
 constexpr size_t effectOn = 501, lfoWave = 602, lfoSync = 603, lfoRate = 604;
 constexpr size_t vibratoWave = 652, vibratoSync = 653, vibratoRate = 654, vibratoVia = 655, vibratoViaAmount = 656;
 constexpr size_t velocity = 806;
@@ -28,7 +30,8 @@ struct Stage {
     double least;
     double most;
 };
-constexpr Stage stages[] = {{0, "attack", 0, 10000}, {1, "decay", 0, 10000}, {2, "sustain", 0, 1}, {3, "release", 1, 10000}};
+constexpr Stage stages[] = {
+    {0, "attack", 0, 10000}, {1, "decay", 0, 10000}, {2, "sustain", 0, 1}, {3, "release", 1, 10000}};
 
 constexpr int legatoVoices = 0, mostVoices = 16;
 constexpr int glide = 0, autobend = 1;
@@ -64,7 +67,11 @@ constexpr std::pair<int, Filter> filters[] = {
     {25, {FilterMode::bandPass, 12, 2}}, {26, {FilterMode::highPass, 24, 2}}, {27, {FilterMode::lowPass, 12, 3}},
     {28, {FilterMode::bandPass, 6, 3}},  {29, {FilterMode::highPass, 6, 3}},
 };
-constexpr CodePair usualFilterOfMode[] = {{FilterMode::lowPass, 1}, {FilterMode::highPass, 4}, {FilterMode::bandPass, 5}, {FilterMode::notch, 6}, {FilterMode::peak, 7}};
+constexpr CodePair usualFilterOfMode[] = {{FilterMode::lowPass, 1},
+                                          {FilterMode::highPass, 4},
+                                          {FilterMode::bandPass, 5},
+                                          {FilterMode::notch, 6},
+                                          {FilterMode::peak, 7}};
 
 // The type of that mode and slope: in the wanted character, else in the lowest.
 std::optional<int> filterOut(const Filter& wanted) {
@@ -79,7 +86,9 @@ std::optional<int> filterOut(const Filter& wanted) {
 Params readOscillators(const LogicSource& logic) {
     const int engine = std::clamp(whole(logic[Slot::engine]), Engine::plain, Engine::fm);
     const bool sync = engine == Engine::sync;
-    const auto wave = [&](const auto& table, size_t slot) { return lookUp(table, whole(logic[slot])).value_or(Wave::saw); };
+    const auto wave = [&](const auto& table, size_t slot) {
+        return lookUp(table, whole(logic[slot])).value_or(Wave::saw);
+    };
     const auto width = [&](size_t slot) { return std::clamp(logic.percent(slot), 0.0, 0.5); };
     const bool tunable = !sync && engine != Engine::fm;
     Params params{
@@ -157,7 +166,9 @@ Params readLfos(const LogicSource& logic) {
     };
 }
 
-bool glidesAs(const LogicSource& logic, int kind) { return logic.on(Slot::glideOn) && whole(logic[Slot::glideKind]) == kind; }
+bool glidesAs(const LogicSource& logic, int kind) {
+    return logic.on(Slot::glideOn) && whole(logic[Slot::glideKind]) == kind;
+}
 
 Params readVoices(const LogicSource& logic) {
     const int voices = whole(logic[Slot::voices]);
@@ -176,7 +187,8 @@ Params readVoices(const LogicSource& logic) {
 void warnOfTheRest(const LogicSource& logic) {
     if (glidesAs(logic, autobend)) logic.warn("Retro Synth Autobend not converted");
     if (logic.on(Slot::effectOn)) logic.warn("Retro Synth chorus / flanger effect not converted");
-    if (std::abs(logic[Slot::shapeModulation]) > 0.05) logic.warn("Retro Synth oscillator shape modulation not converted");
+    if (std::abs(logic[Slot::shapeModulation]) > 0.05)
+        logic.warn("Retro Synth oscillator shape modulation not converted");
     if (std::abs(logic[Slot::drive]) > 0.01) logic.warn("Retro Synth filter FM / drive not converted");
 }
 
@@ -191,7 +203,8 @@ void writeOscillators(const SynthView& p, LogicTarget& logic) {
     const std::optional<int> code2 = codeOfWave(analogOsc2, wave2);
     if (!code1) logic.approximated("oscillator 1 waveform (Retro Synth's osc 1 has saw, square and noise)");
     if (!code2) logic.approximated("oscillator 2 waveform (Retro Synth's osc 2 has triangle, saw and square)");
-    if (p.whole("engine") > Engine::plain) logic.approximated("oscillator engine (written as Retro Synth's Analog oscillator)");
+    if (p.whole("engine") > Engine::plain)
+        logic.approximated("oscillator engine (written as Retro Synth's Analog oscillator)");
 
     logic[Slot::engine] = Engine::plain;
     logic[Slot::wave1] = code1.value_or(saw);
@@ -243,7 +256,8 @@ void writeVoices(const SynthView& p, LogicTarget& logic) {
     logic[Slot::volume] = logic.clamp(p["volume"], -40, 5, "volume");
 
     const double transpose = 12.0 * whole(p["transpose"] / 12);
-    if (std::abs(p["transpose"] - transpose) > 1e-6) logic.approximated("transpose (Retro Synth transposes by octaves)");
+    if (std::abs(p["transpose"] - transpose) > 1e-6)
+        logic.approximated("transpose (Retro Synth transposes by octaves)");
     logic[Slot::transpose] = logic.clamp(transpose, -24, 24, "transpose");
     logic[Slot::tune] = logic.clamp(p["tune"], -50, 50, "tune");
 }
@@ -260,7 +274,8 @@ void writeLfos(const SynthView& p, LogicTarget& logic) {
     logic[Slot::vibratoWave] = logic[Slot::vibratoVia] = logic[Slot::vibratoViaAmount] = 0;  // a triangle, always on
     const bool ownRate = p["vib_rate"] > 0;
     logic[Slot::vibratoSync] = ownRate ? 0 : logic[Slot::lfoSync];
-    logic[Slot::vibratoRate] = ownRate ? logic.clamp(p["vib_rate"], slowest, fastest, "vibrato rate") : logic[Slot::lfoRate];
+    logic[Slot::vibratoRate] =
+        ownRate ? logic.clamp(p["vib_rate"], slowest, fastest, "vibrato rate") : logic[Slot::lfoRate];
 }
 
 }  // namespace
@@ -268,7 +283,8 @@ void writeLfos(const SynthView& p, LogicTarget& logic) {
 Params synthFromLogic(const LogicSource& source) {
     // Logic stores `noDefault` in a slot that has no value.
     std::vector<double> stored(source.stored.begin(), source.stored.end());
-    std::ranges::replace_if(stored, [](double value) { return std::abs(value) >= noDefault / 10; }, std::nan(""));
+    std::ranges::replace_if(
+        stored, [](double value) { return std::abs(value) >= noDefault / 10; }, std::nan(""));
     const LogicSource logic{source.device, stored, source.warn};
 
     Params params = readOscillators(logic);
@@ -280,7 +296,7 @@ Params synthFromLogic(const LogicSource& source) {
     return params;
 }
 
-void synthToLogic(const ParamView& params, LogicTarget& logic) {
+void synthLogicParams(const ParamView& params, LogicTarget& logic) {
     const SynthView p(params);
     writeOscillators(p, logic);
     writeFilter(p, logic);

@@ -6,6 +6,6 @@
 namespace trell::StockSynth {
 
 StockFX::FromLogic synthFromLogic;
-StockFX::ToLogic synthToLogic;
+StockFX::ToLogic synthLogicParams;
 
 }  // namespace trell::StockSynth
