@@ -31,7 +31,8 @@ PlanFile effectPlan(const Path& input, DAWFormat target, const ConversionOptions
 
 ExitCode runPlan(const CommandLine& command) {
     const Path input = withoutTrailingSlash(absolutePath(command.input));
-    if (command.input.empty() || !pathExists(input)) throw ConversionError::refusal("input does not exist: " + command.input);
+    if (command.input.empty() || !pathExists(input))
+        throw ConversionError::refusal("input does not exist: " + command.input);
     const auto target = DAWFormats::detect(absolutePath(command.output));
     if (!target) throw ConversionError::refusal("unsupported output type: " + command.output);
     const std::string& typed = command.instPlan ? *command.instPlan : *command.fxPlan;

@@ -27,7 +27,8 @@ void replaceBy(const AU& unit, Project& song, const std::string& track, Plugin& 
 }
 
 void reportLeftOut(Project& song, const std::string& track, const Plugin& plugin) {
-    song.warnings.push_back(fmt::format("plug-in '{}' on '{}' left out: not installed on this Mac", plugin.name, track));
+    song.warnings.push_back(
+        fmt::format("plug-in '{}' on '{}' left out: not installed on this Mac", plugin.name, track));
     Todo::plugin(song, track, plugin, "not installed on this Mac, left out", Carried::nothing, song.warnings.back());
 }
 

@@ -65,7 +65,8 @@ std::string installedAU(std::string_view kind, std::string_view name, std::strin
         if (todoKind != kind) continue;
         for (const PluginCheck::AU& unit : PluginCheck::installedAll(type)) {
             if (unit.manufacturer == AUMaker::apple || VST3Twins::normName(unit.name) != wanted) continue;
-            if (wantedVendor.empty() || VST3Twins::normVendor(unit.vendor) == wantedVendor) names.emplace(unit, unit.name);
+            if (wantedVendor.empty() || VST3Twins::normVendor(unit.vendor) == wantedVendor)
+                names.emplace(unit, unit.name);
         }
     }
     return names.empty() ? "" : names.begin()->second;

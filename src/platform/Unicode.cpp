@@ -63,7 +63,8 @@ std::string prefix(std::string_view text, size_t mostCharacters) {
 }
 
 std::string fromMacRoman(std::string_view text) {
-    return Icu::toUTF8(icu::UnicodeString(text.data(), narrow<int32_t>(text.size(), "the length of a text"), "macintosh"));
+    return Icu::toUTF8(
+        icu::UnicodeString(text.data(), narrow<int32_t>(text.size(), "the length of a text"), "macintosh"));
 }
 
 bool isAlphanumeric(char32_t scalar) {

@@ -90,7 +90,8 @@ BitwigCache readCache(const Path& path) {
 // One for Apple silicon first, then the newest.
 Path bestCacheFile() {
     std::vector<Path> files = listFolder(homeFolder() / "Library/Caches/Bitwig");
-    std::erase_if(files, [](const Path& file) { return !fileName(file).starts_with("vst3-metadata-") || !isRegularFile(file); });
+    std::erase_if(
+        files, [](const Path& file) { return !fileName(file).starts_with("vst3-metadata-") || !isRegularFile(file); });
     sortBy(files, [](const Path& file) {
         return std::pair(!containsText(fileName(file), "arm64"), -modificationTime(file).value_or(0));
     });

@@ -64,13 +64,15 @@ std::optional<ExternalInstrument> fromExt(const ExtValue& entry) {
     const auto uid = within(entry["logic_uid"], 0, std::numeric_limits<uint32_t>::max());
     if (!midiPort || !channel || !input || !stereo || !device || !port || !uid) return std::nullopt;
 
-    ExternalInstrument instrument{*midiPort, static_cast<int>(*channel), static_cast<int>(*input), *stereo, *device, *port, *uid};
+    ExternalInstrument instrument{
+        *midiPort, static_cast<int>(*channel), static_cast<int>(*input), *stereo, *device, *port, *uid};
     if (const auto gain = within(entry["input_gain_mdb"], silenceMdb, loudestMdb)) {
         instrument.inputGain = std::pow(10.0, *gain / mdbPerDecade);
     }
     instrument.latencyMs = within(entry["latency_us"], 1, longestLatencyUs).value_or(0) / microsecondsPerMs;
     instrument.sendProgram = entry["send_program"].boolValue().value_or(false);
-    for (const auto& [key, field] : programFields) instrument.*field = within(entry[key], 0, highestProgram).value_or(-1);
+    for (const auto& [key, field] : programFields)
+        instrument.*field = within(entry[key], 0, highestProgram).value_or(-1);
     return instrument;
 }
 

@@ -2,16 +2,15 @@
 // `track` is the name that the warnings give.
 #pragma once
 
-#include <functional>
-
 #include "devices/plugins/MIDIDestinations.h"
+#include "devices/stock/Notes.h"
 #include "model/ExtValue.h"
 #include "model/Plugin.h"
 #include "platform/Xml.h"
 
 namespace trell::ExternalInst {
 
-using Warn = std::function<void(const std::string&)>;
+using StockFX::Warn;
 
 inline constexpr int midiChannels = 16;
 inline constexpr int highestProgram = 127;  // and bank

@@ -55,7 +55,8 @@ LiveRouting midiRouting(const ExternalInstrument& instrument, const Warn& warn, 
 LiveRouting audioRouting(const ExternalInstrument& instrument) {
     if (instrument.audioInput < 1) return {"AudioIn/None", "No Output"};
     const int index = instrument.audioInput - 1;
-    if (!instrument.audioStereo) return {fmt::format("{}M{}", audioPrefix, index), std::to_string(index + 1), "Ext. In"};
+    if (!instrument.audioStereo)
+        return {fmt::format("{}M{}", audioPrefix, index), std::to_string(index + 1), "Ext. In"};
     const int left = index | 1;
     return {fmt::format("{}S{}", audioPrefix, index / 2), fmt::format("{}/{}", left, left + 1), "Ext. In"};
 }
@@ -89,7 +90,8 @@ void liveWarnings(const ExternalInstrument& instrument, const Warn& warn, std::s
                                        instrument.sendProgram ? ", send on" : "")));
     }
     if (instrument.inputGain > liveMaxInputGain) {
-        warn(noteOn(track, fmt::format("input gain {:.1f} dB written as +24 dB (Live's maximum)", dbFromGain(instrument.inputGain))));
+        warn(noteOn(track, fmt::format("input gain {:.1f} dB written as +24 dB (Live's maximum)",
+                                       dbFromGain(instrument.inputGain))));
     }
 }
 

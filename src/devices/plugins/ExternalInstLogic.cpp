@@ -47,7 +47,18 @@ constexpr Field<uint8_t> monoFlag{81};
 
 // The program and the banks are stored one higher, 0 being none.
 namespace Key {
-enum : uint32_t { hasInput = 0, channel = 2, input = 4, gain = 5, hasInputAgain = 8, sendProgram = 11, program, bankLSB, bankMSB, count };
+enum : uint32_t {
+    hasInput = 0,
+    channel = 2,
+    input = 4,
+    gain = 5,
+    hasInputAgain = 8,
+    sendProgram = 11,
+    program,
+    bankLSB,
+    bankMSB,
+    count
+};
 }
 
 using Values = std::array<int32_t, Key::count>;
@@ -57,7 +68,9 @@ constexpr int highestDb = 12;
 constexpr int highestStoredGain = 127;
 constexpr int highestInput = 511;
 
-std::string cstr(const ByteReader& record, TextField field) { return repairUTF8(record.cStringAt(field.offset, field.width)); }
+std::string cstr(const ByteReader& record, TextField field) {
+    return repairUTF8(record.cStringAt(field.offset, field.width));
+}
 
 // Leaves room for the closing zero.
 void storeText(std::span<uint8_t> record, TextField field, std::string_view text) {
@@ -159,7 +172,8 @@ void logicWarnings(const ExternalInstrument& instrument, const Warn& warn, std::
     const double exact = dbFromGain(instrument.inputGain);
     const int written = gainDb(instrument);
     if (std::abs(exact - written) <= toleranceDb) return;
-    warn(noteOn(track, fmt::format("input gain {:.1f} dB written as {} dB (Logic: -24 … +12 dB in 1 dB steps)", exact, written)));
+    warn(noteOn(track, fmt::format("input gain {:.1f} dB written as {} dB (Logic: -24 … +12 dB in 1 dB steps)", exact,
+                                   written)));
 }
 
 Endpoint logicEndpoint(const ExternalInstrument& instrument, const Warn& warn, std::string_view track) {
@@ -179,7 +193,8 @@ Endpoint logicEndpoint(const ExternalInstrument& instrument, const Warn& warn, s
         }
     }
     warn(noteOn(track, fmt::format("MIDI port '{}' is not on this Mac; written by its name (Logic shows it as missing "
-                                   "unless a one-port device of that name is connected)", wanted)));
+                                   "unless a one-port device of that name is connected)",
+                                   wanted)));
     return {wanted, wanted};
 }
 

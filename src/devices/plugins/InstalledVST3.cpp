@@ -42,7 +42,8 @@ bool installed(std::string_view cid, std::string_view name, std::string_view ven
     if (isListed) return true;
 
     const auto anyUncovered = [&](auto test) {
-        return std::ranges::any_of(scan(), [&](const Bundle& bundle) { return !live.contains(bundle.path) && test(bundle); });
+        return std::ranges::any_of(scan(),
+                                   [&](const Bundle& bundle) { return !live.contains(bundle.path) && test(bundle); });
     };
     const auto isShell = [](const Bundle& bundle) { return shellVersion(bundle.path).has_value(); };
     if (anyUncovered(isShell) && wavesInstalled(wanted)) return true;

@@ -11,8 +11,9 @@
 namespace trell::VST3Twins {
 namespace {
 
-constexpr std::string_view legal[] = {"llc", "inc", "ltd", "gmbh", "co", "corp", "corporation", "limited", "sas", "sarl",
-    "ab", "as", "bv", "srl", "oy", "kg", "pty", "plc", "sl", "ag", "llp"};
+constexpr std::string_view legal[] = {"llc",     "inc", "ltd",  "gmbh", "co", "corp", "corporation",
+                                      "limited", "sas", "sarl", "ab",   "as", "bv",   "srl",
+                                      "oy",      "kg",  "pty",  "plc",  "sl", "ag",   "llp"};
 
 constexpr std::pair<std::string_view, std::string_view> wavesSuffix[] = {
     {"(m)", "Mono"}, {"(s)", "Stereo"}, {"(m->s)", "Mono/Stereo"}, {"(0->2)", "Stereo"}};

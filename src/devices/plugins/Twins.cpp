@@ -11,7 +11,8 @@
 namespace trell::VST3Twins {
 namespace {
 
-constexpr std::string_view typesWithTwins[] = {AUType::instrument, AUType::effect, AUType::musicEffect, AUType::midiEffect};
+constexpr std::string_view typesWithTwins[] = {AUType::instrument, AUType::effect, AUType::musicEffect,
+                                               AUType::midiEffect};
 
 // The Audio Unit whose twin is sought.
 struct Wanted {
@@ -83,7 +84,8 @@ Candidates byJuceVST2ID(const Wanted& wanted) {
     if (maker.empty() || !contains(component->exe, {"jucePluginState"}).front()) return {};
     Candidates found;
     for (const Bundle& bundle : matched) {
-        if (isJuceReplacingVST2(bundle, maker)) found.push_back({{*cid, wanted.name, wanted.vendor}, Rule::juceVST2, bundle.path});
+        if (isJuceReplacingVST2(bundle, maker))
+            found.push_back({{*cid, wanted.name, wanted.vendor}, Rule::juceVST2, bundle.path});
     }
     return found;
 }

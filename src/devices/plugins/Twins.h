@@ -15,7 +15,9 @@ enum class Rule {
     midiFX,      // known in advance
     liveScan,    // listed by Live
 };
-constexpr auto rawValues(Rule) { return std::array{"waves", "moduleinfo", "juce", "juce-vst2", "midi-fx", "live-scan"}; }
+constexpr auto rawValues(Rule) {
+    return std::array{"waves", "moduleinfo", "juce", "juce-vst2", "midi-fx", "live-scan"};
+}
 
 struct Twin : VST3Class {
     Rule rule;

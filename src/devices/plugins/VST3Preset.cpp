@@ -81,7 +81,10 @@ Bytes vst2Bank(std::string_view cid, ByteView chunk, int64_t version, int progra
     const Bytes classID = hex(cid);
     const auto size = narrow<uint32_t>(Bank::sizeWithoutChunk + std::ssize(chunk), "the size of a plug-in's state");
     ByteWriter bank(std::endian::big);
-    bank.putText("VstW").put<uint32_t>(Bank::wrapperSize).put<uint32_t>(Bank::wrapperVersion).put<uint32_t>(Bank::notBypassed);
+    bank.putText("VstW")
+        .put<uint32_t>(Bank::wrapperSize)
+        .put<uint32_t>(Bank::wrapperVersion)
+        .put<uint32_t>(Bank::notBypassed);
     bank.putText("CcnK").put<uint32_t>(size).putText("FBCh").put<uint32_t>(Bank::formatVersion);
     bank.put<uint32_t>(ByteReader(classID, std::endian::big).tryAt<uint32_t>(Bank::uniqueIDOffset).value_or(0));
     bank.put<uint32_t>(version).put<uint32_t>(programs).putZeros(Bank::reservedBytes);

@@ -38,7 +38,8 @@ std::vector<Twin> cachedTwins(const Twin& derived, Test test) {
 std::string likelyShell(const std::vector<std::string>& shells, const AUIdentifier& id) {
     if (const Component* component = auComponent(id.text())) {
         const std::string expected = replaceAll(fileStem(component->path), "-AU ", "-VST3 ") + ".vst3";
-        const auto found = std::ranges::find(shells, expected, [](const std::string& shell) { return fileName(shell); });
+        const auto found =
+            std::ranges::find(shells, expected, [](const std::string& shell) { return fileName(shell); });
         if (found != shells.end()) return *found;
     }
     return std::ranges::max(shells, {}, [](const std::string& shell) { return std::pair(shellVersion(shell), shell); });

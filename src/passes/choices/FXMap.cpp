@@ -29,7 +29,8 @@ std::vector<Role> commonFunctions(std::string_view source, std::string_view targ
     std::vector<Role> roles;
     for (const Function& function : data().functions) {
         const auto served = std::ranges::find(function.matches, targetID, &Match::device);
-        if (served == function.matches.end() || std::ranges::count(function.matches, sourceID, &Match::device) == 0) continue;
+        if (served == function.matches.end() || std::ranges::count(function.matches, sourceID, &Match::device) == 0)
+            continue;
         roles.push_back({function.tier, std::string(function.name), std::string(served->note)});
     }
     return roles;
@@ -113,7 +114,8 @@ std::vector<std::string> targets(const Stock& stock, DAWFormat target) {
 
 std::vector<Effect> effects(const Project& song, const TrackNumbers& numbers) {
     std::vector<Effect> listed;
-    for (const TrackPtr& track : song.allTracks()) listEffects(*track->channel, numbers.idOf(*track), track->name, listed);
+    for (const TrackPtr& track : song.allTracks())
+        listEffects(*track->channel, numbers.idOf(*track), track->name, listed);
     listEffects(*song.master, "master", "Master", listed);
     return listed;
 }

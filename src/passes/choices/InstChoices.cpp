@@ -29,7 +29,8 @@ void load(Project& song, const Track& track, const PluginPtr& chosen) {
         removePlugin(*track.channel, old);
         entry = Todo::plugin(song, track.name, *old,
                              fmt::format("replaced by {0} by your choice when converting; {0} opens at its default "
-                                         "sound, nothing of the original's settings carries over", label));
+                                         "sound, nothing of the original's settings carries over",
+                                         label));
     } else {
         entry = instrumentTodo(song, track);
         if (!entry) return;

@@ -76,7 +76,8 @@ void describeSource(PlanRow& row, const Project& song, const Track& track) {
 
 const char* samplerName(const Sampler& sampler, DAWFormat target) {
     if (target == DAWFormat::ableton) return "Simpler";
-    const bool playsEverything = sampler.keyLo <= 0 && sampler.velLo <= 1 && sampler.keyHi >= 127 && sampler.velHi >= 127;
+    const bool playsEverything =
+        sampler.keyLo <= 0 && sampler.velLo <= 1 && sampler.keyHi >= 127 && sampler.velHi >= 127;
     return sampler.zones.empty() && playsEverything ? "Quick Sampler" : "Sampler";
 }
 
@@ -86,8 +87,9 @@ bool canLoadPlugin(const Plugin& plugin, DAWFormat target) {
         if (!id || id->type != AUType::instrument) return false;
         return target == DAWFormat::logic ? plugin.state && !plugin.state->empty() : id->isWellFormed();
     }
-    return plugin.format == PluginFormat::vst3 && target == DAWFormat::ableton && plugin.role == PluginRole::instrument &&
-           VST3Twins::isClassID(plugin.pluginID) && VST3Twins::installed(plugin.pluginID, plugin.name, plugin.vendor);
+    return plugin.format == PluginFormat::vst3 && target == DAWFormat::ableton &&
+           plugin.role == PluginRole::instrument && VST3Twins::isClassID(plugin.pluginID) &&
+           VST3Twins::installed(plugin.pluginID, plugin.name, plugin.vendor);
 }
 
 Outcome defaultOutcome(const PluginPtr& plugin, SourceKind kind, const StockSynth& synth) {
@@ -136,7 +138,8 @@ Json rowJSON(const PlanRow& row) {
 }
 
 Json installedJSON(const InstalledInstrument& row) {
-    return Json::Object{{"key", row.key}, {"label", row.label}, {"vendor", row.vendor}, {"format", rawValue(row.format)}};
+    return Json::Object{
+        {"key", row.key}, {"label", row.label}, {"vendor", row.vendor}, {"format", rawValue(row.format)}};
 }
 
 }  // namespace
@@ -156,8 +159,9 @@ Plan plan(const Project& song, DAWFormat target) {
 }
 
 std::string planJSON(const Path& source, DAWFormat target, const Plan& instruments) {
-    return planFileText(source, target,
-                        {{"instruments", jsonOfEach(instruments, rowJSON)}, {"plugins", jsonOfEach(installed(target), installedJSON)}});
+    return planFileText(
+        source, target,
+        {{"instruments", jsonOfEach(instruments, rowJSON)}, {"plugins", jsonOfEach(installed(target), installedJSON)}});
 }
 
 }  // namespace trell::InstMap

@@ -16,7 +16,8 @@ std::vector<TrackPtr> tracks(const Project& song) {
 
 PluginPtr instrument(const Track& track) {
     for (const PluginPtr& plugin : track.channel->plugins) {
-        if (plugin->role == PluginRole::instrument || plugin->sampler || plugin->external || StockFX::isInstrument(plugin->stock)) {
+        if (plugin->role == PluginRole::instrument || plugin->sampler || plugin->external ||
+            StockFX::isInstrument(plugin->stock)) {
             return plugin;
         }
     }
