@@ -1,5 +1,7 @@
 // Bitwig Studio's VST3 metadata cache. Only its tagged text fields are understood; all between them is passed over.
 
+#include <utility>
+
 #include "base/ByteReader.h"
 #include "base/Collections.h"
 #include "base/SharedCache.h"

@@ -1,5 +1,7 @@
 #include "devices/plugins/Twins.h"
 
+#include <utility>
+
 #include "base/ByteReader.h"
 #include "base/Collections.h"
 #include "base/SharedCache.h"

@@ -1,5 +1,7 @@
 // Waves plug-ins have no bundles of their own: shells serve them, under identifiers derived from their names.
 
+#include <utility>
+
 #include "base/Collections.h"
 #include "base/Text.h"
 #include "devices/plugins/ClassIDs.h"
