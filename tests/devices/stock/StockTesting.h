@@ -1,6 +1,7 @@
 // What the tests of built-in devices share.
 #pragma once
 
+#include "base/Text.h"
 #include "devices/stock/LiveTranslation.h"
 #include "devices/stock/LogicTranslation.h"
 #include "support/Testing.h"
@@ -17,7 +18,7 @@ inline Warn into(Lines& lines) {
 
 inline Params byPath(const LiveValues& values) {
     Params numbers;
-    for (const LiveValue& value : values) numbers[value.path] = value.number();
+    for (const LiveValue& value : values) numbers[trimmed(value.path, "=")] = value.number();
     return numbers;
 }
 
