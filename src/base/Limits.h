@@ -17,6 +17,11 @@ inline constexpr int64_t inflatedMediaBytes = 4096 * mebibyte;
 inline constexpr int nestingDepth = 256;             // of XML, JSON, property lists, chunks, groups and racks
 inline constexpr int64_t searchedEntries = 200'000;  // in one folder tree, for a missing file
 
+// Tracker songs
+inline constexpr int64_t renoiseDocumentBytes = 256 * mebibyte;
+inline constexpr int64_t renoiseSampleBytes = 512 * mebibyte;
+inline constexpr int64_t trackerSteps = 600'000'000;  // all the work of one read, see Tracker::Cost
+
 // The song
 inline constexpr int64_t tempoSteps = 1'000'000;
 inline constexpr int64_t clipRepeats = 100'000;  // copies made by unrolling loops
