@@ -1,0 +1,74 @@
+#include "devices/stock/LiveTranslation.h"
+
+#include <fmt/format.h>
+
+#include "base/Collections.h"
+#include "devices/stock/LiveLegacy.h"
+#include "devices/stock/effects/Bitcrusher.h"
+#include "devices/stock/effects/Compressor.h"
+#include "devices/stock/effects/Delay.h"
+#include "devices/stock/effects/Gain.h"
+#include "devices/stock/effects/Gate.h"
+#include "devices/stock/effects/Limiter.h"
+#include "devices/stock/notes/Arpeggiator.h"
+#include "devices/stock/notes/Chord.h"
+#include "devices/stock/notes/Pitch.h"
+
+namespace trell::StockFX {
+namespace {
+
+struct LiveTranslator {
+    FromLive* read;
+    ToLive* write;
+};
+
+constexpr std::pair<std::string_view, LiveTranslator> translators[] = {
+    {"Compressor2", {compressorFromLive, compressorLiveValues}},
+    {"GlueCompressor", {glueFromLive, glueLiveValues}},
+    {"Delay", {delayFromLive, delayLiveValues}},
+    {"Echo", {echoFromLive, echoLiveValues}},
+    {"StereoGain", {gainFromLive, gainLiveValues}},
+    {"Redux2", {bitcrusherFromLive, bitcrusherLiveValues}},
+    {"Gate", {gateFromLive, gateLiveValues}},
+    {"Limiter", {limiterFromLive, limiterLiveValues}},
+    {"MidiArpeggiator", {arpFromLive, arpLiveValues}},
+    {"MidiPitcher", {pitchFromLive, pitchLiveValues}},
+    {"MidiChord", {chordFromLive, chordLiveValues}},
+};
+
+std::optional<Stock> readCurrent(std::string_view deviceClass, const LiveSource& live) {
+    const auto translator = lookUp(translators, deviceClass);
+    if (!translator) return std::nullopt;
+    Params params = translator->read(live);
+    // An absurd stored value can overflow on its way into the neutral unit.
+    std::erase_if(params, [](const auto& entry) { return !std::isfinite(entry.second); });
+    return newStock(lookUp(liveKind, deviceClass).value(), std::string(livePrefix).append(deviceClass), params);
+}
+
+}  // namespace
+
+std::optional<Stock> stockFromLive(std::string_view deviceClass, const ParameterReader& read, const Warn& warn,
+                                   double sampleRate) {
+    const LiveSource live{{read, warn}, sampleRate};
+    const auto successor = lookUp(liveLegacy, deviceClass);
+    if (!successor) return readCurrent(deviceClass, live);
+
+    const Params restated = legacyValues(deviceClass, live);
+    auto stock = readCurrent(successor->currentClass, {{readerOf(restated), warn}, sampleRate});
+    if (stock) {
+        warn(fmt::format("approximated: {} read as Live's current {} (its settings translated, not measured)",
+                         successor->olderName, successor->currentName));
+    }
+    return stock;
+}
+
+LiveValues liveValues(const Stock& stock, std::string_view deviceClass, const Warn& warn, const LiveContext& context) {
+    const auto translator = lookUp(translators, deviceClass);
+    if (!translator) return {};
+    LiveTarget live{{}, context, warn};
+    LiveValues values = translator->write(ParamView(stock), live);
+    live.report(warn, "Live");
+    return values;
+}
+
+}  // namespace trell::StockFX

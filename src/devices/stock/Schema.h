@@ -1,0 +1,67 @@
+// The vocabulary of `Stock`: the neutral kinds of built-in device, and each one's parameters, units and defaults.
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "model/Plugin.h"
+
+namespace trell::StockFX {
+
+using Params = Stock::Params;
+
+struct Parameter {
+    std::string key;
+    std::string_view unit;  // as shown to the user
+    double defaultValue;
+};
+
+// Each kind's parameters, in the order in which they are shown.
+const std::map<std::string_view, std::vector<Parameter>>& kinds();
+
+inline constexpr std::array<std::string_view, 3> noteFXKinds{"arpeggiator", "pitch", "chord"};
+inline constexpr std::array<std::string_view, 1> instrumentKinds{"synth"};
+
+// A compressor's ratio of this or more is infinite.
+inline constexpr double ratioInfinite = 100000;
+
+// A chord's voices count from 1. The key of a voice's setting is a word and that number: "shift3".
+inline constexpr int chordVoices = 6;
+std::string voiceKey(std::string_view word, int voice);
+
+// Empty for a kind that the schema does not hold.
+const Params& kindDefaults(std::string_view kind);
+
+// The values over the kind's defaults. Nothing is dropped or clamped.
+Stock newStock(std::string_view kind, std::string_view source, const Params& values);
+
+// Whether `b` has the settings of `a`, to about the precision of a 32-bit float. Keys that only `b` has do not count.
+bool stockClose(const std::optional<Stock>& a, const std::optional<Stock>& b);
+
+bool isNoteFX(const std::optional<Stock>& stock);
+bool isArp(const std::optional<Stock>& stock);
+bool isInstrument(const std::optional<Stock>& stock);
+// Logic has a device for every kind.
+inline bool logicKind(const std::optional<Stock>& stock) { return stock.has_value(); }
+
+// A device's own values over the defaults of its kind, without a copy of either. Valid while the device lives.
+class ParamView {
+public:
+    explicit ParamView(const Stock& stock) : stock_(stock), defaults_(kindDefaults(stock.kind)) {}
+    explicit ParamView(Stock&&) = delete;
+
+    const Stock& stock() const { return stock_; }
+    std::optional<double> find(std::string_view key) const;
+    // 0 for a key that neither has.
+    double operator[](std::string_view key) const { return find(key).value_or(0); }
+    bool on(std::string_view key) const { return (*this)[key] >= 0.5; }
+
+private:
+    const Stock& stock_;
+    const Params& defaults_;
+};
+
+}  // namespace trell::StockFX

@@ -1,0 +1,55 @@
+#include "base/Limits.h"
+#include "base/NumberText.h"
+#include "base/Numbers.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+TEST(Rounding, EachRuleTreatsHalvesItsOwnWay) {
+    const struct { double value, even, up, away; } cases[] = {{2.5, 2, 3, 3}, {3.5, 4, 4, 4}, {-2.5, -2, -2, -3}};
+    for (const auto& row : cases) {
+        EXPECT_EQ(roundHalfEven(row.value), row.even);
+        EXPECT_EQ(roundHalfUp(row.value), row.up);
+        EXPECT_EQ(roundHalfAway(row.value), row.away);
+    }
+}
+
+TEST(ToInteger, FailsExactlyWhereTheValueStopsFitting) {
+    EXPECT_EQ(toInteger(2147483647.9), 2147483647);
+    EXPECT_EQ(toInteger(-2147483648.9), -2147483647 - 1);
+    EXPECT_EQ(toInteger<uint8_t>(-0.5), 0);
+    for (const double value : {2147483648.0, -2147483649.0, std::nan(""), HUGE_VAL}) {
+        EXPECT_THROW(toInteger(value), ConversionError) << value;
+    }
+    EXPECT_THROW(toInteger<int64_t>(0x1p63), ConversionError);
+    EXPECT_EQ(clampToInteger<int64_t>(0x1p63), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(clampToInteger(std::nan(""), 1, 127), 1);
+    EXPECT_EQ(errorOf([] { narrow<uint8_t>(256, "a row"); }), "a row is out of range: 256");
+}
+
+TEST(NumberText, ReadsOnlyWholeFiniteNumbers) {
+    EXPECT_EQ(parseDouble("+1.5e2"), 150);
+    for (const char* text : {"", " 1", "1 ", "1dB", "1,5", "+-1", "nan", "inf", "1e999"}) {
+        EXPECT_FALSE(parseDouble(text)) << text;
+    }
+    EXPECT_FALSE(parseInteger("9223372036854775808"));
+    EXPECT_EQ(realText(-3), "-3.0");
+    EXPECT_EQ(realText(0.1), "0.1");
+}
+
+TEST(Budget, CannotBeRefilledOrFooled) {
+    Budget budget(10, "steps");
+    budget.spend(10);
+    budget.spend(-5);
+    EXPECT_EQ(errorOf([&] { budget.spend(); }), "too many steps (the limit is 10)");
+    EXPECT_THROW(Budget(10, "steps").spend(std::nan("")), ConversionError);
+}
+
+TEST(ConversionError, IsCodedByWhereItWasRaised) {
+    EXPECT_EQ(ConversionError("x").code(), "NumbersTest-" + std::to_string(__LINE__));
+    EXPECT_EQ(ConversionError::codeOf(std::system_error(ENOENT, std::generic_category())), "generic-2");
+}
+
+}  // namespace
+}  // namespace trell

@@ -1,0 +1,97 @@
+// The built program, as a user meets it.
+
+#include <csignal>
+#include <thread>
+
+#include "files/Safety.h"
+#include "platform/FileSystem.h"
+#include "platform/Json.h"
+#include "support/Program.h"
+#include "support/Songs.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+class Tool : public testing::Test {
+protected:
+    std::string at(const char* name) const { return Safety::resolve(folder / name); }
+    Json report() const { return Json::parse(readText(at("r.json"))).value(); }
+
+    const Scratch folder;
+    const std::string song = writeMidiFile(songOfNotes(8), at("song.mid"));
+};
+
+TEST_F(Tool, ConvertsAndReports) {
+    const auto run = runTrell({"--report", at("r.json"), song, "--todo", at("todo.txt"), at("out.MIDI")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "midi → midi: " + at("out.MIDI") +
+                           "\n  model: audio_clips=0 automation_lanes=0 automation_points=0 markers=0 midi_clips=1 "
+                           "notes=8 plugins=0 scenes=0 slot_clips=0 tempo_points=1 tracks=1"
+                           "\n  written: audio_tracks_not_in_midi=0 notes=8 tracks=1\n");
+    EXPECT_THAT(report().members(), SizeIs(15));
+    EXPECT_EQ(report()["written"]["notes"].integer(), 8);
+    EXPECT_EQ(readText(at("todo.txt")), "To do after converting song.mid (MIDI file) to out.MIDI (MIDI file)\n\n"
+                                        "Nothing to do by hand: everything the converter reads carried over.\n");
+}
+
+TEST_F(Tool, RefusesWithAReasonAndTouchesNothing) {
+    const std::string taken = folder.write("taken.mid", "precious");
+    const std::string out = at("out.mid");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "usage: trell INPUT OUTPUT"},
+        {{song, out, "--unknown"}, "usage: "},
+        {{song, out, "--report", "--inst-plan"}, "refused: --inst-plan needs a file\n"},
+        {{song, out, "--todo", "-x.txt"}, "refused: --todo needs a file\n"},
+        {{song, out, "--target", "other"}, "refused: --target must be one of bitwig, kestel\n"},
+        {{song, out, "--report", taken}, "refused: --report: Refusing to overwrite existing file: "},
+        {{song, out, "--fx-choices", taken}, "refused: --fx-choices: not a readable JSON object: " + taken},
+        {{at("a.txt"), at("b.txt")}, "refused: Unsupported file type: a.txt\n"},
+        {{song, at("b.txt")}, "refused: Unsupported output type: b.txt\n"},
+        {{song, at("x.mod")}, "refused: .mod is a read-only format: x.mod\n"},
+        {{at("gone.mod"), out}, "refused: Input does not exist: " + at("gone.mod")},
+        {{song, taken}, "refused: Refusing to overwrite existing file: " + taken},
+        {{song, at("a.logicx/b.mid")}, "refused: Refusing to write inside a Logic project: "},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const auto run = runTrell(arguments);
+        EXPECT_EQ(run.exitCode, 2) << message;
+        EXPECT_THAT(run.err, StartsWith(message));
+    }
+    EXPECT_THAT(folder.names(), ElementsAre("song.mid", "taken.mid"));
+    EXPECT_EQ(readText(taken), "precious");
+}
+
+TEST_F(Tool, ADamagedSongFailsWithAReport) {
+    const auto run = runTrell({folder.write("cut.mid", "MThd123456789"), at("out.mid"), "--report", at("r.json")});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err, "failed: not a Standard MIDI File\n");
+    EXPECT_THAT(report().members(), SizeIs(7));
+    EXPECT_EQ(report()["status"].text(), "failed");
+    EXPECT_FALSE(pathExists(at("out.mid")));
+}
+
+TEST_F(Tool, SaysSoWhenASideFileCannotBeWritten) {
+    const auto run = runTrell({song, at("out.mid"), "--todo", at("nowhere/todo.txt")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_THAT(run.err, HasSubstr("cannot create " + at("nowhere/todo.txt")));
+}
+
+TEST_F(Tool, ASignalLeavesNoOutputAndNoWorkFolder) {
+    const Path slow = writeMidiFile(songOfNotes(1'000'000), at("slow.mid"));
+    const Scratch temporary;
+    RunningProgram program(
+        {"env", "TMPDIR=" + temporary.path().string(), trellProgram(), slow, at("out.mid"), "--report", at("r.json")});
+    while (temporary.names().empty() && !pathExists(at("r.json"))) std::this_thread::yield();
+    program.signal(SIGINT);
+
+    const auto run = program.wait();
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(run.err, "cancelled: stopped by a signal\n");
+    EXPECT_EQ(report()["status"].text(), "cancelled");
+    EXPECT_FALSE(pathExists(at("out.mid")));
+    EXPECT_THAT(temporary.names(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace trell

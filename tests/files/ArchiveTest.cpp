@@ -1,0 +1,102 @@
+#include "base/ByteReader.h"
+#include "files/Gzip.h"
+#include "files/ZipLayout.h"
+#include "files/ZipReader.h"
+#include "files/ZipWriter.h"
+#include "support/Program.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+const std::string longText(100'000, 'a');
+constexpr int64_t plenty = 1'000'000;
+
+TEST(Gzip, AgreesWithTheGzipProgram) {
+    const Scratch folder;
+    for (const std::string& text : {longText, std::string()}) {
+        const ProgramResult unpacked = runProgram({"gzip", "-dc"}, asText(Gzip::compress(asBytes(text))));
+        EXPECT_EQ(unpacked.exitCode, 0);
+        EXPECT_EQ(unpacked.out, text);
+    }
+    const std::string withName = runProgram({"gzip", "-c", folder.write("song.xml", longText)}).out;
+    EXPECT_EQ(asText(Gzip::decompress(asBytes(withName), plenty)), longText);
+}
+
+TEST(Gzip, NeitherTrustsTheStatedSizeNorPassesTheLimit) {
+    Bytes member = Gzip::compress(asBytes(longText));
+    for (const uint32_t statedSize : {1u, 0xFFFF'FFFFu}) {
+        store(member, Field<uint32_t>{std::ssize(member) - 4}, statedSize);
+        EXPECT_THAT(Gzip::decompress(member, 100'000), SizeIs(100'000));
+        EXPECT_THAT(errorOf([&] { Gzip::decompress(member, 99'999); }), HasSubstr("more than 99999 bytes"));
+    }
+    EXPECT_EQ(errorOf([&] { Gzip::decompress(ByteView(member).first(40), plenty); }), "deflate stream error");
+    EXPECT_EQ(errorOf([&] { Gzip::decompress(ByteView(member).first(17), plenty); }), "not gzip data");
+}
+
+Path writeArchive(const Path& path) {
+    ZipWriter writer(path);
+    writer.add("short", asBytes("x"), true);
+    writer.add("dir/é", asBytes(longText), true);
+    writer.add("empty", {}, true);
+    writer.finish();
+    return path;
+}
+
+TEST(Zip, OursPassesUnzipAndDeflatesOnlyWhatShrinks) {
+    const Scratch folder;
+    const Path archive = writeArchive(folder / "a.zip");
+    EXPECT_EQ(runProgram({"unzip", "-t", archive}).exitCode, 0);
+
+    const ZipReader reader(archive);
+    EXPECT_THAT(reader.names(), ElementsAre("short", "dir/é", "empty"));
+    EXPECT_EQ(reader.entries().at("short").method, Zip::stored);
+    EXPECT_EQ(reader.entries().at("dir/é").method, Zip::deflated);
+    EXPECT_EQ(errorOf([&] { ZipWriter again(archive); }), "cannot create " + archive.string());
+}
+
+TEST(Zip, ReadsWhatZipWrites) {
+    const Scratch folder;
+    runProgram({"zip", "-jz", folder / "a.zip", folder.write("long", longText), folder.write("short", "x")},
+               "a comment");
+    const ZipReader reader(folder / "a.zip");
+    EXPECT_EQ(asText(reader.read("long", plenty)), longText);
+    EXPECT_EQ(asText(reader.read("short", plenty)), "x");
+    EXPECT_THROW(reader.read("long", 1000), ConversionError);
+    EXPECT_EQ(errorOf([&] { reader.read("other", plenty); }), "missing in archive: other");
+}
+
+TEST(Zip, NamesEachKindOfDamage) {
+    const Scratch folder;
+    const Bytes whole = readFile(writeArchive(folder / "a.zip"));
+    const int64_t record = ByteReader(whole).find(Zip::DirectoryRecord::signature).value();
+    const int64_t facts = record + Zip::DirectoryRecord::facts;
+    const struct {
+        int64_t offset;
+        uint16_t value;
+        const char* message;
+    } cases[] = {
+        {std::ssize(whole) - Zip::EndRecord::size, 0, "zip end record not found"},
+        {record, 0, "bad zip directory"},
+        {facts + Zip::Facts::nameLength.offset, 0xFFFF, "bad zip directory"},
+        {facts + Zip::Facts::compressedSize.offset, 0xFFFF, "bad zip entry: short"},
+        {record + Zip::DirectoryRecord::localHeaderOffset.offset, 0xFFFF, "bad zip entry: short"},
+        {facts + Zip::Facts::method.offset, 12, "unsupported zip compression 12 for short"},
+    };
+    for (const auto& row : cases) {
+        Bytes damaged = whole;
+        store(damaged, Field<uint16_t>{row.offset}, row.value);
+        const Path path = folder.write(std::to_string(row.offset), damaged);
+        EXPECT_EQ(errorOf([&] { ZipReader(path).read("short", plenty); }), row.message);
+    }
+}
+
+TEST(Zip, FailsBeforeTheEntryCountWraps) {
+    const Scratch folder;
+    ZipWriter writer(folder / "a.zip");
+    for (int i = 0; i < 65535; ++i) writer.add("x", {}, false);
+    EXPECT_THAT(errorOf([&] { writer.add("x", {}, false); }), StartsWith("too many files"));
+}
+
+}  // namespace
+}  // namespace trell

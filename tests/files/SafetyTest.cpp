@@ -1,0 +1,74 @@
+#include "files/Safety.h"
+#include "files/Spotlight.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(NewOutput, RefusesPackagesAndTakenNames) {
+    const Scratch scratch;
+    const Path folder = Safety::resolve(scratch.path());
+    scratch.write("Song.logicx/Media/a.wav", "");
+    fs::create_directory_symlink("Song.logicx/Media", folder / "media");
+    fs::create_symlink("gone", folder / "broken.mid");
+    const struct {
+        const char* path;
+        std::string refusal;
+        const char* named;
+    } cases[] = {
+        {"Song.logicx/x.mid", "Refusing to write inside a Logic project: ", "Song.logicx/x.mid"},
+        {"media/x.mid", "Refusing to write inside a Logic project: ", "Song.logicx/Media/x.mid"},
+        {"My.APP/x.mid", "Refusing to write inside an application bundle: ", "My.APP/x.mid"},
+        {"broken.mid", "Refusing to overwrite existing file: ", "broken.mid"},
+        {"Song.logicx/", "Refusing to overwrite existing file: ", "Song.logicx"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(errorOf([&] { Safety::newOutput(folder / row.path); }), row.refusal + (folder / row.named).string());
+    }
+    const ScopedVariable home("HOME", folder);
+    EXPECT_EQ(Safety::newOutput("~/New.logicx/"), folder / "New.logicx");
+}
+
+TEST(Resolve, FollowsLinksBeforeDotsAndSurvivesLoops) {
+    const Scratch scratch;
+    const Path folder = Safety::resolve(scratch.path());
+    fs::create_directory_symlink("a/b", folder / "link");
+    fs::create_symlink("pong", folder / "ping");
+    fs::create_symlink("ping", folder / "pong");
+    EXPECT_EQ(Safety::resolve(folder / "link/../c"), folder / "a/c");
+    EXPECT_EQ(Safety::resolve(folder / "ping"), folder / "ping");
+    EXPECT_EQ(Safety::resolve("/nowhere/../.."), "/");
+}
+
+TEST(FreePath, NumbersUntilANameIsFree) {
+    const Scratch folder;
+    EXPECT_EQ(Safety::freePath(folder / "x.wav"), folder / "x.wav");
+    folder.write("x.wav", "");
+    folder.write("x 2.wav", "");
+    EXPECT_EQ(Safety::freePath(folder / "x.wav"), folder / "x 3.wav");
+    for (int number = 3; number <= 999; ++number) folder.write("x " + std::to_string(number) + ".wav", "");
+    EXPECT_THAT(fileName(Safety::freePath(folder / "x.wav")), testing::MatchesRegex("x [0-9A-F]{6}\\.wav"));
+}
+
+TEST(Spotlight, PicksBySizeAndNearnessAndNeverGuesses) {
+    const Scratch scratch;
+    const Path folder = Safety::resolve(scratch.path());
+    scratch.write("song/a/kick.wav", "1234");
+    scratch.write("song/b/deep/kick.wav", "1234");
+    scratch.write("song/b/kick.wav", "12");
+    scratch.write("song/snare.wav", "");
+    scratch.write("other/snare.wav", "");
+    fs::create_directory_symlink("../other", folder / "song/link");
+    const Path song = folder / "song";
+
+    EXPECT_EQ(Spotlight::find("kick.wav", 4, {song / "b/gone/kick.wav"}, song), song / "b/deep/kick.wav");
+    EXPECT_FALSE(Spotlight::find("kick.wav", 5, {}, song));
+    EXPECT_FALSE(Spotlight::find("kick.wav", std::nullopt, {}, song));
+    EXPECT_EQ(Spotlight::find("snare.wav", std::nullopt, {}, song), song / "snare.wav");
+    EXPECT_EQ(Spotlight::find("snare.wav", std::nullopt, {}, folder / "other"), folder / "other/snare.wav");
+}
+
+}  // namespace
+}  // namespace trell

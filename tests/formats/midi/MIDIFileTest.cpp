@@ -1,0 +1,126 @@
+#include "base/ByteWriter.h"
+#include "formats/midi/MIDIFile.h"
+#include "platform/FileSystem.h"
+#include "support/Songs.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+// Files are spelled in hexadecimal.
+std::string chunk(std::string_view type, std::string_view events) {
+    const Bytes body = fromHex(events).value();
+    return toHex(ByteWriter(std::endian::big).putText(type).put<uint32_t>(body.size()).putBytes(body).bytes());
+}
+
+Project readHex(const std::string& file) { return MIDIFile::read(Scratch().write("s.mid", fromHex(file).value())); }
+
+// At 100 ticks to a beat.
+Project readTracks(const std::string& chunks) { return readHex(chunk("MThd", "0001 0009 0064") + chunks); }
+
+std::string writtenHex(Project& song) {
+    const Scratch folder;
+    MIDIFile::write(song, folder / "s.mid");
+    return toHex(readFile(folder / "s.mid"));
+}
+
+auto holds(std::string_view bytes) { return HasSubstr(toHex(fromHex(bytes).value())); }
+
+TEST(MIDIReader, PairsNotesFirstInFirstOutAcrossRunningStatus) {
+    const Project song = readTracks(chunk("MTrk", "00 91 3c 50  0a 3c 60  00 ff 03 01 41  00 f0 01 f7  0a 3c 00"
+                                                  "0a 81 3c 28  00 90 30 01  00 30 00  00 31 7f"));
+    EXPECT_EQ(song.tracks.at(0)->name, "A");
+    EXPECT_THAT(song.tracks[0]->midiClips.at(0)->notes,
+                ElementsAre(Note{0, 0.2, 60, 80, 1, 64}, Note{0.1, 0.2, 60, 96, 1, 40}, Note{0.3, 0.01, 48, 1, 0, 64}));
+}
+
+TEST(MIDIReader, MakesStepLanesAndCountsWhatIsNoLane) {
+    const Project song =
+        readTracks(chunk("MTrk", "00 e0 00 40  00 b0 4a 01  00 0a 02  00 0a 03  00 00 01  86 20 d0 05"));
+    const MidiClip& clip = *song.tracks.at(0)->midiClips.at(0);
+    EXPECT_EQ(clip.name, "MIDI 1");
+    EXPECT_EQ(clip.length, 12);
+    std::vector<std::tuple<AutoKind, double, std::optional<double>>> lanes;
+    for (const AutomationPtr& lane : clip.automation) {
+        lanes.emplace_back(lane->target.kind, lane->points.at(0).value, lane->defaultValue);
+    }
+    EXPECT_EQ(lanes, (decltype(lanes){{AutoKind::channelPressure, 5, 0},
+                                      {AutoKind::midiCC, 3, 64},
+                                      {AutoKind::midiCC, 1, std::nullopt},
+                                      {AutoKind::pitchBend, 0, 0}}));
+    EXPECT_THAT(song.lost, ElementsAre(StartsWith("1 controller messages that are not lanes")));
+}
+
+TEST(MIDIReader, KeepsWhatItCanOfAnOddFile) {
+    const std::string note = "00 90 3c 40  10 3c 00";
+    const Project song = readTracks(
+        chunk("MTrk", "00 ff 51 03 000000  00 ff 58 02 04 ff  64 ff 51 03 0927c0  00 ff 58 02 06 03  00 ff") +
+        chunk("XFIH", "01 02 03") + chunk("MTrk", note + "ffffffffffffffffffff7f 90") + "4d54726b ffffffff" + note);
+    EXPECT_THAT(song.tracks, SizeIs(2));
+    EXPECT_THAT(song.tempo, ElementsAre(TempoPoint{0, 100}, TempoPoint{1, 100}));
+    EXPECT_THAT(song.meter, ElementsAre(MeterPoint{1, 6, 8}));
+}
+
+TEST(MIDIReader, RejectsHeadersItCannotUse) {
+    EXPECT_EQ(errorOf([] { readHex(chunk("MThd", "0001 0001 0000")); }), "not a Standard MIDI File");
+    EXPECT_EQ(errorOf([] { readHex(chunk("MThd", "0001 0001 e728")); }), "SMPTE-timed MIDI files are not supported");
+}
+
+TEST(MIDIWriter, WritesTheExactBytes) {
+    Project song;
+    song.name = "S";
+    song.meter = {{0, 6, 8}};
+    song.markers = {{1, "M"}};
+    const TrackPtr track = addTrack(song, "T");
+    addMidiClip(*track, 4, 2, {{1, 9, 60, 200}, {0.5, 0.5, 60, 0}, {2, 1, 61}});
+    addMidiClip(*track, 0, 4, {{0, 1, 62}})->muted = true;
+    EXPECT_EQ(writtenHex(song),
+              chunk("MThd", "0001 0002 03c0") +
+                  chunk("MTrk", "00 ff0301 53  00 ff5103 07a120  00 ff5804 06031808  8740 ff0601 4d  00 ff2f00") +
+                  chunk("MTrk", "00 ff0301 54  a160 903c01  8360 803c40  00 903c7f  8740 803c40  00 ff2f00"));
+}
+
+TEST(MIDIWriter, SamplesRampsAndSetsTheBendRange) {
+    Project song;
+    const TrackPtr track = addTrack(song, "T");
+    const PluginPtr sampler = addPlugin(*track->channel, "Sampler", PluginRole::instrument);
+    sampler->sampler = std::make_shared<Sampler>("a.wav");
+    sampler->sampler->bendRange = 12;
+    track->channel->automation = {makeLane(AutoKind::volume, {{0, 1}})};
+    const AutomationPtr ramp = makeLane(AutoKind::midiCC, {{0, 0}, {1, 64}});
+    ramp->target.controller = 74;
+    const AutomationPtr bend = makeLane(AutoKind::pitchBend, {{2, -9000, true}, {3, 8191}});
+    bend->defaultValue = 0;
+    addMidiClip(*track, 0, 4)->automation = {ramp, bend};
+
+    const std::string file = writtenHex(song);
+    EXPECT_THAT(file, holds("00 b06500 00 b06400 00 b0060c 00 b02600 00 b0657f 00 b0647f"
+                            "00 b04a00  00 e00040  0f b04a01  0f b04a02"));
+    EXPECT_THAT(file, holds("0f b04a40  8740 e00000  8740 e07f7f"));
+    EXPECT_THAT(song.warnings, ElementsAre(StartsWith("1 track automation lanes not written")));
+    EXPECT_EQ(song.todo.at(0)->what, "Sampler");
+}
+
+TEST(MIDIWriter, KeepsOutOfRangeValuesFromCorruptingTheFile) {
+    Project song;
+    song.name = std::string(119, 'a') + "é";
+    song.tempo = {{0, 2}};
+    addMidiClip(*addTrack(song, "T"), -1, 4, {{0, 2, 60}});
+    const std::string file = writtenHex(song);
+    EXPECT_THAT(file, holds("ff 03 77 61"));
+    EXPECT_THAT(file, holds("ff5103 ffffff"));
+    EXPECT_THAT(file, holds("00 903c64  8740 803c40"));
+    EXPECT_THAT(song.warnings, ElementsAre(HasSubstr("3.58 bpm")));
+
+    song.markers = {{300'000, "too far"}};
+    EXPECT_THAT(errorOf([&] { writtenHex(song); }), StartsWith("too many ticks"));
+}
+
+TEST(MIDIWriter, FailsOnARampTooLongToSample) {
+    Project song;
+    addMidiClip(*addTrack(song, "T"), 0, 4)->automation = {makeLane(AutoKind::pitchBend, {{-1e15, 0}, {1, 100}})};
+    EXPECT_THAT(errorOf([&] { writtenHex(song); }), StartsWith("too many controller messages"));
+}
+
+}  // namespace
+}  // namespace trell

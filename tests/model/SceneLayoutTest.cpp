@@ -1,0 +1,57 @@
+#include "model/SceneLayout.h"
+#include "support/Songs.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+MidiClipPtr loopedClip(double length) {
+    const auto clip = std::make_shared<MidiClip>(0, length);
+    clip->loop = true;
+    return clip;
+}
+
+TEST(SceneLayout, PlaysScenesInTurnAndRepeatsLoops) {
+    Project song;
+    song.scenes = {{""}, {"Empty"}, {""}};
+    const TrackPtr keys = addTrack(song, "Keys");
+    keys->slots = {{0, loopedClip(2)}, {2, loopedClip(3)}};
+    addTrack(song, "Vocal", TrackKind::audio)->slots = {{0, std::make_shared<AudioClip>(0, 8, "v.wav")}};
+
+    EXPECT_TRUE(scenesToTimeline(song, 4));
+    std::vector<double> starts;
+    for (const MidiClipPtr& clip : keys->midiClips) starts.push_back(clip->start);
+    EXPECT_THAT(starts, ElementsAre(0, 2, 4, 6, 8));
+    EXPECT_THAT(song.markers, ElementsAre(Marker{0, "Scene 1"}, Marker{8, "Scene 3"}));
+    EXPECT_THAT(song.warnings, ElementsAre("Session view laid out on the timeline: 3 scenes, 12 beats"));
+    EXPECT_FALSE(scenesToTimeline(song, 4));
+}
+
+TEST(SceneLayout, CutsClipsThatRunJustPastAWholeBeat) {
+    const MidiClipPtr midi = loopedClip(4.03);
+    midi->notes = {{3.9, 1, 60}, {4, 1, 62}};
+    const auto audio = std::make_shared<AudioClip>(0, 4.03, "a.wav");
+    audio->srcEnd = 4.03;
+    audio->warps = {{{0, 0}, {4.03, 4.03}}};
+    Project song;
+    song.scenes = {{"A"}};
+    addTrack(song, "Keys")->slots = {{0, midi}};
+    addTrack(song, "Vocal", TrackKind::audio)->slots = {{0, audio}};
+
+    scenesToTimeline(song, 4);
+    EXPECT_THAT(song.tracks[0]->midiClips.at(0)->notes, SizeIs(1));
+    EXPECT_THAT(midi->notes, SizeIs(2));
+    const WarpMarker last = song.tracks[1]->audioClips.at(0)->warps->at(1);
+    EXPECT_EQ(last.beat, 4);
+    EXPECT_DOUBLE_EQ(last.sec, 4);
+}
+
+TEST(SceneLayout, FailsOnALoopTooShortToUnroll) {
+    Project song;
+    song.scenes = {{"A"}};
+    addTrack(song, "Keys")->slots = {{0, loopedClip(1e-12)}};
+    EXPECT_THAT(errorOf([&] { scenesToTimeline(song, 4); }), StartsWith("too many repeats"));
+}
+
+}  // namespace
+}  // namespace trell

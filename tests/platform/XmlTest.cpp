@@ -1,0 +1,54 @@
+#include "platform/Xml.h"
+#include "support/Program.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+TEST(Xml, ChildFollowsTheFirstOfEachNameAndAllFollowsEvery) {
+    const auto document = XmlDocument::parse(toBytes("<a>text<a/><a><b id='1'><b id='2'/></b></a><ab/></a>"));
+    const XmlElement root = document.root();
+    EXPECT_FALSE(root.child("a/b"));
+    EXPECT_THAT(root.all("a//b/"), SizeIs(1));
+    EXPECT_EQ(root.child(""), root);
+    EXPECT_THAT(root.kids(), SizeIs(3));
+    EXPECT_THAT(root.iterAll(), SizeIs(5));
+    EXPECT_THAT(root.descendants("a"), SizeIs(2));
+    EXPECT_EQ(root.descendants("b").at(1).attr("id"), "2");
+    EXPECT_THAT(root.child("a").iterAll(), IsEmpty());
+}
+
+TEST(Xml, SettingsFallBackWhenMissingOrMalformed) {
+    const auto document =
+        XmlDocument::parse(toBytes("<r><N Value='2.5'/><Unit Value='2dB'/><B Value='True'/><None/></r>"));
+    const XmlElement root = document.root();
+    EXPECT_EQ(root.dbl("N", 7), 2.5);
+    for (const char* path : {"Unit", "None", "Gone/N"}) EXPECT_EQ(root.dbl(path, 7), 7) << path;
+    EXPECT_FALSE(root.boolean("B", true));
+    EXPECT_TRUE(root.boolean("None", true));
+}
+
+TEST(Xml, AnyTextGivesAWellFormedDocument) {
+    const XmlDocument document("r");
+    document.root().setAttr("name", std::string("<\"&\x01\0\t\n\xFF", 8)).append("t").setText("a\x1B<b");
+    const std::string text = document.serialise();
+    EXPECT_EQ(runProgram({"xmllint", "--noout", "-"}, text).exitCode, 0) << text;
+
+    const auto back = XmlDocument::parse(toBytes(text));
+    EXPECT_EQ(back.root().attr("name"), "<\"&\t\n\uFFFD");
+    EXPECT_EQ(back.root().child("t").text(), "a<b");
+}
+
+TEST(Xml, RejectsBrokenAndBottomlessDocuments) {
+    std::string deep;
+    for (const char* tag : {"<a>", "</a>"}) {
+        for (int i = 0; i < 100'000; ++i) deep += tag;
+    }
+    EXPECT_THAT(errorOf([&] { XmlDocument::parse(toBytes(deep)); }), StartsWith("too many levels"));
+    for (const char* text : {"", "<a><b></a>"}) {
+        EXPECT_THAT(errorOf([&] { XmlDocument::parse(toBytes(text)); }), StartsWith("not valid XML"));
+    }
+}
+
+}  // namespace
+}  // namespace trell
