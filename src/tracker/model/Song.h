@@ -2,6 +2,7 @@
 // their positions in it. The defaults are those of a plain song, so a reader sets only what its format has.
 #pragma once
 
+#include "base/Numbers.h"
 #include "model/Clip.h"
 #include "tracker/model/Instrument.h"
 
@@ -145,5 +146,8 @@ std::string instrumentName(const Song& song, int instrument);
 
 // From the 0 to 1 of a tracker to the -1 to 1 of the song model.
 constexpr double centredPan(double pan) { return (pan - 0.5) * 2; }
+
+// A linear gain on a tracker's scale, where silence is -100 dB.
+inline double decibels(double gain) { return gain > 1e-5 ? dbFromGain(gain) : -100; }
 
 }  // namespace trell::Tracker
