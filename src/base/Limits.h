@@ -14,8 +14,15 @@ inline constexpr int64_t mebibyte = int64_t{1} << 20;
 // Files
 inline constexpr int64_t inflatedDocumentBytes = 768 * mebibyte;
 inline constexpr int64_t inflatedMediaBytes = 4096 * mebibyte;
-inline constexpr int nestingDepth = 256;             // of XML, JSON, property lists, chunks, groups and racks
-inline constexpr int64_t searchedEntries = 200'000;  // in one folder tree, for a missing file
+inline constexpr int nestingDepth = 256;                      // of XML, JSON, property lists, chunks, groups and racks
+inline constexpr int64_t searchedEntries = 200'000;           // in one folder tree, for a missing file
+inline constexpr int64_t propertyListBytes = 512 * mebibyte;  // in memory, with every shared value copied
+
+// Audio
+inline constexpr int64_t decodedSampleBytes = 1024 * mebibyte;  // of one compressed sample inside a song
+inline constexpr int64_t wavDataBytes = 0xFFFF'FF00;            // what the 32-bit lengths of a WAV file allow
+inline constexpr int sampleRate = 3'072'000;
+inline constexpr int resamplingRatio = 4096;
 
 // Tracker songs
 inline constexpr int64_t renoiseDocumentBytes = 256 * mebibyte;

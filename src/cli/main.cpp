@@ -6,11 +6,13 @@
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "cli/ConversionRun.h"
+#include "cli/DeveloperModes.h"
 
 namespace trell::cli {
 namespace {
 
 ExitCode run(const std::vector<std::string>& arguments) try {
+    if (runDeveloperMode(arguments)) return ExitCode::done;
     const auto command = parseCommandLine(arguments);
     if (!command) {
         stderrLine(usage);

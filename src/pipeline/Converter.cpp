@@ -6,6 +6,7 @@
 #include "base/ConversionError.h"
 #include "files/Safety.h"
 #include "model/SceneLayout.h"
+#include "passes/panlaw/PanLaw.h"
 #include "pipeline/Detection.h"
 #include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
@@ -58,6 +59,8 @@ void adapt(Project& song, const Route& route, const ConversionOptions& options) 
     if (!options.fxChoices.members().empty() || !options.instChoices.members().empty()) {
         throw ConversionError("effect and instrument choices cannot be applied yet");
     }
+
+    PanLaw::apply(song, route.target);
 }
 
 Counts write(Project& song, const Route& route, const Path& workDir, const ConversionOptions& options) {

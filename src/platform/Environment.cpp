@@ -14,13 +14,20 @@ std::optional<std::string> environmentValue(const char* name) {
     return value;
 }
 
-Path homeFolder() {
-    if (const auto home = environmentValue("HOME"); home && !home->empty()) return *home;
+UserAccount currentUser() {
     passwd account{};
     passwd* found = nullptr;
     std::array<char, 4096> buffer{};
     getpwuid_r(getuid(), &account, buffer.data(), buffer.size(), &found);
-    return found ? found->pw_dir : "/";
+    if (!found) return {};
+    // The full name is the first of several fields between commas.
+    const std::string details = found->pw_gecos ? found->pw_gecos : "";
+    return {found->pw_name, details.substr(0, details.find(',')), found->pw_dir};
+}
+
+Path homeFolder() {
+    if (const auto home = environmentValue("HOME"); home && !home->empty()) return *home;
+    return Path("/") / currentUser().home;
 }
 
 Path expandTilde(const Path& path) {

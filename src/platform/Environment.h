@@ -10,6 +10,14 @@ namespace trell {
 
 std::optional<std::string> environmentValue(const char* name);
 
+// Each is empty when the system does not know it.
+struct UserAccount {
+    std::string name;
+    std::string fullName;
+    Path home;
+};
+UserAccount currentUser();
+
 Path homeFolder();
 // "~" and "~/Music" lie in the home folder.
 Path expandTilde(const Path& path);

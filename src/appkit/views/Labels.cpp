@@ -1,0 +1,109 @@
+#include "appkit/views/Labels.h"
+
+#include <QPainter>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include "appkit/views/Layout.h"
+
+namespace tavrin {
+namespace {
+
+void fill(QLabel* view, std::string_view text, TextStyle style) {
+    view->setTextFormat(Qt::PlainText);
+    view->setText(qt(text));
+    setStyle(view, style);
+}
+
+}  // namespace
+
+void setStyle(QWidget* widget, TextStyle style) {
+    QPalette palette = widget->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            palette.setColor(group, role, color(style.tone));
+        }
+    }
+    widget->setPalette(palette);
+    widget->setFont(font(style.size, style.weight));
+}
+
+QLabel* label(std::string_view text, TextStyle style) {
+    auto* view = new QLabel;
+    fill(view, text, style);
+    return view;
+}
+
+QLabel* paragraph(std::string_view text, TextStyle style) {
+    QLabel* view = label(text, style);
+    view->setWordWrap(true);
+    view->setMinimumWidth(1);  // one long word, such as a path, must not widen the window
+    return view;
+}
+
+void makeSelectable(QWidget* widget) {
+    if (auto* text = qobject_cast<QLabel*>(widget)) text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel* text : widget->findChildren<QLabel*>()) text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+
+ShortLabel::ShortLabel(std::string_view text, TextStyle style, int mostLines) : mostLines_(mostLines) {
+    fill(this, text, style);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize ShortLabel::sizeHint() const {
+    const int wanted = std::min(fontMetrics().horizontalAdvance(text().simplified()) + 2, maximumWidth());
+    return {wanted, fontMetrics().height() * static_cast<int>(linesFor(wanted).size())};
+}
+
+QSize ShortLabel::minimumSizeHint() const { return sizeHint().boundedTo({40, QWIDGETSIZE_MAX}); }
+
+QStringList ShortLabel::linesFor(int room) const {
+    const QString whole = text().simplified();
+    QTextLayout layout(whole, QWidget::font());
+    QStringList lines;
+    int taken = 0;
+    layout.beginLayout();
+    while (lines.size() + 1 < mostLines_ && fontMetrics().horizontalAdvance(whole.mid(taken)) > room) {
+        QTextLine line = layout.createLine();
+        line.setLineWidth(room);
+        lines << whole.mid(taken, line.textLength()).trimmed();
+        taken += line.textLength();
+    }
+    layout.endLayout();
+    return lines << fontMetrics().elidedText(whole.mid(taken), mostLines_ == 1 ? Qt::ElideMiddle : Qt::ElideRight,
+                                             room);
+}
+
+void ShortLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawText(rect(), static_cast<int>(alignment()), linesFor(width()).join('\n'));
+}
+
+QLabel* symbolView(Symbol symbol, int side, Tone tone) {
+    auto* view = new QLabel;
+    view->setPixmap(symbolIcon(symbol, color(tone)).pixmap(side));
+    view->setFixedSize(side, side);
+    return view;
+}
+
+QWidget* withSymbol(Symbol symbol, Tone tone, QLabel* text) {
+    const int side = text->font().pixelSize() + 1;
+    QBoxLayout* line = row(5, {inset({0, 1, 0, 0}, column(0, {symbolView(symbol, side, tone), stretch}))});
+    line->addWidget(text, 1);
+    QWidget* view = holder(line);
+    view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    return view;
+}
+
+void setHelp(QWidget* widget, std::string_view text) {
+    widget->setToolTip(Qt::convertFromPlainText(qt(text), Qt::WhiteSpaceNormal));
+    widget->setAccessibleDescription(qt(text));
+}
+
+void axName(QWidget* widget, std::string_view name, std::string_view id) {
+    widget->setAccessibleName(qt(name));
+    widget->setObjectName(qt(id.empty() ? name : id));
+}
+
+}  // namespace tavrin

@@ -1,0 +1,66 @@
+// Text on screen. It is always plain: left to itself, Qt would render a track or file name as HTML.
+#pragma once
+
+#include <QLabel>
+#include <string>
+
+#include "appkit/views/Symbols.h"
+#include "appkit/views/Theme.h"
+
+namespace tavrin {
+
+inline QString qt(std::string_view text) { return QString::fromUtf8(text); }
+// For buttons and menus, where "&" would mark a shortcut.
+inline QString title(std::string_view text) { return qt(text).replace('&', "&&"); }
+
+struct TextStyle {
+    TextSize size = TextSize::body;
+    Tone tone = Tone::primary;
+    QFont::Weight weight = QFont::Normal;
+};
+
+namespace Styles {
+inline constexpr TextStyle sheetTitle{TextSize::title3, Tone::primary, QFont::DemiBold};
+inline constexpr TextStyle largeTitle{TextSize::title2, Tone::primary, QFont::DemiBold};
+inline constexpr TextStyle headline{TextSize::body, Tone::primary, QFont::DemiBold};
+inline constexpr TextStyle explanation{TextSize::callout, Tone::secondary};
+inline constexpr TextStyle caption{TextSize::caption};
+inline constexpr TextStyle aside{TextSize::caption, Tone::secondary};
+}  // namespace Styles
+
+void setStyle(QWidget* widget, TextStyle style);
+
+// On one line.
+QLabel* label(std::string_view text, TextStyle style = {});
+// On as many lines as it needs.
+QLabel* paragraph(std::string_view text, TextStyle style = {});
+// Lets the user copy the labels in and below a widget.
+void makeSelectable(QWidget* widget);
+
+// On a limited number of lines, and shortened where there is too little room: in the middle on one line, else at the
+// end.
+class ShortLabel : public QLabel {
+public:
+    explicit ShortLabel(std::string_view text, TextStyle style = {}, int mostLines = 1);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QStringList linesFor(int room) const;
+
+    int mostLines_;
+};
+
+QLabel* symbolView(Symbol symbol, int side, Tone tone);
+// A symbol beside the first line of a text.
+QWidget* withSymbol(Symbol symbol, Tone tone, QLabel* text);
+
+void setHelp(QWidget* widget, std::string_view text);
+// The accessibility label and identifier. Without an identifier the label serves as both.
+void axName(QWidget* widget, std::string_view name, std::string_view id = {});
+
+}  // namespace tavrin

@@ -1,0 +1,38 @@
+// A section of an audio file at a chosen sample rate, read piece by piece.
+#pragma once
+
+#include <optional>
+
+#include "platform/AudioDecoder.h"
+#include "platform/Resampler.h"
+
+namespace trell {
+
+struct AudioSection {
+    std::optional<int> rate;    // none keeps the file's
+    double start = 0;           // seconds
+    std::optional<double> end;  // none is the end of the file
+};
+
+class AudioStream {
+public:
+    // Throws as `AudioDecoder` does.
+    explicit AudioStream(const Path& file, const AudioSection& section = {});
+
+    // Of what the stream delivers. A file that states its length wrongly delivers fewer frames.
+    const AudioInfo& info() const { return info_; }
+
+    // The next interleaved frames, full scale 1 and all finite. Empty at the end. `Pcm::encode` makes bytes of them.
+    std::vector<float> next();
+
+private:
+    std::vector<float> readSource();
+
+    AudioDecoder source_;
+    std::optional<Resampler> resampler_;
+    AudioInfo info_;
+    int64_t sourceFramesLeft_;
+    int64_t framesPerRead_;
+};
+
+}  // namespace trell

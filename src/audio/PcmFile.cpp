@@ -1,0 +1,168 @@
+#include "audio/PcmFile.h"
+
+#include "audio/Chunks.h"
+#include "audio/Pcm.h"
+#include "audio/Wav.h"
+#include "base/Collections.h"
+#include "platform/FileSystem.h"
+
+namespace trell::SamplerAudio {
+namespace {
+
+namespace FormatChunk {
+constexpr int64_t size = 16;
+constexpr Field<uint16_t> tag{0};
+constexpr Field<uint16_t> channels{2};
+constexpr Field<int32_t> rate{4};
+constexpr Field<uint16_t> bits{14};
+constexpr Field<uint16_t> subFormat{24};
+enum Tag : uint16_t { integer = 1, floatingPoint = 3, extensible = 0xFFFE };
+}  // namespace FormatChunk
+
+namespace CommonChunk {
+constexpr int64_t size = 18;
+constexpr Field<int16_t> channels{0};
+constexpr Field<uint32_t> frames{2};
+constexpr Field<int16_t> bits{6};
+constexpr Field<uint16_t> rateExponent{8};  // with the sign
+constexpr Field<uint64_t> rateMantissa{10};
+constexpr int64_t compression = 18;
+}  // namespace CommonChunk
+
+namespace SoundChunk {
+constexpr int64_t headerSize = 8;
+constexpr Field<uint32_t> offset{0};
+}  // namespace SoundChunk
+
+constexpr std::string_view integerTypes[] = {"NONE", "twos", "sowt", "in24", "in32"};
+constexpr std::pair<std::string_view, int> floatTypes[] = {{"fl32", 32}, {"FL32", 32}, {"fl64", 64}, {"FL64", 64}};
+
+bool isSupported(const WavFormat& format) {
+    const bool knownWidth =
+        format.bits == 32 || (format.isFloat ? format.bits == 64 : format.bits == 16 || format.bits == 24);
+    return knownWidth && format.channels > 0 && format.rate > 0;
+}
+
+std::optional<Wav> decode(ByteView sound, const WavFormat& format, std::endian order) {
+    if (!isSupported(format)) return std::nullopt;
+    const int64_t frames = std::ssize(sound) / format.frameBytes();
+    if (frames == 0) return std::nullopt;
+
+    ByteReader reader(sound, order);
+    const auto readSample = [&]() -> double {
+        if (!format.isFloat) return Pcm::sampleOf(reader.take(format.bits / 8), order);
+        return format.bits == 32 ? reader.read<float>() : reader.read<double>();
+    };
+    Wav wav{format.rate, format.channels, format.bits == 16 ? 16 : 24, Channels(format.channels)};
+    for (std::vector<double>& channel : wav.data) channel.reserve(frames);
+    for (int64_t frame = 0; frame < frames; ++frame) {
+        for (std::vector<double>& channel : wav.data) {
+            if (!std::isfinite(channel.emplace_back(readSample()))) return std::nullopt;
+        }
+    }
+    return wav;
+}
+
+// The body of the last chunk of a kind that is long enough.
+std::optional<ByteReader> lastChunk(ByteView file, std::string_view id, int64_t leastSize) {
+    std::optional<ByteReader> body;
+    forEachChunk(file, [&](const AudioChunk& chunk) {
+        if (chunk.id == id && chunk.body.size() >= leastSize) body = chunk.body;
+    });
+    return body;
+}
+
+std::optional<Wav> readRIFF(ByteView file) {
+    using namespace FormatChunk;
+    const auto format = lastChunk(file, "fmt ", size);
+    const auto sound = lastChunk(file, "data", 0);
+    if (!format || !sound) return std::nullopt;
+    const uint16_t kind = format->at(tag) == extensible ? format->tryAt(subFormat).value_or(0) : format->at(tag);
+    if (kind != integer && kind != floatingPoint) return std::nullopt;
+    return decode(sound->bytes(), {format->at(rate), format->at(channels), format->at(bits), kind == floatingPoint},
+                  std::endian::little);
+}
+
+// AIFF states its rate as an 80-bit float. 0 for one that is negative or no sample rate.
+int rateOf(const ByteReader& common) {
+    constexpr int exponentBias = 16383 + 63;
+    constexpr int infinityOrNegative = 0x7FFF;
+    const int exponent = common.at(CommonChunk::rateExponent);
+    if (exponent >= infinityOrNegative) return 0;
+    const auto mantissa = static_cast<double>(common.at(CommonChunk::rateMantissa));
+    const double rate = roundHalfUp(std::ldexp(mantissa, exponent - exponentBias));
+    return rate <= std::numeric_limits<int>::max() ? toInteger(rate) : 0;
+}
+
+std::optional<Wav> readAIFF(ByteView file) {
+    using namespace CommonChunk;
+    const auto common = lastChunk(file, "COMM", size);
+    const auto sound = lastChunk(file, "SSND", SoundChunk::headerSize);
+    if (!common || !sound) return std::nullopt;
+
+    const std::string_view type = isAIFC(file) && common->has(compression, 4) ? common->textAt(compression, 4) : "NONE";
+    const auto floatBits = lookUp(floatTypes, type);
+    if (!floatBits && !contains(integerTypes, type)) return std::nullopt;
+    const WavFormat format{rateOf(*common), common->at(channels), floatBits.value_or(common->at(bits)),
+                           floatBits.has_value()};
+    const ByteView samples = sound->bytesUpTo(SoundChunk::headerSize + sound->at(SoundChunk::offset),
+                                              common->at(frames) * format.frameBytes());
+    return decode(samples, format, type == "sowt" ? std::endian::little : std::endian::big);
+}
+
+int64_t frameCount(const Channels& data) { return data.empty() ? 0 : std::ssize(data.front()); }
+
+template <class Encode>
+void appendInterleaved(Bytes& bytes, const Channels& data, int width, Encode encode) {
+    const int64_t frames = frameCount(data);
+    const size_t start = bytes.size();
+    bytes.resize(start + frames * data.size() * width);
+    uint8_t* next = bytes.data() + start;
+    for (int64_t frame = 0; frame < frames; ++frame) {
+        for (const std::vector<double>& channel : data) next = Pcm::put(next, encode(channel[frame]), width);
+    }
+}
+
+uint32_t floatWord(double sample) {
+    constexpr double largest = std::numeric_limits<float>::max();
+    return std::bit_cast<uint32_t>(static_cast<float>(std::isnan(sample) ? 0 : std::clamp(sample, -largest, largest)));
+}
+
+bool exceedsFullScale(const std::vector<double>& channel) {
+    return std::ranges::any_of(channel, [](double sample) { return std::abs(sample) > 1; });
+}
+
+}  // namespace
+
+std::optional<Wav> readWAV(const Path& file) {
+    const auto mapped = tryMapFile(file);
+    return mapped ? parseWAV(mapped->bytes()) : std::nullopt;
+}
+
+std::optional<Wav> parseWAV(ByteView file) {
+    if (isAIFF(file)) return readAIFF(file);
+    return isWAV(file) ? readRIFF(file) : std::nullopt;
+}
+
+Bytes wavData(const Channels& data, int rate, int bits) {
+    const bool isFloat = std::ranges::any_of(data, exceedsFullScale);
+    const WavFormat format{rate, narrow<int>(data.size(), "the channel count"), isFloat ? 32 : bits, isFloat};
+    const int64_t dataBytes = frameCount(data) * format.frameBytes();
+    Bytes file = isFloat ? wavHeaderWithFact(format, dataBytes) : wavHeader(format, dataBytes);
+    if (isFloat) {
+        appendInterleaved(file, data, sizeof(float), floatWord);
+    } else {
+        appendInterleaved(file, data, bits / 8, [bits](double sample) { return Pcm::quantise(sample, bits); });
+        // These files go without the pad byte after data of odd length.
+        store(file, riffSize, static_cast<uint32_t>(file.size() - 8));
+    }
+    return file;
+}
+
+Bytes f32Bytes(const Channels& data) {
+    Bytes bytes;
+    appendInterleaved(bytes, data, sizeof(float), floatWord);
+    return bytes;
+}
+
+}  // namespace trell::SamplerAudio

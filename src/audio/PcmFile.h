@@ -1,0 +1,29 @@
+// Uncompressed WAV and AIFF samples as numbers, and back. For other formats and for long files see AudioStream.h.
+#pragma once
+
+#include "base/Bytes.h"
+#include "base/Path.h"
+
+namespace trell::SamplerAudio {
+
+// One list of samples for each channel, full scale 1. The first gives the length, and none is shorter.
+using Channels = std::vector<std::vector<double>>;
+
+struct Wav {
+    int rate;
+    int channels;
+    int bits;  // what a rendering of it should be written at: 16 for a 16-bit source, else 24
+    Channels data;
+};
+
+// WAV, AIFF or AIFC, with integers of 16, 24 or 32 bits or floats of 32 or 64.
+// None for anything else, for a file without frames, and for one with a sample that is not finite.
+std::optional<Wav> readWAV(const Path& file);
+std::optional<Wav> parseWAV(ByteView file);
+
+// A WAV file of integers, or of 32-bit floats if any sample is beyond full scale. Throws when it would be too long.
+Bytes wavData(const Channels& data, int rate, int bits);
+// Interleaved little-endian 32-bit floats, without a header.
+Bytes f32Bytes(const Channels& data);
+
+}  // namespace trell::SamplerAudio

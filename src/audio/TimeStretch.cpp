@@ -1,0 +1,70 @@
+#include "audio/TimeStretch.h"
+
+#include "audio/Pcm.h"
+#include "audio/Wav.h"
+#include "base/ConversionError.h"
+#include "base/Limits.h"
+#include "platform/Stretcher.h"
+
+namespace trell::TimeStretch {
+namespace {
+
+// What the stretcher can work with.
+constexpr int lowestRate = 1000;
+constexpr int mostChannels = 64;
+constexpr double greatestRatio = 256;
+
+AudioBlock blockOf(const LogicPCM& pcm, int64_t firstFrame, int64_t frames) {
+    AudioBlock block(pcm.channels, std::vector<float>(frames));
+    ByteView rest = ByteView(pcm.data).subspan(firstFrame * pcm.channels * LogicPCM::sampleBytes);
+    for (int64_t frame = 0; frame < frames; ++frame) {
+        for (std::vector<float>& channel : block) {
+            channel[frame] = static_cast<float>(Pcm::sampleOf(rest.first(LogicPCM::sampleBytes)));
+            rest = rest.subspan(LogicPCM::sampleBytes);
+        }
+    }
+    return block;
+}
+
+// Fills the front of the room, as far as it goes, and returns the rest of it.
+std::span<uint8_t> fill(std::span<uint8_t> room, const AudioBlock& block) {
+    constexpr int64_t scale = Pcm::fullScale(LogicPCM::bits);
+    for (size_t frame = 0; frame < block.front().size() && !room.empty(); ++frame) {
+        for (const std::vector<float>& channel : block) {
+            const double scaled = roundHalfAway(double{channel[frame]} * scale);
+            Pcm::put(room.data(), clampToInteger<int64_t>(scaled, -scale, scale - 1), LogicPCM::sampleBytes);
+            room = room.subspan(LogicPCM::sampleBytes);
+        }
+    }
+    return room;
+}
+
+}  // namespace
+
+LogicPCM render(const LogicPCM& pcm, double seconds) {
+    const double target = roundHalfEven(seconds * pcm.rate);
+    if (pcm.frames() == 0 || !std::isfinite(target) || target < 1) {
+        throw ConversionError("time-stretch: empty audio", "TimeStretch-13");
+    }
+    const WavFormat format{pcm.rate, pcm.channels, LogicPCM::bits};
+    checkWavLength(format, target);
+    const double ratio = target / static_cast<double>(pcm.frames());
+    if (ratio == 1) return pcm;
+    if (pcm.rate < lowestRate || pcm.rate > Limits::sampleRate || pcm.channels > mostChannels ||
+        std::max(ratio, 1 / ratio) > greatestRatio) {
+        throw ConversionError("time-stretch: unsupported format", "TimeStretch-16");
+    }
+
+    LogicPCM result{pcm.channels, pcm.rate, Bytes(toInteger<int64_t>(target) * format.frameBytes())};
+    std::span<uint8_t> room = result.data;
+    stretch({.rate = pcm.rate,
+             .channels = pcm.channels,
+             .frames = pcm.frames(),
+             .ratio = ratio,
+             .read = [&](int64_t first, int64_t frames) { return blockOf(pcm, first, frames); },
+             .write = [&](const AudioBlock& block) { room = fill(room, block); }});
+    if (room.size() == result.data.size()) throw ConversionError("time-stretch: render failed (0)", "TimeStretch-59");
+    return result;
+}
+
+}  // namespace trell::TimeStretch

@@ -1,0 +1,79 @@
+#include "audio/Wav.h"
+
+#include "audio/Chunks.h"
+#include "base/Collections.h"
+#include "base/Limits.h"
+#include "base/Numbers.h"
+
+namespace trell {
+namespace {
+
+constexpr uint16_t integerTag = 1;
+constexpr uint16_t floatTag = 3;
+constexpr uint32_t formatSize = 16;
+
+void checkDataBytes(double bytes) { checkLimit(bytes, Limits::wavDataBytes, "bytes of audio for a WAV file"); }
+
+ByteWriter startHeader(const WavFormat& format, uint32_t formatBytes) {
+    ByteWriter header;
+    header.putText("RIFF").put<uint32_t>(0).putText("WAVEfmt ").put<uint32_t>(formatBytes);
+    header.put<uint16_t>(format.isFloat ? floatTag : integerTag)
+        .put<uint16_t>(narrow<uint16_t>(format.channels, "the channel count"))
+        .put<uint32_t>(narrow<uint32_t>(format.rate, "the sample rate"));
+    const auto frameBytes = narrow<uint16_t>(format.frameBytes(), "the size of a sample frame");
+    header.put<uint32_t>(narrow<uint32_t>(int64_t{format.rate} * frameBytes, "the byte rate"))
+        .put<uint16_t>(frameBytes)
+        .put<uint16_t>(narrow<uint16_t>(format.bits, "the bit depth"))
+        .putZeros(formatBytes - formatSize);
+    return header;
+}
+
+Bytes endHeader(ByteWriter header, int64_t dataBytes) {
+    checkDataBytes(static_cast<double>(dataBytes));
+    header.putText("data").put<uint32_t>(static_cast<uint32_t>(dataBytes));
+    header.set(riffSize, static_cast<uint32_t>(header.size() - 8 + dataBytes + dataBytes % 2));
+    return header.take();
+}
+
+}  // namespace
+
+void checkWavLength(const WavFormat& format, double frames) {
+    checkDataBytes(frames * static_cast<double>(format.frameBytes()));
+}
+
+Bytes wavHeader(const WavFormat& format, int64_t dataBytes) {
+    return endHeader(startHeader(format, formatSize), dataBytes);
+}
+
+Bytes wavHeaderWithFact(const WavFormat& format, int64_t dataBytes) {
+    ByteWriter header = startHeader(format, formatSize + sizeof(uint16_t));
+    header.putText("fact").put<uint32_t>(4).put<uint32_t>(static_cast<uint32_t>(dataBytes / format.frameBytes()));
+    return endHeader(std::move(header), dataBytes);
+}
+
+Bytes wavFile(const WavFormat& format, ByteView pcm) {
+    Bytes file = wavHeader(format, std::ssize(pcm));
+    file.reserve(file.size() + pcm.size() + 1);
+    append(file, pcm);
+    if (pcm.size() % 2 != 0) file.push_back(0);
+    return file;
+}
+
+WavWriter::WavWriter(const Path& path, const WavFormat& format) : format_(format), file_(path) {
+    file_.write(wavHeader(format, 0));
+}
+
+void WavWriter::write(ByteView pcm) {
+    dataBytes_ += std::ssize(pcm);
+    checkDataBytes(static_cast<double>(dataBytes_));
+    file_.write(pcm);
+}
+
+int64_t WavWriter::close() {
+    file_.write(Bytes(dataBytes_ % 2));
+    file_.writeAt(0, wavHeader(format_, dataBytes_));
+    file_.close();
+    return dataBytes_ / format_.frameBytes();
+}
+
+}  // namespace trell

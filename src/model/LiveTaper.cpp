@@ -1,0 +1,166 @@
+#include "model/LiveTaper.h"
+
+#include <span>
+
+#include "base/Limits.h"
+#include "base/Numbers.h"
+#include "model/Curves.h"
+#include "model/Flatten.h"
+
+namespace trell::LiveTaper {
+namespace {
+
+// Fader positions for each whole decibel from `lowestDB` up.
+constexpr double lowestDB = -70;
+constexpr double lowestGain = 0.00031622776601683794;
+constexpr std::array<double, 77> volPos{
+    0.0,        0.002375923, 0.005041753, 0.008032862, 0.01113049, 0.01419537, 0.01763423, 0.02134564, 0.02524841,
+    0.0296274,  0.03462363,  0.04019559,  0.04539089,  0.05101152, 0.05643391, 0.06209816, 0.06778649, 0.07349171,
+    0.07948963, 0.08523604,  0.09134813,  0.09738415,  0.1035359,  0.11,       0.116202,   0.1227171,  0.1294289,
+    0.1360145,  0.1428816,   0.15,        0.1569765,   0.1642194,  0.171707,   0.1793497,  0.187037,   0.1949829,
+    0.203181,   0.2116302,   0.2203353,   0.2292421,   0.2384389,  0.2479828,  0.2579068,  0.2682556,  0.2790877,
+    0.2904545,  0.3024142,   0.3151539,   0.3288474,   0.3436638,  0.3599999,  0.3784222,  0.3999998,  0.4249423,
+    0.4499998,  0.4749423,   0.4999999,   0.5249423,   0.5499999,  0.5749424,  0.6,        0.6249424,  0.65,
+    0.6749425,  0.7,         0.7249424,   0.75,        0.7749425,  0.8,        0.8249424,  0.85,       0.8749425,
+    0.9,        0.9249424,   0.95,        0.9749424,   1.0};
+constexpr std::array<double, 71> sendPos{
+    0.0,        0.01375614, 0.02241126, 0.02940484, 0.03462358, 0.04019557, 0.04539087, 0.05101152, 0.05643389,
+    0.06209813, 0.06778646, 0.07349169, 0.07948963, 0.08523601, 0.0913481,  0.09738411, 0.1035359,  0.11,
+    0.1162019,  0.122717,   0.1294289,  0.1360145,  0.1428816,  0.15,       0.1569765,  0.1642194,  0.1717069,
+    0.1793497,  0.1870369,  0.1949829,  0.203181,   0.2116302,  0.2203353,  0.2292421,  0.2384388,  0.2479827,
+    0.2579067,  0.2682555,  0.2790876,  0.2904544,  0.3024141,  0.3151538,  0.3288473,  0.3436637,  0.3599998,
+    0.3784221,  0.3999997,  0.4249421,  0.4499997,  0.4749422,  0.4999998,  0.5249422,  0.5499998,  0.5749423,
+    0.5999998,  0.6249423,  0.6499999,  0.6749423,  0.7,        0.7249424,  0.75,       0.7749425,  0.8,
+    0.8249425,  0.85,       0.8749425,  0.9,        0.9249424,  0.95,       0.9749424,  1.0};
+
+std::span<const double> positionsOf(Fader fader) {
+    if (fader == Fader::send) return sendPos;
+    return volPos;
+}
+
+constexpr int deepestHalving = 15;
+constexpr double shortestBeats = 0.007812501;  // just above 1/128
+constexpr double positionTolerance = 0.002;
+
+// A part of a ramp: fractions of its length, and the gains there.
+struct Span {
+    double start, end;
+    double startGain, endGain;
+    int depth = 0;
+
+    double middle() const { return (start + end) / 2; }
+    double meanGain() const { return (startGain + endGain) / 2; }
+    bool isIndivisible(double rampBeats) const {
+        return depth > deepestHalving || (end - start) * rampBeats <= shortestBeats;
+    }
+};
+
+// Halves the span for as long as `middleGain` names a gain for its middle.
+template <class MiddleGain>
+void subdivide(const AutoPoint& from, const AutoPoint& to, const Span& span, const MiddleGain& middleGain,
+               std::vector<AutoPoint>& points) {
+    const std::optional<double> middle = middleGain(span);
+    if (!middle) return;
+    subdivide(from, to, {span.start, span.middle(), span.startGain, *middle, span.depth + 1}, middleGain, points);
+    points.push_back({from.time + span.middle() * (to.time - from.time), *middle});
+    subdivide(from, to, {span.middle(), span.end, *middle, span.endGain, span.depth + 1}, middleGain, points);
+}
+
+void appendLiveRamp(const AutoPoint& from, const AutoPoint& to, Fader fader, std::vector<AutoPoint>& points) {
+    const auto middleGain = [&](const Span& span) -> std::optional<double> {
+        if (span.isIndivisible(to.time - from.time)) return std::nullopt;
+        const double played = (position(span.startGain, fader) + position(span.endGain, fader)) / 2;
+        if (std::abs(position(span.meanGain(), fader) - played) <= positionTolerance) return std::nullopt;
+        return span.meanGain();
+    };
+    const Span whole{0, 1, from.value, to.value};
+    points.push_back(middleGain(whole) ? AutoPoint{from.time, from.value} : from);
+    subdivide(from, to, whole, middleGain, points);
+}
+
+void appendModelRamp(const AutoPoint& from, const AutoPoint& to, Fader fader, std::vector<AutoPoint>& points) {
+    const double first = position(from.value, fader);
+    const double last = position(to.value, fader);
+    const auto positionAt = [&](double fraction) {
+        if (fraction >= 1) return last;
+        return first + (last - first) * (from.curve ? bezierY(*from.curve, fraction) : fraction);
+    };
+    const auto middleGain = [&](const Span& span) -> std::optional<double> {
+        const double middle = positionAt(span.middle());
+        if (from.curve && span.depth == 0) return gain(middle, fader);
+        if (span.isIndivisible(to.time - from.time)) return std::nullopt;
+        const double wanted = from.curve ? middle : (positionAt(span.start) + positionAt(span.end)) / 2;
+        if (std::abs(position(span.meanGain(), fader) - wanted) <= positionTolerance) return std::nullopt;
+        return gain(middle, fader);
+    };
+    points.push_back({from.time, from.value});
+    subdivide(from, to, {0, 1, from.value, to.value}, middleGain, points);
+}
+
+void checkSize(const std::vector<AutoPoint>& points) {
+    checkLimit(static_cast<double>(points.size()), Limits::laneSamples, "automation points");
+}
+
+}  // namespace
+
+double position(double gain, Fader fader) {
+    const auto table = positionsOf(fader);
+    const double steps = dbFromGain(gain) - lowestDB;
+    if (!(steps > 0)) return table.front();
+    if (steps >= static_cast<double>(table.size() - 1)) return table.back();
+    const int below = toInteger(steps);
+    return table[below] + (steps - below) * (table[below + 1] - table[below]);
+}
+
+double gain(double position, Fader fader) {
+    const auto table = positionsOf(fader);
+    if (!(position > table.front())) return lowestGain;
+    if (position >= table.back()) return gainFromDB(lowestDB + static_cast<double>(table.size() - 1));
+    const auto below = std::ranges::lower_bound(table, position) - table.begin() - 1;
+    const double fraction = (position - table[below]) / (table[below + 1] - table[below]);
+    return gainFromDB(lowestDB + static_cast<double>(below) + fraction);
+}
+
+std::vector<AutoPoint> toLive(const std::vector<AutoPoint>& points, Fader fader) {
+    std::vector<AutoPoint> result;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i + 1 < points.size() && isRamp(points[i], points[i + 1]) && curveIsLinear(points[i].curve)) {
+            appendLiveRamp(points[i], points[i + 1], fader, result);
+        } else {
+            result.push_back(points[i]);
+        }
+        checkSize(result);
+    }
+    return result;
+}
+
+std::vector<AutoPoint> fromLive(const std::vector<AutoPoint>& points, Fader fader) {
+    std::vector<AutoPoint> result;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i + 1 < points.size() && isRamp(points[i], points[i + 1])) {
+            appendModelRamp(points[i], points[i + 1], fader, result);
+        } else {
+            result.push_back(points[i]);
+        }
+        checkSize(result);
+    }
+    return result;
+}
+
+void readLane(Automation& lane) {
+    if (std::ranges::adjacent_find(lane.points, isRamp) == lane.points.end()) return;
+    lane.livePoints = lane.points;
+    lane.points = fromLive(*lane.livePoints, faderOf(lane.target.kind));
+}
+
+AutomationPtr writeLane(const Automation& lane) {
+    auto written = std::make_shared<Automation>(lane.target, lane.livePoints.value_or(lane.points), lane.defaultValue,
+                                                lane.source);
+    if (lane.livePoints) return written;
+    const auto bendsGain = [](const AutoPoint& point) { return point.curve && !point.livePosition; };
+    if (std::ranges::any_of(written->points, bendsGain)) flattenLane(*written);
+    written->points = toLive(written->points, faderOf(lane.target.kind));
+    return written;
+}
+
+}  // namespace trell::LiveTaper

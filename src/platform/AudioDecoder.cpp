@@ -1,0 +1,93 @@
+#include "platform/AudioDecoder.h"
+
+#include <fmt/core.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "base/ByteReader.h"
+#include "base/ConversionError.h"
+#include "base/Limits.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+
+namespace trell {
+namespace {
+
+constexpr int64_t signatureBytes = 12;
+
+// ffmpeg's name for a container that may hold AAC. Left to guess, it would also follow playlists to other files.
+std::optional<std::string> containerOf(ByteView start) {
+    const ByteReader reader(start, std::endian::big);
+    constexpr uint16_t adtsMask = 0xFFF6;
+    constexpr uint16_t adtsSync = 0xFFF0;
+    if (reader.matches(4, "ftyp")) return "mov";
+    if (reader.matches(0, "caff")) return "caf";
+    if (reader.matches(0, "ID3") || (reader.tryAt<uint16_t>(0).value_or(0) & adtsMask) == adtsSync) return "aac";
+    return std::nullopt;
+}
+
+// Into Sun's AU format, whose header need not know the length.
+bool decodeWithFFmpeg(const Path& path, const std::string& container, int output) {
+    const bool succeeded =
+        runToFile({"ffmpeg", "-nostdin", "-protocol_whitelist", "file", "-f", container, "-i",
+                   "file:" + std::filesystem::absolute(path).string(), "-map", "0:a:0", "-map_metadata", "-1", "-c:a",
+                   "pcm_f32be", "-fs", std::to_string(Limits::inflatedMediaBytes), "-f", "au", "pipe:1"},
+                  output);
+    // At the size limit ffmpeg stops as if it were done.
+    return succeeded && lseek(output, 0, SEEK_END) < Limits::inflatedMediaBytes && lseek(output, 0, SEEK_SET) == 0;
+}
+
+}  // namespace
+
+AudioDecoder::AudioDecoder(const Path& path)
+    : name_(fileName(path)), file_(nullptr, std::fclose), sound_(nullptr, sf_close) {
+    const Bytes start = readFileStart(path, signatureBytes);  // refuses all but regular files
+    file_.reset(std::fopen(path.c_str(), "rbe"));
+    if (!file_) throwSystemError("open", path);
+    if (openSound()) return;
+
+    if (const auto container = containerOf(start)) {
+        file_.reset(std::tmpfile());  // has no name, so nothing is left behind however we end
+        if (!file_) throwSystemError("decode", path);
+        if (decodeWithFFmpeg(path, *container, fileno(file_.get())) && openSound()) return;
+    }
+    throw ConversionError("bad audio format", "Audio-104");
+}
+
+bool AudioDecoder::openSound() {
+    static std::mutex opening;  // the library keeps global state while it opens a file
+    const std::lock_guard lock(opening);
+    SF_INFO facts{};
+    // The library gets a descriptor of its own, because it closes it when it fails.
+    sound_.reset(sf_open_fd(dup(fileno(file_.get())), SFM_READ, &facts, SF_TRUE));
+    if (!sound_) return false;
+    info_ = {facts.frames, facts.samplerate, facts.channels};
+    if (info_.frames == SF_COUNT_MAX) {
+        // A file that was written to a pipe does not state its length.
+        constexpr int64_t blockFrames = 32768;
+        info_.frames = 0;
+        while (const int64_t samples = std::ssize(read(blockFrames))) info_.frames += samples / info_.channels;
+        seek(0);
+    }
+    return true;
+}
+
+void AudioDecoder::seek(int64_t frame) {
+    if (sf_seek(sound_.get(), frame, SEEK_SET) != frame) failToRead();
+}
+
+std::vector<float> AudioDecoder::read(int64_t frames) {
+    std::vector<float> samples(frames * info_.channels);
+    const sf_count_t got = sf_readf_float(sound_.get(), samples.data(), frames);
+    if (got < 0 || sf_error(sound_.get()) != SF_ERR_NO_ERROR) failToRead();
+    samples.resize(got * info_.channels);
+    return samples;
+}
+
+void AudioDecoder::failToRead() const {
+    throw ConversionError(fmt::format("cannot decode {}: {}", name_, sf_strerror(sound_.get())));
+}
+
+}  // namespace trell

@@ -1,0 +1,56 @@
+#include "platform/Stretcher.h"
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+
+namespace trell {
+namespace {
+
+using Library = RubberBand::RubberBandStretcher;
+
+constexpr int64_t blockFrames = 4096;
+
+// The library would write its remarks to standard error.
+struct Quiet : Library::Logger {
+    void log(const char*) override {}
+    void log(const char*, double) override {}
+    void log(const char*, double, double) override {}
+};
+
+std::vector<float*> pointersInto(AudioBlock& block) {
+    std::vector<float*> pointers;
+    for (std::vector<float>& channel : block) pointers.push_back(channel.data());
+    return pointers;
+}
+
+template <class Consumer>
+void feed(const StretchJob& job, Consumer consume) {
+    for (int64_t first = 0; first < job.frames; first += blockFrames) {
+        const int64_t frames = std::min(blockFrames, job.frames - first);
+        AudioBlock block = job.read(first, frames);
+        consume(pointersInto(block).data(), frames, first + frames == job.frames);
+    }
+}
+
+}  // namespace
+
+void stretch(const StretchJob& job) {
+    constexpr Library::Options options = Library::Options{Library::OptionProcessOffline} |
+                                         Library::OptionThreadingNever | Library::OptionChannelsTogether;
+    Library stretcher(job.rate, job.channels, std::make_shared<Quiet>(), options, job.ratio);
+    stretcher.setExpectedInputDuration(job.frames);
+    stretcher.setMaxProcessSize(blockFrames);
+
+    feed(job, [&](float* const* samples, size_t frames, bool isLast) { stretcher.study(samples, frames, isLast); });
+    feed(job, [&](float* const* samples, size_t frames, bool isLast) {
+        stretcher.process(samples, frames, isLast);
+        for (int ready = stretcher.available(); ready > 0; ready = stretcher.available()) {
+            AudioBlock block(job.channels, std::vector<float>(ready));
+            stretcher.retrieve(pointersInto(block).data(), ready);
+            job.write(block);
+        }
+    });
+}
+
+}  // namespace trell
