@@ -4,15 +4,22 @@
 
 #include "base/Collections.h"
 #include "devices/stock/LiveLegacy.h"
+#include "devices/stock/effects/AutoFilter.h"
 #include "devices/stock/effects/Bitcrusher.h"
+#include "devices/stock/effects/Chorus.h"
 #include "devices/stock/effects/Compressor.h"
 #include "devices/stock/effects/Delay.h"
+#include "devices/stock/effects/Drive.h"
 #include "devices/stock/effects/Gain.h"
 #include "devices/stock/effects/Gate.h"
 #include "devices/stock/effects/Limiter.h"
+#include "devices/stock/effects/Phaser.h"
+#include "devices/stock/effects/Reverb.h"
+#include "devices/stock/effects/Tremolo.h"
 #include "devices/stock/notes/Arpeggiator.h"
 #include "devices/stock/notes/Chord.h"
 #include "devices/stock/notes/Pitch.h"
+#include "devices/stock/synth/Drift.h"
 
 namespace trell::StockFX {
 namespace {
@@ -31,6 +38,14 @@ constexpr std::pair<std::string_view, LiveTranslator> translators[] = {
     {"Redux2", {bitcrusherFromLive, bitcrusherLiveValues}},
     {"Gate", {gateFromLive, gateLiveValues}},
     {"Limiter", {limiterFromLive, limiterLiveValues}},
+    {"Reverb", {reverbFromLive, reverbLiveValues}},
+    {"Overdrive", {overdriveFromLive, overdriveLiveValues}},
+    {"Saturator", {saturatorFromLive, saturatorLiveValues}},
+    {"Chorus2", {chorusFromLive, chorusLiveValues}},
+    {"PhaserNew", {phaserFromLive, phaserLiveValues}},
+    {"AutoPan2", {tremoloFromLive, tremoloLiveValues}},
+    {"AutoFilter2", {autoFilterFromLive, autoFilterLiveValues}},
+    {"Drift", {StockSynth::synthFromLive, StockSynth::synthLiveValues}},
     {"MidiArpeggiator", {arpFromLive, arpLiveValues}},
     {"MidiPitcher", {pitchFromLive, pitchLiveValues}},
     {"MidiChord", {chordFromLive, chordLiveValues}},

@@ -37,6 +37,65 @@ std::vector<LogicDevice> tier1Devices() {
     // clang-format on
 }
 
+std::vector<LogicDevice> tier2Devices() {
+    // clang-format off
+    return {
+        {.id = LogicKey::chromaVerb, .name = "ChromaVerb", .display = "ChromaVerb", .kind = "reverb", .version = 1,
+         .defaults = {100, 50, 0, 8, 0, 1.1, 0, 0, 60, 60, 50, 50, 100, 0, 20, 0, 1, 0, 25, 0.5, 2, 12, 0, 210, 1, 0.75,
+                      530, 0.75, 2, 1960, 0.7, 0.88, 5500, 0.88, 0.89, 0, 1, 0, 20, 2, 0.71, 1, 200, 0, 1, 1, 500, 0,
+                      0.6, 1, 2000, 0, 0.6, 1, 5000, 0, 1, 1, 10400.001, 2, 0.71, 0, 1, 0, 0, 0, 0, -6.6, -8.1, -3.3, 0,
+                      -6.6, -8.1, -1.5, 0, 0, 0, 0, 0, -3},
+         .b1 = {3, 2}, .b2 = 1, .h74 = {2282, 2281}, .h92 = 153},
+        {.id = LogicKey::silverVerb, .name = "SilverVerb", .display = "SilverVerb", .kind = "reverb", .version = 1,
+         .defaults = {30, 20, 20, 70, 6000, 410, 100, 0.65, 0.51, 60, 74, 26, 1},
+         .b1 = {3, 2}, .b2 = 1, .h74 = {252, 251}, .h92 = 11},
+        {.id = LogicKey::overdrive, .name = "Overdrive", .display = "Overdrive", .kind = "drive", .version = 1,
+         .defaults = {6, 980, 0, 1, 1},
+         .b1 = {2, 1}, .b2 = 1, .h74 = {568, 567}, .h92 = 26},
+        {.id = LogicKey::distortion, .name = "Distortion", .display = "Distortion", .kind = "drive", .version = 1,
+         .defaults = {6, 980, 0, 1, 1},
+         .b1 = {2, 1}, .b2 = 1, .h74 = {552, 551}, .h92 = 25},
+        {.id = LogicKey::chorus, .name = "Chorus", .display = "Chorus", .kind = "chorus", .version = 1,
+         .defaults = {30, 10, 0.5, 0},
+         .b1 = {3, 2}, .b2 = 1, .h74 = {97, 96}, .h92 = 6},
+        {.id = LogicKey::ensemble, .name = "Ensemble", .display = "Ensemble", .kind = "chorus", .version = 1,
+         .defaults = {30, 0.2, 3, 0.9, 16, 3.8, 8, 2, 0, 0, 100, 1, 1, 1},
+         .b1 = {3, 2}, .b2 = 1, .h74 = {489, 488}, .h92 = 22},
+        {.id = LogicKey::tapeDelay, .name = "Tape Delay", .display = "Tape Delay", .kind = "delay", .version = 1,
+         .defaults = {0, 0, 0, 61, 1500, 520, 1, 4, 0, 40, 1.6, 13, 0.38, 50, 0, 120, 0, 0, 0, 90, 30, -5.4, 666.62, 0,
+                      0},
+         .b1 = {2, 1}, .b2 = 1, .h74 = {202, 201}, .h92 = 8},
+        {.id = LogicKey::tapeDelay, .name = "Echo", .display = "Echo", .kind = "delay", .version = 1,
+         .defaults = {100, 250, 0, 44, 20000, 230, 1, 8, 50, 40, 0, 0, 0.2, 0, 0, 120, 7, 64, 37, 96, 78, 1, 0, 0, 0, 0,
+                      0},
+         .b1 = {2, 1}, .b2 = 1, .h74 = {218, 217}, .h92 = 9, .variant = 33},
+        {.id = LogicKey::autoFilter, .name = "AutoFilter", .display = "AutoFilter", .kind = "autofilter", .version = 1,
+         .defaults = {0, 0, 50, 0, 0, 3, 0.95, 100.1024, 0, 0, 2, 50, 0, 0, 0, -20, 0, 52, 50, 52, 50, 50, 0, 1, 1, -20,
+                      180, 0, 0, 0, 0, 0.0087, 0, 1, 1, 1, 1, 0, 0},
+         .b1 = {3, 2}, .b2 = 2, .h74 = {520, 519}, .h92 = 23, .sidechain = true},
+        {.id = LogicKey::phaser, .name = "Phaser", .display = "Phaser", .kind = "phaser", .version = 1,
+         .defaults = {0.24, 0.48, 10, 50, 550, 13200, 12, 0, 180, 50, 0, 0, 0, 20000, 20, 0, 0, 0, 0, 0, 0},
+         .b1 = {3, 1}, .b2 = 1, .h74 = {286, 284}, .h92 = 13},
+        {.id = LogicKey::phaser, .name = "Microphaser", .display = "Microphaser", .kind = "phaser", .version = 1,
+         .defaults = {0.22, 0.5, 0, 37, 550, 5400, 8, 0, -180, 50, 0, 0, 0, 20000, 20, 41, 0, 0, 0, 0, 0},
+         .b1 = {3, 1}, .b2 = 1, .h74 = {339, 338}, .h92 = 14, .variant = 34},
+        {.id = LogicKey::flanger, .name = "Flanger", .display = "Flanger", .kind = "phaser", .version = 1,
+         .defaults = {50, 50, 0.1333, 67, 0, 0, 0},
+         .b1 = {3, 2}, .b2 = 1, .h74 = {150, 149}, .h92 = 7},
+        {.id = LogicKey::tremolo, .name = "Tremolo", .display = "Tremolo", .kind = "tremolo", .version = 1,
+         .defaults = {100, -14, 50, 100, 180, 0, 0, 0, 0},
+         .b1 = {3, 2}, .b2 = 1, .h74 = {835, 834}, .h92 = 41},
+        {.id = LogicKey::clipDistortion, .name = "Clip Distortion", .display = "ClipDist", .kind = "drive",
+         .version = 1,
+         .defaults = {15, 170, -16, 45, 4400, 5300, 0, 980, 0, 5},
+         .b1 = {2, 1}, .b2 = 1, .h74 = {907, 906}, .h92 = 45},
+        {.id = LogicKey::chromaGlow, .name = "ChromaGlow", .display = "ChromaGlow", .kind = "drive", .version = 1,
+         .defaults = {0, 1, 0, 0, 1, 0, 0, 0, 0, 100, 0, 0, 0, 4, 0, 4000, 0.71, 0, 4, 0, 500, 0.71, 0, 120, 0},
+         .b1 = {2, 1}, .b2 = 1, .h74 = {2513, 2512}, .h92 = 186},
+    };
+    // clang-format on
+}
+
 // The Retro Synth numbers its slots in blocks, most of which are unused.
 std::vector<double> retroSynthDefaults() {
     const std::pair<int, std::vector<double>> runs[] = {
@@ -116,7 +175,7 @@ std::string LogicDevice::pluginID() const {
 const std::map<int64_t, LogicDevice>& logicDevices() {
     static const auto registry = [] {
         std::map<int64_t, LogicDevice> byKey;
-        for (const auto& group : {tier1Devices(), instrumentsAndNoteEffects()}) {
+        for (const auto& group : {tier1Devices(), tier2Devices(), instrumentsAndNoteEffects()}) {
             for (const LogicDevice& device : group) byKey.emplace(device.key(), device);
         }
         return byKey;

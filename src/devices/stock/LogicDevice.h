@@ -92,5 +92,7 @@ struct CutSlots {
 };
 // Null for any other device.
 const CutSlots* lowCutIdx(int64_t key);
+inline constexpr std::string_view lowCutNote =
+    "clamped: low cut above the high cut plays as the high cut (as Logic does)";
 
 }  // namespace trell::StockFX

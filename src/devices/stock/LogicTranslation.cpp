@@ -4,15 +4,24 @@
 
 #include "base/Collections.h"
 #include "devices/stock/PluginSettings.h"
+#include "devices/stock/effects/AutoFilter.h"
 #include "devices/stock/effects/Bitcrusher.h"
+#include "devices/stock/effects/Chorus.h"
+#include "devices/stock/effects/ChromaGlow.h"
 #include "devices/stock/effects/Compressor.h"
 #include "devices/stock/effects/Delay.h"
+#include "devices/stock/effects/Drive.h"
 #include "devices/stock/effects/Gain.h"
 #include "devices/stock/effects/Gate.h"
 #include "devices/stock/effects/Limiter.h"
+#include "devices/stock/effects/Phaser.h"
+#include "devices/stock/effects/Reverb.h"
+#include "devices/stock/effects/TapeDelay.h"
+#include "devices/stock/effects/Tremolo.h"
 #include "devices/stock/notes/Arpeggiator.h"
 #include "devices/stock/notes/Chord.h"
 #include "devices/stock/notes/Pitch.h"
+#include "devices/stock/synth/RetroSynth.h"
 
 namespace trell::StockFX {
 namespace {
@@ -31,6 +40,22 @@ constexpr std::pair<int64_t, LogicTranslator> translators[] = {
     {LogicKey::noiseGate, {gateFromLogic, gateLogicParams}},
     {LogicKey::limiter, {limiterFromLogic, limiterLogicParams}},
     {LogicKey::adaptiveLimiter, {adaptiveLimiterFromLogic, adaptiveLimiterLogicParams}},
+    {LogicKey::chromaVerb, {chromaVerbFromLogic, chromaVerbLogicParams}},
+    {LogicKey::silverVerb, {silverVerbFromLogic, silverVerbLogicParams}},
+    {LogicKey::overdrive, {overdriveFromLogic, overdriveLogicParams}},
+    {LogicKey::distortion, {overdriveFromLogic, overdriveLogicParams}},
+    {LogicKey::chorus, {chorusFromLogic, chorusLogicParams}},
+    {LogicKey::ensemble, {ensembleFromLogic, ensembleLogicParams}},
+    {LogicKey::tapeDelay, {tapeDelayFromLogic, tapeDelayLogicParams}},
+    {LogicKey::echo, {echoFromLogic, echoLogicParams}},
+    {LogicKey::autoFilter, {autoFilterFromLogic, autoFilterLogicParams}},
+    {LogicKey::phaser, {phaserFromLogic, phaserLogicParams}},
+    {LogicKey::microphaser, {microphaserFromLogic, microphaserLogicParams}},
+    {LogicKey::flanger, {flangerFromLogic, flangerLogicParams}},
+    {LogicKey::tremolo, {tremoloFromLogic, tremoloLogicParams}},
+    {LogicKey::clipDistortion, {clipDistortionFromLogic, clipDistortionLogicParams}},
+    {LogicKey::chromaGlow, {chromaGlowFromLogic, chromaGlowLogicParams}},
+    {LogicKey::retroSynth, {StockSynth::synthFromLogic, StockSynth::synthLogicParams}},
     {LogicKey::arpeggiator, {arpFromLogic, arpLogicParams}},
     {LogicKey::transposer, {transposerFromLogic, transposerLogicParams}},
     {LogicKey::chordTrigger, {chordTrigFromLogic, chordTrigLogicParams}},
@@ -55,7 +80,7 @@ void keepLowCutBelowHighCut(LogicTarget& logic, const Warn& warn) {
     const CutSlots* cuts = lowCutIdx(logic.device.key());
     if (!cuts || !(logic[cuts->high] < logic[cuts->low.front()])) return;
     for (const size_t slot : cuts->low) logic[slot] = logic[cuts->high];
-    warn("clamped: low cut above the high cut plays as the high cut (as Logic does)");
+    warn(lowCutNote);
 }
 
 std::optional<std::vector<double>> keptSettings(const Plugin& plugin, const LogicDevice& device) {

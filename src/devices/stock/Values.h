@@ -37,5 +37,7 @@ inline int nearest(std::span<const double> entries, double value) {
 // Decibels with a floor, so that silence stays a finite setting.
 inline constexpr double silentLevel = -240;
 inline double level(double gain) { return gain > 1e-12 ? dbFromGain(gain) : silentLevel; }
+// The gain of a level, which stays finite however absurd the level is.
+inline double finiteGain(double decibels) { return gainFromDB(std::clamp(decibels, -2000.0, 2000.0)); }
 
 }  // namespace trell::StockFX

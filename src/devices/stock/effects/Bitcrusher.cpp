@@ -6,9 +6,7 @@ namespace {
 constexpr double reduxMostBits = 16, reduxHighestRate = 40000;
 constexpr int usualClipMode = 1, lastClipMode = 3;
 
-namespace Slot {
-constexpr size_t drive = 0, clipLevel = 1, clipMode = 2, bits = 3, downsample = 4, mix = 5;
-}
+namespace Slot = BitcrusherSlot;
 
 }  // namespace
 

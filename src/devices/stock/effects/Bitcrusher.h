@@ -5,6 +5,10 @@
 
 namespace trell::StockFX {
 
+namespace BitcrusherSlot {
+inline constexpr size_t drive = 0, clipLevel = 1, clipMode = 2, bits = 3, downsample = 4, mix = 5;
+}
+
 FromLive bitcrusherFromLive;
 ToLive bitcrusherLiveValues;
 

@@ -17,11 +17,7 @@ constexpr int glueAutoRelease = std::size(glueReleases);
 constexpr int logicCircuits[] = {0, 1, 2, 4, 5, 6, 8};
 constexpr int vintageVCA = 4;
 
-namespace Slot {
-constexpr size_t threshold = 0, ratio = 1, attack = 2, release = 3, makeup = 4, knee = 5, rms = 6, autoGain = 7,
-                 distortion = 8, circuit = 9, limiterThreshold = 11, limiter = 12, autoRelease = 13,
-                 sideChainFilter = 15, mix = 24, inputGain = 26, outputGain = 27;
-}
+namespace Slot = CompressorSlot;
 
 }  // namespace
 

@@ -18,13 +18,10 @@ struct Side {
     size_t noteSlot;
     size_t deviationSlot;
 };
-constexpr Side sides[] = {{"time_l", "beats_l", "L", 2, 11, 12}, {"time_r", "beats_r", "R", 3, 13, 14}};
+constexpr Side sides[] = {{"time_l", "beats_l", "L", StereoDelaySlot::timeLeft, 11, 12},
+                          {"time_r", "beats_r", "R", StereoDelaySlot::timeRight, 13, 14}};
 
-namespace Slot {
-constexpr size_t mixLeft = 0, mixRight = 1, feedbackLeft = 4, feedbackRight = 5, crossfeedLeft = 6, crossfeedRight = 7,
-                 olderHighCut = 8, olderLowCut = 9, sync = 10, highCutLeft = 22, lowCutLeft = 23, highCutRight = 24,
-                 lowCutRight = 25, link = 26;
-}
+namespace Slot = StereoDelaySlot;
 
 // The synced lengths of Live's Delay.
 constexpr double delaySixteenths[] = {1, 2, 3, 4, 5, 6, 8, 16};

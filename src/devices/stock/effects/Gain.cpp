@@ -5,9 +5,7 @@ namespace {
 
 enum ChannelMode { leftOnly, stereo, rightOnly, swapped };
 
-namespace Slot {
-constexpr size_t gainCopy = 0, balance = 2, gain = 4, invertLeft = 5, invertRight = 6, swap = 7, mono = 8;
-}
+namespace Slot = GainSlot;
 
 }  // namespace
 

@@ -5,6 +5,10 @@
 
 namespace trell::StockFX {
 
+namespace GainSlot {
+inline constexpr size_t gainCopy = 0, balance = 2, gain = 4, invertLeft = 5, invertRight = 6, swap = 7, mono = 8;
+}
+
 FromLive gainFromLive;
 ToLive gainLiveValues;
 

@@ -5,10 +5,7 @@ namespace {
 
 constexpr double liveLookaheads[] = {0, 1.5, 10};  // ms
 
-namespace Slot {
-constexpr size_t threshold = 0, hysteresis = 1, reduction = 2, attack = 3, hold = 4, release = 5, lookahead = 8,
-                 keyFilter = 12, duck = 13;
-}
+namespace Slot = GateSlot;
 
 }  // namespace
 

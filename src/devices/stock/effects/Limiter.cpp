@@ -7,13 +7,9 @@ enum LiveMode { standardMode, softClipMode, truePeakMode };
 constexpr double liveLookaheads[] = {1.5, 3, 6};  // ms
 
 // The output level follows the limiting, so it is both the ceiling and a part of the gain.
-namespace Slot {
-constexpr size_t gain = 0, lookahead = 1, softKnee = 2, release = 3, output = 4, truePeak = 6, precisionMode = 7;
-}
+namespace Slot = LimiterSlot;
 
-namespace AdaptiveSlot {
-constexpr size_t inputScale = 0, gain = 1, ceiling = 2, lookahead = 4, truePeak = 8;
-}
+namespace AdaptiveSlot = AdaptiveLimiterSlot;
 
 }  // namespace
 
