@@ -7,6 +7,7 @@
 #include "files/Safety.h"
 #include "model/SceneLayout.h"
 #include "passes/panlaw/PanLaw.h"
+#include "passes/tracker/Preparation.h"
 #include "pipeline/Detection.h"
 #include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
@@ -50,6 +51,7 @@ void noteLauncherClips(Project& song, DAWFormat target) {
 // The passes, in the order that they depend on.
 void adapt(Project& song, const Route& route, const ConversionOptions& options) {
     const bool scenesLaidOut = scenesToTimeline(song, minSceneBeats);
+    Tracker::prepare(song, route.target);
 
     if (options.sampleChords || options.chordsBySound) throw ConversionError("sampled chords cannot be converted yet");
 

@@ -45,7 +45,8 @@ void setTiming(const Run& run) {
     run.project.tempo = run.timeline.tempo;
     run.project.meter = {{0, run.song.num, run.song.den}};
     for (const Slot& slot : run.timeline.slots) {
-        if (slot.section) run.project.markers.push_back({slot.start, slot.section->empty() ? "Section" : *slot.section});
+        if (slot.section)
+            run.project.markers.push_back({slot.start, slot.section->empty() ? "Section" : *slot.section});
     }
 }
 

@@ -34,7 +34,7 @@ LoadedSample decodeFile(const Path& file) {
     ByteWriter pcm;
     for (std::vector<float> block; !(block = decoder.read(framesPerRead)).empty();) {
         checkLimit(pcm.size(), Limits::decodedSampleBytes, "bytes in a sample");
-        for (const float sample : block) pcm.f32(sample);
+        for (const float sample : block) pcm.put<float>(sample);
     }
     return decoded({decoder.info().sampleRate, decoder.info().channels, 32, true}, pcm.bytes());
 }
@@ -53,19 +53,22 @@ LoadedSample decodeSample(ByteView bytes, const std::string& extension, const Pa
 }  // namespace
 
 Archive::Archive(const Path& path) : zip_(path) {
-    if (!zip_.entries().contains(documentName)) throw ConversionError("not a Renoise song: no Song.xml", "RenoiseReader-505");
+    if (!zip_.entries().contains(documentName))
+        throw ConversionError("not a Renoise song: no Song.xml", "RenoiseReader-505");
     for (const std::string& name : zip_.names()) addSample(name, replaceAll(name, "\\", "/"));
 }
 
 // The pattern leaves no room for a name that starts at the root or climbs out of its folder.
 void Archive::addSample(const std::string& stored, const std::string& normalised) {
-    static const Regex pattern(R"((?i)^SampleData/Instrument([0-9]+)[^/]*/Sample([0-9]+)[^/]*\.(flac|ogg|wav|aif|aiff)\z)");
+    static const Regex pattern(
+        R"((?i)^SampleData/Instrument([0-9]+)[^/]*/Sample([0-9]+)[^/]*\.(flac|ogg|wav|aif|aiff)\z)");
     const auto match = pattern.search(normalised);
     if (!match) return;
     const int64_t instrument = parseInteger(match->groups[1]).value_or(-1);
     const int64_t sample = parseInteger(match->groups[2]).value_or(-1);
     if (!std::in_range<int>(instrument) || !std::in_range<int>(sample)) return;
-    samples_.try_emplace({static_cast<int>(instrument), static_cast<int>(sample)}, SampleEntry{stored, lowerASCII(match->groups[3])});
+    samples_.try_emplace({static_cast<int>(instrument), static_cast<int>(sample)},
+                         SampleEntry{stored, lowerASCII(match->groups[3])});
 }
 
 Bytes Archive::document() const {

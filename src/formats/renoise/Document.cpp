@@ -55,7 +55,8 @@ void takeGlobals(XmlElement element, Song& song) {
     takeCount(element, "SignatureDenominator", song.den);
     take(element, "SongName", song.name);
     take(element, "Artist", song.artist);
-    song.comments = readAll(element, "SongComments/SongComment", [](XmlElement line) { return repairUTF8(line.text()); });
+    song.comments =
+        readAll(element, "SongComments/SongComment", [](XmlElement line) { return repairUTF8(line.text()); });
     take(element, "ShuffleIsActive", song.shuffle);
     take(element, "PitchEffectsCompatibilityMode", song.pitchCompat);
     song.headroom = std::max(0.0, valueAt(element, "GlobalTrackHeadroom", song.headroom));
@@ -116,7 +117,8 @@ Envelope envelope(XmlElement element) {
 }
 
 PatternTrack patternPart(XmlElement element, int lines) {
-    PatternTrack part{.lines = linesOf(element, lines), .envs = readAll(element, "Automations/Envelopes/Envelope", envelope)};
+    PatternTrack part{.lines = linesOf(element, lines),
+                      .envs = readAll(element, "Automations/Envelopes/Envelope", envelope)};
     take(element, "AliasPatternIndex", part.alias);
     if (valueAt(element, "ColorEnabled", false)) part.color = colour(textAt(element, "Color"));
     return part;
@@ -126,7 +128,8 @@ Pattern pattern(XmlElement element) {
     Pattern result;
     takeCount(element, "NumberOfLines", result.lines);
     take(element, "Name", result.name);
-    for (const XmlElement part : element.child("Tracks").kids()) result.tracks.push_back(patternPart(part, result.lines));
+    for (const XmlElement part : element.child("Tracks").kids())
+        result.tracks.push_back(patternPart(part, result.lines));
     return result;
 }
 
@@ -151,7 +154,8 @@ Song parse(Bytes document) {
 
     Song song{.doc = documentVersion(root)};
     takeGlobals(root.child("GlobalSongData"), song);
-    song.instruments = readAll(root, "Instruments/Instrument", [&](XmlElement each) { return instrument(each, song.doc); });
+    song.instruments =
+        readAll(root, "Instruments/Instrument", [&](XmlElement each) { return instrument(each, song.doc); });
     for (const XmlElement element : root.child("Tracks").kids()) {
         if (const auto kind = lookUp(trackKinds, element.name())) song.tracks.push_back(track(element, *kind));
     }

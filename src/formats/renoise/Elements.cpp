@@ -51,7 +51,9 @@ void take(XmlElement parent, std::string_view path, bool& field) {
     if (const std::string text = textAt(parent, path); !text.empty()) field = text == "true";
 }
 
-void takeCount(XmlElement parent, std::string_view path, int& field) { field = std::max(valueAt(parent, path, field), 1); }
+void takeCount(XmlElement parent, std::string_view path, int& field) {
+    field = std::max(valueAt(parent, path, field), 1);
+}
 
 bool isActive(XmlElement device) { return valueAt(device, "IsActive/Value", 1.0) >= 0.5; }
 

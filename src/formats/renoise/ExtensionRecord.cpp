@@ -16,7 +16,8 @@ ExtValue buildExt(const Tracker::Song& song, const Tracker::Timeline& timeline) 
         for (const Tracker::PatternTrack& part : pattern.tracks) aliases.push_back(part.alias);
         patterns.push_back(Object{{"name", pattern.name}, {"lines", pattern.lines}, {"aliases", std::move(aliases)}});
     }
-    const Object summary{{"slots", timeline.slots.size()}, {"patterns", song.patterns.size()}, {"instruments", song.instruments.size()}};
+    const Object summary{
+        {"slots", timeline.slots.size()}, {"patterns", song.patterns.size()}, {"instruments", song.instruments.size()}};
     return Object{{"schema", "tavrin.renoise/1"},
                   {"doc_version", song.doc},
                   {"lines_per_beat", song.lpb},

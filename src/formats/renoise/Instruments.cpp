@@ -25,7 +25,8 @@ SampleInfo sample(XmlElement element) {
     take(element, "LoopEnd", info.loopEnd);
     take(element, "IsAlias", info.isAlias);
     take(element, "ModulationSetIndex", info.modSet);
-    info.slices = readAll(element, "SliceMarkers/SliceMarker", [](XmlElement marker) { return valueAt(marker, "SamplePosition", 0); });
+    info.slices = readAll(element, "SliceMarkers/SliceMarker",
+                          [](XmlElement marker) { return valueAt(marker, "SamplePosition", 0); });
 
     const XmlElement mapping = element.child("Mapping");
     take(mapping, "Layer", info.layer);

@@ -85,7 +85,8 @@ void takeModulation(XmlElement sampleGenerator, Instrument& instrument) {
             kinds.insert(replaceAll(replaceAll(device.name(), "Sample", ""), "ModulationDevice", ""));
         }
     }
-    const bool allUseFirstSet = std::ranges::all_of(instrument.samples, [](const SampleInfo& sample) { return sample.modSet == 0; });
+    const bool allUseFirstSet =
+        std::ranges::all_of(instrument.samples, [](const SampleInfo& sample) { return sample.modSet == 0; });
     if (sets.size() == 1 && allUseFirstSet && kinds == std::set<std::string>{"Envelope"}) {
         instrument.env = volEnv(sets.front().child("Devices/SampleEnvelopeModulationDevice"));
     }

@@ -39,14 +39,16 @@ void copyDevices(const Channel& from, Channel& to, const PluginPtr& gate) {
         const PluginPtr device = lane->target.plugin.lock();
         if (device == gate) continue;
         Automation& copy = *to.automation.emplace_back(lane->copy());
-        if (const PluginPtr* moved = device ? findValue(copies, device->serial()) : nullptr) copy.target.plugin = *moved;
+        if (const PluginPtr* moved = device ? findValue(copies, device->serial()) : nullptr)
+            copy.target.plugin = *moved;
     }
 }
 
 }  // namespace
 
 std::optional<Stretches> openStretches(const Channel& channel, const PluginPtr& gate) {
-    const auto lane = std::ranges::find(channel.automation, gate, [](const AutomationPtr& each) { return each->target.plugin.lock(); });
+    const auto lane = std::ranges::find(channel.automation, gate,
+                                        [](const AutomationPtr& each) { return each->target.plugin.lock(); });
     if (lane == channel.automation.end()) return std::nullopt;
     const std::vector<AutoPoint>& points = (*lane)->points;
     Stretches open;

@@ -21,18 +21,19 @@ constexpr double tolerance = 1e-9;
 bool gateFits(const Stock::Params& gate, DAWFormat target) {
     switch (target) {
         case DAWFormat::reason: return ReasonFX::gatorGate(gate).has_value();
-        case DAWFormat::ableton: return std::abs(gate.at("symmetry") - 0.5) < tolerance && StockFX::liveSyncIndex(gate.at("beats"));
+        case DAWFormat::ableton:
+            return std::abs(gate.at("symmetry") - 0.5) < tolerance && StockFX::liveSyncIndex(gate.at("beats"));
         case DAWFormat::logic: return gate.at("offset") <= 180 + tolerance;
         default: return false;
     }
 }
 
 std::string alligatorText(const ReasonFX::GatorGate& gate) {
-    return fmt::format(
-        "an Alligator (gate 1 only, a pattern on {}, Resolution {}, Shift {}, filters off), on all the time: every note "
-        "of this track is chopped{}",
-        gate.pattern.name, ReasonFX::gatorResNames[gate.resolution], gate.shift,
-        gate.accentsSteps() ? fmt::format("; {}", ReasonFX::gatorAccentNote) : "");
+    return fmt::format("an Alligator (gate 1 only, a pattern on {}, Resolution {}, Shift {}, filters off), on all the "
+                       "time: every note "
+                       "of this track is chopped{}",
+                       gate.pattern.name, ReasonFX::gatorResNames[gate.resolution], gate.shift,
+                       gate.accentsSteps() ? fmt::format("; {}", ReasonFX::gatorAccentNote) : "");
 }
 
 // For a gate that fits.
@@ -44,8 +45,9 @@ std::string gateDevice(const Stock::Params& gate, DAWFormat target) {
     }
     const double depth = std::clamp(gate.at("depth"), 0.0, 1.0);
     const double lift = 1 + StockFX::tremoloLift * depth / ((1 - depth) * StockFX::tremoloLift + 1);
-    return fmt::format("an Auto Pan-Tremolo (Tremolo, square shape{}; its on-part plays {:.1f} dB above the note, Live's tremolo law)",
-                       offset, StockFX::level(lift));
+    return fmt::format(
+        "an Auto Pan-Tremolo (Tremolo, square shape{}; its on-part plays {:.1f} dB above the note, Live's tremolo law)",
+        offset, StockFX::level(lift));
 }
 
 // What the entry says before it names the device.
@@ -53,7 +55,8 @@ std::string headOf(const Todo& entry) { return entry.problem.substr(0, entry.pro
 
 std::vector<TodoPtr> tremoloEntries(const TrackTarget& on) {
     std::vector<TodoPtr> entries = on.entries(Wording::gateWhat);
-    std::erase_if(entries, [](const TodoPtr& entry) { return !containsText(entry->problem, Wording::playedByTremolo); });
+    std::erase_if(entries,
+                  [](const TodoPtr& entry) { return !containsText(entry->problem, Wording::playedByTremolo); });
     return entries;
 }
 
@@ -72,7 +75,8 @@ void gateToVolume(Channel& channel, const Stock::Params& gate, const Stretches& 
         for (double cycle = 0; isBefore(start + cycle * beats, end); ++cycle) {
             const double beat = start + cycle * beats;
             steps.push_back({beat, channel.volume});
-            if (isBefore(beat + onBeats, end)) steps.push_back({beat + onBeats, channel.volume * (1 - gate.at("depth"))});
+            if (isBefore(beat + onBeats, end))
+                steps.push_back({beat + onBeats, channel.volume * (1 - gate.at("depth"))});
         }
         steps.push_back({end, channel.volume});
     }
@@ -97,13 +101,15 @@ bool leaveOn(const TrackTarget& on, const PluginPtr& gate, const std::string& de
     const Coverage coverage = coverageOf(on.track, *open);
     if (coverage == Coverage::all) {
         on.removeLanesOf(gate);
-        for (const TodoPtr& entry : tremoloEntries(on)) entry->problem = fmt::format("{}{} {}", headOf(*entry), Wording::playedBy, device);
+        for (const TodoPtr& entry : tremoloEntries(on))
+            entry->problem = fmt::format("{}{} {}", headOf(*entry), Wording::playedBy, device);
     } else if (coverage == Coverage::some) {
         const TrackPtr gated = splitGate(on, gate, *open);
         for (const TodoPtr& entry : tremoloEntries(on)) {
             entry->track = gated->name;
-            entry->problem = fmt::format("{} on \"{}\": moved to this track (the track's other notes play without it), played by {}",
-                                         headOf(*entry), on.track.name, device);
+            entry->problem =
+                fmt::format("{} on \"{}\": moved to this track (the track's other notes play without it), played by {}",
+                            headOf(*entry), on.track.name, device);
         }
     }
     return coverage != Coverage::unusable;

@@ -35,13 +35,15 @@ bool isBendLane(const AutomationPtr& lane) { return lane->target.kind == AutoKin
 
 std::vector<AutomationPtr> bendLanes(const Track& track) {
     std::vector<AutomationPtr> lanes;
-    for (const MidiClipPtr& clip : track.midiClips) std::ranges::copy_if(clip->automation, std::back_inserter(lanes), isBendLane);
+    for (const MidiClipPtr& clip : track.midiClips)
+        std::ranges::copy_if(clip->automation, std::back_inserter(lanes), isBendLane);
     return lanes;
 }
 
 std::vector<TodoPtr> bendEntries(const TrackTarget& on) {
     std::vector<TodoPtr> entries = on.entries(Wording::bendWhat);
-    std::erase_if(entries, [](const TodoPtr& entry) { return !containsText(entry->problem, Wording::bendAsAutomation); });
+    std::erase_if(entries,
+                  [](const TodoPtr& entry) { return !containsText(entry->problem, Wording::bendAsAutomation); });
     return entries;
 }
 
@@ -57,7 +59,8 @@ void dropBends(const TrackTarget& on) {
 
 void capBendRange(const TrackTarget& on) {
     const std::vector<PluginPtr>& plugins = on.track.channel->plugins;
-    const auto holder = std::ranges::find_if(plugins, [](const PluginPtr& plugin) { return plugin->sampler != nullptr; });
+    const auto holder =
+        std::ranges::find_if(plugins, [](const PluginPtr& plugin) { return plugin->sampler != nullptr; });
     if (holder == plugins.end()) return;
     std::optional<int>& range = (*holder)->sampler->bendRange;
     if (range <= logicBendCap) return;
@@ -66,9 +69,9 @@ void capBendRange(const TrackTarget& on) {
         for (AutoPoint& point : lane->points) point.value = bendValue(point.value * *range / fullBend, logicBendCap);
     }
     for (const TodoPtr& entry : bendEntries(on)) {
-        entry->problem += fmt::format(
-            "; Logic's samplers bend at most {0} semitones: the range is {0} there (not {1}) and offsets past it are held",
-            logicBendCap, *range);
+        entry->problem += fmt::format("; Logic's samplers bend at most {0} semitones: the range is {0} there (not {1}) "
+                                      "and offsets past it are held",
+                                      logicBendCap, *range);
     }
     range = logicBendCap;
 }

@@ -12,7 +12,8 @@ std::vector<TodoPtr> TrackTarget::entries(std::string_view what) const {
 }
 
 void TrackTarget::removeLanesOf(const PluginPtr& device) const {
-    std::erase_if(track.channel->automation, [&](const AutomationPtr& lane) { return lane->target.plugin.lock() == device; });
+    std::erase_if(track.channel->automation,
+                  [&](const AutomationPtr& lane) { return lane->target.plugin.lock() == device; });
 }
 
 void TrackTarget::remove(const PluginPtr& device) const {

@@ -32,7 +32,8 @@ VelocityTable tableOf(Law velocityForDB) {
 }
 
 const VelocityTable& logicVelocities() {
-    static const VelocityTable table = tableOf([](double level) { return nearestWholeX(logicCurve, level, 1, topVelocity); });
+    static const VelocityTable table =
+        tableOf([](double level) { return nearestWholeX(logicCurve, level, 1, topVelocity); });
     return table;
 }
 

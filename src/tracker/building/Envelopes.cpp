@@ -9,7 +9,8 @@ constexpr double positionsPerLine = 256;
 std::optional<double> envBeat(const Slot& slot, double lines) {
     if (slot.lines.empty()) return std::nullopt;
     const double index = std::floor(lines);
-    const auto line = std::ranges::partition_point(slot.lines, [&](const TimedLine& each) { return each.index < index; });
+    const auto line =
+        std::ranges::partition_point(slot.lines, [&](const TimedLine& each) { return each.index < index; });
     if (line != slot.lines.end() && line->index == index) return line->start + (lines - index) * line->adv;
     if (index == slot.lines.back().index + 1.0) return slot.end;
     return std::nullopt;

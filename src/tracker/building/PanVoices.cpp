@@ -26,7 +26,8 @@ bool samePan(const PlayedNote& a, const PlayedNote& b) {
     sortBy(moments, &Step::beat);
     CurveCursor first(a.pans);
     CurveCursor second(b.pans);
-    return std::ranges::all_of(moments, [&](Step at) { return sameValue(first.valueAt(at.beat), second.valueAt(at.beat)); });
+    return std::ranges::all_of(moments,
+                               [&](Step at) { return sameValue(first.valueAt(at.beat), second.valueAt(at.beat)); });
 }
 
 // The voices of one instrument, which takes its notes in the order of their starts.
@@ -40,7 +41,8 @@ public:
         };
         int voice = 0;
         for (; voice < size(); ++voice) {
-            std::erase_if(sounding_[voice], [&](const PlayedNote* member) { return !isBefore(note.start, member->end); });
+            std::erase_if(sounding_[voice],
+                          [&](const PlayedNote* member) { return !isBefore(note.start, member->end); });
             if (std::ranges::none_of(sounding_[voice], conflicts)) break;
         }
         if (voice == size()) sounding_.emplace_back();

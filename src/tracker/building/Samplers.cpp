@@ -93,7 +93,8 @@ SamplerPtr samplerFor(const SampledInstrument& source, double secondsPerBeat) {
     if (!sampler) return nullptr;
     sampler->mono = instrument.mono;
     if (const auto& env = instrument.env) {
-        setEnvelope(*sampler, {.gated = false, .hold = env->hold * secondsPerBeat, .decay = env->fall * secondsPerBeat});
+        setEnvelope(*sampler,
+                    {.gated = false, .hold = env->hold * secondsPerBeat, .decay = env->fall * secondsPerBeat});
     }
     if (instrument.adsr) setEnvelope(*sampler, *instrument.adsr);
     return sampler;
@@ -125,7 +126,8 @@ bool addSampler(const Song& song, const SampledInstrument& source, const Track& 
     const PluginPtr device = engineDevice(name.empty() ? "Sampler" : name, PluginRole::instrument, "tavrin:sampler");
     device->sampler = sampler;
     putFirst(track, device);
-    if (const TrackPtr* arpeggiated = findValue(rec.arpTracks, track.serial())) addSampler(song, source, **arpeggiated, rec);
+    if (const TrackPtr* arpeggiated = findValue(rec.arpTracks, track.serial()))
+        addSampler(song, source, **arpeggiated, rec);
     return true;
 }
 

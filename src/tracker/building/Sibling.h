@@ -5,7 +5,8 @@
 
 namespace trell::Tracker {
 
-// Stands right after the source, with its colour, mixer settings, sends and output, and without clips, devices or lanes.
+// Stands right after the source, with its colour, mixer settings, sends and output, and without clips, devices or
+// lanes.
 TrackPtr addSibling(Project& project, const Track& source, std::string name);
 
 }  // namespace trell::Tracker

@@ -96,13 +96,15 @@ private:
     }
 
     static TrackPtr addChild(Track& group, std::string name) {
-        const TrackPtr child = group.children.emplace_back(std::make_shared<Track>(std::move(name), TrackKind::instrument));
+        const TrackPtr child =
+            group.children.emplace_back(std::make_shared<Track>(std::move(name), TrackKind::instrument));
         child->color = group.color;
         return child;
     }
 
     void addGroup(int index) {
-        Unclaimed group{newTrack(index, TrackKind::group, fmt::format("Group {:02}", index + 1)), song_.tracks[index].level};
+        Unclaimed group{newTrack(index, TrackKind::group, fmt::format("Group {:02}", index + 1)),
+                        song_.tracks[index].level};
         for (; !unclaimed_.empty() && unclaimed_.back().level > group.level; unclaimed_.pop_back()) {
             group.track->children.push_back(unclaimed_.back().track);
             group.depth = std::max(group.depth, unclaimed_.back().depth + 1);
@@ -123,7 +125,8 @@ private:
                 rec.inc(keyOf(Case::sendRing, track.name));
             } else if (device.muteSource && isLast) {
                 channel.output = target;
-                if (std::abs(device.amount - 1) > unityTolerance) rec.dbl.emplace(keyOf(Case::routeGain, track.name), device.amount);
+                if (std::abs(device.amount - 1) > unityTolerance)
+                    rec.dbl.emplace(keyOf(Case::routeGain, track.name), device.amount);
             } else {
                 channel.sends.push_back({target, device.amount, SendMode::post});
                 if (!isLast) rec.inc(keyOf(device.muteSource ? Case::midRoute : Case::midSend, track.name));

@@ -38,7 +38,8 @@ std::vector<Zone> zonesOf(const Instrument& instrument, int index, const Written
 std::optional<double> secondsOf(const Zone& zone, const Instrument& instrument, int note) {
     const SampleInfo& sample = *zone.sample;
     if (!sample.isOneShot()) return instrument.volEndOf(sample);
-    const double semitones = (sample.mapPitch ? static_cast<double>(note) - sample.base : 0) + tuningOf(instrument, sample);
+    const double semitones =
+        (sample.mapPitch ? static_cast<double>(note) - sample.base : 0) + tuningOf(instrument, sample);
     return static_cast<double>(zone.end - zone.first) / zone.audio->rate / std::exp2(semitones / 12);
 }
 
@@ -56,7 +57,8 @@ double tuningOf(const Instrument& instrument, const SampleInfo& sample) {
     return sample.transpose + sample.finetune / 128.0 + instrument.transpose;
 }
 
-void endNaturally(PlayedNote& note, const Instrument& instrument, const std::vector<Zone>& zones, const TempoMap& tempo) {
+void endNaturally(PlayedNote& note, const Instrument& instrument, const std::vector<Zone>& zones,
+                  const TempoMap& tempo) {
     const int velocity = note.velocity();
     std::optional<double> longest;
     for (const Zone& zone : zones) {

@@ -23,6 +23,7 @@ ZonesByInstrument zoneSamples(const Song& song, const PlayedNotes& notes, const 
 double tuningOf(const Instrument& instrument, const SampleInfo& sample);
 
 // Ends the note where its samples run out or have faded, if that is before its written end.
-void endNaturally(PlayedNote& note, const Instrument& instrument, const std::vector<Zone>& zones, const TempoMap& tempo);
+void endNaturally(PlayedNote& note, const Instrument& instrument, const std::vector<Zone>& zones,
+                  const TempoMap& tempo);
 
 }  // namespace trell::Tracker

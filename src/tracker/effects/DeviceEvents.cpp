@@ -18,14 +18,16 @@ std::vector<double> eventTimes(const std::vector<Events>& parameters) {
 
 void takeValue(const Events& events, Snapshot& snapshot) {
     const double time = snapshot.time;
-    const auto next = std::ranges::partition_point(events, [&](const AutoPoint& event) { return !isBefore(time, event.time); });
+    const auto next =
+        std::ranges::partition_point(events, [&](const AutoPoint& event) { return !isBefore(time, event.time); });
     std::optional<double>& value = snapshot.values.emplace_back();
     if (next == events.begin()) return;
     const AutoPoint& current = *std::prev(next);
     value = current.value;
     if (current.hold || next == events.end()) return;
     snapshot.hold = false;
-    if (isBefore(current.time, time)) *value += (next->value - current.value) * (time - current.time) / (next->time - current.time);
+    if (isBefore(current.time, time))
+        *value += (next->value - current.value) * (time - current.time) / (next->time - current.time);
 }
 
 }  // namespace
@@ -59,7 +61,8 @@ Events DeviceEvents::of(int device, int parameter) const {
     for (const Slot& slot : run_.timeline.slots) {
         const Envelope* envelope = envelopeIn(run_, slot, {track_, device, parameter});
         Events inSlot = envelope ? envelopePoints(*envelope, slot) : Events();
-        for (; next != commands.end() && next->slot == &slot; ++next) inSlot.push_back({next->beat, valueOf(*next), true});
+        for (; next != commands.end() && next->slot == &slot; ++next)
+            inSlot.push_back({next->beat, valueOf(*next), true});
         sortBy(inSlot, &AutoPoint::time);
         for (const AutoPoint& event : inSlot) putPoint(events, event.time, event.value, event.hold);
     }

@@ -39,7 +39,8 @@ public:
         for (const Drivers& drivers : groups) addParameterLane(drivers);
         // A fixed gain cannot make up for a mix that moves.
         const bool mixMoves = std::ranges::count(groups, "mix_l", &Drivers::key) > 0;
-        if (const auto gain = RenoiseFX::delayMakeupDB(device_); gain && !mixMoves) addSwitchLane(addMakeup(*gain), switching);
+        if (const auto gain = RenoiseFX::delayMakeupDB(device_); gain && !mixMoves)
+            addSwitchLane(addMakeup(*gain), switching);
     }
 
 private:
@@ -114,8 +115,8 @@ private:
     }
 
     PluginPtr addMakeup(double decibels) {
-        const PluginPtr gain =
-            stockDevice("Gain", PluginRole::audioFX, StockFX::newStock("gain", "renoise.DelayDry", {{"gain", decibels}}));
+        const PluginPtr gain = stockDevice("Gain", PluginRole::audioFX,
+                                           StockFX::newStock("gain", "renoise.DelayDry", {{"gain", decibels}}));
         gain->enabled = device_.active;
         for (std::string& problem : run_.rec.fxDone[key_]) {
             if (problem.starts_with(RenoiseFX::wetLevel)) problem = RenoiseFX::delayMakeupNote(device_);

@@ -24,9 +24,10 @@ Eq mixerEq(const Settings& v) {
     const double low = r9(v("LowGain", 0));
     const double high = r9(v("HiGain", 0));
     const double middle = clamp01(v("MidFreq", 0.6));
-    return {{band(EqBandType::lowShelf, interpolate(lowShelfHz, low), low),
-             band(EqBandType::bell, middle * (middle * 3000) + 400, v("MidGain", 0), interpolate(bellQ, v("MidQ", 0.5))),
-             band(EqBandType::highShelf, interpolate(highShelfHz, high), high)}};
+    return {
+        {band(EqBandType::lowShelf, interpolate(lowShelfHz, low), low),
+         band(EqBandType::bell, middle * (middle * 3000) + 400, v("MidGain", 0), interpolate(bellQ, v("MidQ", 0.5))),
+         band(EqBandType::highShelf, interpolate(highShelfHz, high), high)}};
 }
 
 double qOfOctaves(double octaves) {
@@ -38,7 +39,9 @@ Eq bandEq(const Settings& v, int count) {
     Eq result;
     for (int index = 0; index < count; ++index) {
         const std::string number = std::to_string(index);
-        const auto type = index == 0 ? EqBandType::lowShelf : index == count - 1 ? EqBandType::highShelf : EqBandType::bell;
+        const auto type = index == 0           ? EqBandType::lowShelf
+                          : index == count - 1 ? EqBandType::highShelf
+                                               : EqBandType::bell;
         const double q = type == EqBandType::bell ? qOfOctaves(v("BandWidth" + number, 2)) : shelfQ;
         result.bands.push_back(band(type, v("Frequency" + number, 1000), v("Gain" + number, 0), q));
     }

@@ -79,7 +79,9 @@ Params autoFilter(const Settings& v, const Filter& filter) {
     const int type = v.selector("Type");
     return {{"cutoff", r9(filter.cutoff)},
             {"resonance", r9(clamp01(filter.resonance))},
-            {"filter", type == filter.highPassType ? highPass : type == filter.bandPassType ? bandPass : lowPass},
+            {"filter", type == filter.highPassType   ? highPass
+                       : type == filter.bandPassType ? bandPass
+                                                     : lowPass},
             {"slope", std::min(v.filterSlope(), 24.0)},
             {"drive", r9(filter.drive)},
             {"lfo_amount", 0},
@@ -93,18 +95,24 @@ double cutoffHz(const Settings& v, double lowest, double highest) {
 }
 
 Params analogFilter(const Settings& v) {
-    return autoFilter(v, {.cutoff = cutoffHz(v, 40, 18000), .resonance = v("Resonance", 0.125), .drive = v("Drive", 0),
-                          .highPassType = 1, .bandPassType = 2});
+    return autoFilter(v, {.cutoff = cutoffHz(v, 40, 18000),
+                          .resonance = v("Resonance", 0.125),
+                          .drive = v("Drive", 0),
+                          .highPassType = 1,
+                          .bandPassType = 2});
 }
 
 Params digitalFilter(const Settings& v) {
-    return autoFilter(v, {.cutoff = cutoffHz(v, 20, 20000), .resonance = v("Q", 0.125), .highPassType = 1, .bandPassType = 3});
+    return autoFilter(
+        v, {.cutoff = cutoffHz(v, 20, 20000), .resonance = v("Q", 0.125), .highPassType = 1, .bandPassType = 3});
 }
 
 Params legacyFilter(const Settings& v) {
     const double share = containsText(v.text("Model"), "Moog") ? 0.5 : 1;
-    return autoFilter(v, {.cutoff = std::max(share * v.filterHz(), 20.0), .resonance = v("Q", 0) / 14,
-                          .highPassType = 2, .bandPassType = 5});
+    return autoFilter(v, {.cutoff = std::max(share * v.filterHz(), 20.0),
+                          .resonance = v("Q", 0) / 14,
+                          .highPassType = 2,
+                          .bandPassType = 5});
 }
 
 Params compressor(const Settings& v) {
@@ -187,7 +195,8 @@ Params lofi(const Settings& v) {
 Params legacyLofi(const Settings& v) {
     const double bits = std::clamp(std::ceil(v("BitCrunsh", 8) * 15 * 0.0625 + 1 - 0.5), 1.0, 16.0);
     const double quality = v("Quality", 0.5);
-    return bitcrusher(bits, quality > 0.02 ? roundHalfUp(1 / quality) : mostDownsampling, v.levels("WetOut", "DryOut", 100));
+    return bitcrusher(bits, quality > 0.02 ? roundHalfUp(1 / quality) : mostDownsampling,
+                      v.levels("WetOut", "DryOut", 100));
 }
 
 Params flanger(const Settings& v) {
@@ -230,7 +239,8 @@ Params drive(double addedDB, Levels levels) {
 }
 
 Params distortion(const Settings& v) {
-    const DriveLevels& levels = dist2DriveDB[std::clamp<ptrdiff_t>(v.selector("Type"), 0, std::ssize(dist2DriveDB) - 1)];
+    const DriveLevels& levels =
+        dist2DriveDB[std::clamp<ptrdiff_t>(v.selector("Type"), 0, std::ssize(dist2DriveDB) - 1)];
     return drive(tabSteps(levels, v("Drive", 0)), v.levels("WetOut", "DryOut"));
 }
 
@@ -266,7 +276,8 @@ std::string expanderObstacle(const Settings& v) {
     const std::string monoMode = v.text("MonoMixMode", "L+R");
     if (v.isRaised("SurroundWidth")) return "surround setting";
     if (width < negligible && monoMode != "L+R") return fmt::format("mono mix of the {} channel only", monoMode);
-    if (width > negligible && v.differs("StereoWidth", 0.5)) return fmt::format("stereo width ({:+.0f})", (width - 0.5) * 200);
+    if (width > negligible && v.differs("StereoWidth", 0.5))
+        return fmt::format("stereo width ({:+.0f})", (width - 0.5) * 200);
     return "";
 }
 

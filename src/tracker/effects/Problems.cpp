@@ -49,15 +49,17 @@ void maximizer(const Settings& v, Problems& found) {
 }
 
 void filter(const Settings& v, Problems& found) {
-    found.addIf(v.filterSlope() > 24, "its {:.0f} dB per octave slope ({}) is 24 dB per octave", v.filterSlope(), v.text("Model"));
+    found.addIf(v.filterSlope() > 24, "its {:.0f} dB per octave slope ({}) is 24 dB per octave", v.filterSlope(),
+                v.text("Model"));
     found.addIf(v.is("DigitalFilterDevice") && v.isRaised("Ripple"), "its ripple setting is not carried");
 }
 
 void compressor(const Settings& v, Problems& found) {
     found.addIf(v.compressorLimits(), "its ratio LIMIT became 30:1");
-    found.addIf(v("Ratio", 2) > 1.001 && !v.compressorLimits(),
-                "Renoise's Compressor compresses far more gently than its ratio says (measured: 4:1 at -20 dB takes 3.9 "
-                "dB off a 0 dBFS sine where a plain 4:1 takes 15 dB): the target compresses harder");
+    found.addIf(
+        v("Ratio", 2) > 1.001 && !v.compressorLimits(),
+        "Renoise's Compressor compresses far more gently than its ratio says (measured: 4:1 at -20 dB takes 3.9 "
+        "dB off a 0 dBFS sine where a plain 4:1 takes 15 dB): the target compresses harder");
 }
 
 void busCompressor(const Settings& v, Problems& found) {
@@ -70,7 +72,8 @@ void gate(const Settings& v, Problems& found) {
 }
 
 void reverb(const Settings& v, Problems& found) {
-    found.addIf(v.differs("LPGain", 0), "its low band ({:+.1f} dB at {:.0f} Hz) is not carried", v("LPGain", 0), v("LPFilter", 4000));
+    found.addIf(v.differs("LPGain", 0), "its low band ({:+.1f} dB at {:.0f} Hz) is not carried", v("LPGain", 0),
+                v("LPFilter", 4000));
     found.addIf(v.isRaised("Color"), "its colour filter ({:.0f} Hz) is not carried", v("Color", 0) * 2500 + 500);
     found.addIf(v.differs("Pan", 0.5), "its panning is not carried");
 }
@@ -78,8 +81,8 @@ void reverb(const Settings& v, Problems& found) {
 void legacyReverb(const Settings& v, Problems& found) {
     const double size = v("RoomSize", 1);
     found.addIf(size < 0.199999999,
-                "its room size ({:.0f} %) is below the measured range: the decay is {:.2f} s (the 20 % value)", size * 100,
-                legacyReverbDecay(size));
+                "its room size ({:.0f} %) is below the measured range: the decay is {:.2f} s (the 20 % value)",
+                size * 100, legacyReverbDecay(size));
 }
 
 void lofi(const Settings& v, Problems& found) {
@@ -122,13 +125,15 @@ void mixerEq(const Settings& v, Problems& found) {
 }
 
 void phaser(const Settings& v, Problems& found) {
-    found.addIf(v("Floor", 2000) < v("Ceilling", 20), "its sweep runs from the top down (floor above ceiling): swapped");
+    found.addIf(v("Floor", 2000) < v("Ceilling", 20),
+                "its sweep runs from the top down (floor above ceiling): swapped");
 }
 
 void flanger(const Settings& v, Problems& found) {
     constexpr int plainLowPass = 3;
     found.addIf(v.differs("Delay", 1), "its delay ({:.1f} ms) is not carried", v("Delay", 1));
-    found.addIf(v.selector("FilterType", plainLowPass) != plainLowPass || v.filters("FilterFreq"), "its filter is not carried");
+    found.addIf(v.selector("FilterType", plainLowPass) != plainLowPass || v.filters("FilterFreq"),
+                "its filter is not carried");
 }
 
 constexpr std::pair<std::string_view, void (*)(const Settings&, Problems&)> checks[] = {

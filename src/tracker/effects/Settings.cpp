@@ -11,7 +11,8 @@ namespace trell::RenoiseFX {
 namespace {
 
 // Room size and seconds, as measured.
-constexpr Knot legacyReverbT60[] = {{0.2, 0.76}, {0.4, 1.04}, {0.6, 1.71}, {0.8, 3.17}, {0.9, 4.99}, {0.95, 7.18}, {1, 12.25}};
+constexpr Knot legacyReverbT60[] = {{0.2, 0.76}, {0.4, 1.04},  {0.6, 1.71}, {0.8, 3.17},
+                                    {0.9, 4.99}, {0.95, 7.18}, {1, 12.25}};
 
 constexpr Cabinet cabinets[] = {
     {"All Classic", -2.91}, {"Black Deluxe", -0.86},   {"Black Twin", 0.19},   {"Boro Jazz", -7.27},

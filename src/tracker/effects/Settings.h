@@ -35,7 +35,9 @@ public:
     double operator()(std::string_view name, double fallback) const { return find(name).value_or(fallback); }
     bool isOn(std::string_view name) const { return (*this)(name, 0) >= 0.5; }
     bool isRaised(std::string_view name) const { return (*this)(name, 0) > negligible; }
-    bool differs(std::string_view name, double neutral) const { return std::abs((*this)(name, neutral) - neutral) > negligible; }
+    bool differs(std::string_view name, double neutral) const {
+        return std::abs((*this)(name, neutral) - neutral) > negligible;
+    }
     int selector(std::string_view name, int fallback = 0) const;
     std::string text(std::string_view name, std::string_view fallback = "") const;
 

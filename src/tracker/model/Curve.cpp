@@ -21,7 +21,8 @@ void putPoint(std::vector<AutoPoint>& points, double time, double value, bool ho
 }
 
 double lastValueAt(const Curve& curve, double beat, double fallback) {
-    const auto found = std::find_if(curve.rbegin(), curve.rend(), [&](Step step) { return !isBefore(beat, step.beat); });
+    const auto found =
+        std::find_if(curve.rbegin(), curve.rend(), [&](Step step) { return !isBefore(beat, step.beat); });
     return found == curve.rend() ? fallback : found->value;
 }
 

@@ -15,7 +15,9 @@ NoteRefs byStartEnd(NoteRefs notes) {
 }
 
 bool neighboursOverlap(const NoteRefs& sorted) {
-    const auto overlap = [](const PlayedNote* first, const PlayedNote* next) { return isBefore(next->start, first->end); };
+    const auto overlap = [](const PlayedNote* first, const PlayedNote* next) {
+        return isBefore(next->start, first->end);
+    };
     return std::ranges::adjacent_find(sorted, overlap) != sorted.end();
 }
 

@@ -8,7 +8,8 @@ namespace {
 
 template <class Repeat>
 std::vector<Repeat> startingWithin(std::vector<Repeat> repeats, double from, double to) {
-    std::erase_if(repeats, [&](const Repeat& line) { return isBefore(line.lineStart, from) || !isBefore(line.lineStart, to); });
+    std::erase_if(repeats,
+                  [&](const Repeat& line) { return isBefore(line.lineStart, from) || !isBefore(line.lineStart, to); });
     repeats.shrink_to_fit();
     return repeats;
 }
@@ -67,7 +68,8 @@ PlayedNotes settle(const Song& song, PlayedNote& note, Record& rec) {
 
 PlayedNotes settleBends(const Song& song, PlayedNotes notes, Record& rec) {
     std::map<ptrdiff_t, PlayedNotes> splitOff;  // by the position of the note they came from
-    for (const auto& [key, group] : groupNotes(notes, [](const PlayedNote& note) { return std::pair(note.track, note.inst); })) {
+    for (const auto& [key, group] :
+         groupNotes(notes, [](const PlayedNote& note) { return std::pair(note.track, note.inst); })) {
         const NoteRefs sorted = byStartColumn(group);
         OverlapSweep sweep(sorted);
         for (size_t position = 0; position < sorted.size(); ++position) {

@@ -53,8 +53,10 @@ std::vector<int> groupMembers(const Song& song, int group) {
 
 // Gives the note the lines that it overlaps and has no arpeggio on yet. Returns how many.
 int64_t addArpeggios(PlayedNote& note, const std::vector<ArpeggioLine>& lines, Budget& work) {
-    const auto first = std::ranges::partition_point(lines, [&](auto& line) { return !isBefore(note.start, line.lineEnd); });
-    const auto last = std::partition_point(first, lines.end(), [&](auto& line) { return isBefore(line.lineStart, note.end); });
+    const auto first =
+        std::ranges::partition_point(lines, [&](auto& line) { return !isBefore(note.start, line.lineEnd); });
+    const auto last =
+        std::partition_point(first, lines.end(), [&](auto& line) { return isBefore(line.lineStart, note.end); });
     work.spend(1 + Cost::line * (last - first));
 
     std::vector<ArpeggioLine> merged;

@@ -33,11 +33,12 @@ std::deque<PlayedNote>& PhrasePlayer::play(int ticksPerLine) {
     const int loopEnd = trigger.loopEnd >= 1 && trigger.loopEnd <= phrase.lines ? trigger.loopEnd : phrase.lines;
     const int loopStart = std::clamp(trigger.loopStart, 0, loopEnd - 1);
     const double length = 1.0 / phrase.lpb;
+    const double heldLines = (held_.end - held_.start) * phrase.lpb;
+    rec_.work.spend(Cost::point * (trigger.loop ? heldLines : std::min<double>(heldLines, phrase.lines)));
 
     for (int index = firstLine(), played = 0; index < phrase.lines; ++played) {
         const double beat = held_.start + static_cast<double>(played) / phrase.lpb;
         if (!isBefore(beat, held_.end)) break;
-        rec_.work.spend(Cost::point);
         if (const Line* line = findValue(phrase.data, index)) {
             phraseLine(*line, {index, beat, length, length, phrase.lpb, ticksPerLine});
         }
@@ -52,7 +53,8 @@ int PhrasePlayer::firstLine() const {
     if (triggered_.trigger.tracking != KeyTracking::offset) return 0;
     const int lines = triggered_.phrase->lines;
     const double lowest = triggered_.lo;
-    return clampToInteger(std::floor(lines * (held_.trackerNote() - lowest) / (triggered_.hi - lowest + 1)), 0, lines - 1);
+    return clampToInteger(std::floor(lines * (held_.trackerNote() - lowest) / (triggered_.hi - lowest + 1)), 0,
+                          lines - 1);
 }
 
 void PhrasePlayer::phraseLine(const Line& line, const TimedLine& time) {
@@ -65,7 +67,8 @@ void PhrasePlayer::phraseLine(const Line& line, const TimedLine& time) {
     }
     if (!commands.cut) return;
     for (const auto& [column, note] : current_) {
-        const bool holdsNote = column < std::ssize(line.ncs) && line.ncs[column] && noteNumber(line.ncs[column]->note) >= 0;
+        const bool holdsNote =
+            column < std::ssize(line.ncs) && line.ncs[column] && noteNumber(line.ncs[column]->note) >= 0;
         if (note && !holdsNote) cutNote(*note, time, *commands.cut);
     }
 }
@@ -153,7 +156,8 @@ void PhrasePlayer::playCell(const Cell& cell, const TimedLine& time, const Comma
 // Null when the note is out of range or comes too late.
 PlayedNote* PhrasePlayer::addNote(const Cell& cell, double beat) {
     const Trigger& trigger = triggered_.trigger;
-    const int64_t transpose = trigger.tracking == KeyTracking::transpose ? int64_t{held_.trackerNote()} - trigger.base : 0;
+    const int64_t transpose =
+        trigger.tracking == KeyTracking::transpose ? int64_t{held_.trackerNote()} - trigger.base : 0;
     const int64_t key = cell.entry.note + transpose + keyOfNoteZero;
     if (key < 0 || key > topKey) {
         rec_.inc(keyOf(Case::phraseRange, held_.track));

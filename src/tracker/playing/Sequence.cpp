@@ -24,7 +24,7 @@ struct TimingCommands {
             {"ZT", &TimingCommands::tempo},        {"ZD", &TimingCommands::heldLines},
             {"ZB", &TimingCommands::breakTo},
         };
-        if (const auto field = lookUp(fields, column.command)) this->**field = hex(column.value, 0);
+        if (const auto field = lookUp(fields, column.command)) this->** field = hex(column.value, 0);
     }
 };
 

@@ -51,7 +51,8 @@ void TrackPlayer::playEntry(int index, const NoteColumn& text) {
         return;
     }
     Cell cell{index, entry, reader_.readEntry(index, text, entry)};
-    cell.beat = time_.start + time_.len * entry.delay + time_.tick() * cell.commands.delayTicks.value_or(line_.delayTicks);
+    cell.beat =
+        time_.start + time_.len * entry.delay + time_.tick() * cell.commands.delayTicks.value_or(line_.delayTicks);
 
     Column& column = columns_[index];
     column.slides = cell.commands.slides;
@@ -132,8 +133,12 @@ PlayedNote& TrackPlayer::addNote(Column& column, const Cell& cell, int key) {
     const bool inherits = !given && !namesInstrument && column.levelSource;
     const double level = inherits ? levelAt(*column.levelSource, cell.beat) : given.value_or(1);
 
-    PlayedNote& note = notes_.emplace_back(PlayedNote{
-        .start = cell.beat, .key = key, .inst = column.instrument, .level = level, .col = cell.column, .track = track_});
+    PlayedNote& note = notes_.emplace_back(PlayedNote{.start = cell.beat,
+                                                      .key = key,
+                                                      .inst = column.instrument,
+                                                      .level = level,
+                                                      .col = cell.column,
+                                                      .track = track_});
     setPan(note, cell.beat, cell.entry.pan.value_or(0));
     column.current = &note;
     if (namesInstrument || inherits) column.levelSource = &note;

@@ -74,7 +74,8 @@ public:
         if (kind_ == Case::silent) return warn(track(), "note", "in switched-off or hidden note columns not played");
         if (kind_ == Case::noInstrument) return warn(track(), "note", "without a valid instrument left out");
         if (kind_ == Case::sendRing) return warn(place_, "send", "that would feed the track back into itself left out");
-        for (const auto describe : {&Finding::countedNote, &Finding::commandNote, &Finding::playingNote, &Finding::instrumentNote}) {
+        for (const auto describe :
+             {&Finding::countedNote, &Finding::commandNote, &Finding::playingNote, &Finding::instrumentNote}) {
             if (auto entry = (this->*describe)()) return addTodo(run_, std::move(*entry));
         }
     }
@@ -108,7 +109,8 @@ private:
             return Todo{track(), "track", std::string(colCmds(code).value_or(code)), used + "; not carried"};
         }
         if (kind_ == Case::phraseCommand) {
-            return Todo{track(), "track", commandDescription(code) + " in phrases", used + " inside phrases; not carried"};
+            return Todo{track(), "track", commandDescription(code) + " in phrases",
+                        used + " inside phrases; not carried"};
         }
         return std::nullopt;
     }
@@ -132,10 +134,14 @@ private:
                         Todo::actions("instrument")};
         };
         if (kind_ == Case::phraseNotes) return phraseNote(number(2, 0));
-        if (kind_ == Case::noAudio) return missing(place_, "", fmt::format("{}; the track is silent", Wording::noSampleAudio));
-        if (kind_ == Case::pluginInstrument) return missing("", "", "a plug-in instrument in a Renoise song is not converted yet");
-        if (kind_ == Case::midiInstrument) return missing("", "MIDI output to ", "Renoise MIDI instruments are not converted yet");
-        if (kind_ == Case::pingPong) return Todo{place_, "instrument", "sample loop", "a ping-pong loop plays as a forward loop"};
+        if (kind_ == Case::noAudio)
+            return missing(place_, "", fmt::format("{}; the track is silent", Wording::noSampleAudio));
+        if (kind_ == Case::pluginInstrument)
+            return missing("", "", "a plug-in instrument in a Renoise song is not converted yet");
+        if (kind_ == Case::midiInstrument)
+            return missing("", "MIDI output to ", "Renoise MIDI instruments are not converted yet");
+        if (kind_ == Case::pingPong)
+            return Todo{place_, "instrument", "sample loop", "a ping-pong loop plays as a forward loop"};
         if (kind_ == Case::mixedLoops) {
             return Todo{place_, "instrument", "sample loops", "the samples loop differently; all follow the first one"};
         }
@@ -148,7 +154,8 @@ private:
         std::string problem = counted(info.notes, "note") + " bent by slides, glides or vibrato" +
                               Wording::bendAsAutomation + counted(info.range, "semitone") + " on the track's sampler";
         if (info.glides > 0) {
-            problem += "; " + counted(info.glides, Wording::glideNote) + " played by bending the note before, not struck again";
+            problem += "; " + counted(info.glides, Wording::glideNote) +
+                       " played by bending the note before, not struck again";
         }
         if (info.isHeld) problem += fmt::format("; offsets past {} semitones are held there", widestBendRange);
         return {place_, "track", Wording::bendWhat, problem, "Check the slides by ear."};
@@ -166,9 +173,10 @@ private:
     Todo panNote() const {
         const int64_t voices = rec_.count(keyOf(Case::panVoices, place_));
         const std::string reason =
-            voices == 0 ? "notes overlap or the mixer pan is not centre, so one pan lane cannot hold them"
-                        : fmt::format("notes overlap with {} different pans at once (more than {} tracks would be needed)",
-                                      voices, mostPanVoices);
+            voices == 0
+                ? "notes overlap or the mixer pan is not centre, so one pan lane cannot hold them"
+                : fmt::format("notes overlap with {} different pans at once (more than {} tracks would be needed)",
+                              voices, mostPanVoices);
         return {track(), "track", "panning column",
                 fmt::format("{} set per note; not carried ({}; the track keeps its mixer pan)",
                             counted(count_, "panning value"), reason),
@@ -198,7 +206,8 @@ private:
     Todo splitNote(const ArpeggioSplit& split) const {
         std::string problem = fmt::format(
             "moved to the track \"{}\" so its arpeggiator does not play the other chords of this track", split.track);
-        if (split.cutNotes != 0) problem += "; " + counted(split.cutNotes, "note") + " struck again after their arpeggio";
+        if (split.cutNotes != 0)
+            problem += "; " + counted(split.cutNotes, "note") + " struck again after their arpeggio";
         return {place_, "track", "arpeggios", problem};
     }
 
@@ -242,7 +251,8 @@ std::set<RecordKey> keysOf(const Maps&... maps) {
 
 void addRecordNotes(const Run& run) {
     const Record& rec = run.rec;
-    for (const RecordKey& key : keysOf(rec.counts, rec.dbl, rec.str, rec.gates, rec.arpInfo, rec.arpSplit, rec.bendInfo)) {
+    for (const RecordKey& key :
+         keysOf(rec.counts, rec.dbl, rec.str, rec.gates, rec.arpInfo, rec.arpSplit, rec.bendInfo)) {
         Finding(run, key).tell();
     }
 }

@@ -23,11 +23,14 @@ std::string whyNotConverted(const Device& device) {
 }
 
 void noteDevice(const Run& run, const Device& device, Record::DeviceKey key) {
-    Todo entry{.track = trackName(run.rec, key[0]), .kind = "effect", .what = labelOf(device), .preset = device.chosenPreset()};
+    Todo entry{.track = trackName(run.rec, key[0]),
+               .kind = "effect",
+               .what = labelOf(device),
+               .preset = device.chosenPreset()};
     if (const auto* problems = findValue(run.rec.fxDone, key)) {
         if (problems->empty()) return;
-        entry.problem = fmt::format("converted to the target's {} device; {}", RenoiseFX::words(RenoiseFX::kindOf(device)),
-                                    join(*problems, "; "));
+        entry.problem = fmt::format("converted to the target's {} device; {}",
+                                    RenoiseFX::words(RenoiseFX::kindOf(device)), join(*problems, "; "));
         entry.action = "Check the effect by ear.";
     } else {
         const std::string* refusal = findValue(run.rec.fxWhy, key);
@@ -45,7 +48,8 @@ void noteTrack(const Run& run, int index) {
     }
     const std::string name = trackName(run.rec, index);
     if (track.delayMs != 0) {
-        addTodo(run, {name, "track", "delay", fmt::format("Renoise delayed this track by {:g} ms; not carried", track.delayMs),
+        addTodo(run, {name, "track", "delay",
+                      fmt::format("Renoise delayed this track by {:g} ms; not carried", track.delayMs),
                       "Shift the track's regions by that much if the timing matters."});
     }
     if (const Device* mixer = track.mixer(); mixer && std::abs(mixer->surround) > 1e-9) {
@@ -79,10 +83,11 @@ void noteEnvelopes(const Run& run) {
                       Wording::drawAgain});
     }
     for (const auto& [track, count] : run.rec.mixerEnvLost) {
-        addTodo(run, {trackName(run.rec, track), "track", "volume automation",
-                      counted(count, "pattern envelope") +
-                          " on the mixer volume not carried: the track's volume lane holds its volume-column chops / gate",
-                      "Draw the volume automation again if it matters."});
+        addTodo(run,
+                {trackName(run.rec, track), "track", "volume automation",
+                 counted(count, "pattern envelope") +
+                     " on the mixer volume not carried: the track's volume lane holds its volume-column chops / gate",
+                 "Draw the volume automation again if it matters."});
     }
 }
 
@@ -106,11 +111,13 @@ void noteInstrument(const Run& run, int index, const std::string& track) {
     constexpr const char* checkDecay = "Check the instrument's decay by ear.";
 
     if (!instrument.mods.empty()) {
-        note(fmt::format("modulation not carried ({})", join(instrument.mods, ", ")), Todo::actions("instrument_default"));
+        note(fmt::format("modulation not carried ({})", join(instrument.mods, ", ")),
+             Todo::actions("instrument_default"));
     }
     if (const std::string ends = fadeEnds(instrument); !ends.empty()) {
         note(fmt::format("its looped samples' notes end where their volume Fader reaches silence ({} after the note "
-                         "starts); the fade's curve is not carried", ends),
+                         "starts); the fade's curve is not carried",
+                         ends),
              checkDecay);
     }
     if (const auto& env = instrument.env) {
@@ -122,7 +129,8 @@ void noteInstrument(const Run& run, int index, const std::string& track) {
     if (instrument.chains > 0) {
         note(fmt::format("its {} sample effect chains are not carried", instrument.chains), Todo::actions("effect"));
     }
-    if (std::ranges::any_of(instrument.samples, &SampleInfo::beatsync)) note("beat-synced samples play at their own speed");
+    if (std::ranges::any_of(instrument.samples, &SampleInfo::beatsync))
+        note("beat-synced samples play at their own speed");
     if (!instrument.overlap.empty() && instrument.overlap != playAllZones) {
         note(fmt::format("the key zone mode {} plays all zones", instrument.overlap));
     }
@@ -137,8 +145,10 @@ void noteInstruments(const Run& run) {
 void noteSong(const Run& run) {
     const Song& song = run.song;
     Project& project = run.project;
-    if (song.shuffle) addTodo(run, {"", "project", "groove", "Renoise's shuffle was on: the swing is not in the notes"});
-    if (song.pitchCompat) project.warnings.push_back("the song uses Renoise's old pitch-effect mode (not converted either way)");
+    if (song.shuffle)
+        addTodo(run, {"", "project", "groove", "Renoise's shuffle was on: the swing is not in the notes"});
+    if (song.pitchCompat)
+        project.warnings.push_back("the song uses Renoise's old pitch-effect mode (not converted either way)");
     if (song.speed) {
         addTodo(run, {"", "project", "timing",
                       "the song uses Renoise's old Speed timing (a Renoise 1.x song or Renoise's own module import): "
@@ -150,7 +160,8 @@ void noteSong(const Run& run) {
         project.warnings.push_back(fmt::format("{} notes above B-9 were played at the top key", run.rec.clamped));
     }
     if (!trimmed(join(song.comments, "")).empty()) {
-        project.lost.push_back(fmt::format("the song comments ({} lines; kept in the Renoise extension)", song.comments.size()));
+        project.lost.push_back(
+            fmt::format("the song comments ({} lines; kept in the Renoise extension)", song.comments.size()));
     }
 }
 

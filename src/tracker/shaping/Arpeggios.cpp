@@ -33,7 +33,8 @@ std::vector<Timed> inTimeOrder(std::vector<Timed> things) {
 // Spans in time order, searched by bisection.
 class SpanIndex {
 public:
-    explicit SpanIndex(Spans sorted) : spans_(std::move(sorted)), latestEnd_(runningMaximum(spans_, &ArpeggioSpan::end)) {}
+    explicit SpanIndex(Spans sorted)
+        : spans_(std::move(sorted)), latestEnd_(runningMaximum(spans_, &ArpeggioSpan::end)) {}
 
     bool covers(double start, double end) const {
         const ArpeggioSpan* span = firstEnding([&](double latest) { return !isBefore(latest, end); });

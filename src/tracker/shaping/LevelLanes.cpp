@@ -19,7 +19,8 @@ constexpr double gateLevelTolerance = 1e-9;
 
 Curve changesInside(const PlayedNote& note) {
     Curve changes = note.levels;
-    std::erase_if(changes, [&](Step step) { return isBefore(step.beat, note.start) || !isBefore(step.beat, note.end); });
+    std::erase_if(changes,
+                  [&](Step step) { return isBefore(step.beat, note.start) || !isBefore(step.beat, note.end); });
     return changes;
 }
 
@@ -86,7 +87,8 @@ void addGateDevice(Channel& channel, const std::vector<GatedNote>& notes) {
                                {"smoothing", 0},
                                {"phase", 0},
                                {"offset", phase == 0 ? 0 : (gate.period - phase) / gate.period * 360}};
-    const PluginPtr device = stockDevice("Tremolo", PluginRole::audioFX, StockFX::newStock("tremolo", gateSource, params));
+    const PluginPtr device =
+        stockDevice("Tremolo", PluginRole::audioFX, StockFX::newStock("tremolo", gateSource, params));
     channel.plugins.push_back(device);
     channel.automation.push_back(engineLane(stockTarget(device, "depth"), depthPoints(notes, gate.depth)));
 }
@@ -101,7 +103,8 @@ std::vector<bool> overlapFlags(const NoteRefs& notes) {
 
     OverlapSweep sweep(sorted);
     std::vector<bool> flags(notes.size());
-    for (size_t position = 0; position < order.size(); ++position) flags[order[position]] = sweep.isOverlapped(position);
+    for (size_t position = 0; position < order.size(); ++position)
+        flags[order[position]] = sweep.isOverlapped(position);
     return flags;
 }
 
@@ -113,7 +116,8 @@ void endFaded(const NoteRefs& notes) {
     for (size_t position = 0; position < sorted.size(); ++position) {
         PlayedNote& note = *sorted[position];
         const Curve changes = changesInside(note);
-        const auto silence = std::find_if(changes.rbegin(), changes.rend(), [](Step step) { return step.value > 0; }).base();
+        const auto silence =
+            std::find_if(changes.rbegin(), changes.rend(), [](Step step) { return step.value > 0; }).base();
         if (silence == changes.end() || note.level <= 0 || !sweep.isOverlapped(position)) continue;
         note.end = std::max(silence->beat, note.start);
         std::erase_if(note.levels, [&](Step step) { return !isBefore(step.beat, note.end); });
@@ -133,7 +137,8 @@ void levelsToLanes(Track& track, const NoteRefs& notes, Record& rec) {
         if (std::ranges::all_of(changes, [&](Step step) { return sameValue(step.value, note.level); })) continue;
         if (overlapped[index]) {
             rec.inc(keyOf(Case::levelsLost, track.name));
-        } else if (const auto gate = regularGate(note, changes); gate && (gated.empty() || isSameGate(gated.back().gate, *gate))) {
+        } else if (const auto gate = regularGate(note, changes);
+                   gate && (gated.empty() || isSameGate(gated.back().gate, *gate))) {
             gated.push_back({note.start, note.end, *gate});
         } else {
             for (const auto [beat, level] : changes) volumes.push_back({beat, channel.volume * level / note.level});

@@ -46,15 +46,16 @@ std::optional<int> openStep(double beats, double offsetDegrees, double step) {
 const GatorControls& gatorFixed() {
     static const GatorControls fixed = [] {
         GatorControls controls{
-            {"Pattern Enable", 1},    {"Shuffle", 0},          {"Gate 1 Trig", 0},       {"Gate 2 Trig", 0},
-            {"Gate 3 Trig", 0},       {"Amp Env Attack", 0},   {"Amp Env Decay", 127},   {"Amp Env Release", 0},
-            {"Master Volume", 100},   {"Dry Pan", 0},          {"Dry Ducking", 0},       {"LFO Freq", 64},
-            {"LFO Waveform", 0},      {"LFOSync", 0},          {"Delay Time", 32},       {"Delay Feedback", 0},
-            {"DelaySync", 1},         {"Delay Pan", 0},        {"Phaser Rate", 0},       {"Phaser Feedback", 0},
+            {"Pattern Enable", 1},    {"Shuffle", 0},          {"Gate 1 Trig", 0},        {"Gate 2 Trig", 0},
+            {"Gate 3 Trig", 0},       {"Amp Env Attack", 0},   {"Amp Env Decay", 127},    {"Amp Env Release", 0},
+            {"Master Volume", 100},   {"Dry Pan", 0},          {"Dry Ducking", 0},        {"LFO Freq", 64},
+            {"LFO Waveform", 0},      {"LFOSync", 0},          {"Delay Time", 32},        {"Delay Feedback", 0},
+            {"DelaySync", 1},         {"Delay Pan", 0},        {"Phaser Rate", 0},        {"Phaser Feedback", 0},
             {"Filter Env Attack", 0}, {"Filter Env Decay", 0}, {"Filter Env Release", 0},
         };
         for (const std::string band : {"High Pass ", "Band Pass ", "Low Pass "}) {
-            for (const char* control : {"Filter On", "Env Amount", "LFO Amount", "Drive Amount", "Phaser Amount", "Delay Amount", "Pan"}) {
+            for (const char* control :
+                 {"Filter On", "Env Amount", "LFO Amount", "Drive Amount", "Phaser Amount", "Delay Amount", "Pan"}) {
                 controls.emplace_back(band + control, 0);
             }
         }
