@@ -24,6 +24,11 @@ inline constexpr int64_t wavDataBytes = 0xFFFF'FF00;            // what the 32-b
 inline constexpr int sampleRate = 3'072'000;
 inline constexpr int resamplingRatio = 4096;
 
+// Tracker songs
+inline constexpr int64_t renoiseDocumentBytes = 256 * mebibyte;
+inline constexpr int64_t renoiseSampleBytes = 512 * mebibyte;
+inline constexpr int64_t trackerSteps = 600'000'000;  // all the work of one read, see Tracker::Cost
+
 // The song
 inline constexpr int64_t tempoSteps = 1'000'000;
 inline constexpr int64_t clipRepeats = 100'000;  // copies made by unrolling loops

@@ -9,6 +9,7 @@
 #include "passes/PluginCheck.h"
 #include "passes/TodoSuggestions.h"
 #include "passes/panlaw/PanLaw.h"
+#include "passes/tracker/Preparation.h"
 #include "pipeline/Detection.h"
 #include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
@@ -50,7 +51,10 @@ void noteLauncherClips(Project& song, DAWFormat target) {
 }
 
 // The first step of plans and conversions alike. It leaves the tracks as plans list them and choices name them.
-TrackNumbers prepareTracks(Project& song, [[maybe_unused]] DAWFormat target) { return TrackNumbers(song); }
+TrackNumbers prepareTracks(Project& song, DAWFormat target) {
+    Tracker::prepare(song, target);
+    return TrackNumbers(song);
+}
 
 void checkPlugins(Project& song, DAWFormat target, const ConversionOptions& options) {
     if (target != DAWFormat::logic && target != DAWFormat::ableton) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/midi/MIDIFile.h"
+#include "formats/renoise/RenoiseReader.h"
 
 namespace trell {
 
@@ -37,6 +38,7 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::renoise,
             .extensions = {"xrns"},
+            .read = [](const ReadRequest& request) { return RenoiseReader::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::mod,

@@ -1,0 +1,95 @@
+#include "devices/stock/reason/Alligator.h"
+
+#include "base/Collections.h"
+#include "base/Interpolation.h"
+#include "base/Numbers.h"
+
+namespace trell::ReasonFX {
+namespace {
+
+constexpr double tolerance = 1e-9;
+
+// The dB at each value of "High Pass Volume" and of "Dry Volume", as measured.
+constexpr Knot gatorGateDB[] = {{8, -20.45}, {16, -14.16}, {24, -10.36}, {32, -7.55}, {40, -5.34}, {48, -3.48},
+                                {56, -1.85}, {64, -0.38},  {72, 0.94},   {80, 2.14},  {88, 3.28},  {96, 4.35},
+                                {104, 5.34}, {112, 6.28},  {120, 7.21},  {127, 7.99}};
+constexpr Knot gatorDryDB[] = {{8, -42.62},  {16, -35.44}, {24, -30.71}, {32, -26.96}, {40, -23.72}, {48, -20.8},
+                               {56, -18.08}, {64, -15.5},  {72, -13.02}, {80, -10.61}, {88, -8.25},  {96, -5.93},
+                               {104, -3.65}, {112, -1.39}, {120, 0.86},  {127, 2.82}};
+constexpr double shallowestDepth = 0.09495109992021983;  // the lowest level of the gate
+
+int gatorVolume(std::span<const Knot> curve, double decibels) { return nearestWholeX(curve, decibels, 8, 127); }
+
+// The pattern and the resolution alone.
+std::optional<GatorGate> rhythmOf(double beats, double symmetry) {
+    for (int resolution = 0; resolution < std::ssize(gatorSteps); ++resolution) {
+        for (const GatorPattern& pattern : gatorPatterns) {
+            if (std::abs(beats - gatorSteps[resolution] * pattern.period) <= tolerance &&
+                std::abs(symmetry - 0.5 / pattern.period) <= tolerance) {
+                return GatorGate{pattern, resolution};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The step of the cycle on which the gate opens. None when it opens between two.
+std::optional<int> openStep(double beats, double offsetDegrees, double step) {
+    const double delay = beats * (offsetDegrees / -360);
+    const double steps = (delay - beats * std::floor(delay / beats)) / step;
+    if (!(std::abs(steps - roundHalfAway(steps)) <= 1e-6)) return std::nullopt;
+    return clampToInteger(roundHalfAway(steps), 0, gatorPatterns.back().period);
+}
+
+}  // namespace
+
+const GatorControls& gatorFixed() {
+    static const GatorControls fixed = [] {
+        GatorControls controls{
+            {"Pattern Enable", 1},    {"Shuffle", 0},          {"Gate 1 Trig", 0},        {"Gate 2 Trig", 0},
+            {"Gate 3 Trig", 0},       {"Amp Env Attack", 0},   {"Amp Env Decay", 127},    {"Amp Env Release", 0},
+            {"Master Volume", 100},   {"Dry Pan", 0},          {"Dry Ducking", 0},        {"LFO Freq", 64},
+            {"LFO Waveform", 0},      {"LFOSync", 0},          {"Delay Time", 32},        {"Delay Feedback", 0},
+            {"DelaySync", 1},         {"Delay Pan", 0},        {"Phaser Rate", 0},        {"Phaser Feedback", 0},
+            {"Filter Env Attack", 0}, {"Filter Env Decay", 0}, {"Filter Env Release", 0},
+        };
+        for (const std::string band : {"High Pass ", "Band Pass ", "Low Pass "}) {
+            for (const char* control :
+                 {"Filter On", "Env Amount", "LFO Amount", "Drive Amount", "Phaser Amount", "Delay Amount", "Pan"}) {
+                controls.emplace_back(band + control, 0);
+            }
+        }
+        append(controls, GatorControls{{"Band Pass Volume", 0}, {"Low Pass Volume", 0}});
+        return controls;
+    }();
+    return fixed;
+}
+
+GatorControls GatorGate::controls() const {
+    GatorControls all = gatorFixed();
+    append(all, GatorControls{{"Pattern", pattern.value},
+                              {"Resolution", resolution},
+                              {"Shift", shift},
+                              {"High Pass Volume", gateVolume},
+                              {"Dry Volume", dryVolume}});
+    return all;
+}
+
+std::optional<GatorGate> gatorGate(const Stock::Params& tremolo) {
+    const auto setting = [&](std::string_view key, double fallback) { return lookUp(tremolo, key).value_or(fallback); };
+    const double beats = setting("beats", 1);
+    const double depth = setting("depth", 1);
+    const bool isHardGate = setting("sync", 1) >= 0.5 && setting("smoothing", 1) <= tolerance &&
+                            std::abs(std::remainder(setting("phase", 180), 360)) <= tolerance;
+    if (!isHardGate || !(depth >= shallowestDepth && depth <= 1 + tolerance)) return std::nullopt;
+
+    auto gate = rhythmOf(beats, setting("symmetry", 0.5));
+    const auto step = gate ? openStep(beats, setting("offset", 0), gatorSteps[gate->resolution]) : std::nullopt;
+    if (!step) return std::nullopt;
+    gate->shift = floorMod(*step - gate->pattern.baseShift, gate->pattern.period);
+    gate->gateVolume = gatorVolume(gatorGateDB, dbFromGain(std::min(depth, 1.0)) - gate->pattern.correction);
+    gate->dryVolume = depth >= 1 - tolerance ? 0 : gatorVolume(gatorDryDB, dbFromGain(1 - depth));
+    return gate;
+}
+
+}  // namespace trell::ReasonFX

@@ -1,0 +1,144 @@
+#include "passes/tracker/Preparation.h"
+
+#include <fmt/core.h>
+
+#include "base/Collections.h"
+#include "base/Text.h"
+#include "devices/stock/notes/ArpRates.h"
+#include "passes/tracker/Gates.h"
+#include "passes/tracker/VelocityLaw.h"
+#include "tracker/model/EngineDevices.h"
+#include "tracker/report/Wording.h"
+#include "tracker/shaping/BendLanes.h"
+
+namespace trell::Tracker {
+namespace {
+
+using enum DAWFormat;
+
+constexpr std::array trackerSources{renoise, mod, med, xm, it, s3m, polyend};
+constexpr std::array arpWriters{logic, ableton, reason};
+constexpr std::array bendWriters{logic, ableton, dawproject, midi};
+
+constexpr std::pair<DAWFormat, std::string_view> bendNotes[] = {
+    {dawproject,
+     "; the receiving app's instrument keeps its own pitch-bend range: set it to that (the audio copy of a sampler "
+     "track, for apps without Audio Units, plays the notes unbent)"},
+    {midi, "; the .mid sets that range on the track's channel (RPN 0)"},
+};
+constexpr std::string_view notWrittenNote =
+    "; not written for this app: the converter writes no sampler there yet, so these notes play unbent";
+
+constexpr int logicBendCap = 12;  // semitones
+
+bool isBendLane(const AutomationPtr& lane) { return lane->target.kind == AutoKind::pitchBend; }
+
+std::vector<AutomationPtr> bendLanes(const Track& track) {
+    std::vector<AutomationPtr> lanes;
+    for (const MidiClipPtr& clip : track.midiClips)
+        std::ranges::copy_if(clip->automation, std::back_inserter(lanes), isBendLane);
+    return lanes;
+}
+
+std::vector<TodoPtr> bendEntries(const TrackTarget& on) {
+    std::vector<TodoPtr> entries = on.entries(Wording::bendWhat);
+    std::erase_if(entries,
+                  [](const TodoPtr& entry) { return !containsText(entry->problem, Wording::bendAsAutomation); });
+    return entries;
+}
+
+void dropBends(const TrackTarget& on) {
+    for (const MidiClipPtr& clip : on.track.midiClips) std::erase_if(clip->automation, isBendLane);
+    for (const TodoPtr& entry : bendEntries(on)) {
+        if (containsText(entry->problem, notWrittenNote)) continue;
+        entry->problem += notWrittenNote;
+        if (containsText(entry->problem, Wording::glideNote)) entry->problem += " and the glide notes are missing";
+        entry->action = Wording::bendByHand;
+    }
+}
+
+void capBendRange(const TrackTarget& on) {
+    const std::vector<PluginPtr>& plugins = on.track.channel->plugins;
+    const auto holder =
+        std::ranges::find_if(plugins, [](const PluginPtr& plugin) { return plugin->sampler != nullptr; });
+    if (holder == plugins.end()) return;
+    std::optional<int>& range = (*holder)->sampler->bendRange;
+    if (range <= logicBendCap) return;
+
+    for (const AutomationPtr& lane : bendLanes(on.track)) {
+        for (AutoPoint& point : lane->points) point.value = bendValue(point.value * *range / fullBend, logicBendCap);
+    }
+    for (const TodoPtr& entry : bendEntries(on)) {
+        entry->problem += fmt::format("; Logic's samplers bend at most {0} semitones: the range is {0} there (not {1}) "
+                                      "and offsets past it are held",
+                                      logicBendCap, *range);
+    }
+    range = logicBendCap;
+}
+
+void prepareBends(const TrackTarget& on) {
+    if (bendLanes(on.track).empty()) return;
+    if (!contains(bendWriters, on.target)) return dropBends(on);
+    if (on.target == logic) return capBendRange(on);
+    const std::string_view note = lookUp(bendNotes, on.target).value_or("");
+    for (const TodoPtr& entry : bendEntries(on)) {
+        if (!containsText(entry->problem, note)) entry->problem += note;
+    }
+}
+
+std::vector<TodoPtr> arpeggiatorEntries(const TrackTarget& on) {
+    std::vector<TodoPtr> entries = on.entries(Wording::arpeggiatorWhat);
+    std::erase_if(entries, [](const TodoPtr& entry) { return entry->kind != Wording::arpeggiatorKind; });
+    return entries;
+}
+
+void keepArpeggiator(const TrackTarget& on, Stock::Params& params) {
+    constexpr std::string_view nearestRate = "the nearest rate it has";
+    const double beats = lookUp(params, "beats").value_or(StockFX::usualArpStep);
+    const double rate = StockFX::arpRate(rawValue(on.target), beats).beats;
+    const bool shortensGate = on.target == ableton && lookUp(params, "gate") >= 1;
+    if (shortensGate) params["gate"] = 0.99;
+
+    for (const TodoPtr& entry : arpeggiatorEntries(on)) {
+        if (shortensGate) replaceFirst(entry->problem, Wording::fullGate, ", gate 99 %");
+        if (!sameBeat(rate, beats) && !containsText(entry->problem, nearestRate)) {
+            entry->problem += fmt::format("; the Arpeggiator steps every {}, {}", fmtBeats(rate), nearestRate);
+        }
+    }
+}
+
+void dropArpeggiator(const TrackTarget& on, const PluginPtr& device) {
+    on.remove(device);
+    for (const TodoPtr& entry : arpeggiatorEntries(on)) {
+        replaceFirst(entry->problem, Wording::withArpeggiator, "; add an Arpeggiator (");
+        replaceFirst(entry->problem, Wording::playsEachChord, ") on this track to hear each chord");
+        entry->action = on.target == dawproject || on.target == midi
+                            ? "Add an arpeggiator by hand in the app that opens this file (the format has none)."
+                            : "Add the arpeggiator by hand: the converter cannot write one for this app yet.";
+    }
+}
+
+void prepareDevices(const TrackTarget& on) {
+    for (const PluginPtr& device : std::vector(on.track.channel->plugins)) {
+        if (hasSource(*device, gateSource)) prepareGate(on, device);
+        if (!hasSource(*device, arpeggiatorSource)) continue;
+        if (contains(arpWriters, on.target)) {
+            keepArpeggiator(on, device->stock->params);
+        } else {
+            dropArpeggiator(on, device);
+        }
+    }
+}
+
+}  // namespace
+
+void prepare(Project& song, DAWFormat target) {
+    if (!contains(trackerSources, fromRawValue<DAWFormat>(song.sourceFormat))) return;
+    for (const TrackPtr& track : song.allTracks()) {
+        prepareBends({song, *track, target});
+        prepareDevices({song, *track, target});
+    }
+    velocityLaw(song, target);
+}
+
+}  // namespace trell::Tracker

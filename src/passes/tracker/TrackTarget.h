@@ -1,0 +1,25 @@
+// One track of a song on its way to a target, which each step of the preparation works on.
+#pragma once
+
+#include "model/DAWFormat.h"
+#include "model/Project.h"
+
+namespace trell::Tracker {
+
+struct TrackTarget {
+    Project& song;
+    Track& track;
+    DAWFormat target;
+
+    // The track's to-do entries about one thing.
+    std::vector<TodoPtr> entries(std::string_view what) const;
+
+    void removeLanesOf(const PluginPtr& device) const;
+    // With its lanes.
+    void remove(const PluginPtr& device) const;
+};
+
+// Does nothing when the text does not hold `from`.
+void replaceFirst(std::string& text, std::string_view from, std::string_view to);
+
+}  // namespace trell::Tracker

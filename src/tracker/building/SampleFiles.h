@@ -1,0 +1,52 @@
+// The WAV files that a tracker song's samplers play.
+#pragma once
+
+#include <functional>
+
+#include "base/Bytes.h"
+#include "base/Path.h"
+#include "tracker/model/PlayedNote.h"
+#include "tracker/model/Record.h"
+#include "tracker/model/Song.h"
+
+namespace trell::Tracker {
+
+struct SampleKey {
+    int instrument;
+    int sample;
+
+    auto operator<=>(const SampleKey&) const = default;
+};
+
+struct WrittenSample {
+    int rate;
+    int channels;
+    int64_t frames;
+    Path file;
+};
+
+using WrittenSamples = std::map<SampleKey, WrittenSample>;
+
+struct LoadedSample {
+    enum class Status { none, bad, ok };  // the song has no audio for it; has some that cannot be decoded; has it
+
+    Status status = Status::none;
+    int rate = 0;
+    int channels = 0;
+    int64_t frames = 0;
+    Bytes wav;  // a whole file
+};
+
+// Where samples come from, and the folder for their files, which is made when the first is written.
+struct SampleSource {
+    std::function<LoadedSample(SampleKey)> load;
+    Path folder;
+};
+
+// Writes the samples of the instruments that the notes play.
+WrittenSamples writeSamples(const Song& song, const PlayedNotes& notes, const SampleSource& source, Record& rec);
+
+// At most so many plain ASCII characters, fit for a file name. "sample" when nothing is left.
+std::string asciiName(std::string_view text, size_t mostCharacters);
+
+}  // namespace trell::Tracker

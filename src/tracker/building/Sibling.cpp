@@ -1,0 +1,35 @@
+#include "tracker/building/Sibling.h"
+
+namespace trell::Tracker {
+namespace {
+
+bool insertAfter(std::vector<TrackPtr>& tracks, const Track& source, const TrackPtr& sibling) {
+    for (auto each = tracks.begin(); each != tracks.end(); ++each) {
+        if (each->get() == &source) {
+            tracks.insert(each + 1, sibling);
+            return true;
+        }
+        if (insertAfter((*each)->children, source, sibling)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TrackPtr addSibling(Project& project, const Track& source, std::string name) {
+    const auto sibling = std::make_shared<Track>(std::move(name), source.kind);
+    sibling->color = source.color;
+    const Channel& from = *source.channel;
+    Channel& channel = *sibling->channel;
+    channel.volume = from.volume;
+    channel.pan = from.pan;
+    channel.mute = from.mute;
+    channel.solo = from.solo;
+    channel.audioChannels = from.audioChannels;
+    channel.sends = from.sends;
+    channel.output = from.output;
+    insertAfter(project.tracks, source, sibling);
+    return sibling;
+}
+
+}  // namespace trell::Tracker

@@ -1,0 +1,39 @@
+// How the engine's to-do entries put things. Passes and readers find entries by these phrases and rewrite them, so the
+// phrases are spelt here and nowhere else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace trell::Tracker {
+
+namespace Wording {
+
+inline constexpr const char* bendWhat = "pitch slides";
+inline constexpr const char* bendAsAutomation = " as pitch-bend automation, range ";
+inline constexpr const char* glideNote = "glide note";
+inline constexpr const char* bendByHand = "Bend them by hand if it matters.";
+
+inline constexpr const char* arpeggiatorKind = "midi_fx";
+inline constexpr const char* arpeggiatorWhat = "Arpeggiator";
+inline constexpr const char* withArpeggiator = " with an Arpeggiator (";
+inline constexpr const char* fullGate = ", gate 100 %";  // the closing bracket is the start of `playsEachChord`
+inline constexpr const char* playsEachChord = "): it plays each chord";
+
+inline constexpr const char* gateWhat = "Tremolo (gate)";
+inline constexpr const char* playedBy = ": played by";
+inline constexpr const char* playedByTremolo = ": played by a tremolo";
+
+inline constexpr const char* noSampleAudio = "has no sample audio in the song";
+inline constexpr const char* drawAgain = "Draw the automation again if it matters.";
+
+}  // namespace Wording
+
+// "1 note", "3 notes".
+std::string counted(int64_t count, std::string_view word);
+
+// "2 bars", "3/8 note", "0.1 beats".
+std::string fmtBeats(double beats);
+
+}  // namespace trell::Tracker

@@ -1,0 +1,112 @@
+#include "devices/stock/reason/Alligator.h"
+#include "passes/tracker/Preparation.h"
+#include "support/TrackerChecks.h"
+
+namespace trell {
+namespace {
+
+using enum DAWFormat;
+
+Project prepared(const LineTexts& lines, DAWFormat target) {
+    Project song = playedSong(trackerSong(lines, 32));
+    Tracker::prepare(song, target);
+    return song;
+}
+
+TEST(TrackerPreparation, GivesEachTargetItsGate) {
+    const struct {
+        DAWFormat target;
+        LineTexts lines;
+        const char* playedBy;  // null for volume automation
+    } cases[] = {
+        {logic, choppedNote(3, 21, 1, 4), "a Tremolo (Smoothing 0, Symmetry 25 %, offset 90°)"},
+        {logic, choppedNote(1, 19, 1, 4), nullptr},
+        {ableton, choppedNote(0, 10, 1, 2),
+         "an Auto Pan-Tremolo (Tremolo, square shape; its on-part plays 3.0 dB above"},
+        {ableton, choppedNote(0, 18, 1, 4), nullptr},
+        {reason, choppedNote(0, 18, 1, 4),
+         "an Alligator (gate 1 only, a pattern on every 2nd step, Resolution 1/8, Shift 1,"},
+        {reason, choppedNote(0, 18, 2, 4), nullptr},
+        {dawproject, choppedNote(0, 10, 1, 2), nullptr},
+    };
+    for (const auto& [target, lines, playedBy] : cases) {
+        const Project song = prepared(lines, target);
+        SCOPED_TRACE(rawValue(target));
+        const Track& track = *song.tracks[0];
+        EXPECT_THAT(todoText(song), HasSubstr(playedBy ? std::string("%): played by ") + playedBy
+                                                       : "%): written as volume automation"));
+        EXPECT_THAT(track.channel->plugins, SizeIs(playedBy ? 2 : 1));
+        EXPECT_EQ(laneText(track, AutoKind::volume) == "no lane", playedBy != nullptr);
+        EXPECT_EQ(laneText(track, AutoKind::nativeParam) != "no lane", playedBy && target != reason);
+    }
+    EXPECT_EQ(laneText(*prepared(choppedNote(4, 21, 2, 4), midi).tracks[0], AutoKind::volume),
+              "0:1 1:1 1.5:0 2:1 2.5:0 3:1 3.5:0 4:1 4.5:0 5:1 5.25:1");
+}
+
+TEST(TrackerPreparation, MovesGatedNotesToATrackOfTheirOwnForReason) {
+    LineTexts lines = choppedNote(0, 10, 1, 2);
+    lines[16] = "E-4 00";
+    const Project song = prepared(lines, reason);
+    ASSERT_THAT(namesOf(song.tracks), ElementsAre("Lead", "Lead gate"));
+    EXPECT_EQ(notesText(*song.tracks[0]), "64 4-8 v127");
+    EXPECT_EQ(notesText(*song.tracks[1]), "60 0-2.5 v127");
+    EXPECT_THAT(namesOf(song.tracks[0]->channel->plugins), ElementsAre("Tone"));
+    EXPECT_THAT(namesOf(song.tracks[1]->channel->plugins), ElementsAre("Tone", "Tremolo"));
+    EXPECT_NE(song.tracks[0]->channel->plugins[0]->sampler, song.tracks[1]->channel->plugins[0]->sampler);
+    EXPECT_THAT(todoText(song),
+                StartsWith("Lead gate|Tremolo (gate)|1 note chopped evenly by the volume column (on 50 % of "
+                           "every 1/8 note, depth 100 %) on \"Lead\": moved to this track"));
+}
+
+TEST(Alligator, FindsTheVolumesOfADepth) {
+    const auto gate = ReasonFX::gatorGate({{"beats", 0.5}, {"depth", 0.5}, {"smoothing", 0}, {"phase", 360}});
+    ASSERT_TRUE(gate);
+    EXPECT_EQ(std::pair(gate->gateVolume, gate->dryVolume), std::pair(38, 96));
+    EXPECT_THAT(gate->controls(), SizeIs(51));
+    EXPECT_FALSE(ReasonFX::gatorGate({{"beats", 0.5}, {"depth", 0.05}, {"smoothing", 0}, {"phase", 0}}));
+}
+
+TEST(TrackerPreparation, CapsOrDropsBends) {
+    const LineTexts glides{{0, "C-4 00"}, {4, "F#4 | 0GFF"}, {8, "C-6 | 0GFF"}};
+    const Project capped = prepared(glides, logic);
+    EXPECT_EQ(laneText(capped.tracks[0]->midiClips[0]->automation.at(0)), "0:0 1:4096 2:8191 7.996:0");
+    EXPECT_EQ(capped.tracks[0]->channel->plugins[0]->sampler->bendRange, 12);
+    EXPECT_THAT(todoText(capped), HasSubstr("the range is 12 there (not 24)"));
+
+    const Project dropped = prepared(glides, reason);
+    EXPECT_THAT(dropped.tracks[0]->midiClips[0]->automation, IsEmpty());
+    EXPECT_THAT(todoText(dropped), HasSubstr("play unbent and the glide notes are missing"));
+}
+
+TEST(TrackerPreparation, KeepsOrDropsTheArpeggiator) {
+    const LineTexts arpeggio{{0, "C-4 00 | 0A37"}};
+    const Project kept = prepared(arpeggio, ableton);
+    EXPECT_EQ(kept.tracks[0]->channel->plugins.at(1)->stock->params.at("gate"), 0.99);
+    EXPECT_THAT(todoText(kept), HasSubstr("gate 99 %): it plays each chord the way the tracker stepped through it; the "
+                                          "Arpeggiator steps every 1/128 note, the nearest rate it has"));
+    const Project dropped = prepared(arpeggio, dawproject);
+    EXPECT_THAT(dropped.tracks[0]->channel->plugins, SizeIs(1));
+    EXPECT_THAT(
+        todoText(dropped),
+        HasSubstr("semitones); add an Arpeggiator (up, one step every 0.0208333 beats, gate 100 %) on this track"));
+}
+
+TEST(TrackerPreparation, FollowsTheTargetsVelocityLaw) {
+    const std::tuple<const char*, DAWFormat, double, int> cases[] = {{"renoise", logic, 0, 85},
+                                                                     {"xm", ableton, 0, 112},
+                                                                     {"mod", ableton, -20, 106},
+                                                                     {"renoise", reason, 0, 64},
+                                                                     {"midi", logic, 0, 64}};
+    for (const auto& [source, target, volume, velocity] : cases) {
+        Project song = playedSong(trackerSong({{0, "C-4 00 40"}}));
+        song.sourceFormat = source;
+        Sampler& sampler = *song.tracks[0]->channel->plugins[0]->sampler;
+        sampler.volume = volume;
+        Tracker::prepare(song, target);
+        EXPECT_EQ(song.tracks[0]->midiClips[0]->notes[0].velocity, velocity) << source << " to " << rawValue(target);
+        EXPECT_EQ(sampler.velLinear, target == reason);
+    }
+}
+
+}  // namespace
+}  // namespace trell
