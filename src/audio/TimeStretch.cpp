@@ -3,16 +3,16 @@
 #include "audio/Pcm.h"
 #include "audio/Wav.h"
 #include "base/ConversionError.h"
-#include "base/Limits.h"
 #include "platform/Stretcher.h"
 
 namespace trell::TimeStretch {
 namespace {
 
 // What the stretcher can work with.
-constexpr int lowestRate = 1000;
+constexpr int lowestRate = 4000;
+constexpr int highestRate = 384'000;
 constexpr int mostChannels = 64;
-constexpr double greatestRatio = 256;
+constexpr double greatestRatio = 32;
 
 AudioBlock blockOf(const LogicPCM& pcm, int64_t firstFrame, int64_t frames) {
     AudioBlock block(pcm.channels, std::vector<float>(frames));
@@ -50,7 +50,7 @@ LogicPCM render(const LogicPCM& pcm, double seconds) {
     checkWavLength(format, target);
     const double ratio = target / static_cast<double>(pcm.frames());
     if (ratio == 1) return pcm;
-    if (pcm.rate < lowestRate || pcm.rate > Limits::sampleRate || pcm.channels > mostChannels ||
+    if (pcm.rate < lowestRate || pcm.rate > highestRate || pcm.channels > mostChannels ||
         std::max(ratio, 1 / ratio) > greatestRatio) {
         throw ConversionError("time-stretch: unsupported format", "TimeStretch-16");
     }

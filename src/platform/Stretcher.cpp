@@ -24,12 +24,18 @@ std::vector<float*> pointersInto(AudioBlock& block) {
     return pointers;
 }
 
+// The library can loop for ever on a sound much shorter than its window, so silence is added to a short one.
+int64_t paddedFrames(const StretchJob& job) { return std::max<int64_t>(job.frames, job.rate / 8); }
+
 template <class Consumer>
 void feed(const StretchJob& job, Consumer consume) {
-    for (int64_t first = 0; first < job.frames; first += blockFrames) {
-        const int64_t frames = std::min(blockFrames, job.frames - first);
-        AudioBlock block = job.read(first, frames);
-        consume(pointersInto(block).data(), frames, first + frames == job.frames);
+    const int64_t total = paddedFrames(job);
+    for (int64_t first = 0; first < total; first += blockFrames) {
+        const int64_t frames = std::min(blockFrames, total - first);
+        AudioBlock block =
+            first < job.frames ? job.read(first, std::min(frames, job.frames - first)) : AudioBlock(job.channels);
+        for (std::vector<float>& channel : block) channel.resize(frames);
+        consume(pointersInto(block).data(), frames, first + frames == total);
     }
 }
 
@@ -39,7 +45,7 @@ void stretch(const StretchJob& job) {
     constexpr Library::Options options = Library::Options{Library::OptionProcessOffline} |
                                          Library::OptionThreadingNever | Library::OptionChannelsTogether;
     Library stretcher(job.rate, job.channels, std::make_shared<Quiet>(), options, job.ratio);
-    stretcher.setExpectedInputDuration(job.frames);
+    stretcher.setExpectedInputDuration(paddedFrames(job));
     stretcher.setMaxProcessSize(blockFrames);
 
     feed(job, [&](float* const* samples, size_t frames, bool isLast) { stretcher.study(samples, frames, isLast); });

@@ -18,7 +18,7 @@ struct StretchJob {
 
     // Asked twice for each part of the input.
     std::function<AudioBlock(int64_t firstFrame, int64_t frames)> read;
-    // Gets the output in order, without delay. Its length may be a few frames off.
+    // Gets the output in order, without delay. It may end a few frames early, or go on with silence.
     std::function<void(const AudioBlock&)> write;
 };
 

@@ -116,6 +116,7 @@ TEST(TimeStretch, KeepsThePitchAtExactlyTheAskedLength) {
         EXPECT_NEAR(pitchOf(std::span(sound).subspan(2000, frames - 4000), 44100), 440, 2);
         EXPECT_GT(rmsOf(std::span(sound).last(2000)), 0.1);
     }
+    EXPECT_EQ(TimeStretch::render({2, 192'000, Bytes(50 * 6, 17)}, 5 / 192e3).frames(), 5);
     EXPECT_EQ(errorOf([&] { TimeStretch::render(pcm, 0); }), "time-stretch: empty audio");
     EXPECT_THAT(errorOf([&] { TimeStretch::render(pcm, 1e6); }), HasSubstr("for a WAV file"));
 }
