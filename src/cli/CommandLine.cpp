@@ -7,6 +7,7 @@
 #include "base/ConversionError.h"
 #include "base/Text.h"
 #include "files/Safety.h"
+#include "platform/Environment.h"
 #include "platform/FileSystem.h"
 
 namespace trell::cli {
@@ -74,6 +75,8 @@ Json choicesOf(const ValueOption& option) {
 }
 
 }  // namespace
+
+Path absolutePath(const std::string& typed) { return std::filesystem::current_path() / expandTilde(typed); }
 
 std::optional<CommandLine> parseCommandLine(Arguments arguments) {
     const ValueOption report = takeValue(arguments, "--report");

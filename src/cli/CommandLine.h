@@ -27,6 +27,9 @@ struct CommandLine {
     ConversionOptions options;
 };
 
+// The place that a path as typed names.
+Path absolutePath(const std::string& typed);
+
 // None when the arguments do not fit the usage line. Throws a refusal for an option or a file that is not right.
 std::optional<CommandLine> parseCommandLine(std::vector<std::string> arguments);
 

@@ -7,7 +7,6 @@
 #include "base/Text.h"
 #include "cli/Cancellation.h"
 #include "pipeline/Converter.h"
-#include "platform/Environment.h"
 #include "platform/Output.h"
 
 namespace trell::cli {
@@ -59,8 +58,8 @@ ConversionResult convertUnlessCancelled(const CommandLine& command) {
         journal.abandon();
         finish(command, {ExitCode::cancelled, "stopped by a signal"});
     });
-    const auto absolute = [](const std::string& typed) { return std::filesystem::current_path() / expandTilde(typed); };
-    ConversionResult result = Converter::convert(absolute(command.input), absolute(command.output), command.options);
+    ConversionResult result =
+        Converter::convert(absolutePath(command.input), absolutePath(command.output), command.options);
     journal.keep();
     return result;
 }

@@ -2,11 +2,11 @@
 
 #include <csignal>
 
-#include "base/ConversionError.h"
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "cli/ConversionRun.h"
 #include "cli/DeveloperModes.h"
+#include "cli/PlanRun.h"
 
 namespace trell::cli {
 namespace {
@@ -18,7 +18,7 @@ ExitCode run(const std::vector<std::string>& arguments) try {
         stderrLine(usage);
         return ExitCode::refused;
     }
-    if (command->instPlan || command->fxPlan) throw ConversionError("plans cannot be made yet");
+    if (command->instPlan || command->fxPlan) return runPlan(*command);
     return runConversion(*command);
 } catch (const std::exception& error) {
     return Failure::of(error).announce();

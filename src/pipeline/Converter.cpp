@@ -6,6 +6,8 @@
 #include "base/ConversionError.h"
 #include "files/Safety.h"
 #include "model/SceneLayout.h"
+#include "passes/PluginCheck.h"
+#include "passes/TodoSuggestions.h"
 #include "passes/panlaw/PanLaw.h"
 #include "passes/tracker/Preparation.h"
 #include "pipeline/Detection.h"
@@ -48,19 +50,30 @@ void noteLauncherClips(Project& song, DAWFormat target) {
     song.lost.push_back(fmt::format("{} clip-launcher clips (the arrangement is used; {})", count, why));
 }
 
+// The first step of plans and conversions alike. It leaves the tracks as plans list them and choices name them.
+TrackNumbers prepareTracks(Project& song, DAWFormat target) {
+    Tracker::prepare(song, target);
+    return TrackNumbers(song);
+}
+
+void checkPlugins(Project& song, DAWFormat target, const ConversionOptions& options) {
+    if (target != DAWFormat::logic && target != DAWFormat::ableton) return;
+    PluginCheck::resolve(song, {.liveMidiFX = target == DAWFormat::ableton, .replace = options.replaceMissing});
+}
+
 // The passes, in the order that they depend on.
 void adapt(Project& song, const Route& route, const ConversionOptions& options) {
     const bool scenesLaidOut = scenesToTimeline(song, minSceneBeats);
-    Tracker::prepare(song, route.target);
+    const TrackNumbers numbers = prepareTracks(song, route.target);
 
     if (options.sampleChords || options.chordsBySound) throw ConversionError("sampled chords cannot be converted yet");
 
     if (!scenesLaidOut) noteLauncherClips(song, route.target);
     if (route.target != DAWFormat::dawproject) append(song.warnings, extSummary(song));
 
-    if (!options.fxChoices.members().empty() || !options.instChoices.members().empty()) {
-        throw ConversionError("effect and instrument choices cannot be applied yet");
-    }
+    checkPlugins(song, route.target, options);
+    FXMap::apply(song, route.target, options.fxChoices, numbers);
+    InstMap::apply(song, route.target, options.instChoices, numbers);
 
     PanLaw::apply(song, route.target);
 }
@@ -92,6 +105,25 @@ ConversionResult resultOf(const Project& song, const Route& route, Counts stats,
             .keptExtensions = std::move(keptExtensions)};
 }
 
+// The codes with which a plan refuses its input.
+struct RefusalCodes {
+    const char* unsupported;
+    const char* missing;
+};
+
+// The song with the chains that a conversion would apply choices to. Its media are gone, which plans don't mind.
+Project songToPlan(const Path& input, DAWFormat target, const ConversionOptions& options, RefusalCodes codes) {
+    if (!DAWFormats::detect(input)) {
+        throw ConversionError::refusal("Unsupported file type: " + fileName(input), codes.unsupported);
+    }
+    if (!pathExists(input)) throw ConversionError::refusal("Input does not exist: " + input.string(), codes.missing);
+    const WorkFolder work;
+    Project song = read(input, work.path());
+    prepareTracks(song, target);
+    checkPlugins(song, target, options);
+    return song;
+}
+
 }  // namespace
 
 Project read(const Path& input, const Path& workDir) {
@@ -100,6 +132,20 @@ Project read(const Path& input, const Path& workDir) {
     const FormatRow& row = formatRow(*format);
     if (!row.read) throw ConversionError(displayName(*format) + " cannot be read yet");
     return row.read({withoutTrailingSlash(input), workDir});
+}
+
+Plans plans(const Path& input, DAWFormat target, const ConversionOptions& options) {
+    const Project song = songToPlan(withoutTrailingSlash(input), target, options, {"Converter-151", "Converter-152"});
+    return {FXMap::plan(song, target), InstMap::plan(song, target)};
+}
+
+FXMap::Plan fxPlan(const Path& input, DAWFormat target, const ConversionOptions& options) {
+    const Project song = songToPlan(withoutTrailingSlash(input), target, options, {"Converter-137", "Converter-138"});
+    return FXMap::plan(song, target);
+}
+
+InstMap::Plan instPlan(const Path& input, DAWFormat target, const ConversionOptions& options) {
+    return plans(input, target, options).instruments;
 }
 
 ConversionResult convert(const Path& input, const Path& output, const ConversionOptions& options) {
@@ -111,6 +157,7 @@ ConversionResult convert(const Path& input, const Path& output, const Conversion
     adapt(song, route, options);
     Counts stats = song.stats();
     Counts written = write(song, route, work.path(), options);
+    TodoSuggestions::suggest(song, route.target);
     ConversionResult result = resultOf(song, route, std::move(stats), std::move(written));
 
     journal.keep();

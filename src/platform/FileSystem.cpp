@@ -50,6 +50,12 @@ std::optional<double> creationTime(const Path& path) {
     return static_cast<double>(time.tv_sec) + time.tv_nsec / 1e9;
 }
 
+std::optional<double> modificationTime(const Path& path) {
+    struct stat facts {};
+    if (stat(path.c_str(), &facts) != 0) return std::nullopt;
+    return static_cast<double>(facts.st_mtim.tv_sec) + facts.st_mtim.tv_nsec / 1e9;
+}
+
 std::vector<Path> listFolder(const Path& folder) {
     std::vector<Path> entries;
     std::error_code error;

@@ -17,6 +17,7 @@ bool isFolder(const Path& path);
 std::optional<int64_t> fileSize(const Path& path);
 // Seconds since 1970. The time of the last change stands in where the file system keeps no time of birth.
 std::optional<double> creationTime(const Path& path);
+std::optional<double> modificationTime(const Path& path);
 // Sorted by name. Empty when the folder cannot be read.
 std::vector<Path> listFolder(const Path& folder);
 

@@ -62,6 +62,11 @@ std::string prefix(std::string_view text, size_t mostCharacters) {
     return Icu::toUTF8(whole.tempSubString(0, walkCharacters(whole, mostCharacters).end));
 }
 
+std::string fromMacRoman(std::string_view text) {
+    return Icu::toUTF8(
+        icu::UnicodeString(text.data(), narrow<int32_t>(text.size(), "the length of a text"), "macintosh"));
+}
+
 bool isAlphanumeric(char32_t scalar) {
     return U_GET_GC_MASK(static_cast<UChar32>(scalar)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK);
 }

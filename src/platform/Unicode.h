@@ -18,6 +18,8 @@ std::string folded(std::string_view text);
 size_t characterCount(std::string_view text);
 std::string prefix(std::string_view text, size_t mostCharacters);
 
+std::string fromMacRoman(std::string_view text);
+
 // The general categories L, M and N.
 bool isAlphanumeric(char32_t scalar);
 

@@ -132,8 +132,9 @@ TEST(LiveLanes, SaysWhatItAlteredOrWhyItCannotWrite) {
 
 TEST(LiveLanes, EveryMeasuredParameterFollowsItsKey) {
     for (const auto& [deviceClass, kind] : liveKind) {
-        const PluginPtr plugin =
-            device(kind, {{"sync", 0}, {"lfo_sync", 0}, {"low_cut", 100}, {"output", -3}, {"reduction", -30}});
+        const PluginPtr plugin = device(
+            kind,
+            {{"sync", 0}, {"lfo_sync", 0}, {"low_cut", 100}, {"output", -3}, {"reduction", -30}, {"threshold", -20}});
         for (const LiveLane& entry : liveEntries(deviceClass)) {
             const std::string_view key = entry.keys.front();
             const double setting = valueOf(plugin->stock, key);

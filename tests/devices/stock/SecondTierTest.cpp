@@ -1,48 +1,26 @@
 // Worked figures for the second-tier effects and the synths, each direction on its own.
 #include <cmath>
 
+#include "StockTesting.h"
 #include "base/Collections.h"
 #include "base/Text.h"
-#include "devices/stock/LiveTranslation.h"
-#include "devices/stock/LogicTranslation.h"
 #include "devices/stock/effects/ChromaGlow.h"
 #include "devices/stock/effects/Lfo.h"
 #include "devices/stock/synth/Cutoff.h"
-#include "support/Testing.h"
 
 namespace trell::StockFX {
 namespace {
 
 using Slots = std::map<size_t, double>;
 
-// The messages of a translator, joined by " | ".
-struct Said {
-    std::vector<std::string> lines;
-
-    Warn warn() {
-        return [this](const std::string& line) { lines.push_back(line); };
-    }
-    std::string text() const { return join(lines, " | "); }
-};
-
-void expectValues(const Params& actual, const Params& expected) {
-    for (const auto& [key, value] : expected) {
-        ASSERT_TRUE(actual.contains(key)) << key;
-        EXPECT_NEAR(actual.at(key), value, std::max(std::abs(value), 1.0) * 1e-4) << key;
-    }
-}
-
 Stock readLive(std::string_view deviceClass, const Params& stored, const Warn& warn = {}) {
-    const auto read = [&](std::string_view path) {
-        return stored.contains(path) ? std::optional(stored.find(path)->second) : std::nullopt;
-    };
-    return stockFromLive(deviceClass, read, warn, 48000).value();
+    return stockFromLive(deviceClass, readerOf(stored), warn, usualSong.sampleRate).value();
 }
 
 Params writeLive(std::string_view deviceClass, std::string_view source, const Params& params, const Warn& warn = {}) {
     const Stock stock = newStock(lookUp(liveKind, deviceClass).value(), source, params);
     Params stored;
-    for (const LiveValue& value : liveValues(stock, deviceClass, warn, {48000, 120})) {
+    for (const LiveValue& value : liveValues(stock, deviceClass, warn, usualSong)) {
         EXPECT_TRUE(stored.emplace(trimmed(value.path, "="), value.number()).second) << value.path << " twice";
     }
     return stored;
@@ -107,9 +85,9 @@ TEST(SecondTier, ReadsLive) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.deviceClass);
-        Said said;
-        expectValues(readLive(row.deviceClass, row.stored, said.warn()).params, row.neutral);
-        EXPECT_EQ(said.text(), row.said);
+        Lines said;
+        expectValues(readLive(row.deviceClass, row.stored, into(said)).params, row.neutral);
+        EXPECT_EQ(join(said, " | "), row.said);
     }
 }
 
@@ -178,9 +156,9 @@ TEST(SecondTier, WritesLive) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.deviceClass);
-        Said said;
-        expectValues(writeLive(row.deviceClass, row.source, row.neutral, said.warn()), row.stored);
-        EXPECT_EQ(said.text(), row.said);
+        Lines said;
+        expectValues(writeLive(row.deviceClass, row.source, row.neutral, into(said)), row.stored);
+        EXPECT_EQ(join(said, " | "), row.said);
     }
 }
 
@@ -251,9 +229,9 @@ TEST(SecondTier, ReadsLogic) {
         std::vector<double> values = device.defaults;
         values.resize(row.length);
         for (const auto& [slot, value] : row.stored) values.at(slot) = value;
-        Said said;
-        expectValues(stockFromLogic(row.key, values, said.warn()).value().params, row.neutral);
-        EXPECT_EQ(said.text(), row.said);
+        Lines said;
+        expectValues(stockFromLogic(row.key, values, into(said)).value().params, row.neutral);
+        EXPECT_EQ(join(said, " | "), row.said);
     }
 }
 
@@ -295,11 +273,10 @@ TEST(SecondTier, WritesLogic) {
     for (const auto& row : cases) {
         const LogicDevice& device = logicDevices().at(row.key);
         SCOPED_TRACE(device.name);
-        Said said;
-        const auto values =
-            logicParams(newStock(device.kind, device.pluginID(), row.neutral), device, said.warn(), 120);
+        Lines said;
+        const auto values = logicParams(newStock(device.kind, device.pluginID(), row.neutral), device, into(said), 120);
         for (const auto& [slot, value] : row.stored) EXPECT_NEAR(values.at(slot), value, 1e-9) << slot;
-        EXPECT_EQ(said.text(), row.said);
+        EXPECT_EQ(join(said, " | "), row.said);
     }
 }
 

@@ -1,0 +1,49 @@
+// What effect choices and instrument choices have in common.
+#pragma once
+
+#include "model/DAWFormat.h"
+#include "model/Project.h"
+#include "platform/Json.h"
+
+namespace trell {
+
+// The targets that have plans and take choices.
+inline constexpr std::array choiceTargets{DAWFormat::logic, DAWFormat::ableton};
+
+// The choice that leaves a device out.
+inline constexpr const char* dropChoice = "drop";
+
+// Plans and choices name tracks by position, counted from 1 and depth first. Taken before a pass inserts tracks, the
+// numbers stay those of the plan.
+class TrackNumbers {
+public:
+    explicit TrackNumbers(const Project& song);
+
+    // None for a track that was added since.
+    std::optional<std::string> idOf(const Track& track) const;
+
+private:
+    std::map<Serial, std::string> ids_;
+};
+
+// The user's choices. A member of their object that is not an object of texts counts as empty.
+class Choices {
+public:
+    // `rowsMember` names the member that is keyed by the ids of a plan; "devices" is keyed by source.
+    Choices(const Json& object, std::string_view rowsMember);
+
+    // The choice for the row, else the one for all devices of its source. Empty for no choice.
+    std::string choiceFor(const std::optional<std::string>& id, const std::optional<std::string>& source) const;
+
+private:
+    std::map<std::string, std::string> byID_;
+    std::map<std::string, std::string> bySource_;
+};
+
+// Takes the plug-in out of the chain, and the channel's lanes that drive it.
+void removePlugin(Channel& channel, const PluginPtr& plugin);
+
+// Puts a device that the user dropped on the to-do list.
+void reportDropped(Project& song, const std::string& track, const Plugin& plugin);
+
+}  // namespace trell
