@@ -23,6 +23,7 @@ WrittenSamples writeSamples(const Song& song, const PlayedNotes& notes, const Sa
     std::set<int> used;
     for (const PlayedNote& note : notes) used.insert(note.inst);
 
+    Budget disk(Limits::inflatedMediaBytes, "bytes of samples");
     WrittenSamples written;
     for (const int instrument : used) {
         const std::vector<SampleInfo>& samples = song.instruments[instrument].samples;
@@ -32,6 +33,7 @@ WrittenSamples writeSamples(const Song& song, const PlayedNotes& notes, const Sa
             if (loaded.status == LoadedSample::Status::bad) rec.inc(keyOf(Case::undecodable, instrument));
             if (loaded.status != LoadedSample::Status::ok || loaded.frames <= 0) continue;
             const Path file = source.folder / fileNameOf(song, key);
+            disk.spend(loaded.wav.size());
             createFolders(source.folder);
             writeNewFile(file, loaded.wav);
             written[key] = {loaded.rate, loaded.channels, loaded.frames, file};
