@@ -24,6 +24,8 @@ endif()
 set(TRELL_SANITIZERS "" CACHE STRING "Comma-separated sanitizers to build with")
 if(TRELL_SANITIZERS)
     add_compile_options(-fsanitize=${TRELL_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    # The instrumented code misleads g++'s flow analysis. The release build keeps these warnings.
+    add_compile_options("$<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
     add_compile_definitions(_GLIBCXX_ASSERTIONS)
     add_link_options(-fsanitize=${TRELL_SANITIZERS})
 endif()

@@ -30,8 +30,9 @@ std::string lastComponent(std::string_view path) {
 
 std::string UniqueNames::claim(std::string_view stem, std::string_view ending, std::string_view separator) {
     std::string name = fmt::format("{}{}", stem, ending);
-    for (int number = 2; !taken_.insert(Unicode::folded(name)).second; ++number) {
-        name = fmt::format("{}{}{}{}", stem, separator, number, ending);
+    int& number = lastNumbers_.try_emplace(Unicode::folded(name), 1).first->second;
+    while (!taken_.insert(Unicode::folded(name)).second) {
+        name = fmt::format("{}{}{}{}", stem, separator, ++number, ending);
     }
     return name;
 }

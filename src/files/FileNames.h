@@ -1,6 +1,7 @@
 // File names made from text in a song.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ public:
 
 private:
     std::set<std::string> taken_;
+    std::map<std::string, int> lastNumbers_;  // by wanted name, so that a thousand of one name are not counted anew
 };
 
 }  // namespace trell
