@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/elektron/ElektronReader.h"
 #include "formats/midi/MIDIFile.h"
 #include "formats/renoise/RenoiseReader.h"
 
@@ -30,6 +31,7 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::elektron,
             .extensions = {"dn2prj", "dt2prj"},
+            .read = [](const ReadRequest& request) { return ElektronReader::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::reason,
