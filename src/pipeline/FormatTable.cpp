@@ -4,6 +4,7 @@
 
 #include "formats/elektron/ElektronReader.h"
 #include "formats/midi/MIDIFile.h"
+#include "formats/polyend/PolyendReader.h"
 #include "formats/renoise/RenoiseReader.h"
 
 namespace trell {
@@ -63,7 +64,9 @@ std::span<const FormatRow> formatTable() {
             .extensions = {"s3m"},
         },
         {
-            .format = DAWFormat::polyend, .extensions = {},  // a folder, known by what it holds
+            .format = DAWFormat::polyend,
+            .extensions = {},  // a folder, known by what it holds
+            .read = [](const ReadRequest& request) { return PolyendReader::read(request.input, request.workDir); },
         },
     };
     static_assert(std::size(rows) == allCases<DAWFormat>().size());

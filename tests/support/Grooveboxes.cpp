@@ -2,8 +2,12 @@
 
 #include <fmt/core.h>
 
+#include <bit>
+#include <filesystem>
+
 #include "files/ZipWriter.h"
 #include "platform/Deflate.h"
+#include "platform/Output.h"
 
 namespace trell {
 namespace {
@@ -275,6 +279,102 @@ Path writeElektronProject(const Path& path, ByteView image, const ElektronFile& 
     for (const auto& [name, bytes] : file.samples) zip.add(name, bytes, false);
     zip.finish();
     return path;
+}
+
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+void put16le(Bytes& bytes, size_t at, int value) {
+    bytes.at(at) = static_cast<uint8_t>(value & 0xFF);
+    bytes.at(at + 1) = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+
+void put32le(Bytes& bytes, size_t at, uint32_t value) {
+    put16le(bytes, at, static_cast<int>(value & 0xFFFF));
+    put16le(bytes, at + 2, static_cast<int>(value >> 16));
+}
+
+}  // namespace
+
+PolyendProject& PolyendProject::project(int version, float tempo, const std::vector<int>& playlist, int size) {
+    Bytes bytes(static_cast<size_t>(size), 0);
+    bytes[0] = 'M';
+    bytes[1] = 'T';
+    bytes[8] = static_cast<uint8_t>(version);
+    for (size_t i = 0; i < playlist.size(); ++i) bytes.at(16 + i) = static_cast<uint8_t>(playlist[i]);
+    if (size >= 452) put32le(bytes, 448, std::bit_cast<uint32_t>(tempo));
+    for (int t = 0; t < 8 && 1232 + t < size; ++t) bytes[1232 + t] = 100;
+    return file("project.mt", bytes);
+}
+
+PolyendProject& PolyendProject::pattern(int number, const PolyendPattern& pattern) {
+    const int stepBytes = pattern.version < 6 ? 6 : 8;
+    const int size = 28 + 16 * (128 * stepBytes + 1) + 4;
+    Bytes bytes(static_cast<size_t>(size), 0);
+    bytes[8] = static_cast<uint8_t>(pattern.version);
+    put16le(bytes, 12, size);
+    for (int track = 0; track < 16; ++track) {
+        const size_t base = 28 + static_cast<size_t>(track) * (128 * stepBytes + 1);
+        bytes[base] = static_cast<uint8_t>(pattern.length - 1);
+        for (int s = 0; s < 128; ++s) {
+            const auto found = pattern.steps.find({track, s});
+            const PolyendStep step = found == pattern.steps.end() ? PolyendStep{} : found->second;
+            const int values[] = {step.note, step.inst, step.at, step.av, step.bt, step.bv, step.vol, step.mm};
+            for (int b = 0; b < stepBytes; ++b) bytes[base + 1 + s * stepBytes + b] = static_cast<uint8_t>(values[b]);
+        }
+    }
+    return file(fmt::format("patterns/pattern_{:02}.mtp", number), bytes);
+}
+
+Bytes polyendInstrument(const PolyendInstrument& instrument) {
+    const int body = instrument.version <= 7 ? 368 : 372;
+    Bytes bytes(static_cast<size_t>(16 + body), 0);
+    bytes[0] = 'T';
+    bytes[1] = 'I';
+    put16le(bytes, 2, 1);
+    for (int i = 0; i < 4; ++i) bytes[8 + i] = static_cast<uint8_t>(instrument.version);
+    put16le(bytes, 12, body);
+    bytes[16] = 1;  // active
+    for (size_t i = 0; i < instrument.fileName.size(); ++i)
+        bytes[21 + i] = static_cast<uint8_t>(instrument.fileName[i]);
+    put32le(bytes, 60, static_cast<uint32_t>(instrument.audio.size() / 2));
+    bytes[76] = static_cast<uint8_t>(instrument.mode);
+    put16le(bytes, 78, instrument.start);
+    put16le(bytes, 80, instrument.loop1);
+    put16le(bytes, 82, instrument.loop2);
+    put16le(bytes, 84, instrument.end);
+    bytes[270] = static_cast<uint8_t>(instrument.tune);
+    bytes[271] = static_cast<uint8_t>(instrument.finetune);
+    bytes[272] = static_cast<uint8_t>(instrument.volume);
+    put16le(bytes, 276, instrument.pan);
+    for (size_t k = 0; k < instrument.slices.size(); ++k) put16le(bytes, 280 + 2 * k, instrument.slices[k]);
+    if (body == 372) bytes[376] = static_cast<uint8_t>(instrument.slices.size());
+    if (!instrument.audio.empty()) {
+        bytes.resize(bytes.size() + 4, 0);
+        bytes.insert(bytes.end(), instrument.audio.begin(), instrument.audio.end());
+    }
+    return bytes;
+}
+
+PolyendProject& PolyendProject::mti(int index, const PolyendInstrument& instrument, const Bytes& wav) {
+    PolyendInstrument settings = instrument;
+    settings.audio.clear();
+    file(fmt::format("instruments/instrument_{:02}.mti", index + 1), polyendInstrument(settings));
+    if (!wav.empty()) file(fmt::format("samples/instr{:02}.wav", index + 1), wav);
+    return *this;
+}
+
+PolyendProject& PolyendProject::pti(std::string_view name, const PolyendInstrument& instrument) {
+    return file(Path("instruments") / std::string(name), polyendInstrument(instrument));
+}
+
+PolyendProject& PolyendProject::file(const Path& relative, ByteView bytes) {
+    createFolders((folder_ / relative).parent_path());
+    std::filesystem::remove(folder_ / relative);
+    writeNewFile(folder_ / relative, bytes);
+    return *this;
 }
 
 }  // namespace trell

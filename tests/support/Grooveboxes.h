@@ -97,4 +97,52 @@ Path writeElektronProject(const Path& path, ByteView image, const ElektronFile& 
 // An LZ4 block that holds the bytes as literals.
 Bytes literalBlock(ByteView bytes);
 
+// A Polyend Tracker project folder, written file by file.
+struct PolyendStep {
+    int note = -1;
+    int inst = 0;
+    int at = 0, av = 0, bt = 0, bv = 0;
+    int vol = -1;
+    int mm = -1;
+};
+
+struct PolyendPattern {
+    int version = 8;
+    int length = 16;                                   // steps
+    std::map<std::pair<int, int>, PolyendStep> steps;  // by track and step
+};
+
+struct PolyendInstrument {
+    int version = 9;
+    std::string fileName = "kick.wav";
+    int volume = 100;
+    int mode = 0;
+    int tune = 0;
+    int finetune = 0;
+    int pan = 50;
+    std::vector<int> slices;
+    int start = 0, end = 65535, loop1 = 0, loop2 = 65535;
+    Bytes audio;  // 16-bit mono, for a .pti
+};
+
+class PolyendProject {
+public:
+    explicit PolyendProject(const Path& folder) : folder_(folder) {}
+
+    // project.mt, at `version`, with the tempo and the playlist; `size` pads the file.
+    PolyendProject& project(int version, float tempo, const std::vector<int>& playlist, int size = 2100);
+    PolyendProject& pattern(int number, const PolyendPattern& pattern);
+    // "instrument_01.mti" for instrument 0, with the WAV beside it in samples/ when one is given.
+    PolyendProject& mti(int index, const PolyendInstrument& instrument, const Bytes& wav = {});
+    PolyendProject& pti(std::string_view name, const PolyendInstrument& instrument);
+    PolyendProject& file(const Path& relative, ByteView bytes);
+
+    const Path& folder() const { return folder_; }
+
+private:
+    Path folder_;
+};
+
+Bytes polyendInstrument(const PolyendInstrument& instrument);
+
 }  // namespace trell

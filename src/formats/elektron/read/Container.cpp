@@ -8,6 +8,7 @@
 #include "base/ByteReader.h"
 #include "base/Limits.h"
 #include "base/NumberText.h"
+#include "base/Numbers.h"
 #include "base/Text.h"
 #include "files/Lz4.h"
 #include "files/ZipReader.h"
@@ -42,7 +43,7 @@ std::optional<int64_t> integerOf(const Json& value) {
     }
     if (const auto integer = value.integer()) return integer;
     if (const auto number = value.number()) {
-        if (*number > -9.2e18 && *number < 9.2e18) return static_cast<int64_t>(*number);
+        if (*number > -9.2e18 && *number < 9.2e18) return toInteger<int64_t>(*number);
     }
     return std::nullopt;
 }

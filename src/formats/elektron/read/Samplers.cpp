@@ -24,6 +24,11 @@ double param(const Sound& sound, int index) {
     return index >= 0 && index < std::ssize(sound.params) ? sound.params[index] / 256.0 : 0;
 }
 
+// The coarse value alone: the high byte.
+int coarse(const Sound& sound, int index) {
+    return index >= 0 && index < std::ssize(sound.params) ? sound.params[index] >> 8 : 0;
+}
+
 // An envelope time from a knob, in seconds.
 double curve(double knob) { return 10 * std::pow(std::clamp(knob, 0.0, maxParam) / maxParam, 3); }
 
@@ -38,7 +43,7 @@ PlayMode playMode(int value) {
 }
 
 void applySampleSettings(const SamplerParams& row, const Sound& sound, Sampler& sampler) {
-    const PlayMode mode = playMode(static_cast<int>(param(sound, row.play)));
+    const PlayMode mode = playMode(coarse(sound, row.play));
     sampler.reverse = mode.reverse;
     sampler.loop = mode.loop;
     const double s = param(sound, row.start) / 120;
@@ -57,7 +62,7 @@ void applySampleSettings(const SamplerParams& row, const Sound& sound, Sampler& 
 
 void applyEnvelope(std::string_view device, const SamplerParams& row, const Sound& sound, Sampler& sampler) {
     sampler.attack = curve(param(sound, row.atk));
-    const bool adsr = device == "DT2" && row.mode && static_cast<int>(param(sound, *row.mode)) == 1;
+    const bool adsr = device == "DT2" && row.mode && coarse(sound, *row.mode) == 1;
     if (adsr) {
         sampler.decay = curve(param(sound, row.dec));
         sampler.sustain = row.sus ? std::clamp(param(sound, *row.sus) / maxParam, 0.0, 1.0) : 0;
