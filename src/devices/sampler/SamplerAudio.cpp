@@ -32,13 +32,14 @@ bool tooLarge(double frames, int64_t channels) {
     return !(frames * static_cast<double>(channels) <= static_cast<double>(Limits::renderedSamples));
 }
 
-// Adds frames 0 to count - 1 of the sound at `at`, fading out over the last `fade` of its `n` frames.
+// Adds frames 0 to count - 1 of the sound at `at`, fading out over the last `fade` of its `n` frames. What would fall
+// outside the mix is left out.
 void addInto(Channels& mix, const Channels& sound, int64_t at, int64_t count, int64_t n, int64_t fade) {
     for (size_t k = 0; k < mix.size(); ++k) {
         const std::vector<double>& from = sound[k < sound.size() ? k : 0];
         std::vector<double>& to = mix[k];
         const int64_t last = std::min({count, std::ssize(from), std::ssize(to) - at});
-        for (int64_t j = 0; j < last; ++j) {
+        for (int64_t j = std::max<int64_t>(0, -at); j < last; ++j) {
             const double scale = fade > 0 && j >= n - fade ? static_cast<double>(n - j) / static_cast<double>(fade) : 1;
             to[at + j] += from[j] * scale;
         }
