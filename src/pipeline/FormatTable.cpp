@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/logic/read/LogicReader.h"
 #include "formats/midi/MIDIFile.h"
 #include "formats/renoise/RenoiseReader.h"
 
@@ -12,6 +13,7 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::logic,
             .extensions = {"logicx"},
+            .read = [](const ReadRequest& request) { return LogicReader::read(request.input); },
         },
         {
             .format = DAWFormat::dawproject,
