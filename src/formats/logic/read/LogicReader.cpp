@@ -39,7 +39,7 @@ Project read(const Path& package, std::string_view alternative) {
     readAudioRegions(records, {regions.placements, regions.takeFolders, tables.rowTracks, package, metaPaths, tempo},
                      song);
     readAutomation(records, {tables.channels, tables.sendCodes, channels.insertSlots(), tables.instChannels}, song);
-    readSamplers(song);
+    readSamplers(song, package);
     collapseNotPortable(song, channels.notPortable());
     song.lost.emplace_back(builtInSettingsNotCarried);
     return song;

@@ -1,11 +1,27 @@
-// Logic's Sampler and Quick Sampler keep their sound outside the plug-in state.
+// Logic's Sampler and Quick Sampler keep their sound outside the plug-in state: in an EXS instrument and its samples,
+// inside the package or in the sampler libraries.
 #pragma once
+
+#include <functional>
 
 #include "model/Project.h"
 
 namespace trell::LogicRead {
 
-void readSamplers(Project& song);
+void readSamplers(Project& song, const Path& package);
+
+struct SamplerRead {
+    SamplerPtr sampler;
+    std::string note;  // why there is none
+};
+SamplerRead samplerOf(const Path& package, ByteView state);
+
+// The first instrument of the name in the user's library, then the system's.
+std::optional<Path> libraryExs(const std::string& name);
+// The regular files below the folder whose names pass the test, in path order.
+std::vector<Path> filesNamed(const Path& folder, const std::function<bool(const std::string&)>& test);
+// Component by component, by Unicode scalar values; fewer components first.
+bool pathLess(const std::string& a, const std::string& b);
 
 // Said on every Logic read.
 inline constexpr std::string_view builtInSettingsNotCarried =
