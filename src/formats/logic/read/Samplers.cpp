@@ -1,9 +1,10 @@
 #include "formats/logic/read/Samplers.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <deque>
 #include <filesystem>
-#include <fmt/core.h>
 #include <mutex>
 #include <set>
 
@@ -179,7 +180,8 @@ void readSamplers(Project& song, const Path& packagePath) {
         std::vector<PluginPtr> emptyQuickSamplers;
         for (const PluginPtr& plugin : channel->plugins) {
             const bool quick = plugin->pluginID == quickSamplerID;
-            if ((plugin->pluginID != samplerID && !quick) || !plugin->state || !handled.insert(plugin->serial()).second) {
+            if ((plugin->pluginID != samplerID && !quick) || !plugin->state ||
+                !handled.insert(plugin->serial()).second) {
                 continue;
             }
             SamplerRead read;

@@ -48,6 +48,13 @@ std::string lettersAndDigits(std::string_view text) {
     return encodeUTF8(letters);
 }
 
+// The instrument sits in the first insert slot: code 3 where there are three send codes below it, as in projects
+// since Logic 10.5, and code 2 in older ones.
+int instrumentSlot(const Strip& strip) {
+    const int base = StripView(strip.record).insertBase();
+    return base >= 2 ? base : Slot::instrumentCode;
+}
+
 Strip stripOf(const StripView& record) {
     Strip strip;
     strip.type = record.kind();
@@ -153,7 +160,7 @@ void SlotReader::read(const SlotView& slot) {
         audioUnit(*plugin, slot, shortName);
     }
     const Strip& strip = list.strips[index];
-    if (strip.typeName() == "Inst" && code == Slot::instrumentCode && auType != "aufx" && !plugin->eq &&
+    if (strip.typeName() == "Inst" && code == instrumentSlot(strip) && auType != "aufx" && !plugin->eq &&
         !plugin->stock) {
         plugin->role = PluginRole::instrument;
     }
@@ -261,17 +268,21 @@ std::optional<NativeState> nativeState(const SlotView& slot) {
                           slot.get(Slot::deviceId) == SettingsBlock::wholeRecordDevice;
     const int64_t windowEnd = anywhere ? slot.size() : std::min(slot.size(), SettingsBlock::searchEnd);
     if (windowEnd < Slot::state + 8) return std::nullopt;
-    const std::optional<int64_t> marker = slot.find(SettingsBlock::marker, Slot::state);
-    if (!marker || *marker + std::ssize(SettingsBlock::marker) > windowEnd) return std::nullopt;
-    const int64_t start = *marker - SettingsBlock::markerAt;
-    const std::optional<uint32_t> size = slot.tryGet(SettingsBlock::size + start);
-    if (start < RecordHeader::size || !size || *size < SettingsBlock::smallestSize || start + *size > slot.size()) {
-        return std::nullopt;
+    std::optional<int64_t> marker = slot.find(SettingsBlock::marker, Slot::state);
+    if (!marker) return std::nullopt;
+    const auto sizeAt = [&](int64_t start) { return slot.tryGet(SettingsBlock::size + start).value_or(0); };
+    if (*marker + std::ssize(SettingsBlock::marker) > windowEnd) {
+        // Since Logic 10.8 a slot may hold other data first, and its settings block last.
+        const int64_t start = *marker - SettingsBlock::markerAt;
+        if (start + int64_t{sizeAt(start)} != slot.size()) return std::nullopt;
     }
+    const int64_t start = *marker - SettingsBlock::markerAt;
+    const uint32_t size = sizeAt(start);
+    if (size < SettingsBlock::smallestSize || start + size > slot.size()) return std::nullopt;
     const uint32_t variant = slot.get(Slot::variant);
     const uint32_t device = slot.get(Slot::deviceId);
     const int64_t id = variant >= 1 && variant <= 255 ? device + 65536 * int64_t{variant} : device;
-    return NativeState{id, slot.bytes(start, start + *size),
+    return NativeState{id, slot.bytes(start, start + size),
                        slot.size() > Slot::bypassed.offset && slot.get(Slot::bypassed) != 0};
 }
 

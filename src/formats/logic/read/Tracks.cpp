@@ -16,7 +16,6 @@ struct ArrangeRow {
     int type;
     int64_t slot;  // the object's number
     int depth;
-    int stack;
 };
 
 struct Objects {
@@ -69,8 +68,8 @@ std::vector<ArrangeRow> readRows(const std::vector<LRecord>& records) {
         if (record.tag != Tag::row || std::ssize(record.raw) < Row::readSize) continue;
         const RecordView row(record);
         if (row.headerRef() != Row::mainArrange || row.get(Row::rowGroup) != 0) continue;
-        rows.push_back({row.get(Row::rowRank) + 1, row.get(Row::rowType), row.get(Row::objectNumber),
-                        row.get(Row::rowDepth), row.get(Row::rowFlags) & Row::stackHeader});
+        rows.push_back(
+            {row.get(Row::rowRank) + 1, row.get(Row::rowType), row.get(Row::objectNumber), row.get(Row::rowDepth)});
     }
     std::ranges::stable_sort(rows, {}, &ArrangeRow::num);
     return rows;
@@ -142,7 +141,8 @@ TrackTables readTracks(const std::vector<LRecord>& records, ChannelFactory& fact
         const EnvObject* object = objectOf(row.slot);
         const std::optional<size_t> strip = stripIndex(object);
         const Strip* stripped = strip ? &strips[*strip] : nullptr;
-        const bool header = row.stack != 0 || (r + 1 < rows.size() && row.depth < rows[r + 1].depth);
+        // Logic also sets the stack flag on rows that head nothing, so only members make a stack.
+        const bool header = r + 1 < rows.size() && row.depth < rows[r + 1].depth;
         const std::string typeName = stripped ? stripped->typeName() : "";
         TrackKind kind = header ? TrackKind::group : TrackKind::audio;
         if (typeName == "Inst") {
