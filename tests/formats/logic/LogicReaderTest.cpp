@@ -1,4 +1,5 @@
 #include "formats/logic/read/LogicReader.h"
+#include "formats/logic/read/RegionParams.h"
 #include "model/Palettes.h"
 #include "support/LogicProjects.h"
 #include "support/Sounds.h"
@@ -218,6 +219,66 @@ TEST(LogicReader, RefusesLoopsThatUnrollBeyondTheLimit) {
     records.push_back(events(
         1, join({placement({.row = 1, .tick = 0, .content = 5, .flags = 1 << 9, .loopEnd = 0x3FFFFFF0}), endEvent()})));
     EXPECT_THAT(errorOf([&] { readSong(folder, records); }), HasSubstr("too many repeats of a looped region"));
+}
+
+TEST(LogicReader, NestsStacksByDepthAndBoundsTheirLevels) {
+    const Scratch folder;
+    std::vector<Bytes> records = {object({.number = 10, .name = "Keys"})};
+    for (const int depth : {0, 1, 2, 1, 0})
+        records.push_back(row(static_cast<int>(records.size()) - 1, 10, 0, depth, 0x40));
+    const Project song = readSong(folder, records);
+    std::filesystem::remove_all(folder / "Demo.logicx");
+    ASSERT_THAT(song.tracks, SizeIs(2));
+    EXPECT_EQ(song.tracks[0]->kind, TrackKind::group);
+    EXPECT_EQ(song.tracks[0]->stack, StackKind::summing);
+    ASSERT_THAT(song.tracks[0]->children, SizeIs(2));
+    EXPECT_THAT(song.tracks[0]->children[0]->children, SizeIs(1));
+    EXPECT_EQ(song.tracks[1]->kind, TrackKind::audio);  // the flag alone makes no stack
+    EXPECT_EQ(song.tracks[1]->stack, StackKind::none);
+    EXPECT_THAT(song.warnings, Contains("nested track stacks (a stack inside a stack) read as nested groups"));
+
+    std::vector<Bytes> deep = {object({.number = 10, .kind = 3, .name = "Keys"})};
+    for (int depth = 0; depth < 300; ++depth) deep.push_back(row(depth, 10, 0, depth));
+    EXPECT_THAT(errorOf([&] { readSong(folder, deep); }), HasSubstr("too many levels of nested track stacks"));
+}
+
+TEST(LogicRegionParams, ApplyToTheNotesAsLogicPlaysThem) {
+    using LogicRead::RegionNote;
+    const std::vector<RegionNote> notes{{0, 120, 100, 480, 0}, {960, 3, 20, 0, 0}};
+    struct Case {
+        LogicRead::RegionParams params;
+        std::vector<RegionNote> expected;
+        std::set<std::string> used;
+    };
+    const Case cases[] = {
+        {{.dynamics = 0}, {{0, 120, 64, 480, 0}, {960, 3, 64, 0, 0}}, {"dynamics"}},
+        {{.dynamics = 12, .velocityOffset = 5}, {{0, 120, 127, 480, 0}, {960, 3, 1, 0, 0}}, {"dynamics", "velocity"}},
+        {{.transpose = 12}, {{0, 120, 100, 480, 0}, {960, 15, 20, 0, 0}}, {"transpose"}},
+        {{.transpose = -5}, {{0, 115, 100, 480, 0}, {960, 10, 20, 0, 0}}, {"transpose"}},
+        {{.gate = 0}, {{0, 120, 100, 60, 0}, {960, 3, 20, 60, 0}}, {"gate"}},
+        {{.gate = 2}, {{0, 120, 100, 240, 0}, {960, 3, 20, 1, 0}}, {"gate"}},
+        {{.gate = 15}, {{0, 120, 100, 959, 0}, {960, 3, 20, 2880, 0}}, {"legato"}},
+        {{}, notes, {}},
+    };
+    for (const Case& each : cases) {
+        const auto applied = LogicRead::applyRegionParams(notes, each.params, {.length = 3840});
+        EXPECT_EQ(applied.notes, each.expected);
+        EXPECT_EQ(applied.used, each.used);
+    }
+    const auto looped = LogicRead::applyRegionParams({{0, 60, 100, 10, 0}, {3840, 62, 100, 10, 0}},
+                                                     {.flags = 1 << 9, .loopEnd = 10000}, {.length = 3840});
+    EXPECT_EQ(looped.length, 10000);
+    EXPECT_EQ(looped.notes,
+              (std::vector<RegionNote>{{0, 60, 100, 10, 0}, {3840, 60, 100, 10, 0}, {7680, 60, 100, 10, 0}}));
+    const auto open = LogicRead::applyRegionParams(notes, {.flags = 1 << 9, .loopEnd = 0x3FFFFFFF}, {.length = 3840});
+    EXPECT_EQ(open.used, (std::set<std::string>{"loop_unset"}));
+    const auto early = LogicRead::applyRegionParams(notes, {}, {.delay = -960, .length = 3840, .position = 3840});
+    EXPECT_EQ(early.shift, -960);
+    EXPECT_EQ(early.length, 4800);
+    EXPECT_EQ(early.notes, notes);
+    const auto atStart = LogicRead::applyRegionParams(notes, {}, {.delay = -960, .length = 3840, .position = 480});
+    EXPECT_EQ(atStart.shift, 0);
+    EXPECT_EQ(atStart.notes, (std::vector<RegionNote>{{0, 3, 20, 0, 0}}));  // the first would sound before the song
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "base/Limits.h"
 #include "formats/logic/read/Palette.h"
 
 namespace trell::LogicRead {
@@ -184,7 +185,11 @@ TrackTables readTracks(const std::vector<LRecord>& records, ChannelFactory& fact
         } else {
             song.tracks.push_back(track);
         }
-        if (header) open.emplace_back(row.depth, track);
+        if (header) {
+            // Every stack inside a stack is a level that later steps walk down into.
+            checkLimit(static_cast<double>(open.size() + 1), Limits::nestingDepth, "levels of nested track stacks");
+            open.emplace_back(row.depth, track);
+        }
     }
     if (masterRow != rows.end()) tables.channels.emplace(masterRow->slot, song.master);
     if (nested) song.warnings.emplace_back("nested track stacks (a stack inside a stack) read as nested groups");
