@@ -1,6 +1,8 @@
+#include "devices/sampler/Exs.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/read/RegionParams.h"
 #include "model/Palettes.h"
+#include "platform/FileSystem.h"
 #include "support/LogicProjects.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -240,6 +242,42 @@ TEST(LogicReader, NestsStacksByDepthAndBoundsTheirLevels) {
     std::vector<Bytes> deep = {object({.number = 10, .kind = 3, .name = "Keys"})};
     for (int depth = 0; depth < 300; ++depth) deep.push_back(row(depth, 10, 0, depth));
     EXPECT_THAT(errorOf([&] { readSong(folder, deep); }), HasSubstr("too many levels of nested track stacks"));
+}
+
+TEST(LogicReader, FindsTheSamplersInstrumentAndSamplesInsideThePackage) {
+    const Scratch folder;
+    const Path wav = writeSineWav(folder / "Demo.logicx/Media/Samples/Piano/C3.wav", 0.2);
+    Sampler model(wav);
+    model.rootKey = 48;
+    const Exs::WavInfo info = Exs::wavInfo(readFile(wav));
+    folder.write("Demo.logicx/Media/Sampler Instruments/Piano.exs",
+                 Exs::exsBytes(model, "Piano", "C3.wav", info, "", {}));
+    std::vector<Bytes> records = twoTracks();
+    for (const auto& [key, exsName] : {std::pair(0, "Piano.exs"), std::pair(1, "../../Piano.exs")}) {
+        records.push_back(pluginSlot({.key = key,
+                                      .code = 3,
+                                      .family = "MELC",
+                                      .subtype = "1MAS",
+                                      .shortName = "Sampler",
+                                      .state = Exs::pluginState(model, exsName)}));
+    }
+    records.push_back(pluginSlot({.key = 1,
+                                  .code = 4,
+                                  .family = "MELC",
+                                  .subtype = "1MAS",
+                                  .shortName = "Sampler",
+                                  .state = Exs::pluginState(model, "Organ.exs")}));
+    const Project song = readSong(folder, records);
+    for (const TrackPtr& track : song.tracks) {
+        const Plugin& sampler = *track->channel->plugins.at(0);
+        EXPECT_EQ(sampler.pluginID, "logic.Sampler");
+        EXPECT_FALSE(sampler.state);
+        ASSERT_TRUE(sampler.sampler) << track->name;
+        EXPECT_EQ(sampler.sampler->file, wav);
+        EXPECT_EQ(sampler.sampler->rootKey, 48);
+    }
+    EXPECT_THAT(song.warnings,
+                ElementsAre("Sampler on 'Vox' read without its settings: instrument 'Organ.exs' not found"));
 }
 
 TEST(LogicRegionParams, ApplyToTheNotesAsLogicPlaysThem) {
