@@ -1,14 +1,11 @@
 #include "formats/logic/read/AudioRegions.h"
 
-#include <deque>
-#include <filesystem>
-
 #include "audio/AudioIO.h"
-#include "base/Limits.h"
 #include "base/Text.h"
 #include "files/FileNames.h"
 #include "files/Spotlight.h"
 #include "formats/logic/format/Events.h"
+#include "formats/logic/read/FileSearch.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 
@@ -26,23 +23,6 @@ struct FoundAudio {
 };
 
 std::string regionKey(int64_t file, int64_t region) { return std::to_string(file) + ":" + std::to_string(region); }
-
-// The first file of the name below the folder, breadth first and in name order.
-std::optional<Path> firstBelow(const Path& top, const std::string& name) {
-    int64_t seen = 0;
-    for (std::deque<Path> folders{top}; !folders.empty(); folders.pop_front()) {
-        for (const Path& entry : listFolder(folders.front())) {
-            if (++seen > Limits::searchedEntries) return std::nullopt;
-            std::error_code ignored;
-            if (std::filesystem::is_directory(std::filesystem::symlink_status(entry, ignored))) {
-                folders.push_back(entry);
-            } else if (fileName(entry) == name && isRegularFile(entry)) {
-                return entry;
-            }
-        }
-    }
-    return std::nullopt;
-}
 
 AudioClipPtr clipOf(const RecordView& region, const Placement& p, const FoundAudio& audio, const TempoMap& tempo,
                     const Color& trackColour) {
@@ -96,7 +76,8 @@ std::optional<Path> findAudio(const std::string& stored, const Path& package,
         if (fileName(Path(path)) == name && isRegularFile(path)) return Path(path);
     }
     for (const Path& loops : {Path("/Library/Audio/Apple Loops"), homeFolder() / "Library/Audio/Apple Loops"}) {
-        if (auto found = firstBelow(loops, name)) return found;
+        const std::vector<Path> found = filesNamed(loops, [&](const std::string& each) { return each == name; });
+        if (!found.empty()) return found.front();
     }
     return Spotlight::find(name, std::nullopt, {}, package.parent_path());
 }

@@ -3,17 +3,16 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <set>
 
 #include "base/ConversionError.h"
-#include "base/Limits.h"
 #include "base/Text.h"
 #include "devices/sampler/Exs.h"
 #include "devices/sampler/QuickSampler.h"
 #include "files/FileNames.h"
+#include "formats/logic/read/FileSearch.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 
@@ -46,33 +45,6 @@ std::optional<Bytes> instrumentBytes(const Path& package, ByteView state, const 
 }
 
 }  // namespace
-
-bool pathLess(const std::string& a, const std::string& b) {
-    const std::vector<std::string> left = split(a, '/');
-    const std::vector<std::string> right = split(b, '/');
-    for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
-        if (left[i] != right[i]) return decodeUTF8(left[i]) < decodeUTF8(right[i]);
-    }
-    return left.size() < right.size();
-}
-
-std::vector<Path> filesNamed(const Path& folder, const std::function<bool(const std::string&)>& test) {
-    std::vector<std::string> found;
-    int64_t seen = 0;
-    for (std::deque<Path> folders{folder}; !folders.empty(); folders.pop_front()) {
-        for (const Path& entry : listFolder(folders.front())) {
-            if (++seen > Limits::searchedEntries) break;
-            std::error_code ignored;
-            if (std::filesystem::is_directory(std::filesystem::symlink_status(entry, ignored))) {
-                folders.push_back(entry);
-            } else if (isRegularFile(entry) && test(fileName(entry))) {
-                found.push_back(entry.string());
-            }
-        }
-    }
-    std::ranges::stable_sort(found, pathLess);
-    return {found.begin(), found.end()};
-}
 
 std::optional<Path> libraryExs(const std::string& name) {
     static std::mutex libraryLock;

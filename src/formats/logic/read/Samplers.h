@@ -2,8 +2,6 @@
 // inside the package or in the sampler libraries.
 #pragma once
 
-#include <functional>
-
 #include "model/Project.h"
 
 namespace trell::LogicRead {
@@ -18,10 +16,6 @@ SamplerRead samplerOf(const Path& package, ByteView state);
 
 // The first instrument of the name in the user's library, then the system's.
 std::optional<Path> libraryExs(const std::string& name);
-// The regular files below the folder whose names pass the test, in path order.
-std::vector<Path> filesNamed(const Path& folder, const std::function<bool(const std::string&)>& test);
-// Component by component, by Unicode scalar values; fewer components first.
-bool pathLess(const std::string& a, const std::string& b);
 
 // Said on every Logic read.
 inline constexpr std::string_view builtInSettingsNotCarried =
