@@ -76,8 +76,11 @@ std::optional<Path> findAudio(const std::string& stored, const Path& package,
         if (fileName(Path(path)) == name && isRegularFile(path)) return Path(path);
     }
     for (const Path& loops : {Path("/Library/Audio/Apple Loops"), homeFolder() / "Library/Audio/Apple Loops"}) {
-        const std::vector<Path> found = filesNamed(loops, [&](const std::string& each) { return each == name; });
-        if (!found.empty()) return found.front();
+        std::vector<Path> found = Spotlight::filesNamed(name, loops);  // each folder is walked once
+        std::erase_if(found, [](const Path& file) { return !isRegularFile(file); });
+        if (!found.empty()) {
+            return *std::ranges::min_element(found, [](const Path& x, const Path& y) { return pathLess(x, y); });
+        }
     }
     return Spotlight::find(name, std::nullopt, {}, package.parent_path());
 }

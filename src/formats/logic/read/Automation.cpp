@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Limits.h"
 #include "devices/plugins/AUParams.h"
 #include "devices/stock/LogicDevice.h"
 #include "devices/stock/automation/GlowLanes.h"
@@ -390,7 +391,6 @@ std::vector<size_t> simplify(const std::vector<std::pair<double, double>>& point
 
 std::vector<LanePoint> lanePoints(const std::vector<LaneEvent>& events, bool step, bool gain, int64_t& unread) {
     std::vector<LaneEvent> nodes;
-    std::vector<const LaneEvent*> ramps;
     std::vector<LaneEvent> all = events;
     const bool anyNode =
         std::ranges::any_of(all, [](const LaneEvent& e) { return (e.flags & AutomationEvent::rampPoint) == 0; });
@@ -403,25 +403,27 @@ std::vector<LanePoint> lanePoints(const std::vector<LaneEvent>& events, bool ste
         }
         all.front().curve.reset();
     }
-    std::vector<size_t> nodeAt;
-    for (size_t i = 0; i < all.size(); ++i) {
-        if ((all[i].flags & AutomationEvent::rampPoint) == 0) {
-            nodes.push_back(all[i]);
-            nodeAt.push_back(i);
+    // The ramp points by time, in file order where times are equal, so that each segment finds its own.
+    std::vector<const LaneEvent*> rampsByTime;
+    for (const LaneEvent& e : all) {
+        if ((e.flags & AutomationEvent::rampPoint) == 0) {
+            nodes.push_back(e);
+        } else {
+            rampsByTime.push_back(&e);
         }
     }
+    std::ranges::stable_sort(rampsByTime, {}, &LaneEvent::tick);
+    Budget work(Limits::laneSamples, "ramp points of one automation lane");  // nodes out of order visit them again
     std::vector<LanePoint> out;
     for (size_t i = 0; i < nodes.size(); ++i) {
         if (i + 1 == nodes.size()) {
             out.push_back({nodes[i].tick, nodes[i].value, true, 0});
             break;
         }
-        std::vector<const LaneEvent*> between;
-        for (const LaneEvent& e : all) {
-            if ((e.flags & AutomationEvent::rampPoint) != 0 && e.tick > nodes[i].tick && e.tick < nodes[i + 1].tick) {
-                between.push_back(&e);
-            }
-        }
+        const auto first = std::ranges::upper_bound(rampsByTime, nodes[i].tick, {}, &LaneEvent::tick);
+        const auto last = std::ranges::lower_bound(rampsByTime, nodes[i + 1].tick, {}, &LaneEvent::tick);
+        const std::vector<const LaneEvent*> between(first, std::max(first, last));
+        work.spend(static_cast<double>(between.size()));
         segment(nodes, i, between, step, gain, out, unread);
     }
     // Before the song start: the last value there holds from tick 0.

@@ -10,9 +10,9 @@
 
 namespace trell::LogicRead {
 
-bool pathLess(const std::string& a, const std::string& b) {
-    const std::vector<std::string> left = split(a, '/');
-    const std::vector<std::string> right = split(b, '/');
+bool pathLess(const Path& a, const Path& b) {
+    const std::vector<std::string> left = split(a.string(), '/');
+    const std::vector<std::string> right = split(b.string(), '/');
     for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
         if (left[i] != right[i]) return decodeUTF8(left[i]) < decodeUTF8(right[i]);
     }
@@ -20,7 +20,7 @@ bool pathLess(const std::string& a, const std::string& b) {
 }
 
 std::vector<Path> filesNamed(const Path& folder, const std::function<bool(const std::string&)>& test) {
-    std::vector<std::string> found;
+    std::vector<Path> found;
     int64_t seen = 0;
     for (std::deque<Path> folders{folder}; !folders.empty(); folders.pop_front()) {
         for (const Path& entry : listFolder(folders.front())) {
@@ -29,12 +29,12 @@ std::vector<Path> filesNamed(const Path& folder, const std::function<bool(const 
             if (std::filesystem::is_directory(std::filesystem::symlink_status(entry, ignored))) {
                 folders.push_back(entry);
             } else if (isRegularFile(entry) && test(fileName(entry))) {
-                found.push_back(entry.string());
+                found.push_back(entry);
             }
         }
     }
     std::ranges::stable_sort(found, pathLess);
-    return {found.begin(), found.end()};
+    return found;
 }
 
 }  // namespace trell::LogicRead

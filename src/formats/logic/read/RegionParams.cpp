@@ -101,8 +101,9 @@ AppliedParams applyRegionParams(std::vector<RegionNote> notes, const RegionParam
             }
         }
         if (loopEnd && length < *loopEnd) {
-            checkLimit(static_cast<double>(*loopEnd) / static_cast<double>(length), Limits::clipRepeats,
-                       "repeats of a looped region");
+            const double repeats = std::ceil(static_cast<double>(*loopEnd) / static_cast<double>(length));
+            checkLimit(repeats, Limits::clipRepeats, "repeats of a looped region");
+            if (shape.budget) shape.budget->repeats.spend(repeats);
             out.used.insert(key);
             passes.clear();
             for (int64_t start = 0; start < *loopEnd; start += length) {
@@ -114,8 +115,9 @@ AppliedParams applyRegionParams(std::vector<RegionNote> notes, const RegionParam
     }
     if (shape.delay != 0 || passes.size() > 1) {
         if (shape.delay != 0) out.used.insert("delay");
-        checkLimit(static_cast<double>(notes.size()) * static_cast<double>(passes.size()), Limits::unrolledNotes,
-                   "notes of unrolled loops");
+        const double unrolled = static_cast<double>(notes.size()) * static_cast<double>(passes.size());
+        checkLimit(unrolled, Limits::unrolledNotes, "notes of unrolled loops");
+        if (shape.budget) shape.budget->notes.spend(unrolled);
         std::vector<RegionNote> rebuilt;
         for (const auto& [start, span] : passes) {
             for (const RegionNote& note : notes) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Limits.h"
 #include "model/TempoMap.h"
 
 namespace trell::LogicRead {
@@ -41,12 +42,19 @@ struct AppliedParams {
     std::set<std::string> used;
 };
 
+// What the loops of one read may unroll, all regions together.
+struct UnrollBudget {
+    Budget repeats{Limits::clipRepeats, "repeats of looped regions"};
+    Budget notes{Limits::unrolledNotes, "notes of unrolled loops"};
+};
+
 struct RegionShape {
     int64_t delay = 0;
     int64_t length = 0;
     int64_t position = 0;
     std::optional<int64_t> projectEnd;
     bool clipOff = false;
+    UnrollBudget* budget = nullptr;
 };
 
 AppliedParams applyRegionParams(std::vector<RegionNote> notes, const RegionParams& params, const RegionShape& shape);

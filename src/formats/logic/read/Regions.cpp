@@ -283,6 +283,7 @@ RegionResult readMidiRegions(const std::vector<LRecord>& records, const TrackTab
         params.delayMs.reset();
     }
 
+    UnrollBudget budget;
     std::vector<std::set<std::string>> used;
     int muted = 0;
     int chordTrack = 0;
@@ -317,8 +318,8 @@ RegionResult readMidiRegions(const std::vector<LRecord>& records, const TrackTab
         }
         RegionParams params = p.params;
         if (noTransposeRows.contains(p.track)) params.transpose = 0;
-        AppliedParams applied = applyRegionParams(std::move(notes), params,
-                                                  {index.delay(content), length, p.tick, end, index.clipOff(content)});
+        AppliedParams applied = applyRegionParams(
+            std::move(notes), params, {index.delay(content), length, p.tick, end, index.clipOff(content), &budget});
         int64_t shift = applied.shift;
         length = applied.length;
         if (const auto trackParams = rowParams.find(p.track); trackParams != rowParams.end()) {
