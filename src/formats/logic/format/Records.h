@@ -16,12 +16,25 @@ inline constexpr std::string_view song = "gnoS", strip = "OCuA", slot = "UCuA", 
 // The records of a sequence: its qeSM, its qSvE events and the karT rows of a folder or take sequence.
 inline constexpr uint16_t sequenceClass = 23;
 
-// gnoS: the song's settings.
+// gnoS: the song's settings, object counters and registries.
 namespace Song {
-inline constexpr Field<uint8_t> panLaw{178};    // 0-6
-inline constexpr Field<uint8_t> panFlags{319};  // bit 1: compensation on stereo balancers
+inline constexpr Field<uint32_t> lastObjectRef{128};  // headerRef of the newest channel object
+inline constexpr Field<uint32_t> songTempo1{146};     // the first tempo, BPM x 10000, in three copies
+inline constexpr Field<uint8_t> panLaw{178};          // 0-6
+inline constexpr Field<uint32_t> songTempo2{234};
+inline constexpr Field<uint32_t> slotWordA{244};  // (n + 1) x 0x10000, n the next arrange slot
+inline constexpr Field<uint16_t> nextSlot{246};
+inline constexpr Field<uint32_t> slotWordB{248};      // (n + 1) x 0x10000 + 1
+inline constexpr Field<uint8_t> sampleRateCode{259};  // 0 for 44100 Hz, 22 for 48000 Hz
+inline constexpr Field<uint8_t> panFlags{319};        // bit 1: compensation on stereo balancers
 inline constexpr uint8_t compensatedBalancers = 2;
+inline constexpr Field<uint16_t> sampleRateWordA{322};  // 59760 for 44100 Hz, 63660 for 48000 Hz
+inline constexpr Field<uint16_t> sampleRateWordB{324};
 inline constexpr Field<uint32_t> songEnd{420};  // a position: tick + 38400
+inline constexpr Field<uint32_t> markerSpanStart{500};
+inline constexpr Field<uint32_t> markerSpanEnd{508};
+inline constexpr Field<uint32_t> songTempo3{934};
+inline constexpr int64_t registryKey = 7700, registryStart = 7712;
 }  // namespace Song
 
 // OCuA: a channel strip.
@@ -36,7 +49,12 @@ inline constexpr Field<uint8_t> uuidShift{62};     // 4-byte words inserted befo
 inline constexpr Field<uint16_t> insertBase{64};   // the slot code of insert 1
 inline constexpr Field<uint16_t> pluginSlots{66};
 inline constexpr Field<uint16_t> midiFxSlots{68};
+inline constexpr Field<uint8_t> stampFlagA{60}, stampFlagB{61};  // set when the strip is linked to an object
 inline constexpr int64_t stripName = 96, stripNameWidth = 16;
+inline constexpr int64_t instrumentMark = 112;       // 29 F5 on instrument strips
+inline constexpr Field<uint8_t> stereoBits{114};     // bit 2: stereo
+inline constexpr Field<uint8_t> dmdStripFlags{116};  // 0x28 on the Aux of a Drum Machine Designer stack
+inline constexpr Field<uint8_t> stereoFlag{122};
 inline constexpr Field<uint8_t> faderByte{121};   // the fader as a whole number
 inline constexpr Field<uint8_t> solo{124};        // bit 0
 inline constexpr Field<uint8_t> pan{125};         // 0-127, 64 is the centre
@@ -144,9 +162,15 @@ private:
 // ivnE: an environment object, the thing behind a track or channel.
 namespace Object {
 inline constexpr int64_t readSize = 197;             // the least the reader takes
+inline constexpr Field<uint32_t> objectNumber{52};   // headerRef >> 16, on cloned channel objects
+inline constexpr Field<uint16_t> parentObject{74};   // of a Drum Machine Designer pad
 inline constexpr Field<int16_t> trackDelayMs{78};    // tenths of a millisecond
 inline constexpr Field<uint8_t> trackDelayUnit{80};  // bit 0: the delay is `trackDelayMs`
+inline constexpr Field<uint8_t> nameSetFlag{81};
+inline constexpr Field<uint8_t> lastObjectFlag{116};  // 1 on the newest channel object
+inline constexpr Field<uint16_t> layoutOffset{118};
 inline constexpr Field<uint16_t> objectKind{126};
+inline constexpr Field<uint8_t> dmdMark{132};  // 0x40 on a Drum Machine Designer stack, 0xC0 on its pads
 inline constexpr Field<uint8_t> padNote{134}, padPlay{135}, padChoke{136}, padLogicIndex{137};
 inline constexpr Field<uint8_t> noTranspose{188};  // bit 0
 inline constexpr Field<int8_t> trackDelay{189};    // ticks
@@ -185,6 +209,9 @@ public:
 // karT: a row of the arrange's track list.
 namespace Row {
 inline constexpr int64_t readSize = 80;
+inline constexpr int64_t writtenSize = 93;
+inline constexpr uint32_t trackList = 0x80000;
+inline constexpr int64_t rowBlock = 16, rowBlockSize = 8;  // FF FF, the rank, 00 00 00 02 00
 inline constexpr uint32_t mainArrange = 0x40000;
 inline constexpr Field<uint16_t> rowRank{18};      // from 0
 inline constexpr Field<uint32_t> rankWord{18};     // rank and group together
@@ -192,9 +219,13 @@ inline constexpr uint32_t uncounted = 0x7FFFFFFF;  // a row that does not decide
 inline constexpr Field<uint16_t> rowGroup{20};
 inline constexpr Field<uint8_t> rowType{36};
 inline constexpr uint8_t masterType = 3;
+inline constexpr Field<uint32_t> objectWord{42};  // headerRef of the row's object
+inline constexpr uint32_t notATrack = 0x500000, templateRow = 0x580000;
 inline constexpr Field<uint32_t> objectNumber{44};
 inline constexpr Field<uint16_t> rowDepth{50};
+inline constexpr int64_t rowUuid = 60, uuidSize = 16;
 inline constexpr Field<uint8_t> rowFlags{76};
+inline constexpr uint8_t selectedRow = 0x20;
 inline constexpr uint8_t stackHeader = 0xC0;
 }  // namespace Row
 
@@ -204,9 +235,15 @@ inline constexpr Field<uint16_t> nameLength{52};
 inline constexpr int64_t name = 54;
 // After the padded name:
 inline constexpr Field<uint8_t> seqColour{63};
-inline constexpr Field<uint32_t> regionLength{114};  // ticks
-inline constexpr Field<uint8_t> clipFlags{133};      // bit 2 clear: Clip Length is off
-inline constexpr Field<int32_t> seqDelay{152};       // ticks
+inline constexpr Field<uint16_t> containerHeight{64};  // of the arrange: (rows + 1) x 60
+inline constexpr Field<uint32_t> regionLength{114};    // ticks
+inline constexpr Field<uint8_t> regionFlags{132};      // bit 0: muted
+inline constexpr Field<uint8_t> clipFlags{133};        // bit 2 clear: Clip Length is off
+inline constexpr Field<int32_t> seqDelay{152};         // ticks
+// In the record template of a MIDI region, before its name is written.
+inline constexpr Field<uint32_t> regionStart{284};
+inline constexpr uint32_t arrangeContainer = 0x40000;
+inline constexpr uint32_t firstWrittenRegion = 0x1200000;  // then one 0x40000 step for each
 }  // namespace Sequence
 
 class SequenceView : public RecordView {
@@ -219,6 +256,11 @@ public:
 
 // qSxT: a text record. Marker names are RTF.
 namespace Text {
+inline constexpr Field<uint32_t> textBlockLength{36};  // the payload length
+inline constexpr Field<uint32_t> textOffset{52};       // 98: the text starts at payload + 98
+inline constexpr Field<uint32_t> textBlockLength2{56};
+inline constexpr Field<uint32_t> textKind{60};  // 19 for a marker's name
+inline constexpr int64_t prefixTag = 64, rtfText = 134;
 inline constexpr std::string_view nameStart = "\\cf2 ";
 inline constexpr char nameEnd = '}';
 }  // namespace Text
@@ -232,6 +274,7 @@ inline constexpr Field<uint32_t> sourceStart{42};   // sample frames
 inline constexpr Field<uint32_t> sampleLength{58};  // sample frames
 inline constexpr Field<uint16_t> nameLength{110};
 inline constexpr int64_t name = 112;
+inline constexpr int64_t prototypeUuid = 202;  // in the record template, before its name is written
 inline constexpr std::string_view fadeBlock = "EDAF";
 inline constexpr Field<uint32_t> fadeIn{16}, fadeOut{20};  // in the fade block, sample frames
 }  // namespace AudioRegion
@@ -241,7 +284,26 @@ namespace AudioFile {
 inline constexpr int64_t readSize = 16;
 inline constexpr Field<uint16_t> fileNameLength{44};  // UTF-16 code units
 inline constexpr int64_t fileName = 46;
+// From the first "EVAW" after the header, W:
+inline constexpr std::string_view waveTag = "EVAW";
+inline constexpr int64_t folderName = -318, folderNameWidth = 220;
+inline constexpr Field<uint32_t> fileSize{-50};
+inline constexpr Field<uint32_t> formatWordA{4}, formatWordB{8}, frameCount{12}, sampleRate{20};
+inline constexpr Field<uint16_t> channelCount{24}, bitsPerSample{26};
+inline constexpr Field<uint32_t> clearedWord{74};
 }  // namespace AudioFile
+
+// MneG: the drummer's record.
+namespace Drummer {
+inline constexpr Field<uint32_t> stateLengthA{36}, stateLengthB{64};
+}  // namespace Drummer
+
+// nCuA: the header of the strip list.
+namespace StripList {
+inline constexpr Field<uint16_t> stripCount{62};
+// The count of each kind of strip.
+constexpr Field<uint16_t> kindCount(uint8_t kind) { return {2 * int64_t{kind} - 64}; }
+}  // namespace StripList
 
 // The low bits of the reference words that a counted audio record leaves clear.
 inline constexpr uint32_t audioFileLowBits = (1u << 18) - 1;
