@@ -1,6 +1,8 @@
 #include "devices/sampler/Exs.h"
+#include "formats/logic/read/Automation.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/read/RegionParams.h"
+#include "model/Curves.h"
 #include "model/Palettes.h"
 #include "platform/FileSystem.h"
 #include "support/LogicProjects.h"
@@ -278,6 +280,56 @@ TEST(LogicReader, FindsTheSamplersInstrumentAndSamplesInsideThePackage) {
     }
     EXPECT_THAT(song.warnings,
                 ElementsAre("Sampler on 'Vox' read without its settings: instrument 'Organ.exs' not found"));
+}
+
+TEST(LogicLanePoints, ReadRampsAsLogicDrawsThem) {
+    using LogicRead::LaneEvent;
+    const auto node = [](double tick, double value, std::optional<int> curve = {}) {
+        LaneEvent event{0x50, 7, tick, value, 0, std::nullopt};
+        if (curve) event.curve = LogicRead::Curve{0, 0, *curve};
+        return event;
+    };
+    const auto ramp = [](double tick, double value) { return LaneEvent{0x50, 7, tick, value, 0x40, std::nullopt}; };
+    const double halfGain = 90 * std::sqrt(0.5);
+    const double gainMiddle = 90 * std::sqrt(0.75);  // halfway from gain 1 to gain 0.5
+    struct Case {
+        std::vector<LaneEvent> events;
+        bool step;
+        bool gain;
+        std::vector<std::tuple<double, double, bool, int>> expected;
+        int64_t unread;
+    };
+    const Case cases[] = {
+        {{node(0, 90), node(960, halfGain)}, false, true, {{0, 90, true, 0}, {960, halfGain, true, 0}}, 0},
+        {{node(0, 90), ramp(480, gainMiddle), node(960, halfGain)},
+         false,
+         true,
+         {{0, 90, false, 0}, {960, halfGain, true, 0}},
+         0},
+        {{node(0, 0), ramp(480, 32), node(960, 64)}, false, false, {{0, 0, false, 0}, {960, 64, true, 0}}, 0},
+        {{node(0, 0), ramp(480, 50), node(960, 64)},
+         false,
+         false,
+         {{0, 0, false, 0}, {480, 50, false, 0}, {960, 64, true, 0}},
+         0},
+        {{node(0, 0, 40), ramp(480, 64 * logicCurveY(0.5, 40)), node(960, 64)},
+         false,
+         false,
+         {{0, 0, false, 40}, {960, 64, true, 0}},
+         0},
+        {{node(0, 0, 40), ramp(480, 32), node(960, 64)}, false, false, {{0, 0, false, 0}, {960, 64, true, 0}}, 1},
+        {{node(0, 1), ramp(480, 0), node(960, 1), node(1920, 1)}, true, false, {{0, 1, true, 0}}, 0},
+        {{node(-960, 0.3), node(-480, 0.6), node(960, 1)}, false, false, {{0, 0.6, true, 0}, {960, 1, true, 0}}, 0},
+    };
+    for (const Case& each : cases) {
+        int64_t unread = 0;
+        std::vector<std::tuple<double, double, bool, int>> points;
+        for (const auto& p : LogicRead::lanePoints(each.events, each.step, each.gain, unread)) {
+            points.emplace_back(p.tick, p.value, p.hold, p.curve);
+        }
+        EXPECT_EQ(points, each.expected);
+        EXPECT_EQ(unread, each.unread);
+    }
 }
 
 TEST(LogicRegionParams, ApplyToTheNotesAsLogicPlaysThem) {
