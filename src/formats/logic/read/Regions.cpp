@@ -235,127 +235,175 @@ Color ownColour(std::optional<int> index, const Color& trackColour) {
     return colour == trackColour ? std::nullopt : colour;
 }
 
-RegionResult readMidiRegions(const std::vector<LRecord>& records, const TrackTables& tables, Project& song) {
-    const SequenceIndex index = indexSequences(records);
-    RegionResult result;
-    result.placements = findPlacements(records);
-    for (const Placement& p : result.placements) {
-        if (p.marker == PlacementEvent::midiRegion && p.child && index.isTakeFolder(*p.child)) {
-            result.takeFolders.insert(*p.child);
-        }
-    }
-    if (!result.takeFolders.empty()) {
-        song.warnings.push_back(
-            fmt::format("{} take folders: only regions outside take folders are converted in this version",
-                        result.takeFolders.size()));
-    }
-    std::set<int64_t> roots;
+namespace {
+
+// The sequences whose placements are no regions of the arrange.
+struct Excluded {
+    std::set<int64_t> roots;      // of the automation
+    std::set<int64_t> harmonies;  // the chord track
+};
+
+Excluded excludedSequences(const SequenceIndex& index) {
+    Excluded excluded;
     for (const auto& [n, raw] : index.last) {
         if (std::ranges::find(automationRootNames, SequenceView(raw).name()) != std::end(automationRootNames)) {
-            roots.insert(n);
+            excluded.roots.insert(n);
         }
     }
-    std::set<int64_t> harmonies;
     for (const auto& [n, raw] : index.first) {
-        if (SequenceView(raw).name() == "Global Harmonies") harmonies.insert(n);
+        if (SequenceView(raw).name() == "Global Harmonies") excluded.harmonies.insert(n);
     }
-    const std::optional<int64_t> end = projectEnd(records);
+    return excluded;
+}
 
-    // The track parameters of each row, with a negative delay of an external instrument moved to its latency.
-    std::map<int, TrackParams> rowParams;
-    std::set<int> noTransposeRows;
+std::set<int64_t> takeFolders(const std::vector<Placement>& placements, const SequenceIndex& index, Project& song) {
+    std::set<int64_t> folders;
+    for (const Placement& p : placements) {
+        if (p.marker == PlacementEvent::midiRegion && p.child && index.isTakeFolder(*p.child)) folders.insert(*p.child);
+    }
+    if (!folders.empty()) {
+        song.warnings.push_back(fmt::format(
+            "{} take folders: only regions outside take folders are converted in this version", folders.size()));
+    }
+    return folders;
+}
+
+struct RowParams {
+    std::map<int, TrackParams> params;
+    std::set<int> noTranspose;
+};
+
+// The track parameters of each row. An external instrument takes a negative delay in milliseconds as its latency.
+RowParams rowParameters(const TrackTables& tables) {
+    RowParams rows;
     for (const auto& [row, object] : tables.rowObjects) {
         if (!tables.objects.contains(object)) continue;
         if (const auto params = tables.trackParamsOf.find(object); params != tables.trackParamsOf.end()) {
-            rowParams[row] = params->second;
+            rows.params[row] = params->second;
         }
-        if (tables.noTransposeObjects.contains(object)) noTransposeRows.insert(row);
+        if (tables.noTransposeObjects.contains(object)) rows.noTranspose.insert(row);
     }
-    for (auto& [row, params] : rowParams) {
+    for (auto& [row, params] : rows.params) {
         if (!params.delayMs || *params.delayMs >= 0) continue;
         const auto track = tables.rowTracks.find(row);
         if (track == tables.rowTracks.end()) continue;
-        const auto plugin = std::ranges::find_if(track->second->channel->plugins,
-                                                 [](const PluginPtr& each) { return each->external.has_value(); });
-        if (plugin == track->second->channel->plugins.end()) continue;
+        const auto& plugins = track->second->channel->plugins;
+        const auto plugin =
+            std::ranges::find_if(plugins, [](const PluginPtr& each) { return each->external.has_value(); });
+        if (plugin == plugins.end()) continue;
         (*plugin)->external->latencyMs = -*params.delayMs;
         params.delay = 0;
         params.delayMs.reset();
     }
+    return rows;
+}
 
+// The stored notes of a region, and its length in ticks.
+std::pair<std::vector<RegionNote>, int64_t> storedContent(const SequenceIndex& index, const Placement& p) {
+    const int64_t content = p.child.value_or(p.regionIndex);
+    const std::vector<Note>* stored = nullptr;
+    if (const auto notes = index.notes.find(content); notes != index.notes.end()) {
+        stored = &notes->second;
+    } else if (const auto fallback = index.notes.find(p.regionIndex); fallback != index.notes.end()) {
+        stored = &fallback->second;
+    }
+    std::vector<RegionNote> notes;
+    double lastEnd = 0;
+    if (stored) {
+        for (const Note& note : *stored) {
+            notes.push_back({clampToInteger<int64_t>(std::nearbyint(note.time * 960)), note.key, note.velocity,
+                             clampToInteger<int64_t>(std::nearbyint(note.duration * 960)), note.channel});
+            lastEnd = std::max(lastEnd, (note.time + note.duration) * 960);
+        }
+    }
+    int64_t length = index.length(content);
+    if (length < 1 || length > longestRegion) {
+        length = std::max<int64_t>(defaultRegionLength, clampToInteger<int64_t>(lastEnd, 0, longestRegion));
+    }
+    return {std::move(notes), length};
+}
+
+struct RegionReader {
+    const SequenceIndex& index;
+    const TrackTables& tables;
+    const RowParams rows;
+    const std::optional<int64_t> projectEnd;
+    Project& song;
     UnrollBudget budget;
     std::vector<std::set<std::string>> used;
     int muted = 0;
     int chordTrack = 0;
     int keySignature = 0;
-    for (const Placement& p : result.placements) {
-        if (p.marker != PlacementEvent::midiRegion || result.takeFolders.contains(p.seq)) continue;
-        if (p.seqClass == sequenceClass && (roots.contains(p.seq) || harmonies.contains(p.seq))) continue;
-        if (p.child && (result.takeFolders.contains(*p.child) || index.isAutomation(*p.child))) continue;
-        const auto found = tables.rowTracks.find(p.track);
-        if (found == tables.rowTracks.end()) continue;
-        Track& track = *found->second;
 
-        const int64_t content = p.child.value_or(p.regionIndex);
-        const std::vector<Note>* stored = nullptr;
-        if (const auto notes = index.notes.find(content); notes != index.notes.end()) {
-            stored = &notes->second;
-        } else if (const auto fallback = index.notes.find(p.regionIndex); fallback != index.notes.end()) {
-            stored = &fallback->second;
-        }
-        std::vector<RegionNote> notes;
-        double lastEnd = 0;
-        if (stored) {
-            for (const Note& note : *stored) {
-                notes.push_back({clampToInteger<int64_t>(std::nearbyint(note.time * 960)), note.key, note.velocity,
-                                 clampToInteger<int64_t>(std::nearbyint(note.duration * 960)), note.channel});
-                lastEnd = std::max(lastEnd, (note.time + note.duration) * 960);
-            }
-        }
-        int64_t length = index.length(content);
-        if (length < 1 || length > longestRegion) {
-            length = std::max<int64_t>(defaultRegionLength, clampToInteger<int64_t>(lastEnd, 0, longestRegion));
-        }
-        RegionParams params = p.params;
-        if (noTransposeRows.contains(p.track)) params.transpose = 0;
-        AppliedParams applied = applyRegionParams(
-            std::move(notes), params, {index.delay(content), length, p.tick, end, index.clipOff(content), &budget});
-        int64_t shift = applied.shift;
-        length = applied.length;
-        if (const auto trackParams = rowParams.find(p.track); trackParams != rowParams.end()) {
-            AppliedParams moved =
-                applyTrackParams(std::move(applied.notes), p.tick + applied.shift, trackParams->second, song.tempo);
-            applied.notes = std::move(moved.notes);
-            shift += moved.shift;
-            applied.used.insert(moved.used.begin(), moved.used.end());
-            if (moved.cut >= 1) length = std::max<int64_t>(1, length - moved.cut);
-        }
-        std::string name = index.name(content);
-        if (name.empty()) name = track.name;
-        auto clip = std::make_shared<MidiClip>(static_cast<double>(p.tick + shift) / 960,
-                                               static_cast<double>(length) / 960, name);
-        clip->muted = (p.params.flags & PlacementEvent::muted) != 0;
-        const auto colour = index.colours.find(content);
-        clip->color =
-            ownColour(colour == index.colours.end() ? std::nullopt : std::optional(colour->second), track.color);
-        for (const RegionNote& note : applied.notes) {
-            clip->notes.push_back({static_cast<double>(note.tick) / 960,
-                                   static_cast<double>(std::max<int64_t>(1, note.length)) / 960, note.key,
-                                   std::clamp(note.velocity, 1, 127), note.channel, 64});
-        }
-        std::ranges::stable_sort(clip->notes, [](const Note& a, const Note& b) {
-            return std::pair(a.time, a.key) < std::pair(b.time, b.key);
-        });
-        track.midiClips.push_back(std::move(clip));
-        muted += (p.params.flags & PlacementEvent::muted) != 0;
-        chordTrack += (p.params.pitchSource & 0x40) != 0;
-        keySignature += (p.params.pitchSource & 0x20) != 0;
-        used.push_back(std::move(applied.used));
+    void region(const Placement& p, Track& track);
+    void report();
+};
+
+void RegionReader::region(const Placement& p, Track& track) {
+    const int64_t content = p.child.value_or(p.regionIndex);
+    auto [notes, length] = storedContent(index, p);
+    RegionParams params = p.params;
+    if (rows.noTranspose.contains(p.track)) params.transpose = 0;
+    AppliedParams applied = applyRegionParams(
+        std::move(notes), params, {index.delay(content), length, p.tick, projectEnd, index.clipOff(content), &budget});
+    int64_t shift = applied.shift;
+    length = applied.length;
+    if (const auto trackParams = rows.params.find(p.track); trackParams != rows.params.end()) {
+        AppliedParams moved =
+            applyTrackParams(std::move(applied.notes), p.tick + applied.shift, trackParams->second, song.tempo);
+        applied.notes = std::move(moved.notes);
+        shift += moved.shift;
+        applied.used.insert(moved.used.begin(), moved.used.end());
+        if (moved.cut >= 1) length = std::max<int64_t>(1, length - moved.cut);
     }
+    std::string name = index.name(content);
+    if (name.empty()) name = track.name;
+    auto clip = std::make_shared<MidiClip>(static_cast<double>(p.tick + shift) / Events::ticksPerBeat,
+                                           static_cast<double>(length) / Events::ticksPerBeat, name);
+    clip->muted = (p.params.flags & PlacementEvent::muted) != 0;
+    const auto colour = index.colours.find(content);
+    clip->color = ownColour(colour == index.colours.end() ? std::nullopt : std::optional(colour->second), track.color);
+    for (const RegionNote& note : applied.notes) {
+        clip->notes.push_back({static_cast<double>(note.tick) / Events::ticksPerBeat,
+                               static_cast<double>(std::max<int64_t>(1, note.length)) / Events::ticksPerBeat, note.key,
+                               std::clamp(note.velocity, 1, 127), note.channel, 64});
+    }
+    std::ranges::stable_sort(
+        clip->notes, [](const Note& a, const Note& b) { return std::pair(a.time, a.key) < std::pair(b.time, b.key); });
+    muted += clip->muted;
+    track.midiClips.push_back(std::move(clip));
+    chordTrack += (p.params.pitchSource & 0x40) != 0;
+    keySignature += (p.params.pitchSource & 0x20) != 0;
+    used.push_back(std::move(applied.used));
+}
+
+void RegionReader::report() {
     for (std::string& warning : regionParamWarnings(used, muted, chordTrack, keySignature)) {
         song.warnings.push_back(std::move(warning));
     }
-    reportChords(result.placements, index, harmonies, song);
+}
+
+}  // namespace
+
+RegionResult readMidiRegions(const std::vector<LRecord>& records, const TrackTables& tables, Project& song) {
+    const SequenceIndex index = indexSequences(records);
+    RegionResult result;
+    result.placements = findPlacements(records);
+    result.takeFolders = takeFolders(result.placements, index, song);
+    const Excluded excluded = excludedSequences(index);
+    RegionReader reader{index, tables, rowParameters(tables), projectEnd(records), song};
+    for (const Placement& p : result.placements) {
+        if (p.marker != PlacementEvent::midiRegion || result.takeFolders.contains(p.seq)) continue;
+        if (p.seqClass == sequenceClass && (excluded.roots.contains(p.seq) || excluded.harmonies.contains(p.seq))) {
+            continue;
+        }
+        if (p.child && (result.takeFolders.contains(*p.child) || index.isAutomation(*p.child))) continue;
+        if (const auto track = tables.rowTracks.find(p.track); track != tables.rowTracks.end()) {
+            reader.region(p, *track->second);
+        }
+    }
+    reader.report();
+    reportChords(result.placements, index, excluded.harmonies, song);
     return result;
 }
 
