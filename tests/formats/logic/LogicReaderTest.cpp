@@ -193,9 +193,10 @@ TEST(LogicReader, SendsReachTheAuxOfTheirBus) {
     const Scratch folder;
     for (const bool auxHasRow : {true, false}) {
         std::vector<Bytes> records = {
-            strip({.kind = 0x40, .key = 0, .insertBase = 4}),
+            strip({.kind = 0x40, .key = 0, .insertBase = 4, .output = 19}),
             strip({.kind = 0x42, .number = 2, .key = 1, .input = 18, .name = "Verb"}),
             sendSlot(0, 0, 36, 0x5A000000),
+            sendSlot(0, 1, 39, 0x5A000000),
             object({.number = 10, .name = "Vox", .stripRef = 1}),
             object({.number = 11, .name = "", .stripRef = 2}),
             row(0, 10),
@@ -213,6 +214,8 @@ TEST(LogicReader, SendsReachTheAuxOfTheirBus) {
         EXPECT_EQ(sends[0].target.lock(), song.tracks[1]);
         EXPECT_EQ(sends[0].gain, 1);
         EXPECT_EQ(sends[0].mode, SendMode::post);
+        EXPECT_EQ(song.tracks[0]->channel->output.lock(), song.tracks[1]);
+        EXPECT_THAT(song.lost, Contains("sends to buses without a visible Aux channel (6): 1"));
     }
 }
 
