@@ -29,9 +29,10 @@ Project read(const Path& package, std::string_view alternative) {
     ChannelFactory channels(song, strips);
     const TrackTables tables = readTracks(records, channels, song);
 
-    readTempo(records, files.meta, song);
-    readSignatures(records, files.meta, song);
-    readMarkers(records, song);
+    SongTiming timing = readTiming(records, files.meta);
+    song.tempo = std::move(timing.tempo);
+    song.meter = std::move(timing.meter);
+    song.markers = std::move(timing.markers);
     const TempoMap tempo(song.tempo);
 
     const RegionResult regions = readMidiRegions(records, tables, song);

@@ -68,10 +68,12 @@ void panLawTodo(Project& song, const std::optional<PanLawSetting>& setting) {
     Todo::add(song, std::move(todo));
 }
 
-void readTempo(const std::vector<LRecord>& records, const PropertyList& meta, Project& song) {
+namespace {
+
+void readTempo(const std::vector<LRecord>& records, const PropertyList& meta, SongTiming& timing) {
     const LRecord* sequence = sequenceStartingWith(records, Events::tempoStatus, 56);
     if (!sequence) {
-        if (const auto bpm = meta["BeatsPerMinute"].number(); bpm && *bpm > 0) song.tempo = {{0, *bpm}};
+        if (const auto bpm = meta["BeatsPerMinute"].number(); bpm && *bpm > 0) timing.tempo = {{0, *bpm}};
         return;
     }
     const ByteReader payload(RecordView(*sequence).payload());
@@ -83,16 +85,20 @@ void readTempo(const std::vector<LRecord>& records, const PropertyList& meta, Pr
         const double beat = Events::beatOf(static_cast<double>(payload.at(TempoEvent::position + at)));
         points.push_back({std::isnan(beat) || beat < 0 ? 0 : beat, raw / TempoEvent::tempoScale});
     }
-    if (!points.empty()) song.tempo = std::move(points);
+    if (!points.empty()) timing.tempo = std::move(points);
 }
 
-void readSignatures(const std::vector<LRecord>& records, const PropertyList& meta, Project& song) {
+}  // namespace
+
+namespace {
+
+void readSignatures(const std::vector<LRecord>& records, const PropertyList& meta, SongTiming& timing) {
     const LRecord* sequence = sequenceStartingWith(records, Events::signatureStatus, 116);
     if (!sequence) {
         const auto num = meta["SongSignatureNumerator"].integer().value_or(4);
         const auto den = meta["SongSignatureDenominator"].integer().value_or(4);
         if (num > 0 && den > 0 && num < 1000 && den < 1000) {
-            song.meter = {{0, static_cast<int>(num), static_cast<int>(den)}};
+            timing.meter = {{0, static_cast<int>(num), static_cast<int>(den)}};
         }
         return;
     }
@@ -109,8 +115,10 @@ void readSignatures(const std::vector<LRecord>& records, const PropertyList& met
         add(Events::beatOf(payload.at(SignatureEvent::position + at)), payload.at(SignatureEvent::numerator + at),
             denominator(payload.at(SignatureEvent::denominatorExp + at)));
     }
-    if (!points.empty()) song.meter = std::move(points);
+    if (!points.empty()) timing.meter = std::move(points);
 }
+
+}  // namespace
 
 std::string rtfText(std::string_view rtf) {
     std::string bytes;  // Latin-1 until the end, where it becomes UTF-8
@@ -158,7 +166,9 @@ std::string rtfText(std::string_view rtf) {
     return text;
 }
 
-void readMarkers(const std::vector<LRecord>& records, Project& song) {
+namespace {
+
+void readMarkers(const std::vector<LRecord>& records, SongTiming& timing) {
     std::map<int, std::string> names;
     for (const LRecord& record : records) {
         if (record.tag != Tag::text) continue;
@@ -176,9 +186,19 @@ void readMarkers(const std::vector<LRecord>& records, Project& song) {
     for (int64_t at = 0; payload.has(at, MarkerEvent::size); at += MarkerEvent::size) {
         if (!Events::startsEvent(payload, at, Events::markerStatus)) break;
         const auto name = names.find(static_cast<int>(payload.at(MarkerEvent::linkId + at)));
-        song.markers.push_back(
+        timing.markers.push_back(
             {Events::beatOf(payload.at(MarkerEvent::position + at)), name == names.end() ? "" : name->second});
     }
+}
+
+}  // namespace
+
+SongTiming readTiming(const std::vector<LRecord>& records, const PropertyList& meta) {
+    SongTiming timing;
+    readTempo(records, meta, timing);
+    readSignatures(records, meta, timing);
+    readMarkers(records, timing);
+    return timing;
 }
 
 }  // namespace trell::LogicRead

@@ -17,10 +17,14 @@ struct PanLawSetting {
 std::optional<PanLawSetting> panLawSetting(const std::vector<Logic::LRecord>& records);
 void panLawTodo(Project& song, const std::optional<PanLawSetting>& setting);
 
-// Each replaces the song's own when ProjectData or the metadata has it.
-void readTempo(const std::vector<Logic::LRecord>& records, const PropertyList& meta, Project& song);
-void readSignatures(const std::vector<Logic::LRecord>& records, const PropertyList& meta, Project& song);
-void readMarkers(const std::vector<Logic::LRecord>& records, Project& song);
+// Tempo and signatures from ProjectData, else from the metadata, else the defaults of a new song.
+struct SongTiming {
+    std::vector<TempoPoint> tempo{{0, defaultBPM}};
+    std::vector<MeterPoint> meter{{0, 4, 4}};
+    std::vector<Marker> markers;
+};
+
+SongTiming readTiming(const std::vector<Logic::LRecord>& records, const PropertyList& meta);
 
 // The plain text of a piece of RTF: its escapes undone.
 std::string rtfText(std::string_view rtf);
