@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/elektron/ElektronReader.h"
+#include "formats/logic/read/LogicReader.h"
 #include "formats/midi/MIDIFile.h"
 #include "formats/polyend/PolyendReader.h"
 #include "formats/renoise/RenoiseReader.h"
@@ -14,6 +15,7 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::logic,
             .extensions = {"logicx"},
+            .read = [](const ReadRequest& request) { return LogicReader::read(request.input); },
         },
         {
             .format = DAWFormat::dawproject,
