@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/midi/MIDIFile.h"
+#include "formats/module/ModuleReader.h"
 #include "formats/renoise/RenoiseReader.h"
 
 namespace trell {
@@ -51,14 +52,17 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::xm,
             .extensions = {"xm"},
+            .read = [](const ReadRequest& request) { return TrackerSong::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::it,
             .extensions = {"it"},
+            .read = [](const ReadRequest& request) { return TrackerSong::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::s3m,
             .extensions = {"s3m"},
+            .read = [](const ReadRequest& request) { return TrackerSong::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::polyend, .extensions = {},  // a folder, known by what it holds
