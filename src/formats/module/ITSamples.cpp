@@ -55,19 +55,22 @@ TrackerSong::Smp sample(const Buf& buf, int64_t at, TrackerSong::SampleBudget& b
     smp.gvol = std::min(globalVolume, 64) / 64.0;
     smp.pan = pan & 0x80 ? (pan & 127) * 4 : -1;
     if (frames > 0) {
-        budget.spend(frames * smp.channels);
         const bool wide = flags & 2;
         const Tracker::PcmLayout layout{wide ? 16 : 8, (convert & 1) != 0};
         std::vector<std::vector<int>> channels;
         int64_t next = data;
         for (int channel = 0; channel < smp.channels; ++channel) {
             if (flags & 8) {
+                // A frame takes at least one bit.
+                budget.spend(std::min(frames, std::ssize(buf.avail(next, frames * 4)) * 8));
                 Decoded decoded = decompress(buf, next, frames, wide, (convert & 4) != 0);
                 next = decoded.next;
                 channels.push_back(std::move(decoded.frames));
             } else {
                 const int64_t bytes = frames * layout.bytesPerValue();
-                channels.push_back(Tracker::framesOf(buf.avail(data + channel * bytes, bytes), layout));
+                const ByteView values = buf.avail(data + channel * bytes, bytes);
+                budget.spend(std::ssize(values) / layout.bytesPerValue());
+                channels.push_back(Tracker::framesOf(values, layout));
             }
         }
         const std::vector<int> values = Tracker::interleaved(channels);

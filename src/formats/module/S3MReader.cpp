@@ -64,11 +64,12 @@ TrackerSong::Smp readSample(const Buf& buf, int64_t at, const Header& header, Tr
         inst.todo.push_back("packed (DP30ADPCM) sample data is not read: silent");
     } else if (length > 0) {
         const Tracker::PcmLayout layout{flags & 4 ? 16 : 8, header.sampleFormat == 1};
-        budget.spend(length * smp.channels);
         std::vector<std::vector<int>> channels;
         for (int channel = 0; channel < smp.channels; ++channel) {
             const int64_t bytes = length * layout.bytesPerValue();
-            channels.push_back(Tracker::framesOf(buf.avail(dataOffset + bytes * channel, bytes), layout));
+            const ByteView data = buf.avail(dataOffset + bytes * channel, bytes);
+            budget.spend(std::ssize(data) / layout.bytesPerValue());
+            channels.push_back(Tracker::framesOf(data, layout));
         }
         const std::vector<int> values = Tracker::interleaved(channels);
         smp.frames = std::ssize(values) / smp.channels;
