@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/midi/MIDIFile.h"
+#include "formats/mod/ModReader.h"
 #include "formats/module/ModuleReader.h"
 #include "formats/renoise/RenoiseReader.h"
 
@@ -44,6 +45,7 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::mod,
             .extensions = {"mod"},
+            .read = [](const ReadRequest& request) { return ModReader::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::med,
