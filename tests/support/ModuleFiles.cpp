@@ -100,3 +100,26 @@ Bytes oneNoteIT() {
 }
 
 }  // namespace trell
+
+namespace trell {
+
+Bytes protrackerModule(const std::vector<ModNote>& notes) {
+    ByteWriter out(std::endian::big);
+    out.putPadded("Tune", 20);
+    out.putPadded("square", 22).put<uint16_t>(500).put<uint8_t>(0).put<uint8_t>(64).put<uint16_t>(0).put<uint16_t>(500);
+    for (int i = 1; i < 31; ++i) out.putZeros(30);
+    out.put<uint8_t>(1).put<uint8_t>(127).putZeros(128).putText("M.K.");
+    Bytes pattern(1024);
+    for (const ModNote& note : notes) {
+        uint8_t* cell = pattern.data() + note.row * 16 + note.channel * 4;
+        cell[0] = static_cast<uint8_t>((note.sample & 0xF0) | (note.period >> 8));
+        cell[1] = static_cast<uint8_t>(note.period);
+        cell[2] = static_cast<uint8_t>((note.sample & 15) << 4 | note.fx);
+        cell[3] = static_cast<uint8_t>(note.par);
+    }
+    out.putBytes(pattern);
+    for (const int8_t value : squareBytes()) out.put<int8_t>(value);
+    return out.take();
+}
+
+}  // namespace trell

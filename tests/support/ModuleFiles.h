@@ -15,3 +15,20 @@ Bytes oneNoteIT();
 std::vector<int> squareWave();
 
 }  // namespace trell
+
+namespace trell {
+
+// A ProTracker cell: period, sample number, effect and parameter.
+struct ModNote {
+    int row;
+    int channel;
+    int period;
+    int sample;
+    int fx = 0;
+    int par = 0;
+};
+
+// A 4-channel "M.K." module of one pattern played once, whose sample 1 is the square wave, looping, at volume 64.
+Bytes protrackerModule(const std::vector<ModNote>& notes);
+
+}  // namespace trell
