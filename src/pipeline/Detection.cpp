@@ -2,6 +2,7 @@
 
 #include "base/Collections.h"
 #include "base/Text.h"
+#include "formats/med/MedFile.h"
 #include "formats/mod/ModFile.h"
 #include "formats/module/Sniff.h"
 #include "pipeline/FormatTable.h"
@@ -27,6 +28,7 @@ std::optional<DAWFormat> sniff(const Path& path) {
         return std::nullopt;
     }
     if (const auto kind = TrackerSong::sniff(bytes)) return fromRawValue<DAWFormat>(*kind);
+    if (!MEDReader::signature(bytes).empty()) return DAWFormat::med;
     if (ModReader::sniff(bytes, fileName(path))) return DAWFormat::mod;
     return std::nullopt;
 }

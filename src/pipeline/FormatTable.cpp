@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/med/MEDReader.h"
 #include "formats/midi/MIDIFile.h"
 #include "formats/mod/ModReader.h"
 #include "formats/module/ModuleReader.h"
@@ -50,6 +51,7 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::med,
             .extensions = {"med", "mmd0", "mmd1", "mmd2", "mmd3"},
+            .read = [](const ReadRequest& request) { return MEDReader::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::xm,
