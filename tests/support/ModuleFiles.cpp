@@ -123,3 +123,41 @@ Bytes protrackerModule(const std::vector<ModNote>& notes) {
 }
 
 }  // namespace trell
+
+namespace trell {
+
+Bytes octamedModule() {
+    constexpr int song = 52;
+    constexpr int blockTable = song + 788;
+    constexpr int block = blockTable + 8;
+    constexpr int rows = 16;
+    constexpr int sampleTable = block + 8 + rows * 2 * 4;
+    constexpr int sample = sampleTable + 8;
+    ByteWriter out(std::endian::big);
+    out.putText("MMD1").put<uint32_t>(0).put<uint32_t>(song).put<uint32_t>(0).put<uint32_t>(blockTable);
+    out.put<uint32_t>(0).put<uint32_t>(sampleTable).put<uint32_t>(0).put<uint32_t>(0);
+    padTo(out, song);
+    out.put<uint16_t>(0).put<uint16_t>(500).put<uint8_t>(0).put<uint8_t>(0).put<uint8_t>(64).put<int8_t>(0);
+    out.put<uint16_t>(0).put<uint16_t>(0).put<uint8_t>(3).put<uint8_t>(5).put<uint8_t>(64).put<int8_t>(0);
+    padTo(out, song + 504);
+    out.put<uint16_t>(1).put<uint16_t>(1).put<uint8_t>(0);
+    padTo(out, song + 764);
+    out.put<uint16_t>(125).put<int8_t>(0).put<uint8_t>(0x10).put<uint8_t>(0x23).put<uint8_t>(6);
+    for (int track = 0; track < 16; ++track) out.put<uint8_t>(64);
+    out.put<uint8_t>(64).put<uint8_t>(2);
+    out.put<uint32_t>(block).put<uint32_t>(0);
+    out.put<uint16_t>(2).put<uint16_t>(rows - 1).put<uint32_t>(0);
+    for (int row = 0; row < rows; ++row) {
+        const uint8_t first[4] = {row == 0 ? uint8_t{13} : uint8_t{0}, row == 0 ? uint8_t{1} : uint8_t{0}, 0, 0};
+        uint8_t second[4] = {row == 0 ? uint8_t{61} : uint8_t{0}, row == 0 ? uint8_t{2} : uint8_t{0}, 0, 0};
+        if (row == 4) second[2] = 0x05, second[3] = 7;
+        if (row == 5) second[2] = 0x00, second[3] = 64;
+        out.putBytes(first).putBytes(second);
+    }
+    out.put<uint32_t>(sample).put<uint32_t>(0);
+    out.put<uint32_t>(1000).put<int16_t>(0);
+    for (const int8_t value : squareBytes()) out.put<int8_t>(value);
+    return out.take();
+}
+
+}  // namespace trell

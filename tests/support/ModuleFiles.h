@@ -32,3 +32,12 @@ struct ModNote {
 Bytes protrackerModule(const std::vector<ModNote>& notes);
 
 }  // namespace trell
+
+namespace trell {
+
+// An MMD1 module in BPM mode at 125 BPM, 4 lines to a beat: one block of 16 rows and 2 tracks. Track 1 plays note 13
+// of sample instrument 1 (the square wave, looping); track 2 plays note 61 of instrument 2, a MIDI instrument on
+// channel 3 with preset 5, and sets controller 7 to 64 on row 5.
+Bytes octamedModule();
+
+}  // namespace trell
