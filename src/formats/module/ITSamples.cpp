@@ -1,5 +1,5 @@
 #include "formats/module/ITReader.h"
-#include "tracker/building/SamplePcm.h"
+#include "formats/module/SampleData.h"
 
 namespace trell::ITReader {
 namespace {
@@ -58,24 +58,19 @@ TrackerSong::Smp sample(const Buf& buf, int64_t at, TrackerSong::SampleBudget& b
         const bool wide = flags & 2;
         const Tracker::PcmLayout layout{wide ? 16 : 8, (convert & 1) != 0};
         std::vector<std::vector<int>> channels;
-        int64_t next = data;
-        for (int channel = 0; channel < smp.channels; ++channel) {
-            if (flags & 8) {
+        if (flags & 8) {
+            int64_t next = data;
+            for (int channel = 0; channel < smp.channels; ++channel) {
                 // A frame takes at least one bit.
                 budget.spend(std::min(frames, std::ssize(buf.avail(next, frames * 4)) * 8));
                 Decoded decoded = decompress(buf, next, frames, wide, (convert & 4) != 0);
                 next = decoded.next;
                 channels.push_back(std::move(decoded.frames));
-            } else {
-                const int64_t bytes = frames * layout.bytesPerValue();
-                const ByteView values = buf.avail(data + channel * bytes, bytes);
-                budget.spend(std::ssize(values) / layout.bytesPerValue());
-                channels.push_back(Tracker::framesOf(values, layout));
             }
+        } else {
+            channels = TrackerSong::plainChannels(buf, data, frames, smp.channels, layout, budget);
         }
-        const std::vector<int> values = Tracker::interleaved(channels);
-        smp.frames = std::ssize(values) / smp.channels;
-        smp.pcm = Tracker::pcm16(values);
+        TrackerSong::setAudio(smp, channels);
     }
     settleLoop(smp, flags, loop, sustain);
     if (vibratoDepth != 0) smp.notes.push_back("auto-vibrato not carried");

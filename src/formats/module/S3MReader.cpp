@@ -4,8 +4,7 @@
 
 #include "base/ConversionError.h"
 #include "formats/module/Buf.h"
-#include "formats/module/SampleBudget.h"
-#include "tracker/building/SamplePcm.h"
+#include "formats/module/SampleData.h"
 
 namespace trell::S3MReader {
 namespace {
@@ -64,16 +63,7 @@ TrackerSong::Smp readSample(const Buf& buf, int64_t at, const Header& header, Tr
         inst.todo.push_back("packed (DP30ADPCM) sample data is not read: silent");
     } else if (length > 0) {
         const Tracker::PcmLayout layout{flags & 4 ? 16 : 8, header.sampleFormat == 1};
-        std::vector<std::vector<int>> channels;
-        for (int channel = 0; channel < smp.channels; ++channel) {
-            const int64_t bytes = length * layout.bytesPerValue();
-            const ByteView data = buf.avail(dataOffset + bytes * channel, bytes);
-            budget.spend(std::ssize(data) / layout.bytesPerValue());
-            channels.push_back(Tracker::framesOf(data, layout));
-        }
-        const std::vector<int> values = Tracker::interleaved(channels);
-        smp.frames = std::ssize(values) / smp.channels;
-        smp.pcm = Tracker::pcm16(values);
+        TrackerSong::setAudio(smp, TrackerSong::plainChannels(buf, dataOffset, length, smp.channels, layout, budget));
     }
     if ((flags & 1) && loopBegin < loopEnd && loopEnd <= smp.frames) {
         smp.loop = "Forward";
