@@ -24,11 +24,11 @@ std::vector<int> squareWave() {
     return frames;
 }
 
-Bytes oneNoteXM() {
+Bytes oneNoteXM(int plays) {
     ByteWriter out;
     out.putText("Extended Module: ").putPadded("One Note", 20).put<uint8_t>(0x1A).putPadded("", 20);
     out.put<uint16_t>(0x0104).put<uint32_t>(276);
-    out.put<uint16_t>(1).put<uint16_t>(0).put<uint16_t>(1).put<uint16_t>(1).put<uint16_t>(1);
+    out.put<uint16_t>(static_cast<uint16_t>(plays)).put<uint16_t>(0).put<uint16_t>(1).put<uint16_t>(1).put<uint16_t>(1);
     out.put<uint16_t>(1).put<uint16_t>(6).put<uint16_t>(125).putZeros(256);
     // The pattern: a note and an instrument, then 63 empty cells.
     out.put<uint32_t>(9).put<uint8_t>(0).put<uint16_t>(64).put<uint16_t>(3 + 63);
@@ -103,12 +103,12 @@ Bytes oneNoteIT() {
 
 namespace trell {
 
-Bytes protrackerModule(const std::vector<ModNote>& notes) {
+Bytes protrackerModule(const std::vector<ModNote>& notes, int plays) {
     ByteWriter out(std::endian::big);
     out.putPadded("Tune", 20);
     out.putPadded("square", 22).put<uint16_t>(500).put<uint8_t>(0).put<uint8_t>(64).put<uint16_t>(0).put<uint16_t>(500);
     for (int i = 1; i < 31; ++i) out.putZeros(30);
-    out.put<uint8_t>(1).put<uint8_t>(127).putZeros(128).putText("M.K.");
+    out.put<uint8_t>(static_cast<uint8_t>(plays)).put<uint8_t>(127).putZeros(128).putText("M.K.");
     Bytes pattern(1024);
     for (const ModNote& note : notes) {
         uint8_t* cell = pattern.data() + note.row * 16 + note.channel * 4;

@@ -6,8 +6,9 @@
 namespace trell {
 
 // One pattern of 64 rows at speed 6 and 125 BPM, where C-4 of instrument 1 starts on the first row of the first
-// channel. Its one sample is a loop of 1000 frames of a square wave, at 8363 Hz.
-Bytes oneNoteXM();
+// channel. Its one sample is a loop of 1000 frames of a square wave, at 8363 Hz. The XM plays the pattern `plays`
+// times, up to 256.
+Bytes oneNoteXM(int plays = 1);
 Bytes oneNoteS3M();
 Bytes oneNoteIT();
 
@@ -28,8 +29,9 @@ struct ModNote {
     int par = 0;
 };
 
-// A 4-channel "M.K." module of one pattern played once, whose sample 1 is the square wave, looping, at volume 64.
-Bytes protrackerModule(const std::vector<ModNote>& notes);
+// A 4-channel "M.K." module of one pattern played `plays` times (up to 128), whose sample 1 is the square wave,
+// looping, at volume 64.
+Bytes protrackerModule(const std::vector<ModNote>& notes, int plays = 1);
 
 }  // namespace trell
 
