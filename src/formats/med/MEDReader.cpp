@@ -5,6 +5,8 @@
 #include <set>
 
 #include "base/Collections.h"
+#include "base/ConversionError.h"
+#include "base/Limits.h"
 #include "formats/med/MedShaping.h"
 #include "formats/med/MedTimeline.h"
 #include "platform/Output.h"
@@ -111,9 +113,16 @@ Project read(const Path& path, const Path& workDir) {
 
     std::vector<std::string> kinds;
     std::map<int, std::vector<Part>> audio;
+    int64_t decoded = 0;
     for (int i = 0; i < std::ssize(med.instruments); ++i) {
         std::string kind = instKind(med.instruments[i]);
         if (kind == "sample" || kind == "multi") {
+            // Headers may share one block of data: each decodes it again.
+            decoded += med.instruments[i].data->bytes * 2;
+            if (decoded > Limits::moduleSampleBytes) {
+                throw ConversionError(fmt::format("MED file: its samples decode to more than {} MiB (a damaged file)",
+                                                  Limits::moduleSampleBytes / Limits::mebibyte));
+            }
             std::vector<Part> parts = decodeAudio(bytes, med.instruments[i]);
             if (parts.empty()) {
                 kind = "other";

@@ -12,6 +12,7 @@ constexpr int64_t songRecordBytes = 788;
 constexpr int mostSlots = 63;
 constexpr int mostTracks = 64;
 constexpr int64_t mostCells = 2'000'000;
+constexpr int64_t mostEntries = 100'000;  // of the play order, over all sections
 
 [[noreturn]] void fail(const std::string& message) { throw ConversionError(message); }
 
@@ -206,6 +207,8 @@ void readSections(const Fields& f, int64_t song, int sections, Med& med) {
             if (!f.has(pseq + 42 + 2 * e, 2)) break;
             const int value = f.u16(pseq + 42 + 2 * e);
             if (value & 0x8000) continue;
+            if (std::ssize(med.sequence) >= mostEntries)
+                fail("MED file: a longer play order than a song holds (a damaged file)");
             SeqE entry{.block = value, .pseqPos = e};
             if (med.sequence.size() == first) {
                 const std::string name = f.text(pseq, 32);
