@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/Collections.h"
+#include "base/Numbers.h"
 #include "base/Text.h"
 #include "tracker/Engine.h"
 #include "tracker/building/SamplePcm.h"
@@ -79,8 +80,8 @@ Tracker::Instrument engineInstrument(const Module& module, const Inst& inst, con
         info.nna = inst.nna;
         const bool loops = smp.loopStart < smp.loopEnd;
         info.loopMode = loops ? smp.loop : Tracker::LoopMode::off;
-        info.loopStart = static_cast<int>(smp.loopStart);
-        info.loopEnd = static_cast<int>(smp.loopEnd);
+        info.loopStart = clampToInteger<int>(static_cast<double>(smp.loopStart));
+        info.loopEnd = clampToInteger<int>(static_cast<double>(smp.loopEnd));
         info.noteStart = run.first;
         info.noteEnd = run.last;
         instrument.samples.push_back(std::move(info));

@@ -169,6 +169,21 @@ TEST(ModulePlayer, CutsAnEndlessSongAtItsRowsOrTicks) {
     EXPECT_LT(played.timeline.end, (Limits::moduleTicks + 255 * 16) / 24.0);
 }
 
+TEST(ModuleSong, GivesAChannelOfOnePanThatPan) {
+    Module module = plainModule();
+    module.orders = {0};
+    for (const int row : {0, 8})
+        module.patterns[0].cells[TrackerSong::Pat::keyOf(row, 0)] = cellOf({{"pan", 0x40}}, 48, 0);
+    TrackerSong::Played played = TrackerSong::play(module);
+    EXPECT_EQ(TrackerSong::song(module, played).first.tracks[0].devices[0].pan, 0.25);
+    EXPECT_EQ(played.lines[0].at(0).at(0).ncs[0]->pan, "");
+
+    module.patterns[0].cells[TrackerSong::Pat::keyOf(4, 0)] = cellOf({{"pan", 0x40}});
+    played = TrackerSong::play(module);
+    EXPECT_EQ(TrackerSong::song(module, played).first.tracks[0].devices[0].pan, 0.5);
+    EXPECT_EQ(played.lines[0].at(0).at(0).ncs[0]->pan, "20");
+}
+
 TEST(ModuleSong, ShapesEnvelopesIntoTheSampler) {
     TrackerSong::Env env{{{0, 0}, {10, 64}, {20, 32}}, 2, false};
     const auto [shape, level] = TrackerSong::adsr(env, 100, 2.5 / 125);
