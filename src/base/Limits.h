@@ -31,6 +31,9 @@ inline constexpr int64_t trackerSteps = 600'000'000;          // all the work of
 inline constexpr int64_t moduleSampleBytes = 256 * mebibyte;  // all samples of a module, decoded to 16 bits
 inline constexpr int64_t moduleTicks = 20'000'000;            // played, over all rows
 
+// Groovebox projects
+inline constexpr int64_t elektronImageBytes = 64 * mebibyte;  // a device's whole memory image is under 15 MiB
+
 // The song
 inline constexpr int64_t tempoSteps = 1'000'000;
 inline constexpr int64_t clipRepeats = 100'000;  // copies made by unrolling loops

@@ -5,6 +5,7 @@
 #include "formats/med/MedFile.h"
 #include "formats/mod/ModFile.h"
 #include "formats/module/Sniff.h"
+#include "formats/polyend/PolyendReader.h"
 #include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
 
@@ -40,6 +41,7 @@ std::optional<DAWFormat> detectByName(const Path& path) {
     for (const FormatRow& row : formatTable()) {
         if (contains(row.extensions, extension)) return row.format;
     }
+    if (PolyendReader::projectFolder(path)) return DAWFormat::polyend;
     return std::nullopt;
 }
 

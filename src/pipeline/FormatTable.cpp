@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "formats/elektron/ElektronReader.h"
 #include "formats/med/MEDReader.h"
 #include "formats/midi/MIDIFile.h"
 #include "formats/mod/ModReader.h"
 #include "formats/module/ModuleReader.h"
+#include "formats/polyend/PolyendReader.h"
 #include "formats/renoise/RenoiseReader.h"
 
 namespace trell {
@@ -33,6 +35,7 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::elektron,
             .extensions = {"dn2prj", "dt2prj"},
+            .read = [](const ReadRequest& request) { return ElektronReader::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::reason,
@@ -69,7 +72,9 @@ std::span<const FormatRow> formatTable() {
             .read = [](const ReadRequest& request) { return TrackerSong::read(request.input, request.workDir); },
         },
         {
-            .format = DAWFormat::polyend, .extensions = {},  // a folder, known by what it holds
+            .format = DAWFormat::polyend,
+            .extensions = {},  // a folder, known by what it holds
+            .read = [](const ReadRequest& request) { return PolyendReader::read(request.input, request.workDir); },
         },
     };
     static_assert(std::size(rows) == allCases<DAWFormat>().size());

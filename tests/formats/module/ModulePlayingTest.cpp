@@ -174,14 +174,15 @@ TEST(ModuleSong, GivesAChannelOfOnePanThatPan) {
     module.orders = {0};
     for (const int row : {0, 8})
         module.patterns[0].cells[TrackerSong::Pat::keyOf(row, 0)] = cellOf({{"pan", 0x40}}, 48, 0);
-    TrackerSong::Played played = TrackerSong::play(module);
-    EXPECT_EQ(TrackerSong::song(module, played).first.tracks[0].devices[0].pan, 0.25);
-    EXPECT_EQ(played.lines[0].at(0).at(0).ncs[0]->pan, "");
+    const auto panned = [&] {
+        TrackerSong::Played played = TrackerSong::play(module);
+        const Tracker::Song song = TrackerSong::song(module, played).first;
+        return std::pair(song.tracks[0].devices[0].pan, song.patterns[0].tracks[0].lines.at(0).ncs[0]->pan);
+    };
+    EXPECT_EQ(panned(), std::pair(0.25, std::string()));
 
     module.patterns[0].cells[TrackerSong::Pat::keyOf(4, 0)] = cellOf({{"pan", 0x40}});
-    played = TrackerSong::play(module);
-    EXPECT_EQ(TrackerSong::song(module, played).first.tracks[0].devices[0].pan, 0.5);
-    EXPECT_EQ(played.lines[0].at(0).at(0).ncs[0]->pan, "20");
+    EXPECT_EQ(panned(), std::pair(0.5, std::string("20")));
 }
 
 TEST(ModuleSong, ShapesEnvelopesIntoTheSampler) {
