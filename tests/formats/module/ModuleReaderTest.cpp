@@ -133,6 +133,26 @@ TEST(ITDecompression, DecodesDifferencesAndDifferencesOfDifferences) {
     EXPECT_THAT(decompressed(wide.block(), 3, true, true), ElementsAre(1000, 2004, 3006));
 }
 
+TEST(ITDecompression, GivesAStereoSampleBothItsChannels) {
+    BlockWriter left;
+    left.code(1, 9).code(1, 9);
+    BlockWriter right;
+    right.code(-1 & 0xFF, 9).code(0, 9);
+    ByteWriter header;
+    header.putText("IMPS").putZeros(13).put<uint8_t>(64).put<uint8_t>(1 | 4 | 8).put<uint8_t>(64);
+    header.putPadded("packed", 26).put<uint8_t>(1 | 4).put<uint8_t>(0);
+    header.put<uint32_t>(2).putZeros(8).put<uint32_t>(8363).putZeros(8).put<uint32_t>(80).putZeros(4);
+    header.putBytes(left.block()).putBytes(right.block());
+    const Bytes bytes = header.take();
+    const TrackerSong::Buf buf(bytes, "Impulse Tracker module");
+    TrackerSong::SampleBudget budget(buf);
+    const TrackerSong::Smp smp = ITReader::sample(buf, 0, budget);
+    EXPECT_EQ(smp.channels, 2);
+    EXPECT_EQ(smp.frames, 2);
+    // Differences of differences: left 1, 1 gives 1, 3; right -1, 0 gives -1, -2.
+    EXPECT_EQ(smp.pcm, Tracker::pcm16(std::vector{256, -256, 768, -512}));
+}
+
 TEST(ITDecompression, StopsAtShortOrEmptyBlocksWithWhatItHas) {
     BlockWriter block;
     block.code(1, 9).code(1, 9);
