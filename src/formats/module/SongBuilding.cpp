@@ -121,7 +121,12 @@ public:
         channels_ = std::move(channels);
         const std::vector<std::vector<KeyRun>> entries = sampleEntries(module_);
         const auto load = [&](Tracker::SampleKey key) { return loadSample(module_, entries, key); };
-        Tracker::build({project_, song, played.timeline, rec_}, {load, workDir / (module_.format + "_samples")});
+        // Key runs of one instrument, and instruments, may share a sample: it is written once.
+        const auto identity = [&](Tracker::SampleKey key) -> int64_t {
+            return entries.at(key.instrument).at(key.sample).sample;
+        };
+        Tracker::build({project_, song, played.timeline, rec_},
+                       {load, workDir / (module_.format + "_samples"), identity});
         Tracker::rewordForSource(project_, module_.words, displayName(module_.format));
         reportTally(played.tally);
         reportInstruments(song);

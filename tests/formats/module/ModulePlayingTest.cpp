@@ -1,4 +1,5 @@
 #include "formats/module/SongBuilding.h"
+#include "platform/FileSystem.h"
 #include "support/ModuleFiles.h"
 #include "support/TrackerChecks.h"
 #include "tracker/building/SamplePcm.h"
@@ -183,6 +184,18 @@ TEST(ModuleSong, GivesAChannelOfOnePanThatPan) {
 
     module.patterns[0].cells[TrackerSong::Pat::keyOf(4, 0)] = cellOf({{"pan", 0x40}});
     EXPECT_EQ(panned(), std::pair(0.5, std::string("20")));
+}
+
+TEST(ModuleSong, WritesASampleThatSeveralKeyRunsShareOnce) {
+    Module module = plainModule();
+    module.orders = {0};
+    for (int key = 60; key < TrackerSong::keyCount; ++key) module.instruments[0].keymap[key].offset = 12;
+    module.patterns[0].cells[TrackerSong::Pat::keyOf(0, 0)] = cellOf({}, 48, 0);
+    module.patterns[0].cells[TrackerSong::Pat::keyOf(0, 1)] = cellOf({}, 72, 0);
+    ASSERT_THAT(TrackerSong::sampleEntries(module)[0], SizeIs(2));
+    const Scratch work;
+    TrackerSong::build(module, "x.s3m", work.path());
+    EXPECT_THAT(listFolder(work / "s3m_samples"), SizeIs(1));
 }
 
 TEST(ModuleSong, ShapesEnvelopesIntoTheSampler) {
