@@ -1,7 +1,6 @@
 #include "pipeline/Detection.h"
 
 #include "base/Collections.h"
-#include "base/Text.h"
 #include "formats/med/MedFile.h"
 #include "formats/mod/ModFile.h"
 #include "formats/module/Sniff.h"
@@ -12,19 +11,14 @@
 namespace trell::DAWFormats {
 namespace {
 
-// ProTracker modules are known by a tag at byte 1080, or by their name and the samples before it.
-bool namedAsMod(const Path& path) {
-    const std::string name = lowerASCII(fileName(path));
-    return name.ends_with(".mod") || name.starts_with("mod.");
-}
-
 std::optional<DAWFormat> sniff(const Path& path) {
     if (!isRegularFile(path)) return std::nullopt;
     constexpr int64_t headerBytes = 1084;
     constexpr int64_t modHeaderBytes = 66'620;
     Bytes bytes;
     try {
-        bytes = readFileStart(path, namedAsMod(path) ? modHeaderBytes : headerBytes);
+        // A module without a tag is known by its name and the samples after its header.
+        bytes = readFileStart(path, ModReader::namedAsModule(fileName(path)) ? modHeaderBytes : headerBytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -86,11 +86,14 @@ bool soundtrackerOK(ByteView bytes) {
     return largest < 64 && std::ssize(bytes) >= soundtrackerHeader + 1024 * (largest + 1);
 }
 
+bool namedAsModule(std::string_view fileName) {
+    const std::string lower = lowerASCII(fileName);
+    return lower.ends_with(".mod") || lower.starts_with("mod.");
+}
+
 bool sniff(ByteView bytes, std::string_view fileName) {
     if (bytes.size() >= headerBytes && channelsOf(bytes.subspan(tagOffset, 4)) > 0) return true;
-    const std::string lower = lowerASCII(fileName);
-    if (lower.ends_with(".mod") || lower.starts_with("mod.")) return soundtrackerOK(bytes);
-    return false;
+    return namedAsModule(fileName) && soundtrackerOK(bytes);
 }
 
 Module parse(ByteView bytes, std::string_view fileName) {

@@ -50,6 +50,9 @@ int channelsOf(ByteView tag);
 // Whether the bytes look like a module of 15 samples, which has no tag to be known by.
 bool soundtrackerOK(ByteView bytes);
 
+// Whether the file's name marks it as a module: "song.mod" or the Amiga's "mod.song", in any case.
+bool namedAsModule(std::string_view fileName);
+
 // From the first bytes of a file (1084 for the tag, up to 66620 for the Soundtracker test) and its name.
 bool sniff(ByteView bytes, std::string_view fileName);
 

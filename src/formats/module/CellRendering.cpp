@@ -4,6 +4,7 @@
 
 #include "base/Collections.h"
 #include "base/Numbers.h"
+#include "base/Text.h"
 #include "formats/module/Player.h"
 #include "tracker/model/Notation.h"
 
@@ -256,14 +257,12 @@ private:
 
     void vibrato(const Cmd& cmd, int speed, int depth) {
         if (speed < 1 || depth < 1) return;
-        const double fine = cmd.label.starts_with("U") || containsFine(cmd.label) ? 4 : 1;
+        const double fine = cmd.label.starts_with("U") || containsText(cmd.label, "fine") ? 4 : 1;
         const int speedDigit = clampToInteger(roundHalfUp(speed * s_ * 12.446 / 64), 1, 15);
         const int depthDigit = clampToInteger(roundHalfUp(depth / 16.0 / fine * 8), 1, 15);
         ecs_.push_back({"0V", hexDigit(speedDigit) + hexDigit(depthDigit)});
         tally_.count(channel_, "vibrato (" + cmd.label + "): speed and depth approximated");
     }
-
-    static bool containsFine(const std::string& label) { return label.find("fine") != std::string::npos; }
 
     void volumeTotal() {
         if (volume_ == 0) return;
