@@ -4,7 +4,10 @@
 
 #include "formats/elektron/ElektronReader.h"
 #include "formats/logic/read/LogicReader.h"
+#include "formats/med/MEDReader.h"
 #include "formats/midi/MIDIFile.h"
+#include "formats/mod/ModReader.h"
+#include "formats/module/ModuleReader.h"
 #include "formats/polyend/PolyendReader.h"
 #include "formats/renoise/RenoiseReader.h"
 
@@ -48,22 +51,27 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::mod,
             .extensions = {"mod"},
+            .read = [](const ReadRequest& request) { return ModReader::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::med,
             .extensions = {"med", "mmd0", "mmd1", "mmd2", "mmd3"},
+            .read = [](const ReadRequest& request) { return MEDReader::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::xm,
             .extensions = {"xm"},
+            .read = [](const ReadRequest& request) { return TrackerSong::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::it,
             .extensions = {"it"},
+            .read = [](const ReadRequest& request) { return TrackerSong::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::s3m,
             .extensions = {"s3m"},
+            .read = [](const ReadRequest& request) { return TrackerSong::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::polyend,
