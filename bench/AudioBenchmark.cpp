@@ -1,6 +1,3 @@
-#include <cmath>
-#include <fstream>
-
 #include "Benchmark.h"
 #include "audio/AudioIO.h"
 #include "audio/Flac.h"
@@ -15,23 +12,6 @@ Path stereoNoise(const Path& file, int seconds) {
              std::to_string(seconds), file},
             file, 1);
     return file;
-}
-
-double statusMegabytes(std::string_view field) {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word && word != field) continue;
-    double kilobytes = NAN;
-    status >> kilobytes;
-    return kilobytes / 1024;
-}
-
-// How far the work raises this process's memory at its peak.
-double peakMegabytesOf(const std::function<void()>& work) {
-    std::ofstream("/proc/self/clear_refs") << 5;  // forgets the peak so far
-    const double before = statusMegabytes("VmRSS:");
-    work();
-    return statusMegabytes("VmHWM:") - before;
 }
 
 const Benchmark audio("audio", [] {

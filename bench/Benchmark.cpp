@@ -1,8 +1,11 @@
 #include "Benchmark.h"
 
 #include <fmt/core.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <limits>
 #include <map>
 
@@ -12,6 +15,10 @@ namespace trell {
 namespace {
 
 bool allGoalsMet = true;
+std::string running;       // the benchmark whose rows are printed
+double peakMegabytes = 0;  // of our work since the last row: in this process, or in the tool that it ran
+
+constexpr std::string_view rowLayout = "{:<12} {:<74} {:>8} {:>13} {:>8}{}\n";
 
 std::map<std::string, std::function<void()>>& benchmarks() {
     static std::map<std::string, std::function<void()>> registered;
@@ -19,9 +26,20 @@ std::map<std::string, std::function<void()>>& benchmarks() {
 }
 
 void report(const std::string& what, double measured, std::string_view relation, double goal, bool met) {
-    fmt::print("  {:<72} {:>8.2f}  {} {:g}{}\n", what, measured, relation, goal, met ? "" : "  MISSED");
+    fmt::print(fmt::runtime(rowLayout), running, what, fmt::format("{:.2f}", measured),
+               fmt::format("{} {:g}", relation, goal), fmt::format("{:.0f}", peakMegabytes), met ? "" : "  MISSED");
     std::fflush(stdout);
     allGoalsMet &= met;
+    peakMegabytes = 0;
+}
+
+double statusMegabytes(std::string_view field) {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word && word != field) continue;
+    double kilobytes = NAN;
+    status >> kilobytes;
+    return kilobytes / 1024;
 }
 
 }  // namespace
@@ -36,12 +54,24 @@ void reportAtLeast(const std::string& what, double measured, double goal) {
     report(what, measured, "at least", goal, measured >= goal);
 }
 
+double peakMegabytesOf(const std::function<void()>& work) {
+    malloc_trim(0);  // so that memory freed earlier, and used again by the work, counts for it
+    std::ofstream("/proc/self/clear_refs") << 5;  // forgets the peak so far
+    const double before = statusMegabytes("VmRSS:");
+    work();
+    const double raised = statusMegabytes("VmHWM:") - before;
+    peakMegabytes = std::max(peakMegabytes, raised);
+    return raised;
+}
+
 double bestSeconds(const std::function<void()>& work, int runs) {
     double best = std::numeric_limits<double>::infinity();
     for (int run = 0; run < runs; ++run) {
-        const double start = secondsNow();
-        work();
-        best = std::min(best, secondsNow() - start);
+        peakMegabytesOf([&] {
+            const double start = secondsNow();
+            work();
+            best = std::min(best, secondsNow() - start);
+        });
     }
     return best;
 }
@@ -57,7 +87,9 @@ ProgramResult bestRun(const std::vector<std::string>& command, const Path& outpu
 }
 
 ProgramResult bestConversion(const Path& input, const Path& output, int runs) {
-    return bestRun({trellProgram(), input, output}, output, runs);
+    ProgramResult best = bestRun({trellProgram(), input, output}, output, runs);
+    peakMegabytes = std::max(peakMegabytes, best.peakMegabytes);
+    return best;
 }
 
 }  // namespace trell
@@ -65,10 +97,12 @@ ProgramResult bestConversion(const Path& input, const Path& output, int runs) {
 int main(int argc, char** argv) {
     using namespace trell;
     const std::vector<std::string> words(argv + 1, argv + argc);
+    fmt::print(fmt::runtime(rowLayout), "benchmark", "figure", "measured", "goal", "peak MB", "");
     for (const auto& benchmark : benchmarks()) {
         const auto isNamed = [&](const std::string& word) { return containsText(benchmark.first, word); };
         if (!words.empty() && std::ranges::none_of(words, isNamed)) continue;
-        fmt::print("{}\n", benchmark.first);
+        running = benchmark.first;
+        peakMegabytes = 0;
         benchmark.second();
     }
     return allGoalsMet ? 0 : 1;

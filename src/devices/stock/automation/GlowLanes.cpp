@@ -17,10 +17,13 @@ const LogicLane& glowEntry(size_t slot) { return *logicEntry(LogicKey::chromaGlo
 template <class Law>
 Points combine(const Points& drive, const Points& output, double outputSetting, Law law) {
     const std::vector<double> times = jointTimes({drive, output}, crossings(drive, glowOverallStep));
+    SideWalk knobs(drive, std::nullopt);
+    SideWalk levels(output, output.empty() ? std::optional(outputSetting) : std::nullopt);
     Points points;
+    points.reserve(times.size());
     for (const double time : times) {
-        const Side knob = side(drive, std::nullopt, time);
-        const Side level = side(output, output.empty() ? std::optional(outputSetting) : std::nullopt, time);
+        const Side knob = knobs.at(time);
+        const Side level = levels.at(time);
         const double after = law(knob.after, level.after);
         const double before = law(knob.before, level.before);
         if (!points.empty() && differs(before, after)) points.push_back({time, before});

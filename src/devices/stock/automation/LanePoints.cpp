@@ -22,6 +22,20 @@ double lineAt(const AutoPoint& from, const AutoPoint& to, double time) {
     return from.value + (time - from.time) * (to.value - from.value) / (to.time - from.time);
 }
 
+// `at` to `later` are the points at `time`.
+Side sideBetween(const Points& points, std::optional<double> defaultValue, double time, Points::const_iterator at,
+                 Points::const_iterator later) {
+    if (points.empty()) return {defaultValue.value_or(0), defaultValue.value_or(0), true};
+    double before = defaultValue.value_or(points.front().value);
+    if (at != points.begin()) {
+        const AutoPoint& earlier = at[-1];
+        before = earlier.hold || at == points.end() ? earlier.value : lineAt(earlier, *at, time);
+    }
+    return {.before = before,
+            .after = at == later ? before : later[-1].value,
+            .step = later == points.begin() || later == points.end() || later[-1].hold};
+}
+
 }  // namespace
 
 Points plain(const Automation& lane) {
@@ -51,21 +65,24 @@ bool samePoints(const Automation& a, const Automation& b) {
 }
 
 Side side(const Points& points, std::optional<double> defaultValue, double time) {
-    if (points.empty()) return {defaultValue.value_or(0), defaultValue.value_or(0), true};
     const auto [at, later] = std::ranges::equal_range(points, time, {}, &AutoPoint::time);
+    return sideBetween(points, defaultValue, time, at, later);
+}
 
-    double before = defaultValue.value_or(points.front().value);
-    if (at != points.begin()) {
-        const AutoPoint& earlier = at[-1];
-        before = earlier.hold || at == points.end() ? earlier.value : lineAt(earlier, *at, time);
-    }
-    return {.before = before,
-            .after = at == later ? before : later[-1].value,
-            .step = later == points.begin() || later == points.end() || later[-1].hold};
+Side SideWalk::at(double time) {
+    while (at_ < points_.size() && points_[at_].time < time) ++at_;
+    size_t later = at_;
+    while (later < points_.size() && !(time < points_[later].time)) ++later;
+    const auto begin = points_.begin();
+    return sideBetween(points_, default_, time, begin + static_cast<ptrdiff_t>(at_),
+                       begin + static_cast<ptrdiff_t>(later));
 }
 
 std::vector<double> jointTimes(std::initializer_list<std::span<const AutoPoint>> lanes, std::vector<double> extra) {
     std::vector<double> times = std::move(extra);
+    size_t count = times.size();
+    for (const auto lane : lanes) count += lane.size();
+    times.reserve(count);
     for (const auto lane : lanes) {
         for (const AutoPoint& point : lane) times.push_back(point.time);
     }
@@ -90,6 +107,7 @@ std::vector<double> crossings(const Points& points, double step) {
 
 Points splitAt(const Points& points, const std::vector<double>& levels) {
     Points split;
+    split.reserve(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
         split.push_back(points[i]);
         if (i + 1 == points.size() || !isRamp(points[i], points[i + 1])) continue;

@@ -34,6 +34,18 @@ struct Side {
 // A lane's value just before a time and at it.
 Side side(const Points& points, std::optional<double> defaultValue, double time);
 
+// The same at times that never decrease, each found from where the last one was: one pass over the lane in all.
+class SideWalk {
+public:
+    SideWalk(const Points& points, std::optional<double> defaultValue) : points_(points), default_(defaultValue) {}
+    Side at(double time);
+
+private:
+    const Points& points_;
+    std::optional<double> default_;
+    size_t at_ = 0;  // the first point at or after the last time asked
+};
+
 // The times of all the points and the extra ones: ascending, each once.
 std::vector<double> jointTimes(std::initializer_list<std::span<const AutoPoint>> lanes, std::vector<double> extra = {});
 
