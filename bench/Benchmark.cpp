@@ -66,13 +66,14 @@ double peakMegabytesOf(const std::function<void()>& work) {
 
 double bestSeconds(const std::function<void()>& work, int runs) {
     double best = std::numeric_limits<double>::infinity();
-    for (int run = 0; run < runs; ++run) {
-        peakMegabytesOf([&] {
-            const double start = secondsNow();
-            work();
-            best = std::min(best, secondsNow() - start);
-        });
-    }
+    const auto timed = [&] {
+        const double start = secondsNow();
+        work();
+        best = std::min(best, secondsNow() - start);
+    };
+    // Measuring memory gives the freed memory back to the system, which the next run would pay for again.
+    peakMegabytesOf(timed);
+    for (int run = 1; run < runs; ++run) timed();
     return best;
 }
 

@@ -35,11 +35,12 @@ struct AutomatedDevice {
 
 void reportGrowth(const std::string& what, const Stock& stock, const std::vector<Wobble>& wobbles,
                   const std::function<void(const AutomatedDevice&)>& convert) {
-    const auto seconds = [&](int pointCount) {
+    // The shorter work is timed more often, so that a busy machine disturbs both figures alike.
+    const auto seconds = [&](int pointCount, int runs) {
         const AutomatedDevice device(stock, wobbles, pointCount);
-        return bestSeconds([&] { convert(device); });
+        return bestSeconds([&] { convert(device); }, runs);
     };
-    reportAtMost(what + ", 100,000 points: time against 10,000", seconds(100'000) / seconds(10'000), 15);
+    reportAtMost(what + ", 100,000 points: time against 10,000", seconds(100'000, 3) / seconds(10'000, 10), 15);
 }
 
 const Benchmark stockLanes("stock-lanes", [] {

@@ -89,8 +89,9 @@ TEST(LiveLanes, ASweepPlaysTheSameOnEitherSide) {
     const auto read =
         liveReader(*straight, filter, {"AutoFilter2", "Filter_Frequency", [](auto) { return 0.0; }, 48000});
     ASSERT_THAT(read, SizeIs(1));
+    SideWalk sides(logarithms, {});
     for (double beat = 0; beat <= 4; beat += 0.1) {
-        EXPECT_NEAR(std::exp(side(logarithms, {}, beat).after), straight->valueAt(beat), 110) << beat;
+        EXPECT_NEAR(std::exp(sides.at(beat).after), straight->valueAt(beat), 110) << beat;
         EXPECT_NEAR(read[0]->valueAt(beat), 100 * std::pow(100, beat / 4), 110) << beat;
     }
 }

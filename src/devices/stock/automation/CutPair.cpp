@@ -12,6 +12,7 @@ class CutPlayer {
 public:
     CutPlayer(const Cut& highCut, const Cut& lowCut, Coupling coupling)
         : lanes_{&highCut.points, &lowCut.points},
+          walks_{SideWalk(highCut.points, std::nullopt), SideWalk(lowCut.points, std::nullopt)},
           now_{highCut.setting, lowCut.setting},
           push_(coupling == Coupling::push) {}
 
@@ -53,19 +54,22 @@ private:
         if (push_ && now_[high] < now_[low]) now_ = {value, value};
     }
 
+    // Each cut's lane is asked at times that never decrease.
+    Side sideOf(size_t cut, double time) { return walks_[cut].at(time); }
+
     // Of two cuts that jump across each other, the later in `order` wins.
     void jump(double time, std::array<size_t, 2> order) {
         for (const size_t cut : order) {
             if (!hasBegun(cut, time)) continue;
-            const Side at = side(*lanes_[cut], std::nullopt, time);
+            const Side at = sideOf(cut, time);
             if (time == lanes_[cut]->front().time || differs(at.before, at.after)) set(cut, at.after);
         }
     }
 
-    std::optional<Ramp> rampOf(size_t cut, double time, double next) const {
+    std::optional<Ramp> rampOf(size_t cut, double time, double next) {
         if (!hasBegun(cut, time)) return std::nullopt;
-        const Side at = side(*lanes_[cut], std::nullopt, time);
-        const double end = side(*lanes_[cut], std::nullopt, next).before;
+        const Side at = sideOf(cut, time);
+        const double end = sideOf(cut, next).before;
         if (at.step || !differs(end, at.after)) return std::nullopt;
         return Ramp{at.after, end};
     }
@@ -120,6 +124,7 @@ private:
     }
 
     std::array<const Points*, 2> lanes_;
+    std::array<SideWalk, 2> walks_;
     Values now_;
     bool push_;
     std::array<Points, 2> played_;
@@ -151,10 +156,12 @@ void addLowerStretch(Points& points, const Sides& at, const Sides& next) {
 AutomationPtr capLane(const Automation& low, const Automation& high) {
     const Points lowPoints = plain(low);
     const Points highPoints = plain(high);
+    const std::vector<double> times = jointTimes({lowPoints, highPoints});
+    SideWalk lows(lowPoints, low.defaultValue);
+    SideWalk highs(highPoints, high.defaultValue);
     std::vector<Sides> sides;
-    for (const double time : jointTimes({lowPoints, highPoints})) {
-        sides.push_back({time, side(lowPoints, low.defaultValue, time), side(highPoints, high.defaultValue, time)});
-    }
+    sides.reserve(times.size());
+    for (const double time : times) sides.push_back({time, lows.at(time), highs.at(time)});
     const auto isAbove = [](const Sides& at) {
         return exceeds(at.low.before, at.high.before) || exceeds(at.low.after, at.high.after);
     };
@@ -182,9 +189,11 @@ PlayedCuts playedCuts(const Cut& high, const Cut& low, Coupling coupling) {
 
 bool sameLine(const Points& a, const Points& b) {
     const auto apart = [](double x, double y) { return std::abs(x - y) > std::max(std::abs(y), 1.0) * 0.065; };
+    SideWalk firsts(a, std::nullopt);
+    SideWalk seconds(b, std::nullopt);
     return std::ranges::none_of(jointTimes({a, b}), [&](double time) {
-        const Side first = side(a, std::nullopt, time);
-        const Side second = side(b, std::nullopt, time);
+        const Side first = firsts.at(time);
+        const Side second = seconds.at(time);
         return apart(first.before, second.before) || apart(first.after, second.after);
     });
 }

@@ -22,20 +22,6 @@ double lineAt(const AutoPoint& from, const AutoPoint& to, double time) {
     return from.value + (time - from.time) * (to.value - from.value) / (to.time - from.time);
 }
 
-// `at` to `later` are the points at `time`.
-Side sideBetween(const Points& points, std::optional<double> defaultValue, double time, Points::const_iterator at,
-                 Points::const_iterator later) {
-    if (points.empty()) return {defaultValue.value_or(0), defaultValue.value_or(0), true};
-    double before = defaultValue.value_or(points.front().value);
-    if (at != points.begin()) {
-        const AutoPoint& earlier = at[-1];
-        before = earlier.hold || at == points.end() ? earlier.value : lineAt(earlier, *at, time);
-    }
-    return {.before = before,
-            .after = at == later ? before : later[-1].value,
-            .step = later == points.begin() || later == points.end() || later[-1].hold};
-}
-
 }  // namespace
 
 Points plain(const Automation& lane) {
@@ -64,18 +50,20 @@ bool samePoints(const Automation& a, const Automation& b) {
     });
 }
 
-Side side(const Points& points, std::optional<double> defaultValue, double time) {
-    const auto [at, later] = std::ranges::equal_range(points, time, {}, &AutoPoint::time);
-    return sideBetween(points, defaultValue, time, at, later);
-}
-
 Side SideWalk::at(double time) {
+    if (points_.empty()) return {default_.value_or(0), default_.value_or(0), true};
     while (at_ < points_.size() && points_[at_].time < time) ++at_;
     size_t later = at_;
     while (later < points_.size() && !(time < points_[later].time)) ++later;
-    const auto begin = points_.begin();
-    return sideBetween(points_, default_, time, begin + static_cast<ptrdiff_t>(at_),
-                       begin + static_cast<ptrdiff_t>(later));
+
+    double before = default_.value_or(points_.front().value);
+    if (at_ > 0) {
+        const AutoPoint& earlier = points_[at_ - 1];
+        before = earlier.hold || at_ == points_.size() ? earlier.value : lineAt(earlier, points_[at_], time);
+    }
+    return {.before = before,
+            .after = at_ == later ? before : points_[later - 1].value,
+            .step = later == 0 || later == points_.size() || points_[later - 1].hold};
 }
 
 std::vector<double> jointTimes(std::initializer_list<std::span<const AutoPoint>> lanes, std::vector<double> extra) {

@@ -31,10 +31,8 @@ struct Side {
     double after;
     bool step;  // the value holds from here on
 };
-// A lane's value just before a time and at it.
-Side side(const Points& points, std::optional<double> defaultValue, double time);
-
-// The same at times that never decrease, each found from where the last one was: one pass over the lane in all.
+// A lane's values just before times and at them, for times that never decrease: each is found from where the last
+// one was, so that asking at every point of a lane takes one pass over it.
 class SideWalk {
 public:
     SideWalk(const Points& points, std::optional<double> defaultValue) : points_(points), default_(defaultValue) {}
