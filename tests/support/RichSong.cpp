@@ -124,6 +124,22 @@ Project richSong(const Path& folder) {
         lane({AutoKind::mute}, {{.time = 0, .value = 1, .hold = true}, {.time = 2, .value = 0, .hold = true}})};
     beat->channel->sends = {{reverb, 0.25, SendMode::post}};
 
+    // A sampler of two samples.
+    const TrackPtr bass = track("Bass", TrackKind::instrument, "#AA00AA");
+    PluginPtr sampler = plugin("Sampler", PluginFormat::native, PluginRole::instrument);
+    sampler->pluginID = "tavrin:sampler";
+    sampler->sampler = std::make_shared<Sampler>(loop);
+    sampler->sampler->rootKey = 48;
+    sampler->sampler->keyHi = 59;
+    sampler->sampler->release = 0.25;
+    sampler->sampler->zones.push_back(std::make_shared<SampleZone>(hit));
+    sampler->sampler->zones.back()->keyLo = 60;
+    sampler->sampler->zones.back()->rootKey = 72;
+    bass->channel->plugins = {sampler};
+    bass->channel->solo = true;
+    bass->midiClips.push_back(std::make_shared<MidiClip>(0, 4, "Bass line"));
+    bass->midiClips.back()->notes = {{0, 1, 48, 100}, {2, 1, 72, 100}};
+
     // A drum machine: a group of pad tracks, and an external instrument.
     const TrackPtr drums = track("Drums", TrackKind::group);
     drums->stack = StackKind::summing;
@@ -133,6 +149,11 @@ Project richSong(const Path& folder) {
         pad->drumPad = DrumPad{.note = note, .play = 60, .choke = note == 38 ? 1 : 0, .logicIndex = note - 36};
         pad->midiClips.push_back(std::make_shared<MidiClip>(0, 4));
         pad->midiClips.back()->notes = {{0, 0.25, 60, 100}};
+        PluginPtr kit = plugin("Sampler", PluginFormat::native, PluginRole::instrument);
+        kit->pluginID = "tavrin:sampler";
+        kit->sampler = std::make_shared<Sampler>(hit);
+        kit->sampler->rootKey = 60;
+        pad->channel->plugins = {kit};
         drums->children.push_back(pad);
     }
     const TrackPtr hardware = track("Hardware", TrackKind::instrument);
@@ -156,7 +177,7 @@ Project richSong(const Path& folder) {
         lane({AutoKind::volume},
              {{.time = 0, .value = 0.5, .curve = BezierCurve{0.25, 0.1, 0.75, 0.9}}, {.time = 8, .value = 1}})};
 
-    song.tracks = {keys, beat, drums, reverb};
+    song.tracks = {keys, beat, bass, drums, reverb};
     return song;
 }
 

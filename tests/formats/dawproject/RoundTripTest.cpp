@@ -23,7 +23,10 @@ TEST(DAWprojectRoundTrip, RichSongComesBackEqualForEveryTarget) {
         Project song = richSong(scratch / "media");
         const std::string expected = songText(song);
         const Path file = scratch / "Rich.dawproject";
-        DAWprojectWriter::write(song, file, scratch.path(), writerOptions(target));
+        const Counts written = DAWprojectWriter::write(song, file, scratch.path(), writerOptions(target));
+        EXPECT_EQ(written.at("samplers"), 3);
+        EXPECT_EQ(written.contains("sampler_audio_tracks"), target == ConversionTarget::bitwig);
+        EXPECT_EQ(written.at("extensions"), target == ConversionTarget::bitwig ? 6 : 5);
         createFolders(scratch / "work");
         const Project back = DAWprojectReader::read(file, scratch / "work");
         EXPECT_EQ(songText(back), expected);

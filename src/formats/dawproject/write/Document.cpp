@@ -48,6 +48,9 @@ Counts Writer::run(const Path& output) {
          {"audio_clips", "midi_clips", "notes", "plugins_with_state", "automation_lanes", "automation_points"})
         counts_[key] = 0;
     for (const TrackPtr& track : song_.allTracks()) channelOwners_.try_emplace(track->channel->serial(), track->name);
+    planSamplerAudio();
+    for (const auto& [source, companion] : samplerAudio_)
+        channelOwners_.try_emplace(companion->channel->serial(), companion->name);
     head();
     for (const TrackPtr& track : song_.tracks) emitSA(track);
     addReturns();

@@ -41,6 +41,7 @@ public:
 private:
     // Document and structure
     void prepareLanes();
+    void planSamplerAudio();
     void head();
     void emitSA(const TrackPtr& track);
     std::string emit(XmlElement parent, const TrackPtr& track, const std::string& destination, bool companion,
