@@ -44,8 +44,7 @@ Media Writer::mediaFor(const Path& file) {
     std::string name = fileName(file);
     if (ext == "caf" || ext == "mp3" || ext == "m4a" || ext == "aac") {
         stored = workDir_ / fmt::format("dp-{}-{}.wav", mediaCache_.size(), entryName(fileStem(file)));
-        const auto info = AudioIO::probe(file);
-        AudioIO::renderWAV(file, stored, {.rate = info ? std::optional(info->sampleRate) : std::nullopt}, 24);
+        AudioIO::renderWAV(file, stored, {}, 24);
         name = fileStem(file) + ".wav";
     }
     const auto info = AudioIO::probe(stored);
