@@ -252,6 +252,57 @@ TEST(DAWprojectReader, WhatCannotBeReadIsTold) {
     EXPECT_FALSE(song.ext.contains("au_twins/x"));
 }
 
+TEST(DAWprojectReader, RecordsPutBackOnlyWhatStillMatches) {
+    const std::string structure =
+        "<Structure><Track id=\"g\" contentType=\"tracks\"><Channel id=\"cg\"/>"
+        "<Track id=\"p\" contentType=\"notes\"><Channel id=\"cp\"><Devices>"
+        "<Vst3Plugin deviceID=\"CID\" deviceName=\"Twin\" id=\"d1\"><State path=\"plugins/d1.vstpreset\"/></Vst3Plugin>"
+        "<Vst3Plugin deviceID=\"CID\" deviceName=\"Twin\" id=\"d2\"><State path=\"plugins/d1.vstpreset\"/></Vst3Plugin>"
+        "<Vst3Plugin deviceID=\"OTHER\" deviceName=\"Twin\" id=\"d3\"/>"
+        "<Compressor deviceName=\"Comp\" id=\"d4\"/><Device deviceName=\"Verb\" id=\"d5\"/>"
+        "</Devices></Channel></Track></Track>" +
+        track("t", "notes") + "</Structure>" +
+        lanes("t", "<Points id=\"l1\" unit=\"normalized\"><Target expression=\"pitchBend\" channel=\"0\"/>"
+                   "<RealPoint time=\"0\" value=\"0.5\"/></Points>");
+    const std::string twin = R"({"au_id":"aufx:Echo:Ecos","name":"Echo","vst3_id":"CID","state":"extensions/au_twins/)";
+    Archive archive;
+    const Project song = archive.read(
+        structure,
+        {{"plugins/d1.vstpreset", "vst3"},
+         {"extensions/au_twins/d1-Echo.aupreset", "au state"},
+         {"extensions/au_twins.json", R"({"devices":{"d1":)" + twin + R"(d1-Echo.aupreset"},"d2":)" + twin +
+                                          R"(gone.aupreset"},"d3":)" + twin + R"(x"}},"version":1})"},
+         {"extensions/stock_devices.json",
+          R"({"devices":{"d4":{"kind":"gate","params":{},"source":""},"d5":{"kind":"reverb","params":{},"source":"s"}},)"
+          R"("version":1})"},
+         {"extensions/drum_pads.json",
+          R"({"tracks":{"p":{"choke":0,"logic_index":0,"note":0,"play":60},"t":{"choke":0,"logic_index":0,"note":36,)"
+          R"("play":60}},"version":1})"},
+         {"extensions/lane_originals.json",
+          R"({"lanes":{"l1":{"default":null,"n":2,"points":[]}},"lifted":{},"version":1})"},
+         {"extensions/send_routes.json", R"([1])"},
+         {"extensions/other.json", R"({"kept":true})"}});
+    const std::vector<PluginPtr>& devices = song.tracks.at(0)->children.at(0)->channel->plugins;
+    ASSERT_EQ(devices.size(), 5u);
+    EXPECT_EQ(devices[0]->format, PluginFormat::au);
+    EXPECT_EQ(devices[0]->name, "Echo");
+    EXPECT_EQ(devices[0]->state, toBytes("au state"));
+    EXPECT_EQ(devices[0]->stateExt, ".aupreset");
+    // An Audio Unit without its settings would be worse than the VST3 that has them.
+    EXPECT_EQ(devices[1]->format, PluginFormat::vst3);
+    EXPECT_EQ(devices[1]->state, toBytes("vst3"));
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("could not be restored")));
+    EXPECT_EQ(devices[2]->format, PluginFormat::vst3);
+    EXPECT_EQ(devices[3]->stock->kind, "compressor");
+    EXPECT_EQ(devices[4]->stock->kind, "reverb");
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 VST3 plug-ins restored as the Audio Units")));
+    EXPECT_FALSE(song.tracks.at(0)->children.at(0)->drumPad);
+    EXPECT_FALSE(song.tracks.at(1)->drumPad);
+    EXPECT_EQ(song.tracks.at(1)->channel->automation.at(0)->points.size(), 1u);
+    EXPECT_EQ(song.ext.size(), 1u);
+    EXPECT_TRUE(song.ext.contains("other"));
+}
+
 TEST(DAWprojectReader, DamagedArchivesFail) {
     Archive archive;
     const Path notZip = archive.scratch().write("bad.dawproject", "not a zip");
