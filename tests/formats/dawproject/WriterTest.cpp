@@ -190,16 +190,18 @@ TEST(DAWprojectWriter, AudioClipsArePlainBoxedOrWarped) {
     beat->audioClips.back()->followsTempo = true;
     beat->audioClips.back()->gain = 0.5;
     beat->audioClips.back()->automation.push_back(makeLane(AutoKind::volume, {{0, 1}}));
+    beat->audioClips.push_back(std::make_shared<AudioClip>(3, 1, writeSineWav(media / "x..y\\z\x01.wav", 1)));
     const Written out(song);
     const std::vector<XmlElement> clips = out.root().descendants("Clips").at(0).all("Clip");
-    ASSERT_EQ(clips.size(), 3u);
+    ASSERT_EQ(clips.size(), 4u);
     EXPECT_THAT(childNames(clips[0]), ElementsAre("Audio"));
     EXPECT_EQ(clips[0].attr("playStart"), "0");
     EXPECT_EQ(clips[1].attr("playStart"), "0");
     EXPECT_EQ(clips[1].child("Clips/Clip").attr("playStart"), "0.5");
     EXPECT_EQ(clips[2].child("Warps/Audio").attr("algorithm"), "stretch");
     EXPECT_THAT(out.names, Contains("audio/Hit.wav"));
-    EXPECT_EQ(out.counts.at("audio_files"), 1);
+    EXPECT_THAT(out.names, Contains("audio/x._y_z_.wav"));
+    EXPECT_EQ(out.counts.at("audio_files"), 2);
     EXPECT_THAT(song.warnings, Contains(HasSubstr("1 automation lanes inside audio clips not written")));
     EXPECT_THAT(song.warnings, Contains(HasSubstr("1 audio clips with a clip gain other than 0 dB")));
 
