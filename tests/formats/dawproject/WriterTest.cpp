@@ -7,6 +7,7 @@
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/dawproject/write/Writer.h"
 #include "platform/Xml.h"
+#include "support/Plugins.h"
 #include "support/Scratch.h"
 #include "support/Songs.h"
 #include "support/Sounds.h"
@@ -227,6 +228,39 @@ TEST(DAWprojectWriter, SamplerWithoutItsSampleIsLeftOutAndTold) {
     ASSERT_EQ(song.todo.size(), 1u);
     EXPECT_EQ(song.todo[0]->track, "Keys");
     EXPECT_EQ(song.todo[0]->what, "gone.wav");
+}
+
+TEST(DAWprojectWriter, AudioUnitsWithATwinAreWrittenAsItAndComeBack) {
+    InstalledPlugins plugins;
+    plugins.addAU({"aufx:Echo:Ecos", "Echoes: Space Echo"});
+    plugins.addVST3("Space Echo", {{classID('E'), "Space Echo", "Echoes", "Fx"}});
+    Project song;
+    const TrackPtr lead = addTrack(song, "Lead");
+    const PluginPtr unit = addAU(*lead->channel, "Space Echo", "aufx:Echo:Ecos", PluginRole::audioFX);
+    unit->vendor = "Echoes";
+    unit->state = Bytes{1, 2, 3};
+    unit->stateExt = ".aupreset";
+    AutoTarget mix{.kind = AutoKind::pluginParam, .plugin = unit, .paramID = "3", .paramName = "Mix"};
+    lead->channel->automation.push_back(std::make_shared<Automation>(mix, std::vector<AutoPoint>{{0, 0.5}}));
+    const Written out(song, {.preferVST3 = true});
+    const XmlElement device = out.root().child("Structure/Track/Channel/Devices").kids().at(0);
+    EXPECT_EQ(device.name(), "Vst3Plugin");
+    EXPECT_EQ(device.attr("deviceID"), classID('E'));
+    EXPECT_FALSE(device.child("Parameters"));
+    EXPECT_THAT(out.names, Contains("extensions/au_twins/id10-Space_Echo.aupreset"));
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("plug-in 'Space Echo' on 'Lead' written as its VST3")));
+    EXPECT_EQ(out.counts.at("vst3_twins"), 1);
+
+    Scratch work;
+    const Project back = DAWprojectReader::read(out.file, work.path());
+    const Channel& channel = *back.tracks.at(0)->channel;
+    const Plugin& restored = *channel.plugins.at(0);
+    EXPECT_EQ(restored.format, PluginFormat::au);
+    EXPECT_EQ(restored.pluginID, "aufx:Echo:Ecos");
+    EXPECT_EQ(restored.state, unit->state);
+    ASSERT_EQ(channel.automation.size(), 1u);
+    EXPECT_EQ(channel.automation[0]->target.paramID, "3");
+    EXPECT_EQ(channel.automation[0]->target.plugin.lock(), channel.plugins.at(0));
 }
 
 TEST(DAWprojectWriter, NamesWithControlCharactersStayWellFormed) {
