@@ -166,6 +166,7 @@ TEST(DAWprojectWriter, LaneValuesAreEncodedForTheirTarget) {
     lead->channel->automation.push_back(makeLane(AutoKind::pitchBend, {{0, 8191}, {1, -8192}}));
     lead->channel->automation.push_back(makeLane(AutoKind::tempo, {{0, 120}}));
     const MidiClipPtr clip = addMidiClip(*lead, 0, 1, {{0, 1, 60, 100, 0, 64}});
+    lead->slots.emplace(0, Clip(clip));
     const Written out(song);
     std::vector<std::string> values;
     for (const XmlElement& point : out.root().descendants("Points")) {
@@ -177,6 +178,7 @@ TEST(DAWprojectWriter, LaneValuesAreEncodedForTheirTarget) {
     EXPECT_EQ(note.attr("vel"), "0.787402");
     EXPECT_EQ(note.attr("rel"), "0.503937");
     EXPECT_THAT(song.warnings, Contains(HasSubstr("1 automation lanes not written")));
+    EXPECT_THAT(song.warnings, Contains("1 launcher clips not written: their slots belong to no scene"));
 }
 
 TEST(DAWprojectWriter, AudioClipsArePlainBoxedOrWarped) {
