@@ -249,6 +249,10 @@ void Writer::device(XmlElement list, const Channel& channel, PluginPtr plugin) {
         ++counts_["stock_devices"];
     }
     if (plugin->external) records_.external[deviceID] = ExternalInst::extEntry(*plugin->external);
+    if (!plugin->chains.empty()) {
+        song_.warnings.push_back(fmt::format("rack '{}' on '{}' written without the {} chains inside it", plugin->name,
+                                             trackNameOf(channel), plugin->chains.size()));
+    }
 }
 
 std::optional<std::string> Writer::writeTwin(const Plugin& plugin, const Channel& channel, const VST3Twins::Twin& twin,
