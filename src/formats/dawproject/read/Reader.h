@@ -42,8 +42,8 @@ struct ClipContext {
     int depth = 0;
 };
 
-// What a clip decided for the audio inside it.
-struct AudioContext;
+struct ClipFacts;
+struct RawNote;
 
 class R {
 public:
@@ -84,7 +84,16 @@ private:
     // Time line
     void walk(XmlElement lanes, std::optional<std::string> track, std::string unit, bool points, int depth);
     void clip(XmlElement element, const ClipContext& context);
-    void audio(XmlElement element, const AudioContext& context);
+    // None for a clip outside the window of the clip around it.
+    std::optional<ClipFacts> clipFacts(XmlElement element, const ClipContext& context);
+    static std::vector<XmlElement> clipContent(XmlElement element);
+    MidiClipPtr notesClip(XmlElement notes, const ClipFacts& facts);
+    std::vector<RawNote> unrolled(const std::vector<RawNote>& notes, double length, double playStart,
+                                  std::pair<double, double> loop);
+    void putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip);
+    void nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context);
+    void clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& facts);
+    void audio(XmlElement element, const ClipFacts& facts, XmlElement fades);
     std::optional<Path> mediaFile(XmlElement file);
     void pointsLane(XmlElement points, const std::string& unit, const std::optional<std::string>& track);
     AutomationPtr exprLane(XmlElement points, const TempoMap* tempo);
