@@ -197,81 +197,84 @@ void Writer::routeOutputs() {
 }
 
 void Writer::writeSends() {
-    int converted = 0, keptPre = 0, aboveUnity = 0;
-    for (const auto& [element, channel] : channels_) {
-        const auto destinationOf = [&](const Track& target) -> std::optional<std::string> {
-            const auto helper = addedReturns_.find(target.serial());
-            const Track& written = helper != addedReturns_.end() ? *helper->second : target;
-            const auto found = channelIDs_.find(written.serial());
-            return found != channelIDs_.end() ? std::optional(found->second) : std::nullopt;
-        };
-        std::vector<std::pair<TrackPtr, AutomationPtr>> extra;
-        for (const AutomationPtr& lane : channel->automation) {
-            if (lane->target.kind != AutoKind::send) continue;
-            const TrackPtr target = lane->target.send.lock();
-            if (!target || !channelIDs_.contains(target->serial())) continue;
-            const auto sendsThere = [&](const Send& send) { return send.target.lock() == target; };
-            const auto listed = [&](const auto& pair) { return pair.first == target; };
-            if (std::ranges::any_of(channel->sends, sendsThere) || std::ranges::any_of(extra, listed)) continue;
-            extra.emplace_back(target, lane);
-        }
-        if (channel->sends.empty() && extra.empty()) continue;
-        const auto faderLane = [](const AutomationPtr& lane) {
-            return lane->target.kind == AutoKind::volume || lane->target.kind == AutoKind::mute;
-        };
-        const bool staticFader =
-            channel->volume > 0 && !channel->mute && std::ranges::none_of(channel->automation, faderLane);
-        const XmlElement sends = element.insertBefore("Sends", element.child("Volume"));
-        std::set<Serial> seen;
-        const auto writeSend = [&](const TrackPtr& target, const std::string& type, double level) {
-            const std::string sendID = id();
-            const XmlElement send = sends.append("Send");
-            send.setAttr("id", sendID);
-            if (target) {
-                if (const auto destination = destinationOf(*target)) send.setAttr("destination", *destination);
-            }
-            send.setAttr("type", type);
-            const XmlElement volume = real(send, "Volume", std::min(level, 2.0), "linear", 0, 2, "Send");
-            if (target) {
-                paramIDs_.try_emplace(objectKey(*channel) + "|send|" + objectKey(*target),
-                                      std::string(volume.attr("id").value_or("")));
-            }
-            return sendID;
-        };
-        for (const Send& send : channel->sends) {
-            const TrackPtr target = send.target.lock();
-            const double ratio = send.gain / channel->volume;
-            const bool first = target ? seen.insert(target->serial()).second : false;
-            if (send.mode == SendMode::pre && first && staticFader && ratio <= 1.000000001) {
-                const std::string sendID = writeSend(target, "post", ratio);
-                sendDivisors_[objectKey(*channel) + "|" + objectKey(*target)] = 1 / channel->volume;
-                records_.sends[sendID] =
-                    ExtValue::Object{{"gain", DAWproject::exactText(send.gain)}, {"mode", rawValue(send.mode)}};
-                ++converted;
-                continue;
-            }
-            if (send.mode == SendMode::pre) ++keptPre;
-            if (send.gain > 1.000000001) ++aboveUnity;
-            writeSend(target, send.mode == SendMode::pre ? "pre" : "post", send.gain);
-        }
-        for (const auto& [target, lane] : extra) writeSend(target, "post", std::clamp(lane->startValue(), 0.0, 2.0));
-    }
-    if (converted > 0) {
+    SendCounts counts;
+    for (const auto& [element, channel] : channels_) channelSends(element, *channel, counts);
+    if (counts.converted > 0) {
         song_.warnings.push_back(fmt::format(
             "{} pre-fader sends written as post-fader sends at their level divided by the track volume (static fader: "
             "the same sound; Bitwig has no pre-fader sends); our reader restores them",
-            converted));
+            counts.converted));
     }
-    if (keptPre > 0) {
+    if (counts.keptPre > 0) {
         song_.warnings.push_back(fmt::format(
             "{} pre-fader sends written as pre-fader: Bitwig plays them post-fader (the track is muted or its volume / "
             "mute automated, or the level would be above 0 dB)",
-            keptPre));
+            counts.keptPre));
     }
-    if (aboveUnity > 0) {
-        song_.warnings.push_back(
-            fmt::format("{} sends above 0 dB: Bitwig plays them at 0 dB (its send range ends there)", aboveUnity));
+    if (counts.aboveUnity > 0) {
+        song_.warnings.push_back(fmt::format(
+            "{} sends above 0 dB: Bitwig plays them at 0 dB (its send range ends there)", counts.aboveUnity));
     }
+}
+
+void Writer::channelSends(XmlElement element, const Channel& channel, SendCounts& counts) {
+    // Send lanes to a written track that the channel has no send to get a send of their own.
+    std::vector<std::pair<TrackPtr, AutomationPtr>> extra;
+    for (const AutomationPtr& lane : channel.automation) {
+        if (lane->target.kind != AutoKind::send) continue;
+        const TrackPtr target = lane->target.send.lock();
+        if (!target || !channelIDs_.contains(target->serial())) continue;
+        const auto sendsThere = [&](const Send& send) { return send.target.lock() == target; };
+        const auto listed = [&](const auto& pair) { return pair.first == target; };
+        if (std::ranges::any_of(channel.sends, sendsThere) || std::ranges::any_of(extra, listed)) continue;
+        extra.emplace_back(target, lane);
+    }
+    if (channel.sends.empty() && extra.empty()) return;
+    const auto faderLane = [](const AutomationPtr& lane) {
+        return lane->target.kind == AutoKind::volume || lane->target.kind == AutoKind::mute;
+    };
+    const bool staticFader = channel.volume > 0 && !channel.mute && std::ranges::none_of(channel.automation, faderLane);
+    const XmlElement sends = element.insertBefore("Sends", element.child("Volume"));
+    std::set<Serial> seen;
+    for (const Send& send : channel.sends) {
+        const TrackPtr target = send.target.lock();
+        const double ratio = send.gain / channel.volume;
+        const bool first = target ? seen.insert(target->serial()).second : false;
+        if (send.mode == SendMode::pre && first && staticFader && ratio <= 1.000000001) {
+            const std::string sendID = writeSend(sends, channel, target, "post", ratio);
+            sendDivisors_[objectKey(channel) + "|" + objectKey(*target)] = 1 / channel.volume;
+            records_.sends[sendID] =
+                ExtValue::Object{{"gain", DAWproject::exactText(send.gain)}, {"mode", rawValue(send.mode)}};
+            ++counts.converted;
+            continue;
+        }
+        if (send.mode == SendMode::pre) ++counts.keptPre;
+        if (send.gain > 1.000000001) ++counts.aboveUnity;
+        writeSend(sends, channel, target, send.mode == SendMode::pre ? "pre" : "post", send.gain);
+    }
+    for (const auto& [target, lane] : extra)
+        writeSend(sends, channel, target, "post", std::clamp(lane->startValue(), 0.0, 2.0));
+}
+
+std::string Writer::writeSend(XmlElement sends, const Channel& channel, const TrackPtr& target, std::string_view type,
+                              double level) {
+    const std::string sendID = id();
+    const XmlElement send = sends.append("Send");
+    send.setAttr("id", sendID);
+    if (target) {
+        // A target that is no return is reached through the return added in front of it.
+        const auto helper = addedReturns_.find(target->serial());
+        const Track& written = helper != addedReturns_.end() ? *helper->second : *target;
+        if (const auto found = channelIDs_.find(written.serial()); found != channelIDs_.end())
+            send.setAttr("destination", found->second);
+    }
+    send.setAttr("type", type);
+    const XmlElement volume = real(send, "Volume", std::min(level, 2.0), "linear", 0, 2, "Send");
+    if (target) {
+        paramIDs_.try_emplace(objectKey(channel) + "|send|" + objectKey(*target),
+                              std::string(volume.attr("id").value_or("")));
+    }
+    return sendID;
 }
 
 std::string Writer::metadata() const {

@@ -58,6 +58,12 @@ private:
     void addReturns();
     void routeOutputs();
     void writeSends();
+    struct SendCounts {
+        int64_t converted = 0, keptPre = 0, aboveUnity = 0;
+    };
+    void channelSends(XmlElement element, const Channel& channel, SendCounts& counts);
+    std::string writeSend(XmlElement sends, const Channel& channel, const TrackPtr& target, std::string_view type,
+                          double level);
     std::string metadata() const;
     void package(const Path& output);
     std::map<std::string, ExtValue> recordSet() const;
