@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/dawproject/read/DAWprojectReader.h"
+#include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/elektron/ElektronReader.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/med/MEDReader.h"
@@ -23,6 +25,15 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::dawproject,
             .extensions = {"dawproject"},
+            .read = [](const ReadRequest& request) { return DAWprojectReader::read(request.input, request.workDir); },
+            .write =
+                [](const WriteRequest& request) {
+                    const ConversionOptions& options = request.options;
+                    return DAWprojectWriter::write(request.song, request.output, request.workDir,
+                                                   {.preferVST3 = options.preferVST3,
+                                                    .samplerAudio = options.samplerAudio,
+                                                    .clipLanesOnTrack = options.clipLanesOnTrack});
+                },
         },
         {
             .format = DAWFormat::ableton,
