@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/live/write/AbletonWriter.h"
 #include "formats/midi/MIDIFile.h"
 #include "formats/renoise/RenoiseReader.h"
 
@@ -20,6 +21,11 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::ableton,
             .extensions = {"als"},
+            .write =
+                [](const WriteRequest& request) {
+                    return AbletonWriter::write(request.song, request.output, std::nullopt,
+                                                request.options.liveDrumTracks);
+                },
         },
         {
             .format = DAWFormat::midi,

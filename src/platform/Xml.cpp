@@ -140,6 +140,13 @@ XmlElement XmlElement::setAttr(std::string_view attribute, std::string_view text
     return *this;
 }
 
+void XmlElement::removeAttributes() const { Node(node_).remove_attributes(); }
+
+XmlElement XmlElement::setName(std::string_view name) const {
+    Node(node_).set_name(std::string(name).c_str());
+    return *this;
+}
+
 XmlElement XmlElement::setText(std::string_view text) const {
     Node(node_).text().set(xmlSafeText(text).c_str());
     return *this;

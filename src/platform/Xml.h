@@ -49,6 +49,8 @@ public:
 
     // Changes. Texts are made fit for XML 1.0. A copy may come from another document.
     XmlElement setAttr(std::string_view attribute, std::string_view text) const;
+    void removeAttributes() const;
+    XmlElement setName(std::string_view name) const;
     XmlElement setText(std::string_view text) const;
     XmlElement append(std::string_view childName) const;
     XmlElement appendCopy(XmlElement original) const;
