@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/live/read/AbletonReader.h"
 #include "formats/midi/MIDIFile.h"
 #include "formats/renoise/RenoiseReader.h"
 
@@ -20,6 +21,7 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::ableton,
             .extensions = {"als"},
+            .read = [](const ReadRequest& request) { return AbletonReader::read(request.input); },
         },
         {
             .format = DAWFormat::midi,
