@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/live/read/AbletonReader.h"
 #include "formats/live/write/AbletonWriter.h"
 #include "formats/midi/MIDIFile.h"
 #include "formats/renoise/RenoiseReader.h"
@@ -21,6 +22,7 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::ableton,
             .extensions = {"als"},
+            .read = [](const ReadRequest& request) { return AbletonReader::read(request.input); },
             .write =
                 [](const WriteRequest& request) {
                     return AbletonWriter::write(request.song, request.output, std::nullopt,

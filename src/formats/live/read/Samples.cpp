@@ -1,0 +1,142 @@
+// Finding the file that a `FileRef` names: where it was, beside the set, in Live's libraries, where its alias points,
+// below the set's folder, and last by a search.
+#include <fmt/core.h>
+
+#include <deque>
+
+#include "base/Collections.h"
+#include "base/Limits.h"
+#include "base/NumberText.h"
+#include "base/Text.h"
+#include "files/Spotlight.h"
+#include "formats/live/read/Reader.h"
+#include "platform/FileSystem.h"
+#include "platform/Unicode.h"
+
+namespace trell::AbletonReader {
+namespace {
+
+std::string valueOf(XmlElement element, std::string_view path) { return std::string(element.value(path).value_or("")); }
+
+}  // namespace
+
+// The alias record is not decoded field by field: its printable strings are taken as paths, and those that name a
+// volume as the places where the paths may lie.
+std::vector<Path> aliasPaths(std::string_view hexText) {
+    Bytes bytes;
+    int high = -1;
+    for (const char digit : hexText) {
+        const auto value = parseInteger(std::string_view(&digit, 1), 16);
+        if (!value || digit == '+' || digit == '-') continue;
+        if (high < 0) {
+            high = static_cast<int>(*value);
+        } else {
+            bytes.push_back(static_cast<uint8_t>(high * 16 + *value));
+            high = -1;
+        }
+    }
+    bytes.push_back(0);
+
+    std::vector<std::string> volumes, paths;
+    std::string run;
+    for (const uint8_t byte : bytes) {
+        if (byte >= 0x20) {
+            run.push_back(static_cast<char>(byte));
+            continue;
+        }
+        if (run.size() >= 2) {
+            std::string text = repairUTF8(run);
+            if (text.starts_with("/Volumes/")) {
+                volumes.push_back(std::move(text));
+            } else if (text.starts_with("/")) {
+                paths.push_back(std::move(text));
+            }
+        }
+        run.clear();
+    }
+    std::vector<Path> candidates;
+    for (const std::string& path : paths) {
+        candidates.emplace_back(path);
+        for (const std::string& volume : volumes) candidates.emplace_back(volume + path);
+    }
+    return candidates;
+}
+
+std::optional<Path> Reader::resolve(XmlElement fileRef) {
+    if (!fileRef) return std::nullopt;
+    const std::string stored = valueOf(fileRef, "Path");
+    const std::string name = valueOf(fileRef, "Name");
+    const XmlElement relative = fileRef.child("RelativePath");
+    const std::string relativeText = valueOf(fileRef, "RelativePath");
+
+    std::vector<Path> candidates;
+    if (!stored.empty()) candidates.emplace_back(stored);
+    if (!relativeText.empty()) {
+        candidates.push_back(projDir_ / relativeText);
+        for (const Path& root : libraryRoots_) candidates.push_back(root / relativeText);
+        if (!name.empty()) candidates.push_back(projDir_ / name);
+    } else if (relative && !relative.kids().empty()) {
+        if (!name.empty()) {
+            Path joined = projDir_;
+            for (const XmlElement folder : relative.kids()) joined /= std::string(folder.attr("Dir").value_or(""));
+            candidates.push_back(joined / name);
+            candidates.push_back(projDir_ / name);
+        }
+    } else if (!name.empty()) {
+        candidates.push_back(projDir_ / name);
+    }
+    if (const XmlElement alias = fileRef.child("Data")) append(candidates, aliasPaths(alias.text()));
+
+    for (const Path& candidate : candidates) {
+        if (isRegularFile(candidate)) return candidate;
+    }
+    // Sets made on a Mac may name a file in another case or another composition of its accents.
+    for (const Path& candidate : candidates) {
+        if (const auto found = folded_.find(candidate)) return found;
+    }
+
+    std::string wanted = fileName(Path(stored));
+    if (wanted.empty()) wanted = fileName(Path(relativeText));
+    if (wanted.empty()) wanted = name;
+    if (wanted.empty()) return std::nullopt;
+
+    const std::string foldedName = Unicode::folded(wanted);
+    const std::vector<Path>& below = setFolderFiles();
+    for (const Path& file : below) {
+        if (fileName(file) == wanted) return file;
+    }
+    for (const Path& file : below) {
+        if (Unicode::folded(fileName(file)) == foldedName) return file;
+    }
+
+    std::optional<int64_t> size = parseInteger(valueOf(fileRef, "SearchHint/FileSize"));
+    if (!size) size = parseInteger(valueOf(fileRef, "OriginalFileSize"));
+    const auto found = Spotlight::find(wanted, size, candidates, projDir_);
+    if (!found) return std::nullopt;
+    warn(fmt::format("sample '{}' found by search at {}", wanted, found->parent_path().string()));
+    return found;
+}
+
+Resolve Reader::resolver() {
+    return [this](XmlElement fileRef) { return resolve(fileRef); };
+}
+
+const std::vector<Path>& Reader::setFolderFiles() {
+    if (setFiles_) return *setFiles_;
+    setFiles_.emplace();
+    int64_t seen = 0;
+    for (std::deque<Path> folders{projDir_}; !folders.empty(); folders.pop_front()) {
+        for (const Path& entry : listFolder(folders.front())) {
+            if (++seen > Limits::searchedEntries) return *setFiles_;
+            std::error_code ignored;
+            if (std::filesystem::is_directory(std::filesystem::symlink_status(entry, ignored))) {
+                folders.push_back(entry);
+            } else if (isRegularFile(entry)) {
+                setFiles_->push_back(entry);
+            }
+        }
+    }
+    return *setFiles_;
+}
+
+}  // namespace trell::AbletonReader
