@@ -292,7 +292,8 @@ XmlElement track(Builder& b, XmlElement parent, std::string_view element, TrackK
             timeable(sequencer, "ClipTimeable");
             recorder(sequencer);
             const XmlElement controllers = add(sequencer, "MidiControllers");
-            for (int slot = 0; slot <= 129; ++slot) b.target(controllers, fmt::format("ControllerTargets.{}", slot));
+            for (int slot = 0; slot < LiveFormat::controllerTargetCount; ++slot)
+                b.target(controllers, LiveFormat::controllerTargetName(slot));
         } else {
             timeable(sequencer, "Sample");
             for (const char* modulation :

@@ -49,7 +49,7 @@ int W::floatEvents(XmlElement events, const Automation& lane, bool clip, const s
     } else if (clip && !later.empty() && later.front().time > 0 && map(s) != map(later.front().value)) {
         later.insert(later.begin(), {.time = 0, .value = s, .hold = true});
     }
-    add(events, "FloatEvent", std::nullopt, {{"Id", "0"}, {"Time", std::string(beforeSong)}, {"Value", num(map(s))}});
+    add(events, "FloatEvent", std::nullopt, {{"Id", "0"}, {"Time", beforeSong}, {"Value", num(map(s))}});
     int n = 1;
     for (size_t i = 0; i < later.size(); ++i) {
         const AutoPoint& point = later[i];
@@ -169,7 +169,7 @@ void W::lanes(XmlElement track, XmlElement mixer, const Channel& channel, const 
                 const bool mute = aim.kind == AutoKind::mute;
                 auto test = [mute](double v) { return mute ? v < 0.5 : v >= 0.5; };
                 add(events, "BoolEvent", std::nullopt,
-                    {{"Id", "0"}, {"Time", std::string(beforeSong)}, {"Value", Val(test(lane->startValue())).text()}});
+                    {{"Id", "0"}, {"Time", beforeSong}, {"Value", Val(test(lane->startValue())).text()}});
                 int i = 1;
                 for (const AutoPoint& point : lane->points)
                     add(events, "BoolEvent", std::nullopt,

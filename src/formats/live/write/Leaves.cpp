@@ -1,7 +1,6 @@
 #include <fmt/format.h>
 
 #include "base/ConversionError.h"
-#include "base/NumberText.h"
 #include "base/Text.h"
 #include "devices/plugins/InstalledVST3.h"
 #include "devices/plugins/StateTransfer.h"
@@ -81,9 +80,7 @@ void W::leaf(const TrackPtr& track, int groupID, int nRet, int nScenes, const Re
     std::map<int, std::string> targets;
     if (midi) {
         for (const XmlElement& controller : sequencer.child("MidiControllers").kids()) {
-            const std::string_view name = controller.name();
-            if (!name.starts_with("ControllerTargets.")) continue;
-            const auto slot = parseInteger(name.substr(18));
+            const auto slot = LiveFormat::controllerTargetIndex(controller.name());
             if (!slot) continue;
             if (const auto targetID = controller.attr("Id")) {
                 targets[static_cast<int>(*slot)] = std::string(*targetID);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/live/format/Values.h"
 #include "platform/Xml.h"
 
 namespace trell::AbletonWriter {
@@ -54,6 +55,7 @@ XmlElement add(XmlElement parent, std::string_view name, std::optional<Val> valu
 inline constexpr double faderFloor = 0.0003162277571;  // -70 dB
 inline constexpr double volumeTop = 1.99526238;        // +6 dB
 inline constexpr double inputTop = 15.8489332;         // +24 dB
-inline constexpr std::string_view beforeSong = "-63072000";
+// The time of the event that holds a lane's value before the song starts.
+inline const std::string beforeSong = num(LiveFormat::defaultEventTime);
 
 }  // namespace trell::AbletonWriter

@@ -6,7 +6,6 @@
 #include "base/ConversionError.h"
 #include "base/Limits.h"
 #include "base/NumberText.h"
-#include "base/ScopeGuard.h"
 #include "devices/stock/LiveCatalogue.h"
 #include "files/Gzip.h"
 #include "files/Safety.h"
@@ -199,8 +198,7 @@ void W::master() {
         stats["tempo_points"] =
             floatEvents(tempoEvents, *lane, false, [](double bpm) { return std::clamp(bpm, 20.0, 999.0); });
     } else {
-        add(tempoEvents, "FloatEvent", std::nullopt,
-            {{"Id", "0"}, {"Time", std::string(beforeSong)}, {"Value", num(start)}});
+        add(tempoEvents, "FloatEvent", std::nullopt, {{"Id", "0"}, {"Time", beforeSong}, {"Value", num(start)}});
         double inForce = start;
         int id = 1;
         for (const auto& [beat, stepBPM] : steps) {
@@ -223,7 +221,7 @@ void W::master() {
     sv(mixer, "TimeSignature/Manual", inForce);
     const XmlElement meterEvents = env(main, mixer.child("TimeSignature"));
     add(meterEvents, "EnumEvent", std::nullopt,
-        {{"Id", "0"}, {"Time", std::string(beforeSong)}, {"Value", std::to_string(inForce)}});
+        {{"Id", "0"}, {"Time", beforeSong}, {"Value", std::to_string(inForce)}});
     int id = 1;
     for (size_t i = 1; i < meters.size(); ++i) {
         const int value = encodeTimeSignature(meters[i].num, meters[i].den);
@@ -319,9 +317,13 @@ void W::summary() {
         "of each controller is written)");
     if (standIn)
         p.warnings.push_back(
-            "written on the converter's stand-in for Live's own files, because Ableton Live 12 is not installed: the "
-            "set has not been opened in Live, so open it there and check it; installing Live 12 and converting again "
-            "gives a set built on Live's own default set and presets");
+            isStandIn(templateURL)
+                ? "written on the converter's stand-in for Live's own files, because Ableton Live 12 is not installed: "
+                  "the set has not been opened in Live, so open it there and check it; installing Live 12 and "
+                  "converting again gives a set built on Live's own default set and presets"
+                : "devices written from the converter's stand-in for Live's presets, which the installed Live 12 "
+                  "lacks: the set has not been opened in Live, so open it there and check it; a complete Live 12 "
+                  "installation gives devices built from Live's own presets");
 }
 
 void W::save() {
@@ -337,10 +339,7 @@ Counts writeScoped(Project& song, const Path& output, const std::optional<Path>&
     flattenLogicCurves(song, "Ableton Live");
     const Path chosen = templateFile ? *templateFile : findTemplate();
     W writer(song, checked, chosen);
-    std::function<void()> undo = decideDrumRacks(writer, drumTracks);
-    const ScopeGuard restore([&] {
-        if (undo) undo();
-    });
+    Restore split = decideDrumRacks(writer, drumTracks);
     return writer.write();
 }
 
