@@ -16,6 +16,7 @@
 #include "devices/stock/automation/LiveLaneTable.h"
 #include "files/Gzip.h"
 #include "formats/live/write/LiveResources.h"
+#include "formats/live/write/Parameters.h"
 #include "formats/live/write/SetValues.h"
 #include "platform/Output.h"
 
@@ -52,58 +53,14 @@ std::vector<Resource> resources() {
 // Hands out the ids of automation targets and other pointees of one file.
 class Builder {
 public:
-    XmlElement target(XmlElement parent, std::string_view name) {
-        const XmlElement element = add(parent, name, std::nullopt, {{"Id", std::to_string(next_++)}});
-        add(element, "LockEnvelope", 0);
-        return element;
-    }
-    XmlElement onOff(XmlElement parent, std::string_view name, bool on) {
-        const XmlElement element = add(parent, name);
-        add(element, "LomId", 0);
-        add(element, "Manual", on);
-        target(element, "AutomationTarget");
-        const XmlElement thresholds = add(element, "MidiCCOnOffThresholds");
-        add(thresholds, "Min", 64);
-        add(thresholds, "Max", 127);
-        return element;
-    }
+    XmlElement target(XmlElement parent, std::string_view name) { return maker().target(parent, name); }
+    XmlElement onOff(XmlElement parent, std::string_view name, bool on) { return maker().onOff(parent, name, on); }
     XmlElement parameter(XmlElement parent, std::string_view name, double value, double min, double max) {
-        const XmlElement element = add(parent, name);
-        add(element, "LomId", 0);
-        add(element, "Manual", value);
-        const XmlElement range = add(element, "MidiControllerRange");
-        add(range, "Min", min);
-        add(range, "Max", max);
-        target(element, "AutomationTarget");
-        target(element, "ModulationTarget");
-        return element;
+        return maker().floatParam(parent, name, value, min, max);
     }
-    void mpe(XmlElement parent) {
-        const XmlElement settings = add(parent, "MpeSettings");
-        add(settings, "ZoneType", 0);
-        add(settings, "FirstNoteChannel", 1);
-        add(settings, "LastNoteChannel", 15);
-    }
-    // What every device and mixer begins with.
-    void deviceHead(XmlElement device, bool expanded = true) {
-        add(device, "LomId", 0);
-        add(device, "LomIdView", 0);
-        add(device, "IsExpanded", expanded);
-        add(device, "BreakoutIsExpanded", false);
-        onOff(device, "On", true);
-        add(device, "ModulationSourceCount", 0);
-        add(device, "ParametersListWrapper", std::nullopt, {{"LomId", "0"}});
-        add(device, "Pointee", std::nullopt, {{"Id", std::to_string(next_++)}});
-        add(device, "LastSelectedTimeableIndex", 0);
-        add(device, "LastSelectedClipEnvelopeIndex", 0);
-        add(add(device, "LastPresetRef"), "Value");
-        add(device, "LockedScripts");
-        add(device, "IsFolded", false);
-        add(device, "ShouldShowPresetName", false);
-        add(device, "UserName", "");
-        add(device, "Annotation", "");
-        add(add(device, "SourceContext"), "Value");
-        add(device, "MpePitchBendUsesTuning", true);
+    void mpe(XmlElement parent) { maker().mpe(parent); }
+    void deviceHead(XmlElement device, bool viewData = true) {
+        maker().deviceHead(device, true, true, false, viewData);
     }
     // An element at a path of the device, made as far as it is missing: a setting for "=" paths, else a parameter.
     void path(XmlElement device, std::string_view path) {
@@ -134,6 +91,8 @@ public:
     int64_t next() const { return next_; }
 
 private:
+    ParameterMaker maker() { return {next_}; }
+
     int64_t next_ = 1;
 };
 
@@ -177,7 +136,7 @@ void timeable(XmlElement parent, std::string_view name) {
 
 XmlElement mixer(Builder& b, XmlElement chain, bool main) {
     const XmlElement mix = add(chain, "Mixer");
-    b.deviceHead(mix);
+    b.deviceHead(mix, false);
     const XmlElement sends = add(mix, "Sends");
     if (!main) {
         for (int i = 0; i < returnCount; ++i) {
@@ -210,7 +169,7 @@ XmlElement mixer(Builder& b, XmlElement chain, bool main) {
 
 XmlElement sequencerHead(Builder& b, XmlElement chain, std::string_view name) {
     const XmlElement sequencer = add(chain, name);
-    b.deviceHead(sequencer);
+    b.deviceHead(sequencer, false);
     clipSlots(sequencer);
     add(sequencer, "MonitoringEnum", 1);
     add(sequencer, "KeepRecordMonitoringLatency", true);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "formats/live/write/Parameters.h"
 #include "formats/live/write/Writer.h"
 
 namespace trell::AbletonWriter {
@@ -27,11 +28,7 @@ void clipCommon(XmlElement clip, int id, double time, double curStart, double cu
     add(clip, "Color", color);
     add(clip, "LaunchMode", 0);
     add(clip, "LaunchQuantisation", 0);
-    const XmlElement signature =
-        add(add(add(clip, "TimeSignature"), "TimeSignatures"), "RemoteableTimeSignature", std::nullopt, {{"Id", "0"}});
-    add(signature, "Numerator", 4);
-    add(signature, "Denominator", 4);
-    add(signature, "Time", 0);
+    timeSignature(clip);
     add(add(clip, "Envelopes"), "Envelopes");
     const XmlElement scroller = add(clip, "ScrollerTimePreserver");
     add(scroller, "LeftTime", 0);
@@ -55,17 +52,31 @@ void clipCommon(XmlElement clip, int id, double time, double curStart, double cu
     add(follow, "JumpIndexA", 1);
     add(follow, "JumpIndexB", 1);
     add(follow, "FollowActionEnabled", false);
-    const XmlElement grid = add(clip, "Grid");
-    add(grid, "FixedNumerator", 1);
-    add(grid, "FixedDenominator", 16);
-    add(grid, "GridIntervalPixel", 20);
-    add(grid, "Ntoles", 2);
-    add(grid, "SnapToGrid", true);
-    add(grid, "Fixed", false);
+    grid(clip, "Grid", true);
     add(clip, "FreezeStart", 0);
     add(clip, "FreezeEnd", 0);
     add(clip, "IsWarped", warped);
     add(clip, "TakeId", 0);
+}
+
+XmlElement sampleRef(XmlElement parent, const Sample& sample, int64_t duration) {
+    const XmlElement ref = add(parent, "SampleRef");
+    const XmlElement file = add(ref, "FileRef");
+    add(file, "RelativePathType", 1);
+    add(file, "RelativePath", sample.rel);
+    add(file, "Path", sample.abs);
+    add(file, "Type", 2);
+    add(file, "LivePackName", "");
+    add(file, "LivePackId", "");
+    add(file, "OriginalFileSize", sample.size);
+    add(file, "OriginalCrc", liveCRC(sample.abs));
+    add(file, "SourceHint", "");
+    add(ref, "LastModDate", sample.mtime);
+    add(ref, "SourceContext");
+    add(ref, "SampleUsageHint", 0);
+    add(ref, "DefaultDuration", duration);
+    add(ref, "DefaultSampleRate", sample.rate);
+    return ref;
 }
 
 std::pair<std::vector<KeyedNote>, int> keyNotes(std::vector<Note> notes) {
@@ -157,13 +168,7 @@ std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, do
     add(element, "NoteSpellingPreference", 0);
     add(element, "AccidentalSpellingPreference", 3);
     add(element, "PreferFlatRootNote", false);
-    const XmlElement grid = add(element, "ExpressionGrid");
-    add(grid, "FixedNumerator", 1);
-    add(grid, "FixedDenominator", 16);
-    add(grid, "GridIntervalPixel", 20);
-    add(grid, "Ntoles", 2);
-    add(grid, "SnapToGrid", false);
-    add(grid, "Fixed", false);
+    grid(element, "ExpressionGrid", false);
     return {element, written};
 }
 
@@ -172,22 +177,7 @@ XmlElement audioClipEl(XmlElement parent, int id, double time, double length, co
                        const std::vector<WarpMarker>& markers, const Sample& sample, double gain) {
     const XmlElement clip = parent.append("AudioClip");
     clipCommon(clip, id, time, time, time + length, loopStart, loopEnd, loopOn, name, color, warped);
-    const XmlElement ref = add(clip, "SampleRef");
-    const XmlElement file = add(ref, "FileRef");
-    add(file, "RelativePathType", 1);
-    add(file, "RelativePath", sample.rel);
-    add(file, "Path", sample.abs);
-    add(file, "Type", 2);
-    add(file, "LivePackName", "");
-    add(file, "LivePackId", "");
-    add(file, "OriginalFileSize", sample.size);
-    add(file, "OriginalCrc", liveCRC(sample.abs));
-    add(file, "SourceHint", "");
-    add(ref, "LastModDate", sample.mtime);
-    add(ref, "SourceContext");
-    add(ref, "SampleUsageHint", 0);
-    add(ref, "DefaultDuration", sample.frames);
-    add(ref, "DefaultSampleRate", sample.rate);
+    sampleRef(clip, sample, sample.frames);
     const XmlElement onsets = add(clip, "Onsets");
     add(onsets, "UserOnsets");
     add(onsets, "HasUserOnsets", false);

@@ -12,10 +12,6 @@
 namespace trell::AbletonWriter {
 namespace {
 
-bool isHex32(std::string_view text) {
-    return text.size() == 32 && std::ranges::all_of(text, [](char c) { return std::isxdigit(c & 0xFF) != 0; });
-}
-
 std::vector<std::string> auPieces(std::string_view id) {
     std::vector<std::string> pieces;
     size_t from = 0;

@@ -11,10 +11,6 @@
 namespace trell::AbletonWriter {
 namespace {
 
-bool isHex32(std::string_view text) {
-    return text.size() == 32 && std::ranges::all_of(text, [](char c) { return std::isxdigit(c & 0xFF) != 0; });
-}
-
 int clipColour(const Color& clip, const Color& track) {
     return Colours::nearest(Colours::either(clip, track), Colours::live).value_or(16);
 }

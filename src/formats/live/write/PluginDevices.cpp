@@ -5,67 +5,24 @@
 #include "devices/plugins/ClassIDs.h"
 #include "devices/plugins/ExternalInst.h"
 #include "devices/plugins/VST3Preset.h"
+#include "formats/live/write/Parameters.h"
 #include "formats/live/write/Writer.h"
 
 namespace trell::AbletonWriter {
 
-XmlElement W::target(XmlElement parent, std::string_view name) {
-    const XmlElement element = add(parent, name, std::nullopt, {{"Id", std::to_string(nextPointee++)}});
-    add(element, "LockEnvelope", 0);
-    return element;
-}
+XmlElement W::target(XmlElement parent, std::string_view name) { return maker().target(parent, name); }
 
-XmlElement W::onOff(XmlElement parent, std::string_view name, bool on) {
-    const XmlElement element = add(parent, name);
-    add(element, "LomId", 0);
-    add(element, "Manual", on);
-    target(element, "AutomationTarget");
-    const XmlElement thresholds = add(element, "MidiCCOnOffThresholds");
-    add(thresholds, "Min", 64);
-    add(thresholds, "Max", 127);
-    return element;
-}
+XmlElement W::onOff(XmlElement parent, std::string_view name, bool on) { return maker().onOff(parent, name, on); }
 
 XmlElement W::floatParam(XmlElement parent, std::string_view name, double value, double min, double max) {
-    const XmlElement element = add(parent, name);
-    add(element, "LomId", 0);
-    add(element, "Manual", value);
-    const XmlElement range = add(element, "MidiControllerRange");
-    add(range, "Min", min);
-    add(range, "Max", max);
-    target(element, "AutomationTarget");
-    target(element, "ModulationTarget");
-    return element;
+    return maker().floatParam(parent, name, value, min, max);
 }
 
-void W::mpe(XmlElement parent) {
-    const XmlElement settings = add(parent, "MpeSettings");
-    add(settings, "ZoneType", 0);
-    add(settings, "FirstNoteChannel", 1);
-    add(settings, "LastNoteChannel", 15);
-}
+void W::mpe(XmlElement parent) { maker().mpe(parent); }
 
 XmlElement W::pluginHead(XmlElement devices, std::string_view name, int id, const Plugin& plugin, bool showPresetName) {
     const XmlElement device = add(devices, name, std::nullopt, {{"Id", std::to_string(id)}});
-    add(device, "LomId", 0);
-    add(device, "LomIdView", 0);
-    add(device, "IsExpanded", false);
-    add(device, "BreakoutIsExpanded", false);
-    onOff(device, "On", plugin.enabled);
-    add(device, "ModulationSourceCount", 0);
-    add(device, "ParametersListWrapper", std::nullopt, {{"LomId", "0"}});
-    add(device, "Pointee", std::nullopt, {{"Id", std::to_string(nextPointee++)}});
-    add(device, "LastSelectedTimeableIndex", 0);
-    add(device, "LastSelectedClipEnvelopeIndex", 0);
-    add(add(device, "LastPresetRef"), "Value");
-    add(device, "LockedScripts");
-    add(device, "IsFolded", false);
-    add(device, "ShouldShowPresetName", showPresetName);
-    add(device, "UserName", "");
-    add(device, "Annotation", "");
-    add(add(device, "SourceContext"), "Value");
-    add(device, "MpePitchBendUsesTuning", true);
-    add(device, "ViewData", "{}");
+    maker().deviceHead(device, plugin.enabled, false, showPresetName);
     return device;
 }
 
@@ -132,6 +89,10 @@ void hexText(XmlElement element, const std::optional<Bytes>& bytes) {
     }
     text += '\n';
     element.setText(text);
+}
+
+bool isHex32(std::string_view text) {
+    return text.size() == 32 && std::ranges::all_of(text, [](char c) { return std::isxdigit(c & 0xFF) != 0; });
 }
 
 int64_t fourCCInt(std::string_view text) {
@@ -254,25 +215,7 @@ XmlElement W::externalEl(XmlElement devices, int id, const Plugin& plugin, const
     const ExternalInst::LiveRoutings routings = ExternalInst::liveTargets(instrument, warn, where);
     ExternalInst::liveWarnings(instrument, warn, where);
     const XmlElement device = add(devices, "ProxyInstrumentDevice", std::nullopt, {{"Id", std::to_string(id)}});
-    add(device, "LomId", 0);
-    add(device, "LomIdView", 0);
-    add(device, "IsExpanded", true);
-    add(device, "BreakoutIsExpanded", false);
-    onOff(device, "On", plugin.enabled);
-    add(device, "ModulationSourceCount", 0);
-    add(device, "ParametersListWrapper", std::nullopt, {{"LomId", "0"}});
-    add(device, "Pointee", std::nullopt, {{"Id", std::to_string(nextPointee++)}});
-    add(device, "LastSelectedTimeableIndex", 0);
-    add(device, "LastSelectedClipEnvelopeIndex", 0);
-    add(add(device, "LastPresetRef"), "Value");
-    add(device, "LockedScripts");
-    add(device, "IsFolded", false);
-    add(device, "ShouldShowPresetName", true);
-    add(device, "UserName", "");
-    add(device, "Annotation", "");
-    add(add(device, "SourceContext"), "Value");
-    add(device, "MpePitchBendUsesTuning", true);
-    add(device, "ViewData", "{}");
+    maker().deviceHead(device, plugin.enabled, true, true);
     add(device, "OverwriteProtectionNumber", 3076);
     const XmlElement latency = add(device, "LatencyValue");
     if (instrument.latencyMs > 0) {

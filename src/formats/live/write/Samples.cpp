@@ -10,6 +10,7 @@
 #include "files/FileNames.h"
 #include "files/Safety.h"
 #include "formats/live/write/LiveResources.h"
+#include "formats/live/write/Parameters.h"
 #include "formats/live/write/Writer.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
@@ -18,12 +19,6 @@ namespace trell::AbletonWriter {
 namespace {
 
 constexpr std::string_view liveAudioExt[] = {"wav", "aif", "aiff", "flac", "mp3", "ogg"};
-
-std::string lower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
-}
 
 int64_t rounded(double value) { return clampToInteger<int64_t>(roundHalfEven(value)); }
 
@@ -61,16 +56,16 @@ Sample W::sample(const Path& source) {
     createFolders(folder);
     const std::string base = safeFileName(source.stem().string(), 80);
     const std::string sourceExt = source.extension().string().empty() ? "" : source.extension().string().substr(1);
-    const std::string ext = lower(sourceExt);
+    const std::string ext = lowerASCII(sourceExt);
     const bool rex = std::ranges::find(rexExts, ext) != std::end(rexExts);
     const bool readable = std::ranges::find(liveAudioExt, ext) != std::end(liveAudioExt);
     const std::string placedExt = rex ? ext : readable ? sourceExt : "wav";
     std::string name;
     for (int n = 1;; ++n) {
         name = n == 1 ? fmt::format("{}.{}", base, placedExt) : fmt::format("{} {}.{}", base, n, placedExt);
-        if (!sampleNames.contains(lower(name)) && !nameIsTaken(folder / name)) break;
+        if (!sampleNames.contains(lowerASCII(name)) && !nameIsTaken(folder / name)) break;
     }
-    sampleNames.insert(lower(name));
+    sampleNames.insert(lowerASCII(name));
     const Path destination = Safety::newOutput(folder / name);
     Sample placed;
     if (rex) {
@@ -149,22 +144,7 @@ XmlElement W::samplePart(XmlElement parent, const Sample& sample, int root, int6
         add(loop, "Crossfade", 0);
         add(loop, "Detune", 0);
     }
-    const XmlElement ref = add(part, "SampleRef");
-    const XmlElement file = add(ref, "FileRef");
-    add(file, "RelativePathType", 1);
-    add(file, "RelativePath", sample.rel);
-    add(file, "Path", sample.abs);
-    add(file, "Type", 2);
-    add(file, "LivePackName", "");
-    add(file, "LivePackId", "");
-    add(file, "OriginalFileSize", sample.size);
-    add(file, "OriginalCrc", liveCRC(sample.abs));
-    add(file, "SourceHint", "");
-    add(ref, "LastModDate", sample.mtime);
-    add(ref, "SourceContext");
-    add(ref, "SampleUsageHint", 0);
-    add(ref, "DefaultDuration", frames1);
-    add(ref, "DefaultSampleRate", sample.rate);
+    const XmlElement ref = sampleRef(part, sample, frames1);
     add(ref, "SamplesToAutoWarp", 1);
     add(part, "SlicingThreshold", 100);
     add(part, "SlicingBeatGrid", 4);
@@ -189,18 +169,8 @@ XmlElement W::samplePart(XmlElement parent, const Sample& sample, int root, int6
     const XmlElement onsets = add(warp, "Onsets");
     add(onsets, "UserOnsets");
     add(onsets, "HasUserOnsets", false);
-    const XmlElement signature =
-        add(add(add(warp, "TimeSignature"), "TimeSignatures"), "RemoteableTimeSignature", std::nullopt, {{"Id", "0"}});
-    add(signature, "Numerator", 4);
-    add(signature, "Denominator", 4);
-    add(signature, "Time", 0);
-    const XmlElement grid = add(warp, "BeatGrid");
-    add(grid, "FixedNumerator", 1);
-    add(grid, "FixedDenominator", 16);
-    add(grid, "GridIntervalPixel", 20);
-    add(grid, "Ntoles", 2);
-    add(grid, "SnapToGrid", true);
-    add(grid, "Fixed", false);
+    timeSignature(warp);
+    grid(warp, "BeatGrid", true);
     for (const char* name :
          {"InitialSlicePointsFromOnsets", "SlicePoints", "ManualSlicePoints", "BeatSlicePoints", "RegionSlicePoints"})
         add(part, name);

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "devices/stock/Notes.h"
+#include "formats/live/write/Parameters.h"
 #include "formats/live/write/SetValues.h"
 #include "model/Project.h"
 
@@ -128,6 +129,7 @@ public:
     XmlElement onOff(XmlElement parent, std::string_view name, bool on);
     XmlElement floatParam(XmlElement parent, std::string_view name, double value, double min, double max);
     void mpe(XmlElement parent);
+    ParameterMaker maker() { return {nextPointee}; }
     XmlElement pluginHead(XmlElement devices, std::string_view name, int id, const Plugin& plugin, bool showPresetName);
     void pluginTail(XmlElement device, const std::vector<PluginParameter>& parameters);
     void presetCommon(XmlElement preset, const Plugin& plugin);
@@ -192,6 +194,8 @@ XmlElement audioClipEl(XmlElement parent, int id, double time, double length, co
                        bool warped, double loopStart, double loopEnd, bool loopOn,
                        const std::vector<WarpMarker>& markers, const Sample& sample, double gain);
 std::vector<WarpMarker> cleanMarkers(std::vector<WarpMarker> markers);
+// The reference to a placed file, as clips and sample parts hold it.
+XmlElement sampleRef(XmlElement parent, const Sample& sample, int64_t duration);
 
 // Items laid out one after another, each with its written length.
 template <class Item>
@@ -237,6 +241,8 @@ std::string volumeText(double gain);
 int liveCRC(const Path& file);
 
 // Devices
+// A VST3 class identifier: 32 hexadecimal digits.
+bool isHex32(std::string_view text);
 std::vector<int64_t> schemaKey(std::string_view version);
 int64_t fourCCInt(std::string_view text);
 std::optional<int64_t> auParamID(std::string_view text);
