@@ -7,6 +7,7 @@
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/Writer.h"
 #include "platform/FileSystem.h"
+#include "support/Plugins.h"
 #include "support/Songs.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -245,6 +246,38 @@ TEST(LiveSetWriting, WritesEveryKindOfDeviceFromTheStandIn) {
         for (const PluginPtr& plugin : track->channel->plugins) stocks += plugin->stock.has_value();
     }
     EXPECT_GE(stocks, std::ssize(StockFX::liveKind));
+}
+
+TEST(LiveSetWriting, PlaysAMIDIEffectOnATrackOfItsOwn) {
+    const StandInHome home;
+    InstalledPlugins installed;
+    installed.addVST3("Arp", {{classID('A'), "Arp", "Acme", "Fx"}});
+    const Scratch folder;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    keys->audioClips.push_back(std::make_shared<AudioClip>(0, 4, writeSineWav(folder / "Take.wav")));
+    auto arp = std::make_shared<Plugin>("Arp");
+    arp->format = PluginFormat::vst3;
+    arp->role = PluginRole::noteFX;
+    arp->vendor = "Acme";
+    arp->pluginID = classID('A');
+    keys->channel->plugins.push_back(arp);
+
+    const Counts counts = write(song, folder / "Routed.als");
+    EXPECT_EQ(counts.at("midi_fx_routed"), 1);
+    const LoadedFile set = written(folder / "Routed.als");
+    const auto tracks = set.root.child("LiveSet/Tracks").kids();
+    ASSERT_EQ(tracks.size(), 2U);
+    EXPECT_EQ(tracks[0].value("Name/EffectiveName"), "Keys (Arp)");
+    EXPECT_EQ(tracks[0].value("DeviceChain/AudioOutputRouting/UpperDisplayString"), "Sends Only");
+    EXPECT_EQ(tracks[0].child("DeviceChain/DeviceChain/Devices/PluginDevice").value("PluginDesc/Vst3PluginInfo/Name"),
+              "Arp");
+    EXPECT_EQ(tracks[1].value("Name/EffectiveName"), "Keys");
+    EXPECT_EQ(tracks[1].value("DeviceChain/MidiInputRouting/Target"), "MidiIn/Track.1/DeviceOut.0.-1");
+    EXPECT_EQ(tracks[1].value("DeviceChain/MidiInputRouting/LowerDisplayString"), "Arp");
+    EXPECT_TRUE(std::ranges::any_of(song.warnings,
+                                    [](const std::string& w) { return w.starts_with("Keys: 1 audio clips dropped"); }));
 }
 
 TEST(LiveSetWriting, SaysWhyADeviceIsNotWritten) {

@@ -9,7 +9,7 @@ namespace trell::AbletonWriter {
 bool W::drumProto() {
     if (!drumProtoCache) {
         drumProtoCache.emplace();
-        const auto file = findResource(templateURL, std::string("Core Library/") + std::string(drumRackDemoSet));
+        const auto file = findSimpler(templateURL, std::string("Core Library/") + std::string(drumRackDemoSet));
         if (!file) return false;
         auto loaded = loadLive12(*file);
         if (!loaded) return false;

@@ -183,7 +183,7 @@ XmlElement W::samplePart(XmlElement parent, const Sample& sample, int root, int6
 XmlElement W::simpler() {
     if (!simplerProto) {
         simplerProto.emplace();
-        if (const auto file = findResource(templateURL, simplerPreset)) {
+        if (const auto file = findSimpler(templateURL, simplerPreset)) {
             auto loaded = loadLive12(*file);
             if (loaded && loaded->root.child("OriginalSimpler")) {
                 simplerProto->emplace(std::move(*loaded));

@@ -51,7 +51,7 @@ XmlElement W::stockProto(const std::string& deviceClass) {
     std::optional<LoadedFile>& entry = stockProtos[deviceClass];
     const auto relative = lookUp(StockFX::livePresets, deviceClass);
     if (!relative) return {};
-    const auto file = findResource(templateURL, *relative);
+    const auto file = findSimpler(templateURL, *relative);
     if (!file) return {};
     auto loaded = loadLive12(*file);
     if (!loaded || !loaded->root.child(deviceClass)) return {};
@@ -136,7 +136,7 @@ XmlElement W::stockEl(XmlElement devices, int id, const Plugin& plugin, const St
 XmlElement W::eq8() {
     if (!eq8Proto) {
         eq8Proto.emplace();
-        if (const auto file = findResource(templateURL, eq8Preset)) {
+        if (const auto file = findSimpler(templateURL, eq8Preset)) {
             auto loaded = loadLive12(*file);
             if (loaded && loaded->root.child("Eq8")) {
                 standIn = standIn || isStandIn(*file);
