@@ -47,6 +47,9 @@ struct Event {
     std::string value;
 };
 
+// Gives the parameters that a rack's macros drive the values that the macros set; nested racks keep their own.
+void bakeMacros(XmlElement rack);
+
 class Reader {
 public:
     // The document of `root` must outlive the reader.
