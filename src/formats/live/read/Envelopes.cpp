@@ -102,7 +102,8 @@ AutomationPtr placed(const Automation& content, const std::vector<Segment>& segm
 XmlElement Reader::envelopeFor(XmlElement container, std::string_view id) {
     if (indexed_ != container) {
         envelopes_.clear();
-        for (const XmlElement envelope : container.descendants("AutomationEnvelope"))
+        // Live keeps a track's envelopes together, apart from its clips and their notes.
+        for (const XmlElement envelope : container.child("AutomationEnvelopes").descendants("AutomationEnvelope"))
             envelopes_.try_emplace(std::string(envelope.value(LiveFormat::pointeePath).value_or("")), envelope);
         indexed_ = container;
     }
