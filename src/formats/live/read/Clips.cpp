@@ -94,13 +94,12 @@ void Reader::midiClip(Track& track, XmlElement clip, std::optional<int> slot) {
 
     std::vector<RawNote> raw = rawNotes(clip);
     if (!std::ranges::is_sorted(raw, {}, &RawNote::time)) sortBy(raw, &RawNote::time);
-    Budget budget(Limits::unrolledNotes, "notes");
     std::vector<Note> notes;
     if (placed.segments.size() == 1) notes.reserve(raw.size());
     for (const Segment& segment : placed.segments) {
         const auto first = std::ranges::lower_bound(raw, segment.from - epsilon, {}, &RawNote::time);
         const auto end = std::ranges::lower_bound(raw, segment.to - epsilon, {}, &RawNote::time);
-        budget.spend(static_cast<double>(end - first));
+        notes_.spend(static_cast<double>(end - first));
         for (auto note = first; note < end; ++note) {
             const double time = segment.at + note->time - segment.from;
             notes.push_back({.time = time,
@@ -169,6 +168,7 @@ void Reader::audioClip(Track& track, XmlElement clip, std::optional<int> slot) {
 
     std::vector<AudioClipPtr> pieces;
     for (const Segment& segment : placed.segments) {
+        pieces_.spend();
         auto piece = std::make_shared<AudioClip>(placed.start + segment.at, segment.to - segment.from, *file);
         piece->name = name;
         piece->gain = gain;

@@ -54,7 +54,7 @@ std::optional<std::string> pluginParameterID(XmlElement parameter) {
 }
 
 // A clip's lane, read on the clip's content time, placed where its segments play.
-AutomationPtr placed(const Automation& content, const std::vector<Segment>& segments) {
+AutomationPtr placed(const Automation& content, const std::vector<Segment>& segments, Budget& budget) {
     if (segments.size() == 1 && std::abs(segments[0].at) < epsilon && std::abs(segments[0].from) < epsilon)
         return content.copy();
     auto lane =
@@ -83,6 +83,7 @@ AutomationPtr placed(const Automation& content, const std::vector<Segment>& segm
     for (const Segment& segment : segments) {
         const auto first = std::ranges::lower_bound(source->points, segment.from - epsilon, {}, &AutoPoint::time);
         const auto end = std::ranges::lower_bound(source->points, segment.to - epsilon, {}, &AutoPoint::time);
+        budget.spend(static_cast<double>(end - first) + 2);
         if (first == end || first->time > segment.from + epsilon)
             lane->points.push_back({segment.at, source->valueAt(segment.from)});
         for (auto point = first; point < end; ++point) {
@@ -263,7 +264,7 @@ ClipLanes Reader::clipLanes(XmlElement clip, const std::vector<Segment>& segment
         result.carried.emplace(*pointee);
         if (points.empty()) continue;
         const Automation content(std::move(target), std::move(points), defaultValue, "ableton");
-        result.lanes.push_back(placed(content, segments));
+        result.lanes.push_back(placed(content, segments, points_));
     }
     return result;
 }

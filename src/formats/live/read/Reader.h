@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "base/Limits.h"
 #include "devices/stock/Notes.h"
 #include "files/FoldedPaths.h"
 #include "model/Project.h"
@@ -131,6 +132,11 @@ private:
     std::map<std::string, TrackPtr, std::less<>> byId_;
     int unmapped_ = 0;
     int launcherClips_ = 0;
+
+    // What unrolling looped clips makes, in the whole set.
+    Budget notes_{Limits::unrolledNotes, "notes"};
+    Budget pieces_{Limits::clipRepeats, "clip repeats"};
+    Budget points_{Limits::laneSamples, "automation points"};
 
     // The envelopes of one container by target, built when a container is first asked about.
     XmlElement indexed_;
