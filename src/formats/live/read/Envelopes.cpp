@@ -101,15 +101,15 @@ AutomationPtr placed(const Automation& content, const std::vector<Segment>& segm
 }  // namespace
 
 XmlElement Reader::envelopeFor(XmlElement container, std::string_view id) {
-    if (indexed_ != container) {
-        envelopes_.clear();
+    if (index_.container != container) {
+        index_.envelopes.clear();
         // Live keeps a track's envelopes together, apart from its clips and their notes.
         for (const XmlElement envelope : container.child("AutomationEnvelopes").descendants("AutomationEnvelope"))
-            envelopes_.try_emplace(std::string(envelope.value(LiveFormat::pointeePath).value_or("")), envelope);
-        indexed_ = container;
+            index_.envelopes.try_emplace(std::string(envelope.value(LiveFormat::pointeePath).value_or("")), envelope);
+        index_.container = container;
     }
-    const auto found = envelopes_.find(id);
-    return found == envelopes_.end() ? XmlElement() : found->second;
+    const auto found = index_.envelopes.find(id);
+    return found == index_.envelopes.end() ? XmlElement() : found->second;
 }
 
 std::vector<XmlElement> Reader::eventEls(XmlElement container, XmlElement parameter,

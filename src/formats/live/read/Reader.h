@@ -92,9 +92,16 @@ public:
     std::vector<TrackPtr> drumChains(XmlElement rack, const std::string& where);
 
 private:
+    // A container's envelopes by target.
+    struct EnvelopeIndex {
+        XmlElement container;
+        std::map<std::string, XmlElement, std::less<>> envelopes;
+    };
+
     struct TrackEntry {
         TrackPtr track;
         XmlElement element;
+        EnvelopeIndex envelopes;  // kept from reading the channel for reading the sends
     };
 
     // The steps of `read`, in order.
@@ -138,9 +145,8 @@ private:
     Budget pieces_{Limits::clipRepeats, "clip repeats"};
     Budget points_{Limits::laneSamples, "automation points"};
 
-    // The envelopes of one container by target, built when a container is first asked about.
-    XmlElement indexed_;
-    std::map<std::string, XmlElement, std::less<>> envelopes_;
+    // Of the container asked about last.
+    EnvelopeIndex index_;
     // The files below the set's folder, listed once.
     std::optional<std::vector<Path>> setFiles_;
     FoldedPaths folded_;
