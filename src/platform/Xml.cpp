@@ -69,6 +69,18 @@ std::optional<std::string_view> XmlElement::attr(std::string_view attribute) con
     return std::nullopt;
 }
 
+void XmlElement::attrs(std::span<const std::string_view> names,
+                       std::span<std::optional<std::string_view>> found) const {
+    for (auto each = Node(node_).first_attribute(); each; each = each.next_attribute()) {
+        for (size_t index = 0; index < names.size() && index < found.size(); ++index) {
+            if (!found[index] && isNamed(each.name(), names[index])) {
+                found[index] = each.value();
+                break;
+            }
+        }
+    }
+}
+
 XmlElement XmlElement::parent() const {
     const Node above = Node(node_).parent();
     return XmlElement(above.type() == pugi::node_element ? above.internal_object() : nullptr);

@@ -4,6 +4,7 @@
 #include <compare>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,8 @@ public:
     // The text directly inside the element.
     std::string text() const;
     std::optional<std::string_view> attr(std::string_view attribute) const;
+    // Several attributes at once, in one pass: `found[i]` gets the value of `names[i]`.
+    void attrs(std::span<const std::string_view> names, std::span<std::optional<std::string_view>> found) const;
 
     XmlElement parent() const;
     std::vector<XmlElement> kids() const;

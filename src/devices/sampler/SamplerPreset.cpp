@@ -223,8 +223,9 @@ void readZones(Sampler& sampler, const PropertyList& own, const Resolver& resolv
     }
 }
 
-// A copy for the sampler's own sample and one for each zone's; none without zones.
-std::vector<SamplerPtr> singleSamplers(const Sampler& sampler) {
+}  // namespace
+
+std::vector<SamplerPtr> zoneCopies(const Sampler& sampler) {
     if (sampler.zones.empty()) return {};
     std::vector<SamplerPtr> list{sampler.copyOne()};
     for (const SampleZonePtr& zone : sampler.zones) {
@@ -246,16 +247,16 @@ std::vector<SamplerPtr> singleSamplers(const Sampler& sampler) {
     return list;
 }
 
-}  // namespace
+namespace {}  // namespace
 
 Bytes preset(const Sampler& sampler, const SampleEntry& main, std::string_view name,
              const std::vector<SampleEntry>& zoneFiles) {
     std::vector<SampleEntry> samples{main};
     samples.insert(samples.end(), zoneFiles.begin(), zoneFiles.end());
-    const std::vector<SamplerPtr> copies = singleSamplers(sampler);
+    const std::vector<SamplerPtr> copies = zoneCopies(sampler);
     std::vector<const Sampler*> zones{&sampler};
-    if (!copies.empty()) zones.assign(1, copies.front().get());
-    for (size_t k = 1; k < copies.size(); ++k) zones.push_back(copies[k].get());
+    if (!copies.empty()) zones.clear();
+    for (const SamplerPtr& copy : copies) zones.push_back(copy.get());
 
     Array auZones;
     for (size_t k = 0; k < zones.size() && k < samples.size(); ++k) {
@@ -343,7 +344,7 @@ SamplerPtr sampler(ByteView bytes, const Resolver& resolve, std::vector<std::str
 
 std::vector<SamplerPtr> zoneList(const SamplerPtr& sampler) {
     if (sampler->zones.empty()) return {sampler};
-    return singleSamplers(*sampler);
+    return zoneCopies(*sampler);
 }
 
 bool fullRange(const Sampler& sampler) {

@@ -37,6 +37,8 @@ SamplerPtr sampler(ByteView preset, const Resolver& resolve, std::vector<std::st
 // One sampler for each sample: the sampler itself when it has no zones, else copies without zones, the first with
 // the sampler's own sample and then one with each zone's.
 std::vector<SamplerPtr> zoneList(const SamplerPtr& sampler);
+// The same copies; none for a sampler without zones.
+std::vector<SamplerPtr> zoneCopies(const Sampler& sampler);
 
 bool fullRange(const Sampler& sampler);
 // Whether the sampler plays the note. Velocities count from 1.

@@ -28,10 +28,13 @@ std::vector<RawNote> rawNotes(XmlElement clip) {
     for (const XmlElement keyTrack : clip.all("Notes/KeyTracks/KeyTrack")) {
         const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
         for (const XmlElement event : keyTrack.all("Notes/MidiNoteEvent")) {
-            if (event.attr("IsEnabled") == "false") continue;
-            const auto number = [&](std::string_view name) { return parseDouble(event.attr(name).value_or("")); };
-            notes.push_back({number("Time").value_or(0), number("Duration").value_or(0), key,
-                             wholeOr(number("Velocity"), 100), wholeOr(number("OffVelocity"), 64)});
+            static constexpr std::string_view names[] = {"IsEnabled", "Time", "Duration", "Velocity", "OffVelocity"};
+            std::array<std::optional<std::string_view>, std::size(names)> found;
+            event.attrs(names, found);
+            if (found[0] == "false") continue;
+            const auto number = [&](size_t index) { return parseDouble(found[index].value_or("")); };
+            notes.push_back(
+                {number(1).value_or(0), number(2).value_or(0), key, wholeOr(number(3), 100), wholeOr(number(4), 64)});
         }
     }
     return notes;
@@ -90,13 +93,13 @@ void Reader::midiClip(Track& track, XmlElement clip, std::optional<int> slot) {
     if (placed.length <= shortestClip) return;
 
     std::vector<RawNote> raw = rawNotes(clip);
-    sortBy(raw, &RawNote::time);
-    Budget budget(Limits::unrolledNotes, "notes");
+    if (!std::ranges::is_sorted(raw, {}, &RawNote::time)) sortBy(raw, &RawNote::time);
     std::vector<Note> notes;
+    if (placed.segments.size() == 1) notes.reserve(raw.size());
     for (const Segment& segment : placed.segments) {
         const auto first = std::ranges::lower_bound(raw, segment.from - epsilon, {}, &RawNote::time);
         const auto end = std::ranges::lower_bound(raw, segment.to - epsilon, {}, &RawNote::time);
-        budget.spend(static_cast<double>(end - first));
+        notes_.spend(static_cast<double>(end - first));
         for (auto note = first; note < end; ++note) {
             const double time = segment.at + note->time - segment.from;
             notes.push_back({.time = time,
@@ -165,6 +168,7 @@ void Reader::audioClip(Track& track, XmlElement clip, std::optional<int> slot) {
 
     std::vector<AudioClipPtr> pieces;
     for (const Segment& segment : placed.segments) {
+        pieces_.spend();
         auto piece = std::make_shared<AudioClip>(placed.start + segment.at, segment.to - segment.from, *file);
         piece->name = name;
         piece->gain = gain;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/Collections.h"
+#include "devices/sampler/DrumPads.h"
 #include "devices/stock/LiveCatalogue.h"
 #include "formats/live/format/Elements.h"
 #include "formats/live/read/Simpler.h"
@@ -29,25 +30,6 @@ bool isOn(XmlElement device) {
     if (text == "false") return false;
     const auto number = numberOf(text);
     return !(number && *number <= 0.5);
-}
-
-// The trigger notes of the pads below a group, through nested groups.
-std::set<int> padKeys(const Track& group) {
-    std::set<int> keys;
-    for (const TrackPtr& child : group.children) {
-        if (child->drumPad) {
-            keys.insert(child->drumPad->note);
-        } else if (!child->children.empty()) {
-            keys.merge(padKeys(*child));
-        }
-    }
-    return keys;
-}
-
-MidiClipPtr withKeys(const MidiClip& clip, const std::set<int>& keys) {
-    MidiClipPtr copy = clip.copy();
-    std::erase_if(copy->notes, [&](const Note& note) { return !keys.contains(note.key); });
-    return copy->notes.empty() ? nullptr : copy;
 }
 
 }  // namespace
@@ -89,15 +71,16 @@ Unwrapped unwrap(const std::vector<XmlElement>& devices, int play, const Warn& w
 void feedSubgroups(Track& group) {
     for (const TrackPtr& child : group.children) {
         if (child->drumPad || child->children.empty() || child->kind != TrackKind::group) continue;
-        const std::set<int> keys = padKeys(*child);
+        const std::set<int> keys = DrumPads::padKeys(*child);
         child->midiClips.clear();
         for (const MidiClipPtr& clip : group.midiClips) {
-            if (MidiClipPtr copy = withKeys(*clip, keys)) child->midiClips.push_back(std::move(copy));
+            if (MidiClipPtr copy = DrumPads::keepKeys(*clip, keys)) child->midiClips.push_back(std::move(copy));
         }
         child->slots.clear();
         for (const auto& [scene, slot] : group.slots) {
             if (!slot.midi()) continue;
-            if (MidiClipPtr copy = withKeys(*slot.midi(), keys)) child->slots.insert_or_assign(scene, Clip(copy));
+            if (MidiClipPtr copy = DrumPads::keepKeys(*slot.midi(), keys))
+                child->slots.insert_or_assign(scene, Clip(copy));
         }
         feedSubgroups(*child);
     }

@@ -54,7 +54,7 @@ std::optional<std::string> pluginParameterID(XmlElement parameter) {
 }
 
 // A clip's lane, read on the clip's content time, placed where its segments play.
-AutomationPtr placed(const Automation& content, const std::vector<Segment>& segments) {
+AutomationPtr placed(const Automation& content, const std::vector<Segment>& segments, Budget& budget) {
     if (segments.size() == 1 && std::abs(segments[0].at) < epsilon && std::abs(segments[0].from) < epsilon)
         return content.copy();
     auto lane =
@@ -83,6 +83,7 @@ AutomationPtr placed(const Automation& content, const std::vector<Segment>& segm
     for (const Segment& segment : segments) {
         const auto first = std::ranges::lower_bound(source->points, segment.from - epsilon, {}, &AutoPoint::time);
         const auto end = std::ranges::lower_bound(source->points, segment.to - epsilon, {}, &AutoPoint::time);
+        budget.spend(static_cast<double>(end - first) + 2);
         if (first == end || first->time > segment.from + epsilon)
             lane->points.push_back({segment.at, source->valueAt(segment.from)});
         for (auto point = first; point < end; ++point) {
@@ -100,14 +101,15 @@ AutomationPtr placed(const Automation& content, const std::vector<Segment>& segm
 }  // namespace
 
 XmlElement Reader::envelopeFor(XmlElement container, std::string_view id) {
-    if (indexed_ != container) {
-        envelopes_.clear();
-        for (const XmlElement envelope : container.descendants("AutomationEnvelope"))
-            envelopes_.try_emplace(std::string(envelope.value(LiveFormat::pointeePath).value_or("")), envelope);
-        indexed_ = container;
+    if (index_.container != container) {
+        index_.envelopes.clear();
+        // Live keeps a track's envelopes together, apart from its clips and their notes.
+        for (const XmlElement envelope : container.child("AutomationEnvelopes").descendants("AutomationEnvelope"))
+            index_.envelopes.try_emplace(std::string(envelope.value(LiveFormat::pointeePath).value_or("")), envelope);
+        index_.container = container;
     }
-    const auto found = envelopes_.find(id);
-    return found == envelopes_.end() ? XmlElement() : found->second;
+    const auto found = index_.envelopes.find(id);
+    return found == index_.envelopes.end() ? XmlElement() : found->second;
 }
 
 std::vector<XmlElement> Reader::eventEls(XmlElement container, XmlElement parameter,
@@ -262,7 +264,7 @@ ClipLanes Reader::clipLanes(XmlElement clip, const std::vector<Segment>& segment
         result.carried.emplace(*pointee);
         if (points.empty()) continue;
         const Automation content(std::move(target), std::move(points), defaultValue, "ableton");
-        result.lanes.push_back(placed(content, segments));
+        result.lanes.push_back(placed(content, segments, points_));
     }
     return result;
 }

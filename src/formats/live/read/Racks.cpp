@@ -77,7 +77,6 @@ void bakeInto(XmlElement element, const std::map<int, double>& macros) {
 
 }  // namespace
 
-// Gives the parameters that the rack's macros drive the values that the macros set; nested racks keep their own.
 void bakeMacros(XmlElement rack) {
     std::map<int, double> macros;
     for (int index = 0; index < macroCount; ++index) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "base/Limits.h"
 #include "devices/stock/Notes.h"
 #include "files/FoldedPaths.h"
 #include "model/Project.h"
@@ -46,6 +47,9 @@ struct Event {
     double time;  // beats, never below 0
     std::string value;
 };
+
+// Gives the parameters that a rack's macros drive the values that the macros set; nested racks keep their own.
+void bakeMacros(XmlElement rack);
 
 class Reader {
 public:
@@ -88,9 +92,16 @@ public:
     std::vector<TrackPtr> drumChains(XmlElement rack, const std::string& where);
 
 private:
+    // A container's envelopes by target.
+    struct EnvelopeIndex {
+        XmlElement container;
+        std::map<std::string, XmlElement, std::less<>> envelopes;
+    };
+
     struct TrackEntry {
         TrackPtr track;
         XmlElement element;
+        EnvelopeIndex envelopes;  // kept from reading the channel for reading the sends
     };
 
     // The steps of `read`, in order.
@@ -129,9 +140,13 @@ private:
     int unmapped_ = 0;
     int launcherClips_ = 0;
 
-    // The envelopes of one container by target, built when a container is first asked about.
-    XmlElement indexed_;
-    std::map<std::string, XmlElement, std::less<>> envelopes_;
+    // What unrolling looped clips makes, in the whole set.
+    Budget notes_{Limits::unrolledNotes, "notes"};
+    Budget pieces_{Limits::clipRepeats, "clip repeats"};
+    Budget points_{Limits::laneSamples, "automation points"};
+
+    // Of the container asked about last.
+    EnvelopeIndex index_;
     // The files below the set's folder, listed once.
     std::optional<std::vector<Path>> setFiles_;
     FoldedPaths folded_;

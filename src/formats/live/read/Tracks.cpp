@@ -42,7 +42,7 @@ void Reader::readTracks() {
         const TrackPtr track = readTrack(element, *kind);
         const std::string id(element.attr("Id").value_or(""));
         byId_[id.empty() ? newUUID() : id] = track;
-        tracks_.push_back({track, element});
+        tracks_.push_back({track, element, std::exchange(index_, {})});
         if (*kind == TrackKind::returnTrack) returns_.push_back(track);
         readClips(*track, element);
     }
@@ -112,7 +112,8 @@ ChannelPtr Reader::channel(XmlElement track, bool isMaster) {
 }
 
 void Reader::readSends() {
-    for (const auto& [track, element] : tracks_) {
+    for (auto& [track, element, envelopes] : tracks_) {
+        index_ = std::move(envelopes);
         const std::vector<XmlElement> holders = chainOf(element).child("Mixer").all("Sends/TrackSendHolder");
         for (size_t index = 0; index < holders.size() && index < returns_.size(); ++index) {
             const XmlElement parameter = holders[index].child("Send");
@@ -138,7 +139,7 @@ void Reader::nestTracks() {
         return found == byId_.end() ? nullptr : found->second;
     };
     std::map<Serial, XmlElement> elements;
-    for (const auto& [track, element] : tracks_) elements[track->serial()] = element;
+    for (const TrackEntry& entry : tracks_) elements[entry.track->serial()] = entry.element;
     // Groups that hold each other would hold themselves; such tracks stay at the top level.
     const auto inCycle = [&](const TrackPtr& track) {
         std::set<Serial> seen;
@@ -150,12 +151,12 @@ void Reader::nestTracks() {
         }
         return false;
     };
-    for (const auto& [track, element] : tracks_) {
-        const TrackPtr parent = parentOf(element);
-        if (parent && !inCycle(track)) {
-            parent->children.push_back(track);
+    for (const TrackEntry& entry : tracks_) {
+        const TrackPtr parent = parentOf(entry.element);
+        if (parent && !inCycle(entry.track)) {
+            parent->children.push_back(entry.track);
         } else {
-            p_.tracks.push_back(track);
+            p_.tracks.push_back(entry.track);
         }
     }
 }
