@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/dawproject/read/DAWprojectReader.h"
+#include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/live/read/AbletonReader.h"
 #include "formats/live/write/AbletonWriter.h"
 #include "formats/midi/MIDIFile.h"
@@ -18,6 +20,15 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::dawproject,
             .extensions = {"dawproject"},
+            .read = [](const ReadRequest& request) { return DAWprojectReader::read(request.input, request.workDir); },
+            .write =
+                [](const WriteRequest& request) {
+                    const ConversionOptions& options = request.options;
+                    return DAWprojectWriter::write(request.song, request.output, request.workDir,
+                                                   {.preferVST3 = options.preferVST3,
+                                                    .samplerAudio = options.samplerAudio,
+                                                    .clipLanesOnTrack = options.clipLanesOnTrack});
+                },
         },
         {
             .format = DAWFormat::ableton,
