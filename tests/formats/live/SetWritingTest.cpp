@@ -8,6 +8,7 @@
 #include "formats/live/write/Writer.h"
 #include "platform/FileSystem.h"
 #include "support/Plugins.h"
+#include "support/RichSong.h"
 #include "support/Songs.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -246,6 +247,29 @@ TEST(LiveSetWriting, WritesEveryKindOfDeviceFromTheStandIn) {
         for (const PluginPtr& plugin : track->channel->plugins) stocks += plugin->stock.has_value();
     }
     EXPECT_GE(stocks, std::ssize(StockFX::liveKind));
+}
+
+// The stand-in holds every preset and path that the rich song needs: nothing is lost for want of one.
+TEST(LiveSetWriting, WritesTheRichSongAndReadsItBack) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song = richSong(folder / "media");
+    Counts counts = write(song, folder / "Rich.als");
+    EXPECT_EQ(counts["samplers"], 3);
+    EXPECT_EQ(counts["eqs"], 1);
+    EXPECT_EQ(counts["external_instruments"], 1);
+    const Project back = AbletonReader::read(folder / "Rich.als");
+    const std::vector<std::string>* lists[] = {&song.warnings, &back.warnings};
+    for (const std::vector<std::string>* warnings : lists) {
+        for (const std::string& warning : *warnings)
+            EXPECT_TRUE(warning.find("preset") == std::string::npos || warning.find("stand-in") != std::string::npos)
+                << warning;
+    }
+    std::vector<std::string> names, backNames;
+    for (const TrackPtr& track : song.tracks) names.push_back(track->name);
+    for (const TrackPtr& track : back.tracks) backNames.push_back(track->name);
+    EXPECT_EQ(backNames, names);
+    expectIdsSound(written(folder / "Rich.als").root);
 }
 
 TEST(LiveSetWriting, PlaysAMIDIEffectOnATrackOfItsOwn) {
