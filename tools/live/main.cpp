@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <random>
 #include <set>
 
 #include "base/Collections.h"
@@ -365,14 +366,21 @@ std::set<std::string> devicePaths(const std::string& deviceClass) {
             for (const StockFX::LiveValue& value : StockFX::liveValues(stock, deviceClass, {}, context))
                 paths.insert(value.path);
         };
+        // Each parameter at each of these values alone, then many settings together, for the switches that depend on
+        // one another. The draw is seeded, so that every build makes the same files.
+        constexpr double values[] = {-24, -1, 0, 0.1, 0.25, 0.5, 0.75, 1,  2,   3,    4,
+                                     5,   6,  7, 8,   10,   12,  16,   50, 100, 1000, 20000};
         collect({});
         for (const auto& [key, fallback] : defaults) {
-            for (const double value :
-                 {-24.0, -1.0, 0.0, 0.25, 0.5, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 10.0, 100.0, 1000.0, 20000.0}) {
-                StockFX::Params params;
-                params[key] = value;
-                collect(params);
+            for (const double value : values) collect({{key, value}});
+        }
+        std::mt19937 draw(1);
+        for (int round = 0; round < 4000; ++round) {
+            StockFX::Params params;
+            for (const auto& [key, fallback] : defaults) {
+                if (draw() % 2) params[key] = values[draw() % std::size(values)];
             }
+            collect(params);
         }
     }
     for (const StockAuto::LiveLane& lane : StockAuto::liveEntries(deviceClass)) {
