@@ -272,6 +272,29 @@ TEST(LiveSetWriting, WritesTheRichSongAndReadsItBack) {
     expectIdsSound(written(folder / "Rich.als").root);
 }
 
+TEST(LiveSetWriting, SplitsDrumMachinesIntoPadTracksWhenAsked) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song;
+    const TrackPtr kit = addTrack(song, "Kit", TrackKind::group);
+    addMidiClip(*kit, 0, 4, {{.time = 0, .duration = 1, .key = 36}, {.time = 1, .duration = 1, .key = 38}});
+    for (const auto& [name, note] : {std::pair("Kick", 36), std::pair("Snare", 38)}) {
+        auto pad = std::make_shared<Track>(name, TrackKind::instrument);
+        pad->drumPad = DrumPad{.note = note};
+        kit->children.push_back(pad);
+    }
+    const Counts counts = write(song, folder / "Pads.als", std::nullopt, true);
+    EXPECT_FALSE(counts.contains("drum_racks"));
+    EXPECT_TRUE(kit->children[0]->midiClips.empty()) << "the split is undone";
+    const Project back = AbletonReader::read(folder / "Pads.als");
+    ASSERT_EQ(back.tracks.size(), 1U);
+    ASSERT_EQ(back.tracks[0]->children.size(), 2U);
+    for (const TrackPtr& pad : back.tracks[0]->children) {
+        ASSERT_EQ(pad->midiClips.size(), 1U) << pad->name;
+        EXPECT_EQ(pad->midiClips[0]->notes.size(), 1U) << pad->name;
+    }
+}
+
 TEST(LiveSetWriting, PlaysAMIDIEffectOnATrackOfItsOwn) {
     const StandInHome home;
     InstalledPlugins installed;
