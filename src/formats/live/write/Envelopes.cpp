@@ -71,83 +71,108 @@ int W::floatEvents(XmlElement events, const Automation& lane, bool clip, const s
     return n;
 }
 
+namespace {
+
+// Finds the Live parameter that each lane of one channel drives.
+struct LaneTargets {
+    W& w;
+    XmlElement mixer;
+    std::vector<XmlElement> holders;  // the sends, in return order
+    const ReturnIndex& ridx;
+    const DeviceMap& devices;
+    std::string trackName;
+    double bpm;
+    std::vector<std::pair<XmlElement, AutomationPtr>> stockTargets;  // to find two stock lanes on one parameter
+
+    XmlElement device(const std::weak_ptr<Plugin>& plugin) const {
+        const PluginPtr held = plugin.lock();
+        const auto found = held ? devices.find(held->serial()) : devices.end();
+        return found == devices.end() ? XmlElement() : found->second;
+    }
+
+    XmlElement pluginParameter(XmlElement deviceElement, std::string_view paramID) const {
+        const auto number = auParamID(paramID);
+        if (!number) return {};
+        const int64_t stored = *number > 2147483647 ? *number - 4294967296 : *number;
+        for (const XmlElement& entry : deviceElement.child("ParameterList").kids()) {
+            if (entry.value("ParameterId") == std::to_string(stored)) return entry.child("ParameterValue");
+        }
+        return {};
+    }
+
+    XmlElement plain(const AutoTarget& aim) const {
+        switch (aim.kind) {
+            case AutoKind::volume: return mixer.child("Volume");
+            case AutoKind::pan: return mixer.child("Pan");
+            case AutoKind::mute: return mixer.child("Speaker");
+            case AutoKind::send: {
+                const TrackPtr to = aim.send.lock();
+                const auto index = to ? ridx.find(to->serial()) : ridx.end();
+                if (index == ridx.end() || index->second >= static_cast<int>(holders.size())) return {};
+                return holders[index->second].child("Send");
+            }
+            case AutoKind::pluginEnabled: return device(aim.plugin).child("On");
+            case AutoKind::pluginParam: return pluginParameter(device(aim.plugin), aim.paramID);
+            default: return {};
+        }
+    }
+
+    // The parameter and the lane in its values; none when the lane is reported here and goes no further.
+    std::optional<std::pair<XmlElement, AutomationPtr>> stock(const AutomationPtr& lane) {
+        const std::string key = lane->target.paramID.substr(6);
+        const PluginPtr plugin = lane->target.plugin.lock();
+        const XmlElement deviceElement = device(lane->target.plugin);
+        auto warn = [&](const std::string& text) {
+            w.p.warnings.push_back(fmt::format("automation of '{}' on '{}'{}", key, trackName, text));
+        };
+        if (!plugin || !deviceElement || !plugin->stock) {
+            warn(fmt::format(" not written: the device '{}' is not written to Live", plugin ? plugin->name : "?"));
+            return std::nullopt;
+        }
+        if (lane->points.empty()) return std::nullopt;
+        const auto written = StockAuto::liveWriter(*lane, *plugin, deviceElement.name(), w.p.sampleRate, bpm);
+        if (!written.lane) {
+            warn(" not written: " + written.note);
+            return std::nullopt;
+        }
+        const XmlElement target = deviceElement.child(written.path);
+        if (target) {
+            const auto held = std::ranges::find(stockTargets, target, &std::pair<XmlElement, AutomationPtr>::first);
+            if (held != stockTargets.end()) {
+                if (!StockAuto::samePoints(*held->second, *written.lane))
+                    warn(fmt::format(" not written: Live's {} has one parameter ({}) for it and another lane already",
+                                     deviceElement.name(), written.path));
+                return std::nullopt;
+            }
+            stockTargets.emplace_back(target, written.lane);
+        }
+        if (!written.note.empty()) warn(": " + written.note);
+        return std::pair(target, written.lane);
+    }
+};
+
+}  // namespace
+
 void W::lanes(XmlElement track, XmlElement mixer, const Channel& channel, const ReturnIndex& ridx,
               const DeviceMap& devices) {
-    const std::vector<XmlElement> holders = mixer.all("Sends/TrackSendHolder");
-    const std::string trackName(track.value("Name/EffectiveName").value_or("Main"));
-    const double bpm = p.tempo.empty() ? defaultBPM : p.tempo.front().bpm;
-    std::vector<std::pair<XmlElement, AutomationPtr>> stockTargets;
-
+    LaneTargets targets{*this,
+                        mixer,
+                        mixer.all("Sends/TrackSendHolder"),
+                        ridx,
+                        devices,
+                        std::string(track.value("Name/EffectiveName").value_or("Main")),
+                        p.tempo.empty() ? defaultBPM : p.tempo.front().bpm,
+                        {}};
     for (const AutomationPtr& given : channel.automation) {
         AutomationPtr lane = given;
         const AutoTarget& aim = lane->target;
         XmlElement target;
         if (aim.kind == AutoKind::nativeParam && aim.paramID.starts_with("stock:")) {
-            const std::string key = aim.paramID.substr(6);
-            const PluginPtr plugin = aim.plugin.lock();
-            const auto device = plugin ? devices.find(plugin->serial()) : devices.end();
-            if (!plugin || device == devices.end() || !plugin->stock) {
-                p.warnings.push_back(
-                    fmt::format("automation of '{}' on '{}' not written: the device '{}' is not written to Live", key,
-                                trackName, plugin ? plugin->name : "?"));
-                continue;
-            }
-            if (lane->points.empty()) continue;
-            const auto written = StockAuto::liveWriter(*lane, *plugin, device->second.name(), p.sampleRate, bpm);
-            if (!written.lane) {
-                p.warnings.push_back(
-                    fmt::format("automation of '{}' on '{}' not written: {}", key, trackName, written.note));
-                continue;
-            }
-            target = device->second.child(written.path);
-            if (target) {
-                const auto held = std::ranges::find(stockTargets, target, &std::pair<XmlElement, AutomationPtr>::first);
-                if (held != stockTargets.end()) {
-                    if (!StockAuto::samePoints(*held->second, *written.lane))
-                        p.warnings.push_back(fmt::format("automation of '{}' on '{}' not written: Live's {} has one "
-                                                         "parameter ({}) for it and another lane already",
-                                                         key, trackName, device->second.name(), written.path));
-                    continue;
-                }
-                stockTargets.emplace_back(target, written.lane);
-            }
-            if (!written.note.empty())
-                p.warnings.push_back(fmt::format("automation of '{}' on '{}': {}", key, trackName, written.note));
-            lane = written.lane;
+            const auto found = targets.stock(lane);
+            if (!found) continue;
+            std::tie(target, lane) = *found;
         } else {
-            switch (aim.kind) {
-                case AutoKind::volume: target = mixer.child("Volume"); break;
-                case AutoKind::pan: target = mixer.child("Pan"); break;
-                case AutoKind::mute: target = mixer.child("Speaker"); break;
-                case AutoKind::send: {
-                    const TrackPtr to = aim.send.lock();
-                    const auto index = to ? ridx.find(to->serial()) : ridx.end();
-                    if (index != ridx.end() && index->second < static_cast<int>(holders.size()))
-                        target = holders[index->second].child("Send");
-                    break;
-                }
-                case AutoKind::pluginParam:
-                case AutoKind::pluginEnabled: {
-                    const PluginPtr plugin = aim.plugin.lock();
-                    const auto device = plugin ? devices.find(plugin->serial()) : devices.end();
-                    if (device == devices.end()) break;
-                    if (aim.kind == AutoKind::pluginEnabled) {
-                        target = device->second.child("On");
-                        break;
-                    }
-                    const auto number = auParamID(aim.paramID);
-                    if (!number) break;
-                    const int64_t stored = *number > 2147483647 ? *number - 4294967296 : *number;
-                    for (const XmlElement& entry : device->second.child("ParameterList").kids()) {
-                        if (entry.value("ParameterId") == std::to_string(stored)) {
-                            target = entry.child("ParameterValue");
-                            break;
-                        }
-                    }
-                    break;
-                }
-                default: break;
-            }
+            target = targets.plain(aim);
         }
         if (isMIDI(aim.kind)) continue;
         if (!target || !target.child("AutomationTarget") || lane->points.empty()) {

@@ -15,6 +15,12 @@ int clipColour(const Color& clip, const Color& track) {
     return Colours::nearest(Colours::either(clip, track), Colours::live).value_or(16);
 }
 
+// A muted audio clip is written switched off; a MIDI clip element carries its mute itself.
+void mute(XmlElement clip) {
+    const XmlElement disabled = clip.child("Disabled");
+    if (disabled.attr("Value")) disabled.setAttr("Value", "true");
+}
+
 bool overlaps(double start, double end, double otherStart, double otherEnd) {
     return start < otherEnd - 1e-6 && otherStart < end - 1e-6;
 }
@@ -41,6 +47,189 @@ std::vector<ClipPtr> playable(const std::vector<ClipPtr>& clips, int& leftOut) {
     return kept;
 }
 
+// One leaf track being written, with what its steps share.
+struct LeafTrack {
+    W& w;
+    const Track& track;
+    bool midi;
+    XmlElement element;
+    XmlElement sequencer;
+    std::map<int, std::string> targets;  // controller targets by slot
+    int mutedOut = 0;
+    int remaining = 0;  // clips after the muted ones were left out
+    int laidOut = 0;
+
+    void route();
+    void readControllerTargets();
+    void arrangementMidi(const std::vector<AutomationPtr>& controllerLanes);
+    void arrangementAudio(const std::vector<AutomationPtr>& controllerLanes);
+    void reportClips();
+    void overlappingNotes();
+    void launcherClips();
+};
+
+void LeafTrack::route() {
+    if (const auto from = w.midiFrom.find(track.serial()); from != w.midiFrom.end()) {
+        const XmlElement routing = element.child("DeviceChain/MidiInputRouting");
+        if (!routing) throw ConversionError("Live template track layout");
+        const auto& [source, upper, lower] = from->second;
+        sv(routing, "Target", fmt::format("MidiIn/Track.{}/DeviceOut.0.-1", source));
+        sv(routing, "UpperDisplayString", upper);
+        sv(routing, "LowerDisplayString", lower);
+        sv(element, "DeviceChain/MainSequencer/MonitoringEnum", 0);
+        w.midiFrom.erase(from);
+    }
+    if (w.sendsOnly.erase(track.serial())) {
+        const XmlElement routing = element.child("DeviceChain/AudioOutputRouting");
+        if (!routing) throw ConversionError("Live template track layout");
+        sv(routing, "Target", "AudioOut/None");
+        sv(routing, "UpperDisplayString", "Sends Only");
+        sv(routing, "LowerDisplayString", "");
+    }
+    sequencer = element.child("DeviceChain/MainSequencer");
+    if (!sequencer) throw ConversionError("Live template track layout");
+}
+
+void LeafTrack::readControllerTargets() {
+    for (const XmlElement& controller : sequencer.child("MidiControllers").kids()) {
+        const auto slot = LiveFormat::controllerTargetIndex(controller.name());
+        if (!slot) continue;
+        if (const auto targetID = controller.attr("Id")) {
+            targets[*slot] = std::string(*targetID);
+        } else {
+            targets.erase(*slot);
+        }
+    }
+}
+
+void LeafTrack::arrangementMidi(const std::vector<AutomationPtr>& controllerLanes) {
+    const XmlElement events = sequencer.child("ClipTimeable/ArrangerAutomation/Events");
+    if (!events) throw ConversionError("Live template MidiTrack layout");
+    const auto clips = playable(track.midiClips, mutedOut);
+    remaining = static_cast<int>(clips.size());
+    const auto kept = trimmed(
+        clips, [](const MidiClipPtr& c) { return c->start; }, [](const MidiClipPtr& c) { return c->length; },
+        [](const MidiClipPtr& c) { return c->notes.empty() && c->automation.empty() ? 0 : 1; });
+    laidOut = static_cast<int>(kept.size());
+    std::vector<ClipSpan> spans;
+    for (const auto& k : kept) spans.push_back({k.item->start, k.length});
+    const auto slices = trackMidiSlices(controllerLanes, spans);
+    if (!controllerLanes.empty()) {
+        if (!kept.empty()) {
+            w.midiTrackSplit += static_cast<int>(controllerLanes.size());
+            for (const AutomationPtr& lane : controllerLanes) w.midiTrackOutside += laneOutside(*lane, spans);
+        } else {
+            w.midiTrackLanes += static_cast<int>(controllerLanes.size());
+        }
+    }
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const MidiClip& clip = *kept[k].item;
+        std::set<LaneKey> own;
+        for (const AutomationPtr& lane : clip.automation) own.insert(laneKey(*lane));
+        std::vector<AutomationPtr> extra;
+        for (const AutomationPtr& slice : slices[k]) {
+            if (own.contains(laneKey(*slice))) {
+                ++w.midiTrackShadowed;
+            } else {
+                extra.push_back(slice);
+            }
+        }
+        const auto [written, notes] = midiClipEl(events, static_cast<int>(k), clip.start, kept[k].length, clip, false,
+                                                 clipColour(clip.color, track.color));
+        w.clipEnvelopes(written, clip, targets, extra);
+        w.stats["notes"] += notes;
+        ++w.stats["midi_clips"];
+    }
+    if (!track.audioClips.empty())
+        w.p.warnings.push_back(
+            fmt::format("{}: {} audio clips on a MIDI track dropped", track.name, track.audioClips.size()));
+}
+
+void LeafTrack::arrangementAudio(const std::vector<AutomationPtr>& controllerLanes) {
+    const XmlElement events = sequencer.child("Sample/ArrangerAutomation/Events");
+    if (!events) throw ConversionError("Live template AudioTrack layout");
+    const auto clips = playable(track.audioClips, mutedOut);
+    remaining = static_cast<int>(clips.size());
+    const auto kept = trimmed(
+        clips, [](const AudioClipPtr& c) { return c->start; }, [](const AudioClipPtr& c) { return c->length; },
+        [](const AudioClipPtr&) { return 0; });
+    laidOut = static_cast<int>(kept.size());
+    int made = 0;
+    for (const auto& k : kept) {
+        const AudioClip& clip = *k.item;
+        const XmlElement written =
+            w.audioElPlain(events, clip, made, clip.start, k.length, false, clipColour(clip.color, track.color));
+        if (!written) continue;
+        if (clip.muted) mute(written);
+        ++made;
+        ++w.stats["audio_clips"];
+    }
+    if (!track.midiClips.empty())
+        w.p.warnings.push_back(
+            fmt::format("{}: {} MIDI clips on an audio track dropped", track.name, track.midiClips.size()));
+    w.midiTrackLanes += static_cast<int>(controllerLanes.size());
+}
+
+void LeafTrack::reportClips() {
+    if (mutedOut > 0)
+        w.p.warnings.push_back(
+            fmt::format("{}: {} muted clips left out (they overlap clips that play)", track.name, mutedOut));
+    if (remaining - laidOut > 0)
+        w.p.warnings.push_back(fmt::format("{}: {} fully overlapped clips dropped", track.name, remaining - laidOut));
+}
+
+void LeafTrack::overlappingNotes() {
+    int cut = 0;
+    for (const MidiClipPtr& clip : track.midiClips) cut += overlapCut(clip->notes);
+    for (const auto& [scene, clip] : track.slots) {
+        if (clip.midi()) cut += overlapCut(clip.midi()->notes);
+    }
+    if (cut == 0) return;
+    Todo::add(w.p, {.track = track.name,
+                    .kind = "track",
+                    .what = "Notes",
+                    .problem = fmt::format(
+                        "{} notes overlapped a later note on the same key; Live holds one note per key, so they end "
+                        "where the next starts (or, starting together, only the longest is kept)",
+                        cut),
+                    .action = "Check the notes' lengths."});
+}
+
+void LeafTrack::launcherClips() {
+    const std::vector<XmlElement> slotElements = sequencer.all("ClipSlotList/ClipSlot");
+    const auto inRange = [&](int scene) { return scene >= 0 && scene < static_cast<int>(slotElements.size()); };
+    int otherKind = 0;
+    for (const auto& [scene, clip] : track.slots) {
+        if (inRange(scene) && (clip.midi() != nullptr) != midi) ++otherKind;
+    }
+    if (otherKind > 0)
+        w.p.warnings.push_back(
+            midi ? fmt::format("{}: {} launcher clips dropped (audio clips on a MIDI track)", track.name, otherKind)
+                 : fmt::format("{}: {} launcher clips dropped (MIDI clips on a audio track)", track.name, otherKind));
+    // Launcher clips number on after the arrangement's.
+    int clipID = midi ? laidOut : static_cast<int>(sequencer.child("Sample/ArrangerAutomation/Events").kids().size());
+    for (const auto& [scene, clip] : track.slots) {
+        if (!inRange(scene)) continue;
+        const XmlElement holder = slotElements[scene].child("ClipSlot/Value");
+        if (!holder || (clip.midi() != nullptr) != midi) continue;
+        if (midi) {
+            const MidiClip& launcher = *clip.midi();
+            const auto [written, notes] = midiClipEl(holder, clipID, 0, launcher.length, launcher, launcher.loop,
+                                                     clipColour(launcher.color, track.color));
+            w.clipEnvelopes(written, launcher, targets, {});
+            w.stats["notes"] += notes;
+        } else {
+            const AudioClip& launcher = *clip.audio();
+            const XmlElement written = w.audioElPlain(holder, launcher, clipID, 0, launcher.length, launcher.loop,
+                                                      clipColour(launcher.color, track.color));
+            if (!written) continue;
+            if (launcher.muted) mute(written);
+        }
+        ++clipID;
+        ++w.stats["slot_clips"];
+    }
+}
+
 }  // namespace
 
 void W::leaf(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx, bool withMixer,
@@ -54,162 +243,17 @@ void W::leaf(const TrackPtr& track, int groupID, int nRet, int nScenes, const Re
     const XmlElement element =
         newTrack(midi ? "MidiTrack" : "AudioTrack", track->name, withMixer ? track->channel : nullptr, groupID, id,
                  nRet, nScenes, ridx, track->color);
-    if (const auto from = midiFrom.find(track->serial()); from != midiFrom.end()) {
-        const XmlElement routing = element.child("DeviceChain/MidiInputRouting");
-        if (!routing) throw ConversionError("Live template track layout");
-        const auto& [source, upper, lower] = from->second;
-        sv(routing, "Target", fmt::format("MidiIn/Track.{}/DeviceOut.0.-1", source));
-        sv(routing, "UpperDisplayString", upper);
-        sv(routing, "LowerDisplayString", lower);
-        sv(element, "DeviceChain/MainSequencer/MonitoringEnum", 0);
-        midiFrom.erase(from);
-    }
-    if (sendsOnly.erase(track->serial())) {
-        const XmlElement routing = element.child("DeviceChain/AudioOutputRouting");
-        if (!routing) throw ConversionError("Live template track layout");
-        sv(routing, "Target", "AudioOut/None");
-        sv(routing, "UpperDisplayString", "Sends Only");
-        sv(routing, "LowerDisplayString", "");
-    }
-    const XmlElement sequencer = element.child("DeviceChain/MainSequencer");
-    if (!sequencer) throw ConversionError("Live template track layout");
-    std::map<int, std::string> targets;
+    LeafTrack leafTrack{*this, *track, midi, element, {}, {}};
+    leafTrack.route();
     if (midi) {
-        for (const XmlElement& controller : sequencer.child("MidiControllers").kids()) {
-            const auto slot = LiveFormat::controllerTargetIndex(controller.name());
-            if (!slot) continue;
-            if (const auto targetID = controller.attr("Id")) {
-                targets[static_cast<int>(*slot)] = std::string(*targetID);
-            } else {
-                targets.erase(static_cast<int>(*slot));
-            }
-        }
-    }
-
-    int mutedOut = 0;
-    int laidOut = 0;
-    int remaining = 0;
-    if (midi) {
-        const XmlElement events = sequencer.child("ClipTimeable/ArrangerAutomation/Events");
-        if (!events) throw ConversionError("Live template MidiTrack layout");
-        const auto clips = playable(track->midiClips, mutedOut);
-        remaining = static_cast<int>(clips.size());
-        const auto kept = trimmed(
-            clips, [](const MidiClipPtr& c) { return c->start; }, [](const MidiClipPtr& c) { return c->length; },
-            [](const MidiClipPtr& c) { return c->notes.empty() && c->automation.empty() ? 0 : 1; });
-        laidOut = static_cast<int>(kept.size());
-        std::vector<ClipSpan> spans;
-        for (const auto& k : kept) spans.push_back({k.item->start, k.length});
-        const auto slices = trackMidiSlices(controllerLanes, spans);
-        if (!controllerLanes.empty()) {
-            if (!kept.empty()) {
-                midiTrackSplit += static_cast<int>(controllerLanes.size());
-                for (const AutomationPtr& lane : controllerLanes) midiTrackOutside += laneOutside(*lane, spans);
-            } else {
-                midiTrackLanes += static_cast<int>(controllerLanes.size());
-            }
-        }
-        for (size_t k = 0; k < kept.size(); ++k) {
-            const MidiClip& clip = *kept[k].item;
-            std::set<LaneKey> own;
-            for (const AutomationPtr& lane : clip.automation) own.insert(laneKey(*lane));
-            std::vector<AutomationPtr> extra;
-            for (const AutomationPtr& slice : slices[k]) {
-                if (own.contains(laneKey(*slice))) {
-                    ++midiTrackShadowed;
-                } else {
-                    extra.push_back(slice);
-                }
-            }
-            const auto [written, notes] = midiClipEl(events, static_cast<int>(k), clip.start, kept[k].length, clip,
-                                                     false, clipColour(clip.color, track->color));
-            clipEnvelopes(written, clip, targets, extra);
-            stats["notes"] += notes;
-            ++stats["midi_clips"];
-        }
-        if (!track->audioClips.empty())
-            p.warnings.push_back(
-                fmt::format("{}: {} audio clips on a MIDI track dropped", track->name, track->audioClips.size()));
+        leafTrack.readControllerTargets();
+        leafTrack.arrangementMidi(controllerLanes);
     } else {
-        const XmlElement events = sequencer.child("Sample/ArrangerAutomation/Events");
-        if (!events) throw ConversionError("Live template AudioTrack layout");
-        const auto clips = playable(track->audioClips, mutedOut);
-        remaining = static_cast<int>(clips.size());
-        const auto kept = trimmed(
-            clips, [](const AudioClipPtr& c) { return c->start; }, [](const AudioClipPtr& c) { return c->length; },
-            [](const AudioClipPtr&) { return 0; });
-        laidOut = static_cast<int>(kept.size());
-        int made = 0;
-        for (const auto& k : kept) {
-            const AudioClip& clip = *k.item;
-            const XmlElement written =
-                audioElPlain(events, clip, made, clip.start, k.length, false, clipColour(clip.color, track->color));
-            if (!written) continue;
-            if (clip.muted && written.child("Disabled").attr("Value"))
-                written.child("Disabled").setAttr("Value", "true");
-            ++made;
-            ++stats["audio_clips"];
-        }
-        if (!track->midiClips.empty())
-            p.warnings.push_back(
-                fmt::format("{}: {} MIDI clips on an audio track dropped", track->name, track->midiClips.size()));
-        midiTrackLanes += static_cast<int>(controllerLanes.size());
+        leafTrack.arrangementAudio(controllerLanes);
     }
-    if (mutedOut > 0)
-        p.warnings.push_back(
-            fmt::format("{}: {} muted clips left out (they overlap clips that play)", track->name, mutedOut));
-    if (remaining - laidOut > 0)
-        p.warnings.push_back(fmt::format("{}: {} fully overlapped clips dropped", track->name, remaining - laidOut));
-
-    if (midi) {
-        int cut = 0;
-        for (const MidiClipPtr& clip : track->midiClips) cut += overlapCut(clip->notes);
-        for (const auto& [scene, clip] : track->slots) {
-            if (clip.midi()) cut += overlapCut(clip.midi()->notes);
-        }
-        if (cut > 0)
-            Todo::add(p, {.track = track->name,
-                          .kind = "track",
-                          .what = "Notes",
-                          .problem = fmt::format(
-                              "{} notes overlapped a later note on the same key; Live holds one note per key, so they "
-                              "end where the next starts (or, starting together, only the longest is kept)",
-                              cut),
-                          .action = "Check the notes' lengths."});
-    }
-
-    const std::vector<XmlElement> slotElements = sequencer.all("ClipSlotList/ClipSlot");
-    int otherKind = 0;
-    for (const auto& [scene, clip] : track->slots) {
-        if (scene >= 0 && scene < static_cast<int>(slotElements.size()) && (clip.midi() != nullptr) != midi)
-            ++otherKind;
-    }
-    if (otherKind > 0)
-        p.warnings.push_back(
-            midi ? fmt::format("{}: {} launcher clips dropped (audio clips on a MIDI track)", track->name, otherKind)
-                 : fmt::format("{}: {} launcher clips dropped (MIDI clips on a audio track)", track->name, otherKind));
-    int clipID = midi ? laidOut : static_cast<int>(sequencer.child("Sample/ArrangerAutomation/Events").kids().size());
-    for (const auto& [scene, clip] : track->slots) {
-        if (scene < 0 || scene >= static_cast<int>(slotElements.size())) continue;
-        const XmlElement holder = slotElements[scene].child("ClipSlot/Value");
-        if (!holder || (clip.midi() != nullptr) != midi) continue;
-        if (midi) {
-            const MidiClip& launcher = *clip.midi();
-            const auto [written, notes] = midiClipEl(holder, clipID, 0, launcher.length, launcher, launcher.loop,
-                                                     clipColour(launcher.color, track->color));
-            clipEnvelopes(written, launcher, targets, {});
-            stats["notes"] += notes;
-        } else {
-            const AudioClip& launcher = *clip.audio();
-            const XmlElement written = audioElPlain(holder, launcher, clipID, 0, launcher.length, launcher.loop,
-                                                    clipColour(launcher.color, track->color));
-            if (!written) continue;
-            if (launcher.muted && written.child("Disabled").attr("Value"))
-                written.child("Disabled").setAttr("Value", "true");
-        }
-        ++clipID;
-        ++stats["slot_clips"];
-    }
+    leafTrack.reportClips();
+    if (midi) leafTrack.overlappingNotes();
+    leafTrack.launcherClips();
 }
 
 std::optional<std::pair<PluginPtr, PluginPtr>> W::midiFxRoute(const Track& track) {

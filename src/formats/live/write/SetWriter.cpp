@@ -183,7 +183,16 @@ void W::master() {
     if (!main || !mixer) throw ConversionError("Live template has no MainTrack");
     sv(mixer, "Volume/Manual", std::clamp(p.master->volume, faderFloor, volumeTop));
     sv(mixer, "Pan/Manual", std::clamp(p.master->pan, -1.0, 1.0));
+    masterTempo(main, mixer);
+    masterMeter(main, mixer);
+    DeviceMap deviceMap;
+    if (const XmlElement list = main.child("DeviceChain/DeviceChain/Devices"))
+        deviceMap = devices(list, *p.master, false, "Main");
+    if (!p.master->automation.empty()) lanes(main, mixer, *p.master, {}, deviceMap);
+}
 
+// The tempo at the start and its changes: the song's lane, or a jump at each step.
+void W::masterTempo(XmlElement main, XmlElement mixer) {
     std::map<double, double> steps;
     for (const TempoPoint& point : p.tempo) steps[point.beat] = point.bpm;
     if (steps.empty()) steps[0] = defaultBPM;
@@ -211,7 +220,9 @@ void W::master() {
         }
         stats["tempo_points"] = 1 + (id - 1) / 2;
     }
+}
 
+void W::masterMeter(XmlElement main, XmlElement mixer) {
     std::vector<MeterPoint> meters = p.meter;
     std::ranges::stable_sort(meters, [](const MeterPoint& a, const MeterPoint& b) {
         return std::tie(a.beat, a.num, a.den) < std::tie(b.beat, b.num, b.den);
@@ -231,11 +242,6 @@ void W::master() {
         inForce = value;
     }
     stats["meter_points"] = id;
-
-    DeviceMap deviceMap;
-    if (const XmlElement list = main.child("DeviceChain/DeviceChain/Devices"))
-        deviceMap = devices(list, *p.master, false, "Main");
-    if (!p.master->automation.empty()) lanes(main, mixer, *p.master, {}, deviceMap);
 }
 
 void W::locators() {

@@ -68,6 +68,8 @@ public:
     // Set level
     void scenes(XmlElement scenesElement, int count);
     void master();
+    void masterTempo(XmlElement main, XmlElement mixer);
+    void masterMeter(XmlElement main, XmlElement mixer);
     void locators();
     void summary();
     void save();
