@@ -46,27 +46,8 @@ std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel) {
     return found;
 }
 
-XmlElement W::newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID, int id,
-                       int nReturns, int nScenes, const ReturnIndex& ridx, const Color& color) {
-    const bool group = kind == "GroupTrack";
-    const XmlElement track = scratch.root().appendCopy(proto.find(group ? "AudioTrack" : kind)->second);
-    track.setAttr("Id", std::to_string(id));
-    if (group) {
-        track.setName("GroupTrack");
-        makeGroup(track, nScenes);
-    }
-    sv(track, "Name/EffectiveName", name);
-    sv(track, "Name/UserName", name);
-    if (const auto index = Colours::nearest(color, Colours::live)) sv(track, "Color", *index);
-    sv(track, "TrackGroupId", groupID);
-    if (kind != "ReturnTrack") {
-        if (const XmlElement routing = track.child("DeviceChain/AudioOutputRouting")) {
-            sv(routing, "Target", groupID < 0 ? "AudioOut/Main" : "AudioOut/GroupTrack");
-            sv(routing, "UpperDisplayString", groupID < 0 ? "Master" : "Group");
-            sv(routing, "LowerDisplayString", "");
-        }
-    }
-    if (const XmlElement list = track.child("DeviceChain/DeviceChain/Devices")) list.removeChildren();
+// Every clip-slot list holds one copy of its first slot for each scene.
+void W::sizeClipSlots(XmlElement track, int nScenes) {
     std::vector<XmlElement> slotLists;
     walk(track, [&](XmlElement element) {
         if (element.name() == "ClipSlotList") slotLists.push_back(element);
@@ -79,8 +60,11 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
         for (int i = 0; i < nScenes; ++i) list.appendCopy(pattern).setAttr("Id", std::to_string(i));
         pattern.remove();
     }
-    if (group) track.child("DeviceChain/FreezeSequencer/ClipSlotList").removeChildren();
+}
 
+// Volume, pan, switches and one send for each return track. Without a channel the prototype's values stay.
+void W::writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, int nReturns,
+                   const ReturnIndex& ridx) {
     const XmlElement mixer = track.child("DeviceChain/Mixer");
     const XmlElement sends = mixer.child("Sends");
     if (!mixer || !sends) throw ConversionError("Live template track has no mixer");
@@ -112,6 +96,33 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
         sv(mixer, "Speaker/Manual", !channel->mute);
         sv(mixer, "SoloSink", channel->solo);
     }
+}
+
+XmlElement W::newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID, int id,
+                       int nReturns, int nScenes, const ReturnIndex& ridx, const Color& color) {
+    const bool group = kind == "GroupTrack";
+    const XmlElement track = scratch.root().appendCopy(proto.find(group ? "AudioTrack" : kind)->second);
+    track.setAttr("Id", std::to_string(id));
+    if (group) {
+        track.setName("GroupTrack");
+        makeGroup(track, nScenes);
+    }
+    sv(track, "Name/EffectiveName", name);
+    sv(track, "Name/UserName", name);
+    if (const auto index = Colours::nearest(color, Colours::live)) sv(track, "Color", *index);
+    sv(track, "TrackGroupId", groupID);
+    if (kind != "ReturnTrack") {
+        if (const XmlElement routing = track.child("DeviceChain/AudioOutputRouting")) {
+            sv(routing, "Target", groupID < 0 ? "AudioOut/Main" : "AudioOut/GroupTrack");
+            sv(routing, "UpperDisplayString", groupID < 0 ? "Master" : "Group");
+            sv(routing, "LowerDisplayString", "");
+        }
+    }
+    if (const XmlElement list = track.child("DeviceChain/DeviceChain/Devices")) list.removeChildren();
+    sizeClipSlots(track, nScenes);
+    if (group) track.child("DeviceChain/FreezeSequencer/ClipSlotList").removeChildren();
+
+    writeMixer(track, name, channel, nReturns, ridx);
     freshIds(track);
 
     const XmlElement placed = tracksEl.appendCopy(track);

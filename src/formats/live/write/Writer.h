@@ -80,6 +80,9 @@ public:
     // Tracks
     XmlElement newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID, int id,
                         int nReturns, int nScenes, const ReturnIndex& ridx, const Color& color);
+    void sizeClipSlots(XmlElement track, int nScenes);
+    void writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, int nReturns,
+                    const ReturnIndex& ridx);
     void emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx);
     void leaf(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx, bool withMixer,
               const std::optional<std::vector<AutomationPtr>>& midiLanes);
