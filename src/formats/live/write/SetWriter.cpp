@@ -29,6 +29,18 @@ LoadedFile parseLive(Bytes bytes) {
     return file;
 }
 
+// A default set holds no clips, but a set that stands in for one may: its tracks' clips and envelopes are not the
+// song's, and would otherwise be copied into every track.
+void clearContent(XmlElement track) {
+    walk(track, [](XmlElement element) {
+        const std::string_view name = element.name();
+        if (name == "ArrangerAutomation") element.child("Events").removeChildren();
+        if (name == "ClipSlot") element.child("ClipSlot/Value").removeChildren();
+        if (name == "AutomationEnvelopes") element.child("Envelopes").removeChildren();
+        if (name == "TakeLanes") element.child("TakeLanes").removeChildren();
+    });
+}
+
 }  // namespace
 
 std::optional<LoadedFile> loadLive12(const Path& file) {
@@ -76,6 +88,8 @@ W::W(Project& song, Path output, Path templateFile)
         if (!proto.contains(needed)) throw ConversionError(fmt::format("Live template has no {}: {}", needed, where));
     }
     tracksEl.removeChildren();
+    for (const auto& [name, prototype] : proto) clearContent(prototype);
+    ls.child("MainTrack/AutomationEnvelopes/Envelopes").removeChildren();
     standIn = isStandIn(templateURL);
 }
 
