@@ -327,6 +327,29 @@ TEST(LiveSetWriting, PlaysAMIDIEffectOnATrackOfItsOwn) {
                                     [](const std::string& w) { return w.starts_with("Keys: 1 audio clips dropped"); }));
 }
 
+TEST(LiveSetWriting, TakesOnlyTheLayoutOfATemplatesTracks) {
+    const StandInHome home;
+    const Scratch folder;
+    LoadedFile stand = written(standInTemplate());
+    const XmlElement events =
+        stand.root.child("LiveSet/Tracks/MidiTrack/DeviceChain/MainSequencer/ClipTimeable/ArrangerAutomation/Events");
+    ASSERT_TRUE(events);
+    add(events, "MidiClip", std::nullopt, {{"Id", "0"}, {"Time", "0"}});
+    const Path templateFile = folder.write("Template.als", stand.doc.serialise());
+
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    addTrack(song, "Bass");
+    write(song, folder / "Out.als", templateFile);
+    const LoadedFile out = written(folder / "Out.als");
+    EXPECT_EQ(
+        out.root
+            .all("LiveSet/Tracks/MidiTrack/DeviceChain/MainSequencer/ClipTimeable/ArrangerAutomation/Events/MidiClip")
+            .size(),
+        1U);
+}
+
 TEST(LiveSetWriting, SaysWhyADeviceIsNotWritten) {
     const Scratch home;
     const ScopedVariable homeVariable("HOME", home.path().string());
