@@ -116,6 +116,30 @@ TEST(LiveSetWriting, KeepsOneNotePerKeyAndClipsApart) {
     EXPECT_EQ(cleanMarkers({{0, -1}, {4, 0}}), (std::vector<WarpMarker>{{4, 0}}));
 }
 
+TEST(LiveSetWriting, CutsTrackLanesIntoClipSlices) {
+    const AutoTarget cc{.kind = AutoKind::midiCC, .controller = 7};
+    const Automation ramp(cc, {{.time = 2, .value = 10}, {.time = 10, .value = 90}});
+    const AutomationPtr part = sliceLane(ramp, 4, 4);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->points, (std::vector<AutoPoint>{{.time = 0, .value = 30}, {.time = 4, .value = 70}}));
+    EXPECT_EQ(part->defaultValue, 30);
+
+    const Automation late(cc, {{.time = 20, .value = 5}});
+    EXPECT_FALSE(sliceLane(late, 0, 4));
+    const Automation lateWithDefault(cc, {{.time = 20, .value = 5}}, 64);
+    const AutomationPtr held = sliceLane(lateWithDefault, 0, 4);
+    ASSERT_EQ(held->points.size(), 1U);
+    EXPECT_TRUE(held->points[0].hold);
+
+    const std::vector<ClipSpan> clips = {{0, 4}, {8, 4}};
+    const Automation gapChange(cc, {{.time = 1, .value = 10}, {.time = 6, .value = 20}, {.time = 9, .value = 20}});
+    const Automation gapRepeat(cc, {{.time = 1, .value = 10}, {.time = 6, .value = 10}, {.time = 9, .value = 20}});
+    EXPECT_TRUE(laneOutside(gapChange, clips));
+    EXPECT_FALSE(laneOutside(gapRepeat, clips));
+    EXPECT_EQ(controllerSlot(Automation(cc, {})), 9);
+    EXPECT_FALSE(controllerSlot(Automation({.kind = AutoKind::midiCC, .controller = 128}, {})));
+}
+
 TEST(LiveSetWriting, WritesASongThatReadsBack) {
     const StandInHome home;
     const Scratch folder;

@@ -62,62 +62,86 @@ void W::clipEnvelopes(XmlElement clipElement, const MidiClip& clip, const std::m
     }
 }
 
-AutomationPtr sliceLane(const Automation& lane, double a, double b) {
+namespace {
+
+bool curved(const Automation& lane) {
+    return std::ranges::any_of(lane.points, [](const AutoPoint& point) { return point.curve.has_value(); });
+}
+
+// The lane without curves, when it has any.
+AutomationPtr straightened(const Automation& lane) {
+    if (!curved(lane)) return nullptr;
+    auto flat = std::make_shared<Automation>(lane.target, lane.points, lane.defaultValue, lane.source);
+    flattenLane(*flat, 16);
+    return flat;
+}
+
+// `working` is the lane, or the lane straightened.
+AutomationPtr slice(const Automation& lane, const Automation& working, double a, double b) {
     constexpr double e = 1e-9;
-    if (lane.points.empty()) return nullptr;
-    AutomationPtr flattened;
-    const Automation* working = &lane;
-    if (std::ranges::any_of(lane.points, [](const AutoPoint& point) { return point.curve.has_value(); })) {
-        flattened = std::make_shared<Automation>(lane.target, lane.points, lane.defaultValue, lane.source);
-        flattenLane(*flattened, 16);
-        working = flattened.get();
+    const auto& points = working.points;
+    if (points.empty()) return nullptr;
+    if (!lane.defaultValue && points.front().time > a + b + e) return nullptr;
+    // The points are in time order: those before the clip, inside it and after it lie in three runs.
+    const auto inside = std::ranges::lower_bound(points, a - e, {}, &AutoPoint::time);
+    const auto after = std::ranges::upper_bound(points, a + b + e, {}, &AutoPoint::time);
+    std::vector<AutoPoint> sliced;
+    for (auto point = inside; point != after; ++point)
+        sliced.push_back({.time = std::max(point->time - a, 0.0),
+                          .value = point->value,
+                          .hold = point->hold,
+                          .curve = point->curve});
+    const double s0 = working.valueAt(a);
+    if (sliced.empty() || sliced.front().time > e)
+        sliced.insert(sliced.begin(),
+                      {.time = 0, .value = s0, .hold = inside == points.begin() ? true : std::prev(inside)->hold});
+    if (after != points.end() && !sliced.back().hold && sliced.back().time < b - e) {
+        sliced.back().curve.reset();
+        sliced.push_back({.time = b, .value = working.valueAt(a + b), .hold = false});
     }
-    const auto& points = working->points;
-    if (!lane.defaultValue && !points.empty() && points.front().time > a + b + e) return nullptr;
-    std::vector<AutoPoint> before, inside, after;
-    for (const AutoPoint& point : points) {
-        if (point.time < a - e) {
-            before.push_back(point);
-        } else if (point.time <= a + b + e) {
-            inside.push_back(point);
-        } else {
-            after.push_back(point);
-        }
-    }
-    std::vector<AutoPoint> slice;
-    for (const AutoPoint& point : inside)
-        slice.push_back(
-            {.time = std::max(point.time - a, 0.0), .value = point.value, .hold = point.hold, .curve = point.curve});
-    const double s0 = working->valueAt(a);
-    if (slice.empty() || slice.front().time > e)
-        slice.insert(slice.begin(), {.time = 0, .value = s0, .hold = before.empty() ? true : before.back().hold});
-    if (!after.empty() && !slice.back().hold && slice.back().time < b - e) {
-        slice.back().curve.reset();
-        slice.back().logicCurve = 0;
-        slice.back().livePosition = false;
-        slice.push_back({.time = b, .value = working->valueAt(a + b), .hold = false});
-    }
-    return std::make_shared<Automation>(lane.target, std::move(slice), s0, lane.source);
+    return std::make_shared<Automation>(lane.target, std::move(sliced), s0, lane.source);
+}
+
+}  // namespace
+
+AutomationPtr sliceLane(const Automation& lane, double a, double b) {
+    const AutomationPtr flat = straightened(lane);
+    return slice(lane, flat ? *flat : lane, a, b);
 }
 
 std::vector<std::vector<AutomationPtr>> trackMidiSlices(const std::vector<AutomationPtr>& lanes,
                                                         const std::vector<ClipSpan>& spans) {
+    std::vector<AutomationPtr> working;
+    for (const AutomationPtr& lane : lanes) {
+        AutomationPtr flat = straightened(*lane);
+        working.push_back(flat ? flat : lane);
+    }
     std::vector<std::vector<AutomationPtr>> slices;
     for (const ClipSpan& span : spans) {
         std::vector<AutomationPtr>& forSpan = slices.emplace_back();
-        for (const AutomationPtr& lane : lanes) {
-            if (AutomationPtr slice = sliceLane(*lane, span.start, span.length)) forSpan.push_back(std::move(slice));
+        for (size_t i = 0; i < lanes.size(); ++i) {
+            if (AutomationPtr part = slice(*lanes[i], *working[i], span.start, span.length))
+                forSpan.push_back(std::move(part));
         }
     }
     return slices;
 }
 
 bool laneOutside(const Automation& lane, const std::vector<ClipSpan>& spans) {
+    constexpr double e = 1e-9;
+    // By start, with the latest end so far: a point is inside when a clip that starts by then ends no earlier.
+    std::vector<ClipSpan> sorted = spans;
+    std::ranges::stable_sort(sorted, {}, &ClipSpan::start);
+    std::vector<double> starts, latestEnds;
+    for (const ClipSpan& span : sorted) {
+        starts.push_back(span.start);
+        latestEnds.push_back(
+            std::max(latestEnds.empty() ? span.start + span.length : latestEnds.back(), span.start + span.length));
+    }
     double previous = lane.startValue();
     for (const AutoPoint& point : lane.points) {
-        const bool inside = std::ranges::any_of(spans, [&](const ClipSpan& span) {
-            return span.start - 1e-9 <= point.time && point.time <= span.start + span.length + 1e-9;
-        });
+        const auto upTo = std::ranges::upper_bound(starts, point.time + e) - starts.begin();
+        const bool inside = upTo > 0 && latestEnds[upTo - 1] + e >= point.time;
         if (!inside && point.value != previous) return true;
         previous = point.value;
     }
