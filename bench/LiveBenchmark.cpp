@@ -6,24 +6,35 @@ namespace {
 
 using namespace LiveSetXml;
 
-// A set of about 20 MB of XML: many tracks with devices, automation and clips full of notes.
+// A parameter as Live writes it, with its range and its automation and modulation targets.
+std::string fullParam(std::string_view name, double value, int target) {
+    return fmt::format(R"(<{0}><LomId Value="0"/><Manual Value="{1}"/><MidiControllerRange><Min Value="0"/>)"
+                       R"(<Max Value="1"/></MidiControllerRange><AutomationTarget Id="{2}"><LockEnvelope Value="0"/>)"
+                       R"(</AutomationTarget><ModulationTarget Id="{3}"><LockEnvelope Value="0"/></ModulationTarget>)"
+                       R"(</{0}>)",
+                       name, value, target, target + 1);
+}
+
+// A set of about 20 MB of XML, made like a real one: tracks with a few devices of many parameters, some automation,
+// and clips of notes.
 std::string largeSet() {
     SetXml set;
-    for (int index = 0; index < 160; ++index) {
+    int target = 10'000;
+    for (int index = 0; index < 220; ++index) {
         TrackXml track{.id = std::to_string(index + 1), .name = fmt::format("Track {}", index + 1)};
-        track.mixer = param("Volume", "0.8", 1000 + index) + param("Pan", "0") + param("Speaker", "true");
+        track.mixer = param("Volume", "0.8", target) + param("Pan", "0") + param("Speaker", "true");
         std::string ramp;
         for (int point = 0; point < 64; ++point) ramp += floatEvent(point * 2, 0.5 + 0.005 * point);
-        track.envelopes = envelope(1000 + index, ramp);
-        std::string bands;
-        for (int band = 0; band < 8; ++band) {
-            bands += fmt::format("<Bands.{0}><ParameterA>{1}</ParameterA></Bands.{0}>", band,
-                                 param("Mode", "3") + param("Freq", "1000") + param("Gain", "2") + param("Q", "1"));
+        track.envelopes = envelope(target, ramp);
+        for (const std::string_view device : {"Reverb", "Compressor2", "AutoFilter2", "Saturator"}) {
+            std::string params;
+            for (int number = 0; number < 40; ++number) {
+                params += fullParam(fmt::format("Setting{}", number), number * 0.01, target += 2);
+            }
+            track.devices += fmt::format("<{0}>{1}{2}</{0}>", device, param("On", "true"), params);
         }
-        track.devices = "<Eq8>" + param("On", "true") + bands + "</Eq8><Reverb>" + param("On", "true") +
-                        param("DecayTime", "2000") + param("RoomSize", "50") + "</Reverb>";
         std::string clips;
-        for (int clip = 0; clip < 16; ++clip) {
+        for (int clip = 0; clip < 8; ++clip) {
             std::string notes;
             for (int note = 0; note < 100; ++note) notes += midiNote(note * 0.25, 0.25, 64 + note % 60);
             clips += midiClip(loop(0, 32, 0, false), notes,

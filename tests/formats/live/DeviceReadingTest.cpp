@@ -99,8 +99,11 @@ TEST(LiveDeviceReading, KeepsPlugInsWithTheirIdentity) {
                              R"(<Fields.3 Value="16"/></Uid><Preset><Vst3Preset><ProcessorState>0102</ProcessorState>)"
                              R"(<ControllerState/></Vst3Preset></Preset></Vst3PluginInfo></PluginDesc></PluginDevice>)";
     const std::string vst2 = R"(<PluginDevice><PluginDesc><VstPluginInfo><PlugName Value="Old"/>)"
-                             R"(<UniqueId Value="1234"/></VstPluginInfo></PluginDesc></PluginDevice>)";
-    const Project song = readDevices(folder, au + vst3 + vst2);
+                             R"(<UniqueId Value="1234"/></VstPluginInfo></PluginDesc><ParameterList>)"
+                             R"(<PluginFloatParameter><ParameterName Value="Cutoff"/><ParameterId Value="-2"/>)" +
+                             param("ParameterValue", "0.5", 60) +
+                             "</PluginFloatParameter></ParameterList></PluginDevice>";
+    const Project song = readDevices(folder, au + vst3 + vst2, "Song.als", envelope(60, floatEvent(0, 0.25)));
     const auto& plugins = song.tracks[0]->channel->plugins;
     EXPECT_EQ(plugins[0]->pluginID, "aumu:abcd:MooV");
     EXPECT_EQ(plugins[0]->role, PluginRole::instrument);
@@ -110,6 +113,10 @@ TEST(LiveDeviceReading, KeepsPlugInsWithTheirIdentity) {
     EXPECT_EQ(plugins[1]->stateExt, ".vstpreset");
     EXPECT_EQ(plugins[2]->format, PluginFormat::vst2);
     EXPECT_EQ(plugins[2]->pluginID, "1234");
+    const Automation& lane = *song.tracks[0]->channel->automation.at(0);
+    EXPECT_EQ(lane.target.kind, AutoKind::pluginParam);
+    EXPECT_EQ(lane.target.paramID, "4294967294");  // the unsigned reading of -2
+    EXPECT_EQ(lane.target.plugin.lock(), plugins[2]);
 }
 
 TEST(LiveDeviceReading, DescribesLiveEQsAndEffects) {

@@ -159,5 +159,18 @@ TEST(LiveInstrumentReading, ReadsADrumRackAsAGroupOfPads) {
     EXPECT_THAT(song.warnings, Contains("Drum Rack on 'Keys': 2 return chains left out"));
 }
 
+TEST(LiveInstrumentReading, DissolvesOneChainDrumRacksInAPad) {
+    const Scratch folder;
+    const std::string inner = drumRack(drumBranch("Inner", 0, "<Reverb/>"));  // its chain's volume is 0.5
+    const std::string rackXml = drumRack(drumBranch("Kick", 92, inner + "<Saturator/>"));
+    const Project song = readInstrument(folder, rackXml);
+    const Track& kick = *song.tracks[0]->children.at(0);
+    std::vector<std::string> devices;
+    for (const PluginPtr& plugin : kick.channel->plugins) devices.push_back(plugin->name);
+    EXPECT_THAT(devices, ElementsAre("Reverb", "Saturator"));
+    EXPECT_THAT(song.warnings, Contains("the one-chain Drum Rack in 'Keys / Kick': its chain volume / pan is not "
+                                        "carried over"));
+}
+
 }  // namespace
 }  // namespace trell

@@ -111,9 +111,15 @@ void Reader::readMeter(XmlElement main, XmlElement mixer) {
 }
 
 void Reader::readLocators() {
-    for (const XmlElement locator : ls_.descendants("Locator")) {
-        const std::string name(locator.value("Name").value_or(""));
-        p_.markers.push_back({locator.dbl("Time", 0), name.empty() ? "Marker" : name});
+    // Tracks hold no locators, and most of a set.
+    for (const XmlElement part : ls_.kids()) {
+        if (part.name() == "Tracks" || contains(LiveFormat::mainTrackNames, part.name())) continue;
+        std::vector<XmlElement> locators = part.descendants("Locator");
+        if (part.name() == "Locator") locators.insert(locators.begin(), part);
+        for (const XmlElement locator : locators) {
+            const std::string name(locator.value("Name").value_or(""));
+            p_.markers.push_back({locator.dbl("Time", 0), name.empty() ? "Marker" : name});
+        }
     }
     sortBy(p_.markers, &Marker::beat);
 }

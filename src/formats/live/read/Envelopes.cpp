@@ -1,4 +1,6 @@
 // Automation: the envelopes of a track's mixer and devices, and the MIDI controller envelopes of its clips.
+#include <algorithm>
+
 #include "base/NumberText.h"
 #include "devices/stock/automation/LiveLanes.h"
 #include "formats/live/format/Elements.h"
@@ -117,7 +119,7 @@ std::vector<XmlElement> Reader::eventEls(XmlElement container, XmlElement parame
     if (!parameter) return {};
     std::vector<XmlElement> found;
     if (const auto id = parameter.child("AutomationTarget").attr("Id")) {
-        mapped_.emplace(*id);
+        mapped_.emplace_back(*id);
         if (const XmlElement envelope = envelopeFor(container, *id)) {
             for (const XmlElement event : envelope.iterAll()) {
                 if (event.attr("Time") && (!only || event.name() == *only)) found.push_back(event);
@@ -142,13 +144,15 @@ std::vector<Event> Reader::events(XmlElement container, XmlElement parameter, st
 }
 
 AutomationPtr Reader::lane(XmlElement container, XmlElement parameter, AutoTarget target, const Convert& convert) {
-    std::vector<XmlElement> found = eventEls(container, parameter, std::nullopt);
-    std::ranges::stable_sort(found, {}, eventTime);
+    std::vector<std::pair<double, XmlElement>> found;
+    for (const XmlElement event : eventEls(container, parameter, std::nullopt))
+        found.emplace_back(eventTime(event), event);
+    if (!std::ranges::is_sorted(found, {}, &std::pair<double, XmlElement>::first))
+        std::ranges::stable_sort(found, {}, &std::pair<double, XmlElement>::first);
     std::optional<double> defaultValue;
     std::vector<AutoPoint> points;
-    for (const XmlElement event : found) {
+    for (const auto& [time, event] : found) {
         const double value = convert ? convert(eventValue(event)) : eventValue(event);
-        const double time = eventTime(event);
         if (LiveFormat::isDefaultEvent(time)) {
             defaultValue = value;
             continue;
@@ -199,10 +203,10 @@ void Reader::channelLanes(XmlElement track, XmlElement mixer, Channel& channel, 
                                         {.kind = AutoKind::nativeParam,
                                          .plugin = plugin,
                                          .paramID = std::string(device.name()) + "." + path,
-                                         .paramName = path,
-                                         .lo = parameter.dbl("MidiControllerRange/Min", 0),
-                                         .hi = parameter.dbl("MidiControllerRange/Max", 1)});
+                                         .paramName = path});
             if (!native) continue;
+            native->target.lo = parameter.dbl("MidiControllerRange/Min", 0);
+            native->target.hi = parameter.dbl("MidiControllerRange/Max", 1);
             if (plugin->stock) {
                 const StockFX::ParameterReader read = [device](std::string_view at) { return manual(device, at); };
                 const StockAuto::LiveParameter live{device.name(), path, read, static_cast<double>(p_.sampleRate)};
@@ -217,10 +221,21 @@ void Reader::channelLanes(XmlElement track, XmlElement mixer, Channel& channel, 
     }
 }
 
+bool Reader::isMapped(std::string_view id) {
+    if (mappedSorted_ < mapped_.size()) {
+        const auto newer = mapped_.begin() + static_cast<std::ptrdiff_t>(mappedSorted_);
+        std::stable_sort(newer, mapped_.end());
+        std::inplace_merge(mapped_.begin(), newer, mapped_.end());
+        mapped_.erase(std::unique(mapped_.begin(), mapped_.end()), mapped_.end());
+        mappedSorted_ = mapped_.size();
+    }
+    return std::binary_search(mapped_.begin(), mapped_.end(), id, std::less<>());
+}
+
 int Reader::unmappedLanes(XmlElement track) {
     int count = 0;
     for (const XmlElement envelope : track.all(LiveFormat::trackEnvelopesPath)) {
-        if (mapped_.contains(envelope.value(LiveFormat::pointeePath).value_or(""))) continue;
+        if (isMapped(envelope.value(LiveFormat::pointeePath).value_or(""))) continue;
         const auto events = envelope.iterAll();
         if (std::ranges::any_of(events, [](XmlElement event) { return event.attr("Time") && playsInSong(event); }))
             ++count;

@@ -118,6 +118,7 @@ private:
     void readScenes();
 
     void warn(std::string text) { p_.warnings.push_back(std::move(text)); }
+    bool isMapped(std::string_view id);
     Warn deviceWarn(const std::string& device, const std::string& where);
     XmlElement envelopeFor(XmlElement container, std::string_view id);
     const std::vector<Path>& setFolderFiles();
@@ -129,7 +130,9 @@ private:
     Project p_;
     TempoMap tempo_{{{0, defaultBPM}}};
     std::vector<Path> libraryRoots_;
-    std::set<std::string, std::less<>> mapped_;
+    // The targets looked up for a lane, sorted up to `mappedSorted_`.
+    std::vector<std::string> mapped_;
+    size_t mappedSorted_ = 0;
     int clipEnvelopes_ = 0;
     int mutedClips_ = 0;
     std::map<std::string, int, std::less<>> ctl_;

@@ -208,19 +208,8 @@ SamplerPtr simplerSampler(XmlElement simpler, const Resolve& resolve, const Warn
     }
     if (zones.empty()) return nullptr;
 
-    const SampleZone& first = *zones.front();
-    auto sampler = std::make_shared<Sampler>(first.file);
-    sampler->rootKey = first.rootKey;
-    sampler->tune = first.tune;
-    sampler->start = first.start;
-    sampler->end = first.end;
-    sampler->loopStart = first.loopStart;
-    sampler->pan = first.pan;
-    sampler->volume = first.volume;
-    sampler->keyLo = first.keyLo;
-    sampler->keyHi = first.keyHi;
-    sampler->velLo = first.velLo;
-    sampler->velHi = first.velHi;
+    auto sampler = std::make_shared<Sampler>(zones.front()->file);
+    sampler->takeZone(*zones.front());
     sampler->zones.assign(zones.begin() + 1, zones.end());
 
     sampler->loop = modulators && mode != Mode::oneShot && switchedOn(modulators, "LoopOn");
