@@ -85,6 +85,18 @@ std::vector<AutomationPtr> copiesOf(const std::vector<AutomationPtr>& lanes) {
     return copies;
 }
 
+std::optional<ChordDetect::Result> chordOf(const Path& file, const SamplerAudio::Wav& wav) {
+    if (wav.data.empty()) return std::nullopt;
+    const std::vector<double>& channel = wav.data.front();
+    const std::span<const double> stretch = std::span(channel).first(std::min(channel.size(), analysedSamples));
+    std::vector<int> levels;
+    for (size_t i = 2; i < stretch.size() && levels.size() < pitchSamples; ++i) {
+        levels.push_back(clampToInteger<int>(roundHalfEven(stretch[i] * 128), -128, 127));
+    }
+    const auto period = ModTune::cycle(levels);
+    return ChordDetect::detect({stem(file), stretch, static_cast<double>(wav.rate), period && period->dip < steadyDip});
+}
+
 // Where the separated root of each sample went, and how much of the chord it still holds.
 struct Root {
     std::optional<Path> file;
@@ -121,10 +133,23 @@ public:
     }
 
 private:
+    // Each file is decoded once for the run.
+    std::shared_ptr<const SamplerAudio::Wav> decoded(const Path& file) {
+        const auto [entry, isNew] = samples_.try_emplace(file.string());
+        if (isNew) {
+            if (auto wav = SamplerAudio::readWAV(file))
+                entry->second = std::make_shared<const SamplerAudio::Wav>(std::move(*wav));
+        }
+        return entry->second;
+    }
+
     const std::optional<ChordDetect::Result>& analysis(const Plugin& plugin) {
-        const std::string path = plugin.sampler->file.string();
-        auto found = analyses_.find(path);
-        if (found == analyses_.end()) found = analyses_.emplace(path, analyse(plugin)).first;
+        const Path& file = plugin.sampler->file;
+        auto found = analyses_.find(file.string());
+        if (found == analyses_.end()) {
+            const auto wav = decoded(file);
+            found = analyses_.emplace(file.string(), wav ? chordOf(file, *wav) : std::nullopt).first;
+        }
         return found->second;
     }
 
@@ -243,7 +268,7 @@ private:
         const std::string key = sampler.file.string();
         if (const auto found = roots_.find(key); found != roots_.end()) return found->second;
         Root& root = roots_[key];
-        const auto wav = SamplerAudio::readWAV(sampler.file);
+        const auto wav = decoded(sampler.file);
         if (!wav || wav->data.empty()) return root;
         SamplerAudio::Channels channels;
         for (const std::vector<double>& channel : wav->data) {
@@ -324,6 +349,7 @@ private:
     DAWFormat target_;
     std::optional<Path> work_;
     bool bySound_;
+    std::map<std::string, std::shared_ptr<const SamplerAudio::Wav>> samples_;  // null for a file that does not read
     std::map<std::string, std::optional<ChordDetect::Result>> analyses_;
     std::vector<TrackPtr> others_;
     std::map<std::string, Root> roots_;
@@ -340,17 +366,7 @@ int apply(Project& song, DAWFormat target, const std::optional<Path>& work, bool
 std::optional<ChordDetect::Result> analyse(const Plugin& plugin) {
     if (!plugin.sampler) return std::nullopt;
     const auto wav = SamplerAudio::readWAV(plugin.sampler->file);
-    if (!wav || wav->data.empty()) return std::nullopt;
-    const std::vector<double>& channel = wav->data.front();
-    const std::span<const double> stretch = std::span(channel).first(std::min(channel.size(), analysedSamples));
-
-    std::vector<int> levels;
-    for (size_t i = 2; i < stretch.size() && levels.size() < pitchSamples; ++i) {
-        levels.push_back(clampToInteger<int>(roundHalfEven(stretch[i] * 128), -128, 127));
-    }
-    const auto period = ModTune::cycle(levels);
-    const std::string name = stem(plugin.sampler->file);
-    return ChordDetect::detect({name, stretch, static_cast<double>(wav->rate), period && period->dip < steadyDip});
+    return wav ? chordOf(plugin.sampler->file, *wav) : std::nullopt;
 }
 
 std::string stem(const Path& file) {

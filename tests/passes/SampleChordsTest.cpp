@@ -67,7 +67,7 @@ TEST_F(ChordSong, TurnsANamedChordSampleIntoMIDIChordsPlayedByItsRoot) {
     const SamplerAudio::Zones zones{{root, std::make_shared<const SamplerAudio::Wav>(*wav)}};
     for (const int key : {60, 67, 71}) {
         const auto sound = SamplerAudio::renderV(zones, {key, 127, -1}, rate);
-        EXPECT_NEAR(pitchOf(std::span(sound[0]).subspan(rate / 10, rate / 2), rate), ChordDetect::keyFrequency(key),
+        EXPECT_NEAR(pitchOf(std::span(sound[0]).subspan(rate / 20, rate / 4), rate), ChordDetect::keyFrequency(key),
                     ChordDetect::keyFrequency(key) * 0.01)
             << key;
     }

@@ -32,13 +32,14 @@ bool tooLarge(double frames, int64_t channels) {
     return !(frames * static_cast<double>(channels) <= static_cast<double>(Limits::renderedSamples));
 }
 
-// Adds frames 0 to count - 1 of the sound at `at`, fading out over the last `fade` of its `n` frames.
+// Adds frames 0 to count - 1 of the sound at `at`, fading out over the last `fade` of its `n` frames. What would fall
+// outside the mix is left out.
 void addInto(Channels& mix, const Channels& sound, int64_t at, int64_t count, int64_t n, int64_t fade) {
     for (size_t k = 0; k < mix.size(); ++k) {
         const std::vector<double>& from = sound[k < sound.size() ? k : 0];
         std::vector<double>& to = mix[k];
         const int64_t last = std::min({count, std::ssize(from), std::ssize(to) - at});
-        for (int64_t j = 0; j < last; ++j) {
+        for (int64_t j = std::max<int64_t>(0, -at); j < last; ++j) {
             const double scale = fade > 0 && j >= n - fade ? static_cast<double>(n - j) / static_cast<double>(fade) : 1;
             to[at + j] += from[j] * scale;
         }
@@ -96,6 +97,16 @@ struct SlotPlan {
     double seconds;
     std::vector<PlanEntry> entries;
 };
+
+// Each voice's frame budget: the longest that any of its notes needs.
+std::map<V, int64_t> voiceTable(const std::vector<PlanEntry>& plan, int rate) {
+    std::map<V, int64_t> table;
+    for (const PlanEntry& entry : plan) {
+        int64_t& budget = table[entry.v];
+        budget = std::max(budget, clampToInteger<int64_t>(std::ceil(entry.want * rate)));
+    }
+    return table;
+}
 
 // One call: the names it has used and what it tells the user.
 class Renderer {
@@ -176,23 +187,15 @@ private:
         const SamplerPtr instrument = instrumentOf(*track);
         if (!instrument) return;
         const Track* group = groupOf(*track);
-        std::vector<Trigger> triggers = timelineTriggers(*track, group);
+        const std::vector<Trigger> triggers = timelineTriggers(*track, group);
         std::vector<std::pair<int, MidiClipPtr>> slots;
         for (const auto& [scene, clip] : slotClips(group, *track)) {
             if (!soundingOf(clip).empty()) slots.emplace_back(scene, clip);
         }
         if (triggers.empty() && slots.empty()) return;
 
-        Voice voice{*track, group, instrument, {}, 0, 24, 1, {}, "", position, 0, "", 0};
+        Voice voice{.track = *track, .group = group, .instrument = instrument, .position = position};
         if (!readZones(voice)) return;
-        const auto heard = [&](std::vector<Trigger> list) {
-            std::erase_if(list, [&](const Trigger& t) {
-                return std::ranges::none_of(
-                    voice.zones, [&](const Zone& zone) { return SamplerPreset::inRange(*zone.sampler, t.key, t.vel); });
-            });
-            sortTrigs(list);
-            return list;
-        };
         const std::vector<const Track*> partners = chokePartners(*track, group);
         std::vector<Trigger> cutNotes;
         for (const Track* other : partners) {
@@ -200,25 +203,8 @@ private:
             cutNotes.insert(cutNotes.end(), own.begin(), own.end());
         }
         const PlanInput input{*instrument, tempo_, voice.rate, playsThroughArpeggiator(*track), std::nullopt};
-        const std::vector<PlanEntry> timeline = notePlan(input, heard(triggers), beatsOf(cutNotes), voice.notes);
-
-        std::vector<SlotPlan> slotPlans;
-        for (const auto& [scene, clip] : slots) {
-            std::vector<Trigger> slotCuts;
-            for (const Track* other : partners) {
-                const auto theirs = slotClips(group, *other);
-                if (const auto found = theirs.find(scene); found != theirs.end()) {
-                    const std::vector<Trigger> own = soundingOf(found->second);
-                    slotCuts.insert(slotCuts.end(), own.begin(), own.end());
-                }
-            }
-            const double seconds = tempo_.b2s(clip->length) - tempo_.b2s(0);
-            PlanInput slotInput = input;
-            if (clip->loop) slotInput.wrap = seconds;
-            std::vector<PlanEntry> entries =
-                notePlan(slotInput, heard(soundingOf(clip)), beatsOf(slotCuts), voice.notes);
-            if (!entries.empty()) slotPlans.push_back({scene, clip, seconds, std::move(entries)});
-        }
+        const std::vector<PlanEntry> timeline = notePlan(input, heard(voice, triggers), beatsOf(cutNotes), voice.notes);
+        const std::vector<SlotPlan> slotPlans = slotPlansOf(voice, input, slots, partners);
         keepNotes(voice);
         if (timeline.empty() && slotPlans.empty()) {
             silent_.push_back(track->name);
@@ -239,6 +225,41 @@ private:
         result_.tracks.emplace(track->serial(), audio);
         rendered_.push_back(track->name);
         if (track->drumPad) renderedPads_.push_back(track->name);
+    }
+
+    // The notes that some zone plays, in the order of the plan.
+    static std::vector<Trigger> heard(const Voice& voice, std::vector<Trigger> triggers) {
+        std::erase_if(triggers, [&](const Trigger& trigger) {
+            return std::ranges::none_of(voice.zones, [&](const Zone& zone) {
+                return SamplerPreset::inRange(*zone.sampler, trigger.key, trigger.vel);
+            });
+        });
+        sortTrigs(triggers);
+        return triggers;
+    }
+
+    // A plan for each launcher clip that sounds, cut where the choke partners play in the same scene.
+    std::vector<SlotPlan> slotPlansOf(Voice& voice, const PlanInput& input,
+                                      const std::vector<std::pair<int, MidiClipPtr>>& slots,
+                                      const std::vector<const Track*>& partners) const {
+        std::vector<SlotPlan> plans;
+        for (const auto& [scene, clip] : slots) {
+            std::vector<Trigger> cuts;
+            for (const Track* other : partners) {
+                const auto theirs = slotClips(voice.group, *other);
+                if (const auto found = theirs.find(scene); found != theirs.end()) {
+                    const std::vector<Trigger> own = soundingOf(found->second);
+                    cuts.insert(cuts.end(), own.begin(), own.end());
+                }
+            }
+            const double seconds = tempo_.b2s(clip->length) - tempo_.b2s(0);
+            PlanInput slotInput = input;
+            if (clip->loop) slotInput.wrap = seconds;
+            std::vector<PlanEntry> entries =
+                notePlan(slotInput, heard(voice, soundingOf(clip)), beatsOf(cuts), voice.notes);
+            if (!entries.empty()) plans.push_back({scene, clip, seconds, std::move(entries)});
+        }
+        return plans;
     }
 
     bool readZones(Voice& voice) {
@@ -316,20 +337,31 @@ private:
         }
     }
 
+    // Overlapping sounds share one clip, and each other sound has a clip of its own.
     void timelineClips(Voice& voice, const std::vector<PlanEntry>& plan, Track& audio) {
-        const int rate = voice.rate;
-        std::map<V, int64_t> table;
-        for (const PlanEntry& entry : plan) {
-            int64_t& budget = table[entry.v];
-            budget = std::max(budget, clampToInteger<int64_t>(std::ceil(entry.want * rate)));
+        const std::map<V, int64_t> table = voiceTable(plan, voice.rate);
+        const std::map<V, int64_t> frames = framesToRender(voice, table);
+        std::vector<Mix> groups = overlapGroups(clipItems(voice, plan, frames));
+        const std::set<V> mixed = placeMixes(voice, groups, frames);
+        std::set<V> singles;
+        for (const Mix& group : groups) {
+            if (group.items.size() == 1) singles.insert(group.items.front().v);
         }
+        const std::map<V, Path> files = renderVoices(voice, table, singles, mixed, groups);
+        addClips(voice, groups, files, audio);
+    }
+
+    std::map<V, int64_t> framesToRender(Voice& voice, const std::map<V, int64_t>& table) const {
         std::map<V, int64_t> frames;
         for (const auto& [v, budget] : table) {
             const int64_t made = renderFrames(voice.zones, v, budget);
-            if (tooLarge(static_cast<double>(made), voice.channels)) continue;
-            frames.emplace(v, made);
+            if (!tooLarge(static_cast<double>(made), voice.channels)) frames.emplace(v, made);
         }
+        return frames;
+    }
 
+    std::vector<ClipItem> clipItems(Voice& voice, const std::vector<PlanEntry>& plan,
+                                    const std::map<V, int64_t>& frames) const {
         std::vector<ClipItem> items;
         for (const PlanEntry& entry : plan) {
             const auto budget = frames.find(entry.v);
@@ -337,13 +369,16 @@ private:
                 ++voice.tooLong;
                 continue;
             }
-            const double avail = static_cast<double>(budget->second) / rate;
+            const double avail = static_cast<double>(budget->second) / voice.rate;
             const double secs = std::min(avail, entry.want);
             if (secs < shortestClip) continue;
             const double fout = fadeOut(*voice.instrument, entry.held, entry.cut, secs, avail, entry.want);
             items.push_back({entry.beat, entry.s0, secs, fout, entry.v});
         }
+        return items;
+    }
 
+    static std::vector<Mix> overlapGroups(const std::vector<ClipItem>& items) {
         std::vector<Mix> groups;
         double end = 0;
         for (const ClipItem& item : items) {
@@ -355,20 +390,21 @@ private:
                 end = item.s0 + item.secs;
             }
         }
-        std::set<V> singles;
+        return groups;
+    }
+
+    // Where each sound of a group of several goes in its mix. Returns the voices that the mixes use.
+    std::set<V> placeMixes(Voice& voice, std::vector<Mix>& groups, const std::map<V, int64_t>& frames) {
         std::set<V> mixed;
         bool overlapping = false;
         for (Mix& group : groups) {
-            if (group.items.size() == 1) {
-                singles.insert(group.items.front().v);
-                continue;
-            }
+            if (group.items.size() < 2) continue;
             overlapping = true;
             const double first = group.items.front().s0;
             for (const ClipItem& item : group.items) {
-                const int64_t n = std::min(frames.at(item.v), framesOf(item.secs, rate));
-                const Placement placement{framesOf(item.s0 - first, rate), n, std::min(n, framesOf(item.fout, rate)),
-                                          item.v};
+                const int64_t n = std::min(frames.at(item.v), framesOf(item.secs, voice.rate));
+                const Placement placement{framesOf(item.s0 - first, voice.rate), n,
+                                          std::min(n, framesOf(item.fout, voice.rate)), item.v};
                 group.total = std::max(group.total, placement.a0 + n);
                 group.placements.push_back(placement);
             }
@@ -385,7 +421,16 @@ private:
             voice.notes.insert(voiceNote);
             keepNotes(voice);
         }
+        return mixed;
+    }
 
+    // Renders each voice once, writes the single ones and adds the others into their mixes.
+    std::map<V, Path> renderVoices(Voice& voice, const std::map<V, int64_t>& table, const std::set<V>& singles,
+                                   const std::set<V>& mixed, std::vector<Mix>& groups) {
+        std::map<V, std::vector<std::pair<Mix*, const Placement*>>> uses;
+        for (Mix& group : groups) {
+            for (const Placement& placement : group.placements) uses[placement.v].emplace_back(&group, &placement);
+        }
         std::map<V, Path> files;
         for (const auto& [v, budget] : table) {
             if (!singles.contains(v) && !mixed.contains(v)) continue;
@@ -395,15 +440,14 @@ private:
                 if (v.off >= 0) rest += fmt::format(" off{}", v.off);
                 if (auto path = writeRendering(voice, rest + ".wav", rendering)) files.emplace(v, std::move(*path));
             }
-            for (Mix& group : groups) {
-                for (const Placement& placement : group.placements) {
-                    if (placement.v == v) {
-                        addInto(group.mix, rendering, placement.a0, placement.n, placement.n, placement.fo);
-                    }
-                }
+            for (const auto& [group, placement] : uses[v]) {
+                addInto(group->mix, rendering, placement->a0, placement->n, placement->n, placement->fo);
             }
         }
+        return files;
+    }
 
+    void addClips(Voice& voice, std::vector<Mix>& groups, const std::map<V, Path>& files, Track& audio) {
         int voicesFile = 0;
         for (Mix& group : groups) {
             if (group.items.empty()) continue;
@@ -421,95 +465,103 @@ private:
             const auto path = writeRendering(voice, fmt::format("voices{}.wav", ++voicesFile), group.mix);
             group.mix.clear();
             if (!path) continue;
-            const double seconds = static_cast<double>(group.total) / rate;
+            const double seconds = static_cast<double>(group.total) / voice.rate;
             auto clip = std::make_shared<AudioClip>(first.beat, tempo_.s2b(first.s0 + seconds) - first.beat, *path);
             clip->srcEnd = seconds;
             audio.audioClips.push_back(std::move(clip));
         }
     }
 
+    // Each launcher clip becomes one WAV of its length with its notes mixed in.
     void launcherClips(Voice& voice, const std::vector<SlotPlan>& plans, Track& audio) {
         if (plans.empty()) return;
-        const int rate = voice.rate;
-        std::map<V, int64_t> table;
-        for (const SlotPlan& plan : plans) {
-            for (const PlanEntry& entry : plan.entries) {
-                int64_t& budget = table[entry.v];
-                budget = std::max(budget, clampToInteger<int64_t>(std::ceil(entry.want * rate)));
-            }
-        }
+        std::vector<PlanEntry> entries;
+        for (const SlotPlan& plan : plans) entries.insert(entries.end(), plan.entries.begin(), plan.entries.end());
         std::map<V, Channels> renderings;
-        for (const auto& [v, budget] : table) {
+        for (const auto& [v, budget] : voiceTable(entries, voice.rate)) {
             if (tooLarge(static_cast<double>(renderFrames(voice.zones, v, budget)), voice.channels)) continue;
             renderings.emplace(v, renderV(voice.zones, v, budget));
         }
-        const double zeroSeconds = tempo_.b2s(0);
         for (const SlotPlan& plan : plans) {
-            struct Item {
-                double s;
-                int64_t n;
-                int64_t fo;
-                const Channels* sound;
-            };
-            std::vector<Item> items;
-            for (const PlanEntry& entry : plan.entries) {
-                const auto rendering = renderings.find(entry.v);
-                if (rendering == renderings.end()) {
-                    ++voice.tooLong;
-                    continue;
-                }
-                const int64_t have = frameCount(rendering->second);
-                const double available = static_cast<double>(have) / rate;
-                const double secs = std::min(available, entry.want);
-                if (secs < shortestClip) continue;
-                const double fade = fadeOut(*voice.instrument, entry.held, entry.cut, secs, available, entry.want);
-                items.push_back({entry.s0 - zeroSeconds, std::min(have, framesOf(secs, rate)), framesOf(fade, rate),
-                                 &rendering->second});
-            }
-            const double length = plan.seconds;
-            const auto clipFrames = [&](double seconds) {
-                return clampToInteger<int64_t>(std::ceil(seconds * rate - sameTime));
-            };
-            int64_t last = 0;
-            for (const Item& item : items) last = std::max(last, framesOf(item.s, rate) + item.n);
-            int64_t fileFrames = clipFrames(length);
-            double played = length;
-            std::vector<double> passes{0};
-            if (last > fileFrames && plan.clip->loop) {
-                passes.push_back(length);
-                fileFrames = clipFrames(2 * length);
-                played = 2 * length;
-            } else if (last > fileFrames) {
-                fileFrames = last;
-                played = static_cast<double>(last) / rate;
-            }
-            if (tooLarge(static_cast<double>(fileFrames), voice.channels)) {
-                voice.tooLong += std::ssize(items);
+            if (AudioClipPtr clip = slotClip(voice, plan, renderings))
+                audio.slots.insert_or_assign(plan.scene, Clip(clip));
+        }
+    }
+
+    struct SlotItem {
+        double s;  // seconds from the clip's start
+        int64_t n;
+        int64_t fo;
+        const Channels* sound;
+    };
+
+    std::vector<SlotItem> slotItems(Voice& voice, const SlotPlan& plan, const std::map<V, Channels>& renderings) const {
+        std::vector<SlotItem> items;
+        const double zeroSeconds = tempo_.b2s(0);
+        for (const PlanEntry& entry : plan.entries) {
+            const auto rendering = renderings.find(entry.v);
+            if (rendering == renderings.end()) {
+                ++voice.tooLong;
                 continue;
             }
-            Channels buffer(voice.channels, std::vector<double>(std::max<int64_t>(fileFrames, 0)));
-            for (const double pass : passes) {
-                for (const Item& item : items) {
-                    const int64_t start = framesOf(pass + item.s, rate);
-                    const int64_t count = std::min(fileFrames - start, item.n);
-                    if (count > 0) addInto(buffer, *item.sound, start, count, item.n, item.fo);
-                }
-            }
-            const auto path = writeRendering(voice, fmt::format("slot{}.wav", plan.scene + 1), buffer);
-            if (!path) continue;
-            const bool asLong = played == length;
-            auto clip =
-                std::make_shared<AudioClip>(0, asLong ? plan.clip->length : played * plan.clip->length / length, *path);
-            clip->srcEnd = played;
-            clip->loop = plan.clip->loop;
-            clip->name = plan.clip->name;
-            clip->color = plan.clip->color;
-            if (passes.size() == 2) clip->loopStart = length;
-            audio.slots.insert_or_assign(plan.scene, Clip(clip));
-            ++launcherClips_;
-            if (passes.size() == 2) ++loopedTwice_;
-            if (passes.size() == 1 && !asLong) ++playOnce_;
+            const int64_t have = frameCount(rendering->second);
+            const double available = static_cast<double>(have) / voice.rate;
+            const double secs = std::min(available, entry.want);
+            if (secs < shortestClip) continue;
+            const double fade = fadeOut(*voice.instrument, entry.held, entry.cut, secs, available, entry.want);
+            items.push_back({entry.s0 - zeroSeconds, std::min(have, framesOf(secs, voice.rate)),
+                             framesOf(fade, voice.rate), &rendering->second});
         }
+        return items;
+    }
+
+    // Sounds that run past the clip's end play once; a looping clip holds them in a second pass.
+    AudioClipPtr slotClip(Voice& voice, const SlotPlan& plan, const std::map<V, Channels>& renderings) {
+        const int rate = voice.rate;
+        const std::vector<SlotItem> items = slotItems(voice, plan, renderings);
+        const double length = plan.seconds;
+        const auto clipFrames = [&](double seconds) {
+            return clampToInteger<int64_t>(std::ceil(seconds * rate - sameTime));
+        };
+        int64_t last = 0;
+        for (const SlotItem& item : items) last = std::max(last, framesOf(item.s, rate) + item.n);
+        int64_t fileFrames = clipFrames(length);
+        double played = length;
+        std::vector<double> passes{0};
+        if (last > fileFrames && plan.clip->loop) {
+            passes.push_back(length);
+            fileFrames = clipFrames(2 * length);
+            played = 2 * length;
+        } else if (last > fileFrames) {
+            fileFrames = last;
+            played = static_cast<double>(last) / rate;
+        }
+        if (tooLarge(static_cast<double>(fileFrames), voice.channels)) {
+            voice.tooLong += std::ssize(items);
+            return nullptr;
+        }
+        Channels buffer(voice.channels, std::vector<double>(std::max<int64_t>(fileFrames, 0)));
+        for (const double pass : passes) {
+            for (const SlotItem& item : items) {
+                const int64_t start = framesOf(pass + item.s, rate);
+                const int64_t count = std::min(fileFrames - start, item.n);
+                if (count > 0) addInto(buffer, *item.sound, start, count, item.n, item.fo);
+            }
+        }
+        const auto path = writeRendering(voice, fmt::format("slot{}.wav", plan.scene + 1), buffer);
+        if (!path) return nullptr;
+        const bool asLong = played == length;
+        auto clip =
+            std::make_shared<AudioClip>(0, asLong ? plan.clip->length : played * plan.clip->length / length, *path);
+        clip->srcEnd = played;
+        clip->loop = plan.clip->loop;
+        clip->name = plan.clip->name;
+        clip->color = plan.clip->color;
+        if (passes.size() == 2) clip->loopStart = length;
+        ++launcherClips_;
+        if (passes.size() == 2) ++loopedTwice_;
+        if (passes.size() == 1 && !asLong) ++playOnce_;
+        return clip;
     }
 
     void reportTrackFailures(const Voice& voice) {

@@ -66,6 +66,29 @@ TEST_F(SamplerSong, NamesTheFilesOfTracksNamedAlike) {
     EXPECT_THAT(files(), ElementsAre("Tone - Lead 1 n69 v100.wav", "Tone - Lead n69 v100.wav"));
 }
 
+TEST_F(SamplerSong, CountsOnPastNamesThatAreTaken) {
+    samplerTrack("Lead", {{0, 1, 69}});
+    scratch.write("work/sampler_audio/Tone - Lead n69 v100.wav", "another track's");
+    scratch.write("work/sampler_audio/Tone - Lead 0 n69 v100.wav", "and another's");
+    const SamplerAudio::Rendered rendered = render();
+    ASSERT_THAT(rendered.tracks, SizeIs(1));
+    EXPECT_EQ(fileName(rendered.tracks.begin()->second->audioClips.at(0)->file), "Tone - Lead 0 n69 v100 2.wav");
+    EXPECT_EQ(readText(scratch / "work/sampler_audio/Tone - Lead n69 v100.wav"), "another track's");
+}
+
+TEST_F(SamplerSong, SkipsSoundsTooLongToRender) {
+    sample = writeWav(scratch / "samples" / "Fast.wav", {sineWave(440, 0.1, 96000)}, 96000);
+    const TrackPtr track = samplerTrack("Drone", {{0, 14400, 69}, {1, 0.5, 72}});
+    track->midiClips[0]->length = 20000;
+    track->channel->plugins[0]->sampler->gated = true;
+    track->channel->plugins[0]->sampler->loop = true;
+    const SamplerAudio::Rendered rendered = render();
+    ASSERT_THAT(rendered.tracks, SizeIs(1));
+    EXPECT_THAT(rendered.tracks.begin()->second->audioClips, SizeIs(1));
+    EXPECT_THAT(rendered.failures, ElementsAre("sampler track 'Drone': 1 notes not written as audio (their sound would "
+                                               "be too long to render)"));
+}
+
 TEST_F(SamplerSong, SaysWhatItCouldNotRender) {
     samplerTrack("Silent", {{0, 1, 69}})->channel->plugins[0]->sampler->hold = 0;
     samplerTrack("Broken", {{0, 1, 69}})->channel->plugins[0]->sampler->file = scratch / "none.wav";
@@ -103,6 +126,9 @@ TEST_F(SamplerSong, GivesPadsTheirGroupsNotesAndChokesThem) {
     const Track& kickAudio = *rendered.tracks.at(kick->serial());
     ASSERT_THAT(kickAudio.audioClips, SizeIs(1));
     EXPECT_DOUBLE_EQ(*kickAudio.audioClips[0]->srcEnd, 0.25);  // cut by the snare
+    EXPECT_THAT(SamplerAudio::readWAV(kickAudio.audioClips[0]->file)->data[0], SizeIs(2000));
+    const Track& snareAudio = *rendered.tracks.at(snare->serial());
+    EXPECT_DOUBLE_EQ(*snareAudio.audioClips.at(0)->srcEnd, 0.5);
     EXPECT_THAT(rendered.summary.back(), StartsWith("drum pads written as audio from their drum machine's notes "
                                                     "(Kick, Snare)"));
 }
