@@ -139,6 +139,9 @@ Project richSong(const Path& folder) {
     bass->channel->solo = true;
     bass->midiClips.push_back(std::make_shared<MidiClip>(0, 4, "Bass line"));
     bass->midiClips.back()->notes = {{0, 1, 48, 100}, {2, 1, 72, 100}};
+    const MidiClipPtr hook = std::make_shared<MidiClip>(0, 2, "Hook");
+    hook->notes = {{0, 0.5, 50, 100}};
+    bass->slots.emplace(1, Clip(hook));
 
     // A drum machine: a group of pad tracks, and an external instrument.
     const TrackPtr drums = track("Drums", TrackKind::group);

@@ -119,17 +119,18 @@ void R::readTransport() {
         std::vector<AutoPoint> points;
         if (automation.attr("timeUnit") == "seconds") {
             points = tempoSecondsToBeats(parsePoints(automation, nullptr, false), bpm0_);
-            for (const AutoPoint& point : points) tempo[point.time] = point.value;
+            for (const AutoPoint& point : points) {
+                if (point.value > 0) tempo[point.time] = point.value;
+            }
         } else {
             for (const XmlElement& point : automation.kids()) {
                 if (!point.name().ends_with("Point") || !point.attr("value")) continue;
-                tempo[f(point, "time", 0)] = f(point, "value", 0);
+                // A tempo that is not above 0 cannot serve the tempo map.
+                if (const double bpm = f(point, "value", 0); bpm > 0) tempo[f(point, "time", 0)] = bpm;
             }
             points = parsePoints(automation, nullptr, false);
         }
-        std::erase_if(tempo, [](const auto& entry) { return !(entry.second > 0) || !std::isfinite(entry.first); });
         std::erase_if(points, [](const AutoPoint& point) { return !(point.value > 0); });
-        if (tempo.empty()) tempo[0] = bpm0_;
         p_.tempo.clear();
         for (const auto& [beat, bpm] : tempo) p_.tempo.push_back({beat, bpm});
         auto lane =

@@ -367,18 +367,13 @@ std::optional<Path> R::mediaPath(const std::string& path, bool external) {
         return isRegularFile(local) ? std::optional(local) : std::nullopt;
     }
     if (const auto known = media_.find(path); known != media_.end()) return known->second;
-    Bytes bytes;
-    try {
-        bytes = zip.read(path, Limits::inflatedMediaBytes);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    if (!zip.entries().contains(path)) return std::nullopt;
     const Path folder = work_ / "media" / std::to_string(media_.size());
     std::string name = lastComponent(path);
     if (name.empty()) name = safeFileName(fileName(Path(path)), 120);
     try {
         createFolders(folder);
-        writeNewFile(folder / name, bytes);
+        zip.extract(path, folder / name, Limits::inflatedMediaBytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -110,7 +110,7 @@ void Writer::devices(XmlElement channelElement, const Channel& channel) {
 }
 
 void Writer::todoFor(const Channel& channel, const Plugin& plugin, const std::string& problem,
-                     const std::string& actionKey) {
+                     const std::string& actionKey, bool nameVST3) {
     const std::string device = Todo::deviceOf(plugin);
     const TodoPtr entry = Todo::add(song_, Todo{.track = trackNameOf(channel),
                                                 .kind = todoKind(plugin.role),
@@ -120,7 +120,7 @@ void Writer::todoFor(const Channel& channel, const Plugin& plugin, const std::st
                                                 .preset = Todo::presetOf(plugin),
                                                 .sourceApp = device.empty() ? "" : plugin.sourceApp,
                                                 .device = device});
-    if (actionKey.ends_with("_default") && entry->vst3Name.empty()) {
+    if (nameVST3 && entry->vst3Name.empty()) {
         entry->vst3Name = plugin.name;
         entry->vst3Vendor = plugin.vendor;
     }
@@ -216,7 +216,7 @@ void Writer::device(XmlElement list, const Channel& channel, PluginPtr plugin) {
         todoFor(channel, *plugin,
                 "a VST3 written without its settings (the source holds none): Bitwig leaves such a device out, other "
                 "hosts open it at its default",
-                kind == "midi_fx" ? kind : kind + "_default");
+                kind == "midi_fx" ? kind : kind + "_default", true);
     }
 
     if (plugin->eq) {

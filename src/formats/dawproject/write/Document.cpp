@@ -94,7 +94,9 @@ void Writer::head() {
     } else if (!song_.tempo.empty()) {
         bpm = song_.tempo.front().bpm;
     }
-    tempoID_ = real(transport, "Tempo", bpm, "bpm", 20, 999, "Tempo").attr("id").value_or("");
+    tempoID_ = real(transport, "Tempo", DAWproject::finiteOr(bpm, defaultBPM), "bpm", 20, 999, "Tempo")
+                   .attr("id")
+                   .value_or("");
     // A song read from somewhere without a meter is in 4/4.
     const MeterPoint meter = song_.meter.empty() ? MeterPoint{0, 4, 4} : song_.meter.front();
     timeSignatureID_ = id();

@@ -11,12 +11,13 @@ namespace trell::DAWprojectWriter {
 
 namespace {
 
-// A file name from the song as an archive entry name: no separators, no control characters, never "." or "..".
+// A file name from the song as an archive entry name: no separators, no control characters, no "..".
 std::string entryName(std::string_view name) {
     std::string result;
     for (const char c : repairUTF8(name))
         result += c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 ? '_' : c;
-    if (result.empty() || result == "." || result == "..") result = "audio" + result;
+    for (size_t dots = result.find(".."); dots != std::string::npos; dots = result.find("..")) result[dots + 1] = '_';
+    if (result.empty() || result == ".") result = "audio" + result;
     return Unicode::composed(result);
 }
 
@@ -44,8 +45,7 @@ Media Writer::mediaFor(const Path& file) {
     std::string name = fileName(file);
     if (ext == "caf" || ext == "mp3" || ext == "m4a" || ext == "aac") {
         stored = workDir_ / fmt::format("dp-{}-{}.wav", mediaCache_.size(), entryName(fileStem(file)));
-        const auto info = AudioIO::probe(file);
-        AudioIO::renderWAV(file, stored, {.rate = info ? std::optional(info->sampleRate) : std::nullopt}, 24);
+        AudioIO::renderWAV(file, stored, {}, 24);
         name = fileStem(file) + ".wav";
     }
     const auto info = AudioIO::probe(stored);

@@ -65,8 +65,8 @@ private:
     std::string statePath(const std::string& deviceID, const std::string& name, const std::string& ext,
                           ByteView bytes) const;
     std::string trackNameOf(const Channel& channel) const;
-    void todoFor(const Channel& channel, const Plugin& plugin, const std::string& problem,
-                 const std::string& actionKey);
+    void todoFor(const Channel& channel, const Plugin& plugin, const std::string& problem, const std::string& actionKey,
+                 bool nameVST3 = false);
 
     // Time line
     void arrangement();
