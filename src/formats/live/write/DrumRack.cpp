@@ -20,26 +20,26 @@ bool W::drumProto() {
         const XmlElement branch = rack.child("Branches/DrumBranch");
         if (!rack || !branch) return false;
         const XmlElement rackCopy = protoDoc.root().appendCopy(rack);
-        drumBranch = protoDoc.root().appendCopy(branch);
+        const XmlElement branchCopy = protoDoc.root().appendCopy(branch);
         rackCopy.child("Branches").removeChildren();
         rackCopy.child("ReturnBranches").removeChildren();
-        drumRack = rackCopy;
         standIn = standIn || isStandIn(*file);
-        drumProtoCache->emplace(std::move(*loaded), rackCopy);
+        drumProtoCache->emplace(rackCopy, branchCopy);
     }
     return static_cast<bool>(*drumProtoCache);
 }
 
 XmlElement W::drumRackEl(XmlElement parent, XmlElement before, const Track& group) {
     if (!drumProto()) throw ConversionError("no Drum Rack template");
-    const XmlElement rack = scratch.root().appendCopy(drumRack);
+    const auto& [rackProto, branchProto] = **drumProtoCache;
+    const XmlElement rack = scratch.root().appendCopy(rackProto);
     rack.setAttr("Id", "0");
     const XmlElement branches = rack.child("Branches");
     if (!branches) throw ConversionError("Drum Rack template layout");
     std::optional<int> lowest;
     for (size_t i = 0; i < group.children.size(); ++i) {
         const Track& child = *group.children[i];
-        const XmlElement branch = branches.appendCopy(drumBranch);
+        const XmlElement branch = branches.appendCopy(branchProto);
         branch.setAttr("Id", std::to_string(i));
         sv(branch, "Name/EffectiveName", child.name);
         sv(branch, "Name/UserName", child.name);

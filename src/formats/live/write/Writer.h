@@ -126,6 +126,7 @@ public:
     XmlElement externalEl(XmlElement devices, int id, const Plugin& plugin, const std::string& where);
 
     // Drum Racks
+    // Looks once; false when Live's Drum Rack set is missing or unusable.
     bool drumProto();
     XmlElement drumRackEl(XmlElement parent, XmlElement before, const Track& group);
 
@@ -168,10 +169,9 @@ public:
     int clipLanesUnwritten = 0;
     int clipLanesOtherChannel = 0;
     Path templateURL;
-    std::optional<std::optional<LoadedFile>> simplerProto;                           // its root's `OriginalSimpler`
-    std::optional<std::optional<std::pair<LoadedFile, XmlElement>>> drumProtoCache;  // the rack, and a branch in it
-    XmlElement drumRack;
-    XmlElement drumBranch;
+    std::optional<std::optional<LoadedFile>> simplerProto;  // its root's `OriginalSimpler`
+    // The Drum Rack without pads, and one of its pads; both in `protoDoc`.
+    std::optional<std::optional<std::pair<XmlElement, XmlElement>>> drumProtoCache;
     std::set<Serial> racks;
     int samplersUnwritten = 0;
     std::optional<std::optional<LoadedFile>> eq8Proto;
