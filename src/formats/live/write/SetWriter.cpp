@@ -335,8 +335,10 @@ void W::summary() {
     say(clipLanesOtherChannel,
         "MIDI clip controller lanes not written (Live clip envelopes have no MIDI channel; the lowest channel's lane "
         "of each controller is written)");
+    // First, so that no list of warnings cut short leaves it out.
     if (standIn)
-        p.warnings.push_back(
+        p.warnings.insert(
+            p.warnings.begin(),
             isStandIn(templateURL)
                 ? "written on the converter's stand-in for Live's own files, because Ableton Live 12 is not installed: "
                   "the set has not been opened in Live, so open it there and check it; installing Live 12 and "
