@@ -374,6 +374,49 @@ TEST(LiveSetWriting, TakesOnlyTheLayoutOfATemplatesTracks) {
         1U);
 }
 
+TEST(LiveSetWriting, BuildsPlugInDevicesElementByElement) {
+    const StandInHome home;
+    InstalledPlugins installed;
+    const std::string cid = "ABCDEF0123456789ABCDEF0123456789";
+    installed.addVST3("Verb", {{cid, "Verb", "Acme", "Fx"}});
+    const Scratch folder;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addAU(*keys->channel, "Synth One", "aumu:Syn1:ACME")->state = Bytes(41, 0xAB);
+    auto verb = std::make_shared<Plugin>("Verb");
+    verb->format = PluginFormat::vst3;
+    verb->vendor = "Acme";
+    verb->pluginID = cid;
+    keys->channel->plugins.push_back(verb);
+    AutoTarget parameter{.kind = AutoKind::pluginParam, .plugin = verb, .paramID = "4294967295", .paramName = "Mix"};
+    keys->channel->automation.push_back(std::make_shared<Automation>(
+        parameter, std::vector<AutoPoint>{{.time = 0, .value = 1.7}, {.time = 4, .value = 0.2}}));
+
+    const Counts counts = write(song, folder / "Plugins.als");
+    EXPECT_EQ(counts.at("devices"), 2);
+    EXPECT_EQ(counts.at("vst3_devices"), 1);
+    EXPECT_EQ(counts.at("automation_lanes"), 1);
+    const LoadedFile set = written(folder / "Plugins.als");
+    expectIdsSound(set.root);
+    const XmlElement devices = set.root.child("LiveSet/Tracks/MidiTrack/DeviceChain/DeviceChain/Devices");
+    const XmlElement au = devices.child("AuPluginDevice/PluginDesc/AuPluginInfo");
+    EXPECT_EQ(au.value("ComponentType"), "1635085685");
+    std::string pairs;
+    for (int i = 0; i < 40; ++i) pairs += "AB";
+    EXPECT_EQ(au.child("Preset/AuPreset/Buffer").text(), "\n" + pairs + "\nAB\n");  // 40 bytes to a line
+    const XmlElement vst3 = devices.child("PluginDevice");
+    const XmlElement info = vst3.child("PluginDesc/Vst3PluginInfo");
+    EXPECT_EQ(info.value("NumAudioInputs"), "1");
+    EXPECT_EQ(info.value("DeviceType"), "2");
+    EXPECT_EQ(info.value("Uid/Fields.0"), std::to_string(static_cast<int32_t>(0xABCDEF01U)));
+    EXPECT_EQ(info.value("Uid/Fields.1"), "591751049");
+    const XmlElement entry = vst3.child("ParameterList/PluginFloatParameter");
+    EXPECT_EQ(entry.value("ParameterId"), "-1");
+    EXPECT_EQ(entry.value("ParameterName"), "Mix");
+    EXPECT_EQ(entry.value("ParameterValue/Manual"), "1");
+    EXPECT_EQ(song.todo.size(), 1U) << "the VST3 is written without its settings";
+}
+
 TEST(LiveSetWriting, SaysWhyADeviceIsNotWritten) {
     const Scratch home;
     const ScopedVariable homeVariable("HOME", home.path().string());
