@@ -121,7 +121,12 @@ private:
     bool isMapped(std::string_view id);
     Warn deviceWarn(const std::string& device, const std::string& where);
     XmlElement envelopeFor(XmlElement container, std::string_view id);
-    const std::vector<Path>& setFolderFiles();
+    // The files below the set's folder, listed once: the first of each name, and of each folded name.
+    struct FolderFiles {
+        std::map<std::string, Path, std::less<>> byName;
+        std::map<std::string, Path, std::less<>> byFoldedName;
+    };
+    const FolderFiles& setFolderFiles();
 
     Path url_;
     Path projDir_;
@@ -150,8 +155,7 @@ private:
 
     // Of the container asked about last.
     EnvelopeIndex index_;
-    // The files below the set's folder, listed once.
-    std::optional<std::vector<Path>> setFiles_;
+    std::optional<FolderFiles> setFiles_;
     FoldedPaths folded_;
 };
 

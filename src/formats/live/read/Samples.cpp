@@ -100,14 +100,10 @@ std::optional<Path> Reader::resolve(XmlElement fileRef) {
     if (wanted.empty()) wanted = name;
     if (wanted.empty()) return std::nullopt;
 
-    const std::string foldedName = Unicode::folded(wanted);
-    const std::vector<Path>& below = setFolderFiles();
-    for (const Path& file : below) {
-        if (fileName(file) == wanted) return file;
-    }
-    for (const Path& file : below) {
-        if (Unicode::folded(fileName(file)) == foldedName) return file;
-    }
+    const FolderFiles& below = setFolderFiles();
+    if (const auto found = below.byName.find(wanted); found != below.byName.end()) return found->second;
+    if (const auto found = below.byFoldedName.find(Unicode::folded(wanted)); found != below.byFoldedName.end())
+        return found->second;
 
     std::optional<int64_t> size = parseInteger(valueOf(fileRef, "SearchHint/FileSize"));
     if (!size) size = parseInteger(valueOf(fileRef, "OriginalFileSize"));
@@ -121,7 +117,7 @@ Resolve Reader::resolver() {
     return [this](XmlElement fileRef) { return resolve(fileRef); };
 }
 
-const std::vector<Path>& Reader::setFolderFiles() {
+const Reader::FolderFiles& Reader::setFolderFiles() {
     if (setFiles_) return *setFiles_;
     setFiles_.emplace();
     int64_t seen = 0;
@@ -132,7 +128,8 @@ const std::vector<Path>& Reader::setFolderFiles() {
             if (std::filesystem::is_directory(std::filesystem::symlink_status(entry, ignored))) {
                 folders.push_back(entry);
             } else if (isRegularFile(entry)) {
-                setFiles_->push_back(entry);
+                setFiles_->byName.try_emplace(fileName(entry), entry);
+                setFiles_->byFoldedName.try_emplace(Unicode::folded(fileName(entry)), entry);
             }
         }
     }
