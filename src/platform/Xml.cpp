@@ -103,6 +103,12 @@ XmlElement XmlElement::child(std::string_view path) const {
     return XmlElement(node.internal_object());
 }
 
+XmlElement XmlElement::nextSibling(std::string_view name) const {
+    Node node = Node(node_).next_sibling();
+    while (node && !isNamed(node.name(), name)) node = node.next_sibling();
+    return XmlElement(node.internal_object());
+}
+
 std::vector<XmlElement> XmlElement::all(std::string_view path) const {
     if (!node_) return {};
     std::vector<XmlElement> reached{*this};
