@@ -1,6 +1,4 @@
 // Automation: the envelopes of a track's mixer and devices, and the MIDI controller envelopes of its clips.
-#include <algorithm>
-
 #include "base/NumberText.h"
 #include "devices/stock/automation/LiveLanes.h"
 #include "formats/live/format/Elements.h"
@@ -122,7 +120,7 @@ std::vector<XmlElement> Reader::eventEls(XmlElement container, XmlElement parame
     if (!parameter) return {};
     std::vector<XmlElement> found;
     if (const auto id = parameter.child("AutomationTarget").attr("Id")) {
-        mapped_.emplace_back(*id);
+        mapped_.emplace(*id);
         if (const XmlElement envelope = envelopeFor(container, *id)) {
             for (const XmlElement event : envelope.iterAll()) {
                 if (event.attr("Time") && (!only || event.name() == *only)) found.push_back(event);
@@ -223,21 +221,10 @@ void Reader::channelLanes(XmlElement track, XmlElement mixer, Channel& channel, 
     }
 }
 
-bool Reader::isMapped(std::string_view id) {
-    if (mappedSorted_ < mapped_.size()) {
-        const auto newer = mapped_.begin() + static_cast<std::ptrdiff_t>(mappedSorted_);
-        std::stable_sort(newer, mapped_.end());
-        std::inplace_merge(mapped_.begin(), newer, mapped_.end());
-        mapped_.erase(std::unique(mapped_.begin(), mapped_.end()), mapped_.end());
-        mappedSorted_ = mapped_.size();
-    }
-    return std::binary_search(mapped_.begin(), mapped_.end(), id, std::less<>());
-}
-
 int Reader::unmappedLanes(XmlElement track) {
     int count = 0;
     for (const XmlElement envelope : track.all(LiveFormat::trackEnvelopesPath)) {
-        if (isMapped(envelope.value(LiveFormat::pointeePath).value_or(""))) continue;
+        if (mapped_.contains(std::string(envelope.value(LiveFormat::pointeePath).value_or("")))) continue;
         const auto events = envelope.iterAll();
         if (std::ranges::any_of(events, [](XmlElement event) { return event.attr("Time") && playsInSong(event); }))
             ++count;

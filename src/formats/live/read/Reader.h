@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "base/Limits.h"
 #include "devices/stock/Notes.h"
@@ -118,7 +119,6 @@ private:
     void readScenes();
 
     void warn(std::string text) { p_.warnings.push_back(std::move(text)); }
-    bool isMapped(std::string_view id);
     Warn deviceWarn(const std::string& device, const std::string& where);
     XmlElement envelopeFor(XmlElement container, std::string_view id);
     // The files below the set's folder, listed once: the first of each name, and of each folded name.
@@ -135,9 +135,8 @@ private:
     Project p_;
     TempoMap tempo_{{{0, defaultBPM}}};
     std::vector<Path> libraryRoots_;
-    // The targets looked up for a lane, sorted up to `mappedSorted_`.
-    std::vector<std::string> mapped_;
-    size_t mappedSorted_ = 0;
+    // The targets looked up for a lane. Only asked whether it holds one.
+    std::unordered_set<std::string> mapped_;
     int clipEnvelopes_ = 0;
     int mutedClips_ = 0;
     std::map<std::string, int, std::less<>> ctl_;
