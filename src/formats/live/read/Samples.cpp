@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "base/Bytes.h"
 #include "base/Collections.h"
 #include "base/Limits.h"
 #include "base/NumberText.h"
@@ -18,23 +19,15 @@ namespace {
 
 std::string valueOf(XmlElement element, std::string_view path) { return std::string(element.value(path).value_or("")); }
 
-}  // namespace
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // The alias record is not decoded field by field: its printable strings are taken as paths, and those that name a
 // volume as the places where the paths may lie.
 std::vector<Path> aliasPaths(std::string_view hexText) {
-    Bytes bytes;
-    int high = -1;
-    for (const char digit : hexText) {
-        const auto value = parseInteger(std::string_view(&digit, 1), 16);
-        if (!value || digit == '+' || digit == '-') continue;
-        if (high < 0) {
-            high = static_cast<int>(*value);
-        } else {
-            bytes.push_back(static_cast<uint8_t>(high * 16 + *value));
-            high = -1;
-        }
-    }
+    std::string digits;
+    std::ranges::copy_if(hexText, std::back_inserter(digits), isHexDigit);
+    if (digits.size() % 2 != 0) digits.pop_back();
+    Bytes bytes = fromHex(digits).value_or(Bytes{});
     bytes.push_back(0);
 
     std::vector<std::string> volumes, paths;
@@ -61,6 +54,8 @@ std::vector<Path> aliasPaths(std::string_view hexText) {
     }
     return candidates;
 }
+
+}  // namespace
 
 std::optional<Path> Reader::resolve(XmlElement fileRef) {
     if (!fileRef) return std::nullopt;
