@@ -72,8 +72,9 @@ std::optional<std::string_view> XmlElement::attr(std::string_view attribute) con
 void XmlElement::attrs(std::span<const std::string_view> names,
                        std::span<std::optional<std::string_view>> found) const {
     for (auto each = Node(node_).first_attribute(); each; each = each.next_attribute()) {
+        const std::string_view name = each.name();
         for (size_t index = 0; index < names.size() && index < found.size(); ++index) {
-            if (!found[index] && isNamed(each.name(), names[index])) {
+            if (!found[index] && names[index] == name) {
                 found[index] = each.value();
                 break;
             }
@@ -100,6 +101,12 @@ XmlElement XmlElement::child(std::string_view path) const {
         node = node.first_child();
         while (node && !isNamed(node.name(), step)) node = node.next_sibling();
     }
+    return XmlElement(node.internal_object());
+}
+
+XmlElement XmlElement::nextSibling(std::string_view name) const {
+    Node node = Node(node_).next_sibling();
+    while (node && !isNamed(node.name(), name)) node = node.next_sibling();
     return XmlElement(node.internal_object());
 }
 

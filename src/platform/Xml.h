@@ -41,6 +41,9 @@ public:
     XmlElement child(std::string_view path) const;
     // Follows every child of each name.
     std::vector<XmlElement> all(std::string_view path) const;
+    // The next element after this one with the name, under the same parent; for walking long lists without copying
+    // them.
+    XmlElement nextSibling(std::string_view name) const;
     // The elements below this one, each before its own children.
     std::vector<XmlElement> iterAll() const;
     std::vector<XmlElement> descendants(std::string_view wanted) const;

@@ -27,7 +27,8 @@ std::vector<RawNote> rawNotes(XmlElement clip) {
     std::vector<RawNote> notes;
     for (const XmlElement keyTrack : clip.all("Notes/KeyTracks/KeyTrack")) {
         const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
-        for (const XmlElement event : keyTrack.all("Notes/MidiNoteEvent")) {
+        constexpr std::string_view noteName = "MidiNoteEvent";
+        for (XmlElement event = keyTrack.child("Notes").child(noteName); event; event = event.nextSibling(noteName)) {
             static constexpr std::string_view names[] = {"IsEnabled", "Time", "Duration", "Velocity", "OffVelocity"};
             std::array<std::optional<std::string_view>, std::size(names)> found;
             event.attrs(names, found);

@@ -5,6 +5,7 @@
 #include "base/Collections.h"
 #include "base/NumberText.h"
 #include "base/Text.h"
+#include "devices/plugins/AUIdentifier.h"
 #include "devices/plugins/ExternalInst.h"
 #include "devices/plugins/InstalledVST3.h"
 #include "devices/plugins/VST3Preset.h"
@@ -28,7 +29,7 @@ std::string plainOr(XmlElement element, std::string_view path, std::string_view 
     return text.empty() ? std::string(fallback) : text;
 }
 
-// A four-character code, which a set stores as a decimal number.
+// A four-character code, which a set stores as a decimal number. Its bytes are read as UTF-8.
 std::string fourCharacters(std::optional<std::string_view> text) {
     if (!text) return "";
     const auto number = parseInteger(*text);
@@ -51,7 +52,9 @@ void audioUnit(Plugin& plugin, XmlElement info) {
     const std::string type = fourCharacters(info.value("ComponentType"));
     plugin.pluginID = fmt::format("{}:{}:{}", type, fourCharacters(info.value("ComponentSubType")),
                                   fourCharacters(info.value("ComponentManufacturer")));
-    plugin.role = type == "aumu" ? PluginRole::instrument : type == "aumi" ? PluginRole::noteFX : PluginRole::audioFX;
+    plugin.role = type == AUType::instrument   ? PluginRole::instrument
+                  : type == AUType::midiEffect ? PluginRole::noteFX
+                                               : PluginRole::audioFX;
     const auto state = fromHex(info.child("Preset/AuPreset/Buffer").text());
     if (state && !state->empty()) {
         plugin.state = *state;

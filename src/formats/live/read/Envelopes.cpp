@@ -1,6 +1,4 @@
 // Automation: the envelopes of a track's mixer and devices, and the MIDI controller envelopes of its clips.
-#include <algorithm>
-
 #include "base/NumberText.h"
 #include "devices/stock/automation/LiveLanes.h"
 #include "formats/live/format/Elements.h"
@@ -32,17 +30,20 @@ std::optional<BezierCurve> curveOf(XmlElement event) {
 }
 
 // The parameters of a device by their paths inside it; those of its racks' chains and plug-in lists are not its own.
-void collectParams(XmlElement element, const std::string& path,
-                   std::vector<std::pair<std::string, XmlElement>>& found) {
+// `path` is the element's own, and is given back as it came.
+void collectParams(XmlElement element, std::string& path, std::vector<std::pair<std::string, XmlElement>>& found) {
+    const size_t length = path.size();
     for (const XmlElement kid : element.kids()) {
         const std::string_view name = kid.name();
         if (name == "Branches" || name == "Devices" || name == "On" || name == "ParameterList") continue;
-        std::string kidPath = path.empty() ? std::string(name) : path + "/" + std::string(name);
+        if (length > 0) path += '/';
+        path += name;
         if (kid.child("AutomationTarget")) {
-            found.emplace_back(std::move(kidPath), kid);
+            found.emplace_back(path, kid);
         } else {
-            collectParams(kid, kidPath, found);
+            collectParams(kid, path, found);
         }
+        path.resize(length);
     }
 }
 
@@ -119,7 +120,7 @@ std::vector<XmlElement> Reader::eventEls(XmlElement container, XmlElement parame
     if (!parameter) return {};
     std::vector<XmlElement> found;
     if (const auto id = parameter.child("AutomationTarget").attr("Id")) {
-        mapped_.emplace_back(*id);
+        mapped_.emplace(*id);
         if (const XmlElement envelope = envelopeFor(container, *id)) {
             for (const XmlElement event : envelope.iterAll()) {
                 if (event.attr("Time") && (!only || event.name() == *only)) found.push_back(event);
@@ -197,19 +198,18 @@ void Reader::channelLanes(XmlElement track, XmlElement mixer, Channel& channel, 
             continue;
         }
         std::vector<std::pair<std::string, XmlElement>> parameters;
-        collectParams(device, "", parameters);
-        for (const auto& [path, parameter] : parameters) {
-            AutomationPtr native = lane(track, parameter,
-                                        {.kind = AutoKind::nativeParam,
-                                         .plugin = plugin,
-                                         .paramID = std::string(device.name()) + "." + path,
-                                         .paramName = path});
+        std::string path;
+        collectParams(device, path, parameters);
+        for (const auto& [where, parameter] : parameters) {
+            AutomationPtr native = lane(track, parameter, {.kind = AutoKind::nativeParam, .plugin = plugin});
             if (!native) continue;
+            native->target.paramID = std::string(device.name()) + "." + where;
+            native->target.paramName = where;
             native->target.lo = parameter.dbl("MidiControllerRange/Min", 0);
             native->target.hi = parameter.dbl("MidiControllerRange/Max", 1);
             if (plugin->stock) {
                 const StockFX::ParameterReader read = [device](std::string_view at) { return manual(device, at); };
-                const StockAuto::LiveParameter live{device.name(), path, read, static_cast<double>(p_.sampleRate)};
+                const StockAuto::LiveParameter live{device.name(), where, read, static_cast<double>(p_.sampleRate)};
                 std::vector<AutomationPtr> stock = StockAuto::liveReader(*native, plugin, live);
                 if (!stock.empty()) {
                     for (AutomationPtr& made : stock) add(std::move(made));
@@ -221,21 +221,10 @@ void Reader::channelLanes(XmlElement track, XmlElement mixer, Channel& channel, 
     }
 }
 
-bool Reader::isMapped(std::string_view id) {
-    if (mappedSorted_ < mapped_.size()) {
-        const auto newer = mapped_.begin() + static_cast<std::ptrdiff_t>(mappedSorted_);
-        std::stable_sort(newer, mapped_.end());
-        std::inplace_merge(mapped_.begin(), newer, mapped_.end());
-        mapped_.erase(std::unique(mapped_.begin(), mapped_.end()), mapped_.end());
-        mappedSorted_ = mapped_.size();
-    }
-    return std::binary_search(mapped_.begin(), mapped_.end(), id, std::less<>());
-}
-
 int Reader::unmappedLanes(XmlElement track) {
     int count = 0;
     for (const XmlElement envelope : track.all(LiveFormat::trackEnvelopesPath)) {
-        if (isMapped(envelope.value(LiveFormat::pointeePath).value_or(""))) continue;
+        if (mapped_.contains(std::string(envelope.value(LiveFormat::pointeePath).value_or("")))) continue;
         const auto events = envelope.iterAll();
         if (std::ranges::any_of(events, [](XmlElement event) { return event.attr("Time") && playsInSong(event); }))
             ++count;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "base/Limits.h"
 #include "devices/stock/Notes.h"
@@ -118,10 +119,14 @@ private:
     void readScenes();
 
     void warn(std::string text) { p_.warnings.push_back(std::move(text)); }
-    bool isMapped(std::string_view id);
     Warn deviceWarn(const std::string& device, const std::string& where);
     XmlElement envelopeFor(XmlElement container, std::string_view id);
-    const std::vector<Path>& setFolderFiles();
+    // The files below the set's folder, listed once: the first of each name, and of each folded name.
+    struct FolderFiles {
+        std::map<std::string, Path, std::less<>> byName;
+        std::map<std::string, Path, std::less<>> byFoldedName;
+    };
+    const FolderFiles& setFolderFiles();
 
     Path url_;
     Path projDir_;
@@ -130,9 +135,8 @@ private:
     Project p_;
     TempoMap tempo_{{{0, defaultBPM}}};
     std::vector<Path> libraryRoots_;
-    // The targets looked up for a lane, sorted up to `mappedSorted_`.
-    std::vector<std::string> mapped_;
-    size_t mappedSorted_ = 0;
+    // The targets looked up for a lane. Only asked whether it holds one.
+    std::unordered_set<std::string> mapped_;
     int clipEnvelopes_ = 0;
     int mutedClips_ = 0;
     std::map<std::string, int, std::less<>> ctl_;
@@ -150,8 +154,7 @@ private:
 
     // Of the container asked about last.
     EnvelopeIndex index_;
-    // The files below the set's folder, listed once.
-    std::optional<std::vector<Path>> setFiles_;
+    std::optional<FolderFiles> setFiles_;
     FoldedPaths folded_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "base/Bytes.h"
 #include "base/Collections.h"
 #include "base/Limits.h"
 #include "base/NumberText.h"
@@ -18,23 +19,15 @@ namespace {
 
 std::string valueOf(XmlElement element, std::string_view path) { return std::string(element.value(path).value_or("")); }
 
-}  // namespace
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // The alias record is not decoded field by field: its printable strings are taken as paths, and those that name a
 // volume as the places where the paths may lie.
 std::vector<Path> aliasPaths(std::string_view hexText) {
-    Bytes bytes;
-    int high = -1;
-    for (const char digit : hexText) {
-        const auto value = parseInteger(std::string_view(&digit, 1), 16);
-        if (!value || digit == '+' || digit == '-') continue;
-        if (high < 0) {
-            high = static_cast<int>(*value);
-        } else {
-            bytes.push_back(static_cast<uint8_t>(high * 16 + *value));
-            high = -1;
-        }
-    }
+    std::string digits;
+    std::ranges::copy_if(hexText, std::back_inserter(digits), isHexDigit);
+    if (digits.size() % 2 != 0) digits.pop_back();
+    Bytes bytes = fromHex(digits).value_or(Bytes{});
     bytes.push_back(0);
 
     std::vector<std::string> volumes, paths;
@@ -61,6 +54,8 @@ std::vector<Path> aliasPaths(std::string_view hexText) {
     }
     return candidates;
 }
+
+}  // namespace
 
 std::optional<Path> Reader::resolve(XmlElement fileRef) {
     if (!fileRef) return std::nullopt;
@@ -100,14 +95,10 @@ std::optional<Path> Reader::resolve(XmlElement fileRef) {
     if (wanted.empty()) wanted = name;
     if (wanted.empty()) return std::nullopt;
 
-    const std::string foldedName = Unicode::folded(wanted);
-    const std::vector<Path>& below = setFolderFiles();
-    for (const Path& file : below) {
-        if (fileName(file) == wanted) return file;
-    }
-    for (const Path& file : below) {
-        if (Unicode::folded(fileName(file)) == foldedName) return file;
-    }
+    const FolderFiles& below = setFolderFiles();
+    if (const auto found = below.byName.find(wanted); found != below.byName.end()) return found->second;
+    if (const auto found = below.byFoldedName.find(Unicode::folded(wanted)); found != below.byFoldedName.end())
+        return found->second;
 
     std::optional<int64_t> size = parseInteger(valueOf(fileRef, "SearchHint/FileSize"));
     if (!size) size = parseInteger(valueOf(fileRef, "OriginalFileSize"));
@@ -121,7 +112,7 @@ Resolve Reader::resolver() {
     return [this](XmlElement fileRef) { return resolve(fileRef); };
 }
 
-const std::vector<Path>& Reader::setFolderFiles() {
+const Reader::FolderFiles& Reader::setFolderFiles() {
     if (setFiles_) return *setFiles_;
     setFiles_.emplace();
     int64_t seen = 0;
@@ -132,7 +123,8 @@ const std::vector<Path>& Reader::setFolderFiles() {
             if (std::filesystem::is_directory(std::filesystem::symlink_status(entry, ignored))) {
                 folders.push_back(entry);
             } else if (isRegularFile(entry)) {
-                setFiles_->push_back(entry);
+                setFiles_->byName.try_emplace(fileName(entry), entry);
+                setFiles_->byFoldedName.try_emplace(Unicode::folded(fileName(entry)), entry);
             }
         }
     }

@@ -132,29 +132,30 @@ void Reader::readSends() {
 }
 
 void Reader::nestTracks() {
-    const auto parentOf = [&](XmlElement element) -> TrackPtr {
-        const std::string_view id = element.value("TrackGroupId").value_or("-1");
-        if (id == "-1") return nullptr;
-        const auto found = byId_.find(id);
-        return found == byId_.end() ? nullptr : found->second;
-    };
-    std::map<Serial, XmlElement> elements;
-    for (const TrackEntry& entry : tracks_) elements[entry.track->serial()] = entry.element;
-    // Groups that hold each other would hold themselves; such tracks stay at the top level.
-    const auto inCycle = [&](const TrackPtr& track) {
-        std::set<Serial> seen;
-        for (TrackPtr above = track; above;) {
-            if (!seen.insert(above->serial()).second) return above == track;
-            const auto element = elements.find(above->serial());
-            above = element == elements.end() ? nullptr : parentOf(element->second);
-            if (above == track) return true;
-        }
-        return false;
-    };
+    std::map<Serial, TrackPtr> parents;
     for (const TrackEntry& entry : tracks_) {
-        const TrackPtr parent = parentOf(entry.element);
-        if (parent && !inCycle(entry.track)) {
-            parent->children.push_back(entry.track);
+        const std::string_view id = entry.element.value("TrackGroupId").value_or("-1");
+        const auto found = id == "-1" ? byId_.end() : byId_.find(id);
+        if (found != byId_.end()) parents[entry.track->serial()] = found->second;
+    }
+    // Groups that hold each other would hold themselves, and vanish; such tracks stay at the top level.
+    std::set<Serial> settled, cyclic;
+    for (const TrackEntry& entry : tracks_) {
+        std::vector<Serial> path;
+        std::set<Serial> onPath;
+        std::optional<Serial> at = entry.track->serial();
+        while (at && !settled.contains(*at) && onPath.insert(*at).second) {
+            path.push_back(*at);
+            const auto parent = parents.find(*at);
+            at = parent == parents.end() ? std::nullopt : std::optional(parent->second->serial());
+        }
+        if (at && !settled.contains(*at)) cyclic.insert(std::ranges::find(path, *at), path.end());
+        settled.insert(path.begin(), path.end());
+    }
+    for (const TrackEntry& entry : tracks_) {
+        const auto parent = parents.find(entry.track->serial());
+        if (parent != parents.end() && !cyclic.contains(entry.track->serial())) {
+            parent->second->children.push_back(entry.track);
         } else {
             p_.tracks.push_back(entry.track);
         }
