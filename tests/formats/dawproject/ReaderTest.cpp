@@ -238,7 +238,10 @@ TEST(DAWprojectReader, WhatCannotBeReadIsTold) {
                            archive.scratch().path().string(), outside.string())) +
             "<Scenes><Scene><Lanes><ClipSlot track=\"t\"><Clip time=\"0\" duration=\"1\"><Notes/><Points><Target "
             "parameter=\"none\"/><RealPoint time=\"0\" "
-            "value=\"1\"/></Points></Clip></ClipSlot></Lanes></Scene></Scenes>",
+            "value=\"1\"/></Points></Clip></ClipSlot></Lanes></Scene>"
+            "<Scene><Lanes><ClipSlot track=\"t\"><Clip time=\"0\" duration=\"4\"><Clips><Clip time=\"0\" "
+            "duration=\"1\"><Notes/></Clip><Clip time=\"2\" duration=\"1\" name=\"last\"><Notes/></Clip></Clips></Clip>"
+            "</ClipSlot></Lanes></Scene></Scenes>",
         {{"extensions/broken.json", "{\"a\": 0.5}"}, {"extensions/au_twins/x.json", "not read"}});
     const Track& t = *song.tracks.at(0);
     // A folder is no media file, however the document names it.
@@ -250,6 +253,8 @@ TEST(DAWprojectReader, WhatCannotBeReadIsTold) {
                 Contains("extensions/broken.json: not a readable extension (JSON without floats), ignored"));
     EXPECT_THAT(song.lost, Contains("1 automation lanes inside clips"));
     EXPECT_FALSE(song.ext.contains("au_twins/x"));
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 launcher clips left out")));
+    EXPECT_EQ(t.slots.at(1).midi()->name, "last");
 }
 
 TEST(DAWprojectReader, RecordsPutBackOnlyWhatStillMatches) {

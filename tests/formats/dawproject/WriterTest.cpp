@@ -63,8 +63,11 @@ TEST(DAWprojectWriter, DocumentHeadAndStructure) {
     back->audioClips.clear();
     const TrackPtr parent = addTrack(song, "Parent", TrackKind::group);
     const TrackPtr child = parent->children.emplace_back(std::make_shared<Track>("Child", TrackKind::audio));
-    addTrack(song, "Lead")->channel->sends = {{back, 1, SendMode::post}};
+    const TrackPtr lead = addTrack(song, "Lead");
+    lead->channel->sends = {{back, 1, SendMode::post}};
+    addPlugin(*lead->channel, "Rack")->chains = {{std::make_shared<Plugin>("Inner")}};
     const Written out(song);
+    EXPECT_THAT(song.warnings, Contains("rack 'Rack' on 'Lead' written without the 1 chains inside it"));
     EXPECT_EQ(out.attr("Transport/Tempo", "value"), "120");
     EXPECT_EQ(out.attr("Transport/Tempo", "id"), "id1");
     EXPECT_EQ(out.attr("Transport/TimeSignature", "numerator"), "4");
@@ -79,7 +82,7 @@ TEST(DAWprojectWriter, DocumentHeadAndStructure) {
     EXPECT_EQ(tracks[1].attr("contentType"), "notes");
     EXPECT_EQ(tracks[1].child("Channel").attr("role"), "effect");
     EXPECT_EQ(tracks[2].child("Track/Channel").attr("destination"), tracks[2].child("Channel").attr("id"));
-    EXPECT_THAT(childNames(tracks[3].child("Channel")), ElementsAre("Mute", "Pan", "Sends", "Volume"));
+    EXPECT_THAT(childNames(tracks[3].child("Channel")), ElementsAre("Devices", "Mute", "Pan", "Sends", "Volume"));
     EXPECT_THAT(out.names, ElementsAre("project.xml", "metadata.xml"));
 }
 
@@ -166,6 +169,7 @@ TEST(DAWprojectWriter, LaneValuesAreEncodedForTheirTarget) {
     lead->channel->automation.push_back(makeLane(AutoKind::pitchBend, {{0, 8191}, {1, -8192}}));
     lead->channel->automation.push_back(makeLane(AutoKind::tempo, {{0, 120}}));
     const MidiClipPtr clip = addMidiClip(*lead, 0, 1, {{0, 1, 60, 100, 0, 64}});
+    lead->slots.emplace(0, Clip(clip));
     const Written out(song);
     std::vector<std::string> values;
     for (const XmlElement& point : out.root().descendants("Points")) {
@@ -177,6 +181,7 @@ TEST(DAWprojectWriter, LaneValuesAreEncodedForTheirTarget) {
     EXPECT_EQ(note.attr("vel"), "0.787402");
     EXPECT_EQ(note.attr("rel"), "0.503937");
     EXPECT_THAT(song.warnings, Contains(HasSubstr("1 automation lanes not written")));
+    EXPECT_THAT(song.warnings, Contains("1 launcher clips not written: their slots belong to no scene"));
 }
 
 TEST(DAWprojectWriter, AudioClipsArePlainBoxedOrWarped) {

@@ -42,6 +42,9 @@ struct ClipContext {
     int depth = 0;
 };
 
+struct ClipFacts;
+struct RawNote;
+
 class R {
 public:
     R(const Path& url, const ZipReader& zip, XmlElement root, const Path& work);
@@ -55,6 +58,10 @@ public:
     const ZipReader& zip;
 
     static double f(XmlElement element, std::string_view attribute, double fallback);
+    // An archive entry, unpacked once into the work folder, or an external file. None when there is no such file.
+    std::optional<Path> mediaPath(const std::string& path, bool external);
+    // In time order, written steps folded back into held points. Times in seconds with a tempo map.
+    std::vector<AutoPoint> parsePoints(XmlElement points, const TempoMap* tempo, bool negInf);
 
 private:
     // Document
@@ -77,17 +84,21 @@ private:
     // Time line
     void walk(XmlElement lanes, std::optional<std::string> track, std::string unit, bool points, int depth);
     void clip(XmlElement element, const ClipContext& context);
-    void audio(XmlElement element, const struct AudioContext& context);
+    // None for a clip outside the window of the clip around it.
+    std::optional<ClipFacts> clipFacts(XmlElement element, const ClipContext& context);
+    static std::vector<XmlElement> clipContent(XmlElement element);
+    MidiClipPtr notesClip(XmlElement notes, const ClipFacts& facts);
+    std::vector<RawNote> unrolled(const std::vector<RawNote>& notes, double length, double playStart,
+                                  std::pair<double, double> loop);
+    void putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip);
+    void nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context);
+    void clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& facts);
+    void audio(XmlElement element, const ClipFacts& facts, XmlElement fades);
     std::optional<Path> mediaFile(XmlElement file);
     void pointsLane(XmlElement points, const std::string& unit, const std::optional<std::string>& track);
     AutomationPtr exprLane(XmlElement points, const TempoMap* tempo);
     void keepID(XmlElement points, const AutomationPtr& lane);
 
-public:
-    std::optional<Path> mediaPath(const std::string& path, bool external);
-    std::vector<AutoPoint> parsePoints(XmlElement points, const TempoMap* tempo, bool negInf);
-
-private:
     Path url_;
     XmlElement root_;
     Path work_;
@@ -112,8 +123,7 @@ private:
     std::optional<std::set<std::string>> routedIDs_;
     int64_t lostLanes_ = 0, clipLanes_ = 0, mutedClips_ = 0;
     int64_t unreadableStates_ = 0, unknownTrackAudio_ = 0, hiddenSlotClips_ = 0;
-    int64_t unrolled_ = 0;                                 // notes made by unrolling loops
-    std::vector<std::pair<std::string, int>> slotWrites_;  // (track id, scene) of each launcher clip read
+    int64_t unrolled_ = 0;  // notes made by unrolling loops
 };
 
 std::vector<AutoPoint> foldSteps(std::vector<AutoPoint> points);

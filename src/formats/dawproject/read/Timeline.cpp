@@ -13,24 +13,25 @@
 
 namespace trell::DAWprojectReader {
 
-// What a clip decided for the audio inside it.
-struct AudioContext {
-    TrackPtr track;
-    std::optional<double> duration;  // beats
-    std::string contentUnit;
-    std::optional<double> playStop;
-    double start;
-    double playStart;
+// What a clip's header decided for the content inside it. Times in beats unless they say otherwise.
+struct ClipFacts {
+    XmlElement element;
     std::string name;
-    std::optional<std::pair<double, double>> loop;
-    std::optional<std::pair<TrackPtr, int>> slot;
-    XmlElement fadeElement;
     bool muted;
+    double start;
+    std::optional<double> duration;
+    std::string contentUnit;
+    double playStart;  // in the content's unit, as are the play stop and the loop
+    std::optional<double> playStop;
+    std::optional<std::pair<double, double>> loop;
+    TrackPtr track;
+    std::optional<std::pair<TrackPtr, int>> slot;
     Color color;
+
+    bool unrolls() const { return loop && !slot; }
 };
 
-namespace {
-
+// A note as the document states it, before the model's limits.
 struct RawNote {
     double time, duration;
     int key, channel;
@@ -38,6 +39,8 @@ struct RawNote {
 
     auto operator<=>(const RawNote&) const = default;
 };
+
+namespace {
 
 int truncated(double value, int fallback = 0) {
     return std::isfinite(value) && std::abs(value) < 1e9 ? static_cast<int>(std::trunc(value)) : fallback;
@@ -84,44 +87,80 @@ void R::walk(XmlElement lanes, std::optional<std::string> track, std::string uni
 
 void R::clip(XmlElement element, const ClipContext& context) {
     checkLimit(context.depth, Limits::nestingDepth, "levels of nested clips");
-    const std::string name(element.attr("name").value_or(context.parentName));
+    const std::optional<ClipFacts> facts = clipFacts(element, context);
+    if (!facts) return;
+    const std::vector<XmlElement> content = clipContent(element);
+    MidiClipPtr made;
+    const auto isPoints = [](const XmlElement& e) { return e.name() == "Points"; };
+    const bool expressionOnly = !content.empty() && std::ranges::all_of(content, isPoints) &&
+                                std::ranges::any_of(content, [](const XmlElement& e) {
+                                    return e.child("Target").attr("expression").has_value();
+                                });
+    if (expressionOnly) made = notesClip(XmlElement(), *facts);
+    for (const XmlElement& part : content) {
+        const std::string_view kind = part.name();
+        if (kind == "Notes") {
+            made = notesClip(part, *facts);
+        } else if (kind == "Audio" || kind == "Warps") {
+            const bool ownFades = element.attr("fadeInTime") || element.attr("fadeOutTime");
+            audio(part, *facts, context.parentEl && !ownFades ? context.parentEl : element);
+        } else if (kind == "Clips" || kind == "Lanes") {
+            nestedClips(part, *facts, context);
+        }
+    }
+    for (const XmlElement& part : content) {
+        if (isPoints(part)) clipLane(part, made, *facts);
+    }
+}
+
+std::optional<ClipFacts> R::clipFacts(XmlElement element, const ClipContext& context) {
+    ClipFacts facts{.element = element,
+                    .name = std::string(element.attr("name").value_or(context.parentName)),
+                    .slot = context.slot};
     const bool disabled = element.attr("enable") == "false";
-    const bool muted = context.parentMuted || disabled;
+    facts.muted = context.parentMuted || disabled;
     if (disabled && !context.parentMuted) ++mutedClips_;
     const bool seconds = context.unit == "seconds";
     const double t = f(element, "time", 0);
-    double start = context.offset + (seconds ? tempo_.s2b(t) : t);
-    std::optional<double> d;
+    facts.start = context.offset + (seconds ? tempo_.s2b(t) : t);
     if (const auto duration = attrNumber(element, "duration")) {
-        d = seconds ? tempo_.s2b(t + *duration) - tempo_.s2b(t) : *duration;
+        facts.duration = seconds ? tempo_.s2b(t + *duration) - tempo_.s2b(t) : *duration;
     }
-    const std::string contentUnit(element.attr("contentTimeUnit").value_or("beats"));
-    const bool contentSeconds = contentUnit == "seconds";
-    double playStart = f(element, "playStart", 0);
-    const std::optional<double> playStop = attrNumber(element, "playStop");
-    if (context.window && d) {
-        const double hi = std::min(context.window->second, start + *d);
-        const double lo = std::max(context.window->first, start);
-        if (hi <= lo + 1e-9) return;
-        if (lo > start + 1e-9) {
-            playStart += contentSeconds ? tempo_.b2s(lo) - tempo_.b2s(start) : lo - start;
-            start = lo;
+    facts.contentUnit = element.attr("contentTimeUnit").value_or("beats");
+    facts.playStart = f(element, "playStart", 0);
+    facts.playStop = attrNumber(element, "playStop");
+    if (context.window && facts.duration) {
+        // Only the part inside the enclosing clip plays.
+        const double hi = std::min(context.window->second, facts.start + *facts.duration);
+        const double lo = std::max(context.window->first, facts.start);
+        if (hi <= lo + 1e-9) return std::nullopt;
+        if (lo > facts.start + 1e-9) {
+            facts.playStart +=
+                facts.contentUnit == "seconds" ? tempo_.b2s(lo) - tempo_.b2s(facts.start) : lo - facts.start;
+            facts.start = lo;
         }
-        d = hi - start;
+        facts.duration = hi - facts.start;
     }
-    std::optional<std::pair<double, double>> loop;
     const double loopStart = f(element, "loopStart", 0), loopEnd = f(element, "loopEnd", 0);
     if (loopEnd > loopStart) {
-        loop = std::pair(loopStart, loopEnd);
+        facts.loop = std::pair(loopStart, loopEnd);
     } else if (context.slot) {
-        loop = context.parentLoop;
+        facts.loop = context.parentLoop;
     }
-    TrackPtr track;
     if (context.slot) {
-        track = context.slot->first;
+        facts.track = context.slot->first;
     } else if (const auto found = trackById.find(context.trackID.value_or("")); found != trackById.end()) {
-        track = found->second;
+        facts.track = found->second;
     }
+    if (const auto own = element.attr("color"); own && !own->empty()) {
+        facts.color = std::string(*own);
+    } else if (const auto inherited = context.parentEl.attr("color")) {
+        facts.color = std::string(*inherited);
+    }
+    return facts;
+}
+
+std::vector<XmlElement> R::clipContent(XmlElement element) {
     std::vector<XmlElement> content = element.kids();
     if (content.size() == 1 && content[0].name() == "Lanes" && content[0].child("Notes")) content = content[0].kids();
     if (content.size() == 1 && content[0].name() == "Lanes") {
@@ -129,151 +168,133 @@ void R::clip(XmlElement element, const ClipContext& context) {
         if (!inner.empty() && std::ranges::all_of(inner, [](const XmlElement& e) { return e.name() == "Points"; }))
             content = inner;
     }
-    Color color;
-    if (const auto own = element.attr("color"); own && !own->empty()) {
-        color = std::string(*own);
-    } else if (const auto inherited = context.parentEl.attr("color")) {
-        color = std::string(*inherited);
-    }
-    const bool inSlot = context.slot.has_value();
+    return content;
+}
 
-    MidiClipPtr made;
-    const auto makeMidi = [&](XmlElement notesElement) {
-        std::vector<RawNote> raw;
-        for (const XmlElement& note : notesElement.all("Note")) {
-            raw.push_back({f(note, "time", 0), f(note, "duration", 0), truncated(f(note, "key", 0)),
-                           truncated(f(note, "channel", 0)), f(note, "vel", 0.8), f(note, "rel", 0.5)});
-        }
-        double length;
-        if (d) {
-            length = *d;
-        } else if (playStop) {
-            length = *playStop - playStart;
-        } else {
-            double last = raw.empty() ? 4 : 0;
-            for (const RawNote& note : raw) last = std::max(last, note.time + note.duration);
-            length = last - playStart;
-        }
-        std::vector<RawNote> notes;
-        if (loop && !inSlot) {
-            if (length - 1e-9 > 0) {
-                double sum = 0, a = playStart;
-                while (true) {
-                    const double segment = std::min(length - sum, loop->second - a);
-                    if (segment <= 1e-9) break;
-                    checkLimit(++unrolled_, Limits::clipRepeats, "repeats of looped clips");
-                    for (const RawNote& note : raw) {
-                        if (note.time >= a - 1e-9 && note.time < a + segment - 1e-9) {
-                            RawNote copy = note;
-                            copy.time = sum + (note.time - a);
-                            copy.duration = std::min(length - copy.time, note.duration);
-                            notes.push_back(copy);
-                        }
-                    }
-                    checkLimit(static_cast<double>(notes.size()), Limits::unrolledNotes,
-                               "notes made by unrolling loops");
-                    sum += segment;
-                    a = loop->first;
-                    if (sum >= length - 1e-9) break;
-                }
-            }
-        } else {
-            notes = raw;
-            for (RawNote& note : notes) note.time -= playStart;
-        }
-        std::ranges::sort(notes);
-        auto midi = std::make_shared<MidiClip>(inSlot ? 0 : start, length, name);
-        midi->color = color;
-        midi->loop = inSlot && loop.has_value();
-        midi->muted = muted;
-        for (const RawNote& note : notes) {
-            midi->notes.push_back({.time = note.time,
-                                   .duration = std::max(note.duration, 0.0001),
-                                   .key = note.key,
-                                   .velocity = static_cast<int>(std::clamp(roundHalfAway(note.vel * 127), 1.0, 127.0)),
-                                   .channel = note.channel,
-                                   .release = static_cast<int>(std::clamp(roundHalfAway(note.rel * 127), 0.0, 127.0))});
-        }
-        if (inSlot) {
-            if (track->slots.contains(context.slot->second)) ++hiddenSlotClips_;
-            track->slots.insert_or_assign(context.slot->second, Clip(midi));
-        } else {
-            track->midiClips.push_back(midi);
-        }
-        made = midi;
-    };
+MidiClipPtr R::notesClip(XmlElement notesElement, const ClipFacts& facts) {
+    if (!facts.track) {
+        p_.warnings.push_back("notes on an unknown track skipped");
+        return nullptr;
+    }
+    std::vector<RawNote> raw;
+    for (const XmlElement& note : notesElement.all("Note")) {
+        raw.push_back({f(note, "time", 0), f(note, "duration", 0), truncated(f(note, "key", 0)),
+                       truncated(f(note, "channel", 0)), f(note, "vel", 0.8), f(note, "rel", 0.5)});
+    }
+    double length;
+    if (facts.duration) {
+        length = *facts.duration;
+    } else if (facts.playStop) {
+        length = *facts.playStop - facts.playStart;
+    } else {
+        double last = raw.empty() ? 4 : 0;
+        for (const RawNote& note : raw) last = std::max(last, note.time + note.duration);
+        length = last - facts.playStart;
+    }
+    std::vector<RawNote> notes;
+    if (facts.unrolls()) {
+        notes = unrolled(raw, length, facts.playStart, *facts.loop);
+    } else {
+        notes = raw;
+        for (RawNote& note : notes) note.time -= facts.playStart;
+    }
+    std::ranges::sort(notes);
+    auto midi = std::make_shared<MidiClip>(facts.slot ? 0 : facts.start, length, facts.name);
+    midi->color = facts.color;
+    midi->loop = facts.slot && facts.loop;
+    midi->muted = facts.muted;
+    for (const RawNote& note : notes) {
+        midi->notes.push_back({.time = note.time,
+                               .duration = std::max(note.duration, 0.0001),
+                               .key = note.key,
+                               .velocity = static_cast<int>(std::clamp(roundHalfAway(note.vel * 127), 1.0, 127.0)),
+                               .channel = note.channel,
+                               .release = static_cast<int>(std::clamp(roundHalfAway(note.rel * 127), 0.0, 127.0))});
+    }
+    if (facts.slot) {
+        putInSlot(*facts.slot, Clip(midi));
+    } else {
+        facts.track->midiClips.push_back(midi);
+    }
+    return midi;
+}
 
-    const bool expressionOnly =
-        !content.empty() && std::ranges::all_of(content, [](const XmlElement& e) { return e.name() == "Points"; }) &&
-        std::ranges::any_of(content,
-                            [](const XmlElement& e) { return e.child("Target").attr("expression").has_value(); });
-    if (expressionOnly) {
-        if (track) {
-            makeMidi(XmlElement());
-        } else {
-            p_.warnings.push_back("notes on an unknown track skipped");
+std::vector<RawNote> R::unrolled(const std::vector<RawNote>& raw, double length, double playStart,
+                                 std::pair<double, double> loop) {
+    std::vector<RawNote> notes;
+    if (length - 1e-9 <= 0) return notes;
+    double sum = 0, from = playStart;
+    while (true) {
+        const double segment = std::min(length - sum, loop.second - from);
+        if (segment <= 1e-9) break;
+        checkLimit(static_cast<double>(++unrolled_), Limits::clipRepeats, "repeats of looped clips");
+        for (const RawNote& note : raw) {
+            if (note.time >= from - 1e-9 && note.time < from + segment - 1e-9) {
+                RawNote copy = note;
+                copy.time = sum + (note.time - from);
+                copy.duration = std::min(length - copy.time, note.duration);
+                notes.push_back(copy);
+            }
+        }
+        checkLimit(static_cast<double>(notes.size()), Limits::unrolledNotes, "notes made by unrolling loops");
+        sum += segment;
+        from = loop.first;
+        if (sum >= length - 1e-9) break;
+    }
+    return notes;
+}
+
+void R::putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip) {
+    if (slot.first->slots.contains(slot.second)) ++hiddenSlotClips_;
+    slot.first->slots.insert_or_assign(slot.second, std::move(clip));
+}
+
+void R::nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context) {
+    if (facts.unrolls()) p_.warnings.push_back("clip '" + facts.name + "': looped container clip played once");
+    std::vector<XmlElement> nested;
+    if (part.name() == "Clips") {
+        nested = part.all("Clip");
+    } else {
+        for (const XmlElement& clips : part.descendants("Clips")) {
+            for (const XmlElement& inner : clips.all("Clip")) nested.push_back(inner);
         }
     }
-    for (const XmlElement& part : content) {
-        const std::string_view kind = part.name();
-        if (kind == "Notes") {
-            if (track) {
-                makeMidi(part);
-            } else {
-                p_.warnings.push_back("notes on an unknown track skipped");
-            }
-        } else if (kind == "Audio" || kind == "Warps") {
-            const bool ownFades = element.attr("fadeInTime") || element.attr("fadeOutTime");
-            const XmlElement fades = context.parentEl && !ownFades ? context.parentEl : element;
-            audio(part,
-                  {track, d, contentUnit, playStop, start, playStart, name, loop, context.slot, fades, muted, color});
-        } else if (kind == "Clips" || kind == "Lanes") {
-            if (loop && !inSlot) p_.warnings.push_back("clip '" + name + "': looped container clip played once");
-            std::vector<XmlElement> nested;
-            if (kind == "Clips") {
-                nested = part.all("Clip");
-            } else {
-                for (const XmlElement& clips : part.descendants("Clips")) {
-                    for (const XmlElement& inner : clips.all("Clip")) nested.push_back(inner);
-                }
-            }
-            for (const XmlElement& inner : nested) {
-                double tc = f(inner, "time", 0);
-                if (contentSeconds) tc = tempo_.s2b(tc);
-                std::optional<std::pair<double, double>> window;
-                if (d) {
-                    if ((start - playStart) + tc >= start + *d - 1e-9) continue;
-                    window = std::pair(start, start + *d);
-                }
-                clip(inner, {.trackID = context.trackID,
-                             .unit = contentUnit,
-                             .offset = start - playStart,
-                             .slot = context.slot,
-                             .window = window,
-                             .parentName = name,
-                             .parentLoop = loop,
-                             .parentEl = element,
-                             .parentMuted = muted,
-                             .depth = context.depth + 1});
-            }
+    for (const XmlElement& inner : nested) {
+        double time = f(inner, "time", 0);
+        if (facts.contentUnit == "seconds") time = tempo_.s2b(time);
+        std::optional<std::pair<double, double>> window;
+        if (facts.duration) {
+            if ((facts.start - facts.playStart) + time >= facts.start + *facts.duration - 1e-9) continue;
+            window = std::pair(facts.start, facts.start + *facts.duration);
         }
-    }
-    for (const XmlElement& part : content) {
-        if (part.name() != "Points") continue;
-        AutomationPtr lane;
-        if (made && contentUnit == "beats") lane = exprLane(part, nullptr);
-        if (!lane) {
-            ++clipLanes_;
-            continue;
-        }
-        if (loop && !inSlot) p_.warnings.push_back("clip '" + name + "': expression lane of a looped clip played once");
-        for (AutoPoint& point : lane->points) point.time -= playStart;
-        made->automation.push_back(lane);
-        keepID(part, lane);
+        clip(inner, {.trackID = context.trackID,
+                     .unit = facts.contentUnit,
+                     .offset = facts.start - facts.playStart,
+                     .slot = facts.slot,
+                     .window = window,
+                     .parentName = facts.name,
+                     .parentLoop = facts.loop,
+                     .parentEl = facts.element,
+                     .parentMuted = facts.muted,
+                     .depth = context.depth + 1});
     }
 }
 
-void R::audio(XmlElement element, const AudioContext& c) {
+void R::clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& facts) {
+    AutomationPtr lane;
+    if (made && facts.contentUnit == "beats") lane = exprLane(points, nullptr);
+    if (!lane) {
+        ++clipLanes_;
+        return;
+    }
+    if (facts.unrolls())
+        p_.warnings.push_back("clip '" + facts.name + "': expression lane of a looped clip played once");
+    for (AutoPoint& point : lane->points) point.time -= facts.playStart;
+    made->automation.push_back(lane);
+    keepID(points, lane);
+}
+
+void R::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
     if (!c.track) {
         ++unknownTrackAudio_;
         return;
@@ -306,7 +327,7 @@ void R::audio(XmlElement element, const AudioContext& c) {
         return;
     }
     const double length = c.duration.value_or(f(audioElement, "duration", 0) * bpm0_ / 60);
-    if (c.loop && !c.slot) p_.warnings.push_back("clip '" + c.name + "': audio loop played once");
+    if (c.unrolls()) p_.warnings.push_back("clip '" + c.name + "': audio loop played once");
     const double s0 = tempo_.b2s(c.start), s1 = tempo_.b2s(c.start + length);
     auto clip = std::make_shared<AudioClip>(c.slot ? 0 : c.start, length, *file);
     clip->name = c.name;
@@ -338,9 +359,9 @@ void R::audio(XmlElement element, const AudioContext& c) {
         if (c.playStop) end = std::min(end, *c.playStop);
         clip->srcEnd = end;
     }
-    const bool fadeSeconds = c.fadeElement.attr("fadeTimeUnit") == "seconds";
+    const bool fadeSeconds = fades.attr("fadeTimeUnit") == "seconds";
     const auto fade = [&](std::string_view attribute) {
-        const double value = f(c.fadeElement, attribute, 0);
+        const double value = f(fades, attribute, 0);
         return fadeSeconds ? value : value * 60 / bpm0_;
     };
     clip->fadeIn = fade("fadeInTime");
@@ -349,8 +370,7 @@ void R::audio(XmlElement element, const AudioContext& c) {
     clip->color = c.color;
     if (c.slot) {
         clip->loop = c.loop.has_value();
-        if (c.track->slots.contains(c.slot->second)) ++hiddenSlotClips_;
-        c.track->slots.insert_or_assign(c.slot->second, Clip(clip));
+        putInSlot(*c.slot, Clip(clip));
     } else {
         c.track->audioClips.push_back(clip);
     }

@@ -131,45 +131,18 @@ void Writer::device(XmlElement list, const Channel& channel, PluginPtr plugin) {
         plugin = samplerDevice(*plugin, channel);
         if (!plugin) return;
     }
-    std::string_view element = elementOf(*plugin);
-    std::optional<VST3Twins::Twin> twin;
+    DeviceWrite d{channel, plugin};
     const bool isAU = plugin->format == PluginFormat::au && !plugin->sampler;
-    if (options_.preferVST3 && isAU) {
-        twin = VST3Twins::find(plugin->pluginID, plugin->name, plugin->vendor);
-        if (twin) element = "Vst3Plugin";
-    }
-    const std::string deviceID = id();
-    const XmlElement device = list.append(element);
-    const std::string vendor = !plugin->vendor.empty()      ? plugin->vendor
-                               : !plugin->sourceApp.empty() ? plugin->sourceApp + " built-in"
-                                                            : "";
-    device.setAttr("deviceID", twin ? twin->cid : !plugin->pluginID.empty() ? plugin->pluginID : plugin->name);
-    device.setAttr("deviceName", twin ? twin->name : plugin->name);
-    device.setAttr("deviceRole", rawValue(plugin->role));
-    device.setAttr("deviceVendor", twin ? twin->vendor : vendor);
-    device.setAttr("loaded", plugin->format != PluginFormat::native || describedBuiltIn(*plugin) ? "true" : "false");
-    device.setAttr("id", deviceID).setAttr("name", plugin->name);
-    if (!plugin->presetName.empty()) device.setAttr("comment", "preset: " + plugin->presetName);
-
-    // The automated parameters, each once.
-    struct Automated {
-        std::string paramID;
-        std::string name;
-        AutomationPtr lane;
-    };
-    std::vector<Automated> automated;
-    std::set<std::string> met;
-    for (const AutomationPtr& lane : channel.automation) {
-        if (lane->target.kind != AutoKind::pluginParam || lane->target.plugin.lock() != plugin) continue;
-        if (!met.insert(lane->target.paramID).second || !paramIDInt(lane->target.paramID)) continue;
-        automated.push_back({lane->target.paramID, lane->target.paramName, lane});
-    }
+    if (options_.preferVST3 && isAU) d.twin = VST3Twins::find(plugin->pluginID, plugin->name, plugin->vendor);
+    d.id = id();
+    d.element = deviceElement(list, d);
+    std::vector<AutomationPtr> automated = automatedParameters(channel, plugin);
 
     std::optional<std::string> twinState;
-    if (twin) {
-        twinState = writeTwin(*plugin, channel, *twin, deviceID);
+    if (d.twin) {
+        twinState = writeTwin(*plugin, channel, *d.twin, d.id);
         twinned_.insert(plugin->serial());
-        automated.clear();
+        automated.clear();  // Audio Unit and VST3 parameter ids differ
     } else if (options_.preferVST3 && isAU && plugin->pluginID != "aumu:samp:appl") {
         todoFor(channel, *plugin,
                 "an Audio Unit whose VST3 was not found on this Mac (one under another name, or whose class id cannot "
@@ -181,74 +154,116 @@ void Writer::device(XmlElement list, const Channel& channel, PluginPtr plugin) {
     }
 
     const std::string key = objectKey(*plugin);
-    if (!automated.empty()) {
-        const XmlElement parameters = device.append("Parameters");
-        for (const Automated& entry : automated) {
-            const Automation& lane = *entry.lane;
-            double value = lane.defaultValue.value_or(lane.points.empty() ? 0 : lane.points.front().value);
-            value = std::isnan(value) ? 0 : std::clamp(value, 0.0, 1.0);
-            const XmlElement parameter = real(parameters, "RealParameter", value, "normalized", 0, 1,
-                                              entry.name.empty() ? "Parameter " + entry.paramID : entry.name);
-            parameter.setAttr("parameterID", std::to_string(*paramIDInt(entry.paramID)));
-            paramIDs_[key + "|p|" + entry.paramID] = std::string(parameter.attr("id").value_or(""));
-        }
-    }
+    parameters(d, automated);
     const std::string enabledID = id();
-    device.append("Enabled")
+    d.element.append("Enabled")
         .setAttr("value", plugin->enabled ? "true" : "false")
         .setAttr("id", enabledID)
         .setAttr("name", "On/Off");
     paramIDs_[key + "|enabled"] = enabledID;
+    deviceState(d, twinState);
+    if (plugin->eq) equalizer(d.element, *plugin->eq);
+    if (plugin->stock) stockValues(d);
+    if (plugin->external) records_.external[d.id] = ExternalInst::extEntry(*plugin->external);
+    if (!plugin->chains.empty()) {
+        song_.warnings.push_back(fmt::format("rack '{}' on '{}' written without the {} chains inside it", plugin->name,
+                                             trackNameOf(channel), plugin->chains.size()));
+    }
+}
 
-    if (twin) {
-        if (twinState) {
-            device.append("State").setAttr("path", *twinState);
-            ++counts_["plugins_with_state"];
-        }
-    } else if (plugin->state) {
-        const std::string path =
-            statePath(deviceID, plugin->name, plugin->stateExt.empty() ? ".bin" : plugin->stateExt, *plugin->state);
-        stateTable_[path] = *plugin->state;
-        device.append("State").setAttr("path", path);
+XmlElement Writer::deviceElement(XmlElement list, const DeviceWrite& d) {
+    const Plugin& plugin = *d.plugin;
+    const XmlElement element = list.append(d.twin ? "Vst3Plugin" : elementOf(plugin));
+    const std::string vendor = !plugin.vendor.empty()      ? plugin.vendor
+                               : !plugin.sourceApp.empty() ? plugin.sourceApp + " built-in"
+                                                           : "";
+    element.setAttr("deviceID", d.twin ? d.twin->cid : !plugin.pluginID.empty() ? plugin.pluginID : plugin.name);
+    element.setAttr("deviceName", d.twin ? d.twin->name : plugin.name);
+    element.setAttr("deviceRole", rawValue(plugin.role));
+    element.setAttr("deviceVendor", d.twin ? d.twin->vendor : vendor);
+    element.setAttr("loaded", plugin.format != PluginFormat::native || describedBuiltIn(plugin) ? "true" : "false");
+    element.setAttr("id", d.id).setAttr("name", plugin.name);
+    if (!plugin.presetName.empty()) element.setAttr("comment", "preset: " + plugin.presetName);
+    return element;
+}
+
+std::vector<AutomationPtr> automatedParameters(const Channel& channel, const PluginPtr& plugin) {
+    std::vector<AutomationPtr> lanes;
+    std::set<std::string> met;
+    for (const AutomationPtr& lane : channel.automation) {
+        if (lane->target.kind != AutoKind::pluginParam || lane->target.plugin.lock() != plugin) continue;
+        // The first lane of a parameter counts, and only a parameter that DAWproject can number.
+        if (!met.insert(lane->target.paramID).second || !paramIDInt(lane->target.paramID)) continue;
+        lanes.push_back(lane);
+    }
+    return lanes;
+}
+
+void Writer::parameters(const DeviceWrite& d, const std::vector<AutomationPtr>& lanes) {
+    if (lanes.empty()) return;
+    const XmlElement list = d.element.append("Parameters");
+    for (const AutomationPtr& lane : lanes) {
+        const AutoTarget& target = lane->target;
+        double value = lane->defaultValue.value_or(lane->points.empty() ? 0 : lane->points.front().value);
+        value = std::isnan(value) ? 0 : std::clamp(value, 0.0, 1.0);
+        const XmlElement parameter = real(list, "RealParameter", value, "normalized", 0, 1,
+                                          target.paramName.empty() ? "Parameter " + target.paramID : target.paramName);
+        parameter.setAttr("parameterID", std::to_string(*paramIDInt(target.paramID)));
+        paramIDs_[objectKey(*d.plugin) + "|p|" + target.paramID] = std::string(parameter.attr("id").value_or(""));
+    }
+}
+
+void Writer::deviceState(const DeviceWrite& d, const std::optional<std::string>& twinState) {
+    const Plugin& plugin = *d.plugin;
+    if (d.twin) {
+        if (!twinState) return;
+        d.element.append("State").setAttr("path", *twinState);
         ++counts_["plugins_with_state"];
-    } else if (plugin->format == PluginFormat::vst3) {
-        const std::string kind = todoKind(plugin->role);
-        todoFor(channel, *plugin,
+    } else if (plugin.state) {
+        const std::string path =
+            statePath(d.id, plugin.name, plugin.stateExt.empty() ? ".bin" : plugin.stateExt, *plugin.state);
+        stateTable_[path] = *plugin.state;
+        d.element.append("State").setAttr("path", path);
+        ++counts_["plugins_with_state"];
+    } else if (plugin.format == PluginFormat::vst3) {
+        const std::string kind = todoKind(plugin.role);
+        todoFor(d.channel, plugin,
                 "a VST3 written without its settings (the source holds none): Bitwig leaves such a device out, other "
                 "hosts open it at its default",
                 kind == "midi_fx" ? kind : kind + "_default", true);
     }
+}
 
-    if (plugin->eq) {
-        for (const EqBand& band : plugin->eq->bands) {
-            const XmlElement bandElement = device.append("Band").setAttr("type", rawValue(band.type));
-            if (band.type == EqBandType::highPass || band.type == EqBandType::lowPass) {
-                const int64_t order = std::max<int64_t>(1, clampToInteger<int64_t>(roundHalfEven(band.slope / 6.0)));
-                bandElement.setAttr("order", std::to_string(order));
-            }
-            real(bandElement, "Freq", band.freq, "hertz");
-            if (band.type == EqBandType::lowShelf || band.type == EqBandType::bell ||
-                band.type == EqBandType::highShelf)
-                real(bandElement, "Gain", band.gain, "decibel");
-            real(bandElement, "Q", band.q, "linear");
-            bandElement.append("Enabled").setAttr("value", band.enabled ? "true" : "false").setAttr("id", id());
+void Writer::equalizer(XmlElement device, const Eq& eq) {
+    for (const EqBand& band : eq.bands) {
+        const XmlElement element = device.append("Band").setAttr("type", rawValue(band.type));
+        if (band.type == EqBandType::highPass || band.type == EqBandType::lowPass) {
+            const int64_t order = std::max<int64_t>(1, clampToInteger<int64_t>(roundHalfEven(band.slope / 6.0)));
+            element.setAttr("order", std::to_string(order));
         }
-        real(device, "OutputGain", plugin->eq->outputGain, "decibel");
-        ++counts_["equalizers"];
+        real(element, "Freq", band.freq, "hertz");
+        if (band.type == EqBandType::lowShelf || band.type == EqBandType::bell || band.type == EqBandType::highShelf)
+            real(element, "Gain", band.gain, "decibel");
+        real(element, "Q", band.q, "linear");
+        element.append("Enabled").setAttr("value", band.enabled ? "true" : "false").setAttr("id", id());
     }
-    if (plugin->stock) {
-        for (const StockFX::DPValue& value : StockFX::dpValues(*plugin->stock)) {
-            const XmlElement parameter = device.append(value.name);
-            if (value.unit == "bool") {
-                parameter.setAttr("value", value.value == 0 ? "false" : "true").setAttr("id", id());
-            } else {
-                parameter.setAttr("unit", value.unit).setAttr("value", fmtNum(value.value)).setAttr("id", id());
-            }
+    real(device, "OutputGain", eq.outputGain, "decibel");
+    ++counts_["equalizers"];
+}
+
+void Writer::stockValues(const DeviceWrite& d) {
+    const Stock& stock = *d.plugin->stock;
+    for (const StockFX::DPValue& value : StockFX::dpValues(stock)) {
+        const XmlElement parameter = d.element.append(value.name);
+        if (value.unit == "bool") {
+            parameter.setAttr("value", value.value == 0 ? "false" : "true").setAttr("id", id());
+        } else {
+            parameter.setAttr("unit", value.unit).setAttr("value", fmtNum(value.value)).setAttr("id", id());
         }
-        records_.stock[deviceID] = StockFX::extEntry(*plugin->stock, [](double v) { return fmtNum(v); });
-        ++counts_["stock_devices"];
     }
-    if (plugin->external) records_.external[deviceID] = ExternalInst::extEntry(*plugin->external);
+    // Every built-in device is kept whole for our reader, also those that DAWproject describes.
+    records_.stock[d.id] = StockFX::extEntry(stock, [](double v) { return fmtNum(v); });
+    ++counts_["stock_devices"];
 }
 
 std::optional<std::string> Writer::writeTwin(const Plugin& plugin, const Channel& channel, const VST3Twins::Twin& twin,

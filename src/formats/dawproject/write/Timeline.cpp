@@ -434,6 +434,14 @@ void Writer::scenes() {
         slotTracks.emplace_back(track, false);
     }
     const bool anySlots = std::ranges::any_of(slotTracks, [](const auto& pair) { return !pair.first->slots.empty(); });
+    int64_t sceneless = 0;
+    for (const auto& [track, box] : slotTracks) {
+        for (const auto& [scene, clip] : track->slots) sceneless += scene < 0 || scene >= std::ssize(song_.scenes);
+    }
+    if (sceneless > 0) {
+        song_.warnings.push_back(
+            fmt::format("{} launcher clips not written: their slots belong to no scene", sceneless));
+    }
     if (song_.scenes.empty() || !anySlots) return;
     const XmlElement scenes = doc_.root().append("Scenes");
     for (size_t i = 0; i < song_.scenes.size(); ++i) {

@@ -32,6 +32,15 @@ struct ClipContext {
     bool box = false;                        // an audio clip in its own inner clip
 };
 
+// One device element being written.
+struct DeviceWrite {
+    const Channel& channel;
+    PluginPtr plugin;
+    std::optional<VST3Twins::Twin> twin;
+    std::string id;
+    XmlElement element;
+};
+
 class Writer {
 public:
     Writer(Project& song, const Path& workDir, const Options& options);
@@ -58,6 +67,11 @@ private:
                           const std::string& destination, bool companion);
     void devices(XmlElement channelElement, const Channel& channel);
     void device(XmlElement list, const Channel& channel, PluginPtr plugin);
+    XmlElement deviceElement(XmlElement list, const DeviceWrite& d);
+    void parameters(const DeviceWrite& d, const std::vector<AutomationPtr>& lanes);
+    void deviceState(const DeviceWrite& d, const std::optional<std::string>& twinState);
+    void equalizer(XmlElement device, const Eq& eq);
+    void stockValues(const DeviceWrite& d);
     // The AUSampler that stands for a built-in sampler; null when its sample cannot be packaged.
     PluginPtr samplerDevice(const Plugin& plugin, const Channel& channel);
     std::optional<std::string> writeTwin(const Plugin& plugin, const Channel& channel, const VST3Twins::Twin& twin,
@@ -143,6 +157,8 @@ std::vector<AutoPoint> withZeroPoint(std::vector<AutoPoint> points, bool fader);
 std::vector<std::pair<double, double>> stepPairs(const std::vector<AutoPoint>& points);
 // "Kick.wav" then "kick.wav" give "Kick.wav" and "kick 2.wav".
 std::string uniqueZipName(std::string_view name, std::set<std::string>& used);
+// The plug-in parameter lanes of a channel that a device writes as parameters.
+std::vector<AutomationPtr> automatedParameters(const Channel& channel, const PluginPtr& plugin);
 // The integer DAWproject stores for a parameter id: decimal or "0x" hexadecimal, read as 32 signed bits.
 std::optional<int64_t> paramIDInt(std::string_view text);
 
