@@ -5,6 +5,8 @@
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/elektron/ElektronReader.h"
+#include "formats/live/read/AbletonReader.h"
+#include "formats/live/write/AbletonWriter.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/med/MEDReader.h"
 #include "formats/midi/MIDIFile.h"
@@ -38,6 +40,12 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::ableton,
             .extensions = {"als"},
+            .read = [](const ReadRequest& request) { return AbletonReader::read(request.input); },
+            .write =
+                [](const WriteRequest& request) {
+                    return AbletonWriter::write(request.song, request.output, std::nullopt,
+                                                request.options.liveDrumTracks);
+                },
         },
         {
             .format = DAWFormat::midi,

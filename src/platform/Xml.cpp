@@ -69,6 +69,19 @@ std::optional<std::string_view> XmlElement::attr(std::string_view attribute) con
     return std::nullopt;
 }
 
+void XmlElement::attrs(std::span<const std::string_view> names,
+                       std::span<std::optional<std::string_view>> found) const {
+    for (auto each = Node(node_).first_attribute(); each; each = each.next_attribute()) {
+        const std::string_view name = each.name();
+        for (size_t index = 0; index < names.size() && index < found.size(); ++index) {
+            if (!found[index] && names[index] == name) {
+                found[index] = each.value();
+                break;
+            }
+        }
+    }
+}
+
 XmlElement XmlElement::parent() const {
     const Node above = Node(node_).parent();
     return XmlElement(above.type() == pugi::node_element ? above.internal_object() : nullptr);
@@ -88,6 +101,12 @@ XmlElement XmlElement::child(std::string_view path) const {
         node = node.first_child();
         while (node && !isNamed(node.name(), step)) node = node.next_sibling();
     }
+    return XmlElement(node.internal_object());
+}
+
+XmlElement XmlElement::nextSibling(std::string_view name) const {
+    Node node = Node(node_).next_sibling();
+    while (node && !isNamed(node.name(), name)) node = node.next_sibling();
     return XmlElement(node.internal_object());
 }
 
@@ -137,6 +156,13 @@ XmlElement XmlElement::setAttr(std::string_view attribute, std::string_view text
     pugi::xml_attribute slot = node.attribute(key.c_str());
     if (!slot) slot = node.append_attribute(key.c_str());
     slot.set_value(xmlSafeText(text).c_str());
+    return *this;
+}
+
+void XmlElement::removeAttributes() const { Node(node_).remove_attributes(); }
+
+XmlElement XmlElement::setName(std::string_view name) const {
+    Node(node_).set_name(std::string(name).c_str());
     return *this;
 }
 
