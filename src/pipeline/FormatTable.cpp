@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/midi/MIDIFile.h"
+#include "formats/reason/read/ReasonReader.h"
 #include "formats/renoise/RenoiseReader.h"
 
 namespace trell {
@@ -34,6 +35,7 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::reason,
             .extensions = {"reason"},
+            .read = [](const ReadRequest& request) { return ReasonReader::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::renoise,
