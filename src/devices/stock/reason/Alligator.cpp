@@ -135,4 +135,15 @@ std::optional<Stock> alligatorStock(ByteView ptchParm) {
                               {"offset", open < 1e-9 ? 0 : round9((cycle - open) / cycle * 360)}});
 }
 
+std::optional<DeviceChoice> alligator(const Stock::Params& params) {
+    if (params.empty()) return std::nullopt;
+    const std::optional<GatorGate> gate = gatorGate(params);
+    if (!gate) return std::nullopt;
+    NamedValues values;
+    for (const auto& [control, value] : gate->controls()) values.emplace_back(control, value);
+    std::vector<std::string> notes;
+    if (gate->accentsSteps()) notes.emplace_back(gatorAccentNote);
+    return DeviceChoice{DeviceKey::alligator, std::move(values), std::move(notes)};
+}
+
 }  // namespace trell::ReasonFX
