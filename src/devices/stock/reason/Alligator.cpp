@@ -113,14 +113,14 @@ std::optional<Stock> alligatorStock(ByteView ptchParm) {
     const auto gate = whole("High Pass Volume", 0);
     const auto dry = whole("Dry Volume", 0);
     if (!pattern || !resolution || !shift || !gate || !dry) return std::nullopt;
-    const auto row = std::ranges::find(gatorPatterns, static_cast<int>(*pattern), &GatorPattern::value);
+    const auto row = std::ranges::find(gatorPatterns, toInteger<int>(*pattern), &GatorPattern::value);
     if (row == gatorPatterns.end()) return std::nullopt;
     if (*resolution < 0 || *resolution > 4 || *gate < 8 || *gate > 127 || *dry > 127 || (*dry >= 1 && *dry <= 7)) {
         return std::nullopt;
     }
     const double step = gatorSteps[static_cast<size_t>(*resolution)];
     const int period = row->period;
-    const auto off = floorMod(static_cast<int64_t>(*shift) + row->baseShift, period);
+    const auto off = floorMod(toInteger<int64_t>(*shift) + row->baseShift, period);
     const double cycle = step * period;
     const double open = step * static_cast<double>(off);
     const double gateLevel = gainFromDB(row->correction + interpolate(gatorGateDB, *gate));

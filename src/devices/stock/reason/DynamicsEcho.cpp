@@ -103,9 +103,7 @@ Stock echoStock(ByteView ptchParm, ByteView parm) {
     for (auto& [name, value] : v) value = roundHalfEven(value);
     const auto value = [&](std::string_view name, double fallback) { return valueOr(v, name, fallback); };
     const double delay = value("Delay Time", 76);
-    const auto division = [](double index) {
-        return echoDiv[std::clamp<int64_t>(static_cast<int64_t>(index), 0, 15)].first;
-    };
+    const auto division = [](double index) { return echoDiv[clampToInteger<size_t>(index, 0, 15)].first; };
     const double beatsL = division(std::floor(delay / 8));
     const double timeL = std::max(delay * 1000 / 127, 1.0);
     double feedback = 0.21875;
@@ -388,7 +386,7 @@ DeviceChoice echo(const Stock::Params& p) {
                        {"Drive Amount", 0},
                        {"Filter On", filter ? 1 : 0}};
     if (filter) {
-        values.emplace_back("Filter Frequency", static_cast<int64_t>(filterValue));
+        values.emplace_back("Filter Frequency", toInteger<int64_t>(filterValue));
         values.emplace_back("Filter Resonance", 0);
     }
     const NamedValues tail{{"Envelope", 0},   {"Wobble", 0},  {"LFO Amount", 0},

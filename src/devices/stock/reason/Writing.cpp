@@ -76,7 +76,7 @@ DeviceChoice ddl(const Stock::Params& p) {
         int64_t steps = 0;
         const auto whole = [&](double step) {
             const double n = roundHalfEven(beats / step);
-            return std::abs(beats / step - n) < 1e-6 && n >= 1 && n <= 16 ? std::optional(static_cast<int64_t>(n))
+            return std::abs(beats / step - n) < 1e-6 && n >= 1 && n <= 16 ? std::optional(toInteger<int64_t>(n))
                                                                           : std::nullopt;
         };
         if (const auto sixteenths = whole(stepBeats[0])) {

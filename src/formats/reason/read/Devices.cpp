@@ -121,7 +121,7 @@ std::optional<int> deviceSwitch(const Device& device) {
     }
     if (in.size() >= 8 && device.parm[0] == 0xBC && device.parm[5] != 0 && device.parm[6] == 0) return device.parm[7];
     const ReasonFX::ReasonProperties values = ReasonFX::xmlValues(device.patch);
-    if (const auto state = lookUp(values, "builtin_onoffbypass")) return static_cast<int>(roundHalfAway(*state));
+    if (const auto state = lookUp(values, "builtin_onoffbypass")) return clampToInteger<int>(roundHalfAway(*state));
     return std::nullopt;
 }
 

@@ -2,9 +2,11 @@
 
 #include <deque>
 
+#include "audio/RexPlayer.h"
 #include "base/ConversionError.h"
 #include "base/Numbers.h"
 #include "devices/stock/notes/Arpeggiator.h"
+#include "devices/stock/reason/Parm.h"
 #include "fmt/format.h"
 #include "formats/reason/format/Container.h"
 #include "formats/reason/read/Devices.h"
@@ -61,6 +63,7 @@ public:
         buildTracks();
         readMixerAutomation();
         placeTracks();
+        unplayedLoopPlayers();
         report();
         return std::move(song_);
     }
@@ -359,6 +362,10 @@ private:
     void instrumentChain(Track& track, int64_t id, const Device& device) {
         PluginPtr instrument = pluginOf(device, PluginRole::instrument, track.name, nullptr);
         track.channel->plugins.push_back(instrument);
+        if (device.type == Rex2::rexType) {
+            loopPlayer(track.name, *instrument, device);
+            played_.insert(id);
+        }
         if (device.type == "NNXT Digital Sampler" && nnxtZones(device.patch) > 0) {
             Todo::plugin(song_, track.name, *instrument,
                          "its samples are not read: Reason keeps a song's samples in an encoded part of the file");
@@ -370,6 +377,61 @@ private:
                 track.channel->plugins.insert(track.channel->plugins.begin(), arpeggiator(*arp, track.name, song_));
             }
             break;
+        }
+    }
+
+    static std::optional<RexLoop> loopOf(const Device& device) {
+        return Rex2::octoRex(device.patch, ReasonFX::parmTables(device.ptchParm).small, device.name,
+                             patchNameOf(device));
+    }
+
+    static std::string patchNameOf(const Device& device) {
+        return std::ssize(device.ptchDesc) >= 10 ? countedString(device.ptchDesc, 6).first : "";
+    }
+
+    void loopPlayer(const std::string& track, Plugin& plugin, const Device& device) {
+        plugin.rex = loopOf(device);
+        plugin.name = "Dr. Octo Rex";
+        if (!plugin.rex || plugin.rex->file) return;
+        const std::string where = plugin.rex->whereText.empty() ? "" : ", " + plugin.rex->whereText;
+        song_.warnings.push_back("'" + track + "': the Dr. Octo Rex loop (" + plugin.rex->name + where +
+                                 ") was not found on this Mac (Reason keeps a loop's file in an encoded part of the "
+                                 "song; only its folder and slice count are readable)");
+    }
+
+    // The players that no track plays, which may play their loops by themselves.
+    void unplayedLoopPlayers() {
+        std::vector<int64_t> unplayed;
+        std::map<std::string, int> named;
+        for (const auto& [id, device] : rack_.devices) {
+            if (device.type != Rex2::rexType || played_.contains(id)) continue;
+            unplayed.push_back(id);
+            ++named[device.name];
+        }
+        std::map<std::string, int> seen;
+        for (const int64_t id : unplayed) {
+            const Device& device = rack_.devices.at(id);
+            const int total = named[device.name];
+            const std::string suffix =
+                total > 1 ? fmt::format(" ({} of {})", ++seen[device.name], total) : std::string();
+            const std::optional<RexLoop> loop = loopOf(device);
+            std::string loopText = "no loop loaded";
+            if (loop) {
+                loopText = fmt::format("{} ({} slices{})", loop->name, loop->slices,
+                                       loop->whereText.empty() ? "" : ", " + loop->whereText);
+                if (const size_t more = loop->others.size()) {
+                    loopText += fmt::format(", {} more loop{}", more, more == 1 ? "" : "s");
+                }
+            }
+            const std::string patchName = patchNameOf(device);
+            Todo::add(song_,
+                      Todo{.track = (device.name.empty() ? "Dr. Octo Rex" : device.name) + suffix,
+                           .kind = "instrument",
+                           .what = patchName.empty() ? "Dr. Octo Rex" : "Dr. Octo Rex, patch \"" + patchName + "\"",
+                           .problem = "not converted: its sequencer track has no notes (loop: " + loopText +
+                                      "); whether it plays its loop by itself (its Run button) is not read",
+                           .action = "If it plays in the song, open the song in Reason, use Copy Loop to Track "
+                                     "on it and convert again."});
         }
     }
 
@@ -501,6 +563,7 @@ private:
     std::vector<TrackPtr> top_;
     std::map<int64_t, TrackPtr> channelTracks_;
     std::map<int64_t, std::optional<Path>> wavs_;
+    std::set<int64_t> played_;             // loop players that a track plays
     const AutoLane* tempoLane_ = nullptr;  // carried as the song's tempo
     int lostLanes_ = 0;
     int withoutNotes_ = 0;
