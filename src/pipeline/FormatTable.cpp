@@ -4,6 +4,7 @@
 
 #include "formats/midi/MIDIFile.h"
 #include "formats/reason/read/ReasonReader.h"
+#include "formats/reason/write/ReasonWriter.h"
 #include "formats/renoise/RenoiseReader.h"
 
 namespace trell {
@@ -36,6 +37,7 @@ std::span<const FormatRow> formatTable() {
             .format = DAWFormat::reason,
             .extensions = {"reason"},
             .read = [](const ReadRequest& request) { return ReasonReader::read(request.input, request.workDir); },
+            .write = [](const WriteRequest& request) { return ReasonWriter::write(request.song, request.output); },
         },
         {
             .format = DAWFormat::renoise,

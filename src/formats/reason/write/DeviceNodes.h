@@ -1,0 +1,29 @@
+// Editing the copies of template and seed devices: ids, names, kinds, patches, parameters and bypass, and the
+// song's information strings.
+#pragma once
+
+#include "devices/stock/reason/Parm.h"
+#include "formats/reason/format/Chunks.h"
+
+namespace trell::Reason {
+
+// A big-endian u32 of the low 32 bits, which the layouts of the song store.
+Bytes u32Bytes(int64_t value);
+
+int64_t descID(const Node& device);
+// Without a name the old one stays. A name is cut to 63 bytes, before a character that would be split.
+void setDesc(Node& device, int64_t id, const std::optional<std::string>& name = std::nullopt);
+Bytes kindOf(const Node& device);
+// The patch name becomes "Init Patch".
+void initPatch(Node& device);
+// Replaces the values of ids the leaf holds; adds none.
+Bytes setParm(ByteView parm, const ReasonFX::ParmTable& small, const ReasonFX::ParmTable& big);
+// Whether the device could be switched to bypass.
+bool setBypass(Node& device);
+void wwwiSet(Node& wwwi, std::string_view key, std::string_view value);
+
+// The first child with this tag; fails, naming the damaged file, when there is none.
+NodePtr need(const Node& node, std::string_view tag, std::string_view damaged);
+NodePtr need(const NodePtr& node, std::string_view tag, std::string_view damaged);
+
+}  // namespace trell::Reason

@@ -1,0 +1,861 @@
+#include "formats/reason/write/ReasonWriter.h"
+
+#include <fmt/format.h>
+
+#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
+#include "base/Collections.h"
+#include "base/ConversionError.h"
+#include "base/Numbers.h"
+#include "base/Text.h"
+#include "devices/stock/Schema.h"
+#include "devices/stock/notes/Arpeggiator.h"
+#include "devices/stock/notes/Pitch.h"
+#include "devices/stock/reason/ReasonFX.h"
+#include "files/Safety.h"
+#include "formats/reason/format/Container.h"
+#include "formats/reason/format/Leaves.h"
+#include "formats/reason/format/Seeds.h"
+#include "formats/reason/write/DeviceNodes.h"
+#include "formats/reason/write/Seeds.h"
+#include "formats/reason/write/SongParts.h"
+#include "model/Colours.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+#include "platform/Output.h"
+
+namespace trell::ReasonWriter {
+
+using namespace Reason;
+
+namespace {
+
+constexpr const char* templateDamaged = "Reason template is damaged";
+constexpr int64_t masterDevice = 1;
+constexpr int64_t defaultInstrument = 5;
+constexpr int64_t mixChannel = 6;
+constexpr int64_t audioDevice = 9;
+constexpr std::array<int64_t, 5> prototypeDevices{5, 6, 7, 8, 9};
+constexpr int fxSends = 8;
+constexpr std::array<uint8_t, 6> noteCableHead{0xBC, 0x02, 0x01, 0x00, 0x00, 0x01};
+constexpr std::array<uint8_t, 6> audioCableHead{0xBC, 0x02, 0x01, 0x00, 0x00, 0x00};
+
+bool isPrototype(int64_t id) { return contains(prototypeDevices, id); }
+
+Bytes cableBytes(ByteView head, int64_t a, int64_t socketA, int64_t b, int64_t socketB) {
+    Bytes raw = toBytes(head);
+    for (const int64_t value : {a, socketA, b, socketB, int64_t{1}}) append(raw, u32Bytes(value));
+    return raw;
+}
+
+int64_t trackDevice(const Node& track) {
+    const NodePtr head = track.child("TRDC");
+    return head ? u32At(head->raw, 9).value_or(0) : -1;
+}
+
+Nodes& kidsOf(const NodePtr& node) {
+    if (!node || !node->kids) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    return *node->kids;
+}
+
+Bytes dchl(const std::vector<int64_t>& devices) {
+    Bytes raw{0xBC, 0x01, 0x00, 0x00, 0x00};
+    append(raw, u32Bytes(std::ssize(devices)));
+    for (const int64_t device : devices) append(raw, u32Bytes(device));
+    return raw;
+}
+
+double songEnd(const Project& song) {
+    double end = 16;
+    for (const TrackPtr& track : song.allTracks()) {
+        for (const MidiClipPtr& clip : track->midiClips) {
+            double notes = 0;
+            for (const Note& note : clip->notes) notes = std::max(notes, note.time + note.duration);
+            end = std::max(end, clip->start + std::max(clip->length, notes));
+        }
+        for (const AudioClipPtr& clip : track->audioClips) end = std::max(end, clip->start + clip->length);
+        for (const AutomationPtr& lane : track->channel->automation) {
+            for (const AutoPoint& point : lane->points) end = std::max(end, point.time);
+        }
+    }
+    for (const AutomationPtr& lane : song.master->automation) {
+        for (const AutoPoint& point : lane->points) end = std::max(end, point.time);
+    }
+    return end;
+}
+
+// One song being written: the template being edited and what the track writers share.
+class Writer {
+public:
+    Writer(Project& song, Path output) : song_(song), output_(std::move(output)), seeds_(seedsFolder()) {}
+
+    Counts write() {
+        loadTemplate();
+        measureSong();
+        firstReturnPass();
+        prepareTracks();
+        writeReturns();
+        writeMaster();
+        writeTracks();
+        writeRackAndSettings();
+        writeFile();
+        report();
+        return counts_;
+    }
+
+private:
+    // Template and prototypes.
+    void loadTemplate() {
+        top_ = seeds_.templateSong();
+        if (!top_.front()->kids || !top_.front()->child("BODY"))
+            throw ConversionError(templateDamaged, "ReasonWriter-742");
+        const NodePtr body = top_.front()->child("BODY");
+        if (body->raw.size() < SeedLayout::bodyHead) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        bodyHead_ = Bytes(body->raw.begin(), body->raw.begin() + SeedLayout::bodyHead);
+        std::optional<Nodes> list = parseNodes(body->raw, SeedLayout::bodyHead);
+        if (!list || list->size() < 2) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        bodyList_ = std::move(*list);
+        songNode_ = bodyList_.front();
+        devices_ = need(songNode_, "DEVL", templateDamaged);
+        cables_ = need(songNode_, "CCTL", templateDamaged);
+        plans_ = need(songNode_, "PLCL", templateDamaged);
+        sequencer_ = need(songNode_, "SQCT", templateDamaged);
+        for (const NodePtr& device : kidsOf(devices_)) templateDevices_[descID(*device)] = device;
+        for (const int64_t id : {defaultInstrument, mixChannel, audioDevice}) {
+            if (!templateDevices_.contains(id)) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        }
+        std::erase_if(kidsOf(devices_), [](const NodePtr& device) { return isPrototype(descID(*device)); });
+        for (const NodePtr& cable : kidsOf(cables_)) {
+            if (u32At(cable->raw, 6) == mixChannel) channelCables_.push_back(cable);
+        }
+        std::erase_if(kidsOf(cables_), [](const NodePtr& cable) {
+            return isPrototype(u32At(cable->raw, 6).value_or(0)) || isPrototype(u32At(cable->raw, 14).value_or(0));
+        });
+        Nodes& plans = kidsOf(plans_);
+        if (plans.empty()) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        planPrototype_ = plans.front();
+        plans.clear();
+        const NodePtr folder = need(need(sequencer_, "TTCT", templateDamaged), "TFFM", templateDamaged);
+        trackList_ = need(folder, "TFCT", templateDamaged);
+        rootFolder_ = need(folder, "TFDC", templateDamaged);
+        for (const NodePtr& track : kidsOf(trackList_)) {
+            if (!noteTrack_ && trackDevice(*track) == defaultInstrument) noteTrack_ = track;
+        }
+        if (!noteTrack_) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        std::erase_if(kidsOf(trackList_), [](const NodePtr& track) { return isPrototype(trackDevice(*track)); });
+        const NodePtr stil = need(bodyList_.back(), "STIL", templateDamaged);
+        Nodes& entries = kidsOf(stil);
+        if (entries.size() < 5) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        stilNote_ = entries[2];
+        stilAutomation_ = entries[4];
+        entries.resize(2);
+        stil_ = stil;
+    }
+
+    void measureSong() {
+        songEnd_ = songEnd(song_);
+        songTicks_ = toInteger<int64_t>(std::ceil(songEnd_ / 4), "the song's length") * ticksPerBar;
+        for (const char* key :
+             {"tracks", "notes", "midi_clips", "folders", "automation_lanes", "audio_clips", "vst3", "midi_out"}) {
+            counts_[key] = 0;
+        }
+    }
+
+    void firstReturnPass() {
+        for (const TrackPtr& track : song_.allTracks()) {
+            if (track->kind == TrackKind::returnTrack) returnTracks_.push_back(track);
+        }
+        for (size_t i = 0; i < returnTracks_.size() && i < fxSends; ++i) {
+            returns_[returnTracks_[i]->serial()] = static_cast<int>(i);
+        }
+        library_ = seeds_.deviceLibrary();
+        arp_ = seeds_.arpSeed();
+        for (size_t i = 0; i < returnTracks_.size(); ++i) {
+            const Track& fx = *returnTracks_[i];
+            for (const PluginPtr& plugin : fx.channel->plugins) dropTodos(fx.name, *plugin);
+            if (i < fxSends) continue;
+            for (const PluginPtr& plugin : fx.channel->plugins) {
+                if (plugin->stock && plugin->stock->source == "renoise.DelayDry") continue;
+                Todo::plugin(song_, fx.name, *plugin,
+                             "not written: Reason's Master Section has eight FX sends; this return and the sends to it "
+                             "are left out");
+            }
+        }
+    }
+
+    void prepareTracks() {
+        for (const TrackPtr& track : song_.allTracks()) {
+            if (bakeChord(*track)) {
+                const auto chord = std::ranges::find_if(track->channel->plugins,
+                                                        [](const PluginPtr& p) { return StockFX::isNoteFX(p->stock); });
+                baked_.insert((*chord)->serial());
+            }
+        }
+        mixes_ = folderMix(song_);
+    }
+
+    NodePtr templateDevice(int64_t id) const {
+        for (const NodePtr& device : kidsOf(devices_)) {
+            if (descID(*device) == id) return device;
+        }
+        return nullptr;
+    }
+
+    void removeTemplateDevice(int64_t id) {
+        std::erase_if(kidsOf(devices_), [&](const NodePtr& device) { return descID(*device) == id; });
+        std::erase_if(kidsOf(cables_),
+                      [&](const NodePtr& cable) { return u32At(cable->raw, 6) == id || u32At(cable->raw, 14) == id; });
+    }
+
+    void cable(ByteView head, int64_t a, int64_t socketA, int64_t b, int64_t socketB) {
+        kidsOf(cables_).push_back(Node::leaf("CNCT", cableBytes(head, a, socketA, b, socketB)));
+    }
+
+    // A stereo pair: the receiving device's sockets from the sending device's.
+    void stereo(int64_t to, int64_t toSocket, int64_t from, int64_t fromSocket) {
+        cable(audioCableHead, to, toSocket, from, fromSocket);
+        cable(audioCableHead, to, toSocket + 1, from, fromSocket + 1);
+    }
+
+    void writeReturns() {
+        for (size_t n = 0; n < returnTracks_.size() && n < fxSends; ++n) {
+            const Track& fx = *returnTracks_[n];
+            const std::optional<int64_t> templateNumber = n == 0   ? std::optional<int64_t>(3)
+                                                          : n == 1 ? std::optional<int64_t>(4)
+                                                                   : std::nullopt;
+            const NodePtr templateNode = templateNumber ? templateDevice(*templateNumber) : nullptr;
+            if (templateNode) setDesc(*templateNode, *templateNumber, fx.name);
+            std::vector<PluginPtr> effects;
+            for (const PluginPtr& plugin : fx.channel->plugins) {
+                if (plugin->role == PluginRole::audioFX) effects.push_back(plugin);
+            }
+            if (templateNode && effects.size() == 1 && effects[0]->sourceApp == "Reason" && !effects[0]->stock &&
+                !effects[0]->eq && toBytes(effects[0]->pluginID) == kindOf(*templateNode)) {
+                returnDevices_.push_back(*templateNumber);
+                if (!effects[0]->enabled && !setBypass(*templateNode)) {
+                    Todo::plugin(song_, fx.name, *effects[0],
+                                 "bypassed in the source, but written active: its Reason device has no bypass switch "
+                                 "the converter can set");
+                }
+                continue;
+            }
+            std::vector<int64_t> chain = addInserts(fx, std::nullopt, nullptr, std::nullopt);
+            if (chain.empty() && !effects.empty()) {
+                if (templateNumber) removeTemplateDevice(*templateNumber);
+                const std::string number = std::to_string(n + 1);
+                Todo::add(song_, Todo{.track = fx.name,
+                                      .kind = "track",
+                                      .what = "FX return",
+                                      .problem = "FX " + number +
+                                                 " is empty: none of this return's effects could be written, so the "
+                                                 "sends to it play nothing",
+                                      .action = "Put a replacement effect on FX " + number +
+                                                " in Reason's Master Section (cabled to its FX " + number +
+                                                " send and return)."});
+                continue;
+            }
+            if (chain.empty()) {
+                auto gain = std::make_shared<Plugin>(fx.name);
+                gain->stock = StockFX::newStock("gain", "reason.GainTool", {});
+                chain = addInserts(fx, std::nullopt, nullptr, std::vector<PluginPtr>{gain});
+            }
+            append(returnDevices_, chain);
+            if (const NodePtr head = templateDevice(chain.front())) setDesc(*head, chain.front(), fx.name);
+            if (templateNumber) removeTemplateDevice(*templateNumber);
+            const auto send = static_cast<int64_t>(2 * n);
+            stereo(chain.front(), 0, masterDevice, send);
+            cable(audioCableHead, masterDevice, send, chain.back(), 0);
+            cable(audioCableHead, masterDevice, send + 1, chain.back(), 1);
+        }
+    }
+
+    void writeMaster() {
+        const NodePtr master = templateDevice(masterDevice);
+        if (!master) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        std::set<Serial> automated;
+        for (const AutomationPtr& lane : song_.master->automation) {
+            if (const PluginPtr plugin = lane->target.plugin.lock()) automated.insert(plugin->serial());
+        }
+        double level = song_.master->volume;
+        std::vector<PluginPtr> folded;
+        for (const PluginPtr& plugin : song_.master->plugins) {
+            if (!plugin->stock || plugin->stock->kind != "gain" || plugin->role != PluginRole::audioFX ||
+                !plugin->enabled || automated.contains(plugin->serial())) {
+                continue;
+            }
+            const double gain = lookUp(plugin->stock->params, "gain").value_or(0);
+            if (!std::isfinite(gain)) continue;
+            level *= gainFromDB(gain);
+            folded.push_back(plugin);
+        }
+        setMaster(*master, level);
+        for (const PluginPtr& plugin : song_.master->plugins) dropTodos("Master", *plugin);
+        for (const PluginPtr& plugin : song_.master->plugins) {
+            if (contains(folded, plugin)) {
+                Todo::plugin(song_, "Master", *plugin,
+                             fmt::format("written into the Master Section's level ({:+.1f} dB)",
+                                         lookUp(plugin->stock->params, "gain").value_or(0)));
+            } else if (plugin->role == PluginRole::audioFX) {
+                lost_.push_back("master effect " + plugin->name);
+                Todo::plugin(song_, "Master", *plugin,
+                             "not written: the converter writes no effects on Reason's Master Section (its insert "
+                             "holds the template's mastering suite)");
+            }
+        }
+        if (level > 0 && dbFromGain(level) > masterMaxDB + 0.01) {
+            Todo::add(song_, Todo{.track = "Master",
+                                  .kind = "track",
+                                  .what = "level",
+                                  .problem = fmt::format("the master level ({:+.1f} dB) is above the Master Section's "
+                                                         "+8.1 dB: set to +8.1 dB",
+                                                         dbFromGain(level)),
+                                  .action = "Check the song's level."});
+        }
+        NodePtr masterTrack;
+        for (const NodePtr& track : kidsOf(trackList_)) {
+            if (!masterTrack && trackDevice(*track) == masterDevice) masterTrack = track;
+        }
+        if (!masterTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        const double volume = song_.master->volume;
+        for (const AutomationPtr& lane : song_.master->automation) {
+            if (lane->target.kind == AutoKind::volume && !lane->points.empty()) {
+                kidsOf(need(masterTrack, "LNCT", templateDamaged))
+                    .push_back(autoLane(AutoKind::volume, {7, 0, 1000}, lane->points, songTicks_,
+                                        volume > 0 ? level / volume : 1, false));
+                ++counts_["automation_lanes"];
+            } else {
+                lost_.push_back("master " + std::string(rawValue(lane->target.kind)) + " automation");
+            }
+        }
+        folderTodos(song_);
+    }
+
+    void writeTracks() {
+        Nodes list = kidsOf(trackList_);
+        sequencerTracks_ = 2;
+        for (const TrackPtr& track : song_.tracks) sequencerTracks_ += addTrack(*track, list);
+        trackList_->kids = std::move(list);
+    }
+
+    // Reports for the effects of a plug-in that earlier steps listed, before this writer says its own.
+    void dropTodos(const std::string& track, const Plugin& plugin) {
+        const std::string what = Todo::label(plugin);
+        std::erase_if(song_.todo, [&](const TodoPtr& entry) {
+            return entry->track == track && entry->what == what && entry->kind != "track";
+        });
+    }
+
+    int trackIndex(const Track& track, const Node& device) const {
+        if (const std::optional<int> nearest = Colours::nearest(track.color, Colours::reasonHexes)) return *nearest;
+        if (const NodePtr desc = device.child("DESC")) {
+            if (const std::optional<int> colour = descColour(desc->raw)) return *colour;
+        }
+        return 7;
+    }
+
+    FolderMix mixOf(const Track& track) const {
+        const FolderMix* mix = findValue(mixes_, track.serial());
+        return mix ? *mix : FolderMix{};
+    }
+
+    void foldGroup(const Track& group) {
+        for (const PluginPtr& plugin : group.channel->plugins) dropTodos(group.name, *plugin);
+        for (const PluginPtr& plugin : group.channel->plugins) {
+            if (plugin->stock && plugin->stock->source == "renoise.DelayDry") continue;
+            lost_.push_back("effect " + plugin->name);
+            Todo::plugin(song_, group.name, *plugin,
+                         "not written: a Reason folder has no mixer channel, so a group's effects are left out");
+        }
+        const Channel& strip = *group.channel;
+        if (std::abs(strip.pan) > 1e-9 || !strip.automation.empty() || !strip.sends.empty()) {
+            Todo::add(song_, Todo{.track = group.name,
+                                  .kind = "track",
+                                  .what = "Group",
+                                  .problem = "a Reason folder has no mixer channel: the group's fader and mute are on "
+                                             "its tracks, its pan, sends and automation are not carried",
+                                  .action = "Set them up again on the group's tracks."});
+        }
+    }
+
+    NodePtr sequencerTrack(int64_t device, int colour, bool automation) {
+        NodePtr track = noteTrack_->copy();
+        const NodePtr head = need(track, "TRDC", templateDamaged);
+        if (head->raw.size() < 25) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        storeBytes(head->raw, 9, u32Bytes(device));
+        head->raw[18] = Colours::reasonCode[colour];
+        if (automation) std::fill_n(head->raw.begin() + 21, 4, 0xFF);
+        return track;
+    }
+
+    void stilEntry(const NodePtr& prototype) { kidsOf(stil_).push_back(prototype->copy()); }
+
+    int64_t addTrack(Track& track, Nodes& list) {
+        if (track.kind == TrackKind::group || !track.children.empty()) {
+            if (track.kind == TrackKind::group) foldGroup(track);
+            Nodes children;
+            int64_t added = 0;
+            for (const TrackPtr& child : track.children) added += addTrack(*child, children);
+            if (track.kind == TrackKind::group) {
+                if (children.empty()) return added;
+                const int64_t inside = std::ssize(children);
+                list.push_back(std::make_shared<Node>(
+                    "FORM", "TFFM",
+                    Nodes{Node::leaf("TFDC", tfdc(track.name, inside, false,
+                                                  Colours::nearest(track.color, Colours::reasonHexes))),
+                          std::make_shared<Node>("CAT ", "TFCT", std::move(children))}));
+                ++counts_["folders"];
+                return added + 1;
+            }
+            append(list, children);
+            return added + leafTrack(track, list);
+        }
+        return leafTrack(track, list);
+    }
+
+    int64_t leafTrack(Track& track, Nodes& list) {
+        if (track.kind == TrackKind::returnTrack) return 0;
+        if (track.kind == TrackKind::audio && track.midiClips.empty()) {
+            if (!track.audioClips.empty()) {
+                lost_.push_back("audio track " + track.name);
+                Todo::add(song_, Todo{.track = track.name,
+                                      .kind = "audio",
+                                      .what = "audio track",
+                                      .problem = "not written: the converter does not write Reason recordings yet",
+                                      .action = "Import the track's audio files into an audio track in Reason."});
+            }
+            return 0;
+        }
+        const auto found = std::ranges::find(track.channel->plugins, PluginRole::instrument, &Plugin::role);
+        const PluginPtr instrument = found == track.channel->plugins.end() ? nullptr : *found;
+        const int64_t d = nextDevice_;
+        nextDevice_ += 2;
+        NodePtr device = instrumentDevice(track, instrument, d);
+        NodePtr channel = templateDevices_.at(mixChannel)->copy();
+        setDesc(*channel, d + 1);
+        setMix(*channel, track, returns_, mixOf(track));
+        const int colour = trackIndex(track, *device);
+        setDevColor(*device, colour);
+        setDevColor(*channel, colour);
+        addInserts(track, d + 1, channel, std::nullopt);
+        const std::vector<int64_t> players = notePlayers(track, d);
+        kidsOf(devices_).push_back(device);
+        kidsOf(devices_).push_back(channel);
+        std::vector<int64_t> column = players;
+        column.push_back(d);
+        column.push_back(d + 1);
+        rackColumns_.push_back(std::move(column));
+        channelPlan_.push_back(d + 1);
+        NodePtr plan = planPrototype_->copy();
+        if (plan->raw.size() >= 9) storeBytes(plan->raw, 5, u32Bytes(d + 1));
+        kidsOf(plans_).push_back(plan);
+        for (const NodePtr& prototype : channelCables_) {
+            NodePtr copy = prototype->copy();
+            if (copy->raw.size() >= 18) {
+                storeBytes(copy->raw, 6, u32Bytes(d + 1));
+                storeBytes(copy->raw, 14, u32Bytes(d));
+            }
+            kidsOf(cables_).push_back(copy);
+        }
+        NodePtr notes = sequencerTrack(d, colour, false);
+        const NodePtr clips =
+            need(need(need(notes, "LNCT", templateDamaged), "LANF", templateDamaged), "LCCT", templateDamaged);
+        clips->kids = clipNodes(track, lost_, colour);
+        list.push_back(notes);
+        stilEntry(stilNote_);
+        int64_t written = 1;
+        Nodes lanes = channelLanes(track);
+        if (!lanes.empty()) {
+            NodePtr automation = sequencerTrack(d + 1, colour, true);
+            counts_["automation_lanes"] += std::ssize(lanes);
+            need(automation, "LNCT", templateDamaged)->kids = std::move(lanes);
+            list.push_back(automation);
+            stilEntry(stilAutomation_);
+            ++written;
+        }
+        ++counts_["tracks"];
+        for (const MidiClipPtr& clip : track.midiClips) {
+            if (clip->muted) continue;
+            ++counts_["midi_clips"];
+            counts_["notes"] += std::ssize(clip->notes);
+        }
+        if (!track.audioClips.empty()) lost_.push_back("audio clips on '" + track.name + "'");
+        return written;
+    }
+
+    NodePtr instrumentDevice(const Track& track, const PluginPtr& instrument, int64_t d) {
+        NodePtr device = templateDevices_.at(defaultInstrument)->copy();
+        setDesc(*device, d, track.name);
+        if (!instrument || (instrument->sourceApp == "Reason" && instrument->pluginID == "RBI Device")) return device;
+        const std::string problem =
+            instrument->sampler
+                ? "a sample instrument; Reason keeps a song's sample references in an encoded part of "
+                  "the song file that the converter cannot write, so its samples are not loaded"
+                : Todo::missing(*instrument, "Reason", "not available in Reason (no VST3 of it on this Mac)");
+        lost_.push_back("instrument " + instrument->name + " (an ID8 plays instead)");
+        Todo::plugin(song_, track.name, *instrument, problem + ": an ID8 plays the notes instead");
+        return device;
+    }
+
+    Nodes channelLanes(const Track& track) {
+        Nodes lanes;
+        const FolderMix mix = mixOf(track);
+        for (const AutomationPtr& lane : track.channel->automation) {
+            const std::optional<LaneRange> range = autoLaneRange(lane->target.kind);
+            if (range && !lane->points.empty()) {
+                lanes.push_back(autoLane(lane->target.kind, *range, lane->points, songTicks_, mix.gain, mix.muted));
+            } else {
+                lost_.push_back(std::string(rawValue(lane->target.kind)) + " automation");
+            }
+        }
+        return lanes;
+    }
+
+    // The arpeggiator and the Note Tool play into the instrument; a chord was written into the notes.
+    std::vector<int64_t> notePlayers(Track& track, int64_t instrument) {
+        std::vector<int64_t> players;
+        bool arpeggiator = false;
+        const StockFX::Warn warn([&](const std::string& text) {
+            song_.warnings.push_back("'" + currentPlayer_ + "' on '" + track.name + "': " + text);
+        });
+        for (const PluginPtr& plugin : track.channel->plugins) {
+            if (!StockFX::isNoteFX(plugin->stock)) continue;
+            currentPlayer_ = plugin->name;
+            const std::string& kind = plugin->stock->kind;
+            if (kind == "arpeggiator") {
+                if (arpeggiator) {
+                    lost_.push_back("MIDI effect " + plugin->name);
+                    Todo::plugin(song_, track.name, *plugin, "not written: one arpeggiator per track in Reason");
+                    continue;
+                }
+                arpeggiator = true;
+                ++counts_["arpeggiators"];
+                const double bpm = song_.tempo.empty() ? 120 : song_.tempo.front().bpm;
+                writePlayer(track, *plugin, arp_, StockFX::reasonArpProps(*plugin->stock, warn, bpm), plugin->name,
+                            instrument, players);
+            } else if (kind == "pitch") {
+                if (!plugin->enabled) {
+                    lost_.push_back("MIDI effect " + plugin->name);
+                    Todo::plugin(song_, track.name, *plugin,
+                                 "not written: it was switched off in the source, so the notes play untransposed, as "
+                                 "they did there");
+                    continue;
+                }
+                writePlayer(track, *plugin, seeds_.noteToolSeed(), StockFX::reasonNoteToolProps(*plugin->stock, warn),
+                            Todo::label(*plugin), instrument, players);
+            } else if (baked_.contains(plugin->serial())) {
+                Todo::plugin(song_, track.name, *plugin,
+                             "written into the notes: the track's clips hold the chord's notes (Reason has no player "
+                             "for free intervals); edit the clips to change the chord");
+            } else {
+                lost_.push_back("MIDI effect " + plugin->name);
+                Todo::plugin(song_, track.name, *plugin,
+                             plugin->enabled ? "not written: Reason has no player that adds notes at free intervals "
+                                               "(Scales & Chords builds chords of a scale)"
+                                             : "not written: it was switched off in the source, so the notes play as "
+                                               "written, as they did there");
+            }
+        }
+        if (!players.empty()) cable(noteCableHead, instrument, 1, players.back(), 0);
+        return players;
+    }
+
+    void writePlayer(const Track&, const Plugin&, const std::pair<NodePtr, NodePtr>& seed,
+                     const StockFX::ReasonValues& values, const std::string& name, int64_t instrument,
+                     std::vector<int64_t>& players) {
+        const int64_t p = nextDevice_++;
+        NodePtr device = seed.first->copy();
+        setDesc(*device, p, name);
+        const NodePtr body = need(need(device, "PTCH", "Reason arpeggiator seed is damaged"), "BODY",
+                                  "Reason arpeggiator seed is damaged");
+        body->raw = ReasonFX::setXMLValues(body->raw, values);
+        initPatch(*device);
+        kidsOf(devices_).push_back(device);
+        cable(noteCableHead, p, 0, players.empty() ? instrument : players.back(), 0);
+        players.push_back(p);
+        if (const NodePtr registry = songNode_->child("45IL"); registry && registry->kids) {
+            const Bytes key = productKey(*seed.second);
+            const bool listed =
+                std::ranges::any_of(*registry->kids, [&](const NodePtr& e) { return productKey(*e) == key; });
+            if (!listed) registry->kids->push_back(seed.second->copy());
+        }
+    }
+
+    // The effects of a chain, cabled in series; on a mixer channel, between its send and return.
+    std::vector<int64_t> addInserts(const Track& track, std::optional<int64_t> channel, const NodePtr& channelNode,
+                                    const std::optional<std::vector<PluginPtr>>& given) {
+        const std::vector<PluginPtr>& plugins = given ? *given : track.channel->plugins;
+        std::vector<int64_t> written;
+        for (const PluginPtr& plugin : plugins) {
+            if (StockFX::isNoteFX(plugin->stock) || plugin->role == PluginRole::instrument) continue;
+            if (plugin->role == PluginRole::noteFX) {
+                lost_.push_back("MIDI effect " + plugin->name);
+                Todo::plugin(song_, track.name, *plugin, "not written: Reason has no counterpart for it here");
+                continue;
+            }
+            const std::optional<ReasonFX::DeviceChoice> choice = ReasonFX::device(*plugin);
+            const NodePtr* seed = choice ? findValue(library_, choice->key) : nullptr;
+            if (!choice || !seed) {
+                lost_.push_back("effect " + plugin->name);
+                Todo::plugin(song_, track.name, *plugin,
+                             Todo::missing(*plugin, "Reason", "not available in Reason (no VST3 of it on this Mac)") +
+                                 ", left out");
+                continue;
+            }
+            written.push_back(effectDevice(track, *plugin, *choice, **seed));
+        }
+        if (written.empty()) return written;
+        if (channel) {
+            channelNode->kids->insert(channelNode->kids->begin() + 1, Node::leaf("DCHL", dchl(written)));
+            int64_t previous = *channel;
+            for (const int64_t device : written) {
+                stereo(device, 0, previous, 0);
+                previous = device;
+            }
+            stereo(*channel, 0, previous, 0);
+        } else {
+            for (size_t i = 1; i < written.size(); ++i) stereo(written[i], 0, written[i - 1], 0);
+        }
+        return written;
+    }
+
+    int64_t effectDevice(const Track& track, const Plugin& plugin, ReasonFX::DeviceChoice choice, const Node& seed) {
+        if (!plugin.enabled && choice.key == ReasonFX::DeviceKey::gainTool) {
+            choice.values = ReasonFX::XMLValues{
+                {"Gain", 0.5}, {"Invert Left", 0}, {"Invert Right", 0}, {"Swap L-R", 0}, {"Mono", 0}};
+            choice.notes.clear();
+            Todo::plugin(song_, track.name, plugin,
+                         "bypassed in the source: Reason's Gain Tool has no bypass switch, so it is written at 0 dB "
+                         "with its switches off (its settings are not carried)");
+        }
+        const int64_t number = nextDevice_++;
+        NodePtr device = seed.copy();
+        setDesc(*device, number,
+                plugin.sourceApp == "Reason" && !plugin.presetName.empty() ? plugin.presetName : plugin.name);
+        const NodePtr patch = device->child("PTCH");
+        const NodePtr patchParm = patch ? patch->child("PARM") : nullptr;
+        const NodePtr ownParm = device->child("PARM");
+        const auto damaged = [] { return ConversionError("Reason device library is damaged", "ReasonWriter-439"); };
+        if (const auto* xml = std::get_if<ReasonFX::XMLValues>(&choice.values)) {
+            const NodePtr body = patch ? patch->child("BODY") : nullptr;
+            if (!body) throw damaged();
+            body->raw = ReasonFX::setXMLValues(body->raw, *xml);
+        } else if (const auto* parm = std::get_if<ReasonFX::ParmValues>(&choice.values)) {
+            if (!patchParm) throw damaged();
+            patchParm->raw = setParm(patchParm->raw, parm->patchSmall, parm->patchBig);
+            if (!parm->deviceSmall.empty()) {
+                if (!ownParm) throw damaged();
+                ownParm->raw = setParm(ownParm->raw, parm->deviceSmall, {});
+            }
+        } else {
+            const auto& named = std::get<ReasonFX::NamedValues>(choice.values);
+            std::set<std::string> set;
+            if (patchParm) patchParm->raw = ReasonFX::setNamedValues(patchParm->raw, named, set);
+            if (ownParm) ownParm->raw = ReasonFX::setNamedValues(ownParm->raw, named, set);
+            if (std::ranges::any_of(named, [&](const auto& entry) { return !set.contains(entry.first); }))
+                throw damaged();
+        }
+        initPatch(*device);
+        if (!plugin.enabled && choice.key != ReasonFX::DeviceKey::gainTool && !setBypass(*device)) {
+            Todo::plugin(song_, track.name, plugin,
+                         "bypassed in the source, but written active: its Reason device has no bypass switch the "
+                         "converter can set");
+        }
+        const Bytes kind = kindOf(seed);
+        if (!contains(kinds_, kind)) kinds_.push_back(kind);
+        kidsOf(devices_).push_back(device);
+        ++counts_["stock"];
+        for (const std::string& note : choice.notes) {
+            song_.warnings.push_back("'" + plugin.name + "' on '" + track.name + "': " + note);
+        }
+        return number;
+    }
+
+    void writeRackAndSettings() {
+        writeRack();
+        writePlan();
+        rootFolder_->raw =
+            tfdc("Root", std::ranges::count_if(kidsOf(trackList_), [](const NodePtr& n) { return !n->isLeaf(); }), true,
+                 std::nullopt);
+        const double tempo = writeTempo();
+        const MeterPoint meter = song_.meter.empty() ? MeterPoint{0, 4, 4} : song_.meter.front();
+        const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * 1000));
+        const int64_t milliseconds = clampToInteger<int64_t>(roundHalfEven(songEnd_ * 60000 / tempo));
+        const NodePtr transport = need(sequencer_, "TRDC", templateDamaged);
+        if (transport->raw.size() < 29) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        storeBytes(transport->raw, 5, u32Bytes(sequencerTracks_));
+        storeBytes(transport->raw, 11, u32Bytes(songTicks_));
+        storeBytes(transport->raw, 23, u32Bytes(milliTempo));
+        transport->raw[27] = static_cast<uint8_t>(meter.num & 0xFF);
+        transport->raw[28] = static_cast<uint8_t>(meter.den & 0xFF);
+        if (const NodePtr arrangement = sequencer_->child("SACT");
+            arrangement && arrangement->kids && !arrangement->kids->empty()) {
+            if (const NodePtr settings = arrangement->kids->front()->child("SADC");
+                settings && settings->raw.size() >= 10) {
+                storeBytes(settings->raw, 6, u32Bytes(songTicks_));
+            }
+        }
+        const NodePtr info = need(songNode_, "SNGI", templateDamaged);
+        if (info->raw.size() < 19) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        storeBytes(info->raw, 5, u32Bytes(milliseconds));
+        storeBytes(info->raw, 9, u32Bytes(milliTempo));
+        storeBytes(info->raw, 13, u32Bytes(songTicks_));
+        info->raw[17] = static_cast<uint8_t>(meter.num & 0xFF);
+        info->raw[18] = static_cast<uint8_t>(meter.den & 0xFF);
+        const NodePtr wwwi = need(top_.front(), "WWWI", templateDamaged);
+        const std::string signature = fmt::format("{}/{}", meter.num, meter.den);
+        wwwiSet(*wwwi, "SONGTEMPO", std::to_string(milliTempo));
+        wwwiSet(*wwwi, "SONGSIGNATURE", signature);
+        wwwiSet(*wwwi, "SONGTIMESIGNATURES", signature);
+        wwwiSet(*wwwi, "SONGLENGTHPPQ", std::to_string(songTicks_));
+        wwwiSet(*wwwi, "SONGLENGTHMS", std::to_string(milliseconds));
+        add45IL(*songNode_, kinds_, seeds_);
+    }
+
+    void writeRack() {
+        const NodePtr rack = need(songNode_, "RACK", templateDamaged);
+        const ByteReader in(rack->raw, std::endian::big);
+        const std::optional<uint32_t> count = in.tryAt<uint32_t>(5);
+        if (!count) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        std::vector<std::vector<int64_t>> columns;
+        int64_t at = 9;
+        for (uint32_t i = 0; i < *count; ++i) {
+            const std::optional<uint32_t> size = in.tryAt<uint32_t>(at);
+            if (!size || !in.has(at + 4, 4 * int64_t{*size}))
+                throw ConversionError(templateDamaged, "ReasonWriter-745");
+            std::vector<int64_t> column;
+            for (uint32_t j = 0; j < *size; ++j) column.push_back(in.at<uint32_t>(at + 4 + 4 * j));
+            at += 4 + 4 * int64_t{*size};
+            if (std::ranges::any_of(column, isPrototype)) continue;
+            if (!returnTracks_.empty()) {
+                const auto first = std::ranges::find(column, masterDevice);
+                if (first != column.end()) {
+                    std::erase_if(column, [](int64_t id) { return id == 3 || id == 4; });
+                    const auto master = std::ranges::find(column, masterDevice);
+                    column.insert(master + 1, returnDevices_.begin(), returnDevices_.end());
+                }
+            }
+            columns.push_back(std::move(column));
+        }
+        append(columns, rackColumns_);
+        Bytes raw(rack->raw.begin(), rack->raw.begin() + 5);
+        append(raw, u32Bytes(std::ssize(columns)));
+        for (const auto& column : columns) {
+            append(raw, u32Bytes(std::ssize(column)));
+            for (const int64_t id : column) append(raw, u32Bytes(id));
+        }
+        raw.insert(raw.end(), rack->raw.begin() + at, rack->raw.end());
+        rack->raw = std::move(raw);
+    }
+
+    void writePlan() {
+        const NodePtr plan = need(songNode_, "PLAN", templateDamaged);
+        if (channelPlan_.empty()) {
+            std::erase(kidsOf(songNode_), plan);
+            const NodePtr routing = need(songNode_, "MRBC", templateDamaged);
+            routing->raw.resize(std::min<size_t>(routing->raw.size(), 5));
+            routing->raw.resize(5, 0);
+            append(routing->raw, Bytes(4, 0xFF));
+            return;
+        }
+        plan->raw.resize(std::min<size_t>(plan->raw.size(), 5));
+        plan->raw.resize(5, 0);
+        append(plan->raw, u32Bytes(std::ssize(channelPlan_)));
+        for (const int64_t id : channelPlan_) append(plan->raw, u32Bytes(id));
+    }
+
+    double writeTempo() {
+        std::set<int64_t> distinct;
+        for (const TempoPoint& point : song_.tempo)
+            distinct.insert(clampToInteger<int64_t>(roundHalfEven(point.bpm * 1000)));
+        if (distinct.size() >= 2) {
+            NodePtr transportTrack;
+            for (const NodePtr& track : kidsOf(trackList_)) {
+                if (!transportTrack && trackDevice(*track) == 0) transportTrack = track;
+            }
+            if (!transportTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");
+            auto [lane, settings] = tempoLane(song_.tempo, songTicks_);
+            Nodes& lanes = kidsOf(need(transportTrack, "LNCT", templateDamaged));
+            lanes.insert(lanes.begin(), lane);
+            need(transportTrack, "TRSC", templateDamaged)->raw = std::move(settings);
+            return std::ranges::min(song_.tempo, {}, &TempoPoint::beat).bpm;
+        }
+        return !song_.tempo.empty() && song_.tempo.front().bpm > 0 ? song_.tempo.front().bpm : 120;
+    }
+
+    void writeFile() {
+        need(top_.front(), "BODY", templateDamaged)->raw = [&] {
+            Bytes body = bodyHead_;
+            append(body, serialize(bodyList_));
+            return body;
+        }();
+        writeNewFile(output_, writeContainer(serialize(top_), {}));
+    }
+
+    void report() {
+        if (!lost_.empty()) {
+            std::vector<std::pair<std::string, int>> groups;
+            for (const std::string& item : lost_) {
+                const auto found = std::ranges::find(groups, item, &std::pair<std::string, int>::first);
+                if (found == groups.end()) {
+                    groups.emplace_back(item, 1);
+                } else {
+                    ++found->second;
+                }
+            }
+            std::vector<std::string> parts;
+            for (const auto& [item, count] : groups)
+                parts.push_back(count == 1 ? item : fmt::format("{} × {}", count, item));
+            song_.lost.push_back("not written to Reason: " + join(parts, ", "));
+        }
+        if (seeds_.generated()) {
+            song_.warnings.emplace_back("written on the generated stand-in seeds: Reason has not been seen to open "
+                                        "such a song; real seeds saved "
+                                        "by Reason in the ReasonSeeds resource folder replace them");
+        }
+    }
+
+    Project& song_;
+    Path output_;
+    SeedFolder seeds_;
+    Counts counts_;
+    std::vector<std::string> lost_;
+
+    Nodes top_;
+    Bytes bodyHead_;
+    Nodes bodyList_;
+    NodePtr songNode_, devices_, cables_, plans_, sequencer_, trackList_, rootFolder_, stil_;
+    NodePtr noteTrack_, planPrototype_, stilNote_, stilAutomation_;
+    std::vector<NodePtr> channelCables_;
+    std::map<int64_t, NodePtr> templateDevices_;
+    std::map<int64_t, NodePtr> library_;
+    std::pair<NodePtr, NodePtr> arp_;
+
+    double songEnd_ = 16;
+    int64_t songTicks_ = 0;
+    int64_t nextDevice_ = 21;
+    int64_t sequencerTracks_ = 2;
+    std::vector<TrackPtr> returnTracks_;
+    ReturnIndexes returns_;
+    std::vector<int64_t> returnDevices_;
+    std::vector<std::vector<int64_t>> rackColumns_;
+    std::vector<int64_t> channelPlan_;
+    std::vector<Bytes> kinds_;
+    std::set<Serial> baked_;
+    FolderMixes mixes_;
+    std::string currentPlayer_;
+};
+
+}  // namespace
+
+Path seedsFolder() {
+    const Path folder = resourceFolder() / std::string(SeedLayout::folderName);
+    if (!isFolder(folder)) throw ConversionError("Reason export resources (" + folder.string() + ") are missing");
+    return folder;
+}
+
+Counts write(Project& song, const Path& output) {
+    const Colours::Scope scope(song);
+    return Writer(song, output).write();
+}
+
+}  // namespace trell::ReasonWriter

@@ -1,0 +1,174 @@
+#include "base/ByteReader.h"
+#include "devices/stock/Schema.h"
+#include "formats/reason/format/Container.h"
+#include "formats/reason/format/Leaves.h"
+#include "formats/reason/read/ReasonReader.h"
+#include "formats/reason/write/ReasonWriter.h"
+#include "formats/reason/write/SongParts.h"
+#include "support/Testing.h"
+
+namespace trell::Reason {
+namespace {
+
+// The song chunks of a written file.
+Chunks songTree(const Bytes& body) { return firstGroup(readChunks(body, *findBytes(body, "CAT ")), "RS10")->kids; }
+
+TEST(ReasonWriter, WritesAnEmptySongOfFourBars) {
+    const Scratch scratch;
+    Project song;
+    const Counts counts = ReasonWriter::write(song, scratch / "Empty.reason");
+    for (const auto& [key, count] : counts) EXPECT_EQ(count, 0) << key;
+    const Bytes file = toBytes(readText(scratch / "Empty.reason"));
+    const Bytes body = songBody(Container(file));
+    EXPECT_EQ(asText(ByteView(body).first(6)), "RS1300");
+    const Chunks tree = songTree(body);
+    const ByteView info = firstLeaf(tree, "SNGI");
+    EXPECT_EQ(u32At(info, 5), 8000U);
+    EXPECT_EQ(u32At(info, 9), 120000U);
+    EXPECT_EQ(u32At(info, 13), 245760U);
+    EXPECT_EQ(u32At(firstLeaf(firstList(tree, "SQCT"), "TRDC"), 5), 2U);
+    EXPECT_TRUE(firstLeaf(tree, "PLAN").empty());
+    EXPECT_EQ(toHex(firstLeaf(tree, "MRBC").subspan(5)), "ffffffff");
+    EXPECT_THAT(song.warnings, Contains(StartsWith("written on the generated stand-in seeds")));
+}
+
+TEST(ReasonWriter, EncodesNotesFoldersAndLanes) {
+    EXPECT_EQ(toHex(snte({{0, 60, 100, 15360}})), "bc0200000000000001"
+                                                  "003c64f80000"
+                                                  "00000000");
+    const std::pair<int64_t, const char*> lengths[] = {{0, "00"}, {127, "7f"}, {128, "8100"}, {16384, "818000"}};
+    for (auto [value, hex] : lengths) EXPECT_EQ(toHex(vlq(value)), hex) << value;
+    EXPECT_EQ(toHex(tfdc("Root", 3, true, std::nullopt)), "bc0102000000000004526f6f7401000000000000030000");
+
+    const std::vector<AutoPoint> points{{.time = 0, .value = 1}, {.time = 4, .value = 0.5}};
+    const NodePtr lane = autoLane(AutoKind::volume, *autoLaneRange(AutoKind::volume), points, 0, 1, false);
+    const Bytes values = lane->child("LCCT")->child("LCFM")->child("SNCT")->child("SNIF")->child("SAUT")->raw;
+    EXPECT_EQ(toHex(values), "bc0200000000"
+                             "00000000"
+                             "000003e8"
+                             "00000002"
+                             "00000002de"
+                             "00000000000000000000"
+                             "83e000"
+                             "00000247"
+                             "00000000000000000000");
+    const auto [tempo, settings] = tempoLane({{0, 120}, {8, 90}}, 0);
+    EXPECT_EQ(toHex(settings), "000000010080"
+                               "0001d4c0"
+                               "00"
+                               "000003e8"
+                               "000f423f");
+}
+
+struct EffectCase {
+    const char* kind;
+    const char* source;
+    Stock::Params params;
+    const char* readSource;
+};
+
+// Every Reason effect at settings other than its defaults, enabled and bypassed, written and read back.
+TEST(ReasonWriter, WritesEveryEffectDeviceAndReadsItBack) {
+    const EffectCase cases[] = {
+        {"gain", "", {{"gain", 6}}, "reason.GainTool"},
+        {"delay", "", {{"beats_l", 0.75}, {"feedback_l", 0.5}}, "reason.DDL1"},
+        {"delay", "reason.TheEcho", {{"beats_l", 0.5}, {"feedback_l", 0.6}}, "reason.TheEcho"},
+        {"gate", "", {{"threshold", -40}}, "reason.ChannelDynamics"},
+        {"compressor", "reason.ChannelDynamics", {{"ratio", 4}}, "reason.ChannelDynamics"},
+        {"compressor", "", {{"threshold", -12}}, "reason.MClassCompressor"},
+        {"limiter", "", {{"ceiling", -1}}, "reason.MClassMaximizer"},
+        {"drive", "", {{"drive", 20}}, "reason.Scream4"},
+        {"chorus", "", {{"depth", 0.4}}, "reason.CF101"},
+        {"phaser", "", {{"flanger", 1}, {"feedback", 0.25}}, "reason.CF101"},
+        {"phaser", "", {{"feedback", 0.8}}, "reason.PH90"},
+        {"autofilter", "", {{"cutoff", 2000}}, "reason.ECF42"},
+        {"reverb", "", {{"decay", 3}}, "reason.RV7000"},
+        {"reverb", "reason.RV7000Plate", {{"decay", 3}}, "reason.RV7000Plate"},
+        {"tremolo",
+         "",
+         {{"smoothing", 0}, {"phase", 0}, {"beats", 0.5}, {"symmetry", 0.5}, {"depth", 0.5}},
+         "reason.Alligator"},
+    };
+    const Scratch scratch;
+    Project song;
+    auto track = std::make_shared<Track>("Lead", TrackKind::instrument);
+    auto clip = std::make_shared<MidiClip>(0, 4);
+    clip->notes.push_back({.time = 0, .duration = 1, .key = 60});
+    track->midiClips.push_back(clip);
+    for (const bool enabled : {true, false}) {
+        for (const EffectCase& c : cases) {
+            auto plugin = std::make_shared<Plugin>(c.readSource);
+            plugin->stock = StockFX::newStock(c.kind, c.source, c.params);
+            plugin->enabled = enabled;
+            track->channel->plugins.push_back(plugin);
+        }
+    }
+    auto eq = std::make_shared<Plugin>("EQ");
+    eq->eq = Eq{{{.type = EqBandType::bell, .freq = 1000, .gain = 6}}, 0};
+    track->channel->plugins.push_back(eq);
+    song.tracks.push_back(track);
+    ReasonWriter::write(song, scratch / "Effects.reason");
+
+    const Project read = ReasonReader::read(scratch / "Effects.reason", scratch / "work");
+    const auto& plugins = read.tracks.at(0)->channel->plugins;
+    ASSERT_EQ(plugins.size(), 2 * std::size(cases) + 2);  // the instrument first
+    for (size_t i = 0; i < 2 * std::size(cases); ++i) {
+        const EffectCase& c = cases[i % std::size(cases)];
+        const Plugin& plugin = *plugins[i + 1];
+        ASSERT_TRUE(plugin.stock) << c.readSource;
+        EXPECT_EQ(plugin.stock->source, c.readSource);
+        const bool gain = c.kind == std::string_view("gain");
+        EXPECT_EQ(plugin.enabled, i < std::size(cases) || gain) << c.readSource;
+        if (gain && i >= std::size(cases)) continue;  // a bypassed Gain Tool is written at 0 dB
+        for (const auto& [name, value] : c.params) {
+            if (name == "flanger" || name == "smoothing" || name == "phase") continue;
+            EXPECT_NEAR(plugin.stock->params.at(name), value, std::abs(value) * 0.1 + 0.05)
+                << c.readSource << " " << name;
+        }
+    }
+    ASSERT_TRUE(plugins.back()->eq);
+    EXPECT_NEAR(plugins.back()->eq->bands.at(0).gain, 6, 1e-6);
+}
+
+TEST(ReasonWriter, CarriesTheMixAndTheTempoBack) {
+    const Scratch scratch;
+    Project song;
+    song.tempo = {{0, 120}, {8, 90}};
+    auto fx = std::make_shared<Track>("Verb", TrackKind::returnTrack);
+    auto reverb = std::make_shared<Plugin>("Reverb");
+    reverb->stock = StockFX::newStock("reverb", "", {});
+    fx->channel->plugins.push_back(reverb);
+    auto lead = std::make_shared<Track>("Lead", TrackKind::instrument);
+    lead->channel->volume = 0.5;
+    lead->channel->pan = -0.5;
+    lead->channel->sends.push_back({fx, 1, SendMode::post});
+    lead->channel->automation.push_back(
+        std::make_shared<Automation>(AutoTarget{.kind = AutoKind::volume},
+                                     std::vector<AutoPoint>{{.time = 0, .value = 1}, {.time = 4, .value = 0.5}}));
+    auto clip = std::make_shared<MidiClip>(0, 4);
+    clip->notes.push_back({.time = 1, .duration = 0.5, .key = 64, .velocity = 90});
+    lead->midiClips.push_back(clip);
+    auto folder = std::make_shared<Track>("Band", TrackKind::group);
+    folder->children.push_back(lead);
+    song.tracks = {folder, fx};
+    const Counts counts = ReasonWriter::write(song, scratch / "Mix.reason");
+    EXPECT_EQ(counts.at("folders"), 1);
+    EXPECT_EQ(counts.at("automation_lanes"), 1);
+
+    const Project read = ReasonReader::read(scratch / "Mix.reason", scratch / "work");
+    ASSERT_THAT(read.tracks, SizeIs(3));  // the folder and the two returns
+    EXPECT_EQ(read.tracks[0]->name, "Band");
+    const Track& back = *read.tracks[0]->children.at(0);
+    EXPECT_EQ(back.midiClips.at(0)->notes.at(0), (Note{.time = 1, .duration = 0.5, .key = 64, .velocity = 90}));
+    EXPECT_NEAR(back.channel->volume, 0.5, 0.005);
+    EXPECT_DOUBLE_EQ(back.channel->pan, -0.5);
+    ASSERT_THAT(back.channel->sends, SizeIs(1));
+    EXPECT_EQ(back.channel->sends[0].target.lock()->name, "Verb");
+    EXPECT_EQ(back.channel->sends[0].target.lock()->channel->plugins.at(0)->stock->kind, "reverb");
+    ASSERT_THAT(back.channel->automation, SizeIs(1));
+    EXPECT_EQ(read.tempo.front().bpm, 120);
+    EXPECT_EQ(read.tempo.back(), (TempoPoint{8, 90}));
+}
+
+}  // namespace
+}  // namespace trell::Reason
