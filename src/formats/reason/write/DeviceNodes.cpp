@@ -6,6 +6,7 @@
 #include "base/ConversionError.h"
 #include "base/Text.h"
 #include "devices/stock/reason/Patches.h"
+#include "fmt/format.h"
 #include "formats/reason/format/Leaves.h"
 
 namespace trell::Reason {
@@ -23,6 +24,9 @@ NodePtr descOf(const Node& device) {
 }  // namespace
 
 Bytes u32Bytes(int64_t value) {
+    if (value < INT32_MIN || value > UINT32_MAX) {
+        throw ConversionError(fmt::format("Reason writer: {} does not fit a 32-bit field of the song", value));
+    }
     ByteWriter out(std::endian::big);
     out.put<uint32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value) & 0xFFFFFFFF));
     return out.take();

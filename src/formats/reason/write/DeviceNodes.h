@@ -7,7 +7,7 @@
 
 namespace trell::Reason {
 
-// A big-endian u32 of the low 32 bits, which the layouts of the song store.
+// A big-endian u32; a negative value is its two's complement. Fails for a value that 32 bits cannot hold.
 Bytes u32Bytes(int64_t value);
 
 int64_t descID(const Node& device);

@@ -559,7 +559,7 @@ private:
         return players;
     }
 
-    void writePlayer(const Track&, const Plugin&, const std::pair<NodePtr, NodePtr>& seed,
+    void writePlayer(const Track& track, const Plugin& plugin, const std::pair<NodePtr, NodePtr>& seed,
                      const StockFX::ReasonValues& values, const std::string& name, int64_t instrument,
                      std::vector<int64_t>& players) {
         const int64_t p = nextDevice_++;
@@ -569,6 +569,11 @@ private:
                                   "Reason arpeggiator seed is damaged");
         body->raw = ReasonFX::setXMLValues(body->raw, values);
         initPatch(*device);
+        if (!plugin.enabled && !setBypass(*device)) {
+            Todo::plugin(song_, track.name, plugin,
+                         "bypassed in the source, but written active: its Reason device has no bypass switch the "
+                         "converter can set");
+        }
         kidsOf(devices_).push_back(device);
         cable(noteCableHead, p, 0, players.empty() ? instrument : players.back(), 0);
         players.push_back(p);
@@ -638,7 +643,11 @@ private:
         if (const auto* xml = std::get_if<ReasonFX::XMLValues>(&choice.values)) {
             const NodePtr body = patch ? patch->child("BODY") : nullptr;
             if (!body) throw damaged();
-            body->raw = ReasonFX::setXMLValues(body->raw, *xml);
+            try {
+                body->raw = ReasonFX::setXMLValues(body->raw, *xml);
+            } catch (const ConversionError&) {
+                throw damaged();  // the seed lacks a setting: it would silently keep its own value
+            }
         } else if (const auto* parm = std::get_if<ReasonFX::ParmValues>(&choice.values)) {
             if (!patchParm) throw damaged();
             patchParm->raw = setParm(patchParm->raw, parm->patchSmall, parm->patchBig);
