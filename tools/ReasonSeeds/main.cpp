@@ -274,6 +274,36 @@ Nodes outer(Bytes songBody, Nodes more = {}) {
     return {group("FORM", "X15S", std::move(more))};
 }
 
+// The audio track: a clip with its source record, and a recording with its tempo.
+NodePtr audioTrackPrototype() {
+    ByteWriter clipHead = be();
+    clipHead.put<uint8_t>(0xBC).put<uint8_t>(5).putZeros(35);
+    ByteWriter record = be();
+    record.put<uint8_t>(0xBC).putZeros(4).put<int32_t>(0).put<uint32_t>(734).put<uint32_t>(0).putZeros(8).put<uint8_t>(
+        0);
+    ByteWriter index = be();
+    index.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(0);
+    const NodePtr source = group(
+        "FORM", "SASF",
+        {group("FORM", "SCRF", {group("FORM", "CRCF", {leaf("ACRC", record.take()), leaf("ARIT", index.take())})})});
+    const NodePtr audioClip = group("FORM", "SNIF", {leaf("SNIC", clipHead.take()), source});
+    Nodes audioLane{
+        leaf("LASC", Bytes(11, 0)),
+        group("CAT ", "LCCT", {group("FORM", "LCFM", {leaf("LCAI", {0}), group("CAT ", "SNCT", {audioClip})})})};
+    ByteWriter info = be();
+    info.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(0).put<uint32_t>(44100).put<uint32_t>(2).put<uint32_t>(2);
+    info.putZeros(8).put<uint32_t>(0).putZeros(40);
+    ByteWriter tempo = be();
+    tempo.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(44100).put<uint8_t>(0).put<uint32_t>(120000).putZeros(12);
+    const NodePtr recording =
+        group("FORM", "TREF", {leaf("TRRI", info.take()), group("FORM", "TRRT", {leaf("TRTM", tempo.take())})});
+    ByteWriter head = be();
+    head.put<uint8_t>(0xBC).putZeros(8).put<uint32_t>(9).putZeros(5).put<uint8_t>(7).putZeros(10);
+    return group("FORM", "TRFM",
+                 {leaf("TRDC", head.take()), group("CAT ", "LNCT", {group("FORM", "LANF", std::move(audioLane))}),
+                  group("CAT ", "TRRF", {group("CAT ", "TRRL", {recording})})});
+}
+
 Nodes templateSong(const std::map<int, Settings>& settings) {
     const Effect& reverb = effects[0];
     const Effect& delay = effects[2];
@@ -297,22 +327,7 @@ Nodes templateSong(const std::map<int, Settings>& settings) {
     cables.push_back(leaf("CNCT", cable(6, 0, 5, 0)));
     cables.push_back(leaf("CNCT", cable(6, 1, 5, 1)));
 
-    ByteWriter clipHead = be();
-    clipHead.putZeros(37);
-    const NodePtr audioClip = group("FORM", "SNIF", {leaf("SNIC", clipHead.take()), group("FORM", "SASF", {})});
-    Nodes audioLane{
-        leaf("LASC", Bytes(11, 0)),
-        group("CAT ", "LCCT", {group("FORM", "LCFM", {leaf("LCAI", {0}), group("CAT ", "SNCT", {audioClip})})})};
-    const NodePtr audioTrack =
-        group("FORM", "TRFM",
-              {leaf("TRDC",
-                    [] {
-                        ByteWriter head = be();
-                        head.put<uint8_t>(0xBC).putZeros(8).put<uint32_t>(9).putZeros(12);
-                        return head.take();
-                    }()),
-               group("CAT ", "LNCT", {group("FORM", "LANF", std::move(audioLane))}),
-               group("CAT ", "TRRF", {group("CAT ", "TRRL", {group("FORM", "TREF", {leaf("TRRI", Bytes(33, 0))})})})});
+    const NodePtr audioTrack = audioTrackPrototype();
     Nodes tracks{sequencerTrack(0, {leaf("TRSC", Bytes(19, 0))}), sequencerTrack(1, {}), sequencerTrack(5, {}),
                  audioTrack};
 

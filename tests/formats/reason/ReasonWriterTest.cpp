@@ -5,6 +5,8 @@
 #include "formats/reason/read/ReasonReader.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "formats/reason/write/SongParts.h"
+#include "platform/FileSystem.h"
+#include "support/Sounds.h"
 #include "support/Testing.h"
 
 namespace trell::Reason {
@@ -168,6 +170,39 @@ TEST(ReasonWriter, CarriesTheMixAndTheTempoBack) {
     ASSERT_THAT(back.channel->automation, SizeIs(1));
     EXPECT_EQ(read.tempo.front().bpm, 120);
     EXPECT_EQ(read.tempo.back(), (TempoPoint{8, 90}));
+}
+
+TEST(ReasonWriter, WritesAudioAsRecordingsCutAtTempoChanges) {
+    const Scratch scratch;
+    const Path wav = writeSineWav(scratch / "tone.wav", 8, 440, 44100);
+    Project song;
+    song.tempo = {{0, 120}, {8, 90}};
+    auto track = std::make_shared<Track>("Guitar", TrackKind::audio);
+    track->audioClips.push_back(std::make_shared<AudioClip>(4, 8, wav));
+    auto warped = std::make_shared<AudioClip>(16, 8, wav);
+    warped->followsTempo = true;
+    warped->warps = std::vector<WarpMarker>{{0, 0}, {8, 4}};
+    track->audioClips.push_back(warped);
+    auto other = std::make_shared<Track>("Copy", TrackKind::audio);
+    other->audioClips.push_back(std::make_shared<AudioClip>(0, 2, wav));
+    song.tracks = {track, other};
+    const Counts counts = ReasonWriter::write(song, scratch / "Audio.reason");
+    EXPECT_EQ(counts.at("audio_clips"), 4);
+
+    const Bytes file = toBytes(readText(scratch / "Audio.reason"));
+    const Container container(file);
+    EXPECT_EQ(container.length(2), 64 + 480 + 4 * 8 * 44100);  // one stream for the file, mono
+    EXPECT_FALSE(container.has(3));
+
+    const Project read = ReasonReader::read(scratch / "Audio.reason", scratch / "work");
+    const auto& clips = read.tracks.at(0)->audioClips;
+    ASSERT_THAT(clips, SizeIs(3));
+    EXPECT_EQ(clips[0]->start, 4);
+    EXPECT_EQ(clips[0]->length, 4);
+    EXPECT_EQ(clips[1]->start, 8);
+    EXPECT_TRUE(clips[2]->followsTempo);
+    EXPECT_NEAR(clips[2]->srcEnd.value() - clips[2]->srcStart, 4, 1e-6);
+    EXPECT_TRUE(isRegularFile(clips[0]->file));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "formats/reason/format/Leaves.h"
 #include "formats/reason/format/Seeds.h"
 #include "formats/reason/write/DeviceNodes.h"
+#include "formats/reason/write/Recordings.h"
 #include "formats/reason/write/Seeds.h"
 #include "formats/reason/write/SongParts.h"
 #include "model/Colours.h"
@@ -140,8 +141,13 @@ private:
         rootFolder_ = need(folder, "TFDC", templateDamaged);
         for (const NodePtr& track : kidsOf(trackList_)) {
             if (!noteTrack_ && trackDevice(*track) == defaultInstrument) noteTrack_ = track;
+            if (!audioTrack_ && trackDevice(*track) == audioDevice) audioTrack_ = track;
         }
-        if (!noteTrack_) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        if (!noteTrack_ || !audioTrack_) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        const NodePtr clip = path(audioTrack_, {"LNCT", "LANF", "LCCT", "LCFM", "SNCT", "SNIF"});
+        clipHeader_ = need(clip, "SNIC", templateDamaged);
+        clipSource_ = need(clip, "SASF", templateDamaged);
+        recording_ = path(audioTrack_, {"TRRF", "TRRL", "TREF"});
         std::erase_if(kidsOf(trackList_), [](const NodePtr& track) { return isPrototype(trackDevice(*track)); });
         const NodePtr stil = need(bodyList_.back(), "STIL", templateDamaged);
         Nodes& entries = kidsOf(stil);
@@ -414,17 +420,7 @@ private:
 
     int64_t leafTrack(Track& track, Nodes& list) {
         if (track.kind == TrackKind::returnTrack) return 0;
-        if (track.kind == TrackKind::audio && track.midiClips.empty()) {
-            if (!track.audioClips.empty()) {
-                lost_.push_back("audio track " + track.name);
-                Todo::add(song_, Todo{.track = track.name,
-                                      .kind = "audio",
-                                      .what = "audio track",
-                                      .problem = "not written: the converter does not write Reason recordings yet",
-                                      .action = "Import the track's audio files into an audio track in Reason."});
-            }
-            return 0;
-        }
+        if (track.kind == TrackKind::audio && track.midiClips.empty()) return addAudio(track, list);
         const auto found = std::ranges::find(track.channel->plugins, PluginRole::instrument, &Plugin::role);
         const PluginPtr instrument = found == track.channel->plugins.end() ? nullptr : *found;
         const int64_t d = nextDevice_;
@@ -791,13 +787,185 @@ private:
         return !song_.tempo.empty() && song_.tempo.front().bpm > 0 ? song_.tempo.front().bpm : 120;
     }
 
+    static NodePtr path(NodePtr node, std::initializer_list<std::string_view> tags) {
+        for (const std::string_view tag : tags) node = need(node, tag, templateDamaged);
+        return node;
+    }
+
+    // An audio track: its device is its own mixer channel, and its clips play recordings of streams in the file.
+    int64_t addAudio(const Track& track, Nodes& list) {
+        for (const PluginPtr& plugin : track.channel->plugins) {
+            if (!StockFX::isNoteFX(plugin->stock)) continue;
+            lost_.push_back("MIDI effect " + plugin->name);
+            Todo::plugin(song_, track.name, *plugin, "not written: an audio track in Reason plays no notes");
+        }
+        const int64_t d = nextDevice_++;
+        NodePtr device = templateDevices_.at(audioDevice)->copy();
+        setDesc(*device, d, track.name);
+        const FolderMix mix = mixOf(track);
+        setMix(*device, track, returns_, mix);
+        const int colour = trackIndex(track, *device);
+        setDevColor(*device, colour);
+        kidsOf(devices_).push_back(device);
+        addInserts(track, d, device, std::nullopt);
+        rackColumns_.push_back({d});
+        channelPlan_.push_back(d);
+        NodePtr plan = planPrototype_->copy();
+        if (plan->raw.size() >= 9) storeBytes(plan->raw, 5, u32Bytes(d));
+        kidsOf(plans_).push_back(plan);
+
+        NodePtr sequencer = audioTrack_->copy();
+        const NodePtr head = need(sequencer, "TRDC", templateDamaged);
+        if (head->raw.size() < 19) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        storeBytes(head->raw, 9, u32Bytes(d));
+        head->raw[18] = Colours::reasonCode[colour];
+        TrackRecordings recordings;
+        Nodes clips;
+        for (const Piece& piece : clipPieces(track.audioClips, song_, lost_)) {
+            if (NodePtr clip = audioClip(piece, colour, recordings)) clips.push_back(std::move(clip));
+        }
+        const int64_t written = std::ssize(clips);
+        Nodes lane;
+        if (!clips.empty()) {
+            lane.push_back(std::make_shared<Node>(
+                "FORM", "LCFM",
+                Nodes{Node::leaf("LCAI", {0}), std::make_shared<Node>("CAT ", "SNCT", std::move(clips))}));
+        }
+        path(sequencer, {"LNCT", "LANF", "LCCT"})->kids = std::move(lane);
+        path(sequencer, {"TRRF", "TRRL"})->kids = std::move(recordings.nodes);
+        Nodes lanes = channelLanes(track);
+        counts_["automation_lanes"] += std::ssize(lanes);
+        append(kidsOf(need(sequencer, "LNCT", templateDamaged)), lanes);
+        list.push_back(sequencer);
+        stilEntry(stilNote_);
+        ++counts_["tracks"];
+        counts_["audio_clips"] += written;
+        return 1;
+    }
+
+    struct TrackRecordings {
+        Nodes nodes;
+        // By file, the piece's tempo and the warp tempo: a recording plays at one of each.
+        std::map<std::tuple<std::string, double, double>, int64_t> indexes;
+    };
+
+    struct Stream {
+        int64_t number;
+        StreamIDs ids;
+        int rate;
+        int channels;
+    };
+
+    // The stream of a file, decoded once for the whole song. None for a file that cannot be used.
+    const Stream* streamOf(const Path& file) {
+        const std::string key = file.string();
+        if (const Stream* made = findValue(streams_, key)) return made;
+        const std::string name = fileName(file);
+        DecodedAudio audio;
+        try {
+            audio = decodeF32(file);
+        } catch (const std::exception&) {
+            lost_.push_back("unreadable audio file '" + name + "'");
+            return nullptr;
+        }
+        if ((audio.channels != 1 && audio.channels != 2) || audio.rate < 1) {
+            lost_.push_back(fmt::format("audio file with {} channels '{}'", audio.channels, name));
+            return nullptr;
+        }
+        const int64_t number = std::ssize(audioStreams_) + 2;
+        const StreamIDs ids = streamIDs(audio.samples, number);
+        audioStreams_.emplace_back(number, streamBytes(audio, ids));
+        return &streams_.emplace(key, Stream{number, ids, audio.rate, audio.channels}).first->second;
+    }
+
+    NodePtr audioClip(const Piece& piece, int colour, TrackRecordings& recordings) {
+        const AudioClip& clip = *piece.clip;
+        const std::string name = prefixUTF8(fileName(clip.file), 120);
+        const double warp = clipTempo(clip);
+        const auto key = std::tuple(clip.file.string(), piece.tempo, warp);
+        const int64_t* known = findValue(recordings.indexes, key);
+        int64_t index = known ? *known : -1;
+        if (!known) {
+            const Stream* stream = streamOf(clip.file);
+            if (!stream) return nullptr;
+            index = std::ssize(recordings.nodes);
+            recordings.nodes.push_back(recordingNode(*stream, index, name, warp > 0 ? warp : piece.tempo, warp > 0));
+            recordings.indexes.emplace(key, index);
+        }
+        const int64_t offset = -toInteger<int64_t>(
+            roundHalfEven(piece.offset * (warp > 0 ? warp : piece.tempo) / 60 * 15360), "an offset into an audio file");
+        NodePtr source = clipSource_->copy();
+        const NodePtr record = path(source, {"SCRF", "CRCF"});
+        const NodePtr acrc = need(record, "ACRC", templateDamaged);
+        const NodePtr arit = need(record, "ARIT", templateDamaged);
+        if (acrc->raw.size() < 17 || arit->raw.size() < 9) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        const int64_t oldName = *u32At(acrc->raw, 13);
+        Bytes tail(acrc->raw.begin() + std::min<int64_t>(17 + oldName, std::ssize(acrc->raw)), acrc->raw.end());
+        if (!tail.empty()) tail.back() = warp > 0 ? 1 : 0;
+        Bytes raw(acrc->raw.begin(), acrc->raw.begin() + 5);
+        append(raw, u32Bytes(offset));
+        append(raw, u32Bytes(faderValue(clip.gain)));
+        append(raw, u32Bytes(std::ssize(name)));
+        append(raw, asBytes(name));
+        append(raw, tail);
+        acrc->raw = std::move(raw);
+        storeBytes(arit->raw, 5, u32Bytes(index));
+        Bytes header = clipHeader_->raw;
+        if (header.size() < 29) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        storeBytes(header, 5, u32Bytes(std::max<int64_t>(ticksOf(piece.start), 0)));
+        storeBytes(header, 9, u32Bytes(std::max<int64_t>(1, ticksOf(piece.length))));
+        const std::optional<int> own =
+            clip.color && !clip.color->empty() ? Colours::nearest(clip.color, Colours::reasonHexes) : std::nullopt;
+        setSnicColor(header, colour, own.value_or(colour));
+        return std::make_shared<Node>("FORM", "SNIF", Nodes{Node::leaf("SNIC", std::move(header)), source});
+    }
+
+    NodePtr recordingNode(const Stream& stream, int64_t index, const std::string& name, double tempo, bool follows) {
+        NodePtr recording = recording_->copy();
+        const NodePtr info = need(recording, "TRRI", templateDamaged);
+        const NodePtr time = path(recording, {"TRRT", "TRTM"});
+        if (info->raw.size() < 33 || time->raw.size() < 22) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        const Bytes& old = info->raw;
+        Bytes tail(old.begin() + std::min<int64_t>(33 + *u32At(old, 29), std::ssize(old)), old.end());
+        if (tail.size() >= 36) {
+            std::ranges::copy(stream.ids[1], tail.begin() + 4);
+            std::ranges::copy(stream.ids[0], tail.begin() + 12);
+            std::ranges::copy(stream.ids[2], tail.begin() + 20);
+            std::ranges::copy(stream.ids[3], tail.begin() + 28);
+        }
+        Bytes raw(old.begin(), old.begin() + 5);
+        for (const int64_t value : {index, int64_t{stream.rate}, stream.number, int64_t{stream.channels}}) {
+            append(raw, u32Bytes(value));
+        }
+        raw.insert(raw.end(), old.begin() + 21, old.begin() + 29);
+        append(raw, u32Bytes(std::ssize(name)));
+        append(raw, asBytes(name));
+        append(raw, tail);
+        info->raw = std::move(raw);
+        const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * 1000));
+        Bytes& beat = time->raw;
+        storeBytes(beat, 5, u32Bytes(stream.rate));
+        if (follows) {
+            Bytes rest(beat.begin() + 14, beat.end());
+            beat.resize(9);
+            beat.push_back(1);
+            append(beat, u32Bytes(1));
+            append(beat, u32Bytes(0));
+            append(beat, u32Bytes(milliTempo));
+            append(beat, rest);
+        } else {
+            storeBytes(beat, 10, u32Bytes(milliTempo));
+        }
+        return recording;
+    }
+
     void writeFile() {
         need(top_.front(), "BODY", templateDamaged)->raw = [&] {
             Bytes body = bodyHead_;
             append(body, serialize(bodyList_));
             return body;
         }();
-        writeNewFile(output_, writeContainer(serialize(top_), {}));
+        writeNewFile(output_, writeContainer(serialize(top_), audioStreams_));
     }
 
     void report() {
@@ -833,7 +1001,10 @@ private:
     Bytes bodyHead_;
     Nodes bodyList_;
     NodePtr songNode_, devices_, cables_, plans_, sequencer_, trackList_, rootFolder_, stil_;
-    NodePtr noteTrack_, planPrototype_, stilNote_, stilAutomation_;
+    NodePtr noteTrack_, audioTrack_, planPrototype_, stilNote_, stilAutomation_;
+    NodePtr clipHeader_, clipSource_, recording_;
+    std::map<std::string, Stream> streams_;  // by file
+    std::vector<std::pair<int64_t, Bytes>> audioStreams_;
     std::vector<NodePtr> channelCables_;
     std::map<int64_t, NodePtr> templateDevices_;
     std::map<int64_t, NodePtr> library_;
