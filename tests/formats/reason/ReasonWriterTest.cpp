@@ -205,5 +205,41 @@ TEST(ReasonWriter, WritesAudioAsRecordingsCutAtTempoChanges) {
     EXPECT_TRUE(isRegularFile(clips[0]->file));
 }
 
+TEST(ReasonWriter, WritesRacksAsCombinatorsAndVST3PluginsAsTheirHosts) {
+    const Scratch scratch;
+    Project song;
+    auto track = std::make_shared<Track>("Keys", TrackKind::instrument);
+    auto synth = std::make_shared<Plugin>("Synth");
+    synth->role = PluginRole::instrument;
+    synth->format = PluginFormat::vst3;
+    synth->pluginID = "0123456789abcdef0123456789ABCDEF";
+    track->channel->plugins.push_back(synth);
+    auto rack = std::make_shared<Plugin>("Split");
+    rack->enabled = false;
+    for (const char* kind : {"delay", "reverb"}) {
+        auto effect = std::make_shared<Plugin>(kind);
+        effect->stock = StockFX::newStock(kind, "", {});
+        rack->chains.push_back({effect});
+    }
+    track->channel->plugins.push_back(rack);
+    auto clip = std::make_shared<MidiClip>(0, 4);
+    clip->notes.push_back({.time = 0, .duration = 1, .key = 60});
+    track->midiClips.push_back(clip);
+    song.tracks.push_back(track);
+    const Counts counts = ReasonWriter::write(song, scratch / "Rack.reason");
+    EXPECT_EQ(counts.at("vst3"), 1);
+    EXPECT_EQ(counts.at("stock"), 3);  // the two effects and the Combinator
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("a rack with 2 parallel chains written as a Combinator")));
+
+    const Project read = ReasonReader::read(scratch / "Rack.reason", scratch / "work");
+    const auto& plugins = read.tracks.at(0)->channel->plugins;
+    ASSERT_THAT(plugins, SizeIs(2));
+    EXPECT_EQ(plugins[0]->format, PluginFormat::vst3);
+    EXPECT_EQ(plugins[0]->pluginID, "0123456789ABCDEF0123456789ABCDEF");
+    EXPECT_EQ(plugins[0]->name, "Synth");
+    EXPECT_EQ(plugins[1]->name, "Combinator");
+    EXPECT_FALSE(plugins[1]->enabled);
+}
+
 }  // namespace
 }  // namespace trell::Reason

@@ -8,6 +8,8 @@
 #include "base/ConversionError.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
+#include "devices/plugins/StateTransfer.h"
+#include "devices/plugins/Twins.h"
 #include "devices/stock/Schema.h"
 #include "devices/stock/notes/Arpeggiator.h"
 #include "devices/stock/notes/Pitch.h"
@@ -38,6 +40,9 @@ constexpr int64_t mixChannel = 6;
 constexpr int64_t audioDevice = 9;
 constexpr std::array<int64_t, 5> prototypeDevices{5, 6, 7, 8, 9};
 constexpr int fxSends = 8;
+constexpr int64_t midiOutSeed = 23;
+constexpr int64_t vst3InstrumentSeed = 24;
+constexpr int64_t vst3EffectSeed = 26;
 constexpr std::array<uint8_t, 6> noteCableHead{0xBC, 0x02, 0x01, 0x00, 0x00, 0x01};
 constexpr std::array<uint8_t, 6> audioCableHead{0xBC, 0x02, 0x01, 0x00, 0x00, 0x00};
 
@@ -64,6 +69,54 @@ Bytes dchl(const std::vector<int64_t>& devices) {
     append(raw, u32Bytes(std::ssize(devices)));
     for (const int64_t device : devices) append(raw, u32Bytes(device));
     return raw;
+}
+
+// A VST3 class for Reason: its identifier, its name and the preset to load, if any.
+struct VST3Description {
+    std::string cid;
+    std::string name;
+    std::optional<Bytes> preset;
+};
+
+bool isClassID(std::string_view id) {
+    return id.size() == 32 &&
+           std::ranges::all_of(id, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// An empty preset: the chunk list at byte 48 names one component state of length 0.
+Bytes emptyVSTPreset(std::string_view cid) {
+    Bytes preset = toBytes("VST3");
+    append(preset, Bytes{1, 0, 0, 0});
+    append(preset, asBytes(cid));
+    append(preset, Bytes{0x30, 0, 0, 0, 0, 0, 0, 0});
+    append(preset, asBytes("List"));
+    append(preset, Bytes{1, 0, 0, 0});
+    append(preset, asBytes("Comp"));
+    append(preset, Bytes{0x30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    return preset;
+}
+
+// The class that Reason can load for a plug-in; a state that cannot be carried adds its name to `lost`.
+std::optional<VST3Description> reasonVST3(const Plugin& plugin, std::vector<std::string>& lost) {
+    if (plugin.format == PluginFormat::vst3 && isClassID(plugin.pluginID)) {
+        const bool preset =
+            plugin.state && plugin.state->size() >= 4 && asText(ByteView(*plugin.state).first(4)) == "VST3";
+        return VST3Description{upperASCII(plugin.pluginID), plugin.name, preset ? plugin.state : std::nullopt};
+    }
+    if (plugin.format != PluginFormat::au || plugin.pluginID.empty()) return std::nullopt;
+    std::optional<VST3Description> found;
+    int64_t version = 0;
+    if (const auto twin = VST3Twins::find(plugin.pluginID, plugin.name, plugin.vendor)) {
+        found = VST3Description{twin->cid, twin->name.empty() ? plugin.name : twin->name, std::nullopt};
+        version = twin->auVersion;
+    } else if (const auto known = VST3Twins::reasonTwin(plugin.pluginID, plugin.name, plugin.vendor)) {
+        found = VST3Description{known->cid, known->name, std::nullopt};
+    } else {
+        return std::nullopt;
+    }
+    if (VST3Twins::stateTransfer) found->preset = VST3Twins::twinPreset(found->cid, plugin.state, version);
+    if (!found->preset && plugin.state) lost.push_back(plugin.name);
+    return found;
 }
 
 double songEnd(const Project& song) {
@@ -176,6 +229,9 @@ private:
         }
         library_ = seeds_.deviceLibrary();
         arp_ = seeds_.arpSeed();
+        for (const int64_t key : {midiOutSeed, vst3InstrumentSeed, vst3EffectSeed}) {
+            if (!library_.contains(key)) throw ConversionError("Reason device library is damaged", "ReasonWriter-439");
+        }
         for (size_t i = 0; i < returnTracks_.size(); ++i) {
             const Track& fx = *returnTracks_[i];
             for (const PluginPtr& plugin : fx.channel->plugins) dropTodos(fx.name, *plugin);
@@ -479,6 +535,26 @@ private:
     }
 
     NodePtr instrumentDevice(const Track& track, const PluginPtr& instrument, int64_t d) {
+        if (instrument) {
+            if (const std::optional<VST3Description> vst3 = vst3Of(track, *instrument)) {
+                const NodePtr* seed = findValue(library_, vst3InstrumentSeed);
+                if (!seed) throw ConversionError("Reason device library is damaged", "ReasonWriter-439");
+                ++counts_["vst3"];
+                return vstDevice(**seed, d, track.name, *vst3);
+            }
+        }
+        if (instrument && instrument->rex) {
+            NodePtr player = seeds_.octoSeed()->copy();
+            setDesc(*player, d, track.name);
+            ++counts_["octo_rex"];
+            return player;
+        }
+        if (instrument && instrument->sourceApp == "Reason" && instrument->pluginID == "NNXT Digital Sampler") {
+            NodePtr sampler = seeds_.nnxtSeed()->copy();
+            setDesc(*sampler, d, track.name);
+            ++counts_["nnxt"];
+            return sampler;
+        }
         NodePtr device = templateDevices_.at(defaultInstrument)->copy();
         setDesc(*device, d, track.name);
         if (!instrument || (instrument->sourceApp == "Reason" && instrument->pluginID == "RBI Device")) return device;
@@ -593,9 +669,19 @@ private:
                 Todo::plugin(song_, track.name, *plugin, "not written: Reason has no counterpart for it here");
                 continue;
             }
+            if (plugin->chains.size() >= 2 && plugin->chains.size() <= 4) {
+                if (const std::optional<int64_t> rack = combinator(track, *plugin)) {
+                    written.push_back(*rack);
+                    continue;
+                }
+            }
             const std::optional<ReasonFX::DeviceChoice> choice = ReasonFX::device(*plugin);
             const NodePtr* seed = choice ? findValue(library_, choice->key) : nullptr;
             if (!choice || !seed) {
+                if (const std::optional<VST3Description> vst3 = vst3Of(track, *plugin)) {
+                    written.push_back(vst3Effect(track, *plugin, *vst3));
+                    continue;
+                }
                 lost_.push_back("effect " + plugin->name);
                 Todo::plugin(song_, track.name, *plugin,
                              Todo::missing(*plugin, "Reason", "not available in Reason (no VST3 of it on this Mac)") +
@@ -617,6 +703,142 @@ private:
             for (size_t i = 1; i < written.size(); ++i) stereo(written[i], 0, written[i - 1], 0);
         }
         return written;
+    }
+
+    // A rack of parallel chains: a Spider Audio splits, each chain plays, a Line Mixer sums, all in a Combinator.
+    std::optional<int64_t> combinator(const Track& track, const Plugin& rack) {
+        std::map<std::string, NodePtr> seeds;
+        try {
+            seeds = seeds_.combiSeed();
+        } catch (const ConversionError&) {
+            return std::nullopt;
+        }
+        const NodePtr* combi = findValue(seeds, "Combinator Of Devices");
+        const NodePtr* spider = findValue(seeds, "Spider Audio");
+        const NodePtr* mixer = findValue(seeds, "LM6 Line Mixer");
+        if (!combi || !spider || !mixer) return std::nullopt;
+        append(song_.warnings, rack.chainNotes);
+        Nodes& devices = kidsOf(devices_);
+        const size_t position = devices.size();
+        const int64_t n = nextDevice_;
+        nextDevice_ += 2;
+        NodePtr splitter = (*spider)->copy();
+        setDesc(*splitter, n + 1, "Spider Audio 1");
+        devices.push_back(splitter);
+        std::vector<int64_t> held{n + 1};
+        std::vector<std::vector<int64_t>> chains;
+        for (const std::vector<PluginPtr>& chain : rack.chains) {
+            chains.push_back(addInserts(track, std::nullopt, nullptr, chain));
+            append(held, chains.back());
+        }
+        const int64_t m = nextDevice_++;
+        NodePtr sum = (*mixer)->copy();
+        setDesc(*sum, m, "Line Mixer 1");
+        devices.push_back(sum);
+        held.push_back(m);
+        NodePtr box = (*combi)->copy();
+        setDesc(*box, n, rack.name.empty() ? "Combinator 1" : rack.name);
+        if (!box->kids || box->kids->empty())
+            throw ConversionError("Reason Combinator seed is damaged", "ReasonWriter-459");
+        box->kids->insert(box->kids->begin() + 1, Node::leaf("DCHL", dchl(held)));
+        const NodePtr body =
+            need(need(box, "PTCH", "Reason Combinator seed is damaged"), "BODY", "Reason Combinator seed is damaged");
+        body->raw = combiPatchBody(body->raw, held);
+        if (!rack.enabled && !setBypass(*box)) {
+            Todo::plugin(song_, track.name, rack,
+                         "bypassed in the source, but written active: its Reason device has no bypass switch the "
+                         "converter can set");
+        }
+        devices.insert(devices.begin() + static_cast<std::ptrdiff_t>(position), box);
+        stereo(n + 1, 8, n, 2);
+        for (size_t j = 0; j < chains.size(); ++j) {
+            const auto socket = static_cast<int64_t>(2 * j);
+            const bool effects =
+                std::ranges::any_of(rack.chains[j], [](const PluginPtr& p) { return p->role == PluginRole::audioFX; });
+            if (!chains[j].empty()) {
+                stereo(chains[j].front(), 0, n + 1, socket);
+                stereo(m, socket, chains[j].back(), 0);
+            } else if (effects) {
+                Todo::plugin(
+                    song_, track.name, rack,
+                    fmt::format("chain {} of the rack plays nothing in Reason: its effects are left out, so its "
+                                "Line Mixer channel gets no signal",
+                                j + 1));
+            } else {
+                stereo(m, socket, n + 1, socket);
+            }
+        }
+        stereo(n, 2, m, 0);
+        song_.warnings.push_back(fmt::format(
+            "'{}' on '{}': a rack with {} parallel chains written as a Combinator (Spider Audio split, Line Mixer 6:2 "
+            "sum); chain volumes / pans and the sum level are not carried over (not measured)",
+            rack.name, track.name, rack.chains.size()));
+        ++counts_["stock"];
+        return n;
+    }
+
+    static Bytes combiPatchBody(const Bytes& seed, const std::vector<int64_t>& devices) {
+        const std::optional<uint32_t> listed = u32At(seed, 10);
+        if (seed.size() <= 9 || !listed || std::ssize(seed) < 39 + 26 * int64_t{*listed}) {
+            throw ConversionError("Reason Combinator seed is damaged", "ReasonWriter-459");
+        }
+        Bytes body(seed.begin(), seed.begin() + 10);
+        append(body, u32Bytes(std::ssize(devices)));
+        for (const int64_t id : devices) {
+            append(body, Bytes{0x00, 0x7F, 0x00, 0x7F});
+            append(body, u32Bytes(id));
+            append(body, Bytes(10, 0));
+        }
+        for (const uint8_t number : {1, 2, 3, 4}) append(body, Bytes{0, 0, 0, number});
+        append(body, Bytes{0xBC, 0x01, 0, 0, 0});
+        append(body, u32Bytes(std::ssize(devices)));
+        for (const int64_t id : devices) {
+            append(body, Bytes(4, 0));
+            append(body, u32Bytes(id));
+        }
+        body.insert(body.end(), seed.begin() + 39 + 26 * int64_t{*listed}, seed.end());
+        return body;
+    }
+
+    std::optional<VST3Description> vst3Of(const Track& track, const Plugin& plugin) {
+        const size_t before = vst3Notes_.size();
+        std::optional<VST3Description> found = reasonVST3(plugin, vst3Notes_);
+        if (vst3Notes_.size() > before) {
+            vst3Todos_.push_back(Todo::plugin(song_, track.name, plugin,
+                                              "loaded as its VST3, at its default settings (the saved settings could "
+                                              "not be converted)",
+                                              Carried::defaultState));
+        }
+        return found;
+    }
+
+    // A copy of a VST3 host seed that loads the class with its preset.
+    NodePtr vstDevice(const Node& seed, int64_t id, const std::string& name, const VST3Description& vst3) {
+        NodePtr device = seed.copy();
+        setDesc(*device, id, name);
+        const Bytes oldKind = kindOf(seed);
+        const std::string newKind = "vst3." + vst3.cid + "." + replaceAll(vst3.name, ".", " ");
+        replaceLP(*device->kids, oldKind, asBytes(newKind));
+        const NodePtr body =
+            need(need(device, "PTCH", "Reason device library is damaged"), "BODY", "Reason device library is damaged");
+        body->raw = {0xBC, 0x01, 0, 0, 0};
+        append(body->raw, vst3.preset ? *vst3.preset : emptyVSTPreset(vst3.cid));
+        return device;
+    }
+
+    int64_t vst3Effect(const Track& track, const Plugin& plugin, const VST3Description& vst3) {
+        const int64_t number = nextDevice_++;
+        const NodePtr* seed = findValue(library_, vst3EffectSeed);
+        if (!seed) throw ConversionError("Reason device library is damaged", "ReasonWriter-439");
+        NodePtr device = vstDevice(**seed, number, plugin.name, vst3);
+        if (!plugin.enabled && !setBypass(*device)) {
+            Todo::plugin(song_, track.name, plugin,
+                         "bypassed in the source, but written active: its Reason device has no bypass switch the "
+                         "converter can set");
+        }
+        kidsOf(devices_).push_back(device);
+        ++counts_["vst3"];
+        return number;
     }
 
     int64_t effectDevice(const Track& track, const Plugin& plugin, ReasonFX::DeviceChoice choice, const Node& seed) {
@@ -984,6 +1206,14 @@ private:
                 parts.push_back(count == 1 ? item : fmt::format("{} × {}", count, item));
             song_.lost.push_back("not written to Reason: " + join(parts, ", "));
         }
+        if (!vst3Notes_.empty()) {
+            std::set<std::string> names(vst3Notes_.begin(), vst3Notes_.end());
+            const std::string note =
+                "VST3 plug-ins start at their default settings (their AU state is not convertible): " +
+                join(std::vector<std::string>(names.begin(), names.end()), ", ");
+            song_.warnings.push_back(note);
+            for (const TodoPtr& entry : vst3Todos_) entry->note = note;
+        }
         if (seeds_.generated()) {
             song_.warnings.emplace_back("written on the generated stand-in seeds: Reason has not been seen to open "
                                         "such a song; real seeds saved "
@@ -1004,6 +1234,8 @@ private:
     NodePtr noteTrack_, audioTrack_, planPrototype_, stilNote_, stilAutomation_;
     NodePtr clipHeader_, clipSource_, recording_;
     std::map<std::string, Stream> streams_;  // by file
+    std::vector<std::string> vst3Notes_;
+    std::vector<TodoPtr> vst3Todos_;
     std::vector<std::pair<int64_t, Bytes>> audioStreams_;
     std::vector<NodePtr> channelCables_;
     std::map<int64_t, NodePtr> templateDevices_;

@@ -83,6 +83,31 @@ std::pair<NodePtr, NodePtr> SeedFolder::noteToolSeed() const {
     return {nodes[0], nodes[1]};
 }
 
+NodePtr SeedFolder::nnxtSeed() const {
+    return load(SeedLayout::nnxtFile, "Reason NN-XT seed is damaged", "ReasonWriter-625").front();
+}
+
+NodePtr SeedFolder::octoSeed() const {
+    return load(SeedLayout::octoFile, "Reason Dr. Octo Rex seed is damaged", "ReasonWriter-633").front();
+}
+
+std::map<std::string, NodePtr> SeedFolder::combiSeed() const {
+    const Nodes nodes = load(SeedLayout::combiFile, "Reason Combinator seed is damaged", "ReasonWriter-459");
+    if (nodes.size() != 3) throw ConversionError("Reason Combinator seed is damaged", "ReasonWriter-459");
+    std::map<std::string, NodePtr> seeds;
+    for (const NodePtr& node : nodes) {
+        const NodePtr desc = node->child("DESC");
+        if (!desc) continue;
+        for (const char* name : {"Combinator Of Devices", "Spider Audio", "LM6 Line Mixer"}) {
+            if (findBytes(desc->raw, name)) {
+                seeds.emplace(name, node);
+                break;
+            }
+        }
+    }
+    return seeds;
+}
+
 Bytes productKey(const Node& entry) {
     const NodePtr product = entry.child("45Pr");
     if (!product || product->raw.size() < 10) return {};

@@ -22,6 +22,10 @@ public:
     Registry registry() const;
     std::pair<NodePtr, NodePtr> arpSeed() const;
     std::pair<NodePtr, NodePtr> noteToolSeed() const;
+    NodePtr nnxtSeed() const;
+    NodePtr octoSeed() const;
+    // By the three names of a rack's parts.
+    std::map<std::string, NodePtr> combiSeed() const;
     // Whether the seeds are the stand-ins that this project generates.
     bool generated() const;
 
