@@ -192,8 +192,23 @@ NodePtr effectDevice(const Effect& effect, uint32_t id, const Settings& settings
     return device(id, effect.name, effect.type, enabledParm(), namedList(settings.names));
 }
 
-Bytes mixerParm() {
+// A hardware port and the MIDI channel, as chunks.
+Bytes midiOutParm() {
+    const std::string_view port = "MIDI Out";
+    ByteWriter block(std::endian::little);
+    block.putZeros(24).put<uint32_t>(0).putZeros(4).put<uint32_t>(static_cast<uint32_t>(port.size() + 3));
+    block.putBytes(Bytes{0xEF, 0xBB, 0xBF}).putText(port);
+    ByteWriter out = be();
+    out.put<uint8_t>(0xBC).putZeros(8).put<uint32_t>(static_cast<uint32_t>(port.size())).putText(port);
+    out.put<uint32_t>(static_cast<uint32_t>(block.size())).putBytes(block.bytes());
+    ByteWriter values = be();
+    values.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(12).putText("Midi Channel").put<uint8_t>(1).put<int32_t>(0);
+    return serialize({leaf("Port", out.take()), group("FORM", "DPro", {leaf("PrpV", values.take())})});
+}
+
+Bytes mixerParm(bool input = false) {
     ParmTable small{{1, 0}, {2, 0}};
+    if (input) small[3] = 0;  // an audio track's input gain
     for (int k = 0; k < 8; ++k) {
         small[43 + 3 * k] = 0;
         small[44 + 3 * k] = 0;
@@ -313,8 +328,9 @@ Nodes templateSong(const std::map<int, Settings>& settings) {
         effectDevice(delay, 4, settings.at(delay.key)),
         device(5, "ID8", "RBI Device", classicParm({})),
         device(6, "Mix Channel", "Main Mixer Mix Channel", mixerParm()),
-        device(9, "Audio Track", "Main Mixer Disk Channel", mixerParm()),
+        device(9, "Audio Track", "Main Mixer Disk Channel", mixerParm(true)),
     };
+    devices.back()->kids->push_back(leaf("BODY", Bytes(10, 0)));  // the input it records
     setDesc(*devices[1], 3, "FX 1");
     setDesc(*devices[2], 4, "FX 2");
     Nodes cables;
@@ -361,7 +377,7 @@ Nodes deviceLibrary(const std::map<int, Settings>& settings) {
         devices.push_back(effectDevice(effect, static_cast<uint32_t>(effect.key), settings.at(effect.key)));
         if (std::string_view(effect.type).starts_with("se.")) registry.push_back(registryEntry(effect.type));
     }
-    devices.push_back(device(23, "MIDI Out", "se.propellerheads.externalmidiinstrument", classicParm({})));
+    devices.push_back(device(23, "MIDI Out", "se.propellerheads.externalmidiinstrument", midiOutParm()));
     devices.push_back(device(24, "VST3 Instrument", "vst3.00000000000000000000000000000000.Instrument", enabledParm(),
                              {}, {0xBC, 0x01, 0, 0, 0}));
     devices.push_back(device(26, "VST3 Effect", "vst3.00000000000000000000000000000000.Effect", enabledParm(), {},

@@ -241,5 +241,33 @@ TEST(ReasonWriter, WritesRacksAsCombinatorsAndVST3PluginsAsTheirHosts) {
     EXPECT_FALSE(plugins[1]->enabled);
 }
 
+TEST(ReasonWriter, PlaysHardwareThroughMIDIOutAndRecordsItsReturn) {
+    const Scratch scratch;
+    Project song;
+    auto track = std::make_shared<Track>("Moog", TrackKind::instrument);
+    auto instrument = std::make_shared<Plugin>("External Instrument");
+    instrument->role = PluginRole::instrument;
+    instrument->external = ExternalInstrument{.midiPort = "Port 2", .midiChannel = 5, .audioInput = 3, .inputGain = 0};
+    track->channel->plugins.push_back(instrument);
+    auto clip = std::make_shared<MidiClip>(0, 4);
+    clip->notes.push_back({.time = 0, .duration = 1, .key = 48});
+    track->midiClips.push_back(clip);
+    song.tracks.push_back(track);
+    const Counts counts = ReasonWriter::write(song, scratch / "Hardware.reason");
+    EXPECT_EQ(counts.at("midi_out"), 1);
+    EXPECT_EQ(counts.at("tracks"), 2);
+    ASSERT_THAT(song.todo, SizeIs(1));
+    EXPECT_EQ(song.todo[0]->problem,
+              "its sound comes back on audio track 'Moog (Audio In)' (inputs 3 + 4, monitoring on), with this track's "
+              "fader, pan, sends and effects; its input volume -99.0 dB set to -18.3 dB (Reason's Input Gain holds "
+              "-18.3 to +18.1 dB)");
+
+    const Project read = ReasonReader::read(scratch / "Hardware.reason", scratch / "work");
+    const Plugin& back = *read.tracks.at(0)->channel->plugins.at(0);
+    ASSERT_TRUE(back.external);
+    EXPECT_EQ(back.external->midiPort, "Port 2");
+    EXPECT_EQ(back.external->midiChannel, 5);
+}
+
 }  // namespace
 }  // namespace trell::Reason

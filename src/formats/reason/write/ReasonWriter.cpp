@@ -397,6 +397,32 @@ private:
         sequencerTracks_ = 2;
         for (const TrackPtr& track : song_.tracks) sequencerTracks_ += addTrack(*track, list);
         trackList_->kids = std::move(list);
+        if (!inputTracks_.empty()) writeInputTable();
+    }
+
+    // The hardware input tracks, by their position among all sequencer tracks; a folder takes no number.
+    void writeInputTable() {
+        std::map<const Node*, int64_t> index;
+        int64_t next = 0;
+        const auto walk = [&](const auto& self, const Nodes& nodes) -> void {
+            for (const NodePtr& node : nodes) {
+                if (node->tag == "TFFM") {
+                    self(self, kidsOf(need(node, "TFCT", templateDamaged)));
+                } else {
+                    index[node.get()] = next++;
+                }
+            }
+        };
+        walk(walk, kidsOf(trackList_));
+        const NodePtr table = need(sequencer_, "STRM", templateDamaged);
+        const std::optional<uint32_t> first = u32At(table->raw, 5);
+        if (!first || std::ssize(table->raw) < 13 + 4 * int64_t{*first})
+            throw ConversionError(templateDamaged, "ReasonWriter-745");
+        Bytes raw(table->raw.begin(), table->raw.begin() + 9);
+        append(raw, u32Bytes(std::ssize(inputTracks_)));
+        raw.insert(raw.end(), table->raw.begin() + 13, table->raw.begin() + 13 + 4 * int64_t{*first});
+        for (const NodePtr& track : inputTracks_) append(raw, u32Bytes(index.at(track.get())));
+        table->raw = std::move(raw);
     }
 
     // Reports for the effects of a plug-in that earlier steps listed, before this writer says its own.
@@ -479,6 +505,7 @@ private:
         if (track.kind == TrackKind::audio && track.midiClips.empty()) return addAudio(track, list);
         const auto found = std::ranges::find(track.channel->plugins, PluginRole::instrument, &Plugin::role);
         const PluginPtr instrument = found == track.channel->plugins.end() ? nullptr : *found;
+        if (instrument && instrument->external) return hardware(track, *instrument->external, list);
         const int64_t d = nextDevice_;
         nextDevice_ += 2;
         NodePtr device = instrumentDevice(track, instrument, d);
@@ -1009,6 +1036,144 @@ private:
         return !song_.tempo.empty() && song_.tempo.front().bpm > 0 ? song_.tempo.front().bpm : 120;
     }
 
+    // Note effects of a track that gets no instrument device.
+    void loseArps(const Track& track) {
+        for (const PluginPtr& plugin : track.channel->plugins) {
+            if (!StockFX::isNoteFX(plugin->stock)) continue;
+            if (baked_.contains(plugin->serial())) {
+                Todo::plugin(song_, track.name, *plugin,
+                             "written into the notes: the track's clips hold the chord's notes (Reason has no player "
+                             "for free intervals); edit the clips to change the chord");
+                continue;
+            }
+            lost_.push_back("MIDI effect " + plugin->name);
+            Todo::plugin(
+                song_, track.name, *plugin,
+                plugin->stock->kind == "arpeggiator"
+                    ? "not written: Reason's arpeggiator (a Dual Arpeggio) is written only in front of an "
+                      "instrument device (this track has none)"
+                    : "not written: Reason's MIDI effects (players) are written only in front of an instrument "
+                      "device (this track has none)");
+        }
+    }
+
+    // A hardware instrument: a MIDI Out device plays the notes, and an audio track records what comes back.
+    int64_t hardware(Track& track, const ExternalInstrument& external, Nodes& list) {
+        const int64_t d = nextDevice_++;
+        loseArps(track);
+        NodePtr device = midiOutDevice(*library_.at(midiOutSeed), d, track.name, external);
+        kidsOf(devices_).push_back(device);
+        const int colour = trackIndex(track, *device);
+        setDevColor(*device, colour);
+        rackColumns_.push_back({d});
+        NodePtr notes = sequencerTrack(d, colour, false);
+        path(notes, {"LNCT", "LANF", "LCCT"})->kids = clipNodes(track, lost_, colour);
+        list.push_back(notes);
+        stilEntry(stilNote_);
+        ++counts_["tracks"];
+        ++counts_["midi_out"];
+        for (const MidiClipPtr& clip : track.midiClips) {
+            if (clip->muted) continue;
+            ++counts_["midi_clips"];
+            counts_["notes"] += std::ssize(clip->notes);
+        }
+        return external.audioInput != 0 ? 1 + externalReturn(track, external, list) : 1;
+    }
+
+    NodePtr midiOutDevice(const Node& seed, int64_t id, const std::string& name, const ExternalInstrument& external) {
+        NodePtr device = seed.copy();
+        setDesc(*device, id, name);
+        const NodePtr parm = device->child("PARM");
+        std::optional<Nodes> stream = parm ? parseNodes(parm->raw) : std::nullopt;
+        if (!stream) return device;
+        const auto port =
+            std::ranges::find_if(*stream, [](const NodePtr& n) { return n->isLeaf() && n->tag == "Port"; });
+        if (port == stream->end()) return device;
+        Bytes& raw = (*port)->raw;
+        const std::optional<uint32_t> nameLength = u32At(raw, 9);
+        const std::optional<uint32_t> blockLength = nameLength ? u32At(raw, 13 + int64_t{*nameLength}) : std::nullopt;
+        const int64_t blockAt = nameLength ? 17 + int64_t{*nameLength} : 0;
+        if (!blockLength || *blockLength < 32 || blockAt + *blockLength > std::ssize(raw)) return device;
+        const ByteView old(raw);
+        ByteWriter block(std::endian::little);
+        block.putBytes(old.subspan(blockAt, 24)).put<uint32_t>(static_cast<uint32_t>(external.logicUID));
+        block.putBytes(old.subspan(blockAt + 28, 4)).put<uint32_t>(static_cast<uint32_t>(external.midiPort.size() + 3));
+        block.putBytes(Bytes{0xEF, 0xBB, 0xBF}).putText(external.midiPort);
+        Bytes leafBytes(raw.begin(), raw.begin() + 9);
+        append(leafBytes, u32Bytes(std::ssize(external.midiPort)));
+        append(leafBytes, asBytes(external.midiPort));
+        append(leafBytes, u32Bytes(block.size()));
+        append(leafBytes, block.bytes());
+        leafBytes.insert(leafBytes.end(), raw.begin() + blockAt + *blockLength, raw.end());
+        raw = std::move(leafBytes);
+        const auto properties = std::ranges::find(*stream, std::string("DPro"), &Node::tag);
+        if (properties != stream->end() && (*properties)->kids) {
+            if (const NodePtr values = (*properties)->child("PrpV")) {
+                static const std::string key = std::string("\0\0\0\x0C", 4) + "Midi Channel\x01";
+                if (const auto at = findBytes(values->raw, key);
+                    at && *at + std::ssize(key) + 4 <= std::ssize(values->raw)) {
+                    storeBytes(values->raw, *at + std::ssize(key), u32Bytes(std::max(0, external.midiChannel - 1)));
+                }
+            }
+        }
+        parm->raw = serialize(*stream);
+        return device;
+    }
+
+    int64_t externalReturn(const Track& track, const ExternalInstrument& external, Nodes& list) {
+        auto input = std::make_shared<Track>(track.name + " (Audio In)", TrackKind::audio);
+        input->color = track.color;
+        Channel& strip = *input->channel;
+        strip.volume = track.channel->volume;
+        strip.pan = track.channel->pan;
+        strip.mute = track.channel->mute;
+        strip.solo = track.channel->solo;
+        strip.audioChannels = track.channel->audioChannels;
+        strip.sends = track.channel->sends;
+        strip.output = track.channel->output;
+        strip.automation = track.channel->automation;
+        for (const PluginPtr& plugin : track.channel->plugins) {
+            if (plugin->role == PluginRole::audioFX && !StockFX::isNoteFX(plugin->stock))
+                strip.plugins.push_back(plugin);
+        }
+        if (const FolderMix* mix = findValue(mixes_, track.serial())) mixes_[input->serial()] = *mix;
+        const int64_t d = nextDevice_;
+        const int64_t added = addAudio(*input, list);
+        const auto device = std::ranges::find_if(kidsOf(devices_), [&](const NodePtr& n) { return descID(*n) == d; });
+        const double gain = external.inputGain > 0 ? dbFromGain(external.inputGain) : -99;
+        const int64_t step = clampToInteger<int64_t>(roundHalfEven(gain / 0.2867), -64, 63);
+        if (device != kidsOf(devices_).end()) {
+            if (const NodePtr body = (*device)->child("BODY"); body && body->raw.size() >= 10) {
+                storeBytes(body->raw, 2, u32Bytes(external.audioStereo ? 1 : 0));
+                storeBytes(body->raw, 6, u32Bytes(std::max(0, external.audioInput - 1)));
+            }
+            if (const NodePtr parm = (*device)->child("PARM")) parm->raw = setParm(parm->raw, {{3, step & 0xFF}}, {});
+        }
+        inputTracks_.push_back(list.back());
+        const std::string inputs = external.audioStereo
+                                       ? fmt::format("inputs {} + {}", external.audioInput, external.audioInput + 1)
+                                       : fmt::format("input {}", external.audioInput);
+        std::vector<std::string> parts{"its sound comes back on audio track '" + input->name + "' (" + inputs +
+                                       ", monitoring on), with this track's fader, pan, sends and effects"};
+        const double written = static_cast<double>(step) * 0.2867;
+        if (std::abs(written - gain) > 0.2) {
+            parts.push_back(
+                fmt::format("its input volume {:+.1f} dB set to {:+.1f} dB (Reason's Input Gain holds -18.3 "
+                            "to +18.1 dB)",
+                            gain, written));
+        }
+        if (external.latencyMs != 0) {
+            parts.push_back(fmt::format("its hardware latency {:.1f} ms not carried over (Reason has no track delay)",
+                                        external.latencyMs));
+        }
+        Todo::add(song_, Todo{.track = track.name,
+                              .kind = "track",
+                              .what = "External Instrument",
+                              .problem = join(parts, "; "),
+                              .action = "Check that the hardware is connected to that input."});
+        return added;
+    }
+
     static NodePtr path(NodePtr node, std::initializer_list<std::string_view> tags) {
         for (const std::string_view tag : tags) node = need(node, tag, templateDamaged);
         return node;
@@ -1016,11 +1181,7 @@ private:
 
     // An audio track: its device is its own mixer channel, and its clips play recordings of streams in the file.
     int64_t addAudio(const Track& track, Nodes& list) {
-        for (const PluginPtr& plugin : track.channel->plugins) {
-            if (!StockFX::isNoteFX(plugin->stock)) continue;
-            lost_.push_back("MIDI effect " + plugin->name);
-            Todo::plugin(song_, track.name, *plugin, "not written: an audio track in Reason plays no notes");
-        }
+        loseArps(track);
         const int64_t d = nextDevice_++;
         NodePtr device = templateDevices_.at(audioDevice)->copy();
         setDesc(*device, d, track.name);
@@ -1236,6 +1397,7 @@ private:
     std::map<std::string, Stream> streams_;  // by file
     std::vector<std::string> vst3Notes_;
     std::vector<TodoPtr> vst3Todos_;
+    std::vector<NodePtr> inputTracks_;  // audio tracks that record a hardware input
     std::vector<std::pair<int64_t, Bytes>> audioStreams_;
     std::vector<NodePtr> channelCables_;
     std::map<int64_t, NodePtr> templateDevices_;
