@@ -37,7 +37,10 @@ std::span<const FormatRow> formatTable() {
             .format = DAWFormat::reason,
             .extensions = {"reason"},
             .read = [](const ReadRequest& request) { return ReasonReader::read(request.input, request.workDir); },
-            .write = [](const WriteRequest& request) { return ReasonWriter::write(request.song, request.output); },
+            .write =
+                [](const WriteRequest& request) {
+                    return ReasonWriter::write(request.song, request.output, request.workDir);
+                },
         },
         {
             .format = DAWFormat::renoise,

@@ -3,9 +3,11 @@
 #include "formats/reason/format/Container.h"
 #include "formats/reason/format/Leaves.h"
 #include "formats/reason/read/ReasonReader.h"
+#include "formats/reason/write/NNXTPatch.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "formats/reason/write/SongParts.h"
 #include "platform/FileSystem.h"
+#include "platform/Output.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
@@ -267,6 +269,51 @@ TEST(ReasonWriter, PlaysHardwareThroughMIDIOutAndRecordsItsReturn) {
     ASSERT_TRUE(back.external);
     EXPECT_EQ(back.external->midiPort, "Port 2");
     EXPECT_EQ(back.external->midiChannel, 5);
+}
+
+TEST(ReasonSXT, MatchesLevelsAndVelocities) {
+    const std::pair<double, int64_t> levels[] = {{0, 0}, {12, 842}, {-200, -1440}, {NAN, -1440}, {40, 846}};
+    for (auto [decibels, level] : levels) EXPECT_EQ(ReasonSXT::levelValue(decibels), level) << decibels;
+    Sampler linear("a.wav");
+    linear.velLinear = true;
+    EXPECT_EQ(ReasonSXT::velOffset(linear, {127, 127}).median, 0);
+    const ReasonSXT::VelocityMatch match = ReasonSXT::velOffset(linear, {100, 10, 127, 127});
+    ASSERT_THAT(match.offsets, SizeIs(3));
+    EXPECT_EQ(match.median, 0);  // the upper median, 127
+}
+
+TEST(ReasonWriter, PlaysSamplersAsAudioAndWritesTheirNNXTPatches) {
+    const Scratch scratch;
+    Project song;
+    auto track = std::make_shared<Track>("Piano", TrackKind::instrument);
+    auto piano = std::make_shared<Plugin>("Sampler");
+    piano->role = PluginRole::instrument;
+    piano->sampler = std::make_shared<Sampler>(writeSineWav(scratch / "samples/c4.wav", 0.5));
+    piano->sampler->tune = 0.6;
+    track->channel->plugins.push_back(piano);
+    auto clip = std::make_shared<MidiClip>(0, 4);
+    clip->notes.push_back({.time = 0, .duration = 1, .key = 60});
+    track->midiClips.push_back(clip);
+    song.tracks.push_back(track);
+    createFolders(scratch / "out");
+    const Counts counts = ReasonWriter::write(song, scratch / "out/Song.reason", scratch / "work");
+    EXPECT_EQ(counts.at("sampler_audio_tracks"), 1);
+    EXPECT_EQ(counts.at("nnxt"), 1);
+    EXPECT_TRUE(isRegularFile(scratch / "out/Song Samples/Piano/c4.wav"));
+    const Bytes patch = toBytes(readText(scratch / "out/Piano.sxt"));
+    const Chunks form = readChunks(patch);
+    ASSERT_THAT(form, SizeIs(1));
+    EXPECT_EQ(form[0].name, "PTCH");
+    EXPECT_THAT(lists(form[0].kids, "REFS"), SizeIs(1));
+    const ByteView body = firstLeaf(form[0].kids, "BODY");
+    EXPECT_EQ(body[14 + 7 + 5 + 4 + 8], 59);  // the root key, tuned 0.6 semitones up
+
+    const Project read = ReasonReader::read(scratch / "out/Song.reason", scratch / "work2");
+    ASSERT_THAT(read.tracks, SizeIs(4));  // the audio, the muted NN-XT and two returns
+    EXPECT_EQ(read.tracks[0]->kind, TrackKind::audio);
+    EXPECT_THAT(read.tracks[0]->audioClips, SizeIs(1));
+    EXPECT_EQ(read.tracks[1]->name, "Piano (NN-XT)");
+    EXPECT_TRUE(read.tracks[1]->channel->mute);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "base/Text.h"
 #include "devices/plugins/StateTransfer.h"
 #include "devices/plugins/Twins.h"
+#include "devices/sampler/SamplerAudio.h"
+#include "devices/sampler/SamplerPreset.h"
 #include "devices/stock/Schema.h"
 #include "devices/stock/notes/Arpeggiator.h"
 #include "devices/stock/notes/Pitch.h"
@@ -19,6 +21,7 @@
 #include "formats/reason/format/Leaves.h"
 #include "formats/reason/format/Seeds.h"
 #include "formats/reason/write/DeviceNodes.h"
+#include "formats/reason/write/NNXTPatch.h"
 #include "formats/reason/write/Recordings.h"
 #include "formats/reason/write/Seeds.h"
 #include "formats/reason/write/SongParts.h"
@@ -141,7 +144,8 @@ double songEnd(const Project& song) {
 // One song being written: the template being edited and what the track writers share.
 class Writer {
 public:
-    Writer(Project& song, Path output) : song_(song), output_(std::move(output)), seeds_(seedsFolder()) {}
+    Writer(Project& song, Path output, std::optional<Path> work)
+        : song_(song), output_(std::move(output)), work_(std::move(work)), seeds_(seedsFolder()) {}
 
     Counts write() {
         loadTemplate();
@@ -254,6 +258,13 @@ private:
             }
         }
         mixes_ = folderMix(song_);
+        songPath_ = Safety::resolve(output_);
+        if (!work_) return;
+        SamplerAudio::RoughNotes rough;
+        SamplerAudio::Rendered rendered = SamplerAudio::plan(song_, TempoMap(song_.tempo), *work_, &rough);
+        rendered_ = std::move(rendered.tracks);
+        rough_ = std::move(rough);
+        for (const std::string& failure : rendered.failures) song_.warnings.push_back(failure);
     }
 
     NodePtr templateDevice(int64_t id) const {
@@ -506,6 +517,9 @@ private:
         const auto found = std::ranges::find(track.channel->plugins, PluginRole::instrument, &Plugin::role);
         const PluginPtr instrument = found == track.channel->plugins.end() ? nullptr : *found;
         if (instrument && instrument->external) return hardware(track, *instrument->external, list);
+        if (instrument && instrument->sampler && rendered_.contains(track.serial())) {
+            if (const int64_t added = addSampler(track, *instrument, list)) return added;
+        }
         const int64_t d = nextDevice_;
         nextDevice_ += 2;
         NodePtr device = instrumentDevice(track, instrument, d);
@@ -924,7 +938,19 @@ private:
         return number;
     }
 
+    void samplerAudioWarning() {
+        if (samplerAudioNames_.empty()) return;
+        song_.warnings.push_back(fmt::format(
+            "sample instruments written as audio on {} tracks ({}): each plays one recording of its notes rendered "
+            "with "
+            "its samples (pitch, velocity, envelope, voices, fades); the notes are on muted tracks \"… (NN-XT)\" with "
+            "an empty NN-XT, and an NN-XT patch (.sxt) with the samples is written beside the song for each",
+            samplerAudioNames_.size(), join(samplerAudioNames_, ", ")));
+        counts_["sampler_audio_tracks"] = std::ssize(samplerAudioNames_);
+    }
+
     void writeRackAndSettings() {
+        samplerAudioWarning();
         writeRack();
         writePlan();
         rootFolder_->raw =
@@ -1036,8 +1062,140 @@ private:
         return !song_.tempo.empty() && song_.tempo.front().bpm > 0 ? song_.tempo.front().bpm : 120;
     }
 
+    static constexpr std::string_view renderedArp =
+        "not written: the audio track plays the notes as written, without the arpeggio (the sample instrument is "
+        "rendered without it), and Reason's arpeggiator (a Dual Arpeggio) is written only in front of an instrument "
+        "device (this track has none)";
+
+    // A sampler track plays as its rendering on an audio track; its notes go to a muted NN-XT, whose patch is written
+    // beside the song.
+    int64_t addSampler(const Track& track, const Plugin& instrument, Nodes& list) {
+        const TrackPtr rendering = rendered_.at(track.serial());
+        if (rendering->audioClips.empty()) return 0;
+        auto audio = std::make_shared<Track>(track.name, TrackKind::audio);
+        audio->color = track.color;
+        audio->comment = track.comment;
+        audio->audioClips = rendering->audioClips;
+        Channel& strip = *audio->channel;
+        const Channel& source = *rendering->channel;
+        strip.volume = source.volume;
+        strip.pan = source.pan;
+        strip.mute = source.mute;
+        strip.solo = source.solo;
+        strip.sends = source.sends;
+        strip.automation = source.automation;
+        strip.output = track.channel->output;
+        for (const PluginPtr& plugin : track.channel->plugins) {
+            if (plugin->role != PluginRole::instrument && !StockFX::isNoteFX(plugin->stock))
+                strip.plugins.push_back(plugin);
+        }
+        loseArps(track, renderedArp);
+        mixes_[audio->serial()] = mixOf(track);
+        const int64_t added = addAudio(*audio, list);
+
+        const std::string nnxtName = track.name + " (NN-XT)";
+        std::vector<int> velocities;
+        for (const MidiClipPtr& clip : track.midiClips) {
+            if (clip->muted) continue;
+            for (const Note& note : clip->notes) velocities.push_back(note.velocity);
+        }
+        const FolderMix mix = mixOf(track);
+        const double pan = std::clamp(track.channel->pan + instrument.sampler->pan, -1.0, 1.0);
+        const double carry =
+            nnxtTrack(track, nnxtName, instrument.sampler, velocities, track.channel->volume, pan, mix, list);
+        const ReasonSXT::Written patch =
+            ReasonSXT::instrument(instrument.sampler, track.name, songPath_, patchNames_, velocities, carry);
+        const auto todo = [&](const std::string& problem, const std::string& action) {
+            Todo::plugin(song_, track.name, instrument, problem)->action = action;
+        };
+        if (patch.zones == 0) {
+            todo("plays as audio on the track '" + track.name + "'; no NN-XT patch was written (" +
+                     join(patch.losses, ", ") + "); the notes are on the muted track '" + nnxtName + "'",
+                 "Load the samples into the NN-XT on that track by hand to edit it as an instrument.");
+        } else {
+            ++counts_["sxt"];
+            const std::string file = fileName(patch.patch);
+            todo("plays as audio: the audio track '" + track.name +
+                     "' plays its notes rendered with its samples; the "
+                     "notes are on the muted track '" +
+                     nnxtName + "', whose NN-XT is empty",
+                 "To edit it as an instrument, drag '" + file +
+                     "' (beside the song) onto the NN-XT on the muted track '" + nnxtName +
+                     "', unmute that track's mixer channel (its MUTE button in the Mixer or the Rack: the M on the "
+                     "sequencer track is a separate mute and is not lit) and mute the audio track '" +
+                     track.name + "' (its effects, sends and automation are on the audio track).");
+            if (!patch.losses.empty()) {
+                todo("not in '" + file + "': " + join(patch.losses, ", "),
+                     "Set these on the NN-XT by hand after loading the patch.");
+            }
+        }
+        if (const auto* notes = findValue(rough_, track.serial()); notes && !notes->empty()) {
+            todo("the audio is an approximation, not rendered: " +
+                     join(std::vector<std::string>(notes->begin(), notes->end()), ", "),
+                 "Compare it with the source song.");
+        }
+        samplerAudioNames_.push_back(track.name);
+        return added + 1;
+    }
+
+    // A muted NN-XT that holds the notes; the level its patch gives up to the mixer channel, in dB.
+    double nnxtTrack(const Track& track, const std::string& name, const SamplerPtr& sampler,
+                     const std::vector<int>& velocities, double volume, double pan, FolderMix mix, Nodes& list) {
+        const int64_t id = nextDevice_;
+        nextDevice_ += 2;
+        NodePtr device = seeds_.nnxtSeed()->copy();
+        setDesc(*device, id, name);
+        NodePtr channel = templateDevices_.at(mixChannel)->copy();
+        setDesc(*channel, id + 1);
+        Track working(name, TrackKind::instrument);
+        working.color = track.color;
+        working.channel->volume = volume;
+        working.channel->pan = pan;
+        working.channel->mute = true;
+        working.midiClips = track.midiClips;
+        const double headroom = volume * mix.gain > 0 ? dbFromGain(2.5287844964389956 / (volume * mix.gain)) : 0;
+        const double offset = ReasonSXT::velOffset(*sampler, velocities).median;
+        double loudest = 0;
+        for (const SamplerPtr& zone : SamplerPreset::zoneList(sampler)) {
+            if (std::isfinite(zone->volume)) loudest = std::max(loudest, offset + 8.95 + zone->volume - 12);
+        }
+        const double carry = std::max(0.0, std::min(headroom, loudest));
+        working.channel->volume *= gainFromDB(carry);
+        setMix(*channel, working, {}, mix);
+        const int colour = trackIndex(working, *device);
+        setDevColor(*device, colour);
+        setDevColor(*channel, colour);
+        kidsOf(devices_).push_back(device);
+        kidsOf(devices_).push_back(channel);
+        rackColumns_.push_back({id, id + 1});
+        channelPlan_.push_back(id + 1);
+        NodePtr plan = planPrototype_->copy();
+        if (plan->raw.size() >= 9) storeBytes(plan->raw, 5, u32Bytes(id + 1));
+        kidsOf(plans_).push_back(plan);
+        for (const NodePtr& prototype : channelCables_) {
+            NodePtr copy = prototype->copy();
+            if (copy->raw.size() >= 18) {
+                storeBytes(copy->raw, 6, u32Bytes(id + 1));
+                storeBytes(copy->raw, 14, u32Bytes(id));
+            }
+            kidsOf(cables_).push_back(copy);
+        }
+        NodePtr notes = sequencerTrack(id, colour, false);
+        path(notes, {"LNCT", "LANF", "LCCT"})->kids = clipNodes(working, lost_, colour);
+        list.push_back(notes);
+        stilEntry(stilNote_);
+        ++counts_["tracks"];
+        ++counts_["nnxt"];
+        for (const MidiClipPtr& clip : working.midiClips) {
+            if (clip->muted) continue;
+            ++counts_["midi_clips"];
+            counts_["notes"] += std::ssize(clip->notes);
+        }
+        return carry;
+    }
+
     // Note effects of a track that gets no instrument device.
-    void loseArps(const Track& track) {
+    void loseArps(const Track& track, std::string_view arpText = {}) {
         for (const PluginPtr& plugin : track.channel->plugins) {
             if (!StockFX::isNoteFX(plugin->stock)) continue;
             if (baked_.contains(plugin->serial())) {
@@ -1047,13 +1205,20 @@ private:
                 continue;
             }
             lost_.push_back("MIDI effect " + plugin->name);
-            Todo::plugin(
-                song_, track.name, *plugin,
-                plugin->stock->kind == "arpeggiator"
-                    ? "not written: Reason's arpeggiator (a Dual Arpeggio) is written only in front of an "
-                      "instrument device (this track has none)"
-                    : "not written: Reason's MIDI effects (players) are written only in front of an instrument "
-                      "device (this track has none)");
+            const bool rendered = arpText == renderedArp;
+            std::string problem;
+            if (plugin->stock->kind == "arpeggiator") {
+                problem = arpText.empty() ? "not written: Reason's arpeggiator (a Dual Arpeggio) is written only in "
+                                            "front of an instrument device (this track has none)"
+                                          : std::string(arpText);
+            } else {
+                problem = rendered ? "not written: the audio track plays the notes as written, without this MIDI "
+                                     "effect (the sample instrument is rendered without it), and Reason's MIDI effects "
+                                     "(players) are written only in front of an instrument device (this track has none)"
+                                   : "not written: Reason's MIDI effects (players) are written only in front of an "
+                                     "instrument device (this track has none)";
+            }
+            Todo::plugin(song_, track.name, *plugin, problem);
         }
     }
 
@@ -1384,7 +1549,13 @@ private:
 
     Project& song_;
     Path output_;
+    std::optional<Path> work_;
     SeedFolder seeds_;
+    Path songPath_;
+    std::map<Serial, TrackPtr> rendered_;  // the audio track that plays each sampler track's rendering
+    SamplerAudio::RoughNotes rough_;
+    std::set<std::string> patchNames_;
+    std::vector<std::string> samplerAudioNames_;
     Counts counts_;
     std::vector<std::string> lost_;
 
@@ -1427,9 +1598,9 @@ Path seedsFolder() {
     return folder;
 }
 
-Counts write(Project& song, const Path& output) {
+Counts write(Project& song, const Path& output, const std::optional<Path>& workDir) {
     const Colours::Scope scope(song);
-    return Writer(song, output).write();
+    return Writer(song, output, workDir).write();
 }
 
 }  // namespace trell::ReasonWriter

@@ -9,7 +9,8 @@ namespace trell::ReasonWriter {
 // The seed folder: the kit's resources, where the build generates stand-in seeds.
 Path seedsFolder();
 
-// Returns what was written. Losses go to the song's warnings, not-carried items and to-do list.
-Counts write(Project& song, const Path& output);
+// Returns what was written. Losses go to the song's warnings, not-carried items and to-do list. With a work folder,
+// sample instruments play as rendered audio, and NN-XT patches of them are written beside the song.
+Counts write(Project& song, const Path& output, const std::optional<Path>& workDir = std::nullopt);
 
 }  // namespace trell::ReasonWriter
