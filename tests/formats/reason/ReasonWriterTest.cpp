@@ -316,5 +316,30 @@ TEST(ReasonWriter, PlaysSamplersAsAudioAndWritesTheirNNXTPatches) {
     EXPECT_TRUE(read.tracks[1]->channel->mute);
 }
 
+TEST(ReasonWriter, WritesADrumKitAsOnePatch) {
+    const Scratch scratch;
+    Project song;
+    auto kit = std::make_shared<Track>("Drums", TrackKind::group);
+    for (const auto& [name, key] : std::vector<std::pair<std::string, int>>{{"Kick", 36}, {"Snare", 38}}) {
+        auto pad = std::make_shared<Track>(name, TrackKind::instrument);
+        pad->drumPad = DrumPad{.note = key};
+        auto sampler = std::make_shared<Plugin>("Sampler");
+        sampler->role = PluginRole::instrument;
+        sampler->sampler = std::make_shared<Sampler>(writeSineWav(scratch / ("samples/" + name + ".wav"), 0.2));
+        pad->channel->plugins.push_back(sampler);
+        kit->children.push_back(pad);
+    }
+    auto clip = std::make_shared<MidiClip>(0, 4);
+    clip->notes = {{.time = 0, .duration = 0.5, .key = 36}, {.time = 1, .duration = 0.5, .key = 38}};
+    kit->midiClips.push_back(clip);
+    song.tracks.push_back(kit);
+    createFolders(scratch / "out");
+    const Counts counts = ReasonWriter::write(song, scratch / "out/Kit.reason", scratch / "work");
+    EXPECT_EQ(counts.at("drum_kits"), 1);
+    EXPECT_EQ(counts.at("sxt"), 1);
+    EXPECT_TRUE(isRegularFile(scratch / "out/Drums.sxt"));
+    EXPECT_THAT(song.todo, Contains(testing::Pointee(testing::Field(&Todo::what, "drum kit"))));
+}
+
 }  // namespace
 }  // namespace trell::Reason

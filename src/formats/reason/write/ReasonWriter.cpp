@@ -10,6 +10,7 @@
 #include "base/Text.h"
 #include "devices/plugins/StateTransfer.h"
 #include "devices/plugins/Twins.h"
+#include "devices/sampler/DrumPads.h"
 #include "devices/sampler/SamplerAudio.h"
 #include "devices/sampler/SamplerPreset.h"
 #include "devices/stock/Schema.h"
@@ -488,12 +489,16 @@ private:
 
     void stilEntry(const NodePtr& prototype) { kidsOf(stil_).push_back(prototype->copy()); }
 
-    int64_t addTrack(Track& track, Nodes& list) {
+    int64_t addTrack(Track& track, Nodes& list, const std::optional<std::string>& kit = std::nullopt) {
         if (track.kind == TrackKind::group || !track.children.empty()) {
             if (track.kind == TrackKind::group) foldGroup(track);
+            const std::vector<TrackPtr> pads = kitPads(track);
             Nodes children;
             int64_t added = 0;
-            for (const TrackPtr& child : track.children) added += addTrack(*child, children);
+            for (const TrackPtr& child : track.children) {
+                added += addTrack(*child, children, contains(pads, child) ? std::optional(track.name) : std::nullopt);
+            }
+            if (!pads.empty()) added += addKit(track, pads, children);
             if (track.kind == TrackKind::group) {
                 if (children.empty()) return added;
                 const int64_t inside = std::ssize(children);
@@ -506,19 +511,118 @@ private:
                 return added + 1;
             }
             append(list, children);
-            return added + leafTrack(track, list);
+            if (!pads.empty()) return added;
+            return added + leafTrack(track, list, kit);
         }
-        return leafTrack(track, list);
+        return leafTrack(track, list, kit);
     }
 
-    int64_t leafTrack(Track& track, Nodes& list) {
+    static const Plugin* samplerOf(const Track& track) {
+        for (const PluginPtr& plugin : track.channel->plugins) {
+            if (plugin->role == PluginRole::instrument && plugin->sampler) return plugin.get();
+        }
+        return nullptr;
+    }
+
+    // The pads of a drum kit that its one NN-XT patch holds.
+    static std::vector<TrackPtr> kitPads(const Track& group) {
+        std::vector<TrackPtr> pads;
+        if (!DrumPads::isKitGroup(group)) return pads;
+        for (const TrackPtr& child : group.children) {
+            if (child->drumPad && child->children.empty() && samplerOf(*child)) pads.push_back(child);
+        }
+        return pads;
+    }
+
+    // The kit's notes on a muted NN-XT, and one patch of all its pads.
+    int64_t addKit(const Track& group, const std::vector<TrackPtr>& pads, Nodes& children) {
+        DrumPads::Kit kit = DrumPads::kitSampler(group, pads);
+        if (!kit.sampler) return 0;
+        const std::string kitName = group.name + " (NN-XT)";
+        Track kitTrack(group.name, TrackKind::instrument);
+        kitTrack.color = group.color;
+        DrumPads::KitClips clips = DrumPads::kitClips(group, pads);
+        kitTrack.midiClips = std::move(clips.clips);
+        std::vector<std::string> notes = std::move(kit.notes);
+        if (clips.leftOut > 0) {
+            notes.push_back(fmt::format("{} note(s) on the pads' own tracks on keys other than the pad's (not on the "
+                                        "kit's note track)",
+                                        clips.leftOut));
+        }
+        std::vector<int> velocities;
+        for (const MidiClipPtr& clip : kitTrack.midiClips) {
+            if (clip->muted) continue;
+            for (const Note& note : clip->notes) velocities.push_back(note.velocity);
+        }
+        const double carry =
+            nnxtTrack(kitTrack, kitName, kit.sampler, velocities, 1.0, 0, mixOf(*pads.front()), children);
+        const ReasonSXT::Written patch =
+            ReasonSXT::instrument(kit.sampler, group.name, songPath_, patchNames_, velocities, carry);
+        std::vector<std::string> kitNotes = patch.losses;
+        append(kitNotes, notes);
+        std::vector<std::string> played;
+        for (const TrackPtr& pad : pads) {
+            if (rendered_.contains(pad->serial())) played.push_back("'" + pad->name + "'");
+        }
+        const auto todo = [&](std::string problem, std::string action) {
+            Todo::add(song_, Todo{.track = group.name,
+                                  .kind = "track",
+                                  .what = "drum kit",
+                                  .problem = std::move(problem),
+                                  .action = std::move(action)});
+        };
+        if (patch.zones < 1) {
+            todo("plays as audio; no NN-XT patch was written (" + join(kitNotes, ", ") +
+                     "); the kit's notes are on the muted track '" + kitName + "'",
+                 "Load the samples into the NN-XT on that track by hand to play the kit.");
+            return 1;
+        }
+        ++counts_["sxt"];
+        ++counts_["drum_kits"];
+        const std::string file = fileName(patch.patch);
+        todo("plays as audio: each pad (" + join(played, ", ") +
+                 ") is an audio track playing its hits rendered with its samples; the kit's notes are on the muted "
+                 "track '" +
+                 kitName + "', whose NN-XT is empty",
+             "To play the kit as an instrument, drag '" + file +
+                 "' (beside the song) onto the NN-XT on the muted track '" + kitName +
+                 "' (every pad on its own key), unmute that track's mixer channel (its MUTE button in the Mixer or the "
+                 "Rack) and mute the pads' audio tracks (the pads' effects, sends and automation are on their audio "
+                 "tracks).");
+        if (!kitNotes.empty()) {
+            todo("not in '" + file + "': " + join(kitNotes, ", "),
+                 "Set these on the NN-XT by hand after loading the patch.");
+        }
+        return 1;
+    }
+
+    void padTodo(const Track& pad, const Plugin& sampler, const std::string& kit, bool audio) {
+        const std::string base =
+            audio ? "plays as audio: the audio track '" + pad.name + "' plays its hits rendered with its samples"
+                  : "not written as a track: it has no hits in the song";
+        if (pad.channel->mute) {
+            Todo::plugin(song_, pad.name, sampler,
+                         base + "; muted in the song, so left out of the drum kit '" + kit + ".sxt'");
+            return;
+        }
+        const TodoPtr entry = Todo::plugin(song_, pad.name, sampler,
+                                           fmt::format("{}; its samples are in the drum kit '{}.sxt' on key {}", base,
+                                                       kit, pad.drumPad ? pad.drumPad->note : 0));
+        entry->action = "See the to-do of '" + kit + "' to play the kit as an instrument.";
+    }
+
+    int64_t leafTrack(Track& track, Nodes& list, const std::optional<std::string>& kit) {
         if (track.kind == TrackKind::returnTrack) return 0;
         if (track.kind == TrackKind::audio && track.midiClips.empty()) return addAudio(track, list);
         const auto found = std::ranges::find(track.channel->plugins, PluginRole::instrument, &Plugin::role);
         const PluginPtr instrument = found == track.channel->plugins.end() ? nullptr : *found;
         if (instrument && instrument->external) return hardware(track, *instrument->external, list);
+        if (kit && !rendered_.contains(track.serial())) {
+            if (instrument) padTodo(track, *instrument, *kit, false);
+            return 0;
+        }
         if (instrument && instrument->sampler && rendered_.contains(track.serial())) {
-            if (const int64_t added = addSampler(track, *instrument, list)) return added;
+            if (const int64_t added = addSampler(track, *instrument, list, kit)) return added;
         }
         const int64_t d = nextDevice_;
         nextDevice_ += 2;
@@ -1069,7 +1173,8 @@ private:
 
     // A sampler track plays as its rendering on an audio track; its notes go to a muted NN-XT, whose patch is written
     // beside the song.
-    int64_t addSampler(const Track& track, const Plugin& instrument, Nodes& list) {
+    int64_t addSampler(const Track& track, const Plugin& instrument, Nodes& list,
+                       const std::optional<std::string>& kit) {
         const TrackPtr rendering = rendered_.at(track.serial());
         if (rendering->audioClips.empty()) return 0;
         auto audio = std::make_shared<Track>(track.name, TrackKind::audio);
@@ -1092,7 +1197,26 @@ private:
         loseArps(track, renderedArp);
         mixes_[audio->serial()] = mixOf(track);
         const int64_t added = addAudio(*audio, list);
+        const auto todo = [&](const std::string& problem, const std::string& action) {
+            Todo::plugin(song_, track.name, instrument, problem)->action = action;
+        };
+        const bool nnxt = !kit;
+        if (kit) {
+            padTodo(track, instrument, *kit, true);
+        } else {
+            nnxtPath(track, instrument, list, todo);
+        }
+        if (const auto* notes = findValue(rough_, track.serial()); notes && !notes->empty()) {
+            todo("the audio is an approximation, not rendered: " +
+                     join(std::vector<std::string>(notes->begin(), notes->end()), ", "),
+                 "Compare it with the source song.");
+        }
+        samplerAudioNames_.push_back(track.name);
+        return added + (nnxt ? 1 : 0);
+    }
 
+    template <class AddTodo>
+    void nnxtPath(const Track& track, const Plugin& instrument, Nodes& list, const AddTodo& todo) {
         const std::string nnxtName = track.name + " (NN-XT)";
         std::vector<int> velocities;
         for (const MidiClipPtr& clip : track.midiClips) {
@@ -1105,9 +1229,6 @@ private:
             nnxtTrack(track, nnxtName, instrument.sampler, velocities, track.channel->volume, pan, mix, list);
         const ReasonSXT::Written patch =
             ReasonSXT::instrument(instrument.sampler, track.name, songPath_, patchNames_, velocities, carry);
-        const auto todo = [&](const std::string& problem, const std::string& action) {
-            Todo::plugin(song_, track.name, instrument, problem)->action = action;
-        };
         if (patch.zones == 0) {
             todo("plays as audio on the track '" + track.name + "'; no NN-XT patch was written (" +
                      join(patch.losses, ", ") + "); the notes are on the muted track '" + nnxtName + "'",
@@ -1129,13 +1250,6 @@ private:
                      "Set these on the NN-XT by hand after loading the patch.");
             }
         }
-        if (const auto* notes = findValue(rough_, track.serial()); notes && !notes->empty()) {
-            todo("the audio is an approximation, not rendered: " +
-                     join(std::vector<std::string>(notes->begin(), notes->end()), ", "),
-                 "Compare it with the source song.");
-        }
-        samplerAudioNames_.push_back(track.name);
-        return added + 1;
     }
 
     // A muted NN-XT that holds the notes; the level its patch gives up to the mixer channel, in dB.
