@@ -3,6 +3,7 @@
 #include "formats/reason/ReasonFixtures.h"
 #include "formats/reason/read/ReasonReader.h"
 #include "formats/reason/read/Song.h"
+#include "support/RexFiles.h"
 #include "support/Testing.h"
 
 namespace trell::Reason {
@@ -151,6 +152,47 @@ TEST(ReasonReader, WritesRecordingsAsFloatWAV) {
     ASSERT_EQ(wav.size(), 58U + 8);
     EXPECT_EQ(asText(ByteView(wav).subspan(50, 4)), "data");
     EXPECT_EQ(wav[54], 8);
+}
+
+TEST(ReasonReader, LeavesBlocksOut) {
+    const Scratch scratch;
+    const auto clips = [](uint8_t block, uint8_t key) {
+        return group("LCFM", {leaf("LCAI", {block}), group("SNCT", {clip(0, 15'360, 0, {{0, key, 100, 10}})})});
+    };
+    const NodePtr laneNode = group("LANF", {leaf("LASC", Bytes(11, 0)), group("LCCT", {clips(0, 60), clips(1, 72)})});
+    ByteWriter head = be();
+    head.putZeros(9).put<uint32_t>(5);
+    const Nodes tree{rack({device(5, "Bass", "Subtractor")}),
+                     sequencer({group("TRFM", {leaf("TRDC", head.take()), group("LNCT", {laneNode})})})};
+    const Project song = readSong(scratch, songFile(tree));
+    const auto& notes = song.tracks.at(0)->midiClips.at(0)->notes;
+    ASSERT_THAT(notes, SizeIs(1));
+    EXPECT_EQ(notes[0].key, 60);
+    EXPECT_THAT(song.lost, Contains("Blocks (clip groups other than the song) are not read"));
+}
+
+TEST(ReasonReader, FindsTheLoopsOfDrOctoRexPlayers) {
+    const Scratch scratch;
+    ByteWriter patch(std::endian::big);
+    RexFiles::putSlot(patch, 0, 12);
+    RexFiles::putRef(patch, "/nowhere/Loops");
+    const auto player = [&](uint32_t id, const char* name) {
+        return device(id, name, "Dr.REX Loop Player", {group("PTCH", {leaf("BODY", patch.bytes())})});
+    };
+    const Nodes tree{rack({player(5, "Groove"), player(6, "Idle")}),
+                     sequencer({track(5, {lane(0, {clip(0, 15'360, 0, {{0, 36, 100, 10}})})})})};
+    const Project song = readSong(scratch, songFile(tree));
+    const Plugin& played = *song.tracks.at(0)->channel->plugins.at(0);
+    EXPECT_EQ(played.name, "Dr. Octo Rex");
+    ASSERT_TRUE(played.rex);
+    EXPECT_EQ(played.rex->slices, 12);
+    EXPECT_THAT(song.warnings,
+                Contains(HasSubstr("the Dr. Octo Rex loop (the loop, folder /nowhere/Loops) was not found")));
+    ASSERT_THAT(song.todo, SizeIs(1));
+    EXPECT_EQ(song.todo[0]->track, "Idle");
+    EXPECT_EQ(song.todo[0]->problem,
+              "not converted: its sequencer track has no notes (loop: the loop (12 slices, folder /nowhere/Loops)); "
+              "whether it plays its loop by itself (its Run button) is not read");
 }
 
 }  // namespace
