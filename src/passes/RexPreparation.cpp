@@ -78,7 +78,8 @@ private:
     }
 
     void loopPlayer(Track& track, const PluginPtr& plugin) {
-        const RexLoop& loop = *plugin->rex;
+        RexLoop loop = *plugin->rex;
+        if (loop.file && !isRegularFile(*loop.file)) loop.file.reset();  // only regular files are opened
         const std::string what = "REX2 loop " + loop.name;
         const std::string where = loop.whereText.empty() ? "" : " (" + loop.whereText + ")";
         if (!loop.file) {
@@ -199,7 +200,7 @@ private:
         for (const auto& [path, members] : groups) {
             const Path source(path);
             const std::optional<Path> copied =
-                pathExists(source) && !isFolder(source) ? std::optional(copy(source, track.name)) : std::nullopt;
+                isRegularFile(source) ? std::optional(copy(source, track.name)) : std::nullopt;
             std::set<int64_t> bars;
             for (const Entry& entry : members) {
                 if (entry.tag >= 0)
