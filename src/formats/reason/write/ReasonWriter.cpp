@@ -642,17 +642,8 @@ private:
         column.push_back(d + 1);
         rackColumns_.push_back(std::move(column));
         channelPlan_.push_back(d + 1);
-        NodePtr plan = planPrototype_->copy();
-        if (plan->raw.size() >= 9) storeBytes(plan->raw, 5, u32Bytes(d + 1));
-        kidsOf(plans_).push_back(plan);
-        for (const NodePtr& prototype : channelCables_) {
-            NodePtr copy = prototype->copy();
-            if (copy->raw.size() >= 18) {
-                storeBytes(copy->raw, 6, u32Bytes(d + 1));
-                storeBytes(copy->raw, 14, u32Bytes(d));
-            }
-            kidsOf(cables_).push_back(copy);
-        }
+        addPlanEntry(d + 1);
+        cableChannel(d + 1, d);
         NodePtr notes = sequencerTrack(d, colour, false);
         const NodePtr clips =
             need(need(need(notes, "LNCT", templateDamaged), "LANF", templateDamaged), "LCCT", templateDamaged);
@@ -670,11 +661,7 @@ private:
             ++written;
         }
         ++counts_["tracks"];
-        for (const MidiClipPtr& clip : track.midiClips) {
-            if (clip->muted) continue;
-            ++counts_["midi_clips"];
-            counts_["notes"] += std::ssize(clip->notes);
-        }
+        countClips(track);
         if (!track.audioClips.empty()) lost_.push_back("audio clips on '" + track.name + "'");
         return written;
     }
@@ -1182,18 +1169,9 @@ private:
         audio->comment = track.comment;
         audio->audioClips = rendering->audioClips;
         Channel& strip = *audio->channel;
-        const Channel& source = *rendering->channel;
-        strip.volume = source.volume;
-        strip.pan = source.pan;
-        strip.mute = source.mute;
-        strip.solo = source.solo;
-        strip.sends = source.sends;
-        strip.automation = source.automation;
+        copyMix(strip, *rendering->channel);
         strip.output = track.channel->output;
-        for (const PluginPtr& plugin : track.channel->plugins) {
-            if (plugin->role != PluginRole::instrument && !StockFX::isNoteFX(plugin->stock))
-                strip.plugins.push_back(plugin);
-        }
+        takeEffects(strip, *track.channel, false);
         loseArps(track, renderedArp);
         mixes_[audio->serial()] = mixOf(track);
         const int64_t added = addAudio(*audio, list);
@@ -1283,28 +1261,15 @@ private:
         kidsOf(devices_).push_back(channel);
         rackColumns_.push_back({id, id + 1});
         channelPlan_.push_back(id + 1);
-        NodePtr plan = planPrototype_->copy();
-        if (plan->raw.size() >= 9) storeBytes(plan->raw, 5, u32Bytes(id + 1));
-        kidsOf(plans_).push_back(plan);
-        for (const NodePtr& prototype : channelCables_) {
-            NodePtr copy = prototype->copy();
-            if (copy->raw.size() >= 18) {
-                storeBytes(copy->raw, 6, u32Bytes(id + 1));
-                storeBytes(copy->raw, 14, u32Bytes(id));
-            }
-            kidsOf(cables_).push_back(copy);
-        }
+        addPlanEntry(id + 1);
+        cableChannel(id + 1, id);
         NodePtr notes = sequencerTrack(id, colour, false);
         path(notes, {"LNCT", "LANF", "LCCT"})->kids = clipNodes(working, lost_, colour);
         list.push_back(notes);
         stilEntry(stilNote_);
         ++counts_["tracks"];
         ++counts_["nnxt"];
-        for (const MidiClipPtr& clip : working.midiClips) {
-            if (clip->muted) continue;
-            ++counts_["midi_clips"];
-            counts_["notes"] += std::ssize(clip->notes);
-        }
+        countClips(working);
         return carry;
     }
 
@@ -1351,11 +1316,7 @@ private:
         stilEntry(stilNote_);
         ++counts_["tracks"];
         ++counts_["midi_out"];
-        for (const MidiClipPtr& clip : track.midiClips) {
-            if (clip->muted) continue;
-            ++counts_["midi_clips"];
-            counts_["notes"] += std::ssize(clip->notes);
-        }
+        countClips(track);
         return external.audioInput != 0 ? 1 + externalReturn(track, external, list) : 1;
     }
 
@@ -1403,18 +1364,10 @@ private:
         auto input = std::make_shared<Track>(track.name + " (Audio In)", TrackKind::audio);
         input->color = track.color;
         Channel& strip = *input->channel;
-        strip.volume = track.channel->volume;
-        strip.pan = track.channel->pan;
-        strip.mute = track.channel->mute;
-        strip.solo = track.channel->solo;
+        copyMix(strip, *track.channel);
         strip.audioChannels = track.channel->audioChannels;
-        strip.sends = track.channel->sends;
         strip.output = track.channel->output;
-        strip.automation = track.channel->automation;
-        for (const PluginPtr& plugin : track.channel->plugins) {
-            if (plugin->role == PluginRole::audioFX && !StockFX::isNoteFX(plugin->stock))
-                strip.plugins.push_back(plugin);
-        }
+        takeEffects(strip, *track.channel, true);
         if (const FolderMix* mix = findValue(mixes_, track.serial())) mixes_[input->serial()] = *mix;
         const int64_t d = nextDevice_;
         const int64_t added = addAudio(*input, list);
@@ -1453,6 +1406,50 @@ private:
         return added;
     }
 
+    void addPlanEntry(int64_t channel) {
+        NodePtr plan = planPrototype_->copy();
+        if (plan->raw.size() >= 9) storeBytes(plan->raw, 5, u32Bytes(channel));
+        kidsOf(plans_).push_back(plan);
+    }
+
+    // The template's cables from an instrument into its mixer channel, for another pair.
+    void cableChannel(int64_t channel, int64_t instrument) {
+        for (const NodePtr& prototype : channelCables_) {
+            NodePtr copy = prototype->copy();
+            if (copy->raw.size() >= 18) {
+                storeBytes(copy->raw, 6, u32Bytes(channel));
+                storeBytes(copy->raw, 14, u32Bytes(instrument));
+            }
+            kidsOf(cables_).push_back(copy);
+        }
+    }
+
+    void countClips(const Track& track) {
+        for (const MidiClipPtr& clip : track.midiClips) {
+            if (clip->muted) continue;
+            ++counts_["midi_clips"];
+            counts_["notes"] += std::ssize(clip->notes);
+        }
+    }
+
+    static void copyMix(Channel& to, const Channel& from) {
+        to.volume = from.volume;
+        to.pan = from.pan;
+        to.mute = from.mute;
+        to.solo = from.solo;
+        to.sends = from.sends;
+        to.automation = from.automation;
+    }
+
+    // The effects, without instruments and the note effects that players stand for. With `audioOnly`, MIDI effects
+    // stay behind too.
+    static void takeEffects(Channel& to, const Channel& from, bool audioOnly) {
+        for (const PluginPtr& plugin : from.plugins) {
+            const bool kept = audioOnly ? plugin->role == PluginRole::audioFX : plugin->role != PluginRole::instrument;
+            if (kept && !StockFX::isNoteFX(plugin->stock)) to.plugins.push_back(plugin);
+        }
+    }
+
     static NodePtr path(NodePtr node, std::initializer_list<std::string_view> tags) {
         for (const std::string_view tag : tags) node = need(node, tag, templateDamaged);
         return node;
@@ -1472,9 +1469,7 @@ private:
         addInserts(track, d, device, std::nullopt);
         rackColumns_.push_back({d});
         channelPlan_.push_back(d);
-        NodePtr plan = planPrototype_->copy();
-        if (plan->raw.size() >= 9) storeBytes(plan->raw, 5, u32Bytes(d));
-        kidsOf(plans_).push_back(plan);
+        addPlanEntry(d);
 
         NodePtr sequencer = audioTrack_->copy();
         const NodePtr head = need(sequencer, "TRDC", templateDamaged);
