@@ -104,6 +104,14 @@ Bytes setParm(ByteView parm, const ReasonFX::ParmTable& small, const ReasonFX::P
     return out;
 }
 
+bool parmHolds(ByteView parm, const ReasonFX::ParmTable& small, const ReasonFX::ParmTable& big) {
+    const ReasonFX::ParmTables held = ReasonFX::parmTables(parm);
+    const auto holds = [](const ReasonFX::ParmTable& have, const ReasonFX::ParmTable& wanted) {
+        return std::ranges::all_of(wanted, [&](const auto& entry) { return have.contains(entry.first); });
+    };
+    return holds(held.small, small) && holds(held.big, big);
+}
+
 bool setBypass(Node& device) {
     const NodePtr parm = device.child("PARM");
     if (parm && parm->raw.size() > 3 && asText(parm->raw).starts_with("VRTG")) {

@@ -18,6 +18,8 @@ Bytes kindOf(const Node& device);
 void initPatch(Node& device);
 // Replaces the values of ids the leaf holds; adds none.
 Bytes setParm(ByteView parm, const ReasonFX::ParmTable& small, const ReasonFX::ParmTable& big);
+// Whether the leaf holds every id of the tables.
+bool parmHolds(ByteView parm, const ReasonFX::ParmTable& small, const ReasonFX::ParmTable& big);
 // Whether the device could be switched to bypass.
 bool setBypass(Node& device);
 void wwwiSet(Node& wwwi, std::string_view key, std::string_view value);

@@ -999,10 +999,11 @@ private:
                 throw damaged();  // the seed lacks a setting: it would silently keep its own value
             }
         } else if (const auto* parm = std::get_if<ReasonFX::ParmValues>(&choice.values)) {
-            if (!patchParm) throw damaged();
+            // A value the seed does not hold would be dropped, and the device would keep the seed's.
+            if (!patchParm || !parmHolds(patchParm->raw, parm->patchSmall, parm->patchBig)) throw damaged();
             patchParm->raw = setParm(patchParm->raw, parm->patchSmall, parm->patchBig);
             if (!parm->deviceSmall.empty()) {
-                if (!ownParm) throw damaged();
+                if (!ownParm || !parmHolds(ownParm->raw, parm->deviceSmall, {})) throw damaged();
                 ownParm->raw = setParm(ownParm->raw, parm->deviceSmall, {});
             }
         } else {
