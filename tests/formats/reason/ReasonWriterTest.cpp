@@ -14,6 +14,13 @@
 namespace trell::Reason {
 namespace {
 
+// A bar with one note.
+MidiClipPtr noteClip(int key) {
+    auto clip = std::make_shared<MidiClip>(0, 4);
+    clip->notes.push_back({.time = 0, .duration = 1, .key = key});
+    return clip;
+}
+
 // The song chunks of a written file.
 Chunks songTree(const Bytes& body) { return firstGroup(readChunks(body, *findBytes(body, "CAT ")), "RS10")->kids; }
 
@@ -96,9 +103,7 @@ TEST(ReasonWriter, WritesEveryEffectDeviceAndReadsItBack) {
     const Scratch scratch;
     Project song;
     auto track = std::make_shared<Track>("Lead", TrackKind::instrument);
-    auto clip = std::make_shared<MidiClip>(0, 4);
-    clip->notes.push_back({.time = 0, .duration = 1, .key = 60});
-    track->midiClips.push_back(clip);
+    track->midiClips.push_back(noteClip(60));
     for (const bool enabled : {true, false}) {
         for (const EffectCase& c : cases) {
             auto plugin = std::make_shared<Plugin>(c.readSource);
@@ -224,9 +229,7 @@ TEST(ReasonWriter, WritesRacksAsCombinatorsAndVST3PluginsAsTheirHosts) {
         rack->chains.push_back({effect});
     }
     track->channel->plugins.push_back(rack);
-    auto clip = std::make_shared<MidiClip>(0, 4);
-    clip->notes.push_back({.time = 0, .duration = 1, .key = 60});
-    track->midiClips.push_back(clip);
+    track->midiClips.push_back(noteClip(60));
     song.tracks.push_back(track);
     const Counts counts = ReasonWriter::write(song, scratch / "Rack.reason");
     EXPECT_EQ(counts.at("vst3"), 1);
@@ -251,9 +254,7 @@ TEST(ReasonWriter, PlaysHardwareThroughMIDIOutAndRecordsItsReturn) {
     instrument->role = PluginRole::instrument;
     instrument->external = ExternalInstrument{.midiPort = "Port 2", .midiChannel = 5, .audioInput = 3, .inputGain = 0};
     track->channel->plugins.push_back(instrument);
-    auto clip = std::make_shared<MidiClip>(0, 4);
-    clip->notes.push_back({.time = 0, .duration = 1, .key = 48});
-    track->midiClips.push_back(clip);
+    track->midiClips.push_back(noteClip(48));
     song.tracks.push_back(track);
     const Counts counts = ReasonWriter::write(song, scratch / "Hardware.reason");
     EXPECT_EQ(counts.at("midi_out"), 1);
@@ -291,9 +292,7 @@ TEST(ReasonWriter, PlaysSamplersAsAudioAndWritesTheirNNXTPatches) {
     piano->sampler = std::make_shared<Sampler>(writeSineWav(scratch / "samples/c4.wav", 0.5));
     piano->sampler->tune = 0.6;
     track->channel->plugins.push_back(piano);
-    auto clip = std::make_shared<MidiClip>(0, 4);
-    clip->notes.push_back({.time = 0, .duration = 1, .key = 60});
-    track->midiClips.push_back(clip);
+    track->midiClips.push_back(noteClip(60));
     song.tracks.push_back(track);
     createFolders(scratch / "out");
     const Counts counts = ReasonWriter::write(song, scratch / "out/Song.reason", scratch / "work");
