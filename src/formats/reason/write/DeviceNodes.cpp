@@ -5,9 +5,12 @@
 #include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "base/Text.h"
+#include "devices/plugins/StateTransfer.h"
+#include "devices/plugins/Twins.h"
 #include "devices/stock/reason/Patches.h"
 #include "fmt/format.h"
 #include "formats/reason/format/Leaves.h"
+#include "formats/reason/write/Seeds.h"
 
 namespace trell::Reason {
 
@@ -158,6 +161,127 @@ void wwwiSet(Node& wwwi, std::string_view key, std::string_view value) {
         body->raw = u32Bytes(std::ssize(value));
         append(body->raw, asBytes(value));
     }
+}
+
+namespace {
+
+bool isClassID(std::string_view id) {
+    return id.size() == 32 &&
+           std::ranges::all_of(id, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+// An empty preset: the chunk list at byte 48 names one component state of length 0.
+Bytes emptyVSTPreset(std::string_view cid) {
+    Bytes preset = toBytes("VST3");
+    append(preset, Bytes{1, 0, 0, 0});
+    append(preset, asBytes(cid));
+    append(preset, Bytes{0x30, 0, 0, 0, 0, 0, 0, 0});
+    append(preset, asBytes("List"));
+    append(preset, Bytes{1, 0, 0, 0});
+    append(preset, asBytes("Comp"));
+    append(preset, Bytes{0x30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    return preset;
+}
+
+// The class that Reason can load for a plug-in; a state that cannot be carried adds its name to `lost`.
+std::optional<VST3Description> reasonVST3(const Plugin& plugin, std::vector<std::string>& lost) {
+    if (plugin.format == PluginFormat::vst3 && isClassID(plugin.pluginID)) {
+        const bool preset =
+            plugin.state && plugin.state->size() >= 4 && asText(ByteView(*plugin.state).first(4)) == "VST3";
+        return VST3Description{upperASCII(plugin.pluginID), plugin.name, preset ? plugin.state : std::nullopt};
+    }
+    if (plugin.format != PluginFormat::au || plugin.pluginID.empty()) return std::nullopt;
+    std::optional<VST3Description> found;
+    int64_t version = 0;
+    if (const auto twin = VST3Twins::find(plugin.pluginID, plugin.name, plugin.vendor)) {
+        found = VST3Description{twin->cid, twin->name.empty() ? plugin.name : twin->name, std::nullopt};
+        version = twin->auVersion;
+    } else if (const auto known = VST3Twins::reasonTwin(plugin.pluginID, plugin.name, plugin.vendor)) {
+        found = VST3Description{known->cid, known->name, std::nullopt};
+    } else {
+        return std::nullopt;
+    }
+    if (VST3Twins::stateTransfer) found->preset = VST3Twins::twinPreset(found->cid, plugin.state, version);
+    if (!found->preset && plugin.state) lost.push_back(plugin.name);
+    return found;
+}
+
+Bytes combiPatchBody(const Bytes& seed, const std::vector<int64_t>& devices) {
+    const std::optional<uint32_t> listed = u32At(seed, 10);
+    if (seed.size() <= 9 || !listed || std::ssize(seed) < 39 + 26 * int64_t{*listed}) {
+        throw ConversionError("Reason Combinator seed is damaged", "ReasonWriter-459");
+    }
+    Bytes body(seed.begin(), seed.begin() + 10);
+    append(body, u32Bytes(std::ssize(devices)));
+    for (const int64_t id : devices) {
+        append(body, Bytes{0x00, 0x7F, 0x00, 0x7F});
+        append(body, u32Bytes(id));
+        append(body, Bytes(10, 0));
+    }
+    for (const uint8_t number : {1, 2, 3, 4}) append(body, Bytes{0, 0, 0, number});
+    append(body, Bytes{0xBC, 0x01, 0, 0, 0});
+    append(body, u32Bytes(std::ssize(devices)));
+    for (const int64_t id : devices) {
+        append(body, Bytes(4, 0));
+        append(body, u32Bytes(id));
+    }
+    body.insert(body.end(), seed.begin() + 39 + 26 * int64_t{*listed}, seed.end());
+    return body;
+}
+
+// A copy of a VST3 host seed that loads the class with its preset.
+NodePtr vstDevice(const Node& seed, int64_t id, const std::string& name, const VST3Description& vst3) {
+    NodePtr device = seed.copy();
+    setDesc(*device, id, name);
+    const Bytes oldKind = kindOf(seed);
+    const std::string newKind = "vst3." + vst3.cid + "." + replaceAll(vst3.name, ".", " ");
+    replaceLP(*device->kids, oldKind, asBytes(newKind));
+    const NodePtr body =
+        need(need(device, "PTCH", "Reason device library is damaged"), "BODY", "Reason device library is damaged");
+    body->raw = {0xBC, 0x01, 0, 0, 0};
+    append(body->raw, vst3.preset ? *vst3.preset : emptyVSTPreset(vst3.cid));
+    return device;
+}
+
+NodePtr midiOutDevice(const Node& seed, int64_t id, const std::string& name, const ExternalInstrument& external) {
+    NodePtr device = seed.copy();
+    setDesc(*device, id, name);
+    const NodePtr parm = device->child("PARM");
+    std::optional<Nodes> stream = parm ? parseNodes(parm->raw) : std::nullopt;
+    if (!stream) return device;
+    const auto port = std::ranges::find_if(*stream, [](const NodePtr& n) { return n->isLeaf() && n->tag == "Port"; });
+    if (port == stream->end()) return device;
+    Bytes& raw = (*port)->raw;
+    const std::optional<uint32_t> nameLength = u32At(raw, 9);
+    const std::optional<uint32_t> blockLength = nameLength ? u32At(raw, 13 + int64_t{*nameLength}) : std::nullopt;
+    const int64_t blockAt = nameLength ? 17 + int64_t{*nameLength} : 0;
+    if (!blockLength || *blockLength < 32 || blockAt + *blockLength > std::ssize(raw)) return device;
+    const ByteView old(raw);
+    ByteWriter block(std::endian::little);
+    block.putBytes(old.subspan(blockAt, 24)).put<uint32_t>(static_cast<uint32_t>(external.logicUID));
+    block.putBytes(old.subspan(blockAt + 28, 4)).put<uint32_t>(static_cast<uint32_t>(external.midiPort.size() + 3));
+    block.putBytes(Bytes{0xEF, 0xBB, 0xBF}).putText(external.midiPort);
+    Bytes leafBytes(raw.begin(), raw.begin() + 9);
+    append(leafBytes, u32Bytes(std::ssize(external.midiPort)));
+    append(leafBytes, asBytes(external.midiPort));
+    append(leafBytes, u32Bytes(block.size()));
+    append(leafBytes, block.bytes());
+    leafBytes.insert(leafBytes.end(), raw.begin() + blockAt + *blockLength, raw.end());
+    raw = std::move(leafBytes);
+    const auto properties = std::ranges::find(*stream, std::string("DPro"), &Node::tag);
+    if (properties != stream->end() && (*properties)->kids) {
+        if (const NodePtr values = (*properties)->child("PrpV")) {
+            static const std::string key = std::string("\0\0\0\x0C", 4) + "Midi Channel\x01";
+            if (const auto at = findBytes(values->raw, key);
+                at && *at + std::ssize(key) + 4 <= std::ssize(values->raw)) {
+                storeBytes(values->raw, *at + std::ssize(key), u32Bytes(std::max(0, external.midiChannel - 1)));
+            }
+        }
+    }
+    parm->raw = serialize(*stream);
+    return device;
 }
 
 }  // namespace trell::Reason

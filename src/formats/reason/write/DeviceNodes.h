@@ -4,6 +4,7 @@
 
 #include "devices/stock/reason/Parm.h"
 #include "formats/reason/format/Chunks.h"
+#include "model/Plugin.h"
 
 namespace trell::Reason {
 
@@ -23,6 +24,23 @@ bool parmHolds(ByteView parm, const ReasonFX::ParmTable& small, const ReasonFX::
 // Whether the device could be switched to bypass.
 bool setBypass(Node& device);
 void wwwiSet(Node& wwwi, std::string_view key, std::string_view value);
+
+// A VST3 class for Reason: its identifier, its name and the preset to load, if any.
+struct VST3Description {
+    std::string cid;
+    std::string name;
+    std::optional<Bytes> preset;
+};
+// The class that Reason can load for a plug-in; a state that cannot be carried adds its name to `lost`.
+std::optional<VST3Description> reasonVST3(const Plugin& plugin, std::vector<std::string>& lost);
+// An empty preset: its chunk list names one component state of length 0.
+Bytes emptyVSTPreset(std::string_view cid);
+// A copy of a VST3 host seed that loads the class with its preset.
+NodePtr vstDevice(const Node& seed, int64_t id, const std::string& name, const VST3Description& vst3);
+// A copy of the MIDI Out seed that plays the instrument's port and channel.
+NodePtr midiOutDevice(const Node& seed, int64_t id, const std::string& name, const ExternalInstrument& external);
+// The patch of a Combinator that holds these devices.
+Bytes combiPatchBody(const Bytes& seed, const std::vector<int64_t>& devices);
 
 // The first child with this tag; fails, naming the damaged file, when there is none.
 NodePtr need(const Node& node, std::string_view tag, std::string_view damaged);
