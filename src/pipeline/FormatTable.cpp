@@ -13,6 +13,8 @@
 #include "formats/mod/ModReader.h"
 #include "formats/module/ModuleReader.h"
 #include "formats/polyend/PolyendReader.h"
+#include "formats/reason/read/ReasonReader.h"
+#include "formats/reason/write/ReasonWriter.h"
 #include "formats/renoise/RenoiseReader.h"
 
 namespace trell {
@@ -61,6 +63,11 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::reason,
             .extensions = {"reason"},
+            .read = [](const ReadRequest& request) { return ReasonReader::read(request.input, request.workDir); },
+            .write =
+                [](const WriteRequest& request) {
+                    return ReasonWriter::write(request.song, request.output, request.workDir);
+                },
         },
         {
             .format = DAWFormat::renoise,
