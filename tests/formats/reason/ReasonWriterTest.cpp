@@ -71,6 +71,30 @@ TEST(ReasonWriter, EncodesNotesFoldersAndLanes) {
                                "000f423f");
 }
 
+TEST(ReasonWriter, KeepsAGroupsOwnNotesOnATrackInItsFolder) {
+    const Scratch scratch;
+    Project song;
+    auto group = std::make_shared<Track>("Drums", TrackKind::group);
+    group->midiClips.push_back(noteClip(36));
+    auto child = std::make_shared<Track>("Kick", TrackKind::instrument);
+    child->midiClips.push_back(noteClip(60));
+    group->children.push_back(child);
+    song.tracks.push_back(group);
+    const Counts counts = ReasonWriter::write(song, scratch / "Group.reason");
+    EXPECT_EQ(counts.at("notes"), 2);
+    EXPECT_EQ(counts.at("folders"), 1);
+    EXPECT_EQ(song.todo.at(0)->what, "notes of the group");
+
+    const Project back = ReasonReader::read(scratch / "Group.reason", scratch.path());
+    std::vector<int> keys;
+    for (const TrackPtr& track : back.allTracks()) {
+        for (const MidiClipPtr& clip : track->midiClips) {
+            for (const Note& note : clip->notes) keys.push_back(note.key);
+        }
+    }
+    EXPECT_THAT(keys, testing::UnorderedElementsAre(36, 60));
+}
+
 struct EffectCase {
     const char* kind;
     const char* source;

@@ -448,8 +448,10 @@ private:
             for (const TrackPtr& child : track.children) {
                 added += addTrack(*child, children, contains(pads, child) ? std::optional(track.name) : std::nullopt);
             }
-            if (!pads.empty()) added += addKit(track, pads, children);
+            const int64_t kitTracks = pads.empty() ? 0 : addKit(track, pads, children);
+            added += kitTracks;
             if (track.kind == TrackKind::group) {
+                if (kitTracks == 0) added += addGroupNotes(track, children);
                 if (children.empty()) return added;
                 const int64_t inside = std::ssize(children);
                 list.push_back(std::make_shared<Node>(
@@ -465,6 +467,25 @@ private:
             return added + leafTrack(track, list, kit);
         }
         return leafTrack(track, list, kit);
+    }
+
+    // A Reason folder holds no notes, so a group's own notes go on a note track of their own inside it, played by
+    // the default instrument.
+    int64_t addGroupNotes(const Track& group, Nodes& children) {
+        const auto hasNotes = [](const MidiClipPtr& clip) { return !clip->notes.empty(); };
+        if (std::ranges::none_of(group.midiClips, hasNotes)) return 0;
+        auto notes = std::make_shared<Track>(group.name, TrackKind::instrument);
+        notes->color = group.color;
+        notes->midiClips = group.midiClips;
+        mixes_[notes->serial()] = group.children.empty() ? mixOf(group) : mixOf(*group.children.front());
+        groupNoteTracks_.push_back(notes);
+        Todo::add(song_, Todo{.track = group.name,
+                              .kind = "track",
+                              .what = "notes of the group",
+                              .problem = "a Reason folder holds no notes: the group's own notes are on a track of "
+                                         "the same name in the folder, played by the default instrument",
+                              .action = "Load the instrument that should play them on that track."});
+        return leafTrack(*notes, children, std::nullopt);
     }
 
     static const Plugin* samplerOf(const Track& track) {
@@ -1570,6 +1591,7 @@ private:
     std::vector<Bytes> kinds_;
     std::set<Serial> baked_;
     FolderMixes mixes_;
+    std::vector<TrackPtr> groupNoteTracks_;  // made for the writing, and alive as long as it
     std::string currentPlayer_;
 };
 
