@@ -22,12 +22,18 @@ inline constexpr int64_t propertyListBytes = 512 * mebibyte;  // in memory, with
 inline constexpr int64_t decodedSampleBytes = 1024 * mebibyte;  // of one compressed sample inside a song
 inline constexpr int64_t wavDataBytes = 0xFFFF'FF00;            // what the 32-bit lengths of a WAV file allow
 inline constexpr int sampleRate = 3'072'000;
+inline constexpr int64_t renderedSamples = 256 * mebibyte;  // of one rendered sound, all channels together
 inline constexpr int resamplingRatio = 4096;
 
 // Tracker songs
 inline constexpr int64_t renoiseDocumentBytes = 256 * mebibyte;
 inline constexpr int64_t renoiseSampleBytes = 512 * mebibyte;
-inline constexpr int64_t trackerSteps = 600'000'000;  // all the work of one read, see Tracker::Cost
+inline constexpr int64_t trackerSteps = 600'000'000;          // all the work of one read, see Tracker::Cost
+inline constexpr int64_t moduleSampleBytes = 256 * mebibyte;  // all samples of a module, decoded to 16 bits
+inline constexpr int64_t moduleTicks = 20'000'000;            // played, over all rows
+
+// Groovebox projects
+inline constexpr int64_t elektronImageBytes = 64 * mebibyte;  // a device's whole memory image is under 15 MiB
 
 // The song
 inline constexpr int64_t tempoSteps = 1'000'000;

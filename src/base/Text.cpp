@@ -106,6 +106,28 @@ std::string fromLatin1(std::string_view text) {
     return result;
 }
 
+std::optional<std::string> fromUTF16LE(std::string_view bytes) {
+    if (bytes.size() % 2 != 0) return std::nullopt;
+    const auto unit = [&](size_t i) {
+        return static_cast<char32_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+    };
+    std::string result;
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        const char32_t first = unit(i);
+        if (first >= 0xDC00 && first <= 0xDFFF) return std::nullopt;
+        if (first < 0xD800 || first > 0xDBFF) {
+            appendUTF8(result, first);
+            continue;
+        }
+        if (i + 2 >= bytes.size()) return std::nullopt;
+        const char32_t second = unit(i + 2);
+        if (second < 0xDC00 || second > 0xDFFF) return std::nullopt;
+        appendUTF8(result, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+        i += 2;
+    }
+    return result;
+}
+
 std::string prefixUTF8(std::string_view text, size_t mostBytes) {
     size_t end = std::min(mostBytes, text.size());
     while (end > 0 && end < text.size() && isContinuation(text[end])) --end;

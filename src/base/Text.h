@@ -1,6 +1,7 @@
 // Text as bytes and as UTF-8. What needs the Unicode tables is in platform/Unicode.h.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,8 @@ bool isValidUTF8(std::string_view text);
 void appendUTF8(std::string& text, char32_t scalar);
 std::string encodeUTF8(std::u32string_view scalars);
 std::string fromLatin1(std::string_view text);
+// Little-endian UTF-16 code units. None when a surrogate is unpaired or a unit is cut short.
+std::optional<std::string> fromUTF16LE(std::string_view bytes);
 
 // At most so many bytes of the text, never ending inside a character.
 std::string prefixUTF8(std::string_view text, size_t mostBytes);

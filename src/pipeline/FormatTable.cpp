@@ -2,8 +2,14 @@
 
 #include <algorithm>
 
+#include "formats/elektron/ElektronReader.h"
 #include "formats/live/read/AbletonReader.h"
+#include "formats/logic/read/LogicReader.h"
+#include "formats/med/MEDReader.h"
 #include "formats/midi/MIDIFile.h"
+#include "formats/mod/ModReader.h"
+#include "formats/module/ModuleReader.h"
+#include "formats/polyend/PolyendReader.h"
 #include "formats/renoise/RenoiseReader.h"
 
 namespace trell {
@@ -13,6 +19,7 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::logic,
             .extensions = {"logicx"},
+            .read = [](const ReadRequest& request) { return LogicReader::read(request.input); },
         },
         {
             .format = DAWFormat::dawproject,
@@ -32,6 +39,7 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::elektron,
             .extensions = {"dn2prj", "dt2prj"},
+            .read = [](const ReadRequest& request) { return ElektronReader::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::reason,
@@ -45,25 +53,32 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::mod,
             .extensions = {"mod"},
+            .read = [](const ReadRequest& request) { return ModReader::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::med,
             .extensions = {"med", "mmd0", "mmd1", "mmd2", "mmd3"},
+            .read = [](const ReadRequest& request) { return MEDReader::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::xm,
             .extensions = {"xm"},
+            .read = [](const ReadRequest& request) { return TrackerSong::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::it,
             .extensions = {"it"},
+            .read = [](const ReadRequest& request) { return TrackerSong::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::s3m,
             .extensions = {"s3m"},
+            .read = [](const ReadRequest& request) { return TrackerSong::read(request.input, request.workDir); },
         },
         {
-            .format = DAWFormat::polyend, .extensions = {},  // a folder, known by what it holds
+            .format = DAWFormat::polyend,
+            .extensions = {},  // a folder, known by what it holds
+            .read = [](const ReadRequest& request) { return PolyendReader::read(request.input, request.workDir); },
         },
     };
     static_assert(std::size(rows) == allCases<DAWFormat>().size());

@@ -248,9 +248,11 @@ std::vector<Chunk> chunks(ByteView exs) {
     return list;
 }
 
-Instrument read(ByteView exs) {
+Instrument read(ByteView exs) { return read(chunks(exs)); }
+
+Instrument read(const std::vector<Chunk>& list) {
     Instrument instrument;
-    for (const Chunk& chunk : chunks(exs)) {
+    for (const Chunk& chunk : list) {
         if (chunk.kind == zoneChunk) {
             if (auto zone = zoneOf(chunk)) instrument.zones.push_back(std::move(*zone));
         } else if (chunk.kind == sampleChunk) {
@@ -262,9 +264,11 @@ Instrument read(ByteView exs) {
     return instrument;
 }
 
-std::vector<Group> readGroups(ByteView exs) {
+std::vector<Group> readGroups(ByteView exs) { return readGroups(chunks(exs)); }
+
+std::vector<Group> readGroups(const std::vector<Chunk>& list) {
     std::vector<Group> groups;
-    for (const Chunk& chunk : chunks(exs)) {
+    for (const Chunk& chunk : list) {
         if (chunk.kind == groupChunk) groups.push_back(groupOf(chunk));
     }
     return groups;
@@ -301,6 +305,10 @@ ZonePlan zonePlan(const std::vector<Zone>& zones, const std::vector<Group>& grou
 SamplerPtr sampler(ByteView exs, const Path& sampleFile, const Params& stateParams, int64_t zoneIndex) {
     const auto instrument = tryRead(exs);
     return instrument ? zoneSampler(*instrument, sampleFile, stateParams, zoneIndex) : nullptr;
+}
+
+SamplerPtr sampler(const Instrument& instrument, const Path& sampleFile, const Params& stateParams, int64_t zoneIndex) {
+    return zoneSampler(instrument, sampleFile, stateParams, zoneIndex);
 }
 
 SamplerPtr sampler(ByteView exs, const std::vector<Path>& files, const Params& stateParams,

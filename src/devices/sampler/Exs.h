@@ -106,12 +106,16 @@ struct WavInfo {
 std::vector<Chunk> chunks(ByteView exs);
 Instrument read(ByteView exs);
 std::vector<Group> readGroups(ByteView exs);
+// The same from chunks scanned before.
+Instrument read(const std::vector<Chunk>& chunks);
+std::vector<Group> readGroups(const std::vector<Chunk>& chunks);
 
 ZonePlan zonePlan(const std::vector<Zone>& zones, const std::vector<Group>& groups);
 
 // The model sampler of one zone, playing the file; the state's parameters override the instrument's. Null when the
 // bytes do not read or the zone or its sample is not there.
 SamplerPtr sampler(ByteView exs, const Path& sampleFile, const Params& stateParams, int64_t zoneIndex);
+SamplerPtr sampler(const Instrument& instrument, const Path& sampleFile, const Params& stateParams, int64_t zoneIndex);
 // One sampler with a zone for each planned zone, file i playing plan entry i. Every zone without a plan.
 SamplerPtr sampler(ByteView exs, const std::vector<Path>& files, const Params& stateParams,
                    const std::optional<std::vector<PlanZone>>& plan);

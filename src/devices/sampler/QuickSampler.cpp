@@ -44,6 +44,27 @@ std::optional<Path> firstFile(const std::vector<Path>& candidates) {
     return std::nullopt;
 }
 
+// The zone that the mode plays: the one of its name in the mode's group, else the first of its name.
+std::optional<Active> activeZoneOf(const Exs::Instrument& instrument, const std::vector<Exs::Chunk>& chunks) {
+    const auto found = instrument.params.find(modeParam);
+    const int64_t mode = found == instrument.params.end() ? 0 : found->second;
+    const std::string_view modeName = mode >= 0 && mode < std::ssize(modes) ? modes[mode] : "";
+    std::vector<std::string> groups;
+    for (const Exs::Chunk& chunk : chunks) {
+        if (chunk.kind == Exs::groupChunk) groups.push_back(chunk.name);
+    }
+    const std::string wanted = zoneName(modeName);
+    const auto& zones = instrument.zones;
+    for (int64_t i = 0; i < std::ssize(zones); ++i) {
+        const int64_t group = zones[i].group;
+        if (group < std::ssize(groups) && groups[group] == modeName && zones[i].name == wanted) return Active{i, mode};
+    }
+    for (int64_t i = 0; i < std::ssize(zones); ++i) {
+        if (zones[i].name == wanted) return Active{i, mode};
+    }
+    return std::nullopt;
+}
+
 uint8_t byteOf(int64_t value) { return static_cast<uint8_t>(value); }
 
 }  // namespace
@@ -76,24 +97,8 @@ std::optional<Parts> stateParts(ByteView state) {
 }
 
 std::optional<Active> activeZone(ByteView exs) {
-    const Exs::Instrument instrument = Exs::read(exs);
-    const auto found = instrument.params.find(modeParam);
-    const int64_t mode = found == instrument.params.end() ? 0 : found->second;
-    const std::string_view modeName = mode >= 0 && mode < std::ssize(modes) ? modes[mode] : "";
-    std::vector<std::string> groups;
-    for (const Exs::Chunk& chunk : Exs::chunks(exs)) {
-        if (chunk.kind == Exs::groupChunk) groups.push_back(chunk.name);
-    }
-    const std::string wanted = zoneName(modeName);
-    const auto& zones = instrument.zones;
-    for (int64_t i = 0; i < std::ssize(zones); ++i) {
-        const int64_t group = zones[i].group;
-        if (group < std::ssize(groups) && groups[group] == modeName && zones[i].name == wanted) return Active{i, mode};
-    }
-    for (int64_t i = 0; i < std::ssize(zones); ++i) {
-        if (zones[i].name == wanted) return Active{i, mode};
-    }
-    return std::nullopt;
+    const std::vector<Exs::Chunk> chunks = Exs::chunks(exs);
+    return activeZoneOf(Exs::read(chunks), chunks);
 }
 
 std::vector<Path> sampleCandidates(const Path& package, std::string_view folder, std::string_view file) {
@@ -122,12 +127,12 @@ Read samplerOf(const Path& package, ByteView state) {
     const auto parts = stateParts(state);
     if (!parts) return {nullptr, "not a Quick Sampler state"};
     if (!parts->chunks) return {nullptr, ""};
-    const ByteView exs = *parts->chunks;
     Exs::Instrument instrument;
     std::optional<Active> active;
     try {
-        instrument = Exs::read(exs);
-        active = activeZone(exs);
+        const std::vector<Exs::Chunk> chunks = Exs::chunks(*parts->chunks);
+        instrument = Exs::read(chunks);
+        active = activeZoneOf(instrument, chunks);
     } catch (const ConversionError& error) {
         return {nullptr, fmt::format("state not readable ({})", error.what())};
     }
@@ -138,7 +143,7 @@ Read samplerOf(const Path& package, ByteView state) {
     const Exs::SampleRef& ref = instrument.samples[sample];
     const auto file = firstFile(sampleCandidates(package, ref.folder, ref.file));
     if (!file) return {nullptr, fmt::format("sample '{}' not found", ref.file)};
-    SamplerPtr sampler = Exs::sampler(exs, *file, parts->pairs, active->zone);
+    SamplerPtr sampler = Exs::sampler(instrument, *file, parts->pairs, active->zone);
     if (!sampler) return {nullptr, "state not readable"};
     if (!instrument.params.empty()) {
         const auto value = [&](int64_t id) {

@@ -72,6 +72,90 @@ TEST(Exs, WritesAnInstrumentThatReadsBack) {
     EXPECT_FALSE(Exs::sampler(exs, {"/x/a.wav"}, {}, std::nullopt));
 }
 
+// Rows of (offset, byte).
+void expectBytes(const Bytes& bytes, std::initializer_list<std::pair<int, int>> rows, const char* what) {
+    for (const auto& [offset, value] : rows) {
+        ASSERT_LT(offset, std::ssize(bytes)) << what;
+        EXPECT_EQ(bytes[offset], value) << what << " at " << offset;
+    }
+}
+
+TEST(Exs, HoldsItsFieldsAtTheirOffsets) {
+    Sampler sampler("/s/a.wav");
+    sampler.gated = false;
+    sampler.reverse = true;
+    sampler.rootKey = 200;
+    sampler.tune = -1.25;
+    sampler.pan = -0.5;
+    sampler.keyLo = 10;
+    sampler.keyHi = 20;
+    sampler.velLo = 5;
+    sampler.start = 0.25;
+    sampler.loop = true;
+    sampler.loopStart = 0.5;
+    const Bytes zone = Exs::zoneBytes(sampler, 3, wavOf(1000), 2.6);
+    ASSERT_THAT(zone, SizeIs(148));
+    expectBytes(zone, {{0, 1 | 4 | 8}, {1, 127},  {2, 256 - 25}, {3, 256 - 50}, {4, 3},      {6, 10},    {7, 20},
+                       {9, 5},         {10, 127}, {12, 250},     {16, 0xE8},    {17, 3},     {20, 0xF4}, {21, 1},
+                       {24, 0xE8},     {33, 1},   {80, 255},     {92, 3},       {112, 0xFF}, {115, 0xFF}},
+                "zone");
+
+    const Bytes sample = Exs::sampleBytes(wavOf(1000), "a.wav", "/Samples");
+    ASSERT_THAT(sample, SizeIs(600));
+    expectBytes(sample,
+                {{0, 44},
+                 {4, 0xE8},
+                 {8, 0x44},
+                 {12, 16},
+                 {16, 1},
+                 {20, 1},
+                 {28, 'E'},
+                 {31, 'W'},
+                 {32, 0xFC},
+                 {80, '/'},
+                 {88, 0},
+                 {336, 'a'},
+                 {341, 0}},
+                "sample");
+
+    const Bytes chunk = Exs::chunkBytes(Exs::groupChunk, 7, 64, "Grp", Bytes(5));
+    expectBytes(chunk,
+                {{0, 1}, {1, 1}, {2, 0}, {3, 2}, {4, 5}, {8, 7}, {12, 64}, {16, 'T'}, {19, 'S'}, {20, 'G'}, {23, 0}},
+                "chunk");
+
+    const Bytes params = Exs::paramBytes({{7, -6}, {300, 2}, {5, 16}});
+    ASSERT_THAT(params, SizeIs(1108));
+    expectBytes(params,
+                {{0, 100},
+                 {4, 7},
+                 {5, 5},
+                 {6, 0},
+                 {104, 0xFA},
+                 {105, 0xFF},
+                 {106, 16},
+                 {304, 200},
+                 {308, 0x2C},
+                 {309, 1},
+                 {310, 2}},
+                "parameters");
+
+    const Bytes state = Exs::pluginState(Sampler("/s/a.wav"), "Keys.exs");
+    expectBytes(state,
+                {{0, 0x88},
+                 {1, 0x0C},
+                 {4, 2},
+                 {6, 1},
+                 {8, 140},
+                 {12, 'M'},
+                 {23, 'S'},
+                 {24, 'K'},
+                 {32, 0},
+                 {88, 7},
+                 {92, 0},
+                 {96, 8}},
+                "Sampler state");
+}
+
 TEST(Exs, ScansChunksOfEitherByteOrder) {
     EXPECT_THAT(Exs::read(Bytes(83)).zones, IsEmpty());
     Bytes data(252);
@@ -229,6 +313,56 @@ TEST_F(QuickSamplerPackage, ReadsBackTheModeThatItWrote) {
         EXPECT_TRUE(read.sampler->mono);
         EXPECT_EQ(read.sampler->loop, gated);  // only the Classic zone loops
     }
+}
+
+TEST_F(QuickSamplerPackage, HoldsItsFieldsAtTheirOffsets) {
+    Sampler sampler(sample);
+    sampler.volume = 9;
+    sampler.loop = true;
+    const Bytes classic = QuickSampler::zone(sampler, 1000, "Classic", 0, 1);
+    ASSERT_THAT(classic, SizeIs(148));
+    expectBytes(classic,
+                {{0, 0x40},
+                 {4, 3},
+                 {6, 0},
+                 {7, 127},
+                 {10, 127},
+                 {16, 0xE8},
+                 {24, 0xE8},
+                 {33, 1},
+                 {84, 0x80},
+                 {85, 0x4F},
+                 {86, 18},
+                 {88, 0},
+                 {104, 0x61},
+                 {105, 1},
+                 {112, 0xFF},
+                 {140, 1}},
+                "Classic zone");
+    const Bytes slicer = QuickSampler::zone(sampler, 1000, "Slicer", 2, 3);
+    expectBytes(slicer, {{0, 0x50}, {6, 1}, {7, 1}, {24, 0}, {33, 0}, {88, 2}, {104, 0}, {140, 3}}, "Slicer zone");
+    expectBytes(QuickSampler::group(false, 5),
+                {{2, 16},
+                 {3, 17},
+                 {6, 127},
+                 {8, 255},
+                 {32, 0x80},
+                 {35, 0x80},
+                 {38, 25},
+                 {80, 0xFF},
+                 {89, 127},
+                 {91, 1},
+                 {132, 5}},
+                "group");
+    const Bytes state = QuickSampler::stateBytes(sampler, "a.wav", Exs::wavInfo(readFile(sample)));
+    expectBytes(state, {{4, 2}, {6, 1}, {8, 0}, {12, 'M'}, {23, 'P'}, {76, 0}, {88, 1}, {89, 1}, {104, 'T'}},
+                "Quick Sampler state");
+    const auto parts = QuickSampler::stateParts(state);
+    ASSERT_TRUE(parts && parts->chunks);
+    const Exs::Instrument read = Exs::read(*parts->chunks);
+    EXPECT_EQ(read.params.at(7), 6);
+    EXPECT_EQ(read.params.at(300), 0);
+    EXPECT_EQ(read.params.at(299), 9);
 }
 
 TEST_F(QuickSamplerPackage, SaysWhyAStateGivesNoSampler) {

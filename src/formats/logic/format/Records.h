@@ -1,0 +1,312 @@
+// The layouts of the ProjectData records that the Logic reader and writer use: for each tag its fields by name, and a
+// typed view that reads them. Offsets count from the record's first byte. Names of `nameLength` bytes are padded to
+// even length, and the fields after them are stated at their offset for an empty name: add the padded length.
+#pragma once
+
+#include "formats/logic/format/RecordView.h"
+
+namespace trell::Logic {
+
+namespace Tag {
+inline constexpr std::string_view song = "gnoS", strip = "OCuA", slot = "UCuA", stripList = "nCuA", object = "ivnE",
+                                  row = "karT", sequence = "qeSM", events = "qSvE", text = "qSxT", audioRegion = "gRuA",
+                                  audioFile = "lFuA", drummer = "MneG";
+}  // namespace Tag
+
+// The records of a sequence: its qeSM, its qSvE events and the karT rows of a folder or take sequence.
+inline constexpr uint16_t sequenceClass = 23;
+
+// gnoS: the song's settings, object counters and registries.
+namespace Song {
+inline constexpr Field<uint32_t> lastObjectRef{128};  // headerRef of the newest channel object
+inline constexpr Field<uint32_t> songTempo1{146};     // the first tempo, BPM x 10000, in three copies
+inline constexpr Field<uint8_t> panLaw{178};          // 0-6
+inline constexpr Field<uint32_t> songTempo2{234};
+inline constexpr Field<uint32_t> slotWordA{244};  // (n + 1) x 0x10000, n the next arrange slot
+inline constexpr Field<uint16_t> nextSlot{246};
+inline constexpr Field<uint32_t> slotWordB{248};      // (n + 1) x 0x10000 + 1
+inline constexpr Field<uint8_t> sampleRateCode{259};  // 0 for 44100 Hz, 22 for 48000 Hz
+inline constexpr Field<uint8_t> panFlags{319};        // bit 1: compensation on stereo balancers
+inline constexpr uint8_t compensatedBalancers = 2;
+inline constexpr Field<uint16_t> sampleRateWordA{322};  // 59760 for 44100 Hz, 63660 for 48000 Hz
+inline constexpr Field<uint16_t> sampleRateWordB{324};
+inline constexpr Field<uint32_t> songEnd{420};  // a position: tick + 38400
+inline constexpr Field<uint32_t> markerSpanStart{500};
+inline constexpr Field<uint32_t> markerSpanEnd{508};
+inline constexpr Field<uint32_t> songTempo3{934};
+inline constexpr int64_t registryKey = 7700, registryStart = 7712;
+}  // namespace Song
+
+// OCuA: a channel strip.
+namespace ChannelStrip {
+inline constexpr int64_t mixerSize = 160;       // the least a strip with a mixer has
+inline constexpr uint32_t mainList = 0x240000;  // the headerRef of the main strip list
+inline constexpr Field<uint16_t> stripKey{14};
+inline constexpr Field<uint32_t> stripClass{36};  // 16 and 32 are no mixer strips
+inline constexpr Field<uint8_t> stripKind{40};
+inline constexpr Field<uint16_t> stripNumber{42};  // within its kind, from 0
+inline constexpr Field<uint8_t> uuidShift{62};     // 4-byte words inserted before the identifier
+inline constexpr Field<uint16_t> insertBase{64};   // the slot code of insert 1
+inline constexpr Field<uint16_t> pluginSlots{66};
+inline constexpr Field<uint16_t> midiFxSlots{68};
+inline constexpr Field<uint8_t> stampFlagA{60}, stampFlagB{61};  // set when the strip is linked to an object
+inline constexpr int64_t stripName = 96, stripNameWidth = 16;
+inline constexpr int64_t instrumentMark = 112;       // 29 F5 on instrument strips
+inline constexpr Field<uint8_t> stereoBits{114};     // bit 2: stereo
+inline constexpr Field<uint8_t> dmdStripFlags{116};  // 0x28 on the Aux of a Drum Machine Designer stack
+inline constexpr Field<uint8_t> stereoFlag{122};
+inline constexpr Field<uint8_t> faderByte{121};   // the fader as a whole number
+inline constexpr Field<uint8_t> solo{124};        // bit 0
+inline constexpr Field<uint8_t> pan{125};         // 0-127, 64 is the centre
+inline constexpr Field<uint8_t> mute{126};        // bit 0
+inline constexpr Field<uint8_t> outputSel{128};   // from half the output count up: a bus
+inline constexpr Field<uint8_t> slotNumber{130};  // the input of an Aux: from half the input count up, a bus
+inline constexpr Field<uint8_t> inputSelHigh{131};
+inline constexpr Field<uint32_t> fader{152};  // 8.24 fixed point, 0-127
+inline constexpr Field<uint8_t> channelCount{159};
+inline constexpr int64_t slotFlags = 168;                                    // one u32 for each slot code
+inline constexpr int64_t busIdMarker = 188, stripUuid = 189, uuidSize = 16;  // moved by 4 x `uuidShift`
+inline constexpr uint8_t busMarker = 0xFF;
+}  // namespace ChannelStrip
+
+namespace StripKind {
+inline constexpr uint8_t audio = 0x40, input = 0x41, aux = 0x42, instrument = 0x43, output = 0x44, bus = 0x45,
+                         master = 0x46, stereoOut = 0x4C;
+}  // namespace StripKind
+
+class StripView : public RecordView {
+public:
+    using RecordView::RecordView;
+    uint16_t stripKey() const { return get(ChannelStrip::stripKey); }
+    uint32_t stripClass() const { return get(ChannelStrip::stripClass); }
+    uint8_t kind() const { return get(ChannelStrip::stripKind); }
+    uint16_t number() const { return get(ChannelStrip::stripNumber); }
+    uint16_t insertBase() const { return get(ChannelStrip::insertBase); }
+    std::string name() const { return cString(ChannelStrip::stripName, ChannelStrip::stripNameWidth); }
+    // The fader position on Logic's 0-127 scale. The whole-number byte wins where the two disagree.
+    double fader() const;
+    uint8_t pan() const { return get(ChannelStrip::pan); }
+    bool mute() const { return (get(ChannelStrip::mute) & 1) != 0; }
+    bool solo() const { return (get(ChannelStrip::solo) & 1) != 0; }
+    uint8_t outputSelection() const { return get(ChannelStrip::outputSel); }
+    uint8_t inputSelection() const { return get(ChannelStrip::slotNumber); }
+    uint8_t inputSelectionHigh() const { return get(ChannelStrip::inputSelHigh); }
+    int channels() const { return get(ChannelStrip::channelCount) > 1 ? 2 : 1; }
+    int64_t uuidOffset() const { return ChannelStrip::stripUuid + 4 * int64_t{get(ChannelStrip::uuidShift)}; }
+    ByteView uuid() const { return bytes(uuidOffset(), uuidOffset() + ChannelStrip::uuidSize); }
+    // The identifier of a bus strip, with the marker byte before it.
+    std::optional<ByteView> busId() const;
+};
+
+// UCuA: a slot of a channel strip. A plug-in slot, or a send slot of exactly 112 bytes.
+namespace Slot {
+inline constexpr int64_t pluginSize = 180;  // the least a plug-in slot has
+inline constexpr Field<uint16_t> stripKey{14};
+inline constexpr Field<uint16_t> code{18};
+inline constexpr int64_t presetName = 50, presetNameWidth = 256;
+inline constexpr Field<uint8_t> bypassed{148};
+inline constexpr int64_t shortName = 156, shortNameWidth = 12;
+inline constexpr int64_t manufacturer = 168, type = 172, subtype = 176, codeWidth = 4;
+inline constexpr Field<uint32_t> variant{172};  // of a built-in device, where an Audio Unit has its type
+inline constexpr Field<uint32_t> deviceId{176};
+inline constexpr int64_t state = 192;
+inline constexpr uint16_t instrumentCode = 3;  // of an instrument strip
+}  // namespace Slot
+
+// A built-in device's settings block, found by its marker in the slot's state area.
+namespace SettingsBlock {
+inline constexpr std::string_view family = "GAME", instrumentFamily = "MELC";
+inline constexpr std::string_view marker = "GAMETSPP", dualMonoMarker = "GAMEOMUM";
+inline constexpr int64_t markerAt = 12;            // in the block
+inline constexpr int64_t searchEnd = 1216;         // the end of the window the marker is looked for in
+inline constexpr int64_t wholeRecordDevice = 279;  // whose block may lie anywhere
+inline constexpr uint32_t smallestSize = 28;
+inline constexpr Field<uint32_t> size{0};
+}  // namespace SettingsBlock
+
+namespace SendSlot {
+inline constexpr int64_t size = 112;
+inline constexpr Field<uint16_t> slotClass{46};
+inline constexpr uint16_t sendClass = 0x1235;
+inline constexpr Field<uint8_t> sendPostPan{52};
+inline constexpr Field<uint8_t> sendPre{54};
+inline constexpr Field<uint32_t> sendDest{56};   // a bus is this - the output count
+inline constexpr Field<uint32_t> sendLevel{60};  // 8.24 on the fader scale
+inline constexpr int64_t sendBusId = 96, busIdSize = 16;
+}  // namespace SendSlot
+
+class SlotView : public RecordView {
+public:
+    using RecordView::RecordView;
+    uint16_t stripKey() const { return get(Slot::stripKey); }
+    uint16_t code() const { return get(Slot::code); }
+    std::string presetName() const { return cString(Slot::presetName, Slot::presetNameWidth); }
+    bool bypassed() const { return size() > Slot::bypassed.offset && get(Slot::bypassed) != 0; }
+    // ASCII, or empty when a byte before the first zero is not printable.
+    std::string shortName() const;
+    // The four-character codes as stored.
+    std::string manufacturer() const { return code4(Slot::manufacturer); }
+    std::string type() const { return code4(Slot::type); }
+    std::string subtype() const { return code4(Slot::subtype); }
+    ByteView state() const { return bytes(Slot::state, size()); }
+    // The slot's payload, as the plug-in codecs take it.
+    ByteView payload() const { return bytes(RecordHeader::size, size()); }
+
+    bool isSendSlot() const { return size() == SendSlot::size && get(SendSlot::slotClass) == SendSlot::sendClass; }
+    ByteView sendBusId() const { return bytes(SendSlot::sendBusId, SendSlot::sendBusId + SendSlot::busIdSize); }
+
+private:
+    std::string code4(int64_t at) const;
+};
+
+// ivnE: an environment object, the thing behind a track or channel.
+namespace Object {
+inline constexpr int64_t readSize = 197;             // the least the reader takes
+inline constexpr Field<uint32_t> objectNumber{52};   // headerRef >> 16, on cloned channel objects
+inline constexpr Field<uint16_t> parentObject{74};   // of a Drum Machine Designer pad
+inline constexpr Field<int16_t> trackDelayMs{78};    // tenths of a millisecond
+inline constexpr Field<uint8_t> trackDelayUnit{80};  // bit 0: the delay is `trackDelayMs`
+inline constexpr Field<uint8_t> nameSetFlag{81};
+inline constexpr Field<uint8_t> lastObjectFlag{116};  // 1 on the newest channel object
+inline constexpr Field<uint16_t> layoutOffset{118};
+inline constexpr Field<uint16_t> objectKind{126};
+inline constexpr Field<uint8_t> dmdMark{132};  // 0x40 on a Drum Machine Designer stack, 0xC0 on its pads
+inline constexpr Field<uint8_t> padNote{134}, padPlay{135}, padChoke{136}, padLogicIndex{137};
+inline constexpr Field<uint8_t> noTranspose{188};  // bit 0
+inline constexpr Field<int8_t> trackDelay{189};    // ticks
+inline constexpr Field<uint8_t> colourIndex{191};
+inline constexpr Field<uint16_t> nameLength{194};
+inline constexpr int64_t name = 196;
+// After the padded name:
+inline constexpr Field<uint16_t> stripRef{196};  // the linked strip's key + 1
+inline constexpr Field<int8_t> trackVelocity{422};
+inline constexpr Field<int8_t> trackTranspose{423};
+inline constexpr Field<uint8_t> paramsMarker{425};
+inline constexpr uint8_t paramsPresent = 0x8A;
+inline constexpr int64_t objectUuid = 483;
+}  // namespace Object
+
+namespace ObjectKind {
+inline constexpr uint16_t midi = 3, channel = 4, otherChannel = 5;
+}  // namespace ObjectKind
+
+class ObjectView : public RecordView {
+public:
+    using RecordView::RecordView;
+    int64_t number() const { return referenceNumber(); }
+    uint16_t kind() const { return get(Object::objectKind); }
+    bool linksStrip() const { return kind() == ObjectKind::channel || kind() == ObjectKind::otherChannel; }
+    int64_t nameLength() const { return get(Object::nameLength); }
+    // The padded name's length, by which the later fields move.
+    int64_t shift() const { return paddedLength(nameLength()); }
+    std::string name() const { return latin1(Object::name, nameLength()); }
+    uint16_t stripRef() const { return get(Object::stripRef + shift()); }
+    ByteView uuid() const {
+        return bytes(Object::objectUuid + shift(), Object::objectUuid + shift() + ChannelStrip::uuidSize);
+    }
+};
+
+// karT: a row of the arrange's track list.
+namespace Row {
+inline constexpr int64_t readSize = 80;
+inline constexpr int64_t writtenSize = 93;
+inline constexpr uint32_t trackList = 0x80000;
+inline constexpr int64_t rowBlock = 16, rowBlockSize = 8;  // FF FF, the rank, 00 00 00 02 00
+inline constexpr uint32_t mainArrange = 0x40000;
+inline constexpr Field<uint16_t> rowRank{18};      // from 0
+inline constexpr Field<uint32_t> rankWord{18};     // rank and group together
+inline constexpr uint32_t uncounted = 0x7FFFFFFF;  // a row that does not decide take folders
+inline constexpr Field<uint16_t> rowGroup{20};
+inline constexpr Field<uint8_t> rowType{36};
+inline constexpr uint8_t masterType = 3;
+inline constexpr Field<uint32_t> objectWord{42};  // headerRef of the row's object
+inline constexpr uint32_t notATrack = 0x500000, templateRow = 0x580000;
+inline constexpr Field<uint32_t> objectNumber{44};
+inline constexpr Field<uint16_t> rowDepth{50};
+inline constexpr int64_t rowUuid = 60, uuidSize = 16;
+inline constexpr Field<uint8_t> rowFlags{76};
+inline constexpr uint8_t selectedRow = 0x20;
+inline constexpr uint8_t stackHeader = 0xC0;
+}  // namespace Row
+
+// qeSM: a sequence: a region, a folder or the arrange.
+namespace Sequence {
+inline constexpr Field<uint16_t> nameLength{52};
+inline constexpr int64_t name = 54;
+// After the padded name:
+inline constexpr Field<uint8_t> seqColour{63};
+inline constexpr Field<uint16_t> containerHeight{64};  // of the arrange: (rows + 1) x 60
+inline constexpr Field<uint32_t> regionLength{114};    // ticks
+inline constexpr Field<uint8_t> regionFlags{132};      // bit 0: muted
+inline constexpr Field<uint8_t> clipFlags{133};        // bit 2 clear: Clip Length is off
+inline constexpr Field<int32_t> seqDelay{152};         // ticks
+// In the record template of a MIDI region, before its name is written.
+inline constexpr Field<uint32_t> regionStart{284};
+inline constexpr uint32_t arrangeContainer = 0x40000;
+inline constexpr uint32_t firstWrittenRegion = 0x1200000;  // then one 0x40000 step for each
+}  // namespace Sequence
+
+class SequenceView : public RecordView {
+public:
+    using RecordView::RecordView;
+    int64_t nameLength() const { return get(Sequence::nameLength); }
+    int64_t shift() const { return paddedLength(nameLength()); }
+    std::string name() const { return size() > Sequence::name ? latin1(Sequence::name, nameLength()) : ""; }
+};
+
+// qSxT: a text record. Marker names are RTF.
+namespace Text {
+inline constexpr Field<uint32_t> textBlockLength{36};  // the payload length
+inline constexpr Field<uint32_t> textOffset{52};       // 98: the text starts at payload + 98
+inline constexpr Field<uint32_t> textBlockLength2{56};
+inline constexpr Field<uint32_t> textKind{60};  // 19 for a marker's name
+inline constexpr int64_t prefixTag = 64, rtfText = 134;
+inline constexpr std::string_view nameStart = "\\cf2 ";
+inline constexpr char nameEnd = '}';
+}  // namespace Text
+
+// gRuA: an audio region.
+namespace AudioRegion {
+inline constexpr int64_t readSize = 16;
+inline constexpr Field<uint32_t> subRef{12};  // >> 16: the region's number within its file
+inline constexpr Field<uint8_t> colourIndex{39};
+inline constexpr Field<uint32_t> sourceStart{42};   // sample frames
+inline constexpr Field<uint32_t> sampleLength{58};  // sample frames
+inline constexpr Field<uint16_t> nameLength{110};
+inline constexpr int64_t name = 112;
+inline constexpr int64_t prototypeUuid = 202;  // in the record template, before its name is written
+inline constexpr std::string_view fadeBlock = "EDAF";
+inline constexpr Field<uint32_t> fadeIn{16}, fadeOut{20};  // in the fade block, sample frames
+}  // namespace AudioRegion
+
+// lFuA: an audio file.
+namespace AudioFile {
+inline constexpr int64_t readSize = 16;
+inline constexpr Field<uint16_t> fileNameLength{44};  // UTF-16 code units
+inline constexpr int64_t fileName = 46;
+// From the first "EVAW" after the header, W:
+inline constexpr std::string_view waveTag = "EVAW";
+inline constexpr int64_t folderName = -318, folderNameWidth = 220;
+inline constexpr Field<uint32_t> fileSize{-50};
+inline constexpr Field<uint32_t> formatWordA{4}, formatWordB{8}, frameCount{12}, sampleRate{20};
+inline constexpr Field<uint16_t> channelCount{24}, bitsPerSample{26};
+inline constexpr Field<uint32_t> clearedWord{74};
+}  // namespace AudioFile
+
+// MneG: the drummer's record.
+namespace Drummer {
+inline constexpr Field<uint32_t> stateLengthA{36}, stateLengthB{64};
+}  // namespace Drummer
+
+// nCuA: the header of the strip list.
+namespace StripList {
+inline constexpr Field<uint16_t> stripCount{62};
+// The count of each kind of strip.
+constexpr Field<uint16_t> kindCount(uint8_t kind) { return {2 * int64_t{kind} - 64}; }
+}  // namespace StripList
+
+// The low bits of the reference words that a counted audio record leaves clear.
+inline constexpr uint32_t audioFileLowBits = (1u << 18) - 1;
+inline constexpr uint32_t audioRegionLowBits = (1u << 16) - 1;
+
+}  // namespace trell::Logic

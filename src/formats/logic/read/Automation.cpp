@@ -1,0 +1,461 @@
+#include "formats/logic/read/Automation.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/Limits.h"
+#include "devices/plugins/AUParams.h"
+#include "devices/stock/LogicDevice.h"
+#include "devices/stock/automation/GlowLanes.h"
+#include "devices/stock/automation/LogicLaneReader.h"
+#include "devices/stock/automation/LogicLaneTable.h"
+#include "formats/logic/format/Events.h"
+#include "model/Curves.h"
+#include "model/LogicTaper.h"
+
+namespace trell::LogicRead {
+
+using namespace Logic;
+
+namespace {
+
+constexpr double curveTolerance = 0.02;
+constexpr double gainTolerance = 1.0 / 32;
+constexpr std::string_view noArrangeTrack = "automation on a channel without an arrange track";
+constexpr std::string_view unidentifiedPlugin =
+    "plug-in parameter automation on a plug-in the reader does not identify";
+constexpr std::string_view logicPlugin = "plug-in parameter automation on a Logic plug-in (not an Audio Unit)";
+
+double gainOfFader(double fader) { return fader > 0 ? (fader / 90) * (fader / 90) : 0; }
+double faderOfGain(double gain) { return gain > 0 ? std::min(std::sqrt(gain) * 90, 127.0) : 0; }
+
+bool sameEvents(const std::vector<LaneEvent>& a, const std::vector<LaneEvent>& b) {
+    return std::ranges::equal(a, b, [](const LaneEvent& x, const LaneEvent& y) {
+        return x.tick == y.tick && x.value == y.value && x.flags == y.flags && x.curve == y.curve;
+    });
+}
+
+struct Group {
+    int status;
+    int id;
+    std::vector<LaneEvent> events;
+};
+
+std::vector<Group> groupsOf(const std::vector<LaneEvent>& events) {
+    std::vector<Group> groups;
+    std::map<std::pair<int, int>, size_t> at;
+    for (const LaneEvent& event : events) {
+        const auto [place, added] = at.emplace(std::pair(event.status, event.id), groups.size());
+        if (added) groups.push_back({event.status, event.id, {}});
+        groups[place->second].events.push_back(event);
+    }
+    return groups;
+}
+
+class AutomationReader {
+public:
+    AutomationReader(const AutomationInput& input, Project& song) : in_(input), song_(song) {}
+
+    void holder(const std::vector<LaneEvent>& events, const ChannelPtr& channel);
+    void report();
+
+private:
+    void refuse(std::string reason) { ++refused_[std::move(reason)]; }
+    void lane(const ChannelPtr& channel, AutoTarget target, const Group& group, bool step, bool gain,
+              const std::function<double(double)>& value);
+    void plugin(const ChannelPtr& channel, const Group& group, const std::vector<Group>& all);
+    void builtIn(const ChannelPtr& channel, const PluginPtr& plugin, const Group& group, const std::vector<Group>& all);
+    std::vector<AutoPoint> points(const Group& group, bool step, bool gain, const std::function<double(double)>& value);
+
+    const AutomationInput& in_;
+    Project& song_;
+    std::map<std::string, int64_t> refused_;
+    int64_t unread_ = 0;
+};
+
+std::vector<AutoPoint> AutomationReader::points(const Group& group, bool step, bool gain,
+                                                const std::function<double(double)>& value) {
+    std::vector<AutoPoint> points;
+    for (const LanePoint& point : lanePoints(group.events, step, gain, unread_)) {
+        AutoPoint made{point.tick / Events::ticksPerBeat, value(point.value), point.hold};
+        made.logicCurve = point.curve;
+        points.push_back(made);
+    }
+    return points;
+}
+
+void AutomationReader::lane(const ChannelPtr& channel, AutoTarget target, const Group& group, bool step, bool gain,
+                            const std::function<double(double)>& value) {
+    std::vector<AutoPoint> made = points(group, step, gain, value);
+    if (!made.empty()) {
+        channel->automation.push_back(
+            std::make_shared<Automation>(std::move(target), std::move(made), std::nullopt, "logic"));
+    }
+}
+
+void AutomationReader::holder(const std::vector<LaneEvent>& events, const ChannelPtr& channel) {
+    const std::vector<Group> groups = groupsOf(events);
+    const auto sends = channel ? in_.sendCodes.find(channel->serial()) : in_.sendCodes.end();
+    const auto inserts = channel ? in_.insertSlots.find(channel->serial()) : in_.insertSlots.end();
+    const auto fader = [](double x) { return LogicTaper::gain(x); };
+    for (const Group& group : groups) {
+        const int status = group.status;
+        const int id = group.id;
+        if (status == AutomationEvent::channelParameter) {
+            if (id >= 28 && id <= 39) {
+                const auto send = sends == in_.sendCodes.end() ? nullptr : &sends->second;
+                const auto found = send ? send->find(id - 28) : std::map<int, Send>::const_iterator{};
+                if (!send || found == send->end()) {
+                    refuse("send-level automation on a send slot without a readable send");
+                } else {
+                    lane(channel, {.kind = AutoKind::send, .send = found->second.target}, group, false, true, fader);
+                }
+            } else if (id >= 56 && id <= 70) {
+                const auto slots = inserts == in_.insertSlots.end() ? nullptr : &inserts->second;
+                const auto found = slots ? slots->find(id - 55) : std::map<int, PluginPtr>::const_iterator{};
+                if (!slots || found == slots->end()) {
+                    refuse("plug-in on/off automation on a plug-in the reader does not identify");
+                } else {
+                    lane(channel, {.kind = AutoKind::pluginEnabled, .plugin = found->second}, group, true, false,
+                         [](double x) { return x >= 0.5 ? 0.0 : 1.0; });
+                }
+            } else if (id == 7 || id == 9 || id == 10) {
+                if (!channel) {
+                    refuse(std::string(noArrangeTrack));
+                } else if (id == 7) {
+                    lane(channel, {.kind = AutoKind::volume}, group, false, true, fader);
+                } else if (id == 9) {
+                    lane(channel, {.kind = AutoKind::mute}, group, true, false,
+                         [](double x) { return x >= 0.5 ? 1.0 : 0.0; });
+                } else {
+                    lane(channel, {.kind = AutoKind::pan}, group, false, false,
+                         [](double x) { return std::clamp(x <= 64 ? (x - 64) / 64 : (x - 64) / 63, -1.0, 1.0); });
+                }
+            } else {
+                refuse(fmt::format("automation with unknown id (status 0x{:02x} id {})", status, id));
+            }
+        } else if (const int high = status & 0xF0; high == 0xB0 || high == 0xD0 || high == 0xE0) {
+            if (!channel) {
+                refuse(std::string(noArrangeTrack));
+            } else if (!in_.instChannels.contains(channel->serial())) {
+                refuse("MIDI controller automation on a non-instrument channel (Logic does not apply it there)");
+            } else {
+                AutoTarget target{.kind = high == 0xB0   ? AutoKind::midiCC
+                                          : high == 0xD0 ? AutoKind::channelPressure
+                                                         : AutoKind::pitchBend,
+                                  .midiChannel = status & 0x0F};
+                if (high == 0xB0) target.controller = id;
+                if (high == 0xE0) {
+                    lane(channel, target, group, false, false,
+                         [](double x) { return std::clamp((x - 64) * 128, -8192.0, 8191.0); });
+                } else {
+                    lane(channel, target, group, false, false, [](double x) { return std::clamp(x, 0.0, 127.0); });
+                }
+            }
+        } else if (status >= 0x51 && status <= 0x5F) {
+            plugin(channel, group, groups);
+        } else {
+            refuse(fmt::format("automation with unknown id (status 0x{:02x} id {})", status, id));
+        }
+    }
+    if (channel) channel->automation = StockAuto::capReadLanes(std::move(channel->automation));
+}
+
+void AutomationReader::plugin(const ChannelPtr& channel, const Group& group, const std::vector<Group>& all) {
+    const auto inserts = channel ? in_.insertSlots.find(channel->serial()) : in_.insertSlots.end();
+    if (inserts == in_.insertSlots.end()) return refuse(std::string(unidentifiedPlugin));
+    const auto found = inserts->second.find(group.status - 0x50);
+    if (found == inserts->second.end()) return refuse(std::string(unidentifiedPlugin));
+    const PluginPtr& plugin = found->second;
+    if (plugin->stock) return builtIn(channel, plugin, group, all);
+    if (plugin->format != PluginFormat::au) return refuse(std::string(logicPlugin));
+    const auto params = AUParams::paramList(plugin->pluginID);
+    if (!params) {
+        return refuse(fmt::format("plug-in parameter automation on '{}' (no parameter list for {})", plugin->name,
+                                  plugin->pluginID));
+    }
+    if (group.id >= std::ssize(*params)) {
+        return refuse(fmt::format("plug-in parameter automation on '{}' (index {} not in its parameter list)",
+                                  plugin->name, group.id));
+    }
+    const AUParams::Param param = (*params)[group.id];
+    lane(
+        channel,
+        {.kind = AutoKind::pluginParam, .plugin = plugin, .paramID = std::to_string(param.id), .paramName = param.name},
+        group, false, false, [param](double x) { return AUParams::modelValue(param, x); });
+}
+
+void AutomationReader::builtIn(const ChannelPtr& channel, const PluginPtr& plugin, const Group& group,
+                               const std::vector<Group>& all) {
+    const StockFX::LogicDevice* device = StockFX::byPluginID(plugin->pluginID);
+    const auto groupOf = [&](int id) -> const Group* {
+        const auto found =
+            std::ranges::find_if(all, [&](const Group& g) { return g.status == group.status && g.id == id; });
+        return found == all.end() ? nullptr : &*found;
+    };
+    bool copied = false;
+    if (device) {
+        if (const auto copy = StockAuto::logicCopyOf(device->key(), group.id)) {
+            copied = true;
+            const Group* other = groupOf(static_cast<int>(*copy));
+            if (other && sameEvents(other->events, group.events)) return;
+        }
+    }
+    bool glow = false;
+    if (device && device->key() == StockFX::LogicKey::chromaGlow && groupOf(10) &&
+        !StockAuto::logicReader(*plugin, 10).keys.empty()) {
+        if (group.id == 8) return;
+        glow = true;
+    }
+    const StockAuto::LogicReading reading = StockAuto::logicReader(*plugin, group.id);
+    std::optional<std::string> note = reading.refusal;
+    if (copied) {
+        note = fmt::format(
+            "automation of Logic's {} right channel cut filters not converted (the left channel's lanes are read)",
+            device->name);
+    }
+    if (reading.keys.empty()) return refuse(note.value_or(std::string(logicPlugin)));
+    const std::vector<AutoPoint> stored = points(group, false, false, [](double x) { return x; });
+    for (const StockAuto::LogicReading::Key& key : reading.keys) {
+        const AutoTarget target{
+            .kind = AutoKind::nativeParam, .plugin = plugin, .paramID = "stock:" + key.key, .paramName = key.key};
+        const Automation source(target, stored, std::nullopt, "logic");
+        if (AutomationPtr mapped = StockAuto::mappedLane(source, target, key.stepped, key.smooth)) {
+            channel->automation.push_back(std::move(mapped));
+        }
+    }
+    if (glow && group.id == 10 && !stored.empty()) {
+        std::optional<StockAuto::Points> output;
+        if (const Group* eight = groupOf(8)) output = points(*eight, false, false, [](double x) { return x; });
+        if (AutomationPtr lane = StockAuto::glowOutputLane(plugin, stored, output))
+            channel->automation.push_back(std::move(lane));
+    }
+}
+
+void AutomationReader::report() {
+    for (const auto& [reason, n] : refused_) {
+        song_.lost.push_back(fmt::format("{}: {} {}", reason, n, n == 1 ? "lane" : "lanes"));
+    }
+    if (unread_ > 0) {
+        song_.warnings.push_back(fmt::format(
+            "{} curved automation segments (Logic curve words) read through their stored ramp points", unread_));
+    }
+}
+
+// The points of the segment from node i to node i + 1.
+void segment(const std::vector<LaneEvent>& nodes, size_t i, const std::vector<const LaneEvent*>& ramps, bool step,
+             bool gain, std::vector<LanePoint>& out, int64_t& unread) {
+    const LaneEvent& a = nodes[i];
+    const LaneEvent& b = nodes[i + 1];
+    const double span = b.tick - a.tick;
+    const auto relative = [&](double tick) { return span > 0 ? std::clamp((tick - a.tick) / span, 0.0, 1.0) : 0.0; };
+    const bool curved = a.curve && a.curve->amount != 0;
+    const auto countUnread = [&] {
+        if (curved && !step) ++unread;
+    };
+    if (step || ramps.empty()) {
+        out.push_back({a.tick, a.value, true, 0});
+        return countUnread();
+    }
+    const int amount = a.curve && a.curve->b4 == 0 && a.curve->b5 == 0 ? a.curve->amount : 0;
+    if (amount != 0 && std::ranges::all_of(ramps, [&](const LaneEvent* r) {
+            return std::abs(r->value - (a.value + (b.value - a.value) * logicCurveY(relative(r->tick), amount))) <=
+                   curveTolerance;
+        })) {
+        out.push_back({a.tick, a.value, false, amount});
+        return;
+    }
+    const auto expected = [&](const LaneEvent* r) {
+        if (!gain) return a.value + (b.value - a.value) * (r->tick - a.tick) / span;
+        const double g0 = gainOfFader(a.value);
+        const double g1 = gainOfFader(b.value);
+        return faderOfGain(g0 + (g1 - g0) * (r->tick - a.tick) / span);
+    };
+    const bool straight = std::ranges::all_of(
+        ramps, [&](const LaneEvent* r) { return std::abs(r->value - expected(r)) <= curveTolerance; });
+    if (straight) {
+        out.push_back({a.tick, a.value, false, 0});
+    } else if (gain) {
+        std::vector<std::pair<double, double>> line{{a.tick, a.value}};
+        for (const LaneEvent* r : ramps) line.emplace_back(r->tick, r->value);
+        line.emplace_back(b.tick, b.value);
+        std::vector<size_t> kept = simplify(line, gainTolerance);
+        kept.pop_back();
+        for (const size_t k : kept) out.push_back({line[k].first, line[k].second, false, 0});
+    } else {
+        out.push_back({a.tick, a.value, false, 0});
+        for (const LaneEvent* r : ramps) out.push_back({r->tick, r->value, false, 0});
+    }
+    countUnread();
+}
+
+}  // namespace
+
+std::map<int64_t, ByteView> automationHolders(const std::vector<LRecord>& records) {
+    std::map<int64_t, ByteView> sequences;
+    std::map<int64_t, ByteView> events;
+    std::vector<int64_t> order;
+    for (const LRecord& record : records) {
+        if ((record.tag != Tag::sequence && record.tag != Tag::events) || std::ssize(record.raw) < RecordHeader::size)
+            continue;
+        const RecordView view(record);
+        if (view.seqClass() != sequenceClass) continue;
+        const int64_t n = view.sequenceNumber();
+        if (record.tag == Tag::sequence) {
+            if (sequences.emplace(n, record.raw).second) order.push_back(n);
+        } else {
+            events.emplace(n, record.raw);
+        }
+    }
+    std::map<int64_t, ByteView> holders;
+    for (const int64_t n : order) {
+        const std::string name = SequenceView(sequences[n]).name();
+        if (std::ranges::find(automationRootNames, name) == std::end(automationRootNames) || !events.contains(n))
+            continue;
+        const ByteReader folder{RecordView(events[n]).payload()};
+        for (int64_t at = 0; folder.has(at, PlacementEvent::size); at += PlacementEvent::size) {
+            if (folder.at(PlacementEvent::status + at) != PlacementEvent::midiRegion ||
+                folder.at(PlacementEvent::mark + at) != PlacementEvent::placementMark) {
+                continue;
+            }
+            const uint32_t child = folder.at(PlacementEvent::childRef + at);
+            if (child == PlacementEvent::noChild) continue;
+            const int64_t c = child >> 2;
+            const auto sequence = sequences.find(c);
+            const auto holder = events.find(c);
+            if (sequence == sequences.end() || holder == events.end() ||
+                !SequenceView(sequence->second).name().starts_with("*Automation")) {
+                continue;
+            }
+            holders.emplace(folder.at(PlacementEvent::objectRef + at), holder->second);
+        }
+    }
+    return holders;
+}
+
+std::vector<LaneEvent> automationEvents(ByteView holder) {
+    const ByteReader payload(RecordView(holder).payload());
+    std::vector<LaneEvent> events;
+    for (int64_t at = 0; payload.has(at, AutomationEvent::size); at += AutomationEvent::size) {
+        if (payload.at(AutomationEvent::status + at) == EndEvent::status &&
+            payload.at(EndEvent::position + at) == EndEvent::endMark) {
+            break;
+        }
+        const uint8_t mark = payload.at(CurveWord::mark + at);
+        if ((mark & 0x80) != 0) {
+            if (mark == CurveWord::curveMark && !events.empty()) {
+                events.back().curve = Curve{payload.at(CurveWord::b4 + at), payload.at(CurveWord::b5 + at),
+                                            payload.at(CurveWord::amount + at)};
+            }
+            continue;
+        }
+        events.push_back({payload.at(AutomationEvent::status + at), payload.at(AutomationEvent::id + at),
+                          static_cast<double>(payload.at(AutomationEvent::position + at)) - Events::songStart +
+                              payload.at(AutomationEvent::tickFraction + at) / 65536.0,
+                          payload.at(AutomationEvent::value + at) / LogicTaper::fixedPointOne,
+                          payload.at(AutomationEvent::flags + at), std::nullopt});
+    }
+    return events;
+}
+
+std::vector<size_t> simplify(const std::vector<std::pair<double, double>>& points, double tolerance) {
+    std::vector<size_t> kept{0};
+    if (points.empty()) return {};
+    const size_t last = points.size() - 1;
+    size_t anchor = 0;
+    while (anchor < last) {
+        size_t next = last;
+        for (size_t k = anchor + 2; k <= last; ++k) {
+            const auto [ta, va] = points[anchor];
+            const auto [tk, vk] = points[k];
+            const double ga = gainOfFader(va);
+            const double gk = gainOfFader(vk);
+            bool passes = true;
+            for (size_t j = anchor + 1; j < k && passes; ++j) {
+                const double t = tk > ta ? (points[j].first - ta) / (tk - ta) : 0;
+                passes = std::abs(points[j].second - faderOfGain(ga + (gk - ga) * t)) <= tolerance;
+            }
+            if (!passes) {
+                next = k - 1;
+                break;
+            }
+        }
+        if (anchor + 2 > last) next = last;
+        kept.push_back(next);
+        anchor = next;
+    }
+    return kept;
+}
+
+std::vector<LanePoint> lanePoints(const std::vector<LaneEvent>& events, bool step, bool gain, int64_t& unread) {
+    std::vector<LaneEvent> nodes;
+    std::vector<LaneEvent> all = events;
+    const bool anyNode =
+        std::ranges::any_of(all, [](const LaneEvent& e) { return (e.flags & AutomationEvent::rampPoint) == 0; });
+    if (!anyNode) {
+        if (all.empty()) return {};
+        for (size_t i = 0; i < all.size(); ++i) {
+            const bool end = i == 0 || i + 1 == all.size();
+            all[i].flags = end ? all[i].flags & ~AutomationEvent::rampPoint : all[i].flags | AutomationEvent::rampPoint;
+            if (!end) all[i].curve.reset();
+        }
+        all.front().curve.reset();
+    }
+    // The ramp points by time, in file order where times are equal, so that each segment finds its own.
+    std::vector<const LaneEvent*> rampsByTime;
+    for (const LaneEvent& e : all) {
+        if ((e.flags & AutomationEvent::rampPoint) == 0) {
+            nodes.push_back(e);
+        } else {
+            rampsByTime.push_back(&e);
+        }
+    }
+    std::ranges::stable_sort(rampsByTime, {}, &LaneEvent::tick);
+    Budget work(Limits::laneSamples, "ramp points of one automation lane");  // nodes out of order visit them again
+    std::vector<LanePoint> out;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (i + 1 == nodes.size()) {
+            out.push_back({nodes[i].tick, nodes[i].value, true, 0});
+            break;
+        }
+        const auto first = std::ranges::upper_bound(rampsByTime, nodes[i].tick, {}, &LaneEvent::tick);
+        const auto last = std::ranges::lower_bound(rampsByTime, nodes[i + 1].tick, {}, &LaneEvent::tick);
+        const std::vector<const LaneEvent*> between(first, std::max(first, last));
+        work.spend(static_cast<double>(between.size()));
+        segment(nodes, i, between, step, gain, out, unread);
+    }
+    // Before the song start: the last value there holds from tick 0.
+    std::optional<LanePoint> before;
+    std::erase_if(out, [&](const LanePoint& p) {
+        if (p.tick >= 0) return false;
+        before = p;
+        return true;
+    });
+    if (before && (out.empty() || out.front().tick > 0))
+        out.insert(out.begin(), {0, before->value, before->hold, before->curve});
+    std::vector<LanePoint> kept;
+    for (const LanePoint& p : out) {
+        if (!kept.empty() && kept.back().hold && p.hold &&
+            std::nearbyint(kept.back().value * LogicTaper::fixedPointOne) ==
+                std::nearbyint(p.value * LogicTaper::fixedPointOne)) {
+            continue;
+        }
+        kept.push_back(p);
+    }
+    return kept;
+}
+
+void readAutomation(const std::vector<LRecord>& records, const AutomationInput& input, Project& song) {
+    AutomationReader reader(input, song);
+    for (const auto& [object, holder] : automationHolders(records)) {
+        const std::vector<LaneEvent> events = automationEvents(holder);
+        if (events.empty()) continue;
+        const auto channel = input.channels.find(object);
+        reader.holder(events, channel == input.channels.end() ? nullptr : channel->second);
+    }
+    reader.report();
+}
+
+}  // namespace trell::LogicRead

@@ -1,0 +1,52 @@
+// Track automation: lanes of volume, pan, mute, sends, plug-ins and MIDI controllers.
+#pragma once
+
+#include "formats/logic/read/Tracks.h"
+
+namespace trell::LogicRead {
+
+// The names of the sequence that holds the automation of every channel.
+inline constexpr std::string_view automationRootNames[] = {"Track Automation Root Folder", "Automation"};
+
+struct Curve {
+    int b4;
+    int b5;
+    int amount;
+    bool operator==(const Curve&) const = default;
+};
+
+struct LaneEvent {
+    int status;
+    int id;
+    double tick;   // from the song start; may be negative
+    double value;  // on Logic's automation scale
+    int flags;
+    std::optional<Curve> curve;
+};
+
+// The event sequence that holds each object's automation, by the object's number.
+std::map<int64_t, ByteView> automationHolders(const std::vector<Logic::LRecord>& records);
+std::vector<LaneEvent> automationEvents(ByteView holder);
+
+struct LanePoint {
+    double tick;
+    double value;
+    bool hold;
+    int curve;
+};
+
+// The points of one lane, from its nodes, ramp points and curve words. Counts the curve words not honoured.
+std::vector<LanePoint> lanePoints(const std::vector<LaneEvent>& events, bool step, bool gain, int64_t& unread);
+// The indices of the points that a polyline of fader gains needs within the tolerance.
+std::vector<size_t> simplify(const std::vector<std::pair<double, double>>& points, double tolerance);
+
+struct AutomationInput {
+    const std::map<int64_t, ChannelPtr>& channels;
+    const SendCodes& sendCodes;
+    const InsertSlots& insertSlots;
+    const std::set<Serial>& instChannels;
+};
+
+void readAutomation(const std::vector<Logic::LRecord>& records, const AutomationInput& input, Project& song);
+
+}  // namespace trell::LogicRead

@@ -1,0 +1,27 @@
+// Logic's Sampler and Quick Sampler keep their sound outside the plug-in state: in an EXS instrument and its samples,
+// inside the package or in the sampler libraries.
+#pragma once
+
+#include "model/Project.h"
+
+namespace trell::LogicRead {
+
+void readSamplers(Project& song, const Path& package);
+
+struct SamplerRead {
+    SamplerPtr sampler;
+    std::string note;  // why there is none
+};
+SamplerRead samplerOf(const Path& package, ByteView state);
+
+// The first instrument of the name in the user's library, then the system's.
+std::optional<Path> libraryExs(const std::string& name);
+
+// Said on every Logic read.
+inline constexpr std::string_view builtInSettingsNotCarried =
+    "Logic built-in plug-in settings (except Channel EQ, Linear Phase EQ, Compressor, Stereo Delay, Gain, Bitcrusher, "
+    "Noise Gate, Limiter, Adaptive Limiter, ChromaVerb, SilverVerb, Overdrive, Distortion, Chorus, Ensemble, Tape "
+    "Delay, Echo, AutoFilter, Phaser, Microphaser, Flanger, Tremolo, Clip Distortion, ChromaGlow, External Instrument, "
+    "Retro Synth, Arpeggiator)";
+
+}  // namespace trell::LogicRead

@@ -1,0 +1,204 @@
+#include "formats/logic/read/SongTiming.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "base/Text.h"
+#include "formats/logic/format/Events.h"
+#include "formats/logic/format/Records.h"
+
+namespace trell::LogicRead {
+
+using namespace Logic;
+
+namespace {
+
+constexpr std::string_view panLawNames[] = {
+    "0 dB", "-3 dB", "-3 dB Compensated", "-4.5 dB", "-4.5 dB Compensated", "-6 dB", "-6 dB Compensated",
+};
+constexpr int defaultPanLaw = 2;
+
+// The first event sequence that starts with the status and is longer than `longerThan` bytes.
+const LRecord* sequenceStartingWith(const std::vector<LRecord>& records, uint8_t status, int64_t longerThan) {
+    for (const LRecord& record : records) {
+        if (record.tag != Tag::events || std::ssize(record.raw) <= longerThan) continue;
+        if (Events::startsEvent(ByteReader(RecordView(record).payload()), 0, status)) return &record;
+    }
+    return nullptr;
+}
+
+// The first closing brace that no backslash escapes.
+size_t unescapedBrace(std::string_view text, size_t from) {
+    for (size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == Text::nameEnd) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<PanLawSetting> panLawSetting(const std::vector<LRecord>& records) {
+    for (const LRecord& record : records) {
+        if (record.tag != Tag::song || std::ssize(record.raw) < Song::panFlags.offset + 1) continue;
+        const RecordView song(record);
+        return PanLawSetting{song.get(Song::panLaw), (song.get(Song::panFlags) & Song::compensatedBalancers) != 0};
+    }
+    return std::nullopt;
+}
+
+void panLawTodo(Project& song, const std::optional<PanLawSetting>& setting) {
+    if (!setting || (setting->index == defaultPanLaw && !setting->compensatedBalancers)) return;
+    const std::string name = setting->index < std::ssize(panLawNames) ? std::string(panLawNames[setting->index])
+                                                                      : fmt::format("unknown ({})", setting->index);
+    Todo todo;
+    todo.kind = "project";
+    todo.what = "Pan Law";
+    todo.problem = fmt::format(
+        "the project's Pan Law is {}{}; the pans were converted as Logic's default (-3 dB Compensated, stereo "
+        "balancers not compensated) plays them, so panned tracks may sound at other levels",
+        name, setting->compensatedBalancers ? ", with compensation on stereo balancers" : "");
+    todo.action = "Compare the panned tracks' levels by ear.";
+    Todo::add(song, std::move(todo));
+}
+
+namespace {
+
+void readTempo(const std::vector<LRecord>& records, const PropertyList& meta, SongTiming& timing) {
+    const LRecord* sequence = sequenceStartingWith(records, Events::tempoStatus, 56);
+    if (!sequence) {
+        if (const auto bpm = meta["BeatsPerMinute"].number(); bpm && *bpm > 0) timing.tempo = {{0, *bpm}};
+        return;
+    }
+    const ByteReader payload(RecordView(*sequence).payload());
+    std::vector<TempoPoint> points;
+    for (int64_t at = 0; payload.has(at, TempoEvent::size); at += TempoEvent::size) {
+        if (!Events::startsEvent(payload, at, Events::tempoStatus)) break;
+        const uint32_t raw = payload.at(TempoEvent::tempoRaw + at);
+        if (raw == 0) continue;  // no tempo at all
+        const double beat = Events::beatOf(static_cast<double>(payload.at(TempoEvent::position + at)));
+        points.push_back({std::isnan(beat) || beat < 0 ? 0 : beat, raw / TempoEvent::tempoScale});
+    }
+    if (!points.empty()) timing.tempo = std::move(points);
+}
+
+}  // namespace
+
+namespace {
+
+void readSignatures(const std::vector<LRecord>& records, const PropertyList& meta, SongTiming& timing) {
+    const LRecord* sequence = sequenceStartingWith(records, Events::signatureStatus, 116);
+    if (!sequence) {
+        const auto num = meta["SongSignatureNumerator"].integer().value_or(4);
+        const auto den = meta["SongSignatureDenominator"].integer().value_or(4);
+        if (num > 0 && den > 0 && num < 1000 && den < 1000) {
+            timing.meter = {{0, static_cast<int>(num), static_cast<int>(den)}};
+        }
+        return;
+    }
+    const ByteReader payload(RecordView(*sequence).payload());
+    const auto denominator = [](uint8_t exponent) { return exponent > 30 ? 0 : 1 << exponent; };
+    std::vector<MeterPoint> points;
+    const auto add = [&](double beat, int num, int den) {
+        if (den != 0 && num != 0) points.push_back({beat, num, den});
+    };
+    add(0, payload.at(SignatureEvent::numerator), denominator(payload.at(SignatureEvent::denominatorExp)));
+    for (int64_t at = SignatureEvent::prefixSize; payload.has(at, SignatureEvent::size + Events::slot);
+         at += SignatureEvent::size) {
+        if (!Events::startsEvent(payload, at, Events::signatureStatus)) break;
+        add(Events::beatOf(payload.at(SignatureEvent::position + at)), payload.at(SignatureEvent::numerator + at),
+            denominator(payload.at(SignatureEvent::denominatorExp + at)));
+    }
+    if (!points.empty()) timing.meter = std::move(points);
+}
+
+}  // namespace
+
+std::string rtfText(std::string_view rtf) {
+    std::string bytes;  // Latin-1 until the end, where it becomes UTF-8
+    std::string text;
+    const auto flush = [&] {
+        text += fromLatin1(bytes);
+        bytes.clear();
+    };
+    for (size_t i = 0; i < rtf.size(); ++i) {
+        const char c = rtf[i];
+        if (c != '\\' || i + 1 >= rtf.size()) {
+            bytes += c;
+            continue;
+        }
+        const char next = rtf[i + 1];
+        if (next == '\\' || next == '{' || next == '}') {
+            bytes += next;
+            ++i;
+        } else if (next == '\'' && i + 3 < rtf.size()) {
+            const std::optional<Bytes> hex = fromHex(rtf.substr(i + 2, 2));
+            if (hex && hex->size() == 1) {
+                bytes += static_cast<char>((*hex)[0]);
+                i += 3;
+            } else {
+                bytes += c;
+            }
+        } else if (next == 'u' && i + 2 < rtf.size() &&
+                   (std::isdigit(static_cast<unsigned char>(rtf[i + 2])) || rtf[i + 2] == '-')) {
+            size_t end = i + 2 + (rtf[i + 2] == '-');
+            while (end < rtf.size() && end < i + 10 && std::isdigit(static_cast<unsigned char>(rtf[end]))) ++end;
+            long value = std::strtol(std::string(rtf.substr(i + 2, end - i - 2)).c_str(), nullptr, 10);
+            if (value < 0) value += 65536;
+            flush();
+            if (value > 0 && value < 0x110000 && (value < 0xD800 || value > 0xDFFF)) {
+                appendUTF8(text, static_cast<char32_t>(value));
+            }
+            if (end < rtf.size() && rtf[end] == ' ') ++end;
+            if (end < rtf.size() && rtf[end] != '\\' && rtf[end] != '{' && rtf[end] != '}') ++end;  // the fallback
+            i = end - 1;
+        } else {
+            bytes += c;
+        }
+    }
+    flush();
+    return text;
+}
+
+namespace {
+
+void readMarkers(const std::vector<LRecord>& records, SongTiming& timing) {
+    std::map<int, std::string> names;
+    for (const LRecord& record : records) {
+        if (record.tag != Tag::text) continue;
+        const std::string_view raw = asText(record.raw);
+        const size_t start = raw.find(Text::nameStart);
+        if (start == std::string_view::npos) continue;
+        const size_t from = start + Text::nameStart.size();
+        const size_t end = unescapedBrace(raw, from);
+        if (end == std::string_view::npos) continue;
+        names[RecordView(record).get(RecordHeader::linkId)] = trimmed(rtfText(raw.substr(from, end - from)), blanks);
+    }
+    const LRecord* sequence = sequenceStartingWith(records, Events::markerStatus, 39);
+    if (!sequence) return;
+    const ByteReader payload(RecordView(*sequence).payload());
+    for (int64_t at = 0; payload.has(at, MarkerEvent::size); at += MarkerEvent::size) {
+        if (!Events::startsEvent(payload, at, Events::markerStatus)) break;
+        const auto name = names.find(static_cast<int>(payload.at(MarkerEvent::linkId + at)));
+        timing.markers.push_back(
+            {Events::beatOf(payload.at(MarkerEvent::position + at)), name == names.end() ? "" : name->second});
+    }
+}
+
+}  // namespace
+
+SongTiming readTiming(const std::vector<LRecord>& records, const PropertyList& meta) {
+    SongTiming timing;
+    readTempo(records, meta, timing);
+    readSignatures(records, meta, timing);
+    readMarkers(records, timing);
+    return timing;
+}
+
+}  // namespace trell::LogicRead
