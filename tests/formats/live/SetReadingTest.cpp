@@ -53,6 +53,14 @@ TEST(LiveSetReading, ReadsTempoMeterAndLocators) {
     EXPECT_EQ(song.markers, (std::vector<Marker>{{2, "Verse"}, {8, "Marker"}}));
 }
 
+TEST(LiveSetReading, PassesOverTempiThatWouldStopTime) {
+    const Scratch folder;
+    SetXml set;
+    set.mainEnvelopes = envelope(90, floatEvent(4, 0) + floatEvent(8, -30) + floatEvent(12, 90));
+    set.mainMixer = param("Tempo", "0", 90) + param("TimeSignature", "201", 91);
+    EXPECT_EQ(readSet(folder, set).tempo, (std::vector<TempoPoint>{{0, 120}, {12, 90}}));
+}
+
 TEST(LiveSetReading, NestsGroupsAndKeepsCyclesAtTheTop) {
     const Scratch folder;
     SetXml set;

@@ -80,9 +80,13 @@ Project Reader::read() {
 XmlElement Reader::mainTrack() const { return firstChild(ls_, LiveFormat::mainTrackNames); }
 
 void Reader::readTempo(XmlElement main, XmlElement mixer) {
-    const double start = numberOf(paramValue(mixer.child("Tempo"))).value_or(defaultBPM);
+    // A damaged set can hold a tempo that would stop time; such a value is passed over.
+    const auto usable = [](std::optional<double> bpm) { return bpm && std::isfinite(*bpm) && *bpm > 0; };
+    const std::optional<double> stored = numberOf(paramValue(mixer.child("Tempo")));
+    const double start = usable(stored) ? *stored : defaultBPM;
     const XmlElement parameter = mixer.child("Tempo");
     AutomationPtr tempoLane = lane(main, parameter, {.kind = AutoKind::tempo});
+    if (tempoLane) std::erase_if(tempoLane->points, [&](const AutoPoint& point) { return !usable(point.value); });
     if (hasRamp(tempoLane)) {
         p_.tempo = tempoSteps(*tempoLane, start, 16);
         p_.tempoAutomation = std::move(tempoLane);
@@ -90,7 +94,7 @@ void Reader::readTempo(XmlElement main, XmlElement mixer) {
     }
     std::map<double, double> steps{{0, start}};
     for (const Event& event : events(main, parameter, "FloatEvent")) {
-        if (const auto bpm = parseDouble(event.value)) steps[event.time] = *bpm;
+        if (const auto bpm = parseDouble(event.value); usable(bpm)) steps[event.time] = *bpm;
     }
     p_.tempo.clear();
     for (const auto& [beat, bpm] : steps) p_.tempo.push_back({beat, bpm});
