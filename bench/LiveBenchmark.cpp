@@ -59,6 +59,11 @@ const Benchmark live("live", [] {
     reportAtMost(fmt::format("Live set of {:.0f} MB of XML to MIDI: time against xmllint", megabytes),
                  ours.seconds / theirs.seconds, 0.5);
     reportAtMost("its peak memory in MB", ours.peakMegabytes, 6 * megabytes + 30);
+
+    const ProgramResult project = bestConversion(set, folder / "Large.dawproject");
+    reportAtMost(fmt::format("Live set of {:.0f} MB of XML to DAWproject: time against xmllint", megabytes),
+                 project.seconds / theirs.seconds, 0.75);
+    reportAtMost("its peak memory in MB", project.peakMegabytes, 6 * megabytes + 30);
 });
 
 }  // namespace
