@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "base/Text.h"
 
@@ -15,8 +16,8 @@ namespace trell {
 namespace {
 
 bool allGoalsMet = true;
-std::string running;       // the benchmark whose rows are printed
-double peakMegabytes = 0;  // of our work since the last row: in this process, or in the tool that it ran
+std::string running;                  // the benchmark whose rows are printed
+std::optional<double> peakMegabytes;  // of our work since the last row: in this process, or in the tool it ran
 
 constexpr std::string_view rowLayout = "{:<12} {:<74} {:>8} {:>13} {:>8}{}\n";
 
@@ -27,10 +28,11 @@ std::map<std::string, std::function<void()>>& benchmarks() {
 
 void report(const std::string& what, double measured, std::string_view relation, double goal, bool met) {
     fmt::print(fmt::runtime(rowLayout), running, what, fmt::format("{:.2f}", measured),
-               fmt::format("{} {:g}", relation, goal), fmt::format("{:.0f}", peakMegabytes), met ? "" : "  MISSED");
+               fmt::format("{} {:g}", relation, goal), peakMegabytes ? fmt::format("{:.0f}", *peakMegabytes) : "",
+               met ? "" : "  MISSED");
     std::fflush(stdout);
     allGoalsMet &= met;
-    peakMegabytes = 0;
+    peakMegabytes.reset();
 }
 
 double statusMegabytes(std::string_view field) {
@@ -44,23 +46,13 @@ double statusMegabytes(std::string_view field) {
 
 }  // namespace
 
-Benchmark::Benchmark(std::string name, std::function<void()> run) { benchmarks()[std::move(name)] = std::move(run); }
-
-void reportAtMost(const std::string& what, double measured, double goal) {
-    report(what, measured, "at most", goal, measured <= goal);
-}
-
-void reportAtLeast(const std::string& what, double measured, double goal) {
-    report(what, measured, "at least", goal, measured >= goal);
-}
-
 double peakMegabytesOf(const std::function<void()>& work) {
     malloc_trim(0);  // so that memory freed earlier, and used again by the work, counts for it
     std::ofstream("/proc/self/clear_refs") << 5;  // forgets the peak so far
     const double before = statusMegabytes("VmRSS:");
     work();
     const double raised = statusMegabytes("VmHWM:") - before;
-    peakMegabytes = std::max(peakMegabytes, raised);
+    peakMegabytes = std::max(peakMegabytes.value_or(0), raised);
     return raised;
 }
 
@@ -89,7 +81,7 @@ ProgramResult bestRun(const std::vector<std::string>& command, const Path& outpu
 
 ProgramResult bestConversion(const Path& input, const Path& output, int runs) {
     ProgramResult best = bestRun({trellProgram(), input, output}, output, runs);
-    peakMegabytes = std::max(peakMegabytes, best.peakMegabytes);
+    peakMegabytes = std::max(peakMegabytes.value_or(0), best.peakMegabytes);
     return best;
 }
 
@@ -103,7 +95,7 @@ int main(int argc, char** argv) {
         const auto isNamed = [&](const std::string& word) { return containsText(benchmark.first, word); };
         if (!words.empty() && std::ranges::none_of(words, isNamed)) continue;
         running = benchmark.first;
-        peakMegabytes = 0;
+        peakMegabytes.reset();
         benchmark.second();
     }
     return allGoalsMet ? 0 : 1;

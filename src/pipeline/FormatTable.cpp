@@ -2,13 +2,19 @@
 
 #include <algorithm>
 
+#include "formats/dawproject/read/DAWprojectReader.h"
+#include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/elektron/ElektronReader.h"
+#include "formats/live/read/AbletonReader.h"
+#include "formats/live/write/AbletonWriter.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/med/MEDReader.h"
 #include "formats/midi/MIDIFile.h"
 #include "formats/mod/ModReader.h"
 #include "formats/module/ModuleReader.h"
 #include "formats/polyend/PolyendReader.h"
+#include "formats/reason/read/ReasonReader.h"
+#include "formats/reason/write/ReasonWriter.h"
 #include "formats/renoise/RenoiseReader.h"
 
 namespace trell {
@@ -23,10 +29,25 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::dawproject,
             .extensions = {"dawproject"},
+            .read = [](const ReadRequest& request) { return DAWprojectReader::read(request.input, request.workDir); },
+            .write =
+                [](const WriteRequest& request) {
+                    const ConversionOptions& options = request.options;
+                    return DAWprojectWriter::write(request.song, request.output, request.workDir,
+                                                   {.preferVST3 = options.preferVST3,
+                                                    .samplerAudio = options.samplerAudio,
+                                                    .clipLanesOnTrack = options.clipLanesOnTrack});
+                },
         },
         {
             .format = DAWFormat::ableton,
             .extensions = {"als"},
+            .read = [](const ReadRequest& request) { return AbletonReader::read(request.input); },
+            .write =
+                [](const WriteRequest& request) {
+                    return AbletonWriter::write(request.song, request.output, std::nullopt,
+                                                request.options.liveDrumTracks);
+                },
         },
         {
             .format = DAWFormat::midi,
@@ -42,6 +63,11 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::reason,
             .extensions = {"reason"},
+            .read = [](const ReadRequest& request) { return ReasonReader::read(request.input, request.workDir); },
+            .write =
+                [](const WriteRequest& request) {
+                    return ReasonWriter::write(request.song, request.output, request.workDir);
+                },
         },
         {
             .format = DAWFormat::renoise,

@@ -1,5 +1,8 @@
+#include <filesystem>
+
 #include "base/Text.h"
 #include "files/FileNames.h"
+#include "files/FoldedPaths.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -33,6 +36,21 @@ TEST(UniqueNames, CountsOnPastNamesThatLookNumbered) {
     EXPECT_EQ(names.claim("Kick", ".wav"), "Kick.wav");
     EXPECT_EQ(names.claim("kick", ".wav"), "kick 2.wav");
     EXPECT_EQ(names.claim("Kick 2", ".wav"), "Kick 2 2.wav");
+}
+
+TEST(FoldedPaths, FindsFilesWhoseNamesDifferInCaseOrComposition) {
+    const Scratch folder;
+    const Path file = folder.write("Samples/Caf\u00e9/kick.wav", "x");
+    std::filesystem::create_directories(folder / "Samples/folder.wav");
+    FoldedPaths paths;
+    const std::pair<Path, std::optional<Path>> cases[] = {
+        {file, file},
+        {folder / "samples/CAFE\u0301/Kick.WAV", file},
+        {folder / "Samples/Folder.WAV", std::nullopt},  // not a regular file
+        {folder / "Samples/snare.wav", std::nullopt},
+        {"relative/kick.wav", std::nullopt},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(paths.find(path), expected) << path;
 }
 
 }  // namespace
