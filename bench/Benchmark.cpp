@@ -46,6 +46,16 @@ double statusMegabytes(std::string_view field) {
 
 }  // namespace
 
+Benchmark::Benchmark(std::string name, std::function<void()> run) { benchmarks()[std::move(name)] = std::move(run); }
+
+void reportAtMost(const std::string& what, double measured, double goal) {
+    report(what, measured, "at most", goal, measured <= goal);
+}
+
+void reportAtLeast(const std::string& what, double measured, double goal) {
+    report(what, measured, "at least", goal, measured >= goal);
+}
+
 double peakMegabytesOf(const std::function<void()>& work) {
     malloc_trim(0);  // so that memory freed earlier, and used again by the work, counts for it
     std::ofstream("/proc/self/clear_refs") << 5;  // forgets the peak so far
