@@ -44,6 +44,13 @@ double statusMegabytes(std::string_view field) {
     return kilobytes / 1024;
 }
 
+// Makes this process's peak memory what it holds now. Memory freed earlier goes back to the system, so that work
+// which uses it again counts it.
+void forgetPeak() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << 5;
+}
+
 }  // namespace
 
 Benchmark::Benchmark(std::string name, std::function<void()> run) { benchmarks()[std::move(name)] = std::move(run); }
@@ -57,8 +64,7 @@ void reportAtLeast(const std::string& what, double measured, double goal) {
 }
 
 double peakMegabytesOf(const std::function<void()>& work) {
-    malloc_trim(0);  // so that memory freed earlier, and used again by the work, counts for it
-    std::ofstream("/proc/self/clear_refs") << 5;  // forgets the peak so far
+    forgetPeak();
     const double before = statusMegabytes("VmRSS:");
     work();
     const double raised = statusMegabytes("VmHWM:") - before;
@@ -90,6 +96,8 @@ ProgramResult bestRun(const std::vector<std::string>& command, const Path& outpu
 }
 
 ProgramResult bestConversion(const Path& input, const Path& output, int runs) {
+    // A program started from here inherits this process's peak as the start of its own.
+    forgetPeak();
     ProgramResult best = bestRun({trellProgram(), input, output}, output, runs);
     peakMegabytes = std::max(peakMegabytes.value_or(0), best.peakMegabytes);
     return best;
