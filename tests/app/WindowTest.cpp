@@ -1,0 +1,240 @@
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "app/AppFixtures.h"
+#include "app/ui/EffectsSheet.h"
+#include "app/ui/InfoSheets.h"
+#include "app/ui/JobRow.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/SettingsWindow.h"
+#include "pipeline/FormatTable.h"
+#include "platform/FileSystem.h"
+
+namespace trellan {
+namespace {
+
+// The default target once its writer is there, else the one writer that the kit has for sure.
+DAWFormat writtenTarget() { return formatRow(DAWFormat::dawproject).write ? DAWFormat::dawproject : DAWFormat::midi; }
+
+class Window : public AppTest {
+protected:
+    Window() {
+        queue.leastAnalysis = std::chrono::milliseconds(50);
+        window.resize(860, 600);
+        window.show();
+        settle();
+    }
+
+    JobRow* rowOf(const Job& job) const {
+        for (JobRow* shown : window.findChildren<JobRow*>()) {
+            if (shown->job().get() == &job && shown->isVisible()) return shown;
+        }
+        return nullptr;
+    }
+
+    Queue queue;
+    int settingsOpened = 0;
+    MainWindow window{queue, [this] { ++settingsOpened; }, [] {}};
+};
+
+TEST_F(Window, AddsAFolderOnceAndConvertsIntoFreeNames) {
+    screenshot(window, "empty");
+    const Path songs = folder / "Songs";
+    const Path song = writeSongWithDelay(songs / "Song.xrns");
+    writeMidiSong(songs / ".Hidden.mid");
+    writeMidiSong(songs / "Backup" / "Song.mid");
+    const Bytes original = readFile(song);
+
+    queue.add({songs});
+    queue.add({songs});
+    ASSERT_THAT(queue.jobs(), SizeIs(1));
+    EXPECT_EQ(shownText(window, "Headline"), "Analysing…");
+    screenshot(window, "analysing");
+    const Job& job = *queue.jobs().front();
+    waitForState(job, State::waiting);
+    EXPECT_EQ(shownText(window, "Headline"), "1 file ready");
+
+    pick(window, "Convert to", displayName(writtenTarget()));
+    EXPECT_EQ(shownText(window, "Convert"), "Convert 1 File");
+    click(window, "Convert");
+    waitForRun(queue);
+    ASSERT_TRUE(job.state.isDone()) << job.state.message;
+    EXPECT_EQ(job.output, songs / ("Song." + fileExtension(writtenTarget())));
+    EXPECT_THAT(shownText(window, "Headline"), StartsWith("1 of 1 converted"));
+    EXPECT_TRUE(shownWidget(window, "Show all in Finder"));
+    screenshot(window, "converted");
+
+    click(window, "Clear");
+    EXPECT_FALSE(shownWidget(window, "Headline"));
+    queue.add({song});
+    waitForState(*queue.jobs().front(), State::waiting);
+    click(window, "Convert");
+    waitForRun(queue);
+    EXPECT_EQ(queue.jobs().front()->output, songs / ("Song 2." + fileExtension(writtenTarget())));
+    EXPECT_EQ(readFile(song), original);
+}
+
+TEST_F(Window, GoesOnAfterAFailureAndStopsBetweenJobs) {
+    queue.setTarget(DAWFormat::midi);
+    queue.add({writeMidiSong(folder / "Already.mid"), writeSongWithDelay(folder / "Song.xrns"),
+               writeSongWithDelay(folder / "Later.xrns")});
+    const auto jobs = queue.jobs();
+    for (const JobPtr& job : jobs) waitForState(*job, State::waiting);
+
+    auto* stop = window.findChild<QPushButton*>("Stop");
+    click(window, "Convert");
+    stop->click();  // while the first is converted
+    waitForRun(queue);
+    EXPECT_EQ(jobs[0]->state, JobState::failed("Already a MIDI file"));
+    EXPECT_EQ(jobs[0]->failure->code, "TrellanApp-372");
+    EXPECT_TRUE(jobs[1]->state.is(State::waiting));
+    EXPECT_EQ(shownText(window, "Headline"), "3 files ready");
+
+    click(window, "Convert");
+    waitForRun(queue);
+    EXPECT_TRUE(jobs[1]->state.isDone());
+    EXPECT_TRUE(jobs[2]->state.isDone());
+    EXPECT_THAT(shownText(window, "Headline"), StartsWith("2 of 3 converted · "));
+    EXPECT_THAT(shownText(window, "Headline"), testing::EndsWith(" · 1 failed"));
+
+    JobRow* failed = rowOf(*jobs[0]);
+    ASSERT_TRUE(failed);
+    EXPECT_THAT(shownTexts(*failed), Contains("Already a MIDI file"));
+    screenshot(window, "failed");
+    click(*failed, "Retry");
+    waitForRun(queue);
+    EXPECT_TRUE(jobs[0]->state.is(State::failed));
+}
+
+TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
+    queue.setTarget(DAWFormat::ableton);
+    queue.add({writeSongWithDelay(folder / "Song.xrns")});
+    const JobPtr job = queue.jobs().front();
+    waitUntil([&] { return job->fxPlans.contains(DAWFormat::ableton) && job->state.is(State::waiting); });
+    JobRow* shown = rowOf(*job);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shownWidget(*shown, "Effects")->accessibleName(), "Effects: 2 not 1:1, most without a good match");
+
+    const auto openSheet = [&] {
+        click(*shown, "Effects");
+        waitUntil([&] { return QApplication::activeModalWidget(); });
+        QWidget* sheet = QApplication::activeModalWidget();
+        waitUntil([&] { return shownWidget(*sheet, "Becomes name:Delay"); });
+        return sheet;
+    };
+    QWidget* sheet = openSheet();
+    screenshot(*sheet, "effects");
+    pick(*sheet, "Becomes name:Delay", "Leave out");
+    click(*sheet, "Values 1.1");
+    EXPECT_THAT(shownTexts(*sheet), Contains("Left out of the converted song; it goes on the To Do list."));
+    click(*sheet, "Effects Cancel");
+    settle();
+    EXPECT_THAT(job->fxEffects, IsEmpty());
+
+    sheet = openSheet();
+    pick(*sheet, "Becomes name:Delay", "Leave out");
+    click(*sheet, "Effects Done");
+    settle();
+    EXPECT_EQ(job->fxEffects, (Choices{{"1.1", "drop"}}));
+    EXPECT_EQ(queue.fxChoices(*job, DAWFormat::ableton)["effects"]["1.1"].text(), "drop");
+
+    sheet = openSheet();
+    EXPECT_EQ(shownText(*sheet, "Becomes 1.1"), "Leave out");
+    click(*sheet, "Effects Cancel");
+
+    if (formatRow(DAWFormat::ableton).write) {
+        click(window, "Convert");
+        waitForRun(queue);
+        EXPECT_THAT(job->todo, Contains(Contains(std::pair<const std::string, std::string>("what", "Delay"))));
+    }
+}
+
+TEST_F(Window, ShowsTheInstrumentsOfASong) {
+    queue.setTarget(DAWFormat::logic);
+    queue.add({writeSongWithDelay(folder / "Song.xrns")});
+    const JobPtr job = queue.jobs().front();
+    waitUntil([&] { return job->instPlans.contains(DAWFormat::logic) && job->state.is(State::waiting); });
+    click(*rowOf(*job), "Instruments");
+    waitUntil([&] { return QApplication::activeModalWidget(); });
+    QWidget* sheet = QApplication::activeModalWidget();
+    waitUntil([&] {
+        return !shownWidget(*sheet, "Instruments Done") || shownWidget(*sheet, "Instruments Done")->isEnabled();
+    });
+    screenshot(*sheet, "instruments");
+    click(*sheet, "Instruments Done");
+    settle();
+    EXPECT_EQ(job->instTarget, DAWFormat::logic);
+}
+
+TEST_F(Window, OpensItsSheetsAndTheOptions) {
+    click(window, "Options…");
+    EXPECT_EQ(settingsOpened, 1);
+    queue.add({writeMidiSong(folder / "Song.mid")});
+    for (const char* name : {"Help", "About"}) {
+        click(window, name);
+        QWidget* sheet = QApplication::activeModalWidget();
+        ASSERT_TRUE(sheet);
+        screenshot(*sheet, name);
+        click(*sheet, std::string("Close ") + name);
+        settle();
+        EXPECT_FALSE(QApplication::activeModalWidget());
+    }
+    EXPECT_EQ(AboutSheet::version("2.1", "57"), "Version 2.1 (57)");
+    EXPECT_EQ(AboutSheet::version("", ""), "Version dev");
+}
+
+TEST_F(Window, SettingsWriteThroughAndWaitForTheRun) {
+    SettingsWindow settings(queue);
+    settings.show();
+    click(settings, "Save the to-do list next to the converted song");
+    EXPECT_TRUE(queue.options().writeTodoFile);
+    EXPECT_EQ(shownText(window, "Changed options"), "To Do file");
+    EXPECT_FALSE(shownWidget(settings, "Also chords recognised by sound alone")->isEnabled());
+    pick(settings, "Sampler tracks", "Sampler, with an .exs instrument");
+    EXPECT_TRUE(queue.options().logicExsSampler);
+    screenshot(settings, "settings");
+    click(settings, "Restore Defaults");
+    EXPECT_EQ(queue.options(), Options());
+}
+
+TEST_F(Window, WrapsItsFooterAtTheLeastSize) {
+    window.resize(680, 480);
+    queue.setOption(&Options::writeTodoFile, true);
+    queue.setTarget(DAWFormat::ableton);
+    queue.setFxDevices(DAWFormat::ableton, {{"live.Echo", "live.Delay"}});
+    settle();
+    EXPECT_EQ(window.size(), QSize(680, 480));
+    const QWidget* convertTo = shownWidget(window, "Convert to");
+    const QWidget* options = shownWidget(window, "Options…");
+    EXPECT_GT(options->mapTo(&window, QPoint()).y(), convertTo->mapTo(&window, QPoint()).y());
+    EXPECT_TRUE(shownWidget(window, "Forget effect choices"));
+    screenshot(window, "narrow");
+    click(window, "Forget effect choices");
+    EXPECT_THAT(queue.fxDevices(DAWFormat::ableton), IsEmpty());
+}
+
+TEST_F(Window, StaysResponsiveWithManySongs) {
+    constexpr int count = 500;
+    const Path songs = folder / "Many";
+    for (int index = 0; index < count; ++index) writeMidiSong(songs / ("Song " + std::to_string(index) + ".mid"), 1);
+    queue.leastAnalysis = {};
+    QElapsedTimer clock;
+    clock.start();
+    queue.add({songs});
+    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_THAT(queue.jobs(), SizeIs(count));
+
+    // The longest time that the window could not answer while the songs were analysed.
+    qint64 longest = 0;
+    QElapsedTimer beat;
+    beat.start();
+    QTimer pulse;
+    QObject::connect(&pulse, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
+    pulse.start(10);
+    waitUntil([&] { return queue.waitingCount() == count && queue.headline() == "500 files ready"; });
+    EXPECT_LT(longest, 500);
+}
+
+}  // namespace
+}  // namespace trellan
