@@ -63,6 +63,8 @@ TEST_F(Window, AddsAFolderOnceAndConvertsIntoFreeNames) {
     EXPECT_EQ(job.output, songs / ("Song." + fileExtension(writtenTarget())));
     EXPECT_THAT(shownText(window, "Headline"), StartsWith("1 of 1 converted"));
     EXPECT_TRUE(shownWidget(window, "Show all in Finder"));
+    click(window, "To do");
+    EXPECT_THAT(shownTexts(window), Contains("To do by hand in the new project"));
     screenshot(window, "converted");
 
     click(window, "Clear");
@@ -115,6 +117,7 @@ TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
     JobRow* shown = rowOf(*job);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shownWidget(*shown, "Effects")->accessibleName(), "Effects: 2 not 1:1, most without a good match");
+    screenshot(window, "graded");
 
     const auto openSheet = [&] {
         click(*shown, "Effects");
@@ -209,6 +212,9 @@ TEST_F(Window, WrapsItsFooterAtTheLeastSize) {
     const QWidget* options = shownWidget(window, "Options…");
     EXPECT_GT(options->mapTo(&window, QPoint()).y(), convertTo->mapTo(&window, QPoint()).y());
     EXPECT_TRUE(shownWidget(window, "Forget effect choices"));
+    screenshot(window, "narrow-empty");
+    queue.add({writeSongWithDelay(folder / "A song with a rather long name that must be shortened.xrns")});
+    waitForState(*queue.jobs().front(), State::waiting);
     screenshot(window, "narrow");
     click(window, "Forget effect choices");
     EXPECT_THAT(queue.fxDevices(DAWFormat::ableton), IsEmpty());

@@ -15,6 +15,19 @@ namespace {
 
 constexpr int spacing = 12;
 
+// As wide as it says, and narrower only where the window leaves no other room.
+class PreferredWidth : public QWidget {
+public:
+    PreferredWidth(QLayout* content, int width) : width_(width) {
+        setLayout(content);
+        setMaximumWidth(width);
+    }
+    QSize sizeHint() const override { return {width_, QWidget::sizeHint().height()}; }
+
+private:
+    int width_;
+};
+
 std::string choicesHelp(const Choices& choices, std::string (*name)(std::string_view)) {
     std::vector<std::string> lines;
     for (const auto& [source, choice] : choices) lines.push_back(name(source) + " → " + name(choice));
@@ -68,10 +81,15 @@ QWidget* Footer::pickers() {
         queue_.setLocation(picked);
         if (picked == SaveLocation::folder) chooseFolder();
     });
-    QWidget* targetGroup = holder(row(6, {label("Convert to"), target_}));
-    targetGroup->setFixedWidth(230);
-    QWidget* locationGroup = holder(row(6, {label("Save to"), location_}));
-    locationGroup->setFixedWidth(270);
+    const auto group = [](const char* text, QComboBox* picker, int width) {
+        QBoxLayout* line = row(6, {label(text), picker});
+        line->setStretch(1, 1);
+        picker->setMinimumContentsLength(6);
+        picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        return new PreferredWidth(line, width);
+    };
+    QWidget* targetGroup = group("Convert to", target_, 230);
+    QWidget* locationGroup = group("Save to", location_, 270);
     return holder(row(spacing, {targetGroup, locationGroup}));
 }
 

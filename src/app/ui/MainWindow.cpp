@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/ui/AppIcon.h"
 #include "app/ui/Footer.h"
@@ -23,13 +24,21 @@ namespace {
 // The rounded area of the empty window, dashed until files hover over it.
 class DropZone : public QWidget {
 public:
-    explicit DropZone(QLayout* content) { setLayout(content); }
+    DropZone(QLayout* content, QLabel* icon) : icon_(icon) { setLayout(content); }
     void setDropping(bool dropping) {
         dropping_ = dropping;
         update();
     }
 
 protected:
+    // The icon gives way when the window is low.
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        constexpr int largest = 160, smallest = 72, besideIcon = 230;
+        const int side = std::clamp(height() - besideIcon, smallest, largest);
+        if (icon_->width() != side) icon_->setFixedSize(side, side);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         QPen border(dropping_ ? color(Tone::accent) : color(Tone::secondary, 0.5), 2);
@@ -38,6 +47,7 @@ protected:
     }
 
 private:
+    QLabel* icon_;
     bool dropping_ = false;
 };
 
@@ -77,7 +87,7 @@ ContentView::ContentView(Queue& queue, std::function<void()> openSettings) : que
     QLabel* subtitle =
         paragraph(trell::DAWFormats::importList() + ". Drop one or many, or a whole folder.", Styles::explanation);
     subtitle->setAlignment(Qt::AlignHCenter);
-    subtitle->setMaximumWidth(420);
+    subtitle->setFixedWidth(420);
     QPushButton* chooseFiles = button("Choose Files…", [this] { choose(); });
     chooseFiles->setMinimumHeight(32);
     chooseFiles->setMinimumWidth(140);
@@ -85,7 +95,7 @@ ContentView::ContentView(Queue& queue, std::function<void()> openSettings) : que
     for (int index = 0; index < zone->count(); ++index) {
         if (QWidget* piece = zone->itemAt(index)->widget()) zone->setAlignment(piece, Qt::AlignHCenter);
     }
-    dropZone_ = new DropZone(inset(20, zone));
+    dropZone_ = new DropZone(inset(20, zone), icon);
 
     header_ = header();
     QWidget* jobs = list();
