@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include "app/core/Queue.h"
+#include "pipeline/FormatTable.h"
 #include "qtsupport/Driving.h"
 #include "support/Songs.h"
 #include "support/TrackerSongs.h"
@@ -28,6 +29,11 @@ inline Path writeSongWithDelay(const Path& path) {
 </NoteColumn></NoteColumns></Line></Lines></PatternTrack><PatternMasterTrack/></Tracks></Pattern></Patterns>
 </PatternPool><PatternSequence><SequenceEntries><SequenceEntry><Pattern>0</Pattern></SequenceEntry></SequenceEntries>
 </PatternSequence></RenoiseSong>)");
+}
+
+// The default target once its writer is there, else the one writer that the kit has for sure.
+inline DAWFormat writtenTarget() {
+    return formatRow(DAWFormat::dawproject).write ? DAWFormat::dawproject : DAWFormat::midi;
 }
 
 inline Path writeMidiSong(const Path& path, int notes = 4) {

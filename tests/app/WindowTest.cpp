@@ -8,7 +8,6 @@
 #include "app/ui/JobRow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/SettingsWindow.h"
-#include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
 
 namespace trellan {

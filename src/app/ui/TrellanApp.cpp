@@ -17,11 +17,12 @@ void useNeutralNumbers() {
     std::setlocale(LC_CTYPE, characters.c_str());
 }
 
-TrellanApp::TrellanApp(Queue& queue)
+TrellanApp::TrellanApp(Queue& queue, std::function<void()> quit)
     : queue_(queue),
       settings_(queue),
       window_(
-          queue, [this] { openSettings(); }, [this] { quitWhenIdle(); }) {
+          queue, [this] { openSettings(); }, [this] { quitWhenIdle(); }),
+      quit_(std::move(quit)) {
     queue_.outcomeHook = [](const Job& job, DAWFormat target, const Outcome& outcome) {
         Tavrin::recordConversion(Tavrin::shared().usage, job, target, outcome, tavrin::systemTime());
     };
@@ -55,12 +56,12 @@ void TrellanApp::quitWhenIdle() {
     window_.close();
     settings_.close();
     if (!queue_.running()) {
-        QApplication::quit();
+        quit_();
         return;
     }
     // A song that is half written would be left behind.
     queue_.stop();
-    connect(&queue_, &Queue::runEnded, qApp, &QApplication::quit);
+    connect(&queue_, &Queue::runEnded, this, [this] { quit_(); });
 }
 
 int runTrellan(QApplication& application) {

@@ -13,7 +13,7 @@ void useNeutralNumbers();
 
 class TrellanApp : public QObject {
 public:
-    explicit TrellanApp(Queue& queue);
+    explicit TrellanApp(Queue& queue, std::function<void()> quit = &QApplication::quit);
 
     // Shows the window, starts the app kit, and adds the songs.
     void launch(const std::vector<Path>& songs);
@@ -29,6 +29,7 @@ private:
     Queue& queue_;
     SettingsWindow settings_;
     MainWindow window_;
+    std::function<void()> quit_;
     bool quitting_ = false;
 };
 
