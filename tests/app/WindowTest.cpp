@@ -7,6 +7,7 @@
 #include "app/ui/InfoSheets.h"
 #include "app/ui/JobRow.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/OpenPanel.h"
 #include "app/ui/SettingsWindow.h"
 #include "platform/FileSystem.h"
 
@@ -239,6 +240,29 @@ TEST_F(Window, StaysResponsiveWithManySongs) {
     pulse.start(10);
     waitUntil([&] { return queue.waitingCount() == count && queue.headline() == "500 files ready"; });
     EXPECT_LT(longest, 500);
+}
+
+}  // namespace
+}  // namespace trellan
+
+namespace trellan {
+namespace {
+
+TEST_F(AppTest, TheOpenPanelPicksFilesFoldersAndLogicProjectsTogether) {
+    writeMidiSong(folder / "Song.mid");
+    folder.write("Project.logicx/Alternatives/000/ProjectData", "");
+    folder.write("Songs/Other.mid", "");
+    OpenPanel panel(nullptr, DAWFormats::importList());
+    panel.show();
+    panel.showFolder(QString::fromStdString(folder.path().string()));
+    auto* list = qobject_cast<QListView*>(shownWidget(panel, "Songs"));
+    waitUntil([&] { return list->model()->rowCount(list->rootIndex()) == 3; });
+    list->selectAll();
+    EXPECT_THAT(panel.chosen(),
+                testing::UnorderedElementsAre(folder / "Project.logicx", folder / "Song.mid", folder / "Songs"));
+    EXPECT_TRUE(OpenPanel::isPackage("Project.logicx"));
+    EXPECT_FALSE(OpenPanel::isPackage("Songs"));
+    screenshot(panel, "open-panel");
 }
 
 }  // namespace

@@ -55,17 +55,7 @@ std::string EffectsModel::groupKey(const FXEntry& entry) {
     return entry.source.empty() ? "name:" + entry.name : entry.source;
 }
 
-std::vector<EntryGroup<FXEntry>> EffectsModel::groups() const {
-    std::vector<EntryGroup<FXEntry>> groups;
-    if (!entries) return groups;
-    for (const FXEntry& entry : *entries) {
-        const std::string key = groupKey(entry);
-        auto group = std::ranges::find(groups, key, &EntryGroup<FXEntry>::key);
-        if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
-        group->entries.push_back(&entry);
-    }
-    return groups;
-}
+std::vector<EntryGroup<FXEntry>> EffectsModel::groups() const { return groupsOf(entries, &EffectsModel::groupKey); }
 
 std::string EffectsModel::groupChoice(const EntryGroup<FXEntry>& group) const {
     const auto found = device.find(group.key);

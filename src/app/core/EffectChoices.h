@@ -12,6 +12,20 @@ struct EntryGroup {
     std::vector<const Entry*> entries;  // never empty
 };
 
+// In the order in which their keys first come, each with its entries in list order.
+template <class Entry, class Key>
+std::vector<EntryGroup<Entry>> groupsOf(const std::optional<std::vector<Entry>>& entries, Key keyOf) {
+    std::vector<EntryGroup<Entry>> groups;
+    if (!entries) return groups;
+    for (const Entry& entry : *entries) {
+        const std::string key = keyOf(entry);
+        auto group = std::ranges::find(groups, key, &EntryGroup<Entry>::key);
+        if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
+        group->entries.push_back(&entry);
+    }
+    return groups;
+}
+
 class EffectsModel : public QObject {
     Q_OBJECT
 

@@ -79,15 +79,7 @@ std::string InstrumentsModel::groupKey(const InstEntry& entry) {
 }
 
 std::vector<EntryGroup<InstEntry>> InstrumentsModel::groups() const {
-    std::vector<EntryGroup<InstEntry>> groups;
-    if (!entries) return groups;
-    for (const InstEntry& entry : *entries) {
-        const std::string key = groupKey(entry);
-        auto group = std::ranges::find(groups, key, &EntryGroup<InstEntry>::key);
-        if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
-        group->entries.push_back(&entry);
-    }
-    return groups;
+    return groupsOf(entries, &InstrumentsModel::groupKey);
 }
 
 std::string InstrumentsModel::inherited(const InstEntry& entry) const {

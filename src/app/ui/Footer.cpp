@@ -82,7 +82,9 @@ QWidget* Footer::pickers() {
         if (picked == SaveLocation::folder) chooseFolder();
     });
     const auto group = [](const char* text, QComboBox* picker, int width) {
-        QBoxLayout* line = row(6, {label(text), picker});
+        QLabel* title = label(text);
+        title->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        QBoxLayout* line = row(6, {title, picker});
         line->setStretch(1, 1);
         picker->setMinimumContentsLength(6);
         picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -193,26 +193,24 @@ QLayout* JobRow::mapIcons() {
     QBoxLayout* icons = row(2);
     const DAWFormat target = queue_.target();
     const std::string app = trell::displayName(target);
-    const bool other = target != job_->sourceFormat;
-    if (other && trell::contains(Queue::effectTargets, target) && job_->fxCount.value_or(1) != 0) {
-        const auto grade = queue_.fxGrade(*job_, target);
-        auto* icon = new GradedIcon(Symbol::sliders);
+    const auto add = [&](Symbol symbol, const char* name, const std::optional<GradeSummary>& grade,
+                         const std::string& helpTail, void (JobRow::*open)()) {
+        auto* icon = new GradedIcon(symbol);
         icon->show(grade ? std::optional(grade->grade) : std::nullopt, grade ? grade->count : 0);
-        setHelp(icon, gradeHelp("Effects", grade) + ". Choose what each built-in effect becomes in " + app +
-                          ", and see how its settings carry over");
-        axName(icon, gradeHelp("Effects", grade), "Effects");
-        connect(icon, &QAbstractButton::clicked, this, &JobRow::openEffects);
+        setHelp(icon, gradeHelp(name, grade) + helpTail);
+        axName(icon, gradeHelp(name, grade), name);
+        connect(icon, &QAbstractButton::clicked, this, open);
         icons->addWidget(icon);
+    };
+    if (target == job_->sourceFormat) return icons;
+    if (trell::contains(Queue::effectTargets, target) && job_->fxCount.value_or(1) != 0) {
+        add(Symbol::sliders, "Effects", queue_.fxGrade(*job_, target),
+            ". Choose what each built-in effect becomes in " + app + ", and see how its settings carry over",
+            &JobRow::openEffects);
     }
-    if (other && trell::contains(Queue::instrumentTargets, target) && job_->instCount.value_or(1) != 0) {
-        const auto grade = queue_.instGrade(*job_, target);
-        auto* icon = new GradedIcon(Symbol::pianoKeys);
-        icon->show(grade ? std::optional(grade->grade) : std::nullopt, grade ? grade->count : 0);
-        setHelp(icon, gradeHelp("Instruments", grade) + ". See what each instrument track plays in " + app +
-                          ", and swap or add one");
-        axName(icon, gradeHelp("Instruments", grade), "Instruments");
-        connect(icon, &QAbstractButton::clicked, this, &JobRow::openInstruments);
-        icons->addWidget(icon);
+    if (trell::contains(Queue::instrumentTargets, target) && job_->instCount.value_or(1) != 0) {
+        add(Symbol::pianoKeys, "Instruments", queue_.instGrade(*job_, target),
+            ". See what each instrument track plays in " + app + ", and swap or add one", &JobRow::openInstruments);
     }
     return icons;
 }

@@ -20,6 +20,7 @@ OpenPanel::OpenPanel(QWidget* parent, const std::string& message)
     list_->setModel(&model_);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setUniformItemSizes(true);
+    list_->setSpacing(2);
     list_->setObjectName("Songs");
     list_->setAccessibleName("Songs");
     where_->setObjectName("Folder");
@@ -69,7 +70,7 @@ void OpenPanel::enter(const QModelIndex& index) {
 
 std::vector<trell::Path> OpenPanel::chosen() const {
     std::vector<trell::Path> paths;
-    QModelIndexList picked = list_->selectionModel()->selectedIndexes();
+    QModelIndexList picked = list_->selectionModel()->selectedRows();
     std::ranges::sort(picked, [](const QModelIndex& one, const QModelIndex& other) { return one.row() < other.row(); });
     for (const QModelIndex& index : picked) paths.emplace_back(model_.filePath(index).toStdString());
     return paths;
