@@ -1,6 +1,8 @@
 #include "app/ui/InstrumentsSheet.h"
 
 #include <QMenu>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 #include "app/ui/GradeViews.h"
 
@@ -24,13 +26,26 @@ const std::pair<trell::PluginFormat, const char*> pluginSections[] = {
     {trell::PluginFormat::vst3, "VST3 instruments"},
 };
 
-// The face of a menu button, shortened in the middle.
+// A menu button that looks like the pickers: its text shortened in the middle, and the picker's arrow.
 class MenuFace : public QPushButton {
 public:
     MenuFace(const std::string& text, int width) : whole_(qt(text)) {
         setFixedWidth(width);
+        setText(title(text));
         setAccessibleDescription(whole_);
-        setText(fontMetrics().elidedText(whole_, Qt::ElideMiddle, width - 36).replace('&', "&&"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        option.initFrom(this);
+        option.editable = false;
+        option.state |= isDown() ? QStyle::State_Sunken : QStyle::State_None;
+        const QRect room = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(whole_, Qt::ElideMiddle, room.width());
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
 
 private:
