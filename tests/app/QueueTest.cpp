@@ -79,7 +79,7 @@ TEST_F(Queues, AnalyseForATargetWithPlansAndTellTheListsState) {
     EXPECT_EQ(song.fxCount, 2);
     EXPECT_TRUE(song.fxPlans.contains(DAWFormat::logic));  // in place of DAWproject, which has no plans
     EXPECT_EQ(queue.fxGrade(song, DAWFormat::dawproject), std::nullopt);
-    EXPECT_EQ(queue.headline(), "2 files ready");
+    EXPECT_EQ(queue.headline(), "1 file ready · 1 failed");
     EXPECT_TRUE(queue.fxChoices(song, DAWFormat::logic).isNull());
 
     queue.setTarget(DAWFormat::ableton);

@@ -27,8 +27,9 @@ protected:
     }
 
     JobRow* rowOf(const Job& job) const {
-        for (JobRow* shown : window.findChildren<JobRow*>()) {
-            if (shown->job().get() == &job && shown->isVisible()) return shown;
+        for (QWidget* widget : window.findChildren<QWidget*>()) {
+            auto* shown = dynamic_cast<JobRow*>(widget);
+            if (shown && shown->job().get() == &job && shown->isVisible()) return shown;
         }
         return nullptr;
     }
@@ -91,7 +92,7 @@ TEST_F(Window, GoesOnAfterAFailureAndStopsBetweenJobs) {
     EXPECT_EQ(jobs[0]->state, JobState::failed("Already a MIDI file"));
     EXPECT_EQ(jobs[0]->failure->code, "TrellanApp-372");
     EXPECT_TRUE(jobs[1]->state.is(State::waiting));
-    EXPECT_EQ(shownText(window, "Headline"), "3 files ready");
+    EXPECT_EQ(shownText(window, "Headline"), "2 files ready · 1 failed");
 
     click(window, "Convert");
     waitForRun(queue);
@@ -220,6 +221,12 @@ TEST_F(Window, WrapsItsFooterAtTheLeastSize) {
     EXPECT_THAT(queue.fxDevices(DAWFormat::ableton), IsEmpty());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int slowdown = 3;  // the sanitizers' own
+#else
+constexpr int slowdown = 1;
+#endif
+
 TEST_F(Window, StaysResponsiveWithManySongs) {
     constexpr int count = 500;
     const Path songs = folder / "Many";
@@ -228,7 +235,7 @@ TEST_F(Window, StaysResponsiveWithManySongs) {
     QElapsedTimer clock;
     clock.start();
     queue.add({songs});
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 2000 * slowdown);
     ASSERT_THAT(queue.jobs(), SizeIs(count));
 
     // The longest time that the window could not answer while the songs were analysed.
@@ -239,7 +246,7 @@ TEST_F(Window, StaysResponsiveWithManySongs) {
     QObject::connect(&pulse, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
     pulse.start(10);
     waitUntil([&] { return queue.waitingCount() == count && queue.headline() == "500 files ready"; });
-    EXPECT_LT(longest, 500);
+    EXPECT_LT(longest, 500 * slowdown);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ void Queue::convert(const JobPtr& job) {
                 job->setState(JobState::failed(converted.failure.message));
                 outcome.ms = converted.failure.ms;
             }
-            Q_EMIT changed();
+            announce();
             if (outcomeHook) outcomeHook(*job, run_.target, outcome);
             convertNext();
         },
@@ -204,12 +204,21 @@ std::string Queue::summary() const {
 }
 
 std::string Queue::headline() const {
-    const auto analysing =
-        std::ranges::count_if(jobs_, [](const JobPtr& job) { return job->state.is(State::analysing); });
-    const size_t count = jobs_.size();
-    if (analysing == 0) return std::to_string(count) + (count == 1 ? " file ready" : " files ready");
-    if (count == 1) return "Analysing…";
-    return "Analysing " + std::to_string(analysing) + " of " + std::to_string(count) + " files…";
+    const auto count = [this](State state) {
+        return std::ranges::count_if(jobs_, [state](const JobPtr& job) { return job->state.is(state); });
+    };
+    const auto analysing = count(State::analysing);
+    const size_t all = jobs_.size();
+    if (analysing > 0) {
+        return all == 1 ? "Analysing…"
+                        : "Analysing " + std::to_string(analysing) + " of " + std::to_string(all) + " files…";
+    }
+    // A song that could not be read is not ready, and the list says so.
+    const auto failed = count(State::failed);
+    const size_t ready = all - static_cast<size_t>(failed);
+    std::string text = std::to_string(ready) + (ready == 1 ? " file ready" : " files ready");
+    if (failed > 0) text += " · " + std::to_string(failed) + " failed";
+    return text;
 }
 
 bool Queue::finished() const {

@@ -69,7 +69,7 @@ void Queue::analyse(const JobPtr& job) {
             if (!reading.plans) {
                 job->failure = reading.failure;
                 job->setState(JobState::failed(reading.failure.message));
-                Q_EMIT changed();
+                announce();
                 return;
             }
             job->fxCount = std::ssize(reading.plans->effects);
@@ -81,7 +81,7 @@ void Queue::analyse(const JobPtr& job) {
                                        std::chrono::milliseconds(0));
             QTimer::singleShot(rest, this, [this, job] {
                 if (job->state.is(State::analysing)) job->setState({State::waiting});
-                Q_EMIT changed();
+                announce();
                 plan(job, target_);
             });
         },

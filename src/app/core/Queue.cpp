@@ -1,5 +1,6 @@
 #include "app/core/Queue.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
@@ -71,6 +72,14 @@ bool Queue::hasPlans(DAWFormat target) {
     return trell::contains(effectTargets, target) || trell::contains(instrumentTargets, target);
 }
 
+void Queue::announce() {
+    if (std::exchange(announcing_, true)) return;
+    QTimer::singleShot(0, this, [this] {
+        announcing_ = false;
+        Q_EMIT changed();
+    });
+}
+
 void Queue::load() {
     target_ = storedTarget(settings_.value("target").toString()).value_or(DAWFormat::dawproject);
     folder_ = savedFolder();
@@ -82,6 +91,7 @@ void Queue::load() {
         const QVariant stored = settings_.value(key(option.name));
         if (stored.typeId() == QMetaType::Bool) options_.*option.member = stored.toBool();
     }
+    for (const char* name : {"fxDevices", "instDevices"}) choiceStores_[name] = choiceStore(settings_.value(name));
 }
 
 std::optional<Path> Queue::savedFolder() const {
@@ -175,13 +185,13 @@ void Queue::clear() {
 }
 
 Choices Queue::remembered(const char* name, DAWFormat target) const {
-    const auto store = choiceStore(settings_.value(name));
+    const auto& store = choiceStores_.at(name);
     const auto found = store.find(trell::rawValue(target));
     return found == store.end() ? Choices() : found->second;
 }
 
 void Queue::remember(const char* name, DAWFormat target, const Choices& devices) {
-    auto store = choiceStore(settings_.value(name));
+    auto& store = choiceStores_.at(name);
     if (devices.empty()) {
         store.erase(trell::rawValue(target));
     } else {

@@ -96,7 +96,7 @@ public:
 
     // "2 of 3 converted · 1 failed"
     std::string summary() const;
-    // "3 files ready", "Analysing 2 of 3 files…"
+    // "3 files ready", "2 files ready · 1 failed", "Analysing 2 of 3 files…"
     std::string headline() const;
     // Every job has been converted or has failed.
     bool finished() const;
@@ -122,6 +122,8 @@ Q_SIGNALS:
     void runEnded();
 
 private:
+    // Tells the views of the whole list once, however many jobs changed since the last time.
+    void announce();
     void load();
     void storeOptions();
     void applyLiveSuite() const;
@@ -142,6 +144,8 @@ private:
     Options options_;
     bool running_ = false;
     bool stopRequested_ = false;
+    bool announcing_ = false;
+    std::map<std::string, std::map<std::string, Choices>> choiceStores_;  // by settings key, as stored
     // Counts the changes of the options that plans depend on, so that a plan made before one is known to be stale.
     uint64_t planGeneration_ = 0;
 

@@ -39,9 +39,10 @@ std::string ConversionSettings::liveSuiteExplanation(bool suiteDetected, bool op
 }
 
 ConversionSettings::ConversionSettings(Queue& queue) : queue_(queue), footer_(label("", Styles::aside)) {
-    const auto toggle = [this](const Toggle& setting, QLabel* explanation = nullptr) {
+    const auto toggle = [this](const Toggle& setting, QLabel* explanation = nullptr, Switch** made = nullptr) {
         auto* control =
             new Switch(setting.title, [this, member = setting.member](bool on) { queue_.setOption(member, on); });
+        if (made) *made = control;
         if (!explanation) explanation = paragraph(setting.explanation, Styles::aside);
         redraws_.push_back([this, control, member = setting.member] { control->setChecked(queue_.options().*member); });
         return formRow(setting.title, control, explanation);
@@ -64,13 +65,14 @@ ConversionSettings::ConversionSettings(Queue& queue) : queue_(queue), footer_(la
     redraws_.push_back([this, suite] {
         suite->setText(qt(liveSuiteExplanation(trell::StockFX::liveSuite(), queue_.options().liveSuiteDevices)));
     });
+    Switch* bySound = nullptr;
     QWidget* chordsBySound =
         toggle({&Options::chordsBySound, "Also chords recognised by sound alone",
                 "Also samples whose name does not say chord but whose sound clearly is one. Sound alone takes about "
                 "one single note in ten for a chord; the song check still has to agree, and each one is marked in the "
-                "to-do."});
-    redraws_.push_back(
-        [this, chordsBySound] { chordsBySound->findChild<Switch*>()->setEnabled(queue_.options().sampleChords); });
+                "to-do."},
+               nullptr, &bySound);
+    redraws_.push_back([this, bySound] { bySound->setEnabled(queue_.options().sampleChords); });
 
     QBoxLayout* sections = column(18);
     sections->addWidget(formSection(
