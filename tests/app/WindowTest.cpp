@@ -1,6 +1,10 @@
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/AppFixtures.h"
 #include "app/ui/EffectsSheet.h"
@@ -270,6 +274,69 @@ TEST_F(AppTest, TheOpenPanelPicksFilesFoldersAndLogicProjectsTogether) {
     EXPECT_TRUE(OpenPanel::isPackage("Project.logicx"));
     EXPECT_FALSE(OpenPanel::isPackage("Songs"));
     screenshot(panel, "open-panel");
+}
+
+}  // namespace
+}  // namespace trellan
+
+namespace trellan {
+namespace {
+
+class Dropping : public AppTest {
+protected:
+    Dropping() {
+        queue.leastAnalysis = {};
+        window.show();
+        settle();
+    }
+    Queue queue;
+    MainWindow window{queue, [] {}, [] {}};
+};
+
+TEST_F(Dropping, SongsOnTheWindowAddsThemAndSaysSoWhileHovering) {
+    const Path song = writeMidiSong(folder / "Song.mid");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(song.string())),
+                  QUrl::fromLocalFile(QString::fromStdString(folder.write("notes.txt", "").string()))});
+    QWidget& content = window.content();
+    const QPoint middle = content.rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&content, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_THAT(shownTexts(window), Contains("Release to add"));
+    screenshot(window, "dropping");
+    QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&content, &drop);
+    ASSERT_THAT(queue.jobs(), SizeIs(1));
+    EXPECT_FALSE(queue.dropping);
+}
+
+TEST_F(Dropping, ASheetTellsWhyItCannotReadASong) {
+    const Path song = writeSongWithDelay(folder / "Song.xrns");
+    queue.setTarget(DAWFormat::ableton);
+    queue.add({song});
+    const JobPtr job = queue.jobs().front();
+    waitForState(*job, State::waiting);
+    std::filesystem::remove(song);
+    auto* model = new EffectsModel(job, queue, DAWFormat::ableton);
+    EffectsSheet sheet(&window, model);
+    sheet.show();
+    waitUntil([&] { return model->error.has_value(); });
+    EXPECT_THAT(shownTexts(sheet), Contains("Input does not exist: " + song.string()));
+    EXPECT_FALSE(shownWidget(sheet, "Effects Done")->isEnabled());
+    EXPECT_FALSE(shownWidget(sheet, "Effects Use Defaults")->isEnabled());
+}
+
+TEST_F(Dropping, ARunThatWasAskedToTellSaysHowItWent) {
+    std::vector<std::string> told;
+    queue.finishedHook = [&](const std::string& summary) { told.push_back(summary); };
+    queue.setTarget(DAWFormat::midi);
+    queue.setOption(&Options::notifyWhenDone, true);
+    queue.add({writeSongWithDelay(folder / "Song.xrns")});
+    waitForState(*queue.jobs().front(), State::waiting);
+    click(window, "Convert");
+    waitForRun(queue);
+    EXPECT_THAT(told, ElementsAre(StartsWith("1 of 1 converted")));
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ protected:
     // The icon gives way when the window is low.
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        constexpr int largest = 160, smallest = 72, besideIcon = 230;
+        constexpr int largest = 160, smallest = 48;
+        const int besideIcon = layout()->sizeHint().height() - icon_->height();
         const int side = std::clamp(height() - besideIcon, smallest, largest);
         if (icon_->width() != side) icon_->setFixedSize(side, side);
     }
@@ -88,6 +89,8 @@ ContentView::ContentView(Queue& queue, std::function<void()> openSettings) : que
         paragraph(trell::DAWFormats::importList() + ". Drop one or many, or a whole folder.", Styles::explanation);
     subtitle->setAlignment(Qt::AlignHCenter);
     subtitle->setFixedWidth(420);
+    // A centred item gets its preferred height, which a wrapped text does not know by itself.
+    subtitle->setMinimumHeight(subtitle->heightForWidth(420));
     QPushButton* chooseFiles = button("Choose Files…", [this] { choose(); });
     chooseFiles->setMinimumHeight(32);
     chooseFiles->setMinimumWidth(140);
