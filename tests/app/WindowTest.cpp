@@ -202,6 +202,9 @@ TEST_F(Window, SettingsWriteThroughAndWaitForTheRun) {
     pick(settings, "Sampler tracks", "Sampler, with an .exs instrument");
     EXPECT_TRUE(queue.options().logicExsSampler);
     screenshot(settings, "settings");
+    settings.setCurrentIndex(1);
+    screenshot(settings, "privacy");
+    settings.setCurrentIndex(0);
     click(settings, "Restore Defaults");
     EXPECT_EQ(queue.options(), Options());
 }
