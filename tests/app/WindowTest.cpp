@@ -132,9 +132,10 @@ TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
         return sheet;
     };
     QWidget* sheet = openSheet();
+    click(*sheet, "Values 1.1");
+    EXPECT_THAT(shownTexts(*sheet), Contains("In Renoise song"));
     screenshot(*sheet, "effects");
     pick(*sheet, "Becomes name:Delay", "Leave out");
-    click(*sheet, "Values 1.1");
     EXPECT_THAT(shownTexts(*sheet), Contains("Left out of the converted song; it goes on the To Do list."));
     click(*sheet, "Effects Cancel");
     settle();

@@ -41,6 +41,7 @@ QComboBox* picker(int width, const std::vector<std::pair<std::string, std::strin
 class Disclosure : public QAbstractButton {
 public:
     explicit Disclosure(bool open) {
+        setCheckable(true);
         setChecked(open);
         setFixedSize(12, 16);
         setCursor(Qt::PointingHandCursor);
