@@ -1,9 +1,11 @@
 #include "app/ui/TrellanApp.h"
 
+#include <QFileInfo>
 #include <QTimer>
 #include <clocale>
 
 #include "app/desktop/Desktop.h"
+#include "app/desktop/OpenRequests.h"
 #include "app/ui/AppIcon.h"
 #include "app/ui/Tavrin.h"
 #include "appkit/views/Theme.h"
@@ -64,6 +66,16 @@ void TrellanApp::quitWhenIdle() {
     connect(&queue_, &Queue::runEnded, this, [this] { quit_(); });
 }
 
+namespace {
+
+std::vector<Path> paths(const QStringList& songs) {
+    std::vector<Path> all;
+    for (const QString& song : songs) all.emplace_back(song.toStdString());
+    return all;
+}
+
+}  // namespace
+
 int runTrellan(QApplication& application) {
     useNeutralNumbers();
     QApplication::setApplicationName("Tavrin Trellan");
@@ -74,10 +86,18 @@ int runTrellan(QApplication& application) {
         (!trell::environmentValue("TRELLAN_APPEARANCE") && QApplication::palette().window().color().lightness() < 128);
     tavrin::applyTheme(dark ? tavrin::Appearance::dark : tavrin::Appearance::light);
 
+    // A second start hands its songs to the app that runs already.
+    QStringList arguments;
+    for (const QString& argument : application.arguments().mid(1)) arguments << QFileInfo(argument).absoluteFilePath();
+    if (OpenRequests::handOver(arguments)) return 0;
+
     TrellanApp app(Queue::shared());
-    std::vector<Path> songs;
-    for (const QString& argument : application.arguments().mid(1)) songs.emplace_back(argument.toStdString());
-    app.launch(songs);
+    const OpenRequests requests([&app](const QStringList& songs) {
+        app.open(paths(songs));
+        app.window().raise();
+        app.window().activateWindow();
+    });
+    app.launch(paths(arguments));
     return QApplication::exec();
 }
 
