@@ -47,6 +47,18 @@ TEST_F(Queues, KeepOptionsTargetAndFolderAcrossRestarts) {
     EXPECT_EQ(queue.target(), DAWFormat::ableton);
 }
 
+TEST_F(Queues, ReadTheSettingsFileAsItIsWritten) {
+    const Path file = QSettings("Tavrin", "Trellan").fileName().toStdString();
+    std::filesystem::remove(file);
+    folder.write("written.conf", "[General]\ntarget=logic\nwriteTodoFile=true\npreferVST3=false\nliveDrumTracks=1\n");
+    std::filesystem::copy_file(folder / "written.conf", file);
+    const Queue queue;
+    EXPECT_EQ(queue.target(), DAWFormat::logic);
+    EXPECT_TRUE(queue.options().writeTodoFile);
+    EXPECT_FALSE(queue.options().preferVST3);
+    EXPECT_FALSE(queue.options().liveDrumTracks);  // not a boolean
+}
+
 TEST_F(Queues, FallBackFromStoredValuesThatNoLongerHold) {
     QSettings settings("Tavrin", "Trellan");
     settings.setValue("target", "elektron");

@@ -15,6 +15,15 @@ namespace {
 
 QString key(const char* name) { return QString::fromLatin1(name); }
 
+// A settings file keeps a boolean as the text "true" or "false".
+std::optional<bool> storedBoolean(const QVariant& stored) {
+    if (stored.typeId() == QMetaType::Bool) return stored.toBool();
+    if (stored.typeId() != QMetaType::QString) return std::nullopt;
+    if (stored.toString() == "true") return true;
+    if (stored.toString() == "false") return false;
+    return std::nullopt;
+}
+
 std::optional<DAWFormat> storedTarget(const QString& text) {
     const auto format = trell::fromRawValue<DAWFormat>(text.toStdString());
     if (format && trell::contains(trell::DAWFormats::targets, *format)) return format;
@@ -88,8 +97,7 @@ void Queue::load() {
             ? SaveLocation::folder
             : SaveLocation::nextToOriginal;
     for (const OptionKey& option : optionKeys) {
-        const QVariant stored = settings_.value(key(option.name));
-        if (stored.typeId() == QMetaType::Bool) options_.*option.member = stored.toBool();
+        if (const auto stored = storedBoolean(settings_.value(key(option.name)))) options_.*option.member = *stored;
     }
     for (const char* name : {"fxDevices", "instDevices"}) choiceStores_[name] = choiceStore(settings_.value(name));
 }
