@@ -34,6 +34,14 @@ TEST_F(Queues, KeepOptionsTargetAndFolderAcrossRestarts) {
         queue.setLocation(SaveLocation::folder);
         queue.setFxDevices(DAWFormat::ableton, {{"live.Echo", "live.Delay"}});
     }
+    // As another process reads the file.
+    QSettings stored("Tavrin", "Trellan");
+    stored.sync();
+    std::filesystem::copy_file(stored.fileName().toStdString(), folder / "copy.conf");
+    const QSettings copy(QString::fromStdString((folder / "copy.conf").string()), QSettings::IniFormat);
+    EXPECT_EQ(copy.value("fxDevices").toMap()["ableton"].toMap()["live.Echo"].toString(), "live.Delay");
+    EXPECT_EQ(copy.value("writeTodoFile").toString(), "true");
+
     Queue queue;
     EXPECT_EQ(queue.target(), DAWFormat::ableton);
     EXPECT_EQ(queue.location(), SaveLocation::folder);

@@ -109,7 +109,7 @@ public:
     // However fast the reading, an analysis shows for this long.
     std::chrono::milliseconds leastAnalysis{3000};
 
-    // Shown while the app works: the About and Help sheets, and files dragged over the window.
+    // Files are being dragged over the window.
     bool dropping = false;
 
 Q_SIGNALS:
