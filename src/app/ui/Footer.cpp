@@ -135,6 +135,15 @@ QWidget* Footer::actions() {
     return holder(row(0, {stop_, showAll_, convert_}));
 }
 
+void Footer::pressDefault() {
+    for (QPushButton* action : {convert_, showAll_}) {
+        if (action->isVisible() && action->isEnabled()) {
+            action->click();
+            return;
+        }
+    }
+}
+
 void Footer::chooseFolder() {
     const QString start = queue_.folder() ? QString::fromStdString(queue_.folder()->string()) : QString();
     const QString picked = QFileDialog::getExistingDirectory(

@@ -16,6 +16,8 @@ public:
 
     // "Convert 3 Files"
     static std::string convertTitle(int64_t count);
+    // What Return does in the window: Convert, or Show in Finder.
+    void pressDefault();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 
@@ -103,6 +104,9 @@ ContentView::ContentView(Queue& queue, std::function<void()> openSettings) : que
     header_ = header();
     QWidget* jobs = list();
     auto* footer = new Footer(queue_, std::move(openSettings));
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, footer, &Footer::pressDefault);
+    }
     QBoxLayout* body = inset(20, column(14, {emptyTop_, dropZone_, header_, jobs, footer}));
     body->setStretch(1, 1);
     body->setStretch(3, 1);
