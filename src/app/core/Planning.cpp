@@ -80,6 +80,7 @@ void Queue::analyse(const JobPtr& job) {
             const auto rest = std::max(leastAnalysis - std::chrono::milliseconds(millisecondsSince(start)),
                                        std::chrono::milliseconds(0));
             QTimer::singleShot(rest, this, [this, job] {
+                if (std::ranges::find(jobs_, job) == jobs_.end()) return;  // cleared meanwhile
                 if (job->state.is(State::analysing)) job->setState({State::waiting});
                 announce();
                 plan(job, target_);

@@ -72,7 +72,10 @@ Queue::Queue() : settings_("Tavrin", "Trellan") {
     load();
 }
 
-Queue::~Queue() {
+Queue::~Queue() { finishWork(); }
+
+void Queue::finishWork() {
+    analysisPool_.clear();
     analysisPool_.waitForDone();
     conversionPool_.waitForDone();
 }

@@ -86,6 +86,9 @@ public:
     void stop() { stopRequested_ = true; }
     bool stopRequested() const { return stopRequested_; }
     void retry(const JobPtr& job);
+    // Before the app ends: drops the analyses that have not begun and waits for the others, so that no work folder is
+    // left behind.
+    void finishWork();
     // Removes the jobs that are not being converted.
     void clear();
 

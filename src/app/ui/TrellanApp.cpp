@@ -98,7 +98,9 @@ int runTrellan(QApplication& application) {
         app.window().activateWindow();
     });
     app.launch(paths(arguments));
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    Queue::shared().finishWork();
+    return status;
 }
 
 }  // namespace trellan
