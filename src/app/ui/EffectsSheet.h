@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/core/EffectChoices.h"
-#include "app/ui/SheetFrame.h"
+#include "app/ui/ChoiceSheet.h"
 
 namespace trellan {
 

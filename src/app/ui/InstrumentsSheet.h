@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "app/core/InstrumentChoices.h"
-#include "app/ui/SheetFrame.h"
+#include "app/ui/ChoiceSheet.h"
 
 namespace trellan {
 

@@ -1,4 +1,4 @@
-#include "app/ui/SheetFrame.h"
+#include "app/ui/ChoiceSheet.h"
 
 #include "app/ui/GradeViews.h"
 #include "app/ui/Spinner.h"
