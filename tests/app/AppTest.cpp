@@ -74,7 +74,7 @@ TEST_F(Apps, RecordEachConversionForTheUsageStatistics) {
         R"({"ms":30,"ok":false,"p":{"from":"ableton","to":"logic"},"t":"2026-05-14T09:30:00Z","type":"convert"})");
 
     job.failure = Failure{"Reader-12", "Cannot read /home/someone/Song.als", 40};
-    const tavrin::FailureReport report = Tavrin::report(job, false, DAWFormat::logic);
+    const tavrin::FailureReport report = Tavrin::report(job, false, DAWFormat::logic, config);
     EXPECT_EQ(report.code, "Reader-12");
     EXPECT_EQ(report.ms, 40);
     EXPECT_THAT(report.text, HasSubstr("ableton → logic"));

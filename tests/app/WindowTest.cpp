@@ -13,7 +13,10 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/OpenPanel.h"
 #include "app/ui/SettingsWindow.h"
+#include "app/ui/Tavrin.h"
+#include "platform/Environment.h"
 #include "platform/FileSystem.h"
+#include "qtsupport/LocalServer.h"
 
 namespace trellan {
 namespace {
@@ -40,7 +43,7 @@ protected:
 
     Queue queue;
     int settingsOpened = 0;
-    MainWindow window{queue, [this] { ++settingsOpened; }, [] {}};
+    MainWindow window{queue, Tavrin::shared(), [this] { ++settingsOpened; }, [] {}};
 };
 
 TEST_F(Window, AddsAFolderOnceAndConvertsIntoFreeNames) {
@@ -294,7 +297,7 @@ protected:
         settle();
     }
     Queue queue;
-    MainWindow window{queue, [] {}, [] {}};
+    MainWindow window{queue, Tavrin::shared(), [] {}, [] {}};
 };
 
 TEST_F(Dropping, SongsOnTheWindowAddsThemAndSaysSoWhileHovering) {
@@ -341,6 +344,41 @@ TEST_F(Dropping, ARunThatWasAskedToTellSaysHowItWent) {
     click(window, "Convert");
     waitForRun(queue);
     EXPECT_THAT(told, ElementsAre(StartsWith("1 of 1 converted")));
+}
+
+}  // namespace
+}  // namespace trellan
+
+namespace trellan {
+namespace {
+
+TEST_F(AppTest, AFailedSongCanBeReportedWhereTheUserAllowsIt) {
+    LocalServer server;
+    const ScopedVariable homes[2] = {{"TAVRIN_NEWS_HOME", folder / "news"}, {"TAVRIN_USAGE_HOME", folder / "usage"}};
+    tavrin::TavrinApp description = Tavrin::description();
+    description.apiURL = server.address("/v1/");
+    description.newsURL = description.pingURL = "";
+    tavrin::TavrinService service(description);
+    service.usage.answer({.stats = false, .reports = true});
+
+    Queue queue;
+    queue.leastAnalysis = {};
+    queue.setTarget(DAWFormat::midi);
+    MainWindow window(
+        queue, service, [] {}, [] {});
+    window.show();
+    queue.add({writeMidiSong(folder / "Song.mid")});
+    waitForState(*queue.jobs().front(), State::waiting);
+    click(window, "Convert");
+    waitForRun(queue);
+    click(window, "Send Report…");
+    QWidget* sheet = QApplication::activeModalWidget();
+    ASSERT_TRUE(sheet);
+    EXPECT_THAT(shownTexts(*sheet), Contains(HasSubstr("TrellanApp-372")));
+    screenshot(*sheet, "report");
+    click(*sheet, "Send");
+    waitUntil([&] { return !server.requests.empty(); });
+    EXPECT_THAT(server.requests.front().head, HasSubstr("/v1/reports"));
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ private:
 
 }  // namespace
 
-JobRow::JobRow(JobPtr job, Queue& queue)
-    : job_(std::move(job)), queue_(queue), formats_(label("", Styles::aside)), status_(new QWidget) {
+JobRow::JobRow(JobPtr job, Queue& queue, TavrinService& service)
+    : job_(std::move(job)), queue_(queue), service_(service), formats_(label("", Styles::aside)), status_(new QWidget) {
     setObjectName("Job " + qt(trell::fileName(job_->source)));
     auto* name = new ShortLabel(trell::fileName(job_->source));
     QBoxLayout* nameBlock = column(2, {name, formats_});
@@ -247,7 +247,7 @@ QWidget* JobRow::failure() {
     message->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QWidget* shown = withSymbol(Symbol::crossInCircle, Tone::red, message);
     QBoxLayout* line = row(12, {shown});
-    const UsageCenter& usage = Tavrin::shared().usage;
+    const UsageCenter& usage = service_.usage;
     if (usage.settings().reports && usage.config().api && job_->failure) {
         line->addWidget(new LinkButton("Send Report…", [this] { openReport(); }));
     }
@@ -309,8 +309,9 @@ void JobRow::openInstruments() {
 
 void JobRow::openReport() {
     const DAWFormat target = queue_.target();
-    (new ReportSheet(window(), Tavrin::shared(), "Include track and plug-in names (helps find the cause)",
-                     [job = job_, target](bool names) { return Tavrin::report(*job, names, target); }))
+    const UsageConfig& app = service_.usage.config();
+    (new ReportSheet(window(), service_, "Include track and plug-in names (helps find the cause)",
+                     [job = job_, target, &app](bool names) { return Tavrin::report(*job, names, target, app); }))
         ->open();
 }
 

@@ -2,13 +2,14 @@
 #pragma once
 
 #include "app/core/Queue.h"
+#include "appkit/TavrinService.h"
 #include "appkit/views/Widgets.h"
 
 namespace trellan {
 
 class JobRow : public QWidget {
 public:
-    JobRow(JobPtr job, Queue& queue);
+    JobRow(JobPtr job, Queue& queue, tavrin::TavrinService& service);
 
     const JobPtr& job() const { return job_; }
 
@@ -35,6 +36,7 @@ private:
 
     JobPtr job_;
     Queue& queue_;
+    tavrin::TavrinService& service_;
     QLabel* formats_;
     QWidget* status_;
     QWidget* details_ = nullptr;

@@ -76,9 +76,9 @@ std::vector<Path> localFiles(const QMimeData* data) {
 
 }  // namespace
 
-ContentView::ContentView(Queue& queue, std::function<void()> openSettings) : queue_(queue) {
+ContentView::ContentView(Queue& queue, TavrinService& service, std::function<void()> openSettings)
+    : queue_(queue), service_(service) {
     setAcceptDrops(true);
-    TavrinService& service = Tavrin::shared();
     emptyTop_ = holder(row(0, {stretch, new NewsBell(service)}));
 
     auto* icon = new QLabel;
@@ -127,7 +127,7 @@ QWidget* ContentView::header() {
     setHelp(help, "Help: what converts, what does not, and why");
     QPushButton* about = symbolButton(Symbol::infoInCircle, "About", [this] { showAbout(); });
     setHelp(about, "About Tavrin Trellan");
-    return holder(row(8, {headline_, stretch, addFiles_, clear_, new NewsBell(Tavrin::shared()), help, about}));
+    return holder(row(8, {headline_, stretch, addFiles_, clear_, new NewsBell(service_), help, about}));
 }
 
 QWidget* ContentView::list() {
@@ -153,7 +153,7 @@ void ContentView::makeRows() {
         const JobPtr job = pending_.front();
         pending_.pop_front();
         if (std::ranges::find(queue_.jobs(), job) == queue_.jobs().end()) continue;
-        auto* shown = new JobRow(job, queue_);
+        auto* shown = new JobRow(job, queue_, service_);
         rowOf_[job.get()] = shown;
         // Before the stretch, each row with a divider under it.
         const int end = rows_->count() - 1;
@@ -229,13 +229,14 @@ void ContentView::showAbout() {
     about_->open();
 }
 
-MainWindow::MainWindow(Queue& queue, std::function<void()> openSettings, std::function<void()> quit)
-    : content_(new ContentView(queue, openSettings)), quit_(std::move(quit)) {
+MainWindow::MainWindow(Queue& queue, TavrinService& service, std::function<void()> openSettings,
+                       std::function<void()> quit)
+    : content_(new ContentView(queue, service, openSettings)), quit_(std::move(quit)) {
     setWindowTitle("Tavrin Trellan");
     setWindowIcon(appIcon());
     setObjectName("main");
     setMinimumSize(680, 480);
-    setCentralWidget(new TavrinNewsModifier(content_, Tavrin::shared()));
+    setCentralWidget(new TavrinNewsModifier(content_, service));
 
     QMenu* app = menuBar()->addMenu("Tavrin Trellan");
     QAction* settings = app->addAction("Settings…", openSettings);

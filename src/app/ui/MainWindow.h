@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "app/core/Queue.h"
+#include "appkit/TavrinService.h"
 #include "appkit/views/Widgets.h"
 
 namespace trellan {
@@ -16,7 +17,7 @@ class JobRow;
 
 class ContentView : public QWidget {
 public:
-    ContentView(Queue& queue, std::function<void()> openSettings);
+    ContentView(Queue& queue, tavrin::TavrinService& service, std::function<void()> openSettings);
 
     void choose();
     void showHelp();
@@ -37,6 +38,7 @@ private:
     void setDropping(bool dropping);
 
     Queue& queue_;
+    tavrin::TavrinService& service_;
     QWidget* emptyTop_;
     QWidget* dropZone_;
     QLabel* dropTitle_;
@@ -54,7 +56,8 @@ private:
 
 class MainWindow : public QMainWindow {
 public:
-    MainWindow(Queue& queue, std::function<void()> openSettings, std::function<void()> quit);
+    MainWindow(Queue& queue, tavrin::TavrinService& service, std::function<void()> openSettings,
+               std::function<void()> quit);
 
     ContentView& content() { return *content_; }
 

@@ -45,7 +45,7 @@ void recordConversion(tavrin::UsageCenter& usage, const Job& job, DAWFormat targ
     usage.record(tavrin::UsageEvent::make("convert", outcome.ok, outcome.ms, std::move(props), at));
 }
 
-tavrin::FailureReport report(const Job& job, bool names, DAWFormat target) {
+tavrin::FailureReport report(const Job& job, bool names, DAWFormat target, const tavrin::UsageConfig& app) {
     const Failure failure = job.failure.value_or(Failure{});
     tavrin::FailureFacts facts{.error = failure.message,
                                .code = failure.code,
@@ -56,7 +56,7 @@ tavrin::FailureReport report(const Job& job, bool names, DAWFormat target) {
                                .lines = {}};
     tavrin::Redactor redactor = tavrin::Redactor::forCurrentUser();
     redactor.names = names;
-    return tavrin::FailureReport::make(facts, shared().usage.config(), redactor);
+    return tavrin::FailureReport::make(facts, app, redactor);
 }
 
 }  // namespace trellan::Tavrin

@@ -14,6 +14,6 @@ tavrin::TavrinService& shared();
 void recordConversion(tavrin::UsageCenter& usage, const Job& job, DAWFormat target, const Outcome& outcome,
                       tavrin::Time at);
 
-tavrin::FailureReport report(const Job& job, bool names, DAWFormat target);
+tavrin::FailureReport report(const Job& job, bool names, DAWFormat target, const tavrin::UsageConfig& app);
 
 }  // namespace trellan::Tavrin

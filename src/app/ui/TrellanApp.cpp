@@ -23,7 +23,7 @@ TrellanApp::TrellanApp(Queue& queue, std::function<void()> quit)
     : queue_(queue),
       settings_(queue),
       window_(
-          queue, [this] { openSettings(); }, [this] { quitWhenIdle(); }),
+          queue, Tavrin::shared(), [this] { openSettings(); }, [this] { quitWhenIdle(); }),
       quit_(std::move(quit)) {
     queue_.outcomeHook = [](const Job& job, DAWFormat target, const Outcome& outcome) {
         Tavrin::recordConversion(Tavrin::shared().usage, job, target, outcome, tavrin::systemTime());
