@@ -131,7 +131,8 @@ QWidget* ContentView::header() {
 }
 
 QWidget* ContentView::list() {
-    rows_ = column(0, {stretch});
+    // Far enough from the frame's rounded corners that a tinted row stays inside them.
+    rows_ = inset({0, 5, 0, 5}, column(0, {stretch}));
     auto* content = new QWidget;
     content->setLayout(rows_);
     content->setAutoFillBackground(false);
