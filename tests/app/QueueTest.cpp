@@ -58,6 +58,7 @@ TEST_F(Queues, KeepOptionsTargetAndFolderAcrossRestarts) {
 TEST_F(Queues, ReadTheSettingsFileAsItIsWritten) {
     const Path file = QSettings("Tavrin", "Trellan").fileName().toStdString();
     std::filesystem::remove(file);
+    createFolders(file.parent_path());
     folder.write("written.conf", "[General]\ntarget=logic\nwriteTodoFile=true\npreferVST3=false\nliveDrumTracks=1\n");
     std::filesystem::copy_file(folder / "written.conf", file);
     const Queue queue;

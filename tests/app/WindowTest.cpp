@@ -211,6 +211,18 @@ TEST_F(Window, SettingsWriteThroughAndWaitForTheRun) {
     settings.setCurrentIndex(0);
     click(settings, "Restore Defaults");
     EXPECT_EQ(queue.options(), Options());
+
+    queue.setTarget(DAWFormat::midi);
+    queue.add({writeSongWithDelay(folder / "Song.xrns")});
+    waitForState(*queue.jobs().front(), State::waiting);
+    const auto* footer = settings.findChild<QLabel*>("Options apply");
+    const auto* restore = settings.findChild<QPushButton*>("Restore Defaults");
+    queue.start();
+    EXPECT_EQ(footer->text(), "Options can be changed when the conversion has finished.");
+    EXPECT_FALSE(restore->isEnabled());
+    waitForRun(queue);
+    EXPECT_EQ(footer->text(), "Options apply to the next conversion.");
+    EXPECT_TRUE(restore->isEnabled());
 }
 
 TEST_F(Window, WrapsItsFooterAtTheLeastSize) {

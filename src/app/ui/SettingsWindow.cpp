@@ -128,6 +128,7 @@ ConversionSettings::ConversionSettings(Queue& queue) : queue_(queue), footer_(la
                  "song positions, the form Bitwig plays correctly. The clip lanes are kept in the file for converting "
                  "back."})}));
     QPushButton* restore = button("Restore Defaults", [this] { queue_.restoreDefaultOptions(); });
+    footer_->setObjectName("Options apply");
     sections->addLayout(row(8, {footer_, stretch, restore}));
     sections->addStretch(1);
 
