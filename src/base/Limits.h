@@ -22,6 +22,7 @@ inline constexpr int64_t propertyListBytes = 512 * mebibyte;  // in memory, with
 inline constexpr int64_t decodedSampleBytes = 1024 * mebibyte;  // of one compressed sample inside a song
 inline constexpr int64_t wavDataBytes = 0xFFFF'FF00;            // what the 32-bit lengths of a WAV file allow
 inline constexpr int sampleRate = 3'072'000;
+inline constexpr int64_t renderedSamples = 256 * mebibyte;  // of one rendered sound, all channels together
 inline constexpr int resamplingRatio = 4096;
 
 // Tracker songs

@@ -38,6 +38,8 @@ Index walk(const Path& top) {
     return index;
 }
 
+}  // namespace
+
 // A song often misses many files, so each folder is walked once.
 std::vector<Path> filesNamed(const std::string& name, const Path& top) {
     static std::mutex mutex;
@@ -51,6 +53,8 @@ std::vector<Path> filesNamed(const std::string& name, const Path& top) {
         files.push_back(Path(hit->second) / name);
     return files;
 }
+
+namespace {
 
 int64_t sharedFolders(const Path& a, const Path& b) {
     const Path folderA = standardised(a).parent_path();

@@ -14,6 +14,9 @@ namespace trell::Spotlight {
 std::optional<Path> find(const std::string& name, std::optional<int64_t> size, const std::vector<Path>& near,
                          const Path& songFolder);
 
+// Every file of exactly this name below the folder, at any depth. Each folder tree is walked once for all searches.
+std::vector<Path> filesNamed(const std::string& name, const Path& top);
+
 // The nearest first, then the oldest.
 std::vector<Path> order(std::vector<Path> files, const std::vector<Path>& near);
 

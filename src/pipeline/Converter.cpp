@@ -7,6 +7,7 @@
 #include "files/Safety.h"
 #include "model/SceneLayout.h"
 #include "passes/PluginCheck.h"
+#include "passes/SampleChords.h"
 #include "passes/TodoSuggestions.h"
 #include "passes/panlaw/PanLaw.h"
 #include "passes/tracker/Preparation.h"
@@ -62,11 +63,13 @@ void checkPlugins(Project& song, DAWFormat target, const ConversionOptions& opti
 }
 
 // The passes, in the order that they depend on.
-void adapt(Project& song, const Route& route, const ConversionOptions& options) {
+void adapt(Project& song, const Route& route, const Path& workDir, const ConversionOptions& options) {
     const bool scenesLaidOut = scenesToTimeline(song, minSceneBeats);
     const TrackNumbers numbers = prepareTracks(song, route.target);
 
-    if (options.sampleChords || options.chordsBySound) throw ConversionError("sampled chords cannot be converted yet");
+    if (options.sampleChords || options.chordsBySound) {
+        SampleChords::apply(song, route.target, workDir, options.chordsBySound);
+    }
 
     if (!scenesLaidOut) noteLauncherClips(song, route.target);
     if (route.target != DAWFormat::dawproject) append(song.warnings, extSummary(song));
@@ -154,7 +157,7 @@ ConversionResult convert(const Path& input, const Path& output, const Conversion
     const WorkFolder work;
 
     Project song = read(route.input, work.path());
-    adapt(song, route, options);
+    adapt(song, route, work.path(), options);
     Counts stats = song.stats();
     Counts written = write(song, route, work.path(), options);
     TodoSuggestions::suggest(song, route.target);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/dawproject/read/DAWprojectReader.h"
+#include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/midi/MIDIFile.h"
 #include "formats/renoise/RenoiseReader.h"
 
@@ -16,6 +18,15 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::dawproject,
             .extensions = {"dawproject"},
+            .read = [](const ReadRequest& request) { return DAWprojectReader::read(request.input, request.workDir); },
+            .write =
+                [](const WriteRequest& request) {
+                    const ConversionOptions& options = request.options;
+                    return DAWprojectWriter::write(request.song, request.output, request.workDir,
+                                                   {.preferVST3 = options.preferVST3,
+                                                    .samplerAudio = options.samplerAudio,
+                                                    .clipLanesOnTrack = options.clipLanesOnTrack});
+                },
         },
         {
             .format = DAWFormat::ableton,

@@ -149,6 +149,12 @@ XmlElement XmlElement::append(std::string_view childName) const {
     return XmlElement(Node(node_).append_child(std::string(childName).c_str()).internal_object());
 }
 
+XmlElement XmlElement::insertBefore(std::string_view childName, XmlElement sibling) const {
+    if (!sibling) return append(childName);
+    const std::string name(childName);
+    return XmlElement(Node(node_).insert_child_before(name.c_str(), Node(sibling.node_)).internal_object());
+}
+
 XmlElement XmlElement::appendCopy(XmlElement original) const {
     return XmlElement(Node(node_).append_copy(Node(original.node_)).internal_object());
 }
@@ -186,9 +192,10 @@ XmlDocument XmlDocument::parse(Bytes bytes) {
 
 XmlElement XmlDocument::root() const { return XmlElement(document_->document_element().internal_object()); }
 
-std::string XmlDocument::serialise(const char* indent) const {
+std::string XmlDocument::serialise(const char* indent, bool standalone) const {
     TextSink sink;
-    sink.text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    sink.text = standalone ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                           : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     document_->save(sink, indent, pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
     return std::move(sink.text);
 }

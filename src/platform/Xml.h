@@ -51,6 +51,8 @@ public:
     XmlElement setAttr(std::string_view attribute, std::string_view text) const;
     XmlElement setText(std::string_view text) const;
     XmlElement append(std::string_view childName) const;
+    // A new child right before `sibling`, or at the end when `sibling` is null.
+    XmlElement insertBefore(std::string_view childName, XmlElement sibling) const;
     XmlElement appendCopy(XmlElement original) const;
     XmlElement insertCopyBefore(XmlElement original, XmlElement sibling) const;
     void removeChildren() const;
@@ -77,7 +79,7 @@ public:
     XmlElement root() const;
 
     // UTF-8 with a declaration, one element to a line.
-    std::string serialise(const char* indent = "\t") const;
+    std::string serialise(const char* indent = "\t", bool standalone = false) const;
 
 private:
     XmlDocument();

@@ -35,6 +35,15 @@ TEST_F(Tool, ConvertsAndReports) {
                                         "Nothing to do by hand: everything the converter reads carried over.\n");
 }
 
+TEST_F(Tool, RunsTheSampledChordsPassOnRequest) {
+    for (const char* flag : {"--sample-chords", "--sample-chords-by-sound"}) {
+        const std::string out = at(flag + 2) + ".mid";
+        const auto run = runTrell({song, out, flag});
+        EXPECT_EQ(run.exitCode, 0) << flag << run.err;
+        EXPECT_TRUE(pathExists(out)) << flag;
+    }
+}
+
 TEST_F(Tool, RefusesWithAReasonAndTouchesNothing) {
     const std::string taken = folder.write("taken.mid", "precious");
     const std::string out = at("out.mid");

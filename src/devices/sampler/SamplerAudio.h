@@ -1,0 +1,33 @@
+// Sampler tracks and drum pads as audio clips, for targets that cannot host the sampler: every note is rendered into
+// a WAV file in the work folder, and a new audio track plays them where the notes were.
+#pragma once
+
+#include <map>
+
+#include "devices/sampler/SamplerVoice.h"
+
+namespace trell::SamplerAudio {
+
+// What one call made. The song itself is not changed.
+struct Rendered {
+    // By the serial of the track each stands for. The caller places them.
+    std::map<Serial, TrackPtr> tracks;
+    // What the user should know of the rendering as such.
+    std::vector<std::string> summary;
+    // What could not be rendered or written.
+    std::vector<std::string> failures;
+};
+
+// The simplifications of each rendered track, by its serial.
+using RoughNotes = std::map<Serial, Notes>;
+
+Rendered plan(const Project& song, const TempoMap& tempo, const Path& work, RoughNotes* roughOf = nullptr);
+
+// The launcher MIDI clips that a track plays, by scene: a pad's share of its group's, then its own.
+std::map<int, MidiClipPtr> slotClips(const Track* group, const Track& track);
+// The lane with every value moved by the offset, within -1 to 1. The lane itself for an offset of 0.
+AutomationPtr panLane(const AutomationPtr& lane, double offset);
+// The kinds of lane that the audio track takes over.
+bool isCopiedLane(AutoKind kind);
+
+}  // namespace trell::SamplerAudio

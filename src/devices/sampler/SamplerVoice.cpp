@@ -1,0 +1,326 @@
+#include "devices/sampler/SamplerVoice.h"
+
+#include <cmath>
+
+#include "base/Limits.h"
+#include "base/Numbers.h"
+#include "devices/sampler/SamplerPreset.h"
+
+namespace trell::SamplerAudio {
+namespace {
+
+constexpr double sameBeat = 1e-9;
+constexpr double longestSound = 3600;  // seconds
+constexpr double longestStage = 60;
+constexpr double shortestSound = 0.001;
+
+const std::string arpeggioNote = "the arpeggio (a chord plays as one voice: its longest note, the arpeggio's base)";
+const std::string longNote = "sounds longer than 60 minutes (cut there)";
+
+int64_t frameCount(const Channels& data) { return data.empty() ? 0 : std::ssize(data.front()); }
+
+// The frames of the sample that a zone plays.
+struct Region {
+    int64_t start;
+    int64_t length;
+    int64_t loop;  // the loop's start, from the region's start
+};
+
+int64_t nearestFrame(double position) {
+    const double nearest = roundHalfEven(position);
+    return std::isfinite(nearest) ? clampToInteger<int64_t>(nearest) : 0;
+}
+
+Region regionOf(const Sampler& zone, int64_t frames) {
+    const auto n = static_cast<double>(frames);
+    int64_t first = nearestFrame(zone.start * n);
+    int64_t last = nearestFrame(zone.end * n);
+    Region region{0, frames, 0};
+    if (last >= 0) {
+        first = std::clamp<int64_t>(first, 0, frames);
+        last = std::min(last, frames);
+        if (first < last) region = {first, last - first, 0};
+    }
+    if (zone.loop && !zone.reverse) {
+        const int64_t loop = std::clamp<int64_t>(nearestFrame(zone.loopStart * n), 0, frames);
+        if (loop >= region.start && loop < region.start + region.length) region.loop = loop - region.start;
+    }
+    return region;
+}
+
+double speedOf(double semitones) { return std::pow(2.0, semitones / 12); }
+
+// What `render` makes for a zone, without making it.
+int64_t zoneFrames(const Region& region, bool loop, double speed, int64_t need) {
+    if (loop) return need;
+    const double frames = std::ceil(static_cast<double>(region.length) / speed);
+    return std::clamp<int64_t>(std::isfinite(frames) ? clampToInteger<int64_t>(frames) : need, 0, need);
+}
+
+// How loud the envelope is at each frame of a voice.
+std::vector<double> envelopeOf(const Sampler& zone, int64_t frames, double rate, std::optional<int64_t> off) {
+    std::vector<double> levels(frames);
+    const double decay = std::min(zone.decay, longestStage);
+    for (int64_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(off && i >= *off ? *off : i) / rate;
+        if (t < zone.attack) {
+            levels[i] = t / zone.attack;
+            continue;
+        }
+        const double d = t - zone.attack;
+        if (zone.gated) {
+            levels[i] = zone.sustain >= 1 ? 1
+                        : d < zone.decay  ? 1 - (1 - zone.sustain) * d / zone.decay
+                                          : std::max(zone.sustain, 0.0);
+        } else {
+            levels[i] = d < zone.hold ? 1 : d - zone.hold < decay ? 1 - (d - zone.hold) / decay : 0;
+        }
+    }
+    return levels;
+}
+
+// Of the notes that start together, only the longest sounds; of equals, the last.
+void reduceChords(const std::vector<Trigger>& triggers, std::vector<bool>& sounds) {
+    sounds.assign(triggers.size(), false);
+    for (size_t first = 0; first < triggers.size();) {
+        size_t last = first + 1;
+        while (last < triggers.size() && triggers[last].beat - triggers[first].beat < sameBeat) ++last;
+        size_t longest = first;
+        for (size_t i = first + 1; i < last; ++i) {
+            if (triggers[i].dur >= triggers[longest].dur) longest = i;
+        }
+        sounds[longest] = true;
+        first = last;
+    }
+}
+
+bool playsAny(const Zones& zones, const V& voice) {
+    return std::ranges::any_of(
+        zones, [&](const Zone& zone) { return SamplerPreset::inRange(*zone.sampler, voice.key, voice.vel); });
+}
+
+double zoneGain(const Sampler& zone, int velocity) {
+    const double decibels = std::isfinite(zone.volume) ? std::clamp(zone.volume, -96.0, 12.0) : 0;
+    return gainFromDB(decibels) * SamplerPreset::velGain(zone, velocity);
+}
+
+double zoneSpeed(const Zone& zone, const V& voice, int referenceRate) {
+    double speed = speedOf(zone.sampler->tune + voice.key - zone.sampler->rootKey);
+    if (zone.wav->rate != referenceRate) speed *= static_cast<double>(zone.wav->rate) / referenceRate;
+    return speed;
+}
+
+}  // namespace
+
+std::vector<Trigger> sounding(const std::vector<MidiClipPtr>& clips) {
+    std::vector<Trigger> triggers;
+    for (const MidiClipPtr& clip : clips) {
+        if (clip->muted) continue;
+        for (const Note& note : clip->notes) {
+            if (note.time < 0 || note.time >= clip->length || !(note.duration > 0)) continue;
+            triggers.push_back(
+                {clip->start + note.time, note.key, std::min(clip->length - note.time, note.duration), note.velocity});
+        }
+    }
+    return triggers;
+}
+
+void sortTrigs(std::vector<Trigger>& triggers) {
+    std::ranges::stable_sort(triggers, [](const Trigger& a, const Trigger& b) {
+        return std::tie(a.beat, a.key, a.dur, a.vel) < std::tie(b.beat, b.key, b.dur, b.vel);
+    });
+}
+
+std::vector<PlanEntry> notePlan(const PlanInput& input, const std::vector<Trigger>& triggers,
+                                const std::vector<double>& cuts, Notes& notes) {
+    const Sampler& sampler = input.sampler;
+    const TempoMap& tempo = input.tempo;
+    std::vector<bool> sounds(triggers.size(), true);
+    if (input.arp && !sampler.mono) reduceChords(triggers, sounds);
+    const double settle = sampler.attack + (sampler.sustain < 1 ? sampler.decay : 0);
+
+    std::vector<PlanEntry> plan;
+    for (size_t i = 0; i < triggers.size(); ++i) {
+        const Trigger& trigger = triggers[i];
+        const double s0 = tempo.b2s(trigger.beat);
+        std::optional<double> held;
+        double natural = sampler.attack + sampler.hold + std::min(sampler.decay, longestStage);
+        if (sampler.gated) {
+            held = tempo.b2s(trigger.beat + trigger.dur) - s0;
+            natural = std::min(sampler.release, longestStage) + *held;
+        }
+        if (!sounds[i]) {
+            notes.insert(arpeggioNote);
+            continue;
+        }
+        double want = natural;
+        if (sampler.mono) {
+            if (i + 1 < triggers.size()) {
+                want = std::min(tempo.b2s(triggers[i + 1].beat) - s0, natural);
+            } else if (input.wrap) {
+                want = std::min(tempo.b2s(triggers.front().beat) + *input.wrap - s0, natural);
+            }
+        }
+        const auto cut = std::upper_bound(cuts.begin(), cuts.end(), trigger.beat + sameBeat);
+        if (cut != cuts.end()) {
+            want = std::min(want, tempo.b2s(*cut) - s0);
+        } else if (input.wrap && !cuts.empty()) {
+            want = std::min(want, tempo.b2s(cuts.front()) + *input.wrap - s0);
+        }
+        if (want > longestSound) {
+            notes.insert(longNote);
+            want = longestSound;
+        } else if (!(want >= shortestSound)) {
+            continue;
+        }
+        int64_t off = -1;
+        if (held && settle > *held && want > *held) off = clampToInteger<int64_t>(roundHalfUp(*held * input.rate));
+        plan.push_back({trigger.beat, s0, want, {trigger.key, trigger.vel, off}, held, want < natural});
+    }
+    return plan;
+}
+
+int64_t outputChannels(const Zones& zones) {
+    int64_t channels = 1;
+    for (const Zone& zone : zones) channels = std::max<int64_t>(channels, zone.wav->channels);
+    return channels;
+}
+
+int64_t renderFrames(const Zones& zones, const V& voice, int64_t budget) {
+    int64_t frames = 0;
+    const int rate = zones.front().wav->rate;
+    for (const Zone& zone : zones) {
+        if (!SamplerPreset::inRange(*zone.sampler, voice.key, voice.vel)) continue;
+        const Region region = regionOf(*zone.sampler, frameCount(zone.wav->data));
+        frames = std::max(frames, zoneFrames(region, zone.sampler->loop, zoneSpeed(zone, voice, rate), budget));
+    }
+    return frames;
+}
+
+Channels render(const Wav& wav, const Sampler& zone, const ZoneVoice& voice) {
+    const Region region = regionOf(zone, frameCount(wav.data));
+    double speed = speedOf(voice.semis);
+    double rate = wav.rate;
+    if (voice.rate && *voice.rate != wav.rate) {
+        speed *= static_cast<double>(wav.rate) / *voice.rate;
+        rate = *voice.rate;
+    }
+    const int64_t frames = zoneFrames(region, zone.loop, speed, voice.need);
+    checkLimit(static_cast<double>(frames) * static_cast<double>(wav.data.size()), Limits::renderedSamples,
+               "samples in one rendered sound");
+    const std::vector<double> levels = envelopeOf(zone, frames, rate, voice.off);
+    const auto length = static_cast<double>(region.length);
+    const auto loopLength = static_cast<double>(region.length - region.loop);
+
+    Channels output(wav.data.size(), std::vector<double>(frames));
+    for (size_t c = 0; c < wav.data.size(); ++c) {
+        const std::vector<double>& source = wav.data[c];
+        const auto at = [&](int64_t k) {
+            return source[zone.reverse ? region.start + region.length - 1 - k : region.start + k];
+        };
+        std::vector<double>& out = output[c];
+        for (int64_t j = 0; j < frames; ++j) {
+            double p = speed * static_cast<double>(j);
+            if (p >= length) {
+                if (!zone.loop) continue;
+                p = static_cast<double>(region.loop) + std::fmod(p - static_cast<double>(region.loop), loopLength);
+            }
+            const auto k = static_cast<int64_t>(p);
+            const double fraction = p - static_cast<double>(k);
+            const double next = k + 1 < region.length ? at(k + 1) : zone.loop ? at(region.loop) : 0;
+            out[j] = voice.gain * (at(k) + (next - at(k)) * fraction) * levels[j];
+        }
+    }
+    return output;
+}
+
+Channels renderV(const Zones& zones, const V& voice, int64_t budget) {
+    const int rate = zones.front().wav->rate;
+    Channels mix(outputChannels(zones));
+    if (!playsAny(zones, voice)) return mix;
+    for (const Zone& zone : zones) {
+        const Sampler& sampler = *zone.sampler;
+        if (!SamplerPreset::inRange(sampler, voice.key, voice.vel)) continue;
+        const ZoneVoice part{.semis = sampler.tune + voice.key - sampler.rootKey,
+                             .gain = zoneGain(sampler, voice.vel),
+                             .need = budget,
+                             .off = voice.off >= 0 ? std::optional(voice.off) : std::nullopt,
+                             .rate = rate};
+        const Channels sound = render(*zone.wav, sampler, part);
+        const int64_t frames = frameCount(sound);
+        for (size_t k = 0; k < mix.size(); ++k) {
+            const std::vector<double>& from = sound[k < sound.size() ? k : 0];
+            std::vector<double>& to = mix[k];
+            if (std::ssize(to) < frames) to.resize(frames);
+            for (int64_t j = 0; j < frames; ++j) to[j] += from[j];
+        }
+    }
+    return mix;
+}
+
+double fadeOut(const Sampler& sampler, std::optional<double> held, bool cut, double secs, double avail, double want) {
+    if (!held) return 0;
+    const double release = std::min(sampler.release, longestStage);
+    const double after = std::max(secs - *held, 0.0);
+    double fade = after >= release / 2 ? std::min(after, release) : 0;
+    if (cut && avail >= want) fade = std::max(fade, std::min(secs, 0.005));
+    return fade;
+}
+
+std::optional<Mixdown> mixdown(const Track& track, const TempoMap& tempo) {
+    std::vector<AudioClipPtr> clips;
+    for (const AudioClipPtr& clip : track.audioClips) {
+        if (clip->srcEnd && *clip->srcEnd > 0) clips.push_back(clip);
+    }
+    if (clips.empty()) return std::nullopt;
+    std::map<Path, std::shared_ptr<const Wav>> files;
+    int64_t channels = 1;
+    for (const AudioClipPtr& clip : clips) {
+        auto& wav = files[clip->file];
+        if (wav) continue;
+        auto read = readWAV(clip->file);
+        if (!read) return std::nullopt;
+        channels = std::max<int64_t>(channels, read->channels);
+        wav = std::make_shared<const Wav>(std::move(*read));
+    }
+    const int rate = files.at(clips.front()->file)->rate;
+    double t0 = clips.front()->start;
+    for (const AudioClipPtr& clip : clips) t0 = std::min(t0, clip->start);
+    const double s = tempo.b2s(t0);
+
+    struct Placement {
+        const Wav* wav;
+        int64_t offset, frames, fade;
+    };
+    std::vector<Placement> placements;
+    int64_t length = 0;
+    for (const AudioClipPtr& clip : clips) {
+        const Wav& wav = *files.at(clip->file);
+        const double offset = std::floor((tempo.b2s(clip->start) - s) * rate + 0.5);
+        const double frames = std::floor(*clip->srcEnd * rate + 0.5);
+        const double fade = std::floor(clip->fadeOut * rate + 0.5);
+        if (!(offset + frames < static_cast<double>(Limits::renderedSamples) / static_cast<double>(channels))) {
+            return std::nullopt;
+        }
+        const int64_t n = std::min(frameCount(wav.data), clampToInteger<int64_t>(frames));
+        placements.push_back(
+            {&wav, clampToInteger<int64_t>(offset), n, std::clamp<int64_t>(clampToInteger<int64_t>(fade), 0, n)});
+        length = std::max(length, placements.back().offset + n);
+    }
+    Channels data(channels, std::vector<double>(length));
+    for (const Placement& placement : placements) {
+        for (int64_t k = 0; k < channels; ++k) {
+            const std::vector<double>& from = placement.wav->data[k < placement.wav->channels ? k : 0];
+            for (int64_t j = 0; j < placement.frames; ++j) {
+                double sample = from[j];
+                if (j >= placement.frames - placement.fade) {
+                    sample *= static_cast<double>(placement.frames - j) / static_cast<double>(placement.fade);
+                }
+                data[k][placement.offset + j] += sample;
+            }
+        }
+    }
+    return Mixdown{rate, std::move(data), t0, tempo.s2b(s + static_cast<double>(length) / rate) - t0};
+}
+
+}  // namespace trell::SamplerAudio

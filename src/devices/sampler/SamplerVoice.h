@@ -1,0 +1,94 @@
+// Playing the notes of a sampler into samples, offline and the same on every machine. Times inside a rendering are
+// seconds, song positions beats, and sample positions frames at the rendering's rate.
+#pragma once
+
+#include <compare>
+#include <memory>
+#include <set>
+
+#include "audio/PcmFile.h"
+#include "model/Project.h"
+
+namespace trell::SamplerAudio {
+
+// A note as it starts to sound: the song's beat, the key, the length in beats and the velocity as stored.
+struct Trigger {
+    double beat;
+    int key;
+    double dur;
+    int vel;
+
+    bool operator==(const Trigger&) const = default;
+};
+
+// What a rendered voice is: notes with equal voices share one rendering.
+struct V {
+    int key;
+    int vel;
+    int64_t off;  // the frame from the voice's start at which the envelope stops at note-off; -1 for never
+
+    auto operator<=>(const V&) const = default;
+};
+
+struct PlanEntry {
+    double beat;
+    double s0;    // the seconds of `beat`
+    double want;  // how long it should sound
+    V v;
+    std::optional<double> held;  // seconds from note-on to note-off, for a gated sampler
+    bool cut;                    // `want` is shorter than the sound would be
+};
+
+// One source of sound of an instrument: a single-sample sampler and its decoded file.
+struct Zone {
+    SamplerPtr sampler;
+    std::shared_ptr<const Wav> wav;
+};
+// Never empty. The first zone's rate is the rendering's.
+using Zones = std::vector<Zone>;
+
+// What was simplified, for the user; each line once.
+using Notes = std::set<std::string>;
+
+// The notes of clips that are not muted, within their clips, in order of clip and note. Loops are not repeated.
+std::vector<Trigger> sounding(const std::vector<MidiClipPtr>& clips);
+void sortTrigs(std::vector<Trigger>& triggers);
+
+struct PlanInput {
+    const Sampler& sampler;
+    const TempoMap& tempo;
+    int rate;
+    bool arp = false;            // the track plays through an arpeggiator
+    std::optional<double> wrap;  // the seconds of one pass of a looping launcher clip
+};
+// `triggers` in `sortTrigs` order; `cuts` the ascending beats at which a choke group cuts the sound.
+std::vector<PlanEntry> notePlan(const PlanInput& input, const std::vector<Trigger>& triggers,
+                                const std::vector<double>& cuts, Notes& notes);
+
+// The frames that `renderV` will make, without making them.
+int64_t renderFrames(const Zones& zones, const V& voice, int64_t budget);
+int64_t outputChannels(const Zones& zones);
+Channels renderV(const Zones& zones, const V& voice, int64_t budget);
+
+struct ZoneVoice {
+    double semis = 0;
+    double gain = 1;   // linear
+    int64_t need = 0;  // frames
+    std::optional<int64_t> off;
+    std::optional<int> rate;  // of the output, when it differs from the sample's
+};
+Channels render(const Wav& wav, const Sampler& zone, const ZoneVoice& voice);
+
+// The fade at the end of a clip that plays `secs` of a sound of which `avail` seconds were rendered.
+double fadeOut(const Sampler& sampler, std::optional<double> held, bool cut, double secs, double avail, double want);
+
+// An audio track's clips as one recording.
+struct Mixdown {
+    int rate;
+    Channels data;
+    double start;   // beats
+    double length;  // beats
+};
+std::optional<Mixdown> mixdown(const Track& track, const TempoMap& tempo);
+
+}  // namespace trell::SamplerAudio

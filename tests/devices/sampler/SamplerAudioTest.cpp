@@ -1,0 +1,176 @@
+#include "devices/sampler/SamplerAudio.h"
+#include "platform/FileSystem.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+struct SamplerSong : testing::Test {
+    Scratch scratch;
+    Path sample = writeWav(scratch / "samples" / "Tone.wav", {sineWave(440, 1, 8000)}, 8000);
+    Project song;
+
+    TrackPtr samplerTrack(const std::string& name, const std::vector<Note>& notes) {
+        auto track = std::make_shared<Track>(name, TrackKind::instrument);
+        auto plugin = std::make_shared<Plugin>("Sampler");
+        plugin->role = PluginRole::instrument;
+        plugin->sampler = std::make_shared<Sampler>(sample);
+        plugin->sampler->gated = false;
+        plugin->sampler->hold = 0.5;
+        plugin->sampler->rootKey = 69;
+        track->channel->plugins.push_back(plugin);
+        auto clip = std::make_shared<MidiClip>(0, 16);
+        clip->notes = notes;
+        track->midiClips.push_back(clip);
+        song.tracks.push_back(track);
+        return track;
+    }
+
+    SamplerAudio::Rendered render() { return SamplerAudio::plan(song, TempoMap(song.tempo), scratch / "work"); }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const Path& file : listFolder(scratch / "work" / "sampler_audio")) names.push_back(fileName(file));
+        return names;
+    }
+};
+
+TEST_F(SamplerSong, RendersEachVoiceOnceAndMixesOverlaps) {
+    const TrackPtr track = samplerTrack("Lead", {{0, 1, 69}, {8, 1, 69}, {12, 1, 69}, {12.5, 1, 72}});
+    const SamplerAudio::Rendered rendered = render();
+    ASSERT_TRUE(rendered.tracks.contains(track->serial()));
+    const Track& audio = *rendered.tracks.at(track->serial());
+    EXPECT_EQ(audio.kind, TrackKind::audio);
+    ASSERT_THAT(audio.audioClips, SizeIs(3));
+    EXPECT_EQ(audio.audioClips[0]->file, audio.audioClips[1]->file);
+    EXPECT_DOUBLE_EQ(audio.audioClips[1]->start, 8);
+    EXPECT_DOUBLE_EQ(audio.audioClips[0]->length, 1);  // half a second at 120 bpm
+    EXPECT_THAT(fileName(audio.audioClips[2]->file), "Tone - Lead voices1.wav");
+    EXPECT_DOUBLE_EQ(*audio.audioClips[2]->srcEnd, 0.75);
+    EXPECT_THAT(files(), ElementsAre("Tone - Lead n69 v100.wav", "Tone - Lead voices1.wav"));
+    ASSERT_THAT(rendered.summary, SizeIs(1));
+    EXPECT_THAT(rendered.summary[0], HasSubstr("on 1 tracks (Lead)"));
+    EXPECT_THAT(rendered.summary[0], HasSubstr("(not rendered: the sampler's voice limit"));
+    EXPECT_THAT(rendered.failures, IsEmpty());
+    EXPECT_THAT(song.warnings, IsEmpty());
+
+    const auto mix = SamplerAudio::readWAV(audio.audioClips[2]->file);
+    ASSERT_TRUE(mix);
+    EXPECT_NEAR(pitchOf(std::span(mix->data[0]).first(1600), 8000), 440, 3);
+}
+
+TEST_F(SamplerSong, NamesTheFilesOfTracksNamedAlike) {
+    samplerTrack("Lead", {{0, 1, 69}});
+    samplerTrack("Lead", {{0, 1, 69}});
+    EXPECT_THAT(render().tracks, SizeIs(2));
+    EXPECT_THAT(files(), ElementsAre("Tone - Lead 1 n69 v100.wav", "Tone - Lead n69 v100.wav"));
+}
+
+TEST_F(SamplerSong, CountsOnPastNamesThatAreTaken) {
+    samplerTrack("Lead", {{0, 1, 69}});
+    scratch.write("work/sampler_audio/Tone - Lead n69 v100.wav", "another track's");
+    scratch.write("work/sampler_audio/Tone - Lead 0 n69 v100.wav", "and another's");
+    const SamplerAudio::Rendered rendered = render();
+    ASSERT_THAT(rendered.tracks, SizeIs(1));
+    EXPECT_EQ(fileName(rendered.tracks.begin()->second->audioClips.at(0)->file), "Tone - Lead 0 n69 v100 2.wav");
+    EXPECT_EQ(readText(scratch / "work/sampler_audio/Tone - Lead n69 v100.wav"), "another track's");
+}
+
+TEST_F(SamplerSong, SkipsSoundsTooLongToRender) {
+    sample = writeWav(scratch / "samples" / "Fast.wav", {sineWave(440, 0.1, 96000)}, 96000);
+    const TrackPtr track = samplerTrack("Drone", {{0, 14400, 69}, {1, 0.5, 72}});
+    track->midiClips[0]->length = 20000;
+    track->channel->plugins[0]->sampler->gated = true;
+    track->channel->plugins[0]->sampler->loop = true;
+    const SamplerAudio::Rendered rendered = render();
+    ASSERT_THAT(rendered.tracks, SizeIs(1));
+    EXPECT_THAT(rendered.tracks.begin()->second->audioClips, SizeIs(1));
+    EXPECT_THAT(rendered.failures, ElementsAre("sampler track 'Drone': 1 notes not written as audio (their sound would "
+                                               "be too long to render)"));
+}
+
+TEST_F(SamplerSong, SaysWhatItCouldNotRender) {
+    samplerTrack("Silent", {{0, 1, 69}})->channel->plugins[0]->sampler->hold = 0;
+    samplerTrack("Broken", {{0, 1, 69}})->channel->plugins[0]->sampler->file = scratch / "none.wav";
+    const TrackPtr partly = samplerTrack("Partly", {{0, 1, 69}});
+    partly->channel->plugins[0]->sampler->zones.push_back(std::make_shared<SampleZone>(scratch / "none.wav"));
+    const SamplerAudio::Rendered rendered = render();
+    EXPECT_THAT(rendered.tracks, SizeIs(1));
+    EXPECT_THAT(rendered.failures,
+                ElementsAre(testing::EndsWith(": Silent"), testing::EndsWith("the other zones are): Partly"),
+                            testing::EndsWith(": Broken")));
+}
+
+TEST_F(SamplerSong, WarnsOfFilesItCannotWrite) {
+    const TrackPtr track = samplerTrack("Lead", {{0, 1, 69}});
+    scratch.write("work/sampler_audio", "not a folder");
+    const SamplerAudio::Rendered rendered = render();
+    EXPECT_FALSE(rendered.tracks.contains(track->serial()));
+    ASSERT_THAT(rendered.failures, SizeIs(1));
+    EXPECT_THAT(rendered.failures[0], StartsWith("sampler track 'Lead': 1 rendered audio files could not be written"));
+}
+
+TEST_F(SamplerSong, GivesPadsTheirGroupsNotesAndChokesThem) {
+    auto group = std::make_shared<Track>("Drums", TrackKind::group);
+    auto clip = std::make_shared<MidiClip>(0, 8);
+    clip->notes = {{0, 0.5, 36}, {0.5, 0.5, 38}};
+    group->midiClips.push_back(clip);
+    const TrackPtr kick = samplerTrack("Kick", {});
+    const TrackPtr snare = samplerTrack("Snare", {});
+    song.tracks = {group};
+    group->children = {kick, snare};
+    kick->drumPad = DrumPad{36, 69, 1};
+    snare->drumPad = DrumPad{38, 69, 1};
+    const SamplerAudio::Rendered rendered = render();
+    ASSERT_THAT(rendered.tracks, SizeIs(2));
+    const Track& kickAudio = *rendered.tracks.at(kick->serial());
+    ASSERT_THAT(kickAudio.audioClips, SizeIs(1));
+    EXPECT_DOUBLE_EQ(*kickAudio.audioClips[0]->srcEnd, 0.25);  // cut by the snare
+    EXPECT_THAT(SamplerAudio::readWAV(kickAudio.audioClips[0]->file)->data[0], SizeIs(2000));
+    const Track& snareAudio = *rendered.tracks.at(snare->serial());
+    EXPECT_DOUBLE_EQ(*snareAudio.audioClips.at(0)->srcEnd, 0.5);
+    EXPECT_THAT(rendered.summary.back(), StartsWith("drum pads written as audio from their drum machine's notes "
+                                                    "(Kick, Snare)"));
+}
+
+TEST_F(SamplerSong, WritesLauncherClipsAsLoopsOfTheirLength) {
+    const TrackPtr track = samplerTrack("Loop", {});
+    track->midiClips.clear();
+    auto clip = std::make_shared<MidiClip>(0, 4, "A");
+    clip->loop = true;
+    clip->notes = {{0, 1, 69}};
+    track->slots.emplace(2, Clip(clip));
+    track->channel->plugins[0]->sampler->hold = 3;
+    track->channel->plugins[0]->sampler->loop = true;
+    const SamplerAudio::Rendered rendered = render();
+    ASSERT_THAT(rendered.tracks, SizeIs(1));
+    const Track& audio = *rendered.tracks.begin()->second;
+    ASSERT_TRUE(audio.slots.contains(2));
+    const AudioClipPtr slot = audio.slots.at(2).audio();
+    EXPECT_DOUBLE_EQ(slot->length, 8);
+    EXPECT_EQ(slot->loopStart, 2);
+    EXPECT_EQ(slot->srcEnd, 4);
+    EXPECT_EQ(slot->name, "A");
+    EXPECT_EQ(fileName(slot->file), "Tone - Loop slot3.wav");
+    EXPECT_THAT(SamplerAudio::readWAV(slot->file)->data[0], SizeIs(32000));
+    EXPECT_THAT(rendered.summary, Contains(HasSubstr("1 with sounds running past the clip's end")));
+}
+
+TEST_F(SamplerSong, PansTheNewChannelByTheSamplersPan) {
+    const TrackPtr track = samplerTrack("Lead", {{0, 1, 69}});
+    track->channel->pan = 0.8;
+    track->channel->plugins[0]->sampler->pan = 0.5;
+    AutoTarget target{AutoKind::pan};
+    track->channel->automation = {
+        std::make_shared<Automation>(target, std::vector<AutoPoint>{{0, -0.2}, {4, 0.9}}),
+        std::make_shared<Automation>(AutoTarget{AutoKind::pluginParam}, std::vector<AutoPoint>{{0, 1}})};
+    const SamplerAudio::Rendered rendered = render();
+    const Track& audio = *rendered.tracks.at(track->serial());
+    EXPECT_EQ(audio.channel->pan, 1);
+    ASSERT_THAT(audio.channel->automation, SizeIs(1));
+    EXPECT_DOUBLE_EQ(audio.channel->automation[0]->points[0].value, 0.3);
+    EXPECT_EQ(audio.channel->automation[0]->points[1].value, 1);
+}
+
+}  // namespace
+}  // namespace trell
