@@ -179,9 +179,14 @@ void Footer::redraw() {
     for (QWidget* forget : forgets_) forget->setEnabled(!running);
 
     const int64_t waiting = queue_.waitingCount();
+    // The one button that acts stays where the keyboard was when it changes.
+    const bool focused = stop_->hasFocus() || showAll_->hasFocus() || convert_->hasFocus();
     stop_->setVisible(running);
     showAll_->setVisible(!running && queue_.finished());
     convert_->setVisible(!running && !queue_.finished() && !queue_.jobs().empty());
+    for (QPushButton* action : {stop_, showAll_, convert_}) {
+        if (focused && action->isVisible()) action->setFocus();
+    }
     retitle(convert_, convertTitle(waiting));
     convert_->setEnabled(trell::isWritable(target) && waiting > 0);
     arrange();
