@@ -1,0 +1,62 @@
+#include "app/ui/Tavrin.h"
+
+#include <QCoreApplication>
+
+namespace trellan::Tavrin {
+namespace {
+
+constexpr int64_t mostCount = 100000;
+constexpr std::array<int64_t, 4> trackEdges{1, 10, 50, 100};
+
+tavrin::UsageValues formats(DAWFormat from, DAWFormat to) {
+    return {{"from", trell::rawValue(from)}, {"to", trell::rawValue(to)}};
+}
+
+}  // namespace
+
+tavrin::TavrinApp description() {
+    return {.id = "tavrin-trell",
+            .name = "Tavrin Trellan",
+            .version = QCoreApplication::applicationVersion().toStdString(),
+            .newsURL = "https://service.tavrin.example/v1/news/tavrin-trell.tnews",
+            .apiURL = "",
+            .pingURL = "https://service.tavrin.example/v1/",
+            .trustedKeys = {{"tavrin-main-1", "OQQkwo04ZKHweOYiwLXoPYNjXJifpHnqyoi+SStAlxI="},
+                            {"tavrin-backup-1", "gyBBcGdMZOwPBd6N8AkVdYLLL4zLdmrQYN0Y0FJMZ1I="}},
+            .linkHosts = {"service.tavrin.example", "tavrin.example", "www.tavrin.example"},
+            .privacyPolicy = "",
+            .statsDetail = "App version, macOS version, which formats you convert between, and whether it worked.",
+            .reportsDetail = "Offer to send a report when a conversion fails"};
+}
+
+tavrin::TavrinService& shared() {
+    static auto* service = new tavrin::TavrinService(description());  // lives as long as the process
+    return *service;
+}
+
+void recordConversion(tavrin::UsageCenter& usage, const Job& job, DAWFormat target, const Outcome& outcome,
+                      tavrin::Time at) {
+    tavrin::UsageValues props = formats(job.sourceFormat, target);
+    if (outcome.tracks) props["tracks"] = tavrin::UsageEvent::bucket(*outcome.tracks, trackEdges);
+    if (outcome.ok) {
+        props["todo"] = std::min(outcome.todo, mostCount);
+        props["warnings"] = std::min(outcome.warnings, mostCount);
+    }
+    usage.record(tavrin::UsageEvent::make("convert", outcome.ok, outcome.ms, std::move(props), at));
+}
+
+tavrin::FailureReport report(const Job& job, bool names, DAWFormat target, const tavrin::UsageConfig& app) {
+    const Failure failure = job.failure.value_or(Failure{});
+    tavrin::FailureFacts facts{.error = failure.message,
+                               .code = failure.code,
+                               .summary = trell::rawValue(job.sourceFormat) + " → " + trell::rawValue(target),
+                               .context = formats(job.sourceFormat, target),
+                               .ms = failure.ms,
+                               .source = job.source,
+                               .lines = {}};
+    tavrin::Redactor redactor = tavrin::Redactor::forCurrentUser();
+    redactor.names = names;
+    return tavrin::FailureReport::make(facts, app, redactor);
+}
+
+}  // namespace trellan::Tavrin
