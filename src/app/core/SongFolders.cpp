@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "base/Collections.h"
-#include "base/Text.h"
+#include "formats/polyend/PolyendReader.h"
 #include "pipeline/Detection.h"
 #include "platform/FileSystem.h"
 
@@ -12,10 +12,6 @@ namespace {
 
 using trell::DAWFormat;
 using trell::Path;
-
-constexpr std::string_view projectFile = "project.mt";
-
-bool isProjectFile(const Path& path) { return trell::lowerASCII(trell::fileName(path)) == projectFile; }
 
 bool inBackup(const Path& path) {
     return std::ranges::any_of(path, [](const Path& part) { return part == "Backup"; });
@@ -37,7 +33,7 @@ void walk(const Path& folder, std::vector<Path>& songs) {
             continue;
         }
         if (*format == DAWFormat::polyend) {
-            const auto project = polyendProject(item);
+            const auto project = trell::PolyendReader::projectFolder(item);
             if (project && !trell::contains(songs, *project)) songs.push_back(*project);
             continue;
         }
@@ -48,18 +44,9 @@ void walk(const Path& folder, std::vector<Path>& songs) {
 
 }  // namespace
 
-std::optional<Path> polyendProject(const Path& path) {
-    if (isProjectFile(path)) return path.parent_path();
-    if (!trell::isFolder(path)) return std::nullopt;
-    for (const Path& item : trell::listFolder(path)) {
-        if (isProjectFile(item) && trell::isRegularFile(item)) return path;
-    }
-    return std::nullopt;
-}
-
 std::vector<Path> songsIn(const Path& path) {
     if (const auto format = trell::DAWFormats::detect(path)) {
-        if (*format == DAWFormat::polyend) return {polyendProject(path).value_or(path)};
+        if (*format == DAWFormat::polyend) return {trell::PolyendReader::projectFolder(path).value_or(path)};
         return {path};
     }
     if (!trell::isFolder(path)) return {};

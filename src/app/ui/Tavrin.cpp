@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "base/Text.h"
+
 namespace trellan::Tavrin {
 namespace {
 
@@ -12,19 +14,28 @@ tavrin::UsageValues formats(DAWFormat from, DAWFormat to) {
     return {{"from", trell::rawValue(from)}, {"to", trell::rawValue(to)}};
 }
 
+// "id=key;id=key", as the build was given them.
+std::map<std::string, std::string> trustedKeys(std::string_view setting) {
+    std::map<std::string, std::string> keys;
+    for (const std::string& pair : trell::split(setting, ';')) {
+        const size_t equals = pair.find('=');
+        if (equals != std::string::npos && equals > 0) keys[pair.substr(0, equals)] = pair.substr(equals + 1);
+    }
+    return keys;
+}
+
 }  // namespace
 
 tavrin::TavrinApp description() {
     return {.id = "tavrin-trell",
             .name = "Tavrin Trellan",
             .version = QCoreApplication::applicationVersion().toStdString(),
-            .newsURL = "https://service.tavrin.example/v1/news/tavrin-trell.tnews",
-            .apiURL = "",
-            .pingURL = "https://service.tavrin.example/v1/",
-            .trustedKeys = {{"tavrin-main-1", "OQQkwo04ZKHweOYiwLXoPYNjXJifpHnqyoi+SStAlxI="},
-                            {"tavrin-backup-1", "gyBBcGdMZOwPBd6N8AkVdYLLL4zLdmrQYN0Y0FJMZ1I="}},
-            .linkHosts = {"service.tavrin.example", "tavrin.example", "www.tavrin.example"},
-            .privacyPolicy = "",
+            .newsURL = TRELLAN_NEWS_URL,
+            .apiURL = TRELLAN_API_URL,
+            .pingURL = TRELLAN_PING_URL,
+            .trustedKeys = trustedKeys(TRELLAN_TRUSTED_KEYS),
+            .linkHosts = trell::split(TRELLAN_LINK_HOSTS, ';'),
+            .privacyPolicy = TRELLAN_PRIVACY_POLICY,
             .statsDetail = "App version, macOS version, which formats you convert between, and whether it worked.",
             .reportsDetail = "Offer to send a report when a conversion fails"};
 }
