@@ -1,4 +1,5 @@
 #include "pipeline/Detection.h"
+#include "platform/Output.h"
 #include "support/ModuleFiles.h"
 #include "support/Testing.h"
 
@@ -16,6 +17,19 @@ TEST(Detection, LetsAModulesContentWinOverItsName) {
         {folder / "missing.mod", DAWFormat::mod},
         {folder.write("noise.xm", "not a module"), DAWFormat::xm},
         {folder.write("empty", ""), std::nullopt},
+    };
+    for (const auto& [path, format] : cases) EXPECT_EQ(DAWFormats::detect(path), format) << path;
+}
+
+TEST(Detection, TrustsOtherExtensionsInAnyCaseAndKnowsAPolyendFolder) {
+    const Scratch folder;
+    const Path project = folder.write("tracker/project.mt", "");
+    createFolders(folder / "plain");
+    const std::pair<Path, std::optional<DAWFormat>> cases[] = {
+        {folder / "Song.MID", DAWFormat::midi},   {folder / "a.DT2PRJ", DAWFormat::elektron},
+        {folder / "tune.MMD3", DAWFormat::med},   {folder / "x.logicx", DAWFormat::logic},
+        {folder / "tracker", DAWFormat::polyend}, {project, DAWFormat::polyend},
+        {folder / "plain", std::nullopt},         {folder / "song.txt", std::nullopt},
     };
     for (const auto& [path, format] : cases) EXPECT_EQ(DAWFormats::detect(path), format) << path;
 }

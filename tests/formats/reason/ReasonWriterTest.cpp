@@ -71,6 +71,15 @@ TEST(ReasonWriter, EncodesNotesFoldersAndLanes) {
                                "000f423f");
 }
 
+TEST(ReasonWriter, SaysThatMarkersAndLaterTimeSignaturesAreLeftOut) {
+    const Scratch scratch;
+    Project song;
+    song.markers = {{0, "Intro"}, {8, "Verse"}};
+    song.meter = {{0, 4, 4}, {16, 3, 4}};
+    ReasonWriter::write(song, scratch / "Marked.reason");
+    EXPECT_THAT(song.lost, Contains(AllOf(HasSubstr("2 × marker"), HasSubstr("time signature change"))));
+}
+
 TEST(ReasonWriter, KeepsAGroupsOwnNotesOnATrackInItsFolder) {
     const Scratch scratch;
     Project song;

@@ -108,11 +108,18 @@ public:
         writeTracks();
         writeRackAndSettings();
         writeFile();
+        loseTimeline();
         report();
         return counts_;
     }
 
 private:
+    // The song keeps one time signature, its first, and no markers.
+    void loseTimeline() {
+        for (size_t i = 0; i < song_.markers.size(); ++i) lost_.push_back("marker");
+        for (size_t i = 1; i < song_.meter.size(); ++i) lost_.push_back("time signature change");
+    }
+
     // Template and prototypes.
     void loadTemplate() {
         top_ = seeds_.templateSong();

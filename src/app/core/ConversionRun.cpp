@@ -1,0 +1,235 @@
+// Converting the list: one job after another, each off the main thread, into a name that is free.
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "app/core/Queue.h"
+#include "appkit/Background.h"
+#include "base/ConversionError.h"
+#include "base/Text.h"
+#include "files/Safety.h"
+#include "platform/FileSystem.h"
+#include "platform/Output.h"
+
+namespace trellan {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Converted {
+    std::optional<trell::ConversionResult> result;
+    Failure failure;
+    std::optional<std::string> todoError;
+};
+
+struct Conversion {
+    Path source;
+    Path output;
+    DAWFormat sourceFormat;
+    DAWFormat target;
+    trell::ConversionOptions options;
+    bool writeTodoFile;
+};
+
+int64_t millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+Converted convertSong(const Conversion& work) {
+    const Clock::time_point start = Clock::now();
+    try {
+        if (work.target == work.sourceFormat) {
+            // "Already a Logic Pro file", and "Already a MIDI file" rather than "MIDI file file".
+            const std::string name = trell::displayName(work.target);
+            throw trell::ConversionError("Already a " + name + (name.ends_with(" file") ? "" : " file"),
+                                         "TrellanApp-372");
+        }
+        Converted converted{trell::Converter::convert(work.source, work.output, work.options), {}, {}};
+        if (work.writeTodoFile && !converted.result->todo.empty()) {
+            converted.todoError = Queue::writeTodo(*converted.result);
+        }
+        return converted;
+    } catch (const std::exception& error) {
+        return {std::nullopt, {trell::ConversionError::codeOf(error), error.what(), millisecondsSince(start)}, {}};
+    }
+}
+
+// What the row lists besides the to-do list.
+std::vector<std::string> notesOf(const trell::ConversionResult& result) {
+    std::vector<std::string> notes = result.notCarried;
+    for (const std::string& warning : result.warnings) {
+        if (!trell::containsText(warning, "found by search") && !result.todoCovered.contains(warning)) {
+            notes.push_back(warning);
+        }
+    }
+    return notes;
+}
+
+bool insidePackage(const Path& folder) {
+    return std::ranges::any_of(folder, [](const Path& part) {
+        const std::string name = trell::lowerASCII(part.string());
+        return name.ends_with(".app") || name.ends_with(".logicx");
+    });
+}
+
+}  // namespace
+
+void Queue::start() {
+    if (running_) return;
+    running_ = true;
+    stopRequested_ = false;
+    run_ = {{}, target_, options_};
+    for (const JobPtr& job : jobs_) {
+        if (job->state.is(State::waiting) || job->state.is(State::analysing)) run_.jobs.push_back(job);
+    }
+    applyLiveSuite();
+    Q_EMIT changed();
+    Q_EMIT rowsChanged();
+    convertNext();
+}
+
+void Queue::convertNext() {
+    if (stopRequested_ || run_.jobs.empty()) {
+        endRun();
+        return;
+    }
+    const JobPtr job = run_.jobs.front();
+    if (job->state.is(State::analysing)) {
+        QTimer::singleShot(200, this, &Queue::convertNext);
+        return;
+    }
+    run_.jobs.erase(run_.jobs.begin());
+    const bool listed = std::ranges::find(jobs_, job) != jobs_.end();
+    if (!listed || !job->state.is(State::waiting)) {
+        QTimer::singleShot(0, this, &Queue::convertNext);
+        return;
+    }
+    convert(job);
+}
+
+void Queue::convert(const JobPtr& job) {
+    Conversion work{job->source, outputPath(*job, run_.target), job->sourceFormat,
+                    run_.target, run_.options.forConverter(),   run_.options.writeTodoFile};
+    work.options.fxChoices = fxChoices(*job, run_.target);
+    work.options.instChoices = instChoices(*job, run_.target);
+    job->setState({State::converting});
+    Q_EMIT changed();
+    tavrin::inBackground(
+        this, [work = std::move(work)] { return convertSong(work); },
+        [this, job](Converted converted) {
+            Outcome outcome;
+            if (converted.result) {
+                const trell::ConversionResult& result = *converted.result;
+                job->output = result.output;
+                job->notes = notesOf(result);
+                if (converted.todoError) {
+                    job->notes.push_back("The to-do list could not be saved beside the song: " + *converted.todoError);
+                }
+                job->todo = result.todo;
+                job->setState({job->notes.empty() && job->todo.empty() ? State::done : State::doneWithNotes});
+                const auto tracks = result.stats.find("tracks");
+                outcome = {true, 0, tracks == result.stats.end() ? std::nullopt : std::optional(tracks->second),
+                           std::ssize(result.todo), std::ssize(result.warnings)};
+            } else {
+                job->failure = converted.failure;
+                job->setState(JobState::failed(converted.failure.message));
+                outcome.ms = converted.failure.ms;
+            }
+            announce();
+            if (outcomeHook) outcomeHook(*job, run_.target, outcome);
+            convertNext();
+        },
+        &conversionPool_);
+}
+
+void Queue::endRun() {
+    running_ = false;
+    run_.jobs.clear();
+    Q_EMIT changed();
+    Q_EMIT rowsChanged();
+    Q_EMIT runEnded();
+    if (run_.options.notifyWhenDone && finishedHook) finishedHook(summary());
+}
+
+void Queue::retry(const JobPtr& job) {
+    job->failure.reset();
+    job->notes.clear();
+    job->todo.clear();
+    job->output.reset();
+    job->setState({State::waiting});
+    start();
+}
+
+Path Queue::fallbackFolder() { return QDir::homePath().toStdString() + "/Music/Tavrin Trellan"; }
+
+Path Queue::outputPath(const Job& job, DAWFormat target) const {
+    Path folder = location_ == SaveLocation::folder && folder_ ? *folder_ : job.source.parent_path();
+    if (insidePackage(folder) || !QFileInfo(QString::fromStdString(folder.string())).isWritable()) {
+        folder = fallbackFolder();
+        try {
+            trell::createFolders(folder);
+        } catch (const std::exception&) {
+            // The conversion tells the user when it cannot write there.
+        }
+    }
+    const std::string name =
+        job.sourceFormat == DAWFormat::polyend ? trell::fileName(job.source) : trell::fileStem(job.source);
+    return trell::Safety::freePath(folder / (name + "." + trell::fileExtension(target)));
+}
+
+std::optional<std::string> Queue::writeTodo(const trell::ConversionResult& result) {
+    try {
+        const Path path =
+            trell::Safety::freePath(result.output.parent_path() / (trell::fileStem(result.output) + " - To Do.txt"));
+        trell::writeNewFile(path, trell::asBytes(result.todoText));
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+std::string Queue::summary() const {
+    int64_t converted = 0, withTodo = 0, notesOnly = 0, failed = 0;
+    for (const JobPtr& job : jobs_) {
+        converted += job->state.isDone();
+        withTodo += !job->todo.empty();
+        notesOnly += job->state.is(State::doneWithNotes) && job->todo.empty();
+        failed += job->state.is(State::failed);
+    }
+    std::string text = std::to_string(converted) + " of " + std::to_string(jobs_.size()) + " converted";
+    if (withTodo > 0) text += " · " + std::to_string(withTodo) + " with things to do";
+    if (notesOnly > 0) text += " · " + std::to_string(notesOnly) + " with notes";
+    if (failed > 0) text += " · " + std::to_string(failed) + " failed";
+    return text;
+}
+
+std::string Queue::headline() const {
+    const auto count = [this](State state) {
+        return std::ranges::count_if(jobs_, [state](const JobPtr& job) { return job->state.is(state); });
+    };
+    const auto analysing = count(State::analysing);
+    const size_t all = jobs_.size();
+    if (analysing > 0) {
+        return all == 1 ? "Analysing…"
+                        : "Analysing " + std::to_string(analysing) + " of " + std::to_string(all) + " files…";
+    }
+    // A song that could not be read is not ready, and the list says so.
+    const auto failed = count(State::failed);
+    const size_t ready = all - static_cast<size_t>(failed);
+    std::string text = std::to_string(ready) + (ready == 1 ? " file ready" : " files ready");
+    if (failed > 0) text += " · " + std::to_string(failed) + " failed";
+    return text;
+}
+
+bool Queue::finished() const {
+    if (jobs_.empty() || running_) return false;
+    return std::ranges::all_of(jobs_,
+                               [](const JobPtr& job) { return job->state.isDone() || job->state.is(State::failed); });
+}
+
+int64_t Queue::waitingCount() const {
+    return std::ranges::count_if(
+        jobs_, [](const JobPtr& job) { return job->state.is(State::waiting) || job->state.is(State::analysing); });
+}
+
+}  // namespace trellan

@@ -1,0 +1,124 @@
+#include "app/core/EffectChoices.h"
+
+#include "appkit/Background.h"
+
+namespace trellan {
+
+EffectsModel::EffectsModel(JobPtr job, Queue& queue, DAWFormat target)
+    : job(std::move(job)), target(target), queue_(queue) {}
+
+void EffectsModel::load() {
+    if (std::exchange(loaded_, true)) return;
+    trell::ConversionOptions options;
+    options.replaceMissing = queue_.options().replaceMissing;  // as the conversion will have it
+    using Reading = std::variant<trell::FXMap::Plan, std::string>;
+    tavrin::inBackground(
+        this,
+        [source = job->source, target = target, options]() -> Reading {
+            try {
+                return trell::Converter::fxPlan(source, target, options);
+            } catch (const std::exception& failure) {
+                return std::string(failure.what());
+            }
+        },
+        [this](Reading reading) {
+            if (auto* plan = std::get_if<trell::FXMap::Plan>(&reading)) {
+                restore(std::move(*plan));
+            } else {
+                error = std::get<std::string>(reading);
+                Q_EMIT changed();
+            }
+        });
+}
+
+void EffectsModel::restore(trell::FXMap::Plan plan) {
+    const Choices devices = queue_.fxDevices(target);
+    Choices groupChoices, effectChoices;
+    for (const FXEntry& entry : plan) {
+        if (entry.source.empty()) continue;
+        const auto found = devices.find(entry.source);
+        if (found != devices.end() && option(entry, found->second)) groupChoices[entry.source] = found->second;
+    }
+    if (job->fxTarget == target) {
+        for (const FXEntry& entry : plan) {
+            const auto found = job->fxEffects.find(entry.id);
+            if (found != job->fxEffects.end() && option(entry, found->second)) effectChoices[entry.id] = found->second;
+        }
+    }
+    device = std::move(groupChoices);
+    effect = std::move(effectChoices);
+    entries = std::move(plan);
+    Q_EMIT changed();
+}
+
+std::string EffectsModel::groupKey(const FXEntry& entry) {
+    return entry.source.empty() ? "name:" + entry.name : entry.source;
+}
+
+std::vector<EntryGroup<FXEntry>> EffectsModel::groups() const { return groupsOf(entries, &EffectsModel::groupKey); }
+
+std::string EffectsModel::groupChoice(const EntryGroup<FXEntry>& group) const {
+    const auto found = device.find(group.key);
+    return found == device.end() ? group.entries.front()->defaultKey : found->second;
+}
+
+std::string EffectsModel::inherited(const FXEntry& entry) const {
+    const auto found = device.find(groupKey(entry));
+    return found == device.end() ? entry.defaultKey : found->second;
+}
+
+std::string EffectsModel::chosen(const FXEntry& entry) const {
+    const auto found = effect.find(entry.id);
+    return found == effect.end() ? inherited(entry) : found->second;
+}
+
+void EffectsModel::chooseForGroup(const std::string& key, const std::string& choice) {
+    device[key] = choice;
+    Q_EMIT changed();
+}
+
+void EffectsModel::chooseForEffect(const FXEntry& entry, const std::string& choice) {
+    if (choice == inherited(entry)) {
+        effect.erase(entry.id);
+    } else {
+        effect[entry.id] = choice;
+    }
+    Q_EMIT changed();
+}
+
+void EffectsModel::toggleOpen(const FXEntry& entry) {
+    if (!open.erase(entry.id)) open.insert(entry.id);
+    Q_EMIT changed();
+}
+
+void EffectsModel::useDefaults() {
+    device.clear();
+    effect.clear();
+    Q_EMIT changed();
+}
+
+void EffectsModel::save() {
+    if (!entries) return;
+    Choices remembered = queue_.fxDevices(target);
+    for (const EntryGroup<FXEntry>& group : groups()) {
+        const std::string& source = group.entries.front()->source;
+        if (source.empty()) continue;
+        if (const auto found = device.find(group.key); found != device.end()) {
+            remembered[source] = found->second;
+        } else {
+            remembered.erase(source);
+        }
+    }
+    queue_.setFxDevices(target, remembered);
+
+    Choices own;
+    for (const FXEntry& entry : *entries) {
+        const bool byName = entry.source.empty() && device.contains(groupKey(entry));
+        if (effect.contains(entry.id) || byName) own[entry.id] = chosen(entry);
+    }
+    job->fxEffects = std::move(own);
+    job->fxTarget = target;
+    job->announce();
+}
+
+}  // namespace trellan

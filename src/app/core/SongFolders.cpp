@@ -1,0 +1,58 @@
+#include "app/core/SongFolders.h"
+
+#include <filesystem>
+
+#include "base/Collections.h"
+#include "formats/polyend/PolyendReader.h"
+#include "pipeline/Detection.h"
+#include "platform/FileSystem.h"
+
+namespace trellan::SongFolders {
+namespace {
+
+using trell::DAWFormat;
+using trell::Path;
+
+bool inBackup(const Path& path) {
+    return std::ranges::any_of(path, [](const Path& part) { return part == "Backup"; });
+}
+
+bool isHidden(const Path& path) { return trell::fileName(path).starts_with('.'); }
+
+bool isLink(const Path& path) {
+    std::error_code error;
+    return std::filesystem::is_symlink(path, error);
+}
+
+void walk(const Path& folder, std::vector<Path>& songs) {
+    for (const Path& item : trell::listFolder(folder)) {
+        if (isHidden(item) || inBackup(item)) continue;
+        const auto format = trell::DAWFormats::detect(item);
+        if (!format) {
+            if (trell::isFolder(item) && !isLink(item)) walk(item, songs);
+            continue;
+        }
+        if (*format == DAWFormat::polyend) {
+            const auto project = trell::PolyendReader::projectFolder(item);
+            if (project && !trell::contains(songs, *project)) songs.push_back(*project);
+            continue;
+        }
+        songs.push_back(item);
+        // Any other song that is a folder, such as a Logic project, is one song.
+    }
+}
+
+}  // namespace
+
+std::vector<Path> songsIn(const Path& path) {
+    if (const auto format = trell::DAWFormats::detect(path)) {
+        if (*format == DAWFormat::polyend) return {trell::PolyendReader::projectFolder(path).value_or(path)};
+        return {path};
+    }
+    if (!trell::isFolder(path)) return {};
+    std::vector<Path> songs;
+    walk(path, songs);
+    return songs;
+}
+
+}  // namespace trellan::SongFolders

@@ -1,0 +1,65 @@
+#include "app/desktop/Desktop.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QUrl>
+#include <QWidget>
+
+namespace trellan::Desktop {
+namespace {
+
+QStringList fileURLs(const std::vector<trell::Path>& files) {
+    QStringList urls;
+    for (const trell::Path& file : files) {
+        urls << QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
+    }
+    return urls;
+}
+
+QDBusMessage methodCall(const QString& service, const QString& path, const QString& interface, const QString& method,
+                        const QList<QVariant>& arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    return message;
+}
+
+// Calls without waiting, and runs `failed` on the main thread if the service does not answer.
+void callThen(const QDBusMessage& message, std::function<void()> failed) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        failed();
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, failed] {
+        watcher->deleteLater();
+        if (watcher->isError()) failed();
+    });
+}
+
+}  // namespace
+
+void notifyFinished(QWidget* window, const std::string& body) {
+    if (window && !window->isActiveWindow()) QApplication::alert(window);
+    const QVariantMap hints{{"suppress-sound", true}, {"category", "transfer.complete"}};
+    callThen(methodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                        "org.freedesktop.Notifications", "Notify",
+                        {QString("Tavrin Trellan"), 0u, QString("trellan"), QString("Conversion finished"),
+                         QString::fromStdString(body), QStringList(), hints, -1}),
+             [] {});
+}
+
+void reveal(const std::vector<trell::Path>& files) {
+    if (files.empty()) return;
+    const QString folder = QUrl::fromLocalFile(QString::fromStdString(files.front().parent_path().string())).toString();
+    const QDBusMessage openFolder =
+        methodCall("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                   "org.freedesktop.portal.OpenURI", "OpenURI", {QString(), folder, QVariantMap()});
+    callThen(methodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+                        "ShowItems", {fileURLs(files), QString()}),
+             [openFolder] { callThen(openFolder, [] {}); });
+}
+
+}  // namespace trellan::Desktop

@@ -1,0 +1,32 @@
+// What the effects and instruments sheets share: a header, a content area in one of four states, and a bar of
+// buttons.
+#pragma once
+
+#include <QScrollArea>
+
+#include "appkit/views/Widgets.h"
+
+namespace trellan {
+
+class ChoiceSheet : public tavrin::Sheet {
+protected:
+    ChoiceSheet(QWidget* parent, std::string_view title, std::string_view explanation, std::string_view idPrefix);
+
+    // Shows an error, the text for an empty plan, the groups, or the reading indicator when all are absent.
+    void showContent(const std::optional<std::string>& error, const std::optional<std::string>& emptyText,
+                     QWidget* groups);
+    void enableButtons(bool useDefaults, bool done);
+
+    virtual void useDefaults() = 0;
+    virtual void save() = 0;
+
+private:
+    QScrollArea* area_;
+    QPushButton* useDefaults_;
+    QPushButton* done_;
+};
+
+// The box behind a group's rows.
+QWidget* groupBox(QLayout* rows);
+
+}  // namespace trellan

@@ -1,0 +1,220 @@
+#include "app/ui/Footer.h"
+
+#include <QFileDialog>
+
+#include "app/desktop/Desktop.h"
+#include "base/Collections.h"
+#include "base/Text.h"
+#include "passes/choices/InstMap.h"
+
+namespace trellan {
+
+using namespace tavrin;
+
+namespace {
+
+constexpr int spacing = 12;
+
+// As wide as it says, and narrower only where the window leaves no other room.
+class PreferredWidth : public QWidget {
+public:
+    PreferredWidth(QLayout* content, int width) : width_(width) {
+        setLayout(content);
+        setMaximumWidth(width);
+    }
+    QSize sizeHint() const override { return {width_, QWidget::sizeHint().height()}; }
+
+private:
+    int width_;
+};
+
+std::string choicesHelp(const Choices& choices, std::string (*name)(std::string_view)) {
+    std::vector<std::string> lines;
+    for (const auto& [source, choice] : choices) lines.push_back(name(source) + " → " + name(choice));
+    return trell::join(lines, "\n");
+}
+
+std::string rememberedText(size_t count, const char* what) {
+    return count == 1 ? std::string("1 ") + what + " choice remembered"
+                      : std::to_string(count) + " " + what + " choices remembered";
+}
+
+}  // namespace
+
+Footer::Footer(Queue& queue, std::function<void()> openSettings) : queue_(queue), grid_(new QGridLayout(this)) {
+    pickers_ = pickers();
+    toggles_ = toggles(std::move(openSettings));
+    remembered_ = remembered();
+    actions_ = actions();
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setHorizontalSpacing(spacing);
+    grid_->setVerticalSpacing(8);
+    secondRow_ = holder(row(spacing, {stretch}));
+    grid_->addWidget(pickers_, 0, 0);
+    grid_->addWidget(actions_, 0, 4);
+    grid_->addWidget(secondRow_, 1, 0, 1, 5);
+    grid_->setColumnStretch(3, 1);
+    for (QWidget* piece : findChildren<QWidget*>()) piece->setFont(tavrin::font(TextSize::callout));
+    observe(queue_, this, [this] { redraw(); });
+    arrange();
+}
+
+std::string Footer::convertTitle(int64_t count) {
+    return count == 1 ? "Convert 1 File" : "Convert " + std::to_string(count) + " Files";
+}
+
+QWidget* Footer::pickers() {
+    target_ = new QComboBox;
+    axName(target_, "Convert to");
+    for (const DAWFormat format : trell::DAWFormats::targets) {
+        target_->addItem(qt(trell::displayName(format)), static_cast<int>(format));
+    }
+    connect(target_, &QComboBox::activated, this,
+            [this](int index) { queue_.setTarget(static_cast<DAWFormat>(target_->itemData(index).toInt())); });
+    location_ = new QComboBox;
+    axName(location_, "Save to");
+    location_->addItem("Next to the original");
+    location_->addItem("");
+    connect(location_, &QComboBox::activated, this, [this](int index) {
+        const SaveLocation picked = index == 0 ? SaveLocation::nextToOriginal : SaveLocation::folder;
+        if (picked == queue_.location()) return;
+        queue_.setLocation(picked);
+        if (picked == SaveLocation::folder) chooseFolder();
+    });
+    const auto group = [](const char* text, QComboBox* picker, int width) {
+        QLabel* title = label(text);
+        title->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        QBoxLayout* line = row(6, {title, picker});
+        line->setStretch(1, 1);
+        picker->setMinimumContentsLength(6);
+        picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        return new PreferredWidth(line, width);
+    };
+    QWidget* targetGroup = group("Convert to", target_, 230);
+    QWidget* locationGroup = group("Save to", location_, 270);
+    return holder(row(spacing, {targetGroup, locationGroup}));
+}
+
+QWidget* Footer::toggles(std::function<void()> openSettings) {
+    auto* options = new LinkButton("Options…", std::move(openSettings), TextSize::callout);
+    setHelp(options, "How songs are converted: sampled chords, Logic's sampler and drum tracks, Live's drum tracks, "
+                     "DAWproject's plug-ins and lanes. Also Tavrin Trellan > Settings… (⌘,).");
+    changed_ = label("", Styles::aside);
+    changed_->setObjectName("Changed options");
+    return holder(row(8, {options, changed_}));
+}
+
+QWidget* Footer::remembered() {
+    const auto line = [this](QLabel*& text, const char* id, auto forget) {
+        text = label("", Styles::aside);
+        auto* button = new LinkButton("Forget", forget, TextSize::callout);
+        axName(button, id);
+        forgets_.push_back(button);
+        return holder(row(6, {text, button}));
+    };
+    effectLine_ = line(effectChoices_, "Forget effect choices", [this] { queue_.setFxDevices(queue_.target(), {}); });
+    instrumentLine_ =
+        line(instrumentChoices_, "Forget instrument choices", [this] { queue_.setInstDevices(queue_.target(), {}); });
+    return holder(row(spacing, {effectLine_, instrumentLine_}));
+}
+
+QWidget* Footer::actions() {
+    stop_ = button("Stop", [this] { queue_.stop(); });
+    showAll_ = asDefault(button(
+        "Show in Finder",
+        [this] {
+            std::vector<Path> outputs;
+            for (const JobPtr& job : queue_.jobs()) {
+                if (job->output) outputs.push_back(*job->output);
+            }
+            Desktop::reveal(outputs);
+        },
+        "Show all in Finder"));
+    convert_ = asDefault(button(
+        "Convert", [this] { queue_.start(); }, "Convert"));
+    return holder(row(0, {stop_, showAll_, convert_}));
+}
+
+void Footer::pressDefault() {
+    for (QPushButton* action : {convert_, showAll_}) {
+        if (action->isVisible() && action->isEnabled()) {
+            action->click();
+            return;
+        }
+    }
+}
+
+void Footer::chooseFolder() {
+    const QString start = queue_.folder() ? QString::fromStdString(queue_.folder()->string()) : QString();
+    const QString picked = QFileDialog::getExistingDirectory(
+        this, "Save to", start, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (!picked.isEmpty()) {
+        queue_.setFolder(Path(picked.toStdString()));
+    } else if (!queue_.folder()) {
+        queue_.setLocation(SaveLocation::nextToOriginal);
+    }
+}
+
+void Footer::redraw() {
+    const DAWFormat target = queue_.target();
+    const bool running = queue_.running();
+    target_->setCurrentIndex(target_->findData(static_cast<int>(target)));
+    location_->setItemText(1, qt(queue_.folder() ? "Folder: " + trell::fileName(*queue_.folder()) : "Choose folder…"));
+    location_->setCurrentIndex(queue_.location() == SaveLocation::folder ? 1 : 0);
+    pickers_->setEnabled(!running);
+
+    const auto changed = queue_.changedOptions();
+    changed_->setText(qt(trell::join(changed, " · ")));
+    changed_->setVisible(!changed.empty());
+
+    const Choices effects = trell::contains(Queue::effectTargets, target) ? queue_.fxDevices(target) : Choices();
+    effectChoices_->setText(qt(rememberedText(effects.size(), "effect")));
+    setHelp(effectChoices_, choicesHelp(effects, trell::FXMap::label));
+    effectLine_->setVisible(!effects.empty());
+    const Choices instruments =
+        trell::contains(Queue::instrumentTargets, target) ? queue_.instDevices(target) : Choices();
+    instrumentChoices_->setText(qt(rememberedText(instruments.size(), "instrument")));
+    setHelp(instrumentChoices_, choicesHelp(instruments, trell::InstMap::keyLabel));
+    instrumentLine_->setVisible(!instruments.empty());
+    for (QWidget* forget : forgets_) forget->setEnabled(!running);
+
+    const int64_t waiting = queue_.waitingCount();
+    // The one button that acts stays where the keyboard was when it changes.
+    const bool focused = stop_->hasFocus() || showAll_->hasFocus() || convert_->hasFocus();
+    stop_->setVisible(running);
+    showAll_->setVisible(!running && queue_.finished());
+    convert_->setVisible(!running && !queue_.finished() && !queue_.jobs().empty());
+    for (QPushButton* action : {stop_, showAll_, convert_}) {
+        if (focused && action->isVisible()) action->setFocus();
+    }
+    retitle(convert_, convertTitle(waiting));
+    convert_->setEnabled(trell::isWritable(target) && waiting > 0);
+    arrange();
+}
+
+void Footer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void Footer::arrange() {
+    int wanted = 0;
+    for (QWidget* piece : {pickers_, toggles_, remembered_, actions_}) {
+        if (piece->sizeHint().width() > 0) wanted += piece->sizeHint().width() + spacing;
+    }
+    const bool wide = wanted <= width();
+    if (wide_ == wide) return;
+    wide_ = wide;
+    auto* second = static_cast<QBoxLayout*>(secondRow_->layout());
+    if (wide) {
+        grid_->addWidget(toggles_, 0, 1);
+        grid_->addWidget(remembered_, 0, 2);
+        secondRow_->hide();
+    } else {
+        second->insertWidget(0, toggles_);
+        second->insertWidget(1, remembered_);
+        secondRow_->show();
+    }
+}
+
+}  // namespace trellan

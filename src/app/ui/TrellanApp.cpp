@@ -1,0 +1,106 @@
+#include "app/ui/TrellanApp.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <clocale>
+
+#include "app/desktop/Desktop.h"
+#include "app/desktop/OpenRequests.h"
+#include "app/ui/AppIcon.h"
+#include "app/ui/Tavrin.h"
+#include "appkit/views/Theme.h"
+#include "platform/Environment.h"
+
+namespace trellan {
+
+void useNeutralNumbers() {
+    const std::string characters = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_ALL, "C");
+    std::setlocale(LC_CTYPE, characters.c_str());
+}
+
+TrellanApp::TrellanApp(Queue& queue, std::function<void()> quit)
+    : queue_(queue),
+      settings_(queue),
+      window_(
+          queue, Tavrin::shared(), [this] { openSettings(); }, [this] { quitWhenIdle(); }),
+      quit_(std::move(quit)) {
+    queue_.outcomeHook = [](const Job& job, DAWFormat target, const Outcome& outcome) {
+        Tavrin::recordConversion(Tavrin::shared().usage, job, target, outcome, tavrin::systemTime());
+    };
+    queue_.finishedHook = [this](const std::string& summary) { Desktop::notifyFinished(&window_, summary); };
+    QApplication::setQuitOnLastWindowClosed(false);
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, &TrellanApp::quitWhenIdle);
+}
+
+void TrellanApp::launch(const std::vector<Path>& songs) {
+    window_.show();
+    window_.raise();
+    window_.activateWindow();
+    QTimer::singleShot(0, this, [this, songs] {
+        Tavrin::shared().launch();
+        open(songs);
+    });
+}
+
+void TrellanApp::open(const std::vector<Path>& songs) {
+    if (!songs.empty()) queue_.add(songs);
+}
+
+void TrellanApp::openSettings() {
+    settings_.show();
+    settings_.raise();
+    settings_.activateWindow();
+}
+
+void TrellanApp::quitWhenIdle() {
+    if (std::exchange(quitting_, true)) return;
+    window_.close();
+    settings_.close();
+    if (!queue_.running()) {
+        quit_();
+        return;
+    }
+    // A song that is half written would be left behind.
+    queue_.stop();
+    connect(&queue_, &Queue::runEnded, this, [this] { quit_(); });
+}
+
+namespace {
+
+std::vector<Path> paths(const QStringList& songs) {
+    std::vector<Path> all;
+    for (const QString& song : songs) all.emplace_back(song.toStdString());
+    return all;
+}
+
+}  // namespace
+
+int runTrellan(QApplication& application) {
+    useNeutralNumbers();
+    QApplication::setApplicationName("Tavrin Trellan");
+    QApplication::setApplicationVersion(TRELLAN_VERSION);
+    QApplication::setWindowIcon(appIcon());
+    const bool dark =
+        trell::environmentValue("TRELLAN_APPEARANCE") == "dark" ||
+        (!trell::environmentValue("TRELLAN_APPEARANCE") && QApplication::palette().window().color().lightness() < 128);
+    tavrin::applyTheme(dark ? tavrin::Appearance::dark : tavrin::Appearance::light);
+
+    // A second start hands its songs to the app that runs already.
+    QStringList arguments;
+    for (const QString& argument : application.arguments().mid(1)) arguments << QFileInfo(argument).absoluteFilePath();
+    if (OpenRequests::handOver(arguments)) return 0;
+
+    TrellanApp app(Queue::shared());
+    const OpenRequests requests([&app](const QStringList& songs) {
+        app.open(paths(songs));
+        app.window().raise();
+        app.window().activateWindow();
+    });
+    app.launch(paths(arguments));
+    const int status = QApplication::exec();
+    Queue::shared().finishWork();
+    return status;
+}
+
+}  // namespace trellan

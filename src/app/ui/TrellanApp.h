@@ -1,0 +1,39 @@
+// The app as a whole: its window and Settings, the app kit, the songs that it is asked to open, and the end.
+#pragma once
+
+#include <QApplication>
+
+#include "app/ui/MainWindow.h"
+#include "app/ui/SettingsWindow.h"
+
+namespace trellan {
+
+// Numbers must be written as the command-line tool writes them, whatever the user's locale says.
+void useNeutralNumbers();
+
+class TrellanApp : public QObject {
+public:
+    explicit TrellanApp(Queue& queue, std::function<void()> quit = &QApplication::quit);
+
+    // Shows the window, starts the app kit, and adds the songs.
+    void launch(const std::vector<Path>& songs);
+    void open(const std::vector<Path>& songs);
+    void openSettings();
+    // Quits once the job that is being converted has been written.
+    void quitWhenIdle();
+
+    MainWindow& window() { return window_; }
+    SettingsWindow& settings() { return settings_; }
+
+private:
+    Queue& queue_;
+    SettingsWindow settings_;
+    MainWindow window_;
+    std::function<void()> quit_;
+    bool quitting_ = false;
+};
+
+// The program: the songs to open are its arguments.
+int runTrellan(QApplication& application);
+
+}  // namespace trellan

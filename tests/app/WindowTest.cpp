@@ -1,0 +1,397 @@
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/AppFixtures.h"
+#include "app/ui/EffectsSheet.h"
+#include "app/ui/InfoSheets.h"
+#include "app/ui/JobRow.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/OpenPanel.h"
+#include "app/ui/SettingsWindow.h"
+#include "app/ui/Tavrin.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+#include "qtsupport/LocalServer.h"
+
+namespace trellan {
+namespace {
+
+// The default target once its writer is there, else the one writer that the kit has for sure.
+DAWFormat writtenTarget() { return formatRow(DAWFormat::dawproject).write ? DAWFormat::dawproject : DAWFormat::midi; }
+
+class Window : public AppTest {
+protected:
+    Window() {
+        queue.leastAnalysis = std::chrono::milliseconds(50);
+        window.resize(860, 600);
+        window.show();
+        settle();
+    }
+
+    JobRow* rowOf(const Job& job) const {
+        for (QWidget* widget : window.findChildren<QWidget*>()) {
+            auto* shown = dynamic_cast<JobRow*>(widget);
+            if (shown && shown->job().get() == &job && shown->isVisible()) return shown;
+        }
+        return nullptr;
+    }
+
+    Queue queue;
+    int settingsOpened = 0;
+    MainWindow window{queue, Tavrin::shared(), [this] { ++settingsOpened; }, [] {}};
+};
+
+TEST_F(Window, AddsAFolderOnceAndConvertsIntoFreeNames) {
+    screenshot(window, "empty");
+    const Path songs = folder / "Songs";
+    const Path song = writeSongWithDelay(songs / "Song.xrns");
+    writeMidiSong(songs / ".Hidden.mid");
+    writeMidiSong(songs / "Backup" / "Song.mid");
+    const Bytes original = readFile(song);
+
+    queue.add({songs});
+    queue.add({songs});
+    ASSERT_THAT(queue.jobs(), SizeIs(1));
+    EXPECT_EQ(shownText(window, "Headline"), "Analysing…");
+    screenshot(window, "analysing");
+    const Job& job = *queue.jobs().front();
+    waitForState(job, State::waiting);
+    EXPECT_EQ(shownText(window, "Headline"), "1 file ready");
+
+    pick(window, "Convert to", displayName(writtenTarget()));
+    EXPECT_EQ(shownText(window, "Convert"), "Convert 1 File");
+    click(window, "Convert");
+    waitForRun(queue);
+    ASSERT_TRUE(job.state.isDone()) << job.state.message;
+    EXPECT_EQ(job.output, songs / ("Song." + fileExtension(writtenTarget())));
+    EXPECT_THAT(shownText(window, "Headline"), StartsWith("1 of 1 converted"));
+    EXPECT_TRUE(shownWidget(window, "Show all in Finder"));
+    click(window, "To do");
+    EXPECT_THAT(shownTexts(window), Contains("To do by hand in the new project"));
+    screenshot(window, "converted");
+
+    click(window, "Clear");
+    EXPECT_FALSE(shownWidget(window, "Headline"));
+    queue.add({song});
+    waitForState(*queue.jobs().front(), State::waiting);
+    click(window, "Convert");
+    waitForRun(queue);
+    EXPECT_EQ(queue.jobs().front()->output, songs / ("Song 2." + fileExtension(writtenTarget())));
+    EXPECT_EQ(readFile(song), original);
+}
+
+TEST_F(Window, GoesOnAfterAFailureAndStopsBetweenJobs) {
+    queue.setTarget(DAWFormat::midi);
+    queue.add({writeMidiSong(folder / "Already.mid"), writeSongWithDelay(folder / "Song.xrns"),
+               writeSongWithDelay(folder / "Later.xrns")});
+    const auto jobs = queue.jobs();
+    for (const JobPtr& job : jobs) waitForState(*job, State::waiting);
+
+    auto* stop = window.findChild<QPushButton*>("Stop");
+    click(window, "Convert");
+    stop->click();  // while the first is converted
+    waitForRun(queue);
+    EXPECT_EQ(jobs[0]->state, JobState::failed("Already a MIDI file"));
+    EXPECT_EQ(jobs[0]->failure->code, "TrellanApp-372");
+    EXPECT_TRUE(jobs[1]->state.is(State::waiting));
+    EXPECT_EQ(shownText(window, "Headline"), "2 files ready · 1 failed");
+
+    click(window, "Convert");
+    waitForRun(queue);
+    EXPECT_TRUE(jobs[1]->state.isDone());
+    EXPECT_TRUE(jobs[2]->state.isDone());
+    EXPECT_THAT(shownText(window, "Headline"), StartsWith("2 of 3 converted · "));
+    EXPECT_THAT(shownText(window, "Headline"), testing::EndsWith(" · 1 failed"));
+
+    JobRow* failed = rowOf(*jobs[0]);
+    ASSERT_TRUE(failed);
+    EXPECT_THAT(shownTexts(*failed), Contains("Already a MIDI file"));
+    screenshot(window, "failed");
+    click(*failed, "Retry");
+    waitForRun(queue);
+    EXPECT_TRUE(jobs[0]->state.is(State::failed));
+}
+
+TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
+    queue.setTarget(DAWFormat::ableton);
+    queue.add({writeSongWithDelay(folder / "Song.xrns")});
+    const JobPtr job = queue.jobs().front();
+    waitUntil([&] { return job->fxPlans.contains(DAWFormat::ableton) && job->state.is(State::waiting); });
+    JobRow* shown = rowOf(*job);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shownWidget(*shown, "Effects")->accessibleName(), "Effects: 2 not 1:1, most without a good match");
+    screenshot(window, "graded");
+
+    const auto openSheet = [&] {
+        click(*shown, "Effects");
+        waitUntil([&] { return QApplication::activeModalWidget(); });
+        QWidget* sheet = QApplication::activeModalWidget();
+        waitUntil([&] { return shownWidget(*sheet, "Becomes name:Delay"); });
+        return sheet;
+    };
+    QWidget* sheet = openSheet();
+    click(*sheet, "Values 1.1");
+    EXPECT_THAT(shownTexts(*sheet), Contains("In Renoise song"));
+    screenshot(*sheet, "effects");
+    pick(*sheet, "Becomes name:Delay", "Leave out");
+    EXPECT_THAT(shownTexts(*sheet), Contains("Left out of the converted song; it goes on the To Do list."));
+    click(*sheet, "Effects Cancel");
+    settle();
+    EXPECT_THAT(job->fxEffects, IsEmpty());
+
+    sheet = openSheet();
+    pick(*sheet, "Becomes name:Delay", "Leave out");
+    click(*sheet, "Effects Done");
+    settle();
+    EXPECT_EQ(job->fxEffects, (Choices{{"1.1", "drop"}}));
+    EXPECT_EQ(queue.fxChoices(*job, DAWFormat::ableton)["effects"]["1.1"].text(), "drop");
+
+    sheet = openSheet();
+    EXPECT_EQ(shownText(*sheet, "Becomes 1.1"), "Leave out");
+    click(*sheet, "Effects Cancel");
+
+    if (formatRow(DAWFormat::ableton).write) {
+        click(window, "Convert");
+        waitForRun(queue);
+        EXPECT_THAT(job->todo, Contains(Contains(std::pair<const std::string, std::string>("what", "Delay"))));
+    }
+}
+
+TEST_F(Window, ShowsTheInstrumentsOfASong) {
+    queue.setTarget(DAWFormat::logic);
+    queue.add({writeSongWithDelay(folder / "Song.xrns")});
+    const JobPtr job = queue.jobs().front();
+    waitUntil([&] { return job->instPlans.contains(DAWFormat::logic) && job->state.is(State::waiting); });
+    click(*rowOf(*job), "Instruments");
+    waitUntil([&] { return QApplication::activeModalWidget(); });
+    QWidget* sheet = QApplication::activeModalWidget();
+    waitUntil([&] {
+        return !shownWidget(*sheet, "Instruments Done") || shownWidget(*sheet, "Instruments Done")->isEnabled();
+    });
+    screenshot(*sheet, "instruments");
+    click(*sheet, "Instruments Done");
+    settle();
+    EXPECT_EQ(job->instTarget, DAWFormat::logic);
+}
+
+TEST_F(Window, OpensItsSheetsAndTheOptions) {
+    click(window, "Options…");
+    EXPECT_EQ(settingsOpened, 1);
+    queue.add({writeMidiSong(folder / "Song.mid")});
+    for (const char* name : {"Help", "About"}) {
+        click(window, name);
+        QWidget* sheet = QApplication::activeModalWidget();
+        ASSERT_TRUE(sheet);
+        screenshot(*sheet, name);
+        click(*sheet, std::string("Close ") + name);
+        settle();
+        EXPECT_FALSE(QApplication::activeModalWidget());
+    }
+    EXPECT_EQ(AboutSheet::version("2.1", "57"), "Version 2.1 (57)");
+    EXPECT_EQ(AboutSheet::version("", ""), "Version dev");
+}
+
+TEST_F(Window, SettingsWriteThroughAndWaitForTheRun) {
+    SettingsWindow settings(queue);
+    settings.show();
+    click(settings, "Save the to-do list next to the converted song");
+    EXPECT_TRUE(queue.options().writeTodoFile);
+    EXPECT_EQ(shownText(window, "Changed options"), "To Do file");
+    EXPECT_FALSE(shownWidget(settings, "Also chords recognised by sound alone")->isEnabled());
+    pick(settings, "Sampler tracks", "Sampler, with an .exs instrument");
+    EXPECT_TRUE(queue.options().logicExsSampler);
+    screenshot(settings, "settings");
+    settings.setCurrentIndex(1);
+    screenshot(settings, "privacy");
+    settings.setCurrentIndex(0);
+    click(settings, "Restore Defaults");
+    EXPECT_EQ(queue.options(), Options());
+
+    queue.setTarget(DAWFormat::midi);
+    queue.add({writeSongWithDelay(folder / "Song.xrns")});
+    waitForState(*queue.jobs().front(), State::waiting);
+    const auto* footer = settings.findChild<QLabel*>("Options apply");
+    const auto* restore = settings.findChild<QPushButton*>("Restore Defaults");
+    queue.start();
+    EXPECT_EQ(footer->text(), "Options can be changed when the conversion has finished.");
+    EXPECT_FALSE(restore->isEnabled());
+    waitForRun(queue);
+    EXPECT_EQ(footer->text(), "Options apply to the next conversion.");
+    EXPECT_TRUE(restore->isEnabled());
+}
+
+TEST_F(Window, WrapsItsFooterAtTheLeastSize) {
+    window.resize(680, 480);
+    queue.setOption(&Options::writeTodoFile, true);
+    queue.setTarget(DAWFormat::ableton);
+    queue.setFxDevices(DAWFormat::ableton, {{"live.Echo", "live.Delay"}});
+    settle();
+    EXPECT_EQ(window.size(), QSize(680, 480));
+    const QWidget* convertTo = shownWidget(window, "Convert to");
+    const QWidget* options = shownWidget(window, "Options…");
+    EXPECT_GT(options->mapTo(&window, QPoint()).y(), convertTo->mapTo(&window, QPoint()).y());
+    EXPECT_TRUE(shownWidget(window, "Forget effect choices"));
+    screenshot(window, "narrow-empty");
+    queue.add({writeSongWithDelay(folder / "A song with a rather long name that must be shortened.xrns")});
+    waitForState(*queue.jobs().front(), State::waiting);
+    screenshot(window, "narrow");
+    click(window, "Forget effect choices");
+    EXPECT_THAT(queue.fxDevices(DAWFormat::ableton), IsEmpty());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int slowdown = 3;  // the sanitizers' own
+#else
+constexpr int slowdown = 1;
+#endif
+
+TEST_F(Window, StaysResponsiveWithManySongs) {
+    constexpr int count = 500;
+    const Path songs = folder / "Many";
+    for (int index = 0; index < count; ++index) writeMidiSong(songs / ("Song " + std::to_string(index) + ".mid"), 1);
+    queue.leastAnalysis = {};
+    QElapsedTimer clock;
+    clock.start();
+    queue.add({songs});
+    EXPECT_LT(clock.elapsed(), 2000 * slowdown);
+    ASSERT_THAT(queue.jobs(), SizeIs(count));
+
+    // The longest time that the window could not answer while the songs were analysed.
+    qint64 longest = 0;
+    QElapsedTimer beat;
+    beat.start();
+    QTimer pulse;
+    QObject::connect(&pulse, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
+    pulse.start(10);
+    waitUntil([&] { return queue.waitingCount() == count && queue.headline() == "500 files ready"; });
+    EXPECT_LT(longest, 500 * slowdown);
+}
+
+}  // namespace
+}  // namespace trellan
+
+namespace trellan {
+namespace {
+
+TEST_F(AppTest, TheOpenPanelPicksFilesFoldersAndLogicProjectsTogether) {
+    writeMidiSong(folder / "Song.mid");
+    folder.write("Project.logicx/Alternatives/000/ProjectData", "");
+    folder.write("Songs/Other.mid", "");
+    OpenPanel panel(nullptr, DAWFormats::importList());
+    panel.show();
+    panel.showFolder(QString::fromStdString(folder.path().string()));
+    auto* list = qobject_cast<QListView*>(shownWidget(panel, "Songs"));
+    waitUntil([&] { return list->model()->rowCount(list->rootIndex()) == 3; });
+    list->selectAll();
+    EXPECT_THAT(panel.chosen(),
+                testing::UnorderedElementsAre(folder / "Project.logicx", folder / "Song.mid", folder / "Songs"));
+    EXPECT_TRUE(OpenPanel::isPackage("Project.logicx"));
+    EXPECT_FALSE(OpenPanel::isPackage("Songs"));
+    screenshot(panel, "open-panel");
+}
+
+}  // namespace
+}  // namespace trellan
+
+namespace trellan {
+namespace {
+
+class Dropping : public AppTest {
+protected:
+    Dropping() {
+        queue.leastAnalysis = {};
+        window.show();
+        settle();
+    }
+    Queue queue;
+    MainWindow window{queue, Tavrin::shared(), [] {}, [] {}};
+};
+
+TEST_F(Dropping, SongsOnTheWindowAddsThemAndSaysSoWhileHovering) {
+    const Path song = writeMidiSong(folder / "Song.mid");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(song.string())),
+                  QUrl::fromLocalFile(QString::fromStdString(folder.write("notes.txt", "").string()))});
+    QWidget& content = window.content();
+    const QPoint middle = content.rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&content, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_THAT(shownTexts(window), Contains("Release to add"));
+    screenshot(window, "dropping");
+    QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&content, &drop);
+    ASSERT_THAT(queue.jobs(), SizeIs(1));
+    EXPECT_FALSE(queue.dropping);
+}
+
+TEST_F(Dropping, ASheetTellsWhyItCannotReadASong) {
+    const Path song = writeSongWithDelay(folder / "Song.xrns");
+    queue.setTarget(DAWFormat::ableton);
+    queue.add({song});
+    const JobPtr job = queue.jobs().front();
+    waitForState(*job, State::waiting);
+    std::filesystem::remove(song);
+    auto* model = new EffectsModel(job, queue, DAWFormat::ableton);
+    EffectsSheet sheet(&window, model);
+    sheet.show();
+    waitUntil([&] { return model->error.has_value(); });
+    EXPECT_THAT(shownTexts(sheet), Contains("Input does not exist: " + song.string()));
+    EXPECT_FALSE(shownWidget(sheet, "Effects Done")->isEnabled());
+    EXPECT_FALSE(shownWidget(sheet, "Effects Use Defaults")->isEnabled());
+}
+
+TEST_F(Dropping, ARunThatWasAskedToTellSaysHowItWent) {
+    std::vector<std::string> told;
+    queue.finishedHook = [&](const std::string& summary) { told.push_back(summary); };
+    queue.setTarget(DAWFormat::midi);
+    queue.setOption(&Options::notifyWhenDone, true);
+    queue.add({writeSongWithDelay(folder / "Song.xrns")});
+    waitForState(*queue.jobs().front(), State::waiting);
+    click(window, "Convert");
+    waitForRun(queue);
+    EXPECT_THAT(told, ElementsAre(StartsWith("1 of 1 converted")));
+}
+
+}  // namespace
+}  // namespace trellan
+
+namespace trellan {
+namespace {
+
+TEST_F(AppTest, AFailedSongCanBeReportedWhereTheUserAllowsIt) {
+    LocalServer server;
+    const ScopedVariable homes[2] = {{"TAVRIN_NEWS_HOME", folder / "news"}, {"TAVRIN_USAGE_HOME", folder / "usage"}};
+    tavrin::TavrinApp description = Tavrin::description();
+    description.apiURL = server.address("/v1/");
+    description.newsURL = description.pingURL = "";
+    tavrin::TavrinService service(description);
+    service.usage.answer({.stats = false, .reports = true});
+
+    Queue queue;
+    queue.leastAnalysis = {};
+    queue.setTarget(DAWFormat::midi);
+    MainWindow window(
+        queue, service, [] {}, [] {});
+    window.show();
+    queue.add({writeMidiSong(folder / "Song.mid")});
+    waitForState(*queue.jobs().front(), State::waiting);
+    click(window, "Convert");
+    waitForRun(queue);
+    click(window, "Send Report…");
+    QWidget* sheet = QApplication::activeModalWidget();
+    ASSERT_TRUE(sheet);
+    EXPECT_THAT(shownTexts(*sheet), Contains(HasSubstr("TrellanApp-372")));
+    screenshot(*sheet, "report");
+    click(*sheet, "Send");
+    waitUntil([&] { return !server.requests.empty(); });
+    EXPECT_THAT(server.requests.front().head, HasSubstr("/v1/reports"));
+}
+
+}  // namespace
+}  // namespace trellan
