@@ -30,6 +30,9 @@ inline constexpr int64_t renoiseDocumentBytes = 256 * mebibyte;
 inline constexpr int64_t renoiseSampleBytes = 512 * mebibyte;
 inline constexpr int64_t trackerSteps = 600'000'000;  // all the work of one read, see Tracker::Cost
 
+// Groovebox projects
+inline constexpr int64_t elektronImageBytes = 64 * mebibyte;  // a device's whole memory image is under 15 MiB
+
 // The song
 inline constexpr int64_t tempoSteps = 1'000'000;
 inline constexpr int64_t clipRepeats = 100'000;  // copies made by unrolling loops

@@ -1,6 +1,7 @@
 #include "pipeline/Detection.h"
 
 #include "base/Collections.h"
+#include "formats/polyend/PolyendReader.h"
 #include "pipeline/FormatTable.h"
 
 namespace trell::DAWFormats {
@@ -10,6 +11,7 @@ std::optional<DAWFormat> detectByName(const Path& path) {
     for (const FormatRow& row : formatTable()) {
         if (contains(row.extensions, extension)) return row.format;
     }
+    if (PolyendReader::projectFolder(path)) return DAWFormat::polyend;
     return std::nullopt;
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "formats/elektron/ElektronReader.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/midi/MIDIFile.h"
+#include "formats/polyend/PolyendReader.h"
 #include "formats/renoise/RenoiseReader.h"
 
 namespace trell {
@@ -32,6 +34,7 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::elektron,
             .extensions = {"dn2prj", "dt2prj"},
+            .read = [](const ReadRequest& request) { return ElektronReader::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::reason,
@@ -63,7 +66,9 @@ std::span<const FormatRow> formatTable() {
             .extensions = {"s3m"},
         },
         {
-            .format = DAWFormat::polyend, .extensions = {},  // a folder, known by what it holds
+            .format = DAWFormat::polyend,
+            .extensions = {},  // a folder, known by what it holds
+            .read = [](const ReadRequest& request) { return PolyendReader::read(request.input, request.workDir); },
         },
     };
     static_assert(std::size(rows) == allCases<DAWFormat>().size());
