@@ -4,6 +4,7 @@
 
 #include "formats/elektron/ElektronReader.h"
 #include "formats/logic/read/LogicReader.h"
+#include "formats/logic/write/LogicWriter.h"
 #include "formats/midi/MIDIFile.h"
 #include "formats/polyend/PolyendReader.h"
 #include "formats/renoise/RenoiseReader.h"
@@ -16,6 +17,10 @@ std::span<const FormatRow> formatTable() {
             .format = DAWFormat::logic,
             .extensions = {"logicx"},
             .read = [](const ReadRequest& request) { return LogicReader::read(request.input); },
+            .write =
+                [](const WriteRequest& request) {
+                    return LogicWriter::write(request.song, request.output, request.workDir);
+                },
         },
         {
             .format = DAWFormat::dawproject,

@@ -1,0 +1,191 @@
+#include "formats/logic/format/Events.h"
+#include "formats/logic/format/Records.h"
+#include "formats/logic/read/LogicReader.h"
+#include "formats/logic/write/Infra.h"
+#include "formats/logic/write/LogicWriter.h"
+#include "formats/logic/write/RecordBytes.h"
+#include "formats/logic/write/Seeds.h"
+#include "formats/logic/write/SongPatchers.h"
+#include "platform/FileSystem.h"
+#include "support/Scratch.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+using namespace Logic;
+
+TEST(LogicRecordBytes, RefusesValuesThatDoNotFitTheirField) {
+    Bytes bytes(4, 0);
+    lxPut32(bytes, 0, 4294967295);
+    EXPECT_EQ(bytes, (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(errorOf([&] { lxPut32(bytes, 0, 4294967296); }),
+              "Logic writer: value 4294967296 does not fit a u32 field");
+    EXPECT_EQ(errorOf([&] { lxPut32(bytes, 0, -1); }), "Logic writer: value -1 does not fit a u32 field");
+    EXPECT_EQ(errorOf([&] { lxPut16(bytes, 0, 65536); }), "Logic writer: value 65536 does not fit a u16 field");
+    EXPECT_EQ(lxByte(255), 0xFF);
+    EXPECT_EQ(errorOf([] { lxByte(256); }), "Logic writer: byte value 256 out of range");
+    EXPECT_EQ(bytes, (Bytes{0xFF, 0xFF, 0xFF, 0xFF})) << "a refused value leaves the bytes alone";
+}
+
+TEST(LogicRecordBytes, HexFindAndNames) {
+    EXPECT_EQ(lxHex("0a1B"), (Bytes{0x0A, 0x1B}));
+    EXPECT_EQ(lxHex("0a1"), (Bytes{0x0A}));
+    const Bytes hay{1, 2, 3, 2, 3};
+    EXPECT_EQ(lxFind(hay, Bytes{2, 3}, -5), 1);
+    EXPECT_EQ(lxFind(hay, Bytes{2, 3}, 2), 3);
+    EXPECT_EQ(lxFind(hay, Bytes{}, 0), std::nullopt);
+    EXPECT_EQ(lxFind(hay, Bytes{3, 2, 3, 4}, 0), std::nullopt);
+    EXPECT_EQ(latin1Replace("Caf\u00e9 \u2615"), (Bytes{0x43, 0x61, 0x66, 0xE9, 0x20, 0x3F}));
+    EXPECT_EQ(errorOf([] { latin1Strict("a\u2615"); }), "Logic writer: 'a\u2615' cannot be encoded as latin-1");
+    EXPECT_EQ(pyPrefix("\U0001F1E9\U0001F1EAx", 1), "\U0001F1E9");
+    EXPECT_TRUE(pyLess("a", "ab"));
+    EXPECT_TRUE(pyLess("Z", "a"));
+    EXPECT_FALSE(pyLess("\u00e9", "z"));
+}
+
+TEST(LogicRandom, SeededStreamDoesNotDependOnHowItIsAskedFor) {
+    LogicRandom whole(0), split(0);
+    const Bytes eight = whole.bytes(8);
+    EXPECT_EQ(eight, (Bytes{0xAF, 0xCD, 0x1D, 0x7B, 0x39, 0xA8, 0x20, 0xE2}));
+    Bytes halves = split.bytes(4);
+    const Bytes second = split.bytes(4);
+    halves.insert(halves.end(), second.begin(), second.end());
+    EXPECT_EQ(halves, eight);
+    const std::pair<const char*, std::optional<uint64_t>> seeds[] = {
+        {"0", 0}, {"+7", 7}, {"", std::nullopt}, {"seven", std::nullopt}, {"18446744073709551616", std::nullopt}};
+    for (const auto& [text, seed] : seeds) EXPECT_EQ(LogicRandom::parseSeed(text), seed) << text;
+}
+
+std::string infraError(std::string_view json) {
+    return errorOf([&] { LogicInfra::parse(json); });
+}
+
+TEST(LogicInfra, RefusesMalformedTemplates) {
+    const std::string good =
+        R"("instrument_infra": {"new_ivne": "", "strip241": "", "ucua_v2": "x"},
+           "audio_infra": {"new_ivne": "", "strip241": ""},
+           "midi_region_proto": {"event": "", "proto_chan": 7})";
+    const std::pair<std::string, const char*> cases[] = {
+        {"[]", "infra.json: bad root"},
+        {"{" + good + "}", "infra.json: missing audio_region_proto"},
+        {"{" + good + R"(, "audio_region_proto": "x"})", "infra.json: missing audio_region_proto"},
+        {"{" + good + R"(, "audio_region_proto": {"event": "AAA\nA"}})", "infra.json: bad base64"},
+        {"{" + good + R"(, "audio_region_proto": {"group": [["qeSM", "", 1]], "event": ""}})", "infra.json: bad group"},
+        {"{" + good + R"(, "audio_region_proto": {"group": [["qeSM", 5]], "event": ""}})", "infra.json: bad base64"},
+        {"{" + good + R"(, "audio_region_proto": {"event": ""}})", "no error"},
+    };
+    for (const auto& [json, message] : cases) EXPECT_EQ(infraError(json), message) << json;
+    std::string chan = "{" + good + R"(, "audio_region_proto": {"event": ""}})";
+    chan.replace(chan.find("7"), 1, "\"7\"");
+    EXPECT_EQ(infraError(chan), "infra.json: proto_chan");
+}
+
+// The generated seed, as the build leaves it beside the programs.
+LogicProjectData seedData() { return LogicProjectData::parse(loadSeeds().projectData); }
+
+ByteReader payloadOf(const LogicProjectData& data, size_t index) {
+    return ByteReader(RecordView(data.records[index]->raw).payload());
+}
+
+TEST(LogicSeeds, AreGeneratedMarkedAndParseBack) {
+    const Seeds seeds = loadSeeds();
+    EXPECT_TRUE(seeds.generated);
+    EXPECT_EQ(LogicProjectData::parse(seeds.projectData).serialize(), seeds.projectData);
+    EXPECT_TRUE(findTempoQsve(seedData()));
+    EXPECT_TRUE(findSigQsve(seedData()));
+    EXPECT_TRUE(findMarkerQsve(seedData()));
+    EXPECT_NE(seeds.infra.midiProtoChan, 0u);
+}
+
+TEST(LogicSongPatchers, TempoStartsAtZeroAndCountsTime) {
+    LogicProjectData data = seedData();
+    setTempoMap(data, {{960, 100}, {960, 140}});
+    const ByteReader events = payloadOf(data, *findTempoQsve(data));
+    ASSERT_EQ(events.size(), 2 * TempoEvent::size + 16);
+    EXPECT_EQ(events.at(TempoEvent::position), 38400u);
+    EXPECT_EQ(events.at(TempoEvent::tempoRaw), 1400000u);
+    EXPECT_EQ(events.at(TempoEvent::tempoFlag), 0);
+    EXPECT_EQ(events.at(TempoEvent::position + 32), 38400u + 960);
+    EXPECT_EQ(events.at(TempoEvent::tempoFlag + 32), 1);
+    EXPECT_EQ(events.at(TempoEvent::timePosition + 32), 7200857u);
+    EXPECT_EQ(RecordView(data.records.front()->raw).get(Song::songTempo1), 1400000u);
+    EXPECT_EQ(errorOf([&] { setTempoMap(data, {{0, 1e9}}); }), "Logic writer: tempo out of range");
+}
+
+TEST(LogicSongPatchers, MeterEventsAndTheirFailures) {
+    LogicProjectData data = seedData();
+    setMeterMap(data, {{0, 7, 8}});
+    ByteReader events = payloadOf(data, *findSigQsve(data));
+    EXPECT_EQ(events.at(SignatureEvent::denominatorExp), 3);
+    EXPECT_EQ(events.at(SignatureEvent::numerator), 7);
+    EXPECT_EQ(events.at(SignatureEvent::lastFlag), 0x80);
+    EXPECT_EQ(events.size(), SignatureEvent::prefixSize + 16);
+    setMeterMap(data, {{0, 4, 4}, {3840, 3, 4}});
+    events = payloadOf(data, *findSigQsve(data));
+    EXPECT_EQ(events.at(SignatureEvent::lastFlag), 0);
+    const int64_t next = SignatureEvent::prefixSize;
+    EXPECT_EQ(events.at(SignatureEvent::position + next), 42240u);
+    EXPECT_EQ(events.at(SignatureEvent::eventSerial + next), 1);
+    EXPECT_EQ(events.at(SignatureEvent::lastFlag + next), 0x80);
+    EXPECT_EQ(errorOf([&] { setMeterMap(data, {{0, 4, 6}}); }), "denominator 6 not power of two");
+}
+
+// Writes the patched seed as a package and reads it with the reader.
+Project readBack(const LogicProjectData& data, const Scratch& scratch) {
+    const Path output = scratch / "Song.logicx";
+    LogicWriter::writePackage(data.serialize(), loadSeeds(), {}, scratch / "staging", output);
+    return LogicReader::read(output);
+}
+
+TEST(LogicSongPatchers, SongTimingReadsBack) {
+    Project song;
+    song.tempo = {{0, 96}, {8, 132.5}};
+    song.meter = {{0, 3, 4}, {6, 7, 8}};
+    song.markers = {{4, "B"}, {4, "A"}, {2, "Verse {1} \\ end"}};
+    LogicProjectData data = seedData();
+    LogicWriter::writeSongTiming(data, song);
+    const Scratch scratch;
+    const Project back = readBack(data, scratch);
+    ASSERT_EQ(back.tempo.size(), 2u);
+    EXPECT_DOUBLE_EQ(back.tempo[1].beat, 8);
+    EXPECT_DOUBLE_EQ(back.tempo[1].bpm, 132.5);
+    EXPECT_EQ(back.meter, song.meter);
+    const std::vector<Marker> markers{{2, "Verse {1} \\ end"}, {4, "A"}, {4, "B"}};
+    EXPECT_EQ(back.markers, markers);
+    EXPECT_EQ(errorOf([&] {
+                  setMarkers(data, {{0, "\u2615"}});
+              }),
+              "Logic writer: '\u2615' cannot be encoded as latin-1");
+}
+
+TEST(LogicWriterPackage, NeverReplacesWhatIsAtTheOutput) {
+    const Scratch scratch;
+    writeNewFile(scratch / "Taken.logicx", asBytes("mine"));
+    EXPECT_NE(errorOf([&] {
+                  LogicWriter::writePackage(seedData().serialize(), loadSeeds(), {}, scratch / "staging",
+                                            scratch / "Taken.logicx");
+              }),
+              "no error");
+    EXPECT_EQ(readText(scratch / "Taken.logicx"), "mine");
+}
+
+TEST(LogicWriter, RefusesWhatItCannotWriteBeforeTouchingTheSong) {
+    const Scratch scratch;
+    Project song;
+    song.markers = {{1000000.5, "far"}};
+    EXPECT_EQ(errorOf([&] { LogicWriter::write(song, scratch / "a.logicx", scratch.path()); }),
+              "a position beyond Logic's range (over 1000000 beats): not written");
+    EXPECT_EQ(errorOf([&] { LogicWriter::write(song, scratch / "a.logic", scratch.path()); }),
+              "Logic output must end in .logicx");
+    song.markers.clear();
+    EXPECT_EQ(errorOf([&] { LogicWriter::write(song, scratch / "a.logicx", scratch.path()); }),
+              "nothing to write: no instrument or audio tracks");
+    song.tracks.push_back(std::make_shared<Track>("Caf\u00e9 \u2615", TrackKind::instrument));
+    EXPECT_NE(errorOf([&] { LogicWriter::write(song, scratch / "a.logicx", scratch.path()); }), "no error");
+    EXPECT_EQ(song.tracks.front()->name, "Caf\u00e9 \u2615") << "the song gets its names back";
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{}) << "nothing is left behind";
+}
+
+}  // namespace
+}  // namespace trell
