@@ -17,10 +17,13 @@
 namespace trell::Logic {
 namespace {
 
-constexpr uint32_t instrumentRef = 0x480000, audioRef = 0x4C0000;  // the two channel objects
-constexpr uint32_t protoChan = 0x5EED0001;                         // the region prototype's channel reference
+// The master's object, then the seed's instrument and audio track. New objects follow from 0x600000 on.
+constexpr uint32_t masterRef = 0x500000, instrumentRef = 0x580000, audioRef = 0x5C0000;
+constexpr uint32_t protoChan = 0x5EED0001;  // the region prototype's channel reference, found nowhere else
 constexpr uint16_t listedStrip = 0x1235;
-constexpr int64_t songSize = 8192, registryStart = 7712;
+constexpr int64_t registryStart = 7712, registryRows = 6;
+constexpr int64_t busStrips = 16;
+constexpr std::string_view drummerStates = R"({"drummerModelTrackStates":{}})";
 
 Bytes record(std::string_view tag, int64_t size, uint32_t headerRef = 0, uint16_t seqClass = 0) {
     Bytes bytes(size, 0);
@@ -40,28 +43,36 @@ Bytes withPayload(Bytes header, const Bytes& payload) {
 
 Bytes uuid(uint8_t seed) {
     Bytes bytes(ChannelStrip::uuidSize);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(seed * 16 + i + 1);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0x10 + i);
+    bytes[0] = seed;
     bytes[4] = 0x00, bytes[5] = 0x80, bytes[6] = 0x00, bytes[7] = 0x00;
     return bytes;
 }
 
 Bytes song() {
-    Bytes bytes = record(Tag::song, songSize);
+    // Four registries of six rows: (stride, tag offset, value offset, tag).
+    constexpr std::array<std::array<int64_t, 4>, 4> registries{
+        {{24, 0, 4, 20}, {24, 0, 4, 23}, {16, 8, 12, 20}, {16, 8, 12, 23}}};
+    int64_t size = registryStart;
+    for (const auto& registry : registries) size += registry[0] * registryRows;
+    Bytes bytes = record(Tag::song, size + 64);
     store(bytes, Song::lastObjectRef, audioRef);
     for (const auto copy : {Song::songTempo1, Song::songTempo2, Song::songTempo3}) store(bytes, copy, 1200000u);
     store(bytes, Song::panLaw, 2);
-    store(bytes, Song::nextSlot, 2);
     store(bytes, Song::slotWordA, 3u << 16);
+    store(bytes, Song::nextSlot, 2);
     store(bytes, Song::slotWordB, (3u << 16) + 1);
     store(bytes, Song::sampleRateCode, 0);
     store(bytes, Song::sampleRateWordA, 59760);
     store(bytes, Song::sampleRateWordB, 59760);
     store(bytes, Song::songEnd, static_cast<uint32_t>(Events::songStart + 64 * 960));
-    // The first registry: one row for each track slot, tag 20 and an object number rising by 4.
-    for (int row = 0; row < 2; ++row) {
-        const int64_t at = registryStart + 24 * row;
-        store(bytes, Field<uint32_t>{at}, 20u);
-        store(bytes, Field<uint32_t>{at + 4}, static_cast<uint32_t>((instrumentRef >> 16) + 4 * row));
+    store(bytes, Field<uint32_t>{7700}, 0x7EA5EED5u);  // the registries' key
+    int64_t at = registryStart;
+    for (const auto& [stride, tagOffset, valueOffset, tag] : registries) {
+        for (int64_t row = 0; row < registryRows; ++row, at += stride) {
+            store(bytes, Field<uint32_t>{at + tagOffset}, static_cast<uint32_t>(tag));
+            store(bytes, Field<uint32_t>{at + valueOffset}, static_cast<uint32_t>((instrumentRef >> 16) + 4 * row));
+        }
     }
     return bytes;
 }
@@ -132,33 +143,94 @@ Bytes strip(int64_t size, uint8_t kind, uint16_t number, uint16_t key, const Byt
     return bytes;
 }
 
-Bytes row(uint16_t rank, uint32_t objectRef) {
-    Bytes bytes = record(Tag::row, Row::writtenSize, Row::mainArrange);
-    store(bytes, Row::rowRank, rank);
-    store(bytes, Row::objectWord, objectRef);
-    store(bytes, Row::objectNumber, objectRef >> 16);
+// An arrange row names its object's reference; a track-list row its object's number.
+Bytes row(uint32_t headerRef, uint16_t rank, uint32_t objectRef, uint8_t type = 0) {
+    Bytes bytes = record(Tag::row, Row::writtenSize, headerRef);
+    const Bytes block{0xFF, 0xFF, static_cast<uint8_t>(rank), 0, 0, 0, 2, 0};
+    std::ranges::copy(block, bytes.begin() + Row::rowBlock);
+    store(bytes, Row::rowType, type);
+    if (headerRef == Row::mainArrange) {
+        store(bytes, Row::objectWord, objectRef);
+    } else {
+        store(bytes, Row::objectNumber, objectRef >> 16);
+    }
     return bytes;
 }
 
-// The arrange: its sequence and the event sequence that holds the placements.
+// The arrange: its sequence, whose height counts the rows, and the event sequence that holds the placements.
 std::vector<Bytes> arrange() {
     Bytes sequence = record(Tag::sequence, 160, Row::mainArrange, sequenceClass);
     store(sequence, Sequence::containerHeight, 3 * 60);
     return {sequence, events(Row::mainArrange, SongEvents::tail())};
 }
 
+// The strip-list header: its count, the count of each kind, and a word for each strip.
+Bytes stripList(const std::vector<Bytes>& strips) {
+    Bytes bytes = record(Tag::stripList, 96, ChannelStrip::mainList);
+    store(bytes, StripList::stripCount, static_cast<uint16_t>(strips.size()));
+    for (const Bytes& strip : strips) {
+        const uint8_t kind = strip[ChannelStrip::stripKind.offset];
+        const auto count = StripList::kindCount(kind);
+        if (count.offset >= RecordHeader::size && count.offset + 2 <= 96)
+            store(bytes, count, static_cast<uint16_t>(RecordView(bytes).get(count) + 1));
+    }
+    for (size_t i = 0; i < strips.size(); ++i) {
+        const Bytes one = lxPack32(1);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    store(bytes, RecordHeader::payloadLength, static_cast<uint32_t>(bytes.size() - RecordHeader::size));
+    return bytes;
+}
+
+// The drummer's state of every row, as JSON after two lengths.
+Bytes drummer() {
+    Bytes bytes = record(Tag::drummer, 68 + std::ssize(drummerStates));
+    store(bytes, Drummer::stateLengthA, static_cast<uint32_t>(drummerStates.size()));
+    store(bytes, Drummer::stateLengthB, static_cast<uint32_t>(drummerStates.size()));
+    std::ranges::copy(drummerStates, bytes.begin() + 68);
+    return bytes;
+}
+
 Bytes projectData() {
-    const Bytes instrumentId = uuid(1), audioId = uuid(2);
-    std::vector<Bytes> records{song(), tempoSequence(), signatureSequence()};
+    const Bytes instrumentId = uuid(1), audioId = uuid(2), masterId = uuid(3);
+    // Strip keys are positions in the list: the used and the free instrument strip, the same for audio, a free
+    // Aux, the buses, the master and Stereo Out, and a last short strip without a mixer.
+    std::vector<Bytes> strips{
+        strip(241, StripKind::instrument, 0, 0, instrumentId, "Inst 1"),
+        strip(205, StripKind::instrument, 1, 1, {}, "Inst 2"),
+        strip(241, StripKind::audio, 0, 2, audioId, "Audio 1"),
+        strip(205, StripKind::audio, 1, 3, {}, "Audio 2"),
+        strip(221, StripKind::aux, 0, 4, uuid(4), "Aux 1"),
+    };
+    for (uint16_t bus = 0; bus < busStrips; ++bus) {
+        strips.push_back(strip(221, StripKind::bus, bus, static_cast<uint16_t>(strips.size()),
+                               uuid(static_cast<uint8_t>(5 + bus)), "Bus " + std::to_string(bus + 1)));
+    }
+    strips.push_back(strip(221, StripKind::master, 0, static_cast<uint16_t>(strips.size()), uuid(30), "Master"));
+    const auto stereoOutKey = static_cast<uint16_t>(strips.size());
+    strips.push_back(strip(221, StripKind::stereoOut, 0, stereoOutKey, masterId, "Stereo Out"));
+    Bytes last = record(Tag::strip, 50, ChannelStrip::mainList);
+    store(last, ChannelStrip::stripKey, static_cast<uint16_t>(strips.size()));
+    strips.push_back(last);
+
+    std::vector<Bytes> records{song(), tempoSequence(), signatureSequence(), markerSequence()};
     for (Bytes& each : arrange()) records.push_back(std::move(each));
-    records.push_back(markerSequence());
     records.push_back(textAnchor());
+    records.push_back(object(masterRef, "Stereo Out", stereoOutKey, masterId));
     records.push_back(object(instrumentRef, "Inst 1", 0, instrumentId));
-    records.push_back(object(audioRef, "Audio 1", 1, audioId));
-    records.push_back(strip(221, StripKind::instrument, 0, 0, instrumentId, "Inst 1"));
-    records.push_back(strip(221, StripKind::audio, 0, 1, audioId, "Audio 1"));
-    records.push_back(row(0, instrumentRef));
-    records.push_back(row(1, audioRef));
+    Bytes audioObject = object(audioRef, "Audio 1", 2, audioId);
+    store(audioObject, Object::lastObjectFlag, 1);
+    records.push_back(audioObject);
+    records.push_back(stripList(strips));
+    for (Bytes& each : strips) records.push_back(std::move(each));
+    Bytes slot = record(Tag::slot, 100, ChannelStrip::mainList);
+    records.push_back(slot);
+    records.push_back(row(Row::mainArrange, 0, instrumentRef));
+    records.push_back(row(Row::mainArrange, 1, audioRef));
+    records.push_back(row(Row::mainArrange, 2, masterRef, Row::masterType));
+    records.push_back(row(Row::trackList, 0, instrumentRef));
+    records.push_back(row(Row::trackList, 1, audioRef));
+    records.push_back(drummer());
     ByteWriter file;
     file.putBytes(magic).putZeros(RootHeader::size - std::ssize(magic));
     for (const Bytes& each : records) file.putBytes(each);
@@ -184,6 +256,7 @@ Bytes placementPrototype(uint8_t status) {
     store(event, PlacementEvent::position, static_cast<uint32_t>(Events::regionStart));
     store(event, PlacementEvent::track, 1);
     store(event, PlacementEvent::mark, PlacementEvent::placementMark);
+    store(event, PlacementEvent::loopEnd, PlacementEvent::loopToEnd);
     store(event, PlacementEvent::childRef, PlacementEvent::noChild);
     store(event, PlacementEvent::dynamics, 6);
     store(event, PlacementEvent::gate, 6);
@@ -191,6 +264,7 @@ Bytes placementPrototype(uint8_t status) {
     return event;
 }
 
+// The wave-format block sits far enough in for the file size and the folder name before it.
 Bytes audioFilePrototype() {
     Bytes bytes = record(Tag::audioFile, 46 + 400, 0);
     const int64_t wave = 46 + 318;
@@ -199,21 +273,33 @@ Bytes audioFilePrototype() {
     return bytes;
 }
 
+// A region sequence named "Region": its length then lies at 120 and its start at 284, as the writer expects.
+Bytes midiRegionPrototype() {
+    constexpr std::string_view name = "Region";
+    Bytes bytes = record(Tag::sequence, 300, 0, sequenceClass);
+    store(bytes, Sequence::nameLength, static_cast<uint16_t>(name.size()));
+    std::ranges::copy(name, bytes.begin() + Sequence::name);
+    const int64_t p = paddedLength(std::ssize(name));
+    store(bytes, Sequence::regionLength + p, 3840u);
+    store(bytes, Sequence::clipFlags + p, 4);  // Clip Length on
+    store(bytes, Field<uint32_t>{200}, protoChan);
+    return bytes;
+}
+
 Json infra() {
-    const Bytes instrumentId(ChannelStrip::uuidSize, 0);
-    Bytes newInstrument = object(0x600000, "Inst", 0, instrumentId);
-    Bytes midiSequence = record(Tag::sequence, 160, 0, sequenceClass);
-    store(midiSequence, Field<uint32_t>{100}, protoChan);
+    const Bytes noId(ChannelStrip::uuidSize, 0);
+    Bytes newInstrument = object(0x600000, "Inst", 0, noId);
+    Bytes newAudio = object(0x600000, "Audio", 0, noId);
     Json::Object instrument{{"new_ivne", blob(newInstrument)},
                             {"ucua_v1", Json::Array{}},
                             {"ucua_v2", Json::Array{}},
                             {"trio", Json::Array{}},
                             {"strip241", blob(strip(241, StripKind::instrument, 1, 0, {}, ""))}};
-    Json::Object audio{{"new_ivne", blob(object(0x600000, "Audio", 0, instrumentId))},
+    Json::Object audio{{"new_ivne", blob(newAudio)},
                        {"ucua", Json::Array{}},
                        {"trio", Json::Array{}},
                        {"strip241", blob(strip(241, StripKind::audio, 1, 0, {}, ""))}};
-    Json::Object midi{{"group", group({{std::string(Tag::sequence), midiSequence},
+    Json::Object midi{{"group", group({{std::string(Tag::sequence), midiRegionPrototype()},
                                        {std::string(Tag::events), events(0, SongEvents::tail())}})},
                       {"event", blob(placementPrototype(PlacementEvent::midiRegion))},
                       {"proto_chan", int64_t{protoChan}}};

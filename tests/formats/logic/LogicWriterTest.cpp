@@ -182,9 +182,59 @@ TEST(LogicWriter, RefusesWhatItCannotWriteBeforeTouchingTheSong) {
     EXPECT_EQ(errorOf([&] { LogicWriter::write(song, scratch / "a.logicx", scratch.path()); }),
               "nothing to write: no instrument or audio tracks");
     song.tracks.push_back(std::make_shared<Track>("Caf\u00e9 \u2615", TrackKind::instrument));
-    EXPECT_NE(errorOf([&] { LogicWriter::write(song, scratch / "a.logicx", scratch.path()); }), "no error");
+    song.meter = {{0, 4, 6}};
+    EXPECT_EQ(errorOf([&] { LogicWriter::write(song, scratch / "a.logicx", scratch.path()); }),
+              "denominator 6 not power of two");
     EXPECT_EQ(song.tracks.front()->name, "Caf\u00e9 \u2615") << "the song gets its names back";
     EXPECT_EQ(scratch.names(), std::vector<std::string>{}) << "nothing is left behind";
+}
+
+}  // namespace
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+TrackPtr instrumentTrack(std::string name, std::vector<std::tuple<double, double, int>> notes, double start = 0) {
+    auto track = std::make_shared<Track>(std::move(name), TrackKind::instrument);
+    auto clip = std::make_shared<MidiClip>(start, 8, "");
+    for (const auto& [time, duration, key] : notes) clip->notes.push_back({time, duration, key, 90});
+    track->midiClips.push_back(clip);
+    return track;
+}
+
+std::vector<std::string> names(const std::vector<TrackPtr>& tracks) {
+    std::vector<std::string> out;
+    for (const TrackPtr& track : tracks) out.push_back(track->name);
+    return out;
+}
+
+TEST(LogicWriter, TracksAndRegionsReadBack) {
+    Project song;
+    song.tracks = {instrumentTrack("Bass", {{0, 1, 36}, {2, 0.5, 38}}), instrumentTrack("Keys", {{1, 1, 60}}, 4),
+                   instrumentTrack("Bass", {{0, 2, 40}}), std::make_shared<Track>("Voice", TrackKind::audio)};
+    song.tracks.back()->channel->volume = 0.5;
+    const Scratch scratch;
+    const Counts counts = LogicWriter::write(song, scratch / "Song.logicx", scratch.path());
+    EXPECT_EQ(counts.at("instrument_tracks"), 3);
+    EXPECT_EQ(counts.at("notes"), 4);
+    const Project back = LogicReader::read(scratch / "Song.logicx");
+    EXPECT_EQ(names(back.tracks), (std::vector<std::string>{"Bass", "Voice", "Keys", "Bass"}));
+    ASSERT_EQ(back.tracks.size(), 4u);
+    const auto& keys = back.tracks[2];
+    EXPECT_EQ(keys->kind, TrackKind::instrument);
+    ASSERT_EQ(keys->midiClips.size(), 1u);
+    EXPECT_DOUBLE_EQ(keys->midiClips[0]->start, 4);
+    EXPECT_DOUBLE_EQ(keys->midiClips[0]->length, 8);
+    ASSERT_EQ(keys->midiClips[0]->notes.size(), 1u);
+    EXPECT_EQ(keys->midiClips[0]->notes[0].key, 60);
+    EXPECT_DOUBLE_EQ(keys->midiClips[0]->notes[0].time, 1);
+    EXPECT_EQ(back.tracks[0]->midiClips.at(0)->notes.size(), 2u);
+    EXPECT_EQ(back.tracks[3]->midiClips.at(0)->notes.at(0).key, 40);
+    EXPECT_EQ(back.tracks[1]->kind, TrackKind::audio);
+    EXPECT_THAT(song.lost,
+                testing::Contains("1 tracks' volume, pan, mute and solo settings (not written to Logic yet)"));
+    EXPECT_THAT(song.warnings, testing::Contains(testing::HasSubstr("generated stand-in seed")));
 }
 
 }  // namespace

@@ -10,8 +10,11 @@
 #include "files/Safety.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/SeedLayout.h"
+#include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/SongPatchers.h"
+#include "formats/logic/write/TrackNames.h"
+#include "formats/logic/write/TrackSynth.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
@@ -52,27 +55,100 @@ std::vector<TrackRename> latin1TrackNames(Project& song) {
 }
 
 struct TrackPlan {
-    std::vector<TrackPtr> instruments, audio;
+    Logic::NamedTracks instruments, audio;
+    Logic::Aliases aliases;
 };
 
-TrackPlan planTracks(const Project& song) {
+// Instrument and MIDI tracks become instrument tracks, audio tracks audio tracks. What is not written yet is said.
+TrackPlan planTracks(Project& song) {
     TrackPlan plan;
+    int64_t stacks = 0;
     for (const TrackPtr& track : song.allTracks()) {
-        if (track->kind == TrackKind::instrument || track->kind == TrackKind::midi) plan.instruments.push_back(track);
-        if (track->kind == TrackKind::audio) plan.audio.push_back(track);
+        if (track->kind == TrackKind::instrument || track->kind == TrackKind::midi) {
+            plan.instruments.emplace_back(track, track->name);
+        } else if (track->kind == TrackKind::audio) {
+            plan.audio.emplace_back(track, track->name);
+        } else {
+            ++stacks;
+        }
     }
     if (plan.instruments.empty() && plan.audio.empty()) {
         throw ConversionError("nothing to write: no instrument or audio tracks", "LogicWriter-502");
     }
+    if (stacks > 0) {
+        song.lost.push_back(fmt::format("{} group and return tracks (the Logic writer does not write track stacks "
+                                        "and returns yet; their members are written as tracks of their own)",
+                                        stacks));
+    }
+    plan.aliases = Logic::aliasTrackNames(plan.instruments, plan.audio);
     return plan;
 }
 
-// The tracks stage is not built yet: a song is written only once its tracks can be.
-void synthesizeTracks(const TrackPlan& plan) {
-    throw ConversionError(fmt::format("the Logic writer does not write tracks yet ({} instrument and {} audio tracks "
-                                      "in the song): not written",
-                                      plan.instruments.size(), plan.audio.size()),
-                          "LogicWriter-510");
+// What the Logic writer does not carry yet, said once for each kind.
+void reportNotWritten(Project& song, const TrackPlan& plan) {
+    int64_t audioClips = 0, plugins = 0, sends = 0, lanes = 0, mixer = 0;
+    for (const auto* list : {&plan.instruments, &plan.audio}) {
+        for (const auto& [track, name] : *list) {
+            audioClips += std::ssize(track->audioClips);
+            const Channel& channel = *track->channel;
+            plugins += std::ssize(channel.plugins);
+            sends += std::ssize(channel.sends);
+            lanes += std::ssize(channel.automation);
+            for (const MidiClipPtr& clip : track->midiClips) lanes += std::ssize(clip->automation);
+            mixer += channel.volume != 1 || channel.pan != 0 || channel.mute || channel.solo;
+        }
+    }
+    lanes += std::ssize(song.master->automation) + (song.tempoAutomation ? 1 : 0);
+    plugins += std::ssize(song.master->plugins);
+    const auto say = [&](int64_t count, std::string_view what) {
+        if (count > 0) song.lost.push_back(fmt::format("{} {} (not written to Logic yet)", count, what));
+    };
+    say(audioClips, "audio clips");
+    say(plugins, "plug-ins and devices");
+    say(sends, "sends");
+    say(lanes, "automation lanes");
+    say(mixer, "tracks' volume, pan, mute and solo settings");
+}
+
+struct MidiRegions {
+    std::vector<Logic::LogicMidiRegion> specs;
+    std::vector<int64_t> lengths;
+    int64_t notes = 0;
+};
+
+int64_t lengthOf(double beats) {
+    const double ticks = roundHalfEven(beats * Logic::Events::ticksPerBeat);
+    if (!std::isfinite(ticks) || ticks <= -9.2e18) return 1;
+    if (ticks >= 9.2e18) return std::numeric_limits<int64_t>::max();
+    return std::max<int64_t>(1, static_cast<int64_t>(ticks));
+}
+
+MidiRegions midiRegions(const TrackPlan& plan) {
+    MidiRegions regions;
+    for (size_t k = 0; k < plan.instruments.size(); ++k) {
+        const TrackPtr& track = plan.instruments[k].first;
+        std::vector<MidiClipPtr> clips = track->midiClips;
+        std::ranges::stable_sort(clips, {}, &MidiClip::start);
+        for (const MidiClipPtr& clip : clips) {
+            Logic::LogicMidiRegion region{
+                int64_t(k) + 1, {}, tickOf(clip->start), clip->name.empty() ? track->name : clip->name, clip->muted};
+            for (const Note& note : clip->notes) {
+                region.notes.push_back(
+                    {tickOf(note.time), note.key, std::clamp(note.velocity, 1, 127), lengthOf(note.duration)});
+            }
+            regions.notes += std::ssize(clip->notes);
+            regions.specs.push_back(std::move(region));
+            regions.lengths.push_back(lengthOf(clip->length));
+        }
+    }
+    return regions;
+}
+
+int64_t projectEnd(const Project& song, const MidiRegions& regions) {
+    int64_t end = 0;
+    for (size_t i = 0; i < regions.specs.size(); ++i) end = std::max(end, regions.specs[i].tick + regions.lengths[i]);
+    for (const Marker& marker : song.markers) end = std::max(end, tickOf(marker.beat));
+    return end;
 }
 
 void writeExact(const Path& path, ByteView bytes) { writeNewFile(path, bytes); }
@@ -108,7 +184,7 @@ bool beyondLogic(const Project& song) {
     return song.tempoAutomation && lanesBeyond({song.tempoAutomation}, 0);
 }
 
-void writeSongTiming(LogicProjectData& data, const Project& song) {
+void writeSongTiming(LogicProjectData& data, Project& song) {
     std::vector<Logic::TickTempo> tempo;
     for (const auto& point : song.tempo) tempo.push_back({tickOf(point.beat), point.bpm});
     Logic::setTempoMap(data, tempo);
@@ -118,6 +194,13 @@ void writeSongTiming(LogicProjectData& data, const Project& song) {
     if (!song.markers.empty()) {
         std::vector<Logic::TickMarker> markers;
         for (const auto& marker : song.markers) markers.push_back({tickOf(marker.beat), marker.name});
+        for (size_t i = 0; i < markers.size(); ++i) {
+            markers[i].name = Logic::latin1Decode(Logic::latin1Replace(song.markers[i].name));
+            if (markers[i].name != song.markers[i].name) {
+                song.warnings.push_back(fmt::format(
+                    "marker '{}': characters Logic marker text cannot hold were written as '?'", song.markers[i].name));
+            }
+        }
         Logic::setMarkers(data, markers);
     }
 }
@@ -186,25 +269,58 @@ Counts write(Project& song, const Path& requested, const Path& workDir) {
     });
 
     const TrackPlan plan = planTracks(song);
+    const MidiRegions regions = midiRegions(plan);
     const Logic::Seeds seeds = Logic::loadSeeds();
+    Logic::LogicRandom random;
+    Logic::LogicIdGen ids(random);
+    const int64_t addInstruments = std::max<int64_t>(0, std::ssize(plan.instruments) - 1);
+    const int64_t addAudio = std::max<int64_t>(0, std::ssize(plan.audio) - 1);
     LogicProjectData data = LogicProjectData::parse(seeds.projectData);
-    synthesizeTracks(plan);
+
+    Logic::LogicSynth::growPoolIfNeeded(data, addInstruments + addAudio, addInstruments, addAudio, ids);
+    Logic::LogicSynth::synthesizeAVTracks(data, addInstruments, addAudio, seeds.infra, ids);
+    if (!regions.specs.empty()) Logic::LogicSynth::synthesizeMidiRegions(data, regions.specs, seeds.infra);
     data = LogicProjectData::parse(roundTrip(data, "synthesized ProjectData failed round-trip", "LogicWriter-593"));
+
+    std::vector<std::string> instrumentNames, audioNames;
+    for (const auto& [track, name] : plan.instruments) instrumentNames.push_back(name);
+    for (const auto& [track, name] : plan.audio) audioNames.push_back(name);
+    Logic::renameTracks(data, instrumentNames, audioNames);
+    Logic::setMidiRegionLengths(data, regions.lengths);
+    int64_t addedTracks = addInstruments + addAudio;
+    if (plan.instruments.empty() || plan.audio.empty()) {
+        const bool instrument = plan.instruments.empty();
+        if (Logic::dropDonorTrack(data, instrument)) {
+            --addedTracks;
+        } else {
+            song.warnings.push_back(fmt::format("the template's empty {} track could not be removed; the project has "
+                                                "an extra empty track",
+                                                instrument ? "instrument" : "audio"));
+        }
+    }
+    reportNotWritten(song, plan);
     writeSongTiming(data, song);
+    Logic::setProjectEnd(data, projectEnd(song, regions));
+    Logic::restoreTrackNames(data, plan.aliases);
     const Bytes bytes = roundTrip(data, "ProjectData failed round-trip", "LogicWriter-726");
     if (seeds.generated) {
         song.warnings.emplace_back("written on the generated stand-in seed: nobody has seen Logic open a project "
                                    "built on it; a seed saved by Logic in the LogicSeeds resource folder replaces it");
     }
     const PackageFacts facts{
-        .addedTracks = 0,
-        .sampleRate = song.sampleRate,
+        .addedTracks = addedTracks,
+        .sampleRate = 48000,
         .bpm = song.bpm(),
         .numerator = song.meter.empty() ? 4 : song.meter.front().num,
         .denominator = song.meter.empty() ? 4 : song.meter.front().den,
     };
     writePackage(bytes, seeds, facts, staging, output);
-    return {{"instrument_tracks", std::ssize(plan.instruments)}, {"audio_tracks", std::ssize(plan.audio)}};
+    return {{"instrument_tracks", std::ssize(plan.instruments)},
+            {"audio_tracks", std::ssize(plan.audio)},
+            {"midi_regions", std::ssize(regions.specs)},
+            {"notes", regions.notes},
+            {"audio_regions", 0},
+            {"sample_rate", facts.sampleRate}};
 }
 
 }  // namespace trell::LogicWriter

@@ -27,7 +27,8 @@ void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const Pac
                   const Path& output);
 
 // The song-level stages: tempo, signatures and markers.
-void writeSongTiming(Logic::LogicProjectData& data, const Project& song);
+// A marker name beyond Latin-1 is written with "?" and a warning.
+void writeSongTiming(Logic::LogicProjectData& data, Project& song);
 
 // Serialises, parses and serialises again; fails unless both give the same bytes.
 Bytes roundTrip(const Logic::LogicProjectData& data, const char* failure, const char* code);
