@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/read/LogicReader.h"
@@ -235,6 +237,49 @@ TEST(LogicWriter, TracksAndRegionsReadBack) {
     EXPECT_THAT(song.lost,
                 testing::Contains("1 tracks' volume, pan, mute and solo settings (not written to Logic yet)"));
     EXPECT_THAT(song.warnings, testing::Contains(testing::HasSubstr("generated stand-in seed")));
+}
+
+}  // namespace
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+// Enough tracks to grow the seed's registries and strip pool.
+TEST(LogicWriter, ManyTracksKeepEveryRegionOnItsTrack) {
+    Project song;
+    for (int i = 0; i < 40; ++i) {
+        song.tracks.push_back(instrumentTrack(fmt::format("Inst {}", i), {{0, 1, 30 + i}}, i));
+        song.tracks.push_back(std::make_shared<Track>(fmt::format("Audio {}", i), TrackKind::audio));
+    }
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Many.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Many.logicx");
+    ASSERT_EQ(back.tracks.size(), 80u);
+    int instruments = 0;
+    for (const TrackPtr& track : back.tracks) {
+        if (track->kind != TrackKind::instrument) continue;
+        ASSERT_EQ(track->midiClips.size(), 1u) << track->name;
+        const int i = std::stoi(track->name.substr(5));
+        EXPECT_EQ(track->midiClips[0]->notes.at(0).key, 30 + i) << track->name;
+        EXPECT_DOUBLE_EQ(track->midiClips[0]->start, i) << track->name;
+        ++instruments;
+    }
+    EXPECT_EQ(instruments, 40);
+}
+
+TEST(LogicWriter, SeededWritesRepeatByteForByte) {
+    const ScopedVariable seed("TRELL_LOGIC_SEED", "7");
+    const Scratch scratch;
+    std::vector<Bytes> written;
+    for (const char* name : {"a.logicx", "b.logicx"}) {
+        Project song;
+        song.tracks = {instrumentTrack("A", {{0, 1, 60}}), instrumentTrack("B", {{0, 1, 62}}),
+                       std::make_shared<Track>("C", TrackKind::audio), std::make_shared<Track>("D", TrackKind::audio)};
+        LogicWriter::write(song, scratch / name, scratch.path());
+        written.push_back(readFile(scratch / name / "Alternatives/000/ProjectData"));
+    }
+    EXPECT_EQ(written[0], written[1]);
 }
 
 }  // namespace

@@ -59,14 +59,19 @@ struct TrackPlan {
     Logic::Aliases aliases;
 };
 
-// Instrument and MIDI tracks become instrument tracks, audio tracks audio tracks. What is not written yet is said.
+// A track with MIDI clips becomes an instrument track, one with audio clips an audio track, one with both a track of
+// each; a track without clips goes by its kind. Groups and returns without clips are not written yet, and say so.
 TrackPlan planTracks(Project& song) {
     TrackPlan plan;
     int64_t stacks = 0;
     for (const TrackPtr& track : song.allTracks()) {
-        if (track->kind == TrackKind::instrument || track->kind == TrackKind::midi) {
+        const bool midi = !track->midiClips.empty(), audio = !track->audioClips.empty();
+        if (midi && audio) {
+            plan.instruments.emplace_back(track, track->name + " (MIDI)");
+            plan.audio.emplace_back(track, track->name + " (Audio)");
+        } else if (midi || (!audio && (track->kind == TrackKind::instrument || track->kind == TrackKind::midi))) {
             plan.instruments.emplace_back(track, track->name);
-        } else if (track->kind == TrackKind::audio) {
+        } else if (audio || track->kind == TrackKind::audio) {
             plan.audio.emplace_back(track, track->name);
         } else {
             ++stacks;
@@ -87,16 +92,14 @@ TrackPlan planTracks(Project& song) {
 // What the Logic writer does not carry yet, said once for each kind.
 void reportNotWritten(Project& song, const TrackPlan& plan) {
     int64_t audioClips = 0, plugins = 0, sends = 0, lanes = 0, mixer = 0;
-    for (const auto* list : {&plan.instruments, &plan.audio}) {
-        for (const auto& [track, name] : *list) {
-            audioClips += std::ssize(track->audioClips);
-            const Channel& channel = *track->channel;
-            plugins += std::ssize(channel.plugins);
-            sends += std::ssize(channel.sends);
-            lanes += std::ssize(channel.automation);
-            for (const MidiClipPtr& clip : track->midiClips) lanes += std::ssize(clip->automation);
-            mixer += channel.volume != 1 || channel.pan != 0 || channel.mute || channel.solo;
-        }
+    for (const auto& [track, name] : plan.audio) audioClips += std::ssize(track->audioClips);
+    for (const TrackPtr& track : song.allTracks()) {
+        const Channel& channel = *track->channel;
+        plugins += std::ssize(channel.plugins);
+        sends += std::ssize(channel.sends);
+        lanes += std::ssize(channel.automation);
+        for (const MidiClipPtr& clip : track->midiClips) lanes += std::ssize(clip->automation);
+        mixer += channel.volume != 1 || channel.pan != 0 || channel.mute || channel.solo;
     }
     lanes += std::ssize(song.master->automation) + (song.tempoAutomation ? 1 : 0);
     plugins += std::ssize(song.master->plugins);
