@@ -5,6 +5,7 @@
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/write/Infra.h"
 #include "formats/logic/write/LogicWriter.h"
+#include "formats/logic/write/Mixer.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/Seeds.h"
 #include "formats/logic/write/SongPatchers.h"
@@ -216,6 +217,9 @@ TEST(LogicWriter, TracksAndRegionsReadBack) {
     song.tracks = {instrumentTrack("Bass", {{0, 1, 36}, {2, 0.5, 38}}), instrumentTrack("Keys", {{1, 1, 60}}, 4),
                    instrumentTrack("Bass", {{0, 2, 40}}), std::make_shared<Track>("Voice", TrackKind::audio)};
     song.tracks.back()->channel->volume = 0.5;
+    song.tracks.back()->channel->pan = -0.5;
+    song.tracks.back()->channel->mute = true;
+    song.tracks[1]->channel->solo = true;
     const Scratch scratch;
     const Counts counts = LogicWriter::write(song, scratch / "Song.logicx", scratch.path());
     EXPECT_EQ(counts.at("instrument_tracks"), 3);
@@ -234,8 +238,12 @@ TEST(LogicWriter, TracksAndRegionsReadBack) {
     EXPECT_EQ(back.tracks[0]->midiClips.at(0)->notes.size(), 2u);
     EXPECT_EQ(back.tracks[3]->midiClips.at(0)->notes.at(0).key, 40);
     EXPECT_EQ(back.tracks[1]->kind, TrackKind::audio);
-    EXPECT_THAT(song.lost,
-                testing::Contains("1 tracks' volume, pan, mute and solo settings (not written to Logic yet)"));
+    const Channel& voice = *back.tracks[1]->channel;
+    EXPECT_NEAR(voice.volume, 0.5, 1e-3);
+    EXPECT_DOUBLE_EQ(voice.pan, -0.5);
+    EXPECT_TRUE(voice.mute);
+    EXPECT_TRUE(back.tracks[2]->channel->solo);
+    EXPECT_FALSE(back.tracks[0]->channel->solo);
     EXPECT_THAT(song.warnings, testing::Contains(testing::HasSubstr("generated stand-in seed")));
 }
 
@@ -266,6 +274,12 @@ TEST(LogicWriter, ManyTracksKeepEveryRegionOnItsTrack) {
         ++instruments;
     }
     EXPECT_EQ(instruments, 40);
+}
+
+TEST(LogicMixer, PanBytes) {
+    const std::pair<double, int64_t> cases[] = {{-1, 0},  {-0.5, 32}, {0, 64}, {0.25, 80},         {0.5, 96},
+                                                {1, 127}, {2, 127},   {-2, 0}, {std::nan(""), 127}};
+    for (const auto& [pan, byte] : cases) EXPECT_EQ(Logic::panByte(pan), byte) << pan;
 }
 
 TEST(LogicWriter, SeededWritesRepeatByteForByte) {

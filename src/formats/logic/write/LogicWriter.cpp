@@ -11,6 +11,7 @@
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/SeedLayout.h"
 #include "formats/logic/write/MidiRegions.h"
+#include "formats/logic/write/Mixer.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/TrackNames.h"
@@ -91,7 +92,7 @@ TrackPlan planTracks(Project& song) {
 
 // What the Logic writer does not carry yet, said once for each kind.
 void reportNotWritten(Project& song, const TrackPlan& plan) {
-    int64_t audioClips = 0, plugins = 0, sends = 0, lanes = 0, mixer = 0;
+    int64_t audioClips = 0, plugins = 0, sends = 0, lanes = 0;
     for (const auto& [track, name] : plan.audio) audioClips += std::ssize(track->audioClips);
     for (const TrackPtr& track : song.allTracks()) {
         const Channel& channel = *track->channel;
@@ -99,7 +100,6 @@ void reportNotWritten(Project& song, const TrackPlan& plan) {
         sends += std::ssize(channel.sends);
         lanes += std::ssize(channel.automation);
         for (const MidiClipPtr& clip : track->midiClips) lanes += std::ssize(clip->automation);
-        mixer += channel.volume != 1 || channel.pan != 0 || channel.mute || channel.solo;
     }
     lanes += std::ssize(song.master->automation) + (song.tempoAutomation ? 1 : 0);
     plugins += std::ssize(song.master->plugins);
@@ -110,7 +110,6 @@ void reportNotWritten(Project& song, const TrackPlan& plan) {
     say(plugins, "plug-ins and devices");
     say(sends, "sends");
     say(lanes, "automation lanes");
-    say(mixer, "tracks' volume, pan, mute and solo settings");
 }
 
 struct MidiRegions {
@@ -301,6 +300,10 @@ Counts write(Project& song, const Path& requested, const Path& workDir) {
                                                 instrument ? "instrument" : "audio"));
         }
     }
+    std::vector<std::pair<std::string, ChannelPtr>> mixer;
+    for (const auto* list : {&plan.instruments, &plan.audio})
+        for (const auto& [track, name] : *list) mixer.emplace_back(name, track->channel);
+    Logic::setMixer(data, mixer, song.master, [&](std::string text) { song.warnings.push_back(std::move(text)); });
     reportNotWritten(song, plan);
     writeSongTiming(data, song);
     Logic::setProjectEnd(data, projectEnd(song, regions));
