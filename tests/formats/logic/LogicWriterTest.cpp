@@ -1,8 +1,10 @@
 #include <fmt/format.h>
 
+#include "audio/Wav.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/read/LogicReader.h"
+#include "formats/logic/write/AudioRegions.h"
 #include "formats/logic/write/Infra.h"
 #include "formats/logic/write/LogicWriter.h"
 #include "formats/logic/write/Mixer.h"
@@ -294,6 +296,74 @@ TEST(LogicWriter, SeededWritesRepeatByteForByte) {
         written.push_back(readFile(scratch / name / "Alternatives/000/ProjectData"));
     }
     EXPECT_EQ(written[0], written[1]);
+}
+
+}  // namespace
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+// A mono 24-bit WAV of `frames` frames: an odd number gives data of odd length.
+Path toneFile(const Scratch& scratch, const std::string& name, int64_t frames, int rate = 44100) {
+    Bytes pcm;
+    for (int64_t i = 0; i < frames; ++i) {
+        const auto sample = static_cast<int32_t>((i % 100) * 80000 - 4000000);
+        pcm.push_back(static_cast<uint8_t>(sample & 0xFF));
+        pcm.push_back(static_cast<uint8_t>(sample >> 8 & 0xFF));
+        pcm.push_back(static_cast<uint8_t>(sample >> 16 & 0xFF));
+    }
+    return scratch.write(name, wavFile({rate, 1, 24}, pcm));
+}
+
+TEST(LogicAudio, OverviewChunkFollowsTheData) {
+    const Scratch scratch;
+    const Bytes wav = readFile(toneFile(scratch, "odd.wav", 1001));
+    const Bytes withOverview = LogicAudio::ensureLGWV(wav);
+    EXPECT_EQ(LogicAudio::ensureLGWV(withOverview), withOverview) << "an overview is added once";
+    const auto chunk = lxFind(withOverview, asBytes("LGWV"));
+    ASSERT_TRUE(chunk);
+    EXPECT_EQ(*chunk % 2, 0) << "the chunk starts on an even offset after the odd data";
+    const ByteReader reader(withOverview);
+    EXPECT_EQ(reader.at<uint32_t>(*chunk + 4), 8u + 2 * 4);
+    EXPECT_EQ(reader.at<uint32_t>(*chunk + 8), 1001u);
+    EXPECT_EQ(reader.at<uint32_t>(4), withOverview.size() - 8);
+    const LogicAudio::WavFacts facts = LogicAudio::wavInfo(withOverview);
+    EXPECT_EQ(facts.frames, 1001);
+    EXPECT_EQ(facts.channels, 1);
+    EXPECT_EQ(errorOf([] { LogicAudio::wavInfo(asBytes("RIFF....WAVEfmt ")); }), "bad WAV file");
+    EXPECT_EQ(errorOf([] { LogicAudio::wavInfo(asBytes("hello")); }), "not a WAV file");
+}
+
+TEST(LogicWriter, AudioClipsReadBackFromThePackage) {
+    const Scratch scratch;
+    const Path tone = toneFile(scratch, "tone.wav", 44100);
+    Project song;
+    auto voice = std::make_shared<Track>("Voice", TrackKind::audio);
+    for (double start : {0.0, 4.0}) {
+        auto clip = std::make_shared<AudioClip>(start, 1, tone);
+        clip->name = "Kick";
+        clip->srcStart = 0.25;
+        voice->audioClips.push_back(clip);
+    }
+    auto kick = std::make_shared<AudioClip>(8, 1, tone);
+    kick->name = "kick";
+    voice->audioClips.push_back(kick);
+    song.tracks = {instrumentTrack("Keys", {{0, 1, 60}}), voice};
+    const Counts counts = LogicWriter::write(song, scratch / "Audio.logicx", scratch.path());
+    EXPECT_EQ(counts.at("audio_regions"), 3);
+    EXPECT_EQ(counts.at("sample_rate"), 44100);
+    EXPECT_TRUE(isRegularFile(scratch / "Audio.logicx/Media/Audio Files/Kick 2.wav"));
+    EXPECT_TRUE(isRegularFile(scratch / "Audio.logicx/Media/Audio Files/kick 3.wav"))
+        << "names differ in more than case";
+    const Project back = LogicReader::read(scratch / "Audio.logicx");
+    ASSERT_EQ(back.tracks.size(), 2u);
+    const auto& clips = back.tracks[1]->audioClips;
+    ASSERT_EQ(clips.size(), 3u);
+    EXPECT_DOUBLE_EQ(clips[1]->start, 4);
+    EXPECT_NEAR(clips[1]->srcEnd.value_or(0) - clips[1]->srcStart, 0.5, 1e-3);  // a beat at 120 BPM
+    EXPECT_EQ(fileName(clips[2]->file), "kick 3.wav");
+    EXPECT_EQ(back.tracks[0]->midiClips.size(), 1u);
 }
 
 }  // namespace

@@ -4,18 +4,22 @@
 
 #include <cmath>
 
+#include "audio/AudioIO.h"
 #include "base/ConversionError.h"
 #include "base/Numbers.h"
 #include "base/ScopeGuard.h"
+#include "files/FileNames.h"
 #include "files/Safety.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/SeedLayout.h"
+#include "formats/logic/write/AudioRegions.h"
 #include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/Mixer.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/TrackNames.h"
 #include "formats/logic/write/TrackSynth.h"
+#include "model/TempoMap.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
@@ -35,6 +39,8 @@ int64_t tickOf(double beat) {
     if (ticks <= -9.2e18) return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(ticks);
 }
+
+constexpr size_t maxStemLength = 60;
 
 // Each restores what the write changed in the song, at every exit.
 struct TrackRename {
@@ -91,9 +97,8 @@ TrackPlan planTracks(Project& song) {
 }
 
 // What the Logic writer does not carry yet, said once for each kind.
-void reportNotWritten(Project& song, const TrackPlan& plan) {
-    int64_t audioClips = 0, plugins = 0, sends = 0, lanes = 0;
-    for (const auto& [track, name] : plan.audio) audioClips += std::ssize(track->audioClips);
+void reportNotWritten(Project& song) {
+    int64_t plugins = 0, sends = 0, lanes = 0;
     for (const TrackPtr& track : song.allTracks()) {
         const Channel& channel = *track->channel;
         plugins += std::ssize(channel.plugins);
@@ -106,7 +111,6 @@ void reportNotWritten(Project& song, const TrackPlan& plan) {
     const auto say = [&](int64_t count, std::string_view what) {
         if (count > 0) song.lost.push_back(fmt::format("{} {} (not written to Logic yet)", count, what));
     };
-    say(audioClips, "audio clips");
     say(plugins, "plug-ins and devices");
     say(sends, "sends");
     say(lanes, "automation lanes");
@@ -146,8 +150,86 @@ MidiRegions midiRegions(const TrackPlan& plan) {
     return regions;
 }
 
-int64_t projectEnd(const Project& song, const MidiRegions& regions) {
+struct AudioClips {
+    std::vector<Logic::LogicAudio::ClipFile> clips;
+    std::vector<int64_t> ends;  // ticks
+};
+
+// The first clip of each audio track decides: 44100 Hz when all of them are below 48000 Hz, else 48000 Hz.
+int64_t sampleRate(const TrackPlan& plan) {
+    std::optional<int64_t> highest;
+    for (const auto& [track, name] : plan.audio) {
+        if (track->audioClips.empty()) continue;
+        const auto info = AudioIO::probe(track->audioClips.front()->file);
+        highest = std::max<int64_t>(highest.value_or(0), info && info->sampleRate > 0 ? info->sampleRate : 48000);
+    }
+    return highest && *highest < 48000 ? 44100 : 48000;
+}
+
+// Each audio clip rendered to a 24-bit WAV file of what it plays, at the project's rate, read a piece at a time.
+AudioClips prepareAudio(Project& song, const TrackPlan& plan, const Path& staging, int64_t rate) {
+    AudioClips prepared;
+    const Path folder = staging / "clips";
+    createFolders(folder);
+    const TempoMap tempo(song.tempo);
+    UniqueNames stems;
+    int64_t muted = 0, unstretched = 0;
+    for (size_t k = 0; k < plan.audio.size(); ++k) {
+        std::vector<AudioClipPtr> clips = plan.audio[k].first->audioClips;
+        std::ranges::stable_sort(clips, {}, &AudioClip::start);
+        for (const AudioClipPtr& clip : clips) {
+            if (clip->muted) {
+                ++muted;
+                continue;
+            }
+            const double s0 = tempo.b2s(clip->start), s1 = tempo.b2s(clip->start + clip->length);
+            const double seconds = s1 - s0;
+            const double end = clip->srcEnd.value_or(clip->srcStart + seconds);
+            if (seconds > 0 && std::abs((end - clip->srcStart) / seconds - 1) > 0.01) ++unstretched;
+            const std::string stem =
+                stems.claim(safeFileName(clip->name.empty() ? fileStem(clip->file) : clip->name, maxStemLength));
+            const Path wav = folder / (stem + ".wav");
+            AudioIO::renderWAV(clip->file, wav, {.rate = int(rate), .start = clip->srcStart, .end = end}, 24);
+            prepared.clips.push_back({int64_t(k) + 1, wav, tickOf(clip->start), stem});
+            prepared.ends.push_back(tickOf(clip->start) + lengthOf(clip->length));
+        }
+    }
+    if (muted > 0) {
+        song.warnings.push_back(
+            fmt::format("{} muted audio clips left out (the Logic writer has no audio region mute)", muted));
+    }
+    if (unstretched > 0) {
+        song.warnings.push_back(
+            fmt::format("{} audio clips need time-stretch, not applied yet: they play at original speed", unstretched));
+    }
+    return prepared;
+}
+
+// Region specs on their arrange rows, the records of the regions, and the project's rate when one rate is used.
+std::vector<std::pair<std::string, Bytes>> writeAudioRegions(LogicProjectData& data, AudioClips& audio,
+                                                             const Logic::Seeds& seeds, Logic::LogicRandom& random) {
+    if (audio.clips.empty()) return {};
+    const auto rows = Logic::LogicSynth::audioTrackArrangePositions(data);
+    for (auto& clip : audio.clips) {
+        const auto row = rows.find(clip.track);
+        if (row == rows.end()) {
+            throw ConversionError(
+                fmt::format("audio track {} out of range (have {} audio tracks)", clip.track, rows.size()),
+                "LogicWriter-580");
+        }
+        clip.track = row->second;
+    }
+    Logic::LogicAudio::RegionFiles files = Logic::LogicAudio::buildRegionSpecs(audio.clips);
+    data = Logic::synthesizeAudioRegions(data, files.regions, seeds.infra.audioGroup, seeds.infra.audioEvent, random);
+    if (files.rates.size() == 1 && (files.rates.front() == 44100 || files.rates.front() == 48000)) {
+        Logic::setProjectSampleRate(data, files.rates.front());
+    }
+    return std::move(files.wavAssign);
+}
+
+int64_t projectEnd(const Project& song, const MidiRegions& regions, const AudioClips& audio) {
     int64_t end = 0;
+    for (const int64_t each : audio.ends) end = std::max(end, each);
     for (size_t i = 0; i < regions.specs.size(); ++i) end = std::max(end, regions.specs[i].tick + regions.lengths[i]);
     for (const Marker& marker : song.markers) end = std::max(end, tickOf(marker.beat));
     return end;
@@ -215,17 +297,23 @@ Bytes roundTrip(const LogicProjectData& data, const char* failure, const char* c
 }
 
 void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const PackageFacts& facts, const Path& staging,
-                  const Path& output) {
+                  const Path& output, const std::vector<std::pair<std::string, Bytes>>& audio) {
     const Path package = staging / "out.logicx";
     const Path alternative = package / "Alternatives/000";
     createFolders(alternative);
     writeExact(alternative / "ProjectData", projectData);
+    PropertyList::Array audioFiles;
+    if (!audio.empty()) createFolders(package / "Media/Audio Files");
+    for (const auto& [name, bytes] : audio) {
+        writeExact(package / "Media/Audio Files" / name, bytes);
+        audioFiles.emplace_back("Audio Files/" + name);
+    }
 
     const auto meta = PropertyList::parse(seeds.metaData);
     if (!meta || !meta->isDictionary()) throw ConversionError("bad seed MetaData.plist", "LogicWriter-748");
     PropertyList written = *meta;
     const int64_t seedTracks = (*meta)["NumberOfTracks"].integer().value_or(1);
-    written.set("AudioFiles", PropertyList::Array{});
+    written.set("AudioFiles", audioFiles);
     written.set("NumberOfTracks", seedTracks + facts.addedTracks);
     written.set("SampleRate", facts.sampleRate);
     const auto bpmText = fmt::format("{:.4f}", facts.bpm);
@@ -272,6 +360,8 @@ Counts write(Project& song, const Path& requested, const Path& workDir) {
 
     const TrackPlan plan = planTracks(song);
     const MidiRegions regions = midiRegions(plan);
+    const int64_t rate = sampleRate(plan);
+    AudioClips audio = prepareAudio(song, plan, staging, rate);
     const Logic::Seeds seeds = Logic::loadSeeds();
     Logic::LogicRandom random;
     Logic::LogicIdGen ids(random);
@@ -281,6 +371,7 @@ Counts write(Project& song, const Path& requested, const Path& workDir) {
 
     Logic::LogicSynth::growPoolIfNeeded(data, addInstruments + addAudio, addInstruments, addAudio, ids);
     Logic::LogicSynth::synthesizeAVTracks(data, addInstruments, addAudio, seeds.infra, ids);
+    const auto audioFiles = writeAudioRegions(data, audio, seeds, random);
     if (!regions.specs.empty()) Logic::LogicSynth::synthesizeMidiRegions(data, regions.specs, seeds.infra);
     data = LogicProjectData::parse(roundTrip(data, "synthesized ProjectData failed round-trip", "LogicWriter-593"));
 
@@ -304,9 +395,9 @@ Counts write(Project& song, const Path& requested, const Path& workDir) {
     for (const auto* list : {&plan.instruments, &plan.audio})
         for (const auto& [track, name] : *list) mixer.emplace_back(name, track->channel);
     Logic::setMixer(data, mixer, song.master, [&](std::string text) { song.warnings.push_back(std::move(text)); });
-    reportNotWritten(song, plan);
+    reportNotWritten(song);
     writeSongTiming(data, song);
-    Logic::setProjectEnd(data, projectEnd(song, regions));
+    Logic::setProjectEnd(data, projectEnd(song, regions, audio));
     Logic::restoreTrackNames(data, plan.aliases);
     const Bytes bytes = roundTrip(data, "ProjectData failed round-trip", "LogicWriter-726");
     if (seeds.generated) {
@@ -315,18 +406,15 @@ Counts write(Project& song, const Path& requested, const Path& workDir) {
     }
     const PackageFacts facts{
         .addedTracks = addedTracks,
-        .sampleRate = 48000,
+        .sampleRate = rate,
         .bpm = song.bpm(),
         .numerator = song.meter.empty() ? 4 : song.meter.front().num,
         .denominator = song.meter.empty() ? 4 : song.meter.front().den,
     };
-    writePackage(bytes, seeds, facts, staging, output);
-    return {{"instrument_tracks", std::ssize(plan.instruments)},
-            {"audio_tracks", std::ssize(plan.audio)},
-            {"midi_regions", std::ssize(regions.specs)},
-            {"notes", regions.notes},
-            {"audio_regions", 0},
-            {"sample_rate", facts.sampleRate}};
+    writePackage(bytes, seeds, facts, staging, output, audioFiles);
+    return {{"instrument_tracks", std::ssize(plan.instruments)}, {"audio_tracks", std::ssize(plan.audio)},
+            {"midi_regions", std::ssize(regions.specs)},         {"notes", regions.notes},
+            {"audio_regions", std::ssize(audio.clips)},          {"sample_rate", facts.sampleRate}};
 }
 
 }  // namespace trell::LogicWriter

@@ -23,8 +23,9 @@ struct PackageFacts {
     int numerator = 4, denominator = 4;
 };
 // Builds the package in `staging` and moves it to `output`, which must still be free.
+// `audio` holds the package's audio files by name.
 void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const PackageFacts& facts, const Path& staging,
-                  const Path& output);
+                  const Path& output, const std::vector<std::pair<std::string, Bytes>>& audio = {});
 
 // The song-level stages: tempo, signatures and markers.
 // A marker name beyond Latin-1 is written with "?" and a warning.
