@@ -55,37 +55,37 @@ Bytes songRecord(int panLaw, int panFlags) {
     return bytes;
 }
 
-Bytes strip(const StripSpec& spec) {
+Bytes strip(const StripFields& fields) {
     Bytes bytes = record("OCuA", 221, 0x240000);
-    put16(bytes, 14, spec.key);
-    put8(bytes, 40, spec.kind);
-    put16(bytes, 42, spec.number);
-    put16(bytes, 64, spec.insertBase);
-    putText(bytes, 96, spec.name.substr(0, 15));
-    put8(bytes, 121, spec.fader >> 24);
-    put8(bytes, 125, spec.pan);
-    put8(bytes, 128, spec.output);
-    put8(bytes, 130, spec.input);
-    put8(bytes, 131, spec.input == 255 ? 255 : 0);
-    put32(bytes, 152, spec.fader);
-    put8(bytes, 159, spec.channels);
-    if (!spec.uuid.empty()) {
+    put16(bytes, 14, fields.key);
+    put8(bytes, 40, fields.kind);
+    put16(bytes, 42, fields.number);
+    put16(bytes, 64, fields.insertBase);
+    putText(bytes, 96, fields.name.substr(0, 15));
+    put8(bytes, 121, fields.fader >> 24);
+    put8(bytes, 125, fields.pan);
+    put8(bytes, 128, fields.output);
+    put8(bytes, 130, fields.input);
+    put8(bytes, 131, fields.input == 255 ? 255 : 0);
+    put32(bytes, 152, fields.fader);
+    put8(bytes, 159, fields.channels);
+    if (!fields.uuid.empty()) {
         put8(bytes, 188, 0xFF);
-        std::ranges::copy(spec.uuid, bytes.begin() + 189);
+        std::ranges::copy(fields.uuid, bytes.begin() + 189);
     }
     return bytes;
 }
 
-Bytes pluginSlot(const SlotSpec& spec) {
-    Bytes bytes = record("UCuA", 192 + std::ssize(spec.state), 0x240000);
-    put16(bytes, 14, spec.key);
-    put16(bytes, 18, spec.code);
-    putText(bytes, 50, spec.preset);
-    putText(bytes, 156, spec.shortName.substr(0, 12));
-    putText(bytes, 168, spec.family);
-    putText(bytes, 172, spec.type);
-    putText(bytes, 176, spec.subtype);
-    std::ranges::copy(spec.state, bytes.begin() + 192);
+Bytes pluginSlot(const SlotFields& fields) {
+    Bytes bytes = record("UCuA", 192 + std::ssize(fields.state), 0x240000);
+    put16(bytes, 14, fields.key);
+    put16(bytes, 18, fields.code);
+    putText(bytes, 50, fields.preset);
+    putText(bytes, 156, fields.shortName.substr(0, 12));
+    putText(bytes, 168, fields.family);
+    putText(bytes, 172, fields.type);
+    putText(bytes, 176, fields.subtype);
+    std::ranges::copy(fields.state, bytes.begin() + 192);
     return bytes;
 }
 
@@ -110,15 +110,15 @@ Bytes sendSlot(int key, int code, uint32_t destination, uint32_t level, const By
     return bytes;
 }
 
-Bytes object(const ObjectSpec& spec) {
-    const int64_t padded = std::ssize(spec.name) + (spec.name.size() & 1);
-    Bytes bytes = record("ivnE", 499 + padded, static_cast<uint32_t>(spec.number) << 16);
-    put16(bytes, 126, spec.kind);
-    put8(bytes, 191, spec.colour);
-    put16(bytes, 194, static_cast<uint32_t>(spec.name.size()));
-    putText(bytes, 196, spec.name);
-    put16(bytes, 196 + padded, spec.stripRef);
-    std::ranges::copy(spec.uuid, bytes.begin() + 483 + padded);
+Bytes object(const ObjectFields& fields) {
+    const int64_t padded = std::ssize(fields.name) + (fields.name.size() & 1);
+    Bytes bytes = record("ivnE", 499 + padded, static_cast<uint32_t>(fields.number) << 16);
+    put16(bytes, 126, fields.kind);
+    put8(bytes, 191, fields.colour);
+    put16(bytes, 194, static_cast<uint32_t>(fields.name.size()));
+    putText(bytes, 196, fields.name);
+    put16(bytes, 196 + padded, fields.stripRef);
+    std::ranges::copy(fields.uuid, bytes.begin() + 483 + padded);
     return bytes;
 }
 
@@ -161,23 +161,23 @@ Bytes note(int64_t tick, int pitch, int velocity, uint32_t length, int channel) 
     return bytes;
 }
 
-Bytes placement(const PlacementSpec& spec) {
+Bytes placement(const PlacementFields& fields) {
     Bytes bytes(80, 0);
-    put8(bytes, 0, spec.marker);
-    put32(bytes, 4, static_cast<uint32_t>(spec.tick + 34560));
-    put32(bytes, 8, spec.marker == 0x20 ? spec.content * 4 : 0);
-    put32(bytes, 12, spec.flags);
-    put32(bytes, 16, spec.objectRef);
-    put16(bytes, 20, spec.row);
+    put8(bytes, 0, fields.marker);
+    put32(bytes, 4, static_cast<uint32_t>(fields.tick + 34560));
+    put32(bytes, 8, fields.marker == 0x20 ? fields.content * 4 : 0);
+    put32(bytes, 12, fields.flags);
+    put32(bytes, 16, fields.objectRef);
+    put16(bytes, 20, fields.row);
     put8(bytes, 23, 0x89);
-    put32(bytes, 28, spec.loopEnd);
-    put32(bytes, 32, spec.child ? static_cast<uint32_t>(*spec.child * 4) : 0xFFFFFFFF);
-    put32(bytes, 40, spec.regionNumber);
-    put32(bytes, 44, spec.marker == 0x24 ? spec.content * 4 : 0);
-    put8(bytes, 49, spec.dynamics);
-    put8(bytes, 52, static_cast<uint8_t>(spec.velocityOffset));
-    put8(bytes, 53, static_cast<uint8_t>(spec.transpose));
-    put8(bytes, 54, spec.gate);
+    put32(bytes, 28, fields.loopEnd);
+    put32(bytes, 32, fields.child ? static_cast<uint32_t>(*fields.child * 4) : 0xFFFFFFFF);
+    put32(bytes, 40, fields.regionNumber);
+    put32(bytes, 44, fields.marker == 0x24 ? fields.content * 4 : 0);
+    put8(bytes, 49, fields.dynamics);
+    put8(bytes, 52, static_cast<uint8_t>(fields.velocityOffset));
+    put8(bytes, 53, static_cast<uint8_t>(fields.transpose));
+    put8(bytes, 54, fields.gate);
     put8(bytes, 55, 0x8A);
     return bytes;
 }

@@ -29,7 +29,7 @@ Path writePackage(const Path& path, const Package& package);
 
 Bytes songRecord(int panLaw = 2, int panFlags = 0);
 
-struct StripSpec {
+struct StripFields {
     int kind = 0x43;  // instrument
     int number = 0;
     int key = 0;
@@ -42,9 +42,9 @@ struct StripSpec {
     int input = 255;
     std::string name;
 };
-Bytes strip(const StripSpec& spec);
+Bytes strip(const StripFields& fields);
 
-struct SlotSpec {
+struct SlotFields {
     int key = 0;  // of the strip
     int code = 3;
     std::string family;  // four characters as stored
@@ -54,12 +54,12 @@ struct SlotSpec {
     std::string preset;
     Bytes state;
 };
-Bytes pluginSlot(const SlotSpec& spec);
+Bytes pluginSlot(const SlotFields& fields);
 // A built-in device's slot with a settings block of `blockSize` bytes for the device id.
 Bytes builtInSlot(int key, int code, std::string shortName, uint32_t deviceId, int blockSize = 40);
 Bytes sendSlot(int key, int code, uint32_t destination, uint32_t level, const Bytes& busId = {});
 
-struct ObjectSpec {
+struct ObjectFields {
     int number;
     int kind = 4;
     std::string name;
@@ -67,7 +67,7 @@ struct ObjectSpec {
     Bytes uuid;
     int colour = 0;
 };
-Bytes object(const ObjectSpec& spec);
+Bytes object(const ObjectFields& fields);
 
 Bytes row(int rank, int objectNumber, int type = 0, int depth = 0, int flags = 0);
 Bytes sequence(int number, std::string_view name, uint32_t regionLength = 0);
@@ -75,7 +75,7 @@ Bytes events(int number, const Bytes& payload, uint16_t seqClass = 23);
 
 // Events, each as the bytes of its slots.
 Bytes note(int64_t tick, int pitch, int velocity, uint32_t length, int channel = 0);
-struct PlacementSpec {
+struct PlacementFields {
     int marker = 0x20;
     int row;
     int64_t tick;
@@ -90,7 +90,7 @@ struct PlacementSpec {
     std::optional<int> child;
     int objectRef = 0;
 };
-Bytes placement(const PlacementSpec& spec);
+Bytes placement(const PlacementFields& fields);
 Bytes tempoEvent(int64_t tick, double bpm);
 Bytes signatureSequence(int numerator, int denominatorExponent, std::vector<std::tuple<int64_t, int, int>> later = {});
 Bytes markerEvent(int64_t tick, uint32_t linkId);

@@ -1,4 +1,5 @@
 #include "devices/sampler/Exs.h"
+#include "devices/sampler/QuickSampler.h"
 #include "formats/logic/read/Automation.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/read/RegionParams.h"
@@ -272,6 +273,13 @@ TEST(LogicReader, FindsTheSamplersInstrumentAndSamplesInsideThePackage) {
                                   .subtype = "1MAS",
                                   .shortName = "Sampler",
                                   .state = Exs::pluginState(model, "Organ.exs")}));
+    folder.write("Demo.logicx/Media/Samples/Quick Sampler/C3.wav", readFile(wav));
+    records.push_back(pluginSlot({.key = 0,
+                                  .code = 4,
+                                  .family = "MELC",
+                                  .subtype = "TRRP",
+                                  .shortName = "Quick Sampler",
+                                  .state = QuickSampler::stateBytes(model, "C3.wav", info)}));
     const Project song = readSong(folder, records);
     for (const TrackPtr& track : song.tracks) {
         const Plugin& sampler = *track->channel->plugins.at(0);
@@ -283,6 +291,10 @@ TEST(LogicReader, FindsTheSamplersInstrumentAndSamplesInsideThePackage) {
     }
     EXPECT_THAT(song.warnings,
                 ElementsAre("Sampler on 'Vox' read without its settings: instrument 'Organ.exs' not found"));
+    const Plugin& quick = *song.tracks[0]->channel->plugins.at(1);
+    EXPECT_EQ(quick.pluginID, "logic.QuickSampler");
+    ASSERT_TRUE(quick.sampler);
+    EXPECT_EQ(quick.sampler->file, folder / "Demo.logicx/Media/Samples/Quick Sampler/C3.wav");
 }
 
 TEST(LogicLanePoints, ReadRampsAsLogicDrawsThem) {

@@ -72,8 +72,10 @@ std::optional<Path> findAudio(const std::string& stored, const Path& package,
     for (const Path& candidate : {package / "Media" / "Audio Files" / name, package / "Media" / name}) {
         if (isRegularFile(candidate)) return candidate;
     }
+    // The metadata's absolute paths are the user's own folders. A relative one would count from wherever the program
+    // runs, and the package's own folders are looked in above.
     for (const std::string& path : metaPaths) {
-        if (fileName(Path(path)) == name && isRegularFile(path)) return Path(path);
+        if (Path(path).is_absolute() && fileName(Path(path)) == name && isRegularFile(path)) return Path(path);
     }
     for (const Path& loops : {Path("/Library/Audio/Apple Loops"), homeFolder() / "Library/Audio/Apple Loops"}) {
         std::vector<Path> found = Spotlight::filesNamed(name, loops);  // each folder is walked once
