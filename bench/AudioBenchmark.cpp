@@ -1,5 +1,4 @@
 #include <cmath>
-#include <fstream>
 
 #include "Benchmark.h"
 #include "audio/AudioIO.h"
@@ -15,23 +14,6 @@ Path stereoNoise(const Path& file, int seconds) {
              std::to_string(seconds), file},
             file, 1);
     return file;
-}
-
-double statusMegabytes(std::string_view field) {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word && word != field) continue;
-    double kilobytes = NAN;
-    status >> kilobytes;
-    return kilobytes / 1024;
-}
-
-// How far the work raises this process's memory at its peak.
-double peakMegabytesOf(const std::function<void()>& work) {
-    std::ofstream("/proc/self/clear_refs") << 5;  // forgets the peak so far
-    const double before = statusMegabytes("VmRSS:");
-    work();
-    return statusMegabytes("VmHWM:") - before;
 }
 
 const Benchmark audio("audio", [] {

@@ -3,6 +3,8 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <limits>
 #include <map>
 
@@ -24,7 +26,23 @@ void report(const std::string& what, double measured, std::string_view relation,
     allGoalsMet &= met;
 }
 
+double statusMegabytes(std::string_view field) {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word && word != field) continue;
+    double kilobytes = NAN;
+    status >> kilobytes;
+    return kilobytes / 1024;
+}
+
 }  // namespace
+
+double peakMegabytesOf(const std::function<void()>& work) {
+    std::ofstream("/proc/self/clear_refs") << 5;  // forgets the peak so far
+    const double before = statusMegabytes("VmRSS:");
+    work();
+    return statusMegabytes("VmHWM:") - before;
+}
 
 Benchmark::Benchmark(std::string name, std::function<void()> run) { benchmarks()[std::move(name)] = std::move(run); }
 

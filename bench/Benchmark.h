@@ -18,6 +18,9 @@ struct Benchmark {
 void reportAtMost(const std::string& what, double measured, double goal);
 void reportAtLeast(const std::string& what, double measured, double goal);
 
+// How far the work raises this process's memory at its peak, in megabytes.
+double peakMegabytesOf(const std::function<void()>& work);
+
 // The shortest time of several runs.
 double bestSeconds(const std::function<void()>& work, int runs = 3);
 // The fastest of several runs of a program, which must succeed. `output` is removed before each.

@@ -28,7 +28,9 @@ inline constexpr int resamplingRatio = 4096;
 // Tracker songs
 inline constexpr int64_t renoiseDocumentBytes = 256 * mebibyte;
 inline constexpr int64_t renoiseSampleBytes = 512 * mebibyte;
-inline constexpr int64_t trackerSteps = 600'000'000;  // all the work of one read, see Tracker::Cost
+inline constexpr int64_t trackerSteps = 600'000'000;          // all the work of one read, see Tracker::Cost
+inline constexpr int64_t moduleSampleBytes = 256 * mebibyte;  // all samples of a module, decoded to 16 bits
+inline constexpr int64_t moduleTicks = 20'000'000;            // played, over all rows
 
 // Groovebox projects
 inline constexpr int64_t elektronImageBytes = 64 * mebibyte;  // a device's whole memory image is under 15 MiB

@@ -12,8 +12,9 @@ constexpr std::string_view header = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0">
 )";
 
+// Also drops what XML 1.0 forbids, and repairs broken UTF-8: names in songs hold control characters.
 std::string escaped(std::string_view text) {
-    return replaceAll(replaceAll(replaceAll(text, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
+    return replaceAll(replaceAll(replaceAll(xmlSafeText(text), "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
 }
 
 void write(const PropertyList& value, size_t depth, std::string& xml) {

@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 #include "base/ByteReader.h"
 #include "base/Collections.h"
 #include "base/ConversionError.h"
@@ -9,6 +11,7 @@
 #include "base/Text.h"
 #include "files/ZipLayout.h"
 #include "platform/Deflate.h"
+#include "platform/Output.h"
 
 namespace trell {
 
@@ -74,6 +77,24 @@ Bytes ZipReader::read(std::string_view name, int64_t mostBytes) const {
     }
     checkLimit(bytes.size(), mostBytes, "bytes in " + entry->name);
     return toBytes(bytes);
+}
+
+void ZipReader::extract(std::string_view name, const Path& file, int64_t mostBytes) const {
+    const Entry* entry = findValue(entries_, name);
+    if (!entry || entry->method != stored) {
+        writeNewFile(file, read(name, mostBytes));
+        return;
+    }
+    const ByteView bytes = storedBytes(ByteReader(data_.bytes()), *entry);
+    checkLimit(bytes.size(), mostBytes, "bytes in " + entry->name);
+    OutputFile output(file);
+    constexpr size_t piece = size_t{8} << 20;
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+        const ByteView part = bytes.subspan(at, std::min(piece, bytes.size() - at));
+        output.write(part);
+        data_.release(part);
+    }
+    output.close();
 }
 
 }  // namespace trell

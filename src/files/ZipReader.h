@@ -28,6 +28,8 @@ public:
 
     // Fails when the entry holds more than `mostBytes`.
     Bytes read(std::string_view name, int64_t mostBytes) const;
+    // The same into a new file. A stored entry goes there from the archive's mapping, a piece at a time.
+    void extract(std::string_view name, const Path& file, int64_t mostBytes) const;
 
 private:
     int64_t readDirectoryRecord(int64_t offset);

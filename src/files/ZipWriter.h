@@ -13,12 +13,15 @@ public:
 
     // With `compress`, an entry is deflated if that makes it shorter.
     void add(std::string_view name, ByteView data, bool compress);
+    // Without `compress`, the file is streamed from its mapping.
     void addFile(std::string_view name, const Path& file, bool compress);
 
     // Without this the file is not an archive.
     void finish();
 
 private:
+    void addDirectoryRecord(std::string_view name, ByteView facts, int64_t offset);
+
     OutputFile file_;
     ByteWriter central_;
     int64_t count_ = 0;

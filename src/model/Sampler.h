@@ -61,6 +61,22 @@ struct Sampler : Entity {
     std::vector<SampleZonePtr> zones;  // empty for a single sample
     std::optional<int> bendRange;      // semitones
 
+    // Takes the sample, region, tuning, level and ranges of the zone as its own first zone.
+    void takeZone(const SampleZone& zone) {
+        file = zone.file;
+        rootKey = zone.rootKey;
+        tune = zone.tune;
+        start = zone.start;
+        end = zone.end;
+        loopStart = zone.loopStart;
+        volume = zone.volume;
+        pan = zone.pan;
+        keyLo = zone.keyLo;
+        keyHi = zone.keyHi;
+        velLo = zone.velLo;
+        velHi = zone.velHi;
+    }
+
     // A copy without the zones.
     SamplerPtr copyOne() const {
         SamplerPtr single(new Sampler(*this));

@@ -7,6 +7,7 @@
 #include "files/Safety.h"
 #include "model/SceneLayout.h"
 #include "passes/PluginCheck.h"
+#include "passes/RexPreparation.h"
 #include "passes/SampleChords.h"
 #include "passes/TodoSuggestions.h"
 #include "passes/panlaw/PanLaw.h"
@@ -77,6 +78,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
     checkPlugins(song, route.target, options);
     FXMap::apply(song, route.target, options.fxChoices, numbers);
     InstMap::apply(song, route.target, options.instChoices, numbers);
+    Rex2::prepare(song, route.target, route.output);
 
     PanLaw::apply(song, route.target);
 }

@@ -2,11 +2,20 @@
 
 #include <algorithm>
 
+#include "formats/dawproject/read/DAWprojectReader.h"
+#include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/elektron/ElektronReader.h"
+#include "formats/live/read/AbletonReader.h"
+#include "formats/live/write/AbletonWriter.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/write/LogicWriter.h"
+#include "formats/med/MEDReader.h"
 #include "formats/midi/MIDIFile.h"
+#include "formats/mod/ModReader.h"
+#include "formats/module/ModuleReader.h"
 #include "formats/polyend/PolyendReader.h"
+#include "formats/reason/read/ReasonReader.h"
+#include "formats/reason/write/ReasonWriter.h"
 #include "formats/renoise/RenoiseReader.h"
 
 namespace trell {
@@ -25,10 +34,25 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::dawproject,
             .extensions = {"dawproject"},
+            .read = [](const ReadRequest& request) { return DAWprojectReader::read(request.input, request.workDir); },
+            .write =
+                [](const WriteRequest& request) {
+                    const ConversionOptions& options = request.options;
+                    return DAWprojectWriter::write(request.song, request.output, request.workDir,
+                                                   {.preferVST3 = options.preferVST3,
+                                                    .samplerAudio = options.samplerAudio,
+                                                    .clipLanesOnTrack = options.clipLanesOnTrack});
+                },
         },
         {
             .format = DAWFormat::ableton,
             .extensions = {"als"},
+            .read = [](const ReadRequest& request) { return AbletonReader::read(request.input); },
+            .write =
+                [](const WriteRequest& request) {
+                    return AbletonWriter::write(request.song, request.output, std::nullopt,
+                                                request.options.liveDrumTracks);
+                },
         },
         {
             .format = DAWFormat::midi,
@@ -44,6 +68,11 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::reason,
             .extensions = {"reason"},
+            .read = [](const ReadRequest& request) { return ReasonReader::read(request.input, request.workDir); },
+            .write =
+                [](const WriteRequest& request) {
+                    return ReasonWriter::write(request.song, request.output, request.workDir);
+                },
         },
         {
             .format = DAWFormat::renoise,
@@ -53,22 +82,27 @@ std::span<const FormatRow> formatTable() {
         {
             .format = DAWFormat::mod,
             .extensions = {"mod"},
+            .read = [](const ReadRequest& request) { return ModReader::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::med,
             .extensions = {"med", "mmd0", "mmd1", "mmd2", "mmd3"},
+            .read = [](const ReadRequest& request) { return MEDReader::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::xm,
             .extensions = {"xm"},
+            .read = [](const ReadRequest& request) { return TrackerSong::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::it,
             .extensions = {"it"},
+            .read = [](const ReadRequest& request) { return TrackerSong::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::s3m,
             .extensions = {"s3m"},
+            .read = [](const ReadRequest& request) { return TrackerSong::read(request.input, request.workDir); },
         },
         {
             .format = DAWFormat::polyend,

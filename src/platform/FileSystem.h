@@ -35,6 +35,9 @@ public:
 
     ByteView bytes() const& { return bytes_; }
     ByteView bytes() const&& = delete;
+    // Lets the pages of a part that has been read go, so that reading a long file does not fill this process's memory.
+    // The part reads again as before.
+    void release(ByteView part) const;
 
 private:
     ByteView bytes_;

@@ -53,6 +53,15 @@ std::string folded(std::string_view text) {
     return Icu::toUTF8(result);
 }
 
+std::string composed(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* composer = icu::Normalizer2::getNFCInstance(status);
+    Icu::check(status);
+    const icu::UnicodeString result = composer->normalize(Icu::fromUTF8(text), status);
+    Icu::check(status);
+    return Icu::toUTF8(result);
+}
+
 size_t characterCount(std::string_view text) {
     return walkCharacters(Icu::fromUTF8(text), std::numeric_limits<size_t>::max()).characters;
 }

@@ -15,6 +15,9 @@ std::string capitalised(std::string_view text);
 std::string folded(std::string_view text);
 
 // A character is what a reader sees as one: a grapheme cluster.
+// Accents composed with their letters (NFC).
+std::string composed(std::string_view text);
+
 size_t characterCount(std::string_view text);
 std::string prefix(std::string_view text, size_t mostCharacters);
 

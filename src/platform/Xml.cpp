@@ -69,6 +69,19 @@ std::optional<std::string_view> XmlElement::attr(std::string_view attribute) con
     return std::nullopt;
 }
 
+void XmlElement::attrs(std::span<const std::string_view> names,
+                       std::span<std::optional<std::string_view>> found) const {
+    for (auto each = Node(node_).first_attribute(); each; each = each.next_attribute()) {
+        const std::string_view name = each.name();
+        for (size_t index = 0; index < names.size() && index < found.size(); ++index) {
+            if (!found[index] && names[index] == name) {
+                found[index] = each.value();
+                break;
+            }
+        }
+    }
+}
+
 XmlElement XmlElement::parent() const {
     const Node above = Node(node_).parent();
     return XmlElement(above.type() == pugi::node_element ? above.internal_object() : nullptr);
@@ -88,6 +101,12 @@ XmlElement XmlElement::child(std::string_view path) const {
         node = node.first_child();
         while (node && !isNamed(node.name(), step)) node = node.next_sibling();
     }
+    return XmlElement(node.internal_object());
+}
+
+XmlElement XmlElement::nextSibling(std::string_view name) const {
+    Node node = Node(node_).next_sibling();
+    while (node && !isNamed(node.name(), name)) node = node.next_sibling();
     return XmlElement(node.internal_object());
 }
 
@@ -140,6 +159,13 @@ XmlElement XmlElement::setAttr(std::string_view attribute, std::string_view text
     return *this;
 }
 
+void XmlElement::removeAttributes() const { Node(node_).remove_attributes(); }
+
+XmlElement XmlElement::setName(std::string_view name) const {
+    Node(node_).set_name(std::string(name).c_str());
+    return *this;
+}
+
 XmlElement XmlElement::setText(std::string_view text) const {
     Node(node_).text().set(xmlSafeText(text).c_str());
     return *this;
@@ -147,6 +173,12 @@ XmlElement XmlElement::setText(std::string_view text) const {
 
 XmlElement XmlElement::append(std::string_view childName) const {
     return XmlElement(Node(node_).append_child(std::string(childName).c_str()).internal_object());
+}
+
+XmlElement XmlElement::insertBefore(std::string_view childName, XmlElement sibling) const {
+    if (!sibling) return append(childName);
+    const std::string name(childName);
+    return XmlElement(Node(node_).insert_child_before(name.c_str(), Node(sibling.node_)).internal_object());
 }
 
 XmlElement XmlElement::appendCopy(XmlElement original) const {
@@ -186,9 +218,10 @@ XmlDocument XmlDocument::parse(Bytes bytes) {
 
 XmlElement XmlDocument::root() const { return XmlElement(document_->document_element().internal_object()); }
 
-std::string XmlDocument::serialise(const char* indent) const {
+std::string XmlDocument::serialise(const char* indent, bool standalone) const {
     TextSink sink;
-    sink.text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    sink.text = standalone ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                           : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     document_->save(sink, indent, pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
     return std::move(sink.text);
 }

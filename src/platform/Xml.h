@@ -4,6 +4,7 @@
 #include <compare>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,8 @@ public:
     // The text directly inside the element.
     std::string text() const;
     std::optional<std::string_view> attr(std::string_view attribute) const;
+    // Several attributes at once, in one pass: `found[i]` gets the value of `names[i]`.
+    void attrs(std::span<const std::string_view> names, std::span<std::optional<std::string_view>> found) const;
 
     XmlElement parent() const;
     std::vector<XmlElement> kids() const;
@@ -38,6 +41,9 @@ public:
     XmlElement child(std::string_view path) const;
     // Follows every child of each name.
     std::vector<XmlElement> all(std::string_view path) const;
+    // The next element after this one with the name, under the same parent; for walking long lists without copying
+    // them.
+    XmlElement nextSibling(std::string_view name) const;
     // The elements below this one, each before its own children.
     std::vector<XmlElement> iterAll() const;
     std::vector<XmlElement> descendants(std::string_view wanted) const;
@@ -49,8 +55,12 @@ public:
 
     // Changes. Texts are made fit for XML 1.0. A copy may come from another document.
     XmlElement setAttr(std::string_view attribute, std::string_view text) const;
+    void removeAttributes() const;
+    XmlElement setName(std::string_view name) const;
     XmlElement setText(std::string_view text) const;
     XmlElement append(std::string_view childName) const;
+    // A new child right before `sibling`, or at the end when `sibling` is null.
+    XmlElement insertBefore(std::string_view childName, XmlElement sibling) const;
     XmlElement appendCopy(XmlElement original) const;
     XmlElement insertCopyBefore(XmlElement original, XmlElement sibling) const;
     void removeChildren() const;
@@ -77,7 +87,7 @@ public:
     XmlElement root() const;
 
     // UTF-8 with a declaration, one element to a line.
-    std::string serialise(const char* indent = "\t") const;
+    std::string serialise(const char* indent = "\t", bool standalone = false) const;
 
 private:
     XmlDocument();

@@ -33,6 +33,20 @@ TEST(NumberText, ReadsOnlyWholeFiniteNumbers) {
     for (const char* text : {"", " 1", "1 ", "1dB", "1,5", "+-1", "nan", "inf", "1e999"}) {
         EXPECT_FALSE(parseDouble(text)) << text;
     }
+    // Short decimals take a quicker way, to the same double as the general reading.
+    const std::pair<const char*, double> exact[] = {{"0.1", 0.1},
+                                                    {"-63072000", -63072000},
+                                                    {"1.", 1},
+                                                    {".25", 0.25},
+                                                    {"-0", -0.0},
+                                                    {"123456789012.345", 123456789012.345},
+                                                    {"0.7071067691", 0.7071067691},
+                                                    {"3.9999999999", 3.9999999999},
+                                                    {"1234567890123456.7", 1234567890123456.7}};
+    for (const auto& [text, number] : exact) {
+        EXPECT_EQ(parseDouble(text), number) << text;
+        EXPECT_EQ(std::signbit(*parseDouble(text)), std::signbit(number)) << text;
+    }
     EXPECT_FALSE(parseInteger("9223372036854775808"));
     EXPECT_EQ(realText(-3), "-3.0");
     EXPECT_EQ(realText(0.1), "0.1");

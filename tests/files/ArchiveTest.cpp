@@ -55,6 +55,27 @@ TEST(Zip, OursPassesUnzipAndDeflatesOnlyWhatShrinks) {
     EXPECT_EQ(errorOf([&] { ZipWriter again(archive); }), "cannot create " + archive.string());
 }
 
+TEST(Zip, StreamsFilesInAndOutPieceByPiece) {
+    const Scratch folder;
+    Bytes large(20 << 20);
+    for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<uint8_t>(i * 7 >> 9);
+    const Path archive = folder / "a.zip";
+    ZipWriter writer(archive);
+    writer.addFile("large", folder.write("large", large), false);
+    writer.addFile("text", folder.write("text", longText), true);
+    writer.finish();
+    EXPECT_EQ(runProgram({"unzip", "-t", archive}).exitCode, 0);
+
+    const ZipReader reader(archive);
+    EXPECT_EQ(reader.entries().at("text").method, Zip::deflated);
+    reader.extract("large", folder / "large out", 32 << 20);
+    reader.extract("text", folder / "text out", plenty);
+    EXPECT_EQ(readFile(folder / "large out"), large);
+    EXPECT_EQ(readText(folder / "text out"), longText);
+    EXPECT_THROW(reader.extract("large", folder / "small", 1000), ConversionError);
+    EXPECT_THROW(reader.extract("large", folder / "large out", 32 << 20), std::exception);
+}
+
 TEST(Zip, ReadsWhatZipWrites) {
     const Scratch folder;
     runProgram({"zip", "-jz", folder / "a.zip", folder.write("long", longText), folder.write("short", "x")},

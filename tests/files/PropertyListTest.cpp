@@ -27,6 +27,15 @@ TEST(PropertyList, TextHasAFixedLayout) {
                                   "\t</array>\n</dict>\n</plist>\n"));
 }
 
+TEST(PropertyList, TextDropsWhatXMLForbids) {
+    const PropertyList list = Dictionary{{"k\x01"
+                                          "ey",
+                                          "Lead\x02\tline\n\xff"}};
+    const auto parsed = PropertyList::parse(asBytes(PropertyListText::document(list)));
+    ASSERT_TRUE(parsed);
+    EXPECT_TRUE(*parsed == (Dictionary{{"key", "Lead\tline\n\xef\xbf\xbd"}}));
+}
+
 // Each level is an array that holds the next one twice.
 Bytes doublingList(uint8_t levels) {
     ByteWriter list(std::endian::big);

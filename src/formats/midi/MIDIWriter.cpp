@@ -1,5 +1,6 @@
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <set>
 
 #include "base/ByteWriter.h"
@@ -118,6 +119,16 @@ void reportTrackAutomation(Project& song) {
                     count));
 }
 
+// A MIDI file cannot mute a clip, so a muted one is left out, as it is silent in the song.
+void reportMutedClips(Project& song) {
+    int64_t count = 0;
+    for (const TrackPtr& track : song.allTracks()) {
+        count += std::ranges::count_if(track->midiClips, [](const MidiClipPtr& clip) { return clip->muted; });
+    }
+    if (count == 0) return;
+    song.warnings.push_back(fmt::format("{} muted MIDI clips not written (a MIDI file cannot mute a clip)", count));
+}
+
 void reportInstruments(Project& song, const Track& track) {
     for (const PluginPtr& plugin : track.channel->plugins) {
         if (plugin->role != PluginRole::instrument) continue;
@@ -142,6 +153,7 @@ Counts write(Project& song, const Path& output) {
     const Path path = Safety::newOutput(output);
     flattenCurves(song, "MIDI file");
     reportTrackAutomation(song);
+    reportMutedClips(song);
 
     Counts counts{{"tracks", 0}, {"notes", 0}, {"audio_tracks_not_in_midi", 0}};
     Budget laneSamples(Limits::laneSamples, "controller messages");

@@ -5,6 +5,7 @@
 #include "base/Collections.h"
 #include "base/Text.h"
 #include "devices/stock/notes/ArpRates.h"
+#include "formats/med/MEDReader.h"
 #include "passes/tracker/Gates.h"
 #include "passes/tracker/VelocityLaw.h"
 #include "tracker/model/EngineDevices.h"
@@ -134,6 +135,7 @@ void prepareDevices(const TrackTarget& on) {
 
 void prepare(Project& song, DAWFormat target) {
     if (!contains(trackerSources, fromRawValue<DAWFormat>(song.sourceFormat))) return;
+    if (song.sourceFormat == rawValue(med)) MEDReader::prepare(song, target);
     for (const TrackPtr& track : song.allTracks()) {
         prepareBends({song, *track, target});
         prepareDevices({song, *track, target});

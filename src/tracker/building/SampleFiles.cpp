@@ -25,10 +25,20 @@ WrittenSamples writeSamples(const Song& song, const PlayedNotes& notes, const Sa
 
     Budget disk(Limits::inflatedMediaBytes, "bytes of samples");
     WrittenSamples written;
+    std::map<int64_t, std::optional<WrittenSample>> byIdentity;
     for (const int instrument : used) {
         const std::vector<SampleInfo>& samples = song.instruments[instrument].samples;
         for (SampleKey key{instrument, 0}; key.sample < std::ssize(samples); ++key.sample) {
             if (!samples[key.sample].soundsOnNote()) continue;
+            std::optional<WrittenSample>* same = nullptr;
+            if (source.identity) {
+                const auto [entry, isNew] = byIdentity.try_emplace(source.identity(key));
+                if (!isNew) {
+                    if (entry->second) written[key] = *entry->second;
+                    continue;
+                }
+                same = &entry->second;
+            }
             const LoadedSample loaded = source.load(key);
             if (loaded.status == LoadedSample::Status::bad) rec.inc(keyOf(Case::undecodable, instrument));
             if (loaded.status != LoadedSample::Status::ok || loaded.frames <= 0) continue;
@@ -37,6 +47,7 @@ WrittenSamples writeSamples(const Song& song, const PlayedNotes& notes, const Sa
             createFolders(source.folder);
             writeNewFile(file, loaded.wav);
             written[key] = {loaded.rate, loaded.channels, loaded.frames, file};
+            if (same) *same = written[key];
         }
     }
     return written;

@@ -41,6 +41,8 @@ struct LoadedSample {
 struct SampleSource {
     std::function<LoadedSample(SampleKey)> load;
     Path folder;
+    // Keys of one identity stand for one sample, which is loaded and written once. Without it each key is its own.
+    std::function<int64_t(SampleKey)> identity;
 };
 
 // Writes the samples of the instruments that the notes play.

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "files/ZipReader.h"
 #include "formats/elektron/ElektronReader.h"
 #include "formats/elektron/read/Container.h"
 #include "formats/elektron/read/Samplers.h"
@@ -127,6 +128,11 @@ TEST(ElektronReader, WarnsOfADamagedChecksumAndConvertsThroughTheProgram) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const Json report = Json::parse(readText(folder / "r.json")).value();
     EXPECT_THAT(report["warnings"].elements(), Contains(Json("Elektron project: no checksum trailer; read anyway")));
+
+    const Path project = folder / "out.dawproject";
+    EXPECT_EQ(runTrell({input.string(), project.string()}).exitCode, 0);
+    const ExtValue kept = ExtValue::parse(asText(ZipReader(project).read("extensions/elektron.json", 1 << 26)));
+    EXPECT_EQ(kept["summary"]["trigs"].intValue(), 4);
 }
 
 TEST(ElektronReader, RefusesWhatItCannotRead) {

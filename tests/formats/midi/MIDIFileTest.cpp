@@ -78,6 +78,7 @@ TEST(MIDIWriter, WritesTheExactBytes) {
               chunk("MThd", "0001 0002 03c0") +
                   chunk("MTrk", "00 ff0301 53  00 ff5103 07a120  00 ff5804 06031808  8740 ff0601 4d  00 ff2f00") +
                   chunk("MTrk", "00 ff0301 54  a160 903c01  8360 803c40  00 903c7f  8740 803c40  00 ff2f00"));
+    EXPECT_THAT(song.warnings, ElementsAre("1 muted MIDI clips not written (a MIDI file cannot mute a clip)"));
 }
 
 TEST(MIDIWriter, SamplesRampsAndSetsTheBendRange) {

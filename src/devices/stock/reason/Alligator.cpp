@@ -3,6 +3,9 @@
 #include "base/Collections.h"
 #include "base/Interpolation.h"
 #include "base/Numbers.h"
+#include "devices/stock/Schema.h"
+#include "devices/stock/reason/Patches.h"
+#include "devices/stock/reason/ReasonFX.h"
 
 namespace trell::ReasonFX {
 namespace {
@@ -90,6 +93,57 @@ std::optional<GatorGate> gatorGate(const Stock::Params& tremolo) {
     gate->gateVolume = gatorVolume(gatorGateDB, dbFromGain(std::min(depth, 1.0)) - gate->pattern.correction);
     gate->dryVolume = depth >= 1 - tolerance ? 0 : gatorVolume(gatorDryDB, dbFromGain(1 - depth));
     return gate;
+}
+
+std::optional<Stock> alligatorStock(ByteView ptchParm) {
+    const ReasonProperties v = namedValues(ptchParm);
+    const auto whole = [&](std::string_view name, double fallback) {
+        const double value = lookUp(v, name).value_or(fallback);
+        return std::isfinite(value) ? std::optional(roundHalfAway(value)) : std::nullopt;
+    };
+    static constexpr std::string_view free[] = {"Amp Env Decay", "LFO Freq",   "LFO Waveform",
+                                                "LFOSync",       "Delay Time", "DelaySync"};
+    for (const auto& [control, fixed] : gatorFixed()) {
+        if (!contains(free, control) && whole(control, -1) != fixed) return std::nullopt;
+    }
+    if (!v.contains("Amp Env Decay") || !(v.at("Amp Env Decay") >= 64)) return std::nullopt;
+    const auto pattern = whole("Pattern", -1);
+    const auto resolution = whole("Resolution", -1);
+    const auto shift = whole("Shift", 0);
+    const auto gate = whole("High Pass Volume", 0);
+    const auto dry = whole("Dry Volume", 0);
+    if (!pattern || !resolution || !shift || !gate || !dry) return std::nullopt;
+    const auto row = std::ranges::find(gatorPatterns, toInteger<int>(*pattern), &GatorPattern::value);
+    if (row == gatorPatterns.end()) return std::nullopt;
+    if (*resolution < 0 || *resolution > 4 || *gate < 8 || *gate > 127 || *dry > 127 || (*dry >= 1 && *dry <= 7)) {
+        return std::nullopt;
+    }
+    const double step = gatorSteps[static_cast<size_t>(*resolution)];
+    const int period = row->period;
+    const auto off = floorMod(toInteger<int64_t>(*shift) + row->baseShift, period);
+    const double cycle = step * period;
+    const double open = step * static_cast<double>(off);
+    const double gateLevel = gainFromDB(row->correction + interpolate(gatorGateDB, *gate));
+    const double dryLevel = *dry < 1 ? 0 : gainFromDB(interpolate(gatorDryDB, *dry));
+    return StockFX::newStock("tremolo", "reason.Alligator",
+                             {{"depth", round9(gateLevel / (gateLevel + dryLevel))},
+                              {"sync", 1},
+                              {"beats", round9(cycle)},
+                              {"symmetry", round9(0.5 / period)},
+                              {"smoothing", 0},
+                              {"phase", 0},
+                              {"offset", open < 1e-9 ? 0 : round9((cycle - open) / cycle * 360)}});
+}
+
+std::optional<DeviceChoice> alligator(const Stock::Params& params) {
+    if (params.empty()) return std::nullopt;
+    const std::optional<GatorGate> gate = gatorGate(params);
+    if (!gate) return std::nullopt;
+    NamedValues values;
+    for (const auto& [control, value] : gate->controls()) values.emplace_back(control, value);
+    std::vector<std::string> notes;
+    if (gate->accentsSteps()) notes.emplace_back(gatorAccentNote);
+    return DeviceChoice{DeviceKey::alligator, std::move(values), std::move(notes)};
 }
 
 }  // namespace trell::ReasonFX

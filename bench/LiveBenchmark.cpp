@@ -1,0 +1,65 @@
+#include "Benchmark.h"
+#include "formats/live/LiveSetXml.h"
+
+namespace trell {
+namespace {
+
+using namespace LiveSetXml;
+
+// A parameter as Live writes it, with its range and its automation and modulation targets.
+std::string fullParam(std::string_view name, double value, int target) {
+    return fmt::format(R"(<{0}><LomId Value="0"/><Manual Value="{1}"/><MidiControllerRange><Min Value="0"/>)"
+                       R"(<Max Value="1"/></MidiControllerRange><AutomationTarget Id="{2}"><LockEnvelope Value="0"/>)"
+                       R"(</AutomationTarget><ModulationTarget Id="{3}"><LockEnvelope Value="0"/></ModulationTarget>)"
+                       R"(</{0}>)",
+                       name, value, target, target + 1);
+}
+
+// A set of about 20 MB of XML, made like a real one: tracks with a few devices of many parameters, some automation,
+// and clips of notes.
+std::string largeSet() {
+    SetXml set;
+    int target = 10'000;
+    for (int index = 0; index < 220; ++index) {
+        TrackXml track{.id = std::to_string(index + 1), .name = fmt::format("Track {}", index + 1)};
+        track.mixer = param("Volume", "0.8", target) + param("Pan", "0") + param("Speaker", "true");
+        std::string ramp;
+        for (int point = 0; point < 64; ++point) ramp += floatEvent(point * 2, 0.5 + 0.005 * point);
+        track.envelopes = envelope(target, ramp);
+        for (const std::string_view device : {"Reverb", "Compressor2", "AutoFilter2", "Saturator"}) {
+            std::string params;
+            for (int number = 0; number < 40; ++number) {
+                params += fullParam(fmt::format("Setting{}", number), number * 0.01, target += 2);
+            }
+            track.devices += fmt::format("<{0}>{1}{2}</{0}>", device, param("On", "true"), params);
+        }
+        std::string clips;
+        for (int clip = 0; clip < 8; ++clip) {
+            std::string notes;
+            for (int note = 0; note < 100; ++note) notes += midiNote(note * 0.25, 0.25, 64 + note % 60);
+            clips += midiClip(loop(0, 32, 0, false), notes,
+                              setting("CurrentStart", std::to_string(clip * 32)) +
+                                  setting("CurrentEnd", std::to_string(clip * 32 + 32)));
+        }
+        track.sequencer = arrangement(clips);
+        set.tracks.push_back(std::move(track));
+    }
+    return set.xml();
+}
+
+const Benchmark live("live", [] {
+    const Scratch folder;
+    const std::string xml = largeSet();
+    const Path set = folder.write("Large.als", Gzip::compress(asBytes(xml)));
+    const Path midi = folder / "Large.mid";
+    const double megabytes = static_cast<double>(xml.size()) / (1 << 20);
+
+    const ProgramResult ours = bestConversion(set, midi);
+    const ProgramResult theirs = bestRun({"xmllint", "--noout", "--huge", set.string()});
+    reportAtMost(fmt::format("Live set of {:.0f} MB of XML to MIDI: time against xmllint", megabytes),
+                 ours.seconds / theirs.seconds, 0.5);
+    reportAtMost("its peak memory in MB", ours.peakMegabytes, 6 * megabytes + 30);
+});
+
+}  // namespace
+}  // namespace trell

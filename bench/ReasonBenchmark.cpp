@@ -1,0 +1,45 @@
+#include "Benchmark.h"
+#include "formats/reason/write/ReasonWriter.h"
+#include "support/Songs.h"
+
+namespace trell {
+namespace {
+
+// Eight tracks of one-bar clips, each with a few notes.
+Project songOfClips(int clips) {
+    Project song;
+    for (int t = 0; t < 8; ++t) {
+        auto track = std::make_shared<Track>("Track " + std::to_string(t + 1), TrackKind::instrument);
+        for (int c = t; c < clips; c += 8) {
+            auto clip = std::make_shared<MidiClip>(4.0 * (c / 8), 4);
+            for (int n = 0; n < 8; ++n) clip->notes.push_back({.time = 0.5 * n, .duration = 0.25, .key = 36 + n});
+            track->midiClips.push_back(clip);
+        }
+        song.tracks.push_back(track);
+    }
+    return song;
+}
+
+const Benchmark reason("reason", [] {
+    constexpr int clips = 400;
+    const Scratch folder;
+    const auto written = [&](int count, const char* name) {
+        Project song = songOfClips(count);
+        ReasonWriter::write(song, folder / name);
+        return folder / name;
+    };
+    const Path small = written(clips, "small.reason");
+    const Path large = written(10 * clips, "large.reason");
+    const Path output = folder / "out.mid";
+    const double read = bestConversion(small, output, 5).seconds;
+    reportAtMost("Reason to MIDI, ten times the clips: time", bestConversion(large, output).seconds / read, 12);
+
+    const Path smallMidi = writeMidiFile(songOfClips(clips), folder / "small.mid");
+    const Path largeMidi = writeMidiFile(songOfClips(10 * clips), folder / "large.mid");
+    const Path song = folder / "out.reason";
+    const double write = bestConversion(smallMidi, song, 5).seconds;
+    reportAtMost("MIDI to Reason, ten times the clips: time", bestConversion(largeMidi, song).seconds / write, 12);
+});
+
+}  // namespace
+}  // namespace trell

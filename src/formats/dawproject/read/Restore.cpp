@@ -1,0 +1,334 @@
+// Putting back what this system's writer changed to fit the format, from its round-trip records. An entry that no
+// longer matches the document (another application edited the file) is skipped.
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/Limits.h"
+#include "base/NumberText.h"
+#include "base/Text.h"
+#include "devices/plugins/ExternalInst.h"
+#include "devices/stock/DAWprojectDevices.h"
+#include "devices/stock/Schema.h"
+#include "formats/dawproject/format/Records.h"
+#include "formats/dawproject/read/Reader.h"
+
+namespace trell::DAWprojectReader {
+
+using namespace DAWproject;
+
+namespace {
+
+// Takes the record out of the song. Null when it is missing or no object.
+std::optional<ExtValue> takeRecord(Project& song, std::string_view key) {
+    const auto found = song.ext.find(std::string(key));
+    if (found == song.ext.end()) return std::nullopt;
+    ExtValue record = std::move(found->second);
+    song.ext.erase(found);
+    if (!record.isObject()) return std::nullopt;
+    return record;
+}
+
+void summary(Project& song, std::string_view lead, const std::vector<std::pair<int64_t, std::string_view>>& parts) {
+    std::vector<std::string> texts;
+    for (const auto& [count, text] : parts) {
+        if (count > 0) texts.push_back(fmt::format("{}{}", count, text));
+    }
+    if (!texts.empty()) song.warnings.push_back(fmt::format("{}{}", lead, join(texts, ", ")));
+}
+
+std::map<std::string, PluginPtr> pluginMap(const Project& song, std::vector<ChannelPtr>* order = nullptr) {
+    std::vector<ChannelPtr> channels;
+    for (const TrackPtr& track : song.allTracks()) channels.push_back(track->channel);
+    channels.push_back(song.master);
+    std::map<std::string, PluginPtr> map;
+    for (const ChannelPtr& channel : channels) {
+        for (const PluginPtr& plugin : channel->plugins) {
+            if (!plugin->deviceXMLID.empty()) map[plugin->deviceXMLID] = plugin;
+        }
+    }
+    if (order) *order = std::move(channels);
+    return map;
+}
+
+std::optional<int64_t> intIn(const ExtValue& value, int64_t low, int64_t high) {
+    const auto number = value.intValue();
+    return number && *number >= low && *number <= high ? number : std::nullopt;
+}
+
+}  // namespace
+
+void restoreLaneOriginals(Project& song, R& r) {
+    const auto record = takeRecord(song, RecordKey::laneOriginals);
+    if (!record) return;
+    int64_t restored = 0, clipLanes = 0;
+    for (const auto& [laneID, entry] : (*record)["lanes"].members()) {
+        const auto kept = r.laneIDs.find(laneID);
+        if (kept == r.laneIDs.end() || !entry.isObject()) continue;
+        const auto points = decPoints(entry["points"]);
+        const auto fallback = decDefault(entry["default"]);
+        if (!points || entry["n"].intValue() != kept->second.points || !fallback) continue;
+        kept->second.lane->points = *points;
+        kept->second.lane->defaultValue = *fallback;
+        ++restored;
+    }
+    struct Restored {
+        MidiClipPtr clip;
+        int64_t pos;
+        AutomationPtr lane;
+    };
+    std::vector<Restored> back;
+    for (const auto& [laneID, entry] : (*record)["lifted"].members()) {
+        const auto kept = r.laneIDs.find(laneID);
+        if (kept == r.laneIDs.end() || !entry.isObject()) continue;
+        const auto trackID = entry["track"].stringValue();
+        const auto track = trackID ? r.trackById.find(*trackID) : r.trackById.end();
+        if (track == r.trackById.end() || entry["n"].intValue() != kept->second.points) continue;
+        std::vector<AutomationPtr>& lanes = track->second->channel->automation;
+        const AutomationPtr merged = kept->second.lane;
+        if (std::ranges::find(lanes, merged) == lanes.end() || !entry["clips"].isArray()) continue;
+        const std::vector<MidiClipPtr>& clips = track->second->midiClips;
+        std::vector<Restored> found;
+        bool valid = true;
+        for (const ExtValue& member : entry["clips"].elements()) {
+            const auto index = intIn(member["index"], 0, std::ssize(clips) - 1);
+            const AutomationPtr lane = decLane(member["lane"]);
+            const auto pos = intIn(member["pos"], 0, INT64_MAX);
+            const auto startText = member["start"].stringValue();
+            const auto start = startText ? parseDouble(*startText) : std::nullopt;
+            if (!member.isObject() || member.members().empty() || !index || !lane || !pos || !start ||
+                std::abs(clips[static_cast<size_t>(*index)]->start - *start) > 1e-6) {
+                valid = false;
+                break;
+            }
+            found.push_back({clips[static_cast<size_t>(*index)], *pos, lane});
+        }
+        if (!valid) continue;
+        std::erase(lanes, merged);
+        clipLanes += std::ssize(found);
+        std::ranges::move(found, std::back_inserter(back));
+    }
+    std::vector<MidiClipPtr> clipOrder;
+    for (const Restored& entry : back) {
+        if (std::ranges::find(clipOrder, entry.clip) == clipOrder.end()) clipOrder.push_back(entry.clip);
+    }
+    for (const MidiClipPtr& clip : clipOrder) {
+        std::vector<Restored> mine;
+        for (const Restored& entry : back) {
+            if (entry.clip == clip) mine.push_back(entry);
+        }
+        std::ranges::stable_sort(mine, {}, &Restored::pos);
+        for (const Restored& entry : mine) {
+            const auto at = std::min<int64_t>(entry.pos, std::ssize(clip->automation));
+            clip->automation.insert(clip->automation.begin() + at, entry.lane);
+        }
+    }
+    summary(song, "automation restored from extensions/lane_originals.json: ",
+            {{restored, " curved lanes"}, {clipLanes, " clip controller lanes back in their clips"}});
+}
+
+void restoreSendRoutes(Project& song, R& r) {
+    const auto record = takeRecord(song, RecordKey::sendRoutes);
+    if (!record) return;
+    int64_t sends = 0, removed = 0;
+    for (const auto& [sendID, entry] : (*record)["sends"].members()) {
+        const auto send = r.sendIDs.find(sendID);
+        if (send == r.sendIDs.end() || !entry.isObject() || entry.members().empty()) continue;
+        const auto gainText = entry["gain"].stringValue();
+        const auto gain = gainText ? parseDouble(*gainText) : std::nullopt;
+        const auto modeText = entry["mode"].stringValue();
+        const auto mode = modeText ? fromRawValue<SendMode>(*modeText) : std::nullopt;
+        if (!gain || !mode) continue;
+        send->second->gain = *gain;
+        send->second->mode = *mode;
+        ++sends;
+    }
+    const ExtValue& helpers = (*record)["helpers"];
+    for (const auto& [helperID, entry] : helpers.members()) {
+        const auto helper = r.trackById.find(helperID);
+        if (helper == r.trackById.end() || !entry.isObject() || entry.members().empty()) continue;
+        const auto targetID = entry["target"].stringValue();
+        const auto target = targetID ? r.trackById.find(*targetID) : r.trackById.end();
+        if (target == r.trackById.end() || helpers.members().contains(*targetID)) continue;
+        const TrackPtr h = helper->second, v = target->second;
+        if (h == v || h->kind != TrackKind::returnTrack || !h->children.empty() || !h->midiClips.empty() ||
+            !h->audioClips.empty() || !h->slots.empty() || !h->channel->plugins.empty() ||
+            std::ranges::find(song.tracks, h) == song.tracks.end())
+            continue;
+        const std::vector<TrackPtr> all = song.allTracks();
+        if (std::ranges::find(all, v) == all.end()) continue;
+        std::vector<ChannelPtr> channels;
+        for (const TrackPtr& track : all) channels.push_back(track->channel);
+        channels.push_back(song.master);
+        for (const ChannelPtr& channel : channels) {
+            if (channel->output.lock() == h) channel->output = v;
+            for (Send& send : channel->sends) {
+                if (send.target.lock() == h) send.target = v;
+            }
+            for (const AutomationPtr& lane : channel->automation) {
+                if (lane->target.kind == AutoKind::send && lane->target.send.lock() == h) lane->target.send = v;
+            }
+        }
+        std::erase(song.tracks, h);
+        ++removed;
+    }
+    summary(song, "sends restored from extensions/send_routes.json: ",
+            {{removed, " added returns removed"}, {sends, " pre-fader sends"}});
+}
+
+void restoreTwins(Project& song, const ZipReader& zip) {
+    const auto record = takeRecord(song, RecordKey::auTwins);
+    if (!record) return;
+    std::vector<ChannelPtr> channels;
+    const auto plugins = pluginMap(song, &channels);
+    int64_t devices = 0, lanes = 0;
+    for (const auto& [deviceID, entry] : (*record)["devices"].members()) {
+        const auto found = plugins.find(deviceID);
+        if (found == plugins.end() || !entry.isObject()) continue;
+        const PluginPtr& plugin = found->second;
+        if (plugin->format != PluginFormat::vst3 || entry["vst3_id"].stringValue() != plugin->pluginID) continue;
+        std::optional<Bytes> state;
+        std::string stateExt;
+        if (const auto path = entry["state"].stringValue()) {
+            try {
+                state = zip.read(*path, Limits::inflatedDocumentBytes);
+                stateExt = "." + pathExtension(Path(*path));
+            } catch (const std::exception&) {
+                // The VST3 as written is better than an Audio Unit without its settings.
+                song.warnings.push_back(fmt::format(
+                    "plug-in '{}': the Audio Unit it was written for could not be restored (its kept state {} is "
+                    "unreadable); the VST3 stays",
+                    plugin->name, *path));
+                continue;
+            }
+        }
+        plugin->format = PluginFormat::au;
+        plugin->pluginID = entry["au_id"].stringValue().value_or("");
+        if (const auto name = entry["name"].stringValue()) plugin->name = *name;
+        plugin->vendor = entry["vendor"].stringValue().value_or("");
+        plugin->presetName = entry["preset_name"].stringValue().value_or("");
+        plugin->state = std::move(state);
+        plugin->stateExt = stateExt;
+        if (entry["automation"].isArray()) {
+            const auto owner = std::ranges::find_if(channels, [&](const ChannelPtr& channel) {
+                return std::ranges::find(channel->plugins, plugin) != channel->plugins.end();
+            });
+            for (const ExtValue& laneValue : entry["automation"].elements()) {
+                if (AutomationPtr lane = twinLaneRead(laneValue, plugin); lane && owner != channels.end()) {
+                    (*owner)->automation.push_back(std::move(lane));
+                    ++lanes;
+                }
+            }
+        }
+        ++devices;
+    }
+    if (devices > 0) {
+        song.warnings.push_back(fmt::format(
+            "{} VST3 plug-ins restored as the Audio Units they were written for (extensions/au_twins.json{})", devices,
+            lanes > 0 ? fmt::format(", with {} parameter automation lanes", lanes) : ""));
+    }
+}
+
+void restoreStock(Project& song) {
+    const auto record = takeRecord(song, RecordKey::stockDevices);
+    if (!record) return;
+    const auto plugins = pluginMap(song);
+    for (const auto& [deviceID, entry] : (*record)["devices"].members()) {
+        const auto found = plugins.find(deviceID);
+        if (found == plugins.end()) continue;
+        const auto stock = StockFX::stockFromExt(entry);
+        if (!stock) continue;
+        Plugin& plugin = *found->second;
+        if (plugin.stock && plugin.stock->kind != stock->kind) continue;
+        plugin.stock = *stock;
+        if (plugin.format == PluginFormat::native) {
+            const auto among = [&](const auto& kinds) { return std::ranges::find(kinds, stock->kind) != kinds.end(); };
+            plugin.role = among(StockFX::instrumentKinds) ? PluginRole::instrument
+                          : among(StockFX::noteFXKinds)   ? PluginRole::noteFX
+                                                          : PluginRole::audioFX;
+        }
+    }
+}
+
+void restoreExternal(Project& song) {
+    const auto record = takeRecord(song, RecordKey::externalInstruments);
+    if (!record) return;
+    const auto plugins = pluginMap(song);
+    for (const auto& [deviceID, entry] : (*record)["devices"].members()) {
+        const auto found = plugins.find(deviceID);
+        if (found == plugins.end()) continue;
+        if (auto external = ExternalInst::fromExt(entry)) {
+            found->second->external = std::move(*external);
+            found->second->role = PluginRole::instrument;
+        }
+    }
+}
+
+void restoreSamplerAudio(Project& song, R& r) {
+    const auto record = takeRecord(song, RecordKey::samplerAudio);
+    if (!record) return;
+    int64_t restored = 0;
+    for (const auto& [trackID, entry] : (*record)["tracks"].members()) {
+        const auto audio = r.trackById.find(trackID);
+        if (audio == r.trackById.end() || !entry.isObject() || entry.members().empty()) continue;
+        const auto notesID = entry["notes_track"].stringValue();
+        const auto notes = notesID ? r.trackById.find(*notesID) : r.trackById.end();
+        if (notes == r.trackById.end()) continue;
+        const TrackPtr a = audio->second, n = notes->second;
+        if (a == n || a->kind != TrackKind::audio || !a->children.empty()) continue;
+        if (std::ranges::none_of(n->channel->plugins, [](const PluginPtr& p) { return p->sampler != nullptr; }))
+            continue;
+        bool taken = false;
+        for (const TrackPtr& parent : song.allTracks()) {
+            if (std::ranges::find(parent->children, a) != parent->children.end()) {
+                std::erase(parent->children, a);
+                taken = true;
+                break;
+            }
+        }
+        if (!taken && std::ranges::find(song.tracks, a) != song.tracks.end()) {
+            std::erase(song.tracks, a);
+            taken = true;
+        }
+        if (!taken) continue;
+        if (const auto name = entry["name"].stringValue()) n->name = *name;
+        n->channel->mute = entry["mute"].boolValue().value_or(false);
+        n->channel->solo = entry["solo"].boolValue().value_or(false);
+        const auto isMute = [](const AutomationPtr& lane) { return lane->target.kind == AutoKind::mute; };
+        if (std::ranges::none_of(n->channel->automation, isMute)) {
+            for (const AutomationPtr& lane : a->channel->automation) {
+                if (isMute(lane)) n->channel->automation.push_back(lane);
+            }
+        }
+        ++restored;
+    }
+    if (restored > 0) {
+        song.warnings.push_back(fmt::format("{} sampler tracks: the audio tracks written for DAWs without Audio Units "
+                                            "were left out, the sampler tracks "
+                                            "restored (extensions/sampler_audio.json)",
+                                            restored));
+    }
+}
+
+void restoreDrumPads(Project& song, R& r) {
+    const auto record = takeRecord(song, RecordKey::drumPads);
+    if (!record) return;
+    std::set<Serial> nested;
+    for (const TrackPtr& track : song.allTracks()) {
+        for (const TrackPtr& child : track->children) nested.insert(child->serial());
+    }
+    for (const auto& [trackID, entry] : (*record)["tracks"].members()) {
+        const auto track = r.trackById.find(trackID);
+        if (track == r.trackById.end() || !nested.contains(track->second->serial()) || !entry.isObject()) continue;
+        const auto note = intIn(entry["note"], 1, 127);
+        const auto play = intIn(entry["play"], 0, 127);
+        const auto choke = intIn(entry["choke"], 0, 255);
+        const auto index = intIn(entry["logic_index"], 0, 255);
+        if (!note || !play || !choke || !index) continue;
+        track->second->drumPad = DrumPad{static_cast<int>(*note), static_cast<int>(*play), static_cast<int>(*choke),
+                                         static_cast<int>(*index)};
+    }
+}
+
+}  // namespace trell::DAWprojectReader

@@ -1,0 +1,556 @@
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/Limits.h"
+#include "base/NumberText.h"
+#include "base/Numbers.h"
+#include "files/FileNames.h"
+#include "formats/dawproject/read/Reader.h"
+#include "platform/FileSystem.h"
+#include "platform/Output.h"
+
+namespace trell::DAWprojectReader {
+
+// What a clip's header decided for the content inside it. Times in beats unless they say otherwise.
+struct ClipFacts {
+    XmlElement element;
+    std::string name;
+    bool muted;
+    double start;
+    std::optional<double> duration;
+    std::string contentUnit;
+    double playStart;  // in the content's unit, as are the play stop and the loop
+    std::optional<double> playStop;
+    std::optional<std::pair<double, double>> loop;
+    TrackPtr track;
+    std::optional<std::pair<TrackPtr, int>> slot;
+    Color color;
+
+    bool unrolls() const { return loop && !slot; }
+};
+
+// A note as the document states it, before the model's limits.
+struct RawNote {
+    double time, duration;
+    int key, channel;
+    double vel, rel;
+
+    auto operator<=>(const RawNote&) const = default;
+};
+
+namespace {
+
+int truncated(double value, int fallback = 0) {
+    return std::isfinite(value) && std::abs(value) < 1e9 ? static_cast<int>(std::trunc(value)) : fallback;
+}
+
+std::optional<double> attrNumber(XmlElement element, std::string_view name) {
+    const auto text = element.attr(name);
+    return text ? parseDouble(*text) : std::nullopt;
+}
+
+bool isPointElement(std::string_view name) {
+    return name == "RealPoint" || name == "BoolPoint" || name == "IntegerPoint" || name == "EnumPoint";
+}
+
+int64_t pointElements(XmlElement points) {
+    int64_t count = 0;
+    for (const XmlElement& kid : points.kids()) count += kid.name().ends_with("Point");
+    return count;
+}
+
+}  // namespace
+
+void R::walk(XmlElement lanes, std::optional<std::string> track, std::string unit, bool points, int depth) {
+    checkLimit(depth, Limits::nestingDepth, "levels of nested lanes");
+    if (const auto own = lanes.attr("track")) track = std::string(*own);
+    if (const auto own = lanes.attr("timeUnit")) unit = std::string(*own);
+    for (const XmlElement& kid : lanes.kids()) {
+        if (kid.name() == "Lanes") {
+            walk(kid, track, unit, points, depth + 1);
+        } else if (kid.name() == "Clips") {
+            const auto clipsTrack = kid.attr("track");
+            const std::string clipsUnit(kid.attr("timeUnit").value_or(unit));
+            for (const XmlElement& element : kid.all("Clip")) {
+                clip(element, {.trackID = clipsTrack ? std::optional(std::string(*clipsTrack)) : track,
+                               .unit = clipsUnit,
+                               .depth = depth + 1});
+            }
+        } else if (kid.name() == "Points" && points) {
+            const auto own = kid.attr("track");
+            pointsLane(kid, unit, own ? std::optional(std::string(*own)) : track);
+        }
+    }
+}
+
+void R::clip(XmlElement element, const ClipContext& context) {
+    checkLimit(context.depth, Limits::nestingDepth, "levels of nested clips");
+    const std::optional<ClipFacts> facts = clipFacts(element, context);
+    if (!facts) return;
+    const std::vector<XmlElement> content = clipContent(element);
+    MidiClipPtr made;
+    const auto isPoints = [](const XmlElement& e) { return e.name() == "Points"; };
+    const bool expressionOnly = !content.empty() && std::ranges::all_of(content, isPoints) &&
+                                std::ranges::any_of(content, [](const XmlElement& e) {
+                                    return e.child("Target").attr("expression").has_value();
+                                });
+    if (expressionOnly) made = notesClip(XmlElement(), *facts);
+    for (const XmlElement& part : content) {
+        const std::string_view kind = part.name();
+        if (kind == "Notes") {
+            made = notesClip(part, *facts);
+        } else if (kind == "Audio" || kind == "Warps") {
+            const bool ownFades = element.attr("fadeInTime") || element.attr("fadeOutTime");
+            audio(part, *facts, context.parentEl && !ownFades ? context.parentEl : element);
+        } else if (kind == "Clips" || kind == "Lanes") {
+            nestedClips(part, *facts, context);
+        }
+    }
+    for (const XmlElement& part : content) {
+        if (isPoints(part)) clipLane(part, made, *facts);
+    }
+}
+
+std::optional<ClipFacts> R::clipFacts(XmlElement element, const ClipContext& context) {
+    ClipFacts facts{.element = element,
+                    .name = std::string(element.attr("name").value_or(context.parentName)),
+                    .slot = context.slot};
+    const bool disabled = element.attr("enable") == "false";
+    facts.muted = context.parentMuted || disabled;
+    if (disabled && !context.parentMuted) ++mutedClips_;
+    const bool seconds = context.unit == "seconds";
+    const double t = f(element, "time", 0);
+    facts.start = context.offset + (seconds ? tempo_.s2b(t) : t);
+    if (const auto duration = attrNumber(element, "duration")) {
+        facts.duration = seconds ? tempo_.s2b(t + *duration) - tempo_.s2b(t) : *duration;
+    }
+    facts.contentUnit = element.attr("contentTimeUnit").value_or("beats");
+    facts.playStart = f(element, "playStart", 0);
+    facts.playStop = attrNumber(element, "playStop");
+    if (context.window && facts.duration) {
+        // Only the part inside the enclosing clip plays.
+        const double hi = std::min(context.window->second, facts.start + *facts.duration);
+        const double lo = std::max(context.window->first, facts.start);
+        if (hi <= lo + 1e-9) return std::nullopt;
+        if (lo > facts.start + 1e-9) {
+            facts.playStart +=
+                facts.contentUnit == "seconds" ? tempo_.b2s(lo) - tempo_.b2s(facts.start) : lo - facts.start;
+            facts.start = lo;
+        }
+        facts.duration = hi - facts.start;
+    }
+    const double loopStart = f(element, "loopStart", 0), loopEnd = f(element, "loopEnd", 0);
+    if (loopEnd > loopStart) {
+        facts.loop = std::pair(loopStart, loopEnd);
+    } else if (context.slot) {
+        facts.loop = context.parentLoop;
+    }
+    if (context.slot) {
+        facts.track = context.slot->first;
+    } else if (const auto found = trackById.find(context.trackID.value_or("")); found != trackById.end()) {
+        facts.track = found->second;
+    }
+    if (const auto own = element.attr("color"); own && !own->empty()) {
+        facts.color = std::string(*own);
+    } else if (const auto inherited = context.parentEl.attr("color")) {
+        facts.color = std::string(*inherited);
+    }
+    return facts;
+}
+
+std::vector<XmlElement> R::clipContent(XmlElement element) {
+    std::vector<XmlElement> content = element.kids();
+    if (content.size() == 1 && content[0].name() == "Lanes" && content[0].child("Notes")) content = content[0].kids();
+    if (content.size() == 1 && content[0].name() == "Lanes") {
+        const std::vector<XmlElement> inner = content[0].kids();
+        if (!inner.empty() && std::ranges::all_of(inner, [](const XmlElement& e) { return e.name() == "Points"; }))
+            content = inner;
+    }
+    return content;
+}
+
+MidiClipPtr R::notesClip(XmlElement notesElement, const ClipFacts& facts) {
+    if (!facts.track) {
+        p_.warnings.push_back("notes on an unknown track skipped");
+        return nullptr;
+    }
+    std::vector<RawNote> raw;
+    for (const XmlElement& note : notesElement.all("Note")) {
+        raw.push_back({f(note, "time", 0), f(note, "duration", 0), truncated(f(note, "key", 0)),
+                       truncated(f(note, "channel", 0)), f(note, "vel", 0.8), f(note, "rel", 0.5)});
+    }
+    double length;
+    if (facts.duration) {
+        length = *facts.duration;
+    } else if (facts.playStop) {
+        length = *facts.playStop - facts.playStart;
+    } else {
+        double last = raw.empty() ? 4 : 0;
+        for (const RawNote& note : raw) last = std::max(last, note.time + note.duration);
+        length = last - facts.playStart;
+    }
+    std::vector<RawNote> notes;
+    if (facts.unrolls()) {
+        notes = unrolled(raw, length, facts.playStart, *facts.loop);
+    } else {
+        notes = raw;
+        for (RawNote& note : notes) note.time -= facts.playStart;
+    }
+    std::ranges::sort(notes);
+    auto midi = std::make_shared<MidiClip>(facts.slot ? 0 : facts.start, length, facts.name);
+    midi->color = facts.color;
+    midi->loop = facts.slot && facts.loop;
+    midi->muted = facts.muted;
+    for (const RawNote& note : notes) {
+        midi->notes.push_back({.time = note.time,
+                               .duration = std::max(note.duration, 0.0001),
+                               .key = note.key,
+                               .velocity = static_cast<int>(std::clamp(roundHalfAway(note.vel * 127), 1.0, 127.0)),
+                               .channel = note.channel,
+                               .release = static_cast<int>(std::clamp(roundHalfAway(note.rel * 127), 0.0, 127.0))});
+    }
+    if (facts.slot) {
+        putInSlot(*facts.slot, Clip(midi));
+    } else {
+        facts.track->midiClips.push_back(midi);
+    }
+    return midi;
+}
+
+std::vector<RawNote> R::unrolled(const std::vector<RawNote>& raw, double length, double playStart,
+                                 std::pair<double, double> loop) {
+    std::vector<RawNote> notes;
+    if (length - 1e-9 <= 0) return notes;
+    double sum = 0, from = playStart;
+    while (true) {
+        const double segment = std::min(length - sum, loop.second - from);
+        if (segment <= 1e-9) break;
+        checkLimit(static_cast<double>(++unrolled_), Limits::clipRepeats, "repeats of looped clips");
+        for (const RawNote& note : raw) {
+            if (note.time >= from - 1e-9 && note.time < from + segment - 1e-9) {
+                RawNote copy = note;
+                copy.time = sum + (note.time - from);
+                copy.duration = std::min(length - copy.time, note.duration);
+                notes.push_back(copy);
+            }
+        }
+        checkLimit(static_cast<double>(notes.size()), Limits::unrolledNotes, "notes made by unrolling loops");
+        sum += segment;
+        from = loop.first;
+        if (sum >= length - 1e-9) break;
+    }
+    return notes;
+}
+
+void R::putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip) {
+    if (slot.first->slots.contains(slot.second)) ++hiddenSlotClips_;
+    slot.first->slots.insert_or_assign(slot.second, std::move(clip));
+}
+
+void R::nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context) {
+    if (facts.unrolls()) p_.warnings.push_back("clip '" + facts.name + "': looped container clip played once");
+    std::vector<XmlElement> nested;
+    if (part.name() == "Clips") {
+        nested = part.all("Clip");
+    } else {
+        for (const XmlElement& clips : part.descendants("Clips")) {
+            for (const XmlElement& inner : clips.all("Clip")) nested.push_back(inner);
+        }
+    }
+    for (const XmlElement& inner : nested) {
+        double time = f(inner, "time", 0);
+        if (facts.contentUnit == "seconds") time = tempo_.s2b(time);
+        std::optional<std::pair<double, double>> window;
+        if (facts.duration) {
+            if ((facts.start - facts.playStart) + time >= facts.start + *facts.duration - 1e-9) continue;
+            window = std::pair(facts.start, facts.start + *facts.duration);
+        }
+        clip(inner, {.trackID = context.trackID,
+                     .unit = facts.contentUnit,
+                     .offset = facts.start - facts.playStart,
+                     .slot = facts.slot,
+                     .window = window,
+                     .parentName = facts.name,
+                     .parentLoop = facts.loop,
+                     .parentEl = facts.element,
+                     .parentMuted = facts.muted,
+                     .depth = context.depth + 1});
+    }
+}
+
+void R::clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& facts) {
+    AutomationPtr lane;
+    if (made && facts.contentUnit == "beats") lane = exprLane(points, nullptr);
+    if (!lane) {
+        ++clipLanes_;
+        return;
+    }
+    if (facts.unrolls())
+        p_.warnings.push_back("clip '" + facts.name + "': expression lane of a looped clip played once");
+    for (AutoPoint& point : lane->points) point.time -= facts.playStart;
+    made->automation.push_back(lane);
+    keepID(points, lane);
+}
+
+void R::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
+    if (!c.track) {
+        ++unknownTrackAudio_;
+        return;
+    }
+    XmlElement audioElement = element;
+    std::vector<std::pair<double, double>> warps;  // beat, second
+    if (element.name() == "Warps") {
+        audioElement = element.child("Audio");
+        for (const XmlElement& warp : element.all("Warp"))
+            warps.emplace_back(f(warp, "time", 0), f(warp, "contentTime", 0));
+        std::ranges::stable_sort(warps, {}, &std::pair<double, double>::first);
+        const auto unit = element.attr("contentTimeUnit");
+        if ((unit && *unit != "seconds") || warps.size() < 2) warps.clear();
+    }
+    const XmlElement fileElement = audioElement.child("File");
+    const std::optional<Path> file = fileElement ? mediaFile(fileElement) : std::nullopt;
+    if (!file) {
+        const std::string warning = "audio file for clip '" + c.name + "' missing";
+        p_.warnings.push_back(warning);
+        if (fileElement) {
+            const std::string path(fileElement.attr("path").value_or(""));
+            const std::string last = path.empty() ? c.name : fileName(Path(path));
+            Todo::add(p_, Todo{.track = c.track->name,
+                               .kind = "audio",
+                               .what = last,
+                               .problem = "not found, so its clips on this track are left out",
+                               .action = "Find the file (or a replacement) and put it back on the track.",
+                               .note = warning});
+        }
+        return;
+    }
+    const double length = c.duration.value_or(f(audioElement, "duration", 0) * bpm0_ / 60);
+    if (c.unrolls()) p_.warnings.push_back("clip '" + c.name + "': audio loop played once");
+    const double s0 = tempo_.b2s(c.start), s1 = tempo_.b2s(c.start + length);
+    auto clip = std::make_shared<AudioClip>(c.slot ? 0 : c.start, length, *file);
+    clip->name = c.name;
+    if (!warps.empty()) {
+        const auto c2s = [&](double time) {
+            size_t i = 1;
+            while (i + 1 < warps.size() && warps[i].first < time) ++i;
+            const auto& [b0, t0] = warps[i - 1];
+            const auto& [b1, t1] = warps[i];
+            return b1 == b0 ? t0 : t0 + (time - b0) * (t1 - t0) / (b1 - b0);
+        };
+        double q = c.playStart + length;
+        if (c.playStop) q = std::min(q, *c.playStop);
+        clip->srcStart = c2s(c.playStart);
+        clip->srcEnd = c2s(q);
+        clip->followsTempo = true;
+        std::vector<WarpMarker> markers{{0, c2s(c.playStart)}};
+        for (const auto& [beat, second] : warps) {
+            if (beat > c.playStart && beat < q) markers.push_back({beat - c.playStart, second});
+        }
+        markers.push_back({q - c.playStart, c2s(q)});
+        clip->warps = std::move(markers);
+    } else if (c.contentUnit == "beats") {
+        clip->srcStart = tempo_.b2s(c.playStart);
+        clip->srcEnd = clip->srcStart + (s1 - s0);
+    } else {
+        clip->srcStart = c.playStart;
+        double end = c.playStart + (s1 - s0);
+        if (c.playStop) end = std::min(end, *c.playStop);
+        clip->srcEnd = end;
+    }
+    const bool fadeSeconds = fades.attr("fadeTimeUnit") == "seconds";
+    const auto fade = [&](std::string_view attribute) {
+        const double value = f(fades, attribute, 0);
+        return fadeSeconds ? value : value * 60 / bpm0_;
+    };
+    clip->fadeIn = fade("fadeInTime");
+    clip->fadeOut = fade("fadeOutTime");
+    clip->muted = c.muted;
+    clip->color = c.color;
+    if (c.slot) {
+        clip->loop = c.loop.has_value();
+        putInSlot(*c.slot, Clip(clip));
+    } else {
+        c.track->audioClips.push_back(clip);
+    }
+}
+
+std::optional<Path> R::mediaFile(XmlElement file) {
+    return mediaPath(std::string(file.attr("path").value_or("")), file.attr("external") == "true");
+}
+
+std::optional<Path> R::mediaPath(const std::string& path, bool external) {
+    if (external || path.starts_with("/")) {
+        // An external file is the feature; it must still be a plain file.
+        const Path local(path);
+        return isRegularFile(local) ? std::optional(local) : std::nullopt;
+    }
+    if (const auto known = media_.find(path); known != media_.end()) return known->second;
+    if (!zip.entries().contains(path)) return std::nullopt;
+    const Path folder = work_ / "media" / std::to_string(media_.size());
+    std::string name = lastComponent(path);
+    if (name.empty()) name = safeFileName(fileName(Path(path)), 120);
+    try {
+        createFolders(folder);
+        zip.extract(path, folder / name, Limits::inflatedMediaBytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    media_[path] = folder / name;
+    return folder / name;
+}
+
+void R::pointsLane(XmlElement points, const std::string& unit, const std::optional<std::string>& track) {
+    const XmlElement target = points.child("Target");
+    const std::string laneUnit(points.attr("timeUnit").value_or(unit));
+    if (target.attr("expression")) {
+        AutomationPtr lane = exprLane(points, laneUnit == "seconds" ? &tempo_ : nullptr);
+        const auto owner = trackById.find(track.value_or(""));
+        if (lane && owner != trackById.end()) {
+            owner->second->channel->automation.push_back(lane);
+            keepID(points, lane);
+        } else {
+            ++lostLanes_;
+        }
+        return;
+    }
+    const auto parameter = target.attr("parameter");
+    const auto entry = parameter ? params_.find(std::string(*parameter)) : params_.end();
+    if (entry == params_.end()) {
+        ++lostLanes_;
+        return;
+    }
+    const ParamInfo& info = entry->second;
+    const std::string valueUnit(points.attr("unit").value_or("").empty() ? info.unit : *points.attr("unit"));
+    const bool decibel = (info.kind == AutoKind::volume || info.kind == AutoKind::send) && valueUnit == "decibel";
+    std::vector<AutoPoint> read = parsePoints(points, laneUnit == "seconds" ? &tempo_ : nullptr, decibel);
+    if (decibel) read = dbRamps(read);
+    for (AutoPoint& point : read) {
+        if (decibel) {
+            point.value = std::isinf(point.value) ? 0 : gainFromDB(point.value);
+        } else if (info.kind == AutoKind::pan && valueUnit == "normalized") {
+            point.value = 2 * point.value - 1;
+        } else if (info.kind == AutoKind::pluginParam && valueUnit != "normalized" && info.lo && info.hi &&
+                   *info.lo < *info.hi) {
+            point.value = (point.value - *info.lo) / (*info.hi - *info.lo);
+        }
+    }
+    if (read.empty()) return;
+    auto lane = std::make_shared<Automation>(AutoTarget{.kind = info.kind,
+                                                        .send = info.send,
+                                                        .plugin = info.plugin,
+                                                        .paramID = info.paramID,
+                                                        .paramName = info.name},
+                                             std::move(read), std::nullopt, "dawproject");
+    info.ch->automation.push_back(lane);
+    keepID(points, lane);
+}
+
+std::vector<AutoPoint> R::parsePoints(XmlElement points, const TempoMap* tempo, bool negInf) {
+    std::vector<AutoPoint> read;
+    for (const XmlElement& point : points.kids()) {
+        if (!isPointElement(point.name())) continue;
+        const auto time = parseDouble(point.attr("time").value_or("0"));
+        const std::string_view text = point.attr("value").value_or("0");
+        std::optional<double> value;
+        if (text == "true") {
+            value = 1;
+        } else if (text == "false") {
+            value = 0;
+        } else if (negInf && (text == "-inf" || text == "-Infinity" || text == "-INF")) {
+            value = -std::numeric_limits<double>::infinity();
+        } else {
+            value = parseDouble(text);
+        }
+        if (!time || !value) continue;
+        const bool hold = point.name() != "RealPoint" || point.attr("interpolation") != "linear";
+        read.push_back({.time = tempo ? tempo->s2b(*time) : *time, .value = *value, .hold = hold});
+    }
+    std::ranges::stable_sort(read, {}, &AutoPoint::time);
+    return foldSteps(std::move(read));
+}
+
+std::vector<AutoPoint> foldSteps(std::vector<AutoPoint> points) {
+    std::vector<AutoPoint> kept;
+    kept.reserve(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const AutoPoint& point = points[i];
+        if (i + 1 < points.size() && !kept.empty()) {
+            AutoPoint& previous = kept.back();
+            if (points[i + 1].time == point.time && previous.time < point.time && !previous.hold &&
+                previous.value == point.value && !previous.curve) {
+                previous.hold = true;
+                continue;
+            }
+        }
+        kept.push_back(point);
+    }
+    return kept;
+}
+
+std::vector<AutoPoint> dbRamps(const std::vector<AutoPoint>& points) {
+    std::vector<AutoPoint> result;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const AutoPoint& point = points[i];
+        result.push_back(point);
+        if (point.hold || !std::isfinite(point.value) || i + 1 >= points.size()) continue;
+        const AutoPoint& next = points[i + 1];
+        if (!(next.time > point.time) || !std::isfinite(next.value) || next.value == point.value) continue;
+        const double steps = std::min(256.0, std::ceil(std::abs(next.value - point.value) - 1e-9));
+        if (steps < 2) continue;
+        for (int k = 1; k < static_cast<int>(steps); ++k) {
+            const double share = k / steps;
+            result.push_back({.time = point.time + (next.time - point.time) * share,
+                              .value = point.value + (next.value - point.value) * share});
+        }
+    }
+    return result;
+}
+
+AutomationPtr R::exprLane(XmlElement points, const TempoMap* tempo) {
+    const XmlElement target = points.child("Target");
+    const std::string_view expression = target.attr("expression").value_or("");
+    AutoKind kind;
+    if (expression == "channelController") {
+        if (!target.attr("controller")) return nullptr;
+        kind = AutoKind::midiCC;
+    } else if (expression == "pitchBend") {
+        kind = AutoKind::pitchBend;
+    } else if (expression == "channelPressure") {
+        kind = AutoKind::channelPressure;
+    } else {
+        return nullptr;
+    }
+    std::vector<AutoPoint> read = parsePoints(points, tempo, false);
+    if (read.empty()) return nullptr;
+    const std::string_view unit = points.attr("unit").value_or("");
+    const bool bend = kind == AutoKind::pitchBend;
+    bool scaled = unit == "normalized";
+    bool bendUnits = false;
+    if (unit.empty()) {
+        if (bend) {
+            bendUnits = std::ranges::all_of(read, [](const AutoPoint& p) { return p.value >= -1 && p.value <= 1; });
+        } else {
+            scaled = std::ranges::none_of(read, [](const AutoPoint& p) { return p.value > 1; });
+        }
+    }
+    for (AutoPoint& point : read) {
+        if (scaled) {
+            point.value = bend ? point.value * 16384 - 8192 : point.value * 127;
+        } else if (bendUnits) {
+            point.value *= 8192;
+        }
+        point.value = bend ? std::clamp(point.value, -8192.0, 8191.0) : std::clamp(point.value, 0.0, 127.0);
+    }
+    AutoTarget laneTarget{.kind = kind, .midiChannel = truncated(f(target, "channel", 0))};
+    if (kind == AutoKind::midiCC) laneTarget.controller = truncated(f(target, "controller", 0));
+    return std::make_shared<Automation>(std::move(laneTarget), std::move(read), std::nullopt, "dawproject");
+}
+
+void R::keepID(XmlElement points, const AutomationPtr& lane) {
+    const auto pointsID = points.attr("id");
+    if (pointsID && !pointsID->empty()) laneIDs[std::string(*pointsID)] = {lane, pointElements(points)};
+}
+
+}  // namespace trell::DAWprojectReader

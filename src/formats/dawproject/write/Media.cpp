@@ -1,0 +1,59 @@
+#include <fmt/core.h>
+
+#include <algorithm>
+
+#include "base/ConversionError.h"
+#include "base/Text.h"
+#include "formats/dawproject/write/Writer.h"
+#include "platform/Unicode.h"
+
+namespace trell::DAWprojectWriter {
+
+namespace {
+
+// A file name from the song as an archive entry name: no separators, no control characters, no "..".
+std::string entryName(std::string_view name) {
+    std::string result;
+    for (const char c : repairUTF8(name))
+        result += c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 ? '_' : c;
+    for (size_t dots = result.find(".."); dots != std::string::npos; dots = result.find("..")) result[dots + 1] = '_';
+    if (result.empty() || result == ".") result = "audio" + result;
+    return Unicode::composed(result);
+}
+
+}  // namespace
+
+std::string uniqueZipName(std::string_view name, std::set<std::string>& used) {
+    const size_t lead = name.find_first_not_of('.');
+    const size_t dot = name.rfind('.');
+    const bool hasExt = lead != std::string_view::npos && dot != std::string_view::npos && dot > lead;
+    const std::string_view stem = hasExt ? name.substr(0, dot) : name;
+    const std::string_view ext = hasExt ? name.substr(dot + 1) : std::string_view();
+    std::string candidate(name);
+    for (int n = 2; used.contains(lowerASCII(Unicode::lowercased(candidate))); ++n) {
+        candidate = ext.empty() ? fmt::format("{} {}", stem, n) : fmt::format("{} {}.{}", stem, n, ext);
+    }
+    used.insert(lowerASCII(Unicode::lowercased(candidate)));
+    return candidate;
+}
+
+Media Writer::mediaFor(const Path& file) {
+    if (const auto cached = mediaCache_.find(file); cached != mediaCache_.end()) return cached->second;
+    const std::optional<double> loopBeats = AudioIO::appleLoopBeats(file);
+    const std::string ext = lowerExtension(file);
+    Path stored = file;
+    std::string name = fileName(file);
+    if (ext == "caf" || ext == "mp3" || ext == "m4a" || ext == "aac") {
+        stored = workDir_ / fmt::format("dp-{}-{}.wav", mediaCache_.size(), entryName(fileStem(file)));
+        AudioIO::renderWAV(file, stored, {}, 24);
+        name = fileStem(file) + ".wav";
+    }
+    const auto info = AudioIO::probe(stored);
+    if (!info) throw ConversionError("cannot read audio " + fileName(file));
+    Media media{"audio/" + uniqueZipName(entryName(name), usedNames_), *info, loopBeats};
+    mediaTable_[media.zipPath] = stored;
+    mediaCache_[file] = media;
+    return media;
+}
+
+}  // namespace trell::DAWprojectWriter

@@ -1,0 +1,171 @@
+// The state of one DAWproject write, and the steps that share it.
+#pragma once
+
+#include <set>
+
+#include "audio/AudioIO.h"
+#include "devices/plugins/Twins.h"
+#include "formats/dawproject/write/DAWprojectWriter.h"
+#include "platform/Xml.h"
+
+namespace trell::DAWprojectWriter {
+
+// One packaged audio file.
+struct Media {
+    std::string zipPath;
+    AudioInfo info;
+    std::optional<double> loopBeats;
+};
+
+// The entries of the round-trip records, by element id.
+struct Records {
+    ExtValue::Object lanes, lifted;   // lane_originals
+    ExtValue::Object helpers, sends;  // send_routes
+    ExtValue::Object twins, stock, external;
+    ExtValue::Object samplerAudio, drumPads;
+};
+
+// How a clip is written.
+struct ClipContext {
+    bool slot = false;                       // in a launcher slot
+    const std::set<Serial>* skip = nullptr;  // lanes lifted onto the track
+    bool box = false;                        // an audio clip in its own inner clip
+};
+
+// One device element being written.
+struct DeviceWrite {
+    const Channel& channel;
+    PluginPtr plugin;
+    std::optional<VST3Twins::Twin> twin;
+    std::string id;
+    XmlElement element;
+};
+
+class Writer {
+public:
+    Writer(Project& song, const Path& workDir, const Options& options);
+
+    Counts run(const Path& output);
+
+private:
+    // Document and structure
+    void prepareLanes();
+    void planSamplerAudio();
+    void head();
+    void emitSA(const TrackPtr& track);
+    std::string emit(XmlElement parent, const TrackPtr& track, const std::string& destination, bool companion,
+                     XmlElement before = {});
+    void addReturns();
+    void routeOutputs();
+    void writeSends();
+    struct SendCounts {
+        int64_t converted = 0, keptPre = 0, aboveUnity = 0;
+    };
+    void channelSends(XmlElement element, const Channel& channel, SendCounts& counts);
+    std::string writeSend(XmlElement sends, const Channel& channel, const TrackPtr& target, std::string_view type,
+                          double level);
+    std::string metadata() const;
+    void package(const Path& output);
+    std::map<std::string, ExtValue> recordSet() const;
+
+    // Channels and devices
+    std::string channelEl(XmlElement parent, const Channel& channel, const std::string& role,
+                          const std::string& destination, bool companion);
+    void devices(XmlElement channelElement, const Channel& channel);
+    void device(XmlElement list, const Channel& channel, PluginPtr plugin);
+    XmlElement deviceElement(XmlElement list, const DeviceWrite& d);
+    void parameters(const DeviceWrite& d, const std::vector<AutomationPtr>& lanes);
+    void deviceState(const DeviceWrite& d, const std::optional<std::string>& twinState);
+    void equalizer(XmlElement device, const Eq& eq);
+    void stockValues(const DeviceWrite& d);
+    // The AUSampler that stands for a built-in sampler; null when its sample cannot be packaged.
+    PluginPtr samplerDevice(const Plugin& plugin, const Channel& channel);
+    std::optional<std::string> writeTwin(const Plugin& plugin, const Channel& channel, const VST3Twins::Twin& twin,
+                                         const std::string& deviceID);
+    std::string statePath(const std::string& deviceID, const std::string& name, const std::string& ext,
+                          ByteView bytes) const;
+    std::string trackNameOf(const Channel& channel) const;
+    void todoFor(const Channel& channel, const Plugin& plugin, const std::string& problem, const std::string& actionKey,
+                 bool nameVST3 = false);
+
+    // Time line
+    void arrangement();
+    void trackLanes(XmlElement lanes, const TrackPtr& track);
+    XmlElement emitClip(XmlElement parent, const Clip& clip, const ClipContext& context);
+    XmlElement midiClip(XmlElement parent, const MidiClip& clip, const ClipContext& context);
+    XmlElement audioClip(XmlElement parent, const AudioClip& clip, const ClipContext& context);
+    void emitPoints(XmlElement parent, const Channel& channel, const AutomationPtr& lane);
+    XmlElement emitExpression(XmlElement parent, const AutomationPtr& lane);
+    void keepOriginal(XmlElement points, const AutomationPtr& lane);
+    void tempoAutomation(XmlElement arrangementElement);
+    void scenes();
+    void reportClipLosses();
+
+    // Media
+    Media mediaFor(const Path& file);
+
+    std::string id() { return "id" + std::to_string(++idCounter_); }
+    XmlElement real(XmlElement parent, std::string_view name, double value, std::string_view unit,
+                    std::optional<double> min = std::nullopt, std::optional<double> max = std::nullopt,
+                    std::optional<std::string> paramName = std::nullopt);
+    std::vector<AutoPoint> snapshotOf(const Automation& lane) const;
+
+    Project& song_;
+    Path workDir_;
+    Options options_;
+    std::optional<TempoMap> tempo_;
+
+    XmlDocument doc_{"Project"};
+    XmlElement structure_, masterTrack_, arrangement_;
+    std::string masterChannelID_, masterTrackID_, tempoID_, timeSignatureID_;
+
+    int64_t idCounter_ = 0;
+    std::map<std::string, Path> mediaTable_;  // zip path -> file to store
+    std::map<Path, Media> mediaCache_;
+    std::set<std::string> usedNames_;  // lower case
+    std::map<std::string, Bytes> stateTable_;
+    std::set<Serial> twinned_;
+    std::map<Serial, std::string> trackIDs_, channelIDs_;  // by track
+    std::map<std::string, std::string> paramIDs_;
+    std::vector<std::pair<XmlElement, const Channel*>> channels_;
+    std::map<Serial, TrackPtr> addedReturns_;  // by send target
+    std::map<std::string, double> sendDivisors_;
+    std::map<Serial, std::vector<AutoPoint>> snapshot_;
+    std::set<Serial> changed_;
+    std::map<Serial, TrackPtr> samplerAudio_;  // source track -> rendered companion
+    Counts counts_;
+    int64_t lostLanes_ = 0;
+    int64_t audioClipLanes_ = 0;  // not written
+    int64_t clipGains_ = 0;       // audio clips whose gain is not written
+    Records records_;
+    std::map<Serial, std::string> channelOwners_;  // channel -> track name
+};
+
+// Per-object keys of the parameter-id and send-divisor tables.
+inline std::string objectKey(const Entity& object) { return std::to_string(static_cast<uint64_t>(object.serial())); }
+
+// Lifting clip controller lanes onto the track.
+struct LaneMember {
+    size_t index;  // of the clip among the track's MIDI clips as written
+    MidiClipPtr clip;
+    AutomationPtr lane;
+    size_t pos;  // of the lane in the clip
+};
+struct LaneGroup {
+    std::string key;
+    std::vector<LaneMember> members;
+};
+std::vector<LaneGroup> liftedLanes(const std::vector<MidiClipPtr>& clips);
+AutomationPtr mergedLane(const std::vector<LaneMember>& members);
+
+// The points of a lane as written: a held point at 0 for a default, and a point at 0 for a lane that starts before.
+std::vector<AutoPoint> withZeroPoint(std::vector<AutoPoint> points, bool fader);
+std::vector<std::pair<double, double>> stepPairs(const std::vector<AutoPoint>& points);
+// "Kick.wav" then "kick.wav" give "Kick.wav" and "kick 2.wav".
+std::string uniqueZipName(std::string_view name, std::set<std::string>& used);
+// The plug-in parameter lanes of a channel that a device writes as parameters.
+std::vector<AutomationPtr> automatedParameters(const Channel& channel, const PluginPtr& plugin);
+// The integer DAWproject stores for a parameter id: decimal or "0x" hexadecimal, read as 32 signed bits.
+std::optional<int64_t> paramIDInt(std::string_view text);
+
+}  // namespace trell::DAWprojectWriter

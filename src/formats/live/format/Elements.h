@@ -1,0 +1,85 @@
+// The element names of a Live set's structure: tracks, chains, racks and the device classes that are told apart.
+#pragma once
+
+#include <string_view>
+#include <utility>
+
+#include "base/Collections.h"
+#include "model/Track.h"
+
+namespace trell::LiveFormat {
+
+// The main track was called the master track before Live 12, and its chain the master chain.
+inline constexpr std::string_view mainTrackNames[] = {"MainTrack", "MasterTrack"};
+inline constexpr std::string_view chainNames[] = {"DeviceChain", "MasterChain"};
+
+inline constexpr std::pair<std::string_view, TrackKind> trackElements[] = {
+    {"MidiTrack", TrackKind::instrument},
+    {"AudioTrack", TrackKind::audio},
+    {"GroupTrack", TrackKind::group},
+    {"ReturnTrack", TrackKind::returnTrack},
+};
+inline constexpr std::string_view midiTrack = "MidiTrack";
+
+// A track's chain holds its mixer, its devices at "DeviceChain/Devices" and its main sequencer.
+inline constexpr std::string_view devicesPath = "DeviceChain/Devices";
+
+// Launcher slots and arrangement clips, below the main sequencer.
+inline constexpr std::string_view clipSlotsPath = "ClipSlotList/ClipSlot";
+inline constexpr std::string_view slotMidiClipPath = "ClipSlot/Value/MidiClip";
+inline constexpr std::string_view slotAudioClipPath = "ClipSlot/Value/AudioClip";
+inline constexpr std::string_view arrangementMidiClipsPath = "ClipTimeable/ArrangerAutomation/Events/MidiClip";
+inline constexpr std::string_view arrangementAudioClipsPath = "Sample/ArrangerAutomation/Events/AudioClip";
+
+// Envelopes of a track, and of a clip.
+inline constexpr std::string_view trackEnvelopesPath = "AutomationEnvelopes/Envelopes/AutomationEnvelope";
+inline constexpr std::string_view clipEnvelopesPath = "Envelopes/Envelopes/ClipEnvelope";
+inline constexpr std::string_view pointeePath = "EnvelopeTarget/PointeeId";
+
+// Racks whose chains are plain device lists. A Drum Rack and a MIDI Effect Rack are not among them.
+struct Rack {
+    std::string_view branch;
+    std::string_view chain;
+    std::string_view displayName;
+};
+inline constexpr std::pair<std::string_view, Rack> racks[] = {
+    {"AudioEffectGroupDevice", {"AudioEffectBranch", "AudioToAudioDeviceChain", "Audio Effect Rack"}},
+    {"InstrumentGroupDevice", {"InstrumentBranch", "MidiToAudioDeviceChain", "Instrument Rack"}},
+};
+inline constexpr std::string_view audioEffectRack = "AudioEffectGroupDevice";
+
+// A Drum Rack, and the chains of its pads.
+inline constexpr std::string_view drumRack = "DrumGroupDevice";
+inline constexpr std::string_view drumBranch = "DrumBranch";
+inline constexpr std::string_view drumChainDevicesPath = "DeviceChain/MidiToAudioDeviceChain/Devices";
+
+inline constexpr std::string_view simpler = "OriginalSimpler";
+inline constexpr std::string_view eqEight = "Eq8";
+inline constexpr std::string_view eqThree = "FilterEQ3";
+inline constexpr std::string_view externalInstrument = "ProxyInstrumentDevice";
+inline constexpr std::string_view pluginDevices[] = {"PluginDevice", "AuPluginDevice"};
+
+inline constexpr std::string_view nativeInstruments[] = {
+    "OriginalSimpler",
+    "MultiSampler",
+    "InstrumentGroupDevice",
+    "DrumGroupDevice",
+    "UltraAnalog",
+    "Operator",
+    "InstrumentVector",
+    "LoungeLizard",
+    "StringStudio",
+    "Collision",
+    "InstrumentImpulse",
+    "Drift",
+    "Meld",
+    "Tension",
+    "Electric",
+};
+inline constexpr std::string_view nativeMidiFX[] = {
+    "MidiArpeggiator", "MidiChord", "MidiNoteLength", "MidiPitcher",
+    "MidiRandom",      "MidiScale", "MidiVelocity",   "MidiEffectGroupDevice",
+};
+constexpr bool isNativeMidiFX(std::string_view deviceClass) { return contains(nativeMidiFX, deviceClass); }
+
+}  // namespace trell::LiveFormat

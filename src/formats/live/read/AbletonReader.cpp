@@ -1,0 +1,157 @@
+#include "formats/live/read/AbletonReader.h"
+
+#include <fmt/core.h>
+
+#include <cmath>
+
+#include "base/Collections.h"
+#include "base/ConversionError.h"
+#include "base/Limits.h"
+#include "base/NumberText.h"
+#include "base/Numbers.h"
+#include "files/Gzip.h"
+#include "formats/live/format/Elements.h"
+#include "formats/live/format/Values.h"
+#include "formats/live/read/Reader.h"
+#include "formats/live/read/Values.h"
+#include "model/DAWFormat.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+
+namespace trell::AbletonReader {
+namespace {
+
+Bytes setXML(const Path& path) {
+    const MappedFile file(path);
+    if (Gzip::isGzip(file.bytes())) return Gzip::decompress(file.bytes(), Limits::inflatedDocumentBytes);
+    return toBytes(file.bytes());
+}
+
+// The Core Libraries of the installed Live applications, newest name first, then the User Library.
+std::vector<Path> libraryRoots() {
+    std::vector<std::string> names;
+    for (const Path& app : listFolder("/Applications")) names.push_back(fileName(app));
+    std::ranges::sort(names, std::greater<>());
+    std::vector<Path> roots;
+    for (const std::string& name : names) {
+        if (name.starts_with("Ableton Live"))
+            roots.push_back(Path("/Applications") / name / "Contents/App-Resources/Core Library");
+    }
+    roots.push_back(homeFolder() / "Music/Ableton/User Library");
+    return roots;
+}
+
+}  // namespace
+
+Project read(const Path& path) {
+    const XmlDocument document = XmlDocument::parse(setXML(path));
+    const XmlElement root = document.root();
+    const XmlElement liveSet = root.child("LiveSet");
+    if (!root || !liveSet) throw ConversionError("not an Ableton Live set");
+    return Reader(path, root, liveSet).read();
+}
+
+Reader::Reader(const Path& url, XmlElement root, XmlElement liveSet)
+    : url_(url), projDir_(url.parent_path()), root_(root), ls_(liveSet), libraryRoots_(libraryRoots()) {
+    p_.name = fileStem(url);
+    p_.sourceFormat = rawValue(DAWFormat::ableton);
+    p_.sourceApp = root.attr("Creator").value_or("Ableton Live");
+}
+
+Project Reader::read() {
+    const XmlElement main = mainTrack();
+    const XmlElement mixer = firstChild(main, LiveFormat::chainNames).child("Mixer");
+    if (!main || !mixer) throw ConversionError("Live set has no main track");
+    readTempo(main, mixer);
+    readMeter(main, mixer);
+    p_.master = channel(main, true);
+    readLocators();
+    tempo_ = TempoMap(p_.tempo);
+    unmapped_ = unmappedLanes(main);
+    if (!ls_.child("Tracks")) return std::move(p_);
+    readTracks();
+    readSends();
+    nestTracks();
+    reportLosses();
+    readScenes();
+    return std::move(p_);
+}
+
+XmlElement Reader::mainTrack() const { return firstChild(ls_, LiveFormat::mainTrackNames); }
+
+void Reader::readTempo(XmlElement main, XmlElement mixer) {
+    const double start = numberOf(paramValue(mixer.child("Tempo"))).value_or(defaultBPM);
+    const XmlElement parameter = mixer.child("Tempo");
+    AutomationPtr tempoLane = lane(main, parameter, {.kind = AutoKind::tempo});
+    if (hasRamp(tempoLane)) {
+        p_.tempo = tempoSteps(*tempoLane, start, 16);
+        p_.tempoAutomation = std::move(tempoLane);
+        return;
+    }
+    std::map<double, double> steps{{0, start}};
+    for (const Event& event : events(main, parameter, "FloatEvent")) {
+        if (const auto bpm = parseDouble(event.value)) steps[event.time] = *bpm;
+    }
+    p_.tempo.clear();
+    for (const auto& [beat, bpm] : steps) p_.tempo.push_back({beat, bpm});
+}
+
+void Reader::readMeter(XmlElement main, XmlElement mixer) {
+    const auto meterAt = [](double beat, std::optional<std::string_view> code) {
+        const std::optional<double> number = code ? parseDouble(*code) : std::nullopt;
+        const bool usable = number && std::abs(*number) < 1e15;
+        const auto meter = LiveFormat::meterOf(usable ? toInteger<int64_t>(*number) : LiveFormat::commonTime);
+        return MeterPoint{beat, meter.num, meter.den};
+    };
+    const XmlElement parameter = mixer.child("TimeSignature");
+    p_.meter.assign(1, meterAt(0, paramValue(parameter)));
+    for (const Event& event : events(main, parameter, "EnumEvent")) {
+        if (event.time > 0) p_.meter.push_back(meterAt(event.time, event.value));
+    }
+}
+
+void Reader::readLocators() {
+    // Tracks hold no locators, and most of a set.
+    for (const XmlElement part : ls_.kids()) {
+        if (part.name() == "Tracks" || contains(LiveFormat::mainTrackNames, part.name())) continue;
+        std::vector<XmlElement> locators = part.descendants("Locator");
+        if (part.name() == "Locator") locators.insert(locators.begin(), part);
+        for (const XmlElement locator : locators) {
+            const std::string name(locator.value("Name").value_or(""));
+            p_.markers.push_back({locator.dbl("Time", 0), name.empty() ? "Marker" : name});
+        }
+    }
+    sortBy(p_.markers, &Marker::beat);
+}
+
+void Reader::reportLosses() {
+    if (unmapped_ >= 1) {
+        p_.lost.push_back(fmt::format("{} automation lanes on unsupported targets (rack/nested device parameters, "
+                                      "modulation, split-stereo pan, …)",
+                                      unmapped_));
+    }
+    if (clipEnvelopes_ >= 1)
+        p_.lost.push_back(fmt::format("{} clip envelopes (automation inside clips)", clipEnvelopes_));
+    if (mutedClips_ >= 1) warn(fmt::format("{} deactivated clips read as muted clips", mutedClips_));
+}
+
+void Reader::readScenes() {
+    std::vector<std::string> names;
+    const XmlElement scenes = ls_.child("Scenes");
+    if (scenes && !scenes.kids().empty()) {
+        for (const XmlElement scene : scenes.kids()) names.emplace_back(scene.value("Name").value_or(""));
+    } else {
+        for (const XmlElement scene : ls_.child("SceneNames").kids())
+            names.emplace_back(scene.attr("Value").value_or(""));
+    }
+    int count = launcherClips_ > 0 ? std::ssize(names) : 0;
+    for (const TrackPtr& track : p_.allTracks()) {
+        if (!track->slots.empty()) count = std::max(count, track->slots.rbegin()->first + 1);
+    }
+    for (int index = 0; index < count; ++index) {
+        const bool named = index < std::ssize(names) && !names[index].empty();
+        p_.scenes.push_back({named ? names[index] : fmt::format("Scene {}", index + 1)});
+    }
+}
+
+}  // namespace trell::AbletonReader

@@ -1,0 +1,210 @@
+// MIDI and audio clips: where they play, their notes, and the part of their file they play.
+#include <fmt/core.h>
+
+#include "base/Collections.h"
+#include "base/Limits.h"
+#include "base/NumberText.h"
+#include "formats/live/read/Reader.h"
+#include "formats/live/read/Values.h"
+
+namespace trell::AbletonReader {
+namespace {
+
+constexpr double epsilon = 1e-9;
+constexpr double shortestClip = 1e-6;
+constexpr int mostPasses = 10'000;
+
+struct RawNote {
+    double time;
+    double duration;
+    int key;
+    int velocity;
+    int release;
+};
+
+// In the order of their key tracks, then ascending in time; equal times keep their order.
+std::vector<RawNote> rawNotes(XmlElement clip) {
+    std::vector<RawNote> notes;
+    for (const XmlElement keyTrack : clip.all("Notes/KeyTracks/KeyTrack")) {
+        const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
+        constexpr std::string_view noteName = "MidiNoteEvent";
+        for (XmlElement event = keyTrack.child("Notes").child(noteName); event; event = event.nextSibling(noteName)) {
+            static constexpr std::string_view names[] = {"IsEnabled", "Time", "Duration", "Velocity", "OffVelocity"};
+            std::array<std::optional<std::string_view>, std::size(names)> found;
+            event.attrs(names, found);
+            if (found[0] == "false") continue;
+            const auto number = [&](size_t index) { return parseDouble(found[index].value_or("")); };
+            notes.push_back(
+                {number(1).value_or(0), number(2).value_or(0), key, wholeOr(number(3), 100), wholeOr(number(4), 64)});
+        }
+    }
+    return notes;
+}
+
+// Beat to second through warp markers, extrapolated beyond the outer ones. At least two markers.
+double warpedSeconds(const std::vector<WarpMarker>& markers, double beat) {
+    size_t pair = 0;
+    while (pair + 2 < markers.size() && beat > markers[pair + 1].beat) ++pair;
+    const WarpMarker& a = markers[pair];
+    const WarpMarker& b = markers[pair + 1];
+    if (a.beat == b.beat) return a.sec;
+    return a.sec + (beat - a.beat) * (b.sec - a.sec) / (b.beat - a.beat);
+}
+
+}  // namespace
+
+Frame Reader::frame(XmlElement clip, bool inSlot) {
+    const double loopStart = clip.dbl("Loop/LoopStart", 0);
+    const double loopEnd = clip.dbl("Loop/LoopEnd", 0);
+    const double relative = clip.dbl("Loop/StartRelative", 0);
+    const bool looped = clip.boolean("Loop/LoopOn", false);
+    if (inSlot) {
+        const double from = looped ? loopStart : loopStart + relative;
+        return {0, std::max(loopEnd - from, 0.0), {{0, from, loopEnd}}};
+    }
+    const double start = clip.dbl("CurrentStart", 0);
+    Frame frame{start, clip.dbl("CurrentEnd", 0) - start, {}};
+    double from = loopStart + relative;
+    if (!looped || loopEnd - loopStart <= epsilon) {
+        frame.segments.push_back({0, from, from + frame.length});
+        return frame;
+    }
+    if (frame.length - epsilon <= 0) return frame;
+    for (double played = 0; played < frame.length - epsilon; from = loopStart) {
+        if (std::ssize(frame.segments) == mostPasses) {
+            frame.cut = true;
+            break;
+        }
+        double piece = std::min(frame.length - played, loopEnd - from);
+        if (piece <= epsilon) {
+            from = loopStart;
+            piece = std::min(frame.length - played, loopEnd - loopStart);
+        }
+        frame.segments.push_back({played, from, from + piece});
+        played += piece;
+    }
+    return frame;
+}
+
+void Reader::midiClip(Track& track, XmlElement clip, std::optional<int> slot) {
+    const bool disabled = clip.boolean("Disabled", false);
+    const Frame placed = frame(clip, slot.has_value());
+    ClipLanes lanes = clipLanes(clip, placed.segments);
+    countClipEnvelopes(clip, lanes.carried);
+    if (placed.length <= shortestClip) return;
+
+    std::vector<RawNote> raw = rawNotes(clip);
+    if (!std::ranges::is_sorted(raw, {}, &RawNote::time)) sortBy(raw, &RawNote::time);
+    std::vector<Note> notes;
+    if (placed.segments.size() == 1) notes.reserve(raw.size());
+    for (const Segment& segment : placed.segments) {
+        const auto first = std::ranges::lower_bound(raw, segment.from - epsilon, {}, &RawNote::time);
+        const auto end = std::ranges::lower_bound(raw, segment.to - epsilon, {}, &RawNote::time);
+        notes_.spend(static_cast<double>(end - first));
+        for (auto note = first; note < end; ++note) {
+            const double time = segment.at + note->time - segment.from;
+            notes.push_back({.time = time,
+                             .duration = std::max(std::min(note->duration, placed.length - time), 0.0001),
+                             .key = note->key,
+                             .velocity = std::clamp(note->velocity, 1, 127),
+                             .channel = 0,
+                             .release = note->release});
+        }
+    }
+    std::ranges::stable_sort(
+        notes, [](const Note& a, const Note& b) { return std::tie(a.time, a.key) < std::tie(b.time, b.key); });
+
+    auto made = std::make_shared<MidiClip>(placed.start, placed.length, std::string(clip.value("Name").value_or("")));
+    const Color colour = liveColor(clip);
+    if (colour != track.color) made->color = colour;
+    made->notes = std::move(notes);
+    made->loop = slot.has_value();
+    made->automation = std::move(lanes.lanes);
+    made->muted = disabled;
+    if (disabled) ++mutedClips_;
+    if (placed.cut) {
+        warn(fmt::format("{}: MIDI clip '{}' loops more than {} times: cut after that many", track.name, made->name,
+                         mostPasses));
+    }
+    if (slot) {
+        track.slots.insert_or_assign(*slot, Clip(made));
+    } else {
+        track.midiClips.push_back(std::move(made));
+    }
+}
+
+void Reader::audioClip(Track& track, XmlElement clip, std::optional<int> slot) {
+    countClipEnvelopes(clip, {});
+    const std::string name(clip.value("Name").value_or(""));
+    const bool disabled = clip.boolean("Disabled", false);
+    const XmlElement fileRef = clip.child("SampleRef/FileRef");
+    const std::optional<Path> file = resolve(fileRef);
+    if (!file) {
+        const std::string message = fmt::format("{}: audio file for clip '{}' not found", track.name, name);
+        warn(message);
+        std::string what = fileName(Path(std::string(fileRef.value("Path").value_or(""))));
+        if (what.empty()) what = fileRef.value("Name").value_or("");
+        if (what.empty()) what = name;
+        Todo::audioMissing(p_, track.name, what, message);
+        return;
+    }
+    const bool warped = clip.boolean("IsWarped", true);
+    Frame placed = frame(clip, slot.has_value());
+    if (slot && !warped) {
+        // An unwarped clip counts its loop points in seconds, a warped one in beats.
+        placed.length = tempo_.s2b(placed.length);
+        for (Segment& segment : placed.segments) segment.to = segment.from + placed.length;
+    }
+    if (placed.length <= shortestClip) return;
+    const double gain = clip.dbl("SampleVolume", 1);
+
+    std::vector<WarpMarker> markers;
+    for (const XmlElement marker : clip.all("WarpMarkers/WarpMarker")) {
+        const auto number = [&](std::string_view at) { return parseDouble(marker.attr(at).value_or("")).value_or(0); };
+        markers.push_back({number("BeatTime"), number("SecTime")});
+    }
+    sortBy(markers, &WarpMarker::beat);
+    if (markers.size() < 2) markers = {{0, 0}, {1, 60 / p_.bpm()}};
+    const Color colour = liveColor(clip);
+
+    std::vector<AudioClipPtr> pieces;
+    for (const Segment& segment : placed.segments) {
+        pieces_.spend();
+        auto piece = std::make_shared<AudioClip>(placed.start + segment.at, segment.to - segment.from, *file);
+        piece->name = name;
+        piece->gain = gain;
+        piece->muted = disabled;
+        if (colour != track.color) piece->color = colour;
+        if (warped) {
+            piece->srcStart = warpedSeconds(markers, segment.from);
+            piece->srcEnd = warpedSeconds(markers, segment.to);
+            piece->followsTempo = true;
+            std::vector<WarpMarker> warps{{0, piece->srcStart}};
+            for (const WarpMarker& marker : markers) {
+                if (marker.beat > segment.from && marker.beat < segment.to)
+                    warps.push_back({marker.beat - segment.from, marker.sec});
+            }
+            warps.push_back({segment.to - segment.from, *piece->srcEnd});
+            piece->warps = std::move(warps);
+        } else {
+            piece->srcStart = segment.from;
+            piece->srcEnd = segment.from + (tempo_.b2s(piece->start + piece->length) - tempo_.b2s(piece->start));
+        }
+        pieces.push_back(std::move(piece));
+    }
+    if (disabled && !pieces.empty()) ++mutedClips_;
+    if (placed.cut) {
+        warn(fmt::format("{}: audio clip '{}' loops more than {} times: cut after that many", track.name, name,
+                         mostPasses));
+    }
+    if (pieces.size() > 1)
+        warn(fmt::format("{}: looped audio clip '{}' split into {} clips", track.name, name, pieces.size()));
+    if (slot) {
+        pieces.front()->loop = true;
+        track.slots.insert_or_assign(*slot, Clip(pieces.front()));
+    } else {
+        append(track.audioClips, pieces);
+    }
+}
+
+}  // namespace trell::AbletonReader

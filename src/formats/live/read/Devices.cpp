@@ -1,0 +1,206 @@
+// One device of a chain as a plug-in: Audio Units, VST3 and VST2 keep their identity and state; Live's own devices are
+// described neutrally where the model can, and otherwise stay what they are.
+#include <fmt/core.h>
+
+#include "base/Collections.h"
+#include "base/NumberText.h"
+#include "base/Text.h"
+#include "devices/plugins/AUIdentifier.h"
+#include "devices/plugins/ExternalInst.h"
+#include "devices/plugins/InstalledVST3.h"
+#include "devices/plugins/VST3Preset.h"
+#include "devices/stock/LiveTranslation.h"
+#include "devices/stock/eq/LiveEQ.h"
+#include "formats/live/format/Elements.h"
+#include "formats/live/read/Reader.h"
+#include "formats/live/read/Simpler.h"
+#include "formats/live/read/Values.h"
+
+namespace trell::AbletonReader {
+namespace {
+
+constexpr std::string_view liveApp = "Ableton Live";
+constexpr std::string_view liveVendor = "Ableton";
+
+std::string plain(XmlElement element, std::string_view path) { return std::string(element.value(path).value_or("")); }
+
+std::string plainOr(XmlElement element, std::string_view path, std::string_view fallback) {
+    const std::string text = plain(element, path);
+    return text.empty() ? std::string(fallback) : text;
+}
+
+// A four-character code, which a set stores as a decimal number. Its bytes are read as UTF-8.
+std::string fourCharacters(std::optional<std::string_view> text) {
+    if (!text) return "";
+    const auto number = parseInteger(*text);
+    const bool unsignedText = !text->starts_with('-') || number == 0;
+    if (!number || !unsignedText || *number < 0 || *number > 0xFFFF'FFFF) return std::string(*text);
+    std::string code;
+    for (int shift = 24; shift >= 0; shift -= 8) code.push_back(static_cast<char>((*number >> shift) & 0xFF));
+    return repairUTF8(code);
+}
+
+Bytes hexed(XmlElement parent, std::string_view child) {
+    if (!parent || !parent.child(child)) return {};
+    return fromHex(parent.child(child).text()).value_or(Bytes{});
+}
+
+void audioUnit(Plugin& plugin, XmlElement info) {
+    plugin.name = plainOr(info, "Name", "AU");
+    plugin.format = PluginFormat::au;
+    plugin.vendor = plain(info, "Manufacturer");
+    const std::string type = fourCharacters(info.value("ComponentType"));
+    plugin.pluginID = fmt::format("{}:{}:{}", type, fourCharacters(info.value("ComponentSubType")),
+                                  fourCharacters(info.value("ComponentManufacturer")));
+    plugin.role = type == AUType::instrument   ? PluginRole::instrument
+                  : type == AUType::midiEffect ? PluginRole::noteFX
+                                               : PluginRole::audioFX;
+    const auto state = fromHex(info.child("Preset/AuPreset/Buffer").text());
+    if (state && !state->empty()) {
+        plugin.state = *state;
+        plugin.stateExt = ".aupreset";
+    }
+}
+
+void vst3(Plugin& plugin, XmlElement info, bool instrumentPlace) {
+    plugin.name = plainOr(info, "Name", "VST3");
+    plugin.format = PluginFormat::vst3;
+    for (int field = 0; field < 4; ++field) {
+        const auto number = parseInteger(info.child("Uid").value(fmt::format("Fields.{}", field)).value_or(""));
+        if (number) plugin.pluginID += fmt::format("{:08X}", static_cast<uint32_t>(*number & 0xFFFF'FFFF));
+    }
+    const std::string type = plain(info, "DeviceType");
+    plugin.role = type == "1"       ? PluginRole::instrument
+                  : type == "2"     ? PluginRole::audioFX
+                  : instrumentPlace ? PluginRole::instrument
+                                    : PluginRole::audioFX;
+    if (plugin.pluginID.size() != 32) return;
+    const XmlElement preset = info.child("Preset/Vst3Preset");
+    const Bytes processor = hexed(preset, "ProcessorState");
+    const Bytes controller = hexed(preset, "ControllerState");
+    if (!processor.empty() || !controller.empty()) {
+        plugin.state = VST3Twins::vstPreset(plugin.pluginID, processor, controller);
+        plugin.stateExt = ".vstpreset";
+    }
+    const auto installed = VST3Twins::classOf(plugin.pluginID);
+    plugin.vendor = installed ? installed->vendor : "";
+}
+
+void vst2(Plugin& plugin, XmlElement info, bool instrumentPlace) {
+    plugin.name = plainOr(info, "PlugName", "VST");
+    plugin.format = PluginFormat::vst2;
+    plugin.pluginID = plain(info, "UniqueId");
+    plugin.role = instrumentPlace ? PluginRole::instrument : PluginRole::audioFX;
+}
+
+}  // namespace
+
+Eq eq8(XmlElement device, const Warn& warn) {
+    StockEQ::Eq8Settings settings;
+    for (size_t index = 0; index < StockEQ::eq8BandCount; ++index) {
+        const XmlElement band = device.child(fmt::format("Bands.{}/ParameterA", index));
+        if (!band) continue;
+        const auto value = [&](std::string_view name) { return paramValue(band.child(name)); };
+        const auto on = value("IsOn");
+        settings.bands.push_back({.on = !on || isTrue(on),
+                                  .mode = wholeOr(parseDouble(value("Mode").value_or("")), 3),
+                                  .freq = parseDouble(value("Freq").value_or("")).value_or(1000),
+                                  .gain = parseDouble(value("Gain").value_or("")).value_or(0),
+                                  .q = parseDouble(value("Q").value_or("")).value_or(0.7071067691)});
+    }
+    const auto value = [&](std::string_view name) { return paramValue(device.child(name)); };
+    settings.globalGain = parseDouble(value("GlobalGain").value_or("")).value_or(0);
+    settings.scale = parseDouble(value("Scale").value_or("")).value_or(1);
+    const auto adaptive = value("AdaptiveQ");
+    settings.adaptiveQ = !adaptive || isTrue(adaptive);
+    settings.stereoMode = wholeOr(parseDouble(device.value("Mode").value_or("")), 0);
+    return StockEQ::eqFromEq8(settings, warn);
+}
+
+Eq eq3(XmlElement device, const Warn& warn) {
+    const auto band = [&](std::string_view gain, std::string_view on) {
+        return StockEQ::Eq3Settings::Band{manual(device, gain).value_or(1), manual(device, on).value_or(1) >= 0.5};
+    };
+    StockEQ::Eq3Settings settings{.low = band("GainLo", "LowOn"),
+                                  .mid = band("GainMid", "MidOn"),
+                                  .high = band("GainHi", "HighOn"),
+                                  .lowCrossover = manual(device, "FreqLo").value_or(250),
+                                  .highCrossover = manual(device, "FreqHi").value_or(2500)};
+    return StockEQ::eqFromEq3(settings, warn);
+}
+
+Warn Reader::deviceWarn(const std::string& device, const std::string& where) {
+    return Warn(
+        [this, device, where](const std::string& text) { warn(fmt::format("'{}' on '{}': {}", device, where, text)); });
+}
+
+PluginPtr Reader::device(XmlElement element, std::string_view trackTag, bool first, const std::string& where) {
+    const auto plugin = std::make_shared<Plugin>("");
+    const auto onValue = paramValue(element.child("On"));
+    plugin->enabled = !onValue || isTrue(onValue);
+    const bool instrumentPlace = trackTag == LiveFormat::midiTrack && first;
+
+    if (contains(LiveFormat::pluginDevices, element.name())) {
+        const XmlElement description = element.child("PluginDesc");
+        if (const XmlElement info = description.child("AuPluginInfo")) {
+            audioUnit(*plugin, info);
+            return plugin;
+        }
+        if (const XmlElement info = description.child("Vst3PluginInfo")) {
+            vst3(*plugin, info, instrumentPlace);
+            return plugin;
+        }
+        if (const XmlElement info = description.child("VstPluginInfo")) {
+            vst2(*plugin, info, instrumentPlace);
+            return plugin;
+        }
+    }
+
+    const std::string deviceClass = element.name().empty() ? "Device" : std::string(element.name());
+    plugin->name = plain(element, "UserName");
+    if (plugin->name.empty()) plugin->name = deviceClass;
+    plugin->pluginID = std::string(StockFX::livePrefix) + deviceClass;
+    plugin->sourceApp = liveApp;
+    plugin->role = contains(LiveFormat::nativeInstruments, deviceClass) ? PluginRole::instrument
+                   : LiveFormat::isNativeMidiFX(deviceClass)            ? PluginRole::noteFX
+                                                                        : PluginRole::audioFX;
+    const Warn warnHere = deviceWarn(plugin->name, where);
+    const double sampleRate = p_.sampleRate;
+
+    if (deviceClass == LiveFormat::externalInstrument) {
+        plugin->role = PluginRole::instrument;
+        const std::string userName = plain(element, "UserName");
+        plugin->name = userName.empty() ? "External Instrument" : userName;
+        plugin->external = ExternalInst::fromLive(element, sampleRate < 1 ? 44100 : sampleRate);
+        return plugin;
+    }
+    bool translated = false;
+    if (deviceClass == LiveFormat::eqEight) {
+        plugin->eq = eq8(element, warnHere);
+        translated = true;
+    } else if (deviceClass == LiveFormat::eqThree) {
+        plugin->eq = eq3(element, warnHere);
+        translated = true;
+    } else if (deviceClass == LiveFormat::simpler) {
+        if (auto rex = simplerRex(element, resolver())) {
+            plugin->rex = std::move(rex);
+        } else {
+            plugin->sampler = simplerSampler(element, resolver(), warnHere);
+        }
+        translated = plugin->rex || plugin->sampler;
+    } else if (lookUp(StockFX::liveKind, deviceClass) || lookUp(StockFX::liveLegacy, deviceClass)) {
+        const StockFX::ParameterReader read = [element](std::string_view path) { return manual(element, path); };
+        plugin->stock = StockFX::stockFromLive(deviceClass, read, warnHere, sampleRate);
+        translated = true;
+    } else if (deviceClass == LiveFormat::audioEffectRack && plugin->enabled) {
+        const size_t before = p_.warnings.size();
+        plugin->chains = rackChains(element, trackTag, where + " / " + plugin->name);
+        if (!plugin->chains.empty())
+            plugin->chainNotes.assign(p_.warnings.begin() + static_cast<std::ptrdiff_t>(before), p_.warnings.end());
+        p_.warnings.resize(before);
+    }
+    if (translated) plugin->vendor = liveVendor;
+    return plugin;
+}
+
+}  // namespace trell::AbletonReader

@@ -1,0 +1,141 @@
+// Racks: one with a single audible chain gives way to that chain's devices; an Audio Effect Rack keeps its chains.
+#include <fmt/core.h>
+
+#include <cmath>
+
+#include "base/Collections.h"
+#include "base/NumberText.h"
+#include "base/Text.h"
+#include "formats/live/format/Elements.h"
+#include "formats/live/read/Reader.h"
+#include "formats/live/read/Values.h"
+
+namespace trell::AbletonReader {
+namespace {
+
+constexpr int macroCount = 16;
+constexpr std::string_view macroChannel = "16";
+
+struct Zone {
+    std::string_view name;
+    int lowest;
+    std::string_view label;
+};
+constexpr Zone zones[] = {{"KeyRange", 0, "key"}, {"VelocityRange", 1, "velocity"}};
+
+// A chain whose mixer is there and switched off.
+bool chainIsOff(XmlElement branch) {
+    const XmlElement mixer = branch.child("MixerDevice");
+    const auto speaker = paramValue(mixer.child("Speaker"));
+    return mixer && speaker && !isTrue(speaker);
+}
+
+std::vector<std::string> chainNotes(XmlElement branch) {
+    std::vector<std::string> notes;
+    if (const XmlElement mixer = branch.child("MixerDevice")) {
+        const double volume = numberOf(paramValue(mixer.child("Volume"))).value_or(1);
+        if (std::abs(volume - 1) > 0.0001) {
+            notes.push_back(fmt::format("its chain volume {:+.1f} dB is not carried over",
+                                        20 * std::log10(std::max(volume, 0.0000001))));
+        }
+        const double pan = numberOf(paramValue(mixer.child("Panorama"))).value_or(0);
+        if (std::abs(pan) > 0.0001) notes.push_back(fmt::format("its chain pan {:+.0f} is not carried over", 50 * pan));
+    }
+    for (const Zone& zone : zones) {
+        const XmlElement range = branch.child("ZoneSettings").child(zone.name);
+        if (!range) continue;
+        const int low = wholeOr(numberOf(range.value("Min")), zone.lowest);
+        const int high = wholeOr(numberOf(range.value("Max")), 127);
+        if (low > zone.lowest || high < 127) {
+            notes.push_back(fmt::format("its chain's {} zone {} … {} is not carried over (it plays everywhere)",
+                                        zone.label, low, high));
+        }
+    }
+    return notes;
+}
+
+void bakeInto(XmlElement element, const std::map<int, double>& macros) {
+    for (const XmlElement parameter : element.kids()) {
+        if (parameter.name().ends_with("GroupDevice")) continue;
+        const XmlElement mapping = parameter.child("KeyMidi");
+        const XmlElement event = parameter.child("ArrangerAutomation/Events").kids().empty()
+                                     ? XmlElement()
+                                     : parameter.child("ArrangerAutomation/Events").kids().front();
+        if (mapping && mapping.value("Channel") == macroChannel && !parameter.child("Manual") && event &&
+            parameter.child("MidiControllerRange")) {
+            const int index = wholeOr(numberOf(mapping.value("NoteOrController")), -1);
+            const auto macro = macros.find(index);
+            if (macro != macros.end() && event.attr("Value")) {
+                const double low = parameter.dbl("MidiControllerRange/Min", 0);
+                const double high = parameter.dbl("MidiControllerRange/Max", 1);
+                event.setAttr("Value", realText(low + macro->second / 127 * (high - low)));
+            }
+        }
+        bakeInto(parameter, macros);
+    }
+}
+
+}  // namespace
+
+void bakeMacros(XmlElement rack) {
+    std::map<int, double> macros;
+    for (int index = 0; index < macroCount; ++index) {
+        const auto value = paramValue(rack.child(fmt::format("MacroControls.{}", index)));
+        if (value) macros[index] = numberOf(value).value_or(0);
+    }
+    bakeInto(rack, macros);
+}
+
+std::vector<FlatDevice> Reader::flatDevices(const std::vector<XmlElement>& devices, const std::string& where,
+                                            bool rackOn) {
+    std::vector<FlatDevice> flat;
+    for (const XmlElement element : devices) {
+        const auto rack = lookUp(LiveFormat::racks, element.name());
+        const std::vector<XmlElement> branches =
+            rack ? element.all(fmt::format("Branches/{}", rack->branch)) : std::vector<XmlElement>{};
+        const XmlElement list = branches.size() == 1
+                                    ? branches.front().child(fmt::format("DeviceChain/{}/Devices", rack->chain))
+                                    : XmlElement();
+        if (!list || chainIsOff(branches.front())) {
+            flat.push_back({element, rackOn});
+            continue;
+        }
+        const auto rackSwitch = paramValue(element.child("On"));
+        const bool on = rackOn && (!rackSwitch || isTrue(rackSwitch));
+        std::string name(element.value("UserName").value_or(""));
+        if (name.empty()) name = rack->displayName;
+        bakeMacros(element);
+        const std::vector<std::string> notes = chainNotes(branches.front());
+        const std::vector<XmlElement> inner = list.kids();
+        std::string line =
+            fmt::format("'{}' on '{}': an {} with one chain: its {} device(s) placed on the track in its place", name,
+                        where, rack->displayName, inner.size());
+        if (!on) line += " (the rack was off: they are off)";
+        if (!notes.empty()) line += "; " + join(notes, "; ");
+        warn(line + "; the rack's macros are not kept");
+        append(flat, flatDevices(inner, where, on));
+    }
+    return flat;
+}
+
+std::vector<std::vector<PluginPtr>> Reader::rackChains(XmlElement rack, std::string_view trackTag,
+                                                       const std::string& where) {
+    std::vector<std::vector<PluginPtr>> chains;
+    for (const XmlElement branch : rack.all("Branches/AudioEffectBranch")) {
+        if (chainIsOff(branch)) continue;
+        std::vector<PluginPtr> chain;
+        const XmlElement list = branch.child("DeviceChain/AudioToAudioDeviceChain/Devices");
+        for (const FlatDevice& flat : flatDevices(list.kids(), where, true)) {
+            if (lookUp(LiveFormat::racks, flat.element.name())) return {};
+            PluginPtr plugin = device(flat.element, trackTag, false, where);
+            if (!plugin->chains.empty()) return {};
+            if (!flat.on) plugin->enabled = false;
+            chain.push_back(std::move(plugin));
+        }
+        chains.push_back(std::move(chain));
+    }
+    if (chains.size() < 2) return {};
+    return chains;
+}
+
+}  // namespace trell::AbletonReader

@@ -1,0 +1,165 @@
+// The tracks of a set: kinds, names, channels, clips, sends and group nesting.
+#include <fmt/core.h>
+
+#include "base/Collections.h"
+#include "devices/stock/LiveCatalogue.h"
+#include "formats/live/format/Elements.h"
+#include "formats/live/format/Values.h"
+#include "formats/live/read/DrumRack.h"
+#include "formats/live/read/Reader.h"
+#include "formats/live/read/Values.h"
+#include "platform/Random.h"
+
+namespace trell::AbletonReader {
+namespace {
+
+std::string trackName(XmlElement element) {
+    for (const std::string_view path : {"Name/UserName", "Name/EffectiveName"}) {
+        const std::string_view name = element.value(path).value_or("");
+        if (!name.empty()) return std::string(name);
+    }
+    return std::string(element.name());
+}
+
+XmlElement chainOf(XmlElement track) { return firstChild(track, LiveFormat::chainNames); }
+
+// Takes the Drum Rack's own device, and its lanes, off the channel of the track that the rack becomes.
+void dropDrumRackDevice(Channel& channel) {
+    const std::string id = std::string(StockFX::livePrefix) + std::string(LiveFormat::drumRack);
+    const auto rack = std::ranges::find(channel.plugins, id, &Plugin::pluginID);
+    if (rack == channel.plugins.end()) return;
+    const PluginPtr plugin = *rack;
+    std::erase(channel.plugins, plugin);
+    std::erase_if(channel.automation, [&](const AutomationPtr& lane) { return lane->target.plugin.lock() == plugin; });
+}
+
+}  // namespace
+
+void Reader::readTracks() {
+    for (const XmlElement element : ls_.child("Tracks").kids()) {
+        const auto kind = lookUp(LiveFormat::trackElements, element.name());
+        if (!kind) continue;
+        const TrackPtr track = readTrack(element, *kind);
+        const std::string id(element.attr("Id").value_or(""));
+        byId_[id.empty() ? newUUID() : id] = track;
+        tracks_.push_back({track, element, std::exchange(index_, {})});
+        if (*kind == TrackKind::returnTrack) returns_.push_back(track);
+        readClips(*track, element);
+    }
+}
+
+TrackPtr Reader::readTrack(XmlElement element, TrackKind kind) {
+    auto track = std::make_shared<Track>(trackName(element), kind);
+    track->channel = channel(element, false);
+    track->color = liveColor(element);
+    if (element.name() == LiveFormat::midiTrack) {
+        if (const XmlElement rack = DrumRack::drumDevice(element)) {
+            dropDrumRackDevice(*track->channel);
+            track->children = drumChains(rack, track->name);
+            track->kind = TrackKind::group;
+            track->stack = StackKind::summing;
+        }
+    }
+    return track;
+}
+
+void Reader::readClips(Track& track, XmlElement element) {
+    ctl_.clear();
+    const XmlElement sequencer = chainOf(element).child("MainSequencer");
+    for (const XmlElement target : sequencer.child("MidiControllers").kids()) {
+        const auto index = LiveFormat::controllerTargetIndex(target.name());
+        if (const auto id = target.attr("Id"); index && id) ctl_[std::string(*id)] = *index;
+    }
+    int slot = 0;
+    for (const XmlElement clipSlot : sequencer.all(LiveFormat::clipSlotsPath)) {
+        if (const XmlElement clip = clipSlot.child(LiveFormat::slotMidiClipPath)) {
+            midiClip(track, clip, slot);
+            ++launcherClips_;
+        } else if (const XmlElement audio = clipSlot.child(LiveFormat::slotAudioClipPath)) {
+            audioClip(track, audio, slot);
+            ++launcherClips_;
+        }
+        ++slot;
+    }
+    for (const XmlElement clip : sequencer.all(LiveFormat::arrangementMidiClipsPath)) midiClip(track, clip, {});
+    for (const XmlElement clip : sequencer.all(LiveFormat::arrangementAudioClipsPath)) audioClip(track, clip, {});
+    if (track.stack == StackKind::summing && element.name() == LiveFormat::midiTrack) DrumRack::feedSubgroups(track);
+}
+
+ChannelPtr Reader::channel(XmlElement track, bool isMaster) {
+    auto channel = std::make_shared<Channel>();
+    const XmlElement chain = chainOf(track);
+    const XmlElement mixer = chain.child("Mixer");
+    if (!mixer) return channel;
+    channel->volume = numberOf(paramValue(mixer.child("Volume"))).value_or(1);
+    channel->pan = numberOf(paramValue(mixer.child("Pan"))).value_or(0);
+    const auto speaker = paramValue(mixer.child("Speaker"));
+    channel->mute = speaker && *speaker != LiveFormat::trueText;
+    channel->solo = mixer.boolean("SoloSink", false);
+
+    const std::string where = isMaster ? "Main" : std::string(track.value("Name/EffectiveName").value_or(""));
+    std::vector<XmlElement> devices;
+    bool first = true;
+    for (const FlatDevice& flat : flatDevices(chain.child(LiveFormat::devicesPath).kids(), where, true)) {
+        const PluginPtr plugin = device(flat.element, track.name(), first, where);
+        if (!flat.on) plugin->enabled = false;
+        channel->plugins.push_back(plugin);
+        devices.push_back(flat.element);
+        first = first && LiveFormat::isNativeMidiFX(flat.element.name());
+    }
+    channelLanes(track, mixer, *channel, devices, isMaster);
+    return channel;
+}
+
+void Reader::readSends() {
+    for (auto& [track, element, envelopes] : tracks_) {
+        index_ = std::move(envelopes);
+        const std::vector<XmlElement> holders = chainOf(element).child("Mixer").all("Sends/TrackSendHolder");
+        for (size_t index = 0; index < holders.size() && index < returns_.size(); ++index) {
+            const XmlElement parameter = holders[index].child("Send");
+            const double gain = numberOf(paramValue(parameter)).value_or(0);
+            const auto silenceBottom = [](double value) { return value <= 3.17e-4 ? 0 : value; };
+            AutomationPtr sendLane =
+                lane(element, parameter, {.kind = AutoKind::send, .send = returns_[index]}, silenceBottom);
+            if (gain > LiveFormat::silentSend || sendLane) {
+                track->channel->sends.push_back(
+                    {returns_[index], gain > LiveFormat::silentSend ? gain : 0, SendMode::post});
+            }
+            if (sendLane) track->channel->automation.push_back(std::move(sendLane));
+        }
+        unmapped_ += unmappedLanes(element);
+    }
+}
+
+void Reader::nestTracks() {
+    std::map<Serial, TrackPtr> parents;
+    for (const TrackEntry& entry : tracks_) {
+        const std::string_view id = entry.element.value("TrackGroupId").value_or("-1");
+        const auto found = id == "-1" ? byId_.end() : byId_.find(id);
+        if (found != byId_.end()) parents[entry.track->serial()] = found->second;
+    }
+    // Groups that hold each other would hold themselves, and vanish; such tracks stay at the top level.
+    std::set<Serial> settled, cyclic;
+    for (const TrackEntry& entry : tracks_) {
+        std::vector<Serial> path;
+        std::set<Serial> onPath;
+        std::optional<Serial> at = entry.track->serial();
+        while (at && !settled.contains(*at) && onPath.insert(*at).second) {
+            path.push_back(*at);
+            const auto parent = parents.find(*at);
+            at = parent == parents.end() ? std::nullopt : std::optional(parent->second->serial());
+        }
+        if (at && !settled.contains(*at)) cyclic.insert(std::ranges::find(path, *at), path.end());
+        settled.insert(path.begin(), path.end());
+    }
+    for (const TrackEntry& entry : tracks_) {
+        const auto parent = parents.find(entry.track->serial());
+        if (parent != parents.end() && !cyclic.contains(entry.track->serial())) {
+            parent->second->children.push_back(entry.track);
+        } else {
+            p_.tracks.push_back(entry.track);
+        }
+    }
+}
+
+}  // namespace trell::AbletonReader

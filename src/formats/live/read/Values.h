@@ -1,0 +1,42 @@
+// Reading the settings and parameters of a Live set. A missing or malformed value reads as none.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "model/Clip.h"
+#include "platform/Xml.h"
+
+namespace trell::AbletonReader {
+
+// The child of the first of the names that it has.
+template <class Names>
+XmlElement firstChild(XmlElement element, const Names& names) {
+    for (const std::string_view name : names) {
+        if (const XmlElement found = element.child(name)) return found;
+    }
+    return {};
+}
+
+// A parameter's value: its `Manual` child's, else its first arranger event's.
+std::optional<std::string_view> paramValue(XmlElement parameter);
+
+// The parameter or setting at the path as a number; "true" is 1 and "false" 0.
+std::optional<double> manual(XmlElement element, std::string_view path);
+
+// Of a `Color` child holding a palette index.
+Color liveColor(XmlElement element);
+
+// "true" is 1, "false" 0, other text a decimal number.
+std::optional<double> numberOf(std::optional<std::string_view> text);
+inline double numberOr(std::optional<std::string_view> text, double fallback) {
+    return numberOf(text).value_or(fallback);
+}
+// The number without its fraction when it is finite and smaller than a million in size.
+std::optional<int> wholeNumber(std::optional<double> number);
+inline int wholeOr(std::optional<double> number, int fallback) { return wholeNumber(number).value_or(fallback); }
+
+// Of a `Manual` or `Value` that says so exactly.
+inline bool isTrue(std::optional<std::string_view> text) { return text == "true"; }
+
+}  // namespace trell::AbletonReader

@@ -1,0 +1,245 @@
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "base/Collections.h"
+#include "base/NumberText.h"
+#include "base/Text.h"
+#include "devices/plugins/InstalledVST3.h"
+#include "devices/stock/Schema.h"
+#include "formats/live/write/Writer.h"
+
+namespace trell::AbletonWriter {
+namespace {
+
+std::vector<std::string> auPieces(std::string_view id) {
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    while (true) {
+        const size_t colon = id.find(':', from);
+        pieces.emplace_back(id.substr(from, colon == std::string_view::npos ? std::string_view::npos : colon - from));
+        if (colon == std::string_view::npos) break;
+        from = colon + 1;
+    }
+    return pieces;
+}
+
+bool isAU(const Plugin& plugin) {
+    if (plugin.format != PluginFormat::au) return false;
+    const auto pieces = auPieces(plugin.pluginID);
+    return pieces.size() == 3 &&
+           std::ranges::all_of(pieces, [](const std::string& piece) { return piece.size() == 4; });
+}
+
+std::string todoKind(PluginRole role) {
+    return role == PluginRole::instrument ? "instrument" : role == PluginRole::noteFX ? "midi_fx" : "effect";
+}
+
+}  // namespace
+
+void W::deviceNote(const Plugin& plugin, const std::string& where, std::string_view text) {
+    p.warnings.push_back(fmt::format("'{}' on '{}': {}", plugin.name, where, text));
+}
+
+std::vector<PluginPtr> W::deviceList(const Channel& channel, bool midi, const std::string& where) {
+    std::vector<PluginPtr> midiFX, instruments, effects;
+    auto lose = [&](const Plugin& plugin, const std::string& problem, const std::string& warning) {
+        ++devicesUnwritten;
+        if (!warning.empty()) p.warnings.push_back(warning);
+        const std::string kind = todoKind(plugin.role);
+        const std::string device = Todo::deviceOf(plugin);
+        Todo entry{.track = where,
+                   .kind = kind,
+                   .what = Todo::label(plugin),
+                   .problem = problem,
+                   .action = Todo::actions(kind),
+                   .preset = Todo::presetOf(plugin),
+                   .note = warning};
+        if (!device.empty()) {
+            entry.sourceApp = plugin.sourceApp;
+            entry.device = device;
+        }
+        const TodoPtr filed = Todo::add(p, std::move(entry));
+        if (plugin.format == PluginFormat::vst3 && filed->vst3Name.empty()) {
+            filed->vst3Name = plugin.name;
+            filed->vst3Vendor = plugin.vendor;
+        }
+    };
+    auto instrument = [&](const PluginPtr& plugin, const std::string& label) {
+        if (midi && instruments.empty()) {
+            instruments.push_back(plugin);
+        } else if (midi) {
+            lose(*plugin, "left out: a Live track holds one instrument",
+                 fmt::format("{} on '{}' left out (a Live track holds one instrument)", label, where));
+        } else {
+            lose(*plugin, "left out: Live plays instruments on MIDI tracks only",
+                 fmt::format("{} on '{}' left out (Live plays instruments on MIDI tracks only)", label, where));
+        }
+    };
+    const std::string switchedOff =
+        "left out: it was switched off (bypassed) in the source, so the notes play straight to the instrument, as "
+        "they did there";
+    for (const PluginPtr& plugin : channel.plugins) {
+        const Plugin& d = *plugin;
+        if (d.sampler || d.rex || d.external || (d.stock && contains(StockFX::instrumentKinds, d.stock->kind))) {
+            instrument(plugin, d.sampler ? "sampler" : d.name);
+        } else if (d.stock && contains(StockFX::noteFXKinds, d.stock->kind)) {
+            if (midi) {
+                midiFX.push_back(plugin);
+            } else {
+                lose(d, "left out: Live plays MIDI effects on MIDI tracks only",
+                     fmt::format("{} on '{}' left out (Live plays MIDI effects on MIDI tracks only)", d.name, where));
+            }
+        } else if (d.stock || d.eq) {
+            effects.push_back(plugin);
+        } else if (d.format == PluginFormat::vst3 && isHex32(d.pluginID)) {
+            if (d.role == PluginRole::noteFX && d.enabled) {
+                lose(d,
+                     "left out: Live loads a VST3 MIDI effect only as an instrument or audio effect, not before the "
+                     "track's instrument",
+                     fmt::format("VST3 '{}' on '{}' left out (a MIDI effect)", d.name, where));
+            } else if (d.role == PluginRole::noteFX) {
+                lose(d, switchedOff,
+                     fmt::format("VST3 '{}' on '{}' left out (switched off in the source)", d.name, where));
+            } else if (!VST3Twins::installed(d.pluginID, d.name, d.vendor)) {
+                lose(d, "a VST3 not installed on this Mac, left out",
+                     fmt::format("plug-in '{}' on '{}' left out: not installed on this Mac", d.name, where));
+            } else if (d.role == PluginRole::audioFX) {
+                effects.push_back(plugin);
+            } else {
+                instrument(plugin, fmt::format("VST3 instrument '{}'", d.name));
+            }
+        } else if (isAU(d)) {
+            const std::string type = auPieces(d.pluginID)[0];
+            if (type == "aumu") {
+                instrument(plugin, fmt::format("AU instrument '{}'", d.name));
+            } else if (type == "aufx" || type == "aumf") {
+                effects.push_back(plugin);
+            } else if (d.enabled) {
+                lose(d, "left out: Live does not load Audio Unit MIDI effects",
+                     fmt::format("AU '{}' ({}) on '{}' left out (Live does not load Audio Unit MIDI effects)", d.name,
+                                 type, where));
+            } else {
+                lose(d, switchedOff,
+                     fmt::format("AU '{}' on '{}' left out (switched off in the source)", d.name, where));
+            }
+        } else if (d.format == PluginFormat::vst3 || d.format == PluginFormat::vst2 || d.format == PluginFormat::clap) {
+            lose(d,
+                 fmt::format("a {} plug-in, not written (the converter gives Live Audio Units and VST3 only)",
+                             upperASCII(rawValue(d.format))),
+                 "");
+        } else {
+            lose(d,
+                 fmt::format("{}'s own device, not converted to Live",
+                             d.sourceApp.empty() ? "the source app" : d.sourceApp),
+                 "");
+        }
+    }
+    if (midi && instruments.empty()) {
+        for (const PluginPtr& plugin : channel.plugins) {
+            if (plugin->role == PluginRole::instrument) {
+                noInstrument.push_back(fmt::format("'{}' ({})", where, plugin->name));
+                break;
+            }
+        }
+    }
+    std::vector<PluginPtr> admitted = midiFX;
+    admitted.insert(admitted.end(), instruments.begin(), instruments.end());
+    admitted.insert(admitted.end(), effects.begin(), effects.end());
+    return admitted;
+}
+
+DeviceMap W::devices(XmlElement list, const Channel& channel, bool midi, const std::string& where) {
+    DeviceMap written;
+    const std::vector<PluginPtr> admitted = deviceList(channel, midi, where);
+    int index = static_cast<int>(list.kids().size());
+    for (size_t i = 0; i < admitted.size(); ++i) {
+        const Plugin& plugin = *admitted[i];
+        XmlElement device;
+        std::string cause;
+        if (plugin.external) {
+            device = externalEl(list, index, plugin, where);
+            if (device) ++stats["external_instruments"];
+        } else if (plugin.rex) {
+            device = simplerRexEl(list, index, *plugin.rex, plugin, where, cause);
+            if (device) {
+                ++stats["rex_simplers"];
+            } else if (cause.empty()) {
+                ++samplersUnwritten;
+                Todo::add(p, {.track = where,
+                              .kind = "instrument",
+                              .what = "REX2 loop " + plugin.rex->name,
+                              .problem = "not written: Live's default Simpler preset was not found",
+                              .action = "Drop the loop on a Simpler on this track and set it to Slice mode."});
+            } else {
+                deviceNote(plugin, where, "REX2 loop not written: " + cause);
+            }
+        } else if (plugin.sampler) {
+            device = simplerEl(list, index, *plugin.sampler, plugin, where, cause);
+            if (device) {
+                ++stats["samplers"];
+            } else if (cause.empty()) {
+                ++samplersUnwritten;
+            } else {
+                deviceNote(plugin, where, "sampler not written: " + cause);
+            }
+        } else if (plugin.eq) {
+            device = eq8El(list, index, plugin, where);
+            if (device) {
+                ++stats["eqs"];
+            } else if (!eq8()) {
+                ++eqsUnwritten;
+            }
+        } else if (plugin.stock) {
+            Stock stock = *plugin.stock;
+            const Plugin* previous = i > 0 ? admitted[i - 1].get() : nullptr;
+            if (stock.kind == "gain" && stock.source == "renoise.DelayDry" && previous && previous->stock &&
+                previous->stock->kind == "delay") {
+                auto param = [&](std::string_view key) {
+                    const auto found = previous->stock->params.find(key);
+                    return found == previous->stock->params.end() ? 0.0 : found->second;
+                };
+                double m = (param("mix_l") + param("mix_r")) / 2;
+                if (!std::isfinite(m) || m < 0) m = 0;
+                if (m > 1) m = 1;
+                const auto own = stock.params.find("gain");
+                double g = (own == stock.params.end() ? 0.0 : own->second) + 10 * std::log10(m * m + (1 - m) * (1 - m));
+                if (std::isfinite(g)) g = parseDouble(fmt::format("{:.9f}", g)).value_or(g);
+                stock.params["gain"] = g;
+            }
+            device = stockEl(list, index, plugin, stock, where);
+            if (device) ++stats["stock_devices"];
+        } else {
+            std::vector<PluginParameter> parameters;
+            for (const AutomationPtr& lane : channel.automation) {
+                if (lane->target.kind != AutoKind::pluginParam || lane->target.plugin.lock() != admitted[i] ||
+                    lane->points.empty())
+                    continue;
+                const auto number = auParamID(lane->target.paramID);
+                if (!number || std::ranges::find(parameters, *number, &PluginParameter::number) != parameters.end())
+                    continue;
+                double value = lane->defaultValue ? *lane->defaultValue : lane->points.front().value;
+                if (!(value >= 0)) value = 0;
+                if (value > 1) value = 1;
+                parameters.push_back(
+                    {*number,
+                     lane->target.paramName.empty() ? fmt::format("Parameter {}", *number) : lane->target.paramName,
+                     value});
+            }
+            if (plugin.format == PluginFormat::vst3) {
+                device = vst3DeviceEl(list, index, plugin, parameters, where);
+                ++stats["vst3_devices"];
+            } else {
+                device = auDeviceEl(list, index, plugin, parameters);
+            }
+            ++stats["devices"];
+        }
+        if (device) {
+            written[plugin.serial()] = device;
+            ++index;
+        }
+    }
+    return written;
+}
+
+}  // namespace trell::AbletonWriter

@@ -1,0 +1,38 @@
+#include "formats/live/write/DrumMachines.h"
+
+#include <fmt/format.h>
+
+#include "devices/sampler/DrumPads.h"
+#include "formats/live/write/LiveResources.h"
+
+namespace trell::AbletonWriter {
+
+bool isDrumMachine(const Track& track) {
+    if (track.children.empty() || track.stack == StackKind::folder) return false;
+    return std::ranges::any_of(track.children, [](const TrackPtr& child) {
+        return child->drumPad ||
+               (child->kind == TrackKind::group && !child->children.empty() && child->stack != StackKind::folder);
+    });
+}
+
+Restore decideDrumRacks(W& writer, bool drumTracks) {
+    if (!drumTracks) {
+        for (const TrackPtr& track : writer.p.allTracks()) {
+            if (!isDrumMachine(*track)) continue;
+            const std::optional<std::string> problem =
+                writer.drumProto()
+                    ? DrumPads::rackProblem(*track)
+                    : fmt::format("Live's Drum Rack template (Core Library/{}) was not found", drumRackDemoSet);
+            if (problem) {
+                writer.p.warnings.push_back(
+                    fmt::format("drum machine '{}' not written as a Drum Rack: {}", track->name, *problem));
+            } else {
+                writer.racks.insert(track->serial());
+            }
+        }
+    }
+    return DrumPads::split(writer.p, "Live", true,
+                           [&writer](const Track& track) { return !writer.racks.contains(track.serial()); });
+}
+
+}  // namespace trell::AbletonWriter

@@ -1,0 +1,16 @@
+// Which drum machines of the song become Drum Racks.
+#pragma once
+
+#include "base/Restore.h"
+#include "formats/live/write/Writer.h"
+
+namespace trell::AbletonWriter {
+
+// A group, not a folder, with a pad or a nested drum machine among its children.
+bool isDrumMachine(const Track& track);
+
+// Fills the writer's `racks`, warns for each drum machine that stays a group of pad tracks, and gives the pads of
+// those their notes. The result puts the song back.
+Restore decideDrumRacks(W& writer, bool drumTracks);
+
+}  // namespace trell::AbletonWriter

@@ -1,0 +1,359 @@
+#include <fmt/format.h>
+
+#include "base/ConversionError.h"
+#include "base/Text.h"
+#include "devices/plugins/InstalledVST3.h"
+#include "devices/plugins/StateTransfer.h"
+#include "devices/plugins/Twins.h"
+#include "formats/live/write/Writer.h"
+#include "model/Colours.h"
+
+namespace trell::AbletonWriter {
+namespace {
+
+int clipColour(const Color& clip, const Color& track) {
+    return Colours::nearest(Colours::either(clip, track), Colours::live).value_or(16);
+}
+
+// A muted audio clip is written switched off; a MIDI clip element carries its mute itself.
+void mute(XmlElement clip) {
+    const XmlElement disabled = clip.child("Disabled");
+    if (disabled.attr("Value")) disabled.setAttr("Value", "true");
+}
+
+bool overlaps(double start, double end, double otherStart, double otherEnd) {
+    return start < otherEnd - 1e-6 && otherStart < end - 1e-6;
+}
+
+// Muted clips that would cover clips that play are left out.
+template <class ClipPtr>
+std::vector<ClipPtr> playable(const std::vector<ClipPtr>& clips, int& leftOut) {
+    std::vector<ClipPtr> kept;
+    for (const ClipPtr& clip : clips) {
+        bool covers = false;
+        if (clip->muted) {
+            for (const ClipPtr& other : clips) {
+                if (!other->muted &&
+                    overlaps(clip->start, clip->start + clip->length, other->start, other->start + other->length))
+                    covers = true;
+            }
+        }
+        if (covers) {
+            ++leftOut;
+        } else {
+            kept.push_back(clip);
+        }
+    }
+    return kept;
+}
+
+// One leaf track being written, with what its steps share.
+struct LeafTrack {
+    W& w;
+    const Track& track;
+    bool midi;
+    XmlElement element;
+    XmlElement sequencer;
+    std::map<int, std::string> targets;  // controller targets by slot
+    int mutedOut = 0;
+    int remaining = 0;  // clips after the muted ones were left out
+    int laidOut = 0;
+
+    void route();
+    void readControllerTargets();
+    void arrangementMidi(const std::vector<AutomationPtr>& controllerLanes);
+    void arrangementAudio(const std::vector<AutomationPtr>& controllerLanes);
+    void reportClips();
+    void overlappingNotes();
+    void launcherClips();
+};
+
+void LeafTrack::route() {
+    if (const auto from = w.midiFrom.find(track.serial()); from != w.midiFrom.end()) {
+        const XmlElement routing = element.child("DeviceChain/MidiInputRouting");
+        if (!routing) throw ConversionError("Live template track layout");
+        const auto& [source, upper, lower] = from->second;
+        sv(routing, "Target", fmt::format("MidiIn/Track.{}/DeviceOut.0.-1", source));
+        sv(routing, "UpperDisplayString", upper);
+        sv(routing, "LowerDisplayString", lower);
+        sv(element, "DeviceChain/MainSequencer/MonitoringEnum", 0);
+        w.midiFrom.erase(from);
+    }
+    if (w.sendsOnly.erase(track.serial())) {
+        const XmlElement routing = element.child("DeviceChain/AudioOutputRouting");
+        if (!routing) throw ConversionError("Live template track layout");
+        sv(routing, "Target", "AudioOut/None");
+        sv(routing, "UpperDisplayString", "Sends Only");
+        sv(routing, "LowerDisplayString", "");
+    }
+    sequencer = element.child("DeviceChain/MainSequencer");
+    if (!sequencer) throw ConversionError("Live template track layout");
+}
+
+void LeafTrack::readControllerTargets() {
+    for (const XmlElement& controller : sequencer.child("MidiControllers").kids()) {
+        const auto slot = LiveFormat::controllerTargetIndex(controller.name());
+        if (!slot) continue;
+        if (const auto targetID = controller.attr("Id")) {
+            targets[*slot] = std::string(*targetID);
+        } else {
+            targets.erase(*slot);
+        }
+    }
+}
+
+void LeafTrack::arrangementMidi(const std::vector<AutomationPtr>& controllerLanes) {
+    const XmlElement events = sequencer.child("ClipTimeable/ArrangerAutomation/Events");
+    if (!events) throw ConversionError("Live template MidiTrack layout");
+    const auto clips = playable(track.midiClips, mutedOut);
+    remaining = static_cast<int>(clips.size());
+    const auto kept = trimmed(
+        clips, [](const MidiClipPtr& c) { return c->start; }, [](const MidiClipPtr& c) { return c->length; },
+        [](const MidiClipPtr& c) { return c->notes.empty() && c->automation.empty() ? 0 : 1; });
+    laidOut = static_cast<int>(kept.size());
+    std::vector<ClipSpan> spans;
+    for (const auto& k : kept) spans.push_back({k.item->start, k.length});
+    const auto slices = trackMidiSlices(controllerLanes, spans);
+    if (!controllerLanes.empty()) {
+        if (!kept.empty()) {
+            w.midiTrackSplit += static_cast<int>(controllerLanes.size());
+            for (const AutomationPtr& lane : controllerLanes) w.midiTrackOutside += laneOutside(*lane, spans);
+        } else {
+            w.midiTrackLanes += static_cast<int>(controllerLanes.size());
+        }
+    }
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const MidiClip& clip = *kept[k].item;
+        std::set<LaneKey> own;
+        for (const AutomationPtr& lane : clip.automation) own.insert(laneKey(*lane));
+        std::vector<AutomationPtr> extra;
+        for (const AutomationPtr& slice : slices[k]) {
+            if (own.contains(laneKey(*slice))) {
+                ++w.midiTrackShadowed;
+            } else {
+                extra.push_back(slice);
+            }
+        }
+        const auto [written, notes] = midiClipEl(events, static_cast<int>(k), clip.start, kept[k].length, clip, false,
+                                                 clipColour(clip.color, track.color));
+        w.clipEnvelopes(written, clip, targets, extra);
+        w.stats["notes"] += notes;
+        ++w.stats["midi_clips"];
+    }
+    if (!track.audioClips.empty())
+        w.p.warnings.push_back(
+            fmt::format("{}: {} audio clips on a MIDI track dropped", track.name, track.audioClips.size()));
+}
+
+void LeafTrack::arrangementAudio(const std::vector<AutomationPtr>& controllerLanes) {
+    const XmlElement events = sequencer.child("Sample/ArrangerAutomation/Events");
+    if (!events) throw ConversionError("Live template AudioTrack layout");
+    const auto clips = playable(track.audioClips, mutedOut);
+    remaining = static_cast<int>(clips.size());
+    const auto kept = trimmed(
+        clips, [](const AudioClipPtr& c) { return c->start; }, [](const AudioClipPtr& c) { return c->length; },
+        [](const AudioClipPtr&) { return 0; });
+    laidOut = static_cast<int>(kept.size());
+    int made = 0;
+    for (const auto& k : kept) {
+        const AudioClip& clip = *k.item;
+        const XmlElement written =
+            w.audioElPlain(events, clip, made, clip.start, k.length, false, clipColour(clip.color, track.color));
+        if (!written) continue;
+        if (clip.muted) mute(written);
+        ++made;
+        ++w.stats["audio_clips"];
+    }
+    if (!track.midiClips.empty())
+        w.p.warnings.push_back(
+            fmt::format("{}: {} MIDI clips on an audio track dropped", track.name, track.midiClips.size()));
+    w.midiTrackLanes += static_cast<int>(controllerLanes.size());
+}
+
+void LeafTrack::reportClips() {
+    if (mutedOut > 0)
+        w.p.warnings.push_back(
+            fmt::format("{}: {} muted clips left out (they overlap clips that play)", track.name, mutedOut));
+    if (remaining - laidOut > 0)
+        w.p.warnings.push_back(fmt::format("{}: {} fully overlapped clips dropped", track.name, remaining - laidOut));
+}
+
+void LeafTrack::overlappingNotes() {
+    int cut = 0;
+    for (const MidiClipPtr& clip : track.midiClips) cut += overlapCut(clip->notes);
+    for (const auto& [scene, clip] : track.slots) {
+        if (clip.midi()) cut += overlapCut(clip.midi()->notes);
+    }
+    if (cut == 0) return;
+    Todo::add(w.p, {.track = track.name,
+                    .kind = "track",
+                    .what = "Notes",
+                    .problem = fmt::format(
+                        "{} notes overlapped a later note on the same key; Live holds one note per key, so they end "
+                        "where the next starts (or, starting together, only the longest is kept)",
+                        cut),
+                    .action = "Check the notes' lengths."});
+}
+
+void LeafTrack::launcherClips() {
+    const std::vector<XmlElement> slotElements = sequencer.all("ClipSlotList/ClipSlot");
+    const auto inRange = [&](int scene) { return scene >= 0 && scene < static_cast<int>(slotElements.size()); };
+    int otherKind = 0;
+    for (const auto& [scene, clip] : track.slots) {
+        if (inRange(scene) && (clip.midi() != nullptr) != midi) ++otherKind;
+    }
+    if (otherKind > 0)
+        w.p.warnings.push_back(
+            midi ? fmt::format("{}: {} launcher clips dropped (audio clips on a MIDI track)", track.name, otherKind)
+                 : fmt::format("{}: {} launcher clips dropped (MIDI clips on a audio track)", track.name, otherKind));
+    // Launcher clips number on after the arrangement's.
+    int clipID = midi ? laidOut : static_cast<int>(sequencer.child("Sample/ArrangerAutomation/Events").kids().size());
+    for (const auto& [scene, clip] : track.slots) {
+        if (!inRange(scene)) continue;
+        const XmlElement holder = slotElements[scene].child("ClipSlot/Value");
+        if (!holder || (clip.midi() != nullptr) != midi) continue;
+        if (midi) {
+            const MidiClip& launcher = *clip.midi();
+            const auto [written, notes] = midiClipEl(holder, clipID, 0, launcher.length, launcher, launcher.loop,
+                                                     clipColour(launcher.color, track.color));
+            w.clipEnvelopes(written, launcher, targets, {});
+            w.stats["notes"] += notes;
+        } else {
+            const AudioClip& launcher = *clip.audio();
+            const XmlElement written = w.audioElPlain(holder, launcher, clipID, 0, launcher.length, launcher.loop,
+                                                      clipColour(launcher.color, track.color));
+            if (!written) continue;
+            if (launcher.muted) mute(written);
+        }
+        ++clipID;
+        ++w.stats["slot_clips"];
+    }
+}
+
+}  // namespace
+
+void W::leaf(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx, bool withMixer,
+             const std::optional<std::vector<AutomationPtr>>& givenLanes) {
+    const bool midi = track->kind == TrackKind::instrument || track->kind == TrackKind::midi ||
+                      (!track->midiClips.empty() && track->audioClips.empty());
+    const std::vector<AutomationPtr> controllerLanes = givenLanes  ? *givenLanes
+                                                       : withMixer ? midiLanes(track->channel)
+                                                                   : std::vector<AutomationPtr>{};
+    const int id = ++tid;
+    const XmlElement element =
+        newTrack(midi ? "MidiTrack" : "AudioTrack", track->name, withMixer ? track->channel : nullptr, groupID, id,
+                 nRet, nScenes, ridx, track->color);
+    LeafTrack leafTrack{*this, *track, midi, element, {}, {}};
+    leafTrack.route();
+    if (midi) {
+        leafTrack.readControllerTargets();
+        leafTrack.arrangementMidi(controllerLanes);
+    } else {
+        leafTrack.arrangementAudio(controllerLanes);
+    }
+    leafTrack.reportClips();
+    if (midi) leafTrack.overlappingNotes();
+    leafTrack.launcherClips();
+}
+
+std::optional<std::pair<PluginPtr, PluginPtr>> W::midiFxRoute(const Track& track) {
+    if (!track.children.empty()) return std::nullopt;
+    if (!(track.kind == TrackKind::instrument || track.kind == TrackKind::midi || !track.midiClips.empty()))
+        return std::nullopt;
+    for (const PluginPtr& plugin : track.channel->plugins) {
+        if (plugin->role != PluginRole::noteFX || plugin->stock || plugin->sampler || !plugin->enabled) continue;
+        if (plugin->format == PluginFormat::vst3) {
+            if (!isHex32(plugin->pluginID) || !VST3Twins::installed(plugin->pluginID, plugin->name, plugin->vendor))
+                continue;
+            PluginPtr player = std::make_shared<Plugin>(plugin->name);
+            player->format = plugin->format;
+            player->role = plugin->role;
+            player->vendor = plugin->vendor;
+            player->pluginID = plugin->pluginID;
+            player->state = plugin->state;
+            player->stateExt = plugin->stateExt;
+            player->enabled = plugin->enabled;
+            player->presetName = plugin->presetName;
+            player->sourceApp = plugin->sourceApp;
+            return std::pair(plugin, player);
+        }
+        if (plugin->format == PluginFormat::au) {
+            const auto twin = VST3Twins::midiFxTwin(plugin->pluginID, plugin->name, plugin->vendor);
+            if (!twin) continue;
+            PluginPtr player = std::make_shared<Plugin>(twin->name);
+            player->format = PluginFormat::vst3;
+            player->role = PluginRole::noteFX;
+            player->vendor = twin->vendor;
+            player->pluginID = twin->cid;
+            player->state = VST3Twins::twinPreset(twin->cid, plugin->state, twin->auVersion);
+            player->stateExt = player->state ? ".vstpreset" : "";
+            player->enabled = plugin->enabled;
+            player->presetName = plugin->presetName;
+            return std::pair(plugin, player);
+        }
+    }
+    return std::nullopt;
+}
+
+void W::leafRouted(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx) {
+    const auto route = midiFxRoute(*track);
+    if (!route) {
+        leaf(track, groupID, nRet, nScenes, ridx, true, std::nullopt);
+        return;
+    }
+    const auto& [routed, player] = *route;
+    player->role = PluginRole::instrument;
+
+    auto playing = std::make_shared<Track>(fmt::format("{} ({})", track->name, player->name), TrackKind::midi);
+    playing->midiClips = track->midiClips;
+    playing->slots = track->slots;
+    playing->color = track->color;
+    playing->channel->plugins.push_back(player);
+    sendsOnly.insert(playing->serial());
+    leaf(playing, groupID, nRet, nScenes, ridx, true, std::nullopt);
+    const int playingID = tid;
+
+    auto instrument = std::make_shared<Track>(track->name, TrackKind::instrument);
+    instrument->color = track->color;
+    instrument->comment = track->comment;
+    const Channel& from = *track->channel;
+    instrument->channel->volume = from.volume;
+    instrument->channel->pan = from.pan;
+    instrument->channel->mute = from.mute;
+    instrument->channel->solo = from.solo;
+    instrument->channel->audioChannels = from.audioChannels;
+    instrument->channel->sends = from.sends;
+    instrument->channel->output = from.output;
+    instrument->channel->automation = from.automation;
+    for (const PluginPtr& plugin : from.plugins) {
+        if (plugin != routed) instrument->channel->plugins.push_back(plugin);
+    }
+    midiFrom[instrument->serial()] = {playingID, playing->name, player->name};
+    leaf(instrument, groupID, nRet, nScenes, ridx, true, std::nullopt);
+    ++stats["midi_fx_routed"];
+    if (!track->audioClips.empty())
+        p.warnings.push_back(fmt::format(
+            "{}: {} audio clips dropped (the track is written as MIDI tracks, to play its MIDI effect '{}')",
+            track->name, track->audioClips.size(), routed->name));
+
+    const bool settingsLost = routed->state && !routed->state->empty() && (!player->state || player->state->empty());
+    const bool au = routed->format == PluginFormat::au;
+    const std::string caveat =
+        au && player->state && !player->state->empty() ? VST3Twins::stateCaveat(routed->pluginID) : "";
+    std::string problem = fmt::format("played by '{}'", player->name);
+    if (au) problem += fmt::format(" (its VST3, the Audio Unit '{}' cannot load in Live)", routed->name);
+    problem += fmt::format(
+        " on its own track '{}' with this track's notes, its own sound off (Audio To: Sends Only); this track takes "
+        "its MIDI from it (MIDI From, monitoring In)",
+        playing->name);
+    if (settingsLost) problem += "; its settings were not carried over: it starts at its defaults";
+    if (!caveat.empty()) problem += "; " + caveat;
+    const std::string action = settingsLost ? "Set the plug-in up again as in the original project."
+                               : !caveat.empty()
+                                   ? "Compare the plug-in's settings with the original project and set them again "
+                                     "where they differ."
+                                   : "Check that the plug-in plays as before (open it once; a licence may be needed).";
+    Todo::add(p, {.track = track->name, .kind = "midi_fx", .what = routed->name, .problem = problem, .action = action});
+}
+
+}  // namespace trell::AbletonWriter

@@ -1,0 +1,248 @@
+#include <fmt/format.h>
+
+#include "base/NumberText.h"
+#include "base/Text.h"
+#include "devices/plugins/ClassIDs.h"
+#include "devices/plugins/ExternalInst.h"
+#include "devices/plugins/VST3Preset.h"
+#include "formats/live/write/Parameters.h"
+#include "formats/live/write/Writer.h"
+
+namespace trell::AbletonWriter {
+
+XmlElement W::target(XmlElement parent, std::string_view name) { return maker().target(parent, name); }
+
+XmlElement W::onOff(XmlElement parent, std::string_view name, bool on) { return maker().onOff(parent, name, on); }
+
+XmlElement W::floatParam(XmlElement parent, std::string_view name, double value, double min, double max) {
+    return maker().floatParam(parent, name, value, min, max);
+}
+
+void W::mpe(XmlElement parent) { maker().mpe(parent); }
+
+XmlElement W::pluginHead(XmlElement devices, std::string_view name, int id, const Plugin& plugin, bool showPresetName) {
+    const XmlElement device = add(devices, name, std::nullopt, {{"Id", std::to_string(id)}});
+    maker().deviceHead(device, plugin.enabled, false, showPresetName);
+    return device;
+}
+
+void W::pluginTail(XmlElement device, const std::vector<PluginParameter>& parameters) {
+    add(device, "MpeEnabled", false);
+    mpe(device);
+    const XmlElement list = add(device, "ParameterList");
+    for (size_t k = 0; k < parameters.size(); ++k) {
+        const PluginParameter& entry = parameters[k];
+        const XmlElement parameter = add(list, "PluginFloatParameter", std::nullopt, {{"Id", std::to_string(k)}});
+        add(parameter, "ParameterName", entry.name);
+        add(parameter, "ParameterId", entry.number > 2147483647 ? entry.number - 4294967296 : entry.number);
+        add(parameter, "ParameterIdFlankBool", false);
+        add(parameter, "VisualIndex", static_cast<int64_t>(k));
+        floatParam(parameter, "ParameterValue", entry.value, 0, 1);
+        for (const char* range : {"LastUserRange", "LastInternalRange"}) {
+            const XmlElement element = add(parameter, range);
+            add(element, "First", 0);
+            add(element, "Last", 1);
+        }
+    }
+    add(device, "AxisX", 0);
+    add(device, "AxisY", 0);
+    const XmlElement sideChain = add(device, "SideChain");
+    onOff(sideChain, "OnOff", true);
+    const XmlElement input = add(sideChain, "RoutedInput");
+    const XmlElement routable = add(input, "Routable");
+    add(routable, "Target", "AudioIn/None");
+    add(routable, "UpperDisplayString", "No Output");
+    add(routable, "LowerDisplayString", "");
+    mpe(routable);
+    add(routable, "MpePitchBendUsesTuning", true);
+    floatParam(input, "Volume", 1, faderFloor, inputTop);
+    floatParam(sideChain, "DryWet", 1, 0, 1);
+}
+
+void W::presetCommon(XmlElement preset, const Plugin& plugin) {
+    add(preset, "OverwriteProtectionNumber", 3076);
+    add(preset, "MpeEnabled", 0);
+    mpe(preset);
+    add(preset, "ParameterSettings");
+    add(preset, "IsOn", plugin.enabled);
+    add(preset, "PowerMacroControlIndex", -1);
+    const XmlElement range = add(preset, "PowerMacroMappingRange");
+    add(range, "Min", 64);
+    add(range, "Max", 127);
+    add(preset, "IsFolded", false);
+    add(preset, "StoredAllParameters", true);
+    add(preset, "DeviceLomId", 0);
+    add(preset, "DeviceViewLomId", 0);
+    add(preset, "IsOnLomId", 0);
+    add(preset, "ParametersListWrapperLomId", 0);
+}
+
+void hexText(XmlElement element, const std::optional<Bytes>& bytes) {
+    if (!bytes || bytes->empty()) return;
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text = "\n";
+    text.reserve(bytes->size() * 2 + bytes->size() / 40 + 2);
+    for (size_t i = 0; i < bytes->size(); ++i) {
+        if (i > 0 && i % 40 == 0) text += '\n';
+        text += digits[(*bytes)[i] >> 4];
+        text += digits[(*bytes)[i] & 15];
+    }
+    text += '\n';
+    element.setText(text);
+}
+
+bool isHex32(std::string_view text) {
+    return text.size() == 32 && std::ranges::all_of(text, [](char c) { return std::isxdigit(c & 0xFF) != 0; });
+}
+
+int64_t fourCCInt(std::string_view text) {
+    const std::u32string scalars = decodeUTF8(text);
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const uint32_t byte = i < scalars.size() ? (static_cast<uint32_t>(scalars[i]) & 0xFF) : 0x20;
+        value = value << 8 | byte;
+    }
+    return value;
+}
+
+std::optional<int64_t> auParamID(std::string_view text) {
+    const std::string trimmedText = trell::trimmed(text);
+    if (trimmedText.empty()) return std::nullopt;
+    std::optional<int64_t> number = parseInteger(trimmedText.starts_with('+') ? trimmedText.substr(1) : trimmedText);
+    if (!number) return std::nullopt;
+    if (*number >= -2147483648LL && *number <= -1) *number += 4294967296LL;
+    if (*number < 0 || *number > 4294967295LL) return std::nullopt;
+    return number;
+}
+
+XmlElement W::vst3DeviceEl(XmlElement devices, int id, const Plugin& plugin,
+                           const std::vector<PluginParameter>& parameters, const std::string& where) {
+    const Bytes cid = VST3Twins::hex(plugin.pluginID);
+    std::array<int64_t, 4> fields{};
+    for (size_t f = 0; f < 4; ++f) {
+        uint32_t value = 0;
+        for (size_t b = 0; b < 4; ++b) value = value << 8 | (4 * f + b < cid.size() ? cid[4 * f + b] : 0);
+        fields[f] = static_cast<int32_t>(value);
+    }
+    std::optional<VST3Twins::PresetChunks> chunks;
+    if (plugin.state) chunks = VST3Twins::presetChunks(*plugin.state);
+    if (!chunks) {
+        chunks.emplace();
+        const std::string kind = plugin.role == PluginRole::instrument ? "instrument"
+                                 : plugin.role == PluginRole::noteFX   ? "midi_fx"
+                                                                       : "effect";
+        const std::string device = Todo::deviceOf(plugin);
+        Todo entry{.track = where,
+                   .kind = kind,
+                   .what = Todo::label(plugin),
+                   .problem = "written without its settings (the source holds none Live can read): the VST3 opens at "
+                              "its default",
+                   .action = Todo::actions(kind == "midi_fx" ? kind : kind + "_default"),
+                   .preset = Todo::presetOf(plugin)};
+        if (!device.empty()) {
+            entry.sourceApp = plugin.sourceApp;
+            entry.device = device;
+        }
+        const TodoPtr filed = Todo::add(p, std::move(entry));
+        if (filed->vst3Name.empty()) {
+            filed->vst3Name = plugin.name;
+            filed->vst3Vendor = plugin.vendor;
+        }
+    }
+    const bool instrument = plugin.role == PluginRole::instrument;
+    const XmlElement device = pluginHead(devices, "PluginDevice", id, plugin, true);
+    const XmlElement info = add(add(device, "PluginDesc"), "Vst3PluginInfo", std::nullopt, {{"Id", "0"}});
+    add(info, "WinPosX", 0);
+    add(info, "WinPosY", 0);
+    add(info, "NumAudioInputs", instrument ? 0 : 1);
+    add(info, "NumAudioOutputs", 1);
+    add(info, "IsPlaceholderDevice", false);
+    const XmlElement preset = add(add(info, "Preset"), "Vst3Preset", std::nullopt, {{"Id", "1"}});
+    presetCommon(preset, plugin);
+    auto uid = [&](XmlElement parent) {
+        const XmlElement element = add(parent, "Uid");
+        for (size_t f = 0; f < 4; ++f) add(element, fmt::format("Fields.{}", f), fields[f]);
+    };
+    uid(preset);
+    add(preset, "DeviceType", instrument ? 1 : 2);
+    hexText(add(preset, "ProcessorState"), chunks->comp);
+    hexText(add(preset, "ControllerState"), chunks->cont);
+    add(preset, "Name", plugin.presetName);
+    add(preset, "PresetRef");
+    add(info, "Name", plugin.name);
+    uid(info);
+    add(info, "DeviceType", instrument ? 1 : 2);
+    pluginTail(device, parameters);
+    return device;
+}
+
+XmlElement W::auDeviceEl(XmlElement devices, int id, const Plugin& plugin,
+                         const std::vector<PluginParameter>& parameters) {
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    for (size_t colon; (colon = plugin.pluginID.find(':', from)) != std::string::npos; from = colon + 1)
+        pieces.push_back(plugin.pluginID.substr(from, colon - from));
+    pieces.push_back(plugin.pluginID.substr(from));
+    pieces.resize(3);
+    const int64_t type = fourCCInt(pieces[0]);
+    const int64_t subtype = fourCCInt(pieces[1]);
+    const int64_t manufacturer = fourCCInt(pieces[2]);
+    const XmlElement device = pluginHead(devices, "AuPluginDevice", id, plugin, false);
+    const XmlElement info = add(add(device, "PluginDesc"), "AuPluginInfo", std::nullopt, {{"Id", "0"}});
+    add(info, "WinPosX", 0);
+    add(info, "WinPosY", 0);
+    add(info, "IsPlaceholderDevice", false);
+    add(info, "ComponentType", type);
+    add(info, "ComponentSubType", subtype);
+    add(info, "ComponentManufacturer", manufacturer);
+    add(info, "Name", plugin.name);
+    add(info, "Manufacturer", plugin.vendor);
+    const XmlElement preset = add(add(info, "Preset"), "AuPreset", std::nullopt, {{"Id", "0"}});
+    presetCommon(preset, plugin);
+    hexText(add(preset, "Buffer"), plugin.state);
+    add(preset, "Name", plugin.presetName);
+    add(preset, "Manufacturer", manufacturer);
+    add(preset, "SubType", subtype);
+    add(preset, "Type", type);
+    add(info, "IsUnusable", false);
+    pluginTail(device, parameters);
+    return device;
+}
+
+XmlElement W::externalEl(XmlElement devices, int id, const Plugin& plugin, const std::string& where) {
+    const ExternalInstrument& instrument = *plugin.external;
+    const ExternalInst::Warn warn([this](const std::string& text) { p.warnings.push_back(text); });
+    const ExternalInst::LiveRoutings routings = ExternalInst::liveTargets(instrument, warn, where);
+    ExternalInst::liveWarnings(instrument, warn, where);
+    const XmlElement device = add(devices, "ProxyInstrumentDevice", std::nullopt, {{"Id", std::to_string(id)}});
+    maker().deviceHead(device, plugin.enabled, true, true);
+    add(device, "OverwriteProtectionNumber", 3076);
+    const XmlElement latency = add(device, "LatencyValue");
+    if (instrument.latencyMs > 0) {
+        add(latency, "Value", instrument.latencyMs);
+    } else {
+        add(latency, "Value", 0);
+    }
+    add(latency, "IsValueSampleBased", false);
+    for (const auto& [name, routing] :
+         {std::pair("OutputHelper", &routings.midi), std::pair("InputHelper", &routings.audio)}) {
+        const XmlElement helper = add(device, name);
+        const XmlElement routable = add(helper, "Routable");
+        add(routable, "Target", routing->target);
+        add(routable, "UpperDisplayString", routing->upper);
+        add(routable, "LowerDisplayString", routing->lower);
+        mpe(routable);
+        add(routable, "MpePitchBendUsesTuning", true);
+        if (std::string_view(name) == "InputHelper") {
+            const double gain = instrument.inputGain;
+            floatParam(helper, "Volume",
+                       gain >= 0 && gain <= inputTop ? gain
+                       : gain > inputTop             ? inputTop
+                                                     : 1,
+                       faderFloor, inputTop);
+        }
+    }
+    return device;
+}
+
+}  // namespace trell::AbletonWriter

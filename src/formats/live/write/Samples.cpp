@@ -1,0 +1,338 @@
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "audio/AudioIO.h"
+#include "audio/Rex2.h"
+#include "base/ConversionError.h"
+#include "base/Numbers.h"
+#include "base/Text.h"
+#include "files/FileNames.h"
+#include "files/Safety.h"
+#include "formats/live/write/LiveResources.h"
+#include "formats/live/write/Parameters.h"
+#include "formats/live/write/Writer.h"
+#include "platform/FileSystem.h"
+#include "platform/Output.h"
+
+namespace trell::AbletonWriter {
+namespace {
+
+constexpr std::string_view liveAudioExt[] = {"wav", "aif", "aiff", "flac", "mp3", "ogg"};
+
+int64_t rounded(double value) { return clampToInteger<int64_t>(roundHalfEven(value)); }
+
+// The frames that a region of fractions covers: the whole file when it covers nothing.
+std::pair<int64_t, int64_t> region(double start, double end, int64_t frames) {
+    const int64_t frames1 = std::max<int64_t>(frames, 1);
+    int64_t first =
+        std::clamp<int64_t>(rounded(start * static_cast<double>(frames1)), 0, std::max<int64_t>(frames - 1, 0));
+    int64_t last = std::clamp<int64_t>(rounded(end * static_cast<double>(frames1)), 1, frames1);
+    if (first >= last) return {0, frames1};
+    return {first, last};
+}
+
+}  // namespace
+
+int liveCRC(const Path& file) {
+    Bytes bytes;
+    try {
+        bytes = readFileStart(file, 0x4000);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    uint16_t crc = 0;
+    for (const uint8_t byte : bytes) {
+        crc ^= static_cast<uint16_t>(byte << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x8005) : static_cast<uint16_t>(crc << 1);
+    }
+    return crc;
+}
+
+Sample W::sample(const Path& source) {
+    if (const auto found = samples.find(source); found != samples.end()) return found->second;
+    const Path folder = out.parent_path() / "Samples" / "Imported";
+    createFolders(folder);
+    const std::string base = safeFileName(source.stem().string(), 80);
+    const std::string sourceExt = source.extension().string().empty() ? "" : source.extension().string().substr(1);
+    const std::string ext = lowerASCII(sourceExt);
+    const bool rex = std::ranges::find(rexExts, ext) != std::end(rexExts);
+    const bool readable = std::ranges::find(liveAudioExt, ext) != std::end(liveAudioExt);
+    const std::string placedExt = rex ? ext : readable ? sourceExt : "wav";
+    std::string name;
+    for (int n = 1;; ++n) {
+        name = n == 1 ? fmt::format("{}.{}", base, placedExt) : fmt::format("{} {}.{}", base, n, placedExt);
+        if (!sampleNames.contains(lowerASCII(name)) && !nameIsTaken(folder / name)) break;
+    }
+    sampleNames.insert(lowerASCII(name));
+    const Path destination = Safety::newOutput(folder / name);
+    Sample placed;
+    if (rex) {
+        copyToNewFile(source, destination);
+        std::optional<Rex2::Info> info;
+        try {
+            info = Rex2::readInfo(readFile(destination));
+        } catch (const std::exception&) {
+        }
+        placed.rate = info && info->rate > 0 ? info->rate : 44100;
+        if (info) {
+            placed.frames = 10 * std::max(info->rate, 1) + 8 * std::max<int64_t>(info->loopEnd - info->loopStart, 1);
+            placed.duration = static_cast<double>(info->loopEnd - info->loopStart) / static_cast<double>(placed.rate);
+        }
+    } else {
+        if (readable) {
+            copyToNewFile(source, destination);
+        } else {
+            AudioIO::renderWAV(source, destination, {}, 24);
+        }
+        if (const auto probed = AudioIO::probe(destination)) {
+            placed.frames = probed->frames;
+            placed.rate = probed->sampleRate;
+            placed.duration = probed->sampleRate >= 1 ? probed->duration() : 0;
+        }
+    }
+    const auto size = fileSize(destination);
+    const auto modified = modificationTime(destination);
+    if (!size || !modified)
+        throw ConversionError("cannot read the placed sample's attributes: " + destination.string());
+    placed.size = *size;
+    placed.mtime = static_cast<int64_t>(std::trunc(*modified));
+    placed.abs = destination.string();
+    placed.rel = "Samples/Imported/" + name;
+    samples.emplace(source, placed);
+    ++stats["audio_files"];
+    return placed;
+}
+
+XmlElement W::samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
+                         std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan) {
+    const int64_t frames1 = std::max<int64_t>(sample.frames, 1);
+    const XmlElement part = add(parent, "MultiSamplePart", std::nullopt,
+                                {{"Id", std::to_string(id)},
+                                 {"InitUpdateAreSlicesFromOnsetsEditableAfterRead", "false"},
+                                 {"HasImportedSlicePoints", "false"},
+                                 {"NeedsAnalysisData", "true"}});
+    add(part, "LomId", 0);
+    add(part, "Name", Path(sample.rel).stem().string());
+    add(part, "Selection", true);
+    add(part, "IsActive", true);
+    add(part, "Solo", false);
+    auto range = [&](const char* name, int low, int high) {
+        const XmlElement element = add(part, name);
+        add(element, "Min", low);
+        add(element, "Max", high);
+        add(element, "CrossfadeMin", low);
+        add(element, "CrossfadeMax", high);
+    };
+    range("KeyRange", ranges[0], ranges[1]);
+    range("VelocityRange", ranges[2], ranges[3]);
+    range("SelectorRange", 0, 127);
+    add(part, "RootKey", root);
+    add(part, "Detune", detune);
+    add(part, "TuneScale", 100);
+    add(part, "Panorama", pan);
+    add(part, "Volume", vol);
+    add(part, "Link", false);
+    add(part, "SampleStart", first);
+    add(part, "SampleEnd", end - 1);
+    for (const auto& [name, mode] : {std::pair("SustainLoop", 0), std::pair("ReleaseLoop", 3)}) {
+        const XmlElement loop = add(part, name);
+        add(loop, "Start", first);
+        add(loop, "End", end - 1);
+        add(loop, "Mode", mode);
+        add(loop, "Crossfade", 0);
+        add(loop, "Detune", 0);
+    }
+    const XmlElement ref = sampleRef(part, sample, frames1);
+    add(ref, "SamplesToAutoWarp", 1);
+    add(part, "SlicingThreshold", 100);
+    add(part, "SlicingBeatGrid", 4);
+    add(part, "SlicingRegions", 8);
+    add(part, "SlicingStyle", 0);
+    const XmlElement warp = add(part, "SampleWarpProperties");
+    const XmlElement markers = add(warp, "WarpMarkers");
+    const double seconds = static_cast<double>(frames1) / static_cast<double>(std::max<int64_t>(sample.rate, 1));
+    add(markers, "WarpMarker", std::nullopt, {{"Id", "0"}, {"SecTime", "0"}, {"BeatTime", "0"}});
+    add(markers, "WarpMarker", std::nullopt, {{"Id", "1"}, {"SecTime", num(seconds)}, {"BeatTime", num(2 * seconds)}});
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, int>>{{"WarpMode", 0},
+                                                                                        {"GranularityTones", 30},
+                                                                                        {"GranularityTexture", 65},
+                                                                                        {"FluctuationTexture", 25},
+                                                                                        {"ComplexProFormants", 100},
+                                                                                        {"ComplexProEnvelope", 128},
+                                                                                        {"TransientResolution", 6},
+                                                                                        {"TransientLoopMode", 2},
+                                                                                        {"TransientEnvelope", 100}})
+        add(warp, name, value);
+    add(warp, "IsWarped", false);
+    const XmlElement onsets = add(warp, "Onsets");
+    add(onsets, "UserOnsets");
+    add(onsets, "HasUserOnsets", false);
+    timeSignature(warp);
+    grid(warp, "BeatGrid", true);
+    for (const char* name :
+         {"InitialSlicePointsFromOnsets", "SlicePoints", "ManualSlicePoints", "BeatSlicePoints", "RegionSlicePoints"})
+        add(part, name);
+    add(part, "UseDynamicBeatSlices", true);
+    add(part, "UseDynamicRegionSlices", true);
+    add(part, "AreSlicesFromOnsetsEditable", false);
+    return part;
+}
+
+XmlElement W::simpler() {
+    if (!simplerProto) {
+        simplerProto.emplace();
+        if (const auto file = findSimpler(templateURL, simplerPreset)) {
+            auto loaded = loadLive12(*file);
+            if (loaded && loaded->root.child("OriginalSimpler")) {
+                simplerProto->emplace(std::move(*loaded));
+                standIn = standIn || isStandIn(*file);
+            }
+        }
+    }
+    return *simplerProto ? (*simplerProto)->root.child("OriginalSimpler") : XmlElement();
+}
+
+XmlElement W::simplerEl(XmlElement devices, int id, const Sampler& sampler, const Plugin& plugin,
+                        const std::string& where, std::string& cause) {
+    cause.clear();
+    const XmlElement prototype = simpler();
+    if (!prototype) return {};
+    Sample placed;
+    try {
+        placed = sample(sampler.file);
+    } catch (const std::exception& error) {
+        cause = fmt::format("its sample could not be placed in the set ({})", error.what());
+        return {};
+    }
+    const XmlElement device = devices.appendCopy(prototype);
+    auto giveUp = [&](std::string why) {
+        cause = std::move(why);
+        device.remove();
+        return XmlElement();
+    };
+    device.removeAttributes();
+    device.setAttr("Id", std::to_string(id));
+    const XmlElement lastPreset = device.child("LastPresetRef");
+    const XmlElement parts = device.child("Player/MultiSampleMap/SampleParts");
+    const XmlElement modulators = device.child("Player/LoopModulators");
+    const XmlElement volumeAndPan = device.child("VolumeAndPan");
+    const XmlElement envelope = volumeAndPan.child("Envelope");
+    if (!lastPreset || !parts || !modulators || !volumeAndPan || !envelope)
+        return giveUp("Live's Simpler preset lacks an element that the sampler needs");
+    lastPreset.removeChildren();
+    lastPreset.append("Value");
+
+    const auto [first, end] = region(sampler.start, sampler.end, placed.frames);
+    int64_t t = rounded(sampler.tune);
+    int root = std::clamp(sampler.rootKey, 0, 127);
+    if (t > 48 || t < -48) {
+        root = static_cast<int>(std::clamp<int64_t>(root - t, 0, 127));
+        t = 0;
+    }
+    samplePart(parts, placed, root, first, end, {sampler.keyLo, sampler.keyHi, sampler.velLo, sampler.velHi}, 0, 0, 1,
+               0);
+    int k = 0;
+    for (const SampleZonePtr& zone : sampler.zones) {
+        ++k;
+        Sample zoneSample;
+        try {
+            zoneSample = sample(zone->file);
+        } catch (const std::exception& error) {
+            deviceNote(plugin, where,
+                       fmt::format("sample zone {} ({}) left out: its sample could not be placed in the set ({})", k,
+                                   zone->file.filename().string(), error.what()));
+            continue;
+        }
+        const auto [zoneFirst, zoneEnd] = region(zone->start, zone->end, zoneSample.frames);
+        const int zoneRoot = std::clamp(root + zone->rootKey - sampler.rootKey, 0, 127);
+        const double detune = roundHalfEven((zone->tune - sampler.tune) * 100 * 10000) / 10000;
+        const double vol = std::pow(10.0, (zone->volume - sampler.volume) / 20);
+        const double pan = std::clamp(zone->pan - sampler.pan, -1.0, 1.0);
+        samplePart(parts, zoneSample, zoneRoot, zoneFirst, zoneEnd,
+                   {zone->keyLo, zone->keyHi, zone->velLo, zone->velHi}, k, detune, vol, pan);
+    }
+
+    const int64_t frames1 = std::max<int64_t>(placed.frames, 1);
+    int64_t b = rounded(sampler.loopStart * static_cast<double>(frames1));
+    if (!(first <= b && b < end)) b = first;
+    const double loopLength = std::clamp(static_cast<double>(end - b) / static_cast<double>(end - first), 0.0, 1.0);
+    const double d = sampler.velVolume >= 0 ? std::min(sampler.velVolume, 1.0) * 0.4 * 57 : 7.98;
+    const bool gated = sampler.gated;
+    const double decay = gated ? sampler.decay : sampler.hold + sampler.decay;
+    const double sustain = gated ? sampler.sustain : 0;
+    const double release = gated ? sampler.release : sampler.hold + sampler.decay;
+    std::vector<std::pair<XmlElement, std::pair<std::string_view, Val>>> values = {
+        {device, {"On/Manual", plugin.enabled}},
+        {modulators, {"SampleStart/Manual", 0}},
+        {modulators, {"SampleLength/Manual", 1}},
+        {modulators, {"LoopOn/Manual", sampler.loop}},
+        {modulators, {"LoopLength/Manual", loopLength}},
+        {device, {"Player/Reverse/Manual", sampler.reverse}},
+        {device, {"Player/Snap/Manual", false}},
+        {device, {"Filter/IsOn/Manual", false}},
+        {device, {"Pitch/TransposeKey/Manual", t}},
+        {device,
+         {"Pitch/TransposeFine/Manual", roundHalfEven((sampler.tune - roundHalfEven(sampler.tune)) * 100 * 100) / 100}},
+        {volumeAndPan, {"Volume/Manual", std::clamp(sampler.volume - d, -36.0, 36.0)}},
+        {volumeAndPan, {"Panorama/Manual", std::clamp(sampler.pan, -1.0, 1.0)}},
+    };
+    if (sampler.velVolume >= 0)
+        values.push_back({volumeAndPan, {"VolumeVelScale/Manual", std::min(sampler.velVolume, 1.0)}});
+    values.push_back({envelope, {"AttackTime/Manual", std::clamp(sampler.attack * 1000, 0.1, 20000.0)}});
+    values.push_back({envelope, {"DecayTime/Manual", std::clamp(decay * 1000, 1.0, 60000.0)}});
+    values.push_back({envelope, {"SustainLevel/Manual", std::clamp(sustain, faderFloor, 1.0)}});
+    values.push_back({envelope, {"ReleaseTime/Manual", std::clamp(release * 1000, 1.0, 60000.0)}});
+    if (!gated && sampler.hold > 0) values.push_back({envelope, {"DecaySlope/Manual", -1}});
+    values.push_back({device, {"Globals/PlaybackMode", 0}});
+    if (sampler.mono) values.push_back({device, {"Globals/NumVoices", 0}});
+    if (sampler.bendRange)
+        values.push_back({device, {"Globals/PitchBendRange", std::clamp(*sampler.bendRange, 0, 48)}});
+    for (const auto& [element, setting] : values) {
+        if (!trySet(element, setting.first, setting.second))
+            return giveUp(fmt::format("Live's Simpler preset has no {}", setting.first));
+    }
+    freshIds(device);
+    return device;
+}
+
+XmlElement W::simplerRexEl(XmlElement devices, int id, const RexLoop& loop, const Plugin& plugin,
+                           const std::string& where, std::string& cause) {
+    cause.clear();
+    if (!loop.file) {
+        cause = "the loop's file was not found";
+        return {};
+    }
+    Sampler sampler(*loop.file);
+    sampler.rootKey = 60;
+    const XmlElement device = simplerEl(devices, id, sampler, plugin, where, cause);
+    if (!device) return {};
+    auto giveUp = [&](std::string why) {
+        cause = std::move(why);
+        device.remove();
+        return XmlElement();
+    };
+    const XmlElement part = device.child("Player/MultiSampleMap/SampleParts/MultiSamplePart");
+    if (!part) return giveUp("Live's Simpler preset holds no sample part");
+    part.setAttr("HasImportedSlicePoints", "true");
+    std::optional<Rex2::Info> info;
+    try {
+        info = Rex2::readInfo(readFile(*loop.file));
+    } catch (const std::exception&) {
+    }
+    if (info && info->num >= 1 && info->den >= 1) {
+        const double beats = (info->bars * info->num + info->beats) * 4.0 / info->den;
+        const auto markers = part.child("SampleWarpProperties/WarpMarkers").kids();
+        if (beats > 0 && markers.size() >= 2) markers[1].setAttr("BeatTime", num(beats));
+    }
+    if (!trySet(device, "Globals/PlaybackMode", 2) ||
+        !trySet(device, "Pitch/TransposeKey/Manual", std::clamp(loop.transpose, -48, 48)))
+        return giveUp("Live's Simpler preset lacks its playback mode or transposition");
+    if (loop.foundBy != "live" && device.child("VolumeAndPan")) {
+        if (!trySet(device, "VolumeAndPan/Volume/Manual", -0.95)) return giveUp("Live's Simpler preset has no volume");
+    }
+    return device;
+}
+
+}  // namespace trell::AbletonWriter

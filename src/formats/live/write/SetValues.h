@@ -1,0 +1,61 @@
+// How values are written in a Live set: a setting is a child whose `Value` attribute holds it.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "formats/live/format/Values.h"
+#include "platform/Xml.h"
+
+namespace trell::AbletonWriter {
+
+// Whole numbers without a fraction, others with at most twelve decimals; what is not finite is 0.
+std::string num(double value);
+
+// A value in its text form: "true" or "false", decimal digits, `num`, or the text itself.
+class Val {
+public:
+    Val(bool value) : text_(value ? "true" : "false") {}
+    Val(int value) : text_(std::to_string(value)) {}
+    Val(int64_t value) : text_(std::to_string(value)) {}
+    Val(double value) : text_(num(value)) {}
+    Val(std::string_view text) : text_(text) {}
+    Val(const char* text) : text_(text) {}
+    Val(const std::string& text) : text_(text) {}
+
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+inline std::string valueString(const Val& value) { return value.text(); }
+
+// Sets the attribute, or adds it as the last one.
+inline void setAttr(XmlElement element, std::string_view name, std::string_view text) { element.setAttr(name, text); }
+
+// Sets `Value` of the element at the path. Fails with "<element>/<path> missing in the Live template".
+void sv(XmlElement element, std::string_view path, const Val& value);
+// The same without failing: false when the path is missing.
+bool trySet(XmlElement element, std::string_view path, const Val& value);
+
+// The element and every one below it, each before its children.
+void walk(XmlElement element, const std::function<void(XmlElement)>& visit);
+
+// A new last child, with a `Value` when one is given, and then the attributes in order.
+XmlElement add(XmlElement parent, std::string_view name, std::optional<Val> value = std::nullopt,
+               const std::vector<std::pair<std::string_view, std::string>>& attributes = {});
+
+// Live's limits of a fader, as linear gains.
+inline constexpr double faderFloor = 0.0003162277571;  // -70 dB
+inline constexpr double volumeTop = 1.99526238;        // +6 dB
+inline constexpr double inputTop = 15.8489332;         // +24 dB
+// The time of the event that holds a lane's value before the song starts.
+inline const std::string beforeSong = num(LiveFormat::defaultEventTime);
+
+}  // namespace trell::AbletonWriter

@@ -1,0 +1,373 @@
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "base/Collections.h"
+#include "base/ConversionError.h"
+#include "base/Limits.h"
+#include "base/NumberText.h"
+#include "devices/stock/LiveCatalogue.h"
+#include "files/Gzip.h"
+#include "files/Safety.h"
+#include "formats/live/write/AbletonWriter.h"
+#include "formats/live/write/DrumMachines.h"
+#include "formats/live/write/LiveResources.h"
+#include "formats/live/write/Writer.h"
+#include "model/Colours.h"
+#include "model/Flatten.h"
+#include "model/LiveTaper.h"
+#include "platform/FileSystem.h"
+#include "platform/Output.h"
+
+namespace trell::AbletonWriter {
+namespace {
+
+LoadedFile parseLive(Bytes bytes) {
+    if (Gzip::isGzip(bytes)) bytes = Gzip::decompress(bytes, Limits::inflatedDocumentBytes);
+    LoadedFile file{XmlDocument::parse(std::move(bytes)), {}};
+    file.root = file.doc.root();
+    return file;
+}
+
+// A default set holds no clips, but a set that stands in for one may: its tracks' clips and envelopes are not the
+// song's, and would otherwise be copied into every track.
+void clearContent(XmlElement track) {
+    walk(track, [](XmlElement element) {
+        const std::string_view name = element.name();
+        if (name == "ArrangerAutomation") element.child("Events").removeChildren();
+        if (name == "ClipSlot") element.child("ClipSlot/Value").removeChildren();
+        if (name == "AutomationEnvelopes") element.child("Envelopes").removeChildren();
+        if (name == "TakeLanes") element.child("TakeLanes").removeChildren();
+    });
+}
+
+}  // namespace
+
+std::optional<LoadedFile> loadLive12(const Path& file) {
+    try {
+        Bytes bytes = readFile(file);
+        if (Gzip::isGzip(bytes)) {
+            try {
+                bytes = Gzip::decompress(bytes, Limits::inflatedDocumentBytes);
+            } catch (const ConversionError&) {
+                // taken as it is
+            }
+        }
+        LoadedFile loaded{XmlDocument::parse(std::move(bytes)), {}};
+        loaded.root = loaded.doc.root();
+        if (!loaded.root || !loaded.root.attr("MinorVersion").value_or("").starts_with("12.")) return std::nullopt;
+        return loaded;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+W::W(Project& song, Path output, Path templateFile)
+    : p(song),
+      out(std::move(output)),
+      set(parseLive(readFile(templateFile))),
+      tempo(song.tempo),
+      templateURL(std::move(templateFile)) {
+    for (const char* key : {"tracks", "midi_clips", "notes", "audio_clips", "slot_clips", "audio_files", "locators",
+                            "tempo_points", "meter_points", "automation_lanes", "automation_points"})
+        stats[key] = 0;
+    root = set.root;
+    const std::string where = templateURL.string();
+    if (!root || !root.child("LiveSet")) throw ConversionError("bad Live template " + where);
+    ls = root.child("LiveSet");
+    const auto version = root.attr("MinorVersion");
+    if (!version || !version->starts_with("12."))
+        throw ConversionError(fmt::format("unexpected Live template version {}: {}", version.value_or("?"), where));
+    nextPointee = parseInteger(ls.value("NextPointeeId").value_or("")).value_or(0);
+    tracksEl = ls.child("Tracks");
+    if (!tracksEl) throw ConversionError("Live template has no Tracks");
+    for (const XmlElement& track : tracksEl.kids()) {
+        if (!proto.contains(track.name())) proto.emplace(std::string(track.name()), protoDoc.root().appendCopy(track));
+    }
+    for (const char* needed : {"MidiTrack", "AudioTrack", "ReturnTrack"}) {
+        if (!proto.contains(needed)) throw ConversionError(fmt::format("Live template has no {}: {}", needed, where));
+    }
+    tracksEl.removeChildren();
+    for (const auto& [name, prototype] : proto) clearContent(prototype);
+    ls.child("MainTrack/AutomationEnvelopes/Envelopes").removeChildren();
+    standIn = isStandIn(templateURL);
+}
+
+int encodeTimeSignature(int numerator, int denominator) {
+    const int n = std::clamp(numerator, 1, 99);
+    const int d = denominator < 2 ? 1 : denominator;
+    return 99 * static_cast<int>(std::nearbyint(std::log2(d))) + n - 1;
+}
+
+std::string volumeText(double gain) { return fmt::format("{:+.1f}", 20 * std::log10(gain)); }
+
+void W::freshIds(XmlElement subtree) {
+    std::map<std::string, std::string> renamed;
+    walk(subtree, [&](XmlElement element) {
+        const auto id = element.attr("Id");
+        if (!id) return;
+        const std::string_view name = element.name();
+        if (name == "AutomationTarget" || name == "ModulationTarget" || name == "Pointee" ||
+            name.ends_with("ModulationTarget") || name.starts_with("ControllerTargets.")) {
+            const std::string fresh = std::to_string(nextPointee++);
+            renamed[std::string(*id)] = fresh;
+            element.setAttr("Id", fresh);
+        }
+    });
+    walk(subtree, [&](XmlElement element) {
+        if (element.name() != "PointeeId") return;
+        const auto value = element.attr("Value");
+        if (!value) return;
+        const auto found = renamed.find(std::string(*value));
+        if (found != renamed.end()) element.setAttr("Value", found->second);
+    });
+}
+
+Counts W::write() {
+    std::vector<TrackPtr> returns;
+    ReturnIndex ridx;
+    for (const TrackPtr& track : p.allTracks()) {
+        if (track->kind != TrackKind::returnTrack) continue;
+        ridx[track->serial()] = static_cast<int>(returns.size());
+        returns.push_back(track);
+    }
+    int nScenes = static_cast<int>(ls.child("Scenes").kids().size());
+    nScenes = std::max(nScenes, static_cast<int>(p.scenes.size()));
+    for (const TrackPtr& track : p.allTracks()) {
+        if (!track->slots.empty()) nScenes = std::max(nScenes, track->slots.rbegin()->first + 1);
+    }
+    nScenes = std::max(nScenes, 1);
+    checkLimit(nScenes, Limits::clipRepeats, "scenes");
+
+    if (!ls.child("Scenes") || !ls.child("SendsPre")) throw ConversionError("Live template layout");
+    scenes(ls.child("Scenes"), nScenes);
+
+    const XmlElement sendsPre = ls.child("SendsPre");
+    sendsPre.removeChildren();
+    const auto all = p.allTracks();
+    for (size_t i = 0; i < returns.size(); ++i) {
+        bool pre = false;
+        for (const TrackPtr& track : all) {
+            for (const Send& send : track->channel->sends) {
+                if (send.target.lock() == returns[i] && send.preFader()) pre = true;
+            }
+        }
+        add(sendsPre, "SendPreBool", pre, {{"Id", std::to_string(i)}});
+    }
+
+    const int nRet = static_cast<int>(returns.size());
+    for (const TrackPtr& track : p.tracks) {
+        if (track->kind != TrackKind::returnTrack) emit(track, -1, nRet, nScenes, ridx);
+    }
+    for (const TrackPtr& track : returns) {
+        ++tid;
+        newTrack("ReturnTrack", track->name, track->channel, -1, tid, nRet, nScenes, ridx, track->color);
+        midiTrackLanes += static_cast<int>(midiLanes(track->channel).size());
+        if (!track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty())
+            p.warnings.push_back(
+                fmt::format("return track '{}': clips dropped (Live return tracks hold no clips)", track->name));
+    }
+    master();
+    locators();
+    summary();
+    sv(ls, "NextPointeeId", nextPointee);
+    save();
+    return stats;
+}
+
+void W::scenes(XmlElement scenesElement, int count) {
+    const auto existing = scenesElement.kids();
+    if (existing.empty()) throw ConversionError("Live template has no scenes");
+    const XmlElement pattern = scratch.root().appendCopy(existing.front());
+    scenesElement.removeChildren();
+    const double bpm = p.tempo.empty() ? defaultBPM : p.tempo.front().bpm;
+    for (int i = 0; i < count; ++i) {
+        const XmlElement scene = scenesElement.appendCopy(pattern);
+        scene.setAttr("Id", std::to_string(i));
+        sv(scene, "Name", i < static_cast<int>(p.scenes.size()) ? p.scenes[i].name : std::string());
+        sv(scene, "Tempo", bpm);
+        sv(scene, "IsTempoEnabled", false);
+    }
+    pattern.remove();
+}
+
+void W::master() {
+    const XmlElement main = ls.child("MainTrack");
+    const XmlElement mixer = main.child("DeviceChain/Mixer");
+    if (!main || !mixer) throw ConversionError("Live template has no MainTrack");
+    sv(mixer, "Volume/Manual", std::clamp(p.master->volume, faderFloor, volumeTop));
+    sv(mixer, "Pan/Manual", std::clamp(p.master->pan, -1.0, 1.0));
+    masterTempo(main, mixer);
+    masterMeter(main, mixer);
+    DeviceMap deviceMap;
+    if (const XmlElement list = main.child("DeviceChain/DeviceChain/Devices"))
+        deviceMap = devices(list, *p.master, false, "Main");
+    if (!p.master->automation.empty()) lanes(main, mixer, *p.master, {}, deviceMap);
+}
+
+// The tempo at the start and its changes: the song's lane, or a jump at each step.
+void W::masterTempo(XmlElement main, XmlElement mixer) {
+    std::map<double, double> steps;
+    for (const TempoPoint& point : p.tempo) steps[point.beat] = point.bpm;
+    if (steps.empty()) steps[0] = defaultBPM;
+    const AutomationPtr& lane = p.tempoAutomation;
+    double start = steps.begin()->second;
+    if (lane) start = lane->defaultValue ? *lane->defaultValue : lane->points.empty() ? 0 : lane->points[0].value;
+    start = std::clamp(start, 20.0, 999.0);
+    sv(mixer, "Tempo/Manual", start);
+
+    const XmlElement tempoEvents = env(main, mixer.child("Tempo"));
+    if (lane && !lane->points.empty()) {
+        stats["tempo_points"] =
+            floatEvents(tempoEvents, *lane, false, [](double bpm) { return std::clamp(bpm, 20.0, 999.0); });
+    } else {
+        add(tempoEvents, "FloatEvent", std::nullopt, {{"Id", "0"}, {"Time", beforeSong}, {"Value", num(start)}});
+        double inForce = start;
+        int id = 1;
+        for (const auto& [beat, stepBPM] : steps) {
+            const double bpm = std::clamp(stepBPM, 20.0, 999.0);
+            if (beat <= 0 || std::abs(bpm - inForce) <= 1e-9) continue;
+            for (const double value : {inForce, bpm})
+                add(tempoEvents, "FloatEvent", std::nullopt,
+                    {{"Id", std::to_string(id++)}, {"Time", num(beat)}, {"Value", num(value)}});
+            inForce = bpm;
+        }
+        stats["tempo_points"] = 1 + (id - 1) / 2;
+    }
+}
+
+void W::masterMeter(XmlElement main, XmlElement mixer) {
+    std::vector<MeterPoint> meters = p.meter;
+    std::ranges::stable_sort(meters, [](const MeterPoint& a, const MeterPoint& b) {
+        return std::tie(a.beat, a.num, a.den) < std::tie(b.beat, b.num, b.den);
+    });
+    if (meters.empty()) meters.push_back({0, 4, 4});
+    int inForce = encodeTimeSignature(meters[0].num, meters[0].den);
+    sv(mixer, "TimeSignature/Manual", inForce);
+    const XmlElement meterEvents = env(main, mixer.child("TimeSignature"));
+    add(meterEvents, "EnumEvent", std::nullopt,
+        {{"Id", "0"}, {"Time", beforeSong}, {"Value", std::to_string(inForce)}});
+    int id = 1;
+    for (size_t i = 1; i < meters.size(); ++i) {
+        const int value = encodeTimeSignature(meters[i].num, meters[i].den);
+        if (meters[i].beat <= 0 || value == inForce) continue;
+        add(meterEvents, "EnumEvent", std::nullopt,
+            {{"Id", std::to_string(id++)}, {"Time", num(meters[i].beat)}, {"Value", std::to_string(value)}});
+        inForce = value;
+    }
+    stats["meter_points"] = id;
+}
+
+void W::locators() {
+    const XmlElement list = ls.child("Locators/Locators");
+    if (!list) return;
+    list.removeChildren();
+    std::vector<Marker> markers = p.markers;
+    std::ranges::stable_sort(markers, {}, &Marker::beat);
+    std::set<double> written;
+    int count = 0;
+    for (const Marker& marker : markers) {
+        const double rounded = std::nearbyint(marker.beat * 1e6) / 1e6;
+        if (!written.insert(rounded).second) continue;
+        const XmlElement locator = add(list, "Locator", std::nullopt, {{"Id", std::to_string(count++)}});
+        add(locator, "LomId", 0);
+        add(locator, "Time", std::max(marker.beat, 0.0));
+        add(locator, "Name", marker.name);
+        add(locator, "Annotation", "");
+        add(locator, "IsSongStart", false);
+    }
+    stats["locators"] = count;
+}
+
+void W::summary() {
+    auto say = [this](int count, const std::string& text) {
+        if (count > 0) p.warnings.push_back(fmt::format("{} {}", count, text));
+    };
+    say(devicesUnwritten,
+        "plug-ins/devices not written (Live gets Audio Unit and VST3 instruments and effects only; native devices "
+        "of other apps, VST2 / CLAP, VST3s not installed and MIDI effects are left out)");
+    for (const auto& [deviceClass, count] : stocksUnwritten) {
+        const auto preset = lookUp(StockFX::livePresets, deviceClass);
+        say(count, fmt::format("{} devices not written: Live's preset (App-Resources/{}) was not found", deviceClass,
+                               preset.value_or("")));
+    }
+    say(eqsUnwritten, fmt::format("equalizers not written: Live's default EQ Eight preset (App-Resources/{}) was not "
+                                  "found",
+                                  eq8Preset));
+    say(samplersUnwritten,
+        fmt::format("samplers not written: Live's default Simpler preset (App-Resources/{}) was not found",
+                    simplerPreset));
+    if (!noInstrument.empty()) {
+        const size_t n = noInstrument.size();
+        std::string names;
+        for (size_t i = 0; i < std::min<size_t>(n, 8); ++i) names += (i ? ", " : "") + noInstrument[i];
+        if (n > 8) names += fmt::format(", … ({} more)", n - 8);
+        p.warnings.push_back(fmt::format(
+            "{} MIDI tracks have no instrument in Live (theirs is not an Audio Unit or installed VST3): {}", n, names));
+    }
+    say(unwritten, "automation lanes on plug-in/device parameters not written (their device is not in the Live set)");
+    midiTrackLanes += static_cast<int>(midiLanes(p.master).size());
+    say(midiTrackLanes,
+        "track-level MIDI controller lanes not written (Live has MIDI controller envelopes only inside MIDI clips, "
+        "and their track has none)");
+    if (midiTrackSplit > 0) {
+        std::string line = fmt::format(
+            "{} track-level MIDI controller lanes written as clip envelopes, one per MIDI clip (Live has them only "
+            "inside clips)",
+            midiTrackSplit);
+        if (midiTrackOutside > 0)
+            line += fmt::format(
+                "; {} of them change outside every clip, which is not written (each clip starts at the lane's value "
+                "at its start)",
+                midiTrackOutside);
+        p.warnings.push_back(line);
+    }
+    say(midiTrackShadowed,
+        "clip parts of track-level MIDI lanes not written (the clip has its own lane for that controller)");
+    int audioLanes = clipLanesUnwritten;
+    for (const TrackPtr& track : p.allTracks()) {
+        for (const AudioClipPtr& clip : track->audioClips) audioLanes += static_cast<int>(clip->automation.size());
+        for (const auto& [scene, clip] : track->slots) {
+            if (clip.audio()) audioLanes += static_cast<int>(clip.audio()->automation.size());
+        }
+    }
+    say(audioLanes, "clip automation lanes not written (no Live clip envelope target)");
+    say(clipLanesOtherChannel,
+        "MIDI clip controller lanes not written (Live clip envelopes have no MIDI channel; the lowest channel's lane "
+        "of each controller is written)");
+    // First, so that no list of warnings cut short leaves it out.
+    if (standIn)
+        p.warnings.insert(
+            p.warnings.begin(),
+            isStandIn(templateURL)
+                ? "written on the converter's stand-in for Live's own files, because Ableton Live 12 is not installed: "
+                  "the set has not been opened in Live, so open it there and check it; installing Live 12 and "
+                  "converting again gives a set built on Live's own default set and presets"
+                : "devices written from the converter's stand-in for Live's presets, which the installed Live 12 "
+                  "lacks: the set has not been opened in Live, so open it there and check it; a complete Live 12 "
+                  "installation gives devices built from Live's own presets");
+}
+
+void W::save() {
+    const std::string text = set.doc.serialise("\t");
+    createFolders(out.parent_path());
+    const Path checked = Safety::newOutput(out);
+    writeNewFile(checked, Gzip::compress(asBytes(text)));
+}
+
+Counts writeScoped(Project& song, const Path& output, const std::optional<Path>& templateFile, bool drumTracks) {
+    const Path checked = Safety::newOutput(output);
+    LiveTaper::fitLogicCurves(song);
+    flattenLogicCurves(song, "Ableton Live");
+    const Path chosen = templateFile ? *templateFile : findTemplate();
+    W writer(song, checked, chosen);
+    Restore split = decideDrumRacks(writer, drumTracks);
+    return writer.write();
+}
+
+Counts write(Project& song, const Path& output, const std::optional<Path>& templateFile, bool drumTracks) {
+    const Colours::Scope scope(song);
+    return writeScoped(song, output, templateFile, drumTracks);
+}
+
+}  // namespace trell::AbletonWriter

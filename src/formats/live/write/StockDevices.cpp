@@ -1,0 +1,194 @@
+#include <fmt/format.h>
+
+#include "base/Collections.h"
+#include "base/NumberText.h"
+#include "devices/stock/LiveTranslation.h"
+#include "devices/stock/eq/LiveEQ.h"
+#include "formats/live/write/LiveResources.h"
+#include "formats/live/write/Writer.h"
+
+namespace trell::AbletonWriter {
+namespace {
+
+// A copy of a preset's device under the list, with its own id and no preset reference. None without that reference.
+XmlElement presetCopy(XmlElement devices, XmlElement prototype, int id) {
+    const XmlElement device = devices.appendCopy(prototype);
+    device.removeAttributes();
+    device.setAttr("Id", std::to_string(id));
+    const XmlElement reference = device.child("LastPresetRef");
+    if (!reference) {
+        device.remove();
+        return {};
+    }
+    reference.removeChildren();
+    reference.append("Value");
+    return device;
+}
+
+}  // namespace
+
+std::vector<int64_t> schemaKey(std::string_view version) {
+    std::vector<int64_t> key;
+    std::string piece;
+    auto flush = [&] {
+        if (const auto number = parseInteger(piece)) key.push_back(*number);
+        piece.clear();
+    };
+    for (const char c : version) {
+        if (c >= '0' && c <= '9') {
+            piece += c;
+        } else {
+            flush();
+        }
+    }
+    flush();
+    return key;
+}
+
+XmlElement W::stockProto(const std::string& deviceClass) {
+    if (const auto found = stockProtos.find(deviceClass); found != stockProtos.end())
+        return found->second ? found->second->root.child(deviceClass) : XmlElement();
+    std::optional<LoadedFile>& entry = stockProtos[deviceClass];
+    const auto relative = lookUp(StockFX::livePresets, deviceClass);
+    if (!relative) return {};
+    const auto file = findSimpler(templateURL, *relative);
+    if (!file) return {};
+    auto loaded = loadLive12(*file);
+    if (!loaded || !loaded->root.child(deviceClass)) return {};
+    auto& schema = stockSchema[deviceClass];
+    for (const char* attribute : {"MinorVersion", "SchemaChangeCount", "Creator"}) {
+        if (const auto value = loaded->root.attr(attribute)) schema.emplace_back(attribute, std::string(*value));
+    }
+    standIn = standIn || isStandIn(*file);
+    entry = std::move(loaded);
+    return entry->root.child(deviceClass);
+}
+
+XmlElement W::stockEl(XmlElement devices, int id, const Plugin& plugin, const Stock& stock, const std::string& where) {
+    const std::string deviceClass = StockFX::liveTag(stock);
+    const XmlElement prototype = stockProto(deviceClass);
+    if (!prototype) {
+        ++stocksUnwritten[deviceClass];
+        return {};
+    }
+    if (contains(StockFX::liveNewClasses, deviceClass)) {
+        const auto& schema = stockSchema[deviceClass];
+        const auto minor =
+            std::ranges::find(schema, std::string("MinorVersion"), &std::pair<std::string, std::string>::first);
+        const auto wanted = schemaKey(minor == schema.end() ? "" : minor->second);
+        const auto current = schemaKey(root.attr("MinorVersion").value_or(""));
+        if (std::ranges::lexicographical_compare(current, wanted)) {
+            for (const auto& [attribute, value] : schema) root.setAttr(attribute, value);
+        }
+    }
+    const XmlElement device = presetCopy(devices, prototype, id);
+    auto drop = [&](const std::string& path) {
+        deviceNote(plugin, where, fmt::format("not written: Live's {} preset has no {} to set", deviceClass, path));
+        if (device) device.remove();
+        return XmlElement();
+    };
+    if (!device) return drop("LastPresetRef");
+    const StockFX::Warn warn([&](const std::string& text) {
+        deviceNote(plugin, where, text);
+        if (text == "Echo needs Live Suite, which is not installed: written as Live's Delay") {
+            const std::string kind = plugin.role == PluginRole::instrument ? "instrument"
+                                     : plugin.role == PluginRole::noteFX   ? "midi_fx"
+                                                                           : "effect";
+            const std::string action = kind == "effect"    ? "effect_partial"
+                                       : kind == "midi_fx" ? "midi_fx_partial"
+                                                           : "instrument";
+            const std::string deviceText = Todo::deviceOf(plugin);
+            Todo entry{.track = where,
+                       .kind = kind,
+                       .what = Todo::label(plugin),
+                       .problem = text,
+                       .action = Todo::actions(action),
+                       .preset = Todo::presetOf(plugin),
+                       .note = fmt::format("'{}' on '{}': {}", plugin.name, where, text)};
+            if (!deviceText.empty()) {
+                entry.sourceApp = plugin.sourceApp;
+                entry.device = deviceText;
+            }
+            const TodoPtr filed = Todo::add(p, std::move(entry));
+            if (plugin.format == PluginFormat::vst3 && filed->vst3Name.empty()) {
+                filed->vst3Name = plugin.name;
+                filed->vst3Vendor = plugin.vendor;
+            }
+        }
+    });
+    const double bpm = p.tempo.empty() ? defaultBPM : p.tempo.front().bpm;
+    const StockFX::LiveValues values =
+        StockFX::liveValues(stock, deviceClass, warn, {.sampleRate = static_cast<double>(p.sampleRate), .bpm = bpm});
+    if (!trySet(device, "On/Manual", plugin.enabled)) return drop("On/Manual");
+    const bool ownName =
+        plugin.pluginID == std::string(StockFX::livePrefix) + deviceClass && plugin.name == deviceClass;
+    if (!trySet(device, "UserName", ownName ? std::string() : plugin.name)) return drop("UserName");
+    for (const StockFX::LiveValue& value : values) {
+        const std::string path = value.path.starts_with('=') ? value.path.substr(1) : value.path + "/Manual";
+        const XmlElement element = device.child(path);
+        if (!element) return drop(path);
+        element.setAttr("Value", std::visit([](auto held) { return Val(held).text(); }, value.value));
+    }
+    freshIds(device);
+    return device;
+}
+
+XmlElement W::eq8() {
+    if (!eq8Proto) {
+        eq8Proto.emplace();
+        if (const auto file = findSimpler(templateURL, eq8Preset)) {
+            auto loaded = loadLive12(*file);
+            if (loaded && loaded->root.child("Eq8")) {
+                standIn = standIn || isStandIn(*file);
+                eq8Proto->emplace(std::move(*loaded));
+            }
+        }
+    }
+    return *eq8Proto ? (*eq8Proto)->root.child("Eq8") : XmlElement();
+}
+
+XmlElement W::eq8El(XmlElement devices, int id, const Plugin& plugin, const std::string& where) {
+    const XmlElement prototype = eq8();
+    if (!prototype || !plugin.eq) return {};
+    const XmlElement device = presetCopy(devices, prototype, id);
+    auto drop = [&](std::string_view path) {
+        deviceNote(plugin, where, fmt::format("not written: Live's EQ Eight preset has no {} to set", path));
+        if (device) device.remove();
+        return XmlElement();
+    };
+    if (!device) return drop("LastPresetRef");
+    const StockEQ::Eq8Settings settings =
+        StockEQ::eq8Values(*plugin.eq, [&](const std::string& text) { deviceNote(plugin, where, text); });
+    const bool ownName = plugin.pluginID == StockEQ::eq8PluginID && (plugin.name == "Eq8" || plugin.name == "EQ Eight");
+    if (!trySet(device, "On/Manual", plugin.enabled)) return drop("On/Manual");
+    if (!trySet(device, "UserName", ownName ? std::string() : plugin.name)) return drop("UserName");
+    for (size_t i = 0; i < StockEQ::eq8BandCount; ++i) {
+        const std::string bandPath = fmt::format("Bands.{}/ParameterA", i);
+        const XmlElement band = device.child(bandPath);
+        if (!band) return drop(bandPath);
+        std::vector<std::pair<const char*, Val>> values;
+        if (i < settings.bands.size()) {
+            const StockEQ::Eq8Band& b = settings.bands[i];
+            values = {{"IsOn/Manual", b.on},
+                      {"Mode/Manual", b.mode},
+                      {"Freq/Manual", b.freq},
+                      {"Gain/Manual", b.gain},
+                      {"Q/Manual", b.q}};
+        } else {
+            values = {{"IsOn/Manual", false}};
+        }
+        for (const auto& [path, value] : values) {
+            if (!trySet(band, path, value)) return drop(bandPath + "/" + path);
+        }
+    }
+    for (const auto& [path, value] :
+         std::vector<std::pair<const char*, Val>>{{"GlobalGain/Manual", settings.globalGain},
+                                                  {"Scale/Manual", settings.scale},
+                                                  {"AdaptiveQ/Manual", false}}) {
+        if (!trySet(device, path, value)) return drop(path);
+    }
+    freshIds(device);
+    return device;
+}
+
+}  // namespace trell::AbletonWriter

@@ -1,0 +1,209 @@
+#include <fmt/format.h>
+
+#include "base/ConversionError.h"
+#include "formats/live/write/Writer.h"
+#include "model/Colours.h"
+
+namespace trell::AbletonWriter {
+namespace {
+
+// Live's group track is an audio track without a sequencer, with a slot for each scene.
+void makeGroup(XmlElement track, int nScenes) {
+    const XmlElement chain = track.child("DeviceChain");
+    const XmlElement sequencer = chain.child("MainSequencer");
+    const XmlElement inner = chain.child("DeviceChain");
+    const XmlElement freeze = chain.child("FreezeSequencer");
+    const XmlElement linked = track.child("LinkedTrackGroupId");
+    if (!chain || !sequencer || !inner || !freeze || !linked) throw ConversionError("Live template AudioTrack layout");
+    sequencer.remove();
+    chain.insertCopyBefore(inner, freeze);
+    inner.remove();
+    for (const char* name : {"SavedPlayingSlot", "SavedPlayingOffset", "PostProcessFreezeClips", "IsTuned"}) {
+        if (const XmlElement found = track.child(name)) found.remove();
+    }
+    // There is no "insert after": the slots go before the element that follows the link.
+    XmlElement after;
+    const auto kids = track.kids();
+    for (size_t i = 0; i + 1 < kids.size(); ++i) {
+        if (kids[i] == track.child("LinkedTrackGroupId")) after = kids[i + 1];
+    }
+    XmlDocument built("Slots");
+    for (int i = 0; i < nScenes; ++i) {
+        const XmlElement slot = add(built.root(), "GroupTrackSlot", std::nullopt, {{"Id", std::to_string(i)}});
+        add(slot, "LomId", 0);
+    }
+    track.insertCopyBefore(built.root(), after);
+}
+
+}  // namespace
+
+std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel) {
+    std::vector<AutomationPtr> found;
+    if (!channel) return found;
+    for (const AutomationPtr& lane : channel->automation) {
+        if (isMIDI(lane->target.kind) && !lane->points.empty()) found.push_back(lane);
+    }
+    return found;
+}
+
+// Every clip-slot list holds one copy of its first slot for each scene.
+void W::sizeClipSlots(XmlElement track, int nScenes) {
+    std::vector<XmlElement> slotLists;
+    walk(track, [&](XmlElement element) {
+        if (element.name() == "ClipSlotList") slotLists.push_back(element);
+    });
+    for (const XmlElement& list : slotLists) {
+        const auto kids = list.kids();
+        if (kids.empty()) continue;
+        const XmlElement pattern = scratch.root().appendCopy(kids.front());
+        list.removeChildren();
+        for (int i = 0; i < nScenes; ++i) list.appendCopy(pattern).setAttr("Id", std::to_string(i));
+        pattern.remove();
+    }
+}
+
+// Volume, pan, switches and one send for each return track. Without a channel the prototype's values stay.
+void W::writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, int nReturns,
+                   const ReturnIndex& ridx) {
+    const XmlElement mixer = track.child("DeviceChain/Mixer");
+    const XmlElement sends = mixer.child("Sends");
+    if (!mixer || !sends) throw ConversionError("Live template track has no mixer");
+    const auto holders = sends.kids();
+    const XmlElement pattern = holders.empty() ? XmlElement() : scratch.root().appendCopy(holders.front());
+    sends.removeChildren();
+    std::map<int, double> gains;
+    if (channel) {
+        for (const Send& send : channel->sends) {
+            const TrackPtr target = send.target.lock();
+            if (!target) continue;
+            if (const auto found = ridx.find(target->serial()); found != ridx.end()) gains[found->second] = send.gain;
+        }
+    }
+    for (int i = 0; i < nReturns; ++i) {
+        if (!pattern) throw ConversionError("Live template track has no send");
+        const XmlElement holder = sends.appendCopy(pattern);
+        holder.setAttr("Id", std::to_string(i));
+        const double gain = gains.contains(i) ? gains[i] : 0;
+        sv(holder, "Send/Manual", std::clamp(std::isfinite(gain) ? gain : 0, faderFloor, 1.0));
+    }
+    if (pattern) pattern.remove();
+    if (channel) {
+        if (channel->volume > volumeTop)
+            p.warnings.push_back(
+                fmt::format("{}: volume {} dB clamped to Live's +6 dB", name, volumeText(channel->volume)));
+        sv(mixer, "Volume/Manual", std::clamp(channel->volume, faderFloor, volumeTop));
+        sv(mixer, "Pan/Manual", std::clamp(channel->pan, -1.0, 1.0));
+        sv(mixer, "Speaker/Manual", !channel->mute);
+        sv(mixer, "SoloSink", channel->solo);
+    }
+}
+
+XmlElement W::newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID, int id,
+                       int nReturns, int nScenes, const ReturnIndex& ridx, const Color& color) {
+    const bool group = kind == "GroupTrack";
+    const XmlElement track = scratch.root().appendCopy(proto.find(group ? "AudioTrack" : kind)->second);
+    track.setAttr("Id", std::to_string(id));
+    if (group) {
+        track.setName("GroupTrack");
+        makeGroup(track, nScenes);
+    }
+    sv(track, "Name/EffectiveName", name);
+    sv(track, "Name/UserName", name);
+    if (const auto index = Colours::nearest(color, Colours::live)) sv(track, "Color", *index);
+    sv(track, "TrackGroupId", groupID);
+    if (kind != "ReturnTrack") {
+        if (const XmlElement routing = track.child("DeviceChain/AudioOutputRouting")) {
+            sv(routing, "Target", groupID < 0 ? "AudioOut/Main" : "AudioOut/GroupTrack");
+            sv(routing, "UpperDisplayString", groupID < 0 ? "Master" : "Group");
+            sv(routing, "LowerDisplayString", "");
+        }
+    }
+    if (const XmlElement list = track.child("DeviceChain/DeviceChain/Devices")) list.removeChildren();
+    sizeClipSlots(track, nScenes);
+    if (group) track.child("DeviceChain/FreezeSequencer/ClipSlotList").removeChildren();
+
+    writeMixer(track, name, channel, nReturns, ridx);
+    freshIds(track);
+
+    const XmlElement placed = tracksEl.appendCopy(track);
+    track.remove();
+
+    if (channel) {
+        DeviceMap deviceMap;
+        if (const XmlElement list = placed.child("DeviceChain/DeviceChain/Devices"))
+            deviceMap = devices(list, *channel, kind == "MidiTrack", name);
+        if (!channel->automation.empty()) lanes(placed, placed.child("DeviceChain/Mixer"), *channel, ridx, deviceMap);
+    }
+    ++stats["tracks"];
+    return placed;
+}
+
+void W::emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx) {
+    const bool ownClips = !track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty();
+    if (racks.contains(track->serial())) {
+        auto channel = std::make_shared<Channel>();
+        const Channel& from = *track->channel;
+        channel->volume = from.volume;
+        channel->pan = from.pan;
+        channel->mute = from.mute;
+        channel->solo = from.solo;
+        channel->audioChannels = from.audioChannels;
+        channel->sends = from.sends;
+        channel->output = from.output;
+        channel->automation = from.automation;
+        for (const PluginPtr& plugin : from.plugins) {
+            if (plugin->role != PluginRole::instrument && !plugin->sampler && !plugin->pluginID.starts_with("aumu:"))
+                channel->plugins.push_back(plugin);
+        }
+        if (channel->plugins.size() != from.plugins.size())
+            p.warnings.push_back(fmt::format(
+                "drum machine '{}': the group's own instrument left out (its Drum Rack is the track's instrument)",
+                track->name));
+        auto carrier = std::make_shared<Track>(track->name, TrackKind::instrument);
+        carrier->midiClips = track->midiClips;
+        carrier->slots = track->slots;
+        carrier->color = track->color;
+        carrier->channel = channel;
+        leaf(carrier, groupID, nRet, nScenes, ridx, true, std::nullopt);
+        const auto kids = tracksEl.kids();
+        const XmlElement list = kids.empty() ? XmlElement() : kids.back().child("DeviceChain/DeviceChain/Devices");
+        if (!list) throw ConversionError("Live track layout");
+        // The rack plays after the MIDI effects, which come first in a Live chain.
+        XmlElement before;
+        for (const XmlElement& device : list.kids()) {
+            if (!device.name().starts_with("Midi")) {
+                before = device;
+                break;
+            }
+        }
+        drumRackEl(list, before, *track);
+        int position = 0;
+        for (const XmlElement& device : list.kids()) device.setAttr("Id", std::to_string(position++));
+        ++stats["drum_racks"];
+        return;
+    }
+    if (track->children.empty() && track->kind != TrackKind::group) {
+        leafRouted(track, groupID, nRet, nScenes, ridx);
+        return;
+    }
+    const int id = ++tid;
+    newTrack("GroupTrack", track->name, track->channel, groupID, id, nRet, nScenes, ridx, track->color);
+    if (ownClips) {
+        bool midi = track->kind == TrackKind::instrument || track->kind == TrackKind::midi || !track->midiClips.empty();
+        for (const auto& [scene, clip] : track->slots) midi = midi || clip.midi();
+        auto carrier = std::make_shared<Track>(track->name, midi ? TrackKind::instrument : TrackKind::audio);
+        carrier->midiClips = track->midiClips;
+        carrier->audioClips = track->audioClips;
+        carrier->slots = track->slots;
+        carrier->color = track->color;
+        p.warnings.push_back(fmt::format("'{}': clips moved onto a track inside its Live group", track->name));
+        leaf(carrier, id, nRet, nScenes, ridx, false, midiLanes(track->channel));
+    } else {
+        midiTrackLanes += static_cast<int>(midiLanes(track->channel).size());
+    }
+    for (const TrackPtr& child : track->children) {
+        if (child->kind != TrackKind::returnTrack) emit(child, id, nRet, nScenes, ridx);
+    }
+}
+
+}  // namespace trell::AbletonWriter

@@ -1,0 +1,256 @@
+// The state of one set write, and the steps that fill the template. One `W` lives for one write.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "devices/stock/Notes.h"
+#include "formats/live/write/Parameters.h"
+#include "formats/live/write/SetValues.h"
+#include "model/Project.h"
+
+namespace trell::AbletonWriter {
+
+// An audio file placed in the set's folder.
+struct Sample {
+    std::string abs;  // absolute path
+    std::string rel;  // "Samples/Imported/" and the name
+    int64_t size = 0;
+    int64_t mtime = 0;  // seconds since 1970
+    int64_t frames = 0;
+    int64_t rate = 44100;
+    double duration = 0;  // seconds
+};
+
+// A parsed file whose elements a write copies.
+struct LoadedFile {
+    XmlDocument doc;
+    XmlElement root;
+};
+// A Live 12 file (gzip or plain XML), or none when it cannot be read or is of another version.
+std::optional<LoadedFile> loadLive12(const Path& file);
+
+// The identity of a MIDI controller lane.
+struct LaneKey {
+    AutoKind kind;
+    int ch;
+    std::optional<int> cc;
+    auto operator<=>(const LaneKey&) const = default;
+};
+LaneKey laneKey(const Automation& lane);
+
+// A clip on the arrangement, with the length it is written with.
+struct ClipSpan {
+    double start;
+    double length;
+};
+
+// Devices written for plug-ins, by plug-in.
+using DeviceMap = std::map<Serial, XmlElement>;
+// Return tracks by track, and their position.
+using ReturnIndex = std::map<Serial, int>;
+
+struct PluginParameter {
+    int64_t number;
+    std::string name;
+    double value;
+};
+
+class W {
+public:
+    W(Project& song, Path out, Path templateFile);
+
+    Counts write();
+
+    // Set level
+    void scenes(XmlElement scenesElement, int count);
+    void master();
+    void masterTempo(XmlElement main, XmlElement mixer);
+    void masterMeter(XmlElement main, XmlElement mixer);
+    void locators();
+    void summary();
+    void save();
+
+    // Identifiers
+    void freshIds(XmlElement subtree);
+
+    // Tracks
+    XmlElement newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID, int id,
+                        int nReturns, int nScenes, const ReturnIndex& ridx, const Color& color);
+    void sizeClipSlots(XmlElement track, int nScenes);
+    void writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, int nReturns,
+                    const ReturnIndex& ridx);
+    void emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx);
+    void leaf(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx, bool withMixer,
+              const std::optional<std::vector<AutomationPtr>>& midiLanes);
+    void leafRouted(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx);
+    std::optional<std::pair<PluginPtr, PluginPtr>> midiFxRoute(const Track& track);
+
+    // Clips
+    XmlElement audioElPlain(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
+                            int color);
+    void clipEnvelopes(XmlElement clipElement, const MidiClip& clip, const std::map<int, std::string>& targets,
+                       const std::vector<AutomationPtr>& extra);
+
+    // Samples and Simpler
+    Sample sample(const Path& source);
+    XmlElement samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
+                          std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan);
+    XmlElement simpler();
+    // None when no Simpler is made; `cause` then says why, and is empty when Live's Simpler preset is missing.
+    XmlElement simplerEl(XmlElement devices, int id, const Sampler& sampler, const Plugin& plugin,
+                         const std::string& where, std::string& cause);
+    XmlElement simplerRexEl(XmlElement devices, int id, const RexLoop& loop, const Plugin& plugin,
+                            const std::string& where, std::string& cause);
+
+    // Automation
+    void lanes(XmlElement track, XmlElement mixer, const Channel& channel, const ReturnIndex& ridx,
+               const DeviceMap& devices);
+    XmlElement env(XmlElement track, XmlElement target);
+    int floatEvents(XmlElement events, const Automation& lane, bool clip, const std::function<double(double)>& map);
+
+    // Devices
+    std::vector<PluginPtr> deviceList(const Channel& channel, bool midi, const std::string& where);
+    DeviceMap devices(XmlElement list, const Channel& channel, bool midi, const std::string& where);
+    XmlElement stockProto(const std::string& deviceClass);
+    XmlElement stockEl(XmlElement devices, int id, const Plugin& plugin, const Stock& stock, const std::string& where);
+    XmlElement eq8();
+    XmlElement eq8El(XmlElement devices, int id, const Plugin& plugin, const std::string& where);
+    XmlElement vst3DeviceEl(XmlElement devices, int id, const Plugin& plugin,
+                            const std::vector<PluginParameter>& parameters, const std::string& where);
+    XmlElement auDeviceEl(XmlElement devices, int id, const Plugin& plugin,
+                          const std::vector<PluginParameter>& parameters);
+    XmlElement externalEl(XmlElement devices, int id, const Plugin& plugin, const std::string& where);
+
+    // Drum Racks
+    // Looks once; false when Live's Drum Rack set is missing or unusable.
+    bool drumProto();
+    XmlElement drumRackEl(XmlElement parent, XmlElement before, const Track& group);
+
+    // The devices' shared parameter elements.
+    XmlElement target(XmlElement parent, std::string_view name);
+    XmlElement onOff(XmlElement parent, std::string_view name, bool on);
+    XmlElement floatParam(XmlElement parent, std::string_view name, double value, double min, double max);
+    void mpe(XmlElement parent);
+    ParameterMaker maker() { return {nextPointee}; }
+    XmlElement pluginHead(XmlElement devices, std::string_view name, int id, const Plugin& plugin, bool showPresetName);
+    void pluginTail(XmlElement device, const std::vector<PluginParameter>& parameters);
+    void presetCommon(XmlElement preset, const Plugin& plugin);
+
+    // A note on a device: "'<device>' on '<place>': <text>".
+    void deviceNote(const Plugin& plugin, const std::string& where, std::string_view text);
+
+    Project& p;
+    Path out;
+    LoadedFile set;
+    XmlElement root;
+    XmlElement ls;
+    int64_t nextPointee = 0;
+    XmlDocument protoDoc{"Prototypes"};  // holds the prototypes, outside the set
+    std::map<std::string, XmlElement, std::less<>> proto;
+    XmlElement tracksEl;
+    TempoMap tempo;
+    std::map<Path, Sample> samples;
+    std::set<std::string> sampleNames;
+    Counts stats;
+    int tid = 0;
+    std::map<Serial, std::tuple<int, std::string, std::string>> midiFrom;
+    std::set<Serial> sendsOnly;
+    int unwritten = 0;
+    int devicesUnwritten = 0;
+    std::vector<std::string> noInstrument;
+    int midiTrackLanes = 0;
+    int midiTrackSplit = 0;
+    int midiTrackOutside = 0;
+    int midiTrackShadowed = 0;
+    int clipLanesUnwritten = 0;
+    int clipLanesOtherChannel = 0;
+    Path templateURL;
+    std::optional<std::optional<LoadedFile>> simplerProto;  // its root's `OriginalSimpler`
+    // The Drum Rack without pads, and one of its pads; both in `protoDoc`.
+    std::optional<std::optional<std::pair<XmlElement, XmlElement>>> drumProtoCache;
+    std::set<Serial> racks;
+    int samplersUnwritten = 0;
+    std::optional<std::optional<LoadedFile>> eq8Proto;
+    int eqsUnwritten = 0;
+    std::map<std::string, std::optional<LoadedFile>, std::less<>> stockProtos;
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>, std::less<>> stockSchema;
+    std::map<std::string, int, std::less<>> stocksUnwritten;
+    // Whether a file of the stand-in went into the set.
+    bool standIn = false;
+    XmlDocument scratch{"Scratch"};  // where elements are built before they find their place
+};
+
+// Clips
+void clipCommon(XmlElement clip, int id, double time, double curStart, double curEnd, double loopStart, double loopEnd,
+                bool loopOn, const std::string& name, int color, bool warped);
+std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, double length, const MidiClip& clip,
+                                      bool loopOn, int color);
+struct KeyedNote {
+    Note note;
+    double duration;
+};
+std::pair<std::vector<KeyedNote>, int> keyNotes(std::vector<Note> notes);
+int overlapCut(const std::vector<Note>& notes);
+XmlElement audioClipEl(XmlElement parent, int id, double time, double length, const std::string& name, int color,
+                       bool warped, double loopStart, double loopEnd, bool loopOn,
+                       const std::vector<WarpMarker>& markers, const Sample& sample, double gain);
+std::vector<WarpMarker> cleanMarkers(std::vector<WarpMarker> markers);
+// The reference to a placed file, as clips and sample parts hold it.
+XmlElement sampleRef(XmlElement parent, const Sample& sample, int64_t duration);
+
+// Items laid out one after another, each with its written length.
+template <class Item>
+struct Kept {
+    Item item;
+    double length;
+};
+template <class Item, class Start, class Length, class Rank>
+std::vector<Kept<Item>> trimmed(const std::vector<Item>& items, Start start, Length length, Rank rank) {
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::stable_sort(order, [&](size_t a, size_t b) {
+        if (start(items[a]) != start(items[b])) return start(items[a]) < start(items[b]);
+        if (rank(items[a]) != rank(items[b])) return rank(items[a]) < rank(items[b]);
+        return length(items[a]) > length(items[b]);
+    });
+    std::vector<Kept<Item>> kept;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const Item& item = items[order[k]];
+        double written = length(item);
+        if (k + 1 < order.size()) {
+            const double next = start(items[order[k + 1]]);
+            if (next < start(item) + length(item) - 1e-6) written = next - start(item);
+        }
+        if (written > 1e-6) kept.push_back({item, written});
+    }
+    return kept;
+}
+
+// Clip envelopes
+std::optional<int> controllerSlot(const Automation& lane);
+AutomationPtr sliceLane(const Automation& lane, double start, double length);
+std::vector<std::vector<AutomationPtr>> trackMidiSlices(const std::vector<AutomationPtr>& lanes,
+                                                        const std::vector<ClipSpan>& spans);
+bool laneOutside(const Automation& lane, const std::vector<ClipSpan>& spans);
+
+// Tracks
+std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel);
+int encodeTimeSignature(int numerator, int denominator);
+std::string volumeText(double gain);
+
+// Samples
+int liveCRC(const Path& file);
+
+// Devices
+// A VST3 class identifier: 32 hexadecimal digits.
+bool isHex32(std::string_view text);
+std::vector<int64_t> schemaKey(std::string_view version);
+int64_t fourCCInt(std::string_view text);
+std::optional<int64_t> auParamID(std::string_view text);
+void hexText(XmlElement element, const std::optional<Bytes>& bytes);
+
+}  // namespace trell::AbletonWriter

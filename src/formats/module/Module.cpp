@@ -1,0 +1,32 @@
+#include "formats/module/Module.h"
+
+#include <cmath>
+
+#include "base/Numbers.h"
+
+namespace trell::TrackerSong {
+
+std::string displayName(std::string_view format) {
+    if (format == "xm") return "FastTracker 2 module";
+    if (format == "it") return "Impulse Tracker module";
+    if (format == "s3m") return "Scream Tracker 3 module";
+    return std::string(format);
+}
+
+bool isRowKind(std::string_view kind) {
+    return kind == "speed" || kind == "tempo" || kind == "jump" || kind == "break" || kind == "loop" ||
+           kind == "pdelay";
+}
+
+std::pair<int, int> rateTune(int64_t rate) {
+    constexpr int64_t lowest = 1000;
+    constexpr int64_t highest = 192000;
+    constexpr double tunePerOctave = 1536;
+    if (rate <= 0) return {lowest, 0};
+    const int64_t clamped = std::clamp(rate, lowest, highest);
+    if (clamped == rate) return {static_cast<int>(rate), 0};
+    const double tune = std::log2(static_cast<double>(rate) / static_cast<double>(clamped)) * tunePerOctave;
+    return {static_cast<int>(clamped), clampToInteger<int>(roundHalfUp(tune))};
+}
+
+}  // namespace trell::TrackerSong

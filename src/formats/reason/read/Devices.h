@@ -1,0 +1,24 @@
+// What a rack device becomes in the song model.
+#pragma once
+
+#include "formats/reason/read/Song.h"
+
+namespace trell::Reason {
+
+std::string deviceLabel(const Device& device);
+// 0 is Off, 1 On, 2 Bypass.
+std::optional<int> deviceSwitch(const Device& device);
+// An Off device becomes a to-do when a song is given.
+void applySwitch(Plugin& plugin, const Device& device, const std::string& track, Project* song);
+
+bool vstpresetHasState(ByteView preset);
+PluginPtr vst3Plugin(const Device& device, PluginRole role);
+PluginPtr midiOutPlugin(const Device& device);
+// To-do entries are added only when a song is given.
+PluginPtr pluginOf(const Device& device, PluginRole role, const std::string& track, Project* song);
+
+// 0 when the patch is not an NN-XT patch.
+int nnxtZones(ByteView patch);
+PluginPtr arpeggiator(const Device& arp, const std::string& track, Project& song);
+
+}  // namespace trell::Reason

@@ -1,0 +1,144 @@
+// The song tree of a Reason song as the reader collects it, before it becomes a Project.
+#pragma once
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "base/Collections.h"
+#include "base/Limits.h"
+#include "base/Text.h"
+#include "formats/reason/format/Chunks.h"
+#include "formats/reason/format/Leaves.h"
+#include "model/Project.h"
+
+namespace trell::Reason {
+
+inline constexpr double ticksPerBeat = 15360;
+inline constexpr double faderUnity = 734;
+
+inline bool isMixerChannel(std::string_view kind) {
+    return containsText(kind, "Main Mixer Mix Channel") || containsText(kind, "Main Mixer Disk Channel");
+}
+inline bool isDiskChannel(std::string_view kind) { return containsText(kind, "Main Mixer Disk Channel"); }
+inline bool isMasterSection(std::string_view kind) { return containsText(kind, "Main Mixer Master Section"); }
+
+// The reader's fader law: 734 is unity.
+inline double gainOfLevel(double level) { return std::pow(std::max(level, 0.0) / faderUnity, 3); }
+inline double panOfValue(double value) { return std::clamp(value / 100, -1.0, 1.0); }
+
+// One rack device as read.
+struct Device {
+    std::string name;
+    std::string kind;  // the product name
+    std::map<int, int64_t> small;
+    std::map<int, int64_t> big;
+    std::vector<int64_t> chain;  // insert devices, of mixer channels and the master section
+    std::string type;
+    ByteView parm;
+    ByteView patch;
+    ByteView ptchParm;
+    std::optional<int> colour;
+    ByteView ptchDesc;
+};
+
+struct Rack {
+    std::map<int64_t, Device> devices;
+    std::vector<int64_t> order;  // as the rack lists them
+
+    const Device* find(int64_t id) const { return findValue(devices, id); }
+};
+
+Rack readRack(const Chunks& song);
+std::vector<Cable> readCables(const Chunks& song);
+
+struct NoteEvent {
+    int64_t tick;  // from the start of its piece
+    int key;
+    int velocity;
+    int64_t length;
+
+    auto operator<=>(const NoteEvent&) const = default;
+};
+
+struct NotePiece {
+    int64_t start;
+    int64_t length;
+    std::vector<NoteEvent> notes;
+    std::optional<int> colour;
+};
+
+struct AutoClip {
+    int64_t start;
+    int64_t length;
+    int64_t low;
+    int64_t high;
+    std::vector<std::pair<int64_t, int64_t>> points;  // tick from the clip start, value
+};
+
+struct AutoLane {
+    int parameter;
+    std::vector<AutoClip> clips;
+};
+
+struct AudioRecord {
+    int64_t start;
+    int64_t length;
+    int64_t recording;
+    int64_t offset;
+    int64_t level;
+    std::optional<int> colour;
+};
+
+struct Recording {
+    int64_t rate = 0;
+    int64_t stream = 0;
+    int64_t channels = 0;
+    std::string name;
+    double tempo = 0;  // bpm; 0 when not given
+    bool stretch = false;
+};
+
+struct SeqTrack {
+    std::vector<std::string> path;  // of folders, outermost first
+    int64_t device = -1;
+    std::vector<NotePiece> notes;
+    std::vector<AutoLane> lanes;
+    std::vector<AudioRecord> audio;
+    std::vector<Recording> recordings;
+};
+
+struct Sequencer {
+    std::vector<SeqTrack> tracks;
+    std::map<std::vector<std::string>, std::optional<int>> folderColours;
+};
+
+// Walks the sequencer's folders and tracks, and clips the budget of unrolled notes.
+Sequencer collectSequencer(const Chunks& sequencer);
+
+// The clips of a lane as their visible pieces: a later clip covers an earlier one.
+struct NoteClip {
+    int64_t start;
+    int64_t length;
+    int64_t loop;  // 0 for none
+    std::optional<int> colour;
+    std::vector<NoteEvent> notes;
+};
+std::vector<NoteEvent> readNotes(ByteView leaf);
+std::vector<NotePiece> visiblePieces(const std::vector<NoteClip>& clips, Budget& budget);
+// [start, end) less the cutter: the parts before and after it.
+std::vector<std::pair<int64_t, int64_t>> cut(const std::vector<std::pair<int64_t, int64_t>>& intervals, int64_t from,
+                                             int64_t to);
+
+// Lane points in ticks, over the clips' visible parts, with the default value between them.
+std::vector<std::pair<int64_t, double>> lanePoints(const std::vector<AutoClip>& clips, double fallback,
+                                                   double (*transform)(double));
+
+// Clips that overlap become one.
+std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips);
+
+// A recording stream as a 32-bit float WAV file: a 64-byte head and 480 bytes per channel are passed over.
+void writeStreamWAV(const std::vector<ByteView>& pieces, int64_t length, int64_t rate, int64_t channels,
+                    const Path& file);
+
+}  // namespace trell::Reason

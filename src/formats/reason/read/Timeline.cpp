@@ -1,0 +1,369 @@
+// The sequencer of a Reason song: folders, tracks, note clips, automation clips, audio clips and recordings.
+#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
+#include "base/Numbers.h"
+#include "formats/reason/read/Song.h"
+#include "platform/Output.h"
+
+namespace trell::Reason {
+
+namespace {
+
+// 7-bit groups, most significant first; none when it runs to the end.
+std::optional<int64_t> readVarLength(const ByteReader& in, int64_t& position) {
+    int64_t value = 0;
+    for (int count = 0; position < in.size() && count < 10; ++count) {
+        const uint8_t byte = in.at<uint8_t>(position++);
+        value = (value << 7) | (byte & 0x7F);
+        if (!(byte & 0x80)) return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> colourByte(ByteView leaf, int64_t at) {
+    if (std::ssize(leaf) <= at || leaf[at] >= paletteSize) return std::nullopt;
+    return leaf[at];
+}
+
+// SNIC: start at 5, length at 9, colour at 28, loop length at 29.
+struct ClipHead {
+    int64_t start;
+    int64_t length;
+    int64_t loop;
+    std::optional<int> colour;
+};
+
+std::optional<ClipHead> clipHead(const Chunks& clip) {
+    const ByteView snic = firstLeaf(clip, "SNIC");
+    if (std::ssize(snic) < 13) return std::nullopt;
+    return ClipHead{*u32At(snic, 5), *u32At(snic, 9), u32At(snic, 29).value_or(0), colourByte(snic, 28)};
+}
+
+// The clips of a lane: those of every LCFM that takes part.
+std::vector<const Chunks*> laneClipLists(const Chunks& lane) {
+    std::vector<const Chunks*> clips;
+    for (const Chunks* container : lists(lane, "LCCT")) {
+        for (const Chunks* form : lists(*container, "LCFM")) {
+            const std::vector<ByteView> markers = leaves(*form, "LCAI");
+            if (!markers.empty() && (markers.front().empty() || markers.front()[0] != 0)) continue;
+            for (const Chunks* group : lists(*form, "SNCT")) append(clips, lists(*group, "SNIF"));
+        }
+    }
+    return clips;
+}
+
+std::vector<NoteClip> noteClips(const Chunks& lane) {
+    std::vector<NoteClip> clips;
+    for (const Chunks* clip : laneClipLists(lane)) {
+        const std::optional<ClipHead> head = clipHead(*clip);
+        const std::vector<ByteView> notes = leaves(*clip, "SNTE");
+        if (!head || notes.empty()) continue;
+        clips.push_back({head->start, head->length, head->loop, head->colour, readNotes(notes.front())});
+    }
+    return clips;
+}
+
+std::vector<AutoClip> autoClips(const Chunks& lane) {
+    std::vector<AutoClip> clips;
+    for (const Chunks* clip : laneClipLists(lane)) {
+        const ByteView snic = firstLeaf(*clip, "SNIC");
+        const ByteView saut = firstLeaf(*clip, "SAUT");
+        if (std::ssize(snic) < 13 || std::ssize(saut) < 18) continue;
+        const ByteReader in(saut, std::endian::big);
+        AutoClip read{*u32At(snic, 5), *u32At(snic, 9), in.at<int32_t>(6), in.at<int32_t>(10), {}};
+        const int64_t count = in.at<uint32_t>(14);
+        int64_t position = 18;
+        int32_t tick = 0;
+        bool whole = true;
+        for (int64_t i = 0; i < count; ++i) {
+            const std::optional<int64_t> delta = readVarLength(in, position);
+            if (!delta || !in.has(position, 14)) {
+                whole = false;
+                break;
+            }
+            tick = static_cast<int32_t>(static_cast<uint32_t>(tick) + static_cast<uint32_t>(*delta));
+            read.points.emplace_back(tick, in.at<int32_t>(position));
+            position += 14;
+        }
+        if (whole) clips.push_back(std::move(read));
+    }
+    return clips;
+}
+
+std::vector<AudioRecord> audioRecords(const Chunks& lane) {
+    std::vector<AudioRecord> records;
+    for (const Chunks* clip : laneClipLists(lane)) {
+        const ByteView snic = firstLeaf(*clip, "SNIC");
+        const Chunks& source = firstList(firstList(firstList(*clip, "SASF"), "SCRF"), "CRCF");
+        const ByteView acrc = firstLeaf(source, "ACRC");
+        const ByteView arit = firstLeaf(source, "ARIT");
+        if (std::ssize(snic) < 13 || std::ssize(acrc) <= 12 || std::ssize(arit) <= 8) continue;
+        records.push_back({*u32At(snic, 5), *u32At(snic, 9), *u32At(arit, 5), *i32At(acrc, 5), *i32At(acrc, 9),
+                           colourByte(snic, 28)});
+    }
+    return records;
+}
+
+std::vector<Recording> recordings(const Chunks& track) {
+    std::vector<Recording> found;
+    for (const Chunks* references : lists(track, "TRRF")) {
+        for (const Chunks* list : lists(*references, "TRRL")) {
+            for (const Chunks* reference : lists(*list, "TREF")) {
+                const ByteView info = firstLeaf(*reference, "TRRI");
+                if (std::ssize(info) <= 32) continue;
+                Recording recording{.rate = *u32At(info, 9), .stream = *u32At(info, 13), .channels = *u32At(info, 17)};
+                const int64_t nameLength = *u32At(info, 29);
+                if (nameLength <= std::ssize(info) - 33)
+                    recording.name = repairUTF8(asText(info.subspan(33, nameLength)));
+                const ByteView time = firstLeaf(firstList(*reference, "TRRT"), "TRTM");
+                if (std::ssize(time) >= 14) {
+                    const bool stretch = time[9] != 0;
+                    if (stretch && std::ssize(time) >= 22) {
+                        recording.stretch = true;
+                        recording.tempo = *u32At(time, 18) / 1000.0;
+                    } else if (!stretch) {
+                        recording.tempo = *u32At(time, 10) / 1000.0;
+                    }
+                }
+                found.push_back(std::move(recording));
+            }
+        }
+    }
+    return found;
+}
+
+class Collector {
+public:
+    Sequencer take(const Chunks& top) {
+        walk(top, {}, 0);
+        return std::move(song_);
+    }
+
+private:
+    void walk(const Chunks& list, const std::vector<std::string>& path, int depth) {
+        checkLimit(depth, Limits::nestingDepth, "nested sequencer folders");
+        for (const Chunk& chunk : list) {
+            if (!chunk.group) continue;
+            if (chunk.name == "TFFM") {
+                folder(chunk.kids, path, depth);
+            } else if (chunk.name == "TRFM") {
+                track(chunk.kids, path);
+            } else {
+                walk(chunk.kids, path, depth + 1);
+            }
+        }
+    }
+
+    void folder(const Chunks& kids, const std::vector<std::string>& path, int depth) {
+        const ByteView desc = firstLeaf(kids, "TFDC");
+        const std::string name = std::ssize(desc) > 8 ? countedString(desc, 5).first : "";
+        std::vector<std::string> inner = path;
+        if (!name.empty() && name != "Root") {
+            inner.push_back(name);
+            const std::optional<int> colour =
+                std::ssize(desc) >= 16 ? colourByte(desc, std::ssize(desc) - 7) : std::nullopt;
+            song_.folderColours.try_emplace(inner, colour);
+        }
+        for (const Chunks* contents : lists(kids, "TFCT")) walk(*contents, inner, depth + 1);
+    }
+
+    void track(const Chunks& kids, const std::vector<std::string>& path) {
+        SeqTrack track{.path = path};
+        const ByteView desc = firstLeaf(kids, "TRDC");
+        if (std::ssize(desc) >= 13) track.device = *u32At(desc, 9);
+        for (const Chunks* lanes : lists(kids, "LNCT")) {
+            for (const Chunks* lane : lists(*lanes, "LANF")) {
+                const ByteView settings = firstLeaf(*lane, "LASC");
+                const int parameter = std::ssize(settings) >= 11 ? settings[1] : 0;
+                if (parameter != 0) track.lanes.push_back({parameter, autoClips(*lane)});
+                append(track.notes, visiblePieces(noteClips(*lane), notes_));
+                append(track.audio, audioRecords(*lane));
+            }
+        }
+        track.recordings = recordings(kids);
+        song_.tracks.push_back(std::move(track));
+    }
+
+    Sequencer song_;
+    Budget notes_{Limits::unrolledNotes, "notes unrolled from looped clips"};
+};
+
+}  // namespace
+
+std::vector<NoteEvent> readNotes(ByteView leaf) {
+    std::vector<NoteEvent> notes;
+    const ByteReader in(leaf, std::endian::big);
+    if (in.size() <= 8) return notes;
+    const int64_t count = in.at<uint32_t>(5);
+    int64_t position = 9;
+    int32_t tick = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        const std::optional<int64_t> delta = readVarLength(in, position);
+        if (!delta || !in.has(position, 3)) break;
+        tick = static_cast<int32_t>(static_cast<uint32_t>(tick) + static_cast<uint32_t>(*delta));
+        const int key = in.at<uint8_t>(position);
+        const int velocity = in.at<uint8_t>(position + 1);
+        position += 2;
+        const std::optional<int64_t> length = readVarLength(in, position);
+        if (!length) break;
+        notes.push_back({tick, key, velocity, *length});
+        ++position;  // a byte that is not read
+    }
+    return notes;
+}
+
+std::vector<std::pair<int64_t, int64_t>> cut(const std::vector<std::pair<int64_t, int64_t>>& intervals, int64_t from,
+                                             int64_t to) {
+    std::vector<std::pair<int64_t, int64_t>> kept;
+    for (const auto& [start, end] : intervals) {
+        if (end <= from || start >= to) {
+            kept.emplace_back(start, end);
+            continue;
+        }
+        if (start < from) kept.emplace_back(start, from);
+        if (end > to) kept.emplace_back(to, end);
+    }
+    return kept;
+}
+
+std::vector<NotePiece> visiblePieces(const std::vector<NoteClip>& clips, Budget& budget) {
+    std::vector<NotePiece> pieces;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const NoteClip& clip = clips[i];
+        std::vector<std::pair<int64_t, int64_t>> visible{{clip.start, clip.start + clip.length}};
+        for (size_t later = i + 1; later < clips.size(); ++later) {
+            visible = cut(visible, clips[later].start, clips[later].start + clips[later].length);
+        }
+        std::vector<std::pair<int64_t, NoteEvent>> placed;  // at absolute ticks
+        const int64_t every = clip.loop != 0 ? clip.loop : clip.length;
+        if (every > 0) {
+            const int64_t repeats = clip.loop != 0 ? (clip.length + every - 1) / every : 1;
+            budget.spend(static_cast<double>(repeats) * static_cast<double>(clip.notes.size()));
+            for (int64_t j = 0; j < repeats && j * every < clip.length; ++j) {
+                for (const NoteEvent& note : clip.notes) {
+                    if (note.tick < every && j * every + note.tick < clip.length) {
+                        placed.emplace_back(clip.start + j * every + note.tick, note);
+                    }
+                }
+            }
+        }
+        for (const auto& [from, to] : visible) {
+            if (from >= to) continue;
+            NotePiece piece{from, to - from, {}, clip.colour};
+            for (const auto& [tick, note] : placed) {
+                if (tick >= from && tick < to)
+                    piece.notes.push_back({tick - from, note.key, note.velocity, note.length});
+            }
+            pieces.push_back(std::move(piece));
+        }
+    }
+    return pieces;
+}
+
+std::vector<std::pair<int64_t, double>> lanePoints(const std::vector<AutoClip>& clips, double fallback,
+                                                   double (*transform)(double)) {
+    struct Segment {
+        int64_t from;
+        int64_t to;
+        const AutoClip* clip;
+    };
+    std::vector<Segment> segments;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        if (clips[i].points.empty()) continue;
+        std::vector<std::pair<int64_t, int64_t>> visible{{clips[i].start, clips[i].start + clips[i].length}};
+        for (size_t later = i + 1; later < clips.size(); ++later) {
+            visible = cut(visible, clips[later].start, clips[later].start + clips[later].length);
+        }
+        for (const auto& [from, to] : visible) {
+            if (from < to) segments.push_back({from, to, &clips[i]});
+        }
+    }
+    sortBy(segments, &Segment::from);
+
+    const auto at = [](const AutoClip& clip, int64_t tick) {
+        const int64_t t = tick - clip.start;
+        const auto& points = clip.points;
+        if (t <= points.front().first) return static_cast<double>(points.front().second);
+        if (t >= points.back().first) return static_cast<double>(points.back().second);
+        const auto next = std::ranges::upper_bound(points, t, {}, &std::pair<int64_t, int64_t>::first);
+        const auto [p, a] = *(next - 1);
+        const auto [q, b] = *next;
+        if (q == p) return static_cast<double>(b);
+        return static_cast<double>(a) +
+               static_cast<double>(b - a) * static_cast<double>(t - p) / static_cast<double>(q - p);
+    };
+
+    std::vector<std::pair<int64_t, double>> points{{0, fallback}};
+    for (const Segment& segment : segments) {
+        if (points.back().first != segment.from) points.emplace_back(segment.from, fallback);
+        points.emplace_back(segment.from, transform(at(*segment.clip, segment.from)));
+        for (const auto& [tick, value] : segment.clip->points) {
+            const int64_t absolute = segment.clip->start + tick;
+            if (absolute > segment.from && absolute < segment.to) {
+                points.emplace_back(absolute, transform(static_cast<double>(value)));
+            }
+        }
+        points.emplace_back(segment.to, transform(at(*segment.clip, segment.to)));
+        points.emplace_back(segment.to, fallback);
+    }
+    return points;
+}
+
+std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips) {
+    for (const MidiClipPtr& clip : clips) {
+        for (const Note& note : clip->notes) clip->length = std::max(clip->length, note.time + note.duration);
+    }
+    std::stable_sort(clips.begin(), clips.end(), [](const MidiClipPtr& a, const MidiClipPtr& b) {
+        return std::pair(a->start, a->length) < std::pair(b->start, b->length);
+    });
+    std::vector<MidiClipPtr> kept;
+    for (const MidiClipPtr& clip : clips) {
+        if (kept.empty() || clip->start >= kept.back()->start + kept.back()->length - 1e-9) {
+            kept.push_back(clip);
+            continue;
+        }
+        MidiClip& into = *kept.back();
+        const double shift = clip->start - into.start;
+        for (Note note : clip->notes) {
+            note.time += shift;
+            into.notes.push_back(note);
+        }
+        std::stable_sort(into.notes.begin(), into.notes.end(), [](const Note& a, const Note& b) {
+            return std::pair(a.time, a.key) < std::pair(b.time, b.key);
+        });
+        into.length = std::max(into.start + into.length, clip->start + clip->length) - into.start;
+    }
+    return kept;
+}
+
+Sequencer collectSequencer(const Chunks& sequencer) { return Collector().take(sequencer); }
+
+void writeStreamWAV(const std::vector<ByteView>& pieces, int64_t length, int64_t rate, int64_t channels,
+                    const Path& file) {
+    const int64_t skipped = std::min(480 * channels + 64, length);
+    const int64_t frameBytes = 4 * channels;
+    const int64_t data = (length - skipped) / frameBytes * frameBytes;
+    checkLimit(static_cast<double>(data), Limits::wavDataBytes, "bytes of audio in one recording");
+    ByteWriter head(std::endian::little);
+    head.putText("RIFF").put<uint32_t>(static_cast<uint32_t>(4 + 26 + 12 + 8 + data)).putText("WAVE");
+    head.putText("fmt ").put<uint32_t>(18).put<uint16_t>(3).put<uint16_t>(narrow<uint16_t>(channels, "channels"));
+    head.put<uint32_t>(narrow<uint32_t>(rate, "a sample rate"));
+    head.put<uint32_t>(narrow<uint32_t>(rate * frameBytes, "a byte rate"));
+    head.put<uint16_t>(static_cast<uint16_t>(frameBytes)).put<uint16_t>(32).put<uint16_t>(0);
+    head.putText("fact").put<uint32_t>(4).put<uint32_t>(static_cast<uint32_t>(data / frameBytes));
+    head.putText("data").put<uint32_t>(static_cast<uint32_t>(data));
+
+    OutputFile out(file);
+    out.write(head.bytes());
+    int64_t position = 0;
+    for (const ByteView piece : pieces) {
+        const int64_t pieceEnd = position + std::ssize(piece);
+        const int64_t from = std::clamp<int64_t>(skipped - position, 0, std::ssize(piece));
+        const int64_t to = std::clamp<int64_t>(skipped + data - position, 0, std::ssize(piece));
+        if (to > from) out.write(piece.subspan(from, to - from));
+        position = pieceEnd;
+    }
+    out.close();
+}
+
+}  // namespace trell::Reason

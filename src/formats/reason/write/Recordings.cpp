@@ -1,0 +1,125 @@
+#include "formats/reason/write/Recordings.h"
+
+#include "audio/AudioStream.h"
+#include "base/ByteWriter.h"
+#include "base/Collections.h"
+#include "base/Limits.h"
+#include "formats/reason/write/DeviceNodes.h"
+#include "formats/reason/write/SongParts.h"
+#include "platform/Digest.h"
+
+namespace trell::Reason {
+
+namespace {
+
+constexpr std::array<uint8_t, 9> streamHead{0x05, 0x13, 0xa9, 0x97, 0xbc, 0x01, 0x03, 0x00, 0x00};
+constexpr int silentFrames = 120;
+
+}  // namespace
+
+DecodedAudio decodeF32(const Path& file) {
+    AudioStream stream(file);
+    DecodedAudio audio{.rate = stream.info().sampleRate, .channels = stream.info().channels};
+    Budget bytes(Limits::decodedSampleBytes, "bytes of decoded audio in one file");
+    ByteWriter out(std::endian::little);
+    for (std::vector<float> frames = stream.next(); !frames.empty(); frames = stream.next()) {
+        bytes.spend(4.0 * static_cast<double>(frames.size()));
+        for (const float sample : frames) out.put<float>(sample);
+    }
+    audio.samples = out.take();
+    return audio;
+}
+
+StreamIDs streamIDs(ByteView samples, int64_t stream) {
+    Digest digest(Digest::Algorithm::sha256);
+    digest.add(samples).add(u32Bytes(stream));
+    Bytes hash = digest.finish();
+    for (const int i : {14, 22}) hash[i] = static_cast<uint8_t>((hash[i] & 0x0F) | 0x40);
+    for (const int i : {0, 24}) hash[i] = static_cast<uint8_t>((hash[i] & 0x3F) | 0x80);
+    StreamIDs ids;
+    for (size_t q = 0; q < 4; ++q) ids[q] = Bytes(hash.begin() + 8 * q, hash.begin() + 8 * (q + 1));
+    return ids;
+}
+
+Bytes streamBytes(const DecodedAudio& audio, const StreamIDs& ids) {
+    ByteWriter out(std::endian::big);
+    out.putBytes(streamHead)
+        .put<uint32_t>(static_cast<uint32_t>(audio.channels))
+        .put<uint32_t>(static_cast<uint32_t>(audio.rate));
+    out.put<uint32_t>(0).putBytes(ids[0]).putBytes(ids[1]).putBytes(ids[0]).putBytes(ids[2]).putBytes(ids[3]).putZeros(
+        3);
+    out.putZeros(4 * silentFrames * audio.channels).putBytes(audio.samples);
+    return out.take();
+}
+
+double clipTempo(const AudioClip& clip) {
+    if (!clip.followsTempo || !clip.warps || clip.warps->size() < 2) return 0;
+    const WarpMarker first = clip.warps->front();
+    const WarpMarker last = clip.warps->back();
+    if (!(last.sec > first.sec && last.beat > first.beat)) return 0;
+    return (last.beat - first.beat) * 60 / (last.sec - first.sec);
+}
+
+std::vector<Piece> clipPieces(const std::vector<AudioClipPtr>& clips, const Project& song,
+                              std::vector<std::string>& lost) {
+    std::vector<AudioClipPtr> playing;
+    for (const AudioClipPtr& clip : clips) {
+        if (clip->muted) {
+            lost.emplace_back("muted clip");
+        } else {
+            playing.push_back(clip);
+        }
+    }
+    std::ranges::stable_sort(playing, [](const AudioClipPtr& a, const AudioClipPtr& b) {
+        return a->start != b->start ? a->start < b->start : a->length > b->length;
+    });
+    const double firstTempo = !song.tempo.empty() && song.tempo.front().bpm > 0 ? song.tempo.front().bpm : 120;
+    const TempoMap map(song.tempo);
+    std::vector<double> changes;
+    for (size_t i = 1; i < map.pts().size(); ++i) changes.push_back(map.pts()[i].beat);
+    const auto tempoAt = [&](double beat) {
+        double bpm = map.pts().front().bpm;
+        for (const TempoPoint& point : map.pts()) {
+            if (point.beat <= beat + 1e-9) bpm = point.bpm;
+        }
+        return bpm;
+    };
+    std::vector<Piece> pieces;
+    for (size_t i = 0; i < playing.size(); ++i) {
+        const AudioClipPtr& clip = playing[i];
+        const double start = clip->start;
+        double length = clip->length;
+        if (i + 1 < playing.size() && playing[i + 1]->start + 1e-6 < start + length)
+            length = playing[i + 1]->start - start;
+        if (length <= 1e-6) {
+            lost.emplace_back("audio clip hidden by a later clip on the same track");
+            continue;
+        }
+        const bool warped = clipTempo(*clip) > 0;
+        std::vector<double> splits;
+        if (!warped) {
+            for (const double beat : changes) {
+                if (beat > start + 1e-9 && beat < start + length - 1e-9)
+                    splits.push_back(static_cast<double>(ticksOf(beat)) / 15360);
+            }
+        }
+        if (splits.empty()) {
+            pieces.push_back(
+                {clip, start, length, changes.empty() || warped ? firstTempo : tempoAt(start), clip->srcStart});
+            continue;
+        }
+        std::vector<double> bounds{start};
+        append(bounds, splits);
+        bounds.push_back(start + length);
+        const double zero = map.b2s(start);
+        for (size_t b = 0; b + 1 < bounds.size(); ++b) {
+            const double from = bounds[b];
+            const double to = bounds[b + 1];
+            if (to - from <= 1e-9) continue;
+            pieces.push_back({clip, from, to - from, tempoAt(from), clip->srcStart + map.b2s(from) - zero});
+        }
+    }
+    return pieces;
+}
+
+}  // namespace trell::Reason

@@ -1,0 +1,63 @@
+// The pieces of a written song that do not depend on the run: note clips, folder descriptors, automation and tempo
+// lanes, the fader law and the mixer channel's parameters.
+#pragma once
+
+#include <map>
+
+#include "formats/reason/format/Chunks.h"
+#include "model/Project.h"
+
+namespace trell::Reason {
+
+inline constexpr int64_t ticksPerBar = 61440;
+
+// Nearest, ties to even; fails for a time that does not fit.
+int64_t ticksOf(double beats);
+Bytes vlq(int64_t value);
+
+struct NoteRecord {
+    int64_t start;
+    int key;
+    int velocity;
+    int64_t duration;
+
+    auto operator<=>(const NoteRecord&) const = default;
+};
+Bytes snte(const std::vector<NoteRecord>& notes);
+// The clip group of a track's lane; empty when no clip is written. Muted clips go to `lost`.
+Nodes clipNodes(const Track& track, std::vector<std::string>& lost, int trackColour);
+Bytes tfdc(std::string_view name, int64_t tracks, bool root, std::optional<int> colour);
+// Writes a chord effect into the notes; whether it did.
+bool bakeChord(Track& track);
+
+// Automation: the lanes that the track writers carry, by kind.
+struct LaneRange {
+    int parameter;
+    int64_t low;
+    int64_t high;
+};
+std::optional<LaneRange> autoLaneRange(AutoKind kind);
+NodePtr autoLane(AutoKind kind, LaneRange range, const std::vector<AutoPoint>& points, int64_t songTicks, double factor,
+                 bool groupMuted);
+// The lane and the transport's "TRSC" bytes.
+std::pair<NodePtr, Bytes> tempoLane(const std::vector<TempoPoint>& points, int64_t songTicks);
+
+// The mixer: 734 is unity, 1000 the top.
+inline constexpr double masterMaxDB = 8.058236405035766;
+int64_t faderValue(double gain);
+
+struct FolderMix {
+    double gain = 1;
+    bool muted = false;
+};
+using FolderMixes = std::map<Serial, FolderMix>;  // by track
+FolderMixes folderMix(const Project& song);
+// The returns map: by return track id, its FX index.
+using ReturnIndexes = std::map<Serial, int>;
+void setMix(Node& channel, const Track& track, const ReturnIndexes& returns, FolderMix inherited);
+void setMaster(Node& master, double level);
+void setDevColor(Node& device, int index);
+void setSnicColor(Bytes& clip, int trackIndex, int clipIndex);
+void folderTodos(Project& song);
+
+}  // namespace trell::Reason

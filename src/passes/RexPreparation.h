@@ -1,0 +1,14 @@
+// REX2 loops before a writer runs: their files are copied beside the output, what the target cannot hold is taken
+// out of the song, and the to-do list says how to put the loops back.
+#pragma once
+
+#include "base/Path.h"
+#include "model/DAWFormat.h"
+#include "model/Project.h"
+
+namespace trell::Rex2 {
+
+// Does nothing for targets other than Live, Logic, Reason and DAWproject.
+void prepare(Project& song, DAWFormat target, const Path& output);
+
+}  // namespace trell::Rex2

@@ -1,0 +1,326 @@
+#include <fmt/core.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "base/Text.h"
+#include "files/ZipWriter.h"
+#include "formats/dawproject/read/DAWprojectReader.h"
+#include "support/Scratch.h"
+#include "support/Sounds.h"
+
+namespace trell {
+namespace {
+
+using testing::Contains;
+using testing::HasSubstr;
+
+// A document of this shape: the transport, then the structure, arrangement and scenes given.
+class Archive {
+public:
+    Project read(const std::string& body, std::vector<std::pair<std::string, std::string>> entries = {}) {
+        const Path file = scratch_ / fmt::format("song{}.dawproject", ++count_);
+        ZipWriter zip(file);
+        zip.add("project.xml",
+                asBytes("<?xml version=\"1.0\"?><Project version=\"1.0\"><Transport><Tempo value=\"120\" id=\"t\"/>"
+                        "<TimeSignature numerator=\"4\" denominator=\"4\" id=\"ts\"/></Transport>" +
+                        body + "</Project>"),
+                true);
+        for (const auto& [name, content] : entries) zip.add(name, asBytes(content), true);
+        zip.finish();
+        const Path work = scratch_ / fmt::format("work{}", count_);
+        createFolders(work);
+        return DAWprojectReader::read(file, work);
+    }
+    const Scratch& scratch() const { return scratch_; }
+
+private:
+    Scratch scratch_;
+    int count_ = 0;
+};
+
+std::string track(const std::string& id, const std::string& types, const std::string& inner = "",
+                  const std::string& channel = "") {
+    return fmt::format("<Track id=\"{0}\" name=\"{0}\" contentType=\"{1}\"><Channel id=\"c{0}\" {2}/>{3}</Track>", id,
+                       types, channel, inner);
+}
+
+std::string lanes(const std::string& trackID, const std::string& inner) {
+    return fmt::format("<Arrangement><Lanes timeUnit=\"beats\"><Lanes track=\"{}\">{}</Lanes></Lanes></Arrangement>",
+                       trackID, inner);
+}
+
+TEST(DAWprojectReader, MasterTrackBecomesTheMasterUnlessItHoldsTracks) {
+    Archive archive;
+    const Project alone = archive.read(
+        "<Structure><Track id=\"m\" contentType=\"audio\"><Channel role=\"master\" id=\"cm\"><Volume value=\"0.5\"/>"
+        "</Channel></Track></Structure>");
+    EXPECT_TRUE(alone.tracks.empty());
+    EXPECT_EQ(alone.master->volume, 0.5);
+
+    const Project holding =
+        archive.read("<Structure><Track id=\"m\" contentType=\"audio tracks\"><Channel role=\"master\" "
+                     "id=\"cm\"/>" +
+                     track("a", "audio") + "</Track></Structure>");
+    ASSERT_EQ(holding.tracks.size(), 1u);
+    EXPECT_EQ(holding.tracks[0]->kind, TrackKind::group);
+    EXPECT_EQ(holding.master->volume, 1);
+}
+
+TEST(DAWprojectReader, KindsComeFromRoleAndContentTypes) {
+    const std::tuple<std::string, std::string, std::string, TrackKind> cases[] = {
+        {"tracks", "", "", TrackKind::group},
+        {"audio tracks", "", "", TrackKind::audio},
+        {"notes tracks", "", "", TrackKind::instrument},
+        {"audio tracks", track("x", "audio"), "", TrackKind::group},
+        {"notes audio", "", "role=\"effect\"", TrackKind::returnTrack},
+        {"", "", "", TrackKind::audio},
+    };
+    Archive archive;
+    for (const auto& [types, inner, role, kind] : cases) {
+        const Project song = archive.read("<Structure>" + track("t", types, inner, role) + "</Structure>");
+        ASSERT_EQ(song.tracks.size(), 1u) << types;
+        EXPECT_EQ(song.tracks[0]->kind, kind) << types << " " << role;
+    }
+}
+
+TEST(DAWprojectReader, GroupsAreFoldersOrSumming) {
+    const auto group = [](const std::string& types, const std::string& childChannel, const std::string& comment,
+                          const std::string& volume) {
+        return fmt::format(
+            "<Structure><Track id=\"g\" contentType=\"{}\" comment=\"{}\"><Channel id=\"cg\"><Volume value=\"{}\" "
+            "unit=\"decibel\"/></Channel><Track id=\"k\" contentType=\"audio\"><Channel id=\"ck\" {}/></Track></Track>"
+            "</Structure>",
+            types, comment, volume, childChannel);
+    };
+    const std::tuple<std::string, std::string, std::string, std::string, StackKind> cases[] = {
+        {"tracks", "destination=\"cg\"", "", "0", StackKind::summing},
+        {"tracks", "", "", "0", StackKind::folder},
+        {"tracks notes", "", "", "0", StackKind::summing},
+        {"tracks", "destination=\"cg\"", "channel Master 3", "0", StackKind::folder},
+        {"tracks", "destination=\"cg\"", "channel Master 3", "0.2", StackKind::summing},
+    };
+    Archive archive;
+    for (const auto& [types, child, comment, volume, stack] : cases) {
+        const Project song = archive.read(group(types, child, comment, volume));
+        EXPECT_EQ(song.tracks.at(0)->stack, stack) << types << " " << child << " " << comment << " " << volume;
+    }
+}
+
+TEST(DAWprojectReader, TempoAndMeterAutomation) {
+    const auto tempo = [](const std::string& firstInterpolation) {
+        return fmt::format("<Arrangement><TempoAutomation timeUnit=\"seconds\"><RealPoint time=\"0\" value=\"120\" {}/>"
+                           "<RealPoint time=\"2\" value=\"60\"/></TempoAutomation><TimeSignatureAutomation>"
+                           "<TimeSignaturePoint time=\"0\" numerator=\"7\" denominator=\"8\"/>"
+                           "<TimeSignaturePoint time=\"8\" numerator=\"3\" "
+                           "denominator=\"4\"/></TimeSignatureAutomation></Arrangement>",
+                           firstInterpolation);
+    };
+    Archive archive;
+    const Project held = archive.read(tempo(""));
+    EXPECT_EQ(held.tempo, (std::vector<TempoPoint>{{0, 120}, {4, 60}}));
+    EXPECT_EQ(held.tempoAutomation, nullptr);
+    EXPECT_EQ(held.meter, (std::vector<MeterPoint>{{0, 4, 4}, {8, 3, 4}}));
+
+    const Project ramp = archive.read(tempo("interpolation=\"linear\""));
+    ASSERT_NE(ramp.tempoAutomation, nullptr);
+    EXPECT_EQ(ramp.tempoAutomation->points.at(1).time, 3);
+    EXPECT_GT(ramp.tempo.size(), 16u);
+
+    // A tempo that is not above 0 cannot serve the tempo map.
+    const Project zero = archive.read(
+        "<Arrangement><TempoAutomation><RealPoint time=\"0\" value=\"0\"/><RealPoint time=\"4\" value=\"90\"/>"
+        "</TempoAutomation></Arrangement>");
+    EXPECT_EQ(zero.tempo, (std::vector<TempoPoint>{{0, 120}, {4, 90}}));
+}
+
+TEST(DAWprojectReader, SendsToOwnUnknownOrDisabledChannelsAreDropped) {
+    Archive archive;
+    const Project song =
+        archive.read("<Structure>" + track("r", "audio", "", "role=\"effect\"") +
+                     "<Track id=\"a\" contentType=\"audio\"><Channel id=\"ca\"><Sends>"
+                     "<Send destination=\"ca\"><Volume value=\"1\"/></Send>"
+                     "<Send destination=\"nowhere\"><Volume value=\"1\"/></Send>"
+                     "<Send destination=\"cr\"><Enable value=\"false\"/><Volume value=\"1\"/></Send>"
+                     "<Send destination=\"cr\" type=\"pre\"><Volume value=\"-6\" unit=\"decibel\"/></Send>"
+                     "</Sends></Channel></Track></Structure>");
+    const Channel& channel = *song.tracks.at(1)->channel;
+    ASSERT_EQ(channel.sends.size(), 1u);
+    EXPECT_EQ(channel.sends[0].target.lock(), song.tracks.at(0));
+    EXPECT_DOUBLE_EQ(channel.sends[0].gain, std::pow(10, -0.3));
+    EXPECT_EQ(channel.sends[0].mode, SendMode::pre);
+}
+
+TEST(DAWprojectReader, NotesTakeTheirDefaultsAndLoopsUnroll) {
+    const std::string notes =
+        "<Notes><Note time=\"0\" duration=\"0\" key=\"60\" vel=\"0\"/><Note time=\"0.5\" duration=\"0.25\" key=\"62\" "
+        "vel=\"1.2\" rel=\"0\"/></Notes>";
+    Archive archive;
+    const Project song = archive.read(
+        "<Structure>" + track("t", "notes") + "</Structure>" +
+        lanes("t",
+              "<Clips><Clip time=\"8\" duration=\"4\" loopStart=\"0\" loopEnd=\"1\">" + notes + "</Clip></Clips>") +
+        "<Scenes><Scene name=\"S\"><Lanes><ClipSlot track=\"t\"><Clip time=\"0\" duration=\"4\" loopStart=\"0\" "
+        "loopEnd=\"1\">" +
+        notes + "</Clip></ClipSlot></Lanes></Scene></Scenes>");
+    const Track& t = *song.tracks.at(0);
+    ASSERT_EQ(t.midiClips.size(), 1u);
+    const MidiClip& unrolled = *t.midiClips[0];
+    EXPECT_EQ(unrolled.start, 8);
+    ASSERT_EQ(unrolled.notes.size(), 8u);
+    EXPECT_EQ(unrolled.notes[0], (Note{0, 0.0001, 60, 1, 0, 64}));
+    EXPECT_EQ(unrolled.notes[1], (Note{0.5, 0.25, 62, 127, 0, 0}));
+    EXPECT_EQ(unrolled.notes[6].time, 3);
+    const MidiClipPtr launched = t.slots.at(0).midi();
+    ASSERT_NE(launched, nullptr);
+    EXPECT_TRUE(launched->loop);
+    EXPECT_EQ(launched->notes.size(), 2u);
+}
+
+TEST(DAWprojectReader, ExpressionLanesAreScaledByTheirUnit) {
+    const auto lane = [](const std::string& expression, const std::string& unit, const std::string& values) {
+        std::string points;
+        double time = 0;
+        for (const std::string& value : split(values, ' ')) {
+            points += fmt::format("<RealPoint time=\"{}\" value=\"{}\" interpolation=\"linear\"/>", time++, value);
+        }
+        return fmt::format("<Points {}><Target expression=\"{}\" channel=\"0\" controller=\"7\"/>{}</Points>", unit,
+                           expression, points);
+    };
+    const std::tuple<std::string, std::string, std::string, std::vector<double>> cases[] = {
+        {"pitchBend", "unit=\"normalized\"", "0.5 1", {0, 8191}},
+        {"pitchBend", "", "-1 0.5", {-8192, 4096}},
+        {"channelController", "", "0 1", {0, 127}},
+        {"channelController", "", "0 64", {0, 64}},
+        {"channelPressure", "unit=\"percent\"", "0 200", {0, 127}},
+    };
+    Archive archive;
+    for (const auto& [expression, unit, values, expected] : cases) {
+        const Project song = archive.read("<Structure>" + track("t", "notes") + "</Structure>" +
+                                          lanes("t", lane(expression, unit, values)));
+        const auto& automation = song.tracks.at(0)->channel->automation;
+        ASSERT_EQ(automation.size(), 1u) << expression << " " << values;
+        std::vector<double> read;
+        for (const AutoPoint& point : automation[0]->points) read.push_back(point.value);
+        EXPECT_EQ(read, expected) << expression << " " << unit << " " << values;
+    }
+}
+
+TEST(DAWprojectReader, DecibelLanesRampInDecibels) {
+    const auto volume = [](const std::string& interpolation, const std::string& low) {
+        return fmt::format("<Points unit=\"decibel\"><Target parameter=\"vol\"/><RealPoint time=\"0\" value=\"{}\" {}/>"
+                           "<RealPoint time=\"4\" value=\"0\"/></Points>",
+                           low, interpolation);
+    };
+    const auto structure = "<Structure><Track id=\"t\" contentType=\"audio\"><Channel id=\"ct\"><Volume id=\"vol\" "
+                           "value=\"0\" unit=\"decibel\"/></Channel></Track></Structure>";
+    Archive archive;
+    const auto pointsOf = [&](const std::string& lane) {
+        return archive.read(structure + lanes("t", lane)).tracks.at(0)->channel->automation.at(0)->points;
+    };
+    EXPECT_EQ(pointsOf(volume("interpolation=\"linear\"", "-12")).size(), 13u);
+    EXPECT_EQ(pointsOf(volume("", "-12")).size(), 2u);
+    EXPECT_EQ(pointsOf(volume("interpolation=\"linear\"", "-1.5")).size(), 3u);
+    EXPECT_EQ(pointsOf(volume("", "-inf")).front().value, 0);
+}
+
+TEST(DAWprojectReader, WhatCannotBeReadIsTold) {
+    Archive archive;
+    const Path outside = writeSineWav(archive.scratch() / "outside.wav");
+    const Project song = archive.read(
+        "<Structure><Track id=\"t\" contentType=\"audio notes\"><Channel id=\"ct\"><Devices>"
+        "<Vst3Plugin deviceName=\"Lost\" id=\"d1\"><State path=\"plugins/none.vstpreset\"/></Vst3Plugin>"
+        "</Devices></Channel></Track></Structure>" +
+            lanes("t", fmt::format(
+                           "<Clips><Clip time=\"0\" duration=\"1\" name=\"far\"><Audio><File path=\"{}\" "
+                           "external=\"true\"/></Audio></Clip>"
+                           "<Clip time=\"1\" duration=\"1\" name=\"near\"><Audio><File path=\"{}\" external=\"true\"/>"
+                           "</Audio></Clip></Clips>",
+                           archive.scratch().path().string(), outside.string())) +
+            "<Scenes><Scene><Lanes><ClipSlot track=\"t\"><Clip time=\"0\" duration=\"1\"><Notes/><Points><Target "
+            "parameter=\"none\"/><RealPoint time=\"0\" "
+            "value=\"1\"/></Points></Clip></ClipSlot></Lanes></Scene>"
+            "<Scene><Lanes><ClipSlot track=\"t\"><Clip time=\"0\" duration=\"4\"><Clips><Clip time=\"0\" "
+            "duration=\"1\"><Notes/></Clip><Clip time=\"2\" duration=\"1\" name=\"last\"><Notes/></Clip></Clips></Clip>"
+            "</ClipSlot></Lanes></Scene></Scenes>",
+        {{"extensions/broken.json", "{\"a\": 0.5}"}, {"extensions/au_twins/x.json", "not read"}});
+    const Track& t = *song.tracks.at(0);
+    // A folder is no media file, however the document names it.
+    ASSERT_EQ(t.audioClips.size(), 1u);
+    EXPECT_EQ(t.audioClips[0]->file, outside);
+    EXPECT_THAT(song.warnings, Contains("audio file for clip 'far' missing"));
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 plug-in states missing from the archive or unreadable")));
+    EXPECT_THAT(song.warnings,
+                Contains("extensions/broken.json: not a readable extension (JSON without floats), ignored"));
+    EXPECT_THAT(song.lost, Contains("1 automation lanes inside clips"));
+    EXPECT_FALSE(song.ext.contains("au_twins/x"));
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 launcher clips left out")));
+    EXPECT_EQ(t.slots.at(1).midi()->name, "last");
+}
+
+TEST(DAWprojectReader, RecordsPutBackOnlyWhatStillMatches) {
+    const std::string structure =
+        "<Structure><Track id=\"g\" contentType=\"tracks\"><Channel id=\"cg\"/>"
+        "<Track id=\"p\" contentType=\"notes\"><Channel id=\"cp\"><Devices>"
+        "<Vst3Plugin deviceID=\"CID\" deviceName=\"Twin\" id=\"d1\"><State path=\"plugins/d1.vstpreset\"/></Vst3Plugin>"
+        "<Vst3Plugin deviceID=\"CID\" deviceName=\"Twin\" id=\"d2\"><State path=\"plugins/d1.vstpreset\"/></Vst3Plugin>"
+        "<Vst3Plugin deviceID=\"OTHER\" deviceName=\"Twin\" id=\"d3\"/>"
+        "<Compressor deviceName=\"Comp\" id=\"d4\"/><Device deviceName=\"Verb\" id=\"d5\"/>"
+        "</Devices></Channel></Track></Track>" +
+        track("t", "notes") + "</Structure>" +
+        lanes("t", "<Points id=\"l1\" unit=\"normalized\"><Target expression=\"pitchBend\" channel=\"0\"/>"
+                   "<RealPoint time=\"0\" value=\"0.5\"/></Points>");
+    const std::string twin = R"({"au_id":"aufx:Echo:Ecos","name":"Echo","vst3_id":"CID","state":"extensions/au_twins/)";
+    Archive archive;
+    const Project song = archive.read(
+        structure,
+        {{"plugins/d1.vstpreset", "vst3"},
+         {"extensions/au_twins/d1-Echo.aupreset", "au state"},
+         {"extensions/au_twins.json", R"({"devices":{"d1":)" + twin + R"(d1-Echo.aupreset"},"d2":)" + twin +
+                                          R"(gone.aupreset"},"d3":)" + twin + R"(x"}},"version":1})"},
+         {"extensions/stock_devices.json",
+          R"({"devices":{"d4":{"kind":"gate","params":{},"source":""},"d5":{"kind":"reverb","params":{},"source":"s"}},)"
+          R"("version":1})"},
+         {"extensions/drum_pads.json",
+          R"({"tracks":{"p":{"choke":0,"logic_index":0,"note":0,"play":60},"t":{"choke":0,"logic_index":0,"note":36,)"
+          R"("play":60}},"version":1})"},
+         {"extensions/lane_originals.json",
+          R"({"lanes":{"l1":{"default":null,"n":2,"points":[]}},"lifted":{},"version":1})"},
+         {"extensions/send_routes.json", R"([1])"},
+         {"extensions/other.json", R"({"kept":true})"}});
+    const std::vector<PluginPtr>& devices = song.tracks.at(0)->children.at(0)->channel->plugins;
+    ASSERT_EQ(devices.size(), 5u);
+    EXPECT_EQ(devices[0]->format, PluginFormat::au);
+    EXPECT_EQ(devices[0]->name, "Echo");
+    EXPECT_EQ(devices[0]->state, toBytes("au state"));
+    EXPECT_EQ(devices[0]->stateExt, ".aupreset");
+    // An Audio Unit without its settings would be worse than the VST3 that has them.
+    EXPECT_EQ(devices[1]->format, PluginFormat::vst3);
+    EXPECT_EQ(devices[1]->state, toBytes("vst3"));
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("could not be restored")));
+    EXPECT_EQ(devices[2]->format, PluginFormat::vst3);
+    EXPECT_EQ(devices[3]->stock->kind, "compressor");
+    EXPECT_EQ(devices[4]->stock->kind, "reverb");
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 VST3 plug-ins restored as the Audio Units")));
+    EXPECT_FALSE(song.tracks.at(0)->children.at(0)->drumPad);
+    EXPECT_FALSE(song.tracks.at(1)->drumPad);
+    EXPECT_EQ(song.tracks.at(1)->channel->automation.at(0)->points.size(), 1u);
+    EXPECT_EQ(song.ext.size(), 1u);
+    EXPECT_TRUE(song.ext.contains("other"));
+}
+
+TEST(DAWprojectReader, DamagedArchivesFail) {
+    Archive archive;
+    const Path notZip = archive.scratch().write("bad.dawproject", "not a zip");
+    EXPECT_ANY_THROW(DAWprojectReader::read(notZip, archive.scratch().path()));
+    const Path empty = archive.scratch() / "empty.dawproject";
+    ZipWriter zip(empty);
+    zip.add("project.xml", asBytes("<?xml version=\"1.0\"?>"), true);
+    zip.finish();
+    EXPECT_ANY_THROW(DAWprojectReader::read(empty, archive.scratch().path()));
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<Clips><Clip time=\"0\">";
+    EXPECT_ANY_THROW(archive.read("<Structure>" + track("t", "notes") + "</Structure>" + lanes("t", deep)));
+}
+
+}  // namespace
+}  // namespace trell

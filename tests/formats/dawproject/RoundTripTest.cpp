@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "formats/dawproject/read/DAWprojectReader.h"
+#include "formats/dawproject/write/DAWprojectWriter.h"
+#include "pipeline/ConversionOptions.h"
+#include "support/RichSong.h"
+#include "support/Scratch.h"
+
+namespace trell {
+namespace {
+
+DAWprojectWriter::Options writerOptions(ConversionTarget target) {
+    const ConversionOptions options = ConversionOptions::defaultsFor(target);
+    return {.preferVST3 = options.preferVST3,
+            .samplerAudio = options.samplerAudio,
+            .clipLanesOnTrack = options.clipLanesOnTrack};
+}
+
+TEST(DAWprojectRoundTrip, RichSongComesBackEqualForEveryTarget) {
+    for (const ConversionTarget target : allCases<ConversionTarget>()) {
+        SCOPED_TRACE(rawValue(target));
+        Scratch scratch;
+        Project song = richSong(scratch / "media");
+        const std::string expected = songText(song);
+        const Path file = scratch / "Rich.dawproject";
+        const Counts written = DAWprojectWriter::write(song, file, scratch.path(), writerOptions(target));
+        EXPECT_EQ(written.at("samplers"), 3);
+        EXPECT_EQ(written.contains("sampler_audio_tracks"), target == ConversionTarget::bitwig);
+        EXPECT_EQ(written.at("extensions"), target == ConversionTarget::bitwig ? 6 : 5);
+        createFolders(scratch / "work");
+        const Project back = DAWprojectReader::read(file, scratch / "work");
+        EXPECT_EQ(songText(back), expected);
+        EXPECT_TRUE(back.ext.empty());
+    }
+}
+
+}  // namespace
+}  // namespace trell

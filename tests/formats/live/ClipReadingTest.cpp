@@ -1,0 +1,135 @@
+#include "formats/live/LiveSetXml.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+using namespace LiveSetXml;
+
+Project readTrack(const Scratch& folder, const TrackXml& track) {
+    SetXml set;
+    set.tracks = {track};
+    return readSet(folder, set);
+}
+
+std::vector<double> noteTimes(const MidiClip& clip) {
+    std::vector<double> times;
+    for (const Note& note : clip.notes) times.push_back(note.time);
+    return times;
+}
+
+TEST(LiveClipReading, PlacesLauncherClipsFromTheirLoop) {
+    const Scratch folder;
+    TrackXml track;
+    const std::string notes = midiNote(4.5, 1) + midiNote(5.5, 1);
+    track.sequencer = slots({midiClip(loop(4, 8, 1, true), notes), midiClip(loop(4, 8, 1, false), notes)});
+    const Project song = readTrack(folder, track);
+    const MidiClip& looped = *song.tracks[0]->slots.at(0).midi();
+    EXPECT_EQ(looped.length, 4);
+    EXPECT_THAT(noteTimes(looped), ElementsAre(0.5, 1.5));
+    EXPECT_TRUE(looped.loop);
+    const MidiClip& unlooped = *song.tracks[0]->slots.at(1).midi();
+    EXPECT_EQ(unlooped.length, 3);
+    EXPECT_THAT(noteTimes(unlooped), ElementsAre(0.5));
+}
+
+TEST(LiveClipReading, UnrollsLoopedArrangementClips) {
+    const Scratch folder;
+    TrackXml track;
+    const std::string placed = setting("CurrentStart", "0") + setting("CurrentEnd", "10");
+    const std::string notes = midiNote(3, 2, 0) + midiNote(3.9999999999, 1, 200) +
+                              R"(<MidiNoteEvent Time="0" Duration="0" Velocity="90" IsEnabled="false"/>)";
+    track.sequencer = arrangement(midiClip(loop(0, 4, 2, true), notes, placed));
+    const Project song = readTrack(folder, track);
+    const MidiClip& clip = *song.tracks[0]->midiClips.at(0);
+    EXPECT_EQ(clip.length, 10);
+    EXPECT_FALSE(clip.loop);
+    // Passes from 2 to 4, then 0 to 4 twice; the note at 3 sounds in each, cut at the clip's end.
+    EXPECT_THAT(noteTimes(clip), ElementsAre(1, 5, 9));
+    EXPECT_EQ(clip.notes[2].duration, 1);
+    EXPECT_EQ(clip.notes[0].velocity, 1);
+}
+
+TEST(LiveClipReading, WarnsWhenALoopIsCutAfterTheMostPasses) {
+    const Scratch folder;
+    TrackXml track{.name = "Keys"};
+    const std::string placed = setting("CurrentStart", "0") + setting("CurrentEnd", "20001");
+    track.sequencer = arrangement(midiClip(loop(0, 1, 0, true), midiNote(0, 0.5), placed));
+    const Project song = readTrack(folder, track);
+    EXPECT_THAT(song.tracks[0]->midiClips.at(0)->notes, SizeIs(10'000));
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("Keys: MIDI clip 'Clip' loops more than 10000 times")));
+}
+
+TEST(LiveClipReading, ReadsAudioClipsInSecondsOrBeats) {
+    const Scratch folder;
+    const Path wav = writeSineWav(folder / "Samples/take.wav", 8);
+    TrackXml track{.element = "AudioTrack", .name = "Voice"};
+    const std::string unwarped = setting("IsWarped", "false");
+    const std::string warped = setting("IsWarped", "true") +
+                               R"(<WarpMarkers><WarpMarker BeatTime="0" SecTime="0"/><WarpMarker BeatTime="8")"
+                               R"( SecTime="2"/></WarpMarkers>)";
+    const std::string placed = setting("CurrentStart", "8") + setting("CurrentEnd", "20");
+    track.sequencer = slots({audioClip(fileRef("", "Samples/take.wav"), loop(0, 4, 0, true), unwarped)}) +
+                      arrangementAudio(audioClip(fileRef(wav.string()), loop(0, 4, 0, true), warped + placed));
+    const Project song = readTrack(folder, track);
+    // An unwarped clip loops over seconds: 4 s are 8 beats at 120 bpm.
+    const AudioClip& launched = *song.tracks[0]->slots.at(0).audio();
+    EXPECT_EQ(launched.length, 8);
+    EXPECT_EQ(launched.srcStart, 0);
+    EXPECT_EQ(launched.srcEnd, 4);
+    EXPECT_FALSE(launched.followsTempo);
+    EXPECT_EQ(launched.file, folder / "Samples/take.wav");
+
+    const auto& pieces = song.tracks[0]->audioClips;
+    ASSERT_THAT(pieces, SizeIs(3));
+    EXPECT_EQ(pieces[1]->start, 12);
+    EXPECT_EQ(pieces[2]->length, 4);
+    EXPECT_EQ(pieces[0]->srcEnd, 1);
+    EXPECT_EQ(pieces[0]->warps, (std::vector<WarpMarker>{{0, 0}, {4, 1}}));
+    EXPECT_THAT(song.warnings, Contains("Voice: looped audio clip 'Take' split into 3 clips"));
+}
+
+TEST(LiveClipReading, DropsClipsWhoseFileIsMissingWithOneTodo) {
+    const Scratch folder;
+    TrackXml track{.element = "AudioTrack", .name = "Voice"};
+    const std::string clip = audioClip(fileRef("/nowhere/gone.wav"), loop(0, 4, 0, true));
+    track.sequencer = slots({clip, clip});
+    const Project song = readTrack(folder, track);
+    EXPECT_THAT(song.tracks[0]->slots, IsEmpty());
+    EXPECT_THAT(song.warnings, ElementsAre("Voice: audio file for clip 'Take' not found",
+                                           "Voice: audio file for clip 'Take' not found"));
+    ASSERT_THAT(song.todo, SizeIs(1));
+    EXPECT_EQ(song.todo[0]->what, "gone.wav");
+}
+
+TEST(LiveClipReading, PlacesControllerEnvelopesOnEachPass) {
+    const Scratch folder;
+    TrackXml track;
+    const std::string placed = setting("CurrentStart", "0") + setting("CurrentEnd", "8");
+    const std::string envelopes = fmt::format(
+        R"(<Envelopes><Envelopes><ClipEnvelope><EnvelopeTarget><PointeeId Value="300"/></EnvelopeTarget>)"
+        R"(<Automation><Events>{}</Events></Automation></ClipEnvelope><ClipEnvelope><EnvelopeTarget>)"
+        R"(<PointeeId Value="301"/></EnvelopeTarget><Automation><Events>{}</Events></Automation></ClipEnvelope>)"
+        R"(</Envelopes></Envelopes>)",
+        floatEvent(1, 10) + floatEvent(3, 30), floatEvent(0, 1));
+    track.sequencer = R"(<MidiControllers><ControllerTargets.76 Id="300"/><ControllerTargets.2 Id="301"/>)"
+                      R"(</MidiControllers>)" +
+                      arrangement(midiClip(loop(0, 4, 0, true), "", placed + envelopes));
+    const Project song = readTrack(folder, track);
+    const MidiClip& clip = *song.tracks[0]->midiClips.at(0);
+    ASSERT_THAT(clip.automation, SizeIs(1));
+    const Automation& lane = *clip.automation[0];
+    EXPECT_EQ(lane.target.kind, AutoKind::midiCC);
+    EXPECT_EQ(lane.target.controller, 74);
+    std::vector<std::pair<double, double>> points;
+    for (const AutoPoint& point : lane.points) points.emplace_back(point.time, point.value);
+    EXPECT_THAT(points,
+                ElementsAre(std::pair{0.0, 10.0}, std::pair{1.0, 10.0}, std::pair{3.0, 30.0}, std::pair{4.0, 30.0},
+                            std::pair{4.0, 10.0}, std::pair{5.0, 10.0}, std::pair{7.0, 30.0}, std::pair{8.0, 30.0}));
+    // Controller 0 is not read.
+    EXPECT_THAT(song.lost, ElementsAre("1 clip envelopes (automation inside clips)"));
+}
+
+}  // namespace
+}  // namespace trell

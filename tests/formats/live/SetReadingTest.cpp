@@ -1,0 +1,137 @@
+#include "formats/live/LiveSetXml.h"
+#include "formats/live/format/Values.h"
+#include "formats/live/read/AbletonReader.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+using namespace LiveSetXml;
+
+TEST(LiveSetReading, ReadsPlainXMLAndRefusesWhatIsNoSet) {
+    const Scratch folder;
+    SetXml set;
+    set.tracks.push_back({.name = "Keys"});
+    const Project plain = AbletonReader::read(folder.write("Plain.als", set.xml()));
+    EXPECT_EQ(plain.name, "Plain");
+    EXPECT_EQ(plain.sourceApp, "Ableton Live 12.1");
+    EXPECT_EQ(plain.tracks.at(0)->name, "Keys");
+
+    const Path noSet = folder.write("NoSet.als", "<Ableton><Other/></Ableton>");
+    EXPECT_EQ(errorOf([&] { AbletonReader::read(noSet); }), "not an Ableton Live set");
+    const Path noMain = folder.write("NoMain.als", "<Ableton><LiveSet><MainTrack/></LiveSet></Ableton>");
+    EXPECT_EQ(errorOf([&] { AbletonReader::read(noMain); }), "Live set has no main track");
+}
+
+TEST(LiveSetReading, DecodesTimeSignatures) {
+    const std::pair<int64_t, LiveFormat::Meter> cases[] = {
+        {201, {4, 4}}, {200, {3, 4}}, {302, {6, 8}}, {99, {1, 2}}, {-5, {4, 4}}, {99 * 40, {4, 4}},
+    };
+    for (const auto& [code, meter] : cases) {
+        EXPECT_EQ(LiveFormat::meterOf(code), meter) << code;
+        if (code == 201 || code == 302) {
+            EXPECT_EQ(LiveFormat::meterCode(meter), code);
+        }
+    }
+}
+
+TEST(LiveSetReading, ReadsTempoMeterAndLocators) {
+    const Scratch folder;
+    SetXml set;
+    set.mainEnvelopes = envelope(90, floatEvent(-63072000, 100) + floatEvent(4, 100) + floatEvent(4, 130) +
+                                         floatEvent(8, 130) + floatEvent(8, 140)) +
+                        envelope(91, R"(<EnumEvent Time="-63072000" Value="201"/><EnumEvent Time="0" Value="200"/>)"
+                                     R"(<EnumEvent Time="16" Value="302"/>)");
+    set.rest = R"(<Locators><Locators><Locator><Time Value="8"/><Name Value=""/></Locator>)"
+               R"(<Locator><Time Value="2"/><Name Value="Verse"/></Locator></Locators></Locators>)";
+    set.mainMixer = param("Tempo", "100", 90) + param("TimeSignature", "201", 91);
+    const Project song = readSet(folder, set);
+    // A lane of steps is read as tempo points; its value before the song is the tempo at 0.
+    EXPECT_EQ(song.tempo, (std::vector<TempoPoint>{{0, 100}, {4, 130}, {8, 140}}));
+    EXPECT_EQ(song.tempoAutomation, nullptr);
+    EXPECT_EQ(song.meter, (std::vector<MeterPoint>{{0, 4, 4}, {16, 6, 8}}));
+    EXPECT_EQ(song.markers, (std::vector<Marker>{{2, "Verse"}, {8, "Marker"}}));
+}
+
+TEST(LiveSetReading, NestsGroupsAndKeepsCyclesAtTheTop) {
+    const Scratch folder;
+    SetXml set;
+    set.tracks = {{.element = "GroupTrack", .id = "10", .name = "Band"},
+                  {.element = "AudioTrack", .id = "11", .name = "Guitar", .group = "10"},
+                  {.element = "GroupTrack", .id = "12", .name = "A", .group = "13"},
+                  {.element = "GroupTrack", .id = "13", .name = "B", .group = "12"},
+                  {.element = "MidiTrack", .id = "14", .name = "Inside B", .group = "13"},
+                  {.element = "MidiTrack", .id = "15", .name = "Lost", .group = "99"}};
+    const Project song = readSet(folder, set);
+    std::vector<std::string> top;
+    for (const TrackPtr& track : song.tracks) top.push_back(track->name);
+    EXPECT_THAT(top, ElementsAre("Band", "A", "B", "Lost"));
+    EXPECT_EQ(song.tracks[0]->children.at(0)->name, "Guitar");
+    EXPECT_EQ(song.tracks[0]->children.at(0)->kind, TrackKind::audio);
+    EXPECT_EQ(song.tracks[2]->children.at(0)->name, "Inside B");
+    EXPECT_THAT(song.tracks[1]->children, IsEmpty());
+}
+
+TEST(LiveSetReading, ReadsMixersAndSendsAboveTheFaderBottom) {
+    const Scratch folder;
+    SetXml set;
+    const auto sends = [](std::string_view first, std::string_view second) {
+        return fmt::format("<Sends><TrackSendHolder>{}</TrackSendHolder><TrackSendHolder>{}</TrackSendHolder></Sends>",
+                           param("Send", first, 50), param("Send", second, 51));
+    };
+    TrackXml keys{.name = "Keys", .envelopes = envelope(51, floatEvent(0, 0.0003) + floatEvent(4, 0.5))};
+    keys.mixer = param("Volume", "0.5") + param("Pan", "-0.25") + param("Speaker", "false") + sends("0.000316", "0.2");
+    set.tracks = {
+        keys, {.element = "ReturnTrack", .id = "2", .name = "A"}, {.element = "ReturnTrack", .id = "3", .name = "B"}};
+    const Project song = readSet(folder, set);
+    const Channel& channel = *song.tracks[0]->channel;
+    EXPECT_EQ(channel.volume, 0.5);
+    EXPECT_EQ(channel.pan, -0.25);
+    EXPECT_TRUE(channel.mute);
+    ASSERT_THAT(channel.sends, SizeIs(1));
+    EXPECT_EQ(channel.sends[0].target.lock()->name, "B");
+    EXPECT_EQ(channel.sends[0].gain, 0.2);
+    const Automation& lane = *channel.automation.back();
+    EXPECT_EQ(lane.target.kind, AutoKind::send);
+    EXPECT_EQ(lane.points.front().value, 0);  // the bottom of the fader is silence
+    EXPECT_EQ(song.tracks[1]->kind, TrackKind::returnTrack);
+}
+
+TEST(LiveSetReading, NamesScenesForTheSlotsInUse) {
+    const Scratch folder;
+    SetXml set;
+    TrackXml keys{.name = "Keys"};
+    keys.sequencer = slots({"", "", midiClip(loop(0, 4, 0, true), midiNote(0, 1))});
+    set.tracks = {keys};
+    set.rest = R"(<Scenes><Scene><Name Value="Intro"/></Scene><Scene><Name Value=""/></Scene></Scenes>)";
+    const Project song = readSet(folder, set);
+    ASSERT_THAT(song.scenes, SizeIs(3));
+    EXPECT_EQ(song.scenes[0].name, "Intro");
+    EXPECT_EQ(song.scenes[1].name, "Scene 2");
+    EXPECT_EQ(song.scenes[2].name, "Scene 3");
+
+    set.tracks[0].sequencer = "";
+    EXPECT_THAT(readSet(folder, set, "Empty.als").scenes, IsEmpty());
+}
+
+TEST(LiveSetReading, CountsWhatNoLaneTakes) {
+    const Scratch folder;
+    SetXml set;
+    TrackXml keys{.name = "Keys"};
+    keys.mixer = param("Volume", "1", 5) + param("Pan", "0", 6) + param("Speaker", "true", 7);
+    keys.envelopes = envelope(5, floatEvent(0, 0.5) + floatEvent(4, 1)) +
+                     envelope(77, floatEvent(0, 0.5)) +                      // a target that no lane takes
+                     envelope(78, floatEvent(-63072000, 0.5)) +              // only the value before the song
+                     envelope(7, R"(<BoolEvent Time="2" Value="false"/>)");  // the speaker
+    set.tracks = {keys};
+    const Project song = readSet(folder, set);
+    EXPECT_THAT(song.lost, ElementsAre(StartsWith("1 automation lanes on unsupported targets")));
+    const auto& lanes = song.tracks[0]->channel->automation;
+    ASSERT_THAT(lanes, SizeIs(2));
+    EXPECT_EQ(lanes[0]->target.kind, AutoKind::volume);
+    EXPECT_EQ(lanes[1]->target.kind, AutoKind::mute);
+    EXPECT_EQ(lanes[1]->points, (std::vector<AutoPoint>{{.time = 2, .value = 1, .hold = true}}));
+}
+
+}  // namespace
+}  // namespace trell

@@ -1,0 +1,452 @@
+#include "base/Collections.h"
+#include "devices/stock/LiveCatalogue.h"
+#include "devices/stock/Schema.h"
+#include "files/Gzip.h"
+#include "formats/live/read/AbletonReader.h"
+#include "formats/live/write/AbletonWriter.h"
+#include "formats/live/write/LiveResources.h"
+#include "formats/live/write/Writer.h"
+#include "platform/FileSystem.h"
+#include "support/Plugins.h"
+#include "support/RichSong.h"
+#include "support/Songs.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+using namespace AbletonWriter;
+
+// A home without Live, so that the stand-in is the template.
+struct StandInHome {
+    Scratch folder;
+    ScopedVariable home{"HOME", folder.path().string()};
+    ScopedVariable suite{"TRELL_LIVE_SUITE", "1"};
+};
+
+LoadedFile written(const Path& set) {
+    auto loaded = XmlDocument::parse(Gzip::decompress(readFile(set), int64_t{1} << 30));
+    const XmlElement root = loaded.root();
+    return {std::move(loaded), root};
+}
+
+// Every target id once, and all below the set's counter.
+void expectIdsSound(const XmlElement& root) {
+    std::set<int64_t> seen;
+    int64_t highest = -1;
+    for (const XmlElement& element : root.iterAll()) {
+        const std::string_view name = element.name();
+        if (name != "AutomationTarget" && name != "ModulationTarget" && name != "Pointee") continue;
+        const int64_t id = std::stoll(std::string(element.attr("Id").value_or("-1")));
+        EXPECT_TRUE(seen.insert(id).second) << "id " << id << " twice";
+        highest = std::max(highest, id);
+    }
+    EXPECT_LT(highest, std::stoll(std::string(*root.value("LiveSet/NextPointeeId"))));
+}
+
+PluginPtr stockPlugin(std::string_view deviceClass) {
+    const std::string kind(*lookUp(StockFX::liveKind, deviceClass));
+    auto plugin = std::make_shared<Plugin>(std::string(deviceClass));
+    plugin->pluginID = std::string(StockFX::livePrefix) + std::string(deviceClass);
+    plugin->sourceApp = "Ableton Live 12";
+    plugin->stock = StockFX::newStock(kind, plugin->pluginID, {});
+    plugin->role = contains(StockFX::instrumentKinds, kind) ? PluginRole::instrument
+                   : contains(StockFX::noteFXKinds, kind)   ? PluginRole::noteFX
+                                                            : PluginRole::audioFX;
+    return plugin;
+}
+
+TEST(LiveSetWriting, WritesNumbersAndCodesAsLiveDoes) {
+    const std::pair<double, const char*> numbers[] = {
+        {120, "120"},
+        {0.75, "0.75"},
+        {1e-13, "0"},
+        {-0.5, "-0.5"},
+        {1e15, "1000000000000000"},
+        {INFINITY, "0"},
+        {0.1234567890123, "0.123456789012"},
+        {-3.0000000000001, "-3"},
+        {-0.0, "0"},
+        {0.0000001, "0.0000001"},
+    };
+    for (auto [value, text] : numbers) EXPECT_EQ(num(value), text) << value;
+
+    const std::tuple<int, int, int> meters[] = {{4, 4, 201},   {3, 4, 200}, {6, 8, 302},   {7, 8, 303}, {2, 2, 100},
+                                                {15, 16, 410}, {0, 4, 198}, {150, 4, 296}, {4, 0, 3},   {4, 1, 3}};
+    for (auto [numerator, denominator, code] : meters)
+        EXPECT_EQ(encodeTimeSignature(numerator, denominator), code) << numerator << "/" << denominator;
+
+    EXPECT_EQ(fourCCInt("aumu"), 1635085685);
+    EXPECT_EQ(fourCCInt(""), 538976288);
+    EXPECT_EQ(fourCCInt("ab"), 0x61622020);
+    const std::pair<const char*, std::optional<int64_t>> ids[] = {
+        {" 42 ", 42}, {"-1", 4294967295}, {"4294967296", std::nullopt}, {"4x", std::nullopt}, {"", std::nullopt}};
+    for (auto [text, id] : ids) EXPECT_EQ(auParamID(text), id) << text;
+    EXPECT_EQ(schemaKey("12.1_345"), (std::vector<int64_t>{12, 1, 345}));
+
+    const Scratch folder;
+    EXPECT_EQ(liveCRC(folder.write("abc", "abc")), 51931);
+    EXPECT_EQ(liveCRC(folder.write("digits", "123456789")), 0xFEE8);
+    EXPECT_EQ(liveCRC(folder / "missing"), 0);
+}
+
+TEST(LiveSetWriting, KeepsOneNotePerKeyAndClipsApart) {
+    const std::vector<Note> notes = {{.time = 0, .duration = 1, .key = 60},
+                                     {.time = 0, .duration = 2, .key = 60},
+                                     {.time = 4, .duration = 2, .key = 60},
+                                     {.time = 5.5, .duration = 1, .key = 60},
+                                     {.time = 8, .duration = 1, .key = 62}};
+    EXPECT_EQ(overlapCut(notes), 2);
+    const auto [kept, cut] = keyNotes({notes.begin(), notes.begin() + 4});
+    ASSERT_EQ(kept.size(), 3U);
+    EXPECT_EQ(kept[0].duration, 2);
+    EXPECT_EQ(kept[1].duration, 1.5);
+    EXPECT_EQ(cut, 2);
+
+    const std::vector<std::pair<double, double>> clips = {{0, 8}, {4, 4}, {4, 2}, {10, 1}};
+    const auto laid = trimmed(
+        clips, [](auto c) { return c.first; }, [](auto c) { return c.second; }, [](auto) { return 0; });
+    ASSERT_EQ(laid.size(), 3U);
+    EXPECT_EQ(laid[0].length, 4);
+    EXPECT_EQ(laid[1].item.second, 2);
+
+    EXPECT_EQ(cleanMarkers({{0, 0}, {0, 1}, {4, 2}}), (std::vector<WarpMarker>{{0, 0}, {4, 2}}));
+    EXPECT_EQ(cleanMarkers({{0, -1}, {4, 1}}), (std::vector<WarpMarker>{{2, 0}, {4, 1}}));
+    EXPECT_EQ(cleanMarkers({{0, -1}, {4, 0}}), (std::vector<WarpMarker>{{4, 0}}));
+}
+
+TEST(LiveSetWriting, CutsTrackLanesIntoClipSlices) {
+    const AutoTarget cc{.kind = AutoKind::midiCC, .controller = 7};
+    const Automation ramp(cc, {{.time = 2, .value = 10}, {.time = 10, .value = 90}});
+    const AutomationPtr part = sliceLane(ramp, 4, 4);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->points, (std::vector<AutoPoint>{{.time = 0, .value = 30}, {.time = 4, .value = 70}}));
+    EXPECT_EQ(part->defaultValue, 30);
+
+    const Automation late(cc, {{.time = 20, .value = 5}});
+    EXPECT_FALSE(sliceLane(late, 0, 4));
+    const Automation lateWithDefault(cc, {{.time = 20, .value = 5}}, 64);
+    const AutomationPtr held = sliceLane(lateWithDefault, 0, 4);
+    ASSERT_EQ(held->points.size(), 1U);
+    EXPECT_TRUE(held->points[0].hold);
+
+    const std::vector<ClipSpan> clips = {{0, 4}, {8, 4}};
+    const Automation gapChange(cc, {{.time = 1, .value = 10}, {.time = 6, .value = 20}, {.time = 9, .value = 20}});
+    const Automation gapRepeat(cc, {{.time = 1, .value = 10}, {.time = 6, .value = 10}, {.time = 9, .value = 20}});
+    EXPECT_TRUE(laneOutside(gapChange, clips));
+    EXPECT_FALSE(laneOutside(gapRepeat, clips));
+    EXPECT_EQ(controllerSlot(Automation(cc, {})), 9);
+    EXPECT_FALSE(controllerSlot(Automation({.kind = AutoKind::midiCC, .controller = 128}, {})));
+}
+
+TEST(LiveSetWriting, WritesASongThatReadsBack) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song;
+    song.tempo = {{0, 120}, {16, 90}, {32, 90}, {64, 140}};
+    song.meter = {{0, 4, 4}, {8, 4, 4}, {16, 3, 4}};
+    song.markers = {{4.0000001, "Verse"}, {4.0000004, "Twice"}, {-2, "Early"}};
+    const TrackPtr reverb = addTrack(song, "Reverb", TrackKind::returnTrack);
+    const TrackPtr group = addTrack(song, "Band", TrackKind::group);
+    auto keys = std::make_shared<Track>("Keys", TrackKind::instrument);
+    group->children.push_back(keys);
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}, {.time = 1, .duration = 1, .key = 64}});
+    keys->channel->sends.push_back({reverb, 0.5, SendMode::pre});
+    keys->channel->volume = 2;
+    keys->channel->automation.push_back(makeLane(AutoKind::pan, {{.time = 0, .value = -1}, {.time = 4, .value = 1}}));
+    AutoTarget cc{.kind = AutoKind::midiCC, .controller = 7};
+    keys->channel->automation.push_back(
+        std::make_shared<Automation>(cc, std::vector<AutoPoint>{{.time = 2, .value = 10}, {.time = 10, .value = 90}}));
+    const TrackPtr drums = addTrack(song, "Loop", TrackKind::audio);
+    auto clip = std::make_shared<AudioClip>(8, 4, writeSineWav(folder / "media/Loop.wav", 1.0));
+    clip->name = "Loop";
+    drums->audioClips.push_back(clip);
+    drums->slots.emplace(3, clip);
+
+    const Path out = folder / "out/Song.als";
+    const Counts counts = write(song, out);
+    EXPECT_EQ(counts.at("tracks"), 4);
+    EXPECT_EQ(counts.at("tempo_points"), 3);
+    EXPECT_EQ(counts.at("meter_points"), 2);
+    EXPECT_EQ(counts.at("locators"), 2);
+    EXPECT_EQ(counts.at("audio_files"), 1);
+    EXPECT_EQ(counts.at("slot_clips"), 1);
+    EXPECT_EQ(std::ranges::count_if(song.warnings, [](auto& w) { return w.find("stand-in") != w.npos; }), 1);
+    EXPECT_TRUE(contains(song.warnings, std::string("Keys: volume +6.0 dB clamped to Live's +6 dB")));
+    EXPECT_TRUE(isRegularFile(folder / "out/Samples/Imported/Loop.wav"));
+
+    const LoadedFile set = written(out);
+    expectIdsSound(set.root);
+    const XmlElement ls = set.root.child("LiveSet");
+    EXPECT_EQ(ls.child("Scenes").kids().size(), 8U);
+    EXPECT_EQ(ls.child("SendsPre").kids().front().attr("Value"), "true");
+    const auto tempo =
+        ls.child("MainTrack/AutomationEnvelopes/Envelopes").kids().front().all("Automation/Events/FloatEvent");
+    EXPECT_EQ(tempo.size(), 5U);
+
+    const Project back = AbletonReader::read(out);
+    ASSERT_GE(back.tracks.size(), 3U);
+    EXPECT_EQ(back.tracks[0]->name, "Band");
+    ASSERT_EQ(back.tracks[0]->children.size(), 1U);
+    const Track& backKeys = *back.tracks[0]->children[0];
+    EXPECT_EQ(backKeys.name, "Keys");
+    EXPECT_EQ(backKeys.midiClips.at(0)->notes.size(), 2U);
+    EXPECT_EQ(backKeys.midiClips.at(0)->automation.size(), 1U);
+    ASSERT_EQ(backKeys.channel->sends.size(), 1U);
+    EXPECT_NEAR(backKeys.channel->sends[0].gain, 0.5, 1e-9);
+    EXPECT_EQ(back.meter.size(), 2U);
+    EXPECT_EQ(back.markers.size(), 2U);
+
+    EXPECT_TRUE(errorOf([&] { write(song, out); }).starts_with("Refusing to overwrite existing file"));
+}
+
+TEST(LiveSetWriting, WritesEveryKindOfDeviceFromTheStandIn) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song;
+    for (const auto& [deviceClass, kind] : StockFX::liveKind) {
+        const TrackPtr track = addTrack(song, std::string(deviceClass));
+        track->channel->plugins.push_back(stockPlugin(deviceClass));
+    }
+    const TrackPtr eqTrack = addTrack(song, "EQ", TrackKind::audio);
+    auto eq = std::make_shared<Plugin>("EQ Eight");
+    eq->eq = Eq{.bands = {{.type = EqBandType::bell, .freq = 400, .gain = 3}}};
+    eqTrack->channel->plugins.push_back(eq);
+
+    const Path sound = writeSineWav(folder / "media/Tone.wav", 0.2);
+    const TrackPtr sampled = addTrack(song, "Sampled");
+    addMidiClip(*sampled, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    auto sampler = std::make_shared<Plugin>("Tone");
+    sampler->role = PluginRole::instrument;
+    sampler->sampler = std::make_shared<Sampler>(sound);
+    sampler->sampler->velVolume = 0.5;
+    sampler->enabled = false;
+    sampled->channel->plugins.push_back(sampler);
+
+    const TrackPtr kit = addTrack(song, "Kit", TrackKind::group);
+    addMidiClip(*kit, 0, 4, {{.time = 0, .duration = 1, .key = 36}, {.time = 1, .duration = 1, .key = 38}});
+    auto arp = stockPlugin("MidiArpeggiator");
+    kit->channel->plugins.push_back(arp);
+    for (const auto& [name, note] : {std::pair("Kick", 36), std::pair("Snare", 38)}) {
+        auto pad = std::make_shared<Track>(name, TrackKind::instrument);
+        pad->drumPad = DrumPad{.note = note};
+        auto padSampler = std::make_shared<Plugin>(name);
+        padSampler->role = PluginRole::instrument;
+        padSampler->sampler = std::make_shared<Sampler>(sound);
+        pad->channel->plugins.push_back(padSampler);
+        kit->children.push_back(pad);
+    }
+
+    const Path out = folder / "Devices.als";
+    const Counts counts = write(song, out);
+    for (const std::string& warning : song.warnings)
+        EXPECT_EQ(warning.find("not written"), std::string::npos) << warning;
+    EXPECT_EQ(counts.at("stock_devices"), std::ssize(StockFX::liveKind) + 1);
+    EXPECT_EQ(counts.at("eqs"), 1);
+    EXPECT_EQ(counts.at("samplers"), 3);
+    EXPECT_EQ(counts.at("drum_racks"), 1);
+
+    const LoadedFile set = written(out);
+    expectIdsSound(set.root);
+    XmlElement kitTrack, sampledTrack;
+    for (const XmlElement& track : set.root.child("LiveSet/Tracks").kids()) {
+        if (track.value("Name/EffectiveName") == "Kit") kitTrack = track;
+        if (track.value("Name/EffectiveName") == "Sampled") sampledTrack = track;
+    }
+    // The Drum Rack plays after the MIDI effects; a switched-off sampler stays off.
+    const auto kitDevices = kitTrack.child("DeviceChain/DeviceChain/Devices").kids();
+    ASSERT_EQ(kitDevices.size(), 2U);
+    EXPECT_EQ(kitDevices[0].name(), "MidiArpeggiator");
+    EXPECT_EQ(kitDevices[1].name(), "DrumGroupDevice");
+    EXPECT_EQ(kitDevices[1].value("Branches/DrumBranch/BranchInfo/ReceivingNote"), "92");
+    const XmlElement simpler = sampledTrack.child("DeviceChain/DeviceChain/Devices/OriginalSimpler");
+    EXPECT_EQ(simpler.value("On/Manual"), "false");
+    EXPECT_EQ(simpler.value("VolumeAndPan/VolumeVelScale/Manual"), "0.5");
+    EXPECT_EQ(simpler.value("VolumeAndPan/Volume/Manual"), "-11.4");
+
+    const Project back = AbletonReader::read(out);
+    int stocks = 0;
+    for (const TrackPtr& track : back.allTracks()) {
+        for (const PluginPtr& plugin : track->channel->plugins) stocks += plugin->stock.has_value();
+    }
+    EXPECT_GE(stocks, std::ssize(StockFX::liveKind));
+}
+
+// The stand-in holds every preset and path that the rich song needs: nothing is lost for want of one.
+TEST(LiveSetWriting, WritesTheRichSongAndReadsItBack) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song = richSong(folder / "media");
+    Counts counts = write(song, folder / "Rich.als");
+    EXPECT_EQ(counts["samplers"], 3);
+    EXPECT_EQ(counts["eqs"], 1);
+    EXPECT_EQ(counts["external_instruments"], 1);
+    const Project back = AbletonReader::read(folder / "Rich.als");
+    const std::vector<std::string>* lists[] = {&song.warnings, &back.warnings};
+    for (const std::vector<std::string>* warnings : lists) {
+        for (const std::string& warning : *warnings)
+            EXPECT_TRUE(warning.find("preset") == std::string::npos || warning.find("stand-in") != std::string::npos)
+                << warning;
+    }
+    std::vector<std::string> names, backNames;
+    for (const TrackPtr& track : song.tracks) names.push_back(track->name);
+    for (const TrackPtr& track : back.tracks) backNames.push_back(track->name);
+    EXPECT_EQ(backNames, names);
+    expectIdsSound(written(folder / "Rich.als").root);
+}
+
+TEST(LiveSetWriting, SplitsDrumMachinesIntoPadTracksWhenAsked) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song;
+    const TrackPtr kit = addTrack(song, "Kit", TrackKind::group);
+    addMidiClip(*kit, 0, 4, {{.time = 0, .duration = 1, .key = 36}, {.time = 1, .duration = 1, .key = 38}});
+    for (const auto& [name, note] : {std::pair("Kick", 36), std::pair("Snare", 38)}) {
+        auto pad = std::make_shared<Track>(name, TrackKind::instrument);
+        pad->drumPad = DrumPad{.note = note};
+        kit->children.push_back(pad);
+    }
+    const Counts counts = write(song, folder / "Pads.als", std::nullopt, true);
+    EXPECT_FALSE(counts.contains("drum_racks"));
+    EXPECT_TRUE(kit->children[0]->midiClips.empty()) << "the split is undone";
+    const Project back = AbletonReader::read(folder / "Pads.als");
+    ASSERT_EQ(back.tracks.size(), 1U);
+    ASSERT_EQ(back.tracks[0]->children.size(), 2U);
+    for (const TrackPtr& pad : back.tracks[0]->children) {
+        ASSERT_EQ(pad->midiClips.size(), 1U) << pad->name;
+        EXPECT_EQ(pad->midiClips[0]->notes.size(), 1U) << pad->name;
+    }
+}
+
+TEST(LiveSetWriting, PlaysAMIDIEffectOnATrackOfItsOwn) {
+    const StandInHome home;
+    InstalledPlugins installed;
+    installed.addVST3("Arp", {{classID('A'), "Arp", "Acme", "Fx"}});
+    const Scratch folder;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    keys->audioClips.push_back(std::make_shared<AudioClip>(0, 4, writeSineWav(folder / "Take.wav")));
+    auto arp = std::make_shared<Plugin>("Arp");
+    arp->format = PluginFormat::vst3;
+    arp->role = PluginRole::noteFX;
+    arp->vendor = "Acme";
+    arp->pluginID = classID('A');
+    keys->channel->plugins.push_back(arp);
+
+    const Counts counts = write(song, folder / "Routed.als");
+    EXPECT_EQ(counts.at("midi_fx_routed"), 1);
+    const LoadedFile set = written(folder / "Routed.als");
+    const auto tracks = set.root.child("LiveSet/Tracks").kids();
+    ASSERT_EQ(tracks.size(), 2U);
+    EXPECT_EQ(tracks[0].value("Name/EffectiveName"), "Keys (Arp)");
+    EXPECT_EQ(tracks[0].value("DeviceChain/AudioOutputRouting/UpperDisplayString"), "Sends Only");
+    EXPECT_EQ(tracks[0].child("DeviceChain/DeviceChain/Devices/PluginDevice").value("PluginDesc/Vst3PluginInfo/Name"),
+              "Arp");
+    EXPECT_EQ(tracks[1].value("Name/EffectiveName"), "Keys");
+    EXPECT_EQ(tracks[1].value("DeviceChain/MidiInputRouting/Target"), "MidiIn/Track.1/DeviceOut.0.-1");
+    EXPECT_EQ(tracks[1].value("DeviceChain/MidiInputRouting/LowerDisplayString"), "Arp");
+    EXPECT_TRUE(std::ranges::any_of(song.warnings,
+                                    [](const std::string& w) { return w.starts_with("Keys: 1 audio clips dropped"); }));
+}
+
+TEST(LiveSetWriting, TakesOnlyTheLayoutOfATemplatesTracks) {
+    const StandInHome home;
+    const Scratch folder;
+    LoadedFile stand = written(standInTemplate());
+    const XmlElement events =
+        stand.root.child("LiveSet/Tracks/MidiTrack/DeviceChain/MainSequencer/ClipTimeable/ArrangerAutomation/Events");
+    ASSERT_TRUE(events);
+    add(events, "MidiClip", std::nullopt, {{"Id", "0"}, {"Time", "0"}});
+    const Path templateFile = folder.write("Template.als", stand.doc.serialise());
+
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    addTrack(song, "Bass");
+    write(song, folder / "Out.als", templateFile);
+    const LoadedFile out = written(folder / "Out.als");
+    EXPECT_EQ(
+        out.root
+            .all("LiveSet/Tracks/MidiTrack/DeviceChain/MainSequencer/ClipTimeable/ArrangerAutomation/Events/MidiClip")
+            .size(),
+        1U);
+}
+
+TEST(LiveSetWriting, BuildsPlugInDevicesElementByElement) {
+    const StandInHome home;
+    InstalledPlugins installed;
+    const std::string cid = "ABCDEF0123456789ABCDEF0123456789";
+    installed.addVST3("Verb", {{cid, "Verb", "Acme", "Fx"}});
+    const Scratch folder;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addAU(*keys->channel, "Synth One", "aumu:Syn1:ACME")->state = Bytes(41, 0xAB);
+    auto verb = std::make_shared<Plugin>("Verb");
+    verb->format = PluginFormat::vst3;
+    verb->vendor = "Acme";
+    verb->pluginID = cid;
+    keys->channel->plugins.push_back(verb);
+    AutoTarget parameter{.kind = AutoKind::pluginParam, .plugin = verb, .paramID = "4294967295", .paramName = "Mix"};
+    keys->channel->automation.push_back(std::make_shared<Automation>(
+        parameter, std::vector<AutoPoint>{{.time = 0, .value = 1.7}, {.time = 4, .value = 0.2}}));
+
+    const Counts counts = write(song, folder / "Plugins.als");
+    EXPECT_EQ(counts.at("devices"), 2);
+    EXPECT_EQ(counts.at("vst3_devices"), 1);
+    EXPECT_EQ(counts.at("automation_lanes"), 1);
+    const LoadedFile set = written(folder / "Plugins.als");
+    expectIdsSound(set.root);
+    const XmlElement devices = set.root.child("LiveSet/Tracks/MidiTrack/DeviceChain/DeviceChain/Devices");
+    const XmlElement au = devices.child("AuPluginDevice/PluginDesc/AuPluginInfo");
+    EXPECT_EQ(au.value("ComponentType"), "1635085685");
+    std::string pairs;
+    for (int i = 0; i < 40; ++i) pairs += "AB";
+    EXPECT_EQ(au.child("Preset/AuPreset/Buffer").text(), "\n" + pairs + "\nAB\n");  // 40 bytes to a line
+    const XmlElement vst3 = devices.child("PluginDevice");
+    const XmlElement info = vst3.child("PluginDesc/Vst3PluginInfo");
+    EXPECT_EQ(info.value("NumAudioInputs"), "1");
+    EXPECT_EQ(info.value("DeviceType"), "2");
+    EXPECT_EQ(info.value("Uid/Fields.0"), std::to_string(static_cast<int32_t>(0xABCDEF01U)));
+    EXPECT_EQ(info.value("Uid/Fields.1"), "591751049");
+    const XmlElement entry = vst3.child("ParameterList/PluginFloatParameter");
+    EXPECT_EQ(entry.value("ParameterId"), "-1");
+    EXPECT_EQ(entry.value("ParameterName"), "Mix");
+    EXPECT_EQ(entry.value("ParameterValue/Manual"), "1");
+    EXPECT_EQ(song.todo.size(), 1U) << "the VST3 is written without its settings";
+}
+
+TEST(LiveSetWriting, SaysWhyADeviceIsNotWritten) {
+    const Scratch home;
+    const ScopedVariable homeVariable("HOME", home.path().string());
+    // A Live whose Reverb preset lacks a parameter that the writer sets, and whose default set is the stand-in's.
+    const Path resources = home / "Applications/Ableton Live 12 Suite.app/Contents/App-Resources";
+    createFolders(resources / "Builtin/Templates");
+    copyToNewFile(standInTemplate(), resources / defaultSetPath);
+    home.write(resources / "Core Library/Defaults/Audio Effects/Reverb.adv",
+               "<Ableton MinorVersion=\"12.0_1\"><Reverb><LastPresetRef/><On><Manual Value=\"true\"/></On>"
+               "<UserName Value=\"\"/></Reverb></Ableton>");
+    ASSERT_EQ(findTemplate(), resources / defaultSetPath);
+
+    Project song;
+    const TrackPtr track = addTrack(song, "Vox", TrackKind::audio);
+    track->channel->plugins.push_back(stockPlugin("Reverb"));
+    const TrackPtr sampled = addTrack(song, "Sampled");
+    auto sampler = std::make_shared<Plugin>("Lost");
+    sampler->role = PluginRole::instrument;
+    sampler->sampler = std::make_shared<Sampler>(home / "nowhere.wav");
+    sampled->channel->plugins.push_back(sampler);
+    write(song, home / "Set.als");
+    EXPECT_TRUE(std::ranges::any_of(song.warnings, [](const std::string& w) {
+        return w.starts_with("'Reverb' on 'Vox': not written: Live's Reverb preset has no ");
+    }));
+    EXPECT_TRUE(std::ranges::any_of(song.warnings, [](const std::string& w) {
+        return w.starts_with("'Lost' on 'Sampled': sampler not written: its sample could not be placed in the set");
+    }));
+    EXPECT_FALSE(
+        std::ranges::any_of(song.warnings, [](const std::string& w) { return w.find("Simpler preset") != w.npos; }));
+}
+
+}  // namespace
+}  // namespace trell

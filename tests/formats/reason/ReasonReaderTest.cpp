@@ -1,0 +1,199 @@
+#include <fmt/format.h>
+
+#include "formats/reason/ReasonFixtures.h"
+#include "formats/reason/read/ReasonReader.h"
+#include "formats/reason/read/Song.h"
+#include "support/RexFiles.h"
+#include "support/Testing.h"
+
+namespace trell::Reason {
+namespace {
+
+using namespace Fixture;
+
+Project readSong(const Scratch& scratch, const Bytes& file, std::string_view name = "Song.reason") {
+    return ReasonReader::read(scratch.write(name, file), scratch / "work");
+}
+
+NodePtr sequencer(Nodes tracks, uint32_t tempo = 0) {
+    ByteWriter head = be();
+    head.putZeros(23).put<uint32_t>(tempo);
+    tracks.insert(tracks.begin(), leaf("TRDC", head.take()));
+    return group("SQCT", std::move(tracks));
+}
+
+NodePtr rack(Nodes devices) { return group("DEVL", std::move(devices)); }
+NodePtr device(uint32_t id, std::string_view name, std::string_view type, Nodes more = {}) {
+    more.insert(more.begin(), desc(id, name, type));
+    return group("DEVI", std::move(more));
+}
+
+TEST(ReasonReader, ReadsTempoAndMeter) {
+    const Scratch scratch;
+    const std::pair<uint32_t, double> cases[] = {{0, 120}, {90'000, 90}};
+    for (auto [sequencerTempo, bpm] : cases) {
+        const Project song = readSong(scratch, songFile({songInfo(120'000, 6, 8), sequencer({}, sequencerTempo)}),
+                                      fmt::format("T{}.reason", sequencerTempo));
+        EXPECT_EQ(song.tempo, (std::vector<TempoPoint>{{0, bpm}}));
+        EXPECT_EQ(song.meter.front().num, 6);
+        EXPECT_EQ(song.sourceApp, "Reason 13 / 14");
+        EXPECT_EQ(song.ext.at("reason")["body"].stringValue(), "RS1300");
+    }
+}
+
+TEST(ReasonReader, RefusesOlderSongFormats) {
+    const Scratch scratch;
+    const std::pair<const char*, const char*> cases[] = {{"RS1000", "Reason 10 / 11"}, {"RSX999", "RSX999"}};
+    for (auto [tag, version] : cases) {
+        try {
+            readSong(scratch, songFile({}, tag), std::string(tag) + ".reason");
+            ADD_FAILURE() << tag;
+        } catch (const ConversionError& error) {
+            EXPECT_TRUE(error.refused());
+            EXPECT_EQ(error.message(), std::string(tag) + ".reason was saved by " + version +
+                                           ", whose song format is not readable here. Open it in Reason 12 or "
+                                           "later, save it, and convert that file.");
+        }
+    }
+}
+
+TEST(ReasonReader, UnrollsLoopsAndLetsLaterClipsCoverEarlierOnes) {
+    const Scratch scratch;
+    const Nodes tree{
+        rack({device(5, "Bass", "Subtractor")}),
+        sequencer({track(5, {lane(0, {clip(0, 61'440, 15'360, {{0, 40, 0, 100}})})}),
+                   track(5, {lane(0, {clip(0, 61'440, 0, {{0, 50, 90, 100}, {30'720, 52, 90, 100}}),
+                                      clip(15'360, 15'360, 0, {{0, 60, 90, 100}})})})}),
+    };
+    const Project song = readSong(scratch, songFile(tree));
+    ASSERT_THAT(song.tracks, SizeIs(2));
+    const MidiClip& looped = *song.tracks[0]->midiClips.at(0);
+    ASSERT_THAT(looped.notes, SizeIs(4));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(looped.notes[i].time, i);
+    EXPECT_EQ(looped.notes[0].velocity, 1);  // a velocity of 0 reads as 1
+
+    // The head, the covering clip and the tail; clips that only touch stay apart.
+    const auto& clips = song.tracks[1]->midiClips;
+    ASSERT_THAT(clips, SizeIs(3));
+    const std::pair<double, int> expected[] = {{0, 50}, {1, 60}, {2, 52}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(clips[i]->start, expected[i].first);
+        ASSERT_THAT(clips[i]->notes, SizeIs(1));
+        EXPECT_EQ(clips[i]->notes[0].key, expected[i].second);
+    }
+    EXPECT_EQ(song.tracks[1]->name, "Bass");
+}
+
+TEST(ReasonReader, CarriesTheTempoLaneOnceAndCountsOtherLanes) {
+    const Scratch scratch;
+    const auto tempoTrack = [](std::vector<std::pair<uint32_t, int32_t>> points) {
+        return track(0, {lane(128, {autoClip(0, 61'440, std::move(points))})});
+    };
+    const Nodes ramp{songInfo(120'000, 4, 4), sequencer({tempoTrack({{0, 120'000}, {15'360, 140'000}}),
+                                                         track(7, {lane(40, {autoClip(0, 100, {{0, 1}})})})})};
+    const Project ramped = readSong(scratch, songFile(ramp), "Ramp.reason");
+    ASSERT_TRUE(ramped.tempoAutomation);
+    EXPECT_GT(ramped.tempo.size(), 10U);
+    EXPECT_THAT(ramped.lost, Contains(StartsWith("1 automation lanes of device parameters")));
+
+    const Nodes jumps{songInfo(120'000, 4, 4),
+                      sequencer({tempoTrack({{0, 100'000}, {30'720, 100'000}, {1, 150'000}}), track(9, {})})};
+    const Project stepped = readSong(scratch, songFile(jumps), "Steps.reason");
+    EXPECT_FALSE(stepped.tempoAutomation);
+    EXPECT_EQ(stepped.tempo, (std::vector<TempoPoint>{{0, 100}, {2.0 + 1 / 15360.0, 150}}));
+    EXPECT_THAT(stepped.lost, Not(Contains(HasSubstr("automation lanes"))));
+    EXPECT_THAT(stepped.warnings, Contains(StartsWith("2 sequencer tracks without notes")));
+}
+
+TEST(ReasonReader, TurnsMixerChannelsIntoStripsAndSends) {
+    const Scratch scratch;
+    std::vector<std::pair<uint8_t, uint8_t>> small{{1, 1}, {43, 1}, {44, 100}, {45, 1}};
+    const Nodes tree{
+        rack({device(1, "Master", "Main Mixer Master Section"),
+              device(2, "Lead", "Main Mixer Mix Channel", {parm(small, {{6, 734}, {7, -50}})}),
+              device(3, "Synth", "Subtractor"), device(4, "Verb", "RV7000 Reverb")}),
+        group("CCTL", {leaf("CNCT",
+                            [] {
+                                ByteWriter out = be();
+                                out.putZeros(6).put<uint32_t>(3).put<uint32_t>(0).put<uint32_t>(2).put<uint32_t>(0);
+                                out.putZeros(4);
+                                return out.take();
+                            }()),
+                       leaf("CNCT",
+                            [] {
+                                ByteWriter out = be();
+                                out.putZeros(6).put<uint32_t>(1).put<uint32_t>(0).put<uint32_t>(4).put<uint32_t>(0);
+                                out.putZeros(4);
+                                return out.take();
+                            }())}),
+        sequencer({track(3, {lane(0, {clip(0, 15'360, 0, {{0, 60, 100, 10}})})})}),
+    };
+    const Project song = readSong(scratch, songFile(tree));
+    ASSERT_THAT(song.tracks, SizeIs(2));
+    const Track& synth = *song.tracks[0];
+    EXPECT_EQ(synth.name, "Synth");
+    EXPECT_DOUBLE_EQ(synth.channel->volume, 1);
+    EXPECT_DOUBLE_EQ(synth.channel->pan, -0.5);
+    EXPECT_TRUE(synth.channel->mute);
+    ASSERT_THAT(synth.channel->sends, SizeIs(1));
+    EXPECT_EQ(synth.channel->sends[0].target.lock(), song.tracks[1]);
+    EXPECT_DOUBLE_EQ(synth.channel->sends[0].gain, 1);
+    EXPECT_EQ(synth.channel->sends[0].mode, SendMode::pre);
+    EXPECT_EQ(song.tracks[1]->kind, TrackKind::returnTrack);
+    EXPECT_EQ(song.tracks[1]->channel->plugins.at(0)->name, "RV7000 Reverb");
+}
+
+TEST(ReasonReader, WritesRecordingsAsFloatWAV) {
+    const Scratch scratch;
+    const Bytes head(64 + 960, 0);
+    const Bytes tail(10, 1);
+    writeStreamWAV({head, tail}, 64 + 960 + 10, 44100, 2, scratch / "a.wav");
+    const Bytes wav = toBytes(readText(scratch / "a.wav"));
+    ASSERT_EQ(wav.size(), 58U + 8);
+    EXPECT_EQ(asText(ByteView(wav).subspan(50, 4)), "data");
+    EXPECT_EQ(wav[54], 8);
+}
+
+TEST(ReasonReader, LeavesBlocksOut) {
+    const Scratch scratch;
+    const auto clips = [](uint8_t block, uint8_t key) {
+        return group("LCFM", {leaf("LCAI", {block}), group("SNCT", {clip(0, 15'360, 0, {{0, key, 100, 10}})})});
+    };
+    const NodePtr laneNode = group("LANF", {leaf("LASC", Bytes(11, 0)), group("LCCT", {clips(0, 60), clips(1, 72)})});
+    ByteWriter head = be();
+    head.putZeros(9).put<uint32_t>(5);
+    const Nodes tree{rack({device(5, "Bass", "Subtractor")}),
+                     sequencer({group("TRFM", {leaf("TRDC", head.take()), group("LNCT", {laneNode})})})};
+    const Project song = readSong(scratch, songFile(tree));
+    const auto& notes = song.tracks.at(0)->midiClips.at(0)->notes;
+    ASSERT_THAT(notes, SizeIs(1));
+    EXPECT_EQ(notes[0].key, 60);
+    EXPECT_THAT(song.lost, Contains("Blocks (clip groups other than the song) are not read"));
+}
+
+TEST(ReasonReader, FindsTheLoopsOfDrOctoRexPlayers) {
+    const Scratch scratch;
+    ByteWriter patch(std::endian::big);
+    RexFiles::putSlot(patch, 0, 12);
+    RexFiles::putRef(patch, "/nowhere/Loops");
+    const auto player = [&](uint32_t id, const char* name) {
+        return device(id, name, "Dr.REX Loop Player", {group("PTCH", {leaf("BODY", patch.bytes())})});
+    };
+    const Nodes tree{rack({player(5, "Groove"), player(6, "Idle")}),
+                     sequencer({track(5, {lane(0, {clip(0, 15'360, 0, {{0, 36, 100, 10}})})})})};
+    const Project song = readSong(scratch, songFile(tree));
+    const Plugin& played = *song.tracks.at(0)->channel->plugins.at(0);
+    EXPECT_EQ(played.name, "Dr. Octo Rex");
+    ASSERT_TRUE(played.rex);
+    EXPECT_EQ(played.rex->slices, 12);
+    EXPECT_THAT(song.warnings,
+                Contains(HasSubstr("the Dr. Octo Rex loop (the loop, folder /nowhere/Loops) was not found")));
+    ASSERT_THAT(song.todo, SizeIs(1));
+    EXPECT_EQ(song.todo[0]->track, "Idle");
+    EXPECT_EQ(song.todo[0]->problem,
+              "not converted: its sequencer track has no notes (loop: the loop (12 slices, folder /nowhere/Loops)); "
+              "whether it plays its loop by itself (its Run button) is not read");
+}
+
+}  // namespace
+}  // namespace trell::Reason

@@ -1,0 +1,368 @@
+#include "base/ByteReader.h"
+#include "devices/stock/Schema.h"
+#include "formats/reason/format/Container.h"
+#include "formats/reason/format/Leaves.h"
+#include "formats/reason/read/ReasonReader.h"
+#include "formats/reason/write/NNXTPatch.h"
+#include "formats/reason/write/ReasonWriter.h"
+#include "formats/reason/write/SongParts.h"
+#include "platform/FileSystem.h"
+#include "platform/Output.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+namespace trell::Reason {
+namespace {
+
+// A bar with one note.
+MidiClipPtr noteClip(int key) {
+    auto clip = std::make_shared<MidiClip>(0, 4);
+    clip->notes.push_back({.time = 0, .duration = 1, .key = key});
+    return clip;
+}
+
+// The song chunks of a written file.
+Chunks songTree(const Bytes& body) { return firstGroup(readChunks(body, *findBytes(body, "CAT ")), "RS10")->kids; }
+
+TEST(ReasonWriter, WritesAnEmptySongOfFourBars) {
+    const Scratch scratch;
+    Project song;
+    const Counts counts = ReasonWriter::write(song, scratch / "Empty.reason");
+    for (const auto& [key, count] : counts) EXPECT_EQ(count, 0) << key;
+    const Bytes file = toBytes(readText(scratch / "Empty.reason"));
+    const Bytes body = songBody(Container(file));
+    EXPECT_EQ(asText(ByteView(body).first(6)), "RS1300");
+    const Chunks tree = songTree(body);
+    const ByteView info = firstLeaf(tree, "SNGI");
+    EXPECT_EQ(u32At(info, 5), 8000U);
+    EXPECT_EQ(u32At(info, 9), 120000U);
+    EXPECT_EQ(u32At(info, 13), 245760U);
+    EXPECT_EQ(u32At(firstLeaf(firstList(tree, "SQCT"), "TRDC"), 5), 2U);
+    EXPECT_TRUE(firstLeaf(tree, "PLAN").empty());
+    EXPECT_EQ(toHex(firstLeaf(tree, "MRBC").subspan(5)), "ffffffff");
+    EXPECT_THAT(song.warnings, Contains(StartsWith("written on the generated stand-in seeds")));
+}
+
+TEST(ReasonWriter, EncodesNotesFoldersAndLanes) {
+    EXPECT_EQ(toHex(snte({{0, 60, 100, 15360}})), "bc0200000000000001"
+                                                  "003c64f80000"
+                                                  "00000000");
+    const std::pair<int64_t, const char*> lengths[] = {{0, "00"}, {127, "7f"}, {128, "8100"}, {16384, "818000"}};
+    for (auto [value, hex] : lengths) EXPECT_EQ(toHex(vlq(value)), hex) << value;
+    EXPECT_EQ(toHex(tfdc("Root", 3, true, std::nullopt)), "bc0102000000000004526f6f7401000000000000030000");
+
+    const std::vector<AutoPoint> points{{.time = 0, .value = 1}, {.time = 4, .value = 0.5}};
+    const NodePtr lane = autoLane(AutoKind::volume, *autoLaneRange(AutoKind::volume), points, 0, 1, false);
+    const Bytes values = lane->child("LCCT")->child("LCFM")->child("SNCT")->child("SNIF")->child("SAUT")->raw;
+    EXPECT_EQ(toHex(values), "bc0200000000"
+                             "00000000"
+                             "000003e8"
+                             "00000002"
+                             "00000002de"
+                             "00000000000000000000"
+                             "83e000"
+                             "00000247"
+                             "00000000000000000000");
+    const auto [tempo, settings] = tempoLane({{0, 120}, {8, 90}}, 0);
+    EXPECT_EQ(toHex(settings), "000000010080"
+                               "0001d4c0"
+                               "00"
+                               "000003e8"
+                               "000f423f");
+}
+
+TEST(ReasonWriter, KeepsAGroupsOwnNotesOnATrackInItsFolder) {
+    const Scratch scratch;
+    Project song;
+    auto group = std::make_shared<Track>("Drums", TrackKind::group);
+    group->midiClips.push_back(noteClip(36));
+    auto child = std::make_shared<Track>("Kick", TrackKind::instrument);
+    child->midiClips.push_back(noteClip(60));
+    group->children.push_back(child);
+    song.tracks.push_back(group);
+    const Counts counts = ReasonWriter::write(song, scratch / "Group.reason");
+    EXPECT_EQ(counts.at("notes"), 2);
+    EXPECT_EQ(counts.at("folders"), 1);
+    EXPECT_EQ(song.todo.at(0)->what, "notes of the group");
+
+    const Project back = ReasonReader::read(scratch / "Group.reason", scratch.path());
+    std::vector<int> keys;
+    for (const TrackPtr& track : back.allTracks()) {
+        for (const MidiClipPtr& clip : track->midiClips) {
+            for (const Note& note : clip->notes) keys.push_back(note.key);
+        }
+    }
+    EXPECT_THAT(keys, testing::UnorderedElementsAre(36, 60));
+}
+
+struct EffectCase {
+    const char* kind;
+    const char* source;
+    Stock::Params params;
+    const char* readSource;
+};
+
+// Every Reason effect at settings other than its defaults, enabled and bypassed, written and read back.
+TEST(ReasonWriter, WritesEveryEffectDeviceAndReadsItBack) {
+    const EffectCase cases[] = {
+        {"gain", "", {{"gain", 6}}, "reason.GainTool"},
+        {"delay", "", {{"beats_l", 0.75}, {"feedback_l", 0.5}}, "reason.DDL1"},
+        {"delay", "reason.TheEcho", {{"beats_l", 0.5}, {"feedback_l", 0.6}}, "reason.TheEcho"},
+        {"gate", "", {{"threshold", -40}}, "reason.ChannelDynamics"},
+        {"compressor", "reason.ChannelDynamics", {{"ratio", 4}}, "reason.ChannelDynamics"},
+        {"compressor", "", {{"threshold", -12}}, "reason.MClassCompressor"},
+        {"limiter", "", {{"ceiling", -1}}, "reason.MClassMaximizer"},
+        {"drive", "", {{"drive", 20}}, "reason.Scream4"},
+        {"chorus", "", {{"depth", 0.4}}, "reason.CF101"},
+        {"phaser", "", {{"flanger", 1}, {"feedback", 0.25}}, "reason.CF101"},
+        {"phaser", "", {{"feedback", 0.8}}, "reason.PH90"},
+        {"autofilter", "", {{"cutoff", 2000}}, "reason.ECF42"},
+        {"reverb", "", {{"decay", 3}}, "reason.RV7000"},
+        {"reverb", "reason.RV7000Plate", {{"decay", 3}}, "reason.RV7000Plate"},
+        {"tremolo",
+         "",
+         {{"smoothing", 0}, {"phase", 0}, {"beats", 0.5}, {"symmetry", 0.5}, {"depth", 0.5}},
+         "reason.Alligator"},
+    };
+    const Scratch scratch;
+    Project song;
+    auto track = std::make_shared<Track>("Lead", TrackKind::instrument);
+    track->midiClips.push_back(noteClip(60));
+    for (const bool enabled : {true, false}) {
+        for (const EffectCase& c : cases) {
+            auto plugin = std::make_shared<Plugin>(c.readSource);
+            plugin->stock = StockFX::newStock(c.kind, c.source, c.params);
+            plugin->enabled = enabled;
+            track->channel->plugins.push_back(plugin);
+        }
+    }
+    auto eq = std::make_shared<Plugin>("EQ");
+    eq->eq = Eq{{{.type = EqBandType::bell, .freq = 1000, .gain = 6}}, 0};
+    track->channel->plugins.push_back(eq);
+    song.tracks.push_back(track);
+    ReasonWriter::write(song, scratch / "Effects.reason");
+
+    const Project read = ReasonReader::read(scratch / "Effects.reason", scratch / "work");
+    const auto& plugins = read.tracks.at(0)->channel->plugins;
+    ASSERT_EQ(plugins.size(), 2 * std::size(cases) + 2);  // the instrument first
+    for (size_t i = 0; i < 2 * std::size(cases); ++i) {
+        const EffectCase& c = cases[i % std::size(cases)];
+        const Plugin& plugin = *plugins[i + 1];
+        ASSERT_TRUE(plugin.stock) << c.readSource;
+        EXPECT_EQ(plugin.stock->source, c.readSource);
+        const bool gain = c.kind == std::string_view("gain");
+        EXPECT_EQ(plugin.enabled, i < std::size(cases) || gain) << c.readSource;
+        if (gain && i >= std::size(cases)) continue;  // a bypassed Gain Tool is written at 0 dB
+        for (const auto& [name, value] : c.params) {
+            if (name == "flanger" || name == "smoothing" || name == "phase") continue;
+            EXPECT_NEAR(plugin.stock->params.at(name), value, std::abs(value) * 0.1 + 0.05)
+                << c.readSource << " " << name;
+        }
+    }
+    ASSERT_TRUE(plugins.back()->eq);
+    EXPECT_NEAR(plugins.back()->eq->bands.at(0).gain, 6, 1e-6);
+}
+
+TEST(ReasonWriter, CarriesTheMixAndTheTempoBack) {
+    const Scratch scratch;
+    Project song;
+    song.tempo = {{0, 120}, {8, 90}};
+    auto fx = std::make_shared<Track>("Verb", TrackKind::returnTrack);
+    auto reverb = std::make_shared<Plugin>("Reverb");
+    reverb->stock = StockFX::newStock("reverb", "", {});
+    fx->channel->plugins.push_back(reverb);
+    auto lead = std::make_shared<Track>("Lead", TrackKind::instrument);
+    lead->channel->volume = 0.5;
+    lead->channel->pan = -0.5;
+    lead->channel->sends.push_back({fx, 1, SendMode::post});
+    lead->channel->automation.push_back(
+        std::make_shared<Automation>(AutoTarget{.kind = AutoKind::volume},
+                                     std::vector<AutoPoint>{{.time = 0, .value = 1}, {.time = 4, .value = 0.5}}));
+    auto clip = std::make_shared<MidiClip>(0, 4);
+    clip->notes.push_back({.time = 1, .duration = 0.5, .key = 64, .velocity = 90});
+    lead->midiClips.push_back(clip);
+    auto folder = std::make_shared<Track>("Band", TrackKind::group);
+    folder->children.push_back(lead);
+    song.tracks = {folder, fx};
+    const Counts counts = ReasonWriter::write(song, scratch / "Mix.reason");
+    EXPECT_EQ(counts.at("folders"), 1);
+    EXPECT_EQ(counts.at("automation_lanes"), 1);
+
+    const Project read = ReasonReader::read(scratch / "Mix.reason", scratch / "work");
+    ASSERT_THAT(read.tracks, SizeIs(3));  // the folder and the two returns
+    EXPECT_EQ(read.tracks[0]->name, "Band");
+    const Track& back = *read.tracks[0]->children.at(0);
+    EXPECT_EQ(back.midiClips.at(0)->notes.at(0), (Note{.time = 1, .duration = 0.5, .key = 64, .velocity = 90}));
+    EXPECT_NEAR(back.channel->volume, 0.5, 0.005);
+    EXPECT_DOUBLE_EQ(back.channel->pan, -0.5);
+    ASSERT_THAT(back.channel->sends, SizeIs(1));
+    EXPECT_EQ(back.channel->sends[0].target.lock()->name, "Verb");
+    EXPECT_EQ(back.channel->sends[0].target.lock()->channel->plugins.at(0)->stock->kind, "reverb");
+    ASSERT_THAT(back.channel->automation, SizeIs(1));
+    EXPECT_EQ(read.tempo.front().bpm, 120);
+    EXPECT_EQ(read.tempo.back(), (TempoPoint{8, 90}));
+}
+
+TEST(ReasonWriter, WritesAudioAsRecordingsCutAtTempoChanges) {
+    const Scratch scratch;
+    const Path wav = writeSineWav(scratch / "tone.wav", 8, 440, 44100);
+    Project song;
+    song.tempo = {{0, 120}, {8, 90}};
+    auto track = std::make_shared<Track>("Guitar", TrackKind::audio);
+    track->audioClips.push_back(std::make_shared<AudioClip>(4, 8, wav));
+    auto warped = std::make_shared<AudioClip>(16, 8, wav);
+    warped->followsTempo = true;
+    warped->warps = std::vector<WarpMarker>{{0, 0}, {8, 4}};
+    track->audioClips.push_back(warped);
+    auto other = std::make_shared<Track>("Copy", TrackKind::audio);
+    other->audioClips.push_back(std::make_shared<AudioClip>(0, 2, wav));
+    song.tracks = {track, other};
+    const Counts counts = ReasonWriter::write(song, scratch / "Audio.reason");
+    EXPECT_EQ(counts.at("audio_clips"), 4);
+
+    const Bytes file = toBytes(readText(scratch / "Audio.reason"));
+    const Container container(file);
+    EXPECT_EQ(container.length(2), 64 + 480 + 4 * 8 * 44100);  // one stream for the file, mono
+    EXPECT_FALSE(container.has(3));
+
+    const Project read = ReasonReader::read(scratch / "Audio.reason", scratch / "work");
+    const auto& clips = read.tracks.at(0)->audioClips;
+    ASSERT_THAT(clips, SizeIs(3));
+    EXPECT_EQ(clips[0]->start, 4);
+    EXPECT_EQ(clips[0]->length, 4);
+    EXPECT_EQ(clips[1]->start, 8);
+    EXPECT_TRUE(clips[2]->followsTempo);
+    EXPECT_NEAR(clips[2]->srcEnd.value() - clips[2]->srcStart, 4, 1e-6);
+    EXPECT_TRUE(isRegularFile(clips[0]->file));
+}
+
+TEST(ReasonWriter, WritesRacksAsCombinatorsAndVST3PluginsAsTheirHosts) {
+    const Scratch scratch;
+    Project song;
+    auto track = std::make_shared<Track>("Keys", TrackKind::instrument);
+    auto synth = std::make_shared<Plugin>("Synth");
+    synth->role = PluginRole::instrument;
+    synth->format = PluginFormat::vst3;
+    synth->pluginID = "0123456789abcdef0123456789ABCDEF";
+    track->channel->plugins.push_back(synth);
+    auto rack = std::make_shared<Plugin>("Split");
+    rack->enabled = false;
+    for (const char* kind : {"delay", "reverb"}) {
+        auto effect = std::make_shared<Plugin>(kind);
+        effect->stock = StockFX::newStock(kind, "", {});
+        rack->chains.push_back({effect});
+    }
+    track->channel->plugins.push_back(rack);
+    track->midiClips.push_back(noteClip(60));
+    song.tracks.push_back(track);
+    const Counts counts = ReasonWriter::write(song, scratch / "Rack.reason");
+    EXPECT_EQ(counts.at("vst3"), 1);
+    EXPECT_EQ(counts.at("stock"), 3);  // the two effects and the Combinator
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("a rack with 2 parallel chains written as a Combinator")));
+
+    const Project read = ReasonReader::read(scratch / "Rack.reason", scratch / "work");
+    const auto& plugins = read.tracks.at(0)->channel->plugins;
+    ASSERT_THAT(plugins, SizeIs(2));
+    EXPECT_EQ(plugins[0]->format, PluginFormat::vst3);
+    EXPECT_EQ(plugins[0]->pluginID, "0123456789ABCDEF0123456789ABCDEF");
+    EXPECT_EQ(plugins[0]->name, "Synth");
+    EXPECT_EQ(plugins[1]->name, "Combinator");
+    EXPECT_FALSE(plugins[1]->enabled);
+}
+
+TEST(ReasonWriter, PlaysHardwareThroughMIDIOutAndRecordsItsReturn) {
+    const Scratch scratch;
+    Project song;
+    auto track = std::make_shared<Track>("Moog", TrackKind::instrument);
+    auto instrument = std::make_shared<Plugin>("External Instrument");
+    instrument->role = PluginRole::instrument;
+    instrument->external = ExternalInstrument{.midiPort = "Port 2", .midiChannel = 5, .audioInput = 3, .inputGain = 0};
+    track->channel->plugins.push_back(instrument);
+    track->midiClips.push_back(noteClip(48));
+    song.tracks.push_back(track);
+    const Counts counts = ReasonWriter::write(song, scratch / "Hardware.reason");
+    EXPECT_EQ(counts.at("midi_out"), 1);
+    EXPECT_EQ(counts.at("tracks"), 2);
+    ASSERT_THAT(song.todo, SizeIs(1));
+    EXPECT_EQ(song.todo[0]->problem,
+              "its sound comes back on audio track 'Moog (Audio In)' (inputs 3 + 4, monitoring on), with this track's "
+              "fader, pan, sends and effects; its input volume -99.0 dB set to -18.3 dB (Reason's Input Gain holds "
+              "-18.3 to +18.1 dB)");
+
+    const Project read = ReasonReader::read(scratch / "Hardware.reason", scratch / "work");
+    const Plugin& back = *read.tracks.at(0)->channel->plugins.at(0);
+    ASSERT_TRUE(back.external);
+    EXPECT_EQ(back.external->midiPort, "Port 2");
+    EXPECT_EQ(back.external->midiChannel, 5);
+}
+
+TEST(ReasonSXT, MatchesLevelsAndVelocities) {
+    const std::pair<double, int64_t> levels[] = {{0, 0}, {12, 842}, {-200, -1440}, {NAN, -1440}, {40, 846}};
+    for (auto [decibels, level] : levels) EXPECT_EQ(ReasonSXT::levelValue(decibels), level) << decibels;
+    Sampler linear("a.wav");
+    linear.velLinear = true;
+    EXPECT_EQ(ReasonSXT::velOffset(linear, {127, 127}).median, 0);
+    const ReasonSXT::VelocityMatch match = ReasonSXT::velOffset(linear, {100, 10, 127, 127});
+    ASSERT_THAT(match.offsets, SizeIs(3));
+    EXPECT_EQ(match.median, 0);  // the upper median, 127
+}
+
+TEST(ReasonWriter, PlaysSamplersAsAudioAndWritesTheirNNXTPatches) {
+    const Scratch scratch;
+    Project song;
+    auto track = std::make_shared<Track>("Piano", TrackKind::instrument);
+    auto piano = std::make_shared<Plugin>("Sampler");
+    piano->role = PluginRole::instrument;
+    piano->sampler = std::make_shared<Sampler>(writeSineWav(scratch / "samples/c4.wav", 0.5));
+    piano->sampler->tune = 0.6;
+    track->channel->plugins.push_back(piano);
+    track->midiClips.push_back(noteClip(60));
+    song.tracks.push_back(track);
+    createFolders(scratch / "out");
+    const Counts counts = ReasonWriter::write(song, scratch / "out/Song.reason", scratch / "work");
+    EXPECT_EQ(counts.at("sampler_audio_tracks"), 1);
+    EXPECT_EQ(counts.at("nnxt"), 1);
+    EXPECT_TRUE(isRegularFile(scratch / "out/Song Samples/Piano/c4.wav"));
+    const Bytes patch = toBytes(readText(scratch / "out/Piano.sxt"));
+    const Chunks form = readChunks(patch);
+    ASSERT_THAT(form, SizeIs(1));
+    EXPECT_EQ(form[0].name, "PTCH");
+    EXPECT_THAT(lists(form[0].kids, "REFS"), SizeIs(1));
+    const ByteView body = firstLeaf(form[0].kids, "BODY");
+    EXPECT_EQ(body[14 + 7 + 5 + 4 + 8], 59);  // the root key, tuned 0.6 semitones up
+
+    const Project read = ReasonReader::read(scratch / "out/Song.reason", scratch / "work2");
+    ASSERT_THAT(read.tracks, SizeIs(4));  // the audio, the muted NN-XT and two returns
+    EXPECT_EQ(read.tracks[0]->kind, TrackKind::audio);
+    EXPECT_THAT(read.tracks[0]->audioClips, SizeIs(1));
+    EXPECT_EQ(read.tracks[1]->name, "Piano (NN-XT)");
+    EXPECT_TRUE(read.tracks[1]->channel->mute);
+}
+
+TEST(ReasonWriter, WritesADrumKitAsOnePatch) {
+    const Scratch scratch;
+    Project song;
+    auto kit = std::make_shared<Track>("Drums", TrackKind::group);
+    for (const auto& [name, key] : std::vector<std::pair<std::string, int>>{{"Kick", 36}, {"Snare", 38}}) {
+        auto pad = std::make_shared<Track>(name, TrackKind::instrument);
+        pad->drumPad = DrumPad{.note = key};
+        auto sampler = std::make_shared<Plugin>("Sampler");
+        sampler->role = PluginRole::instrument;
+        sampler->sampler = std::make_shared<Sampler>(writeSineWav(scratch / ("samples/" + name + ".wav"), 0.2));
+        pad->channel->plugins.push_back(sampler);
+        kit->children.push_back(pad);
+    }
+    auto clip = std::make_shared<MidiClip>(0, 4);
+    clip->notes = {{.time = 0, .duration = 0.5, .key = 36}, {.time = 1, .duration = 0.5, .key = 38}};
+    kit->midiClips.push_back(clip);
+    song.tracks.push_back(kit);
+    createFolders(scratch / "out");
+    const Counts counts = ReasonWriter::write(song, scratch / "out/Kit.reason", scratch / "work");
+    EXPECT_EQ(counts.at("drum_kits"), 1);
+    EXPECT_EQ(counts.at("sxt"), 1);
+    EXPECT_TRUE(isRegularFile(scratch / "out/Drums.sxt"));
+    EXPECT_THAT(song.todo, Contains(testing::Pointee(testing::Field(&Todo::what, "drum kit"))));
+}
+
+}  // namespace
+}  // namespace trell::Reason

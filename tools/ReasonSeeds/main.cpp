@@ -1,0 +1,440 @@
+// Generates the stand-in seeds of the Reason writer: a template song, a device library and six device seeds, built
+// on the song's own chunk layer. Each device's parameters hold every value that the effect translators set, so that
+// writing sets values and never needs to add them. Real seeds saved by Reason can replace these files unchanged.
+#include <fmt/format.h>
+
+#include <iostream>
+#include <set>
+
+#include "base/ByteWriter.h"
+#include "base/Collections.h"
+#include "devices/stock/Schema.h"
+#include "devices/stock/notes/Arpeggiator.h"
+#include "devices/stock/notes/Pitch.h"
+#include "devices/stock/reason/ReasonFX.h"
+#include "formats/reason/format/Chunks.h"
+#include "formats/reason/format/Seeds.h"
+#include "formats/reason/write/DeviceNodes.h"
+#include "platform/Output.h"
+
+namespace trell::Reason {
+namespace {
+
+using ReasonFX::ParmTable;
+
+NodePtr group(std::string kind, std::string tag, Nodes kids) {
+    return std::make_shared<Node>(std::move(kind), std::move(tag), std::move(kids));
+}
+NodePtr leaf(std::string tag, Bytes raw) { return Node::leaf(std::move(tag), std::move(raw)); }
+ByteWriter be() { return ByteWriter(std::endian::big); }
+
+// BC 02, four zeros, the id, the name, twelve zeros, the type and a tail that holds the colour.
+Bytes desc(uint32_t id, std::string_view name, std::string_view type, uint32_t colour = 99) {
+    ByteWriter out = be();
+    out.put<uint8_t>(0xBC).put<uint8_t>(2).putZeros(4).put<uint32_t>(id);
+    out.put<uint32_t>(static_cast<uint32_t>(name.size())).putText(name);
+    out.putZeros(12).put<uint8_t>(static_cast<uint8_t>(type.size())).putText(type);
+    out.put<uint8_t>(0).put<uint8_t>(0).put<uint32_t>(colour).putZeros(3);
+    return out.take();
+}
+
+// A device's own PARM starts switched on: its first pair is (0, 1).
+Bytes classicParm(const ParmTable& small, const ParmTable& big = {}, bool switched = true) {
+    ByteWriter out = be();
+    ParmTable pairs = small;
+    out.put<uint8_t>(0xBC).putZeros(4).put<uint8_t>(static_cast<uint8_t>(pairs.size() + (switched ? 1 : 0)));
+    if (switched) out.put<uint8_t>(0).put<uint8_t>(1);
+    for (const auto& [id, value] : pairs)
+        out.put<uint8_t>(static_cast<uint8_t>(id)).put<uint8_t>(static_cast<uint8_t>(value));
+    out.put<uint8_t>(static_cast<uint8_t>(big.size()));
+    for (const auto& [id, value] : big)
+        out.put<uint8_t>(static_cast<uint8_t>(id)).put<int32_t>(static_cast<int32_t>(value));
+    return out.take();
+}
+
+// The property form, switched on.
+Bytes enabledParm() {
+    ByteWriter out = be();
+    out.putText("VRTG").putZeros(4).put<uint32_t>(7).putText("Enabled").put<uint8_t>(1).put<int32_t>(1);
+    return out.take();
+}
+
+Bytes namedList(const std::vector<std::string>& names) {
+    ByteWriter entries = be();
+    for (const std::string& name : names) {
+        entries.put<uint8_t>(0)
+            .put<uint32_t>(static_cast<uint32_t>(name.size()))
+            .putText(name)
+            .put<uint8_t>(1)
+            .put<int32_t>(0);
+    }
+    ByteWriter out = be();
+    out.put<uint8_t>(0xBC).putZeros(4).putText("JKDPPrpV").put<uint32_t>(static_cast<uint32_t>(entries.size() + 9));
+    out.putZeros(5).put<uint32_t>(static_cast<uint32_t>(names.size())).putBytes(entries.bytes());
+    return out.take();
+}
+
+Bytes xmlPatch(const std::vector<std::string>& names) {
+    std::string text = "<?xml version=\"1.0\"?><Patch>";
+    for (const std::string& name : names) text += "<Value property=\"" + name + "\" type=\"number\">0.5</Value>";
+    return toBytes(text + "</Patch>");
+}
+
+Bytes patchDesc(std::string_view name) {
+    ByteWriter out = be();
+    out.put<uint8_t>(0xBC).put<uint8_t>(1).putZeros(4).put<uint32_t>(static_cast<uint32_t>(name.size())).putText(name);
+    return out.take();
+}
+
+NodePtr device(uint32_t id, std::string_view name, std::string_view type, Bytes parm, Bytes patchParm = {},
+               Bytes patchBody = {}) {
+    Nodes patch{leaf("DESC", patchDesc("Init Patch")), leaf("PARM", std::move(patchParm)),
+                leaf("BODY", std::move(patchBody))};
+    return group("FORM", "DEVI",
+                 {leaf("DESC", desc(id, name, type)), leaf("PARM", std::move(parm)),
+                  group("FORM", "PTCH", std::move(patch)), group("FORM", "BSTT", {})});
+}
+
+NodePtr registryEntry(std::string_view product) {
+    ByteWriter key = be();
+    key.put<uint8_t>(0xBC).putZeros(7).put<uint8_t>(static_cast<uint8_t>(product.size())).putText(product);
+    return group("FORM", "45In", {leaf("45Pr", key.take())});
+}
+
+// What the translators set on a device, over a few settings of each kind, at the values they give its defaults.
+struct Settings {
+    ParmTable patchSmall;
+    ParmTable patchBig;
+    ParmTable deviceSmall;
+    std::vector<std::string> names;  // XML properties or named entries, in order
+};
+
+void gather(Settings& settings, const ReasonFX::DeviceChoice& choice) {
+    const auto addName = [&](const std::string& name) {
+        if (!contains(settings.names, name)) settings.names.push_back(name);
+    };
+    if (const auto* xml = std::get_if<ReasonFX::XMLValues>(&choice.values)) {
+        for (const auto& [name, value] : *xml) addName(name);
+    } else if (const auto* named = std::get_if<ReasonFX::NamedValues>(&choice.values)) {
+        for (const auto& [name, value] : *named) addName(name);
+    } else {
+        const auto& parm = std::get<ReasonFX::ParmValues>(choice.values);
+        settings.patchSmall.insert(parm.patchSmall.begin(), parm.patchSmall.end());
+        settings.patchBig.insert(parm.patchBig.begin(), parm.patchBig.end());
+        settings.deviceSmall.insert(parm.deviceSmall.begin(), parm.deviceSmall.end());
+    }
+}
+
+std::map<int, Settings> translatorSettings() {
+    std::map<int, Settings> byKey;
+    const auto run = [&](const std::string& kind, const std::string& source, const Stock::Params& params) {
+        Plugin plugin(kind);
+        plugin.stock = StockFX::newStock(kind, source, params);
+        if (const auto choice = ReasonFX::device(plugin)) gather(byKey[choice->key], *choice);
+    };
+    run("gain", "", {});
+    run("delay", "", {});
+    run("delay", "", {{"sync", 0}});
+    run("delay", "reason.TheEcho", {{"low_cut", 200}, {"high_cut", 6000}});
+    run("gate", "", {});
+    run("compressor", "reason.ChannelDynamics", {});
+    for (const char* kind : {"limiter", "compressor", "drive", "chorus", "phaser", "autofilter"}) run(kind, "", {});
+    run("phaser", "", {{"flanger", 1}});
+    run("reverb", "", {});
+    run("reverb", "reason.RV7000Plate", {});
+    run("tremolo", "", {{"smoothing", 0}, {"phase", 0}, {"beats", 0.5}, {"symmetry", 0.5}});
+    gather(byKey[ReasonFX::DeviceKey::channelEQ],
+           ReasonFX::ceq(Eq{{{.type = EqBandType::highPass, .freq = 40},
+                             {.type = EqBandType::lowPass, .freq = 15000},
+                             {.type = EqBandType::bell, .freq = 100, .gain = 3},
+                             {.type = EqBandType::bell, .freq = 500, .gain = 3},
+                             {.type = EqBandType::bell, .freq = 3000, .gain = 3},
+                             {.type = EqBandType::bell, .freq = 10000, .gain = 3}},
+                            0}));
+    return byKey;
+}
+
+struct Effect {
+    int key;
+    const char* name;
+    const char* type;
+    enum Form { parm, xml, named } form;
+};
+
+constexpr Effect effects[] = {
+    {ReasonFX::DeviceKey::rv7000, "RV7000", "RV7000 Reverb", Effect::parm},
+    {ReasonFX::DeviceKey::mclassCompressor, "Compressor", "MClass Stereo Compressor", Effect::parm},
+    {ReasonFX::DeviceKey::ddl, "DDL-1", "DDL Digital Delay Line", Effect::parm},
+    {ReasonFX::DeviceKey::scream, "Scream 4", "Scream 4 Distortion", Effect::parm},
+    {ReasonFX::DeviceKey::cf101, "CF-101", "CF-101 Chorus/Flanger", Effect::parm},
+    {ReasonFX::DeviceKey::ph90, "PH-90", "PH-90 Phaser", Effect::parm},
+    {ReasonFX::DeviceKey::ecf42, "ECF-42", "ECF-42 Envelope Controlled Filter", Effect::parm},
+    {ReasonFX::DeviceKey::maximizer, "Maximizer", "MClass Maximizer", Effect::parm},
+    {ReasonFX::DeviceKey::channelEQ, "Channel EQ", "se.propellerheads.ChannelEQ", Effect::xml},
+    {ReasonFX::DeviceKey::channelDynamics, "Channel Dynamics", "se.propellerheads.ChannelDynamics", Effect::xml},
+    {ReasonFX::DeviceKey::echo, "The Echo", "The Echo", Effect::named},
+    {ReasonFX::DeviceKey::gainTool, "Gain Tool", "se.propellerheads.GainTool", Effect::xml},
+    {ReasonFX::DeviceKey::alligator, "Alligator", "Alligator", Effect::named},
+};
+
+NodePtr effectDevice(const Effect& effect, uint32_t id, const Settings& settings) {
+    switch (effect.form) {
+        case Effect::parm:
+            return device(id, effect.name, effect.type, classicParm(settings.deviceSmall),
+                          classicParm(settings.patchSmall, settings.patchBig, false));
+        case Effect::xml: {
+            std::vector<std::string> names = settings.names;
+            if (!contains(names, "builtin_onoffbypass")) names.emplace_back("builtin_onoffbypass");
+            return device(id, effect.name, effect.type, classicParm({}), classicParm({}, {}, false), xmlPatch(names));
+        }
+        case Effect::named: break;
+    }
+    return device(id, effect.name, effect.type, enabledParm(), namedList(settings.names));
+}
+
+// A hardware port and the MIDI channel, as chunks.
+Bytes midiOutParm() {
+    const std::string_view port = "MIDI Out";
+    ByteWriter block(std::endian::little);
+    block.putZeros(24).put<uint32_t>(0).putZeros(4).put<uint32_t>(static_cast<uint32_t>(port.size() + 3));
+    block.putBytes(Bytes{0xEF, 0xBB, 0xBF}).putText(port);
+    ByteWriter out = be();
+    out.put<uint8_t>(0xBC).putZeros(8).put<uint32_t>(static_cast<uint32_t>(port.size())).putText(port);
+    out.put<uint32_t>(static_cast<uint32_t>(block.size())).putBytes(block.bytes());
+    ByteWriter values = be();
+    values.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(12).putText("Midi Channel").put<uint8_t>(1).put<int32_t>(0);
+    return serialize({leaf("Port", out.take()), group("FORM", "DPro", {leaf("PrpV", values.take())})});
+}
+
+Bytes mixerParm(bool input = false) {
+    ParmTable small{{1, 0}, {2, 0}};
+    if (input) small[3] = 0;  // an audio track's input gain
+    for (int k = 0; k < 8; ++k) {
+        small[43 + 3 * k] = 0;
+        small[44 + 3 * k] = 0;
+        small[45 + 3 * k] = 0;
+    }
+    return classicParm(small, {{6, 734}, {7, 0}}, false);
+}
+
+Bytes cable(uint32_t a, uint32_t socketA, uint32_t b, uint32_t socketB) {
+    ByteWriter out = be();
+    out.putBytes(Bytes{0xBC, 0x02, 0x01, 0, 0, 0}).put<uint32_t>(a).put<uint32_t>(socketA).put<uint32_t>(b);
+    out.put<uint32_t>(socketB).put<uint32_t>(1);
+    return out.take();
+}
+
+NodePtr sequencerTrack(uint32_t device, Nodes more) {
+    ByteWriter head = be();
+    head.put<uint8_t>(0xBC).putZeros(8).put<uint32_t>(device).putZeros(5).put<uint8_t>(7).putZeros(2).putZeros(4);
+    head.putZeros(4);
+    ByteWriter settings = be();
+    settings.putZeros(11);
+    Nodes lane{leaf("LASC", settings.take()), group("CAT ", "LCCT", {})};
+    more.insert(more.begin(), group("CAT ", "LNCT", {group("FORM", "LANF", std::move(lane))}));
+    more.insert(more.begin(), leaf("TRDC", head.take()));
+    return group("FORM", "TRFM", std::move(more));
+}
+
+Bytes songInfo() {
+    ByteWriter out = be();
+    out.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(8000).put<uint32_t>(120000).put<uint32_t>(245760);
+    out.put<uint8_t>(4).put<uint8_t>(4).putZeros(2);
+    return out.take();
+}
+
+Bytes transport() {
+    ByteWriter out = be();
+    out.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(2).putZeros(2).put<uint32_t>(245760).putZeros(8);
+    out.put<uint32_t>(120000).put<uint8_t>(4).put<uint8_t>(4).putZeros(4);
+    return out.take();
+}
+
+Bytes counted(uint32_t count, const std::vector<uint32_t>& ids) {
+    ByteWriter out = be();
+    out.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(count);
+    for (const uint32_t id : ids) out.put<uint32_t>(id);
+    return out.take();
+}
+
+Bytes rack(const std::vector<std::vector<uint32_t>>& columns) {
+    ByteWriter out = be();
+    out.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(static_cast<uint32_t>(columns.size()));
+    for (const auto& column : columns) {
+        out.put<uint32_t>(static_cast<uint32_t>(column.size()));
+        for (const uint32_t id : column) out.put<uint32_t>(id);
+    }
+    return out.take();
+}
+
+NodePtr infoEntry(std::string_view key, std::string_view value) {
+    ByteWriter id = be();
+    id.put<uint8_t>(0xBC).putZeros(8).put<uint8_t>(static_cast<uint8_t>(key.size())).putText(key);
+    ByteWriter body = be();
+    body.put<uint32_t>(static_cast<uint32_t>(value.size())).putText(value);
+    return group("FORM", "WWEN", {leaf("WWID", id.take()), leaf("BODY", body.take())});
+}
+
+// A BODY: the 128-byte head that names the song format, then the chunks.
+Bytes body(const Nodes& nodes) {
+    Bytes bytes = toBytes(SeedLayout::bodyTag);
+    bytes.resize(SeedLayout::bodyHead, 0);
+    append(bytes, serialize(nodes));
+    return bytes;
+}
+
+Nodes outer(Bytes songBody, Nodes more = {}) {
+    more.insert(more.begin(), leaf("BODY", std::move(songBody)));
+    more.push_back(leaf(std::string(SeedLayout::markTag), toBytes(SeedLayout::mark)));
+    return {group("FORM", "X15S", std::move(more))};
+}
+
+// The audio track: a clip with its source record, and a recording with its tempo.
+NodePtr audioTrackPrototype() {
+    ByteWriter clipHead = be();
+    clipHead.put<uint8_t>(0xBC).put<uint8_t>(5).putZeros(35);
+    ByteWriter record = be();
+    record.put<uint8_t>(0xBC).putZeros(4).put<int32_t>(0).put<uint32_t>(734).put<uint32_t>(0).putZeros(8).put<uint8_t>(
+        0);
+    ByteWriter index = be();
+    index.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(0);
+    const NodePtr source = group(
+        "FORM", "SASF",
+        {group("FORM", "SCRF", {group("FORM", "CRCF", {leaf("ACRC", record.take()), leaf("ARIT", index.take())})})});
+    const NodePtr audioClip = group("FORM", "SNIF", {leaf("SNIC", clipHead.take()), source});
+    Nodes audioLane{
+        leaf("LASC", Bytes(11, 0)),
+        group("CAT ", "LCCT", {group("FORM", "LCFM", {leaf("LCAI", {0}), group("CAT ", "SNCT", {audioClip})})})};
+    ByteWriter info = be();
+    info.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(0).put<uint32_t>(44100).put<uint32_t>(2).put<uint32_t>(2);
+    info.putZeros(8).put<uint32_t>(0).putZeros(40);
+    ByteWriter tempo = be();
+    tempo.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(44100).put<uint8_t>(0).put<uint32_t>(120000).putZeros(12);
+    const NodePtr recording =
+        group("FORM", "TREF", {leaf("TRRI", info.take()), group("FORM", "TRRT", {leaf("TRTM", tempo.take())})});
+    ByteWriter head = be();
+    head.put<uint8_t>(0xBC).putZeros(8).put<uint32_t>(9).putZeros(5).put<uint8_t>(7).putZeros(10);
+    return group("FORM", "TRFM",
+                 {leaf("TRDC", head.take()), group("CAT ", "LNCT", {group("FORM", "LANF", std::move(audioLane))}),
+                  group("CAT ", "TRRF", {group("CAT ", "TRRL", {recording})})});
+}
+
+Nodes templateSong(const std::map<int, Settings>& settings) {
+    const Effect& reverb = effects[0];
+    const Effect& delay = effects[2];
+    Nodes devices{
+        device(1, "Master Section", "Main Mixer Master Section", classicParm({}, {{8, 734}}, false)),
+        effectDevice(reverb, 3, settings.at(reverb.key)),
+        effectDevice(delay, 4, settings.at(delay.key)),
+        device(5, "ID8", "RBI Device", classicParm({})),
+        device(6, "Mix Channel", "Main Mixer Mix Channel", mixerParm()),
+        device(9, "Audio Track", "Main Mixer Disk Channel", mixerParm(true)),
+    };
+    devices.back()->kids->push_back(leaf("BODY", Bytes(10, 0)));  // the input it records
+    setDesc(*devices[1], 3, "FX 1");
+    setDesc(*devices[2], 4, "FX 2");
+    Nodes cables;
+    for (const auto& [fx, send] : std::vector<std::pair<uint32_t, uint32_t>>{{3, 0}, {4, 2}}) {
+        cables.push_back(leaf("CNCT", cable(fx, 0, 1, send)));
+        cables.push_back(leaf("CNCT", cable(fx, 1, 1, send + 1)));
+        cables.push_back(leaf("CNCT", cable(1, send, fx, 0)));
+        cables.push_back(leaf("CNCT", cable(1, send + 1, fx, 1)));
+    }
+    cables.push_back(leaf("CNCT", cable(6, 0, 5, 0)));
+    cables.push_back(leaf("CNCT", cable(6, 1, 5, 1)));
+
+    const NodePtr audioTrack = audioTrackPrototype();
+    Nodes tracks{sequencerTrack(0, {leaf("TRSC", Bytes(19, 0))}), sequencerTrack(1, {}), sequencerTrack(5, {}),
+                 audioTrack};
+
+    const NodePtr sequencer =
+        group("FORM", "SQCT",
+              {leaf("TRDC", transport()),
+               group("FORM", "TTCT",
+                     {group("FORM", "TFFM", {leaf("TFDC", Bytes(23, 0)), group("CAT ", "TFCT", std::move(tracks))})}),
+               group("FORM", "SACT", {group("FORM", "SACE", {leaf("SADC", Bytes(10, 0))})}),
+               leaf("STRM", counted(0, {0, 0}))});
+    const NodePtr song = group(
+        "CAT ", "RS10",
+        {leaf("SNGI", songInfo()), group("LIST", "DEVL", std::move(devices)), group("LIST", "CCTL", std::move(cables)),
+         group("LIST", "PLCL", {leaf("PLCE", counted(6, {}))}), sequencer, leaf("RACK", rack({{1, 3, 4}, {5, 6}, {9}})),
+         leaf("PLAN", counted(2, {6, 9})), leaf("MRBC", counted(0, {})), group("LIST", "45IL", {})});
+    Nodes stil;
+    for (int i = 0; i < 5; ++i) stil.push_back(leaf("STEN", counted(static_cast<uint32_t>(i), {})));
+    const NodePtr tail = group("FORM", "RSTL", {group("LIST", "STIL", std::move(stil))});
+    Nodes info;
+    for (const char* key : {"SONGTEMPO", "SONGSIGNATURE", "SONGTIMESIGNATURES", "SONGLENGTHPPQ", "SONGLENGTHMS"}) {
+        info.push_back(infoEntry(key, ""));
+    }
+    return outer(body({song, tail}), {group("LIST", "WWWI", std::move(info))});
+}
+
+Nodes deviceLibrary(const std::map<int, Settings>& settings) {
+    Nodes devices;
+    Nodes registry;
+    for (const Effect& effect : effects) {
+        if (effect.key == ReasonFX::DeviceKey::alligator) continue;
+        devices.push_back(effectDevice(effect, static_cast<uint32_t>(effect.key), settings.at(effect.key)));
+        if (std::string_view(effect.type).starts_with("se.")) registry.push_back(registryEntry(effect.type));
+    }
+    devices.push_back(device(23, "MIDI Out", "se.propellerheads.externalmidiinstrument", midiOutParm()));
+    devices.push_back(device(24, "VST3 Instrument", "vst3.00000000000000000000000000000000.Instrument", enabledParm(),
+                             {}, {0xBC, 0x01, 0, 0, 0}));
+    devices.push_back(device(26, "VST3 Effect", "vst3.00000000000000000000000000000000.Effect", enabledParm(), {},
+                             {0xBC, 0x01, 0, 0, 0}));
+    const NodePtr song =
+        group("CAT ", "RS10", {group("LIST", "DEVL", std::move(devices)), group("LIST", "45IL", std::move(registry))});
+    return outer(body({song}));
+}
+
+void write(const Path& folder, std::string_view name, const Nodes& nodes) {
+    writeNewFile(folder / std::string(name), serialize(nodes));
+}
+
+}  // namespace
+}  // namespace trell::Reason
+
+int main(int argc, char** argv) {
+    using namespace trell;
+    using namespace trell::Reason;
+    if (argc != 2) {
+        std::cerr << "usage: generateReasonSeeds FOLDER\n";
+        return 2;
+    }
+    try {
+        const Path folder = argv[1];
+        const auto settings = translatorSettings();
+        write(folder, SeedLayout::templateFile, templateSong(settings));
+        write(folder, SeedLayout::devicesFile, deviceLibrary(settings));
+        const Effect& gator = effects[std::size(effects) - 1];
+        write(
+            folder, SeedLayout::gateFile,
+            {effectDevice(gator, static_cast<uint32_t>(gator.key), settings.at(gator.key)), registryEntry(gator.type)});
+        write(folder, SeedLayout::combiFile,
+              {device(0, "Combinator Of Devices", "Combinator Of Devices", classicParm({}), {}, Bytes(39, 0)),
+               device(0, "Spider Audio", "Spider Audio", classicParm({}), {}, {}),
+               device(0, "LM6 Line Mixer", "LM6 Line Mixer", classicParm({}), {}, {})});
+        write(folder, SeedLayout::nnxtFile, {device(0, "NN-XT", "NNXT Digital Sampler", classicParm({}))});
+        write(folder, SeedLayout::octoFile, {device(0, "Dr. Octo Rex", "Dr.REX Loop Player", classicParm({}))});
+        std::vector<std::string> arp;
+        for (const auto& [name, value] : StockFX::reasonArpProps(StockFX::newStock("arpeggiator", "", {}), {}, 120)) {
+            arp.push_back(name);
+        }
+        write(folder, SeedLayout::arpFile,
+              {device(0, "Dual Arpeggio", std::string(StockFX::reasonArpProduct), classicParm({}), {}, xmlPatch(arp)),
+               registryEntry(StockFX::reasonArpProduct)});
+        std::vector<std::string> noteTool;
+        for (const char* kind : {"pitch", "chord"}) {
+            for (const auto& [name, value] : StockFX::reasonNoteToolProps(StockFX::newStock(kind, "", {}), {})) {
+                if (!contains(noteTool, name)) noteTool.push_back(name);
+            }
+        }
+        write(folder, SeedLayout::noteToolFile,
+              {device(0, "Note Tool", SeedLayout::noteToolProduct, classicParm({}), {}, xmlPatch(noteTool)),
+               registryEntry(SeedLayout::noteToolProduct)});
+    } catch (const std::exception& error) {
+        std::cerr << "generateReasonSeeds: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

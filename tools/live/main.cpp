@@ -1,0 +1,477 @@
+// Writes the stand-in for the resources of an installed Live 12, laid out as its App-Resources folder: the default
+// set, a set with a Drum Rack, and the device presets that the set writer copies. Nothing here comes from Live; the
+// files hold the elements that the writer fills, in Live's names and nesting, and every path it sets or automates.
+//
+// usage: generatelive FOLDER
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <exception>
+#include <random>
+#include <set>
+
+#include "base/Collections.h"
+#include "devices/stock/LiveTranslation.h"
+#include "devices/stock/Schema.h"
+#include "devices/stock/automation/LiveLaneTable.h"
+#include "files/Gzip.h"
+#include "formats/live/write/LiveResources.h"
+#include "formats/live/write/Parameters.h"
+#include "formats/live/write/SetValues.h"
+#include "platform/Output.h"
+
+namespace trell::AbletonWriter {
+namespace {
+
+// Every file of the stand-in states this version.
+constexpr std::string_view minorVersion = "12.0_12049";
+constexpr std::string_view creator = "Tavrin Trellan stand-in";
+constexpr int sceneCount = 8;
+constexpr int returnCount = 2;
+
+enum class Content { defaultSet, drumSet, simpler, eq8, stock };
+
+// The one table of the stand-in: each file, and what it holds.
+struct Resource {
+    std::string path;  // inside App-Resources
+    Content content;
+    std::string deviceClass;  // for `stock`
+};
+
+std::vector<Resource> resources() {
+    std::vector<Resource> table = {
+        {std::string(defaultSetPath), Content::defaultSet, ""},
+        {"Core Library/" + std::string(drumRackDemoSet), Content::drumSet, ""},
+        {std::string(simplerPreset), Content::simpler, ""},
+        {std::string(eq8Preset), Content::eq8, ""},
+    };
+    for (const auto& [deviceClass, path] : StockFX::livePresets)
+        table.push_back({std::string(path), Content::stock, std::string(deviceClass)});
+    return table;
+}
+
+// Hands out the ids of automation targets and other pointees of one file.
+class Builder {
+public:
+    XmlElement target(XmlElement parent, std::string_view name) { return maker().target(parent, name); }
+    XmlElement onOff(XmlElement parent, std::string_view name, bool on) { return maker().onOff(parent, name, on); }
+    XmlElement parameter(XmlElement parent, std::string_view name, double value, double min, double max) {
+        return maker().floatParam(parent, name, value, min, max);
+    }
+    void mpe(XmlElement parent) { maker().mpe(parent); }
+    void deviceHead(XmlElement device, bool viewData = true) {
+        maker().deviceHead(device, true, true, false, viewData);
+    }
+    // An element at a path of the device, made as far as it is missing: a setting for "=" paths, else a parameter.
+    void path(XmlElement device, std::string_view path) {
+        const bool setting = path.starts_with('=');
+        if (setting) path.remove_prefix(1);
+        if (device.child(path)) return;
+        XmlElement at = device;
+        size_t from = 0;
+        while (true) {
+            const size_t slash = path.find('/', from);
+            const std::string_view part = path.substr(from, slash == std::string_view::npos ? slash : slash - from);
+            const bool last = slash == std::string_view::npos;
+            XmlElement next = at.child(part);
+            if (!next) {
+                if (last && setting) {
+                    next = add(at, part, 0);
+                } else if (last) {
+                    next = parameter(at, part, 0, 0, 1);
+                } else {
+                    next = add(at, part);
+                }
+            }
+            if (last) return;
+            at = next;
+            from = slash + 1;
+        }
+    }
+    int64_t next() const { return next_; }
+
+private:
+    ParameterMaker maker() { return {next_}; }
+
+    int64_t next_ = 1;
+};
+
+XmlDocument liveDocument() {
+    XmlDocument document("Ableton");
+    const XmlElement root = document.root();
+    root.setAttr("MajorVersion", "5");
+    root.setAttr("MinorVersion", minorVersion);
+    root.setAttr("SchemaChangeCount", "1");
+    root.setAttr("Creator", creator);
+    return document;
+}
+
+void routing(Builder& b, XmlElement chain, std::string_view name, std::string_view target, std::string_view upper) {
+    const XmlElement element = add(chain, name);
+    add(element, "Target", target);
+    add(element, "UpperDisplayString", upper);
+    add(element, "LowerDisplayString", "");
+    b.mpe(element);
+    add(element, "MpePitchBendUsesTuning", true);
+}
+
+void clipSlots(XmlElement sequencer) {
+    const XmlElement list = add(sequencer, "ClipSlotList");
+    for (int i = 0; i < sceneCount; ++i) {
+        const XmlElement slot = add(list, "ClipSlot", std::nullopt, {{"Id", std::to_string(i)}});
+        add(slot, "LomId", 0);
+        add(add(slot, "ClipSlot"), "Value");
+        add(slot, "HasStop", true);
+        add(slot, "NeedRefreeze", true);
+    }
+}
+
+void timeable(XmlElement parent, std::string_view name) {
+    const XmlElement automation = add(add(parent, name), "ArrangerAutomation");
+    add(automation, "Events");
+    const XmlElement view = add(automation, "AutomationTransformViewState");
+    add(view, "IsTransformPending", false);
+    add(view, "TimeAndValueTransforms");
+}
+
+XmlElement mixer(Builder& b, XmlElement chain, bool main) {
+    const XmlElement mix = add(chain, "Mixer");
+    b.deviceHead(mix, false);
+    const XmlElement sends = add(mix, "Sends");
+    if (!main) {
+        for (int i = 0; i < returnCount; ++i) {
+            const XmlElement holder = add(sends, "TrackSendHolder", std::nullopt, {{"Id", std::to_string(i)}});
+            b.parameter(holder, "Send", faderFloor, faderFloor, 1);
+            add(holder, "EnabledByUser", true);
+        }
+    }
+    b.onOff(mix, "Speaker", true);
+    add(mix, "SoloSink", false);
+    add(mix, "PanMode", 0);
+    b.parameter(mix, "Pan", 0, -1, 1);
+    b.parameter(mix, "SplitStereoPanL", -1, -1, 1);
+    b.parameter(mix, "SplitStereoPanR", 1, -1, 1);
+    b.parameter(mix, "Volume", 1, faderFloor, volumeTop);
+    add(mix, "ViewStateSessionTrackWidth", 93);
+    b.parameter(mix, "CrossFadeState", 1, 0, 2);
+    add(mix, "SendsListWrapper", std::nullopt, {{"LomId", "0"}});
+    if (main) {
+        b.parameter(mix, "Tempo", 120, 60, 200);
+        const XmlElement signature = add(mix, "TimeSignature");
+        add(signature, "LomId", 0);
+        add(signature, "Manual", 201);
+        b.target(signature, "AutomationTarget");
+        b.parameter(mix, "GlobalGrooveAmount", 100, 0, 131.25);
+        b.parameter(mix, "CrossFade", 0, -1, 1);
+    }
+    return mix;
+}
+
+XmlElement sequencerHead(Builder& b, XmlElement chain, std::string_view name) {
+    const XmlElement sequencer = add(chain, name);
+    b.deviceHead(sequencer, false);
+    clipSlots(sequencer);
+    add(sequencer, "MonitoringEnum", 1);
+    add(sequencer, "KeepRecordMonitoringLatency", true);
+    return sequencer;
+}
+
+void recorder(XmlElement sequencer) {
+    const XmlElement element = add(sequencer, "Recorder");
+    add(element, "IsArmed", false);
+    add(element, "TakeCounter", 0);
+}
+
+void innerChain(XmlElement chain) {
+    const XmlElement inner = add(chain, "DeviceChain");
+    add(inner, "Devices");
+    add(inner, "SignalModulations");
+}
+
+enum class TrackKind { midi, audio, returns, main };
+
+XmlElement track(Builder& b, XmlElement parent, std::string_view element, TrackKind kind, int id, std::string_view name,
+                 int color) {
+    const XmlElement t = add(parent, element, std::nullopt, {{"Id", std::to_string(id)}});
+    add(t, "LomId", 0);
+    add(t, "LomIdView", 0);
+    add(t, "IsContentSelectedInDocument", false);
+    add(t, "PreferredContentViewMode", 0);
+    const XmlElement delay = add(t, "TrackDelay");
+    add(delay, "Value", 0);
+    add(delay, "IsValueSampleBased", false);
+    const XmlElement names = add(t, "Name");
+    add(names, "EffectiveName", name);
+    add(names, "UserName", "");
+    add(names, "Annotation", "");
+    add(names, "MemorizedFirstClipName", "");
+    add(t, "Color", color);
+    add(add(t, "AutomationEnvelopes"), "Envelopes");
+    add(t, "TrackGroupId", -1);
+    add(t, "TrackUnfolded", true);
+    for (const char* wrapper :
+         {"DevicesListWrapper", "ClipSlotsListWrapper", "ArrangementClipsListWrapper", "TakeLanesListWrapper"})
+        add(t, wrapper, std::nullopt, {{"LomId", "0"}});
+    add(t, "ViewData", "{}");
+    const XmlElement takes = add(t, "TakeLanes");
+    add(takes, "TakeLanes");
+    add(takes, "AreTakeLanesFolded", true);
+    add(t, "LinkedTrackGroupId", -1);
+    const bool player = kind == TrackKind::midi || kind == TrackKind::audio;
+    if (player) {
+        add(t, "SavedPlayingSlot", -1);
+        add(t, "SavedPlayingOffset", 0);
+        add(t, "Freeze", false);
+        add(t, "NeedArrangerRefreeze", true);
+        add(t, "PostProcessFreezeClips", 0);
+    }
+    const XmlElement chain = add(t, "DeviceChain");
+    const XmlElement lanes = add(chain, "AutomationLanes");
+    const XmlElement lane = add(add(lanes, "AutomationLanes"), "AutomationLane", std::nullopt, {{"Id", "0"}});
+    add(lane, "SelectedDevice", 0);
+    add(lane, "SelectedEnvelope", 0);
+    add(lane, "IsContentSelectedInDocument", false);
+    add(lane, "LaneHeight", 68);
+    add(lanes, "AreAdditionalAutomationLanesFolded", false);
+    const XmlElement chooser = add(chain, "ClipEnvelopeChooserViewState");
+    add(chooser, "SelectedDevice", 0);
+    add(chooser, "SelectedEnvelope", 0);
+    add(chooser, "PreferModulationVisible", false);
+    routing(b, chain, "AudioInputRouting", kind == TrackKind::audio ? "AudioIn/External/S0" : "AudioIn/None",
+            kind == TrackKind::audio ? "Ext. In" : "No Input");
+    routing(b, chain, "MidiInputRouting", kind == TrackKind::midi ? "MidiIn/External.All/-1" : "MidiIn/None",
+            kind == TrackKind::midi ? "Ext: All Ins" : "No Input");
+    routing(b, chain, "AudioOutputRouting", kind == TrackKind::main ? "AudioOut/External/S0" : "AudioOut/Main",
+            kind == TrackKind::main ? "Ext. Out" : "Master");
+    routing(b, chain, "MidiOutputRouting", "MidiOut/None", "None");
+    mixer(b, chain, kind == TrackKind::main);
+    if (player) {
+        const XmlElement sequencer = sequencerHead(b, chain, "MainSequencer");
+        if (kind == TrackKind::midi) {
+            timeable(sequencer, "ClipTimeable");
+            recorder(sequencer);
+            const XmlElement controllers = add(sequencer, "MidiControllers");
+            for (int slot = 0; slot < LiveFormat::controllerTargetCount; ++slot)
+                b.target(controllers, LiveFormat::controllerTargetName(slot));
+        } else {
+            timeable(sequencer, "Sample");
+            for (const char* modulation :
+                 {"VolumeModulationTarget", "TranspositionModulationTarget", "GrainSizeModulationTarget",
+                  "FluxModulationTarget", "SampleOffsetModulationTarget"})
+                b.target(sequencer, modulation);
+            recorder(sequencer);
+        }
+    }
+    if (kind == TrackKind::returns) innerChain(chain);
+    const XmlElement freeze = sequencerHead(b, chain, "FreezeSequencer");
+    timeable(freeze, "Sample");
+    for (const char* modulation : {"VolumeModulationTarget", "TranspositionModulationTarget",
+                                   "GrainSizeModulationTarget", "FluxModulationTarget", "SampleOffsetModulationTarget"})
+        b.target(freeze, modulation);
+    recorder(freeze);
+    if (kind != TrackKind::returns) innerChain(chain);
+    if (kind == TrackKind::midi) {
+        add(t, "ReWireDeviceMidiTargetId", 0);
+        add(t, "PitchbendRange", 96);
+    }
+    if (player) add(t, "IsTuned", true);
+    return t;
+}
+
+XmlDocument liveSet(bool withDrumRack) {
+    XmlDocument document = liveDocument();
+    Builder b;
+    const XmlElement set = add(document.root(), "LiveSet");
+    const XmlElement nextId = add(set, "NextPointeeId", 0);
+    add(set, "OverwriteProtectionNumber", 3076);
+    add(set, "LomId", 0);
+    add(set, "LomIdView", 0);
+    const XmlElement tracks = add(set, "Tracks");
+    const XmlElement first = track(b, tracks, "MidiTrack", TrackKind::midi, 8, "1-MIDI", 16);
+    track(b, tracks, "AudioTrack", TrackKind::audio, 9, "2-Audio", 17);
+    track(b, tracks, "ReturnTrack", TrackKind::returns, 10, "A-Reverb", 18);
+    track(b, tracks, "ReturnTrack", TrackKind::returns, 11, "B-Delay", 19);
+    if (withDrumRack) {
+        const XmlElement devices = first.child("DeviceChain/DeviceChain/Devices");
+        const XmlElement rack = add(devices, "DrumGroupDevice", std::nullopt, {{"Id", "0"}});
+        b.deviceHead(rack);
+        const XmlElement branches = add(rack, "Branches");
+        const XmlElement branch = add(branches, "DrumBranch", std::nullopt, {{"Id", "0"}});
+        add(branch, "LomId", 0);
+        const XmlElement names = add(branch, "Name");
+        add(names, "EffectiveName", "Kick");
+        add(names, "UserName", "");
+        add(names, "Annotation", "");
+        add(names, "MemorizedFirstClipName", "");
+        add(branch, "IsSelected", true);
+        const XmlElement chain = add(add(branch, "DeviceChain"), "MidiToAudioDeviceChain");
+        add(chain, "Devices");
+        add(chain, "SignalModulations");
+        add(branch, "IsSoloed", false);
+        add(add(branch, "SourceContext"), "Value");
+        add(branch, "Color", -1);
+        const XmlElement mix = add(branch, "MixerDevice");
+        b.deviceHead(mix);
+        add(mix, "Sends");
+        b.onOff(mix, "Speaker", true);
+        b.parameter(mix, "Volume", 1, faderFloor, volumeTop);
+        b.parameter(mix, "Panorama", 0, -1, 1);
+        const XmlElement info = add(branch, "BranchInfo");
+        add(info, "ReceivingNote", 92);
+        add(info, "SendingNote", 60);
+        add(info, "ChokeGroup", 0);
+        add(rack, "ReturnBranches");
+        add(rack, "PadScrollPosition", 19);
+        for (int macro = 0; macro < 8; ++macro) b.parameter(rack, fmt::format("MacroControls.{}", macro), 0, 0, 127);
+    }
+    track(b, set, "MainTrack", TrackKind::main, 0, "Main", 20);
+    const XmlElement pre = add(set, "SendsPre");
+    for (int i = 0; i < returnCount; ++i) add(pre, "SendPreBool", false, {{"Id", std::to_string(i)}});
+    const XmlElement scenes = add(set, "Scenes");
+    for (int i = 0; i < sceneCount; ++i) {
+        const XmlElement scene = add(scenes, "Scene", std::nullopt, {{"Id", std::to_string(i)}});
+        add(scene, "Name", "");
+        add(scene, "Annotation", "");
+        add(scene, "Color", -1);
+        add(scene, "Tempo", 120);
+        add(scene, "IsTempoEnabled", false);
+        add(scene, "TimeSignatureId", 201);
+        add(scene, "IsTimeSignatureEnabled", false);
+        add(scene, "LomId", 0);
+    }
+    const XmlElement transport = add(set, "Transport");
+    add(transport, "LoopOn", false);
+    add(transport, "LoopStart", 8);
+    add(transport, "LoopLength", 16);
+    add(transport, "CurrentTime", 0);
+    add(add(set, "Locators"), "Locators");
+    add(set, "Annotation", "");
+    add(set, "SoloOrPflSavedValue", true);
+    add(set, "ViewData", "{}");
+    nextId.setAttr("Value", std::to_string(b.next()));
+    return document;
+}
+
+// The paths that the translator sets for some value of each parameter of its kind, and those that are automated.
+std::set<std::string> devicePaths(const std::string& deviceClass) {
+    std::set<std::string> paths;
+    const auto kind = lookUp(StockFX::liveKind, deviceClass);
+    if (kind) {
+        const StockFX::Params& defaults = StockFX::kindDefaults(*kind);
+        const std::string source = std::string(StockFX::livePrefix) + deviceClass;
+        const StockFX::LiveContext context{.sampleRate = 48000, .bpm = 120, .suite = true};
+        auto collect = [&](const StockFX::Params& params) {
+            const Stock stock = StockFX::newStock(*kind, source, params);
+            for (const StockFX::LiveValue& value : StockFX::liveValues(stock, deviceClass, {}, context))
+                paths.insert(value.path);
+        };
+        // Each parameter at each of these values alone, then many settings together, for the switches that depend on
+        // one another. The draw is seeded, so that every build makes the same files.
+        constexpr double values[] = {-24, -1, 0, 0.1, 0.25, 0.5, 0.75, 1,  2,   3,    4,
+                                     5,   6,  7, 8,   10,   12,  16,   50, 100, 1000, 20000};
+        collect({});
+        for (const auto& [key, fallback] : defaults) {
+            for (const double value : values) collect({{key, value}});
+        }
+        std::mt19937 draw(1);
+        for (int round = 0; round < 4000; ++round) {
+            StockFX::Params params;
+            for (const auto& [key, fallback] : defaults) {
+                if (draw() % 2) params[key] = values[draw() % std::size(values)];
+            }
+            collect(params);
+        }
+    }
+    for (const StockAuto::LiveLane& lane : StockAuto::liveEntries(deviceClass)) {
+        paths.insert(std::string(lane.path));
+        for (const auto& condition : lane.cond) paths.insert(std::string(condition.path));
+    }
+    return paths;
+}
+
+XmlDocument devicePreset(const Resource& resource) {
+    XmlDocument document = liveDocument();
+    Builder b;
+    const std::string name = resource.content == Content::simpler ? "OriginalSimpler"
+                             : resource.content == Content::eq8   ? "Eq8"
+                                                                  : resource.deviceClass;
+    const XmlElement device = add(document.root(), name, std::nullopt, {{"Id", "0"}});
+    b.deviceHead(device);
+    if (resource.content == Content::simpler) {
+        const XmlElement player = add(device, "Player");
+        add(add(player, "MultiSampleMap"), "SampleParts");
+        const XmlElement loop = add(player, "LoopModulators");
+        b.parameter(loop, "SampleStart", 0, 0, 1);
+        b.parameter(loop, "SampleLength", 1, 0, 1);
+        b.onOff(loop, "LoopOn", false);
+        b.parameter(loop, "LoopLength", 1, 0, 1);
+        b.onOff(player, "Reverse", false);
+        b.onOff(player, "Snap", false);
+        const XmlElement pitch = add(device, "Pitch");
+        b.parameter(pitch, "TransposeKey", 0, -48, 48);
+        b.parameter(pitch, "TransposeFine", 0, -50, 50);
+        b.onOff(add(device, "Filter"), "IsOn", true);
+        const XmlElement volume = add(device, "VolumeAndPan");
+        b.parameter(volume, "Volume", -12, -36, 36);
+        b.parameter(volume, "Panorama", 0, -1, 1);
+        b.parameter(volume, "VolumeVelScale", 0.35, 0, 1);
+        const XmlElement envelope = add(volume, "Envelope");
+        b.parameter(envelope, "AttackTime", 0.1, 0.1, 20000);
+        b.parameter(envelope, "DecayTime", 600, 1, 60000);
+        b.parameter(envelope, "SustainLevel", 1, faderFloor, 1);
+        b.parameter(envelope, "ReleaseTime", 50, 1, 60000);
+        b.parameter(envelope, "DecaySlope", 0, -1, 1);
+        const XmlElement globals = add(device, "Globals");
+        add(globals, "NumVoices", 5);
+        add(globals, "PlaybackMode", 0);
+        add(globals, "PitchBendRange", 5);
+    } else if (resource.content == Content::eq8) {
+        for (int band = 0; band < 8; ++band) {
+            const XmlElement bands = add(device, fmt::format("Bands.{}", band));
+            for (const char* side : {"ParameterA", "ParameterB"}) {
+                const XmlElement parameters = add(bands, side);
+                b.onOff(parameters, "IsOn", band > 0 && band < 7);
+                b.parameter(parameters, "Mode", band == 0 ? 1 : band == 7 ? 4 : 3, 0, 7);
+                b.parameter(parameters, "Freq", 100.0 * (band + 1), 10, 22000);
+                b.parameter(parameters, "Gain", 0, -15, 15);
+                b.parameter(parameters, "Q", 0.7071067691, 0.1, 18);
+            }
+        }
+        b.parameter(device, "GlobalGain", 0, -12, 12);
+        b.parameter(device, "Scale", 1, -2, 2);
+        b.onOff(device, "AdaptiveQ", true);
+    } else {
+        for (const std::string& path : devicePaths(resource.deviceClass)) b.path(device, path);
+    }
+    return document;
+}
+
+void writeResource(const Path& folder, const Resource& resource) {
+    const XmlDocument document = resource.content == Content::defaultSet ? liveSet(false)
+                                 : resource.content == Content::drumSet  ? liveSet(true)
+                                                                         : devicePreset(resource);
+    const Path file = folder / resource.path;
+    createFolders(file.parent_path());
+    writeNewFile(file, Gzip::compress(asBytes(document.serialise("\t"))));
+}
+
+}  // namespace
+}  // namespace trell::AbletonWriter
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: generatelive FOLDER\n", stderr);
+        return 2;
+    }
+    try {
+        trell::CreationJournal journal;
+        for (const auto& resource : trell::AbletonWriter::resources())
+            trell::AbletonWriter::writeResource(argv[1], resource);
+        journal.keep();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "generatelive: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
