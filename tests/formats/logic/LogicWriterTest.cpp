@@ -11,6 +11,7 @@
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/Seeds.h"
 #include "formats/logic/write/SongPatchers.h"
+#include "model/Colours.h"
 #include "platform/FileSystem.h"
 #include "support/Scratch.h"
 #include "support/Testing.h"
@@ -222,6 +223,8 @@ TEST(LogicWriter, TracksAndRegionsReadBack) {
     song.tracks.back()->channel->pan = -0.5;
     song.tracks.back()->channel->mute = true;
     song.tracks[1]->channel->solo = true;
+    song.tracks[1]->color = "#FF0000";
+    song.tracks[0]->midiClips[0]->color = "#00FF00";
     const Scratch scratch;
     const Counts counts = LogicWriter::write(song, scratch / "Song.logicx", scratch.path());
     EXPECT_EQ(counts.at("instrument_tracks"), 3);
@@ -246,6 +249,8 @@ TEST(LogicWriter, TracksAndRegionsReadBack) {
     EXPECT_TRUE(voice.mute);
     EXPECT_TRUE(back.tracks[2]->channel->solo);
     EXPECT_FALSE(back.tracks[0]->channel->solo);
+    EXPECT_EQ(back.tracks[2]->color, Colours::logicHex(Colours::logicIndex("#FF0000")));
+    EXPECT_EQ(back.tracks[0]->midiClips[0]->color, Colours::logicHex(Colours::logicIndex("#00FF00")));
     EXPECT_THAT(song.warnings, testing::Contains(testing::HasSubstr("generated stand-in seed")));
 }
 

@@ -17,8 +17,10 @@
 #include "formats/logic/write/Mixer.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/SongPatchers.h"
+#include "formats/logic/write/TrackColours.h"
 #include "formats/logic/write/TrackNames.h"
 #include "formats/logic/write/TrackSynth.h"
+#include "model/Colours.h"
 #include "model/TempoMap.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
@@ -119,6 +121,7 @@ void reportNotWritten(Project& song) {
 struct MidiRegions {
     std::vector<Logic::LogicMidiRegion> specs;
     std::vector<int64_t> lengths;
+    std::vector<std::optional<int>> colours;
     int64_t notes = 0;
 };
 
@@ -145,6 +148,7 @@ MidiRegions midiRegions(const TrackPlan& plan) {
             regions.notes += std::ssize(clip->notes);
             regions.specs.push_back(std::move(region));
             regions.lengths.push_back(lengthOf(clip->length));
+            regions.colours.push_back(Colours::logicIndex(Colours::either(clip->color, track->color)));
         }
     }
     return regions;
@@ -153,6 +157,7 @@ MidiRegions midiRegions(const TrackPlan& plan) {
 struct AudioClips {
     std::vector<Logic::LogicAudio::ClipFile> clips;
     std::vector<int64_t> ends;  // ticks
+    std::vector<std::optional<int>> colours;
 };
 
 // The first clip of each audio track decides: 44100 Hz when all of them are below 48000 Hz, else 48000 Hz.
@@ -192,6 +197,7 @@ AudioClips prepareAudio(Project& song, const TrackPlan& plan, const Path& stagin
             AudioIO::renderWAV(clip->file, wav, {.rate = int(rate), .start = clip->srcStart, .end = end}, 24);
             prepared.clips.push_back({int64_t(k) + 1, wav, tickOf(clip->start), stem});
             prepared.ends.push_back(tickOf(clip->start) + lengthOf(clip->length));
+            prepared.colours.push_back(Colours::logicIndex(Colours::either(clip->color, plan.audio[k].first->color)));
         }
     }
     if (muted > 0) {
@@ -338,6 +344,7 @@ void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const Pac
 }
 
 Counts write(Project& song, const Path& requested, const Path& workDir) {
+    const Colours::Scope palette(song);
     const Path output = Safety::newOutput(requested);
     if (lowerExtension(output) != "logicx") {
         throw ConversionError("Logic output must end in .logicx", "LogicWriter-346");
@@ -380,6 +387,7 @@ Counts write(Project& song, const Path& requested, const Path& workDir) {
     for (const auto& [track, name] : plan.audio) audioNames.push_back(name);
     Logic::renameTracks(data, instrumentNames, audioNames);
     Logic::setMidiRegionLengths(data, regions.lengths);
+    Logic::setRegionColors(data, regions.colours, audio.colours);
     int64_t addedTracks = addInstruments + addAudio;
     if (plan.instruments.empty() || plan.audio.empty()) {
         const bool instrument = plan.instruments.empty();
@@ -395,6 +403,10 @@ Counts write(Project& song, const Path& requested, const Path& workDir) {
     for (const auto* list : {&plan.instruments, &plan.audio})
         for (const auto& [track, name] : *list) mixer.emplace_back(name, track->channel);
     Logic::setMixer(data, mixer, song.master, [&](std::string text) { song.warnings.push_back(std::move(text)); });
+    std::vector<std::pair<std::string, std::optional<int>>> trackColours;
+    for (const auto* list : {&plan.instruments, &plan.audio})
+        for (const auto& [track, name] : *list) trackColours.emplace_back(name, Colours::logicIndex(track->color));
+    Logic::setTrackColors(data, trackColours);
     reportNotWritten(song);
     writeSongTiming(data, song);
     Logic::setProjectEnd(data, projectEnd(song, regions, audio));
