@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "audio/Wav.h"
+#include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/read/LogicReader.h"
@@ -13,6 +14,7 @@
 #include "formats/logic/write/SongPatchers.h"
 #include "model/Colours.h"
 #include "platform/FileSystem.h"
+#include "support/RichSong.h"
 #include "support/Scratch.h"
 #include "support/Testing.h"
 
@@ -369,6 +371,37 @@ TEST(LogicWriter, AudioClipsReadBackFromThePackage) {
     EXPECT_NEAR(clips[1]->srcEnd.value_or(0) - clips[1]->srcStart, 0.5, 1e-3);  // a beat at 120 BPM
     EXPECT_EQ(fileName(clips[2]->file), "kick 3.wav");
     EXPECT_EQ(back.tracks[0]->midiClips.size(), 1u);
+}
+
+}  // namespace
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+// Every region of the rich song comes back on the track it was on, with its notes, and the song is as it was.
+TEST(LogicWriter, RichSongKeepsEveryRegionOnItsTrack) {
+    const Scratch scratch;
+    Project song = richSong(scratch.path());
+    const std::string before = songText(song);
+    LogicWriter::write(song, scratch / "Rich.logicx", scratch.path());
+    EXPECT_EQ(songText(song), before) << "the writer gives the song back as it found it";
+    const Project back = LogicReader::read(scratch / "Rich.logicx");
+    std::map<std::string, TrackPtr> written;
+    for (const TrackPtr& track : back.allTracks()) written.emplace(track->name, track);
+    for (const TrackPtr& track : song.allTracks()) {
+        if (track->midiClips.empty() && track->audioClips.empty()) continue;
+        const auto found = written.find(track->name);
+        ASSERT_NE(found, written.end()) << track->name;
+        ASSERT_EQ(found->second->midiClips.size(), track->midiClips.size()) << track->name;
+        for (size_t i = 0; i < track->midiClips.size(); ++i) {
+            EXPECT_DOUBLE_EQ(found->second->midiClips[i]->start, track->midiClips[i]->start) << track->name;
+            EXPECT_EQ(found->second->midiClips[i]->notes.size(), track->midiClips[i]->notes.size()) << track->name;
+        }
+        const auto unmuted = std::ranges::count_if(track->audioClips, [](const auto& clip) { return !clip->muted; });
+        EXPECT_EQ(std::ssize(found->second->audioClips), unmuted) << track->name;
+    }
+    for (const std::string& warning : song.warnings) EXPECT_FALSE(containsText(warning, "no automation holder"));
 }
 
 }  // namespace
