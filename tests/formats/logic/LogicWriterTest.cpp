@@ -14,6 +14,7 @@
 #include "formats/logic/write/SongPatchers.h"
 #include "model/Colours.h"
 #include "platform/FileSystem.h"
+#include "platform/Json.h"
 #include "support/RichSong.h"
 #include "support/Scratch.h"
 #include "support/Testing.h"
@@ -289,6 +290,18 @@ TEST(LogicMixer, PanBytes) {
     const std::pair<double, int64_t> cases[] = {{-1, 0},  {-0.5, 32}, {0, 64}, {0.25, 80},         {0.5, 96},
                                                 {1, 127}, {2, 127},   {-2, 0}, {std::nan(""), 127}};
     for (const auto& [pan, byte] : cases) EXPECT_EQ(Logic::panByte(pan), byte) << pan;
+}
+
+TEST(LogicWriter, DumpsItsInputsAndEachStageWhenAsked) {
+    const Scratch scratch;
+    const ScopedVariable dump("TRELL_LOGIC_DUMP", (scratch / "dump").string());
+    Project song;
+    song.tracks = {instrumentTrack("A", {{0, 1, 60}})};
+    LogicWriter::write(song, scratch / "a.logicx", scratch.path());
+    const auto inputs = Json::parse(readText(scratch / "dump/inputs.json"));
+    ASSERT_TRUE(inputs);
+    EXPECT_EQ((*inputs)["inst"], Json(Json::Array{"A"}));
+    EXPECT_EQ(readFile(scratch / "dump/9_markers"), readFile(scratch / "a.logicx/Alternatives/000/ProjectData"));
 }
 
 TEST(LogicWriter, SeededWritesRepeatByteForByte) {

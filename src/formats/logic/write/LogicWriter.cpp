@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "audio/AudioIO.h"
 #include "base/ConversionError.h"
@@ -24,6 +25,7 @@
 #include "model/TempoMap.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
+#include "platform/Json.h"
 #include "platform/Output.h"
 #include "platform/PropertyList.h"
 #include "platform/Random.h"
@@ -132,7 +134,7 @@ int64_t lengthOf(double beats) {
     return std::max<int64_t>(1, static_cast<int64_t>(ticks));
 }
 
-MidiRegions midiRegions(const TrackPlan& plan) {
+MidiRegions midiRegionSpecs(const TrackPlan& plan) {
     MidiRegions regions;
     for (size_t k = 0; k < plan.instruments.size(); ++k) {
         const TrackPtr& track = plan.instruments[k].first;
@@ -274,25 +276,36 @@ bool beyondLogic(const Project& song) {
     return song.tempoAutomation && lanesBeyond({song.tempoAutomation}, 0);
 }
 
-void writeSongTiming(LogicProjectData& data, Project& song) {
+void writeTempo(LogicProjectData& data, const Project& song) {
     std::vector<Logic::TickTempo> tempo;
     for (const auto& point : song.tempo) tempo.push_back({tickOf(point.beat), point.bpm});
     Logic::setTempoMap(data, tempo);
+}
+
+void writeMeter(LogicProjectData& data, const Project& song) {
     std::vector<Logic::TickMeter> meter;
     for (const auto& point : song.meter) meter.push_back({tickOf(point.beat), point.num, point.den});
     Logic::setMeterMap(data, meter);
-    if (!song.markers.empty()) {
-        std::vector<Logic::TickMarker> markers;
-        for (const auto& marker : song.markers) markers.push_back({tickOf(marker.beat), marker.name});
-        for (size_t i = 0; i < markers.size(); ++i) {
-            markers[i].name = Logic::latin1Decode(Logic::latin1Replace(song.markers[i].name));
-            if (markers[i].name != song.markers[i].name) {
-                song.warnings.push_back(fmt::format(
-                    "marker '{}': characters Logic marker text cannot hold were written as '?'", song.markers[i].name));
-            }
+}
+
+void writeMarkers(LogicProjectData& data, Project& song) {
+    if (song.markers.empty()) return;
+    std::vector<Logic::TickMarker> markers;
+    for (const auto& marker : song.markers) {
+        std::string text = Logic::latin1Decode(Logic::latin1Replace(marker.name));
+        if (text != marker.name) {
+            song.warnings.push_back(
+                fmt::format("marker '{}': characters Logic marker text cannot hold were written as '?'", marker.name));
         }
-        Logic::setMarkers(data, markers);
+        markers.push_back({tickOf(marker.beat), std::move(text)});
     }
+    Logic::setMarkers(data, markers);
+}
+
+void writeSongTiming(LogicProjectData& data, Project& song) {
+    writeTempo(data, song);
+    writeMeter(data, song);
+    writeMarkers(data, song);
 }
 
 Bytes roundTrip(const LogicProjectData& data, const char* failure, const char* code) {
@@ -343,6 +356,216 @@ void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const Pac
     moveToNewPath(package, Safety::newOutput(output));
 }
 
+namespace {
+
+// With TRELL_LOGIC_DUMP set, the writer's inputs and the ProjectData after each stage go into that folder. Dumps
+// are for finding faults, so a dump that cannot be written is passed over.
+class Dumper {
+public:
+    Dumper() {
+        if (const auto dir = environmentValue("TRELL_LOGIC_DUMP")) {
+            dir_ = Path(*dir);
+            std::error_code ignored;
+            std::filesystem::create_directories(*dir_, ignored);
+        }
+    }
+    bool on() const { return dir_.has_value(); }
+    void write(const std::string& name, ByteView bytes) const {
+        if (!dir_) return;
+        std::ofstream file(*dir_ / name, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+    }
+    void stage(const std::string& name, const LogicProjectData& data) const {
+        if (!dir_) return;
+        try {
+            write(name, data.serialize());
+        } catch (const std::exception&) {
+            // a dump never changes the result
+        }
+    }
+
+private:
+    std::optional<Path> dir_;
+};
+
+Json inputsJson(const Project& song, const TrackPlan& plan, const MidiRegions& regions, const AudioClips& audio,
+                int64_t rate) {
+    const auto names = [](const Logic::NamedTracks& list) {
+        Json::Array out;
+        for (const auto& [track, name] : list) out.emplace_back(name);
+        return out;
+    };
+    Json::Array midi, clips, mixer, tempo, meter, markers;
+    for (const auto& region : regions.specs) {
+        Json::Array notes;
+        for (const auto& note : region.notes)
+            notes.emplace_back(Json::Array{note.tick, note.pitch, note.velocity, note.length});
+        midi.emplace_back(Json::Object{
+            {"track", region.instTrack}, {"tick", region.tick}, {"name", region.name}, {"notes", std::move(notes)}});
+    }
+    for (const auto& clip : audio.clips) {
+        clips.emplace_back(Json::Object{{"track", clip.track}, {"file", clip.stem + ".wav"}, {"tick", clip.tick}});
+    }
+    for (const auto* list : {&plan.instruments, &plan.audio}) {
+        for (const auto& [track, name] : *list) {
+            const Channel& channel = *track->channel;
+            mixer.emplace_back(Json::Object{{"name", name},
+                                            {"volume", channel.volume},
+                                            {"pan", channel.pan},
+                                            {"mute", channel.mute},
+                                            {"solo", channel.solo}});
+        }
+    }
+    for (const auto& point : song.tempo) tempo.emplace_back(Json::Array{tickOf(point.beat), point.bpm});
+    for (const auto& point : song.meter) meter.emplace_back(Json::Array{tickOf(point.beat), point.num, point.den});
+    for (const auto& marker : song.markers) {
+        markers.emplace_back(Json::Array{tickOf(marker.beat), Logic::latin1Decode(Logic::latin1Replace(marker.name))});
+    }
+    return Json::Object{{"inst", names(plan.instruments)},
+                        {"audio", names(plan.audio)},
+                        {"rate", rate},
+                        {"lengths", Json::arrayOf(regions.lengths)},
+                        {"midi_regions", std::move(midi)},
+                        {"audio_regions", std::move(clips)},
+                        {"mixer", std::move(mixer)},
+                        {"tempo", std::move(tempo)},
+                        {"meter", std::move(meter)},
+                        {"markers", std::move(markers)}};
+}
+
+// One write: what the song gives, prepared before the seed is touched, and the stages that patch the seed.
+class Run {
+public:
+    Run(Project& song, const Path& staging)
+        : song_(song),
+          plan_(planTracks(song)),
+          regions_(midiRegionSpecs(plan_)),
+          rate_(sampleRate(plan_)),
+          audio_(prepareAudio(song, plan_, staging, rate_)),
+          seeds_(Logic::loadSeeds()),
+          ids_(random_),
+          data_(LogicProjectData::parse(seeds_.projectData)) {
+        if (dumper_.on())
+            dumper_.write("inputs.json",
+                          asBytes(inputsJson(song, plan_, regions_, audio_, rate_).serialise({.pretty = true})));
+    }
+
+    Bytes write() {
+        stage("1_tracks", &Run::tracks);
+        stage("2_audio_regions", &Run::audioRegions);
+        stage("3_midi_regions", &Run::midiRegions);
+        data_ =
+            LogicProjectData::parse(roundTrip(data_, "synthesized ProjectData failed round-trip", "LogicWriter-593"));
+        stage("4_rename", &Run::rename);
+        stage("5_lengths", &Run::lengthsAndColours);
+        stage("6_mixer", &Run::mixer);
+        stage("6b_extras", &Run::trackColours);
+        stage("7_tempo", &Run::tempo);
+        stage("8_meter", &Run::meter);
+        stage("9_markers", &Run::markers);
+        Logic::restoreTrackNames(data_, plan_.aliases);
+        reportNotWritten(song_);
+        if (seeds_.generated) {
+            song_.warnings.emplace_back("written on the generated stand-in seed: nobody has seen Logic open a project "
+                                        "built on it; a seed saved by Logic in the LogicSeeds resource folder "
+                                        "replaces it");
+        }
+        return roundTrip(data_, "ProjectData failed round-trip", "LogicWriter-726");
+    }
+
+    PackageFacts facts() const {
+        return {.addedTracks = addedTracks_,
+                .sampleRate = rate_,
+                .bpm = song_.bpm(),
+                .numerator = song_.meter.empty() ? 4 : song_.meter.front().num,
+                .denominator = song_.meter.empty() ? 4 : song_.meter.front().den};
+    }
+    const Logic::Seeds& seeds() const { return seeds_; }
+    const std::vector<std::pair<std::string, Bytes>>& audioFiles() const { return audioFiles_; }
+
+    Counts counts() const {
+        return {{"instrument_tracks", std::ssize(plan_.instruments)}, {"audio_tracks", std::ssize(plan_.audio)},
+                {"midi_regions", std::ssize(regions_.specs)},         {"notes", regions_.notes},
+                {"audio_regions", std::ssize(audio_.clips)},          {"sample_rate", rate_}};
+    }
+
+private:
+    void stage(const std::string& name, void (Run::*step)()) {
+        (this->*step)();
+        dumper_.stage(name, data_);
+    }
+
+    void tracks() {
+        const int64_t instruments = std::max<int64_t>(0, std::ssize(plan_.instruments) - 1);
+        const int64_t audio = std::max<int64_t>(0, std::ssize(plan_.audio) - 1);
+        Logic::LogicSynth::growPoolIfNeeded(data_, instruments + audio, instruments, audio, ids_);
+        Logic::LogicSynth::synthesizeAVTracks(data_, instruments, audio, seeds_.infra, ids_);
+        addedTracks_ = instruments + audio;
+    }
+    void audioRegions() { audioFiles_ = writeAudioRegions(data_, audio_, seeds_, random_); }
+    void midiRegions() {
+        if (!regions_.specs.empty()) Logic::LogicSynth::synthesizeMidiRegions(data_, regions_.specs, seeds_.infra);
+    }
+    void rename() { Logic::renameTracks(data_, names(plan_.instruments), names(plan_.audio)); }
+    void lengthsAndColours() {
+        Logic::setMidiRegionLengths(data_, regions_.lengths);
+        Logic::setRegionColors(data_, regions_.colours, audio_.colours);
+        dropDonorTrack();
+    }
+    // The seed's own track of a kind the song does not use.
+    void dropDonorTrack() {
+        if (!plan_.instruments.empty() && !plan_.audio.empty()) return;
+        const bool instrument = plan_.instruments.empty();
+        if (Logic::dropDonorTrack(data_, instrument)) {
+            --addedTracks_;
+        } else {
+            song_.warnings.push_back(fmt::format("the template's empty {} track could not be removed; the project has "
+                                                 "an extra empty track",
+                                                 instrument ? "instrument" : "audio"));
+        }
+    }
+    void mixer() {
+        std::vector<std::pair<std::string, ChannelPtr>> channels;
+        for (const auto* list : {&plan_.instruments, &plan_.audio})
+            for (const auto& [track, name] : *list) channels.emplace_back(name, track->channel);
+        Logic::setMixer(data_, channels, song_.master,
+                        [&](std::string text) { song_.warnings.push_back(std::move(text)); });
+    }
+    void trackColours() {
+        std::vector<std::pair<std::string, std::optional<int>>> colours;
+        for (const auto* list : {&plan_.instruments, &plan_.audio})
+            for (const auto& [track, name] : *list) colours.emplace_back(name, Colours::logicIndex(track->color));
+        Logic::setTrackColors(data_, colours);
+    }
+    void tempo() { writeTempo(data_, song_); }
+    void meter() { writeMeter(data_, song_); }
+    void markers() {
+        Logic::setProjectEnd(data_, projectEnd(song_, regions_, audio_));
+        writeMarkers(data_, song_);
+    }
+
+    static std::vector<std::string> names(const Logic::NamedTracks& list) {
+        std::vector<std::string> out;
+        for (const auto& [track, name] : list) out.push_back(name);
+        return out;
+    }
+
+    Project& song_;
+    const TrackPlan plan_;
+    const MidiRegions regions_;
+    const int64_t rate_;
+    AudioClips audio_;
+    const Logic::Seeds seeds_;
+    Logic::LogicRandom random_;
+    Logic::LogicIdGen ids_;
+    LogicProjectData data_;
+    const Dumper dumper_;
+    int64_t addedTracks_ = 0;
+    std::vector<std::pair<std::string, Bytes>> audioFiles_;
+};
+
+}  // namespace
+
 Counts write(Project& song, const Path& requested, const Path& workDir) {
     const Colours::Scope palette(song);
     const Path output = Safety::newOutput(requested);
@@ -364,69 +587,10 @@ Counts write(Project& song, const Path& requested, const Path& workDir) {
         std::error_code ignored;
         std::filesystem::remove_all(staging, ignored);
     });
-
-    const TrackPlan plan = planTracks(song);
-    const MidiRegions regions = midiRegions(plan);
-    const int64_t rate = sampleRate(plan);
-    AudioClips audio = prepareAudio(song, plan, staging, rate);
-    const Logic::Seeds seeds = Logic::loadSeeds();
-    Logic::LogicRandom random;
-    Logic::LogicIdGen ids(random);
-    const int64_t addInstruments = std::max<int64_t>(0, std::ssize(plan.instruments) - 1);
-    const int64_t addAudio = std::max<int64_t>(0, std::ssize(plan.audio) - 1);
-    LogicProjectData data = LogicProjectData::parse(seeds.projectData);
-
-    Logic::LogicSynth::growPoolIfNeeded(data, addInstruments + addAudio, addInstruments, addAudio, ids);
-    Logic::LogicSynth::synthesizeAVTracks(data, addInstruments, addAudio, seeds.infra, ids);
-    const auto audioFiles = writeAudioRegions(data, audio, seeds, random);
-    if (!regions.specs.empty()) Logic::LogicSynth::synthesizeMidiRegions(data, regions.specs, seeds.infra);
-    data = LogicProjectData::parse(roundTrip(data, "synthesized ProjectData failed round-trip", "LogicWriter-593"));
-
-    std::vector<std::string> instrumentNames, audioNames;
-    for (const auto& [track, name] : plan.instruments) instrumentNames.push_back(name);
-    for (const auto& [track, name] : plan.audio) audioNames.push_back(name);
-    Logic::renameTracks(data, instrumentNames, audioNames);
-    Logic::setMidiRegionLengths(data, regions.lengths);
-    Logic::setRegionColors(data, regions.colours, audio.colours);
-    int64_t addedTracks = addInstruments + addAudio;
-    if (plan.instruments.empty() || plan.audio.empty()) {
-        const bool instrument = plan.instruments.empty();
-        if (Logic::dropDonorTrack(data, instrument)) {
-            --addedTracks;
-        } else {
-            song.warnings.push_back(fmt::format("the template's empty {} track could not be removed; the project has "
-                                                "an extra empty track",
-                                                instrument ? "instrument" : "audio"));
-        }
-    }
-    std::vector<std::pair<std::string, ChannelPtr>> mixer;
-    for (const auto* list : {&plan.instruments, &plan.audio})
-        for (const auto& [track, name] : *list) mixer.emplace_back(name, track->channel);
-    Logic::setMixer(data, mixer, song.master, [&](std::string text) { song.warnings.push_back(std::move(text)); });
-    std::vector<std::pair<std::string, std::optional<int>>> trackColours;
-    for (const auto* list : {&plan.instruments, &plan.audio})
-        for (const auto& [track, name] : *list) trackColours.emplace_back(name, Colours::logicIndex(track->color));
-    Logic::setTrackColors(data, trackColours);
-    reportNotWritten(song);
-    writeSongTiming(data, song);
-    Logic::setProjectEnd(data, projectEnd(song, regions, audio));
-    Logic::restoreTrackNames(data, plan.aliases);
-    const Bytes bytes = roundTrip(data, "ProjectData failed round-trip", "LogicWriter-726");
-    if (seeds.generated) {
-        song.warnings.emplace_back("written on the generated stand-in seed: nobody has seen Logic open a project "
-                                   "built on it; a seed saved by Logic in the LogicSeeds resource folder replaces it");
-    }
-    const PackageFacts facts{
-        .addedTracks = addedTracks,
-        .sampleRate = rate,
-        .bpm = song.bpm(),
-        .numerator = song.meter.empty() ? 4 : song.meter.front().num,
-        .denominator = song.meter.empty() ? 4 : song.meter.front().den,
-    };
-    writePackage(bytes, seeds, facts, staging, output, audioFiles);
-    return {{"instrument_tracks", std::ssize(plan.instruments)}, {"audio_tracks", std::ssize(plan.audio)},
-            {"midi_regions", std::ssize(regions.specs)},         {"notes", regions.notes},
-            {"audio_regions", std::ssize(audio.clips)},          {"sample_rate", facts.sampleRate}};
+    Run run(song, staging);
+    const Bytes bytes = run.write();
+    writePackage(bytes, run.seeds(), run.facts(), staging, output, run.audioFiles());
+    return run.counts();
 }
 
 }  // namespace trell::LogicWriter

@@ -28,6 +28,9 @@ void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const Pac
                   const Path& output, const std::vector<std::pair<std::string, Bytes>>& audio = {});
 
 // The song-level stages: tempo, signatures and markers.
+void writeTempo(Logic::LogicProjectData& data, const Project& song);
+void writeMeter(Logic::LogicProjectData& data, const Project& song);
+void writeMarkers(Logic::LogicProjectData& data, Project& song);
 // A marker name beyond Latin-1 is written with "?" and a warning.
 void writeSongTiming(Logic::LogicProjectData& data, Project& song);
 
