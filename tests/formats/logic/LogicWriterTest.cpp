@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "audio/Wav.h"
+#include "base/ByteWriter.h"
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
@@ -12,6 +13,7 @@
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/Seeds.h"
 #include "formats/logic/write/SongPatchers.h"
+#include "formats/logic/write/TrackNames.h"
 #include "model/Colours.h"
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
@@ -302,6 +304,32 @@ TEST(LogicWriter, DumpsItsInputsAndEachStageWhenAsked) {
     ASSERT_TRUE(inputs);
     EXPECT_EQ((*inputs)["inst"], Json(Json::Array{"A"}));
     EXPECT_EQ(readFile(scratch / "dump/9_markers"), readFile(scratch / "a.logicx/Alternatives/000/ProjectData"));
+}
+
+TEST(LogicWriter, LeavesOutTheSeedsTrackOfAKindTheSongLacks) {
+    for (const TrackKind kind : {TrackKind::instrument, TrackKind::audio}) {
+        const Scratch scratch;
+        Project song;
+        song.tracks = {std::make_shared<Track>("One", kind), std::make_shared<Track>("Two", kind)};
+        LogicWriter::write(song, scratch / "a.logicx", scratch.path());
+        const Project back = LogicReader::read(scratch / "a.logicx");
+        EXPECT_EQ(names(back.tracks), (std::vector<std::string>{"One", "Two"}));
+        for (const TrackPtr& track : back.tracks) EXPECT_EQ(track->kind, kind) << track->name;
+        EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("could not be removed"))));
+    }
+}
+
+TEST(LogicExtras, ProjectEndGrowsByWholeBarsAndNeverShrinks) {
+    const std::pair<int64_t, uint32_t> cases[] = {{0, 3840}, {3840, 7680}, {3841, 11520}, {200000, 207360}};
+    for (const auto& [tick, end] : cases) {
+        LogicProjectData data = seedData();
+        store(data.records.front()->raw, Song::songEnd, 38400u);
+        setProjectEnd(data, tick);
+        EXPECT_EQ(RecordView(data.records.front()->raw).get(Song::songEnd), end + 38400) << tick;
+        EXPECT_EQ(RecordView(data.records.front()->raw).get(Field<uint32_t>{1120}), end + 38400) << tick;
+        setProjectEnd(data, 0);
+        EXPECT_EQ(RecordView(data.records.front()->raw).get(Song::songEnd), end + 38400) << "it never shrinks";
+    }
 }
 
 TEST(LogicWriter, SeededWritesRepeatByteForByte) {

@@ -814,6 +814,13 @@ std::map<int64_t, std::pair<int64_t, uint32_t>> instrumentArrangePositions(const
     return positions;
 }
 
+bool isFullStrip(const LXRecord& record) {
+    constexpr uint16_t listedStrip = 0x1235;
+    const RecordView view(record.raw);
+    return record.tag == Tag::strip && view.size() >= 188 && view.get(Field<uint16_t>{46}) == listedStrip &&
+           view.get(Field<uint32_t>{40}) != 0xFFFFFFFF;
+}
+
 bool isArrangeRow(const LXRecord& record) {
     return is(record, Tag::row) && size(record) == rowSize && ref(record) == arrangeRef;
 }

@@ -51,6 +51,9 @@ void synthesizeAVTracks(LogicProjectData& data, int64_t instruments, int64_t aud
 std::map<int64_t, int64_t> audioTrackArrangePositions(const LogicProjectData& data);
 std::map<int64_t, std::pair<int64_t, uint32_t>> instrumentArrangePositions(const LogicProjectData& data);
 
+// A strip with a mixer, listed, and in use as a channel.
+bool isFullStrip(const LXRecord& record);
+
 // Rows.
 bool isArrangeRow(const LXRecord& record);
 std::shared_ptr<LXRecord> arrangeContainer(const Records& records);
