@@ -164,17 +164,20 @@ std::vector<Bytes> arrange() {
     return {sequence, events(Row::mainArrange, SongEvents::tail())};
 }
 
-// The strip-list header: its count, the count of each kind, and a word for each strip.
+// The strip-list header: the number of strips after the first, the count of each kind, and a word for each strip
+// after the first.
 Bytes stripList(const std::vector<Bytes>& strips) {
-    Bytes bytes = record(Tag::stripList, 96, ChannelStrip::mainList);
-    store(bytes, StripList::stripCount, static_cast<uint16_t>(strips.size()));
+    constexpr int64_t wordsStart = 168;
+    Bytes bytes = record(Tag::stripList, wordsStart, ChannelStrip::mainList);
+    store(bytes, StripList::stripCount, static_cast<uint16_t>(strips.size() - 1));
     for (const Bytes& strip : strips) {
         const uint8_t kind = strip[ChannelStrip::stripKind.offset];
         const auto count = StripList::kindCount(kind);
-        if (count.offset >= RecordHeader::size && count.offset + 2 <= 96)
+        if (count.offset >= RecordHeader::size && count.offset + 2 <= wordsStart) {
             store(bytes, count, static_cast<uint16_t>(RecordView(bytes).get(count) + 1));
+        }
     }
-    for (size_t i = 0; i < strips.size(); ++i) {
+    for (size_t i = 1; i < strips.size(); ++i) {
         const Bytes one = lxPack32(1);
         bytes.insert(bytes.end(), one.begin(), one.end());
     }
