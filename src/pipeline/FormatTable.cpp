@@ -8,6 +8,7 @@
 #include "formats/live/read/AbletonReader.h"
 #include "formats/live/write/AbletonWriter.h"
 #include "formats/logic/read/LogicReader.h"
+#include "formats/logic/write/LogicWriter.h"
 #include "formats/med/MEDReader.h"
 #include "formats/midi/MIDIFile.h"
 #include "formats/mod/ModReader.h"
@@ -25,6 +26,10 @@ std::span<const FormatRow> formatTable() {
             .format = DAWFormat::logic,
             .extensions = {"logicx"},
             .read = [](const ReadRequest& request) { return LogicReader::read(request.input); },
+            .write =
+                [](const WriteRequest& request) {
+                    return LogicWriter::write(request.song, request.output, request.workDir);
+                },
         },
         {
             .format = DAWFormat::dawproject,

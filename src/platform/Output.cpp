@@ -1,6 +1,7 @@
 #include "platform/Output.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +129,32 @@ void writeNewFile(const Path& path, ByteView bytes) {
 void copyToNewFile(const Path& source, const Path& path) {
     const MappedFile file(source);
     writeNewFile(path, file.bytes());
+}
+
+namespace {
+bool renameNoReplace(const Path& from, const Path& to) {
+    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+// A copy under a hidden name beside the target, then one rename: the target appears whole or not at all.
+bool copyIntoPlace(const Path& from, const Path& to) {
+    const Path staging = to.parent_path() / ("." + to.filename().string() + "-" + newUUID());
+    std::error_code failed;
+    std::filesystem::copy(from, staging, std::filesystem::copy_options::recursive, failed);
+    if (!failed && renameNoReplace(staging, to)) {
+        std::filesystem::remove_all(from, failed);
+        return true;
+    }
+    const int error = failed ? failed.value() : errno;
+    std::filesystem::remove_all(staging, failed);
+    errno = error;
+    return false;
+}
+}  // namespace
+
+void moveToNewPath(const Path& from, const Path& to) {
+    create(to, Removal::withContents,
+           [&] { return renameNoReplace(from, to) || (errno == EXDEV && copyIntoPlace(from, to)); });
 }
 
 void createFolders(const Path& folder) {

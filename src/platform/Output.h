@@ -58,6 +58,10 @@ private:
 void writeNewFile(const Path& path, ByteView bytes);
 void copyToNewFile(const Path& source, const Path& path);
 
+// Moves a file or folder to a path that must be free; nothing there is ever replaced. Across file systems it is copied
+// beside the target first and renamed into place, so the target's name never shows a half-made copy.
+void moveToNewPath(const Path& from, const Path& to);
+
 // Makes the folder and those above it, as far as they are missing.
 void createFolders(const Path& folder);
 

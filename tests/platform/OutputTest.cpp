@@ -1,10 +1,12 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <thread>
 
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
+#include "support/Scratch.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -23,6 +25,34 @@ TEST(Output, NeverReplacesAFileOrWritesThroughALink) {
     EXPECT_THROW(writeNewFile(folder / "link", asBytes("new")), std::system_error);
     EXPECT_EQ(readText(song), "precious");
     EXPECT_THAT(folder.names(), ElementsAre("link", "song"));
+}
+
+// Moves within a file system and, where the machine has a second one in memory, across.
+TEST(Output, MovesAFolderWithoutReplacingAndAcrossFileSystems) {
+    const Scratch folder;
+    std::vector<Path> sources{folder.path()};
+    struct stat memory {
+    }, scratch{};
+    if (stat("/dev/shm", &memory) == 0 && stat(folder.path().c_str(), &scratch) == 0 &&
+        memory.st_dev != scratch.st_dev) {
+        sources.emplace_back("/dev/shm");
+    }
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const Path from = sources[i] / ("package-" + std::to_string(::getpid()) + "-" + std::to_string(i));
+        fs::create_directories(from / "inner");
+        std::ofstream(from / "inner/file") << "song";
+        const Path to = folder / ("moved" + std::to_string(i));
+        moveToNewPath(from, to);
+        EXPECT_EQ(readText(to / "inner/file"), "song") << from;
+        EXPECT_FALSE(fs::exists(from)) << from;
+        fs::create_directories(from);
+        EXPECT_NE(errorOf([&] { moveToNewPath(from, to); }), "no error") << "the target is taken";
+        EXPECT_EQ(readText(to / "inner/file"), "song");
+        fs::remove_all(from);
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
+            EXPECT_NE(entry.path().filename().string().front(), '.') << "no half copy is left beside the target";
+        }
+    }
 }
 
 TEST(CreationJournal, RemovesWhatItsRunMadeAndNothingElse) {

@@ -1,0 +1,343 @@
+#include "formats/logic/write/AudioRegions.h"
+
+#include <fmt/format.h>
+
+#include <map>
+
+#include "base/ByteWriter.h"
+#include "base/ConversionError.h"
+#include "base/Text.h"
+#include "formats/logic/format/Events.h"
+#include "formats/logic/format/Records.h"
+#include "formats/logic/write/TrackSynth.h"
+#include "platform/Deflate.h"
+#include "platform/FileSystem.h"
+
+namespace trell::Logic {
+namespace {
+
+constexpr int64_t overviewBlock = 256;
+constexpr uint32_t regionStep = 1 << 18;
+
+uint32_t u32(ByteView bytes, int64_t at) { return RecordView(bytes).get(Field<uint32_t>{at}); }
+uint16_t u16(ByteView bytes, int64_t at) { return RecordView(bytes).get(Field<uint16_t>{at}); }
+bool tagAt(ByteView bytes, int64_t at, std::string_view tag) {
+    return at + 4 <= std::ssize(bytes) && asText(bytes.subspan(at, 4)) == tag;
+}
+void setLength(Bytes& bytes) { lxPut32(bytes, RecordHeader::payloadLength.offset, std::ssize(bytes) - 36); }
+
+const std::map<std::string, std::pair<uint32_t, uint32_t>> evawFmtFields{{"44100/2/16", {0xE63F5263, 44}},
+                                                                         {"44100/2/24", {0x00000000, 1024}}};
+const std::map<std::string, uint32_t> lgwvFmtChecksum{{"44100/2/16", 0xE63FB4D3}, {"44100/2/24", 0xE63ADA78}};
+
+std::string formatKey(int64_t rate, int64_t channels, int64_t bits) {
+    return fmt::format("{}/{}/{}", rate, channels, bits);
+}
+
+int64_t sampleAt(ByteView data, int64_t at, int64_t width) {
+    if (width == 2) return static_cast<int16_t>(data[at] | data[at + 1] << 8);
+    const int32_t value = data[at] | data[at + 1] << 8 | data[at + 2] << 16;
+    return value >= 1 << 23 ? value - (1 << 24) : value;
+}
+
+int8_t clampByte(int64_t value) { return static_cast<int8_t>(std::clamp<int64_t>(value, -128, 127)); }
+
+Bytes patchGruaName(const Bytes& record, std::string_view name) {
+    const int64_t old = u16(record, AudioRegion::nameLength.offset);
+    const Bytes encoded = latin1Replace(name);
+    Bytes out(record.begin(), record.begin() + AudioRegion::name);
+    lxPut16(out, AudioRegion::nameLength.offset, std::ssize(encoded));
+    out.insert(out.end(), encoded.begin(), encoded.end());
+    if (encoded.size() % 2 == 1) out.push_back(0);
+    const int64_t rest = std::min<int64_t>(AudioRegion::name + paddedLength(old), std::ssize(record));
+    out.insert(out.end(), record.begin() + rest, record.end());
+    setLength(out);
+    return out;
+}
+
+Bytes setLfuaFilename(const Bytes& record, std::string_view name) {
+    const int64_t old = u16(record, AudioFile::fileNameLength.offset);
+    const std::u32string scalars = decodeUTF8(name);
+    Bytes encoded;
+    const auto unit = [&](uint32_t value) {
+        encoded.push_back(static_cast<uint8_t>(value & 0xFF));
+        encoded.push_back(static_cast<uint8_t>(value >> 8));
+    };
+    for (const char32_t scalar : scalars) {
+        if (scalar >= 0x10000) {
+            unit(0xD800 + ((scalar - 0x10000) >> 10));
+            unit(0xDC00 + ((scalar - 0x10000) & 0x3FF));
+        } else {
+            unit(scalar);
+        }
+    }
+    Bytes out(record.begin(), record.begin() + AudioFile::fileName);
+    lxPut16(out, AudioFile::fileNameLength.offset, std::ssize(encoded) / 2);
+    out.insert(out.end(), encoded.begin(), encoded.end());
+    const int64_t rest = std::min<int64_t>(AudioFile::fileName + 2 * old, std::ssize(record));
+    out.insert(out.end(), record.begin() + rest, record.end());
+    setLength(out);
+    return out;
+}
+
+std::optional<int64_t> findEvaw(const Bytes& record) { return lxFind(record, asBytes(AudioFile::waveTag), 36); }
+
+bool patchLfuaEvaw(Bytes& record, const LogicRegionSpec& spec) {
+    const auto found = findEvaw(record);
+    if (!found) return false;
+    const int64_t w = *found;
+    if (w + AudioFile::fileSize.offset >= 36) lxPut32(record, w + AudioFile::fileSize.offset, spec.fileSize);
+    lxPut32(record, w + AudioFile::frameCount.offset, spec.sampleLen);
+    lxPut32(record, w + AudioFile::sampleRate.offset, spec.sampleRate);
+    lxPut16(record, w + AudioFile::channelCount.offset, spec.channels);
+    lxPut16(record, w + AudioFile::bitsPerSample.offset, spec.bits);
+    if (const auto words = evawFmtFields.find(formatKey(spec.sampleRate, spec.channels, spec.bits));
+        words != evawFmtFields.end()) {
+        lxPut32(record, w + AudioFile::formatWordA.offset, words->second.first);
+        lxPut32(record, w + AudioFile::formatWordB.offset, words->second.second);
+    }
+    if (std::ssize(record) >= w + 78) std::fill_n(record.begin() + w + AudioFile::clearedWord.offset, 4, 0);
+    return true;
+}
+
+bool isAudioPlacement(ByteView payload, int64_t o) {
+    return o % 4 == 0 && o + PlacementEvent::size <= std::ssize(payload) && u32(payload, o) == 36 &&
+           (u32(payload, o + 4) >> 8) >= 135 && payload[o + 20] >= 1 && payload[o + 20] <= 63;
+}
+
+std::optional<int64_t> firstAudioEventOff(ByteView payload) {
+    if (std::ssize(payload) < PlacementEvent::size) return std::nullopt;
+    for (int64_t o = 0; o + PlacementEvent::size <= std::ssize(payload); o += 4)
+        if (isAudioPlacement(payload, o)) return o;
+    return std::nullopt;
+}
+
+}  // namespace
+
+namespace LogicAudio {
+
+WavFacts wavInfo(ByteView wav) {
+    if (wav.size() <= 11 || !tagAt(wav, 0, "RIFF") || !tagAt(wav, 8, "WAVE")) {
+        throw ConversionError("not a WAV file", "LogicWriterAudio-94");
+    }
+    const auto bad = [] { return ConversionError("bad WAV file", "LogicWriterAudio-103"); };
+    if (wav.size() <= 19) throw bad();
+    std::optional<WavFacts> format;
+    std::optional<int64_t> dataSize;
+    for (int64_t at = 12; at + 8 <= std::ssize(wav);) {
+        const int64_t size = u32(wav, at + 4);
+        if (tagAt(wav, at, "fmt ") && size >= 16 && at + 24 <= std::ssize(wav)) {
+            format = WavFacts{0, u32(wav, at + 12), u16(wav, at + 22), u16(wav, at + 10)};
+        } else if (tagAt(wav, at, "data")) {
+            dataSize = size;
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    if (!dataSize || !format || format->channels == 0 || format->bits == 0) throw bad();
+    const int64_t width = (format->bits + 7) / 8;
+    format->frames = *dataSize / (format->channels * width);
+    format->bits = width * 8;
+    return *format;
+}
+
+Bytes ensureLGWV(Bytes wav) {
+    if (wav.size() <= 19 || !tagAt(wav, 0, "RIFF") || !tagAt(wav, 8, "WAVE")) return wav;
+    int64_t rate = 44100, bits = 16, channels = 2;
+    std::optional<std::pair<int64_t, int64_t>> data;  // offset and size
+    for (int64_t at = 12; at + 8 <= std::ssize(wav);) {
+        const int64_t size = u32(wav, at + 4);
+        if (tagAt(wav, at, "LGWV")) return wav;
+        if (tagAt(wav, at, "fmt ") && size >= 16 && at + 24 <= std::ssize(wav)) {
+            channels = u16(wav, at + 10);
+            rate = u32(wav, at + 12);
+            bits = u16(wav, at + 22);
+        } else if (tagAt(wav, at, "data")) {
+            data = {at + 8, size};
+        }
+        at += 8 + size + (size & 1);
+    }
+    if (!data || bits < 8 || channels < 1) return wav;
+    const int64_t width = bits / 8, frameBytes = channels * width;
+    const int64_t frames = data->second / frameBytes;
+    const int64_t end = std::min<int64_t>(data->first + frameBytes * frames, std::ssize(wav));
+    const int64_t blocks = (frames + overviewBlock - 1) / overviewBlock;
+    Bytes overview;
+    overview.reserve(2 * blocks);
+    const ByteView samples = ByteView(wav).subspan(data->first, std::max<int64_t>(0, end - data->first));
+    if (bits < 16) {
+        for (int64_t l = 0; l < blocks; ++l) {
+            const int64_t from = l * overviewBlock * channels;
+            const int64_t to = std::min<int64_t>(from + overviewBlock * channels, std::ssize(samples));
+            int64_t low = 0, high = 0;
+            for (int64_t i = from; i < to; ++i) {
+                const int64_t value = int64_t{samples[i]} - 128;
+                low = i == from ? value : std::min(low, value);
+                high = i == from ? value : std::max(high, value);
+            }
+            overview.push_back(static_cast<uint8_t>(clampByte(low)));
+            overview.push_back(static_cast<uint8_t>(clampByte(high)));
+        }
+    } else if (bits < 32) {
+        const int64_t count = std::ssize(samples) / width, perBlock = overviewBlock * channels;
+        const int64_t shift = bits - 8;
+        for (int64_t from = 0; from < count; from += perBlock) {
+            int64_t low = 0, high = 0;
+            for (int64_t i = from; i < std::min(count, from + perBlock); ++i) {
+                const int64_t value = sampleAt(samples, i * width, width == 2 ? 2 : 3);
+                low = i == from ? value : std::min(low, value);
+                high = i == from ? value : std::max(high, value);
+            }
+            overview.push_back(static_cast<uint8_t>(clampByte(low / (int64_t{1} << shift))));
+            overview.push_back(static_cast<uint8_t>(clampByte(high / (int64_t{1} << shift))));
+        }
+        if (std::ssize(overview) < 2 * blocks) overview.resize(2 * blocks, 0);
+    } else {
+        overview.assign(2 * blocks, 0);
+    }
+    const auto known = lgwvFmtChecksum.find(formatKey(rate, channels, bits));
+    const uint32_t checksum = known != lgwvFmtChecksum.end() ? known->second : CRC32::checksum(overview);
+    ByteWriter chunk;
+    chunk.putText("LGWV").put<uint32_t>(static_cast<uint32_t>(8 + overview.size()));
+    chunk.put<uint32_t>(static_cast<uint32_t>(frames)).put<uint32_t>(checksum).putBytes(overview);
+    if (overview.size() % 2 == 1) chunk.put<uint8_t>(0);
+    // The chunk before it ends on an even offset, or it could not be found.
+    if (wav.size() % 2 == 1) wav.push_back(0);
+    const Bytes bytes = chunk.take();
+    wav.insert(wav.end(), bytes.begin(), bytes.end());
+    lxPut32(wav, 4, std::ssize(wav) - 8);
+    return wav;
+}
+
+RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
+    RegionFiles files;
+    std::map<std::string, int64_t> uses;
+    for (const ClipFile& clip : clips) {
+        Bytes bytes = readFile(clip.wav);
+        const WavFacts facts = wavInfo(bytes);
+        bytes = ensureLGWV(std::move(bytes));
+        const int64_t earlier = uses[clip.stem]++;
+        const std::string name = earlier == 0 ? clip.stem + ".wav" : fmt::format("{}_{}.wav", clip.stem, earlier);
+        files.regions.push_back({clip.track, clip.tick, facts.frames, clip.stem, facts.rate, facts.bits, facts.channels,
+                                 name, std::ssize(bytes)});
+        files.wavAssign.emplace_back(name, std::move(bytes));
+        if (std::ranges::find(files.rates, facts.rate) == files.rates.end()) files.rates.push_back(facts.rate);
+    }
+    return files;
+}
+
+}  // namespace LogicAudio
+
+LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std::vector<LogicRegionSpec>& specs,
+                                        const std::vector<TaggedBlob>& protoGroup, const Bytes& protoEvent,
+                                        LogicRandom& random) {
+    LogicProjectData out;
+    out.rootHeader = data.rootHeader;
+    for (const auto& record : data.records) out.records.push_back(std::make_shared<LXRecord>(*record));
+    auto& records = out.records;
+    const auto ref = [](const LXRecord& record) { return u32(record.raw, RecordHeader::headerRef.offset); };
+
+    std::optional<size_t> lastSeed;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if ((records[i]->tag == Tag::audioRegion || records[i]->tag == Tag::audioFile) && ref(*records[i]) == 0) {
+            lastSeed = i;
+        }
+    }
+    std::vector<std::shared_ptr<LXRecord>> clones;
+    for (int64_t c = lastSeed ? 1 : 0; c < std::ssize(specs); ++c) {
+        for (const auto& [tag, prototype] : protoGroup) {
+            Bytes bytes = prototype;
+            lxPut32(bytes, RecordHeader::headerRef.offset, c * regionStep);
+            if (tag == Tag::audioRegion && std::ssize(bytes) > 217) {
+                const Bytes four = random.bytes(4);
+                const Bytes eight = random.bytes(8);
+                std::ranges::copy(four, bytes.begin() + AudioRegion::prototypeUuid);
+                std::ranges::copy(eight, bytes.begin() + AudioRegion::prototypeUuid + 8);
+            }
+            clones.push_back(std::make_shared<LXRecord>(LXRecord{tag, std::move(bytes)}));
+        }
+    }
+    size_t at = records.size();
+    if (lastSeed) {
+        at = *lastSeed + 1;
+    } else {
+        for (const std::string_view before : {"Styl", "OgnS"}) {
+            const auto found = std::ranges::find_if(records, [&](const auto& record) { return record->tag == before; });
+            if (found != records.end()) {
+                at = static_cast<size_t>(found - records.begin());
+                break;
+            }
+        }
+    }
+    records.insert(records.begin() + static_cast<int64_t>(at), clones.begin(), clones.end());
+
+    for (size_t j = 0; j < specs.size(); ++j) {
+        const LogicRegionSpec& spec = specs[j];
+        for (auto& record : records) {
+            if (ref(*record) != j * regionStep) continue;
+            if (record->tag == Tag::audioRegion) {
+                lxPut32(record->raw, AudioRegion::sampleLength.offset, spec.sampleLen);
+                record->raw = patchGruaName(record->raw, spec.regionName);
+            } else if (record->tag == Tag::audioFile) {
+                if (!spec.internalName.empty()) record->raw = setLfuaFilename(record->raw, spec.internalName);
+                patchLfuaEvaw(record->raw, spec);
+                if (const auto w = findEvaw(record->raw); w && *w >= 354) {
+                    const int64_t folder = *w + AudioFile::folderName;
+                    std::fill_n(record->raw.begin() + folder, AudioFile::folderNameWidth, 0);
+                    constexpr std::string_view audioFiles = "Audio Files";
+                    std::ranges::copy(audioFiles, record->raw.begin() + folder);
+                }
+            }
+        }
+    }
+
+    std::shared_ptr<LXRecord> target;
+    for (const auto& record : records) {
+        if (record->tag == Tag::events && firstAudioEventOff(RecordView(record->raw).payload())) {
+            target = record;
+            break;
+        }
+    }
+    if (!target) {
+        const auto container = LogicSynth::arrangeContainer(records);
+        bool after = false;
+        for (const auto& record : records) {
+            if (record == container) after = true;
+            if (after && container && record->tag == Tag::events && ref(*record) == Row::mainArrange) {
+                target = record;
+                break;
+            }
+        }
+    }
+    if (!target) throw ConversionError("base has no arrange audio EvSq to place regions into", "LogicWriterCore-556");
+    const ByteView payload = RecordView(target->raw).payload();
+    Bytes prefix, suffix;
+    if (const auto first = firstAudioEventOff(payload)) {
+        int64_t end = *first;
+        while (end + PlacementEvent::size <= std::ssize(payload) && u32(payload, end) == 36)
+            end += PlacementEvent::size;
+        prefix.assign(payload.begin(), payload.begin() + *first);
+        suffix.assign(payload.begin() + end, payload.end());
+    } else {
+        suffix.assign(payload.begin(), payload.end());
+    }
+    Bytes events;
+    for (size_t j = 0; j < specs.size(); ++j) {
+        Bytes event = protoEvent;
+        lxPut32(event, PlacementEvent::position.offset, specs[j].tick + Events::regionStart);
+        event[PlacementEvent::track.offset] = lxByte(specs[j].track);
+        lxPut32(event, PlacementEvent::regionRef.offset, int64_t(j) * 4);
+        events.insert(events.end(), event.begin(), event.end());
+    }
+    Bytes bytes(target->raw.begin(), target->raw.begin() + RecordHeader::size);
+    bytes.insert(bytes.end(), prefix.begin(), prefix.end());
+    bytes.insert(bytes.end(), events.begin(), events.end());
+    bytes.insert(bytes.end(), suffix.begin(), suffix.end());
+    setLength(bytes);
+    target->raw = std::move(bytes);
+    std::erase_if(records,
+                  [&](const auto& record) { return record->tag == Tag::drummer && (ref(*record) >> 18) != 0; });
+    return out;
+}
+
+}  // namespace trell::Logic

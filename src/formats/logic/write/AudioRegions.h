@@ -1,0 +1,50 @@
+// Audio regions: the WAV files of a package with their waveform overview, and for each region an audio file record,
+// an audio region record and a placement on its track's arrange row, cloned from the record templates.
+#pragma once
+
+#include "base/Path.h"
+#include "formats/logic/format/ProjectData.h"
+#include "formats/logic/write/Infra.h"
+#include "formats/logic/write/RecordBytes.h"
+
+namespace trell::Logic {
+
+struct LogicRegionSpec {
+    int64_t track;  // the arrange row
+    int64_t tick;
+    int64_t sampleLen;  // frames: the whole file
+    std::string regionName;
+    int64_t sampleRate, bits, channels;
+    std::string internalName;  // the file's name in the package; empty keeps the template's
+    int64_t fileSize;
+};
+
+namespace LogicAudio {
+
+struct WavFacts {
+    int64_t frames, rate, bits, channels;
+};
+WavFacts wavInfo(ByteView wav);
+// The file with an "LGWV" overview chunk appended: the least and the most sample of every 256 frames.
+Bytes ensureLGWV(Bytes wav);
+
+struct ClipFile {
+    int64_t track;  // the arrange row
+    Path wav;
+    int64_t tick;
+    std::string stem;
+};
+struct RegionFiles {
+    std::vector<LogicRegionSpec> regions;
+    std::vector<std::pair<std::string, Bytes>> wavAssign;  // file name and bytes, for the package
+    std::vector<int64_t> rates;
+};
+RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips);
+
+}  // namespace LogicAudio
+
+LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std::vector<LogicRegionSpec>& specs,
+                                        const std::vector<TaggedBlob>& protoGroup, const Bytes& protoEvent,
+                                        LogicRandom& random);
+
+}  // namespace trell::Logic

@@ -1,0 +1,127 @@
+#include "formats/logic/write/RecordBytes.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "base/ByteWriter.h"
+#include "base/ConversionError.h"
+#include "base/Text.h"
+#include "platform/Environment.h"
+#include "platform/Random.h"
+
+namespace trell::Logic {
+
+void lxPut32(Bytes& bytes, int64_t offset, int64_t value) {
+    if (value < 0 || value > std::numeric_limits<uint32_t>::max()) {
+        throw ConversionError(fmt::format("Logic writer: value {} does not fit a u32 field", value),
+                              "LogicWriterCore-24");
+    }
+    store(bytes, Field<uint32_t>{offset}, static_cast<uint32_t>(value));
+}
+
+void lxPut16(Bytes& bytes, int64_t offset, int64_t value) {
+    if (value < 0 || value > std::numeric_limits<uint16_t>::max()) {
+        throw ConversionError(fmt::format("Logic writer: value {} does not fit a u16 field", value),
+                              "LogicWriterCore-31");
+    }
+    store(bytes, Field<uint16_t>{offset}, static_cast<uint16_t>(value));
+}
+
+uint8_t lxByte(int64_t value) {
+    if (value < 0 || value > 255) {
+        throw ConversionError(fmt::format("Logic writer: byte value {} out of range", value), "LogicWriterCore-39");
+    }
+    return static_cast<uint8_t>(value);
+}
+
+Bytes lxPack32(uint32_t value) {
+    const auto raw = encodeScalar(value, std::endian::little);
+    return {raw.begin(), raw.end()};
+}
+
+Bytes lxHex(std::string_view text) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        throw std::logic_error("not a hexadecimal template");
+    };
+    Bytes out;
+    for (size_t i = 0; i + 1 < text.size(); i += 2) {
+        out.push_back(static_cast<uint8_t>(digit(text[i]) * 16 + digit(text[i + 1])));
+    }
+    return out;
+}
+
+std::optional<int64_t> lxFind(ByteView haystack, ByteView needle, int64_t from) {
+    const int64_t size = std::ssize(haystack), length = std::ssize(needle);
+    from = std::max<int64_t>(from, 0);
+    if (length == 0 || length > size || from > size - length) return std::nullopt;
+    const auto found = std::search(haystack.begin() + from, haystack.end(), needle.begin(), needle.end());
+    if (found == haystack.end()) return std::nullopt;
+    return found - haystack.begin();
+}
+
+std::string latin1Decode(ByteView bytes) { return fromLatin1(asText(bytes)); }
+
+namespace {
+Bytes latin1(std::string_view text, bool strict) {
+    Bytes out;
+    for (const char32_t scalar : decodeUTF8(text)) {
+        if (scalar < 256) {
+            out.push_back(static_cast<uint8_t>(scalar));
+        } else if (strict) {
+            throw ConversionError("Logic writer: '" + std::string(text) + "' cannot be encoded as latin-1",
+                                  "LogicWriterCore-81");
+        } else {
+            out.push_back('?');
+        }
+    }
+    return out;
+}
+}  // namespace
+
+Bytes latin1Replace(std::string_view text) { return latin1(text, false); }
+Bytes latin1Strict(std::string_view text) { return latin1(text, true); }
+
+std::string pyPrefix(std::string_view text, size_t count) {
+    const std::u32string scalars = decodeUTF8(text);
+    return encodeUTF8(std::u32string_view(scalars).substr(0, std::min(count, scalars.size())));
+}
+
+bool pyLess(std::string_view a, std::string_view b) { return decodeUTF8(a) < decodeUTF8(b); }
+
+std::optional<uint64_t> LogicRandom::parseSeed(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+LogicRandom::LogicRandom() {
+    if (const auto text = environmentValue("TRELL_LOGIC_SEED")) state_ = parseSeed(*text);
+}
+
+Bytes LogicRandom::bytes(size_t count) {
+    if (!state_) return randomBytes(count);
+    while (buffer_.size() < count) {
+        uint64_t z = (*state_ += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        z ^= z >> 31;
+        const auto raw = encodeScalar(z, std::endian::little);
+        buffer_.insert(buffer_.end(), raw.begin(), raw.end());
+    }
+    Bytes out(buffer_.begin(), buffer_.begin() + static_cast<int64_t>(count));
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<int64_t>(count));
+    return out;
+}
+
+}  // namespace trell::Logic

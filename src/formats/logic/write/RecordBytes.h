@@ -1,0 +1,59 @@
+// The byte operations through which the Logic writer patches records, the text rules of the names it writes, and the
+// random source of new record identifiers. A value that does not fit its field is refused, never cut.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Bytes.h"
+
+namespace trell::Logic {
+
+void lxPut32(Bytes& bytes, int64_t offset, int64_t value);
+void lxPut16(Bytes& bytes, int64_t offset, int64_t value);
+uint8_t lxByte(int64_t value);
+Bytes lxPack32(uint32_t value);
+// Two hexadecimal digits a byte; a trailing odd digit is ignored. Only for templates fixed in the program.
+Bytes lxHex(std::string_view text);
+std::optional<int64_t> lxFind(ByteView haystack, ByteView needle, int64_t from = 0);
+
+// A byte per character, as Unicode scalars U+0000 to U+00FF. Texts are UTF-8 here.
+std::string latin1Decode(ByteView bytes);
+// A scalar beyond Latin-1 becomes "?".
+Bytes latin1Replace(std::string_view text);
+// A scalar beyond Latin-1 fails the write.
+Bytes latin1Strict(std::string_view text);
+// The first `count` Unicode scalars.
+std::string pyPrefix(std::string_view text, size_t count);
+// Order by Unicode scalar values: no locale, no folding.
+bool pyLess(std::string_view a, std::string_view b);
+
+// Sorted by `less`; equal elements keep their order.
+template <class T, class Less>
+std::vector<T> stableSorted(std::vector<T> items, Less less) {
+    std::stable_sort(items.begin(), items.end(), less);
+    return items;
+}
+
+// Random bytes for record identifiers: the system's source, or SplitMix64 from TRELL_LOGIC_SEED so that a write can
+// be repeated byte for byte. The stream of a seed does not depend on how the requests are split.
+class LogicRandom {
+public:
+    LogicRandom();  // reads the environment
+    explicit LogicRandom(std::optional<uint64_t> seed) : state_(seed) {}
+
+    Bytes bytes(size_t count);
+
+    static std::optional<uint64_t> parseSeed(std::string_view text);
+
+private:
+    std::optional<uint64_t> state_;
+    Bytes buffer_;
+};
+
+}  // namespace trell::Logic

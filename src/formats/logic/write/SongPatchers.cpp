@@ -1,0 +1,319 @@
+#include "formats/logic/write/SongPatchers.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <map>
+
+#include "base/ByteWriter.h"
+#include "base/ConversionError.h"
+#include "base/Numbers.h"
+#include "formats/logic/format/Events.h"
+#include "formats/logic/format/Records.h"
+#include "formats/logic/write/RecordBytes.h"
+
+namespace trell::Logic {
+namespace {
+
+// The song's sample-rate code and the two words that go with it.
+struct RateFields {
+    uint8_t code;
+    uint16_t word;
+};
+const std::map<int64_t, RateFields> sampleRateFields{{44100, {0, 59760}}, {48000, {22, 63660}}};
+
+constexpr int64_t songRecordSize = 938;
+constexpr double timeScale = 2000;  // a tempo event's time position counts half milliseconds
+constexpr int64_t timeOrigin = 7200000;
+constexpr std::string_view rtfMark = "{\\rtf1";
+inline const Bytes textPrehdrTag = lxHex("1b1b2f2f5252");
+constexpr uint32_t markerTextKind = 19;
+constexpr int64_t markerTextOffset = 98;
+constexpr uint16_t emptyMarkerClass = 22;
+constexpr uint32_t emptyMarkerRef = 0x40000;
+
+Bytes& songRecord(LogicProjectData& data) {
+    if (data.records.empty() || data.records.front()->tag != Tag::song ||
+        std::ssize(data.records.front()->raw) < songRecordSize) {
+        throw ConversionError("seed ProjectData does not start with a song record", "LogicWriterCore-120");
+    }
+    return data.records.front()->raw;
+}
+
+uint32_t word(const Bytes& raw, int64_t offset) { return RecordView(raw).get(Field<uint32_t>{offset}); }
+
+bool startsWith(const LXRecord& record, uint8_t status) {
+    return std::ssize(record.raw) >= RecordHeader::size + 4 && word(record.raw, RecordHeader::size) == status;
+}
+
+void replacePayload(LXRecord& record, const Bytes& payload) {
+    record.raw.resize(RecordHeader::size);
+    lxPut32(record.raw, RecordHeader::payloadLength.offset, std::ssize(payload));
+    record.raw.insert(record.raw.end(), payload.begin(), payload.end());
+}
+
+int64_t roundedOrZero(double value) {
+    const double rounded = roundHalfEven(value);
+    if (!std::isfinite(rounded) || std::abs(rounded) > 9.0e18) return 0;
+    return static_cast<int64_t>(rounded);
+}
+
+// Points merged by tick, the later winning, in tick order, with one at tick 0.
+template <class Point, class Front>
+std::vector<Point> mergedFromZero(const std::vector<Point>& points, Front front) {
+    std::map<int64_t, Point> byTick;
+    for (const Point& point : points) byTick.insert_or_assign(point.tick, point);
+    std::vector<Point> merged;
+    for (auto& [tick, point] : byTick) merged.push_back(point);
+    if (merged.empty() || merged.front().tick != 0) merged.insert(merged.begin(), front(merged));
+    return merged;
+}
+
+}  // namespace
+
+namespace SongEvents {
+
+const Bytes& tail() {
+    static const Bytes bytes = lxHex("f1000000ffffff3f0000000000000000");
+    return bytes;
+}
+
+const Bytes& markerRTFPrefix() {
+    static const Bytes bytes =
+        toBytes("{\\rtf1\\ansi\\ansicpg1252\\cocoartf2867\n"
+                "\\cocoatextscaling0\\cocoaplatform0{\\fonttbl\\f0\\fnil\\fcharset0 HelveticaNeue;}\n"
+                "{\\colortbl;\\red255\\green255\\blue255;\\red255\\green255\\blue255;}\n"
+                "{\\*\\expandedcolortbl;;\\cssrgb\\c100000\\c100000\\c100000\\c67000;}\n"
+                "\\pard\\tx560\\tx1120\\tx1680\\tx2240\\tx2800\\tx3360\\tx3920\\tx4480\\tx5040\\tx5600\\tx6160\\tx6720"
+                "\\pardirnatural\\partightenfactor0\n"
+                "\n"
+                "\\f0\\fs24 \\cf2 ");
+    return bytes;
+}
+
+const Bytes& markerNameHeader() {
+    static const Bytes bytes = lxHex("7153785401002000000004000000ffffffffffffffff020000000200e401000000000000");
+    return bytes;
+}
+
+Bytes tempoEvent(int64_t position, double bpm, int64_t timePosition, bool flag) {
+    if (position < 0) throw ConversionError("Logic writer: negative tempo position", "LogicWriterCore-244");
+    const int64_t raw = roundedOrZero(bpm * TempoEvent::tempoScale);
+    if (raw < 0 || raw > UINT32_MAX || timePosition < 0 || timePosition > UINT32_MAX) {
+        throw ConversionError("Logic writer: tempo out of range", "LogicWriterCore-248");
+    }
+    Bytes event(TempoEvent::size, 0);
+    event[0] = Events::tempoStatus;
+    store(event, TempoEvent::position, static_cast<uint64_t>(position));
+    event[12] = 0x7F;
+    store(event, TempoEvent::tempoFlag, flag ? 1 : 0);
+    store(event, TempoEvent::tempoRaw, static_cast<uint32_t>(raw));
+    event[22] = 0x40;
+    event[23] = 0x88;
+    store(event, TempoEvent::timePosition, static_cast<uint32_t>(timePosition));
+    return event;
+}
+
+Bytes markerEvent(int64_t position, int64_t linkId) {
+    Bytes event(MarkerEvent::size, 0);
+    event[0] = Events::markerStatus;
+    lxPut32(event, MarkerEvent::position.offset, position);
+    lxPut32(event, MarkerEvent::linkId.offset, linkId);
+    event[23] = 0x88;
+    event[28] = 0x01;
+    event[39] = 0x88;
+    return event;
+}
+
+uint8_t denominatorExponent(int64_t denominator) {
+    if (denominator < 1 || (denominator & (denominator - 1)) != 0) {
+        throw ConversionError(fmt::format("denominator {} not power of two", denominator), "LogicWriterCore-287");
+    }
+    return static_cast<uint8_t>(std::countr_zero(static_cast<uint64_t>(denominator)));
+}
+
+std::string rtfEscaped(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        if (c == '\\' || c == '{' || c == '}') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+Bytes markerNameRecord(ByteView headerTemplate, std::string_view name, int64_t linkId) {
+    Bytes block(markerTextOffset, 0);
+    const Bytes& prefix = markerRTFPrefix();
+    block.insert(block.end(), prefix.begin(), prefix.end());
+    const Bytes text = latin1Strict(rtfEscaped(name));
+    block.insert(block.end(), text.begin(), text.end());
+    block.push_back(static_cast<uint8_t>(Text::nameEnd));
+    const int64_t length = std::ssize(block);
+    const int64_t at = -RecordHeader::size;  // the text fields count from the record's start
+    lxPut32(block, Text::textBlockLength.offset + at, length);
+    lxPut32(block, Text::textOffset.offset + at, markerTextOffset);
+    lxPut32(block, Text::textBlockLength2.offset + at, length);
+    lxPut32(block, Text::textKind.offset + at, markerTextKind);
+    std::copy(textPrehdrTag.begin(), textPrehdrTag.end(), block.begin() + (Text::prefixTag + at));
+    Bytes record(headerTemplate.begin(), headerTemplate.begin() + RecordHeader::size);
+    lxPut16(record, RecordHeader::linkId.offset, linkId);
+    lxPut32(record, RecordHeader::payloadLength.offset, length);
+    record.insert(record.end(), block.begin(), block.end());
+    return record;
+}
+
+}  // namespace SongEvents
+
+std::optional<size_t> findTempoQsve(const LogicProjectData& data) {
+    for (size_t i = 0; i < data.records.size(); ++i) {
+        const LXRecord& record = *data.records[i];
+        if (record.tag == Tag::events && record.raw.size() > 56 && startsWith(record, Events::tempoStatus)) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> findSigQsve(const LogicProjectData& data) {
+    for (size_t i = 0; i < data.records.size(); ++i) {
+        const LXRecord& record = *data.records[i];
+        if (record.tag == Tag::events && record.raw.size() > 116 && startsWith(record, Events::signatureStatus)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> findMarkerQsve(const LogicProjectData& data) {
+    std::vector<size_t> empty;
+    for (size_t i = 0; i < data.records.size(); ++i) {
+        const LXRecord& record = *data.records[i];
+        if (record.tag != Tag::events) continue;
+        if (record.raw.size() >= 40 && startsWith(record, Events::markerStatus)) return i;
+        const RecordView view(record.raw);
+        if (record.raw.size() == 52 && view.seqClass() == emptyMarkerClass && view.headerRef() == emptyMarkerRef) {
+            empty.push_back(i);
+        }
+    }
+    if (empty.size() == 1) return empty.front();
+    return std::nullopt;
+}
+
+void setProjectSampleRate(LogicProjectData& data, int64_t rate) {
+    const auto fields = sampleRateFields.find(rate);
+    if (fields == sampleRateFields.end()) {
+        throw ConversionError(fmt::format("sample rate {} not in known table", rate), "LogicWriterCore-401");
+    }
+    Bytes& song = songRecord(data);
+    song[Song::sampleRateCode.offset] = fields->second.code;
+    lxPut16(song, Song::sampleRateWordA.offset, fields->second.word);
+    lxPut16(song, Song::sampleRateWordB.offset, fields->second.word);
+}
+
+void setTempoMap(LogicProjectData& data, std::vector<TickTempo> points) {
+    const auto index = findTempoQsve(data);
+    if (!index) throw ConversionError("tempo qSvE not found", "LogicWriterCore-255");
+    Bytes& song = songRecord(data);
+    const auto merged = mergedFromZero(points, [](const std::vector<TickTempo>& sorted) {
+        return TickTempo{0, sorted.empty() ? 120.0 : sorted.front().bpm};
+    });
+    Bytes payload;
+    double seconds = 0;
+    for (size_t i = 0; i < merged.size(); ++i) {
+        if (i > 0) {
+            seconds += 60 / merged[i - 1].bpm * (double(merged[i].tick - merged[i - 1].tick) / Events::ticksPerBeat);
+        }
+        const Bytes event = SongEvents::tempoEvent(merged[i].tick + Events::songStart, merged[i].bpm,
+                                                   roundedOrZero(seconds * timeScale) + timeOrigin, i > 0);
+        payload.insert(payload.end(), event.begin(), event.end());
+    }
+    payload.insert(payload.end(), SongEvents::tail().begin(), SongEvents::tail().end());
+    replacePayload(*data.records[*index], payload);
+
+    const int64_t first = roundedOrZero(merged.front().bpm * TempoEvent::tempoScale);
+    const uint32_t current = RecordView(song).get(Song::songTempo3);
+    for (const Field<uint32_t> copy : {Song::songTempo1, Song::songTempo2, Song::songTempo3}) {
+        if (RecordView(song).get(copy) == current) lxPut32(song, copy.offset, first);
+    }
+}
+
+void setMeterMap(LogicProjectData& data, std::vector<TickMeter> points) {
+    const auto index = findSigQsve(data);
+    if (!index) throw ConversionError("signature qSvE not found", "LogicWriterCore-306");
+    const auto merged = mergedFromZero(points, [](const std::vector<TickMeter>& sorted) {
+        return sorted.empty() ? TickMeter{0, 4, 4} : TickMeter{0, sorted.front().numerator, sorted.front().denominator};
+    });
+    LXRecord& record = *data.records[*index];
+    const int64_t start = RecordHeader::size;
+    Bytes payload(record.raw.begin() + start, record.raw.begin() + start + SignatureEvent::prefixSize);
+    payload[SignatureEvent::denominatorExp.offset] = SongEvents::denominatorExponent(merged.front().denominator);
+    payload[SignatureEvent::numerator.offset] = lxByte(merged.front().numerator);
+    payload[SignatureEvent::lastFlag.offset] = merged.size() == 1 ? 0x80 : 0;
+    for (size_t k = 1; k < merged.size(); ++k) {
+        const TickMeter& point = merged[k];
+        Bytes event(SignatureEvent::size, 0);
+        event[0] = Events::signatureStatus;
+        lxPut32(event, SignatureEvent::position.offset, point.tick + Events::songStart);
+        event[SignatureEvent::denominatorExp.offset] = SongEvents::denominatorExponent(point.denominator);
+        event[SignatureEvent::numerator.offset] = lxByte(point.numerator);
+        event[SignatureEvent::lastFlag.offset] = k + 1 == merged.size() ? 0x80 : 0;
+        event[16] = Events::signatureStatus;
+        event[23] = 0x88;
+        event[SignatureEvent::eventSerial.offset] = lxByte(2 * int64_t(k) - 1);
+        lxPut32(event, SignatureEvent::position2.offset, point.tick + Events::songStart);
+        event[39] = 0x88;
+        payload.insert(payload.end(), event.begin(), event.end());
+    }
+    payload.insert(payload.end(), SongEvents::tail().begin(), SongEvents::tail().end());
+    replacePayload(record, payload);
+}
+
+void setMarkers(LogicProjectData& data, std::vector<TickMarker> markers) {
+    markers = stableSorted(std::move(markers), [](const TickMarker& a, const TickMarker& b) {
+        return a.tick != b.tick ? a.tick < b.tick : pyLess(a.name, b.name);
+    });
+    const auto index = findMarkerQsve(data);
+    if (!index) {
+        throw ConversionError("marker qSvE not found (need a settled base with a marker track)", "LogicWriterCore-364");
+    }
+    Bytes payload;
+    for (size_t i = 0; i < markers.size(); ++i) {
+        const Bytes event = SongEvents::markerEvent(markers[i].tick + Events::songStart, 4 * int64_t(i) + 4);
+        payload.insert(payload.end(), event.begin(), event.end());
+    }
+    payload.insert(payload.end(), SongEvents::tail().begin(), SongEvents::tail().end());
+
+    std::vector<size_t> old;
+    std::optional<size_t> lastText;
+    for (size_t i = 0; i < data.records.size(); ++i) {
+        const LXRecord& record = *data.records[i];
+        if (record.tag != Tag::text) continue;
+        lastText = i;
+        if (lxFind(record.raw, asBytes(rtfMark))) old.push_back(i);
+    }
+    if (old.empty() && !lastText)
+        throw ConversionError("no marker metadata qSxT anchor in base", "LogicWriterCore-385");
+    const Bytes header = old.empty() ? SongEvents::markerNameHeader()
+                                     : Bytes(data.records[old.front()]->raw.begin(),
+                                             data.records[old.front()]->raw.begin() + RecordHeader::size);
+    std::vector<std::shared_ptr<LXRecord>> names;
+    for (size_t i = 0; i < markers.size(); ++i) {
+        names.push_back(std::make_shared<LXRecord>(LXRecord{
+            std::string(Tag::text), SongEvents::markerNameRecord(header, markers[i].name, 4 * int64_t(i) + 4)}));
+    }
+    replacePayload(*data.records[*index], payload);
+    std::vector<std::shared_ptr<LXRecord>> records;
+    for (size_t i = 0; i < data.records.size(); ++i) {
+        const bool isOld = std::ranges::find(old, i) != old.end();
+        if (!isOld) records.push_back(data.records[i]);
+        if ((!old.empty() && i == old.front()) || (old.empty() && i == *lastText)) {
+            records.insert(records.end(), names.begin(), names.end());
+        }
+    }
+    data.records = std::move(records);
+    if (!markers.empty()) {
+        Bytes& song = songRecord(data);
+        lxPut32(song, Song::markerSpanStart.offset, Events::songStart);
+        lxPut32(song, Song::markerSpanEnd.offset, markers.back().tick + Events::songStart);
+    }
+}
+
+}  // namespace trell::Logic

@@ -1,0 +1,53 @@
+// Song-level patches of a seed's ProjectData: sample rate, tempo, signatures and markers. Each rewrites records that
+// the seed already holds, in place.
+#pragma once
+
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "formats/logic/format/ProjectData.h"
+
+namespace trell::Logic {
+
+struct TickTempo {
+    int64_t tick;
+    double bpm;
+};
+struct TickMeter {
+    int64_t tick;
+    int64_t numerator, denominator;
+};
+struct TickMarker {
+    int64_t tick;
+    std::string name;
+};
+
+void setProjectSampleRate(LogicProjectData& data, int64_t rate);
+void setTempoMap(LogicProjectData& data, std::vector<TickTempo> points);
+void setMeterMap(LogicProjectData& data, std::vector<TickMeter> points);
+void setMarkers(LogicProjectData& data, std::vector<TickMarker> markers);
+
+// The sequences these patch, by what their first event is; none when the seed lacks one.
+std::optional<size_t> findTempoQsve(const LogicProjectData& data);
+std::optional<size_t> findSigQsve(const LogicProjectData& data);
+std::optional<size_t> findMarkerQsve(const LogicProjectData& data);
+
+namespace SongEvents {
+Bytes tempoEvent(int64_t position, double bpm, int64_t timePosition, bool flag);
+Bytes markerEvent(int64_t position, int64_t linkId);
+// A name record of a marker: the header template's first 36 bytes with the link id and the RTF text of the name.
+Bytes markerNameRecord(ByteView headerTemplate, std::string_view name, int64_t linkId);
+uint8_t denominatorExponent(int64_t denominator);
+// Backslashes and braces escaped, so that the name ends where the RTF group does.
+std::string rtfEscaped(std::string_view name);
+// The last event of every rewritten sequence.
+const Bytes& tail();
+// The marker name records' RTF text before the name.
+const Bytes& markerRTFPrefix();
+// The header of a marker name record, for a seed that has none.
+const Bytes& markerNameHeader();
+}  // namespace SongEvents
+
+}  // namespace trell::Logic

@@ -1,0 +1,190 @@
+#include "formats/logic/write/TrackNames.h"
+
+#include "formats/logic/format/Events.h"
+#include "formats/logic/format/Records.h"
+#include "formats/logic/write/MidiRegions.h"
+#include "formats/logic/write/RecordBytes.h"
+#include "formats/logic/write/TrackSynth.h"
+
+namespace trell::Logic {
+namespace {
+
+constexpr char32_t aliasMark = 0x7F;
+constexpr size_t aliasStem = 56;
+
+uint32_t ref(const LXRecord& record) { return RecordView(record.raw).headerRef(); }
+
+}  // namespace
+
+bool isReservedName(std::string_view name) {
+    return name == "Preview" || name == "Click" || name == "Stereo Out" || name == "Master";
+}
+
+Aliases aliasTrackNames(NamedTracks& instruments, NamedTracks& audio) {
+    Aliases aliases;
+    std::set<std::string> used;
+    int64_t counter = 0;
+    for (NamedTracks* list : {&instruments, &audio}) {
+        for (auto& [track, name] : *list) {
+            ++counter;
+            const std::string shortName = pyPrefix(name, trackNameLength);
+            if (!used.contains(shortName) && !isReservedName(shortName)) {
+                used.insert(shortName);
+                continue;
+            }
+            std::string alias = pyPrefix(name, aliasStem);
+            alias += static_cast<char>(aliasMark);
+            alias += std::to_string(counter);
+            aliases[alias] = shortName;
+            name = alias;
+        }
+    }
+    return aliases;
+}
+
+void renameTracks(LogicProjectData& data, const std::vector<std::string>& instruments,
+                  const std::vector<std::string>& audio) {
+    std::map<uint32_t, std::shared_ptr<LXRecord>> objects;
+    for (const auto& record : data.records)
+        if (record->tag == Tag::object) objects[ref(*record)] = record;
+    std::set<uint32_t> rowWords;
+    for (const auto& record : data.records) {
+        if (LogicSynth::isArrangeRow(*record)) {
+            const uint32_t word = RecordView(record->raw).get(Row::objectWord);
+            if (word != Row::notATrack) rowWords.insert(word);
+        }
+    }
+    std::vector<std::shared_ptr<LXRecord>> instrumentObjects, audioObjects;
+    for (const auto& [key, object] : objects) {
+        if (LogicSynth::isInstrumentIvne(data, *object)) {
+            instrumentObjects.push_back(object);
+        } else if (rowWords.contains(key)) {
+            audioObjects.push_back(object);
+        }
+    }
+    const auto name = [](const std::vector<std::shared_ptr<LXRecord>>& targets, const std::vector<std::string>& names) {
+        for (size_t k = 0; k < std::min(targets.size(), names.size()); ++k) {
+            targets[k]->raw = LogicSynth::setIvneName(targets[k]->raw, pyPrefix(names[k], trackNameLength));
+            targets[k]->raw[Object::nameSetFlag.offset] |= 1;
+        }
+    };
+    name(instrumentObjects, instruments);
+    name(audioObjects, audio);
+}
+
+void restoreTrackNames(LogicProjectData& data, const Aliases& aliases) {
+    if (aliases.empty()) return;
+    for (const auto& record : data.records) {
+        if (record->tag != Tag::object || std::ssize(record->raw) < Object::name) continue;
+        const auto found = aliases.find(LogicSynth::ivneName(record->raw));
+        if (found != aliases.end()) record->raw = LogicSynth::setIvneName(record->raw, found->second);
+    }
+}
+
+void setMidiRegionLengths(LogicProjectData& data, const std::vector<int64_t>& lengths) {
+    std::map<uint32_t, std::shared_ptr<LXRecord>> sequences;
+    for (const auto& record : data.records)
+        if (record->tag == Tag::sequence) sequences[ref(*record)] = record;
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        if (lengths[i] == 0) continue;
+        const auto found = sequences.find(LogicSynth::midiRegionRef(int64_t(i)));
+        if (found == sequences.end()) continue;
+        Bytes& raw = found->second->raw;
+        const int64_t p = paddedLength(RecordView(raw).get(Sequence::nameLength));
+        lxPut32(raw, Sequence::regionLength.offset + p, lengths[i]);
+    }
+}
+
+void setProjectEnd(LogicProjectData& data, int64_t endTick) {
+    constexpr int64_t bar = 3840, secondCopy = 1120;
+    for (const auto& record : data.records) {
+        if (record->tag != Tag::song || std::ssize(record->raw) <= secondCopy + 3) continue;
+        // One bar more than the content needs; the end only grows.
+        const int64_t end = (endTick + bar - 1) / bar * bar + bar;
+        if (int64_t{RecordView(record->raw).get(Song::songEnd)} - Events::songStart >= end) return;
+        lxPut32(record->raw, Song::songEnd.offset, end + Events::songStart);
+        lxPut32(record->raw, secondCopy, end + Events::songStart);
+        return;
+    }
+}
+
+std::optional<std::string> dropDonorTrack(LogicProjectData& data, bool instrument) {
+    std::vector<std::shared_ptr<LXRecord>> rows;
+    for (const auto& record : data.records)
+        if (LogicSynth::isArrangeRow(*record)) rows.push_back(record);
+    std::map<uint32_t, std::shared_ptr<LXRecord>> objects;
+    for (const auto& record : data.records)
+        if (record->tag == Tag::object) objects.emplace(ref(*record), record);
+    const auto counted = [](const LXRecord& row) { return row.raw[Row::rowType.offset] != Row::masterType; };
+    std::vector<std::pair<size_t, std::shared_ptr<LXRecord>>> candidates;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (!counted(*rows[k])) continue;
+        const auto object = objects.find(RecordView(rows[k]->raw).get(Row::objectWord));
+        if (object != objects.end() && LogicSynth::isInstrumentIvne(data, *object->second) == instrument) {
+            candidates.emplace_back(k, object->second);
+        }
+    }
+    if (candidates.size() != 1) return std::nullopt;
+    const auto [k, donor] = candidates.front();
+    const auto strip = LogicSynth::ocuaForIvne(data, *donor);
+    const std::string name = LogicSynth::ivneName(donor->raw);
+
+    // Each later row takes its successor's content; the events that named them follow.
+    std::vector<uint16_t> codes;
+    for (const auto& row : rows) codes.push_back(RecordView(row->raw).get(Row::rowRank));
+    std::vector<Bytes> contents;
+    for (const auto& row : rows) contents.emplace_back(row->raw.begin() + RecordHeader::size, row->raw.end());
+    for (size_t i = k; i + 1 < rows.size(); ++i) {
+        rows[i]->raw.resize(RecordHeader::size);
+        rows[i]->raw.insert(rows[i]->raw.end(), contents[i + 1].begin(), contents[i + 1].end());
+    }
+    std::map<int64_t, int64_t> moved;
+    for (size_t l = k + 1; l < rows.size(); ++l) moved[codes[l] + 1] = codes[l - 1] + 1;
+    for (const auto& record : data.records) {
+        if (record->tag != Tag::events || std::ssize(record->raw) < 32) continue;
+        const int64_t length = RecordView(record->raw).get(RecordHeader::payloadLength);
+        if (length + RecordHeader::size > std::ssize(record->raw)) continue;
+        for (int64_t at = 0; at + PlacementEvent::size <= length;) {
+            const int64_t field = RecordHeader::size + at + PlacementEvent::track.offset;
+            const uint16_t row = RecordView(record->raw).get(Field<uint16_t>{field});
+            if (row == 0) {
+                at += 4;
+                continue;
+            }
+            if (const auto to = moved.find(row); to != moved.end()) lxPut16(record->raw, field, to->second);
+            at += PlacementEvent::size;
+        }
+    }
+    const std::shared_ptr<LXRecord> last = rows.back();
+    std::erase_if(data.records, [&](const auto& record) { return record == last || record == donor; });
+
+    if (strip) {
+        std::shared_ptr<LXRecord> twin;
+        for (const auto& record : data.records) {
+            if (record == strip || !LogicSynth::isFullStrip(*record)) continue;
+            const StripView view(record->raw);
+            if (view.kind() == StripView(strip->raw).kind() &&
+                std::ranges::all_of(view.uuid(), [](uint8_t b) { return b == 0; })) {
+                twin = record;
+                break;
+            }
+        }
+        std::fill_n(strip->raw.begin() + StripView(strip->raw).uuidOffset(), ChannelStrip::uuidSize, 0);
+        const std::array<std::pair<int64_t, uint8_t>, 5> freed{{{60, 0}, {61, 0}, {117, 8}, {130, 0xFF}, {131, 0xFF}}};
+        for (const auto& [offset, blank] : freed) strip->raw[offset] = twin ? twin->raw[offset] : blank;
+    }
+    for (const auto& record : data.records) {
+        if (record->tag != Tag::song) continue;
+        for (const int64_t counter : {246, 250}) {
+            const uint16_t value = RecordView(record->raw).get(Field<uint16_t>{counter});
+            if (value > 0) lxPut16(record->raw, counter, value - 1);
+        }
+        break;
+    }
+    rows.pop_back();
+    LogicSynth::arrangeHeight(data.records,
+                              std::ranges::count_if(rows, [&](const auto& row) { return counted(*row); }));
+    return name;
+}
+
+}  // namespace trell::Logic

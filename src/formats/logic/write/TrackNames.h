@@ -1,0 +1,31 @@
+// Track names as the records hold them: unique while the stages look tracks up by name, Latin-1, at most 63
+// characters, and put back in the end.
+#pragma once
+
+#include <map>
+#include <set>
+
+#include "formats/logic/format/ProjectData.h"
+#include "model/Project.h"
+
+namespace trell::Logic {
+
+inline constexpr size_t trackNameLength = 63;
+
+using NamedTracks = std::vector<std::pair<TrackPtr, std::string>>;
+using Aliases = std::map<std::string, std::string>;  // alias to the name it stands for
+
+bool isReservedName(std::string_view name);
+// Names made unique across both lists; a name taken already, or one Logic keeps, gets an alias.
+Aliases aliasTrackNames(NamedTracks& instruments, NamedTracks& audio);
+void renameTracks(LogicProjectData& data, const std::vector<std::string>& instruments,
+                  const std::vector<std::string>& audio);
+void restoreTrackNames(LogicProjectData& data, const Aliases& aliases);
+// Writes each region's length, in ticks, into its sequence; 0 leaves it.
+void setMidiRegionLengths(LogicProjectData& data, const std::vector<int64_t>& lengths);
+// The song's end, in ticks.
+void setProjectEnd(LogicProjectData& data, int64_t endTick);
+// Removes the seed's own track of a kind that the song does not use; the removed track's name, or none.
+std::optional<std::string> dropDonorTrack(LogicProjectData& data, bool instrument);
+
+}  // namespace trell::Logic

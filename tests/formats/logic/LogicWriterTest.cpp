@@ -1,0 +1,449 @@
+#include <fmt/format.h>
+
+#include "audio/Wav.h"
+#include "base/ByteWriter.h"
+#include "base/Text.h"
+#include "formats/logic/format/Events.h"
+#include "formats/logic/format/Records.h"
+#include "formats/logic/read/LogicReader.h"
+#include "formats/logic/write/AudioRegions.h"
+#include "formats/logic/write/Infra.h"
+#include "formats/logic/write/LogicWriter.h"
+#include "formats/logic/write/Mixer.h"
+#include "formats/logic/write/RecordBytes.h"
+#include "formats/logic/write/Seeds.h"
+#include "formats/logic/write/SongPatchers.h"
+#include "formats/logic/write/TrackNames.h"
+#include "model/Colours.h"
+#include "platform/FileSystem.h"
+#include "platform/Json.h"
+#include "support/RichSong.h"
+#include "support/Scratch.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+using namespace Logic;
+
+TEST(LogicRecordBytes, RefusesValuesThatDoNotFitTheirField) {
+    Bytes bytes(4, 0);
+    lxPut32(bytes, 0, 4294967295);
+    EXPECT_EQ(bytes, (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(errorOf([&] { lxPut32(bytes, 0, 4294967296); }),
+              "Logic writer: value 4294967296 does not fit a u32 field");
+    EXPECT_EQ(errorOf([&] { lxPut32(bytes, 0, -1); }), "Logic writer: value -1 does not fit a u32 field");
+    EXPECT_EQ(errorOf([&] { lxPut16(bytes, 0, 65536); }), "Logic writer: value 65536 does not fit a u16 field");
+    EXPECT_EQ(lxByte(255), 0xFF);
+    EXPECT_EQ(errorOf([] { lxByte(256); }), "Logic writer: byte value 256 out of range");
+    EXPECT_EQ(bytes, (Bytes{0xFF, 0xFF, 0xFF, 0xFF})) << "a refused value leaves the bytes alone";
+}
+
+TEST(LogicRecordBytes, HexFindAndNames) {
+    EXPECT_EQ(lxHex("0a1B"), (Bytes{0x0A, 0x1B}));
+    EXPECT_EQ(lxHex("0a1"), (Bytes{0x0A}));
+    const Bytes hay{1, 2, 3, 2, 3};
+    EXPECT_EQ(lxFind(hay, Bytes{2, 3}, -5), 1);
+    EXPECT_EQ(lxFind(hay, Bytes{2, 3}, 2), 3);
+    EXPECT_EQ(lxFind(hay, Bytes{}, 0), std::nullopt);
+    EXPECT_EQ(lxFind(hay, Bytes{3, 2, 3, 4}, 0), std::nullopt);
+    EXPECT_EQ(latin1Replace("Caf\u00e9 \u2615"), (Bytes{0x43, 0x61, 0x66, 0xE9, 0x20, 0x3F}));
+    EXPECT_EQ(errorOf([] { latin1Strict("a\u2615"); }), "Logic writer: 'a\u2615' cannot be encoded as latin-1");
+    EXPECT_EQ(pyPrefix("\U0001F1E9\U0001F1EAx", 1), "\U0001F1E9");
+    EXPECT_TRUE(pyLess("a", "ab"));
+    EXPECT_TRUE(pyLess("Z", "a"));
+    EXPECT_FALSE(pyLess("\u00e9", "z"));
+}
+
+TEST(LogicRandom, SeededStreamDoesNotDependOnHowItIsAskedFor) {
+    LogicRandom whole(0), split(0);
+    const Bytes eight = whole.bytes(8);
+    EXPECT_EQ(eight, (Bytes{0xAF, 0xCD, 0x1D, 0x7B, 0x39, 0xA8, 0x20, 0xE2}));
+    Bytes halves = split.bytes(4);
+    const Bytes second = split.bytes(4);
+    halves.insert(halves.end(), second.begin(), second.end());
+    EXPECT_EQ(halves, eight);
+    const std::pair<const char*, std::optional<uint64_t>> seeds[] = {
+        {"0", 0}, {"+7", 7}, {"", std::nullopt}, {"seven", std::nullopt}, {"18446744073709551616", std::nullopt}};
+    for (const auto& [text, seed] : seeds) EXPECT_EQ(LogicRandom::parseSeed(text), seed) << text;
+}
+
+std::string infraError(std::string_view json) {
+    return errorOf([&] { LogicInfra::parse(json); });
+}
+
+TEST(LogicInfra, RefusesMalformedTemplates) {
+    const std::string good =
+        R"("instrument_infra": {"new_ivne": "", "strip241": "", "ucua_v2": "x"},
+           "audio_infra": {"new_ivne": "", "strip241": ""},
+           "midi_region_proto": {"event": "", "proto_chan": 7})";
+    const std::pair<std::string, const char*> cases[] = {
+        {"[]", "infra.json: bad root"},
+        {"{" + good + "}", "infra.json: missing audio_region_proto"},
+        {"{" + good + R"(, "audio_region_proto": "x"})", "infra.json: missing audio_region_proto"},
+        {"{" + good + R"(, "audio_region_proto": {"event": "AAA\nA"}})", "infra.json: bad base64"},
+        {"{" + good + R"(, "audio_region_proto": {"group": [["qeSM", "", 1]], "event": ""}})", "infra.json: bad group"},
+        {"{" + good + R"(, "audio_region_proto": {"group": [["qeSM", 5]], "event": ""}})", "infra.json: bad base64"},
+        {"{" + good + R"(, "audio_region_proto": {"event": ""}})", "no error"},
+    };
+    for (const auto& [json, message] : cases) EXPECT_EQ(infraError(json), message) << json;
+    std::string chan = "{" + good + R"(, "audio_region_proto": {"event": ""}})";
+    chan.replace(chan.find("7"), 1, "\"7\"");
+    EXPECT_EQ(infraError(chan), "infra.json: proto_chan");
+}
+
+// The generated seed, as the build leaves it beside the programs.
+LogicProjectData seedData() { return LogicProjectData::parse(loadSeeds().projectData); }
+
+ByteReader payloadOf(const LogicProjectData& data, size_t index) {
+    return ByteReader(RecordView(data.records[index]->raw).payload());
+}
+
+TEST(LogicSeeds, AreGeneratedMarkedAndParseBack) {
+    const Seeds seeds = loadSeeds();
+    EXPECT_TRUE(seeds.generated);
+    EXPECT_EQ(LogicProjectData::parse(seeds.projectData).serialize(), seeds.projectData);
+    EXPECT_TRUE(findTempoQsve(seedData()));
+    EXPECT_TRUE(findSigQsve(seedData()));
+    EXPECT_TRUE(findMarkerQsve(seedData()));
+    EXPECT_NE(seeds.infra.midiProtoChan, 0u);
+}
+
+TEST(LogicSongPatchers, TempoStartsAtZeroAndCountsTime) {
+    LogicProjectData data = seedData();
+    setTempoMap(data, {{960, 100}, {960, 140}});
+    const ByteReader events = payloadOf(data, *findTempoQsve(data));
+    ASSERT_EQ(events.size(), 2 * TempoEvent::size + 16);
+    EXPECT_EQ(events.at(TempoEvent::position), 38400u);
+    EXPECT_EQ(events.at(TempoEvent::tempoRaw), 1400000u);
+    EXPECT_EQ(events.at(TempoEvent::tempoFlag), 0);
+    EXPECT_EQ(events.at(TempoEvent::position + 32), 38400u + 960);
+    EXPECT_EQ(events.at(TempoEvent::tempoFlag + 32), 1);
+    EXPECT_EQ(events.at(TempoEvent::timePosition + 32), 7200857u);
+    EXPECT_EQ(RecordView(data.records.front()->raw).get(Song::songTempo1), 1400000u);
+    EXPECT_EQ(errorOf([&] { setTempoMap(data, {{0, 1e9}}); }), "Logic writer: tempo out of range");
+}
+
+TEST(LogicSongPatchers, MeterEventsAndTheirFailures) {
+    LogicProjectData data = seedData();
+    setMeterMap(data, {{0, 7, 8}});
+    ByteReader events = payloadOf(data, *findSigQsve(data));
+    EXPECT_EQ(events.at(SignatureEvent::denominatorExp), 3);
+    EXPECT_EQ(events.at(SignatureEvent::numerator), 7);
+    EXPECT_EQ(events.at(SignatureEvent::lastFlag), 0x80);
+    EXPECT_EQ(events.size(), SignatureEvent::prefixSize + 16);
+    setMeterMap(data, {{0, 4, 4}, {3840, 3, 4}});
+    events = payloadOf(data, *findSigQsve(data));
+    EXPECT_EQ(events.at(SignatureEvent::lastFlag), 0);
+    const int64_t next = SignatureEvent::prefixSize;
+    EXPECT_EQ(events.at(SignatureEvent::position + next), 42240u);
+    EXPECT_EQ(events.at(SignatureEvent::eventSerial + next), 1);
+    EXPECT_EQ(events.at(SignatureEvent::lastFlag + next), 0x80);
+    EXPECT_EQ(errorOf([&] { setMeterMap(data, {{0, 4, 6}}); }), "denominator 6 not power of two");
+}
+
+// Writes the patched seed as a package and reads it with the reader.
+Project readBack(const LogicProjectData& data, const Scratch& scratch) {
+    const Path output = scratch / "Song.logicx";
+    LogicWriter::writePackage(data.serialize(), loadSeeds(), {}, scratch / "staging", output);
+    return LogicReader::read(output);
+}
+
+TEST(LogicSongPatchers, SongTimingReadsBack) {
+    Project song;
+    song.tempo = {{0, 96}, {8, 132.5}};
+    song.meter = {{0, 3, 4}, {6, 7, 8}};
+    song.markers = {{4, "B"}, {4, "A"}, {2, "Verse {1} \\ end"}};
+    LogicProjectData data = seedData();
+    LogicWriter::writeSongTiming(data, song);
+    const Scratch scratch;
+    const Project back = readBack(data, scratch);
+    ASSERT_EQ(back.tempo.size(), 2u);
+    EXPECT_DOUBLE_EQ(back.tempo[1].beat, 8);
+    EXPECT_DOUBLE_EQ(back.tempo[1].bpm, 132.5);
+    EXPECT_EQ(back.meter, song.meter);
+    const std::vector<Marker> markers{{2, "Verse {1} \\ end"}, {4, "A"}, {4, "B"}};
+    EXPECT_EQ(back.markers, markers);
+    EXPECT_EQ(errorOf([&] {
+                  setMarkers(data, {{0, "\u2615"}});
+              }),
+              "Logic writer: '\u2615' cannot be encoded as latin-1");
+}
+
+TEST(LogicWriterPackage, NeverReplacesWhatIsAtTheOutput) {
+    const Scratch scratch;
+    writeNewFile(scratch / "Taken.logicx", asBytes("mine"));
+    EXPECT_NE(errorOf([&] {
+                  LogicWriter::writePackage(seedData().serialize(), loadSeeds(), {}, scratch / "staging",
+                                            scratch / "Taken.logicx");
+              }),
+              "no error");
+    EXPECT_EQ(readText(scratch / "Taken.logicx"), "mine");
+}
+
+TEST(LogicWriter, RefusesWhatItCannotWriteBeforeTouchingTheSong) {
+    const Scratch scratch;
+    Project song;
+    song.markers = {{1000000.5, "far"}};
+    EXPECT_EQ(errorOf([&] { LogicWriter::write(song, scratch / "a.logicx", scratch.path()); }),
+              "a position beyond Logic's range (over 1000000 beats): not written");
+    EXPECT_EQ(errorOf([&] { LogicWriter::write(song, scratch / "a.logic", scratch.path()); }),
+              "Logic output must end in .logicx");
+    song.markers.clear();
+    EXPECT_EQ(errorOf([&] { LogicWriter::write(song, scratch / "a.logicx", scratch.path()); }),
+              "nothing to write: no instrument or audio tracks");
+    song.tracks.push_back(std::make_shared<Track>("Caf\u00e9 \u2615", TrackKind::instrument));
+    song.meter = {{0, 4, 6}};
+    EXPECT_EQ(errorOf([&] { LogicWriter::write(song, scratch / "a.logicx", scratch.path()); }),
+              "denominator 6 not power of two");
+    EXPECT_EQ(song.tracks.front()->name, "Caf\u00e9 \u2615") << "the song gets its names back";
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{}) << "nothing is left behind";
+}
+
+}  // namespace
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+TrackPtr instrumentTrack(std::string name, std::vector<std::tuple<double, double, int>> notes, double start = 0) {
+    auto track = std::make_shared<Track>(std::move(name), TrackKind::instrument);
+    auto clip = std::make_shared<MidiClip>(start, 8, "");
+    for (const auto& [time, duration, key] : notes) clip->notes.push_back({time, duration, key, 90});
+    track->midiClips.push_back(clip);
+    return track;
+}
+
+std::vector<std::string> names(const std::vector<TrackPtr>& tracks) {
+    std::vector<std::string> out;
+    for (const TrackPtr& track : tracks) out.push_back(track->name);
+    return out;
+}
+
+TEST(LogicWriter, TracksAndRegionsReadBack) {
+    Project song;
+    song.tracks = {instrumentTrack("Bass", {{0, 1, 36}, {2, 0.5, 38}}), instrumentTrack("Keys", {{1, 1, 60}}, 4),
+                   instrumentTrack("Bass", {{0, 2, 40}}), std::make_shared<Track>("Voice", TrackKind::audio)};
+    song.tracks.back()->channel->volume = 0.5;
+    song.tracks.back()->channel->pan = -0.5;
+    song.tracks.back()->channel->mute = true;
+    song.tracks[1]->channel->solo = true;
+    song.tracks[1]->color = "#FF0000";
+    song.tracks[0]->midiClips[0]->color = "#00FF00";
+    const Scratch scratch;
+    const Counts counts = LogicWriter::write(song, scratch / "Song.logicx", scratch.path());
+    EXPECT_EQ(counts.at("instrument_tracks"), 3);
+    EXPECT_EQ(counts.at("notes"), 4);
+    const Project back = LogicReader::read(scratch / "Song.logicx");
+    EXPECT_EQ(names(back.tracks), (std::vector<std::string>{"Bass", "Voice", "Keys", "Bass"}));
+    ASSERT_EQ(back.tracks.size(), 4u);
+    const auto& keys = back.tracks[2];
+    EXPECT_EQ(keys->kind, TrackKind::instrument);
+    ASSERT_EQ(keys->midiClips.size(), 1u);
+    EXPECT_DOUBLE_EQ(keys->midiClips[0]->start, 4);
+    EXPECT_DOUBLE_EQ(keys->midiClips[0]->length, 8);
+    ASSERT_EQ(keys->midiClips[0]->notes.size(), 1u);
+    EXPECT_EQ(keys->midiClips[0]->notes[0].key, 60);
+    EXPECT_DOUBLE_EQ(keys->midiClips[0]->notes[0].time, 1);
+    EXPECT_EQ(back.tracks[0]->midiClips.at(0)->notes.size(), 2u);
+    EXPECT_EQ(back.tracks[3]->midiClips.at(0)->notes.at(0).key, 40);
+    EXPECT_EQ(back.tracks[1]->kind, TrackKind::audio);
+    const Channel& voice = *back.tracks[1]->channel;
+    EXPECT_NEAR(voice.volume, 0.5, 1e-3);
+    EXPECT_DOUBLE_EQ(voice.pan, -0.5);
+    EXPECT_TRUE(voice.mute);
+    EXPECT_TRUE(back.tracks[2]->channel->solo);
+    EXPECT_FALSE(back.tracks[0]->channel->solo);
+    EXPECT_EQ(back.tracks[2]->color, Colours::logicHex(Colours::logicIndex("#FF0000")));
+    EXPECT_EQ(back.tracks[0]->midiClips[0]->color, Colours::logicHex(Colours::logicIndex("#00FF00")));
+    EXPECT_THAT(song.warnings, testing::Contains(testing::HasSubstr("generated stand-in seed")));
+}
+
+}  // namespace
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+// Enough tracks to grow the seed's registries and strip pool.
+TEST(LogicWriter, ManyTracksKeepEveryRegionOnItsTrack) {
+    Project song;
+    for (int i = 0; i < 40; ++i) {
+        song.tracks.push_back(instrumentTrack(fmt::format("Inst {}", i), {{0, 1, 30 + i}}, i));
+        song.tracks.push_back(std::make_shared<Track>(fmt::format("Audio {}", i), TrackKind::audio));
+    }
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Many.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Many.logicx");
+    ASSERT_EQ(back.tracks.size(), 80u);
+    int instruments = 0;
+    for (const TrackPtr& track : back.tracks) {
+        if (track->kind != TrackKind::instrument) continue;
+        ASSERT_EQ(track->midiClips.size(), 1u) << track->name;
+        const int i = std::stoi(track->name.substr(5));
+        EXPECT_EQ(track->midiClips[0]->notes.at(0).key, 30 + i) << track->name;
+        EXPECT_DOUBLE_EQ(track->midiClips[0]->start, i) << track->name;
+        ++instruments;
+    }
+    EXPECT_EQ(instruments, 40);
+}
+
+TEST(LogicMixer, PanBytes) {
+    const std::pair<double, int64_t> cases[] = {{-1, 0},  {-0.5, 32}, {0, 64}, {0.25, 80},         {0.5, 96},
+                                                {1, 127}, {2, 127},   {-2, 0}, {std::nan(""), 127}};
+    for (const auto& [pan, byte] : cases) EXPECT_EQ(Logic::panByte(pan), byte) << pan;
+}
+
+TEST(LogicWriter, DumpsItsInputsAndEachStageWhenAsked) {
+    const Scratch scratch;
+    const ScopedVariable dump("TRELL_LOGIC_DUMP", (scratch / "dump").string());
+    Project song;
+    song.tracks = {instrumentTrack("A", {{0, 1, 60}})};
+    LogicWriter::write(song, scratch / "a.logicx", scratch.path());
+    const auto inputs = Json::parse(readText(scratch / "dump/inputs.json"));
+    ASSERT_TRUE(inputs);
+    EXPECT_EQ((*inputs)["inst"], Json(Json::Array{"A"}));
+    EXPECT_EQ(readFile(scratch / "dump/9_markers"), readFile(scratch / "a.logicx/Alternatives/000/ProjectData"));
+}
+
+TEST(LogicWriter, LeavesOutTheSeedsTrackOfAKindTheSongLacks) {
+    for (const TrackKind kind : {TrackKind::instrument, TrackKind::audio}) {
+        const Scratch scratch;
+        Project song;
+        song.tracks = {std::make_shared<Track>("One", kind), std::make_shared<Track>("Two", kind)};
+        LogicWriter::write(song, scratch / "a.logicx", scratch.path());
+        const Project back = LogicReader::read(scratch / "a.logicx");
+        EXPECT_EQ(names(back.tracks), (std::vector<std::string>{"One", "Two"}));
+        for (const TrackPtr& track : back.tracks) EXPECT_EQ(track->kind, kind) << track->name;
+        EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("could not be removed"))));
+    }
+}
+
+TEST(LogicExtras, ProjectEndGrowsByWholeBarsAndNeverShrinks) {
+    const std::pair<int64_t, uint32_t> cases[] = {{0, 3840}, {3840, 7680}, {3841, 11520}, {200000, 207360}};
+    for (const auto& [tick, end] : cases) {
+        LogicProjectData data = seedData();
+        store(data.records.front()->raw, Song::songEnd, 38400u);
+        setProjectEnd(data, tick);
+        EXPECT_EQ(RecordView(data.records.front()->raw).get(Song::songEnd), end + 38400) << tick;
+        EXPECT_EQ(RecordView(data.records.front()->raw).get(Field<uint32_t>{1120}), end + 38400) << tick;
+        setProjectEnd(data, 0);
+        EXPECT_EQ(RecordView(data.records.front()->raw).get(Song::songEnd), end + 38400) << "it never shrinks";
+    }
+}
+
+TEST(LogicWriter, SeededWritesRepeatByteForByte) {
+    const ScopedVariable seed("TRELL_LOGIC_SEED", "7");
+    const Scratch scratch;
+    std::vector<Bytes> written;
+    for (const char* name : {"a.logicx", "b.logicx"}) {
+        Project song;
+        song.tracks = {instrumentTrack("A", {{0, 1, 60}}), instrumentTrack("B", {{0, 1, 62}}),
+                       std::make_shared<Track>("C", TrackKind::audio), std::make_shared<Track>("D", TrackKind::audio)};
+        LogicWriter::write(song, scratch / name, scratch.path());
+        written.push_back(readFile(scratch / name / "Alternatives/000/ProjectData"));
+    }
+    EXPECT_EQ(written[0], written[1]);
+}
+
+}  // namespace
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+// A mono 24-bit WAV of `frames` frames: an odd number gives data of odd length.
+Path toneFile(const Scratch& scratch, const std::string& name, int64_t frames, int rate = 44100) {
+    Bytes pcm;
+    for (int64_t i = 0; i < frames; ++i) {
+        const auto sample = static_cast<int32_t>((i % 100) * 80000 - 4000000);
+        pcm.push_back(static_cast<uint8_t>(sample & 0xFF));
+        pcm.push_back(static_cast<uint8_t>(sample >> 8 & 0xFF));
+        pcm.push_back(static_cast<uint8_t>(sample >> 16 & 0xFF));
+    }
+    return scratch.write(name, wavFile({rate, 1, 24}, pcm));
+}
+
+TEST(LogicAudio, OverviewChunkFollowsTheData) {
+    const Scratch scratch;
+    const Bytes wav = readFile(toneFile(scratch, "odd.wav", 1001));
+    const Bytes withOverview = LogicAudio::ensureLGWV(wav);
+    EXPECT_EQ(LogicAudio::ensureLGWV(withOverview), withOverview) << "an overview is added once";
+    const auto chunk = lxFind(withOverview, asBytes("LGWV"));
+    ASSERT_TRUE(chunk);
+    EXPECT_EQ(*chunk % 2, 0) << "the chunk starts on an even offset after the odd data";
+    const ByteReader reader(withOverview);
+    EXPECT_EQ(reader.at<uint32_t>(*chunk + 4), 8u + 2 * 4);
+    EXPECT_EQ(reader.at<uint32_t>(*chunk + 8), 1001u);
+    EXPECT_EQ(reader.at<uint32_t>(4), withOverview.size() - 8);
+    const LogicAudio::WavFacts facts = LogicAudio::wavInfo(withOverview);
+    EXPECT_EQ(facts.frames, 1001);
+    EXPECT_EQ(facts.channels, 1);
+    EXPECT_EQ(errorOf([] { LogicAudio::wavInfo(asBytes("RIFF....WAVEfmt ")); }), "bad WAV file");
+    EXPECT_EQ(errorOf([] { LogicAudio::wavInfo(asBytes("hello")); }), "not a WAV file");
+}
+
+TEST(LogicWriter, AudioClipsReadBackFromThePackage) {
+    const Scratch scratch;
+    const Path tone = toneFile(scratch, "tone.wav", 44100);
+    Project song;
+    auto voice = std::make_shared<Track>("Voice", TrackKind::audio);
+    for (double start : {0.0, 4.0}) {
+        auto clip = std::make_shared<AudioClip>(start, 1, tone);
+        clip->name = "Kick";
+        clip->srcStart = 0.25;
+        voice->audioClips.push_back(clip);
+    }
+    auto kick = std::make_shared<AudioClip>(8, 1, tone);
+    kick->name = "kick";
+    voice->audioClips.push_back(kick);
+    song.tracks = {instrumentTrack("Keys", {{0, 1, 60}}), voice};
+    const Counts counts = LogicWriter::write(song, scratch / "Audio.logicx", scratch.path());
+    EXPECT_EQ(counts.at("audio_regions"), 3);
+    EXPECT_EQ(counts.at("sample_rate"), 44100);
+    EXPECT_TRUE(isRegularFile(scratch / "Audio.logicx/Media/Audio Files/Kick 2.wav"));
+    EXPECT_TRUE(isRegularFile(scratch / "Audio.logicx/Media/Audio Files/kick 3.wav"))
+        << "names differ in more than case";
+    const Project back = LogicReader::read(scratch / "Audio.logicx");
+    ASSERT_EQ(back.tracks.size(), 2u);
+    const auto& clips = back.tracks[1]->audioClips;
+    ASSERT_EQ(clips.size(), 3u);
+    EXPECT_DOUBLE_EQ(clips[1]->start, 4);
+    EXPECT_NEAR(clips[1]->srcEnd.value_or(0) - clips[1]->srcStart, 0.5, 1e-3);  // a beat at 120 BPM
+    EXPECT_EQ(fileName(clips[2]->file), "kick 3.wav");
+    EXPECT_EQ(back.tracks[0]->midiClips.size(), 1u);
+}
+
+}  // namespace
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+// Every region of the rich song comes back on the track it was on, with its notes, and the song is as it was.
+TEST(LogicWriter, RichSongKeepsEveryRegionOnItsTrack) {
+    const Scratch scratch;
+    Project song = richSong(scratch.path());
+    const std::string before = songText(song);
+    LogicWriter::write(song, scratch / "Rich.logicx", scratch.path());
+    EXPECT_EQ(songText(song), before) << "the writer gives the song back as it found it";
+    const Project back = LogicReader::read(scratch / "Rich.logicx");
+    std::map<std::string, TrackPtr> written;
+    for (const TrackPtr& track : back.allTracks()) written.emplace(track->name, track);
+    for (const TrackPtr& track : song.allTracks()) {
+        if (track->midiClips.empty() && track->audioClips.empty()) continue;
+        const auto found = written.find(track->name);
+        ASSERT_NE(found, written.end()) << track->name;
+        ASSERT_EQ(found->second->midiClips.size(), track->midiClips.size()) << track->name;
+        for (size_t i = 0; i < track->midiClips.size(); ++i) {
+            EXPECT_DOUBLE_EQ(found->second->midiClips[i]->start, track->midiClips[i]->start) << track->name;
+            EXPECT_EQ(found->second->midiClips[i]->notes.size(), track->midiClips[i]->notes.size()) << track->name;
+        }
+        const auto unmuted = std::ranges::count_if(track->audioClips, [](const auto& clip) { return !clip->muted; });
+        EXPECT_EQ(std::ssize(found->second->audioClips), unmuted) << track->name;
+    }
+    for (const std::string& warning : song.warnings) EXPECT_FALSE(containsText(warning, "no automation holder"));
+}
+
+}  // namespace
+}  // namespace trell

@@ -1,0 +1,348 @@
+// Generates the stand-in seed of the Logic writer: a project of one instrument track and one audio track, and the
+// record templates that new channels, tracks and regions are cloned from, built on the writer's own record layer.
+// The folder is marked as generated. Seeds saved by Logic can replace these files unchanged.
+#include <iostream>
+
+#include "base/ByteWriter.h"
+#include "formats/logic/format/Events.h"
+#include "formats/logic/format/Records.h"
+#include "formats/logic/format/SeedLayout.h"
+#include "formats/logic/write/Infra.h"
+#include "formats/logic/write/RecordBytes.h"
+#include "formats/logic/write/SongPatchers.h"
+#include "platform/Json.h"
+#include "platform/Output.h"
+#include "platform/PropertyList.h"
+
+namespace trell::Logic {
+namespace {
+
+// The master's object, then the seed's instrument and audio track. New objects follow from 0x600000 on.
+constexpr uint32_t masterRef = 0x500000, instrumentRef = 0x580000, audioRef = 0x5C0000;
+constexpr uint32_t protoChan = 0x5EED0001;  // the region prototype's channel reference, found nowhere else
+constexpr uint16_t listedStrip = 0x1235;
+constexpr int64_t registryStart = 7712, registryRows = 6;
+constexpr int64_t busStrips = 16;
+constexpr std::string_view drummerStates = R"({"drummerModelTrackStates":{}})";
+
+Bytes record(std::string_view tag, int64_t size, uint32_t headerRef = 0, uint16_t seqClass = 0) {
+    Bytes bytes(size, 0);
+    std::copy(tag.begin(), tag.end(), bytes.begin());
+    store(bytes, RecordHeader::seqClass, seqClass);
+    store(bytes, RecordHeader::headerRef, headerRef);
+    store(bytes, RecordHeader::payloadLength, static_cast<uint32_t>(size - RecordHeader::size));
+    return bytes;
+}
+
+Bytes withPayload(Bytes header, const Bytes& payload) {
+    header.resize(RecordHeader::size);
+    store(header, RecordHeader::payloadLength, static_cast<uint32_t>(payload.size()));
+    header.insert(header.end(), payload.begin(), payload.end());
+    return header;
+}
+
+Bytes uuid(uint8_t seed) {
+    Bytes bytes(ChannelStrip::uuidSize);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0x10 + i);
+    bytes[0] = seed;
+    bytes[4] = 0x00, bytes[5] = 0x80, bytes[6] = 0x00, bytes[7] = 0x00;
+    return bytes;
+}
+
+Bytes song() {
+    // Four registries of six rows: (stride, tag offset, value offset, tag).
+    constexpr std::array<std::array<int64_t, 4>, 4> registries{
+        {{24, 0, 4, 20}, {24, 0, 4, 23}, {16, 8, 12, 20}, {16, 8, 12, 23}}};
+    int64_t size = registryStart;
+    for (const auto& registry : registries) size += registry[0] * registryRows;
+    Bytes bytes = record(Tag::song, size + 64);
+    store(bytes, Song::lastObjectRef, audioRef);
+    for (const auto copy : {Song::songTempo1, Song::songTempo2, Song::songTempo3}) store(bytes, copy, 1200000u);
+    store(bytes, Song::panLaw, 2);
+    store(bytes, Song::slotWordA, 3u << 16);
+    store(bytes, Song::nextSlot, 2);
+    store(bytes, Song::slotWordB, (3u << 16) + 1);
+    store(bytes, Song::sampleRateCode, 0);
+    store(bytes, Song::sampleRateWordA, 59760);
+    store(bytes, Song::sampleRateWordB, 59760);
+    store(bytes, Song::songEnd, static_cast<uint32_t>(Events::songStart + 64 * 960));
+    store(bytes, Field<uint32_t>{7700}, 0x7EA5EED5u);  // the registries' key
+    int64_t at = registryStart;
+    for (const auto& [stride, tagOffset, valueOffset, tag] : registries) {
+        for (int64_t row = 0; row < registryRows; ++row, at += stride) {
+            store(bytes, Field<uint32_t>{at + tagOffset}, static_cast<uint32_t>(tag));
+            store(bytes, Field<uint32_t>{at + valueOffset}, static_cast<uint32_t>((instrumentRef >> 16) + 4 * row));
+        }
+    }
+    return bytes;
+}
+
+Bytes events(uint32_t headerRef, const Bytes& payload, uint16_t seqClass = sequenceClass) {
+    return withPayload(record(Tag::events, RecordHeader::size, headerRef, seqClass), payload);
+}
+
+Bytes tempoSequence() {
+    Bytes payload = SongEvents::tempoEvent(Events::songStart, 120, 7200000, false);
+    payload.insert(payload.end(), SongEvents::tail().begin(), SongEvents::tail().end());
+    return events(0, payload);
+}
+
+Bytes signatureSequence() {
+    Bytes payload(SignatureEvent::prefixSize, 0);
+    payload[0] = Events::signatureStatus;
+    store(payload, SignatureEvent::position, static_cast<uint32_t>(Events::songStart));
+    store(payload, SignatureEvent::denominatorExp, 2);
+    store(payload, SignatureEvent::numerator, 4);
+    store(payload, SignatureEvent::lastFlag, 0x80);
+    payload.insert(payload.end(), SongEvents::tail().begin(), SongEvents::tail().end());
+    return events(0, payload);
+}
+
+// An empty marker track: the end event alone.
+Bytes markerSequence() { return events(Row::mainArrange, SongEvents::tail(), 22); }
+
+// A text record without RTF, where marker names are placed after.
+Bytes textAnchor() {
+    Bytes bytes = record(Tag::text, RecordHeader::size + 98, 0, 32);
+    store(bytes, Text::textBlockLength, 98u);
+    return bytes;
+}
+
+Bytes object(uint32_t headerRef, std::string_view name, uint16_t stripKey, const Bytes& id) {
+    const int64_t padded = paddedLength(std::ssize(name));
+    Bytes bytes = record(Tag::object, Object::objectUuid + padded + ChannelStrip::uuidSize, headerRef);
+    store(bytes, Object::objectNumber, headerRef >> 16);
+    store(bytes, Object::objectKind, ObjectKind::channel);
+    store(bytes, Object::nameLength, static_cast<uint16_t>(name.size()));
+    std::copy(name.begin(), name.end(), bytes.begin() + Object::name);
+    store(bytes, Object::stripRef + padded, static_cast<uint16_t>(stripKey + 1));
+    std::copy(id.begin(), id.end(), bytes.begin() + Object::objectUuid + padded);
+    return bytes;
+}
+
+Bytes strip(int64_t size, uint8_t kind, uint16_t number, uint16_t key, const Bytes& id, std::string_view name) {
+    Bytes bytes = record(Tag::strip, size, ChannelStrip::mainList);
+    store(bytes, ChannelStrip::stripKey, key);
+    store(bytes, ChannelStrip::stripKind, kind);
+    store(bytes, ChannelStrip::stripNumber, number);
+    store(bytes, Field<uint16_t>{46}, listedStrip);
+    store(bytes, ChannelStrip::insertBase, 3);
+    store(bytes, ChannelStrip::pluginSlots, 2);
+    std::copy(name.begin(), name.end(), bytes.begin() + ChannelStrip::stripName);
+    if (kind == StripKind::instrument) bytes[ChannelStrip::instrumentMark] = 0x29, bytes[113] = 0xF5;
+    store(bytes, ChannelStrip::stereoBits, 4);
+    store(bytes, ChannelStrip::stereoFlag, 1);
+    store(bytes, ChannelStrip::faderByte, 0x5A);
+    store(bytes, ChannelStrip::pan, 64);
+    store(bytes, ChannelStrip::outputSel, 0);
+    store(bytes, ChannelStrip::slotNumber, 255);
+    store(bytes, ChannelStrip::inputSelHigh, 255);
+    store(bytes, ChannelStrip::fader, 0x5A000000u);
+    store(bytes, ChannelStrip::channelCount, 2);
+    if (!id.empty()) std::copy(id.begin(), id.end(), bytes.begin() + ChannelStrip::stripUuid);
+    return bytes;
+}
+
+// An arrange row names its object's reference; a track-list row its object's number.
+Bytes row(uint32_t headerRef, uint16_t rank, uint32_t objectRef, uint8_t type = 0) {
+    Bytes bytes = record(Tag::row, Row::writtenSize, headerRef);
+    const Bytes block{0xFF, 0xFF, static_cast<uint8_t>(rank), 0, 0, 0, 2, 0};
+    std::ranges::copy(block, bytes.begin() + Row::rowBlock);
+    store(bytes, Row::rowType, type);
+    if (headerRef == Row::mainArrange) {
+        store(bytes, Row::objectWord, objectRef);
+    } else {
+        store(bytes, Row::objectNumber, objectRef >> 16);
+    }
+    return bytes;
+}
+
+// The arrange: its sequence, whose height counts the rows, and the event sequence that holds the placements.
+std::vector<Bytes> arrange() {
+    Bytes sequence = record(Tag::sequence, 160, Row::mainArrange, sequenceClass);
+    store(sequence, Sequence::containerHeight, 3 * 60);
+    return {sequence, events(Row::mainArrange, SongEvents::tail())};
+}
+
+// The strip-list header: the number of strips after the first, the count of each kind, and a word for each strip
+// after the first.
+Bytes stripList(const std::vector<Bytes>& strips) {
+    constexpr int64_t wordsStart = 168;
+    Bytes bytes = record(Tag::stripList, wordsStart, ChannelStrip::mainList);
+    store(bytes, StripList::stripCount, static_cast<uint16_t>(strips.size() - 1));
+    for (const Bytes& strip : strips) {
+        const uint8_t kind = strip[ChannelStrip::stripKind.offset];
+        const auto count = StripList::kindCount(kind);
+        if (count.offset >= RecordHeader::size && count.offset + 2 <= wordsStart) {
+            store(bytes, count, static_cast<uint16_t>(RecordView(bytes).get(count) + 1));
+        }
+    }
+    for (size_t i = 1; i < strips.size(); ++i) {
+        const Bytes one = lxPack32(1);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    store(bytes, RecordHeader::payloadLength, static_cast<uint32_t>(bytes.size() - RecordHeader::size));
+    return bytes;
+}
+
+// The drummer's state of every row, as JSON after two lengths.
+Bytes drummer() {
+    Bytes bytes = record(Tag::drummer, 68 + std::ssize(drummerStates));
+    store(bytes, Drummer::stateLengthA, static_cast<uint32_t>(drummerStates.size()));
+    store(bytes, Drummer::stateLengthB, static_cast<uint32_t>(drummerStates.size()));
+    std::ranges::copy(drummerStates, bytes.begin() + 68);
+    return bytes;
+}
+
+Bytes projectData() {
+    const Bytes instrumentId = uuid(1), audioId = uuid(2), masterId = uuid(3);
+    // Strip keys are positions in the list: the used and the free instrument strip, the same for audio, a free
+    // Aux, the buses, the master and Stereo Out, and a last short strip without a mixer.
+    std::vector<Bytes> strips{
+        strip(241, StripKind::instrument, 0, 0, instrumentId, "Inst 1"),
+        strip(205, StripKind::instrument, 1, 1, {}, "Inst 2"),
+        strip(241, StripKind::audio, 0, 2, audioId, "Audio 1"),
+        strip(205, StripKind::audio, 1, 3, {}, "Audio 2"),
+        strip(221, StripKind::aux, 0, 4, uuid(4), "Aux 1"),
+    };
+    for (uint16_t bus = 0; bus < busStrips; ++bus) {
+        strips.push_back(strip(221, StripKind::bus, bus, static_cast<uint16_t>(strips.size()),
+                               uuid(static_cast<uint8_t>(5 + bus)), "Bus " + std::to_string(bus + 1)));
+    }
+    strips.push_back(strip(221, StripKind::master, 0, static_cast<uint16_t>(strips.size()), uuid(30), "Master"));
+    const auto stereoOutKey = static_cast<uint16_t>(strips.size());
+    strips.push_back(strip(221, StripKind::stereoOut, 0, stereoOutKey, masterId, "Stereo Out"));
+    Bytes last = record(Tag::strip, 50, ChannelStrip::mainList);
+    store(last, ChannelStrip::stripKey, static_cast<uint16_t>(strips.size()));
+    strips.push_back(last);
+
+    std::vector<Bytes> records{song(), tempoSequence(), signatureSequence(), markerSequence()};
+    for (Bytes& each : arrange()) records.push_back(std::move(each));
+    records.push_back(textAnchor());
+    records.push_back(object(masterRef, "Stereo Out", stereoOutKey, masterId));
+    records.push_back(object(instrumentRef, "Inst 1", 0, instrumentId));
+    Bytes audioObject = object(audioRef, "Audio 1", 2, audioId);
+    store(audioObject, Object::lastObjectFlag, 1);
+    records.push_back(audioObject);
+    records.push_back(stripList(strips));
+    for (Bytes& each : strips) records.push_back(std::move(each));
+    Bytes slot = record(Tag::slot, 100, ChannelStrip::mainList);
+    records.push_back(slot);
+    records.push_back(row(Row::mainArrange, 0, instrumentRef));
+    records.push_back(row(Row::mainArrange, 1, audioRef));
+    records.push_back(row(Row::mainArrange, 2, masterRef, Row::masterType));
+    records.push_back(row(Row::trackList, 0, instrumentRef));
+    records.push_back(row(Row::trackList, 1, audioRef));
+    records.push_back(drummer());
+    ByteWriter file;
+    file.putBytes(magic).putZeros(RootHeader::size - std::ssize(magic));
+    for (const Bytes& each : records) file.putBytes(each);
+    file.set(RootHeader::bodyLength, static_cast<uint32_t>(file.size() - RootHeader::size));
+    return file.take();
+}
+
+Json blob(const Bytes& bytes) { return toBase64(bytes); }
+Json group(const std::vector<TaggedBlob>& entries) {
+    Json::Array out;
+    for (const auto& [tag, bytes] : entries) {
+        Json::Array pair;
+        pair.emplace_back(tag);
+        pair.push_back(blob(bytes));
+        out.emplace_back(std::move(pair));
+    }
+    return out;
+}
+
+Bytes placementPrototype(uint8_t status) {
+    Bytes event(PlacementEvent::size, 0);
+    event[0] = status;
+    store(event, PlacementEvent::position, static_cast<uint32_t>(Events::regionStart));
+    store(event, PlacementEvent::track, 1);
+    store(event, PlacementEvent::mark, PlacementEvent::placementMark);
+    store(event, PlacementEvent::loopEnd, PlacementEvent::loopToEnd);
+    store(event, PlacementEvent::childRef, PlacementEvent::noChild);
+    store(event, PlacementEvent::dynamics, 6);
+    store(event, PlacementEvent::gate, 6);
+    store(event, PlacementEvent::mark2, PlacementEvent::placementMark2);
+    return event;
+}
+
+// The wave-format block sits far enough in for the file size and the folder name before it.
+Bytes audioFilePrototype() {
+    Bytes bytes = record(Tag::audioFile, 46 + 400, 0);
+    const int64_t wave = 46 + 318;
+    const std::string_view tag = "EVAW";
+    std::copy(tag.begin(), tag.end(), bytes.begin() + wave);
+    return bytes;
+}
+
+// A region sequence named "Region": its length then lies at 120 and its start at 284, as the writer expects.
+Bytes midiRegionPrototype() {
+    constexpr std::string_view name = "Region";
+    Bytes bytes = record(Tag::sequence, 300, 0, sequenceClass);
+    store(bytes, Sequence::nameLength, static_cast<uint16_t>(name.size()));
+    std::ranges::copy(name, bytes.begin() + Sequence::name);
+    const int64_t p = paddedLength(std::ssize(name));
+    store(bytes, Sequence::regionLength + p, 3840u);
+    store(bytes, Sequence::clipFlags + p, 4);  // Clip Length on
+    store(bytes, Field<uint32_t>{200}, protoChan);
+    return bytes;
+}
+
+Json infra() {
+    const Bytes noId(ChannelStrip::uuidSize, 0);
+    Bytes newInstrument = object(0x600000, "Inst", 0, noId);
+    Bytes newAudio = object(0x600000, "Audio", 0, noId);
+    Json::Object instrument{{"new_ivne", blob(newInstrument)},
+                            {"ucua_v1", Json::Array{}},
+                            {"ucua_v2", Json::Array{}},
+                            {"trio", Json::Array{}},
+                            {"strip241", blob(strip(241, StripKind::instrument, 1, 0, {}, ""))}};
+    Json::Object audio{{"new_ivne", blob(newAudio)},
+                       {"ucua", Json::Array{}},
+                       {"trio", Json::Array{}},
+                       {"strip241", blob(strip(241, StripKind::audio, 1, 0, {}, ""))}};
+    Json::Object midi{{"group", group({{std::string(Tag::sequence), midiRegionPrototype()},
+                                       {std::string(Tag::events), events(0, SongEvents::tail())}})},
+                      {"event", blob(placementPrototype(PlacementEvent::midiRegion))},
+                      {"proto_chan", int64_t{protoChan}}};
+    Json::Object audioRegion{{"group", group({{std::string(Tag::audioRegion), record(Tag::audioRegion, 240)},
+                                              {std::string(Tag::audioFile), audioFilePrototype()}})},
+                             {"event", blob(placementPrototype(PlacementEvent::audioRegion))}};
+    return Json::Object{{std::string(InfraKeys::instrument), instrument},
+                        {std::string(InfraKeys::audio), audio},
+                        {std::string(InfraKeys::midiRegion), midi},
+                        {std::string(InfraKeys::audioRegion), audioRegion}};
+}
+
+void generate(const Path& folder) {
+    const Path base = folder / std::string(SeedLayout::baseFolder);
+    createFolders(base);
+    writeNewFile(base / std::string(SeedLayout::projectDataFile), projectData());
+    PropertyList meta = PropertyList::Dictionary{};
+    meta.set("NumberOfTracks", 2);
+    meta.set("SampleRate", 44100);
+    writeNewFile(base / std::string(SeedLayout::metaDataFile), meta.serialiseBinary());
+    writeNewFile(base / std::string(SeedLayout::projectInfoFile),
+                 PropertyList(PropertyList::Dictionary{}).serialiseBinary());
+    writeNewFile(folder / std::string(SeedLayout::infraFile), toBytes(infra().serialise({.pretty = true})));
+    writeNewFile(folder / std::string(SeedLayout::generatedMark),
+                 toBytes("Generated by the build: no project built on these seeds has been opened in Logic.\n"));
+}
+
+}  // namespace
+}  // namespace trell::Logic
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: generateLogicSeeds FOLDER\n";
+        return 1;
+    }
+    try {
+        trell::Logic::generate(trell::Path(argv[1]));
+    } catch (const std::exception& error) {
+        std::cerr << "generateLogicSeeds: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
