@@ -94,7 +94,21 @@ std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack
     setDesc(*sum, m, "Line Mixer 1");
     devices.push_back(sum);
     held.push_back(m);
-    NodePtr box = (*combi)->copy();
+    const NodePtr box = combinatorBox(track, rack, **combi, n, held);
+    devices.insert(devices.begin() + static_cast<std::ptrdiff_t>(position), box);
+    cableCombinator(track, rack, n, m, chains);
+    song_.warnings.push_back(fmt::format(
+        "'{}' on '{}': a rack with {} parallel chains written as a Combinator (Spider Audio split, Line Mixer 6:2 "
+        "sum); chain volumes / pans and the sum level are not carried over (not measured)",
+        rack.name, track.name, rack.chains.size()));
+    ++counts_["stock"];
+    return n;
+}
+
+// The Combinator holding the rack's devices.
+NodePtr Writer::combinatorBox(const Track& track, const Plugin& rack, const Node& seed, int64_t n,
+                              const std::vector<int64_t>& held) {
+    NodePtr box = seed.copy();
     setDesc(*box, n, rack.name.empty() ? "Combinator 1" : rack.name);
     if (!box->kids || box->kids->empty())
         throw ConversionError("Reason Combinator seed is damaged", "ReasonWriter-459");
@@ -107,7 +121,12 @@ std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack
                      "bypassed in the source, but written active: its Reason device has no bypass switch the "
                      "converter can set");
     }
-    devices.insert(devices.begin() + static_cast<std::ptrdiff_t>(position), box);
+    return box;
+}
+
+// The Spider Audio into each chain, each chain into the Line Mixer, and the sum out of the Combinator.
+void Writer::cableCombinator(const Track& track, const Plugin& rack, int64_t n, int64_t m,
+                             const std::vector<std::vector<int64_t>>& chains) {
     stereo(n + 1, 8, n, 2);
     for (size_t j = 0; j < chains.size(); ++j) {
         const auto socket = static_cast<int64_t>(2 * j);
@@ -126,12 +145,6 @@ std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack
         }
     }
     stereo(n, 2, m, 0);
-    song_.warnings.push_back(fmt::format(
-        "'{}' on '{}': a rack with {} parallel chains written as a Combinator (Spider Audio split, Line Mixer 6:2 "
-        "sum); chain volumes / pans and the sum level are not carried over (not measured)",
-        rack.name, track.name, rack.chains.size()));
-    ++counts_["stock"];
-    return n;
 }
 
 std::optional<VST3Description> Writer::vst3Of(const Track& track, const Plugin& plugin) {

@@ -87,12 +87,21 @@ void Writer::writeReturns() {
 void Writer::writeMaster() {
     const NodePtr master = templateDevice(masterDevice);
     if (!master) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    std::vector<PluginPtr> folded;
+    const double level = foldMasterGains(folded);
+    setMaster(*master, level);
+    masterTodos(folded, level);
+    masterAutomation(level);
+    folderTodos(song_);
+}
+
+// The master's level with its plain gain effects folded in; `folded` gets those effects.
+double Writer::foldMasterGains(std::vector<PluginPtr>& folded) const {
     std::set<Serial> automated;
     for (const AutomationPtr& lane : song_.master->automation) {
         if (const PluginPtr plugin = lane->target.plugin.lock()) automated.insert(plugin->serial());
     }
     double level = song_.master->volume;
-    std::vector<PluginPtr> folded;
     for (const PluginPtr& plugin : song_.master->plugins) {
         if (!plugin->stock || plugin->stock->kind != "gain" || plugin->role != PluginRole::audioFX ||
             !plugin->enabled || automated.contains(plugin->serial())) {
@@ -103,7 +112,10 @@ void Writer::writeMaster() {
         level *= gainFromDB(gain);
         folded.push_back(plugin);
     }
-    setMaster(*master, level);
+    return level;
+}
+
+void Writer::masterTodos(const std::vector<PluginPtr>& folded, double level) {
     for (const PluginPtr& plugin : song_.master->plugins) dropTodos("Master", *plugin);
     for (const PluginPtr& plugin : song_.master->plugins) {
         if (contains(folded, plugin)) {
@@ -126,6 +138,10 @@ void Writer::writeMaster() {
                                                      dbFromGain(level)),
                               .action = "Check the song's level."});
     }
+}
+
+// The master's volume lane, on the template's master track; the level the gains folded in scales it.
+void Writer::masterAutomation(double level) {
     NodePtr masterTrack;
     for (const NodePtr& track : kidsOf(trackList_)) {
         if (!masterTrack && trackDevice(*track) == masterDevice) masterTrack = track;
@@ -142,7 +158,6 @@ void Writer::writeMaster() {
             lost_.push_back("master " + std::string(rawValue(lane->target.kind)) + " automation");
         }
     }
-    folderTodos(song_);
 }
 
 }  // namespace trell::ReasonWriter

@@ -11,6 +11,20 @@
 
 namespace trell::ReasonWriter {
 
+namespace {
+
+// The velocities of the notes that play: those of the clips not muted.
+std::vector<int> playedVelocities(const std::vector<MidiClipPtr>& clips) {
+    std::vector<int> velocities;
+    for (const MidiClipPtr& clip : clips) {
+        if (clip->muted) continue;
+        for (const Note& note : clip->notes) velocities.push_back(note.velocity);
+    }
+    return velocities;
+}
+
+}  // namespace
+
 const Plugin* Writer::samplerOf(const Track& track) {
     for (const PluginPtr& plugin : track.channel->plugins) {
         if (plugin->role == PluginRole::instrument && plugin->sampler) return plugin.get();
@@ -41,16 +55,18 @@ int64_t Writer::addKit(const Track& group, const std::vector<TrackPtr>& pads, No
                                     "kit's note track)",
                                     clips.leftOut));
     }
-    std::vector<int> velocities;
-    for (const MidiClipPtr& clip : kitTrack.midiClips) {
-        if (clip->muted) continue;
-        for (const Note& note : clip->notes) velocities.push_back(note.velocity);
-    }
+    const std::vector<int> velocities = playedVelocities(kitTrack.midiClips);
     const double carry = nnxtTrack(kitTrack, kitName, kit.sampler, velocities, 1.0, 0, mixOf(*pads.front()), children);
     const ReasonSXT::Written patch =
         ReasonSXT::instrument(kit.sampler, group.name, songPath_, patchNames_, velocities, carry);
     std::vector<std::string> kitNotes = patch.losses;
     append(kitNotes, notes);
+    kitTodos(group, pads, kitName, patch, kitNotes);
+    return 1;
+}
+
+void Writer::kitTodos(const Track& group, const std::vector<TrackPtr>& pads, const std::string& kitName,
+                      const ReasonSXT::Written& patch, const std::vector<std::string>& kitNotes) {
     std::vector<std::string> played;
     for (const TrackPtr& pad : pads) {
         if (rendered_.contains(pad->serial())) played.push_back("'" + pad->name + "'");
@@ -66,7 +82,7 @@ int64_t Writer::addKit(const Track& group, const std::vector<TrackPtr>& pads, No
         todo("plays as audio; no NN-XT patch was written (" + join(kitNotes, ", ") +
                  "); the kit's notes are on the muted track '" + kitName + "'",
              "Load the samples into the NN-XT on that track by hand to play the kit.");
-        return 1;
+        return;
     }
     ++counts_["sxt"];
     ++counts_["drum_kits"];
@@ -84,7 +100,6 @@ int64_t Writer::addKit(const Track& group, const std::vector<TrackPtr>& pads, No
         todo("not in '" + file + "': " + join(kitNotes, ", "),
              "Set these on the NN-XT by hand after loading the patch.");
     }
-    return 1;
 }
 
 void Writer::padTodo(const Track& pad, const Plugin& sampler, const std::string& kit, bool audio) {
@@ -149,11 +164,7 @@ int64_t Writer::addSampler(const Track& track, const Plugin& instrument, Nodes& 
 template <class AddTodo>
 void Writer::nnxtPath(const Track& track, const Plugin& instrument, Nodes& list, const AddTodo& todo) {
     const std::string nnxtName = track.name + " (NN-XT)";
-    std::vector<int> velocities;
-    for (const MidiClipPtr& clip : track.midiClips) {
-        if (clip->muted) continue;
-        for (const Note& note : clip->notes) velocities.push_back(note.velocity);
-    }
+    const std::vector<int> velocities = playedVelocities(track.midiClips);
     const FolderMix mix = mixOf(track);
     const double pan = std::clamp(track.channel->pan + instrument.sampler->pan, -1.0, 1.0);
     const double carry =

@@ -15,6 +15,7 @@
 #include "devices/stock/reason/ReasonFX.h"
 #include "formats/reason/format/Leaves.h"
 #include "formats/reason/write/DeviceNodes.h"
+#include "formats/reason/write/NNXTPatch.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "formats/reason/write/Recordings.h"
 #include "formats/reason/write/Seeds.h"
@@ -87,6 +88,9 @@ private:
     void firstReturnPass();
     void writeReturns();
     void writeMaster();
+    double foldMasterGains(std::vector<PluginPtr>& folded) const;
+    void masterTodos(const std::vector<PluginPtr>& folded, double level);
+    void masterAutomation(double level);
 
     // Sequencer tracks and folders: Tracks.cpp.
     void writeTracks();
@@ -135,6 +139,9 @@ private:
     static std::vector<TrackPtr> kitPads(const Track& group);
     // The kit's notes on a muted NN-XT, and one patch of all its pads.
     int64_t addKit(const Track& group, const std::vector<TrackPtr>& pads, Nodes& children);
+    // The kit's to-do entries: how it plays, and how to play it as an instrument.
+    void kitTodos(const Track& group, const std::vector<TrackPtr>& pads, const std::string& kitName,
+                  const ReasonSXT::Written& patch, const std::vector<std::string>& kitNotes);
     void padTodo(const Track& pad, const Plugin& sampler, const std::string& kit, bool audio);
     // A sampler track plays as its rendering on an audio track; its notes go to a muted NN-XT, whose patch is written
     // beside the song.
@@ -161,6 +168,10 @@ private:
                                     const std::optional<std::vector<PluginPtr>>& given);
     // A rack of parallel chains: a Spider Audio splits, each chain plays, a Line Mixer sums, all in a Combinator.
     std::optional<int64_t> combinator(const Track& track, const Plugin& rack);
+    NodePtr combinatorBox(const Track& track, const Plugin& rack, const Node& seed, int64_t n,
+                          const std::vector<int64_t>& held);
+    void cableCombinator(const Track& track, const Plugin& rack, int64_t n, int64_t m,
+                         const std::vector<std::vector<int64_t>>& chains);
     std::optional<VST3Description> vst3Of(const Track& track, const Plugin& plugin);
     int64_t vst3Effect(const Track& track, const Plugin& plugin, const VST3Description& vst3);
     int64_t effectDevice(const Track& track, const Plugin& plugin, ReasonFX::DeviceChoice choice, const Node& seed);
