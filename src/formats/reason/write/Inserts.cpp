@@ -15,6 +15,37 @@ Bytes dchl(const std::vector<int64_t>& devices) {
     return raw;
 }
 
+// The copied seed's settings set to the effect's; a setting the seed lacks fails as a damaged library.
+void setValues(Node& device, const ReasonFX::Values& values) {
+    const NodePtr patch = device.child("PTCH");
+    const NodePtr patchParm = patch ? patch->child("PARM") : nullptr;
+    const NodePtr ownParm = device.child("PARM");
+    const auto damaged = [] { return ConversionError("Reason device library is damaged", "ReasonWriter-439"); };
+    if (const auto* xml = std::get_if<ReasonFX::XMLValues>(&values)) {
+        const NodePtr body = patch ? patch->child("BODY") : nullptr;
+        if (!body) throw damaged();
+        try {
+            body->raw = ReasonFX::setXMLValues(body->raw, *xml);
+        } catch (const ConversionError&) {
+            throw damaged();  // the seed lacks a setting: it would silently keep its own value
+        }
+    } else if (const auto* parm = std::get_if<ReasonFX::ParmValues>(&values)) {
+        // A value the seed does not hold would be dropped, and the device would keep the seed's.
+        if (!patchParm || !parmHolds(patchParm->raw, parm->patchSmall, parm->patchBig)) throw damaged();
+        patchParm->raw = setParm(patchParm->raw, parm->patchSmall, parm->patchBig);
+        if (!parm->deviceSmall.empty()) {
+            if (!ownParm || !parmHolds(ownParm->raw, parm->deviceSmall, {})) throw damaged();
+            ownParm->raw = setParm(ownParm->raw, parm->deviceSmall, {});
+        }
+    } else {
+        const auto& named = std::get<ReasonFX::NamedValues>(values);
+        std::set<std::string> set;
+        if (patchParm) patchParm->raw = ReasonFX::setNamedValues(patchParm->raw, named, set);
+        if (ownParm) ownParm->raw = ReasonFX::setNamedValues(ownParm->raw, named, set);
+        if (std::ranges::any_of(named, [&](const auto& entry) { return !set.contains(entry.first); })) throw damaged();
+    }
+}
+
 }  // namespace
 
 std::vector<int64_t> Writer::addInserts(const Track& track, std::optional<int64_t> channel, const NodePtr& channelNode,
@@ -188,33 +219,7 @@ int64_t Writer::effectDevice(const Track& track, const Plugin& plugin, ReasonFX:
     NodePtr device = seed.copy();
     setDesc(*device, number,
             plugin.sourceApp == "Reason" && !plugin.presetName.empty() ? plugin.presetName : plugin.name);
-    const NodePtr patch = device->child("PTCH");
-    const NodePtr patchParm = patch ? patch->child("PARM") : nullptr;
-    const NodePtr ownParm = device->child("PARM");
-    const auto damaged = [] { return ConversionError("Reason device library is damaged", "ReasonWriter-439"); };
-    if (const auto* xml = std::get_if<ReasonFX::XMLValues>(&choice.values)) {
-        const NodePtr body = patch ? patch->child("BODY") : nullptr;
-        if (!body) throw damaged();
-        try {
-            body->raw = ReasonFX::setXMLValues(body->raw, *xml);
-        } catch (const ConversionError&) {
-            throw damaged();  // the seed lacks a setting: it would silently keep its own value
-        }
-    } else if (const auto* parm = std::get_if<ReasonFX::ParmValues>(&choice.values)) {
-        // A value the seed does not hold would be dropped, and the device would keep the seed's.
-        if (!patchParm || !parmHolds(patchParm->raw, parm->patchSmall, parm->patchBig)) throw damaged();
-        patchParm->raw = setParm(patchParm->raw, parm->patchSmall, parm->patchBig);
-        if (!parm->deviceSmall.empty()) {
-            if (!ownParm || !parmHolds(ownParm->raw, parm->deviceSmall, {})) throw damaged();
-            ownParm->raw = setParm(ownParm->raw, parm->deviceSmall, {});
-        }
-    } else {
-        const auto& named = std::get<ReasonFX::NamedValues>(choice.values);
-        std::set<std::string> set;
-        if (patchParm) patchParm->raw = ReasonFX::setNamedValues(patchParm->raw, named, set);
-        if (ownParm) ownParm->raw = ReasonFX::setNamedValues(ownParm->raw, named, set);
-        if (std::ranges::any_of(named, [&](const auto& entry) { return !set.contains(entry.first); })) throw damaged();
-    }
+    setValues(*device, choice.values);
     initPatch(*device);
     if (!plugin.enabled && choice.key != ReasonFX::DeviceKey::gainTool && !setBypass(*device)) {
         Todo::plugin(song_, track.name, plugin,

@@ -10,6 +10,56 @@
 
 namespace trell::ReasonWriter {
 
+// A track played by an instrument device, with the players in front of it, into a mixer channel of its own.
+int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes& list) {
+    const int64_t d = nextDevice_;
+    nextDevice_ += 2;
+    NodePtr device = instrumentDevice(track, instrument, d);
+    NodePtr channel = templateDevices_.at(mixChannel)->copy();
+    setDesc(*channel, d + 1);
+    setMix(*channel, track, returns_, mixOf(track));
+    const int colour = trackIndex(track, *device);
+    setDevColor(*device, colour);
+    setDevColor(*channel, colour);
+    addInserts(track, d + 1, channel, std::nullopt);
+    const std::vector<int64_t> players = notePlayers(track, d);
+    kidsOf(devices_).push_back(device);
+    kidsOf(devices_).push_back(channel);
+    std::vector<int64_t> column = players;
+    column.push_back(d);
+    column.push_back(d + 1);
+    rackColumns_.push_back(std::move(column));
+    channelPlan_.push_back(d + 1);
+    addPlanEntry(d + 1);
+    cableChannel(d + 1, d);
+    const int64_t written = noteTracks(track, d, colour, list);
+    ++counts_["tracks"];
+    countClips(track);
+    if (!track.audioClips.empty()) lost_.push_back("audio clips on '" + track.name + "'");
+    return written;
+}
+
+// The sequencer track of the instrument's notes, and one of its mixer channel's automation when it has any.
+int64_t Writer::noteTracks(const Track& track, int64_t d, int colour, Nodes& list) {
+    NodePtr notes = sequencerTrack(d, colour, false);
+    const NodePtr clips =
+        need(need(need(notes, "LNCT", templateDamaged), "LANF", templateDamaged), "LCCT", templateDamaged);
+    clips->kids = clipNodes(track, lost_, colour);
+    list.push_back(notes);
+    stilEntry(stilNote_);
+    int64_t written = 1;
+    Nodes lanes = channelLanes(track);
+    if (!lanes.empty()) {
+        NodePtr automation = sequencerTrack(d + 1, colour, true);
+        counts_["automation_lanes"] += std::ssize(lanes);
+        need(automation, "LNCT", templateDamaged)->kids = std::move(lanes);
+        list.push_back(automation);
+        stilEntry(stilAutomation_);
+        ++written;
+    }
+    return written;
+}
+
 NodePtr Writer::instrumentDevice(const Track& track, const PluginPtr& instrument, int64_t d) {
     if (instrument) {
         if (const std::optional<VST3Description> vst3 = vst3Of(track, *instrument)) {

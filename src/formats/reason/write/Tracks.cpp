@@ -148,46 +148,7 @@ int64_t Writer::leafTrack(Track& track, Nodes& list, const std::optional<std::st
     if (instrument && instrument->sampler && rendered_.contains(track.serial())) {
         if (const int64_t added = addSampler(track, *instrument, list, kit)) return added;
     }
-    const int64_t d = nextDevice_;
-    nextDevice_ += 2;
-    NodePtr device = instrumentDevice(track, instrument, d);
-    NodePtr channel = templateDevices_.at(mixChannel)->copy();
-    setDesc(*channel, d + 1);
-    setMix(*channel, track, returns_, mixOf(track));
-    const int colour = trackIndex(track, *device);
-    setDevColor(*device, colour);
-    setDevColor(*channel, colour);
-    addInserts(track, d + 1, channel, std::nullopt);
-    const std::vector<int64_t> players = notePlayers(track, d);
-    kidsOf(devices_).push_back(device);
-    kidsOf(devices_).push_back(channel);
-    std::vector<int64_t> column = players;
-    column.push_back(d);
-    column.push_back(d + 1);
-    rackColumns_.push_back(std::move(column));
-    channelPlan_.push_back(d + 1);
-    addPlanEntry(d + 1);
-    cableChannel(d + 1, d);
-    NodePtr notes = sequencerTrack(d, colour, false);
-    const NodePtr clips =
-        need(need(need(notes, "LNCT", templateDamaged), "LANF", templateDamaged), "LCCT", templateDamaged);
-    clips->kids = clipNodes(track, lost_, colour);
-    list.push_back(notes);
-    stilEntry(stilNote_);
-    int64_t written = 1;
-    Nodes lanes = channelLanes(track);
-    if (!lanes.empty()) {
-        NodePtr automation = sequencerTrack(d + 1, colour, true);
-        counts_["automation_lanes"] += std::ssize(lanes);
-        need(automation, "LNCT", templateDamaged)->kids = std::move(lanes);
-        list.push_back(automation);
-        stilEntry(stilAutomation_);
-        ++written;
-    }
-    ++counts_["tracks"];
-    countClips(track);
-    if (!track.audioClips.empty()) lost_.push_back("audio clips on '" + track.name + "'");
-    return written;
+    return instrumentTrack(track, instrument, list);
 }
 
 Nodes Writer::channelLanes(const Track& track) {

@@ -116,6 +116,8 @@ private:
     static void takeEffects(Channel& to, const Channel& from, bool audioOnly);
 
     // Instruments, players and hardware: Instruments.cpp.
+    int64_t instrumentTrack(Track& track, const PluginPtr& instrument, Nodes& list);
+    int64_t noteTracks(const Track& track, int64_t d, int colour, Nodes& list);
     NodePtr instrumentDevice(const Track& track, const PluginPtr& instrument, int64_t d);
     // The arpeggiator and the Note Tool play into the instrument; a chord was written into the notes.
     std::vector<int64_t> notePlayers(Track& track, int64_t instrument);
