@@ -33,55 +33,61 @@ void Writer::firstReturnPass() {
 }
 
 void Writer::writeReturns() {
-    for (size_t n = 0; n < returnTracks_.size() && n < fxSends; ++n) {
-        const Track& fx = *returnTracks_[n];
-        const std::optional<int64_t> templateNumber = n == 0   ? std::optional<int64_t>(3)
-                                                      : n == 1 ? std::optional<int64_t>(4)
-                                                               : std::nullopt;
-        const NodePtr templateNode = templateNumber ? templateDevice(*templateNumber) : nullptr;
-        if (templateNode) setDesc(*templateNode, *templateNumber, fx.name);
-        std::vector<PluginPtr> effects;
-        for (const PluginPtr& plugin : fx.channel->plugins) {
-            if (plugin->role == PluginRole::audioFX) effects.push_back(plugin);
-        }
-        if (templateNode && effects.size() == 1 && effects[0]->sourceApp == "Reason" && !effects[0]->stock &&
-            !effects[0]->eq && toBytes(effects[0]->pluginID) == kindOf(*templateNode)) {
-            returnDevices_.push_back(*templateNumber);
-            if (!effects[0]->enabled && !setBypass(*templateNode)) {
-                Todo::plugin(song_, fx.name, *effects[0],
-                             "bypassed in the source, but written active: its Reason device has no bypass switch "
-                             "the converter can set");
-            }
-            continue;
-        }
-        std::vector<int64_t> chain = addInserts(fx, std::nullopt, nullptr, std::nullopt);
-        if (chain.empty() && !effects.empty()) {
-            if (templateNumber) removeTemplateDevice(*templateNumber);
-            const std::string number = std::to_string(n + 1);
-            Todo::add(song_,
-                      Todo{.track = fx.name,
-                           .kind = "track",
-                           .what = "FX return",
-                           .problem = "FX " + number +
-                                      " is empty: none of this return's effects could be written, so the "
-                                      "sends to it play nothing",
-                           .action = "Put a replacement effect on FX " + number +
-                                     " in Reason's Master Section (cabled to its FX " + number + " send and return)."});
-            continue;
-        }
-        if (chain.empty()) {
-            auto gain = std::make_shared<Plugin>(fx.name);
-            gain->stock = StockFX::newStock("gain", "reason.GainTool", {});
-            chain = addInserts(fx, std::nullopt, nullptr, std::vector<PluginPtr>{gain});
-        }
-        append(returnDevices_, chain);
-        if (const NodePtr head = templateDevice(chain.front())) setDesc(*head, chain.front(), fx.name);
-        if (templateNumber) removeTemplateDevice(*templateNumber);
-        const auto send = static_cast<int64_t>(2 * n);
-        stereo(chain.front(), 0, masterDevice, send);
-        cable(audioCableHead, masterDevice, send, chain.back(), 0);
-        cable(audioCableHead, masterDevice, send + 1, chain.back(), 1);
+    for (size_t n = 0; n < returnTracks_.size() && n < fxSends; ++n) writeReturn(n);
+}
+
+// The return on FX send `n`: the template's own device when that is its one effect, else its chain of inserts.
+void Writer::writeReturn(size_t n) {
+    const Track& fx = *returnTracks_[n];
+    const std::optional<int64_t> templateNumber = n == 0   ? std::optional<int64_t>(3)
+                                                  : n == 1 ? std::optional<int64_t>(4)
+                                                           : std::nullopt;
+    const NodePtr templateNode = templateNumber ? templateDevice(*templateNumber) : nullptr;
+    if (templateNode) setDesc(*templateNode, *templateNumber, fx.name);
+    std::vector<PluginPtr> effects;
+    for (const PluginPtr& plugin : fx.channel->plugins) {
+        if (plugin->role == PluginRole::audioFX) effects.push_back(plugin);
     }
+    if (templateNode && effects.size() == 1 && effects[0]->sourceApp == "Reason" && !effects[0]->stock &&
+        !effects[0]->eq && toBytes(effects[0]->pluginID) == kindOf(*templateNode)) {
+        returnDevices_.push_back(*templateNumber);
+        if (!effects[0]->enabled && !setBypass(*templateNode)) {
+            Todo::plugin(song_, fx.name, *effects[0],
+                         "bypassed in the source, but written active: its Reason device has no bypass switch "
+                         "the converter can set");
+        }
+        return;
+    }
+    std::vector<int64_t> chain = addInserts(fx, std::nullopt, nullptr, std::nullopt);
+    if (chain.empty() && !effects.empty()) {
+        if (templateNumber) removeTemplateDevice(*templateNumber);
+        emptyReturnTodo(fx, n);
+        return;
+    }
+    if (chain.empty()) {
+        auto gain = std::make_shared<Plugin>(fx.name);
+        gain->stock = StockFX::newStock("gain", "reason.GainTool", {});
+        chain = addInserts(fx, std::nullopt, nullptr, std::vector<PluginPtr>{gain});
+    }
+    append(returnDevices_, chain);
+    if (const NodePtr head = templateDevice(chain.front())) setDesc(*head, chain.front(), fx.name);
+    if (templateNumber) removeTemplateDevice(*templateNumber);
+    const auto send = static_cast<int64_t>(2 * n);
+    stereo(chain.front(), 0, masterDevice, send);
+    cable(audioCableHead, masterDevice, send, chain.back(), 0);
+    cable(audioCableHead, masterDevice, send + 1, chain.back(), 1);
+}
+
+void Writer::emptyReturnTodo(const Track& fx, size_t n) {
+    const std::string number = std::to_string(n + 1);
+    Todo::add(song_, Todo{.track = fx.name,
+                          .kind = "track",
+                          .what = "FX return",
+                          .problem = "FX " + number +
+                                     " is empty: none of this return's effects could be written, so the "
+                                     "sends to it play nothing",
+                          .action = "Put a replacement effect on FX " + number +
+                                    " in Reason's Master Section (cabled to its FX " + number + " send and return)."});
 }
 
 void Writer::writeMaster() {

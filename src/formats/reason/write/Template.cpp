@@ -30,6 +30,13 @@ Nodes& kidsOf(const NodePtr& node) {
 }
 
 void Writer::loadTemplate() {
+    loadBody();
+    takePrototypeDevices();
+    takePrototypeTracks();
+    takeStilPrototypes();
+}
+
+void Writer::loadBody() {
     top_ = seeds_.templateSong();
     if (!top_.front()->kids || !top_.front()->child("BODY")) throw ConversionError(templateDamaged, "ReasonWriter-742");
     const NodePtr body = top_.front()->child("BODY");
@@ -43,6 +50,10 @@ void Writer::loadTemplate() {
     cables_ = need(songNode_, "CCTL", templateDamaged);
     plans_ = need(songNode_, "PLCL", templateDamaged);
     sequencer_ = need(songNode_, "SQCT", templateDamaged);
+}
+
+// The devices, cables and mixer plan entry that written tracks copy, out of the song.
+void Writer::takePrototypeDevices() {
     for (const NodePtr& device : kidsOf(devices_)) templateDevices_[descID(*device)] = device;
     for (const int64_t id : {defaultInstrument, mixChannel, audioDevice}) {
         if (!templateDevices_.contains(id)) throw ConversionError(templateDamaged, "ReasonWriter-745");
@@ -58,6 +69,10 @@ void Writer::loadTemplate() {
     if (plans.empty()) throw ConversionError(templateDamaged, "ReasonWriter-745");
     planPrototype_ = plans.front();
     plans.clear();
+}
+
+// The note and audio tracks that written tracks copy, out of the song.
+void Writer::takePrototypeTracks() {
     const NodePtr folder = need(need(sequencer_, "TTCT", templateDamaged), "TFFM", templateDamaged);
     trackList_ = need(folder, "TFCT", templateDamaged);
     rootFolder_ = need(folder, "TFDC", templateDamaged);
@@ -71,6 +86,9 @@ void Writer::loadTemplate() {
     clipSource_ = need(clip, "SASF", templateDamaged);
     recording_ = path(audioTrack_, {"TRRF", "TRRL", "TREF"});
     std::erase_if(kidsOf(trackList_), [](const NodePtr& track) { return isPrototype(trackDevice(*track)); });
+}
+
+void Writer::takeStilPrototypes() {
     const NodePtr stil = need(bodyList_.back(), "STIL", templateDamaged);
     Nodes& entries = kidsOf(stil);
     if (entries.size() < 5) throw ConversionError(templateDamaged, "ReasonWriter-745");

@@ -74,6 +74,10 @@ private:
     // The template and its prototypes: Template.cpp.
     // Template and prototypes.
     void loadTemplate();
+    void loadBody();
+    void takePrototypeDevices();
+    void takePrototypeTracks();
+    void takeStilPrototypes();
     NodePtr templateDevice(int64_t id) const;
     void removeTemplateDevice(int64_t id);
     void cable(ByteView head, int64_t a, int64_t socketA, int64_t b, int64_t socketB);
@@ -87,6 +91,8 @@ private:
     // Returns and the master: Mixer.cpp.
     void firstReturnPass();
     void writeReturns();
+    void writeReturn(size_t n);
+    void emptyReturnTodo(const Track& fx, size_t n);
     void writeMaster();
     double foldMasterGains(std::vector<PluginPtr>& folded) const;
     void masterTodos(const std::vector<PluginPtr>& folded, double level);
