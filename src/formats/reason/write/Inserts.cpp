@@ -136,7 +136,6 @@ std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack
     return n;
 }
 
-// The Combinator holding the rack's devices.
 NodePtr Writer::combinatorBox(const Track& track, const Plugin& rack, const Node& seed, int64_t n,
                               const std::vector<int64_t>& held) {
     NodePtr box = seed.copy();
@@ -155,7 +154,6 @@ NodePtr Writer::combinatorBox(const Track& track, const Plugin& rack, const Node
     return box;
 }
 
-// The Spider Audio into each chain, each chain into the Line Mixer, and the sum out of the Combinator.
 void Writer::cableCombinator(const Track& track, const Plugin& rack, int64_t n, int64_t m,
                              const std::vector<std::vector<int64_t>>& chains) {
     stereo(n + 1, 8, n, 2);

@@ -10,7 +10,6 @@
 
 namespace trell::ReasonWriter {
 
-// A track played by an instrument device, with the players in front of it, into a mixer channel of its own.
 int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes& list) {
     const int64_t d = nextDevice_;
     nextDevice_ += 2;
@@ -39,7 +38,6 @@ int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes
     return written;
 }
 
-// The sequencer track of the instrument's notes, and one of its mixer channel's automation when it has any.
 int64_t Writer::noteTracks(const Track& track, int64_t d, int colour, Nodes& list) {
     NodePtr notes = sequencerTrack(d, colour, false);
     const NodePtr clips =

@@ -36,7 +36,6 @@ void Writer::writeReturns() {
     for (size_t n = 0; n < returnTracks_.size() && n < fxSends; ++n) writeReturn(n);
 }
 
-// The return on FX send `n`: the template's own device when that is its one effect, else its chain of inserts.
 void Writer::writeReturn(size_t n) {
     const Track& fx = *returnTracks_[n];
     const std::optional<int64_t> templateNumber = n == 0   ? std::optional<int64_t>(3)
@@ -101,7 +100,6 @@ void Writer::writeMaster() {
     folderTodos(song_);
 }
 
-// The master's level with its plain gain effects folded in; `folded` gets those effects.
 double Writer::foldMasterGains(std::vector<PluginPtr>& folded) const {
     std::set<Serial> automated;
     for (const AutomationPtr& lane : song_.master->automation) {
@@ -146,7 +144,6 @@ void Writer::masterTodos(const std::vector<PluginPtr>& folded, double level) {
     }
 }
 
-// The master's volume lane, on the template's master track; the level the gains folded in scales it.
 void Writer::masterAutomation(double level) {
     NodePtr masterTrack;
     for (const NodePtr& track : kidsOf(trackList_)) {

@@ -52,7 +52,6 @@ void Writer::loadBody() {
     sequencer_ = need(songNode_, "SQCT", templateDamaged);
 }
 
-// The devices, cables and mixer plan entry that written tracks copy, out of the song.
 void Writer::takePrototypeDevices() {
     for (const NodePtr& device : kidsOf(devices_)) templateDevices_[descID(*device)] = device;
     for (const int64_t id : {defaultInstrument, mixChannel, audioDevice}) {
@@ -71,7 +70,6 @@ void Writer::takePrototypeDevices() {
     plans.clear();
 }
 
-// The note and audio tracks that written tracks copy, out of the song.
 void Writer::takePrototypeTracks() {
     const NodePtr folder = need(need(sequencer_, "TTCT", templateDamaged), "TFFM", templateDamaged);
     trackList_ = need(folder, "TFCT", templateDamaged);

@@ -53,12 +53,14 @@ public:
     Counts write();
 
 private:
+    // The recordings an audio track's clips play.
     struct TrackRecordings {
         Nodes nodes;
         // By file, the piece's tempo and the warp tempo: a recording plays at one of each.
         std::map<std::tuple<std::string, double, double>, int64_t> indexes;
     };
 
+    // An audio file decoded into a stream of the song file.
     struct Stream {
         int64_t number;
         StreamIDs ids;
@@ -72,10 +74,11 @@ private:
     void report();
 
     // The template and its prototypes: Template.cpp.
-    // Template and prototypes.
     void loadTemplate();
     void loadBody();
+    // The devices, cables and mixer plan entry that written tracks copy, out of the song.
     void takePrototypeDevices();
+    // The note and audio tracks that written tracks copy, out of the song.
     void takePrototypeTracks();
     void takeStilPrototypes();
     NodePtr templateDevice(int64_t id) const;
@@ -91,11 +94,14 @@ private:
     // Returns and the master: Mixer.cpp.
     void firstReturnPass();
     void writeReturns();
+    // The return on FX send `n`: the template's own device when that is its one effect, else its chain of inserts.
     void writeReturn(size_t n);
     void emptyReturnTodo(const Track& fx, size_t n);
     void writeMaster();
+    // The master's level with its plain gain effects folded in; `folded` gets those effects.
     double foldMasterGains(std::vector<PluginPtr>& folded) const;
     void masterTodos(const std::vector<PluginPtr>& folded, double level);
+    // The master's volume lane, on the template's master track; the level the gains folded in scales it.
     void masterAutomation(double level);
 
     // Sequencer tracks and folders: Tracks.cpp.
@@ -122,7 +128,9 @@ private:
     static void takeEffects(Channel& to, const Channel& from, bool audioOnly);
 
     // Instruments, players and hardware: Instruments.cpp.
+    // A track played by an instrument device, with the players in front of it, into a mixer channel of its own.
     int64_t instrumentTrack(Track& track, const PluginPtr& instrument, Nodes& list);
+    // The sequencer track of the instrument's notes, and one of its mixer channel's automation when it has any.
     int64_t noteTracks(const Track& track, int64_t d, int colour, Nodes& list);
     NodePtr instrumentDevice(const Track& track, const PluginPtr& instrument, int64_t d);
     // The arpeggiator and the Note Tool play into the instrument; a chord was written into the notes.
@@ -176,8 +184,10 @@ private:
                                     const std::optional<std::vector<PluginPtr>>& given);
     // A rack of parallel chains: a Spider Audio splits, each chain plays, a Line Mixer sums, all in a Combinator.
     std::optional<int64_t> combinator(const Track& track, const Plugin& rack);
+    // The Combinator holding the rack's devices.
     NodePtr combinatorBox(const Track& track, const Plugin& rack, const Node& seed, int64_t n,
                           const std::vector<int64_t>& held);
+    // The Spider Audio into each chain, each chain into the Line Mixer, and the sum out of the Combinator.
     void cableCombinator(const Track& track, const Plugin& rack, int64_t n, int64_t m,
                          const std::vector<std::vector<int64_t>>& chains);
     std::optional<VST3Description> vst3Of(const Track& track, const Plugin& plugin);
