@@ -39,12 +39,7 @@ int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes
 }
 
 int64_t Writer::noteTracks(const Track& track, int64_t d, int colour, Nodes& list) {
-    NodePtr notes = sequencerTrack(d, colour, false);
-    const NodePtr clips =
-        need(need(need(notes, "LNCT", templateDamaged), "LANF", templateDamaged), "LCCT", templateDamaged);
-    clips->kids = clipNodes(track, lost_, colour);
-    list.push_back(notes);
-    stilEntry(stilNote_);
+    addNoteTrack(track, d, colour, list);
     int64_t written = 1;
     Nodes lanes = channelLanes(track);
     if (!lanes.empty()) {
@@ -201,10 +196,7 @@ int64_t Writer::hardware(Track& track, const ExternalInstrument& external, Nodes
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
     rackColumns_.push_back({d});
-    NodePtr notes = sequencerTrack(d, colour, false);
-    path(notes, {"LNCT", "LANF", "LCCT"})->kids = clipNodes(track, lost_, colour);
-    list.push_back(notes);
-    stilEntry(stilNote_);
+    addNoteTrack(track, d, colour, list);
     ++counts_["tracks"];
     ++counts_["midi_out"];
     countClips(track);

@@ -226,10 +226,7 @@ double Writer::nnxtTrack(const Track& track, const std::string& name, const Samp
     channelPlan_.push_back(id + 1);
     addPlanEntry(id + 1);
     cableChannel(id + 1, id);
-    NodePtr notes = sequencerTrack(id, colour, false);
-    path(notes, {"LNCT", "LANF", "LCCT"})->kids = clipNodes(working, lost_, colour);
-    list.push_back(notes);
-    stilEntry(stilNote_);
+    addNoteTrack(working, id, colour, list);
     ++counts_["tracks"];
     ++counts_["nnxt"];
     countClips(working);

@@ -88,6 +88,13 @@ NodePtr Writer::sequencerTrack(int64_t device, int colour, bool automation) {
     return track;
 }
 
+void Writer::addNoteTrack(const Track& track, int64_t device, int colour, Nodes& list) {
+    NodePtr notes = sequencerTrack(device, colour, false);
+    path(notes, {"LNCT", "LANF", "LCCT"})->kids = clipNodes(track, lost_, colour);
+    list.push_back(notes);
+    stilEntry(stilNote_);
+}
+
 int64_t Writer::addTrack(Track& track, Nodes& list, const std::optional<std::string>& kit) {
     if (track.kind == TrackKind::group || !track.children.empty()) {
         if (track.kind == TrackKind::group) foldGroup(track);
