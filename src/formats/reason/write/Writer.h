@@ -37,7 +37,7 @@ inline constexpr int64_t vst3EffectSeed = 26;
 inline constexpr std::array<uint8_t, 6> noteCableHead{0xBC, 0x02, 0x01, 0x00, 0x00, 0x01};
 inline constexpr std::array<uint8_t, 6> audioCableHead{0xBC, 0x02, 0x01, 0x00, 0x00, 0x00};
 
-// The template's prototype devices, which the writer copies and removes.
+// Whether a device is one of the template's prototypes, which the writer copies and then removes from the song.
 bool isPrototype(int64_t id);
 // The device a sequencer track plays; -1 for a folder.
 int64_t trackDevice(const Node& track);
