@@ -232,6 +232,92 @@ Bytes sxtBytes(const Patch& patch, const Path& base) {
     return chunk("FORM", form);
 }
 
+namespace {
+
+// The index of a zone's sample in the patch; the first time, the sample is copied into the sample folder.
+int64_t patchSample(const Path& file, const Path& sampleFolder, Patch& patch,
+                    std::map<std::string, int64_t>& sampleIndex, std::set<std::string>& takenSamples) {
+    const std::string source = file.string();
+    if (!sampleIndex.contains(source)) {
+        createFolders(sampleFolder);
+        const std::string extension = lowerExtension(file);
+        const std::string copyName = safeFileName(fileStem(file), 80) + (extension.empty() ? "" : "." + extension);
+        const Path copy = Safety::newOutput(uniqueFile(sampleFolder, copyName, takenSamples));
+        copyToNewFile(file, copy);
+        sampleIndex[source] = std::ssize(patch.samples);
+        patch.samples.push_back(copy);
+    }
+    return sampleIndex.at(source);
+}
+
+// A zone of the patch, playing its sample of `frames` frames at `level` dB. A root key outside the keyboard is set to
+// the nearest key, and sets `rootOutside`.
+Zone patchZone(const Sampler& zone, int64_t sample, int64_t frames, double level, bool& rootOutside) {
+    const double tune = std::isfinite(zone.tune) ? zone.tune : 0;
+    const double semitones = std::floor(tune + 0.5);
+    int root = zone.rootKey - toInteger<int>(semitones);
+    if (root < 0 || root > 127) {
+        rootOutside = true;
+        root = std::clamp(root, 0, 127);
+    }
+    const int cents = std::clamp(toInteger<int>(std::floor((tune - semitones) * 100 + 0.5)), -50, 50);
+    int64_t start = frameOf(zone.start, frames);
+    int64_t end = frameOf(zone.end, frames);
+    if (start >= end) {
+        start = 0;
+        end = frames;
+    }
+    const int64_t loopStart = frameOf(zone.loopStart, frames);
+    const bool loops = zone.loop && !zone.reverse && start <= loopStart && loopStart < end;
+    return {.sample = sample,
+            .frames = frames,
+            .keyLo = std::clamp(zone.keyLo, 0, 127),
+            .keyHi = std::clamp(zone.keyHi, 0, 127),
+            .velLo = std::clamp(zone.velLo, 1, 127),
+            .velHi = std::clamp(zone.velHi, 1, 127),
+            .root = root,
+            .tune = cents,
+            .start = start,
+            .end = end,
+            .loop = loops,
+            .loopStart = loops ? loopStart : 0,
+            .loopEnd = loops ? std::optional(end) : std::nullopt,
+            .mode = zone.reverse ? 4
+                    : loops      ? 1
+                                 : 0,
+            .level = levelValue(level)};
+}
+
+// What the patch leaves out of the instrument besides its samples.
+void patchLosses(const Sampler& s, bool panned, bool rootOutside, double excess, const VelocityMatch& match,
+                 std::vector<std::string>& losses) {
+    if (s.attack > 0 || s.decay > 0 || s.hold > 0 || s.release > 0 || !s.gated || s.sustain < 1) {
+        losses.push_back(std::string("its envelope (") + (s.gated ? "" : "one-shot, ") +
+                         "attack, decay, sustain, release: the NN-XT starts with its own)");
+    }
+    if (panned) losses.emplace_back("its pan");
+    if (s.reverse && s.loop) losses.emplace_back("the loop of the reversed sample");
+    if (s.mono) losses.emplace_back("one voice at a time (mono)");
+    if (rootOutside) losses.emplace_back("a root key outside the keyboard (set to the nearest key)");
+    if (excess > 0) {
+        losses.push_back(fmt::format(
+            "the level of its loudest zone (up to {:.1f} dB more than the NN-XT's +12 dB zone level)", excess));
+    }
+    std::optional<std::pair<int, double>> loudest;
+    for (const auto& [velocity, offset] : match.offsets) {
+        const double d = match.median + offset;
+        if (std::abs(d) > 1 && (!loudest || std::abs(d) > std::abs(loudest->second))) loudest = std::pair(velocity, d);
+    }
+    if (loudest) {
+        losses.push_back(fmt::format(
+            "its velocity response (the NN-XT's own; the zone levels match the track's median note: a velocity-{} note "
+            "plays {:.1f} dB {} than in the song)",
+            loudest->first, std::abs(loudest->second), loudest->second < 0 ? "quieter" : "louder"));
+    }
+}
+
+}  // namespace
+
 Written instrument(const SamplerPtr& sampler, std::string_view name, const Path& song, std::set<std::string>& used,
                    const std::vector<int>& velocities, double carryDB) {
     const Path songFolder = song.parent_path();
@@ -252,78 +338,13 @@ Written instrument(const SamplerPtr& sampler, std::string_view name, const Path&
             continue;
         }
         const auto frames = std::ssize(wav->data.front());
-        const std::string source = zone->file.string();
-        if (!sampleIndex.contains(source)) {
-            createFolders(sampleFolder);
-            const std::string extension = lowerExtension(zone->file);
-            const std::string copyName =
-                safeFileName(fileStem(zone->file), 80) + (extension.empty() ? "" : "." + extension);
-            const Path copy = Safety::newOutput(uniqueFile(sampleFolder, copyName, takenSamples));
-            copyToNewFile(zone->file, copy);
-            sampleIndex[source] = std::ssize(patch.samples);
-            patch.samples.push_back(copy);
-        }
-        const double tune = std::isfinite(zone->tune) ? zone->tune : 0;
-        const double semitones = std::floor(tune + 0.5);
-        int root = zone->rootKey - toInteger<int>(semitones);
-        if (root < 0 || root > 127) {
-            rootOutside = true;
-            root = std::clamp(root, 0, 127);
-        }
-        const int cents = std::clamp(toInteger<int>(std::floor((tune - semitones) * 100 + 0.5)), -50, 50);
-        int64_t start = frameOf(zone->start, frames);
-        int64_t end = frameOf(zone->end, frames);
-        if (start >= end) {
-            start = 0;
-            end = frames;
-        }
-        const int64_t loopStart = frameOf(zone->loopStart, frames);
-        const bool loops = zone->loop && !zone->reverse && start <= loopStart && loopStart < end;
+        const int64_t sample = patchSample(zone->file, sampleFolder, patch, sampleIndex, takenSamples);
         const double level = match.median + 8.95 - carryDB + zone->volume;
         if (std::isfinite(zone->volume) && level > 12.005) excess = std::max(excess, level - 12);
-        patch.zones.push_back({.sample = sampleIndex.at(source),
-                               .frames = frames,
-                               .keyLo = std::clamp(zone->keyLo, 0, 127),
-                               .keyHi = std::clamp(zone->keyHi, 0, 127),
-                               .velLo = std::clamp(zone->velLo, 1, 127),
-                               .velHi = std::clamp(zone->velHi, 1, 127),
-                               .root = root,
-                               .tune = cents,
-                               .start = start,
-                               .end = end,
-                               .loop = loops,
-                               .loopStart = loops ? loopStart : 0,
-                               .loopEnd = loops ? std::optional(end) : std::nullopt,
-                               .mode = zone->reverse ? 4
-                                       : loops       ? 1
-                                                     : 0,
-                               .level = levelValue(level)});
+        patch.zones.push_back(patchZone(*zone, sample, frames, level, rootOutside));
     }
     if (patch.zones.empty()) return written;
-    const Sampler& s = *sampler;
-    if (s.attack > 0 || s.decay > 0 || s.hold > 0 || s.release > 0 || !s.gated || s.sustain < 1) {
-        written.losses.push_back(std::string("its envelope (") + (s.gated ? "" : "one-shot, ") +
-                                 "attack, decay, sustain, release: the NN-XT starts with its own)");
-    }
-    if (panned) written.losses.emplace_back("its pan");
-    if (s.reverse && s.loop) written.losses.emplace_back("the loop of the reversed sample");
-    if (s.mono) written.losses.emplace_back("one voice at a time (mono)");
-    if (rootOutside) written.losses.emplace_back("a root key outside the keyboard (set to the nearest key)");
-    if (excess > 0) {
-        written.losses.push_back(fmt::format(
-            "the level of its loudest zone (up to {:.1f} dB more than the NN-XT's +12 dB zone level)", excess));
-    }
-    std::optional<std::pair<int, double>> loudest;
-    for (const auto& [velocity, offset] : match.offsets) {
-        const double d = match.median + offset;
-        if (std::abs(d) > 1 && (!loudest || std::abs(d) > std::abs(loudest->second))) loudest = std::pair(velocity, d);
-    }
-    if (loudest) {
-        written.losses.push_back(fmt::format(
-            "its velocity response (the NN-XT's own; the zone levels match the track's median note: a velocity-{} note "
-            "plays {:.1f} dB {} than in the song)",
-            loudest->first, std::abs(loudest->second), loudest->second < 0 ? "quieter" : "louder"));
-    }
+    patchLosses(*sampler, panned, rootOutside, excess, match, written.losses);
     const Path file = Safety::newOutput(uniqueFile(songFolder, safeFileName(name, 60) + ".sxt", used));
     writeNewFile(file, sxtBytes(patch, file.parent_path()));
     written.patch = file;

@@ -1,0 +1,251 @@
+// Instrument devices, the players in front of them, and hardware instruments.
+#include <fmt/format.h>
+
+#include "base/ByteWriter.h"
+#include "base/Numbers.h"
+#include "base/Text.h"
+#include "devices/stock/notes/Arpeggiator.h"
+#include "devices/stock/notes/Pitch.h"
+#include "formats/reason/write/Writer.h"
+
+namespace trell::ReasonWriter {
+
+int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes& list) {
+    const int64_t d = nextDevice_;
+    nextDevice_ += 2;
+    NodePtr device = instrumentDevice(track, instrument, d);
+    NodePtr channel = templateDevices_.at(mixChannel)->copy();
+    setDesc(*channel, d + 1);
+    setMix(*channel, track, returns_, mixOf(track));
+    const int colour = trackIndex(track, *device);
+    setDevColor(*device, colour);
+    setDevColor(*channel, colour);
+    addInserts(track, d + 1, channel, std::nullopt);
+    const std::vector<int64_t> players = notePlayers(track, d);
+    kidsOf(devices_).push_back(device);
+    kidsOf(devices_).push_back(channel);
+    std::vector<int64_t> column = players;
+    column.push_back(d);
+    column.push_back(d + 1);
+    rackColumns_.push_back(std::move(column));
+    channelPlan_.push_back(d + 1);
+    addPlanEntry(d + 1);
+    cableChannel(d + 1, d);
+    const int64_t written = noteTracks(track, d, colour, list);
+    ++counts_["tracks"];
+    countClips(track);
+    if (!track.audioClips.empty()) lost_.push_back("audio clips on '" + track.name + "'");
+    return written;
+}
+
+int64_t Writer::noteTracks(const Track& track, int64_t d, int colour, Nodes& list) {
+    addNoteTrack(track, d, colour, list);
+    int64_t written = 1;
+    Nodes lanes = channelLanes(track);
+    if (!lanes.empty()) {
+        NodePtr automation = sequencerTrack(d + 1, colour, true);
+        counts_["automation_lanes"] += std::ssize(lanes);
+        need(automation, "LNCT", templateDamaged)->kids = std::move(lanes);
+        list.push_back(automation);
+        stilEntry(stilAutomation_);
+        ++written;
+    }
+    return written;
+}
+
+NodePtr Writer::instrumentDevice(const Track& track, const PluginPtr& instrument, int64_t d) {
+    if (instrument) {
+        if (const std::optional<VST3Description> vst3 = vst3Of(track, *instrument)) {
+            const NodePtr* seed = findValue(library_, vst3InstrumentSeed);
+            if (!seed) throw ConversionError("Reason device library is damaged", "ReasonWriter-439");
+            ++counts_["vst3"];
+            return vstDevice(**seed, d, track.name, *vst3);
+        }
+    }
+    if (instrument && instrument->rex) {
+        NodePtr player = seeds_.octoSeed()->copy();
+        setDesc(*player, d, track.name);
+        ++counts_["octo_rex"];
+        return player;
+    }
+    if (instrument && instrument->sourceApp == "Reason" && instrument->pluginID == "NNXT Digital Sampler") {
+        NodePtr sampler = seeds_.nnxtSeed()->copy();
+        setDesc(*sampler, d, track.name);
+        ++counts_["nnxt"];
+        return sampler;
+    }
+    NodePtr device = templateDevices_.at(defaultInstrument)->copy();
+    setDesc(*device, d, track.name);
+    if (!instrument || (instrument->sourceApp == "Reason" && instrument->pluginID == "RBI Device")) return device;
+    const std::string problem =
+        instrument->sampler
+            ? "a sample instrument; Reason keeps a song's sample references in an encoded part of "
+              "the song file that the converter cannot write, so its samples are not loaded"
+            : Todo::missing(*instrument, "Reason", "not available in Reason (no VST3 of it on this Mac)");
+    lost_.push_back("instrument " + instrument->name + " (an ID8 plays instead)");
+    Todo::plugin(song_, track.name, *instrument, problem + ": an ID8 plays the notes instead");
+    return device;
+}
+
+std::vector<int64_t> Writer::notePlayers(Track& track, int64_t instrument) {
+    std::vector<int64_t> players;
+    bool arpeggiator = false;
+    const StockFX::Warn warn([&](const std::string& text) {
+        song_.warnings.push_back("'" + currentPlayer_ + "' on '" + track.name + "': " + text);
+    });
+    for (const PluginPtr& plugin : track.channel->plugins) {
+        if (!StockFX::isNoteFX(plugin->stock)) continue;
+        currentPlayer_ = plugin->name;
+        const std::string& kind = plugin->stock->kind;
+        if (kind == "arpeggiator") {
+            if (arpeggiator) {
+                lost_.push_back("MIDI effect " + plugin->name);
+                Todo::plugin(song_, track.name, *plugin, "not written: one arpeggiator per track in Reason");
+                continue;
+            }
+            arpeggiator = true;
+            ++counts_["arpeggiators"];
+            const double bpm = song_.tempo.empty() ? 120 : song_.tempo.front().bpm;
+            writePlayer(track, *plugin, arp_, StockFX::reasonArpProps(*plugin->stock, warn, bpm), plugin->name,
+                        instrument, players);
+        } else if (kind == "pitch") {
+            if (!plugin->enabled) {
+                lost_.push_back("MIDI effect " + plugin->name);
+                Todo::plugin(song_, track.name, *plugin,
+                             "not written: it was switched off in the source, so the notes play untransposed, as "
+                             "they did there");
+                continue;
+            }
+            writePlayer(track, *plugin, seeds_.noteToolSeed(), StockFX::reasonNoteToolProps(*plugin->stock, warn),
+                        Todo::label(*plugin), instrument, players);
+        } else if (baked_.contains(plugin->serial())) {
+            Todo::plugin(song_, track.name, *plugin,
+                         "written into the notes: the track's clips hold the chord's notes (Reason has no player "
+                         "for free intervals); edit the clips to change the chord");
+        } else {
+            lost_.push_back("MIDI effect " + plugin->name);
+            Todo::plugin(song_, track.name, *plugin,
+                         plugin->enabled ? "not written: Reason has no player that adds notes at free intervals "
+                                           "(Scales & Chords builds chords of a scale)"
+                                         : "not written: it was switched off in the source, so the notes play as "
+                                           "written, as they did there");
+        }
+    }
+    if (!players.empty()) cable(noteCableHead, instrument, 1, players.back(), 0);
+    return players;
+}
+
+void Writer::writePlayer(const Track& track, const Plugin& plugin, const std::pair<NodePtr, NodePtr>& seed,
+                         const StockFX::ReasonValues& values, const std::string& name, int64_t instrument,
+                         std::vector<int64_t>& players) {
+    const int64_t p = nextDevice_++;
+    NodePtr device = seed.first->copy();
+    setDesc(*device, p, name);
+    const NodePtr body =
+        need(need(device, "PTCH", "Reason arpeggiator seed is damaged"), "BODY", "Reason arpeggiator seed is damaged");
+    body->raw = ReasonFX::setXMLValues(body->raw, values);
+    initPatch(*device);
+    if (!plugin.enabled && !setBypass(*device)) {
+        Todo::plugin(song_, track.name, plugin,
+                     "bypassed in the source, but written active: its Reason device has no bypass switch the "
+                     "converter can set");
+    }
+    kidsOf(devices_).push_back(device);
+    cable(noteCableHead, p, 0, players.empty() ? instrument : players.back(), 0);
+    players.push_back(p);
+    if (const NodePtr registry = songNode_->child("45IL"); registry && registry->kids) {
+        const Bytes key = productKey(*seed.second);
+        const bool listed =
+            std::ranges::any_of(*registry->kids, [&](const NodePtr& e) { return productKey(*e) == key; });
+        if (!listed) registry->kids->push_back(seed.second->copy());
+    }
+}
+
+void Writer::loseArps(const Track& track, std::string_view arpText) {
+    for (const PluginPtr& plugin : track.channel->plugins) {
+        if (!StockFX::isNoteFX(plugin->stock)) continue;
+        if (baked_.contains(plugin->serial())) {
+            Todo::plugin(song_, track.name, *plugin,
+                         "written into the notes: the track's clips hold the chord's notes (Reason has no player "
+                         "for free intervals); edit the clips to change the chord");
+            continue;
+        }
+        lost_.push_back("MIDI effect " + plugin->name);
+        const bool rendered = arpText == renderedArp;
+        std::string problem;
+        if (plugin->stock->kind == "arpeggiator") {
+            problem = arpText.empty() ? "not written: Reason's arpeggiator (a Dual Arpeggio) is written only in "
+                                        "front of an instrument device (this track has none)"
+                                      : std::string(arpText);
+        } else {
+            problem = rendered ? "not written: the audio track plays the notes as written, without this MIDI "
+                                 "effect (the sample instrument is rendered without it), and Reason's MIDI effects "
+                                 "(players) are written only in front of an instrument device (this track has none)"
+                               : "not written: Reason's MIDI effects (players) are written only in front of an "
+                                 "instrument device (this track has none)";
+        }
+        Todo::plugin(song_, track.name, *plugin, problem);
+    }
+}
+
+int64_t Writer::hardware(Track& track, const ExternalInstrument& external, Nodes& list) {
+    const int64_t d = nextDevice_++;
+    loseArps(track);
+    NodePtr device = midiOutDevice(*library_.at(midiOutSeed), d, track.name, external);
+    kidsOf(devices_).push_back(device);
+    const int colour = trackIndex(track, *device);
+    setDevColor(*device, colour);
+    rackColumns_.push_back({d});
+    addNoteTrack(track, d, colour, list);
+    ++counts_["tracks"];
+    ++counts_["midi_out"];
+    countClips(track);
+    return external.audioInput != 0 ? 1 + externalReturn(track, external, list) : 1;
+}
+
+int64_t Writer::externalReturn(const Track& track, const ExternalInstrument& external, Nodes& list) {
+    auto input = std::make_shared<Track>(track.name + " (Audio In)", TrackKind::audio);
+    input->color = track.color;
+    Channel& strip = *input->channel;
+    copyMix(strip, *track.channel);
+    strip.audioChannels = track.channel->audioChannels;
+    strip.output = track.channel->output;
+    takeEffects(strip, *track.channel, true);
+    if (const FolderMix* mix = findValue(mixes_, track.serial())) mixes_[input->serial()] = *mix;
+    const int64_t d = nextDevice_;
+    const int64_t added = addAudio(*input, list);
+    const auto device = std::ranges::find_if(kidsOf(devices_), [&](const NodePtr& n) { return descID(*n) == d; });
+    const double gain = external.inputGain > 0 ? dbFromGain(external.inputGain) : -99;
+    const int64_t step = clampToInteger<int64_t>(roundHalfEven(gain / 0.2867), -64, 63);
+    if (device != kidsOf(devices_).end()) {
+        if (const NodePtr body = (*device)->child("BODY"); body && body->raw.size() >= 10) {
+            storeBytes(body->raw, 2, u32Bytes(external.audioStereo ? 1 : 0));
+            storeBytes(body->raw, 6, u32Bytes(std::max(0, external.audioInput - 1)));
+        }
+        if (const NodePtr parm = (*device)->child("PARM")) parm->raw = setParm(parm->raw, {{3, step & 0xFF}}, {});
+    }
+    inputTracks_.push_back(list.back());
+    const std::string inputs = external.audioStereo
+                                   ? fmt::format("inputs {} + {}", external.audioInput, external.audioInput + 1)
+                                   : fmt::format("input {}", external.audioInput);
+    std::vector<std::string> parts{"its sound comes back on audio track '" + input->name + "' (" + inputs +
+                                   ", monitoring on), with this track's fader, pan, sends and effects"};
+    const double written = static_cast<double>(step) * 0.2867;
+    if (std::abs(written - gain) > 0.2) {
+        parts.push_back(fmt::format("its input volume {:+.1f} dB set to {:+.1f} dB (Reason's Input Gain holds -18.3 "
+                                    "to +18.1 dB)",
+                                    gain, written));
+    }
+    if (external.latencyMs != 0) {
+        parts.push_back(fmt::format("its hardware latency {:.1f} ms not carried over (Reason has no track delay)",
+                                    external.latencyMs));
+    }
+    Todo::add(song_, Todo{.track = track.name,
+                          .kind = "track",
+                          .what = "External Instrument",
+                          .problem = join(parts, "; "),
+                          .action = "Check that the hardware is connected to that input."});
+    return added;
+}
+
+}  // namespace trell::ReasonWriter

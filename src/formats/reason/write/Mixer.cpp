@@ -1,0 +1,166 @@
+// The FX returns of the Master Section, and the master itself.
+#include <fmt/format.h>
+
+#include "base/ByteWriter.h"
+#include "base/Numbers.h"
+#include "formats/reason/write/Writer.h"
+
+namespace trell::ReasonWriter {
+
+void Writer::firstReturnPass() {
+    for (const TrackPtr& track : song_.allTracks()) {
+        if (track->kind == TrackKind::returnTrack) returnTracks_.push_back(track);
+    }
+    for (size_t i = 0; i < returnTracks_.size() && i < fxSends; ++i) {
+        returns_[returnTracks_[i]->serial()] = static_cast<int>(i);
+    }
+    library_ = seeds_.deviceLibrary();
+    arp_ = seeds_.arpSeed();
+    for (const int64_t key : {midiOutSeed, vst3InstrumentSeed, vst3EffectSeed}) {
+        if (!library_.contains(key)) throw ConversionError("Reason device library is damaged", "ReasonWriter-439");
+    }
+    for (size_t i = 0; i < returnTracks_.size(); ++i) {
+        const Track& fx = *returnTracks_[i];
+        for (const PluginPtr& plugin : fx.channel->plugins) dropTodos(fx.name, *plugin);
+        if (i < fxSends) continue;
+        for (const PluginPtr& plugin : fx.channel->plugins) {
+            if (plugin->stock && plugin->stock->source == "renoise.DelayDry") continue;
+            Todo::plugin(song_, fx.name, *plugin,
+                         "not written: Reason's Master Section has eight FX sends; this return and the sends to it "
+                         "are left out");
+        }
+    }
+}
+
+void Writer::writeReturns() {
+    for (size_t n = 0; n < returnTracks_.size() && n < fxSends; ++n) writeReturn(n);
+}
+
+void Writer::writeReturn(size_t n) {
+    const Track& fx = *returnTracks_[n];
+    const std::optional<int64_t> templateNumber = n == 0   ? std::optional<int64_t>(3)
+                                                  : n == 1 ? std::optional<int64_t>(4)
+                                                           : std::nullopt;
+    const NodePtr templateNode = templateNumber ? templateDevice(*templateNumber) : nullptr;
+    if (templateNode) setDesc(*templateNode, *templateNumber, fx.name);
+    std::vector<PluginPtr> effects;
+    for (const PluginPtr& plugin : fx.channel->plugins) {
+        if (plugin->role == PluginRole::audioFX) effects.push_back(plugin);
+    }
+    if (templateNode && effects.size() == 1 && effects[0]->sourceApp == "Reason" && !effects[0]->stock &&
+        !effects[0]->eq && toBytes(effects[0]->pluginID) == kindOf(*templateNode)) {
+        returnDevices_.push_back(*templateNumber);
+        if (!effects[0]->enabled && !setBypass(*templateNode)) {
+            Todo::plugin(song_, fx.name, *effects[0],
+                         "bypassed in the source, but written active: its Reason device has no bypass switch "
+                         "the converter can set");
+        }
+        return;
+    }
+    std::vector<int64_t> chain = addInserts(fx, std::nullopt, nullptr, std::nullopt);
+    if (chain.empty() && !effects.empty()) {
+        if (templateNumber) removeTemplateDevice(*templateNumber);
+        emptyReturnTodo(fx, n);
+        return;
+    }
+    if (chain.empty()) {
+        auto gain = std::make_shared<Plugin>(fx.name);
+        gain->stock = StockFX::newStock("gain", "reason.GainTool", {});
+        chain = addInserts(fx, std::nullopt, nullptr, std::vector<PluginPtr>{gain});
+    }
+    append(returnDevices_, chain);
+    if (const NodePtr head = templateDevice(chain.front())) setDesc(*head, chain.front(), fx.name);
+    if (templateNumber) removeTemplateDevice(*templateNumber);
+    const auto send = static_cast<int64_t>(2 * n);
+    stereo(chain.front(), 0, masterDevice, send);
+    cable(audioCableHead, masterDevice, send, chain.back(), 0);
+    cable(audioCableHead, masterDevice, send + 1, chain.back(), 1);
+}
+
+void Writer::emptyReturnTodo(const Track& fx, size_t n) {
+    const std::string number = std::to_string(n + 1);
+    Todo::add(song_, Todo{.track = fx.name,
+                          .kind = "track",
+                          .what = "FX return",
+                          .problem = "FX " + number +
+                                     " is empty: none of this return's effects could be written, so the "
+                                     "sends to it play nothing",
+                          .action = "Put a replacement effect on FX " + number +
+                                    " in Reason's Master Section (cabled to its FX " + number + " send and return)."});
+}
+
+void Writer::writeMaster() {
+    const NodePtr master = templateDevice(masterDevice);
+    if (!master) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    std::vector<PluginPtr> folded;
+    const double level = foldMasterGains(folded);
+    setMaster(*master, level);
+    masterTodos(folded, level);
+    masterAutomation(level);
+    folderTodos(song_);
+}
+
+double Writer::foldMasterGains(std::vector<PluginPtr>& folded) const {
+    std::set<Serial> automated;
+    for (const AutomationPtr& lane : song_.master->automation) {
+        if (const PluginPtr plugin = lane->target.plugin.lock()) automated.insert(plugin->serial());
+    }
+    double level = song_.master->volume;
+    for (const PluginPtr& plugin : song_.master->plugins) {
+        if (!plugin->stock || plugin->stock->kind != "gain" || plugin->role != PluginRole::audioFX ||
+            !plugin->enabled || automated.contains(plugin->serial())) {
+            continue;
+        }
+        const double gain = lookUp(plugin->stock->params, "gain").value_or(0);
+        if (!std::isfinite(gain)) continue;
+        level *= gainFromDB(gain);
+        folded.push_back(plugin);
+    }
+    return level;
+}
+
+void Writer::masterTodos(const std::vector<PluginPtr>& folded, double level) {
+    for (const PluginPtr& plugin : song_.master->plugins) dropTodos("Master", *plugin);
+    for (const PluginPtr& plugin : song_.master->plugins) {
+        if (contains(folded, plugin)) {
+            Todo::plugin(song_, "Master", *plugin,
+                         fmt::format("written into the Master Section's level ({:+.1f} dB)",
+                                     lookUp(plugin->stock->params, "gain").value_or(0)));
+        } else if (plugin->role == PluginRole::audioFX) {
+            lost_.push_back("master effect " + plugin->name);
+            Todo::plugin(song_, "Master", *plugin,
+                         "not written: the converter writes no effects on Reason's Master Section (its insert "
+                         "holds the template's mastering suite)");
+        }
+    }
+    if (level > 0 && dbFromGain(level) > masterMaxDB + 0.01) {
+        Todo::add(song_, Todo{.track = "Master",
+                              .kind = "track",
+                              .what = "level",
+                              .problem = fmt::format("the master level ({:+.1f} dB) is above the Master Section's "
+                                                     "+8.1 dB: set to +8.1 dB",
+                                                     dbFromGain(level)),
+                              .action = "Check the song's level."});
+    }
+}
+
+void Writer::masterAutomation(double level) {
+    NodePtr masterTrack;
+    for (const NodePtr& track : kidsOf(trackList_)) {
+        if (!masterTrack && trackDevice(*track) == masterDevice) masterTrack = track;
+    }
+    if (!masterTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    const double volume = song_.master->volume;
+    for (const AutomationPtr& lane : song_.master->automation) {
+        if (lane->target.kind == AutoKind::volume && !lane->points.empty()) {
+            kidsOf(need(masterTrack, "LNCT", templateDamaged))
+                .push_back(autoLane(AutoKind::volume, {7, 0, 1000}, lane->points, songTicks_,
+                                    volume > 0 ? level / volume : 1, false));
+            ++counts_["automation_lanes"];
+        } else {
+            lost_.push_back("master " + std::string(rawValue(lane->target.kind)) + " automation");
+        }
+    }
+}
+
+}  // namespace trell::ReasonWriter

@@ -1,0 +1,236 @@
+// Sample instruments and drum kits: their rendered audio, and the muted NN-XT tracks that hold their notes.
+#include <fmt/format.h>
+
+#include "base/ByteWriter.h"
+#include "base/Numbers.h"
+#include "base/Text.h"
+#include "devices/sampler/DrumPads.h"
+#include "devices/sampler/SamplerPreset.h"
+#include "formats/reason/write/NNXTPatch.h"
+#include "formats/reason/write/Writer.h"
+
+namespace trell::ReasonWriter {
+
+namespace {
+
+// The velocities of the notes that play: those of the clips not muted.
+std::vector<int> playedVelocities(const std::vector<MidiClipPtr>& clips) {
+    std::vector<int> velocities;
+    for (const MidiClipPtr& clip : clips) {
+        if (clip->muted) continue;
+        for (const Note& note : clip->notes) velocities.push_back(note.velocity);
+    }
+    return velocities;
+}
+
+}  // namespace
+
+const Plugin* Writer::samplerOf(const Track& track) {
+    for (const PluginPtr& plugin : track.channel->plugins) {
+        if (plugin->role == PluginRole::instrument && plugin->sampler) return plugin.get();
+    }
+    return nullptr;
+}
+
+std::vector<TrackPtr> Writer::kitPads(const Track& group) {
+    std::vector<TrackPtr> pads;
+    if (!DrumPads::isKitGroup(group)) return pads;
+    for (const TrackPtr& child : group.children) {
+        if (child->drumPad && child->children.empty() && samplerOf(*child)) pads.push_back(child);
+    }
+    return pads;
+}
+
+int64_t Writer::addKit(const Track& group, const std::vector<TrackPtr>& pads, Nodes& children) {
+    DrumPads::Kit kit = DrumPads::kitSampler(group, pads);
+    if (!kit.sampler) return 0;
+    const std::string kitName = group.name + " (NN-XT)";
+    Track kitTrack(group.name, TrackKind::instrument);
+    kitTrack.color = group.color;
+    DrumPads::KitClips clips = DrumPads::kitClips(group, pads);
+    kitTrack.midiClips = std::move(clips.clips);
+    std::vector<std::string> notes = std::move(kit.notes);
+    if (clips.leftOut > 0) {
+        notes.push_back(fmt::format("{} note(s) on the pads' own tracks on keys other than the pad's (not on the "
+                                    "kit's note track)",
+                                    clips.leftOut));
+    }
+    const std::vector<int> velocities = playedVelocities(kitTrack.midiClips);
+    const double carry = nnxtTrack(kitTrack, kitName, kit.sampler, velocities, 1.0, 0, mixOf(*pads.front()), children);
+    const ReasonSXT::Written patch =
+        ReasonSXT::instrument(kit.sampler, group.name, songPath_, patchNames_, velocities, carry);
+    std::vector<std::string> kitNotes = patch.losses;
+    append(kitNotes, notes);
+    kitTodos(group, pads, kitName, patch, kitNotes);
+    return 1;
+}
+
+void Writer::kitTodos(const Track& group, const std::vector<TrackPtr>& pads, const std::string& kitName,
+                      const ReasonSXT::Written& patch, const std::vector<std::string>& kitNotes) {
+    std::vector<std::string> played;
+    for (const TrackPtr& pad : pads) {
+        if (rendered_.contains(pad->serial())) played.push_back("'" + pad->name + "'");
+    }
+    const auto todo = [&](std::string problem, std::string action) {
+        Todo::add(song_, Todo{.track = group.name,
+                              .kind = "track",
+                              .what = "drum kit",
+                              .problem = std::move(problem),
+                              .action = std::move(action)});
+    };
+    if (patch.zones < 1) {
+        todo("plays as audio; no NN-XT patch was written (" + join(kitNotes, ", ") +
+                 "); the kit's notes are on the muted track '" + kitName + "'",
+             "Load the samples into the NN-XT on that track by hand to play the kit.");
+        return;
+    }
+    ++counts_["sxt"];
+    ++counts_["drum_kits"];
+    const std::string file = fileName(patch.patch);
+    todo("plays as audio: each pad (" + join(played, ", ") +
+             ") is an audio track playing its hits rendered with its samples; the kit's notes are on the muted "
+             "track '" +
+             kitName + "', whose NN-XT is empty",
+         "To play the kit as an instrument, drag '" + file + "' (beside the song) onto the NN-XT on the muted track '" +
+             kitName +
+             "' (every pad on its own key), unmute that track's mixer channel (its MUTE button in the Mixer or the "
+             "Rack) and mute the pads' audio tracks (the pads' effects, sends and automation are on their audio "
+             "tracks).");
+    if (!kitNotes.empty()) {
+        todo("not in '" + file + "': " + join(kitNotes, ", "),
+             "Set these on the NN-XT by hand after loading the patch.");
+    }
+}
+
+void Writer::padTodo(const Track& pad, const Plugin& sampler, const std::string& kit, bool audio) {
+    const std::string base =
+        audio ? "plays as audio: the audio track '" + pad.name + "' plays its hits rendered with its samples"
+              : "not written as a track: it has no hits in the song";
+    if (pad.channel->mute) {
+        Todo::plugin(song_, pad.name, sampler,
+                     base + "; muted in the song, so left out of the drum kit '" + kit + ".sxt'");
+        return;
+    }
+    const TodoPtr entry = Todo::plugin(song_, pad.name, sampler,
+                                       fmt::format("{}; its samples are in the drum kit '{}.sxt' on key {}", base, kit,
+                                                   pad.drumPad ? pad.drumPad->note : 0));
+    entry->action = "See the to-do of '" + kit + "' to play the kit as an instrument.";
+}
+
+void Writer::samplerAudioWarning() {
+    if (samplerAudioNames_.empty()) return;
+    song_.warnings.push_back(fmt::format(
+        "sample instruments written as audio on {} tracks ({}): each plays one recording of its notes rendered "
+        "with "
+        "its samples (pitch, velocity, envelope, voices, fades); the notes are on muted tracks \"… (NN-XT)\" with "
+        "an empty NN-XT, and an NN-XT patch (.sxt) with the samples is written beside the song for each",
+        samplerAudioNames_.size(), join(samplerAudioNames_, ", ")));
+    counts_["sampler_audio_tracks"] = std::ssize(samplerAudioNames_);
+}
+
+int64_t Writer::addSampler(const Track& track, const Plugin& instrument, Nodes& list,
+                           const std::optional<std::string>& kit) {
+    const TrackPtr rendering = rendered_.at(track.serial());
+    if (rendering->audioClips.empty()) return 0;
+    auto audio = std::make_shared<Track>(track.name, TrackKind::audio);
+    audio->color = track.color;
+    audio->comment = track.comment;
+    audio->audioClips = rendering->audioClips;
+    Channel& strip = *audio->channel;
+    copyMix(strip, *rendering->channel);
+    strip.output = track.channel->output;
+    takeEffects(strip, *track.channel, false);
+    loseArps(track, renderedArp);
+    mixes_[audio->serial()] = mixOf(track);
+    const int64_t added = addAudio(*audio, list);
+    const auto todo = [&](const std::string& problem, const std::string& action) {
+        Todo::plugin(song_, track.name, instrument, problem)->action = action;
+    };
+    const bool nnxt = !kit;
+    if (kit) {
+        padTodo(track, instrument, *kit, true);
+    } else {
+        nnxtPath(track, instrument, list, todo);
+    }
+    if (const auto* notes = findValue(rough_, track.serial()); notes && !notes->empty()) {
+        todo("the audio is an approximation, not rendered: " +
+                 join(std::vector<std::string>(notes->begin(), notes->end()), ", "),
+             "Compare it with the source song.");
+    }
+    samplerAudioNames_.push_back(track.name);
+    return added + (nnxt ? 1 : 0);
+}
+
+template <class AddTodo>
+void Writer::nnxtPath(const Track& track, const Plugin& instrument, Nodes& list, const AddTodo& todo) {
+    const std::string nnxtName = track.name + " (NN-XT)";
+    const std::vector<int> velocities = playedVelocities(track.midiClips);
+    const FolderMix mix = mixOf(track);
+    const double pan = std::clamp(track.channel->pan + instrument.sampler->pan, -1.0, 1.0);
+    const double carry =
+        nnxtTrack(track, nnxtName, instrument.sampler, velocities, track.channel->volume, pan, mix, list);
+    const ReasonSXT::Written patch =
+        ReasonSXT::instrument(instrument.sampler, track.name, songPath_, patchNames_, velocities, carry);
+    if (patch.zones == 0) {
+        todo("plays as audio on the track '" + track.name + "'; no NN-XT patch was written (" +
+                 join(patch.losses, ", ") + "); the notes are on the muted track '" + nnxtName + "'",
+             "Load the samples into the NN-XT on that track by hand to edit it as an instrument.");
+    } else {
+        ++counts_["sxt"];
+        const std::string file = fileName(patch.patch);
+        todo("plays as audio: the audio track '" + track.name +
+                 "' plays its notes rendered with its samples; the "
+                 "notes are on the muted track '" +
+                 nnxtName + "', whose NN-XT is empty",
+             "To edit it as an instrument, drag '" + file + "' (beside the song) onto the NN-XT on the muted track '" +
+                 nnxtName +
+                 "', unmute that track's mixer channel (its MUTE button in the Mixer or the Rack: the M on the "
+                 "sequencer track is a separate mute and is not lit) and mute the audio track '" +
+                 track.name + "' (its effects, sends and automation are on the audio track).");
+        if (!patch.losses.empty()) {
+            todo("not in '" + file + "': " + join(patch.losses, ", "),
+                 "Set these on the NN-XT by hand after loading the patch.");
+        }
+    }
+}
+
+double Writer::nnxtTrack(const Track& track, const std::string& name, const SamplerPtr& sampler,
+                         const std::vector<int>& velocities, double volume, double pan, FolderMix mix, Nodes& list) {
+    const int64_t id = nextDevice_;
+    nextDevice_ += 2;
+    NodePtr device = seeds_.nnxtSeed()->copy();
+    setDesc(*device, id, name);
+    NodePtr channel = templateDevices_.at(mixChannel)->copy();
+    setDesc(*channel, id + 1);
+    Track working(name, TrackKind::instrument);
+    working.color = track.color;
+    working.channel->volume = volume;
+    working.channel->pan = pan;
+    working.channel->mute = true;
+    working.midiClips = track.midiClips;
+    const double headroom = volume * mix.gain > 0 ? dbFromGain(2.5287844964389956 / (volume * mix.gain)) : 0;
+    const double offset = ReasonSXT::velOffset(*sampler, velocities).median;
+    double loudest = 0;
+    for (const SamplerPtr& zone : SamplerPreset::zoneList(sampler)) {
+        if (std::isfinite(zone->volume)) loudest = std::max(loudest, offset + 8.95 + zone->volume - 12);
+    }
+    const double carry = std::max(0.0, std::min(headroom, loudest));
+    working.channel->volume *= gainFromDB(carry);
+    setMix(*channel, working, {}, mix);
+    const int colour = trackIndex(working, *device);
+    setDevColor(*device, colour);
+    setDevColor(*channel, colour);
+    kidsOf(devices_).push_back(device);
+    kidsOf(devices_).push_back(channel);
+    rackColumns_.push_back({id, id + 1});
+    channelPlan_.push_back(id + 1);
+    addPlanEntry(id + 1);
+    cableChannel(id + 1, id);
+    addNoteTrack(working, id, colour, list);
+    ++counts_["tracks"];
+    ++counts_["nnxt"];
+    countClips(working);
+    return carry;
+}
+
+}  // namespace trell::ReasonWriter

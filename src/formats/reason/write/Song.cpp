@@ -1,0 +1,160 @@
+// The song's length and timeline, the rack, the mixer plan and the song settings.
+#include <fmt/format.h>
+
+#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
+#include "base/Numbers.h"
+#include "formats/reason/write/Writer.h"
+
+namespace trell::ReasonWriter {
+
+namespace {
+
+double songEnd(const Project& song) {
+    double end = 16;
+    for (const TrackPtr& track : song.allTracks()) {
+        for (const MidiClipPtr& clip : track->midiClips) {
+            double notes = 0;
+            for (const Note& note : clip->notes) notes = std::max(notes, note.time + note.duration);
+            end = std::max(end, clip->start + std::max(clip->length, notes));
+        }
+        for (const AudioClipPtr& clip : track->audioClips) end = std::max(end, clip->start + clip->length);
+        for (const AutomationPtr& lane : track->channel->automation) {
+            for (const AutoPoint& point : lane->points) end = std::max(end, point.time);
+        }
+    }
+    for (const AutomationPtr& lane : song.master->automation) {
+        for (const AutoPoint& point : lane->points) end = std::max(end, point.time);
+    }
+    return end;
+}
+
+}  // namespace
+
+void Writer::loseTimeline() {
+    for (size_t i = 0; i < song_.markers.size(); ++i) lost_.push_back("marker");
+    for (size_t i = 1; i < song_.meter.size(); ++i) lost_.push_back("time signature change");
+}
+
+void Writer::measureSong() {
+    songEnd_ = songEnd(song_);
+    songTicks_ = toInteger<int64_t>(std::ceil(songEnd_ / 4), "the song's length") * ticksPerBar;
+    for (const char* key :
+         {"tracks", "notes", "midi_clips", "folders", "automation_lanes", "audio_clips", "vst3", "midi_out"}) {
+        counts_[key] = 0;
+    }
+}
+
+void Writer::writeRackAndSettings() {
+    samplerAudioWarning();
+    writeRack();
+    writePlan();
+    rootFolder_->raw =
+        tfdc("Root", std::ranges::count_if(kidsOf(trackList_), [](const NodePtr& n) { return !n->isLeaf(); }), true,
+             std::nullopt);
+    const double tempo = writeTempo();
+    const MeterPoint meter = song_.meter.empty() ? MeterPoint{0, 4, 4} : song_.meter.front();
+    const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * 1000));
+    const int64_t milliseconds = clampToInteger<int64_t>(roundHalfEven(songEnd_ * 60000 / tempo));
+    const NodePtr transport = need(sequencer_, "TRDC", templateDamaged);
+    if (transport->raw.size() < 29) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    storeBytes(transport->raw, 5, u32Bytes(sequencerTracks_));
+    storeBytes(transport->raw, 11, u32Bytes(songTicks_));
+    storeBytes(transport->raw, 23, u32Bytes(milliTempo));
+    transport->raw[27] = static_cast<uint8_t>(meter.num & 0xFF);
+    transport->raw[28] = static_cast<uint8_t>(meter.den & 0xFF);
+    if (const NodePtr arrangement = sequencer_->child("SACT");
+        arrangement && arrangement->kids && !arrangement->kids->empty()) {
+        if (const NodePtr settings = arrangement->kids->front()->child("SADC");
+            settings && settings->raw.size() >= 10) {
+            storeBytes(settings->raw, 6, u32Bytes(songTicks_));
+        }
+    }
+    const NodePtr info = need(songNode_, "SNGI", templateDamaged);
+    if (info->raw.size() < 19) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    storeBytes(info->raw, 5, u32Bytes(milliseconds));
+    storeBytes(info->raw, 9, u32Bytes(milliTempo));
+    storeBytes(info->raw, 13, u32Bytes(songTicks_));
+    info->raw[17] = static_cast<uint8_t>(meter.num & 0xFF);
+    info->raw[18] = static_cast<uint8_t>(meter.den & 0xFF);
+    const NodePtr wwwi = need(top_.front(), "WWWI", templateDamaged);
+    const std::string signature = fmt::format("{}/{}", meter.num, meter.den);
+    wwwiSet(*wwwi, "SONGTEMPO", std::to_string(milliTempo));
+    wwwiSet(*wwwi, "SONGSIGNATURE", signature);
+    wwwiSet(*wwwi, "SONGTIMESIGNATURES", signature);
+    wwwiSet(*wwwi, "SONGLENGTHPPQ", std::to_string(songTicks_));
+    wwwiSet(*wwwi, "SONGLENGTHMS", std::to_string(milliseconds));
+    add45IL(*songNode_, kinds_, seeds_);
+}
+
+void Writer::writeRack() {
+    const NodePtr rack = need(songNode_, "RACK", templateDamaged);
+    const ByteReader in(rack->raw, std::endian::big);
+    const std::optional<uint32_t> count = in.tryAt<uint32_t>(5);
+    if (!count) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    std::vector<std::vector<int64_t>> columns;
+    int64_t at = 9;
+    for (uint32_t i = 0; i < *count; ++i) {
+        const std::optional<uint32_t> size = in.tryAt<uint32_t>(at);
+        if (!size || !in.has(at + 4, 4 * int64_t{*size})) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        std::vector<int64_t> column;
+        for (uint32_t j = 0; j < *size; ++j) column.push_back(in.at<uint32_t>(at + 4 + 4 * j));
+        at += 4 + 4 * int64_t{*size};
+        if (std::ranges::any_of(column, isPrototype)) continue;
+        if (!returnTracks_.empty()) {
+            const auto first = std::ranges::find(column, masterDevice);
+            if (first != column.end()) {
+                std::erase_if(column, [](int64_t id) { return id == 3 || id == 4; });
+                const auto master = std::ranges::find(column, masterDevice);
+                column.insert(master + 1, returnDevices_.begin(), returnDevices_.end());
+            }
+        }
+        columns.push_back(std::move(column));
+    }
+    append(columns, rackColumns_);
+    Bytes raw(rack->raw.begin(), rack->raw.begin() + 5);
+    append(raw, u32Bytes(std::ssize(columns)));
+    for (const auto& column : columns) {
+        append(raw, u32Bytes(std::ssize(column)));
+        for (const int64_t id : column) append(raw, u32Bytes(id));
+    }
+    raw.insert(raw.end(), rack->raw.begin() + at, rack->raw.end());
+    rack->raw = std::move(raw);
+}
+
+void Writer::writePlan() {
+    const NodePtr plan = need(songNode_, "PLAN", templateDamaged);
+    if (channelPlan_.empty()) {
+        std::erase(kidsOf(songNode_), plan);
+        const NodePtr routing = need(songNode_, "MRBC", templateDamaged);
+        routing->raw.resize(std::min<size_t>(routing->raw.size(), 5));
+        routing->raw.resize(5, 0);
+        append(routing->raw, Bytes(4, 0xFF));
+        return;
+    }
+    plan->raw.resize(std::min<size_t>(plan->raw.size(), 5));
+    plan->raw.resize(5, 0);
+    append(plan->raw, u32Bytes(std::ssize(channelPlan_)));
+    for (const int64_t id : channelPlan_) append(plan->raw, u32Bytes(id));
+}
+
+double Writer::writeTempo() {
+    std::set<int64_t> distinct;
+    for (const TempoPoint& point : song_.tempo)
+        distinct.insert(clampToInteger<int64_t>(roundHalfEven(point.bpm * 1000)));
+    if (distinct.size() >= 2) {
+        NodePtr transportTrack;
+        for (const NodePtr& track : kidsOf(trackList_)) {
+            if (!transportTrack && trackDevice(*track) == 0) transportTrack = track;
+        }
+        if (!transportTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        auto [lane, settings] = tempoLane(song_.tempo, songTicks_);
+        Nodes& lanes = kidsOf(need(transportTrack, "LNCT", templateDamaged));
+        lanes.insert(lanes.begin(), lane);
+        need(transportTrack, "TRSC", templateDamaged)->raw = std::move(settings);
+        return std::ranges::min(song_.tempo, {}, &TempoPoint::beat).bpm;
+    }
+    return !song_.tempo.empty() && song_.tempo.front().bpm > 0 ? song_.tempo.front().bpm : 120;
+}
+
+}  // namespace trell::ReasonWriter

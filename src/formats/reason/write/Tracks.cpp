@@ -1,0 +1,199 @@
+// Sequencer tracks and folders: the walk over the song's tracks, and the parts every track writer shares.
+#include <fmt/format.h>
+
+#include "base/ByteWriter.h"
+#include "formats/reason/write/Writer.h"
+#include "model/Colours.h"
+
+namespace trell::ReasonWriter {
+
+void Writer::writeTracks() {
+    Nodes list = kidsOf(trackList_);
+    sequencerTracks_ = 2;
+    for (const TrackPtr& track : song_.tracks) sequencerTracks_ += addTrack(*track, list);
+    trackList_->kids = std::move(list);
+    if (!inputTracks_.empty()) writeInputTable();
+}
+
+void Writer::writeInputTable() {
+    std::map<const Node*, int64_t> index;
+    int64_t next = 0;
+    const auto walk = [&](const auto& self, const Nodes& nodes) -> void {
+        for (const NodePtr& node : nodes) {
+            if (node->tag == "TFFM") {
+                self(self, kidsOf(need(node, "TFCT", templateDamaged)));
+            } else {
+                index[node.get()] = next++;
+            }
+        }
+    };
+    walk(walk, kidsOf(trackList_));
+    const NodePtr table = need(sequencer_, "STRM", templateDamaged);
+    const std::optional<uint32_t> first = u32At(table->raw, 5);
+    if (!first || std::ssize(table->raw) < 13 + 4 * int64_t{*first})
+        throw ConversionError(templateDamaged, "ReasonWriter-745");
+    Bytes raw(table->raw.begin(), table->raw.begin() + 9);
+    append(raw, u32Bytes(std::ssize(inputTracks_)));
+    raw.insert(raw.end(), table->raw.begin() + 13, table->raw.begin() + 13 + 4 * int64_t{*first});
+    for (const NodePtr& track : inputTracks_) append(raw, u32Bytes(index.at(track.get())));
+    table->raw = std::move(raw);
+}
+
+void Writer::dropTodos(const std::string& track, const Plugin& plugin) {
+    const std::string what = Todo::label(plugin);
+    std::erase_if(song_.todo, [&](const TodoPtr& entry) {
+        return entry->track == track && entry->what == what && entry->kind != "track";
+    });
+}
+
+int Writer::trackIndex(const Track& track, const Node& device) const {
+    if (const std::optional<int> nearest = Colours::nearest(track.color, Colours::reasonHexes)) return *nearest;
+    if (const NodePtr desc = device.child("DESC")) {
+        if (const std::optional<int> colour = descColour(desc->raw)) return *colour;
+    }
+    return 7;
+}
+
+FolderMix Writer::mixOf(const Track& track) const {
+    const FolderMix* mix = findValue(mixes_, track.serial());
+    return mix ? *mix : FolderMix{};
+}
+
+void Writer::foldGroup(const Track& group) {
+    for (const PluginPtr& plugin : group.channel->plugins) dropTodos(group.name, *plugin);
+    for (const PluginPtr& plugin : group.channel->plugins) {
+        if (plugin->stock && plugin->stock->source == "renoise.DelayDry") continue;
+        lost_.push_back("effect " + plugin->name);
+        Todo::plugin(song_, group.name, *plugin,
+                     "not written: a Reason folder has no mixer channel, so a group's effects are left out");
+    }
+    const Channel& strip = *group.channel;
+    if (std::abs(strip.pan) > 1e-9 || !strip.automation.empty() || !strip.sends.empty()) {
+        Todo::add(song_, Todo{.track = group.name,
+                              .kind = "track",
+                              .what = "Group",
+                              .problem = "a Reason folder has no mixer channel: the group's fader and mute are on "
+                                         "its tracks, its pan, sends and automation are not carried",
+                              .action = "Set them up again on the group's tracks."});
+    }
+}
+
+NodePtr Writer::sequencerTrack(int64_t device, int colour, bool automation) {
+    NodePtr track = noteTrack_->copy();
+    const NodePtr head = need(track, "TRDC", templateDamaged);
+    if (head->raw.size() < 25) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    storeBytes(head->raw, 9, u32Bytes(device));
+    head->raw[18] = Colours::reasonCode[colour];
+    if (automation) std::fill_n(head->raw.begin() + 21, 4, 0xFF);
+    return track;
+}
+
+void Writer::addNoteTrack(const Track& track, int64_t device, int colour, Nodes& list) {
+    NodePtr notes = sequencerTrack(device, colour, false);
+    path(notes, {"LNCT", "LANF", "LCCT"})->kids = clipNodes(track, lost_, colour);
+    list.push_back(notes);
+    stilEntry(stilNote_);
+}
+
+int64_t Writer::addTrack(Track& track, Nodes& list, const std::optional<std::string>& kit) {
+    if (track.kind == TrackKind::group || !track.children.empty()) {
+        if (track.kind == TrackKind::group) foldGroup(track);
+        const std::vector<TrackPtr> pads = kitPads(track);
+        Nodes children;
+        int64_t added = 0;
+        for (const TrackPtr& child : track.children) {
+            added += addTrack(*child, children, contains(pads, child) ? std::optional(track.name) : std::nullopt);
+        }
+        const int64_t kitTracks = pads.empty() ? 0 : addKit(track, pads, children);
+        added += kitTracks;
+        if (track.kind == TrackKind::group) {
+            if (kitTracks == 0) added += addGroupNotes(track, children);
+            if (children.empty()) return added;
+            const int64_t inside = std::ssize(children);
+            list.push_back(std::make_shared<Node>(
+                "FORM", "TFFM",
+                Nodes{Node::leaf("TFDC",
+                                 tfdc(track.name, inside, false, Colours::nearest(track.color, Colours::reasonHexes))),
+                      std::make_shared<Node>("CAT ", "TFCT", std::move(children))}));
+            ++counts_["folders"];
+            return added + 1;
+        }
+        append(list, children);
+        if (!pads.empty()) return added;
+        return added + leafTrack(track, list, kit);
+    }
+    return leafTrack(track, list, kit);
+}
+
+int64_t Writer::addGroupNotes(const Track& group, Nodes& children) {
+    const auto hasNotes = [](const MidiClipPtr& clip) { return !clip->notes.empty(); };
+    if (std::ranges::none_of(group.midiClips, hasNotes)) return 0;
+    auto notes = std::make_shared<Track>(group.name, TrackKind::instrument);
+    notes->color = group.color;
+    notes->midiClips = group.midiClips;
+    mixes_[notes->serial()] = group.children.empty() ? mixOf(group) : mixOf(*group.children.front());
+    groupNoteTracks_.push_back(notes);
+    Todo::add(song_, Todo{.track = group.name,
+                          .kind = "track",
+                          .what = "notes of the group",
+                          .problem = "a Reason folder holds no notes: the group's own notes are on a track of "
+                                     "the same name in the folder, played by the default instrument",
+                          .action = "Load the instrument that should play them on that track."});
+    return leafTrack(*notes, children, std::nullopt);
+}
+
+int64_t Writer::leafTrack(Track& track, Nodes& list, const std::optional<std::string>& kit) {
+    if (track.kind == TrackKind::returnTrack) return 0;
+    if (track.kind == TrackKind::audio && track.midiClips.empty()) return addAudio(track, list);
+    const auto found = std::ranges::find(track.channel->plugins, PluginRole::instrument, &Plugin::role);
+    const PluginPtr instrument = found == track.channel->plugins.end() ? nullptr : *found;
+    if (instrument && instrument->external) return hardware(track, *instrument->external, list);
+    if (kit && !rendered_.contains(track.serial())) {
+        if (instrument) padTodo(track, *instrument, *kit, false);
+        return 0;
+    }
+    if (instrument && instrument->sampler && rendered_.contains(track.serial())) {
+        if (const int64_t added = addSampler(track, *instrument, list, kit)) return added;
+    }
+    return instrumentTrack(track, instrument, list);
+}
+
+Nodes Writer::channelLanes(const Track& track) {
+    Nodes lanes;
+    const FolderMix mix = mixOf(track);
+    for (const AutomationPtr& lane : track.channel->automation) {
+        const std::optional<LaneRange> range = autoLaneRange(lane->target.kind);
+        if (range && !lane->points.empty()) {
+            lanes.push_back(autoLane(lane->target.kind, *range, lane->points, songTicks_, mix.gain, mix.muted));
+        } else {
+            lost_.push_back(std::string(rawValue(lane->target.kind)) + " automation");
+        }
+    }
+    return lanes;
+}
+
+void Writer::countClips(const Track& track) {
+    for (const MidiClipPtr& clip : track.midiClips) {
+        if (clip->muted) continue;
+        ++counts_["midi_clips"];
+        counts_["notes"] += std::ssize(clip->notes);
+    }
+}
+
+void Writer::copyMix(Channel& to, const Channel& from) {
+    to.volume = from.volume;
+    to.pan = from.pan;
+    to.mute = from.mute;
+    to.solo = from.solo;
+    to.sends = from.sends;
+    to.automation = from.automation;
+}
+
+void Writer::takeEffects(Channel& to, const Channel& from, bool audioOnly) {
+    for (const PluginPtr& plugin : from.plugins) {
+        const bool kept = audioOnly ? plugin->role == PluginRole::audioFX : plugin->role != PluginRole::instrument;
+        if (kept && !StockFX::isNoteFX(plugin->stock)) to.plugins.push_back(plugin);
+    }
+}
+
+}  // namespace trell::ReasonWriter
