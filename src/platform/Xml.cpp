@@ -84,6 +84,11 @@ struct TextSink : pugi::xml_writer {
     std::string text;
 };
 
+struct CountingSink : pugi::xml_writer {
+    void write(const void*, size_t size) override { count += size; }
+    size_t count = 0;
+};
+
 }  // namespace
 
 std::string_view XmlElement::name() const { return Node(node_).name(); }
@@ -261,7 +266,13 @@ std::string XmlDocument::serialise(const char* indent, bool standalone) const {
     TextSink sink;
     sink.text = standalone ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                            : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    document_->save(sink, indent, pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    const unsigned flags = pugi::format_indent | pugi::format_no_declaration;
+    // Measured first, so that a long text is made in one piece: growing it by doubling leaves behind freed pieces
+    // that together weigh more than the text.
+    CountingSink counter;
+    document_->save(counter, indent, flags, pugi::encoding_utf8);
+    sink.text.reserve(sink.text.size() + counter.count);
+    document_->save(sink, indent, flags, pugi::encoding_utf8);
     return std::move(sink.text);
 }
 
