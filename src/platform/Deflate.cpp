@@ -24,10 +24,13 @@ auto owned(Coder* coder, void (*release)(Coder*)) {
 
 Bytes Deflate::encode(ByteView bytes) {
     const auto coder = owned(libdeflate_alloc_compressor(compressionLevel), libdeflate_free_compressor);
-    Bytes stream(libdeflate_deflate_compress_bound(coder.get(), bytes.size()));
+    // The bound is about the size of the input, and most of it is never written: left unfilled, its pages are never
+    // touched, and only the stream is copied out.
+    const size_t bound = libdeflate_deflate_compress_bound(coder.get(), bytes.size());
+    const auto room = std::make_unique_for_overwrite<uint8_t[]>(bound);
     if (bytes.empty()) bytes = asBytes("");  // the library wants a real address even for no bytes
-    stream.resize(libdeflate_deflate_compress(coder.get(), bytes.data(), bytes.size(), stream.data(), stream.size()));
-    return stream;
+    const size_t size = libdeflate_deflate_compress(coder.get(), bytes.data(), bytes.size(), room.get(), bound);
+    return Bytes(room.get(), room.get() + size);
 }
 
 Bytes Deflate::decode(ByteView stream, int64_t mostBytes, int64_t expectedBytes) {

@@ -3,6 +3,9 @@
 #include <fmt/core.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <array>
+
 #include "base/ConversionError.h"
 #include "base/Limits.h"
 #include "base/NumberText.h"
@@ -45,9 +48,45 @@ void visitBelow(Node top, Visit visit) {
     }
 }
 
+// A name as pugixml takes it, ended by a zero; most names fit on the stack.
+class CName {
+public:
+    explicit CName(std::string_view name) {
+        if (name.size() < small_.size()) {
+            name.copy(small_.data(), name.size());
+            small_[name.size()] = '\0';
+        } else {
+            large_.assign(name);
+        }
+        text_ = name.size() < small_.size() ? small_.data() : large_.c_str();
+    }
+    CName(const CName&) = delete;
+    CName& operator=(const CName&) = delete;
+
+    const char* c_str() const { return text_; }
+
+private:
+    std::array<char, 64> small_;
+    std::string large_;
+    const char* text_;
+};
+
+// Whether XML 1.0 takes the text as it stands: most texts a writer sets are plain ASCII.
+bool isPlainSafe(std::string_view text) {
+    return std::ranges::all_of(text, [](const char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0x20 && byte < 0x80) || c == '\t' || c == '\n' || c == '\r';
+    });
+}
+
 struct TextSink : pugi::xml_writer {
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
     std::string text;
+};
+
+struct CountingSink : pugi::xml_writer {
+    void write(const void*, size_t size) override { count += size; }
+    size_t count = 0;
 };
 
 }  // namespace
@@ -151,18 +190,23 @@ bool XmlElement::boolean(std::string_view path, bool fallback) const {
 }
 
 XmlElement XmlElement::setAttr(std::string_view attribute, std::string_view text) const {
-    const std::string key(attribute);
+    const CName key(attribute);
     Node node(node_);
     pugi::xml_attribute slot = node.attribute(key.c_str());
     if (!slot) slot = node.append_attribute(key.c_str());
-    slot.set_value(xmlSafeText(text).c_str());
+    if (isPlainSafe(text)) {
+        slot.set_value(text.data(), text.size());
+    } else {
+        const std::string safe = xmlSafeText(text);
+        slot.set_value(safe.data(), safe.size());
+    }
     return *this;
 }
 
 void XmlElement::removeAttributes() const { Node(node_).remove_attributes(); }
 
 XmlElement XmlElement::setName(std::string_view name) const {
-    Node(node_).set_name(std::string(name).c_str());
+    Node(node_).set_name(CName(name).c_str());
     return *this;
 }
 
@@ -172,12 +216,12 @@ XmlElement XmlElement::setText(std::string_view text) const {
 }
 
 XmlElement XmlElement::append(std::string_view childName) const {
-    return XmlElement(Node(node_).append_child(std::string(childName).c_str()).internal_object());
+    return XmlElement(Node(node_).append_child(CName(childName).c_str()).internal_object());
 }
 
 XmlElement XmlElement::insertBefore(std::string_view childName, XmlElement sibling) const {
     if (!sibling) return append(childName);
-    const std::string name(childName);
+    const CName name(childName);
     return XmlElement(Node(node_).insert_child_before(name.c_str(), Node(sibling.node_)).internal_object());
 }
 
@@ -222,7 +266,13 @@ std::string XmlDocument::serialise(const char* indent, bool standalone) const {
     TextSink sink;
     sink.text = standalone ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                            : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    document_->save(sink, indent, pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    const unsigned flags = pugi::format_indent | pugi::format_no_declaration;
+    // Measured first, so that a long text is made in one piece: growing it by doubling leaves behind freed pieces
+    // that together weigh more than the text.
+    CountingSink counter;
+    document_->save(counter, indent, flags, pugi::encoding_utf8);
+    sink.text.reserve(sink.text.size() + counter.count);
+    document_->save(sink, indent, flags, pugi::encoding_utf8);
     return std::move(sink.text);
 }
 
