@@ -80,6 +80,7 @@ int runTrellan(QApplication& application) {
     useNeutralNumbers();
     QApplication::setApplicationName("Tavrin Trellan");
     QApplication::setApplicationVersion(TRELLAN_VERSION);
+    QApplication::setDesktopFileName("trellan");  // ties the window to the installed desktop entry and its icon
     QApplication::setWindowIcon(appIcon());
     const bool dark =
         trell::environmentValue("TRELLAN_APPEARANCE") == "dark" ||
