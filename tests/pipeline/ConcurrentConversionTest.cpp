@@ -3,17 +3,28 @@
 #include <thread>
 
 #include "pipeline/Converter.h"
+#include "support/Grooveboxes.h"
 #include "support/ModuleFiles.h"
 #include "support/Songs.h"
 #include "support/Testing.h"
+#include "support/TrackerSongs.h"
 
 namespace trell {
 namespace {
 
-TEST(Converter, TwoConversionsAtOnceGiveWhatEachGivesAlone) {
+ElektronImage beat() {
+    ElektronImage image(ElektronImage::Device::digitaktII);
+    image.setTrig(0, 0, 0);
+    image.setSong(0, "MAIN", {{.pattern = 0, .repeats = 4}});
+    return image;
+}
+
+TEST(Converter, ConversionsAtOnceGiveWhatEachGivesAlone) {
     const Scratch folder;
     const Path songs[] = {writeMidiFile(songOfNotes(20'000), folder / "notes.mid"),
-                          folder.write("tune.xm", oneNoteXM(16))};
+                          folder.write("tune.xm", oneNoteXM(16)),
+                          writeRenoiseSong(trackerSong({{0, "C-4 00 40"}, {8, "E-4 00 20"}}), folder / "song.xrns"),
+                          writeElektronProject(folder / "beat.dt2prj", beat().bytes())};
     const auto output = [&](size_t index, std::string_view round) {
         return folder / (fileStem(songs[index]) + std::string(round) + ".mid");
     };
