@@ -1,5 +1,6 @@
 // The fuzzer's entry: the fuzzed bytes become a song of the chosen reader, which is converted as `trell` converts it.
-// TRELL_FUZZ_READER names the reader (`midi`, `renoise`, ...); without it the first byte chooses one.
+// TRELL_FUZZ_READER names the reader (`midi`, `renoise`, ...); without it the first byte chooses one. With
+// TRELL_FUZZ_VERBOSE set, each input's outcome is printed, which helps to replay a finding.
 //
 // A conversion may refuse or fail, but only with the kit's own error, and then it leaves no output and no work folder.
 // Anything else stops the fuzzer, as do the sanitizers, a time-out and running out of memory.
@@ -25,6 +26,7 @@ struct Folders {
 
 Folders* folders = nullptr;
 std::optional<FuzzedReader> chosenReader;
+bool verbose = false;
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "\nfuzzed conversion: %s\n", what.c_str());
@@ -45,15 +47,20 @@ void checkLeftNothing(bool succeeded) {
 void convert(const FuzzedReader& reader, ByteView bytes) {
     const Path song = layOut(reader, bytes, folders->input);
     bool succeeded = false;
+    std::string outcome = "converted";
     try {
         Converter::convert(song, folders->output / "out.mid");
         succeeded = true;
-    } catch (const ConversionError&) {
-    } catch (const std::system_error&) {
+    } catch (const ConversionError& error) {
+        outcome = error.what();
+    } catch (const std::system_error& error) {
+        outcome = error.what();
     } catch (const std::bad_alloc&) {
+        outcome = "out of memory";
     } catch (const std::exception& error) {
         fail(std::string("an error without a clear message: ") + error.what());
     }
+    if (verbose) std::fprintf(stderr, "%s: %s\n", rawValue(reader.format).c_str(), outcome.c_str());
     checkLeftNothing(succeeded);
     clear(folders->input);
     clear(folders->output);
@@ -71,6 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (const Path& folder : {folders->input, folders->output, folders->temporary}) createFolders(folder);
     setenv("TMPDIR", folders->temporary.c_str(), 1);
     std::atexit([] { std::filesystem::remove_all(folders->input.parent_path()); });
+    verbose = std::getenv("TRELL_FUZZ_VERBOSE") != nullptr;
     if (const char* name = std::getenv("TRELL_FUZZ_READER")) {
         chosenReader = fuzzedReader(name);
         if (!chosenReader) fail(std::string("no fuzzed reader is called ") + name);

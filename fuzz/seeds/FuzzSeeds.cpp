@@ -77,9 +77,12 @@ const std::map<DAWFormat, std::vector<Construction>>& constructions() {
          }}},
         {DAWFormat::logic, {[](const Path& song) { LogicFixture::writePackage(song, {logicSong()}); }}},
         {DAWFormat::elektron,
-         {[](const Path& song) { writeElektronProject(song, elektronSong(ElektronImage::Device::digitaktII).bytes()); },
+         {[](const Path& song) {
+              writeElektronProject(song, elektronSong(ElektronImage::Device::digitaktII).bytes(), {.packed = true});
+          },
           [](const Path& song) {
-              writeElektronProject(song, elektronSong(ElektronImage::Device::digitakt).bytes(), {.kind = 3});
+              writeElektronProject(song, elektronSong(ElektronImage::Device::digitakt).bytes(),
+                                   {.kind = 3, .packed = true});
           }}},
         {DAWFormat::polyend, {[](const Path& song) { polyendSong(song); }}},
     };
