@@ -15,7 +15,12 @@ endif()
 # The same song gives the same numbers on every processor.
 add_compile_options(-ffp-contract=off)
 
-add_compile_options(-Wall -Wextra -Wpedantic -Wfloat-conversion -Werror -Wno-missing-field-initializers)
+add_compile_options(-Wall -Wextra -Wpedantic -Wfloat-conversion -Wno-missing-field-initializers)
+# The fuzzer's build with clang only reports warnings: they are g++'s to settle.
+option(TRELL_WARNINGS_AS_ERRORS "Stop the build at a warning" ON)
+if(TRELL_WARNINGS_AS_ERRORS)
+    add_compile_options(-Werror)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # g++ 12 raises these two falsely inside std::string and std::optional.
     add_compile_options(-Wshadow=local -Wno-restrict -Wno-maybe-uninitialized)

@@ -3,7 +3,10 @@
 #include <fmt/core.h>
 
 #include <bit>
+#include <cstring>
 #include <filesystem>
+#include <unordered_map>
+#include <utility>
 
 #include "files/ZipWriter.h"
 #include "platform/Deflate.h"
@@ -229,20 +232,66 @@ void ElektronImage::setProjectTempo(int raw) {
     put16(device_ == Device::digitakt ? G1::tempo.offset : layout().globals + Globals::tempo.offset, raw);
 }
 
+namespace {
+
+// A length past the 15 that a token holds.
+void putLongLength(ByteWriter& block, int64_t length) {
+    if (length < 15) return;
+    int64_t rest = length - 15;
+    for (; rest >= 255; rest -= 255) block.put<uint8_t>(255);
+    block.put<uint8_t>(static_cast<uint8_t>(rest));
+}
+
+void putLiterals(ByteWriter& block, ByteView bytes) {
+    block.put<uint8_t>(static_cast<uint8_t>(std::min<int64_t>(std::ssize(bytes), 15) << 4));
+    putLongLength(block, std::ssize(bytes));
+    block.putBytes(bytes);
+}
+
+}  // namespace
+
 Bytes literalBlock(ByteView bytes) {
     ByteWriter block;
-    const int64_t count = std::ssize(bytes);
-    block.put<uint8_t>(static_cast<uint8_t>(std::min<int64_t>(count, 15) << 4));
-    if (count >= 15) {
-        int64_t rest = count - 15;
-        for (; rest >= 255; rest -= 255) block.put<uint8_t>(255);
-        block.put<uint8_t>(static_cast<uint8_t>(rest));
-    }
-    block.putBytes(bytes);
+    putLiterals(block, bytes);
     return block.take();
 }
 
-Bytes elektronPayload(ByteView image, int kind, bool checksum, int64_t blockBytes) {
+Bytes packedBlock(ByteView bytes) {
+    constexpr int64_t shortestMatch = 4;
+    constexpr int64_t farthest = 65'535;
+    constexpr int64_t literalTail = 12;  // the format ends a block with literals
+    const int64_t end = std::ssize(bytes) - literalTail;
+    std::unordered_map<uint32_t, int64_t> lastSeen;  // by four bytes, where they began last
+    ByteWriter block;
+    int64_t literalsFrom = 0;
+    for (int64_t at = 0; at < end;) {
+        uint32_t key = 0;
+        std::memcpy(&key, &bytes[at], sizeof key);
+        const auto [seen, isNew] = lastSeen.try_emplace(key, at);
+        const int64_t from = std::exchange(seen->second, at);
+        int64_t length = 0;
+        if (!isNew && at - from <= farthest) {
+            while (at + length < end && bytes[from + length] == bytes[at + length]) ++length;
+        }
+        if (length < shortestMatch) {
+            ++at;
+            continue;
+        }
+        const int64_t literals = at - literalsFrom;
+        const int64_t extra = length - shortestMatch;
+        block.put<uint8_t>(static_cast<uint8_t>(std::min<int64_t>(literals, 15) << 4 | std::min<int64_t>(extra, 15)));
+        putLongLength(block, literals);
+        block.putBytes(bytes.subspan(literalsFrom, literals));
+        block.put<uint16_t>(static_cast<uint16_t>(at - from));
+        putLongLength(block, extra);
+        at += length;
+        literalsFrom = at;
+    }
+    putLiterals(block, bytes.subspan(literalsFrom));
+    return block.take();
+}
+
+Bytes elektronPayload(ByteView image, int kind, bool checksum, int64_t blockBytes, bool packed) {
     ByteWriter payload(std::endian::big);
     payload.putBytes(asBytes("\xAC\x11\xD3\x03"));
     payload.put<uint32_t>(0);
@@ -254,7 +303,8 @@ Bytes elektronPayload(ByteView image, int kind, bool checksum, int64_t blockByte
     payload.put<uint16_t>(0);
     const int64_t chainStart = payload.size();
     for (int64_t at = 0; at < std::ssize(image); at += blockBytes) {
-        const Bytes block = literalBlock(image.subspan(at, std::min<int64_t>(blockBytes, std::ssize(image) - at)));
+        const ByteView part = image.subspan(at, std::min<int64_t>(blockBytes, std::ssize(image) - at));
+        const Bytes block = packed ? packedBlock(part) : literalBlock(part);
         payload.put<uint32_t>(static_cast<uint32_t>(block.size()));
         payload.putBytes(block);
     }
@@ -275,7 +325,7 @@ Path writeElektronProject(const Path& path, ByteView image, const ElektronFile& 
     const std::string manifest = fmt::format(R"({{{}"Payload":"project.bin","FirmwareVersion":"1.10","Samples":{}}})",
                                              file.manifestExtra, file.samplesManifest);
     zip.add("manifest.json", asBytes(manifest), true);
-    zip.add("project.bin", elektronPayload(image, file.kind, file.checksum), true);
+    zip.add("project.bin", elektronPayload(image, file.kind, file.checksum, 1 << 20, file.packed), true);
     for (const auto& [name, bytes] : file.samples) zip.add(name, bytes, false);
     zip.finish();
     return path;

@@ -85,17 +85,20 @@ private:
 struct ElektronFile {
     int kind = 16;                                       // 15 Digitone II, 16 Digitakt II
     bool checksum = true;                                // a trailer with a right checksum
+    bool packed = false;                                 // compressed with matches, not as literals
     std::string manifestExtra;                           // JSON members to add, each followed by a comma
     std::vector<std::pair<std::string, Bytes>> samples;  // entries under Samples/
     std::string samplesManifest = "[]";
 };
 
 // The image packed as a chain of LZ4 blocks of literals, `blockBytes` each.
-Bytes elektronPayload(ByteView image, int kind, bool checksum, int64_t blockBytes = 1 << 20);
+Bytes elektronPayload(ByteView image, int kind, bool checksum, int64_t blockBytes = 1 << 20, bool packed = false);
 Path writeElektronProject(const Path& path, ByteView image, const ElektronFile& file = {});
 
 // An LZ4 block that holds the bytes as literals.
 Bytes literalBlock(ByteView bytes);
+// An LZ4 block that repeats what came before as matches, the way a device compresses.
+Bytes packedBlock(ByteView bytes);
 
 // A Polyend Tracker project folder, written file by file.
 struct PolyendStep {

@@ -117,6 +117,22 @@ TEST(ElektronReader, LaysADigitaktSongOut) {
     EXPECT_EQ(ext["arrangement"]["sections"].elements().at(1)["start_tick"].intValue(), 2 * 16 * 144);
 }
 
+TEST(ElektronReader, ReadsAChainWithMatchesAsOneOfLiterals) {
+    const Scratch folder;
+    ElektronImage image = digitaktSong();
+    ElektronFile packed = withKick();
+    packed.packed = true;
+    const Path literal = writeElektronProject(folder / "a.dt2prj", image.bytes(), withKick());
+    const Path matched = writeElektronProject(folder / "b.dt2prj", image.bytes(), packed);
+    ASSERT_LT(elektronPayload(image.bytes(), 16, true, 1 << 20, true).size() * 4,
+              elektronPayload(image.bytes(), 16, true).size());
+    const Project expected = ElektronReader::read(literal, folder / "a");
+    const Project song = ElektronReader::read(matched, folder / "b");
+    EXPECT_EQ(song.stats(), expected.stats());
+    EXPECT_EQ(song.lost, expected.lost);
+    EXPECT_EQ(song.ext.at("elektron")["summary"].json(), expected.ext.at("elektron")["summary"].json());
+}
+
 TEST(ElektronReader, WarnsOfADamagedChecksumAndConvertsThroughTheProgram) {
     const Scratch folder;
     ElektronImage image = digitaktSong();

@@ -1,0 +1,69 @@
+// Writes that fail part-way: the disk fills up, or the run is stopped in the middle of writing.
+
+#include <csignal>
+#include <thread>
+
+#include "platform/FileSystem.h"
+#include "support/Program.h"
+#include "support/Songs.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+// Each writer, with the name of its output. A writer that lands joins the table.
+const char* const outputNames[] = {"out.mid"};
+
+constexpr int notes = 400'000;  // enough for every writer to run past the size limit, and to take a while
+
+class FailingOutput : public testing::Test {
+protected:
+    // What a failed or stopped run must leave: the song, the neighbour untouched, and no work folder.
+    void expectNothingOfOursLeft() const {
+        EXPECT_THAT(folder.names(), ElementsAre("neighbour.txt", "song.mid"));
+        EXPECT_EQ(readText(folder / "neighbour.txt"), "theirs");
+        EXPECT_THAT(temporary.names(), IsEmpty());
+    }
+
+    std::vector<std::string> trellCommand(const char* output) const {
+        return {"env", "TMPDIR=" + temporary.path().string(), trellProgram(), song, (folder / output).string()};
+    }
+
+    const Scratch folder;
+    const Scratch temporary;
+    const std::string song = writeMidiFile(songOfNotes(notes), folder / "song.mid");
+    const Path neighbour = folder.write("neighbour.txt", "theirs");
+};
+
+TEST_F(FailingOutput, AFullDiskFailsTheRunAndLeavesNothing) {
+    for (const char* output : outputNames) {
+        std::vector<std::string> command = trellCommand(output);
+        command.insert(command.begin(), {"prlimit", "--fsize=65536"});
+        const auto run = runProgram(command);
+        EXPECT_EQ(run.exitCode, 3) << output << run.err;
+        EXPECT_THAT(run.err, StartsWith("failed: ")) << output;
+        EXPECT_THAT(run.out, IsEmpty()) << output;
+        expectNothingOfOursLeft();
+    }
+}
+
+TEST_F(FailingOutput, ASignalInMidWriteLeavesNothing) {
+    for (const char* output : outputNames) {
+        // Stopped as soon as its output appears, the run meets the signal with its write unfinished.
+        RunningProgram program(trellCommand(output));
+        const double deadline = secondsNow() + 60;
+        while (!pathExists(folder / output) && secondsNow() < deadline) std::this_thread::yield();
+        program.signal(SIGSTOP);
+        program.signal(SIGTERM);
+        program.signal(SIGCONT);
+
+        const auto run = program.wait();
+        EXPECT_EQ(run.exitCode, 4) << output << run.err;
+        EXPECT_EQ(run.err, "cancelled: stopped by a signal\n") << output;
+        EXPECT_THAT(run.out, IsEmpty()) << output;
+        expectNothingOfOursLeft();
+    }
+}
+
+}  // namespace
+}  // namespace trell
