@@ -288,6 +288,40 @@ TEST(LogicWriter, ManyTracksKeepEveryRegionOnItsTrack) {
     EXPECT_EQ(instruments, 40);
 }
 
+TEST(LogicWriter, ReturnsAndSendsReadBack) {
+    Project song;
+    song.tracks = {instrumentTrack("Lead", {{0, 1, 60}}), std::make_shared<Track>("Voice", TrackKind::audio),
+                   std::make_shared<Track>("Hall", TrackKind::returnTrack),
+                   std::make_shared<Track>("Echo", TrackKind::returnTrack)};
+    song.tracks[0]->channel->sends = {{song.tracks[2], 0.5, SendMode::post}, {song.tracks[3], 1, SendMode::pre}};
+    song.tracks[1]->channel->sends = {{song.tracks[3], 0.25, SendMode::postPan}};
+    song.tracks[2]->channel->volume = 0.5;
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Sends.logicx", scratch.path());
+    // The seed has one free Aux: the second return gets a new one.
+    EXPECT_THAT(song.warnings, testing::ElementsAre(testing::HasSubstr("generated stand-in seed")));
+    EXPECT_THAT(song.lost, testing::Not(testing::Contains(testing::HasSubstr("sends"))));
+
+    const Project back = LogicReader::read(scratch / "Sends.logicx");
+    std::map<std::string, TrackPtr> byName;
+    for (const TrackPtr& track : back.allTracks()) byName[track->name] = track;
+    ASSERT_TRUE(byName.contains("Hall") && byName.contains("Echo") && byName.contains("Lead"));
+    EXPECT_EQ(byName["Hall"]->kind, TrackKind::returnTrack);
+    EXPECT_NEAR(byName["Hall"]->channel->volume, 0.5, 1e-3);
+    const auto& lead = byName["Lead"]->channel->sends;
+    ASSERT_EQ(lead.size(), 2u);
+    EXPECT_EQ(lead[0].target.lock(), byName["Hall"]);
+    EXPECT_NEAR(lead[0].gain, 0.5, 1e-3);
+    EXPECT_EQ(lead[0].mode, SendMode::post);
+    EXPECT_EQ(lead[1].target.lock(), byName["Echo"]);
+    EXPECT_EQ(lead[1].mode, SendMode::pre);
+    const auto& voice = byName["Voice"]->channel->sends;
+    ASSERT_EQ(voice.size(), 1u);
+    EXPECT_EQ(voice[0].target.lock(), byName["Echo"]);
+    EXPECT_EQ(voice[0].mode, SendMode::postPan);
+    EXPECT_NEAR(voice[0].gain, 0.25, 1e-3);
+}
+
 TEST(LogicMixer, PanBytes) {
     const std::pair<double, int64_t> cases[] = {{-1, 0},  {-0.5, 32}, {0, 64}, {0.25, 80},         {0.5, 96},
                                                 {1, 127}, {2, 127},   {-2, 0}, {std::nan(""), 127}};

@@ -18,6 +18,7 @@
 #include "formats/logic/write/Mixer.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/SongPatchers.h"
+#include "formats/logic/write/Stacks.h"
 #include "formats/logic/write/TrackColours.h"
 #include "formats/logic/write/TrackNames.h"
 #include "formats/logic/write/TrackSynth.h"
@@ -67,11 +68,13 @@ std::vector<TrackRename> latin1TrackNames(Project& song) {
 
 struct TrackPlan {
     Logic::NamedTracks instruments, audio;
+    std::vector<TrackPtr> returns;  // written as audio tracks that move onto Aux strips
     Logic::Aliases aliases;
 };
 
 // A track with MIDI clips becomes an instrument track, one with audio clips an audio track, one with both a track of
-// each; a track without clips goes by its kind. Groups and returns without clips are not written yet, and say so.
+// each; a track without clips goes by its kind, and a return becomes an audio track on an Aux strip. Groups without
+// clips are not written yet, and say so.
 TrackPlan planTracks(Project& song) {
     TrackPlan plan;
     int64_t stacks = 0;
@@ -84,6 +87,9 @@ TrackPlan planTracks(Project& song) {
             plan.instruments.emplace_back(track, track->name);
         } else if (audio || track->kind == TrackKind::audio) {
             plan.audio.emplace_back(track, track->name);
+        } else if (track->kind == TrackKind::returnTrack) {
+            plan.audio.emplace_back(track, track->name);
+            plan.returns.push_back(track);
         } else {
             ++stacks;
         }
@@ -92,8 +98,8 @@ TrackPlan planTracks(Project& song) {
         throw ConversionError("nothing to write: no instrument or audio tracks", "LogicWriter-502");
     }
     if (stacks > 0) {
-        song.lost.push_back(fmt::format("{} group and return tracks (the Logic writer does not write track stacks "
-                                        "and returns yet; their members are written as tracks of their own)",
+        song.lost.push_back(fmt::format("{} group tracks (the Logic writer does not write track stacks yet; their "
+                                        "members are written as tracks of their own)",
                                         stacks));
     }
     plan.aliases = Logic::aliasTrackNames(plan.instruments, plan.audio);
@@ -101,8 +107,8 @@ TrackPlan planTracks(Project& song) {
 }
 
 // What the Logic writer does not carry yet, said once for each kind.
-void reportNotWritten(Project& song) {
-    int64_t plugins = 0, sends = 0, lanes = 0;
+void reportNotWritten(Project& song, int64_t sendsWritten) {
+    int64_t plugins = 0, sends = -sendsWritten, lanes = 0;
     for (const TrackPtr& track : song.allTracks()) {
         const Channel& channel = *track->channel;
         plugins += std::ssize(channel.plugins);
@@ -116,7 +122,7 @@ void reportNotWritten(Project& song) {
         if (count > 0) song.lost.push_back(fmt::format("{} {} (not written to Logic yet)", count, what));
     };
     say(plugins, "plug-ins and devices");
-    say(sends, "sends");
+    say(sends, "sends (to a track that is not a written return)");
     say(lanes, "automation lanes");
 }
 
@@ -459,12 +465,13 @@ public:
         stage("4_rename", &Run::rename);
         stage("5_lengths", &Run::lengthsAndColours);
         stage("6_mixer", &Run::mixer);
+        stage("6a_sends", &Run::sends);
         stage("6b_extras", &Run::trackColours);
         stage("7_tempo", &Run::tempo);
         stage("8_meter", &Run::meter);
         stage("9_markers", &Run::markers);
         Logic::restoreTrackNames(data_, plan_.aliases);
-        reportNotWritten(song_);
+        reportNotWritten(song_, sendsWritten_);
         if (seeds_.generated) {
             song_.warnings.emplace_back("written on the generated stand-in seed: nobody has seen Logic open a project "
                                         "built on it; a seed saved by Logic in the LogicSeeds resource folder "
@@ -511,6 +518,42 @@ private:
         Logic::setMidiRegionLengths(data_, regions_.lengths);
         Logic::setRegionColors(data_, regions_.colours, audio_.colours);
         dropDonorTrack();
+        returns();
+    }
+    // Each return moves onto a free Aux strip fed by a free Bus strip.
+    void returns() {
+        std::vector<std::string> names;
+        for (const auto& [track, name] : plan_.audio)
+            if (std::ranges::find(plan_.returns, track) != plan_.returns.end()) names.push_back(name);
+        const auto buses = Logic::LogicExtras::addSummingStacks(data_, {}, names, warn());
+        for (const auto& [track, name] : plan_.audio)
+            if (const auto bus = buses.find(name); bus != buses.end()) buses_[track.get()] = bus->second;
+    }
+    // Outputs to a return's bus, then the sends of every written track to the returns that have a bus.
+    void sends() {
+        std::vector<std::pair<std::string, int64_t>> outputs;
+        std::vector<std::pair<std::string, std::vector<Logic::LogicExtras::SendSpec>>> sends;
+        for (const auto* list : {&plan_.instruments, &plan_.audio}) {
+            for (const auto& [track, name] : *list) {
+                if (const auto bus = busOf(track->channel->output.lock())) outputs.emplace_back(name, *bus);
+                std::vector<Logic::LogicExtras::SendSpec> specs;
+                for (const Send& send : track->channel->sends)
+                    if (const auto bus = busOf(send.target.lock())) specs.push_back({*bus, send.gain, send.mode});
+                if (!specs.empty()) sends.emplace_back(name, std::move(specs));
+            }
+        }
+        Logic::LogicExtras::setOutputs(data_, outputs, warn());
+        Logic::LogicExtras::addSends(data_, sends, warn());
+        for (const TrackPtr& track : song_.allTracks())
+            sendsWritten_ += std::ranges::count_if(
+                track->channel->sends, [&](const Send& send) { return busOf(send.target.lock()).has_value(); });
+    }
+    std::optional<int64_t> busOf(const TrackPtr& track) const {
+        const auto found = buses_.find(track.get());
+        return found == buses_.end() ? std::nullopt : std::optional<int64_t>(found->second);
+    }
+    std::function<void(std::string)> warn() {
+        return [this](std::string text) { song_.warnings.push_back(std::move(text)); };
     }
     // The seed's own track of a kind the song does not use.
     void dropDonorTrack() {
@@ -561,6 +604,8 @@ private:
     LogicProjectData data_;
     const Dumper dumper_;
     int64_t addedTracks_ = 0;
+    std::map<const Track*, int64_t> buses_;
+    int64_t sendsWritten_ = 0;
     std::vector<std::pair<std::string, Bytes>> audioFiles_;
 };
 
