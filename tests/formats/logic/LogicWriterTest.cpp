@@ -322,6 +322,31 @@ TEST(LogicWriter, ReturnsAndSendsReadBack) {
     EXPECT_NEAR(voice[0].gain, 0.25, 1e-3);
 }
 
+TEST(LogicWriter, SummingStacksReadBackWithTheirMembers) {
+    Project song;
+    auto drums = std::make_shared<Track>("Drums", TrackKind::group);
+    drums->stack = StackKind::summing;
+    drums->children = {std::make_shared<Track>("Kick", TrackKind::audio), instrumentTrack("Snare", {{0, 1, 38}})};
+    for (const TrackPtr& child : drums->children) child->channel->output = drums;
+    drums->channel->volume = 0.5;
+    song.tracks = {instrumentTrack("Bass", {{0, 1, 36}}), drums, std::make_shared<Track>("Voice", TrackKind::audio)};
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Stack.logicx", scratch.path());
+    EXPECT_THAT(song.warnings, testing::ElementsAre(testing::HasSubstr("generated stand-in seed")));
+    EXPECT_THAT(song.lost, testing::Not(testing::Contains(testing::HasSubstr("stack"))));
+
+    const Project back = LogicReader::read(scratch / "Stack.logicx");
+    EXPECT_EQ(names(back.tracks), (std::vector<std::string>{"Bass", "Drums", "Voice"}));
+    ASSERT_EQ(back.tracks.size(), 3u);
+    const TrackPtr& stack = back.tracks[1];
+    EXPECT_EQ(stack->kind, TrackKind::group);
+    EXPECT_EQ(stack->stack, StackKind::summing);
+    EXPECT_EQ(names(stack->children), (std::vector<std::string>{"Kick", "Snare"}));
+    EXPECT_NEAR(stack->channel->volume, 0.5, 1e-3);
+    ASSERT_EQ(stack->children.size(), 2u);
+    EXPECT_EQ(stack->children[1]->midiClips.at(0)->notes.at(0).key, 38);
+}
+
 TEST(LogicMixer, PanBytes) {
     const std::pair<double, int64_t> cases[] = {{-1, 0},  {-0.5, 32}, {0, 64}, {0.25, 80},         {0.5, 96},
                                                 {1, 127}, {2, 127},   {-2, 0}, {std::nan(""), 127}};

@@ -69,12 +69,13 @@ std::vector<TrackRename> latin1TrackNames(Project& song) {
 struct TrackPlan {
     Logic::NamedTracks instruments, audio;
     std::vector<TrackPtr> returns;  // written as audio tracks that move onto Aux strips
+    std::vector<TrackPtr> stacks;   // summing stacks: main tracks on Aux strips, their members output to its bus
     Logic::Aliases aliases;
 };
 
 // A track with MIDI clips becomes an instrument track, one with audio clips an audio track, one with both a track of
-// each; a track without clips goes by its kind, and a return becomes an audio track on an Aux strip. Groups without
-// clips are not written yet, and say so.
+// each; a track without clips goes by its kind, and a return or the main track of a summing stack becomes an audio
+// track on an Aux strip. Folder stacks are not written yet, and say so.
 TrackPlan planTracks(Project& song) {
     TrackPlan plan;
     int64_t stacks = 0;
@@ -90,6 +91,9 @@ TrackPlan planTracks(Project& song) {
         } else if (track->kind == TrackKind::returnTrack) {
             plan.audio.emplace_back(track, track->name);
             plan.returns.push_back(track);
+        } else if (track->stack == StackKind::summing && !track->children.empty()) {
+            plan.audio.emplace_back(track, track->name);
+            plan.stacks.push_back(track);
         } else {
             ++stacks;
         }
@@ -98,8 +102,8 @@ TrackPlan planTracks(Project& song) {
         throw ConversionError("nothing to write: no instrument or audio tracks", "LogicWriter-502");
     }
     if (stacks > 0) {
-        song.lost.push_back(fmt::format("{} group tracks (the Logic writer does not write track stacks yet; their "
-                                        "members are written as tracks of their own)",
+        song.lost.push_back(fmt::format("{} folder stacks and groups (the Logic writer does not write folder stacks "
+                                        "yet; their members are written as tracks of their own)",
                                         stacks));
     }
     plan.aliases = Logic::aliasTrackNames(plan.instruments, plan.audio);
@@ -520,14 +524,44 @@ private:
         dropDonorTrack();
         returns();
     }
-    // Each return moves onto a free Aux strip fed by a free Bus strip.
+    // Each summing stack and return moves onto a free Aux strip fed by a free Bus strip; the stacks' rows then
+    // follow the song's order, members indented below their main track.
     void returns() {
         std::vector<std::string> names;
-        for (const auto& [track, name] : plan_.audio)
+        std::vector<Logic::LogicExtras::StackSpec> stacks;
+        for (const auto& [track, name] : plan_.audio) {
             if (std::ranges::find(plan_.returns, track) != plan_.returns.end()) names.push_back(name);
-        const auto buses = Logic::LogicExtras::addSummingStacks(data_, {}, names, warn());
+            if (std::ranges::find(plan_.stacks, track) == plan_.stacks.end()) continue;
+            Logic::LogicExtras::StackSpec stack{name, {}};
+            for (const TrackPtr& child : track->children)
+                for (const std::string& member : writtenNames(child)) stack.members.push_back(member);
+            stacks.push_back(std::move(stack));
+        }
+        const auto buses = Logic::LogicExtras::addSummingStacks(data_, stacks, names, warn());
         for (const auto& [track, name] : plan_.audio)
             if (const auto bus = buses.find(name); bus != buses.end()) buses_[track.get()] = bus->second;
+        if (stacks.empty()) return;
+        std::vector<std::string> order;
+        std::map<std::string, uint8_t> parents, depth;
+        const std::function<void(const TrackPtr&, int)> walk = [&](const TrackPtr& track, int level) {
+            const bool stacked =
+                buses_.contains(track.get()) && std::ranges::find(plan_.stacks, track) != plan_.stacks.end();
+            for (const std::string& name : writtenNames(track)) {
+                order.push_back(name);
+                depth[name] = Logic::lxByte(level);
+                if (stacked) parents[name] = 0x40;
+            }
+            for (const TrackPtr& child : track->children) walk(child, level + (stacked ? 1 : 0));
+        };
+        for (const TrackPtr& track : song_.tracks) walk(track, 0);
+        Logic::LogicExtras::setStackRows(data_, order, parents, depth);
+    }
+    std::vector<std::string> writtenNames(const TrackPtr& track) const {
+        std::vector<std::string> out;
+        for (const auto* list : {&plan_.instruments, &plan_.audio})
+            for (const auto& [planned, name] : *list)
+                if (planned == track) out.push_back(name);
+        return out;
     }
     // Outputs to a return's bus, then the sends of every written track to the returns that have a bus.
     void sends() {

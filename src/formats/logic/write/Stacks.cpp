@@ -7,6 +7,7 @@
 
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
+#include "formats/logic/write/TrackNames.h"
 #include "formats/logic/write/TrackSynth.h"
 
 namespace trell::Logic::LogicExtras {
@@ -159,6 +160,100 @@ std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const st
         }
     }
     return buses;
+}
+
+}  // namespace trell::Logic::LogicExtras
+
+namespace trell::Logic::LogicExtras {
+namespace {
+
+namespace StackRow {
+inline constexpr int64_t size = 93;
+inline constexpr uint32_t word = 0x40000;
+inline constexpr int64_t code = 18, object = 42, depth = 50, flags = 76;
+inline constexpr uint8_t keptFlags = 0x20;
+}  // namespace StackRow
+
+bool isStackRow(const LXRecord& record) {
+    return record.tag == Tag::row && std::ssize(record.raw) == StackRow::size &&
+           RecordView(record.raw).get(RecordHeader::headerRef) == StackRow::word && record.raw[RecordHeader::size] != 3;
+}
+
+bool isEventBlock(ByteView p, size_t k) {
+    if ((p[k] != 0x20 && p[k] != 0x24) || p[k + 1] != 0 || p[k + 2] != 0 || p[k + 3] != 0) return false;
+    const uint32_t position = p[k + 5] | uint32_t(p[k + 6]) << 8 | uint32_t(p[k + 7]) << 16;
+    return position >= 135 && p[k + 22] == 0 && p[k + 23] == 0x89 && p[k + 55] == 0x8A &&
+           (p[k + 20] | p[k + 21] << 8) != 0;
+}
+
+}  // namespace
+
+void setStackRows(LogicProjectData& data, const std::vector<std::string>& order,
+                  const std::map<std::string, uint8_t>& parents, const std::map<std::string, uint8_t>& depth) {
+    std::vector<RecordPtr> rows;
+    for (const auto& record : data.records)
+        if (isStackRow(*record)) rows.push_back(record);
+    std::map<uint32_t, std::string> names;
+    for (const auto& record : data.records) {
+        if (record->tag != Tag::object || std::ssize(record->raw) <= Object::name) continue;
+        const int64_t length = RecordView(record->raw).get(Object::nameLength);
+        const int64_t end = std::min<int64_t>(Object::name + length, std::ssize(record->raw));
+        names[RecordView(record->raw).get(RecordHeader::headerRef)] =
+            latin1Decode(ByteView(record->raw).subspan(Object::name, size_t(end - Object::name)));
+    }
+    std::map<std::string, int64_t> position;
+    for (size_t j = 0; j < order.size(); ++j) position[pyPrefix(order[j], trackNameLength)] = int64_t(j);
+
+    struct Entry {
+        int64_t key, row;
+        std::string name;
+        Bytes payload;
+        uint16_t code;
+    };
+    std::vector<Entry> entries;
+    for (size_t p = 0; p < rows.size(); ++p) {
+        const Bytes& raw = rows[p]->raw;
+        const auto named = names.find(RecordView(raw).get(Field<uint32_t>{StackRow::object}));
+        const std::string name = named == names.end() ? std::string() : named->second;
+        const auto at = position.find(name);
+        entries.push_back({at == position.end() ? std::ssize(position) + int64_t(p) : at->second, int64_t(p), name,
+                           Bytes(raw.begin() + RecordHeader::size, raw.end()),
+                           RecordView(raw).get(Field<uint16_t>{StackRow::code})});
+    }
+    std::ranges::sort(entries,
+                      [](const Entry& a, const Entry& b) { return std::tie(a.key, a.row) < std::tie(b.key, b.row); });
+
+    std::map<int64_t, int64_t> moved;
+    for (size_t n = 0; n < rows.size(); ++n) {
+        Entry& entry = entries[n];
+        const auto level = depth.find(entry.name);
+        entry.payload[StackRow::depth - RecordHeader::size] = level == depth.end() ? 0 : level->second;
+        if (const auto parent = parents.find(entry.name); parent != parents.end()) {
+            uint8_t& flags = entry.payload[StackRow::flags - RecordHeader::size];
+            flags = static_cast<uint8_t>((flags & StackRow::keptFlags) | parent->second);
+        }
+        Bytes& raw = rows[n]->raw;
+        raw.resize(RecordHeader::size);
+        raw.insert(raw.end(), entry.payload.begin(), entry.payload.end());
+        moved[entry.code + 1] = RecordView(raw).get(Field<uint16_t>{StackRow::code}) + 1;
+    }
+
+    for (const auto& record : data.records) {
+        if (record->tag != Tag::events || std::ssize(record->raw) < RecordHeader::size) continue;
+        const int64_t length = RecordView(record->raw).get(RecordHeader::payloadLength);
+        if (length < 80 || RecordHeader::size + length > std::ssize(record->raw)) continue;
+        const ByteView payload = ByteView(record->raw).subspan(RecordHeader::size, size_t(length));
+        for (int64_t k = 0; k + 80 <= length;) {
+            if (!isEventBlock(payload, size_t(k))) {
+                k += 4;
+                continue;
+            }
+            const int64_t at = RecordHeader::size + k + 20;
+            const auto target = moved.find(RecordView(record->raw).get(Field<uint16_t>{at}));
+            if (target != moved.end() && target->second != target->first) lxPut16(record->raw, at, target->second);
+            k += 80;
+        }
+    }
 }
 
 }  // namespace trell::Logic::LogicExtras

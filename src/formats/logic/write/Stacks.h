@@ -18,3 +18,12 @@ std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const st
                                                 const std::vector<std::string>& returns, const Warn& warn);
 
 }  // namespace trell::Logic::LogicExtras
+
+namespace trell::Logic::LogicExtras {
+
+// Orders the arrange rows by `order` (names not in it keep their order after it), sets each row's indentation and
+// stack flags, and points the events that name a row at the row that now holds its track.
+void setStackRows(LogicProjectData& data, const std::vector<std::string>& order,
+                  const std::map<std::string, uint8_t>& parents, const std::map<std::string, uint8_t>& depth);
+
+}  // namespace trell::Logic::LogicExtras
