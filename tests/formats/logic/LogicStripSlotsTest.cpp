@@ -4,6 +4,7 @@
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/Sends.h"
+#include "formats/logic/write/Stacks.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -240,6 +241,53 @@ TEST(LogicSends, WithoutTemplateSlotNothingIsWritten) {
                        [&](std::string text) { warnings.push_back(std::move(text)); }),
               0);
     EXPECT_EQ(warnings, std::vector<std::string>{"sends: project has no UCuA template record; sends not written"});
+}
+
+RecordPtr arrangeRow(int64_t code, uint32_t objectNumber) {
+    RecordPtr made = record(Tag::row, 93, 0x40000);
+    lxPut16(made->raw, 18, code);
+    lxPut32(made->raw, 42, objectNumber);
+    made->raw[76] = 0x21;
+    return made;
+}
+
+// An event block of a track sequence that names row code + 1.
+Bytes eventBlock(int64_t row, uint32_t position) {
+    Bytes block(80, 0);
+    block[0] = 0x24;
+    block[5] = uint8_t(position), block[6] = uint8_t(position >> 8);
+    lxPut16(block, 20, row + 1);
+    block[23] = 0x89;
+    block[55] = 0x8A;
+    return block;
+}
+
+TEST(LogicStacks, RowsFollowTheOrderAndEventsFollowTheirRows) {
+    LogicProjectData data;
+    const char* names[] = {"Other", "Kick", "Drums"};
+    for (uint32_t k = 0; k < 3; ++k) {
+        RecordPtr made = object(names[k], 0);
+        lxPut32(made->raw, 8, 0x10000 * (k + 1));
+        data.records.push_back(made);
+    }
+    for (int64_t k = 0; k < 3; ++k) data.records.push_back(arrangeRow(k, uint32_t(0x10000 * (k + 1))));
+    RecordPtr events = record(Tag::events, 36 + 4 + 160);
+    // Both name Drums' row; the second is no event block, its position being below 135.
+    std::ranges::copy(eventBlock(2, 200), events->raw.begin() + 40);
+    std::ranges::copy(eventBlock(2, 134), events->raw.begin() + 120);
+    data.records.push_back(events);
+
+    setStackRows(data, {"Drums", "Kick"}, {{"Drums", 0x40}}, {{"Kick", 1}});
+    const auto objectOf = [&](int k) { return u32At(data.records[size_t(3 + k)], 42); };
+    EXPECT_EQ(objectOf(0), 0x30000U);
+    EXPECT_EQ(objectOf(1), 0x20000U);
+    EXPECT_EQ(objectOf(2), 0x10000U);  // not in the order: after it
+    EXPECT_EQ(data.records[3]->raw[76], 0x60);
+    EXPECT_EQ(data.records[4]->raw[76], 0x21);
+    EXPECT_EQ(data.records[4]->raw[50], 1);
+    EXPECT_EQ(u16At(data.records[4], 18), 1);  // the row code stays with the row
+    EXPECT_EQ(u16At(events, 40 + 20), 1);
+    EXPECT_EQ(u16At(events, 120 + 20), 3);
 }
 
 }  // namespace
