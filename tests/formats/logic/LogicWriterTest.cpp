@@ -347,6 +347,30 @@ TEST(LogicWriter, SummingStacksReadBackWithTheirMembers) {
     EXPECT_EQ(stack->children[1]->midiClips.at(0)->notes.at(0).key, 38);
 }
 
+TEST(LogicWriter, FolderStacksReadBackWithTheirMembers) {
+    Project song;
+    auto strings = std::make_shared<Track>("Strings", TrackKind::group);
+    strings->stack = StackKind::folder;
+    strings->children = {std::make_shared<Track>("Violin", TrackKind::audio),
+                         std::make_shared<Track>("Cello", TrackKind::audio)};
+    auto brass = std::make_shared<Track>("Brass", TrackKind::group);
+    brass->stack = StackKind::folder;
+    brass->children = {instrumentTrack("Horn", {{0, 1, 50}})};
+    song.tracks = {strings, instrumentTrack("Bass", {{0, 1, 36}}), brass};
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Folder.logicx", scratch.path());
+    EXPECT_THAT(song.warnings, testing::ElementsAre(testing::HasSubstr("generated stand-in seed")));
+    EXPECT_THAT(song.lost, testing::IsEmpty());
+
+    const Project back = LogicReader::read(scratch / "Folder.logicx");
+    EXPECT_EQ(names(back.tracks), (std::vector<std::string>{"Strings", "Bass", "Brass"}));
+    ASSERT_EQ(back.tracks.size(), 3u);
+    EXPECT_EQ(back.tracks[0]->stack, StackKind::folder);
+    EXPECT_EQ(names(back.tracks[0]->children), (std::vector<std::string>{"Violin", "Cello"}));
+    EXPECT_EQ(back.tracks[2]->stack, StackKind::folder);
+    EXPECT_EQ(names(back.tracks[2]->children), (std::vector<std::string>{"Horn"}));
+}
+
 TEST(LogicMixer, PanBytes) {
     const std::pair<double, int64_t> cases[] = {{-1, 0},  {-0.5, 32}, {0, 64}, {0.25, 80},         {0.5, 96},
                                                 {1, 127}, {2, 127},   {-2, 0}, {std::nan(""), 127}};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 
 #include "audio/AudioIO.h"
 #include "base/ConversionError.h"
@@ -70,12 +71,14 @@ struct TrackPlan {
     Logic::NamedTracks instruments, audio;
     std::vector<TrackPtr> returns;  // written as audio tracks that move onto Aux strips
     std::vector<TrackPtr> stacks;   // summing stacks: main tracks on Aux strips, their members output to its bus
+    std::vector<TrackPtr> folders;  // folder stacks: main tracks on folder strips of their own
     Logic::Aliases aliases;
 };
 
 // A track with MIDI clips becomes an instrument track, one with audio clips an audio track, one with both a track of
 // each; a track without clips goes by its kind, and a return or the main track of a summing stack becomes an audio
-// track on an Aux strip. Folder stacks are not written yet, and say so.
+// track on an Aux strip, and that of a folder stack one on a folder strip. Other groups without clips are not
+// written, and say so.
 TrackPlan planTracks(Project& song) {
     TrackPlan plan;
     int64_t stacks = 0;
@@ -94,6 +97,9 @@ TrackPlan planTracks(Project& song) {
         } else if (track->stack == StackKind::summing && !track->children.empty()) {
             plan.audio.emplace_back(track, track->name);
             plan.stacks.push_back(track);
+        } else if (track->stack == StackKind::folder && !track->children.empty()) {
+            plan.audio.emplace_back(track, track->name);
+            plan.folders.push_back(track);
         } else {
             ++stacks;
         }
@@ -102,8 +108,8 @@ TrackPlan planTracks(Project& song) {
         throw ConversionError("nothing to write: no instrument or audio tracks", "LogicWriter-502");
     }
     if (stacks > 0) {
-        song.lost.push_back(fmt::format("{} folder stacks and groups (the Logic writer does not write folder stacks "
-                                        "yet; their members are written as tracks of their own)",
+        song.lost.push_back(fmt::format("{} group tracks that are neither a stack nor a return (their members are "
+                                        "written as tracks of their own)",
                                         stacks));
     }
     plan.aliases = Logic::aliasTrackNames(plan.instruments, plan.audio);
@@ -528,28 +534,34 @@ private:
     // follow the song's order, members indented below their main track.
     void returns() {
         std::vector<std::string> names;
-        std::vector<Logic::LogicExtras::StackSpec> stacks;
+        std::vector<Logic::LogicExtras::StackSpec> stacks, folders;
         for (const auto& [track, name] : plan_.audio) {
             if (std::ranges::find(plan_.returns, track) != plan_.returns.end()) names.push_back(name);
-            if (std::ranges::find(plan_.stacks, track) == plan_.stacks.end()) continue;
+            const bool summing = std::ranges::find(plan_.stacks, track) != plan_.stacks.end();
+            if (!summing && std::ranges::find(plan_.folders, track) == plan_.folders.end()) continue;
             Logic::LogicExtras::StackSpec stack{name, {}};
             for (const TrackPtr& child : track->children)
                 for (const std::string& member : writtenNames(child)) stack.members.push_back(member);
-            stacks.push_back(std::move(stack));
+            (summing ? stacks : folders).push_back(std::move(stack));
         }
         const auto buses = Logic::LogicExtras::addSummingStacks(data_, stacks, names, warn());
-        for (const auto& [track, name] : plan_.audio)
+        const auto numbers = Logic::LogicExtras::addFolderStacks(data_, folders, warn());
+        std::set<const Track*> folded;
+        for (const auto& [track, name] : plan_.audio) {
             if (const auto bus = buses.find(name); bus != buses.end()) buses_[track.get()] = bus->second;
-        if (stacks.empty()) return;
+            if (numbers.contains(name)) folded.insert(track.get());
+        }
+        if (stacks.empty() && folders.empty()) return;
         std::vector<std::string> order;
         std::map<std::string, uint8_t> parents, depth;
         const std::function<void(const TrackPtr&, int)> walk = [&](const TrackPtr& track, int level) {
-            const bool stacked =
+            const bool summing =
                 buses_.contains(track.get()) && std::ranges::find(plan_.stacks, track) != plan_.stacks.end();
+            const bool folder = folded.contains(track.get()), stacked = summing || folder;
             for (const std::string& name : writtenNames(track)) {
                 order.push_back(name);
                 depth[name] = Logic::lxByte(level);
-                if (stacked) parents[name] = 0x40;
+                if (stacked) parents[name] = summing ? 0x40 : 0x80;
             }
             for (const TrackPtr& child : track->children) walk(child, level + (stacked ? 1 : 0));
         };

@@ -20,6 +20,8 @@ inline constexpr int64_t stripCount = 62, auxCount = 68, words = 168;
 constexpr int64_t lastStripSize = 50, fullStripSize = 188;
 constexpr int64_t sendPayloadSize = 76;
 
+}  // namespace
+
 uint32_t groupWord(const LXRecord& record) {
     return std::ssize(record.raw) >= 12 ? RecordView(record.raw).get(RecordHeader::headerRef) : 0;
 }
@@ -37,14 +39,19 @@ RecordPtr stripList(const LogicProjectData& data) {
         if (inGroup(*record, Tag::stripList)) return record;
     return nullptr;
 }
+namespace {
 uint8_t kindOf(const LXRecord& strip) { return StripView(strip.raw).kind(); }
 bool isAux(const LXRecord& record) {
     return std::ssize(record.raw) >= fullStripSize && kindOf(record) == StripKind::aux;
 }
+}  // namespace
+
 bool isFreeAux(const LXRecord& record) {
     return isAux(record) && record.raw[ChannelStrip::stereoFlag.offset] == 0 &&
            record.raw[ChannelStrip::slotNumber.offset] == 0xFF && record.raw[ChannelStrip::inputSelHigh.offset] == 0xFF;
 }
+
+namespace {
 
 bool isZeroOrPlaceholder(ByteView id) {
     const bool zero = std::ranges::all_of(id, [](uint8_t b) { return b == 0; });
@@ -52,6 +59,8 @@ bool isZeroOrPlaceholder(ByteView id) {
         id[0] == 0xEE && std::all_of(id.begin() + 1, id.begin() + 6, [](uint8_t b) { return b == 0; });
     return zero || placeholder;
 }
+
+}  // namespace
 
 // Every strip and slot record of the group after key `after` moves up by one, and so do the objects' references to
 // the strips after it.
@@ -89,13 +98,11 @@ void insertAfterStrip(LogicProjectData& data, const RecordPtr& strip, RecordPtr 
     data.records.insert(at, std::move(added));
 }
 
-void setName(Bytes& strip, std::string_view name) {
+void setStripName(Bytes& strip, std::string_view name) {
     std::fill_n(strip.begin() + ChannelStrip::stripName, ChannelStrip::stripNameWidth, uint8_t{0});
     std::copy_n(name.begin(), std::min<size_t>(name.size(), ChannelStrip::stripNameWidth),
                 strip.begin() + ChannelStrip::stripName);
 }
-
-}  // namespace
 
 bool stripListOK(const LogicProjectData& data) {
     const auto strips = groupStrips(data);
@@ -137,7 +144,7 @@ int64_t growAuxStrips(LogicProjectData& data, int64_t count) {
         const int64_t after = recordStripKey(*last);
         auto strip = std::make_shared<LXRecord>(LXRecord{std::string(Tag::strip), blank});
         lxPut16(strip->raw, ChannelStrip::stripNumber.offset, auxes);
-        setName(strip->raw, fmt::format(" Aux {}", auxes + 1));
+        setStripName(strip->raw, fmt::format(" Aux {}", auxes + 1));
         const int64_t id = StripView(strip->raw).uuidOffset();
         std::fill(strip->raw.begin() + std::min<int64_t>(id, std::ssize(strip->raw)),
                   strip->raw.begin() + std::min<int64_t>(id + ChannelStrip::uuidSize, std::ssize(strip->raw)),

@@ -16,6 +16,21 @@ using Warn = std::function<void(std::string)>;
 
 bool stripListOK(const LogicProjectData& data);
 
+// The records of the channel-strip group, and what adding a strip to it takes.
+uint32_t groupWord(const LXRecord& record);
+bool inGroup(const LXRecord& record, std::string_view tag);
+std::vector<RecordPtr> groupStrips(const LogicProjectData& data);
+RecordPtr stripList(const LogicProjectData& data);
+bool isFreeAux(const LXRecord& record);
+// Strips and slot records after key `after` move up by one key, the objects' references with them.
+void makeRoomAfter(LogicProjectData& data, int64_t after);
+// One more strip, also counted at `countAt`.
+void addToStripList(LXRecord& list, int64_t countAt);
+// After `strip` and the slot records that directly follow it; at the end without it.
+void insertAfterStrip(LogicProjectData& data, const RecordPtr& strip, RecordPtr added);
+// NUL padded or cut to the field.
+void setStripName(Bytes& strip, std::string_view name);
+
 // The output and input counts by which buses are numbered.
 struct IoLayout {
     int64_t outputs;  // D

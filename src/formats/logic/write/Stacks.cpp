@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/ConversionError.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/TrackNames.h"
@@ -59,11 +60,6 @@ void releaseOnto(const LogicProjectData& data, LXRecord& from, LXRecord& target,
             from.raw[size_t(at)] = (*blank)->raw[size_t(at)];
     }
     setIdentifier(target, id);
-}
-
-bool isFreeAux(const LXRecord& strip) {
-    return StripView(strip.raw).kind() == StripKind::aux && strip.raw[ChannelStrip::stereoFlag.offset] == 0 &&
-           strip.raw[ChannelStrip::slotNumber.offset] == 0xFF && strip.raw[ChannelStrip::inputSelHigh.offset] == 0xFF;
 }
 
 std::vector<RecordPtr> freeAuxStrips(const LogicProjectData& data) {
@@ -165,6 +161,98 @@ std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const st
 }  // namespace trell::Logic::LogicExtras
 
 namespace trell::Logic::LogicExtras {
+
+std::map<std::string, int64_t> addFolderStacks(LogicProjectData& data, const std::vector<StackSpec>& folders,
+                                               const Warn& warn) {
+    constexpr int64_t folderCountAt = 76, memberFolder = 146, firstCleared = 176;
+    std::map<std::string, int64_t> numbers;
+    if (folders.empty()) return numbers;
+    if (!stripListOK(data)) {
+        for (const StackSpec& folder : folders)
+            warn(fmt::format("folder stack '{}': too many channels for a folder in this template; written as a plain "
+                             "track",
+                             folder.name));
+        return numbers;
+    }
+    for (const StackSpec& folder : folders) {
+        std::vector<RecordPtr> folderStrips;
+        for (const RecordPtr& strip : fullStrips(data))
+            if (StripView(strip->raw).kind() == StripKind::master && groupWord(*strip) == ChannelStrip::mainList)
+                folderStrips.push_back(strip);
+        const auto master = std::ranges::find_if(
+            folderStrips, [](const RecordPtr& strip) { return StripView(strip->raw).number() == 0; });
+        const RecordPtr list = stripList(data);
+        const auto objects = objectsByName(data);
+        const auto object = objects.find(stripLookupName(folder.name));
+        const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::ocuaForIvne(data, *object->second);
+        if (master == folderStrips.end() || !list || !strip) {
+            warn(fmt::format("folder stack '{}': no Master strip / strip list / channel strip in the template; "
+                             "written as a plain track",
+                             folder.name));
+            continue;
+        }
+        int64_t number = 0;
+        RecordPtr last;
+        for (const RecordPtr& each : folderStrips) {
+            number = std::max<int64_t>(number, StripView(each->raw).number());
+            if (!last || recordStripKey(*each) > recordStripKey(*last)) last = each;
+        }
+        ++number;
+        const int64_t after = recordStripKey(*last);
+
+        auto added = std::make_shared<LXRecord>(LXRecord{std::string(Tag::strip), (*master)->raw});
+        releaseOnto(data, *strip, *added, StripKind::audio);
+        Bytes& raw = added->raw;
+        lxPut16(raw, ChannelStrip::stripNumber.offset, number);
+        setStripName(raw, fmt::format(" Sub {}", number));
+        raw[ChannelStrip::stereoBits.offset] = 0xD1;
+        raw[ChannelStrip::faderByte.offset] = 90;
+        raw[ChannelStrip::stereoFlag.offset] = 0;
+        raw[ChannelStrip::outputSel.offset] = 0;
+        raw[ChannelStrip::outputSel.offset + 1] = 0;
+        lxPut32(raw, ChannelStrip::fader.offset, 0x5A000000);
+        raw[ChannelStrip::channelCount.offset] = 1;
+        const int64_t extension = RecordView(raw).get(ChannelStrip::uuidShift);
+        const int64_t clearedEnd = std::min<int64_t>(firstCleared + 4 * (extension + 3), std::ssize(raw));
+        std::fill(raw.begin() + firstCleared, raw.begin() + clearedEnd, uint8_t{0});
+        lxPut32(raw, 12, 0);
+        makeRoomAfter(data, after);
+        lxPut16(raw, ChannelStrip::stripKey.offset, after + 1);
+        addToStripList(*list, folderCountAt);
+        insertAfterStrip(data, last, added);
+
+        LXRecord& owner = *object->second;
+        const int64_t refAt = Object::stripRef.offset + ObjectView(owner.raw).shift();
+        if (refAt + 4 <= std::ssize(owner.raw)) {
+            lxPut16(owner.raw, refAt, after + 2);
+            owner.raw[size_t(refAt + 3)] = lxByte(number);
+        }
+        const auto strips = groupStrips(data);
+        for (size_t k = 0; k < strips.size(); ++k) {
+            if (recordStripKey(*strips[k]) != k) {
+                throw ConversionError(
+                    fmt::format("folder stack '{}': strip keys not contiguous after insert", folder.name),
+                    "LogicWriterExtras-974");
+            }
+        }
+        numbers[folder.name] = number;
+    }
+    const auto byName = stripsByTrackName(data);
+    for (const StackSpec& folder : folders) {
+        const auto number = numbers.find(folder.name);
+        if (number == numbers.end()) continue;
+        for (const std::string& member : folder.members) {
+            const auto found = byName.find(stripLookupName(member));
+            if (found == byName.end()) {
+                warn(fmt::format("folder stack '{}': member '{}' has no channel strip", folder.name, member));
+                continue;
+            }
+            found->second->raw[memberFolder] = lxByte(number->second);
+        }
+    }
+    return numbers;
+}
+
 namespace {
 
 namespace StackRow {

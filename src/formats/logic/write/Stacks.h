@@ -17,6 +17,11 @@ struct StackSpec {
 std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const std::vector<StackSpec>& stacks,
                                                 const std::vector<std::string>& returns, const Warn& warn);
 
+// Each folder's main track gets a new folder strip, and its members carry the folder's number. Track name to folder
+// number.
+std::map<std::string, int64_t> addFolderStacks(LogicProjectData& data, const std::vector<StackSpec>& folders,
+                                               const Warn& warn);
+
 }  // namespace trell::Logic::LogicExtras
 
 namespace trell::Logic::LogicExtras {
