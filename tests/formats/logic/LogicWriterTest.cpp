@@ -357,9 +357,13 @@ TEST(LogicWriter, FolderStacksReadBackWithTheirMembers) {
     brass->stack = StackKind::folder;
     brass->children = {instrumentTrack("Horn", {{0, 1, 50}})};
     song.tracks = {strings, instrumentTrack("Bass", {{0, 1, 36}}), brass};
+    strings->children[0]->channel->sends = {{song.tracks[1], 1, SendMode::post}};
     const Scratch scratch;
     LogicWriter::write(song, scratch / "Folder.logicx", scratch.path());
-    EXPECT_THAT(song.warnings, testing::ElementsAre(testing::HasSubstr("generated stand-in seed")));
+    EXPECT_THAT(song.warnings,
+                testing::UnorderedElementsAre(
+                    testing::HasSubstr("generated stand-in seed"),
+                    "send on 'Violin' to 'Bass' not written: the target is not a return or summing stack in Logic"));
     EXPECT_THAT(song.lost, testing::IsEmpty());
 
     const Project back = LogicReader::read(scratch / "Folder.logicx");

@@ -117,12 +117,12 @@ TrackPlan planTracks(Project& song) {
 }
 
 // What the Logic writer does not carry yet, said once for each kind.
-void reportNotWritten(Project& song, int64_t sendsWritten) {
-    int64_t plugins = 0, sends = -sendsWritten, lanes = 0;
+void reportNotWritten(Project& song, const std::set<const Track*>& routed) {
+    int64_t plugins = 0, sends = 0, lanes = 0;
     for (const TrackPtr& track : song.allTracks()) {
         const Channel& channel = *track->channel;
         plugins += std::ssize(channel.plugins);
-        sends += std::ssize(channel.sends);
+        if (!routed.contains(track.get())) sends += std::ssize(channel.sends);
         lanes += std::ssize(channel.automation);
         for (const MidiClipPtr& clip : track->midiClips) lanes += std::ssize(clip->automation);
     }
@@ -132,7 +132,7 @@ void reportNotWritten(Project& song, int64_t sendsWritten) {
         if (count > 0) song.lost.push_back(fmt::format("{} {} (not written to Logic yet)", count, what));
     };
     say(plugins, "plug-ins and devices");
-    say(sends, "sends (to a track that is not a written return)");
+    say(sends, "sends of tracks that are not written");
     say(lanes, "automation lanes");
 }
 
@@ -481,7 +481,7 @@ public:
         stage("8_meter", &Run::meter);
         stage("9_markers", &Run::markers);
         Logic::restoreTrackNames(data_, plan_.aliases);
-        reportNotWritten(song_, sendsWritten_);
+        reportNotWritten(song_, handled_);
         if (seeds_.generated) {
             song_.warnings.emplace_back("written on the generated stand-in seed: nobody has seen Logic open a project "
                                         "built on it; a seed saved by Logic in the LogicSeeds resource folder "
@@ -546,10 +546,9 @@ private:
         }
         const auto buses = Logic::LogicExtras::addSummingStacks(data_, stacks, names, warn());
         const auto numbers = Logic::LogicExtras::addFolderStacks(data_, folders, warn());
-        std::set<const Track*> folded;
         for (const auto& [track, name] : plan_.audio) {
             if (const auto bus = buses.find(name); bus != buses.end()) buses_[track.get()] = bus->second;
-            if (numbers.contains(name)) folded.insert(track.get());
+            if (numbers.contains(name)) folded_.insert(track.get());
         }
         if (stacks.empty() && folders.empty()) return;
         std::vector<std::string> order;
@@ -557,7 +556,7 @@ private:
         const std::function<void(const TrackPtr&, int)> walk = [&](const TrackPtr& track, int level) {
             const bool summing =
                 buses_.contains(track.get()) && std::ranges::find(plan_.stacks, track) != plan_.stacks.end();
-            const bool folder = folded.contains(track.get()), stacked = summing || folder;
+            const bool folder = folded_.contains(track.get()), stacked = summing || folder;
             for (const std::string& name : writtenNames(track)) {
                 order.push_back(name);
                 depth[name] = Logic::lxByte(level);
@@ -581,18 +580,43 @@ private:
         std::vector<std::pair<std::string, std::vector<Logic::LogicExtras::SendSpec>>> sends;
         for (const auto* list : {&plan_.instruments, &plan_.audio}) {
             for (const auto& [track, name] : *list) {
-                if (const auto bus = busOf(track->channel->output.lock())) outputs.emplace_back(name, *bus);
+                const bool folder = folded_.contains(track.get());
+                if (const TrackPtr output = track->channel->output.lock()) {
+                    const auto bus = busOf(output);
+                    if (folder) {
+                        warn()(
+                            fmt::format("output of folder stack '{}' not written: a folder has no audio path", name));
+                    } else if (bus && output != track) {
+                        outputs.emplace_back(name, *bus);
+                    } else {
+                        warn()(fmt::format("output of '{}' to '{}' not written: the target is not a return or summing "
+                                           "stack in Logic; it goes to Stereo Out",
+                                           name, output->name));
+                    }
+                }
                 std::vector<Logic::LogicExtras::SendSpec> specs;
-                for (const Send& send : track->channel->sends)
-                    if (const auto bus = busOf(send.target.lock())) specs.push_back({*bus, send.gain, send.mode});
+                for (const Send& send : track->channel->sends) {
+                    const TrackPtr target = send.target.lock();
+                    const auto bus = busOf(target);
+                    if (bus && target != track) {
+                        specs.push_back({*bus, send.gain, send.mode});
+                    } else {
+                        warn()(fmt::format("send on '{}' to '{}' not written: the target is not a return or summing "
+                                           "stack in Logic",
+                                           name, target ? target->name : "?"));
+                    }
+                }
+                if (!specs.empty() && folder) {
+                    warn()(fmt::format("sends on folder stack '{}' not written: a folder has no audio path", name));
+                    specs.clear();
+                }
                 if (!specs.empty()) sends.emplace_back(name, std::move(specs));
             }
         }
         Logic::LogicExtras::setOutputs(data_, outputs, warn());
         Logic::LogicExtras::addSends(data_, sends, warn());
-        for (const TrackPtr& track : song_.allTracks())
-            sendsWritten_ += std::ranges::count_if(
-                track->channel->sends, [&](const Send& send) { return busOf(send.target.lock()).has_value(); });
+        for (const auto* list : {&plan_.instruments, &plan_.audio})
+            for (const auto& [track, name] : *list) handled_.insert(track.get());
     }
     std::optional<int64_t> busOf(const TrackPtr& track) const {
         const auto found = buses_.find(track.get());
@@ -651,7 +675,8 @@ private:
     const Dumper dumper_;
     int64_t addedTracks_ = 0;
     std::map<const Track*, int64_t> buses_;
-    int64_t sendsWritten_ = 0;
+    std::set<const Track*> folded_;   // folder stacks that received a folder strip
+    std::set<const Track*> handled_;  // tracks whose outputs and sends were written or warned about
     std::vector<std::pair<std::string, Bytes>> audioFiles_;
 };
 
