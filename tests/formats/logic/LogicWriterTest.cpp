@@ -375,6 +375,45 @@ TEST(LogicWriter, FolderStacksReadBackWithTheirMembers) {
     EXPECT_EQ(names(back.tracks[2]->children), (std::vector<std::string>{"Horn"}));
 }
 
+// Stacks and returns grow the strip list under tracks that are already placed.
+TEST(LogicWriter, ManyTracksWithAStackAndReturnsKeepTheirRegions) {
+    Project song;
+    auto group = std::make_shared<Track>("Group", TrackKind::group);
+    group->stack = StackKind::summing;
+    auto hall = std::make_shared<Track>("Hall", TrackKind::returnTrack);
+    auto plate = std::make_shared<Track>("Plate", TrackKind::returnTrack);
+    for (int i = 0; i < 40; ++i) {
+        auto inst = instrumentTrack(fmt::format("Inst {}", i), {{0, 1, 30 + i}}, i);
+        inst->channel->sends = {{i % 2 ? hall : plate, 0.5, SendMode::post}};
+        (i < 2 ? group->children : song.tracks).push_back(inst);
+        song.tracks.push_back(std::make_shared<Track>(fmt::format("Audio {}", i), TrackKind::audio));
+    }
+    song.tracks.insert(song.tracks.begin(), group);
+    song.tracks.push_back(hall);
+    song.tracks.push_back(plate);
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Many.logicx", scratch.path());
+    EXPECT_THAT(song.warnings, testing::ElementsAre(testing::HasSubstr("generated stand-in seed")));
+    const Project back = LogicReader::read(scratch / "Many.logicx");
+    int instruments = 0, sends = 0;
+    for (const TrackPtr& track : back.allTracks()) {
+        sends += std::ssize(track->channel->sends);
+        if (track->kind != TrackKind::instrument) continue;
+        ASSERT_EQ(track->midiClips.size(), 1u) << track->name;
+        const int i = std::stoi(track->name.substr(5));
+        EXPECT_EQ(track->midiClips[0]->notes.at(0).key, 30 + i) << track->name;
+        EXPECT_DOUBLE_EQ(track->midiClips[0]->start, i) << track->name;
+        ASSERT_EQ(track->channel->sends.size(), 1u) << track->name;
+        EXPECT_EQ(track->channel->sends[0].target.lock()->name, i % 2 ? "Hall" : "Plate") << track->name;
+        ++instruments;
+    }
+    EXPECT_EQ(instruments, 40);
+    EXPECT_EQ(sends, 40);
+    ASSERT_FALSE(back.tracks.empty());
+    EXPECT_EQ(back.tracks[0]->name, "Group");
+    EXPECT_EQ(names(back.tracks[0]->children), (std::vector<std::string>{"Inst 0", "Inst 1"}));
+}
+
 TEST(LogicMixer, PanBytes) {
     const std::pair<double, int64_t> cases[] = {{-1, 0},  {-0.5, 32}, {0, 64}, {0.25, 80},         {0.5, 96},
                                                 {1, 127}, {2, 127},   {-2, 0}, {std::nan(""), 127}};
