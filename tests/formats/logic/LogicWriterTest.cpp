@@ -414,6 +414,20 @@ TEST(LogicWriter, ManyTracksWithAStackAndReturnsKeepTheirRegions) {
     EXPECT_EQ(names(back.tracks[0]->children), (std::vector<std::string>{"Inst 0", "Inst 1"}));
 }
 
+TEST(LogicWriter, StacksAndReturnsNamedLikeATrackAreNotWritten) {
+    Project song;
+    auto group = std::make_shared<Track>("Lead", TrackKind::group);
+    group->children = {std::make_shared<Track>("Voice", TrackKind::audio)};
+    song.tracks = {instrumentTrack("Lead", {{0, 1, 60}}), group,
+                   std::make_shared<Track>("Voice", TrackKind::returnTrack)};
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Same.logicx", scratch.path());
+    EXPECT_THAT(song.warnings, testing::IsSupersetOf({"track stack 'Lead' not written: a track has the same name",
+                                                      "return track 'Voice' not written: a track has the same name"}));
+    const Project back = LogicReader::read(scratch / "Same.logicx");
+    EXPECT_EQ(names(back.allTracks()), (std::vector<std::string>{"Lead", "Voice"}));
+}
+
 TEST(LogicMixer, PanBytes) {
     const std::pair<double, int64_t> cases[] = {{-1, 0},  {-0.5, 32}, {0, 64}, {0.25, 80},         {0.5, 96},
                                                 {1, 127}, {2, 127},   {-2, 0}, {std::nan(""), 127}};

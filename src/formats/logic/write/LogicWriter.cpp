@@ -77,11 +77,12 @@ struct TrackPlan {
 
 // A track with MIDI clips becomes an instrument track, one with audio clips an audio track, one with both a track of
 // each; a track without clips goes by its kind, and a return or the main track of a summing stack becomes an audio
-// track on an Aux strip, and that of a folder stack one on a folder strip. Other groups without clips are not
+// track on an Aux strip, and that of a folder stack one on a folder strip. Groups without clips or members are not
 // written, and say so.
 TrackPlan planTracks(Project& song) {
     TrackPlan plan;
     int64_t stacks = 0;
+    std::vector<TrackPtr> mains, returns;
     for (const TrackPtr& track : song.allTracks()) {
         const bool midi = !track->midiClips.empty(), audio = !track->audioClips.empty();
         if (midi && audio) {
@@ -92,27 +93,38 @@ TrackPlan planTracks(Project& song) {
         } else if (audio || track->kind == TrackKind::audio) {
             plan.audio.emplace_back(track, track->name);
         } else if (track->kind == TrackKind::returnTrack) {
-            plan.audio.emplace_back(track, track->name);
-            plan.returns.push_back(track);
-        } else if (track->stack == StackKind::summing && !track->children.empty()) {
-            plan.audio.emplace_back(track, track->name);
-            plan.stacks.push_back(track);
-        } else if (track->stack == StackKind::folder && !track->children.empty()) {
-            plan.audio.emplace_back(track, track->name);
-            plan.folders.push_back(track);
+            returns.push_back(track);
+        } else if (!track->children.empty()) {
+            mains.push_back(track);
         } else {
             ++stacks;
         }
     }
+    if (stacks > 0) {
+        song.lost.push_back(fmt::format("{} empty group tracks", stacks));
+    }
+    plan.aliases = Logic::aliasTrackNames(plan.instruments, plan.audio);
+    // Stacks and returns come after the tracks, each only when no track has its name.
+    std::set<std::string> taken{"Preview", "Click", "Stereo Out", "Master"};
+    for (const auto* list : {&plan.instruments, &plan.audio})
+        for (const auto& [track, name] : *list) taken.insert(Logic::pyPrefix(name, Logic::trackNameLength));
+    for (const auto& [alias, name] : plan.aliases) taken.insert(name);
+    const auto claim = [&](const TrackPtr& track, std::string_view what) {
+        if (taken.insert(Logic::pyPrefix(track->name, Logic::trackNameLength)).second) {
+            plan.audio.emplace_back(track, track->name);
+            return true;
+        }
+        song.warnings.push_back(fmt::format("{} '{}' not written: a track has the same name", what, track->name));
+        return false;
+    };
+    for (const TrackPtr& track : mains)
+        if (claim(track, "track stack"))
+            (track->stack == StackKind::folder ? plan.folders : plan.stacks).push_back(track);
+    for (const TrackPtr& track : returns)
+        if (claim(track, "return track")) plan.returns.push_back(track);
     if (plan.instruments.empty() && plan.audio.empty()) {
         throw ConversionError("nothing to write: no instrument or audio tracks", "LogicWriter-502");
     }
-    if (stacks > 0) {
-        song.lost.push_back(fmt::format("{} group tracks that are neither a stack nor a return (their members are "
-                                        "written as tracks of their own)",
-                                        stacks));
-    }
-    plan.aliases = Logic::aliasTrackNames(plan.instruments, plan.audio);
     return plan;
 }
 
