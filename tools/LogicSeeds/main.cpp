@@ -22,7 +22,7 @@ constexpr uint32_t masterRef = 0x500000, instrumentRef = 0x580000, audioRef = 0x
 constexpr uint32_t protoChan = 0x5EED0001;  // the region prototype's channel reference, found nowhere else
 constexpr uint16_t listedStrip = 0x1235;
 constexpr int64_t registryStart = 7712, registryRows = 6;
-constexpr int64_t busStrips = 16;
+constexpr int64_t busStrips = 16, mixerStripSize = 205;
 constexpr std::string_view drummerStates = R"({"drummerModelTrackStates":{}})";
 
 Bytes record(std::string_view tag, int64_t size, uint32_t headerRef = 0, uint16_t seqClass = 0) {
@@ -131,7 +131,7 @@ Bytes strip(int64_t size, uint8_t kind, uint16_t number, uint16_t key, const Byt
     std::copy(name.begin(), name.end(), bytes.begin() + ChannelStrip::stripName);
     if (kind == StripKind::instrument) bytes[ChannelStrip::instrumentMark] = 0x29, bytes[113] = 0xF5;
     store(bytes, ChannelStrip::stereoBits, 4);
-    store(bytes, ChannelStrip::stereoFlag, 1);
+    store(bytes, ChannelStrip::stereoFlag, kind == StripKind::aux ? 0 : 1);  // an Aux is free until a return takes it
     store(bytes, ChannelStrip::faderByte, 0x5A);
     store(bytes, ChannelStrip::pan, 64);
     store(bytes, ChannelStrip::outputSel, 0);
@@ -197,21 +197,23 @@ Bytes drummer() {
 Bytes projectData() {
     const Bytes instrumentId = uuid(1), audioId = uuid(2), masterId = uuid(3);
     // Strip keys are positions in the list: the used and the free instrument strip, the same for audio, a free
-    // Aux, the buses, the master and Stereo Out, and a last short strip without a mixer.
+    // Aux, the buses, the master and Stereo Out, and a last short strip without a mixer. The bus-side strips are not
+    // 221 bytes long: the writer gives the first strip of that length the template's track strip.
     std::vector<Bytes> strips{
         strip(241, StripKind::instrument, 0, 0, instrumentId, "Inst 1"),
         strip(205, StripKind::instrument, 1, 1, {}, "Inst 2"),
         strip(241, StripKind::audio, 0, 2, audioId, "Audio 1"),
         strip(205, StripKind::audio, 1, 3, {}, "Audio 2"),
-        strip(221, StripKind::aux, 0, 4, uuid(4), "Aux 1"),
+        strip(mixerStripSize, StripKind::aux, 0, 4, uuid(4), "Aux 1"),
     };
     for (uint16_t bus = 0; bus < busStrips; ++bus) {
-        strips.push_back(strip(221, StripKind::bus, bus, static_cast<uint16_t>(strips.size()),
+        strips.push_back(strip(mixerStripSize, StripKind::bus, bus, static_cast<uint16_t>(strips.size()),
                                uuid(static_cast<uint8_t>(5 + bus)), "Bus " + std::to_string(bus + 1)));
     }
-    strips.push_back(strip(221, StripKind::master, 0, static_cast<uint16_t>(strips.size()), uuid(30), "Master"));
+    strips.push_back(
+        strip(mixerStripSize, StripKind::master, 0, static_cast<uint16_t>(strips.size()), uuid(30), "Master"));
     const auto stereoOutKey = static_cast<uint16_t>(strips.size());
-    strips.push_back(strip(221, StripKind::stereoOut, 0, stereoOutKey, masterId, "Stereo Out"));
+    strips.push_back(strip(mixerStripSize, StripKind::stereoOut, 0, stereoOutKey, masterId, "Stereo Out"));
     Bytes last = record(Tag::strip, 50, ChannelStrip::mainList);
     store(last, ChannelStrip::stripKey, static_cast<uint16_t>(strips.size()));
     strips.push_back(last);

@@ -288,6 +288,146 @@ TEST(LogicWriter, ManyTracksKeepEveryRegionOnItsTrack) {
     EXPECT_EQ(instruments, 40);
 }
 
+TEST(LogicWriter, ReturnsAndSendsReadBack) {
+    Project song;
+    song.tracks = {instrumentTrack("Lead", {{0, 1, 60}}), std::make_shared<Track>("Voice", TrackKind::audio),
+                   std::make_shared<Track>("Hall", TrackKind::returnTrack),
+                   std::make_shared<Track>("Echo", TrackKind::returnTrack)};
+    song.tracks[0]->channel->sends = {{song.tracks[2], 0.5, SendMode::post}, {song.tracks[3], 1, SendMode::pre}};
+    song.tracks[1]->channel->sends = {{song.tracks[3], 0.25, SendMode::postPan}};
+    song.tracks[2]->channel->volume = 0.5;
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Sends.logicx", scratch.path());
+    // The seed has one free Aux: the second return gets a new one.
+    EXPECT_THAT(song.warnings, testing::ElementsAre(testing::HasSubstr("generated stand-in seed")));
+    EXPECT_THAT(song.lost, testing::Not(testing::Contains(testing::HasSubstr("sends"))));
+
+    const Project back = LogicReader::read(scratch / "Sends.logicx");
+    std::map<std::string, TrackPtr> byName;
+    for (const TrackPtr& track : back.allTracks()) byName[track->name] = track;
+    ASSERT_TRUE(byName.contains("Hall") && byName.contains("Echo") && byName.contains("Lead"));
+    EXPECT_EQ(byName["Hall"]->kind, TrackKind::returnTrack);
+    EXPECT_NEAR(byName["Hall"]->channel->volume, 0.5, 1e-3);
+    const auto& lead = byName["Lead"]->channel->sends;
+    ASSERT_EQ(lead.size(), 2u);
+    EXPECT_EQ(lead[0].target.lock(), byName["Hall"]);
+    EXPECT_NEAR(lead[0].gain, 0.5, 1e-3);
+    EXPECT_EQ(lead[0].mode, SendMode::post);
+    EXPECT_EQ(lead[1].target.lock(), byName["Echo"]);
+    EXPECT_EQ(lead[1].mode, SendMode::pre);
+    const auto& voice = byName["Voice"]->channel->sends;
+    ASSERT_EQ(voice.size(), 1u);
+    EXPECT_EQ(voice[0].target.lock(), byName["Echo"]);
+    EXPECT_EQ(voice[0].mode, SendMode::postPan);
+    EXPECT_NEAR(voice[0].gain, 0.25, 1e-3);
+}
+
+TEST(LogicWriter, SummingStacksReadBackWithTheirMembers) {
+    Project song;
+    auto drums = std::make_shared<Track>("Drums", TrackKind::group);
+    drums->stack = StackKind::summing;
+    drums->children = {std::make_shared<Track>("Kick", TrackKind::audio), instrumentTrack("Snare", {{0, 1, 38}})};
+    for (const TrackPtr& child : drums->children) child->channel->output = drums;
+    drums->channel->volume = 0.5;
+    song.tracks = {instrumentTrack("Bass", {{0, 1, 36}}), drums, std::make_shared<Track>("Voice", TrackKind::audio)};
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Stack.logicx", scratch.path());
+    EXPECT_THAT(song.warnings, testing::ElementsAre(testing::HasSubstr("generated stand-in seed")));
+    EXPECT_THAT(song.lost, testing::Not(testing::Contains(testing::HasSubstr("stack"))));
+
+    const Project back = LogicReader::read(scratch / "Stack.logicx");
+    EXPECT_EQ(names(back.tracks), (std::vector<std::string>{"Bass", "Drums", "Voice"}));
+    ASSERT_EQ(back.tracks.size(), 3u);
+    const TrackPtr& stack = back.tracks[1];
+    EXPECT_EQ(stack->kind, TrackKind::group);
+    EXPECT_EQ(stack->stack, StackKind::summing);
+    EXPECT_EQ(names(stack->children), (std::vector<std::string>{"Kick", "Snare"}));
+    EXPECT_NEAR(stack->channel->volume, 0.5, 1e-3);
+    ASSERT_EQ(stack->children.size(), 2u);
+    EXPECT_EQ(stack->children[1]->midiClips.at(0)->notes.at(0).key, 38);
+}
+
+TEST(LogicWriter, FolderStacksReadBackWithTheirMembers) {
+    Project song;
+    auto strings = std::make_shared<Track>("Strings", TrackKind::group);
+    strings->stack = StackKind::folder;
+    strings->children = {std::make_shared<Track>("Violin", TrackKind::audio),
+                         std::make_shared<Track>("Cello", TrackKind::audio)};
+    auto brass = std::make_shared<Track>("Brass", TrackKind::group);
+    brass->stack = StackKind::folder;
+    brass->children = {instrumentTrack("Horn", {{0, 1, 50}})};
+    song.tracks = {strings, instrumentTrack("Bass", {{0, 1, 36}}), brass};
+    strings->children[0]->channel->sends = {{song.tracks[1], 1, SendMode::post}};
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Folder.logicx", scratch.path());
+    EXPECT_THAT(song.warnings,
+                testing::UnorderedElementsAre(
+                    testing::HasSubstr("generated stand-in seed"),
+                    "send on 'Violin' to 'Bass' not written: the target is not a return or summing stack in Logic"));
+    EXPECT_THAT(song.lost, testing::IsEmpty());
+
+    const Project back = LogicReader::read(scratch / "Folder.logicx");
+    EXPECT_EQ(names(back.tracks), (std::vector<std::string>{"Strings", "Bass", "Brass"}));
+    ASSERT_EQ(back.tracks.size(), 3u);
+    EXPECT_EQ(back.tracks[0]->stack, StackKind::folder);
+    EXPECT_EQ(names(back.tracks[0]->children), (std::vector<std::string>{"Violin", "Cello"}));
+    EXPECT_EQ(back.tracks[2]->stack, StackKind::folder);
+    EXPECT_EQ(names(back.tracks[2]->children), (std::vector<std::string>{"Horn"}));
+}
+
+// Stacks and returns grow the strip list under tracks that are already placed.
+TEST(LogicWriter, ManyTracksWithAStackAndReturnsKeepTheirRegions) {
+    Project song;
+    auto group = std::make_shared<Track>("Group", TrackKind::group);
+    group->stack = StackKind::summing;
+    auto hall = std::make_shared<Track>("Hall", TrackKind::returnTrack);
+    auto plate = std::make_shared<Track>("Plate", TrackKind::returnTrack);
+    for (int i = 0; i < 40; ++i) {
+        auto inst = instrumentTrack(fmt::format("Inst {}", i), {{0, 1, 30 + i}}, i);
+        inst->channel->sends = {{i % 2 ? hall : plate, 0.5, SendMode::post}};
+        (i < 2 ? group->children : song.tracks).push_back(inst);
+        song.tracks.push_back(std::make_shared<Track>(fmt::format("Audio {}", i), TrackKind::audio));
+    }
+    song.tracks.insert(song.tracks.begin(), group);
+    song.tracks.push_back(hall);
+    song.tracks.push_back(plate);
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Many.logicx", scratch.path());
+    EXPECT_THAT(song.warnings, testing::ElementsAre(testing::HasSubstr("generated stand-in seed")));
+    const Project back = LogicReader::read(scratch / "Many.logicx");
+    int instruments = 0, sends = 0;
+    for (const TrackPtr& track : back.allTracks()) {
+        sends += std::ssize(track->channel->sends);
+        if (track->kind != TrackKind::instrument) continue;
+        ASSERT_EQ(track->midiClips.size(), 1u) << track->name;
+        const int i = std::stoi(track->name.substr(5));
+        EXPECT_EQ(track->midiClips[0]->notes.at(0).key, 30 + i) << track->name;
+        EXPECT_DOUBLE_EQ(track->midiClips[0]->start, i) << track->name;
+        ASSERT_EQ(track->channel->sends.size(), 1u) << track->name;
+        EXPECT_EQ(track->channel->sends[0].target.lock()->name, i % 2 ? "Hall" : "Plate") << track->name;
+        ++instruments;
+    }
+    EXPECT_EQ(instruments, 40);
+    EXPECT_EQ(sends, 40);
+    ASSERT_FALSE(back.tracks.empty());
+    EXPECT_EQ(back.tracks[0]->name, "Group");
+    EXPECT_EQ(names(back.tracks[0]->children), (std::vector<std::string>{"Inst 0", "Inst 1"}));
+}
+
+TEST(LogicWriter, StacksAndReturnsNamedLikeATrackAreNotWritten) {
+    Project song;
+    auto group = std::make_shared<Track>("Lead", TrackKind::group);
+    group->children = {std::make_shared<Track>("Voice", TrackKind::audio)};
+    song.tracks = {instrumentTrack("Lead", {{0, 1, 60}}), group,
+                   std::make_shared<Track>("Voice", TrackKind::returnTrack)};
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Same.logicx", scratch.path());
+    EXPECT_THAT(song.warnings, testing::IsSupersetOf({"track stack 'Lead' not written: a track has the same name",
+                                                      "return track 'Voice' not written: a track has the same name"}));
+    const Project back = LogicReader::read(scratch / "Same.logicx");
+    EXPECT_EQ(names(back.allTracks()), (std::vector<std::string>{"Lead", "Voice"}));
+}
+
 TEST(LogicMixer, PanBytes) {
     const std::pair<double, int64_t> cases[] = {{-1, 0},  {-0.5, 32}, {0, 64}, {0.25, 80},         {0.5, 96},
                                                 {1, 127}, {2, 127},   {-2, 0}, {std::nan(""), 127}};

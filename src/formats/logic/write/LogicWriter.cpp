@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 
 #include "audio/AudioIO.h"
 #include "base/ConversionError.h"
@@ -18,6 +19,7 @@
 #include "formats/logic/write/Mixer.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/SongPatchers.h"
+#include "formats/logic/write/Stacks.h"
 #include "formats/logic/write/TrackColours.h"
 #include "formats/logic/write/TrackNames.h"
 #include "formats/logic/write/TrackSynth.h"
@@ -67,14 +69,20 @@ std::vector<TrackRename> latin1TrackNames(Project& song) {
 
 struct TrackPlan {
     Logic::NamedTracks instruments, audio;
+    std::vector<TrackPtr> returns;  // written as audio tracks that move onto Aux strips
+    std::vector<TrackPtr> stacks;   // summing stacks: main tracks on Aux strips, their members output to its bus
+    std::vector<TrackPtr> folders;  // folder stacks: main tracks on folder strips of their own
     Logic::Aliases aliases;
 };
 
 // A track with MIDI clips becomes an instrument track, one with audio clips an audio track, one with both a track of
-// each; a track without clips goes by its kind. Groups and returns without clips are not written yet, and say so.
+// each; a track without clips goes by its kind, and a return or the main track of a summing stack becomes an audio
+// track on an Aux strip, and that of a folder stack one on a folder strip. Groups without clips or members are not
+// written, and say so.
 TrackPlan planTracks(Project& song) {
     TrackPlan plan;
     int64_t stacks = 0;
+    std::vector<TrackPtr> mains, returns;
     for (const TrackPtr& track : song.allTracks()) {
         const bool midi = !track->midiClips.empty(), audio = !track->audioClips.empty();
         if (midi && audio) {
@@ -84,29 +92,49 @@ TrackPlan planTracks(Project& song) {
             plan.instruments.emplace_back(track, track->name);
         } else if (audio || track->kind == TrackKind::audio) {
             plan.audio.emplace_back(track, track->name);
+        } else if (track->kind == TrackKind::returnTrack) {
+            returns.push_back(track);
+        } else if (!track->children.empty()) {
+            mains.push_back(track);
         } else {
             ++stacks;
         }
     }
+    if (stacks > 0) {
+        song.lost.push_back(fmt::format("{} empty group tracks", stacks));
+    }
+    plan.aliases = Logic::aliasTrackNames(plan.instruments, plan.audio);
+    // Stacks and returns come after the tracks, each only when no track has its name.
+    std::set<std::string> taken{"Preview", "Click", "Stereo Out", "Master"};
+    for (const auto* list : {&plan.instruments, &plan.audio})
+        for (const auto& [track, name] : *list) taken.insert(Logic::pyPrefix(name, Logic::trackNameLength));
+    for (const auto& [alias, name] : plan.aliases) taken.insert(name);
+    const auto claim = [&](const TrackPtr& track, std::string_view what) {
+        if (taken.insert(Logic::pyPrefix(track->name, Logic::trackNameLength)).second) {
+            plan.audio.emplace_back(track, track->name);
+            return true;
+        }
+        song.warnings.push_back(fmt::format("{} '{}' not written: a track has the same name", what, track->name));
+        return false;
+    };
+    for (const TrackPtr& track : mains)
+        if (claim(track, "track stack"))
+            (track->stack == StackKind::folder ? plan.folders : plan.stacks).push_back(track);
+    for (const TrackPtr& track : returns)
+        if (claim(track, "return track")) plan.returns.push_back(track);
     if (plan.instruments.empty() && plan.audio.empty()) {
         throw ConversionError("nothing to write: no instrument or audio tracks", "LogicWriter-502");
     }
-    if (stacks > 0) {
-        song.lost.push_back(fmt::format("{} group and return tracks (the Logic writer does not write track stacks "
-                                        "and returns yet; their members are written as tracks of their own)",
-                                        stacks));
-    }
-    plan.aliases = Logic::aliasTrackNames(plan.instruments, plan.audio);
     return plan;
 }
 
 // What the Logic writer does not carry yet, said once for each kind.
-void reportNotWritten(Project& song) {
+void reportNotWritten(Project& song, const std::set<const Track*>& routed) {
     int64_t plugins = 0, sends = 0, lanes = 0;
     for (const TrackPtr& track : song.allTracks()) {
         const Channel& channel = *track->channel;
         plugins += std::ssize(channel.plugins);
-        sends += std::ssize(channel.sends);
+        if (!routed.contains(track.get())) sends += std::ssize(channel.sends);
         lanes += std::ssize(channel.automation);
         for (const MidiClipPtr& clip : track->midiClips) lanes += std::ssize(clip->automation);
     }
@@ -116,7 +144,7 @@ void reportNotWritten(Project& song) {
         if (count > 0) song.lost.push_back(fmt::format("{} {} (not written to Logic yet)", count, what));
     };
     say(plugins, "plug-ins and devices");
-    say(sends, "sends");
+    say(sends, "sends of tracks that are not written");
     say(lanes, "automation lanes");
 }
 
@@ -459,12 +487,13 @@ public:
         stage("4_rename", &Run::rename);
         stage("5_lengths", &Run::lengthsAndColours);
         stage("6_mixer", &Run::mixer);
+        stage("6a_sends", &Run::sends);
         stage("6b_extras", &Run::trackColours);
         stage("7_tempo", &Run::tempo);
         stage("8_meter", &Run::meter);
         stage("9_markers", &Run::markers);
         Logic::restoreTrackNames(data_, plan_.aliases);
-        reportNotWritten(song_);
+        reportNotWritten(song_, handled_);
         if (seeds_.generated) {
             song_.warnings.emplace_back("written on the generated stand-in seed: nobody has seen Logic open a project "
                                         "built on it; a seed saved by Logic in the LogicSeeds resource folder "
@@ -511,6 +540,102 @@ private:
         Logic::setMidiRegionLengths(data_, regions_.lengths);
         Logic::setRegionColors(data_, regions_.colours, audio_.colours);
         dropDonorTrack();
+        returns();
+    }
+    // Each summing stack and return moves onto a free Aux strip fed by a free Bus strip; the stacks' rows then
+    // follow the song's order, members indented below their main track.
+    void returns() {
+        std::vector<std::string> names;
+        std::vector<Logic::LogicExtras::StackSpec> stacks, folders;
+        for (const auto& [track, name] : plan_.audio) {
+            if (std::ranges::find(plan_.returns, track) != plan_.returns.end()) names.push_back(name);
+            const bool summing = std::ranges::find(plan_.stacks, track) != plan_.stacks.end();
+            if (!summing && std::ranges::find(plan_.folders, track) == plan_.folders.end()) continue;
+            Logic::LogicExtras::StackSpec stack{name, {}};
+            for (const TrackPtr& child : track->children)
+                for (const std::string& member : writtenNames(child)) stack.members.push_back(member);
+            (summing ? stacks : folders).push_back(std::move(stack));
+        }
+        const auto buses = Logic::LogicExtras::addSummingStacks(data_, stacks, names, warn());
+        const auto numbers = Logic::LogicExtras::addFolderStacks(data_, folders, warn());
+        for (const auto& [track, name] : plan_.audio) {
+            if (const auto bus = buses.find(name); bus != buses.end()) buses_[track.get()] = bus->second;
+            if (numbers.contains(name)) folded_.insert(track.get());
+        }
+        if (stacks.empty() && folders.empty()) return;
+        std::vector<std::string> order;
+        std::map<std::string, uint8_t> parents, depth;
+        const std::function<void(const TrackPtr&, int)> walk = [&](const TrackPtr& track, int level) {
+            const bool summing =
+                buses_.contains(track.get()) && std::ranges::find(plan_.stacks, track) != plan_.stacks.end();
+            const bool folder = folded_.contains(track.get()), stacked = summing || folder;
+            for (const std::string& name : writtenNames(track)) {
+                order.push_back(name);
+                depth[name] = Logic::lxByte(level);
+                if (stacked) parents[name] = summing ? 0x40 : 0x80;
+            }
+            for (const TrackPtr& child : track->children) walk(child, level + (stacked ? 1 : 0));
+        };
+        for (const TrackPtr& track : song_.tracks) walk(track, 0);
+        Logic::LogicExtras::setStackRows(data_, order, parents, depth);
+    }
+    std::vector<std::string> writtenNames(const TrackPtr& track) const {
+        std::vector<std::string> out;
+        for (const auto* list : {&plan_.instruments, &plan_.audio})
+            for (const auto& [planned, name] : *list)
+                if (planned == track) out.push_back(name);
+        return out;
+    }
+    // Outputs to a return's bus, then the sends of every written track to the returns that have a bus.
+    void sends() {
+        std::vector<std::pair<std::string, int64_t>> outputs;
+        std::vector<std::pair<std::string, std::vector<Logic::LogicExtras::SendSpec>>> sends;
+        for (const auto* list : {&plan_.instruments, &plan_.audio}) {
+            for (const auto& [track, name] : *list) {
+                const bool folder = folded_.contains(track.get());
+                if (const TrackPtr output = track->channel->output.lock()) {
+                    const auto bus = busOf(output);
+                    if (folder) {
+                        warn()(
+                            fmt::format("output of folder stack '{}' not written: a folder has no audio path", name));
+                    } else if (bus && output != track) {
+                        outputs.emplace_back(name, *bus);
+                    } else {
+                        warn()(fmt::format("output of '{}' to '{}' not written: the target is not a return or summing "
+                                           "stack in Logic; it goes to Stereo Out",
+                                           name, output->name));
+                    }
+                }
+                std::vector<Logic::LogicExtras::SendSpec> specs;
+                for (const Send& send : track->channel->sends) {
+                    const TrackPtr target = send.target.lock();
+                    const auto bus = busOf(target);
+                    if (bus && target != track) {
+                        specs.push_back({*bus, send.gain, send.mode});
+                    } else {
+                        warn()(fmt::format("send on '{}' to '{}' not written: the target is not a return or summing "
+                                           "stack in Logic",
+                                           name, target ? target->name : "?"));
+                    }
+                }
+                if (!specs.empty() && folder) {
+                    warn()(fmt::format("sends on folder stack '{}' not written: a folder has no audio path", name));
+                    specs.clear();
+                }
+                if (!specs.empty()) sends.emplace_back(name, std::move(specs));
+            }
+        }
+        Logic::LogicExtras::setOutputs(data_, outputs, warn());
+        Logic::LogicExtras::addSends(data_, sends, warn());
+        for (const auto* list : {&plan_.instruments, &plan_.audio})
+            for (const auto& [track, name] : *list) handled_.insert(track.get());
+    }
+    std::optional<int64_t> busOf(const TrackPtr& track) const {
+        const auto found = buses_.find(track.get());
+        return found == buses_.end() ? std::nullopt : std::optional<int64_t>(found->second);
+    }
+    std::function<void(std::string)> warn() {
+        return [this](std::string text) { song_.warnings.push_back(std::move(text)); };
     }
     // The seed's own track of a kind the song does not use.
     void dropDonorTrack() {
@@ -561,6 +686,9 @@ private:
     LogicProjectData data_;
     const Dumper dumper_;
     int64_t addedTracks_ = 0;
+    std::map<const Track*, int64_t> buses_;
+    std::set<const Track*> folded_;   // folder stacks that received a folder strip
+    std::set<const Track*> handled_;  // tracks whose outputs and sends were written or warned about
     std::vector<std::pair<std::string, Bytes>> audioFiles_;
 };
 

@@ -6,7 +6,7 @@
 #include "base/Numbers.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
-#include "formats/logic/write/TrackNames.h"
+#include "formats/logic/write/StripSlots.h"
 #include "formats/logic/write/TrackSynth.h"
 #include "model/LogicTaper.h"
 
@@ -16,37 +16,11 @@ namespace {
 constexpr uint8_t soloSilenced = 2, soloExempt = 4;
 constexpr std::array<uint8_t, 3> soloExemptKinds{StripKind::output, StripKind::master, StripKind::stereoOut};
 
-bool isMixerStrip(const LXRecord& record) {
-    if (record.tag != Tag::strip || std::ssize(record.raw) < ChannelStrip::mixerSize) return false;
-    const uint32_t stripClass = RecordView(record.raw).get(ChannelStrip::stripClass);
-    return stripClass != 16 && stripClass != 32;
-}
-
 void writeLevel(Bytes& strip, const Channel& channel) {
     const uint32_t fader = LogicTaper::fixed(channel.volume);
     lxPut32(strip, ChannelStrip::fader.offset, fader);
     strip[ChannelStrip::faderByte.offset] = static_cast<uint8_t>(fader >> 24);
     strip[ChannelStrip::pan.offset] = lxByte(panByte(channel.pan));
-}
-
-// The first object of a name decides its strip, through the shared identifier or else the strip reference.
-std::map<std::string, std::shared_ptr<LXRecord>> stripsByTrackName(const LogicProjectData& data,
-                                                                   const std::vector<std::shared_ptr<LXRecord>>& list) {
-    std::map<std::string, std::shared_ptr<LXRecord>> byName;
-    for (const auto& record : data.records) {
-        if (record->tag != Tag::object || std::ssize(record->raw) < Object::name) continue;
-        const ObjectView object(record->raw);
-        if (!object.linksStrip()) continue;
-        const std::string name = LogicSynth::ivneName(record->raw);
-        if (byName.contains(name)) continue;
-        std::shared_ptr<LXRecord> strip = LogicSynth::ocuaForIvne(data, *record);
-        if (!strip) {
-            const int64_t ref = object.stripRef();
-            if (ref >= 1 && ref <= std::ssize(list)) strip = list[ref - 1];
-        }
-        byName[name] = strip;
-    }
-    return byName;
 }
 
 }  // namespace
@@ -61,12 +35,12 @@ int64_t setMixer(LogicProjectData& data, const std::vector<std::pair<std::string
                  const ChannelPtr& master, const std::function<void(std::string)>& warn) {
     std::vector<std::shared_ptr<LXRecord>> list;
     for (const auto& record : data.records)
-        if (isMixerStrip(*record)) list.push_back(record);
-    const auto byName = stripsByTrackName(data, list);
+        if (LogicExtras::isMixerStrip(*record)) list.push_back(record);
+    const auto byName = LogicExtras::stripsByTrackName(data);
     const bool anySolo = std::ranges::any_of(tracks, [](const auto& track) { return track.second->solo; });
     int64_t written = 0;
     for (const auto& [name, channel] : tracks) {
-        const auto found = byName.find(latin1Decode(latin1Replace(pyPrefix(name, trackNameLength))));
+        const auto found = byName.find(LogicExtras::stripLookupName(name));
         if (found == byName.end() || !found->second) {
             warn("mixer: no channel strip found for track '" + name + "'");
             continue;

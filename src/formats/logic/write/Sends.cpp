@@ -1,0 +1,299 @@
+#include "formats/logic/write/Sends.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+
+#include "base/ConversionError.h"
+#include "formats/logic/format/Records.h"
+#include "formats/logic/write/RecordBytes.h"
+#include "model/LogicTaper.h"
+
+namespace trell::Logic::LogicExtras {
+namespace {
+
+namespace List {
+inline constexpr int64_t stripCount = 62, auxCount = 68, words = 168;
+}  // namespace List
+
+constexpr int64_t lastStripSize = 50, fullStripSize = 188;
+constexpr int64_t sendPayloadSize = 76;
+
+}  // namespace
+
+uint32_t groupWord(const LXRecord& record) {
+    return std::ssize(record.raw) >= 12 ? RecordView(record.raw).get(RecordHeader::headerRef) : 0;
+}
+bool inGroup(const LXRecord& record, std::string_view tag) {
+    return record.tag == tag && groupWord(record) == ChannelStrip::mainList;
+}
+std::vector<RecordPtr> groupStrips(const LogicProjectData& data) {
+    std::vector<RecordPtr> strips;
+    for (const auto& record : data.records)
+        if (inGroup(*record, Tag::strip) && std::ssize(record->raw) >= RecordHeader::size) strips.push_back(record);
+    return strips;
+}
+RecordPtr stripList(const LogicProjectData& data) {
+    for (const auto& record : data.records)
+        if (inGroup(*record, Tag::stripList)) return record;
+    return nullptr;
+}
+namespace {
+uint8_t kindOf(const LXRecord& strip) { return StripView(strip.raw).kind(); }
+bool isAux(const LXRecord& record) {
+    return std::ssize(record.raw) >= fullStripSize && kindOf(record) == StripKind::aux;
+}
+}  // namespace
+
+bool isFreeAux(const LXRecord& record) {
+    return isAux(record) && record.raw[ChannelStrip::stereoFlag.offset] == 0 &&
+           record.raw[ChannelStrip::slotNumber.offset] == 0xFF && record.raw[ChannelStrip::inputSelHigh.offset] == 0xFF;
+}
+
+namespace {
+
+bool isZeroOrPlaceholder(ByteView id) {
+    const bool zero = std::ranges::all_of(id, [](uint8_t b) { return b == 0; });
+    const bool placeholder =
+        id[0] == 0xEE && std::all_of(id.begin() + 1, id.begin() + 6, [](uint8_t b) { return b == 0; });
+    return zero || placeholder;
+}
+
+}  // namespace
+
+// Every strip and slot record of the group after key `after` moves up by one, and so do the objects' references to
+// the strips after it.
+void makeRoomAfter(LogicProjectData& data, int64_t after) {
+    for (const auto& record : data.records) {
+        if ((inGroup(*record, Tag::strip) || inGroup(*record, Tag::slot)) &&
+            std::ssize(record->raw) >= RecordHeader::size) {
+            const int64_t key = recordStripKey(*record);
+            if (key > after) lxPut16(record->raw, ChannelStrip::stripKey.offset, key + 1);
+        }
+        if (record->tag != Tag::object || std::ssize(record->raw) <= Object::name) continue;
+        const ObjectView object(record->raw);
+        const int64_t at = Object::stripRef.offset + object.shift();
+        if (!object.linksStrip() || at + 2 > std::ssize(record->raw)) continue;
+        const int64_t ref = object.stripRef();
+        if (ref >= after + 2 && ref != 0xFFFF) lxPut16(record->raw, at, ref + 1);
+    }
+}
+
+void addToStripList(LXRecord& list, int64_t countAt) {
+    lxPut16(list.raw, List::stripCount, RecordView(list.raw).get(Field<uint16_t>{List::stripCount}) + 1);
+    lxPut16(list.raw, countAt, RecordView(list.raw).get(Field<uint16_t>{countAt}) + 1);
+    const Bytes one = lxPack32(1);
+    list.raw.insert(list.raw.end(), one.begin(), one.end());
+    setPayload(list, Bytes(list.raw.begin() + RecordHeader::size, list.raw.end()));
+}
+
+// After `strip` and the slot records that directly follow it.
+void insertAfterStrip(LogicProjectData& data, const RecordPtr& strip, RecordPtr added) {
+    auto at = std::ranges::find(data.records, strip);
+    if (at != data.records.end()) {
+        ++at;
+        while (at != data.records.end() && (*at)->tag == Tag::slot) ++at;
+    }
+    data.records.insert(at, std::move(added));
+}
+
+void setStripName(Bytes& strip, std::string_view name) {
+    std::fill_n(strip.begin() + ChannelStrip::stripName, ChannelStrip::stripNameWidth, uint8_t{0});
+    std::copy_n(name.begin(), std::min<size_t>(name.size(), ChannelStrip::stripNameWidth),
+                strip.begin() + ChannelStrip::stripName);
+}
+
+bool stripListOK(const LogicProjectData& data) {
+    const auto strips = groupStrips(data);
+    const RecordPtr list = stripList(data);
+    const int64_t n = std::ssize(strips);
+    if (n < 1 || !list || std::ssize(list->raw) < List::words) return false;
+    for (int64_t k = 0; k < n; ++k)
+        if (recordStripKey(*strips[size_t(k)]) != k) return false;
+    if (std::ssize(strips.back()->raw) != lastStripSize) return false;
+    return RecordView(list->raw).get(Field<uint16_t>{List::stripCount}) == n - 1 &&
+           std::ssize(list->raw) == List::words + 4 * (n - 1);
+}
+
+IoLayout ioLayout(const LogicProjectData& data) {
+    int64_t outputs = 0, inputs = 0;
+    for (const RecordPtr& strip : groupStrips(data)) {
+        if (std::ssize(strip->raw) <= ChannelStrip::stripKind.offset) continue;
+        outputs += kindOf(*strip) == StripKind::output;
+        inputs += kindOf(*strip) == StripKind::input;
+    }
+    return {outputs == 0 ? 34 : outputs, inputs == 0 ? 32 : inputs};
+}
+
+int64_t growAuxStrips(LogicProjectData& data, int64_t count) {
+    if (count <= 0 || !stripListOK(data)) return 0;
+    const RecordPtr list = stripList(data);
+    const auto strips = groupStrips(data);
+    const auto model = std::ranges::find_if(strips, [](const RecordPtr& strip) { return isFreeAux(*strip); });
+    if (model == strips.end()) return 0;
+    const Bytes blank = (*model)->raw;
+    for (int64_t added = 0; added < count; ++added) {
+        RecordPtr last;
+        int64_t auxes = 0;
+        for (const RecordPtr& strip : groupStrips(data)) {
+            if (!isAux(*strip)) continue;
+            ++auxes;
+            if (!last || recordStripKey(*strip) > recordStripKey(*last)) last = strip;
+        }
+        const int64_t after = recordStripKey(*last);
+        auto strip = std::make_shared<LXRecord>(LXRecord{std::string(Tag::strip), blank});
+        lxPut16(strip->raw, ChannelStrip::stripNumber.offset, auxes);
+        setStripName(strip->raw, fmt::format(" Aux {}", auxes + 1));
+        const int64_t id = StripView(strip->raw).uuidOffset();
+        std::fill(strip->raw.begin() + std::min<int64_t>(id, std::ssize(strip->raw)),
+                  strip->raw.begin() + std::min<int64_t>(id + ChannelStrip::uuidSize, std::ssize(strip->raw)),
+                  uint8_t{0});
+        lxPut32(strip->raw, 12, 0);
+        makeRoomAfter(data, after);
+        lxPut16(strip->raw, ChannelStrip::stripKey.offset, after + 1);
+        addToStripList(*list, List::auxCount);
+        insertAfterStrip(data, last, strip);
+    }
+    if (!stripListOK(data)) {
+        throw ConversionError("growAuxStrips: strip list inconsistent after insert", "LogicWriterExtras-695");
+    }
+    return count;
+}
+
+RecordPtr busStrip(const LogicProjectData& data, int64_t bus) {
+    for (const RecordPtr& strip : fullStrips(data)) {
+        const StripView view(strip->raw);
+        if (view.kind() == StripKind::bus && groupWord(*strip) == ChannelStrip::mainList && view.number() == bus)
+            return strip;
+    }
+    return nullptr;
+}
+
+std::optional<Bytes> busUUID(LogicProjectData& data, int64_t bus) {
+    const RecordPtr strip = busStrip(data, bus);
+    if (!strip) return std::nullopt;
+    const int64_t id = StripView(strip->raw).uuidOffset();
+    if (std::ssize(strip->raw) < id + ChannelStrip::uuidSize) return std::nullopt;
+    Bytes& raw = strip->raw;
+    const ByteView current(raw.data() + id, ChannelStrip::uuidSize);
+    if (raw[size_t(id - 1)] == ChannelStrip::busMarker && !isZeroOrPlaceholder(current))
+        return Bytes(current.begin(), current.end());
+    const Bytes made = uuidBytes();
+    raw[size_t(id - 1)] = ChannelStrip::busMarker;
+    std::ranges::copy(made, raw.begin() + id);
+    return made;
+}
+
+LXRecord sendRecord(ByteView templateHeader, int64_t stripKey, int64_t code, double gain, SendMode mode,
+                    int64_t sendIndex, ByteView busId) {
+    const bool newLayout = templateHeader.size() > 4 && templateHeader[4] >= 5;
+    Bytes payload(sendPayloadSize, 0);
+    lxPut32(payload, 0, newLayout ? 68 : 72);
+    lxPut16(payload, 6, code);
+    lxPut16(payload, 10, SendSlot::sendClass);
+    const uint32_t level = LogicTaper::fixed(gain);
+    payload[16] = mode == SendMode::postPan ? 1 : 0;
+    payload[17] = static_cast<uint8_t>(level >> 24);
+    payload[18] = mode == SendMode::pre ? 1 : 0;
+    lxPut32(payload, 20, sendIndex);
+    lxPut32(payload, 24, level);
+    lxPut32(payload, 28, 64);
+    const Bytes id = uuidBytes();
+    std::ranges::copy(id, payload.begin() + 44);
+    std::copy_n(busId.begin(), std::min<size_t>(busId.size(), 16), payload.begin() + 60);
+
+    LXRecord record{std::string(Tag::slot), Bytes(templateHeader.begin(), templateHeader.begin() + RecordHeader::size)};
+    std::copy(Tag::slot.begin(), Tag::slot.end(), record.raw.begin());
+    lxPut32(record.raw, 12, 0);
+    lxPut16(record.raw, Slot::stripKey.offset, stripKey);
+    lxPut32(record.raw, 16, 0);
+    lxPut16(record.raw, Slot::code.offset, code);
+    setPayload(record, payload);
+    return record;
+}
+
+int64_t setOutputs(LogicProjectData& data, const std::vector<std::pair<std::string, int64_t>>& outputs,
+                   const Warn& warn) {
+    if (outputs.empty()) return 0;
+    const int64_t half = ioLayout(data).outputs / 2;
+    const auto byName = stripsByTrackName(data);
+    int64_t changed = 0;
+    for (const auto& [name, bus] : outputs) {
+        const auto found = byName.find(stripLookupName(name));
+        if (found == byName.end()) {
+            warn(fmt::format("output: no channel strip found for track '{}'", name));
+            continue;
+        }
+        found->second->raw[ChannelStrip::outputSel.offset] = lxByte(bus + half);
+        ++changed;
+    }
+    return changed;
+}
+
+int64_t addSends(LogicProjectData& data, const std::vector<std::pair<std::string, std::vector<SendSpec>>>& sends,
+                 const Warn& warn) {
+    std::vector<std::pair<std::string, std::vector<SendSpec>>> kept;
+    for (const auto& track : sends)
+        if (!track.second.empty()) kept.push_back(track);
+    if (kept.empty()) return 0;
+    RecordPtr model;
+    for (const auto& record : data.records)
+        if (record->tag == Tag::slot && std::ssize(record->raw) >= RecordHeader::size && !model) model = record;
+    if (!model) {
+        warn("sends: project has no UCuA template record; sends not written");
+        return 0;
+    }
+    const Bytes header(model->raw.begin(), model->raw.begin() + RecordHeader::size);
+    int64_t wanted = 1;
+    for (const auto& track : kept) wanted = std::max<int64_t>(wanted, 1 + std::ssize(track.second));
+    const auto strips = fullStrips(data);
+    const int64_t current = strips.empty() ? 0 : StripView(strips.front()->raw).insertBase();
+    if ((current != 0 && current < wanted) || (current == 0 && wanted > 2)) growSendSlots(data, wanted);
+
+    const auto byName = stripsByTrackName(data);
+    const SlotLayout layout = pluginSlotLayout(data);
+    const int64_t outputs = ioLayout(data).outputs;
+    int64_t total = 0;
+    for (const auto& [name, list] : kept) {
+        const auto found = byName.find(stripLookupName(name));
+        if (found == byName.end()) {
+            warn(fmt::format("sends: no channel strip found for track '{}'", name));
+            continue;
+        }
+        const RecordPtr strip = found->second;
+        const int64_t key = recordStripKey(*strip);
+        std::vector<RecordPtr> made;
+        std::set<int64_t> codes;
+        for (size_t k = 0; k < list.size(); ++k) {
+            const SendSpec& send = list[k];
+            const auto busId = busUUID(data, send.bus);
+            if (!busId) {
+                warn(fmt::format("send on '{}' to Bus {} not written: no Bus strip", name, send.bus + 1));
+                continue;
+            }
+            made.push_back(std::make_shared<LXRecord>(
+                sendRecord(header, key, int64_t(k), send.gain, send.mode, send.bus + outputs, *busId)));
+            codes.insert(int64_t(k));
+        }
+        if (made.empty()) continue;
+        expandStripPluginArray(*strip, layout.inserts, layout.tail);
+        std::vector<RecordPtr> slots;
+        std::erase_if(data.records, [&](const RecordPtr& record) {
+            if (record->tag != Tag::slot || std::ssize(record->raw) < RecordHeader::size ||
+                recordStripKey(*record) != key)
+                return false;
+            if (!codes.contains(slotCode(*record))) slots.push_back(record);
+            return true;
+        });
+        slots.insert(slots.end(), made.begin(), made.end());
+        std::ranges::stable_sort(slots, {}, [](const RecordPtr& slot) { return slotCode(*slot); });
+        const auto at = std::ranges::find(data.records, strip) + 1;
+        data.records.insert(at, slots.begin(), slots.end());
+        for (const int64_t code : codes) setFlag(*strip, code, true);
+        total += std::ssize(made);
+    }
+    return total;
+}
+
+}  // namespace trell::Logic::LogicExtras

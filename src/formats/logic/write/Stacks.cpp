@@ -1,0 +1,347 @@
+#include "formats/logic/write/Stacks.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+
+#include "base/ConversionError.h"
+#include "formats/logic/format/Records.h"
+#include "formats/logic/write/RecordBytes.h"
+#include "formats/logic/write/TrackNames.h"
+#include "formats/logic/write/TrackSynth.h"
+
+namespace trell::Logic::LogicExtras {
+namespace {
+
+constexpr int64_t busFlags = 124;
+constexpr uint8_t inStack = 4;
+
+bool isZero(ByteView bytes) {
+    return std::ranges::all_of(bytes, [](uint8_t b) { return b == 0; });
+}
+
+ByteView identifier(const LXRecord& strip) {
+    const int64_t at = StripView(strip.raw).uuidOffset();
+    if (at + ChannelStrip::uuidSize > std::ssize(strip.raw)) return {};
+    return {strip.raw.data() + at, size_t(ChannelStrip::uuidSize)};
+}
+
+void setIdentifier(LXRecord& strip, ByteView id) {
+    const int64_t at = StripView(strip.raw).uuidOffset();
+    if (at + ChannelStrip::uuidSize <= std::ssize(strip.raw) && id.size() == size_t(ChannelStrip::uuidSize))
+        std::ranges::copy(id, strip.raw.begin() + at);
+}
+
+// The first object of each name, of at least 197 bytes.
+std::map<std::string, RecordPtr> objectsByName(const LogicProjectData& data) {
+    std::map<std::string, RecordPtr> byName;
+    for (const auto& record : data.records) {
+        if (record->tag != Tag::object || std::ssize(record->raw) <= Object::name) continue;
+        const int64_t length = RecordView(record->raw).get(Object::nameLength);
+        const int64_t end = std::min<int64_t>(Object::name + length, std::ssize(record->raw));
+        byName.try_emplace(latin1Decode(ByteView(record->raw).subspan(Object::name, size_t(end - Object::name))),
+                           record);
+    }
+    return byName;
+}
+
+// Moves a track from its strip onto `target`, leaving the old strip as blank as a free one of its kind.
+void releaseOnto(const LogicProjectData& data, LXRecord& from, LXRecord& target, uint8_t blankKind) {
+    const Bytes id(identifier(from).begin(), identifier(from).end());
+    const auto strips = fullStrips(data);
+    const auto blank = std::ranges::find_if(strips, [&](const RecordPtr& strip) {
+        return strip.get() != &from && isZero(identifier(*strip)) && StripView(strip->raw).kind() == blankKind;
+    });
+    setIdentifier(from, Bytes(ChannelStrip::uuidSize, 0));
+    if (blank != strips.end()) {
+        for (const int64_t at :
+             {ChannelStrip::stampFlagA.offset, ChannelStrip::stampFlagB.offset, ChannelStrip::slotNumber.offset})
+            from.raw[size_t(at)] = (*blank)->raw[size_t(at)];
+    }
+    setIdentifier(target, id);
+}
+
+std::vector<RecordPtr> freeAuxStrips(const LogicProjectData& data) {
+    std::vector<RecordPtr> free;
+    for (const RecordPtr& strip : fullStrips(data))
+        if (isFreeAux(*strip)) free.push_back(strip);
+    return free;
+}
+
+}  // namespace
+
+std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const std::vector<StackSpec>& stacks,
+                                                const std::vector<std::string>& returns, const Warn& warn) {
+    struct Entry {
+        std::string name;
+        bool summing;
+    };
+    std::vector<Entry> entries;
+    for (const StackSpec& stack : stacks) entries.push_back({stack.name, true});
+    for (const std::string& name : returns) entries.push_back({name, false});
+    std::map<std::string, int64_t> buses;
+    if (entries.empty()) return buses;
+
+    std::vector<RecordPtr> auxes = freeAuxStrips(data);
+    if (auxes.size() < entries.size()) {
+        growAuxStrips(data, std::ssize(entries) - std::ssize(auxes));
+        auxes = freeAuxStrips(data);
+    }
+    const IoLayout io = ioLayout(data);
+    const int64_t half = io.outputs / 2;
+    std::set<int64_t> used;
+    for (const RecordPtr& strip : fullStrips(data)) {
+        const int64_t output = strip->raw[ChannelStrip::outputSel.offset];
+        if (output >= half && output <= 254) used.insert(output);
+    }
+    std::vector<RecordPtr> busStrips;
+    for (const RecordPtr& strip : fullStrips(data)) {
+        const StripView view(strip->raw);
+        if (view.kind() == StripKind::bus && strip->raw[busFlags] == 0 && !used.contains(half + view.number()))
+            busStrips.push_back(strip);
+    }
+    std::ranges::stable_sort(busStrips, {}, [](const RecordPtr& strip) { return StripView(strip->raw).number(); });
+
+    const size_t pairs = std::min(auxes.size(), busStrips.size());
+    if (pairs < entries.size()) {
+        warn(fmt::format("track stacks/returns: {} Aux channels needed but only {} free Aux/Bus channel pairs in the "
+                         "template; the rest stay plain (silent) audio tracks",
+                         entries.size(), pairs));
+    }
+    const auto objects = objectsByName(data);
+    for (size_t i = 0; i < entries.size() && i < pairs; ++i) {
+        const Entry& entry = entries[i];
+        LXRecord& aux = *auxes[i];
+        LXRecord& bus = *busStrips[i];
+        const auto object = objects.find(stripLookupName(entry.name));
+        const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::ocuaForIvne(data, *object->second);
+        if (!strip) {
+            warn(entry.summing
+                     ? fmt::format("track stack '{}': its track has no channel strip; not routed", entry.name)
+                     : fmt::format("return track '{}': its track has no channel strip; not routed", entry.name));
+            continue;
+        }
+        releaseOnto(data, *strip, aux, StripView(strip->raw).kind());
+        const int64_t number = StripView(bus.raw).number();
+        if (entry.summing) bus.raw[busFlags] = inStack;
+
+        aux.raw = LogicSynth::setOcuaStereo(aux.raw, true);
+        aux.raw[ChannelStrip::stampFlagA.offset] = 1;
+        aux.raw[ChannelStrip::stampFlagB.offset] = 1;
+        const std::array<uint8_t, 10> routing{1, 0, entry.summing ? inStack : uint8_t{0}, 0x40, 0, 0,
+                                              0, 0, lxByte(number + io.inputs / 2),       0};
+        std::ranges::copy(routing, aux.raw.begin() + ChannelStrip::stereoFlag.offset);
+
+        const auto full = fullStrips(data);
+        const auto at = std::ranges::find_if(full, [&](const RecordPtr& each) { return each.get() == &aux; });
+        LXRecord& owner = *object->second;
+        const int64_t refAt = Object::stripRef.offset + ObjectView(owner.raw).shift();
+        if (refAt + 2 <= std::ssize(owner.raw))
+            lxPut16(owner.raw, refAt, at == full.end() ? 1 : 1 + (at - full.begin()));
+        buses[entry.name] = number;
+    }
+
+    const auto byName = stripsByTrackName(data);
+    for (const StackSpec& stack : stacks) {
+        const auto bus = buses.find(stack.name);
+        if (bus == buses.end()) continue;
+        for (const std::string& member : stack.members) {
+            const auto found = byName.find(stripLookupName(member));
+            if (found == byName.end()) {
+                warn(fmt::format("track stack '{}': member '{}' has no channel strip", stack.name, member));
+                continue;
+            }
+            found->second->raw[ChannelStrip::outputSel.offset] = lxByte(bus->second + half);
+        }
+    }
+    return buses;
+}
+
+}  // namespace trell::Logic::LogicExtras
+
+namespace trell::Logic::LogicExtras {
+
+std::map<std::string, int64_t> addFolderStacks(LogicProjectData& data, const std::vector<StackSpec>& folders,
+                                               const Warn& warn) {
+    constexpr int64_t folderCountAt = 76, memberFolder = 146, firstCleared = 176;
+    std::map<std::string, int64_t> numbers;
+    if (folders.empty()) return numbers;
+    if (!stripListOK(data)) {
+        for (const StackSpec& folder : folders)
+            warn(fmt::format("folder stack '{}': too many channels for a folder in this template; written as a plain "
+                             "track",
+                             folder.name));
+        return numbers;
+    }
+    for (const StackSpec& folder : folders) {
+        std::vector<RecordPtr> folderStrips;
+        for (const RecordPtr& strip : fullStrips(data))
+            if (StripView(strip->raw).kind() == StripKind::master && groupWord(*strip) == ChannelStrip::mainList)
+                folderStrips.push_back(strip);
+        const auto master = std::ranges::find_if(
+            folderStrips, [](const RecordPtr& strip) { return StripView(strip->raw).number() == 0; });
+        const RecordPtr list = stripList(data);
+        const auto objects = objectsByName(data);
+        const auto object = objects.find(stripLookupName(folder.name));
+        const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::ocuaForIvne(data, *object->second);
+        if (master == folderStrips.end() || !list || !strip) {
+            warn(fmt::format("folder stack '{}': no Master strip / strip list / channel strip in the template; "
+                             "written as a plain track",
+                             folder.name));
+            continue;
+        }
+        int64_t number = 0;
+        RecordPtr last;
+        for (const RecordPtr& each : folderStrips) {
+            number = std::max<int64_t>(number, StripView(each->raw).number());
+            if (!last || recordStripKey(*each) > recordStripKey(*last)) last = each;
+        }
+        ++number;
+        const int64_t after = recordStripKey(*last);
+
+        auto added = std::make_shared<LXRecord>(LXRecord{std::string(Tag::strip), (*master)->raw});
+        releaseOnto(data, *strip, *added, StripKind::audio);
+        Bytes& raw = added->raw;
+        lxPut16(raw, ChannelStrip::stripNumber.offset, number);
+        setStripName(raw, fmt::format(" Sub {}", number));
+        raw[ChannelStrip::stereoBits.offset] = 0xD1;
+        raw[ChannelStrip::faderByte.offset] = 90;
+        raw[ChannelStrip::stereoFlag.offset] = 0;
+        raw[ChannelStrip::outputSel.offset] = 0;
+        raw[ChannelStrip::outputSel.offset + 1] = 0;
+        lxPut32(raw, ChannelStrip::fader.offset, 0x5A000000);
+        raw[ChannelStrip::channelCount.offset] = 1;
+        const int64_t extension = RecordView(raw).get(ChannelStrip::uuidShift);
+        const int64_t clearedEnd = std::min<int64_t>(firstCleared + 4 * (extension + 3), std::ssize(raw));
+        std::fill(raw.begin() + firstCleared, raw.begin() + clearedEnd, uint8_t{0});
+        lxPut32(raw, 12, 0);
+        makeRoomAfter(data, after);
+        lxPut16(raw, ChannelStrip::stripKey.offset, after + 1);
+        addToStripList(*list, folderCountAt);
+        insertAfterStrip(data, last, added);
+
+        LXRecord& owner = *object->second;
+        const int64_t refAt = Object::stripRef.offset + ObjectView(owner.raw).shift();
+        if (refAt + 4 <= std::ssize(owner.raw)) {
+            lxPut16(owner.raw, refAt, after + 2);
+            owner.raw[size_t(refAt + 3)] = lxByte(number);
+        }
+        const auto strips = groupStrips(data);
+        for (size_t k = 0; k < strips.size(); ++k) {
+            if (recordStripKey(*strips[k]) != k) {
+                throw ConversionError(
+                    fmt::format("folder stack '{}': strip keys not contiguous after insert", folder.name),
+                    "LogicWriterExtras-974");
+            }
+        }
+        numbers[folder.name] = number;
+    }
+    const auto byName = stripsByTrackName(data);
+    for (const StackSpec& folder : folders) {
+        const auto number = numbers.find(folder.name);
+        if (number == numbers.end()) continue;
+        for (const std::string& member : folder.members) {
+            const auto found = byName.find(stripLookupName(member));
+            if (found == byName.end()) {
+                warn(fmt::format("folder stack '{}': member '{}' has no channel strip", folder.name, member));
+                continue;
+            }
+            found->second->raw[memberFolder] = lxByte(number->second);
+        }
+    }
+    return numbers;
+}
+
+namespace {
+
+namespace StackRow {
+inline constexpr int64_t size = 93;
+inline constexpr uint32_t word = 0x40000;
+inline constexpr int64_t code = 18, object = 42, depth = 50, flags = 76;
+inline constexpr uint8_t keptFlags = 0x20;
+}  // namespace StackRow
+
+bool isStackRow(const LXRecord& record) {
+    return record.tag == Tag::row && std::ssize(record.raw) == StackRow::size &&
+           RecordView(record.raw).get(RecordHeader::headerRef) == StackRow::word && record.raw[RecordHeader::size] != 3;
+}
+
+bool isEventBlock(ByteView p, size_t k) {
+    if ((p[k] != 0x20 && p[k] != 0x24) || p[k + 1] != 0 || p[k + 2] != 0 || p[k + 3] != 0) return false;
+    const uint32_t position = p[k + 5] | uint32_t(p[k + 6]) << 8 | uint32_t(p[k + 7]) << 16;
+    return position >= 135 && p[k + 22] == 0 && p[k + 23] == 0x89 && p[k + 55] == 0x8A &&
+           (p[k + 20] | p[k + 21] << 8) != 0;
+}
+
+}  // namespace
+
+void setStackRows(LogicProjectData& data, const std::vector<std::string>& order,
+                  const std::map<std::string, uint8_t>& parents, const std::map<std::string, uint8_t>& depth) {
+    std::vector<RecordPtr> rows;
+    for (const auto& record : data.records)
+        if (isStackRow(*record)) rows.push_back(record);
+    std::map<uint32_t, std::string> names;
+    for (const auto& record : data.records) {
+        if (record->tag != Tag::object || std::ssize(record->raw) <= Object::name) continue;
+        const int64_t length = RecordView(record->raw).get(Object::nameLength);
+        const int64_t end = std::min<int64_t>(Object::name + length, std::ssize(record->raw));
+        names[RecordView(record->raw).get(RecordHeader::headerRef)] =
+            latin1Decode(ByteView(record->raw).subspan(Object::name, size_t(end - Object::name)));
+    }
+    std::map<std::string, int64_t> position;
+    for (size_t j = 0; j < order.size(); ++j) position[pyPrefix(order[j], trackNameLength)] = int64_t(j);
+
+    struct Entry {
+        int64_t key, row;
+        std::string name;
+        Bytes payload;
+        uint16_t code;
+    };
+    std::vector<Entry> entries;
+    for (size_t p = 0; p < rows.size(); ++p) {
+        const Bytes& raw = rows[p]->raw;
+        const auto named = names.find(RecordView(raw).get(Field<uint32_t>{StackRow::object}));
+        const std::string name = named == names.end() ? std::string() : named->second;
+        const auto at = position.find(name);
+        entries.push_back({at == position.end() ? std::ssize(position) + int64_t(p) : at->second, int64_t(p), name,
+                           Bytes(raw.begin() + RecordHeader::size, raw.end()),
+                           RecordView(raw).get(Field<uint16_t>{StackRow::code})});
+    }
+    std::ranges::sort(entries,
+                      [](const Entry& a, const Entry& b) { return std::tie(a.key, a.row) < std::tie(b.key, b.row); });
+
+    std::map<int64_t, int64_t> moved;
+    for (size_t n = 0; n < rows.size(); ++n) {
+        Entry& entry = entries[n];
+        const auto level = depth.find(entry.name);
+        entry.payload[StackRow::depth - RecordHeader::size] = level == depth.end() ? 0 : level->second;
+        if (const auto parent = parents.find(entry.name); parent != parents.end()) {
+            uint8_t& flags = entry.payload[StackRow::flags - RecordHeader::size];
+            flags = static_cast<uint8_t>((flags & StackRow::keptFlags) | parent->second);
+        }
+        Bytes& raw = rows[n]->raw;
+        raw.resize(RecordHeader::size);
+        raw.insert(raw.end(), entry.payload.begin(), entry.payload.end());
+        moved[entry.code + 1] = RecordView(raw).get(Field<uint16_t>{StackRow::code}) + 1;
+    }
+
+    for (const auto& record : data.records) {
+        if (record->tag != Tag::events || std::ssize(record->raw) < RecordHeader::size) continue;
+        const int64_t length = RecordView(record->raw).get(RecordHeader::payloadLength);
+        if (length < 80 || RecordHeader::size + length > std::ssize(record->raw)) continue;
+        const ByteView payload = ByteView(record->raw).subspan(RecordHeader::size, size_t(length));
+        for (int64_t k = 0; k + 80 <= length;) {
+            if (!isEventBlock(payload, size_t(k))) {
+                k += 4;
+                continue;
+            }
+            const int64_t at = RecordHeader::size + k + 20;
+            const auto target = moved.find(RecordView(record->raw).get(Field<uint16_t>{at}));
+            if (target != moved.end() && target->second != target->first) lxPut16(record->raw, at, target->second);
+            k += 80;
+        }
+    }
+}
+
+}  // namespace trell::Logic::LogicExtras

@@ -1,0 +1,52 @@
+// What the mixer stages share about channel strips: finding them, the slot codes of their sends, inserts and MIDI
+// effects, the flag array that marks the codes in use, and the time-based identifiers of new slot records.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/logic/format/ProjectData.h"
+
+namespace trell::Logic::LogicExtras {
+
+using RecordPtr = std::shared_ptr<LXRecord>;
+
+// A strip with a mixer: what the objects' strip references count.
+bool isMixerStrip(const LXRecord& record);
+std::vector<RecordPtr> fullStrips(const LogicProjectData& data);
+// The strip of each channel object's name; the first object of a name decides, and names without a strip are left
+// out. Look a track up by its written name's first 63 scalars.
+std::map<std::string, RecordPtr> stripsByTrackName(const LogicProjectData& data);
+// The key of a written track name in that table.
+std::string stripLookupName(std::string_view trackName);
+
+// Replaces everything after the header and writes the new payload length.
+void setPayload(LXRecord& record, ByteView payload);
+
+uint16_t slotCode(const LXRecord& slot);
+uint16_t recordStripKey(const LXRecord& record);
+
+// The flag word of a slot code: 1 when a slot record holds the code.
+void setFlag(LXRecord& strip, int64_t code, bool on);
+
+struct SlotLayout {
+    int64_t inserts;  // the insert slot count every strip gets
+    int64_t tail;     // flag words after the inserts
+};
+SlotLayout pluginSlotLayout(const LogicProjectData& data);
+// Extends a strip's flag array by inserts + tail words, once.
+void expandStripPluginArray(LXRecord& strip, int64_t inserts, int64_t tail);
+
+// The counts every strip shares; raising one moves the later slot codes of every slot record.
+int64_t sendSlotCount(const LogicProjectData& data);
+int64_t midiFxSlotCount(const LogicProjectData& data);
+void growSendSlots(LogicProjectData& data, int64_t wanted);
+void bumpPluginSlots(LogicProjectData& data, int64_t wanted);
+void bumpMidiFXSlots(LogicProjectData& data, int64_t wanted);
+
+// A new version-1 identifier, unique within the process and increasing in time.
+Bytes uuidBytes();
+
+}  // namespace trell::Logic::LogicExtras
