@@ -18,11 +18,19 @@ constexpr size_t mostEntries = 64;
 constexpr int64_t mostInflatedBytes = 64 << 20;
 
 const FuzzedReader readers[] = {
-    {DAWFormat::midi, "song.mid", Shape::file},       {DAWFormat::renoise, "song.xrns", Shape::zip},
-    {DAWFormat::logic, "song.logicx", Shape::folder}, {DAWFormat::mod, "song.mod", Shape::file},
-    {DAWFormat::med, "song.med", Shape::file},        {DAWFormat::xm, "song.xm", Shape::file},
-    {DAWFormat::it, "song.it", Shape::file},          {DAWFormat::s3m, "song.s3m", Shape::file},
-    {DAWFormat::elektron, "song.dt2prj", Shape::zip}, {DAWFormat::polyend, "song", Shape::folder},
+    {DAWFormat::midi, "song.mid", Shape::file},
+    {DAWFormat::renoise, "song.xrns", Shape::zip},
+    {DAWFormat::logic, "song.logicx", Shape::folder},
+    {DAWFormat::mod, "song.mod", Shape::file},
+    {DAWFormat::med, "song.med", Shape::file},
+    {DAWFormat::xm, "song.xm", Shape::file},
+    {DAWFormat::it, "song.it", Shape::file},
+    {DAWFormat::s3m, "song.s3m", Shape::file},
+    {DAWFormat::elektron, "song.dt2prj", Shape::zip},
+    {DAWFormat::polyend, "song", Shape::folder},
+    {DAWFormat::dawproject, "song.dawproject", Shape::zip},
+    {DAWFormat::ableton, "song.als", Shape::gzip},
+    {DAWFormat::reason, "song.reason", Shape::file},
 };
 
 // A name from the fuzzer that stays inside the folder it is joined to, or none.

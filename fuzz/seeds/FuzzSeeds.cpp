@@ -12,6 +12,7 @@
 #include <map>
 
 #include "fuzz/input/FuzzedInput.h"
+#include "pipeline/Converter.h"
 #include "pipeline/Detection.h"
 #include "platform/Output.h"
 #include "support/Grooveboxes.h"
@@ -62,6 +63,12 @@ PolyendProject polyendSong(const Path& folder) {
     return project;
 }
 
+// A small song as our own writer of the format writes it.
+void writtenByUs(const Path& song) {
+    const Scratch scratch;
+    Converter::convert(writeMidiFile(songOfNotes(8), scratch / "song.mid"), song, {});
+}
+
 const std::map<DAWFormat, std::vector<Construction>>& constructions() {
     static const std::map<DAWFormat, std::vector<Construction>> table = {
         {DAWFormat::midi, {[](const Path& song) { writeMidiFile(songOfNotes(8), song); }}},
@@ -85,6 +92,9 @@ const std::map<DAWFormat, std::vector<Construction>>& constructions() {
                                    {.kind = 3, .packed = true});
           }}},
         {DAWFormat::polyend, {[](const Path& song) { polyendSong(song); }}},
+        {DAWFormat::dawproject, {writtenByUs}},
+        {DAWFormat::ableton, {writtenByUs}},
+        {DAWFormat::reason, {writtenByUs}},
     };
     return table;
 }

@@ -12,7 +12,7 @@ namespace trell {
 namespace {
 
 // Each writer, with the name of its output. A writer that lands joins the table.
-const char* const outputNames[] = {"out.mid"};
+const char* const outputNames[] = {"out.mid", "out.dawproject", "out.als", "out.reason", "out.logicx"};
 
 constexpr int notes = 400'000;  // enough for every writer to run past the size limit, and to take a while
 
