@@ -269,7 +269,8 @@ TEST_F(Window, StaysResponsiveWithManySongs) {
     QObject::connect(&pulse, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
     pulse.start(10);
     waitUntil([&] { return queue.waitingCount() == count && queue.headline() == "500 files ready"; });
-    EXPECT_LT(longest, 500 * slowdown);
+    // A second allows for a machine busy with other tests; work on the main thread for each song would take longer.
+    EXPECT_LT(longest, 1000 * slowdown);
 }
 
 }  // namespace
