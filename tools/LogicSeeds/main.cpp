@@ -101,6 +101,41 @@ Bytes signatureSequence() {
 // An empty marker track: the end event alone.
 Bytes markerSequence() { return events(Row::mainArrange, SongEvents::tail(), 22); }
 
+// Automation holders: a root folder with one entry for every object the writer can make (the master, then the
+// instrument and audio objects 4 apart), each pointing at an empty "*Automation" sequence. Their numbers lie far past
+// those of the written MIDI regions.
+constexpr int64_t automationRoot = 16000, automationObjects = 256;
+
+Bytes namedSequence(int64_t number, std::string_view name) {
+    Bytes bytes = record(Tag::sequence, Sequence::name + paddedLength(std::ssize(name)),
+                         static_cast<uint32_t>(number << 18), sequenceClass);
+    store(bytes, Sequence::nameLength, static_cast<uint16_t>(name.size()));
+    std::ranges::copy(name, bytes.begin() + Sequence::name);
+    return bytes;
+}
+
+std::vector<Bytes> automationHolders() {
+    std::vector<Bytes> records{namedSequence(automationRoot, "Automation")};
+    Bytes folder;
+    for (int64_t k = 0; k < automationObjects; ++k) {
+        Bytes entry(PlacementEvent::size, 0);
+        entry[0] = PlacementEvent::midiRegion;
+        const int64_t object = k == 0 ? (masterRef >> 16) : (instrumentRef >> 16) + 4 * (k - 1);
+        store(entry, PlacementEvent::objectRef, static_cast<uint32_t>(object));
+        store(entry, PlacementEvent::mark, PlacementEvent::placementMark);
+        store(entry, PlacementEvent::childRef, static_cast<uint32_t>((automationRoot + 1 + k) * 4));
+        folder.insert(folder.end(), entry.begin(), entry.end());
+    }
+    folder.insert(folder.end(), SongEvents::tail().begin(), SongEvents::tail().end());
+    records.push_back(events(static_cast<uint32_t>(automationRoot << 18), folder));
+    for (int64_t k = 0; k < automationObjects; ++k) {
+        const int64_t number = automationRoot + 1 + k;
+        records.push_back(namedSequence(number, "*Automation"));
+        records.push_back(events(static_cast<uint32_t>(number << 18), SongEvents::tail()));
+    }
+    return records;
+}
+
 // A text record without RTF, where marker names are placed after.
 Bytes textAnchor() {
     Bytes bytes = record(Tag::text, RecordHeader::size + 98, 0, 32);
@@ -236,6 +271,7 @@ Bytes projectData() {
     records.push_back(row(Row::trackList, 0, instrumentRef));
     records.push_back(row(Row::trackList, 1, audioRef));
     records.push_back(drummer());
+    for (Bytes& each : automationHolders()) records.push_back(std::move(each));
     ByteWriter file;
     file.putBytes(magic).putZeros(RootHeader::size - std::ssize(magic));
     for (const Bytes& each : records) file.putBytes(each);

@@ -587,3 +587,53 @@ TEST(LogicWriter, RichSongKeepsEveryRegionOnItsTrack) {
 
 }  // namespace
 }  // namespace trell
+
+namespace trell {
+namespace {
+
+const Automation* laneOf(const Channel& channel, AutoKind kind) {
+    for (const AutomationPtr& lane : channel.automation)
+        if (lane->target.kind == kind) return lane.get();
+    return nullptr;
+}
+
+TEST(LogicWriter, VolumePanAndMuteLanesReadBack) {
+    Project song;
+    song.tracks = {instrumentTrack("Lead", {{0, 1, 60}}), std::make_shared<Track>("Voice", TrackKind::audio)};
+    Channel& lead = *song.tracks[0]->channel;
+    // A ramp from 0 dB down to -12 dB over two bars, then a held level.
+    lead.automation.push_back(std::make_shared<Automation>(
+        AutoTarget{AutoKind::volume}, std::vector<AutoPoint>{{0, 1.0}, {8, 0.25}, {12, 0.25, true}}));
+    lead.automation.push_back(
+        std::make_shared<Automation>(AutoTarget{AutoKind::pan}, std::vector<AutoPoint>{{0, -1.0}, {4, 1.0}}));
+    song.tracks[1]->channel->automation.push_back(std::make_shared<Automation>(
+        AutoTarget{AutoKind::mute}, std::vector<AutoPoint>{{0, 0.0, true}, {2, 1.0, true}}));
+    song.tracks[1]->channel->automation.push_back(
+        std::make_shared<Automation>(AutoTarget{AutoKind::tempo}, std::vector<AutoPoint>{{0, 120.0}}));
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Lanes.logicx", scratch.path());
+    EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("no automation holder"))));
+    EXPECT_THAT(song.lost, testing::Contains(testing::HasSubstr("1 automation lanes")));
+
+    const Project back = LogicReader::read(scratch / "Lanes.logicx");
+    EXPECT_THAT(back.warnings, testing::Not(testing::Contains(testing::HasSubstr("automation"))));
+    std::map<std::string, TrackPtr> byName;
+    for (const TrackPtr& track : back.allTracks()) byName[track->name] = track;
+    ASSERT_TRUE(byName.contains("Lead") && byName.contains("Voice"));
+    const Automation* volume = laneOf(*byName["Lead"]->channel, AutoKind::volume);
+    ASSERT_NE(volume, nullptr);
+    for (const auto& [beat, gain] : std::vector<std::pair<double, double>>{{0, 1.0}, {4, 0.625}, {8, 0.25}, {11, 0.25}})
+        EXPECT_NEAR(volume->valueAt(beat), gain, 0.01) << beat;
+    const Automation* pan = laneOf(*byName["Lead"]->channel, AutoKind::pan);
+    ASSERT_NE(pan, nullptr);
+    EXPECT_NEAR(pan->valueAt(0), -1.0, 0.02);
+    EXPECT_NEAR(pan->valueAt(2), 0.0, 0.05);
+    EXPECT_NEAR(pan->valueAt(4), 1.0, 0.02);
+    const Automation* mute = laneOf(*byName["Voice"]->channel, AutoKind::mute);
+    ASSERT_NE(mute, nullptr);
+    EXPECT_LT(mute->valueAt(1.9), 0.5);
+    EXPECT_GE(mute->valueAt(2.1), 0.5);
+}
+
+}  // namespace
+}  // namespace trell

@@ -15,6 +15,7 @@
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/SeedLayout.h"
 #include "formats/logic/write/AudioRegions.h"
+#include "formats/logic/write/Automation.h"
 #include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/Mixer.h"
 #include "formats/logic/write/RecordBytes.h"
@@ -135,10 +136,16 @@ void reportNotWritten(Project& song, const std::set<const Track*>& routed) {
         const Channel& channel = *track->channel;
         plugins += std::ssize(channel.plugins);
         if (!routed.contains(track.get())) sends += std::ssize(channel.sends);
-        lanes += std::ssize(channel.automation);
+        const bool written = routed.contains(track.get());
+        lanes += std::ranges::count_if(channel.automation, [&](const AutomationPtr& lane) {
+            return !written || !Logic::LogicAutomation::writes(lane->target.kind);
+        });
         for (const MidiClipPtr& clip : track->midiClips) lanes += std::ssize(clip->automation);
     }
-    lanes += std::ssize(song.master->automation) + (song.tempoAutomation ? 1 : 0);
+    lanes += std::ranges::count_if(song.master->automation, [](const AutomationPtr& lane) {
+        return !Logic::LogicAutomation::writes(lane->target.kind);
+    });
+    lanes += song.tempoAutomation ? 1 : 0;
     plugins += std::ssize(song.master->plugins);
     const auto say = [&](int64_t count, std::string_view what) {
         if (count > 0) song.lost.push_back(fmt::format("{} {} (not written to Logic yet)", count, what));
@@ -488,6 +495,7 @@ public:
         stage("5_lengths", &Run::lengthsAndColours);
         stage("6_mixer", &Run::mixer);
         stage("6a_sends", &Run::sends);
+        stage("6a2_automation", &Run::automation);
         stage("6b_extras", &Run::trackColours);
         stage("7_tempo", &Run::tempo);
         stage("8_meter", &Run::meter);
@@ -629,6 +637,13 @@ private:
         Logic::LogicExtras::addSends(data_, sends, warn());
         for (const auto* list : {&plan_.instruments, &plan_.audio})
             for (const auto& [track, name] : *list) handled_.insert(track.get());
+    }
+    void automation() {
+        std::vector<Logic::LogicAutomation::TrackLanes> tracks;
+        for (const auto* list : {&plan_.instruments, &plan_.audio})
+            for (const auto& [track, name] : *list) tracks.push_back({name, track->channel});
+        tracks.push_back({"Stereo Out", song_.master});
+        Logic::LogicAutomation::addAutomation(data_, tracks, warn());
     }
     std::optional<int64_t> busOf(const TrackPtr& track) const {
         const auto found = buses_.find(track.get());
