@@ -633,8 +633,10 @@ void growPoolIfNeeded(LogicProjectData& data, int64_t wanted, int64_t instrument
     insertPoolStrips(data, StripKind::instrument, std::max<int64_t>(instShort, 0), " Inst");
 }
 
-int64_t insertPoolStrips(LogicProjectData& data, uint8_t kind, int64_t count, std::string_view prefix) {
-    if (count < 1) return 0;
+namespace {
+
+// The listed strips, whose keys must be their positions.
+std::vector<std::shared_ptr<LXRecord>> listedStrips(const LogicProjectData& data) {
     std::vector<std::shared_ptr<LXRecord>> strips;
     for (const auto& record : data.records)
         if (is(*record, Tag::strip) && isListed(*record)) strips.push_back(record);
@@ -643,16 +645,17 @@ int64_t insertPoolStrips(LogicProjectData& data, uint8_t kind, int64_t count, st
             throw ConversionError("insertPoolStrips: strip keys are not contiguous positions", "LogicWriterSynth-258");
         }
     }
-    std::shared_ptr<LXRecord> header;
+    return strips;
+}
+
+std::shared_ptr<LXRecord> stripListHeader(const LogicProjectData& data) {
     for (const auto& record : data.records)
-        if (is(*record, Tag::stripList) && isListed(*record)) {
-            header = record;
-            break;
-        }
-    if (!header) throw ConversionError("insertPoolStrips: no nCuA strip-list header", "LogicWriterSynth-261");
-    std::vector<std::shared_ptr<LXRecord>> kindStrips;
-    for (const auto& strip : strips)
-        if (size(*strip) > 48 && strip->raw[ChannelStrip::stripKind.offset] == kind) kindStrips.push_back(strip);
+        if (is(*record, Tag::stripList) && isListed(*record)) return record;
+    throw ConversionError("insertPoolStrips: no nCuA strip-list header", "LogicWriterSynth-261");
+}
+
+// The last free pool strip of the kind, which the new strips copy.
+std::shared_ptr<LXRecord> poolTemplate(const std::vector<std::shared_ptr<LXRecord>>& kindStrips, uint8_t kind) {
     std::shared_ptr<LXRecord> templateStrip;
     for (const auto& strip : kindStrips) {
         if (size(*strip) == poolStripSize && isZero16(stripUuid(*strip)) &&
@@ -664,8 +667,13 @@ int64_t insertPoolStrips(LogicProjectData& data, uint8_t kind, int64_t count, st
         throw ConversionError(fmt::format("insertPoolStrips: no free 0x{:X} strip to use as a template", kind),
                               "LogicWriterSynth-267");
     }
-    const uint16_t key = u16(templateStrip->raw, ChannelStrip::stripKey.offset);
-    const uint16_t number = u16(templateStrip->raw, ChannelStrip::stripNumber.offset);
+    return templateStrip;
+}
+
+// Makes room for `count` strips after the one of key `key`: numbers and names of the kind's later strips, the keys
+// of later strips and slots, and the objects' references to them.
+void shiftStripsAfter(LogicProjectData& data, const std::vector<std::shared_ptr<LXRecord>>& kindStrips, uint16_t key,
+                      int64_t count, std::string_view prefix) {
     for (const auto& strip : kindStrips) {
         if (u16(strip->raw, ChannelStrip::stripKey.offset) <= key) continue;
         const int64_t moved = u16(strip->raw, ChannelStrip::stripNumber.offset) + count;
@@ -688,7 +696,9 @@ int64_t insertPoolStrips(LogicProjectData& data, uint8_t kind, int64_t count, st
         const uint16_t stripRef = u16(record->raw, at);
         if (stripRef >= key + 2 && stripRef != 0xFFFF) lxPut16(record->raw, at, stripRef + count);
     }
-    Bytes& list = header->raw;
+}
+
+void growStripList(Bytes& list, uint8_t kind, int64_t count) {
     lxPut16(list, StripList::stripCount.offset, u16(list, StripList::stripCount.offset) + count);
     const int64_t kindAt = StripList::kindCount(kind).offset;
     lxPut16(list, kindAt, u16(list, kindAt) + count);
@@ -698,15 +708,36 @@ int64_t insertPoolStrips(LogicProjectData& data, uint8_t kind, int64_t count, st
     }
     setLength(list);
     lxPut32(list, 32, 0);
+}
+
+Records poolStripClones(const LXRecord& templateStrip, int64_t count, std::string_view prefix) {
+    const uint16_t key = u16(templateStrip.raw, ChannelStrip::stripKey.offset);
+    const uint16_t number = u16(templateStrip.raw, ChannelStrip::stripNumber.offset);
     Records clones;
     for (int64_t l = 0; l < count; ++l) {
-        Bytes bytes = templateStrip->raw;
+        Bytes bytes = templateStrip.raw;
         lxPut16(bytes, ChannelStrip::stripKey.offset, key + 1 + l);
         lxPut16(bytes, ChannelStrip::stripNumber.offset, number + 1 + l);
         stripName(bytes, prefix, number + 1 + l);
         bytes[ChannelStrip::slotNumber.offset] = 0xFF;
         clones.push_back(make(Tag::strip, std::move(bytes)));
     }
+    return clones;
+}
+
+}  // namespace
+
+int64_t insertPoolStrips(LogicProjectData& data, uint8_t kind, int64_t count, std::string_view prefix) {
+    if (count < 1) return 0;
+    const std::vector<std::shared_ptr<LXRecord>> strips = listedStrips(data);
+    const std::shared_ptr<LXRecord> header = stripListHeader(data);
+    std::vector<std::shared_ptr<LXRecord>> kindStrips;
+    for (const auto& strip : strips)
+        if (size(*strip) > 48 && strip->raw[ChannelStrip::stripKind.offset] == kind) kindStrips.push_back(strip);
+    const std::shared_ptr<LXRecord> templateStrip = poolTemplate(kindStrips, kind);
+    const Records clones = poolStripClones(*templateStrip, count, prefix);
+    shiftStripsAfter(data, kindStrips, u16(templateStrip->raw, ChannelStrip::stripKey.offset), count, prefix);
+    growStripList(header->raw, kind, count);
     size_t at = *indexOf(data.records, templateStrip.get()) + 1;
     while (at < data.records.size() && is(*data.records[at], Tag::slot)) ++at;
     data.records.insert(data.records.begin() + static_cast<int64_t>(at), clones.begin(), clones.end());
