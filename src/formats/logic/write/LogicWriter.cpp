@@ -19,6 +19,8 @@
 #include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/Mixer.h"
 #include "formats/logic/write/RecordBytes.h"
+#include "formats/logic/write/SamplerInstruments.h"
+#include "formats/logic/write/SamplerLevels.h"
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/Stacks.h"
 #include "formats/logic/write/TrackColours.h"
@@ -26,6 +28,7 @@
 #include "formats/logic/write/TrackSynth.h"
 #include "model/Colours.h"
 #include "model/TempoMap.h"
+#include "model/Todo.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
@@ -130,7 +133,8 @@ TrackPlan planTracks(Project& song) {
 }
 
 // What the Logic writer does not carry yet, said once for each kind.
-void reportNotWritten(Project& song, const std::set<const Track*>& routed) {
+// `samplers` are those whose files are in the package.
+void reportNotWritten(Project& song, const std::set<const Track*>& routed, int64_t samplers) {
     int64_t plugins = 0, sends = 0, lanes = 0;
     for (const TrackPtr& track : song.allTracks()) {
         const Channel& channel = *track->channel;
@@ -146,11 +150,12 @@ void reportNotWritten(Project& song, const std::set<const Track*>& routed) {
         return !Logic::LogicAutomation::writes(lane->target.kind);
     });
     lanes += song.tempoAutomation ? 1 : 0;
-    plugins += std::ssize(song.master->plugins);
+    plugins += std::ssize(song.master->plugins) - samplers;
     const auto say = [&](int64_t count, std::string_view what) {
         if (count > 0) song.lost.push_back(fmt::format("{} {} (not written to Logic yet)", count, what));
     };
     say(plugins, "plug-ins and devices");
+    say(samplers, "samplers with their files in the package but not loaded on their tracks");
     say(sends, "sends of tracks that are not written");
     say(lanes, "automation lanes");
 }
@@ -362,6 +367,14 @@ void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const Pac
         writeExact(package / "Media/Audio Files" / name, bytes);
         audioFiles.emplace_back("Audio Files/" + name);
     }
+    if (!facts.samplerInstruments.empty() || !facts.quickSamplers.empty()) {
+        for (const std::string_view folder : {"Media/Sampler Instruments", "Media/Samples"}) {
+            const Path staged = staging / samplerStage / folder;
+            if (!isFolder(staged)) continue;
+            createFolders((package / folder).parent_path());
+            moveToNewPath(staged, package / folder);
+        }
+    }
 
     const auto meta = PropertyList::parse(seeds.metaData);
     if (!meta || !meta->isDictionary()) throw ConversionError("bad seed MetaData.plist", "LogicWriter-748");
@@ -374,6 +387,11 @@ void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const Pac
     written.set("BeatsPerMinute", std::strtod(bpmText.c_str(), nullptr));
     written.set("SongSignatureNumerator", facts.numerator);
     written.set("SongSignatureDenominator", facts.denominator);
+    const auto setList = [&](const char* key, const std::vector<std::string>& paths) {
+        if (!paths.empty()) written.set(key, PropertyList::Array(paths.begin(), paths.end()));
+    };
+    setList("SamplerInstrumentsFiles", facts.samplerInstruments);
+    setList("QuicksamplerFiles", facts.quickSamplers);
     writeExact(alternative / "MetaData.plist", written.serialiseBinary());
 
     if (seeds.projectInfo) {
@@ -471,11 +489,14 @@ Json inputsJson(const Project& song, const TrackPlan& plan, const MidiRegions& r
 // One write: what the song gives, prepared before the seed is touched, and the stages that patch the seed.
 class Run {
 public:
-    Run(Project& song, const Path& staging)
+    Run(Project& song, const Path& staging, const Path& output, const Options& options)
         : song_(song),
+          staging_(staging),
+          output_(output),
+          options_(options),
           plan_(planTracks(song)),
           regions_(midiRegionSpecs(plan_)),
-          rate_(sampleRate(plan_)),
+          rate_(options.sampleRate.value_or(sampleRate(plan_))),
           audio_(prepareAudio(song, plan_, staging, rate_)),
           seeds_(Logic::loadSeeds()),
           ids_(random_),
@@ -496,12 +517,12 @@ public:
         stage("6_mixer", &Run::mixer);
         stage("6a_sends", &Run::sends);
         stage("6a2_automation", &Run::automation);
-        stage("6b_extras", &Run::trackColours);
+        stage("6b_extras", &Run::extras);
         stage("7_tempo", &Run::tempo);
         stage("8_meter", &Run::meter);
         stage("9_markers", &Run::markers);
         Logic::restoreTrackNames(data_, plan_.aliases);
-        reportNotWritten(song_, handled_);
+        reportNotWritten(song_, handled_, samplers_.count);
         if (seeds_.generated) {
             song_.warnings.emplace_back("written on the generated stand-in seed: nobody has seen Logic open a project "
                                         "built on it; a seed saved by Logic in the LogicSeeds resource folder "
@@ -515,15 +536,21 @@ public:
                 .sampleRate = rate_,
                 .bpm = song_.bpm(),
                 .numerator = song_.meter.empty() ? 4 : song_.meter.front().num,
-                .denominator = song_.meter.empty() ? 4 : song_.meter.front().den};
+                .denominator = song_.meter.empty() ? 4 : song_.meter.front().den,
+                .samplerInstruments = samplers_.exsFiles,
+                .quickSamplers = samplers_.quickFiles};
     }
     const Logic::Seeds& seeds() const { return seeds_; }
     const std::vector<std::pair<std::string, Bytes>>& audioFiles() const { return audioFiles_; }
 
     Counts counts() const {
-        return {{"instrument_tracks", std::ssize(plan_.instruments)}, {"audio_tracks", std::ssize(plan_.audio)},
-                {"midi_regions", std::ssize(regions_.specs)},         {"notes", regions_.notes},
-                {"audio_regions", std::ssize(audio_.clips)},          {"sample_rate", rate_}};
+        return {{"instrument_tracks", std::ssize(plan_.instruments)},
+                {"audio_tracks", std::ssize(plan_.audio)},
+                {"midi_regions", std::ssize(regions_.specs)},
+                {"notes", regions_.notes},
+                {"audio_regions", std::ssize(audio_.clips)},
+                {"sample_rate", rate_},
+                {"samplers", samplers_.count}};
     }
 
 private:
@@ -671,6 +698,29 @@ private:
         Logic::setMixer(data_, channels, song_.master,
                         [&](std::string text) { song_.warnings.push_back(std::move(text)); });
     }
+    void extras() {
+        samplers();
+        trackColours();
+    }
+    // The samplers of the written tracks, folder stacks aside, as Logic's own instruments with their files staged.
+    void samplers() {
+        Logic::NamedChannels channels;
+        std::set<std::string> instruments;
+        for (const auto& [track, name] : plan_.instruments) instruments.insert(name);
+        for (const auto* list : {&plan_.instruments, &plan_.audio})
+            for (const auto& [track, name] : *list)
+                if (!folded_.contains(track.get())) channels.emplace_back(name, track->channel);
+        const auto lose = [this](const std::string& track, const Plugin& plugin, const std::string& problem,
+                                 const std::string& note) {
+            Todo::plugin(song_, track, plugin, problem, Carried::nothing, note);
+        };
+        samplers_ = Logic::samplerChannels(channels, instruments,
+                                           {.output = output_,
+                                            .stage = staging_ / samplerStage,
+                                            .quick = options_.sampler == "quick",
+                                            .warn = warn(),
+                                            .lose = lose});
+    }
     void trackColours() {
         std::vector<std::pair<std::string, std::optional<int>>> colours;
         for (const auto* list : {&plan_.instruments, &plan_.audio})
@@ -691,6 +741,8 @@ private:
     }
 
     Project& song_;
+    const Path staging_, output_;
+    const Options options_;
     const TrackPlan plan_;
     const MidiRegions regions_;
     const int64_t rate_;
@@ -705,11 +757,12 @@ private:
     std::set<const Track*> folded_;   // folder stacks that received a folder strip
     std::set<const Track*> handled_;  // tracks whose outputs and sends were written or warned about
     std::vector<std::pair<std::string, Bytes>> audioFiles_;
+    Logic::SamplerFiles samplers_;  // the chains that hold them go to the plug-in stage
 };
 
 }  // namespace
 
-Counts write(Project& song, const Path& requested, const Path& workDir) {
+Counts write(Project& song, const Path& requested, const Path& workDir, const Options& options) {
     const Colours::Scope palette(song);
     const Path output = Safety::newOutput(requested);
     if (lowerExtension(output) != "logicx") {
@@ -724,13 +777,14 @@ Counts write(Project& song, const Path& requested, const Path& workDir) {
     const ScopeGuard restoreNames([&] {
         for (const TrackRename& each : renamed) each.track->name = each.previous;
     });
+    const ScopeGuard restoreLevels(Logic::samplerFaderRest(song));
     const Path staging = workDir / ("logic-" + newUUID());
     createFolders(staging);
     const ScopeGuard removeStaging([&] {
         std::error_code ignored;
         std::filesystem::remove_all(staging, ignored);
     });
-    Run run(song, staging);
+    Run run(song, staging, output, options);
     const Bytes bytes = run.write();
     writePackage(bytes, run.seeds(), run.facts(), staging, output, run.audioFiles());
     return run.counts();
