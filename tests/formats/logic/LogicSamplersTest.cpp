@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "audio/Wav.h"
 #include "base/Text.h"
 #include "devices/sampler/Exs.h"
 #include "devices/sampler/QuickSampler.h"
+#include "formats/logic/write/AudioRegions.h"
+#include "formats/logic/write/ClipAudio.h"
 #include "formats/logic/write/LogicWriter.h"
 #include "formats/logic/write/SamplerInstruments.h"
 #include "formats/logic/write/SamplerLevels.h"
@@ -246,6 +249,88 @@ TEST(LogicSamplerLevels, FailedWriteGivesTheLevelsBack) {
     EXPECT_EQ(errorOf([&] { LogicWriter::write(song, scratch / "a.logicx", scratch.path()); }),
               "denominator 6 not power of two");
     EXPECT_EQ(track->channel->volume, 1);
+}
+
+}  // namespace
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+using namespace Logic;
+
+// A 24-bit tone of `frames` frames; an odd count gives data of odd length.
+Path toneFile(const Path& path, int64_t frames, int channels = 1, int rate = 44100) {
+    Bytes pcm;
+    for (int64_t i = 0; i < frames * channels; ++i) {
+        const auto sample = static_cast<int32_t>((i % 100) * 80000 - 4000000);
+        for (int byte = 0; byte < 3; ++byte) pcm.push_back(static_cast<uint8_t>(sample >> (8 * byte) & 0xFF));
+    }
+    createFolders(path.parent_path());
+    writeNewFile(path, wavFile({rate, channels, 24}, pcm));
+    return path;
+}
+
+int64_t openFiles() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+}
+
+TEST(LogicClipAudio, StreamsEachClipWithItsOverviewAndClosesASourceAfterItsLastClip) {
+    const Scratch scratch;
+    const Path mono = toneFile(scratch / "mono.wav", 1001), stereo = toneFile(scratch / "stereo.wav", 70000, 2);
+    const int64_t before = openFiles();
+    LogicAudio::ClipRenderer renderer(44100, {mono, stereo, mono});
+    EXPECT_FALSE(renderer.render({mono, 0, 10}, scratch / "a.wav"));
+    const int64_t open = openFiles();
+    EXPECT_GT(open, before) << "the source stays open for its next clip";
+    EXPECT_FALSE(renderer.render({stereo, 0, 10}, scratch / "b.wav"));
+    EXPECT_EQ(openFiles(), open);
+    EXPECT_FALSE(renderer.render({mono, 0, 10}, scratch / "c.wav"));
+    EXPECT_EQ(openFiles(), before) << "each source is closed after its last clip";
+    for (const auto& [source, written] : {std::pair{mono, "a.wav"}, {stereo, "b.wav"}, {mono, "c.wav"}})
+        EXPECT_EQ(readFile(scratch / written), LogicAudio::ensureLGWV(readFile(source))) << written;
+}
+
+// A clip of two beats at 120 BPM that plays `span` seconds of its source.
+TEST(LogicClipAudio, StretchesTempoFollowingClipsUnlessTurnedOff) {
+    const Scratch scratch;
+    const Path tone = writeSineWav(scratch / "in/tone.wav", 2, 440);
+    struct Case {
+        double span;
+        bool follows;
+        std::optional<std::string> noStretch;
+        int64_t stretched, frames;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {1.5, true, std::nullopt, 1, 44100, "1 tempo-following audio clips time-stretched to fit the project tempo"},
+        {1.005, true, std::nullopt, 0, 44321, ""},
+        {1.5, false, std::nullopt, 0, 66150,
+         "1 audio clips need time-stretch, not applied yet: they play at original speed"},
+        {1.5, true, "", 0, 66150, "1 audio clips need time-stretch, not applied yet: they play at original speed"},
+    };
+    int run = 0;
+    for (const Case& each : cases) {
+        const ScopedVariable noStretch("TRELL_LOGIC_NO_STRETCH", each.noStretch);
+        Project song;
+        auto voice = std::make_shared<Track>("Voice", TrackKind::audio);
+        auto clip = std::make_shared<AudioClip>(0, 2, tone);
+        clip->srcEnd = each.span;
+        clip->followsTempo = each.follows;
+        voice->audioClips.push_back(clip);
+        song.tracks.push_back(voice);
+        const Path output = scratch / fmt::format("{}.logicx", run++);
+        const Counts counts = LogicWriter::write(song, output, scratch.path());
+        EXPECT_EQ(counts.at("stretched_clips"), each.stretched) << each.span;
+        const auto frames = LogicAudio::wavInfo(readFile(output / "Media/Audio Files/tone.wav")).frames;
+        EXPECT_NEAR(frames, each.frames, 1) << each.span;
+        const auto said = std::ranges::count_if(
+            song.warnings, [](const std::string& warning) { return containsText(warning, "time-stretch"); });
+        EXPECT_EQ(said, each.warning.empty() ? 0 : 1) << each.span;
+        if (!each.warning.empty()) {
+            EXPECT_THAT(song.warnings, Contains(each.warning));
+        }
+    }
 }
 
 }  // namespace

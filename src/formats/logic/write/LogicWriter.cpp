@@ -16,6 +16,7 @@
 #include "formats/logic/format/SeedLayout.h"
 #include "formats/logic/write/AudioRegions.h"
 #include "formats/logic/write/Automation.h"
+#include "formats/logic/write/ClipAudio.h"
 #include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/Mixer.h"
 #include "formats/logic/write/RecordBytes.h"
@@ -35,6 +36,7 @@
 #include "platform/Output.h"
 #include "platform/PropertyList.h"
 #include "platform/Random.h"
+#include "platform/Unicode.h"
 
 namespace trell::LogicWriter {
 namespace {
@@ -200,6 +202,7 @@ struct AudioClips {
     std::vector<Logic::LogicAudio::ClipFile> clips;
     std::vector<int64_t> ends;  // ticks
     std::vector<std::optional<int>> colours;
+    int64_t stretched = 0;
 };
 
 // The first clip of each audio track decides: 44100 Hz when all of them are below 48000 Hz, else 48000 Hz.
@@ -213,13 +216,14 @@ int64_t sampleRate(const TrackPlan& plan) {
     return highest && *highest < 48000 ? 44100 : 48000;
 }
 
-// Each audio clip rendered to a 24-bit WAV file of what it plays, at the project's rate, read a piece at a time.
-AudioClips prepareAudio(Project& song, const TrackPlan& plan, const Path& staging, int64_t rate) {
+// Each audio clip rendered to a 24-bit WAV file of what it plays, at the project's rate, read a piece at a time; one
+// that follows the tempo is stretched to its length on the timeline, unless `stretch` is off.
+AudioClips prepareAudio(Project& song, const TrackPlan& plan, const Path& staging, int64_t rate, bool stretch) {
     AudioClips prepared;
     const Path folder = staging / "clips";
     createFolders(folder);
     const TempoMap tempo(song.tempo);
-    UniqueNames stems;
+    std::vector<std::pair<int64_t, AudioClipPtr>> written;  // track number, clip
     int64_t muted = 0, unstretched = 0;
     for (size_t k = 0; k < plan.audio.size(); ++k) {
         std::vector<AudioClipPtr> clips = plan.audio[k].first->audioClips;
@@ -227,24 +231,44 @@ AudioClips prepareAudio(Project& song, const TrackPlan& plan, const Path& stagin
         for (const AudioClipPtr& clip : clips) {
             if (clip->muted) {
                 ++muted;
-                continue;
+            } else {
+                written.emplace_back(int64_t(k) + 1, clip);
             }
-            const double s0 = tempo.b2s(clip->start), s1 = tempo.b2s(clip->start + clip->length);
-            const double seconds = s1 - s0;
-            const double end = clip->srcEnd.value_or(clip->srcStart + seconds);
-            if (seconds > 0 && std::abs((end - clip->srcStart) / seconds - 1) > 0.01) ++unstretched;
-            const std::string stem =
-                stems.claim(safeFileName(clip->name.empty() ? fileStem(clip->file) : clip->name, maxStemLength));
-            const Path wav = folder / (stem + ".wav");
-            AudioIO::renderWAV(clip->file, wav, {.rate = int(rate), .start = clip->srcStart, .end = end}, 24);
-            prepared.clips.push_back({int64_t(k) + 1, wav, tickOf(clip->start), stem});
-            prepared.ends.push_back(tickOf(clip->start) + lengthOf(clip->length));
-            prepared.colours.push_back(Colours::logicIndex(Colours::either(clip->color, plan.audio[k].first->color)));
         }
+    }
+    std::vector<Path> sources;
+    for (const auto& [track, clip] : written) sources.push_back(clip->file);
+    Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
+    UniqueNames stems;
+    for (const auto& [track, clip] : written) {
+        const double s0 = tempo.b2s(clip->start), s1 = tempo.b2s(clip->start + clip->length);
+        const double seconds = s1 - s0;
+        const double end = clip->srcEnd.value_or(clip->srcStart + seconds);
+        const bool needsStretch = seconds > 0 && std::abs((end - clip->srcStart) / seconds - 1) > 0.01;
+        const std::string stem = stems.claim(
+            safeFileName(clip->name.empty() ? Unicode::composed(fileStem(clip->file)) : clip->name, maxStemLength));
+        const Path wav = folder / (stem + ".wav");
+        const bool stretched =
+            renderer.render({clip->file, clip->srcStart, end,
+                             needsStretch && stretch && clip->followsTempo ? std::optional(seconds) : std::nullopt},
+                            wav);
+        if (stretched) {
+            ++prepared.stretched;
+        } else if (needsStretch) {
+            ++unstretched;
+        }
+        prepared.clips.push_back({track, wav, tickOf(clip->start), stem});
+        prepared.ends.push_back(tickOf(clip->start) + lengthOf(clip->length));
+        prepared.colours.push_back(
+            Colours::logicIndex(Colours::either(clip->color, plan.audio[size_t(track) - 1].first->color)));
     }
     if (muted > 0) {
         song.warnings.push_back(
             fmt::format("{} muted audio clips left out (the Logic writer has no audio region mute)", muted));
+    }
+    if (prepared.stretched > 0) {
+        song.warnings.push_back(
+            fmt::format("{} tempo-following audio clips time-stretched to fit the project tempo", prepared.stretched));
     }
     if (unstretched > 0) {
         song.warnings.push_back(
@@ -254,8 +278,8 @@ AudioClips prepareAudio(Project& song, const TrackPlan& plan, const Path& stagin
 }
 
 // Region specs on their arrange rows, the records of the regions, and the project's rate when one rate is used.
-std::vector<std::pair<std::string, Bytes>> writeAudioRegions(LogicProjectData& data, AudioClips& audio,
-                                                             const Logic::Seeds& seeds, Logic::LogicRandom& random) {
+std::vector<std::pair<std::string, Path>> writeAudioRegions(LogicProjectData& data, AudioClips& audio,
+                                                            const Logic::Seeds& seeds, Logic::LogicRandom& random) {
     if (audio.clips.empty()) return {};
     const auto rows = Logic::LogicSynth::audioTrackArrangePositions(data);
     for (auto& clip : audio.clips) {
@@ -356,15 +380,15 @@ Bytes roundTrip(const LogicProjectData& data, const char* failure, const char* c
 }
 
 void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const PackageFacts& facts, const Path& staging,
-                  const Path& output, const std::vector<std::pair<std::string, Bytes>>& audio) {
+                  const Path& output, const std::vector<std::pair<std::string, Path>>& audio) {
     const Path package = staging / "out.logicx";
     const Path alternative = package / "Alternatives/000";
     createFolders(alternative);
     writeExact(alternative / "ProjectData", projectData);
     PropertyList::Array audioFiles;
     if (!audio.empty()) createFolders(package / "Media/Audio Files");
-    for (const auto& [name, bytes] : audio) {
-        writeExact(package / "Media/Audio Files" / name, bytes);
+    for (const auto& [name, file] : audio) {
+        moveToNewPath(file, package / "Media/Audio Files" / name);
         audioFiles.emplace_back("Audio Files/" + name);
     }
     if (!facts.samplerInstruments.empty() || !facts.quickSamplers.empty()) {
@@ -497,7 +521,7 @@ public:
           plan_(planTracks(song)),
           regions_(midiRegionSpecs(plan_)),
           rate_(options.sampleRate.value_or(sampleRate(plan_))),
-          audio_(prepareAudio(song, plan_, staging, rate_)),
+          audio_(prepareAudio(song, plan_, staging, rate_, !environmentValue("TRELL_LOGIC_NO_STRETCH"))),
           seeds_(Logic::loadSeeds()),
           ids_(random_),
           data_(LogicProjectData::parse(seeds_.projectData)) {
@@ -541,7 +565,7 @@ public:
                 .quickSamplers = samplers_.quickFiles};
     }
     const Logic::Seeds& seeds() const { return seeds_; }
-    const std::vector<std::pair<std::string, Bytes>>& audioFiles() const { return audioFiles_; }
+    const std::vector<std::pair<std::string, Path>>& audioFiles() const { return audioFiles_; }
 
     Counts counts() const {
         return {{"instrument_tracks", std::ssize(plan_.instruments)},
@@ -550,7 +574,8 @@ public:
                 {"notes", regions_.notes},
                 {"audio_regions", std::ssize(audio_.clips)},
                 {"sample_rate", rate_},
-                {"samplers", samplers_.count}};
+                {"samplers", samplers_.count},
+                {"stretched_clips", audio_.stretched}};
     }
 
 private:
@@ -756,7 +781,7 @@ private:
     std::map<const Track*, int64_t> buses_;
     std::set<const Track*> folded_;   // folder stacks that received a folder strip
     std::set<const Track*> handled_;  // tracks whose outputs and sends were written or warned about
-    std::vector<std::pair<std::string, Bytes>> audioFiles_;
+    std::vector<std::pair<std::string, Path>> audioFiles_;
     Logic::SamplerFiles samplers_;  // the chains that hold them go to the plug-in stage
 };
 

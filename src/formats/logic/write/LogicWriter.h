@@ -31,9 +31,9 @@ struct PackageFacts {
 };
 inline constexpr std::string_view samplerStage = "sampler-stage";
 // Builds the package in `staging` and moves it to `output`, which must still be free.
-// `audio` holds the package's audio files by name.
+// `audio` holds the package's audio files by name, with the files that move there.
 void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const PackageFacts& facts, const Path& staging,
-                  const Path& output, const std::vector<std::pair<std::string, Bytes>>& audio = {});
+                  const Path& output, const std::vector<std::pair<std::string, Path>>& audio = {});
 
 // The song-level stages: tempo, signatures and markers.
 void writeTempo(Logic::LogicProjectData& data, const Project& song);

@@ -1,0 +1,40 @@
+// Audio clips as the package holds them: what each plays of its source, at the project's rate, as 24-bit samples with
+// the overview chunk after them, stretched to its length on the timeline where it is to follow the tempo. A source is
+// opened once, read a piece at a time, and closed after its last clip.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "base/Path.h"
+#include "platform/AudioDecoder.h"
+
+namespace trell::Logic::LogicAudio {
+
+struct ClipCut {
+    Path source;
+    double start;  // seconds in the source
+    double end;
+    std::optional<double> stretchTo;  // seconds
+};
+
+class ClipRenderer {
+public:
+    // `sources` holds the source of every clip to be rendered, as often as clips use it.
+    ClipRenderer(int rate, const std::vector<Path>& sources);
+
+    // Writes a new file, and returns whether the clip was stretched. One that cannot be keeps its own speed.
+    bool render(const ClipCut& cut, const Path& wav);
+
+private:
+    struct Source {
+        std::shared_ptr<AudioDecoder> decoder;
+        int64_t clipsLeft = 0;
+    };
+
+    int rate_;
+    std::map<Path, Source> sources_;
+};
+
+}  // namespace trell::Logic::LogicAudio
