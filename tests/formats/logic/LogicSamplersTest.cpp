@@ -6,6 +6,7 @@
 #include "base/Text.h"
 #include "devices/sampler/Exs.h"
 #include "devices/sampler/QuickSampler.h"
+#include "formats/logic/read/LogicReader.h"
 #include "formats/logic/write/AudioRegions.h"
 #include "formats/logic/write/ClipAudio.h"
 #include "formats/logic/write/LogicWriter.h"
@@ -175,6 +176,7 @@ TEST(LogicWriterSamplers, StagedFilesGoIntoThePackageAndItsMetaData) {
     Project song;
     auto track = std::make_shared<Track>("Bell", TrackKind::instrument);
     track->channel = channelPlaying(wav);
+    track->channel->plugins[0]->sampler->volume = 2.3;
     track->midiClips.push_back(std::make_shared<MidiClip>(0, 4, ""));
     song.tracks.push_back(track);
     for (const auto& [sampler, key, file] :
@@ -187,7 +189,10 @@ TEST(LogicWriterSamplers, StagedFilesGoIntoThePackageAndItsMetaData) {
         const auto meta = PropertyList::parse(readFile(output / "Alternatives/000/MetaData.plist")).value();
         ASSERT_TRUE(meta[key].isArray()) << sampler;
         EXPECT_EQ(meta[key].elements().at(0).text().value_or(""), file);
+        EXPECT_NEAR(LogicReader::read(output).tracks.at(0)->channel->volume, std::pow(10, 0.3 / 20), 1e-3)
+            << "the fader plays what the sampler's whole decibels leave";
     }
+    EXPECT_EQ(track->channel->volume, 1);
     EXPECT_THAT(song.lost,
                 Contains("1 samplers with their files in the package but not loaded on their tracks (not written to "
                          "Logic yet)"));
@@ -280,12 +285,12 @@ TEST(LogicClipAudio, StreamsEachClipWithItsOverviewAndClosesASourceAfterItsLastC
     const Path mono = toneFile(scratch / "mono.wav", 1001), stereo = toneFile(scratch / "stereo.wav", 70000, 2);
     const int64_t before = openFiles();
     LogicAudio::ClipRenderer renderer(44100, {mono, stereo, mono});
-    EXPECT_FALSE(renderer.render({mono, 0, 10}, scratch / "a.wav"));
+    EXPECT_EQ(renderer.render({mono, 0, 10}, scratch / "a.wav").frames, 1001);
     const int64_t open = openFiles();
     EXPECT_GT(open, before) << "the source stays open for its next clip";
-    EXPECT_FALSE(renderer.render({stereo, 0, 10}, scratch / "b.wav"));
+    EXPECT_FALSE(renderer.render({stereo, 0, 10}, scratch / "b.wav").stretched);
     EXPECT_EQ(openFiles(), open);
-    EXPECT_FALSE(renderer.render({mono, 0, 10}, scratch / "c.wav"));
+    EXPECT_FALSE(renderer.render({mono, 0, 10}, scratch / "c.wav").stretched);
     EXPECT_EQ(openFiles(), before) << "each source is closed after its last clip";
     for (const auto& [source, written] : {std::pair{mono, "a.wav"}, {stereo, "b.wav"}, {mono, "c.wav"}})
         EXPECT_EQ(readFile(scratch / written), LogicAudio::ensureLGWV(readFile(source))) << written;
@@ -308,6 +313,8 @@ TEST(LogicClipAudio, StretchesTempoFollowingClipsUnlessTurnedOff) {
         {1.5, false, std::nullopt, 0, 66150,
          "1 audio clips need time-stretch, not applied yet: they play at original speed"},
         {1.5, true, "", 0, 66150, "1 audio clips need time-stretch, not applied yet: they play at original speed"},
+        {0.02, true, std::nullopt, 0, 882,
+         "1 audio clips need time-stretch, not applied yet: they play at original speed"},  // beyond the stretcher
     };
     int run = 0;
     for (const Case& each : cases) {

@@ -16,8 +16,8 @@ namespace trell::Logic::LogicAudio {
 namespace {
 
 // The file, complete only when this returns; a failure leaves none.
-void writeClip(const Path& wav, const WavFormat& format, double frames,
-               const std::function<void(const std::function<void(ByteView)>&)>& samples) {
+int64_t writeClip(const Path& wav, const WavFormat& format, double frames,
+                  const std::function<void(const std::function<void(ByteView)>&)>& samples) {
     checkWavLength(format, frames);
     CreationJournal journal;
     WavWriter writer(wav, format);
@@ -26,8 +26,9 @@ void writeClip(const Path& wav, const WavFormat& format, double frames,
         writer.write(pcm);
         overview.add(pcm);
     });
-    writer.close(overview.chunk(format.rate));
+    const int64_t written = writer.close(overview.chunk(format.rate));
     journal.keep();
+    return written;
 }
 
 // What a stretch holds in memory, in samples of all channels, must stay within what one rendered sound may have.
@@ -41,13 +42,13 @@ ClipRenderer::ClipRenderer(int rate, const std::vector<Path>& sources) : rate_(r
     for (const Path& source : sources) ++sources_[source].clipsLeft;
 }
 
-bool ClipRenderer::render(const ClipCut& cut, const Path& wav) {
+ClipRenderer::Rendered ClipRenderer::render(const ClipCut& cut, const Path& wav) {
     Source& source = sources_.at(cut.source);
     if (!source.decoder) source.decoder = std::make_shared<AudioDecoder>(cut.source);
     AudioStream stream(source.decoder, {.rate = rate_, .start = cut.start, .end = cut.end});
     const AudioInfo info = stream.info();
     const WavFormat format{info.sampleRate, info.channels, LogicPCM::bits};
-    bool stretched = false;
+    Rendered rendered{0, false};
     if (cut.stretchTo && fitsInMemory(static_cast<double>(info.frames), info.channels) &&
         fitsInMemory(roundHalfEven(*cut.stretchTo * info.sampleRate), info.channels)) {
         LogicPCM pcm{info.channels, info.sampleRate, {}};
@@ -55,19 +56,20 @@ bool ClipRenderer::render(const ClipCut& cut, const Path& wav) {
             append(pcm.data, Pcm::encode(samples, LogicPCM::bits));
         try {
             pcm = TimeStretch::render(pcm, *cut.stretchTo);
-            stretched = true;
+            rendered.stretched = true;
         } catch (const ConversionError&) {
             // it plays at its own speed, and the caller says so
         }
-        writeClip(wav, format, static_cast<double>(pcm.frames()), [&](const auto& write) { write(pcm.data); });
+        rendered.frames =
+            writeClip(wav, format, static_cast<double>(pcm.frames()), [&](const auto& write) { write(pcm.data); });
     } else {
-        writeClip(wav, format, static_cast<double>(info.frames), [&](const auto& write) {
+        rendered.frames = writeClip(wav, format, static_cast<double>(info.frames), [&](const auto& write) {
             for (auto samples = stream.next(); !samples.empty(); samples = stream.next())
                 write(Pcm::encode(samples, LogicPCM::bits));
         });
     }
     if (--source.clipsLeft == 0) sources_.erase(cut.source);
-    return stretched;
+    return rendered;
 }
 
 }  // namespace trell::Logic::LogicAudio

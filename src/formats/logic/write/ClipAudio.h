@@ -24,8 +24,12 @@ public:
     // `sources` holds the source of every clip to be rendered, as often as clips use it.
     ClipRenderer(int rate, const std::vector<Path>& sources);
 
-    // Writes a new file, and returns whether the clip was stretched. One that cannot be keeps its own speed.
-    bool render(const ClipCut& cut, const Path& wav);
+    struct Rendered {
+        int64_t frames;
+        bool stretched;  // one that cannot be keeps its own speed
+    };
+    // Writes a new file.
+    Rendered render(const ClipCut& cut, const Path& wav);
 
 private:
     struct Source {

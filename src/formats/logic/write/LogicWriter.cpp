@@ -202,6 +202,7 @@ struct AudioClips {
     std::vector<Logic::LogicAudio::ClipFile> clips;
     std::vector<int64_t> ends;  // ticks
     std::vector<std::optional<int>> colours;
+    std::vector<int64_t> frames;  // of each clip's file
     int64_t stretched = 0;
 };
 
@@ -248,7 +249,7 @@ AudioClips prepareAudio(Project& song, const TrackPlan& plan, const Path& stagin
         const std::string stem = stems.claim(
             safeFileName(clip->name.empty() ? Unicode::composed(fileStem(clip->file)) : clip->name, maxStemLength));
         const Path wav = folder / (stem + ".wav");
-        const bool stretched =
+        const auto [frames, stretched] =
             renderer.render({clip->file, clip->srcStart, end,
                              needsStretch && stretch && clip->followsTempo ? std::optional(seconds) : std::nullopt},
                             wav);
@@ -258,6 +259,7 @@ AudioClips prepareAudio(Project& song, const TrackPlan& plan, const Path& stagin
             ++unstretched;
         }
         prepared.clips.push_back({track, wav, tickOf(clip->start), stem});
+        prepared.frames.push_back(frames);
         prepared.ends.push_back(tickOf(clip->start) + lengthOf(clip->length));
         prepared.colours.push_back(
             Colours::logicIndex(Colours::either(clip->color, plan.audio[size_t(track) - 1].first->color)));
@@ -480,8 +482,10 @@ Json inputsJson(const Project& song, const TrackPlan& plan, const MidiRegions& r
         midi.emplace_back(Json::Object{
             {"track", region.instTrack}, {"tick", region.tick}, {"name", region.name}, {"notes", std::move(notes)}});
     }
-    for (const auto& clip : audio.clips) {
-        clips.emplace_back(Json::Object{{"track", clip.track}, {"file", clip.stem + ".wav"}, {"tick", clip.tick}});
+    for (size_t i = 0; i < audio.clips.size(); ++i) {
+        const auto& clip = audio.clips[i];
+        clips.emplace_back(Json::Object{
+            {"track", clip.track}, {"file", clip.stem + ".wav"}, {"tick", clip.tick}, {"frames", audio.frames[i]}});
     }
     for (const auto* list : {&plan.instruments, &plan.audio}) {
         for (const auto& [track, name] : *list) {
