@@ -175,28 +175,26 @@ Bytes ensureLGWV(Bytes wav) {
     const int64_t blocks = (frames + overviewBlock - 1) / overviewBlock;
     const ByteView samples = ByteView(wav).subspan(data->first, std::max<int64_t>(0, end - data->first));
     Bytes pairs;
-    if (bits >= 16 && bits < 32) {
+    if (bits < 16) {
+        pairs.reserve(2 * blocks);
+        for (int64_t l = 0; l < blocks; ++l) {
+            const int64_t from = l * overviewBlock * channels;
+            const int64_t to = std::min<int64_t>(from + overviewBlock * channels, std::ssize(samples));
+            int64_t low = 0, high = 0;
+            for (int64_t i = from; i < to; ++i) {
+                const int64_t value = int64_t{samples[i]} - 128;
+                low = i == from ? value : std::min(low, value);
+                high = i == from ? value : std::max(high, value);
+            }
+            pairs.push_back(static_cast<uint8_t>(clampByte(low)));
+            pairs.push_back(static_cast<uint8_t>(clampByte(high)));
+        }
+    } else if (bits < 32) {
         Overview overview(channels, bits);
         overview.add(samples);
         pairs = overview.pairs(blocks);
     } else {
-        pairs.reserve(2 * blocks);
-        if (bits < 16) {
-            for (int64_t l = 0; l < blocks; ++l) {
-                const int64_t from = l * overviewBlock * channels;
-                const int64_t to = std::min<int64_t>(from + overviewBlock * channels, std::ssize(samples));
-                int64_t low = 0, high = 0;
-                for (int64_t i = from; i < to; ++i) {
-                    const int64_t value = int64_t{samples[i]} - 128;
-                    low = i == from ? value : std::min(low, value);
-                    high = i == from ? value : std::max(high, value);
-                }
-                pairs.push_back(static_cast<uint8_t>(clampByte(low)));
-                pairs.push_back(static_cast<uint8_t>(clampByte(high)));
-            }
-        } else {
-            pairs.assign(2 * blocks, 0);
-        }
+        pairs.assign(2 * blocks, 0);
     }
     const Bytes bytes = overviewChunk(pairs, frames, rate, channels, bits);
     // The chunk before it ends on an even offset, or it could not be found.

@@ -152,7 +152,8 @@ void reportNotWritten(Project& song, const std::set<const Track*>& routed, int64
         return !Logic::LogicAutomation::writes(lane->target.kind);
     });
     lanes += song.tempoAutomation ? 1 : 0;
-    plugins += std::ssize(song.master->plugins) - samplers;
+    plugins += std::ssize(song.master->plugins);
+    plugins -= samplers;  // said on their own
     const auto say = [&](int64_t count, std::string_view what) {
         if (count > 0) song.lost.push_back(fmt::format("{} {} (not written to Logic yet)", count, what));
     };
