@@ -7,6 +7,7 @@
 #include "devices/sampler/Exs.h"
 #include "devices/sampler/QuickSampler.h"
 #include "formats/logic/read/LogicReader.h"
+#include "formats/logic/read/Samplers.h"
 #include "formats/logic/write/AudioRegions.h"
 #include "formats/logic/write/ClipAudio.h"
 #include "formats/logic/write/LogicWriter.h"
@@ -112,8 +113,13 @@ TEST(LogicSamplers, NamesInstrumentsAndSamplesUniquelyWithoutRegardToCase) {
     const Plugin& logic = *pads2.plugins[0];
     EXPECT_EQ(std::tie(logic.name, logic.pluginID, logic.presetName, logic.stateExt),
               std::tuple("Sampler", "logic.Sampler", "Song - Pads.exs", ".pst"));
-    EXPECT_EQ(Exs::statePairs(logic.state.value()).value().exsFile, "Song - Pads.exs");
     EXPECT_FALSE(logic.sampler);
+    const LogicRead::SamplerRead back = LogicRead::samplerOf(staging.scratch / "stage", logic.state.value());
+    ASSERT_TRUE(back.sampler) << back.note;
+    EXPECT_EQ(back.sampler->file, staging.media("Samples/Song - Pads/kick 3.wav"));
+    ASSERT_EQ(back.sampler->zones.size(), 1u);
+    EXPECT_EQ(back.sampler->zones[0]->file, staging.media("Samples/Song - Pads/Kick 2 2.wav"));
+    EXPECT_EQ(back.sampler->zones[0]->keyLo, 61);
 
     EXPECT_TRUE(files.tracks[4].second->plugins.empty());
     EXPECT_THAT(staging.warnings,
