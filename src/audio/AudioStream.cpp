@@ -17,9 +17,13 @@ bool canResample(int64_t from, int64_t to) {
 }  // namespace
 
 AudioStream::AudioStream(const Path& file, const AudioSection& section)
-    : AudioStream(std::make_shared<AudioDecoder>(file), section) {}
+    : AudioStream(std::make_shared<AudioDecoder>(file), section, true) {}
 
 AudioStream::AudioStream(std::shared_ptr<AudioDecoder> source, const AudioSection& section)
+    : AudioStream(std::move(source), section, false) {}
+
+// A decoder that was read before must seek even to the start.
+AudioStream::AudioStream(std::shared_ptr<AudioDecoder> source, const AudioSection& section, bool fresh)
     : source_(std::move(source)) {
     const AudioInfo& own = source_->info();
     const int rate = section.rate.value_or(own.sampleRate);
@@ -32,7 +36,7 @@ AudioStream::AudioStream(std::shared_ptr<AudioDecoder> source, const AudioSectio
     };
     const int64_t first = frameAt(section.start);
     sourceFramesLeft_ = std::max<int64_t>((section.end ? frameAt(*section.end) : own.frames) - first, 0);
-    if (sourceFramesLeft_ > 0) source_->seek(first);
+    if (sourceFramesLeft_ > 0 && (first > 0 || !fresh)) source_->seek(first);
 
     const double ratio = static_cast<double>(rate) / own.sampleRate;
     framesPerRead_ = clampToInteger<int64_t>(blockFrames / ratio, 1, blockFrames);

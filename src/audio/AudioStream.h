@@ -30,6 +30,7 @@ public:
     std::vector<float> next();
 
 private:
+    AudioStream(std::shared_ptr<AudioDecoder> source, const AudioSection& section, bool fresh);
     std::vector<float> readSource();
 
     std::shared_ptr<AudioDecoder> source_;
