@@ -302,6 +302,23 @@ TEST(LogicClipAudio, StreamsEachClipWithItsOverviewAndClosesASourceAfterItsLastC
         EXPECT_EQ(readFile(scratch / written), LogicAudio::ensureLGWV(readFile(source))) << written;
 }
 
+TEST(LogicClipAudio, KeepsFewSourcesOpenAtOnce) {
+    const Scratch scratch;
+    std::vector<Path> sources;
+    for (int i = 0; i < 100; ++i) sources.push_back(toneFile(scratch / fmt::format("in/{}.wav", i), 10 + i));
+    std::vector<Path> uses = sources;
+    uses.insert(uses.end(), sources.begin(), sources.end());
+    const int64_t before = openFiles();
+    LogicAudio::ClipRenderer renderer(44100, uses);
+    int64_t most = 0;
+    for (size_t i = 0; i < uses.size(); ++i) {
+        EXPECT_EQ(renderer.render({uses[i], 0, 10}, scratch / fmt::format("{}.wav", i)).frames, 10 + int64_t(i % 100));
+        most = std::max(most, openFiles() - before);
+    }
+    EXPECT_LE(most, 2 * 64);
+    EXPECT_EQ(openFiles(), before);
+}
+
 // A clip of two beats at 120 BPM that plays `span` seconds of its source.
 TEST(LogicClipAudio, StretchesTempoFollowingClipsUnlessTurnedOff) {
     const Scratch scratch;

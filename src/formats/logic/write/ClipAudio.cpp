@@ -36,16 +36,36 @@ bool fitsInMemory(double frames, int channels) {
     return frames * channels <= static_cast<double>(Limits::renderedSamples);
 }
 
+// Each open source holds a few file descriptors.
+constexpr int64_t mostOpenSources = 64;
+
 }  // namespace
 
 ClipRenderer::ClipRenderer(int rate, const std::vector<Path>& sources) : rate_(rate) {
     for (const Path& source : sources) ++sources_[source].clipsLeft;
 }
 
+std::shared_ptr<AudioDecoder> ClipRenderer::open(const Path& file) {
+    Source& source = sources_.at(file);
+    if (source.decoder) {
+        openByUse_.erase(source.lastUse);
+    } else {
+        if (std::ssize(openByUse_) >= mostOpenSources) close(sources_.at(openByUse_.begin()->second));
+        source.decoder = std::make_shared<AudioDecoder>(file);
+    }
+    source.lastUse = ++uses_;
+    openByUse_.emplace(source.lastUse, file);
+    return source.decoder;
+}
+
+void ClipRenderer::close(Source& source) {
+    if (!source.decoder) return;
+    source.decoder.reset();
+    openByUse_.erase(source.lastUse);
+}
+
 ClipRenderer::Rendered ClipRenderer::render(const ClipCut& cut, const Path& wav) {
-    Source& source = sources_.at(cut.source);
-    if (!source.decoder) source.decoder = std::make_shared<AudioDecoder>(cut.source);
-    AudioStream stream(source.decoder, {.rate = rate_, .start = cut.start, .end = cut.end});
+    AudioStream stream(open(cut.source), {.rate = rate_, .start = cut.start, .end = cut.end});
     const AudioInfo info = stream.info();
     const WavFormat format{info.sampleRate, info.channels, LogicPCM::bits};
     Rendered rendered{0, false};
@@ -68,7 +88,11 @@ ClipRenderer::Rendered ClipRenderer::render(const ClipCut& cut, const Path& wav)
                 write(Pcm::encode(samples, LogicPCM::bits));
         });
     }
-    if (--source.clipsLeft == 0) sources_.erase(cut.source);
+    Source& source = sources_.at(cut.source);
+    if (--source.clipsLeft == 0) {
+        close(source);
+        sources_.erase(cut.source);
+    }
     return rendered;
 }
 

@@ -1,6 +1,7 @@
 // Audio clips as the package holds them: what each plays of its source, at the project's rate, as 24-bit samples with
 // the overview chunk after them, stretched to its length on the timeline where it is to follow the tempo. A source is
-// opened once, read a piece at a time, and closed after its last clip.
+// opened once, read a piece at a time, and closed after its last clip; of many, the longest unused is closed earlier
+// and opened again when it is needed.
 #pragma once
 
 #include <map>
@@ -35,10 +36,15 @@ private:
     struct Source {
         std::shared_ptr<AudioDecoder> decoder;
         int64_t clipsLeft = 0;
+        int64_t lastUse = 0;
     };
+    std::shared_ptr<AudioDecoder> open(const Path& file);
+    void close(Source& source);
 
     int rate_;
     std::map<Path, Source> sources_;
+    std::map<int64_t, Path> openByUse_;  // the open sources, longest unused first
+    int64_t uses_ = 0;
 };
 
 }  // namespace trell::Logic::LogicAudio
