@@ -207,26 +207,28 @@ Bytes ensureLGWV(Bytes wav) {
 Overview::Overview(int64_t channels, int64_t bits) : channels_(channels), bits_(bits), width_(bits / 8 == 2 ? 2 : 3) {}
 
 void Overview::add(ByteView samples) {
-    const int64_t perBlock = overviewBlock * channels_, shift = bits_ - 8;
+    const int64_t perBlock = overviewBlock * channels_;
     for (int64_t at = 0; at + width_ <= std::ssize(samples); at += width_) {
         const int64_t value = sampleAt(samples, at, width_);
-        const bool first = samples_ % perBlock == 0;
-        low_ = first ? value : std::min(low_, value);
-        high_ = first ? value : std::max(high_, value);
-        if (++samples_ % perBlock == 0) {
-            pairs_.push_back(static_cast<uint8_t>(clampByte(low_ / (int64_t{1} << shift))));
-            pairs_.push_back(static_cast<uint8_t>(clampByte(high_ / (int64_t{1} << shift))));
+        low_ = inBlock_ == 0 ? value : std::min(low_, value);
+        high_ = inBlock_ == 0 ? value : std::max(high_, value);
+        ++samples_;
+        if (++inBlock_ == perBlock) {
+            appendPair(pairs_);
+            inBlock_ = 0;
         }
     }
 }
 
+void Overview::appendPair(Bytes& pairs) const {
+    const int64_t scale = int64_t{1} << (bits_ - 8);
+    pairs.push_back(static_cast<uint8_t>(clampByte(low_ / scale)));
+    pairs.push_back(static_cast<uint8_t>(clampByte(high_ / scale)));
+}
+
 Bytes Overview::pairs(int64_t blocks) const {
     Bytes out = pairs_;
-    if (samples_ % (overviewBlock * channels_) != 0) {
-        const int64_t shift = bits_ - 8;
-        out.push_back(static_cast<uint8_t>(clampByte(low_ / (int64_t{1} << shift))));
-        out.push_back(static_cast<uint8_t>(clampByte(high_ / (int64_t{1} << shift))));
-    }
+    if (inBlock_ > 0) appendPair(out);
     out.resize(std::max<size_t>(out.size(), static_cast<size_t>(2 * blocks)), 0);
     return out;
 }

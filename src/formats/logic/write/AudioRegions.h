@@ -39,9 +39,11 @@ public:
     Bytes pairs(int64_t blocks) const;
 
 private:
+    void appendPair(Bytes& pairs) const;
+
     int64_t channels_, bits_, width_;
-    int64_t samples_ = 0;
-    int64_t low_ = 0, high_ = 0;
+    int64_t samples_ = 0, inBlock_ = 0;
+    int64_t low_ = 0, high_ = 0;  // of the block so far
     Bytes pairs_;
 };
 
