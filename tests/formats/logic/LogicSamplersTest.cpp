@@ -205,6 +205,21 @@ TEST(LogicWriterSamplers, StagedFilesGoIntoThePackageAndItsMetaData) {
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"exs", "in", "quick"})) << "no staging is left behind";
 }
 
+TEST(LogicWriterSamplers, WarningsNameTracksByTheirOwnNames) {
+    const Scratch scratch;
+    const Path sample = writeSineWav(scratch / "in/Lead.wav");
+    Project song;
+    for (const TrackKind kind : {TrackKind::instrument, TrackKind::audio}) {
+        auto track = std::make_shared<Track>("Lead", kind);
+        track->channel = channelPlaying(sample);
+        song.tracks.push_back(track);
+    }
+    LogicWriter::write(song, scratch / "Song.logicx", scratch.path());
+    EXPECT_THAT(song.warnings,
+                Contains("sampler on 'Lead' not written: Logic plays instruments on instrument tracks only"));
+    for (const std::string& warning : song.warnings) EXPECT_FALSE(containsText(warning, "\x7f")) << warning;
+}
+
 // The sampler's volume and what its track's fader gains: dB to the fader's linear factor.
 TEST(LogicSamplerLevels, WhatTheSamplerCannotHoldMovesOntoTheFader) {
     const std::tuple<double, double, bool> cases[] = {{2.3, std::pow(10, 0.3 / 20), false},    {10, 1, false},

@@ -524,6 +524,7 @@ public:
           output_(output),
           options_(options),
           plan_(planTracks(song)),
+          warningsBase_(song.warnings.size()),
           regions_(midiRegionSpecs(plan_)),
           rate_(options.sampleRate.value_or(sampleRate(plan_))),
           audio_(prepareAudio(song, plan_, staging, rate_, !environmentValue("TRELL_LOGIC_NO_STRETCH"))),
@@ -551,6 +552,7 @@ public:
         stage("8_meter", &Run::meter);
         stage("9_markers", &Run::markers);
         Logic::restoreTrackNames(data_, plan_.aliases);
+        Logic::restoreTrackNames(song_.warnings, warningsBase_, plan_.aliases);
         reportNotWritten(song_, handled_, samplers_.count);
         if (seeds_.generated) {
             song_.warnings.emplace_back("written on the generated stand-in seed: nobody has seen Logic open a project "
@@ -774,6 +776,7 @@ private:
     const Path staging_, output_;
     const Options options_;
     const TrackPlan plan_;
+    const size_t warningsBase_;  // the warnings after it may name tracks by their aliases
     const MidiRegions regions_;
     const int64_t rate_;
     AudioClips audio_;

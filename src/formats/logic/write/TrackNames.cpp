@@ -1,5 +1,8 @@
 #include "formats/logic/write/TrackNames.h"
 
+#include <algorithm>
+
+#include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/MidiRegions.h"
@@ -79,6 +82,13 @@ void restoreTrackNames(LogicProjectData& data, const Aliases& aliases) {
         const auto found = aliases.find(LogicSynth::ivneName(record->raw));
         if (found != aliases.end()) record->raw = LogicSynth::setIvneName(record->raw, found->second);
     }
+}
+
+void restoreTrackNames(std::vector<std::string>& warnings, size_t first, const Aliases& aliases) {
+    std::vector<std::pair<std::string, std::string>> order(aliases.begin(), aliases.end());  // by scalar values
+    std::ranges::stable_sort(order, std::greater{}, [](const auto& alias) { return decodeUTF8(alias.first).size(); });
+    for (size_t i = first; i < warnings.size(); ++i)
+        for (const auto& [alias, name] : order) warnings[i] = replaceAll(warnings[i], alias, name);
 }
 
 void setMidiRegionLengths(LogicProjectData& data, const std::vector<int64_t>& lengths) {
