@@ -54,19 +54,39 @@ public:
 
     // The plug-in that plays the sampler, or none when it is left out.
     PluginPtr write(const std::string& track, const Plugin& plugin) {
-        const Sampler& sampler = *plugin.sampler;
         const std::string instrument = instrumentName(track);
-        const bool quick = request_.quick && sampler.zones.empty() && coversEverything(sampler);
+        const bool quick = playsQuick(track, *plugin.sampler);
+        const Path folder = request_.stage / "Media/Samples" / (quick ? std::string(quickFolder) : instrument);
+        const std::optional<std::vector<StagedSample>> staged = stageSamples(track, plugin, folder, quick);
+        if (!staged) return nullptr;
+        ++files_.count;
+        return quick ? quickSampler(plugin, staged->front()) : exsSampler(plugin, instrument, *staged);
+    }
+
+private:
+    std::string instrumentName(const std::string& track) {
+        std::string name = asciiName(fmt::format("{} - {}", stem_, safeFileName(track, trackLength)));
+        name = trimmed(name.substr(0, std::min(name.size(), instrumentLength)), " ");
+        return instruments_.claim(name);
+    }
+
+    // The Quick Sampler plays one sample over every key.
+    bool playsQuick(const std::string& track, const Sampler& sampler) const {
         if (request_.quick && !sampler.zones.empty()) {
             request_.warn(fmt::format("sampler on '{}' with {} samples{} written as Logic's Sampler (.exs): the Quick "
                                       "Sampler plays one sample over every key",
                                       track, sampler.zones.size() + 1,
                                       coversEverything(sampler) ? "" : " (key / velocity ranges)"));
         }
-        const Path folder = request_.stage / "Media/Samples" / (quick ? std::string(quickFolder) : instrument);
+        return request_.quick && sampler.zones.empty() && coversEverything(sampler);
+    }
+
+    // The sampler's own sample, then each zone's; none when one does not read back, and then nothing of them stays.
+    std::optional<std::vector<StagedSample>> stageSamples(const std::string& track, const Plugin& plugin,
+                                                          const Path& folder, bool quick) {
         createFolders(folder);
-        std::vector<Path> files{sampler.file};
-        for (const SampleZonePtr& zone : sampler.zones) files.push_back(zone->file);
+        std::vector<Path> files{plugin.sampler->file};
+        for (const SampleZonePtr& zone : plugin.sampler->zones) files.push_back(zone->file);
         std::vector<StagedSample> staged;
         for (const Path& file : files) {
             StagedSample sample{samples_.claim(asciiName(safeFileName(fileStem(file), sampleLength)), ".wav"), {}, {}};
@@ -86,19 +106,11 @@ public:
                 } else {
                     std::filesystem::remove_all(folder, ignored);
                 }
-                return nullptr;
+                return std::nullopt;
             }
             staged.push_back(std::move(sample));
         }
-        ++files_.count;
-        return quick ? quickSampler(plugin, staged.front()) : exsSampler(plugin, instrument, staged);
-    }
-
-private:
-    std::string instrumentName(const std::string& track) {
-        std::string name = asciiName(fmt::format("{} - {}", stem_, safeFileName(track, trackLength)));
-        name = trimmed(name.substr(0, std::min(name.size(), instrumentLength)), " ");
-        return instruments_.claim(name);
+        return staged;
     }
 
     // A WAV file as it is; anything else as 24-bit WAV at its own rate.
