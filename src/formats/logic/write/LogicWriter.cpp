@@ -16,6 +16,9 @@
 #include "formats/logic/format/SeedLayout.h"
 #include "formats/logic/write/AudioRegions.h"
 #include "formats/logic/write/Automation.h"
+#include "formats/logic/write/AutomationHolders.h"
+#include "formats/logic/write/ClipLanes.h"
+#include "formats/logic/write/CurveFitting.h"
 #include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/Mixer.h"
 #include "formats/logic/write/RecordBytes.h"
@@ -25,6 +28,7 @@
 #include "formats/logic/write/TrackNames.h"
 #include "formats/logic/write/TrackSynth.h"
 #include "model/Colours.h"
+#include "model/Flatten.h"
 #include "model/TempoMap.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
@@ -136,15 +140,13 @@ void reportNotWritten(Project& song, const std::set<const Track*>& routed) {
         const Channel& channel = *track->channel;
         plugins += std::ssize(channel.plugins);
         if (!routed.contains(track.get())) sends += std::ssize(channel.sends);
-        const bool written = routed.contains(track.get());
-        lanes += std::ranges::count_if(channel.automation, [&](const AutomationPtr& lane) {
-            return !written || !Logic::LogicAutomation::writes(lane->target.kind);
-        });
-        for (const MidiClipPtr& clip : track->midiClips) lanes += std::ssize(clip->automation);
+        if (!routed.contains(track.get())) lanes += std::ssize(channel.automation);
+        // Only the controller lanes of playing clips move onto the track.
+        for (const MidiClipPtr& clip : track->midiClips) {
+            lanes += std::ranges::count_if(
+                clip->automation, [&](const AutomationPtr& lane) { return clip->muted || !isMIDI(lane->target.kind); });
+        }
     }
-    lanes += std::ranges::count_if(song.master->automation, [](const AutomationPtr& lane) {
-        return !Logic::LogicAutomation::writes(lane->target.kind);
-    });
     lanes += song.tempoAutomation ? 1 : 0;
     plugins += std::ssize(song.master->plugins);
     const auto say = [&](int64_t count, std::string_view what) {
@@ -279,6 +281,16 @@ int64_t projectEnd(const Project& song, const MidiRegions& regions, const AudioC
 }
 
 void writeExact(const Path& path, ByteView bytes) { writeNewFile(path, bytes); }
+
+void warnAudioClipLanes(Project& song) {
+    int64_t lanes = 0;
+    for (const TrackPtr& track : song.allTracks())
+        for (const AudioClipPtr& clip : track->audioClips)
+            if (!clip->muted) lanes += std::ssize(clip->automation);
+    if (lanes > 0)
+        song.warnings.push_back(
+            fmt::format("{} audio clip automation lanes not written (Logic has no clip lanes)", lanes));
+}
 
 }  // namespace
 
@@ -521,9 +533,14 @@ public:
     const std::vector<std::pair<std::string, Bytes>>& audioFiles() const { return audioFiles_; }
 
     Counts counts() const {
-        return {{"instrument_tracks", std::ssize(plan_.instruments)}, {"audio_tracks", std::ssize(plan_.audio)},
-                {"midi_regions", std::ssize(regions_.specs)},         {"notes", regions_.notes},
-                {"audio_regions", std::ssize(audio_.clips)},          {"sample_rate", rate_}};
+        return {{"instrument_tracks", std::ssize(plan_.instruments)},
+                {"audio_tracks", std::ssize(plan_.audio)},
+                {"midi_regions", std::ssize(regions_.specs)},
+                {"notes", regions_.notes},
+                {"audio_regions", std::ssize(audio_.clips)},
+                {"sample_rate", rate_},
+                {"automation_lanes", automation_.lanes},
+                {"automation_points", automation_.points}};
     }
 
 private:
@@ -619,6 +636,7 @@ private:
                     const TrackPtr target = send.target.lock();
                     const auto bus = busOf(target);
                     if (bus && target != track) {
+                        if (target) sendSlots_[track.get()].emplace(target->serial(), std::ssize(specs));
                         specs.push_back({*bus, send.gain, send.mode});
                     } else {
                         warn()(fmt::format("send on '{}' to '{}' not written: the target is not a return or summing "
@@ -629,6 +647,7 @@ private:
                 if (!specs.empty() && folder) {
                     warn()(fmt::format("sends on folder stack '{}' not written: a folder has no audio path", name));
                     specs.clear();
+                    sendSlots_.erase(track.get());
                 }
                 if (!specs.empty()) sends.emplace_back(name, std::move(specs));
             }
@@ -638,12 +657,16 @@ private:
         for (const auto* list : {&plan_.instruments, &plan_.audio})
             for (const auto& [track, name] : *list) handled_.insert(track.get());
     }
+    // Plug-in lanes wait for the plug-in writer: until it runs, no insert slot is known.
     void automation() {
-        std::vector<Logic::LogicAutomation::TrackLanes> tracks;
-        for (const auto* list : {&plan_.instruments, &plan_.audio})
-            for (const auto& [track, name] : *list) tracks.push_back({name, track->channel});
+        namespace Lanes = Logic::LogicAutomation;
+        std::vector<Lanes::TrackLanes> tracks;
+        for (const auto& [track, name] : plan_.instruments)
+            tracks.push_back({name, track->channel, sendSlots_[track.get()], Lanes::clipLanes(*track, warn())});
+        for (const auto& [track, name] : plan_.audio) tracks.push_back({name, track->channel, sendSlots_[track.get()]});
         tracks.push_back({"Stereo Out", song_.master});
-        Logic::LogicAutomation::addAutomation(data_, tracks, warn());
+        Lanes::fixRowsImpl(data_);
+        automation_ = Lanes::addAutomation(data_, tracks, {}, song_.bpm(), warn());
     }
     std::optional<int64_t> busOf(const TrackPtr& track) const {
         const auto found = buses_.find(track.get());
@@ -704,6 +727,8 @@ private:
     std::map<const Track*, int64_t> buses_;
     std::set<const Track*> folded_;   // folder stacks that received a folder strip
     std::set<const Track*> handled_;  // tracks whose outputs and sends were written or warned about
+    std::map<const Track*, std::map<Serial, int>> sendSlots_;  // by send target, as the sends were written
+    Logic::LogicAutomation::Written automation_;
     std::vector<std::pair<std::string, Bytes>> audioFiles_;
 };
 
@@ -724,6 +749,9 @@ Counts write(Project& song, const Path& requested, const Path& workDir) {
     const ScopeGuard restoreNames([&] {
         for (const TrackRename& each : renamed) each.track->name = each.previous;
     });
+    Logic::LogicAutomation::fitLogicCurves(song);
+    flattenCurves(song, "Logic", "no Logic curve within 2 % of them");
+    warnAudioClipLanes(song);
     const Path staging = workDir / ("logic-" + newUUID());
     createFolders(staging);
     const ScopeGuard removeStaging([&] {
