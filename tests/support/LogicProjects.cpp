@@ -22,6 +22,12 @@ void putText(Bytes& bytes, int64_t at, std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) put8(bytes, at + static_cast<int64_t>(i), static_cast<uint8_t>(text[i]));
 }
 
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 Bytes record(std::string_view tag, int64_t size, uint32_t headerRef, uint16_t seqClass) {
     Bytes bytes(size, 0);
     putText(bytes, 0, tag);

@@ -2,6 +2,7 @@
 // out here rather than taken from the reader's layouts, so that a misreading there shows up as a failing test.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,7 @@ void put8(Bytes& bytes, int64_t at, uint32_t value);
 void put16(Bytes& bytes, int64_t at, uint32_t value);
 void put32(Bytes& bytes, int64_t at, uint32_t value);
 void putText(Bytes& bytes, int64_t at, std::string_view text);
+Bytes join(std::initializer_list<Bytes> parts);
 
 // A record of `size` bytes with its tag, reference word and payload length.
 Bytes record(std::string_view tag, int64_t size, uint32_t headerRef = 0, uint16_t seqClass = 0);

@@ -74,11 +74,14 @@ std::vector<AutomationPtr> clipLanes(const Track& track, const std::function<voi
                 ++overlaps;
                 std::erase_if(merged, [&](const AutoPoint& p) { return !(p.time < segment.start); });
             }
+            // Equal junction points are one point, and the ramp that reaches it stays a ramp; any other last point
+            // holds up to the next clip's first.
             if (!merged.empty() && !segment.points.empty() && merged.back().value == segment.points.front().value &&
                 std::abs(merged.back().time - segment.points.front().time) < 1e-9) {
                 merged.pop_back();
+            } else if (!merged.empty()) {
+                merged.back() = plain(merged.back().time, merged.back().value, true);
             }
-            if (!merged.empty()) merged.back() = plain(merged.back().time, merged.back().value, true);
             merged.insert(merged.end(), segment.points.begin(), segment.points.end());
         }
         if (merged.empty()) continue;
