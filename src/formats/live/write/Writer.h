@@ -113,8 +113,23 @@ public:
     int floatEvents(XmlElement events, const Automation& lane, bool clip, const std::function<double(double)>& map);
 
     // Devices
+    // What a track's devices become: MIDI effects, then its one instrument, then audio effects; the rest is lost
+    // with a note and a to-do entry.
+    struct DeviceLists {
+        bool midi = false;
+        std::vector<PluginPtr> midiFX, instruments, effects;
+    };
     std::vector<PluginPtr> deviceList(const Channel& channel, bool midi, const std::string& where);
+    void sortInstrument(const PluginPtr& plugin, const std::string& label, const std::string& where,
+                        DeviceLists& lists);
+    void sortPlugin(const PluginPtr& plugin, const std::string& where, DeviceLists& lists);
+    void loseDevice(const Plugin& plugin, const std::string& where, const std::string& problem,
+                    const std::string& warning);
     DeviceMap devices(XmlElement list, const Channel& channel, bool midi, const std::string& where);
+    XmlElement deviceEl(XmlElement list, int index, const PluginPtr& plugin, const Plugin* previous,
+                        const Channel& channel, const std::string& where);
+    XmlElement rexDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where);
+    XmlElement samplerDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where);
     XmlElement stockProto(const std::string& deviceClass);
     XmlElement stockEl(XmlElement devices, int id, const Plugin& plugin, const Stock& stock, const std::string& where);
     XmlElement eq8();
