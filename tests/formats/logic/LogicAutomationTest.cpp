@@ -316,7 +316,7 @@ TEST(LogicAutomation, SaysWhyAnAudioUnitLaneCannotBeWritten) {
     const PluginPtr echo = unit("Echo");
     auto plain = std::make_shared<Plugin>("Plain");
     plain->format = PluginFormat::vst3;
-    const std::tuple<const Plugin*, std::optional<int>, std::string, std::optional<std::string>> cases[] = {
+    const std::tuple<const Plugin*, std::optional<int64_t>, std::string, std::optional<std::string>> cases[] = {
         {nullptr, std::nullopt, "42", "the plug-in '?' is not written to Logic"},
         {echo.get(), std::nullopt, "42", "the plug-in 'Echo' is not written to Logic"},
         {plain.get(), 1, "42", "'Plain' is not an Audio Unit"},
@@ -354,9 +354,11 @@ TEST(LogicAutomation, PluginLanesGoToTheirInsertSlots) {
         lane({.kind = AutoKind::pluginParam, .plugin = echo, .paramID = "42"}, {{0, 0.5, true}}),
         lane({.kind = AutoKind::pluginParam, .plugin = echo, .paramID = "7"}, {{0, 0.5}}),
         lane(StockAuto::target(delay, "time_l"), {{0, 5}, {4, 3000}}),
+        lane(StockAuto::target(delay, "time_l"), {{0, 5}, {4, 3000}}),
+        lane(StockAuto::target(delay, "time_l"), {{0, 5}, {4, 50}}),
         lane({.kind = AutoKind::nativeParam, .plugin = delay, .paramID = "mix"}, {{0, 0.5}}),
     };
-    const std::map<Serial, int> slots{
+    const std::map<Serial, int64_t> slots{
         {echo->serial(), 2}, {delay->serial(), 3}, {gate->serial(), 15}, {far->serial(), 16}};
     LogicProjectData data = LogicProjectData::parse(loadSeeds().projectData);
     std::vector<std::string> warnings;
@@ -371,6 +373,10 @@ TEST(LogicAutomation, PluginLanesGoToTheirInsertSlots) {
                             "parameter 'Meter' (non-realtime or read-only)",
                             "automation of 'time_l' on 'Stereo Out': clamped to Stereo Delay's lane range (5 to 2000): "
                             "time_l",
+                            "automation of 'time_l' on 'Stereo Out': clamped to Stereo Delay's lane range (5 to 2000): "
+                            "time_l",
+                            "automation of 'time_l' on 'Stereo Out' not written: a lane for the same Logic parameter "
+                            "(Stereo Delay index 2) is already written",
                             "native_param automation on 'Stereo Out' not written (Logic writer supports volume, pan, "
                             "mute, send level, plug-in on/off and MIDI controllers)"));
     const auto events = masterEvents(data);

@@ -73,7 +73,7 @@ bool samePoints(const Automation& a, const Automation& b) {
 // The lanes of one track, written into one holder.
 class TrackWriter {
 public:
-    TrackWriter(const TrackLanes& track, bool instrument, std::map<Serial, int> slots, double bpm, const Warn& warn,
+    TrackWriter(const TrackLanes& track, bool instrument, std::map<Serial, int64_t> slots, double bpm, const Warn& warn,
                 Written& written)
         : track_(track), instrument_(instrument), slots_(std::move(slots)), bpm_(bpm), warn_(warn), written_(written) {
         lanes_ = track.channel->automation;
@@ -86,12 +86,12 @@ private:
     void dispatch(const Automation& lane);
     void builtIn(const Automation& lane, const PluginPtr& plugin);
     void emit(const Automation& lane, AutoKind kind, uint8_t status, uint16_t id, const ValueMap& map = {});
-    std::optional<int> slotOf(const PluginPtr& plugin) const;
+    std::optional<int64_t> slotOf(const PluginPtr& plugin) const;
     const std::string& name() const { return track_.name; }
 
     const TrackLanes& track_;
     const bool instrument_;
-    const std::map<Serial, int> slots_;
+    const std::map<Serial, int64_t> slots_;
     const double bpm_;
     const Warn& warn_;
     Written& written_;
@@ -112,10 +112,10 @@ std::vector<Bytes> TrackWriter::write() {
     return std::move(events_);
 }
 
-std::optional<int> TrackWriter::slotOf(const PluginPtr& plugin) const {
+std::optional<int64_t> TrackWriter::slotOf(const PluginPtr& plugin) const {
     if (!plugin) return std::nullopt;
     const auto found = slots_.find(plugin->serial());
-    return found == slots_.end() ? std::nullopt : std::optional(found->second);
+    return found == slots_.end() || found->second < 1 ? std::nullopt : std::optional(found->second);
 }
 
 void TrackWriter::dispatch(const Automation& lane) {
@@ -132,13 +132,13 @@ void TrackWriter::dispatch(const Automation& lane) {
                     static_cast<uint16_t>(std::clamp(controller, 0, 0xFFFF)));
     }
     const PluginPtr plugin = target.plugin.lock();
-    const std::optional<int> slot = slotOf(plugin);
+    const std::optional<int64_t> slot = slotOf(plugin);
     switch (kind) {
         case AutoKind::pluginEnabled:
             if (plugin && slot && *slot > lastAddressedSlot) {
                 warn_(fmt::format("plug-in on/off automation on '{}' not written: {}", name(),
                                   slotPast15(*plugin, *slot)));
-            } else if (plugin && slot && *slot >= 1) {
+            } else if (plugin && slot) {
                 emit(lane, kind, channelStatus, static_cast<uint16_t>(*slot + firstOnOffId));
             } else {
                 warn_(fmt::format("plug-in on/off automation on '{}' not written: {}", name(),
@@ -179,7 +179,7 @@ void TrackWriter::dispatch(const Automation& lane) {
 
 void TrackWriter::builtIn(const Automation& lane, const PluginPtr& plugin) {
     const std::string key = lane.target.paramID.substr(std::string_view("stock:").size());
-    const std::optional<int> slot = slotOf(plugin);
+    const std::optional<int64_t> slot = slotOf(plugin);
     StockAuto::LogicWriting writing;
     if (!plugin || !slot) {
         writing.refusal = notWrittenText(plugin.get());
@@ -231,12 +231,13 @@ void TrackWriter::emit(const Automation& lane, AutoKind kind, uint8_t status, ui
 
 }  // namespace
 
-std::string slotPast15(const Plugin& plugin, int slot) {
+std::string slotPast15(const Plugin& plugin, int64_t slot) {
     return fmt::format("'{}' is in insert slot {} (Logic automation addresses are known only for slots 1-{})",
                        plugin.name, slot, lastAddressedSlot);
 }
 
-std::optional<std::string> pluginParamSkip(const Plugin* plugin, std::optional<int> slot, const std::string& paramID) {
+std::optional<std::string> pluginParamSkip(const Plugin* plugin, std::optional<int64_t> slot,
+                                           const std::string& paramID) {
     if (!plugin || !slot) return notWrittenText(plugin);
     if (plugin->format != PluginFormat::au) return fmt::format("'{}' is not an Audio Unit", plugin->name);
     if (*slot > lastAddressedSlot) return slotPast15(*plugin, *slot);
@@ -274,7 +275,8 @@ Written addAutomation(LogicProjectData& data, const std::vector<TrackLanes>& tra
         const bool instrument = strip != strips.end() &&
                                 std::ssize(strip->second->raw) > ChannelStrip::stripKind.offset &&
                                 strip->second->raw[ChannelStrip::stripKind.offset] == StripKind::instrument;
-        std::map<Serial, int> slots = insertSlots ? insertSlots(*track.channel, instrument) : std::map<Serial, int>{};
+        std::map<Serial, int64_t> slots =
+            insertSlots ? insertSlots(*track.channel, instrument) : std::map<Serial, int64_t>{};
         TrackWriter writer(track, instrument, std::move(slots), bpm, warn, written);
         std::vector<Bytes> events = writer.write();
         if (!events.empty()) setHolderEvents(*holder->second, std::move(events));

@@ -31,7 +31,7 @@ struct Written {
 
 // The insert numbers, from 1, that the plug-in writer gives a channel's plug-ins, by plug-in, on an instrument strip
 // or another.
-using InsertSlots = std::function<std::map<Serial, int>(const Channel& channel, bool instrument)>;
+using InsertSlots = std::function<std::map<Serial, int64_t>(const Channel& channel, bool instrument)>;
 
 // Without `insertSlots` no plug-in is written to the project, and neither is any plug-in lane. `bpm` is the song's
 // tempo, which some built-in device lanes depend on. What cannot be written is a warning; nothing fails.
@@ -39,7 +39,8 @@ Written addAutomation(LogicProjectData& data, const std::vector<TrackLanes>& tra
                       double bpm, const Warn& warn);
 
 // Why the lane of an Audio Unit parameter cannot be written, if it cannot. `slot` is the plug-in's insert number.
-std::optional<std::string> pluginParamSkip(const Plugin* plugin, std::optional<int> slot, const std::string& paramID);
-std::string slotPast15(const Plugin& plugin, int slot);
+std::optional<std::string> pluginParamSkip(const Plugin* plugin, std::optional<int64_t> slot,
+                                           const std::string& paramID);
+std::string slotPast15(const Plugin& plugin, int64_t slot);
 
 }  // namespace trell::Logic::LogicAutomation
