@@ -313,7 +313,7 @@ PluginPtr unit(std::string name, std::string id = "aufx:Tst1:Trel") {
 TEST(LogicAutomation, SaysWhyAnAudioUnitLaneCannotBeWritten) {
     const Scratch scratch;
     auParams(scratch);
-    const PluginPtr echo = unit("Echo");
+    const PluginPtr echo = unit("Echo"), gone = unit("Gone", "aufx:None:Trel");
     auto plain = std::make_shared<Plugin>("Plain");
     plain->format = PluginFormat::vst3;
     const std::tuple<const Plugin*, std::optional<int64_t>, std::string, std::optional<std::string>> cases[] = {
@@ -322,7 +322,7 @@ TEST(LogicAutomation, SaysWhyAnAudioUnitLaneCannotBeWritten) {
         {plain.get(), 1, "42", "'Plain' is not an Audio Unit"},
         {echo.get(), 16, "42",
          "'Echo' is in insert slot 16 (Logic automation addresses are known only for slots 1-15)"},
-        {unit("Gone", "aufx:None:Trel").get(), 1, "42", "no parameter list for 'Gone' (aufx:None:Trel)"},
+        {gone.get(), 1, "42", "no parameter list for 'Gone' (aufx:None:Trel)"},
         {echo.get(), 1, "4x", "parameter id '4x' of 'Echo' is not an AU parameter ID"},
         {echo.get(), 1, "+-4", "parameter id '+-4' of 'Echo' is not an AU parameter ID"},
         {echo.get(), 1, "-3", "'Echo' has no parameter with ID -3"},
