@@ -11,7 +11,9 @@
 #include "formats/logic/write/ClipLanes.h"
 #include "formats/logic/write/CurveFitting.h"
 #include "formats/logic/write/LogicWriter.h"
+#include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/Seeds.h"
+#include "formats/logic/write/TrackNames.h"
 #include "model/Curves.h"
 #include "model/Project.h"
 #include "support/LogicProjects.h"
@@ -158,6 +160,14 @@ TEST(LogicAutomationHolders, KeepTheirEventsInTimeOrderWithOneEnd) {
     EXPECT_EQ(events[1].curve->amount, -20) << "a curve word stays behind its node";
     EXPECT_EQ(events[2].tick, 1920);
     EXPECT_EQ(std::ssize(holder.raw), 36 + 5 * 16) << "one end event, and what lay past it is gone";
+
+    // Without an end event every whole slot stays; a piece of one does not.
+    Bytes unended = LogicFixture::automationEvent(0x50, 9, 0, 1);
+    unended.resize(16 + 7);
+    LXRecord unendedHolder{std::string(Tag::events), LogicFixture::events(5, unended)};
+    setHolderEvents(unendedHolder, {});
+    EXPECT_EQ(LogicRead::automationEvents(unendedHolder.raw).size(), 1u);
+    EXPECT_EQ(std::ssize(unendedHolder.raw), 36 + 2 * 16);
 }
 
 // A root folder with entries for objects 5 and 6, and the karT rows of that folder.
@@ -189,6 +199,15 @@ TEST(LogicAutomationHolders, RowsFollowTheFoldersTracks) {
     const auto found = holders(data);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(RecordView(found.at(6)->raw).sequenceNumber(), 22);
+}
+
+TEST(LogicAutomationHolders, RemovingTheDonorTrackLeavesTheFoldersRows) {
+    LogicProjectData data = LogicProjectData::parse(loadSeeds().projectData);
+    const RecordPtr folder = rootQsves(data).at(0);
+    const int64_t track = RecordHeader::size + PlacementEvent::track.offset;
+    lxPut16(folder->raw, track, 2);
+    ASSERT_TRUE(dropDonorTrack(data, true));
+    EXPECT_EQ(ByteReader(folder->raw).at<uint16_t>(track), 2) << "the rows are set again when the tracks are final";
 }
 
 const Automation* laneOf(const Channel& channel, AutoKind kind, std::optional<int> controller = std::nullopt) {
