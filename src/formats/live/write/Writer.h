@@ -99,6 +99,8 @@ public:
     Sample sample(const Path& source);
     XmlElement samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
                           std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan);
+    void warpProperties(XmlElement part, int64_t frames, int64_t rate);
+    void zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plugin& plugin, const std::string& where);
     XmlElement simpler();
     // None when no Simpler is made; `cause` then says why, and is empty when Live's Simpler preset is missing.
     XmlElement simplerEl(XmlElement devices, int id, const Sampler& sampler, const Plugin& plugin,
@@ -110,6 +112,7 @@ public:
     void lanes(XmlElement track, XmlElement mixer, const Channel& channel, const ReturnIndex& ridx,
                const DeviceMap& devices);
     XmlElement env(XmlElement track, XmlElement target);
+    int laneEvents(XmlElement events, AutoKind kind, const Automation& lane);
     int floatEvents(XmlElement events, const Automation& lane, bool clip, const std::function<double(double)>& map);
 
     // Devices
