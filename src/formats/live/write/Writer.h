@@ -72,6 +72,8 @@ public:
     void masterMeter(XmlElement main, XmlElement mixer);
     void locators();
     void summary();
+    void deviceSummary();
+    void laneSummary();
     void save();
 
     // Identifiers
@@ -84,6 +86,7 @@ public:
     void writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, int nReturns,
                     const ReturnIndex& ridx);
     void emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx);
+    void emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx);
     void leaf(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx, bool withMixer,
               const std::optional<std::vector<AutomationPtr>>& midiLanes);
     void leafRouted(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx);
@@ -126,6 +129,9 @@ public:
     void sortInstrument(const PluginPtr& plugin, const std::string& label, const std::string& where,
                         DeviceLists& lists);
     void sortPlugin(const PluginPtr& plugin, const std::string& where, DeviceLists& lists);
+    // A to-do entry for a device that did not carry over whole, naming the source's device and VST3.
+    void deviceTodo(const Plugin& plugin, const std::string& where, std::string_view action, const std::string& problem,
+                    const std::string& note);
     void loseDevice(const Plugin& plugin, const std::string& where, const std::string& problem,
                     const std::string& warning);
     DeviceMap devices(XmlElement list, const Channel& channel, bool midi, const std::string& where);
