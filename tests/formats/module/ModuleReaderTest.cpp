@@ -87,6 +87,24 @@ TEST(ModuleReader, SniffsTheThreeSignatures) {
     for (const auto& [bytes, expected] : cases) EXPECT_EQ(TrackerSong::sniff(bytes), expected);
 }
 
+// An Impulse Tracker module whose 200 compressed samples of a mebibyte of frames each share one block of data.
+Bytes sharedSamplesIT() {
+    constexpr int samples = 200;
+    constexpr int tableAt = 192;
+    constexpr int headersAt = tableAt + 4 * samples;
+    constexpr int dataAt = headersAt + 80 * samples;
+    ByteWriter out;
+    out.putText("IMPM").putZeros(28).put<uint16_t>(0).put<uint16_t>(0).put<uint16_t>(samples).put<uint16_t>(0);
+    out.put<uint16_t>(0x0214).put<uint16_t>(0x0214).put<uint16_t>(8).putZeros(2).putZeros(144);
+    for (int i = 0; i < samples; ++i) out.put<uint32_t>(headersAt + 80 * i);
+    for (int i = 0; i < samples; ++i) {
+        out.putText("IMPS").putZeros(14).put<uint8_t>(1 | 8).putZeros(29);
+        out.put<uint32_t>(1 << 20).putZeros(8).put<uint32_t>(8363).putZeros(8).put<uint32_t>(dataAt).putZeros(4);
+    }
+    out.putZeros(int64_t{1} << 17);
+    return out.take();
+}
+
 TEST(ModuleReader, RefusesDamagedHeaders) {
     Bytes xm103 = oneNoteXM();
     xm103[58] = 3;
@@ -105,6 +123,7 @@ TEST(ModuleReader, RefusesDamagedHeaders) {
         {s3mCounts, "not a valid Scream Tracker 3 module: order, instrument or pattern count out of range"},
         {itSample, "not a valid Impulse Tracker module: a sample header is damaged"},
         {toBytes("IMPM"), "not a valid Impulse Tracker module: truncated at byte 32"},
+        {sharedSamplesIT(), "not a valid Impulse Tracker module: its samples decode to more than 256 MiB"},
     };
     for (const auto& [bytes, message] : cases) {
         const Scratch folder;
