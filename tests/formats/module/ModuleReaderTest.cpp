@@ -74,6 +74,17 @@ TEST(ModuleReader, BuildsTracksSamplesAndTheExtensionRecord) {
               R"j("orders":2,"patterns":1,"rows_played":64,"samples":1,"schema":"tavrin.s3m/1","title":"One Note"})j");
 }
 
+TEST(ModuleReader, WritesNoSampleWithoutAWorkFolder) {
+    const Scratch folder;
+    const Path module = folder.write("Tune.s3m", oneNoteS3M());
+    const Path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    const Project song = TrackerSong::read(module, Path());
+    std::filesystem::current_path(before);
+    EXPECT_THAT(folder.names(), ElementsAre("Tune.s3m"));
+    ASSERT_THAT(song.tracks, SizeIs(1));
+}
+
 TEST(ModuleReader, SniffsTheThreeSignatures) {
     Bytes s3m(48, ' ');
     std::ranges::copy(std::string_view("SCRM"), s3m.begin() + 44);
