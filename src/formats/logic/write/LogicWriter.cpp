@@ -23,6 +23,7 @@
 #include "formats/logic/write/Stacks.h"
 #include "formats/logic/write/TrackColours.h"
 #include "formats/logic/write/TrackNames.h"
+#include "formats/logic/write/TrackPlan.h"
 #include "formats/logic/write/TrackSynth.h"
 #include "model/Colours.h"
 #include "model/TempoMap.h"
@@ -68,67 +69,6 @@ std::vector<TrackRename> latin1TrackNames(Project& song) {
     return renamed;
 }
 
-struct TrackPlan {
-    Logic::NamedTracks instruments, audio;
-    std::vector<TrackPtr> returns;  // written as audio tracks that move onto Aux strips
-    std::vector<TrackPtr> stacks;   // summing stacks: main tracks on Aux strips, their members output to its bus
-    std::vector<TrackPtr> folders;  // folder stacks: main tracks on folder strips of their own
-    Logic::Aliases aliases;
-};
-
-// A track with MIDI clips becomes an instrument track, one with audio clips an audio track, one with both a track of
-// each; a track without clips goes by its kind, and a return or the main track of a summing stack becomes an audio
-// track on an Aux strip, and that of a folder stack one on a folder strip. Groups without clips or members are not
-// written, and say so.
-TrackPlan planTracks(Project& song) {
-    TrackPlan plan;
-    int64_t stacks = 0;
-    std::vector<TrackPtr> mains, returns;
-    for (const TrackPtr& track : song.allTracks()) {
-        const bool midi = !track->midiClips.empty(), audio = !track->audioClips.empty();
-        if (midi && audio) {
-            plan.instruments.emplace_back(track, track->name + " (MIDI)");
-            plan.audio.emplace_back(track, track->name + " (Audio)");
-        } else if (midi || (!audio && (track->kind == TrackKind::instrument || track->kind == TrackKind::midi))) {
-            plan.instruments.emplace_back(track, track->name);
-        } else if (audio || track->kind == TrackKind::audio) {
-            plan.audio.emplace_back(track, track->name);
-        } else if (track->kind == TrackKind::returnTrack) {
-            returns.push_back(track);
-        } else if (!track->children.empty()) {
-            mains.push_back(track);
-        } else {
-            ++stacks;
-        }
-    }
-    if (stacks > 0) {
-        song.lost.push_back(fmt::format("{} empty group tracks", stacks));
-    }
-    plan.aliases = Logic::aliasTrackNames(plan.instruments, plan.audio);
-    // Stacks and returns come after the tracks, each only when no track has its name.
-    std::set<std::string> taken{"Preview", "Click", "Stereo Out", "Master"};
-    for (const auto* list : {&plan.instruments, &plan.audio})
-        for (const auto& [track, name] : *list) taken.insert(Logic::pyPrefix(name, Logic::trackNameLength));
-    for (const auto& [alias, name] : plan.aliases) taken.insert(name);
-    const auto claim = [&](const TrackPtr& track, std::string_view what) {
-        if (taken.insert(Logic::pyPrefix(track->name, Logic::trackNameLength)).second) {
-            plan.audio.emplace_back(track, track->name);
-            return true;
-        }
-        song.warnings.push_back(fmt::format("{} '{}' not written: a track has the same name", what, track->name));
-        return false;
-    };
-    for (const TrackPtr& track : mains)
-        if (claim(track, "track stack"))
-            (track->stack == StackKind::folder ? plan.folders : plan.stacks).push_back(track);
-    for (const TrackPtr& track : returns)
-        if (claim(track, "return track")) plan.returns.push_back(track);
-    if (plan.instruments.empty() && plan.audio.empty()) {
-        throw ConversionError("nothing to write: no instrument or audio tracks", "LogicWriter-502");
-    }
-    return plan;
-}
-
 // What the Logic writer does not carry yet, said once for each kind.
 void reportNotWritten(Project& song, const std::set<const Track*>& routed) {
     int64_t plugins = 0, sends = 0, lanes = 0;
@@ -169,7 +109,7 @@ int64_t lengthOf(double beats) {
     return std::max<int64_t>(1, static_cast<int64_t>(ticks));
 }
 
-MidiRegions midiRegionSpecs(const TrackPlan& plan) {
+MidiRegions midiRegionSpecs(const Logic::TrackPlan& plan) {
     MidiRegions regions;
     for (size_t k = 0; k < plan.instruments.size(); ++k) {
         const TrackPtr& track = plan.instruments[k].first;
@@ -198,7 +138,7 @@ struct AudioClips {
 };
 
 // The first clip of each audio track decides: 44100 Hz when all of them are below 48000 Hz, else 48000 Hz.
-int64_t sampleRate(const TrackPlan& plan) {
+int64_t sampleRate(const Logic::TrackPlan& plan) {
     std::optional<int64_t> highest;
     for (const auto& [track, name] : plan.audio) {
         if (track->audioClips.empty()) continue;
@@ -209,7 +149,7 @@ int64_t sampleRate(const TrackPlan& plan) {
 }
 
 // Each audio clip rendered to a 24-bit WAV file of what it plays, at the project's rate, read a piece at a time.
-AudioClips prepareAudio(Project& song, const TrackPlan& plan, const Path& staging, int64_t rate) {
+AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path& staging, int64_t rate) {
     AudioClips prepared;
     const Path folder = staging / "clips";
     createFolders(folder);
@@ -423,7 +363,7 @@ private:
     std::optional<Path> dir_;
 };
 
-Json inputsJson(const Project& song, const TrackPlan& plan, const MidiRegions& regions, const AudioClips& audio,
+Json inputsJson(const Project& song, const Logic::TrackPlan& plan, const MidiRegions& regions, const AudioClips& audio,
                 int64_t rate) {
     const auto names = [](const Logic::NamedTracks& list) {
         Json::Array out;
@@ -473,7 +413,7 @@ class Run {
 public:
     Run(Project& song, const Path& staging)
         : song_(song),
-          plan_(planTracks(song)),
+          plan_(Logic::planTracks(song)),
           regions_(midiRegionSpecs(plan_)),
           rate_(sampleRate(plan_)),
           audio_(prepareAudio(song, plan_, staging, rate_)),
@@ -691,7 +631,7 @@ private:
     }
 
     Project& song_;
-    const TrackPlan plan_;
+    const Logic::TrackPlan plan_;
     const MidiRegions regions_;
     const int64_t rate_;
     AudioClips audio_;
