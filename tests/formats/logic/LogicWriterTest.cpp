@@ -414,18 +414,33 @@ TEST(LogicWriter, ManyTracksWithAStackAndReturnsKeepTheirRegions) {
     EXPECT_EQ(names(back.tracks[0]->children), (std::vector<std::string>{"Inst 0", "Inst 1"}));
 }
 
-TEST(LogicWriter, StacksAndReturnsNamedLikeATrackAreNotWritten) {
+// A stack named like a track goes under an alias until the names are put back; a return cannot.
+TEST(LogicWriter, StacksAndReturnsNamedLikeATrack) {
     Project song;
     auto group = std::make_shared<Track>("Lead", TrackKind::group);
     group->children = {std::make_shared<Track>("Voice", TrackKind::audio)};
+    group->children[0]->channel->output = group;
+    const std::string longName(70, 'x');
+    auto longGroup = std::make_shared<Track>(longName, TrackKind::group);
+    longGroup->children = {std::make_shared<Track>("Pad", TrackKind::audio)};
     song.tracks = {instrumentTrack("Lead", {{0, 1, 60}}), group,
-                   std::make_shared<Track>("Voice", TrackKind::returnTrack)};
+                   std::make_shared<Track>("Voice", TrackKind::returnTrack), instrumentTrack(longName, {{0, 1, 62}}),
+                   longGroup};
+    group->channel->sends = {{song.tracks[0], 1, SendMode::post}};
     const Scratch scratch;
     LogicWriter::write(song, scratch / "Same.logicx", scratch.path());
-    EXPECT_THAT(song.warnings, testing::IsSupersetOf({"track stack 'Lead' not written: a track has the same name",
-                                                      "return track 'Voice' not written: a track has the same name"}));
+    EXPECT_THAT(song.warnings, testing::IsSupersetOf(std::vector<std::string>{
+                                   "return track 'Voice' not written: a track has the same name",
+                                   "send on 'Lead' to 'Lead' not written: the target is not a return or summing stack "
+                                   "in Logic",
+                                   fmt::format("track stack '{}' not written: a track has the same name", longName)}));
+    EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("track stack 'Lead'"))));
     const Project back = LogicReader::read(scratch / "Same.logicx");
-    EXPECT_EQ(names(back.allTracks()), (std::vector<std::string>{"Lead", "Voice"}));
+    const std::string shortName(63, 'x');
+    EXPECT_EQ(names(back.allTracks()), (std::vector<std::string>{"Lead", "Lead", "Voice", shortName, "Pad"}));
+    ASSERT_EQ(back.tracks.size(), 4u);
+    EXPECT_EQ(back.tracks[1]->stack, StackKind::summing);
+    EXPECT_EQ(names(back.tracks[1]->children), std::vector<std::string>{"Voice"});
 }
 
 TEST(LogicMixer, PanBytes) {
