@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
 #include <deque>
 
+#include "base/Numbers.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/StripSlots.h"
@@ -115,8 +115,7 @@ int64_t setTrackDelays(LogicProjectData& data, const std::vector<DelayRow>& rows
         const DelayRow* row = pending.take(*record);
         if (!row) continue;
         // Tenths of a millisecond, halves going up; an endless latency stops at the field's end.
-        const double tenths = std::floor(row->delay * 10 + 0.5);
-        const int64_t t = std::isnan(tenths) ? 0 : int64_t(std::clamp(tenths, -32768.0, 32767.0));
+        const int64_t t = clampToInteger<int16_t>(roundHalfUp(row->delay * 10));
         Bytes& raw = record->raw;
         lxPut16(raw, Object::trackDelayMs.offset, t & 0xFFFF);
         raw[Object::trackDelayUnit.offset] |= 1;
