@@ -423,24 +423,37 @@ TEST(LogicWriter, StacksAndReturnsNamedLikeATrack) {
     const std::string longName(70, 'x');
     auto longGroup = std::make_shared<Track>(longName, TrackKind::group);
     longGroup->children = {std::make_shared<Track>("Pad", TrackKind::audio)};
-    song.tracks = {instrumentTrack("Lead", {{0, 1, 60}}), group,
-                   std::make_shared<Track>("Voice", TrackKind::returnTrack), instrumentTrack(longName, {{0, 1, 62}}),
-                   longGroup};
+    // Names that differ only after the 63 characters that the records hold.
+    const std::string shortName(63, 'x');
+    auto nearGroup = std::make_shared<Track>(shortName + "zz", TrackKind::group);
+    nearGroup->children = {std::make_shared<Track>("Pad 2", TrackKind::audio)};
+    nearGroup->children[0]->channel->output = nearGroup;
+    song.tracks = {instrumentTrack("Lead", {{0, 1, 60}}),
+                   group,
+                   std::make_shared<Track>("Voice", TrackKind::returnTrack),
+                   instrumentTrack(longName, {{0, 1, 62}}),
+                   longGroup,
+                   nearGroup,
+                   std::make_shared<Track>(shortName + "yy", TrackKind::returnTrack)};
     group->channel->sends = {{song.tracks[0], 1, SendMode::post}};
     const Scratch scratch;
     LogicWriter::write(song, scratch / "Same.logicx", scratch.path());
-    EXPECT_THAT(song.warnings, testing::IsSupersetOf(std::vector<std::string>{
-                                   "return track 'Voice' not written: a track has the same name",
-                                   "send on 'Lead' to 'Lead' not written: the target is not a return or summing stack "
-                                   "in Logic",
-                                   fmt::format("track stack '{}' not written: a track has the same name", longName)}));
+    EXPECT_THAT(song.warnings,
+                testing::IsSupersetOf(std::vector<std::string>{
+                    "return track 'Voice' not written: a track has the same name",
+                    "send on 'Lead' to 'Lead' not written: the target is not a return or summing stack "
+                    "in Logic",
+                    fmt::format("track stack '{}' not written: a track has the same name", longName),
+                    fmt::format("return track '{}yy' not written: a track has the same name", shortName)}));
     EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("track stack 'Lead'"))));
     const Project back = LogicReader::read(scratch / "Same.logicx");
-    const std::string shortName(63, 'x');
-    EXPECT_EQ(names(back.allTracks()), (std::vector<std::string>{"Lead", "Lead", "Voice", shortName, "Pad"}));
-    ASSERT_EQ(back.tracks.size(), 4u);
+    EXPECT_EQ(names(back.allTracks()),
+              (std::vector<std::string>{"Lead", "Lead", "Voice", shortName, "Pad", shortName, "Pad 2"}));
+    ASSERT_EQ(back.tracks.size(), 5u);
     EXPECT_EQ(back.tracks[1]->stack, StackKind::summing);
     EXPECT_EQ(names(back.tracks[1]->children), std::vector<std::string>{"Voice"});
+    EXPECT_EQ(back.tracks[2]->midiClips.size(), 1u) << "the track keeps its strip";
+    EXPECT_EQ(names(back.tracks[4]->children), std::vector<std::string>{"Pad 2"});
 }
 
 TEST(LogicMixer, PanBytes) {
