@@ -508,8 +508,12 @@ private:
         for (const Logic::LaneRow& row : routing_.lanes) tracks.push_back({row.name, row.channel});
         Logic::LogicAutomation::addAutomation(data_, tracks, warn());
     }
-    // Pads, delays and Drum Machine Designers, then colours.
     void extras() {
+        pads();
+        trackColours();
+    }
+    // What Logic keeps on the instrument tracks' objects: drum pads, track delays and Drum Machine Designers.
+    void pads() {
         Logic::setDrumPads(data_, Logic::padRows(song_, plan_.instruments), warn());
         Logic::setTrackDelays(data_, Logic::latencyRows(plan_.instruments), warn());
         if (!options_.drumTracks) {
@@ -520,7 +524,6 @@ private:
                                          [this](const Track& track) { return plan_.stackName(track); }),
                           warn());
         }
-        trackColours();
     }
     std::set<Serial> written() const {
         std::set<Serial> tracks;

@@ -50,12 +50,12 @@ RoutingInputs routingInputs(const TrackPlan& plan, const StackLayer& layer, cons
                 }
             }
             std::vector<LogicExtras::SendSpec> sends;
-            std::map<Serial, int64_t> slots;
+            std::map<Serial, int> slots;
             for (const Send& send : channel.sends) {
                 const TrackPtr target = send.target.lock();
                 const auto bus = busOf(target);
                 if (bus && target != track) {
-                    slots.try_emplace(target->serial(), std::ssize(sends));
+                    slots.try_emplace(target->serial(), static_cast<int>(sends.size()));
                     sends.push_back({*bus, send.gain, send.mode});
                 } else {
                     warn(fmt::format("send on '{}' to '{}' not written: the target is not a return or summing stack "

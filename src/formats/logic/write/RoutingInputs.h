@@ -10,8 +10,8 @@ namespace trell::Logic {
 struct LaneRow {
     std::string name;
     ChannelPtr channel;
-    TrackPtr track;                       // none for the master
-    std::map<Serial, int64_t> sendSlots;  // each send target's first send slot, from 0
+    TrackPtr track;                   // none for the master
+    std::map<Serial, int> sendSlots;  // the send slot, from 0, of each send target track as the sends were written
 };
 
 struct RoutingInputs {
