@@ -159,6 +159,9 @@ Project drumSong() {
 
 TEST(LogicWriter, DrumMachinesBecomeDrumMachineDesigners) {
     Project song = drumSong();
+    // A kit whose pads play their own notes: its stack is an audio track on an Aux strip.
+    song.tracks.push_back(group("Kit", {instrumentTrack("Clap", {39})}));
+    song.tracks.back()->children[0]->drumPad = DrumPad{.note = 39};
     const Scratch scratch;
     LogicWriter::write(song, scratch / "Drums.logicx", scratch.path());
     EXPECT_THAT(song.warnings, testing::Contains("drum machine 'Drums': 1 of 4 notes are on keys without a pad (silent "
@@ -172,9 +175,12 @@ TEST(LogicWriter, DrumMachinesBecomeDrumMachineDesigners) {
     EXPECT_EQ(snare.get(Object::dmdMark), 0xC0);
     EXPECT_EQ(snare.get(Object::parentObject), stack.referenceNumber());
     EXPECT_EQ(snare.get(Object::noTranspose) & 1, 1);
+    ASSERT_TRUE(byName.contains("Kit") && byName.contains("Clap"));
+    EXPECT_EQ(RecordView(byName.at("Kit")).get(Object::dmdMark), 0x40);
+    EXPECT_EQ(RecordView(byName.at("Clap")).get(Object::parentObject), RecordView(byName.at("Kit")).referenceNumber());
 
     const Project back = LogicReader::read(scratch / "Drums.logicx");
-    ASSERT_EQ(names(back.tracks), (std::vector<std::string>{"Bass", "Drums"}));
+    ASSERT_EQ(names(back.tracks), (std::vector<std::string>{"Bass", "Drums", "Kit"}));
     const TrackPtr& machine = back.tracks[1];
     EXPECT_EQ(machine->stack, StackKind::summing);
     ASSERT_EQ(names(machine->children), (std::vector<std::string>{"Kick", "Snare"}));
