@@ -18,14 +18,17 @@
 #include "formats/logic/write/Automation.h"
 #include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/Mixer.h"
+#include "formats/logic/write/PluginInserts.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/Stacks.h"
+#include "formats/logic/write/StripSlots.h"
 #include "formats/logic/write/TrackColours.h"
 #include "formats/logic/write/TrackNames.h"
 #include "formats/logic/write/TrackSynth.h"
 #include "model/Colours.h"
 #include "model/TempoMap.h"
+#include "model/Todo.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
@@ -129,12 +132,14 @@ TrackPlan planTracks(Project& song) {
     return plan;
 }
 
-// What the Logic writer does not carry yet, said once for each kind.
-void reportNotWritten(Project& song, const std::set<const Track*>& routed) {
+// What the Logic writer does not carry yet, said once for each kind. `plugged` are the tracks whose plug-ins went to
+// the plug-in stage, which reports each one it leaves out; `samplers` those it was not given.
+void reportNotWritten(Project& song, const std::set<const Track*>& routed, const std::set<const Track*>& plugged,
+                      int64_t samplers) {
     int64_t plugins = 0, sends = 0, lanes = 0;
     for (const TrackPtr& track : song.allTracks()) {
         const Channel& channel = *track->channel;
-        plugins += std::ssize(channel.plugins);
+        if (!plugged.contains(track.get())) plugins += std::ssize(channel.plugins);
         if (!routed.contains(track.get())) sends += std::ssize(channel.sends);
         const bool written = routed.contains(track.get());
         lanes += std::ranges::count_if(channel.automation, [&](const AutomationPtr& lane) {
@@ -146,11 +151,15 @@ void reportNotWritten(Project& song, const std::set<const Track*>& routed) {
         return !Logic::LogicAutomation::writes(lane->target.kind);
     });
     lanes += song.tempoAutomation ? 1 : 0;
-    plugins += std::ssize(song.master->plugins);
     const auto say = [&](int64_t count, std::string_view what) {
         if (count > 0) song.lost.push_back(fmt::format("{} {} (not written to Logic yet)", count, what));
     };
-    say(plugins, "plug-ins and devices");
+    if (plugins > 0) {
+        song.lost.push_back(fmt::format(
+            "{} plug-ins of folder stacks and of tracks that are not written (Logic gives them no audio path)",
+            plugins));
+    }
+    say(samplers, "sampler instruments");
     say(sends, "sends of tracks that are not written");
     say(lanes, "automation lanes");
 }
@@ -496,12 +505,12 @@ public:
         stage("6_mixer", &Run::mixer);
         stage("6a_sends", &Run::sends);
         stage("6a2_automation", &Run::automation);
-        stage("6b_extras", &Run::trackColours);
+        stage("6b_extras", &Run::extras);
         stage("7_tempo", &Run::tempo);
         stage("8_meter", &Run::meter);
         stage("9_markers", &Run::markers);
         Logic::restoreTrackNames(data_, plan_.aliases);
-        reportNotWritten(song_, handled_);
+        reportNotWritten(song_, handled_, plugged_, samplersLeft_);
         if (seeds_.generated) {
             song_.warnings.emplace_back("written on the generated stand-in seed: nobody has seen Logic open a project "
                                         "built on it; a seed saved by Logic in the LogicSeeds resource folder "
@@ -671,6 +680,50 @@ private:
         Logic::setMixer(data_, channels, song_.master,
                         [&](std::string text) { song_.warnings.push_back(std::move(text)); });
     }
+    void extras() {
+        plugins();
+        trackColours();
+    }
+    // The plug-ins of every written track that has an audio path, then the master's on Stereo Out.
+    void plugins() {
+        std::vector<Logic::LogicExtras::PluginChannel> channels;
+        for (const auto* list : {&plan_.instruments, &plan_.audio}) {
+            for (const auto& [track, name] : *list) {
+                if (folded_.contains(track.get())) continue;
+                channels.push_back({name, withoutSamplers(track->channel)});
+                plugged_.insert(track.get());
+            }
+        }
+        const auto lose = [this](const std::string& track, const Plugin& plugin, const std::string& problem,
+                                 const std::string& note) {
+            Todo::plugin(song_, track == "Stereo Out" ? "Master" : track, plugin, problem, Carried::nothing, note);
+        };
+        const auto partial = [this](const std::string& track, const Plugin& plugin, const std::string& problem,
+                                    const std::string& note) {
+            Todo::plugin(song_, track == "Stereo Out" ? "Master" : track, plugin, problem, Carried::partial, note);
+        };
+        if (!song_.master->plugins.empty()) {
+            if (Logic::LogicExtras::stripsByTrackName(data_).contains("Stereo Out")) {
+                channels.push_back({"Stereo Out", song_.master});
+            } else {
+                const std::string warning = "plug-ins on the master not written: no Stereo Out strip in the template";
+                warn()(warning);
+                for (const PluginPtr& plugin : song_.master->plugins)
+                    lose("Master", *plugin, "not written: no Stereo Out strip", warning);
+            }
+        }
+        Logic::LogicExtras::addAUPlugins(data_, channels, warn(), song_.bpm(), lose, partial);
+    }
+    // Samplers become Logic's own sampler plug-ins in a step of their own, which is not written yet.
+    ChannelPtr withoutSamplers(const ChannelPtr& channel) {
+        const auto isSampler = [](const PluginPtr& plugin) { return plugin->sampler != nullptr; };
+        const int64_t samplers = std::ranges::count_if(channel->plugins, isSampler);
+        if (samplers == 0) return channel;
+        samplersLeft_ += samplers;
+        auto kept = std::make_shared<Channel>();
+        std::ranges::remove_copy_if(channel->plugins, std::back_inserter(kept->plugins), isSampler);
+        return kept;
+    }
     void trackColours() {
         std::vector<std::pair<std::string, std::optional<int>>> colours;
         for (const auto* list : {&plan_.instruments, &plan_.audio})
@@ -704,6 +757,8 @@ private:
     std::map<const Track*, int64_t> buses_;
     std::set<const Track*> folded_;   // folder stacks that received a folder strip
     std::set<const Track*> handled_;  // tracks whose outputs and sends were written or warned about
+    std::set<const Track*> plugged_;  // tracks whose plug-ins were written or reported
+    int64_t samplersLeft_ = 0;
     std::vector<std::pair<std::string, Bytes>> audioFiles_;
 };
 
