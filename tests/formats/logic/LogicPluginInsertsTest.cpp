@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "base/ByteReader.h"
+#include "devices/plugins/ExternalInst.h"
 #include "devices/stock/LogicDevice.h"
 #include "devices/stock/Schema.h"
 #include "formats/logic/format/Records.h"
@@ -13,6 +14,7 @@
 #include "formats/logic/write/StripSlots.h"
 #include "platform/PropertyList.h"
 #include "support/RichSong.h"
+#include "support/Sounds.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -138,6 +140,20 @@ TEST(LogicInsertRecords, BuiltInDevicesAndSamplers) {
     EXPECT_EQ(textAt(effect, 120, 12), "Twelve Bytes") << "no NUL after a 12-byte name";
     EXPECT_EQ(payloadOf(effect).at(Field<uint16_t>{116}), twelve.h74.mono);
     EXPECT_EQ(textAt(effect, 14, 8), "#Custom#");
+
+    auto hardware = std::make_shared<Plugin>("External");
+    hardware->external = ExternalInstrument{.midiPort = "Port 1",
+                                            .midiChannel = 5,
+                                            .audioInput = 3,
+                                            .audioStereo = false,
+                                            .logicDevice = "Synth",
+                                            .logicPort = "Out"};
+    const LXRecord outboard = externalInsertRecord(slotHeader(5), {0, 3, 0}, *hardware, {}, "Hardware");
+    const auto played = ExternalInst::fromLogic(ByteView(outboard.raw).subspan(payload));
+    ASSERT_TRUE(played);
+    EXPECT_FALSE(played->audioStereo) << "a mono input stays mono";
+    EXPECT_EQ(played->midiChannel, 5);
+    EXPECT_EQ(played->logicDevice, "Synth");
 
     auto sampler = std::make_shared<Plugin>("Sampler");
     sampler->pluginID = std::string(samplerID);
@@ -286,6 +302,8 @@ const Plugin* named(const Channel& channel, std::string_view name) {
 
 // The song of many tracks that the writer must keep in order while the plug-in stage grows every strip.
 TEST(LogicPluginInserts, ManyTracksWithStacksReturnsAnAudioUnitAndARampReadBack) {
+    const Scratch scratch;
+    const Path tone = writeSineWav(scratch / "Tone.wav", 0.25);
     Project song;
     auto group = std::make_shared<Track>("Group", TrackKind::group);
     group->stack = StackKind::summing;
@@ -296,7 +314,10 @@ TEST(LogicPluginInserts, ManyTracksWithStacksReturnsAnAudioUnitAndARampReadBack)
         auto inst = instrumentTrack(fmt::format("Inst {}", i), 30 + i, i);
         inst->channel->sends = {{i % 2 ? hall : plate, 0.5, SendMode::post}};
         (i < 2 ? group->children : song.tracks).push_back(inst);
-        song.tracks.push_back(std::make_shared<Track>(fmt::format("Audio {}", i), TrackKind::audio));
+        auto audio = std::make_shared<Track>(fmt::format("Audio {}", i), TrackKind::audio);
+        audio->audioClips.push_back(std::make_shared<AudioClip>(2.0 * i, 0.5, tone));
+        audio->audioClips.back()->name = fmt::format("Take {}", i);
+        song.tracks.push_back(audio);
     }
     song.tracks.insert(song.tracks.begin(), group);
     song.tracks.push_back(hall);
@@ -309,15 +330,19 @@ TEST(LogicPluginInserts, ManyTracksWithStacksReturnsAnAudioUnitAndARampReadBack)
     song.tracks[3]->channel->plugins = {unit("Synth", "aumu:Syn1:Acme", unitState("Pad"))};
     ASSERT_EQ(song.tracks[3]->name, "Inst 2");
 
-    const Scratch scratch;
     LogicWriter::write(song, scratch / "Many.logicx", scratch.path());
     EXPECT_THAT(song.warnings, ElementsAre(HasSubstr("generated stand-in seed")));
     EXPECT_THAT(song.lost, IsEmpty());
     const Project back = LogicReader::read(scratch / "Many.logicx");
     EXPECT_THAT(back.warnings, Not(Contains(HasSubstr("no automation holder"))));
     auto tracks = byName(back);
-    int instruments = 0;
+    int instruments = 0, audio = 0;
     for (const auto& [name, track] : tracks) {
+        if (track->kind == TrackKind::audio && name.starts_with("Audio ")) {
+            ASSERT_EQ(track->audioClips.size(), 1u) << name;
+            EXPECT_DOUBLE_EQ(track->audioClips[0]->start, 2.0 * std::stoi(name.substr(6))) << name;
+            ++audio;
+        }
         if (track->kind != TrackKind::instrument) continue;
         ASSERT_EQ(track->midiClips.size(), 1u) << name;
         const int i = std::stoi(name.substr(5));
@@ -327,13 +352,14 @@ TEST(LogicPluginInserts, ManyTracksWithStacksReturnsAnAudioUnitAndARampReadBack)
         ++instruments;
     }
     EXPECT_EQ(instruments, 40);
+    EXPECT_EQ(audio, 40);
     ASSERT_TRUE(tracks.contains("Audio 39") && tracks.contains("Inst 2") && tracks.contains("Hall"));
-    const Channel& audio = *tracks["Audio 39"]->channel;
-    ASSERT_EQ(audio.plugins.size(), 1u);
-    EXPECT_EQ(audio.plugins[0]->pluginID, "aufx:Chmb:Acme");
-    EXPECT_EQ(audio.plugins[0]->state, aupresetXML(unitState())) << "the state comes back as it was written";
-    ASSERT_FALSE(audio.automation.empty());
-    EXPECT_NEAR(audio.automation[0]->valueAt(4), 0.625, 0.01);
+    const Channel& chamber = *tracks["Audio 39"]->channel;
+    ASSERT_EQ(chamber.plugins.size(), 1u);
+    EXPECT_EQ(chamber.plugins[0]->pluginID, "aufx:Chmb:Acme");
+    EXPECT_EQ(chamber.plugins[0]->state, aupresetXML(unitState())) << "the state comes back as it was written";
+    ASSERT_FALSE(chamber.automation.empty());
+    EXPECT_NEAR(chamber.automation[0]->valueAt(4), 0.625, 0.01);
     const Channel& synth = *tracks["Inst 2"]->channel;
     ASSERT_EQ(synth.plugins.size(), 1u);
     EXPECT_EQ(synth.plugins[0]->role, PluginRole::instrument);

@@ -128,7 +128,8 @@ LXRecord externalInsertRecord(ByteView templateHeader, SlotPlace place, const Pl
     ExternalInst::logicWarnings(instrument, warn, track);
     const Bytes state = ExternalInst::logicState(instrument, endpoint);
     Bytes fixed = fixedPart(place.index, plugin);
-    put(fixed, Fixed::channels, {0, 2, 1, 1, 2});
+    // The second channel byte is where a hardware instrument's state says its audio input is mono.
+    put(fixed, Fixed::channels, {0, uint8_t(instrument.audioStereo ? 2 : 1), 1, 1, 2});
     fixed[Fixed::outputWidth] = 2;
     put(fixed, Fixed::shortName, "External");
     put(fixed, Fixed::maker, Fixed::instrumentMaker);
