@@ -226,24 +226,27 @@ TEST(LogicPluginInserts, ReportsWhatItCannotWrite) {
     auto own = std::make_shared<Plugin>("Ultra");
     own->sourceApp = "Live";
     auto nobody = std::make_shared<Plugin>("Box");
+    auto pads = std::make_shared<Plugin>("Pads");
+    pads->sampler = std::make_shared<Sampler>(Path("pad.wav"));
     std::vector<PluginPtr> arps;
     for (int i = 0; i < 10; ++i) arps.push_back(device(fmt::format("Arp {}", i), "arpeggiator"));
     std::vector<PluginPtr> instrumentChain{unit("Synth", "aumu:Syn1:Acme"), unit("Second", "aumu:Syn2:Acme"),
                                            unit("Broken", "aufx:Brk1:Acme", Bytes{1, 2})};
     instrumentChain.insert(instrumentChain.end(), arps.begin(), arps.end());
     run.add({{"Inst 1", channelOf(instrumentChain)},
-             {"Audio 1", channelOf({vst, own, nobody, unit("Lead", "aumu:Syn1:Acme"), arps[0]})}});
+             {"Audio 1", channelOf({vst, own, nobody, pads, unit("Lead", "aumu:Syn1:Acme"), arps[0]})}});
     EXPECT_THAT(run.warnings, testing::UnorderedElementsAre(
                                   HasSubstr("plug-in 'Broken' on 'Inst 1' not written: state is not a plist ("),
                                   "plug-ins on 'Inst 1' not written (extra or misplaced instrument): Second",
                                   "MIDI FX on 'Inst 1' beyond slot 7 not written: Arp 7, Arp 8, Arp 9",
-                                  "plug-ins on 'Audio 1' not written (no AU state): Wide, Ultra, Box",
+                                  "plug-ins on 'Audio 1' not written (no AU state): Wide, Ultra, Box, Pads",
                                   "MIDI FX on non-instrument track 'Audio 1' not written: Arp 0",
                                   "plug-ins on 'Audio 1' not written (extra or misplaced instrument): Lead"));
     EXPECT_THAT(run.lost, testing::IsSupersetOf({
                               "Audio 1: Wide: a VST3 plug-in, not written (Logic hosts Audio Units only)",
                               "Audio 1: Ultra: Live's own device, not converted to Logic",
                               "Audio 1: Box: the source app's own device, not converted to Logic",
+                              "Audio 1: Pads: not written: Logic plays instruments on instrument tracks only",
                               "Inst 1: Broken: not written: its saved settings could not be read",
                               "Inst 1: Arp 9: not written: Logic has 7 MIDI effect slots",
                               "Audio 1: Arp 0: not written: Logic plays MIDI effects on instrument tracks only",
@@ -298,6 +301,23 @@ const Plugin* named(const Channel& channel, std::string_view name) {
     for (const PluginPtr& p : channel.plugins)
         if (p->name == name) return p.get();
     return nullptr;
+}
+
+// A strip is found by the first 63 characters of its track's name; what is said names the whole track.
+TEST(LogicPluginInserts, LongTrackNamesFindTheirStrips) {
+    Project song;
+    const std::string name(70, 'x');
+    song.tracks = {instrumentTrack(name, 60, 0)};
+    auto wide = std::make_shared<Plugin>("Wide");
+    wide->format = PluginFormat::vst3;
+    song.tracks[0]->channel->plugins = {unit("Synth", "aumu:Syn1:Acme"), wide};
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Long.logicx", scratch.path());
+    EXPECT_THAT(song.warnings, Contains(fmt::format("plug-ins on '{}' not written (no AU state): Wide", name)));
+    const Project back = LogicReader::read(scratch / "Long.logicx");
+    ASSERT_EQ(back.tracks.size(), 1u);
+    ASSERT_EQ(back.tracks[0]->channel->plugins.size(), 1u);
+    EXPECT_EQ(back.tracks[0]->channel->plugins[0]->pluginID, "aumu:Syn1:Acme");
 }
 
 // The song of many tracks that the writer must keep in order while the plug-in stage grows every strip.
@@ -372,7 +392,9 @@ TEST(LogicPluginInserts, ManyTracksWithStacksReturnsAnAudioUnitAndARampReadBack)
 TEST(LogicPluginInserts, RichSongPluginsReadBack) {
     const Scratch scratch;
     Project song = richSong(scratch.path());
-    song.master->plugins = {device("Glue", "compressor", {{"ratio", 2}})};
+    auto tone = std::make_shared<Plugin>("Tone");
+    tone->eq = Eq{.bands = {{.type = EqBandType::lowShelf, .freq = 120, .gain = 3}}};
+    song.master->plugins = {tone, device("Glue", "compressor", {{"ratio", 2}})};
     LogicWriter::write(song, scratch / "Rich.logicx", scratch.path());
     EXPECT_THAT(song.warnings, Contains("plug-ins on 'Keys' not written (no AU state): Synth One"));
     EXPECT_THAT(song.warnings, Contains(HasSubstr("plug-in 'Space Echo' on 'Keys' not written")));
@@ -399,8 +421,10 @@ TEST(LogicPluginInserts, RichSongPluginsReadBack) {
     ASSERT_TRUE(external);
     EXPECT_EQ(external->midiChannel, 3);
     EXPECT_EQ(external->program, 12);
-    ASSERT_EQ(back.master->plugins.size(), 1u);
-    EXPECT_NEAR(back.master->plugins[0]->stock->params.at("ratio"), 2, 0.01);
+    ASSERT_EQ(back.master->plugins.size(), 2u);
+    ASSERT_TRUE(back.master->plugins[0]->eq);
+    EXPECT_NEAR(back.master->plugins[0]->eq->bands.at(1).gain, 3, 0.01);
+    EXPECT_NEAR(back.master->plugins[1]->stock->params.at("ratio"), 2, 0.01);
 }
 
 }  // namespace

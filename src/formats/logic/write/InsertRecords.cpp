@@ -95,6 +95,30 @@ LXRecord assemble(ByteView templateHeader, SlotPlace place, Bytes fixed, ByteVie
     return record;
 }
 
+// Logic's own instruments, which lay out their fixed parts alike.
+struct OwnInstrument {
+    std::array<uint8_t, 5> channels;
+    std::string_view shortName;
+    std::string_view subtype;
+    std::array<uint8_t, 8> flags;
+    uint8_t sidechainWidth;
+};
+constexpr OwnInstrument externalSlot{{0, 2, 1, 1, 2}, "External", "2IxE", {0, 0, 0x55, 1, 0, 0, 0xFF, 8}, 0};
+constexpr OwnInstrument samplerSlot{{0, 2, 0, 1, 2}, "Sampler", "1MAS", {0, 0, 0x5C, 2, 0, 0, 0, 8}, 2};
+constexpr OwnInstrument quickSamplerSlot{{0, 2, 2, 1, 2}, "Q-Sampler", "TRRP", {0, 0, 0x99, 0, 0, 0, 0, 8}, 2};
+
+Bytes ownInstrumentPart(int64_t index, const Plugin& plugin, const OwnInstrument& layout) {
+    Bytes fixed = fixedPart(index, plugin);
+    put(fixed, Fixed::channels, layout.channels);
+    fixed[Fixed::outputWidth] = 2;
+    put(fixed, Fixed::shortName, layout.shortName);
+    put(fixed, Fixed::maker, Fixed::instrumentMaker);
+    put(fixed, Fixed::subtype, layout.subtype);
+    put(fixed, Fixed::flags, layout.flags);
+    fixed[Fixed::sidechainWidth] = layout.sidechainWidth;
+    return fixed;
+}
+
 void requireHeader(ByteView templateHeader) {
     if (std::ssize(templateHeader) < RecordHeader::size) {
         throw ConversionError("plug-in slot template shorter than a record header", "LogicWriterExtras-200");
@@ -127,14 +151,9 @@ LXRecord externalInsertRecord(ByteView templateHeader, SlotPlace place, const Pl
     const ExternalInst::Endpoint endpoint = ExternalInst::logicEndpoint(instrument, warn, track);
     ExternalInst::logicWarnings(instrument, warn, track);
     const Bytes state = ExternalInst::logicState(instrument, endpoint);
-    Bytes fixed = fixedPart(place.index, plugin);
-    // The second channel byte is where a hardware instrument's state says its audio input is mono.
-    put(fixed, Fixed::channels, {0, uint8_t(instrument.audioStereo ? 2 : 1), 1, 1, 2});
-    fixed[Fixed::outputWidth] = 2;
-    put(fixed, Fixed::shortName, "External");
-    put(fixed, Fixed::maker, Fixed::instrumentMaker);
-    put(fixed, Fixed::subtype, "2IxE");
-    put(fixed, Fixed::flags, {0, 0, 0x55, 1, 0, 0, 0xFF, 8});
+    Bytes fixed = ownInstrumentPart(place.index, plugin, externalSlot);
+    // Where a hardware instrument's state says that its audio input is mono.
+    if (!instrument.audioStereo) fixed[Fixed::channels + 1] = 1;
     return assemble(templateHeader, place, std::move(fixed), state);
 }
 
@@ -182,29 +201,15 @@ LXRecord stockInsertRecord(ByteView templateHeader, SlotPlace place, const Plugi
 
 LXRecord samplerInsertRecord(ByteView templateHeader, SlotPlace place, const Plugin& plugin) {
     requireHeader(templateHeader);
-    Bytes fixed = fixedPart(place.index, plugin);
+    Bytes fixed = ownInstrumentPart(place.index, plugin, samplerSlot);
     put(fixed, Fixed::settingsName, asBytes(prefixUTF8(plugin.presetName, mostPresetName)));
-    put(fixed, Fixed::channels, {0, 2, 0, 1, 2});
-    fixed[Fixed::outputWidth] = 2;
-    put(fixed, Fixed::shortName, "Sampler");
-    put(fixed, Fixed::maker, Fixed::instrumentMaker);
-    put(fixed, Fixed::subtype, "1MAS");
-    put(fixed, Fixed::flags, {0, 0, 0x5C, 2, 0, 0, 0, 8});
-    fixed[Fixed::sidechainWidth] = 2;
     return assemble(templateHeader, place, std::move(fixed), plugin.state.value_or(Bytes{}));
 }
 
 LXRecord quickSamplerInsertRecord(ByteView templateHeader, SlotPlace place, const Plugin& plugin) {
     requireHeader(templateHeader);
-    Bytes fixed = fixedPart(place.index, plugin);
-    put(fixed, Fixed::channels, {0, 2, 2, 1, 2});
-    fixed[Fixed::outputWidth] = 2;
-    put(fixed, Fixed::shortName, "Q-Sampler");
-    put(fixed, Fixed::maker, Fixed::instrumentMaker);
-    put(fixed, Fixed::subtype, "TRRP");
-    put(fixed, Fixed::flags, {0, 0, 0x99, 0, 0, 0, 0, 8});
-    fixed[Fixed::sidechainWidth] = 2;
-    return assemble(templateHeader, place, std::move(fixed), plugin.state.value_or(Bytes{}));
+    return assemble(templateHeader, place, ownInstrumentPart(place.index, plugin, quickSamplerSlot),
+                    plugin.state.value_or(Bytes{}));
 }
 
 LXRecord auInsertRecord(ByteView templateHeader, SlotPlace place, const Plugin& plugin, int64_t stripChannels) {
