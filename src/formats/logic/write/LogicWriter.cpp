@@ -155,9 +155,7 @@ void reportNotWritten(Project& song, const std::set<const Track*>& routed, const
         if (count > 0) song.lost.push_back(fmt::format("{} {} (not written to Logic yet)", count, what));
     };
     if (plugins > 0) {
-        song.lost.push_back(fmt::format(
-            "{} plug-ins of folder stacks and of tracks that are not written (Logic gives them no audio path)",
-            plugins));
+        song.lost.push_back(fmt::format("{} plug-ins on folder stacks and on tracks that are not written", plugins));
     }
     say(samplers, "sampler instruments");
     say(sends, "sends of tracks that are not written");
