@@ -320,6 +320,29 @@ TEST(LogicPluginInserts, LongTrackNamesFindTheirStrips) {
     EXPECT_EQ(back.tracks[0]->channel->plugins[0]->pluginID, "aumu:Syn1:Acme");
 }
 
+TEST(LogicPluginInserts, BuiltInInstrumentsAndMidiEffectsReadBack) {
+    Project song;
+    song.tracks = {instrumentTrack("Lead", 60, 0)};
+    const PluginPtr arp = device("Arp", "arpeggiator", {{"octaves", 2}});
+    arp->enabled = false;
+    song.tracks[0]->channel->plugins = {device("Synth", "synth"), arp, device("Up", "pitch", {{"pitch", 7}}),
+                                        device("Drive", "drive")};
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Lead.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Lead.logicx");
+    ASSERT_EQ(back.tracks.size(), 1u);
+    std::vector<std::pair<std::string, PluginRole>> kinds;
+    for (const PluginPtr& p : back.tracks[0]->channel->plugins)
+        kinds.emplace_back(p->stock ? p->stock->kind : p->name, p->role);
+    EXPECT_EQ(kinds, (std::vector<std::pair<std::string, PluginRole>>{{"synth", PluginRole::instrument},
+                                                                      {"drive", PluginRole::audioFX},
+                                                                      {"arpeggiator", PluginRole::noteFX},
+                                                                      {"pitch", PluginRole::noteFX}}));
+    ASSERT_EQ(back.tracks[0]->channel->plugins.size(), 4u);
+    EXPECT_FALSE(back.tracks[0]->channel->plugins[2]->enabled);
+    EXPECT_NEAR(back.tracks[0]->channel->plugins[3]->stock->params.at("pitch"), 7, 1e-6);
+}
+
 // The song of many tracks that the writer must keep in order while the plug-in stage grows every strip.
 TEST(LogicPluginInserts, ManyTracksWithStacksReturnsAnAudioUnitAndARampReadBack) {
     const Scratch scratch;
