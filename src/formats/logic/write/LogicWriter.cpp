@@ -20,15 +20,19 @@
 #include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/Mixer.h"
 #include "formats/logic/write/PadObjects.h"
+#include "formats/logic/write/PluginInserts.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/RoutingInputs.h"
 #include "formats/logic/write/SongPatchers.h"
+#include "formats/logic/write/Stacks.h"
+#include "formats/logic/write/StripSlots.h"
 #include "formats/logic/write/TrackColours.h"
 #include "formats/logic/write/TrackNames.h"
 #include "formats/logic/write/TrackPlan.h"
 #include "formats/logic/write/TrackSynth.h"
 #include "model/Colours.h"
 #include "model/TempoMap.h"
+#include "model/Todo.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
@@ -71,14 +75,15 @@ std::vector<TrackRename> latin1TrackNames(Project& song) {
     return renamed;
 }
 
-// What the Logic writer does not carry yet, said once for each kind.
-// The lanes of tracks that are not written have a warning of their own.
-void reportNotWritten(Project& song, const std::set<Serial>& written) {
+// What the Logic writer does not carry yet, said once for each kind. The lanes of tracks that are not written have a
+// warning of their own, and so do the plug-ins of folder stacks; `samplers` are the sampler instruments the plug-in
+// stage was not given.
+void reportNotWritten(Project& song, const std::set<Serial>& written, int64_t samplers) {
     int64_t plugins = 0, sends = 0, lanes = 0;
     for (const TrackPtr& track : song.allTracks()) {
         const Channel& channel = *track->channel;
-        plugins += std::ssize(channel.plugins);
         if (!written.contains(track->serial())) {
+            plugins += std::ssize(channel.plugins);
             sends += std::ssize(channel.sends);
             continue;
         }
@@ -91,11 +96,13 @@ void reportNotWritten(Project& song, const std::set<Serial>& written) {
         return !Logic::LogicAutomation::writes(lane->target.kind);
     });
     lanes += song.tempoAutomation ? 1 : 0;
-    plugins += std::ssize(song.master->plugins);
     const auto say = [&](int64_t count, std::string_view what) {
         if (count > 0) song.lost.push_back(fmt::format("{} {} (not written to Logic yet)", count, what));
     };
-    say(plugins, "plug-ins and devices");
+    if (plugins > 0) {
+        song.lost.push_back(fmt::format("{} plug-ins on tracks that are not written", plugins));
+    }
+    say(samplers, "sampler instruments");
     say(sends, "sends of tracks that are not written");
     say(lanes, "automation lanes");
 }
@@ -448,7 +455,7 @@ public:
         stage("9_markers", &Run::markers);
         Logic::restoreTrackNames(data_, plan_.aliases);
         Logic::unaliasWarnings(song_, plan_);
-        reportNotWritten(song_, written());
+        reportNotWritten(song_, written(), samplersLeft_);
         if (seeds_.generated) {
             song_.warnings.emplace_back("written on the generated stand-in seed: nobody has seen Logic open a project "
                                         "built on it; a seed saved by Logic in the LogicSeeds resource folder "
@@ -509,6 +516,7 @@ private:
         Logic::LogicAutomation::addAutomation(data_, tracks, warn());
     }
     void extras() {
+        plugins();
         pads();
         trackColours();
     }
@@ -554,6 +562,45 @@ private:
         Logic::setMixer(data_, channels, song_.master,
                         [&](std::string text) { song_.warnings.push_back(std::move(text)); });
     }
+    // The plug-ins of every written track that has an audio path, then the master's on Stereo Out.
+    void plugins() {
+        std::vector<Logic::LogicExtras::PluginChannel> channels;
+        for (const auto* list : {&plan_.instruments, &plan_.audio}) {
+            for (const auto& [track, name] : *list) {
+                if (plan_.folders.contains(name)) continue;
+                channels.push_back({name, withoutSamplers(track->channel)});
+            }
+        }
+        const auto lose = [this](const std::string& track, const Plugin& plugin, const std::string& problem,
+                                 const std::string& note) {
+            Todo::plugin(song_, track == "Stereo Out" ? "Master" : track, plugin, problem, Carried::nothing, note);
+        };
+        const auto partial = [this](const std::string& track, const Plugin& plugin, const std::string& problem,
+                                    const std::string& note) {
+            Todo::plugin(song_, track == "Stereo Out" ? "Master" : track, plugin, problem, Carried::partial, note);
+        };
+        if (!song_.master->plugins.empty()) {
+            if (Logic::LogicExtras::stripsByTrackName(data_).contains("Stereo Out")) {
+                channels.push_back({"Stereo Out", song_.master});
+            } else {
+                const std::string warning = "plug-ins on the master not written: no Stereo Out strip in the template";
+                warn()(warning);
+                for (const PluginPtr& plugin : song_.master->plugins)
+                    lose("Master", *plugin, "not written: no Stereo Out strip", warning);
+            }
+        }
+        Logic::LogicExtras::addAUPlugins(data_, channels, warn(), song_.bpm(), lose, partial);
+    }
+    // Samplers become Logic's own sampler plug-ins in a step of their own, which is not written yet.
+    ChannelPtr withoutSamplers(const ChannelPtr& channel) {
+        const auto isSampler = [](const PluginPtr& plugin) { return plugin->sampler != nullptr; };
+        const int64_t samplers = std::ranges::count_if(channel->plugins, isSampler);
+        if (samplers == 0) return channel;
+        samplersLeft_ += samplers;
+        auto kept = std::make_shared<Channel>();
+        std::ranges::remove_copy_if(channel->plugins, std::back_inserter(kept->plugins), isSampler);
+        return kept;
+    }
     void trackColours() {
         std::vector<std::pair<std::string, std::optional<int>>> colours;
         for (const auto* list : {&plan_.instruments, &plan_.audio})
@@ -587,6 +634,7 @@ private:
     int64_t addedTracks_ = 0;
     Logic::StackLayer layer_;
     Logic::RoutingInputs routing_;
+    int64_t samplersLeft_ = 0;
     std::vector<std::pair<std::string, Bytes>> audioFiles_;
 };
 
