@@ -28,7 +28,8 @@ std::span<const FormatRow> formatTable() {
             .read = [](const ReadRequest& request) { return LogicReader::read(request.input); },
             .write =
                 [](const WriteRequest& request) {
-                    return LogicWriter::write(request.song, request.output, request.workDir);
+                    return LogicWriter::write(request.song, request.output, request.workDir,
+                                              {.drumTracks = request.options.logicDrumTracks});
                 },
         },
         {

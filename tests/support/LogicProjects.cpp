@@ -250,6 +250,16 @@ Bytes curveWord(int amount) {
 
 Bytes endEvent() { return {0xF1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0}; }
 
+Bytes unitState(std::string_view name) {
+    PropertyList state = PropertyList::Dictionary{};
+    state.set("type", 1635083896);
+    state.set("subtype", 1094861636);
+    state.set("manufacturer", 1094861636);
+    state.set("name", std::string(name));
+    state.set("data", Bytes{1, 2, 3, 250});
+    return state.serialiseBinary();
+}
+
 Bytes audioFile(int number, std::u16string_view name) {
     Bytes bytes = record("lFuA", 46 + 2 * std::ssize(name) + 100, static_cast<uint32_t>(number) << 18);
     put16(bytes, 44, static_cast<uint32_t>(name.size()));

@@ -101,6 +101,9 @@ Bytes automationEvent(int status, int id, int64_t tick, double value, bool ramp 
 Bytes curveWord(int amount);
 Bytes endEvent();
 
+// An Audio Unit preset as Logic saves one: a dictionary that names the unit.
+Bytes unitState(std::string_view name = "Warm");
+
 Bytes audioFile(int number, std::u16string_view name);
 Bytes audioRegion(int file, int region, uint32_t sourceStart, uint32_t frames, std::string_view name);
 

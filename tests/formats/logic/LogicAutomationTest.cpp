@@ -411,6 +411,48 @@ TEST(LogicAutomation, PluginLanesGoToTheirInsertSlots) {
     EXPECT_EQ(events.at({0x53, 2}).back().value, 127);
 }
 
+TEST(LogicAutomation, PluginLanesReadBack) {
+    const Scratch scratch;
+    auParams(scratch);
+    Project song;
+    const auto voice = std::make_shared<Track>("Voice", TrackKind::audio);
+    song.tracks = {voice};
+    const PluginPtr echo = unit("Echo");
+    echo->state = LogicFixture::unitState();
+    echo->stateExt = ".aupreset";
+    const auto delay = std::make_shared<Plugin>("Delay");
+    delay->stock = StockFX::newStock("delay", "", {{"sync", 0}});
+    voice->channel->plugins = {echo, delay};
+    voice->channel->automation = {
+        lane({.kind = AutoKind::pluginEnabled, .plugin = delay}, {{0, 1}, {2, 0}}),
+        lane({.kind = AutoKind::pluginParam, .plugin = echo, .paramID = "42"}, {{0, 0}, {4, 1}}),
+        lane(StockAuto::target(delay, "time_l"), {{0, 100}, {4, 1000}}),
+    };
+    const Counts counts = LogicWriter::write(song, scratch / "Plugins.logicx", scratch.path());
+    EXPECT_EQ(counts.at("automation_lanes"), 3);
+
+    const Project back = LogicReader::read(scratch / "Plugins.logicx");
+    EXPECT_THAT(back.lost, Not(Contains(HasSubstr("automation"))));
+    ASSERT_EQ(back.tracks.size(), 1u);
+    const Channel& read = *back.tracks[0]->channel;
+    ASSERT_EQ(read.plugins.size(), 2u);
+    const Automation* onOff = laneOf(read, AutoKind::pluginEnabled);
+    ASSERT_NE(onOff, nullptr);
+    EXPECT_EQ(onOff->target.plugin.lock(), read.plugins[1]);
+    EXPECT_EQ(onOff->valueAt(1), 1);
+    EXPECT_EQ(onOff->valueAt(3), 0);
+    const Automation* cutoff = laneOf(read, AutoKind::pluginParam);
+    ASSERT_NE(cutoff, nullptr);
+    EXPECT_EQ(cutoff->target.plugin.lock(), read.plugins[0]);
+    EXPECT_EQ(cutoff->target.paramID, "42");
+    EXPECT_NEAR(cutoff->valueAt(2), 0.5, 0.01);
+    const Automation* time = laneOf(read, AutoKind::nativeParam);
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->target.paramID, "stock:time_l");
+    EXPECT_NEAR(time->valueAt(0), 100, 10);
+    EXPECT_NEAR(time->valueAt(4), 1000, 10);
+}
+
 TEST(LogicCurveFitting, TakesOnlyCurvesThatALogicCurveDraws) {
     const BezierCurve easeIn{0.6, 0.2, 0.9, 0.7}, sShape{0.5, 0, 0.5, 1}, nearlyStraight{0.3, 0.31, 0.7, 0.69};
     struct Case {

@@ -41,19 +41,16 @@ void W::deviceNote(const Plugin& plugin, const std::string& where, std::string_v
     p.warnings.push_back(fmt::format("'{}' on '{}': {}", plugin.name, where, text));
 }
 
-void W::loseDevice(const Plugin& plugin, const std::string& where, const std::string& problem,
-                   const std::string& warning) {
-    ++devicesUnwritten;
-    if (!warning.empty()) p.warnings.push_back(warning);
-    const std::string kind = todoKind(plugin.role);
+void W::deviceTodo(const Plugin& plugin, const std::string& where, std::string_view action, const std::string& problem,
+                   const std::string& note) {
     const std::string device = Todo::deviceOf(plugin);
     Todo entry{.track = where,
-               .kind = kind,
+               .kind = todoKind(plugin.role),
                .what = Todo::label(plugin),
                .problem = problem,
-               .action = Todo::actions(kind),
+               .action = Todo::actions(action),
                .preset = Todo::presetOf(plugin),
-               .note = warning};
+               .note = note};
     if (!device.empty()) {
         entry.sourceApp = plugin.sourceApp;
         entry.device = device;
@@ -63,6 +60,13 @@ void W::loseDevice(const Plugin& plugin, const std::string& where, const std::st
         filed->vst3Name = plugin.name;
         filed->vst3Vendor = plugin.vendor;
     }
+}
+
+void W::loseDevice(const Plugin& plugin, const std::string& where, const std::string& problem,
+                   const std::string& warning) {
+    ++devicesUnwritten;
+    if (!warning.empty()) p.warnings.push_back(warning);
+    deviceTodo(plugin, where, todoKind(plugin.role), problem, warning);
 }
 
 void W::sortInstrument(const PluginPtr& plugin, const std::string& label, const std::string& where,

@@ -9,7 +9,12 @@
 
 namespace trell::LogicWriter {
 
-Counts write(Project& song, const Path& output, const Path& workDir);
+struct Options {
+    // Each drum machine becomes one track per pad, and no Drum Machine Designer.
+    bool drumTracks = false;
+};
+
+Counts write(Project& song, const Path& output, const Path& workDir, const Options& options = {});
 
 // Whether any position of the song lies past what Logic can hold.
 bool beyondLogic(const Project& song);
