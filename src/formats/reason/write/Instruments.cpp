@@ -141,8 +141,9 @@ void Writer::writePlayer(const Track& track, const Plugin& plugin, const std::pa
     const int64_t p = nextDevice_++;
     NodePtr device = seed.first->copy();
     setDesc(*device, p, name);
-    const NodePtr body =
-        need(need(device, "PTCH", "Reason arpeggiator seed is damaged"), "BODY", "Reason arpeggiator seed is damaged");
+    const std::string_view damaged =
+        plugin.stock->kind == "arpeggiator" ? "Reason arpeggiator seed is damaged" : "Reason Note Tool seed is damaged";
+    const NodePtr body = need(need(device, "PTCH", damaged), "BODY", damaged);
     body->raw = ReasonFX::setXMLValues(body->raw, values);
     initPatch(*device);
     if (!plugin.enabled && !setBypass(*device)) {

@@ -31,7 +31,8 @@ public:
 
 private:
     Nodes load(std::string_view name, std::string_view damaged, const char* code) const;
-    NodePtr librarySong() const;
+    // The song node of the device library; `code` names the loader that failed.
+    NodePtr librarySong(const char* code) const;
 
     Path folder_;
 };
