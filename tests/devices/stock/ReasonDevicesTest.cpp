@@ -44,10 +44,10 @@ TEST(ReasonPatches, EncodeExtendedFloatsAndNamedEntries) {
     EXPECT_EQ(ext80Value(ext80Int(1)), 1);
 
     const Bytes list = namedList({{"A", 1}, {"B", 2}, {"C", 3}}, 5);
-    EXPECT_THAT(namedEntries(list), SizeIs(3));
+    EXPECT_THAT(echoEntries(list), SizeIs(3));
     std::set<std::string> written;
-    const Bytes changed = setNamedValues(list, {{"B", -7}, {"Z", 1}}, written);
-    EXPECT_EQ(namedValues(changed).at("B"), -7);
+    const Bytes changed = setEchoValues(list, {{"B", -7}, {"Z", 1}}, written);
+    EXPECT_EQ(echoValues(changed).at("B"), -7);
     EXPECT_EQ(written, std::set<std::string>{"B"});
     EXPECT_EQ(changed.size(), list.size());
 }
@@ -266,7 +266,7 @@ TEST(ReasonFXWriting, ReadsBackWhatItWrites) {
     std::vector<std::pair<std::string, int32_t>> zeros;
     for (const auto& [name, value] : std::get<NamedValues>(echoed.values)) zeros.emplace_back(name, 0);
     std::set<std::string> set;
-    const Bytes echoParm = setNamedValues(namedList(zeros), std::get<NamedValues>(echoed.values), set);
+    const Bytes echoParm = setEchoValues(namedList(zeros), std::get<NamedValues>(echoed.values), set);
     const Stock echoRead = *stockFrom({"The Echo", {}, echoParm, {}});
     EXPECT_EQ(echoRead.params.at("beats_l"), 0.5);
     EXPECT_NEAR(echoRead.params.at("feedback_l"), 0.7, 0.01);

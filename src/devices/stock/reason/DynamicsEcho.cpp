@@ -30,8 +30,8 @@ constexpr std::pair<double, double> echoFilterHi[] = {{0, 3400}, {32, 7700}, {64
 
 // The device's own entries over those of its patch.
 ReasonProperties echoSettings(ByteView ptchParm, ByteView parm) {
-    ReasonProperties values = namedValues(ptchParm);
-    for (const auto& [name, value] : namedValues(parm)) values[name] = value;
+    ReasonProperties values = echoValues(ptchParm);
+    for (const auto& [name, value] : echoValues(parm)) values[name] = value;
     return values;
 }
 

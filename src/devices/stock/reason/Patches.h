@@ -29,10 +29,10 @@ struct NamedEntry {
     int64_t offset;  // of the value
     int64_t size;
 };
-std::vector<NamedEntry> namedEntries(ByteView bytes);
-ReasonProperties namedValues(ByteView bytes);
+std::vector<NamedEntry> echoEntries(ByteView bytes);
+ReasonProperties echoValues(ByteView bytes);
 // Replaces the values of the entries that the list names, in place; `written` gains their names.
-Bytes setNamedValues(ByteView bytes, const NamedValues& values, std::set<std::string>& written);
+Bytes setEchoValues(ByteView bytes, const NamedValues& values, std::set<std::string>& written);
 
 // The x87 extended format, big-endian.
 double ext80Value(ByteView ten);

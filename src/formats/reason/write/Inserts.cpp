@@ -40,8 +40,8 @@ void setValues(Node& device, const ReasonFX::Values& values) {
     } else {
         const auto& named = std::get<ReasonFX::NamedValues>(values);
         std::set<std::string> set;
-        if (patchParm) patchParm->raw = ReasonFX::setNamedValues(patchParm->raw, named, set);
-        if (ownParm) ownParm->raw = ReasonFX::setNamedValues(ownParm->raw, named, set);
+        if (patchParm) patchParm->raw = ReasonFX::setEchoValues(patchParm->raw, named, set);
+        if (ownParm) ownParm->raw = ReasonFX::setEchoValues(ownParm->raw, named, set);
         if (std::ranges::any_of(named, [&](const auto& entry) { return !set.contains(entry.first); })) throw damaged();
     }
 }
