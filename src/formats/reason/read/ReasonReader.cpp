@@ -373,9 +373,8 @@ private:
         for (const Cable& cable : cables_) {
             if (cable.deviceA != id || cable.socketA != 1) continue;
             const Device* arp = rack_.find(cable.deviceB);
-            if (arp && arp->type == StockFX::reasonArpProduct) {
-                track.channel->plugins.insert(track.channel->plugins.begin(), arpeggiator(*arp, track.name, song_));
-            }
+            if (!arp || arp->type != StockFX::reasonArpProduct) continue;
+            track.channel->plugins.insert(track.channel->plugins.begin(), arpeggiator(*arp, track.name, song_));
             break;
         }
     }
@@ -394,9 +393,10 @@ private:
         plugin.name = "Dr. Octo Rex";
         if (!plugin.rex || plugin.rex->file) return;
         const std::string where = plugin.rex->whereText.empty() ? "" : ", " + plugin.rex->whereText;
-        song_.warnings.push_back("'" + track + "': the Dr. Octo Rex loop (" + plugin.rex->name + where +
-                                 ") was not found on this Mac (Reason keeps a loop's file in an encoded part of the "
-                                 "song; only its folder and slice count are readable)");
+        song_.warnings.push_back(
+            "'" + track + "': the Dr. Octo Rex loop (" + plugin.rex->name + where +
+            ") was not found on this Mac (Reason keeps a loop's file name in an encoded part of the "
+            "song; only its folder and slice count are readable)");
     }
 
     // The players that no track plays, which may play their loops by themselves.
