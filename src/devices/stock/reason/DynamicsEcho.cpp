@@ -13,10 +13,6 @@ namespace trell::ReasonFX {
 
 namespace {
 
-double valueOr(const ReasonProperties& values, std::string_view name, double fallback) {
-    return lookUp(values, name).value_or(fallback);
-}
-
 double ratioFromKnob(double knob) { return knob >= 1 ? 100000 : std::min(1 / ((1 - knob) * (1 - knob)), 100000.0); }
 
 constexpr std::pair<const char*, const char*> echoLost[] = {

@@ -38,7 +38,6 @@ constexpr Knot screamTone1[] = {{0, 1562.4}, {32, 2308.3}, {64, 2616.6}, {96, 30
 constexpr Knot screamTone2[] = {{0, 1999.0}, {32, 2927.1}, {64, 4116.8}, {96, 4971.4}, {127, 4964.7}};
 constexpr double syncedLengths[] = {16, 12, 8, 7, 6, 5, 4, 3, 2, 1.5, 1, 0.75, 0.5, 1.0 / 3, 0.25, 0.125};
 
-int64_t smallOr(const ParmTable& table, int id, int64_t fallback) { return lookUp(table, id).value_or(fallback); }
 double smallValue(const ParmTable& table, int id, int64_t fallback) {
     return static_cast<double>(smallOr(table, id, fallback));
 }
@@ -340,7 +339,7 @@ int64_t knob(double value, int64_t low = 0, int64_t high = 127) {
 }
 
 double param(const Stock& stock, std::string_view name, double fallback) {
-    return lookUp(stock.params, name).value_or(fallback);
+    return valueOr(stock.params, name, fallback);
 }
 
 // The inverse of a log-linear stretch of the curve.

@@ -12,10 +12,6 @@ namespace trell::ReasonFX {
 
 namespace {
 
-double param(const Stock::Params& params, std::string_view name, double fallback) {
-    return lookUp(params, name).value_or(fallback);
-}
-
 bool fromOrFor(const Stock& stock, std::string_view device) { return stock.source == device || stock.target == device; }
 
 }  // namespace
@@ -43,17 +39,17 @@ std::optional<DeviceChoice> device(const Plugin& plugin) {
 
 DeviceChoice gainTool(const Stock::Params& params) {
     std::vector<std::string> notes;
-    const double gain = param(params, "gain", 0);
+    const double gain = valueOr(params, "gain", 0);
     if (gain > gainMaxDB + 1e-9) {
         notes.push_back(fmt::format("gain {:.1f} dB is above the Gain Tool's +18.1 dB: set to +18.1 dB", gain));
     }
-    const double balance = param(params, "balance", 0);
+    const double balance = valueOr(params, "balance", 0);
     if (std::abs(balance) > 1e-9) {
         notes.push_back(
             fmt::format("balance {:+.0f} % not carried over (the Gain Tool is at its centre)", balance * 100));
     }
     const double knob = gain <= -144 ? 0 : std::min(std::cbrt(gainFromDB(gain) / 8), 1.0);
-    const auto on = [&](std::string_view name) { return param(params, name, 0) >= 0.5 ? 1.0 : 0.0; };
+    const auto on = [&](std::string_view name) { return valueOr(params, name, 0) >= 0.5 ? 1.0 : 0.0; };
     return {DeviceKey::gainTool,
             XMLValues{{"Gain", knob},
                       {"Invert Left", on("phase_l")},
@@ -66,7 +62,7 @@ DeviceChoice gainTool(const Stock::Params& params) {
 DeviceChoice ddl(const Stock::Params& p) {
     std::vector<std::string> notes;
     ParmValues values;
-    const auto value = [&](std::string_view name, double fallback) { return param(p, name, fallback); };
+    const auto value = [&](std::string_view name, double fallback) { return valueOr(p, name, fallback); };
     values.patchSmall[4] = clampToInteger<int64_t>(roundHalfEven(value("feedback_l", 0.35) * 127), 0, 127);
     values.patchSmall[6] = clampToInteger<int64_t>(roundHalfEven(value("mix_l", 0.3) * 127), 0, 127);
     const bool synced = !p.contains("sync") || p.at("sync") >= 0.5;

@@ -50,11 +50,7 @@ void Writer::writeReturn(size_t n) {
     if (templateNode && effects.size() == 1 && effects[0]->sourceApp == "Reason" && !effects[0]->stock &&
         !effects[0]->eq && toBytes(effects[0]->pluginID) == kindOf(*templateNode)) {
         returnDevices_.push_back(*templateNumber);
-        if (!effects[0]->enabled && !setBypass(*templateNode)) {
-            Todo::plugin(song_, fx.name, *effects[0],
-                         "bypassed in the source, but written active: its Reason device has no bypass switch "
-                         "the converter can set");
-        }
+        bypassOrReport(fx.name, *effects[0], *templateNode);
         return;
     }
     std::vector<int64_t> chain = addInserts(fx, std::nullopt, nullptr, std::nullopt);

@@ -39,6 +39,13 @@ void Writer::writeInputTable() {
     table->raw = std::move(raw);
 }
 
+void Writer::bypassOrReport(const std::string& track, const Plugin& plugin, Node& device) {
+    if (plugin.enabled || setBypass(device)) return;
+    Todo::plugin(song_, track, plugin,
+                 "bypassed in the source, but written active: its Reason device has no bypass switch the converter can "
+                 "set");
+}
+
 void Writer::dropTodos(const std::string& track, const Plugin& plugin) {
     const std::string what = Todo::label(plugin);
     std::erase_if(song_.todo, [&](const TodoPtr& entry) {

@@ -122,6 +122,8 @@ private:
     FolderMix mixOf(const Track& track) const;
     void countClips(const Track& track);
     Nodes channelLanes(const Track& track);
+    // A plug-in switched off in the source is written bypassed, or reported when its device has no switch for it.
+    void bypassOrReport(const std::string& track, const Plugin& plugin, Node& device);
     // Reports for the effects of a plug-in that earlier steps listed, before this writer says its own.
     void dropTodos(const std::string& track, const Plugin& plugin);
     static void copyMix(Channel& to, const Channel& from);
