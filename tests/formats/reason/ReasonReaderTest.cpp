@@ -168,7 +168,7 @@ TEST(ReasonReader, WritesRecordingsAsFloatWAV) {
     const Scratch scratch;
     const Bytes head(64 + 960, 0);
     const Bytes tail(10, 1);
-    writeStreamWAV({head, tail}, 64 + 960 + 10, 44100, 2, scratch / "a.wav");
+    streamWAV({head, tail}, 64 + 960 + 10, 44100, 2, scratch / "a.wav");
     const Bytes wav = toBytes(readText(scratch / "a.wav"));
     ASSERT_EQ(wav.size(), 58U + 8);
     EXPECT_EQ(asText(ByteView(wav).subspan(50, 4)), "data");

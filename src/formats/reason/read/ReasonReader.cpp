@@ -102,8 +102,8 @@ private:
     }
 
     void readRackAndCables() {
-        rack_ = readRack(tree_);
-        cables_ = readCables(tree_);
+        rack_ = devices(tree_);
+        cables_ = cables(tree_);
         for (const Cable& cable : cables_) {
             neighbours_[cable.deviceA].insert(cable.deviceB);
             neighbours_[cable.deviceB].insert(cable.deviceA);
@@ -147,16 +147,16 @@ private:
     void readTempoLane() {
         for (const SeqTrack& track : sequencer_.tracks) {
             if (track.device != 0) continue;
-            for (const AutoLane& lane : track.lanes) {
+            for (const AutoLane& lane : track.autos) {
                 if (lane.parameter != 128 || lane.clips.empty()) continue;
                 tempoLane_ = &lane;
-                tempoLane(lane);
+                tempoMap(lane);
                 return;
             }
         }
     }
 
-    void tempoLane(const AutoLane& lane) {
+    void tempoMap(const AutoLane& lane) {
         std::vector<std::pair<int64_t, double>> points = lanePoints(lane.clips, song_.bpm(), tempoOf);
         if (points.size() >= 2 && points[points.size() - 1].first == points[points.size() - 2].first) points.pop_back();
         std::vector<AutoPoint> lanePoints;
@@ -353,7 +353,7 @@ private:
             if (name.empty()) name = "audio";
             name = name.substr(0, 60);
             file = workDir_ / fmt::format("{:02d} {}.wav", recording.stream, name);
-            writeStreamWAV(container_->pieces(recording.stream), length, recording.rate, recording.channels, *file);
+            streamWAV(container_->pieces(recording.stream), length, recording.rate, recording.channels, *file);
         }
         wavs_.emplace(recording.stream, file);
         return file;
@@ -474,7 +474,7 @@ private:
 
     void readMixerAutomation() {
         for (const SeqTrack& seq : sequencer_.tracks) {
-            for (const AutoLane& lane : seq.lanes) {
+            for (const AutoLane& lane : seq.autos) {
                 if (lane.clips.empty()) continue;
                 if (!mixerLane(seq.device, lane)) ++lostLanes_;
             }
