@@ -201,10 +201,10 @@ int64_t Writer::hardware(Track& track, const ExternalInstrument& external, Nodes
     ++counts_["tracks"];
     ++counts_["midi_out"];
     countClips(track);
-    return external.audioInput != 0 ? 1 + externalReturn(track, external, list) : 1;
+    return external.audioInput != 0 ? 1 + addExtReturn(track, external, list) : 1;
 }
 
-int64_t Writer::externalReturn(const Track& track, const ExternalInstrument& external, Nodes& list) {
+int64_t Writer::addExtReturn(const Track& track, const ExternalInstrument& external, Nodes& list) {
     auto input = std::make_shared<Track>(track.name + " (Audio In)", TrackKind::audio);
     input->color = track.color;
     Channel& strip = *input->channel;

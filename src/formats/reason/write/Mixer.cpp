@@ -89,14 +89,14 @@ void Writer::writeMaster() {
     const NodePtr master = templateDevice(masterDevice);
     if (!master) throw ConversionError(templateDamaged, "ReasonWriter-745");
     std::vector<PluginPtr> folded;
-    const double level = foldMasterGains(folded);
+    const double level = masterGain(folded);
     setMaster(*master, level);
     masterTodos(folded, level);
     masterAutomation(level);
     folderTodos(song_);
 }
 
-double Writer::foldMasterGains(std::vector<PluginPtr>& folded) const {
+double Writer::masterGain(std::vector<PluginPtr>& folded) const {
     std::set<Serial> automated;
     for (const AutomationPtr& lane : song_.master->automation) {
         if (const PluginPtr plugin = lane->target.plugin.lock()) automated.insert(plugin->serial());

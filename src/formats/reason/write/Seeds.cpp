@@ -56,7 +56,7 @@ std::map<int64_t, NodePtr> SeedFolder::deviceLibrary() const {
     return library;
 }
 
-Registry SeedFolder::registry() const {
+Registry SeedFolder::library45IL() const {
     Registry registry;
     const NodePtr list = librarySong("ReasonWriter-489")->child("45IL");
     if (!list) throw ConversionError(libraryDamaged, "ReasonWriter-489");
@@ -152,7 +152,7 @@ void add45IL(Node& song, const std::vector<Bytes>& kinds, const SeedFolder& seed
     if (!list->kids) list->kids.emplace();
     std::vector<Bytes> have;
     for (const NodePtr& entry : *list->kids) have.push_back(productKey(*entry));
-    const Registry registry = seeds.registry();
+    const Registry registry = seeds.library45IL();
     for (const Bytes& kind : kinds) {
         if (contains(have, kind)) continue;
         const auto found = std::ranges::find(registry.entries, kind, &std::pair<Bytes, NodePtr>::first);

@@ -169,7 +169,7 @@ Nodes Writer::channelLanes(const Track& track) {
     Nodes lanes;
     const FolderMix mix = mixOf(track);
     for (const AutomationPtr& lane : track.channel->automation) {
-        const std::optional<LaneRange> range = autoLaneRange(lane->target.kind);
+        const std::optional<LaneRange> range = lookUp(autoLanes, lane->target.kind);
         if (range && !lane->points.empty()) {
             lanes.push_back(autoLane(lane->target.kind, *range, lane->points, songTicks_, mix.gain, mix.muted));
         } else {
