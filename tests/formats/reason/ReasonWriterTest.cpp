@@ -44,6 +44,18 @@ TEST(ReasonWriter, WritesAnEmptySongOfFourBars) {
     EXPECT_THAT(song.warnings, Contains(StartsWith("written on the generated stand-in seeds")));
 }
 
+TEST(ReasonWriter, TakesASongWhoseTempoStartsAtNothingAt120) {
+    const Scratch scratch;
+    Project song;
+    song.tempo = {{0, 0}, {8, 90}};
+    ReasonWriter::write(song, scratch / "Still.reason");
+    const Bytes body = songBody(Container(toBytes(readText(scratch / "Still.reason"))));
+    const Chunks tree = songTree(body);
+    const ByteView info = firstLeaf(tree, "SNGI");
+    EXPECT_EQ(u32At(info, 5), 8000U);
+    EXPECT_EQ(u32At(info, 9), 120000U);
+}
+
 TEST(ReasonWriter, EncodesNotesFoldersAndLanes) {
     EXPECT_EQ(toHex(snte({{0, 60, 100, 15360}})), "bc0200000000000001"
                                                   "003c64f80000"
