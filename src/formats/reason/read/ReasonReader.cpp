@@ -63,7 +63,7 @@ public:
         buildTracks();
         readMixerAutomation();
         placeTracks();
-        unplayedLoopPlayers();
+        rexUnplayed();
         report();
         return std::move(song_);
     }
@@ -363,7 +363,7 @@ private:
         PluginPtr instrument = pluginOf(device, PluginRole::instrument, track.name, nullptr);
         track.channel->plugins.push_back(instrument);
         if (device.type == Rex2::rexType) {
-            loopPlayer(track.name, *instrument, device);
+            rexPlayer(track.name, *instrument, device);
             played_.insert(id);
         }
         if (device.type == "NNXT Digital Sampler" && nnxtZones(device.patch) > 0) {
@@ -388,7 +388,7 @@ private:
         return std::ssize(device.ptchDesc) >= 10 ? countedString(device.ptchDesc, 6).first : "";
     }
 
-    void loopPlayer(const std::string& track, Plugin& plugin, const Device& device) {
+    void rexPlayer(const std::string& track, Plugin& plugin, const Device& device) {
         plugin.rex = loopOf(device);
         plugin.name = "Dr. Octo Rex";
         if (!plugin.rex || plugin.rex->file) return;
@@ -400,7 +400,7 @@ private:
     }
 
     // The players that no track plays, which may play their loops by themselves.
-    void unplayedLoopPlayers() {
+    void rexUnplayed() {
         std::vector<int64_t> unplayed;
         std::map<std::string, int> named;
         for (const auto& [id, device] : rack_.devices) {
