@@ -195,13 +195,14 @@ TEST(LogicWriterSamplers, StagedFilesGoIntoThePackageAndItsMetaData) {
         const auto meta = PropertyList::parse(readFile(output / "Alternatives/000/MetaData.plist")).value();
         ASSERT_TRUE(meta[key].isArray()) << sampler;
         EXPECT_EQ(meta[key].elements().at(0).text().value_or(""), file);
-        EXPECT_NEAR(LogicReader::read(output).tracks.at(0)->channel->volume, std::pow(10, 0.3 / 20), 1e-3)
+        const Project back = LogicReader::read(output);
+        EXPECT_NEAR(back.tracks.at(0)->channel->volume, std::pow(10, 0.3 / 20), 1e-3)
             << "the fader plays what the sampler's whole decibels leave";
+        const auto& plugins = back.tracks[0]->channel->plugins;
+        EXPECT_TRUE(plugins.size() == 1 && plugins[0]->sampler) << "the sampler plays on its track: " << sampler;
     }
     EXPECT_EQ(track->channel->volume, 1);
-    EXPECT_THAT(song.lost,
-                Contains("1 samplers with their files in the package but not loaded on their tracks (not written to "
-                         "Logic yet)"));
+    EXPECT_THAT(song.lost, Each(Not(HasSubstr("sampler"))));
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"exs", "in", "quick"})) << "no staging is left behind";
 }
 

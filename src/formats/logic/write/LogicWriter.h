@@ -12,6 +12,8 @@ namespace trell::LogicWriter {
 struct Options {
     std::optional<int64_t> sampleRate;  // Hz; none lets the writer choose
     std::string sampler = "quick";      // "quick" writes samplers as Quick Sampler, anything else as Sampler and EXS
+    // Each drum machine becomes one track per pad, and no Drum Machine Designer.
+    bool drumTracks = false;
 };
 
 Counts write(Project& song, const Path& output, const Path& workDir, const Options& options = {});

@@ -1,10 +1,8 @@
 #include "formats/logic/write/TrackNames.h"
 
-#include <algorithm>
-
-#include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/write/AutomationHolders.h"
 #include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/TrackSynth.h"
@@ -84,13 +82,6 @@ void restoreTrackNames(LogicProjectData& data, const Aliases& aliases) {
     }
 }
 
-void restoreTrackNames(std::vector<std::string>& warnings, size_t first, const Aliases& aliases) {
-    std::vector<std::pair<std::string, std::string>> order(aliases.begin(), aliases.end());  // by scalar values
-    std::ranges::stable_sort(order, std::greater{}, [](const auto& alias) { return decodeUTF8(alias.first).size(); });
-    for (size_t i = first; i < warnings.size(); ++i)
-        for (const auto& [alias, name] : order) warnings[i] = replaceAll(warnings[i], alias, name);
-}
-
 void setMidiRegionLengths(LogicProjectData& data, const std::vector<int64_t>& lengths) {
     std::map<uint32_t, std::shared_ptr<LXRecord>> sequences;
     for (const auto& record : data.records)
@@ -150,8 +141,11 @@ std::optional<std::string> dropDonorTrack(LogicProjectData& data, bool instrumen
     }
     std::map<int64_t, int64_t> moved;
     for (size_t l = k + 1; l < rows.size(); ++l) moved[codes[l] + 1] = codes[l - 1] + 1;
+    // The automation folders' rows are set again once the tracks are final.
+    const std::vector<std::shared_ptr<LXRecord>> folders = LogicAutomation::rootQsves(data);
     for (const auto& record : data.records) {
         if (record->tag != Tag::events || std::ssize(record->raw) < 32) continue;
+        if (std::ranges::find(folders, record) != folders.end()) continue;
         const int64_t length = RecordView(record->raw).get(RecordHeader::payloadLength);
         if (length + RecordHeader::size > std::ssize(record->raw)) continue;
         for (int64_t at = 0; at + PlacementEvent::size <= length;) {

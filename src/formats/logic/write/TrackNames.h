@@ -21,8 +21,6 @@ Aliases aliasTrackNames(NamedTracks& instruments, NamedTracks& audio);
 void renameTracks(LogicProjectData& data, const std::vector<std::string>& instruments,
                   const std::vector<std::string>& audio);
 void restoreTrackNames(LogicProjectData& data, const Aliases& aliases);
-// The same in the warnings from `first` on: a longer alias first, so that none is replaced inside another.
-void restoreTrackNames(std::vector<std::string>& warnings, size_t first, const Aliases& aliases);
 // Writes each region's length, in ticks, into its sequence; 0 leaves it.
 void setMidiRegionLengths(LogicProjectData& data, const std::vector<int64_t>& lengths);
 // The song's end, in ticks.
