@@ -9,6 +9,7 @@
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/TrackSynth.h"
 #include "platform/Deflate.h"
 #include "platform/FileSystem.h"
@@ -19,12 +20,9 @@ namespace {
 constexpr int64_t overviewBlock = 256;
 constexpr uint32_t regionStep = 1 << 18;
 
-uint32_t u32(ByteView bytes, int64_t at) { return RecordView(bytes).get(Field<uint32_t>{at}); }
-uint16_t u16(ByteView bytes, int64_t at) { return RecordView(bytes).get(Field<uint16_t>{at}); }
 bool tagAt(ByteView bytes, int64_t at, std::string_view tag) {
     return at + 4 <= std::ssize(bytes) && asText(bytes.subspan(at, 4)) == tag;
 }
-void setLength(Bytes& bytes) { lxPut32(bytes, RecordHeader::payloadLength.offset, std::ssize(bytes) - 36); }
 
 const std::map<std::string, std::pair<uint32_t, uint32_t>> evawFmtFields{{"44100/2/16", {0xE63F5263, 44}},
                                                                          {"44100/2/24", {0x00000000, 1024}}};
@@ -43,20 +41,11 @@ int64_t sampleAt(ByteView data, int64_t at, int64_t width) {
 int8_t clampByte(int64_t value) { return static_cast<int8_t>(std::clamp<int64_t>(value, -128, 127)); }
 
 Bytes patchGruaName(const Bytes& record, std::string_view name) {
-    const int64_t old = u16(record, AudioRegion::nameLength.offset);
-    const Bytes encoded = latin1Replace(name);
-    Bytes out(record.begin(), record.begin() + AudioRegion::name);
-    lxPut16(out, AudioRegion::nameLength.offset, std::ssize(encoded));
-    out.insert(out.end(), encoded.begin(), encoded.end());
-    if (encoded.size() % 2 == 1) out.push_back(0);
-    const int64_t rest = std::min<int64_t>(AudioRegion::name + paddedLength(old), std::ssize(record));
-    out.insert(out.end(), record.begin() + rest, record.end());
-    setLength(out);
-    return out;
+    return withLatin1Name(record, AudioRegion::name, name);
 }
 
 Bytes setLfuaFilename(const Bytes& record, std::string_view name) {
-    const int64_t old = u16(record, AudioFile::fileNameLength.offset);
+    const int64_t old = lxGet16(record, AudioFile::fileNameLength.offset);
     const std::u32string scalars = decodeUTF8(name);
     Bytes encoded;
     const auto unit = [&](uint32_t value) {
@@ -76,7 +65,7 @@ Bytes setLfuaFilename(const Bytes& record, std::string_view name) {
     out.insert(out.end(), encoded.begin(), encoded.end());
     const int64_t rest = std::min<int64_t>(AudioFile::fileName + 2 * old, std::ssize(record));
     out.insert(out.end(), record.begin() + rest, record.end());
-    setLength(out);
+    setPayloadLength(out);
     return out;
 }
 
@@ -112,8 +101,8 @@ Bytes overviewChunk(ByteView pairs, int64_t frames, int64_t rate, int64_t channe
 }
 
 bool isAudioPlacement(ByteView payload, int64_t o) {
-    return o % 4 == 0 && o + PlacementEvent::size <= std::ssize(payload) && u32(payload, o) == 36 &&
-           (u32(payload, o + 4) >> 8) >= 135 && payload[o + 20] >= 1 && payload[o + 20] <= 63;
+    return o % 4 == 0 && o + PlacementEvent::size <= std::ssize(payload) && lxGet32(payload, o) == 36 &&
+           (lxGet32(payload, o + 4) >> 8) >= 135 && payload[o + 20] >= 1 && payload[o + 20] <= 63;
 }
 
 std::optional<int64_t> firstAudioEventOff(ByteView payload) {
@@ -136,9 +125,9 @@ WavFacts wavInfo(ByteView wav) {
     std::optional<WavFacts> format;
     std::optional<int64_t> dataSize;
     for (int64_t at = 12; at + 8 <= std::ssize(wav);) {
-        const int64_t size = u32(wav, at + 4);
+        const int64_t size = lxGet32(wav, at + 4);
         if (tagAt(wav, at, "fmt ") && size >= 16 && at + 24 <= std::ssize(wav)) {
-            format = WavFacts{0, u32(wav, at + 12), u16(wav, at + 22), u16(wav, at + 10)};
+            format = WavFacts{0, lxGet32(wav, at + 12), lxGet16(wav, at + 22), lxGet16(wav, at + 10)};
         } else if (tagAt(wav, at, "data")) {
             dataSize = size;
             break;
@@ -157,12 +146,12 @@ Bytes ensureLGWV(Bytes wav) {
     int64_t rate = 44100, bits = 16, channels = 2;
     std::optional<std::pair<int64_t, int64_t>> data;  // offset and size
     for (int64_t at = 12; at + 8 <= std::ssize(wav);) {
-        const int64_t size = u32(wav, at + 4);
+        const int64_t size = lxGet32(wav, at + 4);
         if (tagAt(wav, at, "LGWV")) return wav;
         if (tagAt(wav, at, "fmt ") && size >= 16 && at + 24 <= std::ssize(wav)) {
-            channels = u16(wav, at + 10);
-            rate = u32(wav, at + 12);
-            bits = u16(wav, at + 22);
+            channels = lxGet16(wav, at + 10);
+            rate = lxGet32(wav, at + 12);
+            bits = lxGet16(wav, at + 22);
         } else if (tagAt(wav, at, "data")) {
             data = {at + 8, size};
         }
@@ -263,7 +252,7 @@ LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std:
     out.rootHeader = data.rootHeader;
     for (const auto& record : data.records) out.records.push_back(std::make_shared<LXRecord>(*record));
     auto& records = out.records;
-    const auto ref = [](const LXRecord& record) { return u32(record.raw, RecordHeader::headerRef.offset); };
+    const auto ref = [](const LXRecord& record) { return lxGet32(record.raw, RecordHeader::headerRef.offset); };
 
     std::optional<size_t> lastSeed;
     for (size_t i = 0; i < records.size(); ++i) {
@@ -342,7 +331,7 @@ LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std:
     Bytes prefix, suffix;
     if (const auto first = firstAudioEventOff(payload)) {
         int64_t end = *first;
-        while (end + PlacementEvent::size <= std::ssize(payload) && u32(payload, end) == 36)
+        while (end + PlacementEvent::size <= std::ssize(payload) && lxGet32(payload, end) == 36)
             end += PlacementEvent::size;
         prefix.assign(payload.begin(), payload.begin() + *first);
         suffix.assign(payload.begin() + end, payload.end());
@@ -361,7 +350,7 @@ LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std:
     bytes.insert(bytes.end(), prefix.begin(), prefix.end());
     bytes.insert(bytes.end(), events.begin(), events.end());
     bytes.insert(bytes.end(), suffix.begin(), suffix.end());
-    setLength(bytes);
+    setPayloadLength(bytes);
     target->raw = std::move(bytes);
     std::erase_if(records,
                   [&](const auto& record) { return record->tag == Tag::drummer && (ref(*record) >> 18) != 0; });

@@ -83,8 +83,9 @@ std::vector<TrackRename> latin1TrackNames(Project& song) {
     return renamed;
 }
 
-// What the Logic writer does not carry yet, said once for each kind. The lanes of tracks that are not written have a
-// warning of their own, and so do the plug-ins of folder stacks.
+// What no stage carries, said once for each kind: the plug-ins and sends of tracks that are not written (whose lanes
+// have a warning of their own, as do the plug-ins of folder stacks), the lanes of clips that do not move onto their
+// track, and the tempo lane, of which Logic gets the tempo points.
 void reportNotWritten(Project& song, const std::set<Serial>& written) {
     int64_t plugins = 0, sends = 0, lanes = 0;
     for (const TrackPtr& track : song.allTracks()) {
@@ -94,21 +95,18 @@ void reportNotWritten(Project& song, const std::set<Serial>& written) {
             sends += std::ssize(channel.sends);
             continue;
         }
-        // Only the controller lanes of playing clips move onto the track.
         for (const MidiClipPtr& clip : track->midiClips) {
             lanes += std::ranges::count_if(
                 clip->automation, [&](const AutomationPtr& lane) { return clip->muted || !isMIDI(lane->target.kind); });
         }
     }
-    lanes += song.tempoAutomation ? 1 : 0;
     const auto say = [&](int64_t count, std::string_view what) {
-        if (count > 0) song.lost.push_back(fmt::format("{} {} (not written to Logic yet)", count, what));
+        if (count > 0) song.lost.push_back(fmt::format("{} {}", count, what));
     };
-    if (plugins > 0) {
-        song.lost.push_back(fmt::format("{} plug-ins on tracks that are not written", plugins));
-    }
+    say(plugins, "plug-ins on tracks that are not written");
     say(sends, "sends of tracks that are not written");
-    say(lanes, "automation lanes");
+    say(lanes, "MIDI clip automation lanes (Logic takes the controller lanes of playing clips onto their track)");
+    if (song.tempoAutomation) song.lost.emplace_back("the tempo automation lane (Logic gets the tempo points)");
 }
 
 struct MidiRegions {

@@ -16,15 +16,11 @@ constexpr int64_t regionLengthAt = 120, regionStartAt = 284;  // in the prototyp
 constexpr int64_t bar = 3840;
 constexpr uint8_t lastNote = 0x81, otherNote = 0x01;
 
-uint32_t u32(const Bytes& bytes, int64_t at) { return RecordView(bytes).get(Field<uint32_t>{at}); }
-
-void setLength(Bytes& bytes) { lxPut32(bytes, RecordHeader::payloadLength.offset, std::ssize(bytes) - 36); }
-
 // Every window holding the prototype's channel, the windows read after the replacements before them.
 void replaceChannel(Bytes& bytes, uint32_t from, uint32_t to) {
     const Bytes value = lxPack32(to);
     for (int64_t at = 0; at + 4 <= std::ssize(bytes); ++at) {
-        if (u32(bytes, at) == from) std::ranges::copy(value, bytes.begin() + at);
+        if (lxGet32(bytes, at) == from) std::ranges::copy(value, bytes.begin() + at);
     }
 }
 
@@ -51,16 +47,7 @@ Bytes buildNoteQsvePayload(std::vector<LogicNoteSpec> notes) {
 }
 
 Bytes setRegionName(const Bytes& sequence, std::string_view name) {
-    const Bytes encoded = latin1Replace(name);
-    const int64_t old = paddedLength(RecordView(sequence).get(Sequence::nameLength));
-    Bytes out(sequence.begin(), sequence.begin() + Sequence::name);
-    lxPut16(out, Sequence::nameLength.offset, std::ssize(encoded));
-    out.insert(out.end(), encoded.begin(), encoded.end());
-    if (encoded.size() % 2 == 1) out.push_back(0);
-    const int64_t rest = std::min<int64_t>(Sequence::name + old, std::ssize(sequence));
-    out.insert(out.end(), sequence.begin() + rest, sequence.end());
-    setLength(out);
-    return out;
+    return withLatin1Name(sequence, Sequence::name, name);
 }
 
 void synthesizeMidiRegions(LogicProjectData& data, const std::vector<LogicMidiRegion>& regions,
@@ -86,7 +73,7 @@ void synthesizeMidiRegions(LogicProjectData& data, const std::vector<LogicMidiRe
                 const Bytes payload = buildNoteQsvePayload(region.notes);
                 bytes.resize(RecordHeader::size);
                 bytes.insert(bytes.end(), payload.begin(), payload.end());
-                setLength(bytes);
+                setPayloadLength(bytes);
             } else if (tag == Tag::sequence) {
                 int64_t end = 0;
                 for (const LogicNoteSpec& note : region.notes) end = std::max(end, note.tick + note.length);
@@ -103,7 +90,8 @@ void synthesizeMidiRegions(LogicProjectData& data, const std::vector<LogicMidiRe
         }
         Bytes event = infra.midiEvent;
         lxPut32(event, PlacementEvent::position.offset, region.tick + Events::regionStart);
-        if (region.muted) lxPut32(event, PlacementEvent::placementFlags.offset, u32(event, 12) | PlacementEvent::muted);
+        if (region.muted)
+            lxPut32(event, PlacementEvent::placementFlags.offset, lxGet32(event, 12) | PlacementEvent::muted);
         lxPut16(event, PlacementEvent::objectRef.offset, objectRef >> 16);
         event[18] = 0;
         event[19] = 0;
@@ -125,7 +113,7 @@ void synthesizeMidiRegions(LogicProjectData& data, const std::vector<LogicMidiRe
     for (const auto& record : data.records) {
         if (record == container) after = true;
         if (after && record->tag == Tag::events &&
-            u32(record->raw, RecordHeader::headerRef.offset) == Row::mainArrange) {
+            lxGet32(record->raw, RecordHeader::headerRef.offset) == Row::mainArrange) {
             arrange = record;
             break;
         }
@@ -137,7 +125,7 @@ void synthesizeMidiRegions(LogicProjectData& data, const std::vector<LogicMidiRe
     Bytes bytes(arrange->raw.begin(), arrange->raw.begin() + RecordHeader::size);
     bytes.insert(bytes.end(), events.begin(), events.end());
     bytes.insert(bytes.end(), old.begin(), old.end());
-    setLength(bytes);
+    setPayloadLength(bytes);
     arrange->raw = std::move(bytes);
 }
 

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <set>
 
 #include "base/ConversionError.h"
@@ -69,6 +71,69 @@ std::vector<RecordPtr> freeAuxStrips(const LogicProjectData& data) {
     return free;
 }
 
+// The Bus strips that no stack uses yet and that no strip outputs to, by bus number.
+std::vector<RecordPtr> freeBusStrips(const LogicProjectData& data, int64_t half) {
+    std::set<int64_t> used;
+    for (const RecordPtr& strip : fullStrips(data)) {
+        const int64_t output = strip->raw[ChannelStrip::outputSel.offset];
+        if (output >= half && output <= 254) used.insert(output);
+    }
+    std::vector<RecordPtr> free;
+    for (const RecordPtr& strip : fullStrips(data)) {
+        const StripView view(strip->raw);
+        if (view.kind() == StripKind::bus && strip->raw[busFlags] == 0 && !used.contains(half + view.number()))
+            free.push_back(strip);
+    }
+    std::ranges::stable_sort(free, {}, [](const RecordPtr& strip) { return StripView(strip->raw).number(); });
+    return free;
+}
+
+// The object's strip reference: `value` in its u16, and `folder` in the byte after it when given.
+void setStripRef(LXRecord& object, int64_t value, std::optional<int64_t> folder = std::nullopt) {
+    const int64_t at = Object::stripRef.offset + ObjectView(object.raw).shift();
+    if (at + (folder ? 4 : 2) > std::ssize(object.raw)) return;
+    lxPut16(object.raw, at, value);
+    if (folder) object.raw[size_t(at + 3)] = lxByte(*folder);
+}
+
+// A new folder strip numbered `number`, made from the Master strip: mono at unity, with no output and no slots used.
+Bytes folderStrip(Bytes raw, int64_t number) {
+    constexpr int64_t firstCleared = 176;
+    lxPut16(raw, ChannelStrip::stripNumber.offset, number);
+    setStripName(raw, fmt::format(" Sub {}", number));
+    raw[ChannelStrip::stereoBits.offset] = 0xD1;
+    raw[ChannelStrip::faderByte.offset] = 90;
+    raw[ChannelStrip::stereoFlag.offset] = 0;
+    raw[ChannelStrip::outputSel.offset] = 0;
+    raw[ChannelStrip::outputSel.offset + 1] = 0;
+    lxPut32(raw, ChannelStrip::fader.offset, 0x5A000000);
+    raw[ChannelStrip::channelCount.offset] = 1;
+    const int64_t extension = RecordView(raw).get(ChannelStrip::uuidShift);
+    const int64_t clearedEnd = std::min<int64_t>(firstCleared + 4 * (extension + 3), std::ssize(raw));
+    std::fill(raw.begin() + firstCleared, raw.begin() + clearedEnd, uint8_t{0});
+    lxPut32(raw, 12, 0);
+    return raw;
+}
+
+// The strips of the members of each stack that has a number take `valueOf` that number at `offset`.
+void markMembers(const LogicProjectData& data, const std::vector<StackSpec>& stacks,
+                 const std::map<std::string, int64_t>& numbers, std::string_view kind, int64_t offset,
+                 const std::function<int64_t(int64_t)>& valueOf, const Warn& warn) {
+    const auto byName = stripsByTrackName(data);
+    for (const StackSpec& stack : stacks) {
+        const auto number = numbers.find(stack.name);
+        if (number == numbers.end()) continue;
+        for (const std::string& member : stack.members) {
+            const auto found = byName.find(stripLookupName(member));
+            if (found == byName.end()) {
+                warn(fmt::format("{} stack '{}': member '{}' has no channel strip", kind, stack.name, member));
+                continue;
+            }
+            found->second->raw[size_t(offset)] = lxByte(valueOf(number->second));
+        }
+    }
+}
+
 }  // namespace
 
 std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const std::vector<StackSpec>& stacks,
@@ -90,18 +155,7 @@ std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const st
     }
     const IoLayout io = ioLayout(data);
     const int64_t half = io.outputs / 2;
-    std::set<int64_t> used;
-    for (const RecordPtr& strip : fullStrips(data)) {
-        const int64_t output = strip->raw[ChannelStrip::outputSel.offset];
-        if (output >= half && output <= 254) used.insert(output);
-    }
-    std::vector<RecordPtr> busStrips;
-    for (const RecordPtr& strip : fullStrips(data)) {
-        const StripView view(strip->raw);
-        if (view.kind() == StripKind::bus && strip->raw[busFlags] == 0 && !used.contains(half + view.number()))
-            busStrips.push_back(strip);
-    }
-    std::ranges::stable_sort(busStrips, {}, [](const RecordPtr& strip) { return StripView(strip->raw).number(); });
+    const std::vector<RecordPtr> busStrips = freeBusStrips(data, half);
 
     const size_t pairs = std::min(auxes.size(), busStrips.size());
     if (pairs < entries.size()) {
@@ -135,26 +189,12 @@ std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const st
 
         const auto full = fullStrips(data);
         const auto at = std::ranges::find_if(full, [&](const RecordPtr& each) { return each.get() == &aux; });
-        LXRecord& owner = *object->second;
-        const int64_t refAt = Object::stripRef.offset + ObjectView(owner.raw).shift();
-        if (refAt + 2 <= std::ssize(owner.raw))
-            lxPut16(owner.raw, refAt, at == full.end() ? 1 : 1 + (at - full.begin()));
+        setStripRef(*object->second, at == full.end() ? 1 : 1 + (at - full.begin()));
         buses[entry.name] = number;
     }
 
-    const auto byName = stripsByTrackName(data);
-    for (const StackSpec& stack : stacks) {
-        const auto bus = buses.find(stack.name);
-        if (bus == buses.end()) continue;
-        for (const std::string& member : stack.members) {
-            const auto found = byName.find(stripLookupName(member));
-            if (found == byName.end()) {
-                warn(fmt::format("track stack '{}': member '{}' has no channel strip", stack.name, member));
-                continue;
-            }
-            found->second->raw[ChannelStrip::outputSel.offset] = lxByte(bus->second + half);
-        }
-    }
+    markMembers(
+        data, stacks, buses, "track", ChannelStrip::outputSel.offset, [&](int64_t bus) { return bus + half; }, warn);
     return buses;
 }
 
@@ -162,9 +202,59 @@ std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const st
 
 namespace trell::Logic::LogicExtras {
 
+namespace {
+
+// One folder's new strip, with its track moved onto it: the folder's number, or none when the template lacks a part.
+std::optional<int64_t> addFolderStack(LogicProjectData& data, const StackSpec& folder, const Warn& warn) {
+    constexpr int64_t folderCountAt = 76;
+    std::vector<RecordPtr> folderStrips;
+    for (const RecordPtr& strip : fullStrips(data))
+        if (StripView(strip->raw).kind() == StripKind::master && groupWord(*strip) == ChannelStrip::mainList)
+            folderStrips.push_back(strip);
+    const auto master =
+        std::ranges::find_if(folderStrips, [](const RecordPtr& strip) { return StripView(strip->raw).number() == 0; });
+    const RecordPtr list = stripList(data);
+    const auto objects = objectsByName(data);
+    const auto object = objects.find(stripLookupName(folder.name));
+    const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::ocuaForIvne(data, *object->second);
+    if (master == folderStrips.end() || !list || !strip) {
+        warn(fmt::format("folder stack '{}': no Master strip / strip list / channel strip in the template; "
+                         "written as a plain track",
+                         folder.name));
+        return std::nullopt;
+    }
+    int64_t number = 0;
+    RecordPtr last;
+    for (const RecordPtr& each : folderStrips) {
+        number = std::max<int64_t>(number, StripView(each->raw).number());
+        if (!last || recordStripKey(*each) > recordStripKey(*last)) last = each;
+    }
+    ++number;
+    const int64_t after = recordStripKey(*last);
+
+    auto added = std::make_shared<LXRecord>(LXRecord{std::string(Tag::strip), folderStrip((*master)->raw, number)});
+    releaseOnto(data, *strip, *added, StripKind::audio);
+    makeRoomAfter(data, after);
+    lxPut16(added->raw, ChannelStrip::stripKey.offset, after + 1);
+    addToStripList(*list, folderCountAt);
+    insertAfterStrip(data, last, added);
+
+    setStripRef(*object->second, after + 2, number);
+    const auto strips = groupStrips(data);
+    for (size_t k = 0; k < strips.size(); ++k) {
+        if (recordStripKey(*strips[k]) != k) {
+            throw ConversionError(fmt::format("folder stack '{}': strip keys not contiguous after insert", folder.name),
+                                  "LogicWriterExtras-974");
+        }
+    }
+    return number;
+}
+
+}  // namespace
+
 std::map<std::string, int64_t> addFolderStacks(LogicProjectData& data, const std::vector<StackSpec>& folders,
                                                const Warn& warn) {
-    constexpr int64_t folderCountAt = 76, memberFolder = 146, firstCleared = 176;
+    constexpr int64_t memberFolder = 146;
     std::map<std::string, int64_t> numbers;
     if (folders.empty()) return numbers;
     if (!stripListOK(data)) {
@@ -174,82 +264,10 @@ std::map<std::string, int64_t> addFolderStacks(LogicProjectData& data, const std
                              folder.name));
         return numbers;
     }
-    for (const StackSpec& folder : folders) {
-        std::vector<RecordPtr> folderStrips;
-        for (const RecordPtr& strip : fullStrips(data))
-            if (StripView(strip->raw).kind() == StripKind::master && groupWord(*strip) == ChannelStrip::mainList)
-                folderStrips.push_back(strip);
-        const auto master = std::ranges::find_if(
-            folderStrips, [](const RecordPtr& strip) { return StripView(strip->raw).number() == 0; });
-        const RecordPtr list = stripList(data);
-        const auto objects = objectsByName(data);
-        const auto object = objects.find(stripLookupName(folder.name));
-        const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::ocuaForIvne(data, *object->second);
-        if (master == folderStrips.end() || !list || !strip) {
-            warn(fmt::format("folder stack '{}': no Master strip / strip list / channel strip in the template; "
-                             "written as a plain track",
-                             folder.name));
-            continue;
-        }
-        int64_t number = 0;
-        RecordPtr last;
-        for (const RecordPtr& each : folderStrips) {
-            number = std::max<int64_t>(number, StripView(each->raw).number());
-            if (!last || recordStripKey(*each) > recordStripKey(*last)) last = each;
-        }
-        ++number;
-        const int64_t after = recordStripKey(*last);
-
-        auto added = std::make_shared<LXRecord>(LXRecord{std::string(Tag::strip), (*master)->raw});
-        releaseOnto(data, *strip, *added, StripKind::audio);
-        Bytes& raw = added->raw;
-        lxPut16(raw, ChannelStrip::stripNumber.offset, number);
-        setStripName(raw, fmt::format(" Sub {}", number));
-        raw[ChannelStrip::stereoBits.offset] = 0xD1;
-        raw[ChannelStrip::faderByte.offset] = 90;
-        raw[ChannelStrip::stereoFlag.offset] = 0;
-        raw[ChannelStrip::outputSel.offset] = 0;
-        raw[ChannelStrip::outputSel.offset + 1] = 0;
-        lxPut32(raw, ChannelStrip::fader.offset, 0x5A000000);
-        raw[ChannelStrip::channelCount.offset] = 1;
-        const int64_t extension = RecordView(raw).get(ChannelStrip::uuidShift);
-        const int64_t clearedEnd = std::min<int64_t>(firstCleared + 4 * (extension + 3), std::ssize(raw));
-        std::fill(raw.begin() + firstCleared, raw.begin() + clearedEnd, uint8_t{0});
-        lxPut32(raw, 12, 0);
-        makeRoomAfter(data, after);
-        lxPut16(raw, ChannelStrip::stripKey.offset, after + 1);
-        addToStripList(*list, folderCountAt);
-        insertAfterStrip(data, last, added);
-
-        LXRecord& owner = *object->second;
-        const int64_t refAt = Object::stripRef.offset + ObjectView(owner.raw).shift();
-        if (refAt + 4 <= std::ssize(owner.raw)) {
-            lxPut16(owner.raw, refAt, after + 2);
-            owner.raw[size_t(refAt + 3)] = lxByte(number);
-        }
-        const auto strips = groupStrips(data);
-        for (size_t k = 0; k < strips.size(); ++k) {
-            if (recordStripKey(*strips[k]) != k) {
-                throw ConversionError(
-                    fmt::format("folder stack '{}': strip keys not contiguous after insert", folder.name),
-                    "LogicWriterExtras-974");
-            }
-        }
-        numbers[folder.name] = number;
-    }
-    const auto byName = stripsByTrackName(data);
-    for (const StackSpec& folder : folders) {
-        const auto number = numbers.find(folder.name);
-        if (number == numbers.end()) continue;
-        for (const std::string& member : folder.members) {
-            const auto found = byName.find(stripLookupName(member));
-            if (found == byName.end()) {
-                warn(fmt::format("folder stack '{}': member '{}' has no channel strip", folder.name, member));
-                continue;
-            }
-            found->second->raw[memberFolder] = lxByte(number->second);
-        }
-    }
+    for (const StackSpec& folder : folders)
+        if (const auto number = addFolderStack(data, folder, warn)) numbers[folder.name] = *number;
+    markMembers(
+        data, folders, numbers, "folder", memberFolder, [](int64_t number) { return number; }, warn);
     return numbers;
 }
 
