@@ -245,23 +245,23 @@ RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
 
 }  // namespace LogicAudio
 
-LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std::vector<LogicRegionSpec>& specs,
-                                        const std::vector<TaggedBlob>& protoGroup, const Bytes& protoEvent,
-                                        LogicRandom& random) {
-    LogicProjectData out;
-    out.rootHeader = data.rootHeader;
-    for (const auto& record : data.records) out.records.push_back(std::make_shared<LXRecord>(*record));
-    auto& records = out.records;
-    const auto ref = [](const LXRecord& record) { return lxGet32(record.raw, RecordHeader::headerRef.offset); };
+namespace {
 
+using Records = std::vector<std::shared_ptr<LXRecord>>;
+
+uint32_t headerRef(const LXRecord& record) { return lxGet32(record.raw, RecordHeader::headerRef.offset); }
+
+// The seed's own region records, of region 0, are patched in place; the other regions are clones of the prototype
+// group, each with new identifier bytes. They go after the seed's region records, else before the styles or the
+// song's tail.
+void addRegionRecords(Records& records, int64_t count, const std::vector<TaggedBlob>& protoGroup, LogicRandom& random) {
     std::optional<size_t> lastSeed;
     for (size_t i = 0; i < records.size(); ++i) {
-        if ((records[i]->tag == Tag::audioRegion || records[i]->tag == Tag::audioFile) && ref(*records[i]) == 0) {
+        if ((records[i]->tag == Tag::audioRegion || records[i]->tag == Tag::audioFile) && headerRef(*records[i]) == 0)
             lastSeed = i;
-        }
     }
-    std::vector<std::shared_ptr<LXRecord>> clones;
-    for (int64_t c = lastSeed ? 1 : 0; c < std::ssize(specs); ++c) {
+    Records clones;
+    for (int64_t c = lastSeed ? 1 : 0; c < count; ++c) {
         for (const auto& [tag, prototype] : protoGroup) {
             Bytes bytes = prototype;
             lxPut32(bytes, RecordHeader::headerRef.offset, c * regionStep);
@@ -287,11 +287,14 @@ LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std:
         }
     }
     records.insert(records.begin() + static_cast<int64_t>(at), clones.begin(), clones.end());
+}
 
+// The region's name and length, and its file's name, format and folder.
+void patchRegionRecords(Records& records, const std::vector<LogicRegionSpec>& specs) {
     for (size_t j = 0; j < specs.size(); ++j) {
         const LogicRegionSpec& spec = specs[j];
         for (auto& record : records) {
-            if (ref(*record) != j * regionStep) continue;
+            if (headerRef(*record) != j * regionStep) continue;
             if (record->tag == Tag::audioRegion) {
                 lxPut32(record->raw, AudioRegion::sampleLength.offset, spec.sampleLen);
                 record->raw = patchGruaName(record->raw, spec.regionName);
@@ -307,27 +310,25 @@ LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std:
             }
         }
     }
+}
 
-    std::shared_ptr<LXRecord> target;
+// The sequence that already holds audio placements, else the arrange sequence after the arrange container.
+std::shared_ptr<LXRecord> placementSequence(const Records& records) {
     for (const auto& record : records) {
-        if (record->tag == Tag::events && firstAudioEventOff(RecordView(record->raw).payload())) {
-            target = record;
-            break;
-        }
+        if (record->tag == Tag::events && firstAudioEventOff(RecordView(record->raw).payload())) return record;
     }
-    if (!target) {
-        const auto container = LogicSynth::arrangeContainer(records);
-        bool after = false;
-        for (const auto& record : records) {
-            if (record == container) after = true;
-            if (after && container && record->tag == Tag::events && ref(*record) == Row::mainArrange) {
-                target = record;
-                break;
-            }
-        }
-    }
-    if (!target) throw ConversionError("base has no arrange audio EvSq to place regions into", "LogicWriterCore-556");
-    const ByteView payload = RecordView(target->raw).payload();
+    const auto container = LogicSynth::arrangeContainer(records);
+    if (!container) return nullptr;
+    const auto from = std::ranges::find(records, container);
+    const auto found = std::find_if(from, records.end(), [](const auto& record) {
+        return record->tag == Tag::events && headerRef(*record) == Row::mainArrange;
+    });
+    return found == records.end() ? nullptr : *found;
+}
+
+// The first run of the seed's own placements gives way to one placement for each region, in region order.
+void placeRegions(LXRecord& sequence, const std::vector<LogicRegionSpec>& specs, const Bytes& protoEvent) {
+    const ByteView payload = RecordView(sequence.raw).payload();
     Bytes prefix, suffix;
     if (const auto first = firstAudioEventOff(payload)) {
         int64_t end = *first;
@@ -338,22 +339,35 @@ LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std:
     } else {
         suffix.assign(payload.begin(), payload.end());
     }
-    Bytes events;
+    Bytes bytes(sequence.raw.begin(), sequence.raw.begin() + RecordHeader::size);
+    bytes.insert(bytes.end(), prefix.begin(), prefix.end());
     for (size_t j = 0; j < specs.size(); ++j) {
         Bytes event = protoEvent;
         lxPut32(event, PlacementEvent::position.offset, specs[j].tick + Events::regionStart);
         event[PlacementEvent::track.offset] = lxByte(specs[j].track);
         lxPut32(event, PlacementEvent::regionRef.offset, int64_t(j) * 4);
-        events.insert(events.end(), event.begin(), event.end());
+        bytes.insert(bytes.end(), event.begin(), event.end());
     }
-    Bytes bytes(target->raw.begin(), target->raw.begin() + RecordHeader::size);
-    bytes.insert(bytes.end(), prefix.begin(), prefix.end());
-    bytes.insert(bytes.end(), events.begin(), events.end());
     bytes.insert(bytes.end(), suffix.begin(), suffix.end());
     setPayloadLength(bytes);
-    target->raw = std::move(bytes);
-    std::erase_if(records,
-                  [&](const auto& record) { return record->tag == Tag::drummer && (ref(*record) >> 18) != 0; });
+    sequence.raw = std::move(bytes);
+}
+
+}  // namespace
+
+LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std::vector<LogicRegionSpec>& specs,
+                                        const std::vector<TaggedBlob>& protoGroup, const Bytes& protoEvent,
+                                        LogicRandom& random) {
+    LogicProjectData out;
+    out.rootHeader = data.rootHeader;
+    for (const auto& record : data.records) out.records.push_back(std::make_shared<LXRecord>(*record));
+    addRegionRecords(out.records, std::ssize(specs), protoGroup, random);
+    patchRegionRecords(out.records, specs);
+    const auto sequence = placementSequence(out.records);
+    if (!sequence) throw ConversionError("base has no arrange audio EvSq to place regions into", "LogicWriterCore-556");
+    placeRegions(*sequence, specs, protoEvent);
+    std::erase_if(out.records,
+                  [](const auto& record) { return record->tag == Tag::drummer && (headerRef(*record) >> 18) != 0; });
     return out;
 }
 

@@ -294,6 +294,27 @@ bool isEventBlock(ByteView p, size_t k) {
 
 }  // namespace
 
+void moveEventRows(LogicProjectData& data, const std::map<int64_t, int64_t>& moved,
+                   const std::vector<RecordPtr>& skip) {
+    for (const auto& record : data.records) {
+        if (record->tag != Tag::events || std::ssize(record->raw) < RecordHeader::size) continue;
+        if (std::ranges::find(skip, record) != skip.end()) continue;
+        const int64_t length = RecordView(record->raw).get(RecordHeader::payloadLength);
+        if (length < 80 || RecordHeader::size + length > std::ssize(record->raw)) continue;
+        const ByteView payload = ByteView(record->raw).subspan(RecordHeader::size, size_t(length));
+        for (int64_t k = 0; k + 80 <= length;) {
+            if (!isEventBlock(payload, size_t(k))) {
+                k += 4;
+                continue;
+            }
+            const int64_t at = RecordHeader::size + k + 20;
+            const auto target = moved.find(RecordView(record->raw).get(Field<uint16_t>{at}));
+            if (target != moved.end() && target->second != target->first) lxPut16(record->raw, at, target->second);
+            k += 80;
+        }
+    }
+}
+
 void setStackRows(LogicProjectData& data, const std::vector<std::string>& order,
                   const std::map<std::string, uint8_t>& parents, const std::map<std::string, uint8_t>& depth) {
     std::vector<RecordPtr> rows;
@@ -344,22 +365,7 @@ void setStackRows(LogicProjectData& data, const std::vector<std::string>& order,
         moved[entry.code + 1] = RecordView(raw).get(Field<uint16_t>{StackRow::code}) + 1;
     }
 
-    for (const auto& record : data.records) {
-        if (record->tag != Tag::events || std::ssize(record->raw) < RecordHeader::size) continue;
-        const int64_t length = RecordView(record->raw).get(RecordHeader::payloadLength);
-        if (length < 80 || RecordHeader::size + length > std::ssize(record->raw)) continue;
-        const ByteView payload = ByteView(record->raw).subspan(RecordHeader::size, size_t(length));
-        for (int64_t k = 0; k + 80 <= length;) {
-            if (!isEventBlock(payload, size_t(k))) {
-                k += 4;
-                continue;
-            }
-            const int64_t at = RecordHeader::size + k + 20;
-            const auto target = moved.find(RecordView(record->raw).get(Field<uint16_t>{at}));
-            if (target != moved.end() && target->second != target->first) lxPut16(record->raw, at, target->second);
-            k += 80;
-        }
-    }
+    moveEventRows(data, moved);
 }
 
 }  // namespace trell::Logic::LogicExtras
