@@ -290,6 +290,16 @@ TEST(LogicWriter, ManyTracksKeepEveryRegionOnItsTrack) {
     EXPECT_EQ(instruments, 40);
 }
 
+// A row's order is one byte: a song with more tracks than that fails, and leaves nothing behind.
+TEST(LogicWriter, RefusesMoreTracksThanArrangeRows) {
+    Project song;
+    for (int i = 0; i < 256; ++i) song.tracks.push_back(instrumentTrack(fmt::format("Inst {}", i), {}));
+    const Scratch scratch;
+    EXPECT_THAT(errorOf([&] { LogicWriter::write(song, scratch / "Many.logicx", scratch.path()); }),
+                HasSubstr("more than the 255 arrange rows"));
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{});
+}
+
 TEST(LogicWriter, ReturnsAndSendsReadBack) {
     Project song;
     song.tracks = {instrumentTrack("Lead", {{0, 1, 60}}), std::make_shared<Track>("Voice", TrackKind::audio),

@@ -364,7 +364,7 @@ void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const Pac
     PropertyList written = *meta;
     const int64_t seedTracks = (*meta)["NumberOfTracks"].integer().value_or(1);
     written.set("AudioFiles", audioFiles);
-    written.set("NumberOfTracks", seedTracks + facts.addedTracks);
+    written.set("NumberOfTracks", std::max<int64_t>(0, seedTracks + facts.addedTracks));
     written.set("SampleRate", facts.sampleRate);
     const auto bpmText = fmt::format("{:.4f}", facts.bpm);
     written.set("BeatsPerMinute", std::strtod(bpmText.c_str(), nullptr));
@@ -483,13 +483,9 @@ public:
           regions_(midiRegionSpecs(plan_)),
           rate_(options.sampleRate.value_or(sampleRate(plan_))),
           audio_(prepareAudio(song, plan_, staging, rate_, !environmentValue("TRELL_LOGIC_NO_STRETCH"))),
-          seeds_(Logic::loadSeeds()),
+          seeds_(dumpInputsAndLoadSeeds()),
           ids_(random_),
-          data_(LogicProjectData::parse(seeds_.projectData)) {
-        if (dumper_.on())
-            dumper_.write("inputs.json",
-                          asBytes(inputsJson(song, plan_, regions_, audio_, rate_).serialise({.pretty = true})));
-    }
+          data_(LogicProjectData::parse(seeds_.projectData)) {}
 
     Bytes write() {
         stage("1_tracks", &Run::tracks);
@@ -543,6 +539,14 @@ public:
     }
 
 private:
+    // The inputs are dumped before the seeds are read, so that a dump shows them also when the seeds fail.
+    Logic::Seeds dumpInputsAndLoadSeeds() const {
+        if (dumper_.on())
+            dumper_.write("inputs.json",
+                          asBytes(inputsJson(song_, plan_, regions_, audio_, rate_).serialise({.pretty = true})));
+        return Logic::loadSeeds();
+    }
+
     void stage(const std::string& name, void (Run::*step)()) {
         (this->*step)();
         dumper_.stage(name, data_);
@@ -695,6 +699,7 @@ private:
     Project& song_;
     const Path staging_, output_;
     const Options options_;
+    const Dumper dumper_;  // from before the tracks are planned
     const Logic::TrackPlan plan_;
     const MidiRegions regions_;
     const int64_t rate_;
@@ -703,7 +708,6 @@ private:
     Logic::LogicRandom random_;
     Logic::LogicIdGen ids_;
     LogicProjectData data_;
-    const Dumper dumper_;
     int64_t addedTracks_ = 0;
     Logic::StackLayer layer_;
     Logic::RoutingInputs routing_;
