@@ -317,13 +317,7 @@ std::shared_ptr<LXRecord> placementSequence(const Records& records) {
     for (const auto& record : records) {
         if (record->tag == Tag::events && firstAudioEventOff(RecordView(record->raw).payload())) return record;
     }
-    const auto container = LogicSynth::arrangeContainer(records);
-    if (!container) return nullptr;
-    const auto from = std::ranges::find(records, container);
-    const auto found = std::find_if(from, records.end(), [](const auto& record) {
-        return record->tag == Tag::events && headerRef(*record) == Row::mainArrange;
-    });
-    return found == records.end() ? nullptr : *found;
+    return LogicSynth::arrangeEvents(records);
 }
 
 // The first run of the seed's own placements gives way to one placement for each region, in region order.

@@ -50,6 +50,56 @@ Bytes setRegionName(const Bytes& sequence, std::string_view name) {
     return withLatin1Name(sequence, Sequence::name, name);
 }
 
+namespace {
+
+// The region's records, cloned from the prototype group: its notes, length, start, name and mute.
+std::vector<std::shared_ptr<LXRecord>> regionRecords(const LogicMidiRegion& region, uint32_t regionRef,
+                                                     uint32_t objectRef, const LogicInfra& infra) {
+    std::vector<std::shared_ptr<LXRecord>> records;
+    for (const auto& [tag, prototype] : infra.midiGroup) {
+        Bytes bytes = prototype;
+        replaceChannel(bytes, infra.midiProtoChan, objectRef);
+        lxPut32(bytes, RecordHeader::headerRef.offset, regionRef);
+        if (tag == Tag::events) {
+            const Bytes payload = buildNoteQsvePayload(region.notes);
+            bytes.resize(RecordHeader::size);
+            bytes.insert(bytes.end(), payload.begin(), payload.end());
+            setPayloadLength(bytes);
+        } else if (tag == Tag::sequence) {
+            int64_t end = 0;
+            for (const LogicNoteSpec& note : region.notes) end = std::max(end, note.tick + note.length);
+            const int64_t length = std::max<int64_t>(bar, (end + bar - 1) / bar * bar);
+            lxPut32(bytes, regionLengthAt, length);
+            lxPut32(bytes, regionStartAt, region.tick);
+            if (!region.name.empty()) bytes = setRegionName(bytes, region.name);
+            if (region.muted) {
+                const int64_t p = paddedLength(RecordView(bytes).get(Sequence::nameLength));
+                bytes[Sequence::regionFlags.offset + p] |= 1;
+            }
+        }
+        records.push_back(std::make_shared<LXRecord>(LXRecord{tag, std::move(bytes)}));
+    }
+    return records;
+}
+
+// The event that places the region on its arrange row.
+Bytes placementEvent(const LogicMidiRegion& region, uint32_t regionRef, int64_t row, uint32_t objectRef,
+                     const LogicInfra& infra) {
+    Bytes event = infra.midiEvent;
+    lxPut32(event, PlacementEvent::position.offset, region.tick + Events::regionStart);
+    if (region.muted)
+        lxPut32(event, PlacementEvent::placementFlags.offset,
+                lxGet32(event, PlacementEvent::placementFlags.offset) | PlacementEvent::muted);
+    lxPut16(event, PlacementEvent::objectRef.offset, objectRef >> 16);
+    event[18] = 0;
+    event[19] = 0;
+    event[PlacementEvent::track.offset] = lxByte(row);
+    lxPut32(event, PlacementEvent::childRef.offset, regionRef >> 16);
+    return event;
+}
+
+}  // namespace
+
 void synthesizeMidiRegions(LogicProjectData& data, const std::vector<LogicMidiRegion>& regions,
                            const LogicInfra& infra) {
     const auto positions = instrumentArrangePositions(data);
@@ -65,62 +115,16 @@ void synthesizeMidiRegions(LogicProjectData& data, const std::vector<LogicMidiRe
         }
         const auto [row, objectRef] = found->second;
         const uint32_t regionRef = midiRegionRef(int64_t(i));
-        for (const auto& [tag, prototype] : infra.midiGroup) {
-            Bytes bytes = prototype;
-            replaceChannel(bytes, infra.midiProtoChan, objectRef);
-            lxPut32(bytes, RecordHeader::headerRef.offset, regionRef);
-            if (tag == Tag::events) {
-                const Bytes payload = buildNoteQsvePayload(region.notes);
-                bytes.resize(RecordHeader::size);
-                bytes.insert(bytes.end(), payload.begin(), payload.end());
-                setPayloadLength(bytes);
-            } else if (tag == Tag::sequence) {
-                int64_t end = 0;
-                for (const LogicNoteSpec& note : region.notes) end = std::max(end, note.tick + note.length);
-                const int64_t length = std::max<int64_t>(bar, (end + bar - 1) / bar * bar);
-                lxPut32(bytes, regionLengthAt, length);
-                lxPut32(bytes, regionStartAt, region.tick);
-                if (!region.name.empty()) bytes = setRegionName(bytes, region.name);
-                if (region.muted) {
-                    const int64_t p = paddedLength(RecordView(bytes).get(Sequence::nameLength));
-                    bytes[Sequence::regionFlags.offset + p] |= 1;
-                }
-            }
-            records.push_back(std::make_shared<LXRecord>(LXRecord{tag, std::move(bytes)}));
-        }
-        Bytes event = infra.midiEvent;
-        lxPut32(event, PlacementEvent::position.offset, region.tick + Events::regionStart);
-        if (region.muted)
-            lxPut32(event, PlacementEvent::placementFlags.offset, lxGet32(event, 12) | PlacementEvent::muted);
-        lxPut16(event, PlacementEvent::objectRef.offset, objectRef >> 16);
-        event[18] = 0;
-        event[19] = 0;
-        event[PlacementEvent::track.offset] = lxByte(row);
-        lxPut32(event, PlacementEvent::childRef.offset, regionRef >> 16);
+        const auto added = regionRecords(region, regionRef, objectRef, infra);
+        records.insert(records.end(), added.begin(), added.end());
+        const Bytes event = placementEvent(region, regionRef, row, objectRef, infra);
         events.insert(events.end(), event.begin(), event.end());
     }
-    size_t at = data.records.size();
-    for (size_t i = 0; i < data.records.size(); ++i)
-        if (data.records[i]->tag == "OgnS") {
-            at = i;
-            break;
-        }
-    data.records.insert(data.records.begin() + static_cast<int64_t>(at), records.begin(), records.end());
+    const auto tail = std::ranges::find_if(data.records, [](const auto& record) { return record->tag == "OgnS"; });
+    data.records.insert(tail, records.begin(), records.end());
 
-    const auto container = arrangeContainer(data.records);
-    std::shared_ptr<LXRecord> arrange;
-    bool after = false;
-    for (const auto& record : data.records) {
-        if (record == container) after = true;
-        if (after && record->tag == Tag::events &&
-            lxGet32(record->raw, RecordHeader::headerRef.offset) == Row::mainArrange) {
-            arrange = record;
-            break;
-        }
-    }
-    if (!container || !arrange) {
-        throw ConversionError("no arrange EvSq to place MIDI regions into", "LogicWriterSynth-737");
-    }
+    const auto arrange = arrangeEvents(data.records);
+    if (!arrange) throw ConversionError("no arrange EvSq to place MIDI regions into", "LogicWriterSynth-737");
     const ByteView old = RecordView(arrange->raw).payload();
     Bytes bytes(arrange->raw.begin(), arrange->raw.begin() + RecordHeader::size);
     bytes.insert(bytes.end(), events.begin(), events.end());

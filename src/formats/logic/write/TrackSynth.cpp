@@ -875,6 +875,15 @@ std::shared_ptr<LXRecord> arrangeContainer(const Records& records) {
     return first;
 }
 
+std::shared_ptr<LXRecord> arrangeEvents(const Records& records) {
+    const auto container = arrangeContainer(records);
+    if (!container) return nullptr;
+    const auto found = std::find_if(std::ranges::find(records, container), records.end(), [](const auto& record) {
+        return is(*record, Tag::events) && ref(*record) == arrangeRef;
+    });
+    return found == records.end() ? nullptr : *found;
+}
+
 int64_t arrangeTrackCount(const LogicProjectData& data) { return std::ssize(trackRowWords(data)); }
 
 void arrangeHeight(const Records& records, int64_t rows) {
