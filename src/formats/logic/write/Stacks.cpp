@@ -40,10 +40,7 @@ std::map<std::string, RecordPtr> objectsByName(const LogicProjectData& data) {
     std::map<std::string, RecordPtr> byName;
     for (const auto& record : data.records) {
         if (record->tag != Tag::object || std::ssize(record->raw) <= Object::name) continue;
-        const int64_t length = RecordView(record->raw).get(Object::nameLength);
-        const int64_t end = std::min<int64_t>(Object::name + length, std::ssize(record->raw));
-        byName.try_emplace(latin1Decode(ByteView(record->raw).subspan(Object::name, size_t(end - Object::name))),
-                           record);
+        byName.try_emplace(LogicSynth::ivneName(record->raw), record);
     }
     return byName;
 }
@@ -315,29 +312,27 @@ void moveEventRows(LogicProjectData& data, const std::map<int64_t, int64_t>& mov
     }
 }
 
-void setStackRows(LogicProjectData& data, const std::vector<std::string>& order,
-                  const std::map<std::string, uint8_t>& parents, const std::map<std::string, uint8_t>& depth) {
-    std::vector<RecordPtr> rows;
-    for (const auto& record : data.records)
-        if (isStackRow(*record)) rows.push_back(record);
+namespace {
+
+struct RowEntry {
+    int64_t key, row;
+    std::string name;
+    Bytes payload;
+    uint16_t code;
+};
+
+// Each row's content under the name of its object, in the order the rows are to take: by `order`, the names not in
+// it after, in their own order.
+std::vector<RowEntry> orderedRows(const LogicProjectData& data, const std::vector<RecordPtr>& rows,
+                                  const std::vector<std::string>& order) {
     std::map<uint32_t, std::string> names;
     for (const auto& record : data.records) {
         if (record->tag != Tag::object || std::ssize(record->raw) <= Object::name) continue;
-        const int64_t length = RecordView(record->raw).get(Object::nameLength);
-        const int64_t end = std::min<int64_t>(Object::name + length, std::ssize(record->raw));
-        names[RecordView(record->raw).get(RecordHeader::headerRef)] =
-            latin1Decode(ByteView(record->raw).subspan(Object::name, size_t(end - Object::name)));
+        names[RecordView(record->raw).get(RecordHeader::headerRef)] = LogicSynth::ivneName(record->raw);
     }
     std::map<std::string, int64_t> position;
     for (size_t j = 0; j < order.size(); ++j) position[pyPrefix(order[j], trackNameLength)] = int64_t(j);
-
-    struct Entry {
-        int64_t key, row;
-        std::string name;
-        Bytes payload;
-        uint16_t code;
-    };
-    std::vector<Entry> entries;
+    std::vector<RowEntry> entries;
     for (size_t p = 0; p < rows.size(); ++p) {
         const Bytes& raw = rows[p]->raw;
         const auto named = names.find(RecordView(raw).get(Field<uint32_t>{StackRow::object}));
@@ -347,12 +342,22 @@ void setStackRows(LogicProjectData& data, const std::vector<std::string>& order,
                            Bytes(raw.begin() + RecordHeader::size, raw.end()),
                            RecordView(raw).get(Field<uint16_t>{StackRow::code})});
     }
-    std::ranges::sort(entries,
-                      [](const Entry& a, const Entry& b) { return std::tie(a.key, a.row) < std::tie(b.key, b.row); });
+    std::ranges::sort(
+        entries, [](const RowEntry& a, const RowEntry& b) { return std::tie(a.key, a.row) < std::tie(b.key, b.row); });
+    return entries;
+}
 
+}  // namespace
+
+void setStackRows(LogicProjectData& data, const std::vector<std::string>& order,
+                  const std::map<std::string, uint8_t>& parents, const std::map<std::string, uint8_t>& depth) {
+    std::vector<RecordPtr> rows;
+    for (const auto& record : data.records)
+        if (isStackRow(*record)) rows.push_back(record);
+    std::vector<RowEntry> entries = orderedRows(data, rows, order);
     std::map<int64_t, int64_t> moved;
     for (size_t n = 0; n < rows.size(); ++n) {
-        Entry& entry = entries[n];
+        RowEntry& entry = entries[n];
         const auto level = depth.find(entry.name);
         entry.payload[StackRow::depth - RecordHeader::size] = level == depth.end() ? 0 : level->second;
         if (const auto parent = parents.find(entry.name); parent != parents.end()) {
@@ -364,7 +369,6 @@ void setStackRows(LogicProjectData& data, const std::vector<std::string>& order,
         raw.insert(raw.end(), entry.payload.begin(), entry.payload.end());
         moved[entry.code + 1] = RecordView(raw).get(Field<uint16_t>{StackRow::code}) + 1;
     }
-
     moveEventRows(data, moved);
 }
 

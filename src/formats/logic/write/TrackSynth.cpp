@@ -792,10 +792,7 @@ bool isInstrumentIvne(const LogicProjectData& data, const LXRecord& object) {
     return strip && hasInstrumentMark(strip->raw);
 }
 
-std::string ivneName(const Bytes& object) {
-    const int64_t length = lxGet16(object, Object::nameLength.offset);
-    return latin1Decode(RecordView(object).bytes(Object::name, Object::name + length));
-}
+std::string ivneName(const Bytes& object) { return ObjectView(object).name(); }
 
 Bytes setIvneName(const Bytes& object, std::string_view name) { return withLatin1Name(object, Object::name, name); }
 
