@@ -133,13 +133,47 @@ void markMembers(const LogicProjectData& data, const std::vector<StackSpec>& sta
 
 }  // namespace
 
+namespace {
+
+struct StackEntry {
+    std::string name;
+    bool summing;  // else a return
+};
+
+// Moves the entry's track onto the Aux strip, fed by the Bus strip: the bus number, or none when the track has no
+// strip (the pair is used up all the same).
+std::optional<int64_t> routeOntoPair(LogicProjectData& data, const StackEntry& entry, LXRecord& aux, LXRecord& bus,
+                                     const std::map<std::string, RecordPtr>& objects, const IoLayout& io,
+                                     const Warn& warn) {
+    const auto object = objects.find(stripLookupName(entry.name));
+    const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::ocuaForIvne(data, *object->second);
+    if (!strip) {
+        warn(entry.summing ? fmt::format("track stack '{}': its track has no channel strip; not routed", entry.name)
+                           : fmt::format("return track '{}': its track has no channel strip; not routed", entry.name));
+        return std::nullopt;
+    }
+    releaseOnto(data, *strip, aux, StripView(strip->raw).kind());
+    const int64_t number = StripView(bus.raw).number();
+    if (entry.summing) bus.raw[busFlags] = inStack;
+
+    aux.raw = LogicSynth::setOcuaStereo(aux.raw, true);
+    aux.raw[ChannelStrip::stampFlagA.offset] = 1;
+    aux.raw[ChannelStrip::stampFlagB.offset] = 1;
+    const std::array<uint8_t, 10> routing{1, 0, entry.summing ? inStack : uint8_t{0}, 0x40, 0, 0,
+                                          0, 0, lxByte(number + io.inputs / 2),       0};
+    std::ranges::copy(routing, aux.raw.begin() + ChannelStrip::stereoFlag.offset);
+
+    const auto full = fullStrips(data);
+    const auto at = std::ranges::find_if(full, [&](const RecordPtr& each) { return each.get() == &aux; });
+    setStripRef(*object->second, at == full.end() ? 1 : 1 + (at - full.begin()));
+    return number;
+}
+
+}  // namespace
+
 std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const std::vector<StackSpec>& stacks,
                                                 const std::vector<std::string>& returns, const Warn& warn) {
-    struct Entry {
-        std::string name;
-        bool summing;
-    };
-    std::vector<Entry> entries;
+    std::vector<StackEntry> entries;
     for (const StackSpec& stack : stacks) entries.push_back({stack.name, true});
     for (const std::string& name : returns) entries.push_back({name, false});
     std::map<std::string, int64_t> buses;
@@ -153,7 +187,6 @@ std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const st
     const IoLayout io = ioLayout(data);
     const int64_t half = io.outputs / 2;
     const std::vector<RecordPtr> busStrips = freeBusStrips(data, half);
-
     const size_t pairs = std::min(auxes.size(), busStrips.size());
     if (pairs < entries.size()) {
         warn(fmt::format("track stacks/returns: {} Aux channels needed but only {} free Aux/Bus channel pairs in the "
@@ -162,34 +195,9 @@ std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const st
     }
     const auto objects = objectsByName(data);
     for (size_t i = 0; i < entries.size() && i < pairs; ++i) {
-        const Entry& entry = entries[i];
-        LXRecord& aux = *auxes[i];
-        LXRecord& bus = *busStrips[i];
-        const auto object = objects.find(stripLookupName(entry.name));
-        const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::ocuaForIvne(data, *object->second);
-        if (!strip) {
-            warn(entry.summing
-                     ? fmt::format("track stack '{}': its track has no channel strip; not routed", entry.name)
-                     : fmt::format("return track '{}': its track has no channel strip; not routed", entry.name));
-            continue;
-        }
-        releaseOnto(data, *strip, aux, StripView(strip->raw).kind());
-        const int64_t number = StripView(bus.raw).number();
-        if (entry.summing) bus.raw[busFlags] = inStack;
-
-        aux.raw = LogicSynth::setOcuaStereo(aux.raw, true);
-        aux.raw[ChannelStrip::stampFlagA.offset] = 1;
-        aux.raw[ChannelStrip::stampFlagB.offset] = 1;
-        const std::array<uint8_t, 10> routing{1, 0, entry.summing ? inStack : uint8_t{0}, 0x40, 0, 0,
-                                              0, 0, lxByte(number + io.inputs / 2),       0};
-        std::ranges::copy(routing, aux.raw.begin() + ChannelStrip::stereoFlag.offset);
-
-        const auto full = fullStrips(data);
-        const auto at = std::ranges::find_if(full, [&](const RecordPtr& each) { return each.get() == &aux; });
-        setStripRef(*object->second, at == full.end() ? 1 : 1 + (at - full.begin()));
-        buses[entry.name] = number;
+        if (const auto bus = routeOntoPair(data, entries[i], *auxes[i], *busStrips[i], objects, io, warn))
+            buses[entries[i].name] = *bus;
     }
-
     markMembers(
         data, stacks, buses, "track", ChannelStrip::outputSel.offset, [&](int64_t bus) { return bus + half; }, warn);
     return buses;
