@@ -19,6 +19,7 @@
 #include "model/Flatten.h"
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
+#include "support/LogicProjects.h"
 #include "support/RichSong.h"
 #include "support/Scratch.h"
 #include "support/Testing.h"
@@ -400,6 +401,15 @@ TEST(LogicWriter, ManyTracksWithAStackAndReturnsKeepTheirRegions) {
         (i < 2 ? group->children : song.tracks).push_back(inst);
         song.tracks.push_back(std::make_shared<Track>(fmt::format("Audio {}", i), TrackKind::audio));
     }
+    // The last track has an Audio Unit and a volume ramp, whose lane needs the last automation holder.
+    Channel& last = *song.tracks.back()->channel;
+    auto unit = std::make_shared<Plugin>("Warm");
+    unit->format = PluginFormat::au;
+    unit->pluginID = "aufx:Warm:Acme";
+    unit->state = LogicFixture::unitState();
+    last.plugins.push_back(unit);
+    last.automation.push_back(
+        std::make_shared<Automation>(AutoTarget{AutoKind::volume}, std::vector<AutoPoint>{{0, 1.0}, {8, 0.25}}));
     song.tracks.insert(song.tracks.begin(), group);
     song.tracks.push_back(hall);
     song.tracks.push_back(plate);
@@ -407,6 +417,14 @@ TEST(LogicWriter, ManyTracksWithAStackAndReturnsKeepTheirRegions) {
     LogicWriter::write(song, scratch / "Many.logicx", scratch.path());
     EXPECT_THAT(song.warnings, testing::ElementsAre(testing::HasSubstr("generated stand-in seed")));
     const Project back = LogicReader::read(scratch / "Many.logicx");
+    const std::vector<TrackPtr> all = back.allTracks();
+    const auto audio = std::ranges::find(all, "Audio 39", [](const TrackPtr& track) { return track->name; });
+    ASSERT_NE(audio, all.end());
+    const Channel& written = *(*audio)->channel;
+    ASSERT_EQ(written.plugins.size(), 1u);
+    EXPECT_EQ(written.plugins[0]->name, "Warm");
+    ASSERT_EQ(written.automation.size(), 1u);
+    EXPECT_EQ(written.automation[0]->target.kind, AutoKind::volume);
     int instruments = 0, sends = 0;
     for (const TrackPtr& track : back.allTracks()) {
         sends += std::ssize(track->channel->sends);
