@@ -164,6 +164,43 @@ int64_t sampleRate(const Logic::TrackPlan& plan) {
     return highest && *highest < 48000 ? 44100 : 48000;
 }
 
+struct PlayingClips {
+    std::vector<std::pair<int64_t, AudioClipPtr>> clips;  // track number, clip
+    int64_t muted = 0;                                    // left out: Logic regions have no mute here
+};
+
+// The clips of the audio tracks in track order, each track's by start.
+PlayingClips playingClips(const Logic::TrackPlan& plan) {
+    PlayingClips playing;
+    for (size_t k = 0; k < plan.audio.size(); ++k) {
+        std::vector<AudioClipPtr> clips = plan.audio[k].first->audioClips;
+        std::ranges::stable_sort(clips, {}, &AudioClip::start);
+        for (const AudioClipPtr& clip : clips) {
+            if (clip->muted) {
+                ++playing.muted;
+            } else {
+                playing.clips.emplace_back(int64_t(k) + 1, clip);
+            }
+        }
+    }
+    return playing;
+}
+
+void warnAudioClips(Project& song, int64_t muted, int64_t stretched, int64_t unstretched) {
+    if (muted > 0) {
+        song.warnings.push_back(
+            fmt::format("{} muted audio clips left out (the Logic writer has no audio region mute)", muted));
+    }
+    if (stretched > 0) {
+        song.warnings.push_back(
+            fmt::format("{} tempo-following audio clips time-stretched to fit the project tempo", stretched));
+    }
+    if (unstretched > 0) {
+        song.warnings.push_back(
+            fmt::format("{} audio clips need time-stretch, not applied yet: they play at original speed", unstretched));
+    }
+}
+
 // Each audio clip rendered to a 24-bit WAV file of what it plays, at the project's rate, read a piece at a time; one
 // that follows the tempo is stretched to its length on the timeline, unless `stretch` is off.
 AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path& staging, int64_t rate, bool stretch) {
@@ -171,24 +208,13 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     const Path folder = staging / "clips";
     createFolders(folder);
     const TempoMap tempo(song.tempo);
-    std::vector<std::pair<int64_t, AudioClipPtr>> written;  // track number, clip
-    int64_t muted = 0, unstretched = 0;
-    for (size_t k = 0; k < plan.audio.size(); ++k) {
-        std::vector<AudioClipPtr> clips = plan.audio[k].first->audioClips;
-        std::ranges::stable_sort(clips, {}, &AudioClip::start);
-        for (const AudioClipPtr& clip : clips) {
-            if (clip->muted) {
-                ++muted;
-            } else {
-                written.emplace_back(int64_t(k) + 1, clip);
-            }
-        }
-    }
+    const PlayingClips playing = playingClips(plan);
     std::vector<Path> sources;
-    for (const auto& [track, clip] : written) sources.push_back(clip->file);
+    for (const auto& [track, clip] : playing.clips) sources.push_back(clip->file);
     Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
     UniqueNames stems;
-    for (const auto& [track, clip] : written) {
+    int64_t unstretched = 0;
+    for (const auto& [track, clip] : playing.clips) {
         const double s0 = tempo.b2s(clip->start), s1 = tempo.b2s(clip->start + clip->length);
         const double seconds = s1 - s0;
         const double end = clip->srcEnd.value_or(clip->srcStart + seconds);
@@ -211,18 +237,7 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         prepared.colours.push_back(
             Colours::logicIndex(Colours::either(clip->color, plan.audio[size_t(track) - 1].first->color)));
     }
-    if (muted > 0) {
-        song.warnings.push_back(
-            fmt::format("{} muted audio clips left out (the Logic writer has no audio region mute)", muted));
-    }
-    if (prepared.stretched > 0) {
-        song.warnings.push_back(
-            fmt::format("{} tempo-following audio clips time-stretched to fit the project tempo", prepared.stretched));
-    }
-    if (unstretched > 0) {
-        song.warnings.push_back(
-            fmt::format("{} audio clips need time-stretch, not applied yet: they play at original speed", unstretched));
-    }
+    warnAudioClips(song, playing.muted, prepared.stretched, unstretched);
     return prepared;
 }
 
@@ -338,6 +353,42 @@ Bytes roundTrip(const LogicProjectData& data, const char* failure, const char* c
     return first;
 }
 
+namespace {
+
+// The seed's MetaData.plist with the song's files, tracks, rate, tempo and signature.
+Bytes metaData(const Logic::Seeds& seeds, const PackageFacts& facts, const PropertyList::Array& audioFiles) {
+    const auto meta = PropertyList::parse(seeds.metaData);
+    if (!meta || !meta->isDictionary()) throw ConversionError("bad seed MetaData.plist", "LogicWriter-748");
+    PropertyList written = *meta;
+    const int64_t seedTracks = (*meta)["NumberOfTracks"].integer().value_or(1);
+    written.set("AudioFiles", audioFiles);
+    written.set("NumberOfTracks", std::max<int64_t>(0, seedTracks + facts.addedTracks));
+    written.set("SampleRate", facts.sampleRate);
+    const auto bpmText = fmt::format("{:.4f}", facts.bpm);
+    written.set("BeatsPerMinute", std::strtod(bpmText.c_str(), nullptr));
+    written.set("SongSignatureNumerator", facts.numerator);
+    written.set("SongSignatureDenominator", facts.denominator);
+    const auto setList = [&](const char* key, const std::vector<std::string>& paths) {
+        if (!paths.empty()) written.set(key, PropertyList::Array(paths.begin(), paths.end()));
+    };
+    setList("SamplerInstrumentsFiles", facts.samplerInstruments);
+    setList("QuicksamplerFiles", facts.quickSamplers);
+    return written.serialiseBinary();
+}
+
+// The seed's ProjectInformation.plist, its one variant named after the output.
+Bytes projectInformation(ByteView seed, const Path& output) {
+    const auto parsed = PropertyList::parse(seed);
+    if (!parsed) throw ConversionError("bad seed ProjectInformation.plist", "LogicWriter-760");
+    PropertyList info = parsed->isDictionary() ? *parsed : PropertyList(PropertyList::Dictionary{});
+    PropertyList variants = PropertyList::Dictionary{};
+    variants.set("0", fileStem(output));
+    info.set("VariantNames", variants);
+    return info.serialiseBinary();
+}
+
+}  // namespace
+
 void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const PackageFacts& facts, const Path& staging,
                   const Path& output, const std::vector<std::pair<std::string, Path>>& audio) {
     const Path package = staging / "out.logicx";
@@ -358,36 +409,11 @@ void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const Pac
             moveToNewPath(staged, package / folder);
         }
     }
-
-    const auto meta = PropertyList::parse(seeds.metaData);
-    if (!meta || !meta->isDictionary()) throw ConversionError("bad seed MetaData.plist", "LogicWriter-748");
-    PropertyList written = *meta;
-    const int64_t seedTracks = (*meta)["NumberOfTracks"].integer().value_or(1);
-    written.set("AudioFiles", audioFiles);
-    written.set("NumberOfTracks", std::max<int64_t>(0, seedTracks + facts.addedTracks));
-    written.set("SampleRate", facts.sampleRate);
-    const auto bpmText = fmt::format("{:.4f}", facts.bpm);
-    written.set("BeatsPerMinute", std::strtod(bpmText.c_str(), nullptr));
-    written.set("SongSignatureNumerator", facts.numerator);
-    written.set("SongSignatureDenominator", facts.denominator);
-    const auto setList = [&](const char* key, const std::vector<std::string>& paths) {
-        if (!paths.empty()) written.set(key, PropertyList::Array(paths.begin(), paths.end()));
-    };
-    setList("SamplerInstrumentsFiles", facts.samplerInstruments);
-    setList("QuicksamplerFiles", facts.quickSamplers);
-    writeExact(alternative / "MetaData.plist", written.serialiseBinary());
-
+    writeExact(alternative / "MetaData.plist", metaData(seeds, facts, audioFiles));
     if (seeds.projectInfo) {
-        const auto parsed = PropertyList::parse(*seeds.projectInfo);
-        if (!parsed) throw ConversionError("bad seed ProjectInformation.plist", "LogicWriter-760");
-        PropertyList info = parsed->isDictionary() ? *parsed : PropertyList(PropertyList::Dictionary{});
-        PropertyList variants = PropertyList::Dictionary{};
-        variants.set("0", fileStem(output));
-        info.set("VariantNames", variants);
         createFolders(package / "Resources");
-        writeExact(package / "Resources/ProjectInformation.plist", info.serialiseBinary());
+        writeExact(package / "Resources/ProjectInformation.plist", projectInformation(*seeds.projectInfo, output));
     }
-
     createFolders(output.parent_path());
     moveToNewPath(package, Safety::newOutput(output));
 }
