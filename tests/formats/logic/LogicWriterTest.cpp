@@ -2,6 +2,7 @@
 
 #include "audio/Wav.h"
 #include "base/ByteWriter.h"
+#include "base/Collections.h"
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
@@ -15,6 +16,7 @@
 #include "formats/logic/write/Seeds.h"
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/TrackNames.h"
+#include "formats/logic/write/TrackSynth.h"
 #include "model/Colours.h"
 #include "model/Flatten.h"
 #include "platform/FileSystem.h"
@@ -73,6 +75,63 @@ TEST(LogicRandom, SeededStreamDoesNotDependOnHowItIsAskedFor) {
 
 std::string infraError(std::string_view json) {
     return errorOf([&] { LogicInfra::parse(json); });
+}
+
+// A Song record with the four registries at offsets of their own, six entries each, values from 0x100 by 4.
+Bytes songWithRegistries() {
+    Bytes song(9200, 0);
+    const auto entries = [&](int64_t start, int64_t stride, int64_t tagAt, uint32_t tag) {
+        for (int64_t k = 0; k < 6; ++k) {
+            lxPut32(song, start + k * stride + tagAt, tag);
+            lxPut32(song, start + k * stride + tagAt + 4, 0x100 + 4 * k);
+        }
+    };
+    entries(7712, 24, 0, 20);
+    entries(8000, 24, 0, 23);
+    entries(8400, 16, 8, 20);
+    entries(8800, 16, 8, 23);
+    std::ranges::copy(Bytes{0xA1, 0xA2, 0xA3, 0xA4}, song.begin() + 7700);
+    return song;
+}
+
+TEST(LogicSynth, RegistriesGrowByEntriesOfTheirOwnShape) {
+    LogicRandom random(7), same(7);
+    LogicIdGen ids(random);
+    const Bytes song = songWithRegistries();
+    const Bytes grown = LogicSynth::gnosGrowRegistries(song, 2, ids);
+    ASSERT_EQ(grown.size(), song.size() + 2 * (24 + 24 + 16 + 16));
+    EXPECT_EQ(ByteReader(grown).at<uint32_t>(RecordHeader::payloadLength.offset), grown.size() - RecordHeader::size);
+    // The later registries are grown first, so that the earlier ones stay where they are; each entry's random bytes
+    // are drawn in that order.
+    const auto part = [](const Bytes& bytes, int64_t at, size_t count) {
+        return Bytes(bytes.begin() + at, bytes.begin() + at + int64_t(count));
+    };
+    Bytes expected(grown.begin(), grown.begin() + 7712 + 6 * 24);
+    const auto put = [&](std::initializer_list<Bytes> pieces) {
+        for (const Bytes& piece : pieces) expected.insert(expected.end(), piece.begin(), piece.end());
+    };
+    std::vector<Bytes> fourth, second;
+    for (int j = 0; j < 2; ++j) {
+        Bytes four = same.bytes(4);
+        std::ranges::reverse(four);
+        fourth.push_back(four);
+    }
+    for (int j = 0; j < 2; ++j) {
+        Bytes entry = same.bytes(4);
+        append(entry, Bytes{0xA1, 0xA2, 0xA3, 0xA4});
+        append(entry, same.bytes(8));
+        second.push_back(entry);
+    }
+    for (const uint32_t value : {0x118u, 0x11Cu}) put({lxPack32(20), lxPack32(value), Bytes(16, 0)});
+    put({part(song, 7712 + 6 * 24, 8000 - 7712 - 6 * 24 + 6 * 24)});
+    for (int j = 0; j < 2; ++j) put({lxPack32(23), lxPack32(0x118 + 4 * j), second[size_t(j)]});
+    put({part(song, 8000 + 6 * 24, 8400 - 8000 - 6 * 24 + 6 * 16)});
+    for (const uint32_t value : {0x118u, 0x11Cu}) put({Bytes(8, 0), lxPack32(20), lxPack32(value)});
+    put({part(song, 8400 + 6 * 16, 8800 - 8400 - 6 * 16 + 6 * 16)});
+    for (int j = 0; j < 2; ++j)
+        put({fourth[size_t(j)], Bytes{0x22, 0x5C, 0xF1, 0x01}, lxPack32(23), lxPack32(0x118 + 4 * j)});
+    put({part(song, 8800 + 6 * 16, song.size() - 8800 - 6 * 16)});
+    EXPECT_EQ(grown, expected);
 }
 
 TEST(LogicInfra, RefusesMalformedTemplates) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ByteWriter.h"
 #include "base/ConversionError.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
@@ -555,6 +556,30 @@ std::vector<std::pair<int64_t, uint32_t>> gnosRows(const Bytes& song, int64_t st
     return run ? read(run->first) : rows;
 }
 
+namespace {
+
+// One new entry of a registry, with the value `value`; of its random bytes the 4 are drawn before the 8.
+Bytes registryEntry(const Registry& registry, uint32_t value, ByteView key, LogicIdGen& ids) {
+    ByteWriter entry;
+    if (registry.stride == 24) {
+        entry.put<uint32_t>(registry.tag).put<uint32_t>(value);
+        if (registry.tag == 20) return entry.putZeros(16).take();
+        const Bytes four = ids.bytes(4);
+        const Bytes eight = ids.bytes(8);
+        return entry.putBytes(four).putBytes(key).putBytes(eight).take();
+    }
+    if (registry.tag == 20) {
+        entry.putZeros(8);
+    } else {
+        Bytes four = ids.bytes(4);
+        std::ranges::reverse(four);
+        entry.putBytes(four).putBytes(Bytes{0x22, 0x5C, 0xF1, 0x01});
+    }
+    return entry.put<uint32_t>(registry.tag).put<uint32_t>(value).take();
+}
+
+}  // namespace
+
 Bytes gnosGrowRegistries(const Bytes& song, int64_t extra, LogicIdGen& ids) {
     if (std::ssize(song) < registryKey + 4)
         throw ConversionError("gnoS record too short for its registries", "LogicWriterSynth-180");
@@ -582,31 +607,8 @@ Bytes gnosGrowRegistries(const Bytes& song, int64_t extra, LogicIdGen& ids) {
     for (const Note& note : notes) {
         Bytes entries;
         for (int64_t j = 1; j <= extra; ++j) {
-            const Bytes value = lxPack32(note.last + static_cast<uint32_t>(4 * j));
-            const Bytes tag = lxPack32(note.registry.tag);
-            if (note.registry.stride == 24) {
-                entries.insert(entries.end(), tag.begin(), tag.end());
-                entries.insert(entries.end(), value.begin(), value.end());
-                if (note.registry.tag == 20) {
-                    entries.insert(entries.end(), 16, 0);
-                } else {
-                    const Bytes four = ids.bytes(4);
-                    entries.insert(entries.end(), four.begin(), four.end());
-                    entries.insert(entries.end(), key.begin(), key.end());
-                    const Bytes eight = ids.bytes(8);
-                    entries.insert(entries.end(), eight.begin(), eight.end());
-                }
-            } else {
-                if (note.registry.tag == 20) {
-                    entries.insert(entries.end(), 8, 0);
-                } else {
-                    const Bytes four = ids.bytes(4);
-                    entries.insert(entries.end(), four.rbegin(), four.rend());
-                    entries.insert(entries.end(), {0x22, 0x5C, 0xF1, 0x01});
-                }
-                entries.insert(entries.end(), tag.begin(), tag.end());
-                entries.insert(entries.end(), value.begin(), value.end());
-            }
+            const Bytes entry = registryEntry(note.registry, note.last + static_cast<uint32_t>(4 * j), key, ids);
+            entries.insert(entries.end(), entry.begin(), entry.end());
         }
         out.insert(out.begin() + note.start + note.count * note.registry.stride, entries.begin(), entries.end());
     }
