@@ -11,15 +11,18 @@
 namespace trell::Logic {
 namespace {
 
-constexpr char32_t aliasMark = 0x7F;
-constexpr size_t aliasStem = 56;
-
 uint32_t ref(const LXRecord& record) { return RecordView(record.raw).headerRef(); }
 
 }  // namespace
 
 bool isReservedName(std::string_view name) {
     return name == "Preview" || name == "Click" || name == "Stereo Out" || name == "Master";
+}
+
+std::string aliasOf(std::string_view name, int64_t number) {
+    constexpr size_t stem = 56;
+    constexpr char mark = 0x7F;
+    return pyPrefix(name, stem) + mark + std::to_string(number);
 }
 
 Aliases aliasTrackNames(NamedTracks& instruments, NamedTracks& audio) {
@@ -34,9 +37,7 @@ Aliases aliasTrackNames(NamedTracks& instruments, NamedTracks& audio) {
                 used.insert(shortName);
                 continue;
             }
-            std::string alias = pyPrefix(name, aliasStem);
-            alias += static_cast<char>(aliasMark);
-            alias += std::to_string(counter);
+            const std::string alias = aliasOf(name, counter);
             aliases[alias] = shortName;
             name = alias;
         }

@@ -16,6 +16,9 @@ using NamedTracks = std::vector<std::pair<TrackPtr, std::string>>;
 using Aliases = std::map<std::string, std::string>;  // alias to the name it stands for
 
 bool isReservedName(std::string_view name);
+// An alias: the name's first 56 Unicode scalars, U+007F and the number.
+std::string aliasOf(std::string_view name, int64_t number);
+
 // Names made unique across both lists; a name taken already, or one Logic keeps, gets an alias.
 Aliases aliasTrackNames(NamedTracks& instruments, NamedTracks& audio);
 void renameTracks(LogicProjectData& data, const std::vector<std::string>& instruments,

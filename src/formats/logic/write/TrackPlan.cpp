@@ -13,9 +13,6 @@
 namespace trell::Logic {
 namespace {
 
-constexpr char aliasMark = 0x7F;
-constexpr size_t aliasStem = 56;
-
 bool playsMidi(const Track& track) { return !track.midiClips.empty(); }
 bool playsAudio(const Track& track) { return !track.audioClips.empty(); }
 bool isGroup(const Track& track) { return track.kind == TrackKind::group; }
@@ -117,8 +114,8 @@ private:
                 plan_.stackNames[track->serial()] = track->name;
                 continue;
             }
-            const std::string alias = pyPrefix(track->name, aliasStem) + aliasMark +
-                                      std::to_string(std::ssize(plan_.instruments) + std::ssize(plan_.audio) + given);
+            const std::string alias =
+                aliasOf(track->name, std::ssize(plan_.instruments) + std::ssize(plan_.audio) + given);
             stackAliases_[alias] = prefix;
             plan_.stackNames[track->serial()] = alias;
         }
