@@ -15,9 +15,7 @@ uint32_t ref(const LXRecord& record) { return RecordView(record.raw).headerRef()
 
 }  // namespace
 
-bool isReservedName(std::string_view name) {
-    return name == "Preview" || name == "Click" || name == "Stereo Out" || name == "Master";
-}
+bool isReservedName(std::string_view name) { return std::ranges::find(reservedNames, name) != reservedNames.end(); }
 
 std::string aliasOf(std::string_view name, int64_t number) {
     constexpr size_t stem = 56;

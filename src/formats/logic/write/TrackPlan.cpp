@@ -97,7 +97,7 @@ private:
         for (const NamedTracks* list : {&plan_.instruments, &plan_.audio})
             for (const auto& [track, name] : *list) taken.add(name);
         for (const auto& [alias, name] : plan_.aliases) taken.add(name);
-        for (const char* name : {"Preview", "Click", "Stereo Out", "Master"}) taken.add(name);
+        for (const std::string_view name : reservedNames) taken.add(std::string(name));
         return taken;
     }
 
