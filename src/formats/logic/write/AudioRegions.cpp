@@ -100,6 +100,25 @@ Bytes overviewChunk(ByteView pairs, int64_t frames, int64_t rate, int64_t channe
     return chunk.take();
 }
 
+// The least and most value of each block of 8-bit samples, which are unsigned.
+Bytes unsignedOverview(ByteView samples, int64_t blocks, int64_t channels) {
+    Bytes pairs;
+    pairs.reserve(size_t(2 * blocks));
+    for (int64_t l = 0; l < blocks; ++l) {
+        const int64_t from = l * overviewBlock * channels;
+        const int64_t to = std::min<int64_t>(from + overviewBlock * channels, std::ssize(samples));
+        int64_t low = 0, high = 0;
+        for (int64_t i = from; i < to; ++i) {
+            const int64_t value = int64_t{samples[i]} - 128;
+            low = i == from ? value : std::min(low, value);
+            high = i == from ? value : std::max(high, value);
+        }
+        pairs.push_back(static_cast<uint8_t>(clampByte(low)));
+        pairs.push_back(static_cast<uint8_t>(clampByte(high)));
+    }
+    return pairs;
+}
+
 bool isAudioPlacement(ByteView payload, int64_t o) {
     return o % 4 == 0 && o + PlacementEvent::size <= std::ssize(payload) && lxGet32(payload, o) == 36 &&
            (lxGet32(payload, o + 4) >> 8) >= 135 && payload[o + 20] >= 1 && payload[o + 20] <= 63;
@@ -165,19 +184,7 @@ Bytes ensureLGWV(Bytes wav) {
     const ByteView samples = ByteView(wav).subspan(data->first, std::max<int64_t>(0, end - data->first));
     Bytes pairs;
     if (bits < 16) {
-        pairs.reserve(2 * blocks);
-        for (int64_t l = 0; l < blocks; ++l) {
-            const int64_t from = l * overviewBlock * channels;
-            const int64_t to = std::min<int64_t>(from + overviewBlock * channels, std::ssize(samples));
-            int64_t low = 0, high = 0;
-            for (int64_t i = from; i < to; ++i) {
-                const int64_t value = int64_t{samples[i]} - 128;
-                low = i == from ? value : std::min(low, value);
-                high = i == from ? value : std::max(high, value);
-            }
-            pairs.push_back(static_cast<uint8_t>(clampByte(low)));
-            pairs.push_back(static_cast<uint8_t>(clampByte(high)));
-        }
+        pairs = unsignedOverview(samples, blocks, channels);
     } else if (bits < 32) {
         Overview overview(channels, bits);
         overview.add(samples);
