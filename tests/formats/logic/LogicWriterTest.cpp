@@ -671,6 +671,22 @@ TEST(LogicWriter, AudioClipsReadBackFromThePackage) {
     EXPECT_EQ(back.tracks[0]->midiClips.size(), 1u);
 }
 
+// A muted clip is left out, so it does not choose the project's rate either.
+TEST(LogicWriter, MutedClipsChooseNoRate) {
+    const Scratch scratch;
+    Project song;
+    auto voice = std::make_shared<Track>("Voice", TrackKind::audio);
+    auto muted = std::make_shared<AudioClip>(0, 1, toneFile(scratch, "fast.wav", 4800, 48000));
+    muted->muted = true;
+    voice->audioClips = {muted, std::make_shared<AudioClip>(4, 1, toneFile(scratch, "tone.wav", 4410))};
+    song.tracks = {voice};
+    const Counts counts = LogicWriter::write(song, scratch / "Muted.logicx", scratch.path());
+    EXPECT_EQ(counts.at("audio_regions"), 1);
+    EXPECT_EQ(counts.at("sample_rate"), 44100);
+    EXPECT_THAT(song.warnings, testing::Contains("1 muted audio clips left out (the Logic writer has no audio region "
+                                                 "mute)"));
+}
+
 }  // namespace
 }  // namespace trell
 

@@ -153,12 +153,14 @@ struct AudioClips {
     int64_t stretched = 0;
 };
 
-// The first clip of each audio track decides: 44100 Hz when all of them are below 48000 Hz, else 48000 Hz.
+// The first playing clip of each audio track decides: 44100 Hz when all of them are below 48000 Hz, else 48000 Hz.
 int64_t sampleRate(const Logic::TrackPlan& plan) {
     std::optional<int64_t> highest;
     for (const auto& [track, name] : plan.audio) {
-        if (track->audioClips.empty()) continue;
-        const auto info = AudioIO::probe(track->audioClips.front()->file);
+        const auto first =
+            std::ranges::find_if(track->audioClips, [](const AudioClipPtr& clip) { return !clip->muted; });
+        if (first == track->audioClips.end()) continue;
+        const auto info = AudioIO::probe((*first)->file);
         highest = std::max<int64_t>(highest.value_or(0), info && info->sampleRate > 0 ? info->sampleRate : 48000);
     }
     return highest && *highest < 48000 ? 44100 : 48000;
