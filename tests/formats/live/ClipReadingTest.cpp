@@ -32,6 +32,7 @@ TEST(LiveClipReading, PlacesLauncherClipsFromTheirLoop) {
     const MidiClip& unlooped = *song.tracks[0]->slots.at(1).midi();
     EXPECT_EQ(unlooped.length, 3);
     EXPECT_THAT(noteTimes(unlooped), ElementsAre(0.5));
+    EXPECT_FALSE(unlooped.loop);
 }
 
 TEST(LiveClipReading, UnrollsLoopedArrangementClips) {

@@ -118,7 +118,8 @@ void Reader::midiClip(Track& track, XmlElement clip, std::optional<int> slot) {
     const Color colour = liveColor(clip);
     if (colour != track.color) made->color = colour;
     made->notes = std::move(notes);
-    made->loop = slot.has_value();
+    // A launcher clip keeps its loop switch; an arrangement clip's passes are unrolled.
+    made->loop = slot && clip.boolean("Loop/LoopOn", false);
     made->automation = std::move(lanes.lanes);
     made->muted = disabled;
     if (disabled) ++mutedClips_;
@@ -200,7 +201,7 @@ void Reader::audioClip(Track& track, XmlElement clip, std::optional<int> slot) {
     if (pieces.size() > 1)
         warn(fmt::format("{}: looped audio clip '{}' split into {} clips", track.name, name, pieces.size()));
     if (slot) {
-        pieces.front()->loop = true;
+        pieces.front()->loop = clip.boolean("Loop/LoopOn", false);
         track.slots.insert_or_assign(*slot, Clip(pieces.front()));
     } else {
         append(track.audioClips, pieces);
