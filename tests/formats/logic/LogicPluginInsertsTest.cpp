@@ -13,6 +13,7 @@
 #include "formats/logic/write/Seeds.h"
 #include "formats/logic/write/StripSlots.h"
 #include "platform/PropertyList.h"
+#include "support/LogicProjects.h"
 #include "support/RichSong.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -22,6 +23,7 @@ namespace {
 
 using namespace Logic;
 using namespace Logic::LogicExtras;
+using LogicFixture::unitState;
 
 constexpr int64_t payload = RecordHeader::size;
 
@@ -30,17 +32,6 @@ Bytes slotHeader(uint8_t variant) {
     std::ranges::copy(Tag::slot, header.begin());
     header[4] = variant;
     return header;
-}
-
-// An Audio Unit preset as Logic saves one: a dictionary that names the unit.
-Bytes unitState(std::string_view name = "Warm") {
-    PropertyList state = PropertyList::Dictionary{};
-    state.set("type", 1635083896);
-    state.set("subtype", 1094861636);
-    state.set("manufacturer", 1094861636);
-    state.set("name", std::string(name));
-    state.set("data", Bytes{1, 2, 3, 250});
-    return state.serialiseBinary();
 }
 
 PluginPtr unit(std::string name, std::string id, std::optional<Bytes> state = unitState()) {

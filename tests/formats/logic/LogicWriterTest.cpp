@@ -7,6 +7,7 @@
 #include "formats/logic/format/Records.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/write/AudioRegions.h"
+#include "formats/logic/write/CurveFitting.h"
 #include "formats/logic/write/Infra.h"
 #include "formats/logic/write/LogicWriter.h"
 #include "formats/logic/write/Mixer.h"
@@ -15,6 +16,7 @@
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/TrackNames.h"
 #include "model/Colours.h"
+#include "model/Flatten.h"
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
 #include "support/RichSong.h"
@@ -592,6 +594,9 @@ namespace {
 TEST(LogicWriter, RichSongKeepsEveryRegionOnItsTrack) {
     const Scratch scratch;
     Project song = richSong(scratch.path());
+    // Its curves stay as the writer drew them; nothing else changes.
+    LogicAutomation::fitLogicCurves(song);
+    flattenCurves(song, "Logic");
     const std::string before = songText(song);
     LogicWriter::write(song, scratch / "Rich.logicx", scratch.path());
     EXPECT_EQ(songText(song), before) << "the writer gives the song back as it found it";
@@ -641,7 +646,9 @@ TEST(LogicWriter, VolumePanAndMuteLanesReadBack) {
     const Scratch scratch;
     LogicWriter::write(song, scratch / "Lanes.logicx", scratch.path());
     EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("no automation holder"))));
-    EXPECT_THAT(song.lost, testing::Contains(testing::HasSubstr("1 automation lanes")));
+    EXPECT_THAT(song.warnings,
+                testing::Contains("tempo automation on 'Voice' not written (Logic writer supports volume, "
+                                  "pan, mute, send level, plug-in on/off and MIDI controllers)"));
 
     const Project back = LogicReader::read(scratch / "Lanes.logicx");
     EXPECT_THAT(back.warnings, testing::Not(testing::Contains(testing::HasSubstr("automation"))));

@@ -123,14 +123,10 @@ Sample W::sample(const Path& source) {
     Sample placed;
     if (rex) {
         copyToNewFile(source, destination);
-        std::optional<Rex2::Info> info;
-        try {
-            info = Rex2::readInfo(readFile(destination));
-        } catch (const std::exception&) {
-        }
+        const std::optional<Rex2::Info> info = Rex2::readFile(destination);
         placed.rate = info && info->rate > 0 ? info->rate : 44100;
         if (info) {
-            placed.frames = 10 * std::max(info->rate, 1) + 8 * std::max<int64_t>(info->loopEnd - info->loopStart, 1);
+            placed.frames = Rex2::liveFrames(*info);
             placed.duration = static_cast<double>(info->loopEnd - info->loopStart) / static_cast<double>(placed.rate);
         }
     } else {
@@ -347,13 +343,8 @@ XmlElement W::simplerRexEl(XmlElement devices, int id, const RexLoop& loop, cons
     const XmlElement part = device.child("Player/MultiSampleMap/SampleParts/MultiSamplePart");
     if (!part) return giveUp("Live's Simpler preset holds no sample part");
     part.setAttr("HasImportedSlicePoints", "true");
-    std::optional<Rex2::Info> info;
-    try {
-        info = Rex2::readInfo(readFile(*loop.file));
-    } catch (const std::exception&) {
-    }
-    if (info && info->num >= 1 && info->den >= 1) {
-        const double beats = (info->bars * info->num + info->beats) * 4.0 / info->den;
+    if (const std::optional<Rex2::Info> info = Rex2::readFile(*loop.file)) {
+        const double beats = info->lengthBeats();
         const auto markers = part.child("SampleWarpProperties/WarpMarkers").kids();
         if (beats > 0 && markers.size() >= 2) markers[1].setAttr("BeatTime", num(beats));
     }

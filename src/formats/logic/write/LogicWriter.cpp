@@ -17,6 +17,9 @@
 #include "formats/logic/format/SeedLayout.h"
 #include "formats/logic/write/AudioRegions.h"
 #include "formats/logic/write/Automation.h"
+#include "formats/logic/write/AutomationHolders.h"
+#include "formats/logic/write/ClipLanes.h"
+#include "formats/logic/write/CurveFitting.h"
 #include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/Mixer.h"
 #include "formats/logic/write/PadObjects.h"
@@ -31,6 +34,7 @@
 #include "formats/logic/write/TrackPlan.h"
 #include "formats/logic/write/TrackSynth.h"
 #include "model/Colours.h"
+#include "model/Flatten.h"
 #include "model/TempoMap.h"
 #include "model/Todo.h"
 #include "platform/Environment.h"
@@ -87,14 +91,12 @@ void reportNotWritten(Project& song, const std::set<Serial>& written, int64_t sa
             sends += std::ssize(channel.sends);
             continue;
         }
-        lanes += std::ranges::count_if(channel.automation, [&](const AutomationPtr& lane) {
-            return !Logic::LogicAutomation::writes(lane->target.kind);
-        });
-        for (const MidiClipPtr& clip : track->midiClips) lanes += std::ssize(clip->automation);
+        // Only the controller lanes of playing clips move onto the track.
+        for (const MidiClipPtr& clip : track->midiClips) {
+            lanes += std::ranges::count_if(
+                clip->automation, [&](const AutomationPtr& lane) { return clip->muted || !isMIDI(lane->target.kind); });
+        }
     }
-    lanes += std::ranges::count_if(song.master->automation, [](const AutomationPtr& lane) {
-        return !Logic::LogicAutomation::writes(lane->target.kind);
-    });
     lanes += song.tempoAutomation ? 1 : 0;
     const auto say = [&](int64_t count, std::string_view what) {
         if (count > 0) song.lost.push_back(fmt::format("{} {} (not written to Logic yet)", count, what));
@@ -231,6 +233,16 @@ int64_t projectEnd(const Project& song, const MidiRegions& regions, const AudioC
 }
 
 void writeExact(const Path& path, ByteView bytes) { writeNewFile(path, bytes); }
+
+void warnAudioClipLanes(Project& song) {
+    int64_t lanes = 0;
+    for (const TrackPtr& track : song.allTracks())
+        for (const AudioClipPtr& clip : track->audioClips)
+            if (!clip->muted) lanes += std::ssize(clip->automation);
+    if (lanes > 0)
+        song.warnings.push_back(
+            fmt::format("{} audio clip automation lanes not written (Logic has no clip lanes)", lanes));
+}
 
 }  // namespace
 
@@ -475,9 +487,14 @@ public:
     const std::vector<std::pair<std::string, Bytes>>& audioFiles() const { return audioFiles_; }
 
     Counts counts() const {
-        return {{"instrument_tracks", std::ssize(plan_.instruments)}, {"audio_tracks", std::ssize(plan_.audio)},
-                {"midi_regions", std::ssize(regions_.specs)},         {"notes", regions_.notes},
-                {"audio_regions", std::ssize(audio_.clips)},          {"sample_rate", rate_}};
+        return {{"instrument_tracks", std::ssize(plan_.instruments)},
+                {"audio_tracks", std::ssize(plan_.audio)},
+                {"midi_regions", std::ssize(regions_.specs)},
+                {"notes", regions_.notes},
+                {"audio_regions", std::ssize(audio_.clips)},
+                {"sample_rate", rate_},
+                {"automation_lanes", automation_.lanes},
+                {"automation_points", automation_.points}};
     }
 
 private:
@@ -509,11 +526,19 @@ private:
         if (!routing_.outputs.empty()) Logic::LogicExtras::setOutputs(data_, routing_.outputs, warn());
         Logic::LogicExtras::addSends(data_, routing_.sends, warn());
     }
+    // A split track's MIDI clips play on its instrument track, and their lanes go there.
     void automation() {
+        namespace Lanes = Logic::LogicAutomation;
         Logic::addMasterLanes(routing_.lanes, song_, plan_, warn());
-        std::vector<Logic::LogicAutomation::TrackLanes> tracks;
-        for (const Logic::LaneRow& row : routing_.lanes) tracks.push_back({row.name, row.channel});
-        Logic::LogicAutomation::addAutomation(data_, tracks, warn());
+        std::vector<Lanes::TrackLanes> tracks;
+        for (const Logic::LaneRow& row : routing_.lanes) {
+            const bool instrument =
+                std::ranges::find(plan_.instruments, std::pair(row.track, row.name)) != plan_.instruments.end();
+            tracks.push_back({row.name, row.channel, row.sendSlots,
+                              instrument ? Lanes::clipLanes(*row.track, warn()) : std::vector<AutomationPtr>{}});
+        }
+        Lanes::fixRowsImpl(data_);
+        automation_ = Lanes::addAutomation(data_, tracks, Logic::LogicExtras::insertSlots, song_.bpm(), warn());
     }
     void extras() {
         plugins();
@@ -635,6 +660,7 @@ private:
     Logic::StackLayer layer_;
     Logic::RoutingInputs routing_;
     int64_t samplersLeft_ = 0;
+    Logic::LogicAutomation::Written automation_;
     std::vector<std::pair<std::string, Bytes>> audioFiles_;
 };
 
@@ -657,6 +683,9 @@ Counts write(Project& song, const Path& requested, const Path& workDir, const Op
     const ScopeGuard restoreNames([&] {
         for (const TrackRename& each : renamed) each.track->name = each.previous;
     });
+    Logic::LogicAutomation::fitLogicCurves(song);
+    flattenCurves(song, "Logic", "no Logic curve within 2 % of them");
+    warnAudioClipLanes(song);
     const Path staging = workDir / ("logic-" + newUUID());
     createFolders(staging);
     const ScopeGuard removeStaging([&] {
