@@ -437,7 +437,17 @@ TEST(LiveSetWriting, SaysWhyADeviceIsNotWritten) {
     sampler->role = PluginRole::instrument;
     sampler->sampler = std::make_shared<Sampler>(home / "nowhere.wav");
     sampled->channel->plugins.push_back(sampler);
-    write(song, home / "Set.als");
+    const TrackPtr zoned = addTrack(song, "Zoned");
+    auto multi = std::make_shared<Plugin>("Multi");
+    multi->role = PluginRole::instrument;
+    multi->sampler = std::make_shared<Sampler>(writeSineWav(home / "media/Low.wav", 0.1));
+    multi->sampler->zones.push_back(std::make_shared<SampleZone>(home / "media/High.wav"));
+    zoned->channel->plugins.push_back(multi);
+    const Counts counts = write(song, home / "Set.als");
+    EXPECT_EQ(counts.at("samplers"), 1);
+    EXPECT_TRUE(std::ranges::any_of(song.warnings, [](const std::string& w) {
+        return w.starts_with("'Multi' on 'Zoned': sample zone 1 (High.wav) left out: its sample could not be placed");
+    }));
     EXPECT_TRUE(std::ranges::any_of(song.warnings, [](const std::string& w) {
         return w.starts_with("'Reverb' on 'Vox': not written: Live's Reverb preset has no ");
     }));

@@ -235,16 +235,7 @@ XmlElement W::samplePart(XmlElement parent, const Sample& sample, int root, int6
 }
 
 XmlElement W::simpler() {
-    if (!simplerProto) {
-        simplerProto.emplace();
-        if (const auto file = findSimpler(templateURL, simplerPreset)) {
-            auto loaded = loadLive12(*file);
-            if (loaded && loaded->root.child("OriginalSimpler")) {
-                simplerProto->emplace(std::move(*loaded));
-                standIn = standIn || isStandIn(*file);
-            }
-        }
-    }
+    if (!simplerProto) simplerProto.emplace(preset(simplerPreset, "OriginalSimpler"));
     return *simplerProto ? (*simplerProto)->root.child("OriginalSimpler") : XmlElement();
 }
 

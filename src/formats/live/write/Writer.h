@@ -104,6 +104,8 @@ public:
                           std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan);
     void warpProperties(XmlElement part, int64_t frames, int64_t rate);
     void zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plugin& plugin, const std::string& where);
+    // Live's preset file at the path inside App-Resources whose root holds the device, or none.
+    std::optional<LoadedFile> preset(std::string_view relative, std::string_view device);
     XmlElement simpler();
     // None when no Simpler is made; `cause` then says why, and is empty when Live's Simpler preset is missing.
     XmlElement simplerEl(XmlElement devices, int id, const Sampler& sampler, const Plugin& plugin,
