@@ -67,6 +67,7 @@ public:
 
     // Set level
     void scenes(XmlElement scenesElement, int count);
+    void sendSwitches(const std::vector<TrackPtr>& returns);
     void master();
     void masterTempo(XmlElement main, XmlElement mixer);
     void masterMeter(XmlElement main, XmlElement mixer);
