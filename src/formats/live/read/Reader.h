@@ -69,6 +69,8 @@ public:
 
     // Samples.
     std::optional<Path> resolve(XmlElement fileRef);
+    // The places a `FileRef` names, in the order they are tried.
+    std::vector<Path> storedPlaces(XmlElement fileRef) const;
     Resolve resolver();
 
     // Envelopes.

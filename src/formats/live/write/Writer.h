@@ -156,6 +156,8 @@ public:
     // Looks once; false when Live's Drum Rack set is missing or unusable.
     bool drumProto();
     XmlElement drumRackEl(XmlElement parent, XmlElement before, const Track& group);
+    // The branch of one child of the group: a pad, or a nested drum machine with its own Drum Rack.
+    void drumBranch(XmlElement branches, int id, const Track& group, const Track& child);
 
     // The devices' shared parameter elements.
     XmlElement target(XmlElement parent, std::string_view name);
