@@ -296,6 +296,22 @@ TEST(LiveSetWriting, WritesTheRichSongAndReadsItBack) {
     expectIdsSound(written(folder / "Rich.als").root);
 }
 
+TEST(LiveSetWriting, LeavesOutMutedClipsThatCoverClipsThatPlay) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    // Over the playing clip by less than a millionth of a beat, by two beats, and apart from it.
+    for (const double start : {4 - 1e-7, 2.0, 10.0}) {
+        addMidiClip(*keys, start, 4, {{.time = 0, .duration = 1, .key = 62}});
+        keys->midiClips.back()->muted = true;
+    }
+    const Counts counts = write(song, folder / "Muted.als");
+    EXPECT_EQ(counts.at("midi_clips"), 3);
+    EXPECT_TRUE(contains(song.warnings, std::string("Keys: 1 muted clips left out (they overlap clips that play)")));
+}
+
 TEST(LiveSetWriting, SplitsDrumMachinesIntoPadTracksWhenAsked) {
     const StandInHome home;
     const Scratch folder;

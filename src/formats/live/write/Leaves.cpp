@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "base/ConversionError.h"
 #include "base/Text.h"
 #include "devices/plugins/InstalledVST3.h"
@@ -21,24 +23,29 @@ void mute(XmlElement clip) {
     if (disabled.attr("Value")) disabled.setAttr("Value", "true");
 }
 
-bool overlaps(double start, double end, double otherStart, double otherEnd) {
-    return start < otherEnd - 1e-6 && otherStart < end - 1e-6;
-}
-
-// Muted clips that would cover clips that play are left out.
+// Muted clips that would cover clips that play are left out. The playing clips are taken by start, with the latest
+// end so far, so that each muted clip is held against all of them at once.
 template <class ClipPtr>
 std::vector<ClipPtr> playable(const std::vector<ClipPtr>& clips, int& leftOut) {
+    std::vector<std::pair<double, double>> playing;
+    for (const ClipPtr& clip : clips) {
+        const double end = clip->start + clip->length;
+        if (!clip->muted && !std::isnan(clip->start) && !std::isnan(end)) playing.emplace_back(clip->start, end);
+    }
+    std::ranges::sort(playing);
+    std::vector<double> latestEnd;
+    for (const auto& [start, end] : playing)
+        latestEnd.push_back(latestEnd.empty() ? end : std::max(latestEnd.back(), end));
+    // Overlapping by more than a millionth of a beat: a playing clip starts before this one ends, and ends after
+    // it starts.
+    const auto coversPlaying = [&](double start, double end) {
+        const auto before = std::ranges::lower_bound(playing, end - 1e-6, {}, &std::pair<double, double>::first);
+        const auto count = before - playing.begin();
+        return count > 0 && start < latestEnd[static_cast<size_t>(count - 1)] - 1e-6;
+    };
     std::vector<ClipPtr> kept;
     for (const ClipPtr& clip : clips) {
-        bool covers = false;
-        if (clip->muted) {
-            for (const ClipPtr& other : clips) {
-                if (!other->muted &&
-                    overlaps(clip->start, clip->start + clip->length, other->start, other->start + other->length))
-                    covers = true;
-            }
-        }
-        if (covers) {
+        if (clip->muted && coversPlaying(clip->start, clip->start + clip->length)) {
             ++leftOut;
         } else {
             kept.push_back(clip);

@@ -156,6 +156,7 @@ Sample W::sample(const Path& source) {
         throw ConversionError("cannot read the placed sample's attributes: " + destination.string());
     placed.size = *size;
     placed.mtime = static_cast<int64_t>(std::trunc(*modified));
+    placed.crc = liveCRC(destination);
     placed.abs = destination.string();
     placed.rel = "Samples/Imported/" + name;
     samples.emplace(source, placed);

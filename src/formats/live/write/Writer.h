@@ -23,6 +23,7 @@ struct Sample {
     int64_t frames = 0;
     int64_t rate = 44100;
     double duration = 0;  // seconds
+    int crc = 0;          // Live's checksum of its start, which every reference to it holds
 };
 
 // A parsed file whose elements a write copies.
