@@ -132,5 +132,27 @@ TEST(LiveClipReading, PlacesControllerEnvelopesOnEachPass) {
     EXPECT_THAT(song.lost, ElementsAre("1 clip envelopes (automation inside clips)"));
 }
 
+TEST(LiveClipReading, StraightensCurvesThatALoopCuts) {
+    const Scratch folder;
+    TrackXml track;
+    const std::string placed = setting("CurrentStart", "0") + setting("CurrentEnd", "8");
+    // From beat 1 to beat 5 the curve runs over the loop's end at 4; the one from 0.25 to 0.5 runs over nothing.
+    const std::string events =
+        R"(<FloatEvent Time="0.25" Value="0" CurveControl1X="0.5" CurveControl1Y="0" CurveControl2X="1")"
+        R"( CurveControl2Y="0.5"/><FloatEvent Time="0.5" Value="10"/>)"
+        R"(<FloatEvent Time="1" Value="10" CurveControl1X="0.5" CurveControl1Y="0" CurveControl2X="1")"
+        R"( CurveControl2Y="0.5"/><FloatEvent Time="5" Value="100"/>)";
+    const std::string envelopes =
+        fmt::format(R"(<Envelopes><Envelopes><ClipEnvelope><EnvelopeTarget><PointeeId Value="300"/></EnvelopeTarget>)"
+                    R"(<Automation><Events>{}</Events></Automation></ClipEnvelope></Envelopes></Envelopes>)",
+                    events);
+    track.sequencer = R"(<MidiControllers><ControllerTargets.3 Id="300"/></MidiControllers>)" +
+                      arrangement(midiClip(loop(0, 4, 0, true), "", placed + envelopes));
+    const Project song = readTrack(folder, track);
+    const Automation& lane = *song.tracks[0]->midiClips.at(0)->automation.at(0);
+    EXPECT_TRUE(std::ranges::none_of(lane.points, [](const AutoPoint& point) { return point.curve.has_value(); }));
+    EXPECT_GT(lane.points.size(), 10U);
+}
+
 }  // namespace
 }  // namespace trell
