@@ -209,6 +209,13 @@ public:
     std::map<std::string, std::optional<LoadedFile>, std::less<>> stockProtos;
     std::map<std::string, std::vector<std::pair<std::string, std::string>>, std::less<>> stockSchema;
     std::map<std::string, int, std::less<>> stocksUnwritten;
+    // The envelopes of the track whose lanes are being written, by the target they drive.
+    struct EnvelopeIndex {
+        XmlElement list;
+        std::map<std::string, XmlElement> byTarget;
+        size_t children = 0;
+    };
+    EnvelopeIndex envelopes;
     // Whether a file of the stand-in went into the set.
     bool standIn = false;
     XmlDocument scratch{"Scratch"};  // where elements are built before they find their place
