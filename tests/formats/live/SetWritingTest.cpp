@@ -312,6 +312,19 @@ TEST(LiveSetWriting, LeavesOutMutedClipsThatCoverClipsThatPlay) {
     EXPECT_TRUE(contains(song.warnings, std::string("Keys: 1 muted clips left out (they overlap clips that play)")));
 }
 
+// Each track holds a slot for every scene; a small song that asks for a great many is refused before the work.
+TEST(LiveSetWriting, RefusesMoreClipSlotsThanTheLimit) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song;
+    for (int i = 0; i < 11; ++i) addTrack(song, "Track " + std::to_string(i));
+    addMidiClip(*song.tracks[0], 0, 4, {});
+    const MidiClipPtr clip = song.tracks[0]->midiClips.front();
+    song.tracks[0]->slots.emplace(99'999, clip);
+    EXPECT_THAT(errorOf([&] { write(song, folder / "Slots.als"); }), StartsWith("too many clip slots"));
+    EXPECT_FALSE(isRegularFile(folder / "Slots.als"));
+}
+
 TEST(LiveSetWriting, SplitsDrumMachinesIntoPadTracksWhenAsked) {
     const StandInHome home;
     const Scratch folder;

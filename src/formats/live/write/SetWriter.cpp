@@ -153,6 +153,9 @@ Counts W::write() {
     const auto [returns, ridx] = returnTracks(p);
     const int nScenes = sceneCount(p, ls);
     checkLimit(nScenes, Limits::clipRepeats, "scenes");
+    // Every track holds a slot for each scene: a few tracks and many scenes make a great many.
+    checkLimit(static_cast<double>(nScenes) * static_cast<double>(p.allTracks().size()), Limits::clipSlots,
+               "clip slots");
     if (!ls.child("Scenes") || !ls.child("SendsPre")) throw ConversionError("Live template layout");
     scenes(ls.child("Scenes"), nScenes);
     sendSwitches(returns);
