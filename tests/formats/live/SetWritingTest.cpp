@@ -312,17 +312,21 @@ TEST(LiveSetWriting, LeavesOutMutedClipsThatCoverClipsThatPlay) {
     EXPECT_TRUE(contains(song.warnings, std::string("Keys: 1 muted clips left out (they overlap clips that play)")));
 }
 
-// Each track holds a slot for every scene; a small song that asks for a great many is refused before the work.
-TEST(LiveSetWriting, RefusesMoreClipSlotsThanTheLimit) {
+// Each track holds a slot for every scene and a send for every return; a small song that asks for millions of them
+// is refused before the work.
+TEST(LiveSetWriting, RefusesMoreSlotsAndSendsThanTheLimit) {
     const StandInHome home;
     const Scratch folder;
-    Project song;
-    for (int i = 0; i < 11; ++i) addTrack(song, "Track " + std::to_string(i));
-    addMidiClip(*song.tracks[0], 0, 4, {});
-    const MidiClipPtr clip = song.tracks[0]->midiClips.front();
-    song.tracks[0]->slots.emplace(99'999, clip);
-    EXPECT_THAT(errorOf([&] { write(song, folder / "Slots.als"); }), StartsWith("too many clip slots"));
-    EXPECT_FALSE(isRegularFile(folder / "Slots.als"));
+    Project scenes;
+    for (int i = 0; i < 11; ++i) addTrack(scenes, "Track " + std::to_string(i));
+    addMidiClip(*scenes.tracks[0], 0, 4, {});
+    scenes.tracks[0]->slots.emplace(99'999, scenes.tracks[0]->midiClips.front());
+    Project returns;
+    for (int i = 0; i < 1001; ++i) addTrack(returns, "Return " + std::to_string(i), TrackKind::returnTrack);
+    for (Project* song : {&scenes, &returns}) {
+        EXPECT_THAT(errorOf([&] { write(*song, folder / "Slots.als"); }), StartsWith("too many clip slots and sends"));
+        EXPECT_FALSE(isRegularFile(folder / "Slots.als"));
+    }
 }
 
 TEST(LiveSetWriting, SplitsDrumMachinesIntoPadTracksWhenAsked) {

@@ -153,9 +153,9 @@ Counts W::write() {
     const auto [returns, ridx] = returnTracks(p);
     const int nScenes = sceneCount(p, ls);
     checkLimit(nScenes, Limits::clipRepeats, "scenes");
-    // Every track holds a slot for each scene: a few tracks and many scenes make a great many.
-    checkLimit(static_cast<double>(nScenes) * static_cast<double>(p.allTracks().size()), Limits::clipSlots,
-               "clip slots");
+    // Every track holds a slot for each scene and a send for each return track: a small song can ask for millions.
+    const double slotsPerTrack = nScenes + static_cast<double>(returns.size());
+    checkLimit(slotsPerTrack * static_cast<double>(p.allTracks().size()), Limits::trackSlots, "clip slots and sends");
     if (!ls.child("Scenes") || !ls.child("SendsPre")) throw ConversionError("Live template layout");
     scenes(ls.child("Scenes"), nScenes);
     sendSwitches(returns);
@@ -182,18 +182,17 @@ Counts W::write() {
 
 // Whether each return is fed before the fader: by any send to it that is.
 void W::sendSwitches(const std::vector<TrackPtr>& returns) {
+    std::set<Serial> fedBeforeFader;
+    for (const TrackPtr& track : p.allTracks()) {
+        for (const Send& send : track->channel->sends) {
+            if (const TrackPtr target = send.target.lock(); target && send.preFader())
+                fedBeforeFader.insert(target->serial());
+        }
+    }
     const XmlElement sendsPre = ls.child("SendsPre");
     sendsPre.removeChildren();
-    const auto all = p.allTracks();
-    for (size_t i = 0; i < returns.size(); ++i) {
-        bool pre = false;
-        for (const TrackPtr& track : all) {
-            for (const Send& send : track->channel->sends) {
-                if (send.target.lock() == returns[i] && send.preFader()) pre = true;
-            }
-        }
-        add(sendsPre, "SendPreBool", pre, {{"Id", std::to_string(i)}});
-    }
+    for (size_t i = 0; i < returns.size(); ++i)
+        add(sendsPre, "SendPreBool", fedBeforeFader.contains(returns[i]->serial()), {{"Id", std::to_string(i)}});
 }
 
 void W::scenes(XmlElement scenesElement, int count) {
