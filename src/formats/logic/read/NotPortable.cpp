@@ -34,15 +34,6 @@ PluginRole roleOf(std::string_view reason) {
     return PluginRole::instrument;
 }
 
-std::string_view todoKind(PluginRole role) {
-    switch (role) {
-        case PluginRole::instrument: return "instrument";
-        case PluginRole::audioFX: return "effect";
-        case PluginRole::noteFX: return "midi_fx";
-    }
-    return "effect";
-}
-
 }  // namespace
 
 std::optional<SlotDecision> leftOut(const Logic::SlotView& slot, const std::string& shortName) {
@@ -81,7 +72,7 @@ void collapseNotPortable(Project& song, const std::vector<NotPortable>& entries)
         plugin.sourceApp = "Logic Pro";
         Todo todo;
         todo.track = entry.track;
-        todo.kind = todoKind(plugin.role);
+        todo.kind = Todo::kindOf(plugin.role);
         todo.what = Todo::label(plugin);
         todo.problem = entry.track.empty() ? "a Logic-only instrument, no other app has it (on one or more tracks)"
                                            : "a Logic-only plug-in, no other app has it";

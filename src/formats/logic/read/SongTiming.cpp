@@ -3,7 +3,9 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "base/Text.h"
@@ -118,52 +120,73 @@ void readSignatures(const std::vector<LRecord>& records, const PropertyList& met
     if (!points.empty()) timing.meter = std::move(points);
 }
 
+// The byte of an escape \'hh at `at`.
+std::optional<char> hexEscape(std::string_view rtf, size_t at) {
+    if (rtf.substr(at, 2) != "\\'") return std::nullopt;
+    const std::optional<Bytes> byte = fromHex(rtf.substr(at + 2, 2));
+    if (!byte || byte->size() != 1) return std::nullopt;
+    return static_cast<char>((*byte)[0]);
+}
+
+// The number that ends a control word such as \u or \uc at `at`; `at` moves past it and the space that may close it.
+std::optional<long> controlNumber(std::string_view rtf, size_t& at) {
+    constexpr size_t mostDigits = 6;
+    const size_t digits = at + (at < rtf.size() && rtf[at] == '-');
+    size_t end = digits;
+    while (end < rtf.size() && end < digits + mostDigits && std::isdigit(static_cast<unsigned char>(rtf[end]))) ++end;
+    if (end == digits) return std::nullopt;
+    const long value = std::strtol(std::string(rtf.substr(at, end - at)).c_str(), nullptr, 10);
+    at = end + (end < rtf.size() && rtf[end] == ' ');
+    return value;
+}
+
+// Past the characters after a \uN that stand in for it where Unicode is not read: plain characters and \'hh escapes,
+// up to `count` of them, ending early at a group or another control word.
+size_t skipFallback(std::string_view rtf, size_t at, long count) {
+    for (long skipped = 0; skipped < count && at < rtf.size(); ++skipped) {
+        if (hexEscape(rtf, at)) {
+            at += 4;
+        } else if (rtf[at] == '\\' || rtf[at] == '{' || rtf[at] == '}') {
+            break;
+        } else {
+            ++at;
+        }
+    }
+    return at;
+}
+
 }  // namespace
 
 std::string rtfText(std::string_view rtf) {
     std::string bytes;  // Latin-1 until the end, where it becomes UTF-8
     std::string text;
-    const auto flush = [&] {
-        text += fromLatin1(bytes);
-        bytes.clear();
-    };
-    for (size_t i = 0; i < rtf.size(); ++i) {
-        const char c = rtf[i];
-        if (c != '\\' || i + 1 >= rtf.size()) {
-            bytes += c;
-            continue;
-        }
-        const char next = rtf[i + 1];
-        if (next == '\\' || next == '{' || next == '}') {
-            bytes += next;
-            ++i;
-        } else if (next == '\'' && i + 3 < rtf.size()) {
-            const std::optional<Bytes> hex = fromHex(rtf.substr(i + 2, 2));
-            if (hex && hex->size() == 1) {
-                bytes += static_cast<char>((*hex)[0]);
-                i += 3;
-            } else {
-                bytes += c;
-            }
-        } else if (next == 'u' && i + 2 < rtf.size() &&
-                   (std::isdigit(static_cast<unsigned char>(rtf[i + 2])) || rtf[i + 2] == '-')) {
-            size_t end = i + 2 + (rtf[i + 2] == '-');
-            while (end < rtf.size() && end < i + 10 && std::isdigit(static_cast<unsigned char>(rtf[end]))) ++end;
-            long value = std::strtol(std::string(rtf.substr(i + 2, end - i - 2)).c_str(), nullptr, 10);
-            if (value < 0) value += 65536;
-            flush();
+    long fallback = 1;  // the characters that follow each \uN, as the last \ucN said
+    for (size_t i = 0; i < rtf.size();) {
+        const std::string_view rest = rtf.substr(i);
+        size_t countEnd = i + 3;   // past "\\uc"
+        size_t scalarEnd = i + 2;  // past "\\u"
+        if (rest.starts_with("\\\\") || rest.starts_with("\\{") || rest.starts_with("\\}")) {
+            bytes += rest[1];
+            i += 2;
+        } else if (const std::optional<char> byte = hexEscape(rtf, i)) {
+            bytes += *byte;
+            i += 4;
+        } else if (const auto count = rest.starts_with("\\uc") ? controlNumber(rtf, countEnd) : std::nullopt) {
+            fallback = std::clamp<long>(*count, 0, 16);
+            i = countEnd;
+        } else if (const auto scalar = rest.starts_with("\\u") ? controlNumber(rtf, scalarEnd) : std::nullopt) {
+            const long value = *scalar < 0 ? *scalar + 65536 : *scalar;
+            text += fromLatin1(bytes);
+            bytes.clear();
             if (value > 0 && value < 0x110000 && (value < 0xD800 || value > 0xDFFF)) {
                 appendUTF8(text, static_cast<char32_t>(value));
             }
-            if (end < rtf.size() && rtf[end] == ' ') ++end;
-            if (end < rtf.size() && rtf[end] != '\\' && rtf[end] != '{' && rtf[end] != '}') ++end;  // the fallback
-            i = end - 1;
+            i = skipFallback(rtf, scalarEnd, fallback);
         } else {
-            bytes += c;
+            bytes += rtf[i++];
         }
     }
-    flush();
-    return text;
+    return text + fromLatin1(bytes);
 }
 
 namespace {
