@@ -3,6 +3,7 @@
 #include "formats/logic/read/Automation.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/read/RegionParams.h"
+#include "formats/logic/read/SongTiming.h"
 #include "model/Curves.h"
 #include "model/Palettes.h"
 #include "platform/FileSystem.h"
@@ -79,6 +80,27 @@ TEST(LogicReader, ReadsTracksRegionsAndTheSongsTiming) {
     ASSERT_THAT(song.todo, SizeIs(1));
     EXPECT_THAT(song.todo[0]->problem, HasSubstr("Pan Law is unknown (9), with compensation on stereo balancers;"));
     EXPECT_THAT(song.lost, ElementsAre(StartsWith("Logic built-in plug-in settings (except Channel EQ")));
+}
+
+TEST(LogicReader, PassesOverASignatureThatCannotBe) {
+    const Scratch folder;
+    std::vector<Bytes> records = twoTracks();
+    records.push_back(events(3, signatureSequence(4, 40, {{2880, 6, 3}, {3840, 0, 2}}), 0));
+    EXPECT_EQ(readSong(folder, records).meter, (std::vector<MeterPoint>{{0, 4, 4}, {3, 6, 8}}));
+}
+
+TEST(LogicRtfText, UndoesTheEscapesOfMarkerNames) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"Caf\\'e9 \\\\ \\{x\\}", "Café \\ {x}"},
+        {"Caf\\u233?s", "Cafés"},
+        {"\\uc0\\u233 s", "és"},
+        {"\\uc2\\u233 a\\'e9c", "éc"},
+        {"\\u-10179 ?\\u-8694 ?!", "\U0001F60A!"},
+        {"\\uc0\\u55357 \\u56842 ", "\U0001F60A"},
+        {"a\\u55357 ?b\\u56842 ?c", "abc"},
+        {"\\ucx \\q \\'zz", "\\ucx \\q \\'zz"},
+    };
+    for (const auto& [rtf, text] : cases) EXPECT_EQ(LogicRead::rtfText(rtf), text) << rtf;
 }
 
 TEST(LogicReader, ReadsPlugInsAndLeavesOutLogicOnlyOnes) {

@@ -106,18 +106,20 @@ void readSignatures(const std::vector<LRecord>& records, const PropertyList& met
     }
     const ByteReader payload(RecordView(*sequence).payload());
     const auto denominator = [](uint8_t exponent) { return exponent > 30 ? 0 : 1 << exponent; };
+    // A signature that cannot be is passed over. In place of the first, the song keeps the signature it starts with.
     std::vector<MeterPoint> points;
     const auto add = [&](double beat, int num, int den) {
         if (den != 0 && num != 0) points.push_back({beat, num, den});
     };
     add(0, payload.at(SignatureEvent::numerator), denominator(payload.at(SignatureEvent::denominatorExp)));
+    if (points.empty()) points = timing.meter;
     for (int64_t at = SignatureEvent::prefixSize; payload.has(at, SignatureEvent::size + Events::slot);
          at += SignatureEvent::size) {
         if (!Events::startsEvent(payload, at, Events::signatureStatus)) break;
         add(Events::beatOf(payload.at(SignatureEvent::position + at)), payload.at(SignatureEvent::numerator + at),
             denominator(payload.at(SignatureEvent::denominatorExp + at)));
     }
-    if (!points.empty()) timing.meter = std::move(points);
+    timing.meter = std::move(points);
 }
 
 // The byte of an escape \'hh at `at`.
@@ -155,6 +157,37 @@ size_t skipFallback(std::string_view rtf, size_t at, long count) {
     return at;
 }
 
+struct UnicodeEscape {
+    char32_t code;  // a UTF-16 unit, or the character of a pair of them; 0 for none
+    size_t end;     // past the escape and its fallback characters
+};
+
+// An escape \uN at `at`, N being a UTF-16 unit, negative above 32767.
+std::optional<UnicodeEscape> unicodeEscape(std::string_view rtf, size_t at, long fallback) {
+    if (rtf.substr(at, 2) != "\\u") return std::nullopt;
+    size_t end = at + 2;
+    const std::optional<long> value = controlNumber(rtf, end);
+    if (!value) return std::nullopt;
+    return UnicodeEscape{static_cast<char32_t>(*value < 0 ? *value + 65536 : *value), skipFallback(rtf, end, fallback)};
+}
+
+bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The escape at `at` as a character: a high surrogate joined with the low one whose escape follows it, half a pair
+// alone as none.
+std::optional<UnicodeEscape> unicodeCharacter(std::string_view rtf, size_t at, long fallback) {
+    std::optional<UnicodeEscape> first = unicodeEscape(rtf, at, fallback);
+    if (!first) return std::nullopt;
+    if (isHighSurrogate(first->code)) {
+        const std::optional<UnicodeEscape> second = unicodeEscape(rtf, first->end, fallback);
+        if (!second || !isLowSurrogate(second->code)) return UnicodeEscape{0, first->end};
+        return UnicodeEscape{0x10000 + ((first->code - 0xD800) << 10) + (second->code - 0xDC00), second->end};
+    }
+    if (isLowSurrogate(first->code)) first->code = 0;
+    return first;
+}
+
 }  // namespace
 
 std::string rtfText(std::string_view rtf) {
@@ -163,8 +196,7 @@ std::string rtfText(std::string_view rtf) {
     long fallback = 1;  // the characters that follow each \uN, as the last \ucN said
     for (size_t i = 0; i < rtf.size();) {
         const std::string_view rest = rtf.substr(i);
-        size_t countEnd = i + 3;   // past "\\uc"
-        size_t scalarEnd = i + 2;  // past "\\u"
+        size_t countEnd = i + 3;  // past "\\uc"
         if (rest.starts_with("\\\\") || rest.starts_with("\\{") || rest.starts_with("\\}")) {
             bytes += rest[1];
             i += 2;
@@ -174,14 +206,11 @@ std::string rtfText(std::string_view rtf) {
         } else if (const auto count = rest.starts_with("\\uc") ? controlNumber(rtf, countEnd) : std::nullopt) {
             fallback = std::clamp<long>(*count, 0, 16);
             i = countEnd;
-        } else if (const auto scalar = rest.starts_with("\\u") ? controlNumber(rtf, scalarEnd) : std::nullopt) {
-            const long value = *scalar < 0 ? *scalar + 65536 : *scalar;
+        } else if (const std::optional<UnicodeEscape> escape = unicodeCharacter(rtf, i, fallback)) {
             text += fromLatin1(bytes);
             bytes.clear();
-            if (value > 0 && value < 0x110000 && (value < 0xD800 || value > 0xDFFF)) {
-                appendUTF8(text, static_cast<char32_t>(value));
-            }
-            i = skipFallback(rtf, scalarEnd, fallback);
+            if (escape->code != 0) appendUTF8(text, escape->code);
+            i = escape->end;
         } else {
             bytes += rtf[i++];
         }
