@@ -146,11 +146,69 @@ TEST(LogicReader, ReadsPlugInsAndLeavesOutLogicOnlyOnes) {
               "Drum Kit Designer|Vox|Ultrabeat");
 }
 
+// The events of a chord sequence: the chord's tones above the root, its bass (above 11 for none) and root.
+Bytes chordEvent(int mask, int bass, int root) {
+    Bytes bytes(32, 0);
+    putText(bytes, 8, std::string_view("\x67\x00\x00\x01", 4));
+    put16(bytes, 12, mask);
+    put8(bytes, 15, bass);
+    put8(bytes, 16, 2);
+    put8(bytes, 17, root);
+    return bytes;
+}
+
+TEST(LogicReader, ReadsTakeFoldersAndTheChordTrackOnlyToReportThem) {
+    const Scratch folder;
+    std::vector<Bytes> records = twoTracks();
+    records.push_back(sequence(5, "Verse", 3840));
+    records.push_back(events(5, join({note(0, 60, 100, 480), endEvent()})));
+    records.push_back(sequence(30, "Takes"));
+    records.push_back(events(30, join({placement({.row = 1, .tick = 0, .content = 5}), endEvent()})));
+    Bytes takeRow = record("karT", 93, 30 << 18, 23);
+    put8(takeRow, 36, 1);
+    records.push_back(takeRow);
+    records.push_back(sequence(40, "Global Harmonies"));
+    records.push_back(events(40, join({placement({.row = 1, .tick = 1920, .child = 41}),
+                                       placement({.row = 1, .tick = 0, .child = 42}), endEvent()})));
+    records.push_back(events(41, join({chordEvent(0x091, 14, 2), endEvent()})));
+    records.push_back(events(42, join({chordEvent(0x0C1, 7, 2), endEvent()})));
+    records.push_back(events(1, join({placement({.row = 1, .tick = 0, .child = 30}),
+                                      placement({.row = 1, .tick = 3840, .content = 5}), endEvent()})));
+    const Project song = readSong(folder, records);
+
+    ASSERT_THAT(song.tracks[0]->midiClips, SizeIs(1));
+    EXPECT_EQ(song.tracks[0]->midiClips[0]->start, 4);
+    EXPECT_THAT(song.warnings, ElementsAre("1 take folders: only regions outside take folders are converted in this "
+                                           "version",
+                                           "Logic Chord Track: 2 chords not converted (D(6,7)/G, D)"));
+}
+
+TEST(LogicRegionParams, ReportWhatWasAppliedOncePerKind) {
+    const std::vector<std::set<std::string>> used{
+        {"dynamics", "velocity", "loop"}, {"dynamics", "track_delay"}, {"loop_unset"}, {}};
+    EXPECT_THAT(
+        LogicRead::regionParamWarnings(used, 2, 1, 3),
+        ElementsAre("2 MIDI regions had Dynamics ≠ 100 %; applied to velocities",
+                    "MIDI region parameters applied to the notes: Velocity 1, Loop 1, Track Delay 1",
+                    "1 looped MIDI regions loop to the project end; not expanded (played once)",
+                    "2 muted MIDI regions read as muted clips",
+                    "1 Session Player regions follow the Chord Track: their stored notes are read (what Logic plays); "
+                    "the player itself is not converted",
+                    "3 MIDI regions follow the Key Signature (Pitch Source); read with their stored pitches "
+                    "(unchanged in Logic under one key; key changes not applied)"));
+    EXPECT_THAT(LogicRead::regionParamWarnings({{}, {}}, 0, 0, 0), IsEmpty());
+}
+
 TEST(LogicReader, FindsAudioFilesInsideThePackageAndReportsMissingOnesOnce) {
     const Scratch folder;
     std::vector<Bytes> records = twoTracks();
     records.push_back(audioFile(0, u"../../take.wav"));
-    records.push_back(audioRegion(0, 0, 4410, 22050, "Take 1"));
+    Bytes take = audioRegion(0, 0, 4410, 22050, "Take 1");
+    put8(take, 39, 7);
+    putText(take, 118, "EDAF");  // after the name
+    put32(take, 134, 441);
+    put32(take, 138, 882);
+    records.push_back(take);
     records.push_back(audioFile(1, u"gone.wav"));
     records.push_back(audioRegion(1, 0, 0, 100, "Gone"));
     records.push_back(events(1, join({placement({.marker = 0x24, .row = 2, .tick = 960, .content = 0}),
@@ -169,6 +227,9 @@ TEST(LogicReader, FindsAudioFilesInsideThePackageAndReportsMissingOnesOnce) {
     EXPECT_DOUBLE_EQ(clip.srcStart, 0.1);
     EXPECT_DOUBLE_EQ(*clip.srcEnd, 0.6);
     EXPECT_DOUBLE_EQ(clip.length, 1);  // half a second at 120 BPM
+    EXPECT_DOUBLE_EQ(clip.fadeIn, 0.01);
+    EXPECT_DOUBLE_EQ(clip.fadeOut, 0.02);
+    EXPECT_EQ(clip.color, std::string(Colours::logic[6]));
     EXPECT_EQ(std::ranges::count(song.warnings, std::string("audio file not found: gone.wav")), 1);
     ASSERT_THAT(song.todo, SizeIs(2));
     EXPECT_EQ(song.todo[0]->track + "|" + song.todo[1]->track + "|" + song.todo[0]->kind, "Vox|Piano|audio");
@@ -214,6 +275,7 @@ TEST(LogicReader, SendsReachTheAuxOfTheirBus) {
             strip({.kind = 0x42, .number = 2, .key = 1, .input = 18, .name = "Verb"}),
             sendSlot(0, 0, 36, 0x5A000000),
             sendSlot(0, 1, 39, 0x5A000000),
+            sendSlot(1, 0, 36, 0x5A000000),
             object({.number = 10, .name = "Vox", .stripRef = 1}),
             object({.number = 11, .name = "", .stripRef = 2}),
             row(0, 10),
@@ -233,6 +295,17 @@ TEST(LogicReader, SendsReachTheAuxOfTheirBus) {
         EXPECT_EQ(sends[0].mode, SendMode::post);
         EXPECT_EQ(song.tracks[0]->channel->output.lock(), song.tracks[1]);
         EXPECT_THAT(song.lost, Contains("sends to buses without a visible Aux channel (6): 1"));
+        EXPECT_THAT(song.lost, Contains("self-sends: 1"));
+    }
+}
+
+TEST(LogicRouting, SendModeFollowsThePreAndPostPanBytes) {
+    for (const auto& [postPan, pre, mode] : {std::tuple(0, 0, SendMode::post), std::tuple(1, 0, SendMode::postPan),
+                                             std::tuple(0, 1, SendMode::pre), std::tuple(1, 1, SendMode::pre)}) {
+        Bytes slot = sendSlot(0, 0, 36, 0);
+        put8(slot, 52, postPan);
+        put8(slot, 54, pre);
+        EXPECT_EQ(LogicRead::sendMode(Logic::SlotView(slot)), mode);
     }
 }
 
