@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Collections.h"
 #include "base/Limits.h"
 #include "devices/plugins/AUParams.h"
 #include "devices/stock/LogicDevice.h"
@@ -363,8 +364,7 @@ std::map<int64_t, ByteView> automationHolders(const std::vector<LRecord>& record
     std::map<int64_t, ByteView> holders;
     for (const int64_t n : order) {
         const std::string name = SequenceView(sequences[n]).name();
-        if (std::ranges::find(automationRootNames, name) == std::end(automationRootNames) || !events.contains(n))
-            continue;
+        if (!contains(automationRootNames, name) || !events.contains(n)) continue;
         const ByteReader folder{RecordView(events[n]).payload()};
         for (int64_t at = 0; folder.has(at, PlacementEvent::size); at += PlacementEvent::size) {
             if (folder.at(PlacementEvent::status + at) != PlacementEvent::midiRegion ||

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "base/Collections.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
@@ -246,7 +247,7 @@ struct Excluded {
 Excluded excludedSequences(const SequenceIndex& index) {
     Excluded excluded;
     for (const auto& [n, raw] : index.last) {
-        if (std::ranges::find(automationRootNames, SequenceView(raw).name()) != std::end(automationRootNames)) {
+        if (contains(automationRootNames, SequenceView(raw).name())) {
             excluded.roots.insert(n);
         }
     }

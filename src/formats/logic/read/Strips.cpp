@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/Collections.h"
 #include "base/Text.h"
 #include "devices/plugins/AudioUnits.h"
 #include "devices/plugins/ExternalInst.h"
@@ -151,7 +152,7 @@ void SlotReader::read(const SlotView& slot) {
     }
     const bool builtInFamily = family == SettingsBlock::family;
     const std::string auType = auCode(type);
-    if (!builtInFamily && std::ranges::find(auTypes, auType) == std::end(auTypes)) return;
+    if (!builtInFamily && !contains(auTypes, auType)) return;
     if (!known) return;
     const std::string shortName = slot.shortName();
     if (builtInFamily) {
