@@ -1,5 +1,6 @@
 #include "devices/sampler/Exs.h"
 #include "devices/sampler/QuickSampler.h"
+#include "formats/logic/read/AudioRegions.h"
 #include "formats/logic/read/Automation.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/read/RegionParams.h"
@@ -197,6 +198,62 @@ TEST(LogicRegionParams, ReportWhatWasAppliedOncePerKind) {
                     "3 MIDI regions follow the Key Signature (Pitch Source); read with their stored pitches "
                     "(unchanged in Logic under one key; key changes not applied)"));
     EXPECT_THAT(LogicRead::regionParamWarnings({{}, {}}, 0, 0, 0), IsEmpty());
+}
+
+TEST(LogicReader, TakesTheInstrumentFromTheStripsFirstInsertSlot) {
+    const Scratch folder;
+    // Logic 10.4 has two send codes below the inserts, later versions three; older strips state no insert base.
+    for (const auto& [insertBase, code, instrument] :
+         {std::tuple(2, 2, true), std::tuple(2, 3, false), std::tuple(0, 3, true), std::tuple(3, 3, true)}) {
+        std::vector<Bytes> records = twoTracks();
+        records[0] = strip({.kind = 0x43, .key = 0, .uuid = uuid(1), .insertBase = insertBase});
+        records.push_back(pluginSlot(
+            {.key = 0, .code = code, .family = "XfHU", .type = "fmua", .subtype = "aViD", .shortName = "Diva"}));
+        const Project song = readSong(folder, records);
+        std::filesystem::remove_all(folder / "Demo.logicx");
+        ASSERT_THAT(song.tracks[0]->channel->plugins, SizeIs(1));
+        EXPECT_EQ(song.tracks[0]->channel->plugins[0]->role == PluginRole::instrument, instrument)
+            << insertBase << " " << code;
+    }
+}
+
+TEST(LogicNativeState, FindsTheSettingsBlockInItsWindowOrEndingTheRecord) {
+    Bytes block(40, 0);
+    put32(block, 0, 40);
+    putText(block, 12, "GAMETSPP");
+    const auto slotWith = [&](int64_t before, int64_t after, uint32_t device) {
+        Bytes state(before, 0);
+        state.insert(state.end(), block.begin(), block.end());
+        state.resize(state.size() + after, 0);
+        Bytes slot = pluginSlot({.family = "GAME", .type = std::string(4, '\0'), .state = state});
+        put32(slot, 172, 2);  // the variant
+        put32(slot, 176, device);
+        return slot;
+    };
+    const std::tuple<Bytes, std::optional<int64_t>> cases[] = {
+        {slotWith(0, 0, 100), 100 + 2 * 65536},
+        {slotWith(12000, 0, 100), 100 + 2 * 65536},  // since Logic 10.8, after other data
+        {slotWith(12000, 8, 100), std::nullopt},
+        {slotWith(12000, 8, 279), 279 + 2 * 65536},
+    };
+    for (const auto& [slot, id] : cases) {
+        const auto state = LogicRead::nativeState(Logic::SlotView(slot));
+        ASSERT_EQ(state.has_value(), id.has_value());
+        if (!state) continue;
+        EXPECT_EQ(state->id, *id);
+        EXPECT_THAT(state->pst, ElementsAreArray(block));
+    }
+}
+
+TEST(LogicReader, TakesOnlyTheMetadatasAbsolutePathsOfAudioFiles) {
+    const Scratch folder;
+    const Path package = folder / "song/Demo.logicx";
+    std::filesystem::create_directories(package);
+    const Path elsewhere = writeSineWav(folder / "elsewhere/take.wav", 0.1);
+    // A relative path would count from wherever the program runs.
+    const std::string relative = std::filesystem::relative(elsewhere).string();
+    EXPECT_EQ(LogicRead::findAudio("take.wav", package, {relative}), std::nullopt);
+    EXPECT_EQ(LogicRead::findAudio("../take.wav", package, {relative, elsewhere.string()}), elsewhere);
 }
 
 TEST(LogicReader, FindsAudioFilesInsideThePackageAndReportsMissingOnesOnce) {
