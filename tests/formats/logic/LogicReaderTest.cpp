@@ -1,10 +1,13 @@
 #include "devices/sampler/Exs.h"
 #include "devices/sampler/QuickSampler.h"
+#include "devices/stock/PluginSettings.h"
+#include "devices/stock/eq/LogicEQ.h"
 #include "formats/logic/read/AudioRegions.h"
 #include "formats/logic/read/Automation.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/read/RegionParams.h"
 #include "formats/logic/read/SongTiming.h"
+#include "formats/logic/read/Tracks.h"
 #include "model/Curves.h"
 #include "model/Palettes.h"
 #include "platform/FileSystem.h"
@@ -198,6 +201,42 @@ TEST(LogicRegionParams, ReportWhatWasAppliedOncePerKind) {
                     "3 MIDI regions follow the Key Signature (Pitch Source); read with their stored pitches "
                     "(unchanged in Logic under one key; key changes not applied)"));
     EXPECT_THAT(LogicRead::regionParamWarnings({{}, {}}, 0, 0, 0), IsEmpty());
+}
+
+// A built-in device's slot holding the settings data `pst` at the start of its state area.
+Bytes deviceSlot(int key, int code, std::string shortName, uint32_t id, const Bytes& pst) {
+    Bytes slot = pluginSlot({.key = key,
+                             .code = code,
+                             .family = "GAME",
+                             .type = std::string(4, '\0'),
+                             .shortName = std::move(shortName),
+                             .state = pst});
+    put32(slot, 176, id);
+    return slot;
+}
+
+TEST(LogicReader, SaysWhatTheDeviceTranslatorsApproximateUnderTheTracksName) {
+    const Scratch folder;
+    std::vector<double> eq = StockEQ::channelEQParams(Eq{{{EqBandType::bell, 100}}}, {});
+    std::tie(eq[10], eq[11], eq[41], eq[42]) = std::tuple(6, 1, 1, 3);  // a Q coupling not measured
+    const StockFX::LogicDevice& gain = StockFX::logicDevices().at(StockFX::LogicKey::gain);
+    std::vector<double> louder = gain.defaults;
+    louder[0] = 6;
+    const auto dualMono = [&](const std::vector<double>& right) {
+        return join({toBytes("GAMEOMUM"), StockFX::logicPst(gain, gain.defaults), StockFX::logicPst(gain, right)});
+    };
+    std::vector<Bytes> records = twoTracks();
+    records.push_back(deviceSlot(0, 5, "Gain", StockFX::LogicKey::gain, dualMono(louder)));
+    records.push_back(deviceSlot(0, 4, "Channel EQ", StockEQ::channelEQID, StockEQ::channelEQPst(eq)));
+    records.push_back(deviceSlot(1, 4, "Gain", StockFX::LogicKey::gain, dualMono(gain.defaults)));
+    const Project song = readSong(folder, records);
+
+    EXPECT_EQ(song.tracks[0]->channel->plugins.at(0)->name, "Channel EQ");
+    EXPECT_EQ(song.tracks[1]->channel->plugins.at(0)->stateExt, ".pst");
+    EXPECT_THAT(
+        song.warnings,
+        ElementsAre("'Piano': Channel EQ Q-Couple strength 3 not measured: bell Q approximated",
+                    "'Piano': Gain is Dual Mono with other settings on its right side: the left side's are read"));
 }
 
 TEST(LogicReader, TakesTheInstrumentFromTheStripsFirstInsertSlot) {
@@ -530,6 +569,37 @@ TEST(LogicRegionParams, ApplyToTheNotesAsLogicPlaysThem) {
     const auto atStart = LogicRead::applyRegionParams(notes, {}, {.delay = -960, .length = 3840, .position = 480});
     EXPECT_EQ(atStart.shift, 0);
     EXPECT_EQ(atStart.notes, (std::vector<RegionNote>{{0, 3, 20, 0, 0}}));  // the first would sound before the song
+}
+
+TEST(LogicTrackParams, MoveTheNotesAndCutWhatFallsBeforeTheSong) {
+    using LogicRead::RegionNote;
+    const std::vector<RegionNote> notes{{0, 60, 100, 480, 0}, {960, 62, 120, 480, 0}};
+    const std::vector<TempoPoint> tempo{{0, 120}, {2, 60}};
+    struct Case {
+        LogicRead::TrackParams params;
+        int64_t position;
+        std::vector<RegionNote> expected;
+        int64_t shift, cut;
+        std::set<std::string> used;
+    };
+    const Case cases[] = {
+        {{.transpose = 12, .velocity = 10},
+         0,
+         {{0, 72, 110, 480, 0}, {960, 74, 127, 480, 0}},
+         0,
+         0,
+         {"track_transpose", "track_velocity"}},
+        {{.delay = 96}, 0, notes, 96, 0, {"track_delay"}},
+        {{.delay = -480}, 0, {{480, 62, 120, 480, 0}}, 0, 480, {"track_delay"}},
+        {{.delayMs = 250}, 960, notes, 480, 0, {"track_delay"}},     // 120 BPM
+        {{.delayMs = -250}, 3840, notes, -240, 0, {"track_delay"}},  // 60 BPM from beat 2
+    };
+    for (const Case& each : cases) {
+        const auto moved = LogicRead::applyTrackParams(notes, each.position, each.params, tempo);
+        EXPECT_EQ(moved.notes, each.expected);
+        EXPECT_EQ(std::pair(moved.shift, moved.cut), std::pair(each.shift, each.cut));
+        EXPECT_EQ(moved.used, each.used);
+    }
 }
 
 }  // namespace
