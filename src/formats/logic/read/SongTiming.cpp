@@ -3,11 +3,10 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 
+#include "base/NumberText.h"
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
@@ -131,21 +130,21 @@ std::optional<char> hexEscape(std::string_view rtf, size_t at) {
 }
 
 // The number that ends a control word such as \u or \uc at `at`; `at` moves past it and the space that may close it.
-std::optional<long> controlNumber(std::string_view rtf, size_t& at) {
+std::optional<int64_t> controlNumber(std::string_view rtf, size_t& at) {
     constexpr size_t mostDigits = 6;
     const size_t digits = at + (at < rtf.size() && rtf[at] == '-');
     size_t end = digits;
-    while (end < rtf.size() && end < digits + mostDigits && std::isdigit(static_cast<unsigned char>(rtf[end]))) ++end;
+    while (end < rtf.size() && end < digits + mostDigits && rtf[end] >= '0' && rtf[end] <= '9') ++end;
     if (end == digits) return std::nullopt;
-    const long value = std::strtol(std::string(rtf.substr(at, end - at)).c_str(), nullptr, 10);
+    const std::optional<int64_t> value = parseInteger(rtf.substr(at, end - at));
     at = end + (end < rtf.size() && rtf[end] == ' ');
     return value;
 }
 
 // Past the characters after a \uN that stand in for it where Unicode is not read: plain characters and \'hh escapes,
 // up to `count` of them, ending early at a group or another control word.
-size_t skipFallback(std::string_view rtf, size_t at, long count) {
-    for (long skipped = 0; skipped < count && at < rtf.size(); ++skipped) {
+size_t skipFallback(std::string_view rtf, size_t at, int64_t count) {
+    for (int64_t skipped = 0; skipped < count && at < rtf.size(); ++skipped) {
         if (hexEscape(rtf, at)) {
             at += 4;
         } else if (rtf[at] == '\\' || rtf[at] == '{' || rtf[at] == '}') {
@@ -163,10 +162,10 @@ struct UnicodeEscape {
 };
 
 // An escape \uN at `at`, N being a UTF-16 unit, negative above 32767.
-std::optional<UnicodeEscape> unicodeEscape(std::string_view rtf, size_t at, long fallback) {
+std::optional<UnicodeEscape> unicodeEscape(std::string_view rtf, size_t at, int64_t fallback) {
     if (rtf.substr(at, 2) != "\\u") return std::nullopt;
     size_t end = at + 2;
-    const std::optional<long> value = controlNumber(rtf, end);
+    const std::optional<int64_t> value = controlNumber(rtf, end);
     if (!value) return std::nullopt;
     return UnicodeEscape{static_cast<char32_t>(*value < 0 ? *value + 65536 : *value), skipFallback(rtf, end, fallback)};
 }
@@ -176,7 +175,7 @@ bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // The escape at `at` as a character: a high surrogate joined with the low one whose escape follows it, half a pair
 // alone as none.
-std::optional<UnicodeEscape> unicodeCharacter(std::string_view rtf, size_t at, long fallback) {
+std::optional<UnicodeEscape> unicodeCharacter(std::string_view rtf, size_t at, int64_t fallback) {
     std::optional<UnicodeEscape> first = unicodeEscape(rtf, at, fallback);
     if (!first) return std::nullopt;
     if (isHighSurrogate(first->code)) {
@@ -193,7 +192,7 @@ std::optional<UnicodeEscape> unicodeCharacter(std::string_view rtf, size_t at, l
 std::string rtfText(std::string_view rtf) {
     std::string bytes;  // Latin-1 until the end, where it becomes UTF-8
     std::string text;
-    long fallback = 1;  // the characters that follow each \uN, as the last \ucN said
+    int64_t fallback = 1;  // the characters that follow each \uN, as the last \ucN said
     for (size_t i = 0; i < rtf.size();) {
         const std::string_view rest = rtf.substr(i);
         size_t countEnd = i + 3;  // past "\\uc"
@@ -204,7 +203,7 @@ std::string rtfText(std::string_view rtf) {
             bytes += *byte;
             i += 4;
         } else if (const auto count = rest.starts_with("\\uc") ? controlNumber(rtf, countEnd) : std::nullopt) {
-            fallback = std::clamp<long>(*count, 0, 16);
+            fallback = std::clamp<int64_t>(*count, 0, 16);
             i = countEnd;
         } else if (const std::optional<UnicodeEscape> escape = unicodeCharacter(rtf, i, fallback)) {
             text += fromLatin1(bytes);
