@@ -7,6 +7,7 @@
 
 #include "base/Collections.h"
 #include "base/Limits.h"
+#include "base/Numbers.h"
 #include "devices/plugins/AUParams.h"
 #include "devices/stock/LogicDevice.h"
 #include "devices/stock/automation/GlowLanes.h"
@@ -334,8 +335,8 @@ std::vector<LanePoint> withoutRepeatedHolds(const std::vector<LanePoint>& points
     std::vector<LanePoint> kept;
     for (const LanePoint& p : points) {
         if (!kept.empty() && kept.back().hold && p.hold &&
-            std::nearbyint(kept.back().value * LogicTaper::fixedPointOne) ==
-                std::nearbyint(p.value * LogicTaper::fixedPointOne)) {
+            roundHalfEven(kept.back().value * LogicTaper::fixedPointOne) ==
+                roundHalfEven(p.value * LogicTaper::fixedPointOne)) {
             continue;
         }
         kept.push_back(p);

@@ -178,7 +178,7 @@ AppliedParams applyTrackParams(std::vector<RegionNote> notes, int64_t position, 
         for (const TempoPoint& point : tempo) {
             if (point.beat * 960 <= static_cast<double>(position)) bpm = point.bpm;
         }
-        delay = clampToInteger<int64_t>(std::floor(*params.delayMs / 1000 * bpm / 60 * 960 + 0.5), -1'000'000'000,
+        delay = clampToInteger<int64_t>(roundHalfUp(*params.delayMs / 1000 * bpm / 60 * 960), -1'000'000'000,
                                         1'000'000'000);
     }
     if (params.transpose != 0) {

@@ -312,8 +312,8 @@ std::pair<std::vector<RegionNote>, int64_t> storedContent(const SequenceIndex& i
     double lastEnd = 0;
     if (stored) {
         for (const Note& note : *stored) {
-            notes.push_back({clampToInteger<int64_t>(std::nearbyint(note.time * 960)), note.key, note.velocity,
-                             clampToInteger<int64_t>(std::nearbyint(note.duration * 960)), note.channel});
+            notes.push_back({clampToInteger<int64_t>(roundHalfEven(note.time * 960)), note.key, note.velocity,
+                             clampToInteger<int64_t>(roundHalfEven(note.duration * 960)), note.channel});
             lastEnd = std::max(lastEnd, (note.time + note.duration) * 960);
         }
     }
