@@ -28,8 +28,9 @@ std::span<const FormatRow> formatTable() {
             .read = [](const ReadRequest& request) { return LogicReader::read(request.input); },
             .write =
                 [](const WriteRequest& request) {
-                    return LogicWriter::write(request.song, request.output, request.workDir,
-                                              {.drumTracks = request.options.logicDrumTracks});
+                    return LogicWriter::write(
+                        request.song, request.output, request.workDir,
+                        {.sampler = request.options.logicSampler, .drumTracks = request.options.logicDrumTracks});
                 },
         },
         {

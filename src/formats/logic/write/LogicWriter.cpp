@@ -18,6 +18,7 @@
 #include "formats/logic/write/AudioRegions.h"
 #include "formats/logic/write/Automation.h"
 #include "formats/logic/write/AutomationHolders.h"
+#include "formats/logic/write/ClipAudio.h"
 #include "formats/logic/write/ClipLanes.h"
 #include "formats/logic/write/CurveFitting.h"
 #include "formats/logic/write/MidiRegions.h"
@@ -26,6 +27,8 @@
 #include "formats/logic/write/PluginInserts.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/RoutingInputs.h"
+#include "formats/logic/write/SamplerInstruments.h"
+#include "formats/logic/write/SamplerLevels.h"
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/Stacks.h"
 #include "formats/logic/write/StripSlots.h"
@@ -43,6 +46,7 @@
 #include "platform/Output.h"
 #include "platform/PropertyList.h"
 #include "platform/Random.h"
+#include "platform/Unicode.h"
 
 namespace trell::LogicWriter {
 namespace {
@@ -80,9 +84,8 @@ std::vector<TrackRename> latin1TrackNames(Project& song) {
 }
 
 // What the Logic writer does not carry yet, said once for each kind. The lanes of tracks that are not written have a
-// warning of their own, and so do the plug-ins of folder stacks; `samplers` are the sampler instruments the plug-in
-// stage was not given.
-void reportNotWritten(Project& song, const std::set<Serial>& written, int64_t samplers) {
+// warning of their own, and so do the plug-ins of folder stacks.
+void reportNotWritten(Project& song, const std::set<Serial>& written) {
     int64_t plugins = 0, sends = 0, lanes = 0;
     for (const TrackPtr& track : song.allTracks()) {
         const Channel& channel = *track->channel;
@@ -104,7 +107,6 @@ void reportNotWritten(Project& song, const std::set<Serial>& written, int64_t sa
     if (plugins > 0) {
         song.lost.push_back(fmt::format("{} plug-ins on tracks that are not written", plugins));
     }
-    say(samplers, "sampler instruments");
     say(sends, "sends of tracks that are not written");
     say(lanes, "automation lanes");
 }
@@ -149,6 +151,8 @@ struct AudioClips {
     std::vector<Logic::LogicAudio::ClipFile> clips;
     std::vector<int64_t> ends;  // ticks
     std::vector<std::optional<int>> colours;
+    std::vector<int64_t> frames;  // of each clip's file
+    int64_t stretched = 0;
 };
 
 // The first clip of each audio track decides: 44100 Hz when all of them are below 48000 Hz, else 48000 Hz.
@@ -162,13 +166,14 @@ int64_t sampleRate(const Logic::TrackPlan& plan) {
     return highest && *highest < 48000 ? 44100 : 48000;
 }
 
-// Each audio clip rendered to a 24-bit WAV file of what it plays, at the project's rate, read a piece at a time.
-AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path& staging, int64_t rate) {
+// Each audio clip rendered to a 24-bit WAV file of what it plays, at the project's rate, read a piece at a time; one
+// that follows the tempo is stretched to its length on the timeline, unless `stretch` is off.
+AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path& staging, int64_t rate, bool stretch) {
     AudioClips prepared;
     const Path folder = staging / "clips";
     createFolders(folder);
     const TempoMap tempo(song.tempo);
-    UniqueNames stems;
+    std::vector<std::pair<int64_t, AudioClipPtr>> written;  // track number, clip
     int64_t muted = 0, unstretched = 0;
     for (size_t k = 0; k < plan.audio.size(); ++k) {
         std::vector<AudioClipPtr> clips = plan.audio[k].first->audioClips;
@@ -176,24 +181,45 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         for (const AudioClipPtr& clip : clips) {
             if (clip->muted) {
                 ++muted;
-                continue;
+            } else {
+                written.emplace_back(int64_t(k) + 1, clip);
             }
-            const double s0 = tempo.b2s(clip->start), s1 = tempo.b2s(clip->start + clip->length);
-            const double seconds = s1 - s0;
-            const double end = clip->srcEnd.value_or(clip->srcStart + seconds);
-            if (seconds > 0 && std::abs((end - clip->srcStart) / seconds - 1) > 0.01) ++unstretched;
-            const std::string stem =
-                stems.claim(safeFileName(clip->name.empty() ? fileStem(clip->file) : clip->name, maxStemLength));
-            const Path wav = folder / (stem + ".wav");
-            AudioIO::renderWAV(clip->file, wav, {.rate = int(rate), .start = clip->srcStart, .end = end}, 24);
-            prepared.clips.push_back({int64_t(k) + 1, wav, tickOf(clip->start), stem});
-            prepared.ends.push_back(tickOf(clip->start) + lengthOf(clip->length));
-            prepared.colours.push_back(Colours::logicIndex(Colours::either(clip->color, plan.audio[k].first->color)));
         }
+    }
+    std::vector<Path> sources;
+    for (const auto& [track, clip] : written) sources.push_back(clip->file);
+    Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
+    UniqueNames stems;
+    for (const auto& [track, clip] : written) {
+        const double s0 = tempo.b2s(clip->start), s1 = tempo.b2s(clip->start + clip->length);
+        const double seconds = s1 - s0;
+        const double end = clip->srcEnd.value_or(clip->srcStart + seconds);
+        const bool needsStretch = seconds > 0 && std::abs((end - clip->srcStart) / seconds - 1) > 0.01;
+        const std::string stem = stems.claim(
+            safeFileName(clip->name.empty() ? Unicode::composed(fileStem(clip->file)) : clip->name, maxStemLength));
+        const Path wav = folder / (stem + ".wav");
+        const auto [frames, stretched] =
+            renderer.render({clip->file, clip->srcStart, end,
+                             needsStretch && stretch && clip->followsTempo ? std::optional(seconds) : std::nullopt},
+                            wav);
+        if (stretched) {
+            ++prepared.stretched;
+        } else if (needsStretch) {
+            ++unstretched;
+        }
+        prepared.clips.push_back({track, wav, tickOf(clip->start), stem});
+        prepared.frames.push_back(frames);
+        prepared.ends.push_back(tickOf(clip->start) + lengthOf(clip->length));
+        prepared.colours.push_back(
+            Colours::logicIndex(Colours::either(clip->color, plan.audio[size_t(track) - 1].first->color)));
     }
     if (muted > 0) {
         song.warnings.push_back(
             fmt::format("{} muted audio clips left out (the Logic writer has no audio region mute)", muted));
+    }
+    if (prepared.stretched > 0) {
+        song.warnings.push_back(
+            fmt::format("{} tempo-following audio clips time-stretched to fit the project tempo", prepared.stretched));
     }
     if (unstretched > 0) {
         song.warnings.push_back(
@@ -203,8 +229,8 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
 }
 
 // Region specs on their arrange rows, the records of the regions, and the project's rate when one rate is used.
-std::vector<std::pair<std::string, Bytes>> writeAudioRegions(LogicProjectData& data, AudioClips& audio,
-                                                             const Logic::Seeds& seeds, Logic::LogicRandom& random) {
+std::vector<std::pair<std::string, Path>> writeAudioRegions(LogicProjectData& data, AudioClips& audio,
+                                                            const Logic::Seeds& seeds, Logic::LogicRandom& random) {
     if (audio.clips.empty()) return {};
     const auto rows = Logic::LogicSynth::audioTrackArrangePositions(data);
     for (auto& clip : audio.clips) {
@@ -315,16 +341,24 @@ Bytes roundTrip(const LogicProjectData& data, const char* failure, const char* c
 }
 
 void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const PackageFacts& facts, const Path& staging,
-                  const Path& output, const std::vector<std::pair<std::string, Bytes>>& audio) {
+                  const Path& output, const std::vector<std::pair<std::string, Path>>& audio) {
     const Path package = staging / "out.logicx";
     const Path alternative = package / "Alternatives/000";
     createFolders(alternative);
     writeExact(alternative / "ProjectData", projectData);
     PropertyList::Array audioFiles;
     if (!audio.empty()) createFolders(package / "Media/Audio Files");
-    for (const auto& [name, bytes] : audio) {
-        writeExact(package / "Media/Audio Files" / name, bytes);
+    for (const auto& [name, file] : audio) {
+        moveToNewPath(file, package / "Media/Audio Files" / name);
         audioFiles.emplace_back("Audio Files/" + name);
+    }
+    if (!facts.samplerInstruments.empty() || !facts.quickSamplers.empty()) {
+        for (const std::string_view folder : {"Media/Sampler Instruments", "Media/Samples"}) {
+            const Path staged = staging / samplerStage / folder;
+            if (!isFolder(staged)) continue;
+            createFolders((package / folder).parent_path());
+            moveToNewPath(staged, package / folder);
+        }
     }
 
     const auto meta = PropertyList::parse(seeds.metaData);
@@ -338,6 +372,11 @@ void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const Pac
     written.set("BeatsPerMinute", std::strtod(bpmText.c_str(), nullptr));
     written.set("SongSignatureNumerator", facts.numerator);
     written.set("SongSignatureDenominator", facts.denominator);
+    const auto setList = [&](const char* key, const std::vector<std::string>& paths) {
+        if (!paths.empty()) written.set(key, PropertyList::Array(paths.begin(), paths.end()));
+    };
+    setList("SamplerInstrumentsFiles", facts.samplerInstruments);
+    setList("QuicksamplerFiles", facts.quickSamplers);
     writeExact(alternative / "MetaData.plist", written.serialiseBinary());
 
     if (seeds.projectInfo) {
@@ -402,8 +441,10 @@ Json inputsJson(const Project& song, const Logic::TrackPlan& plan, const MidiReg
         midi.emplace_back(Json::Object{
             {"track", region.instTrack}, {"tick", region.tick}, {"name", region.name}, {"notes", std::move(notes)}});
     }
-    for (const auto& clip : audio.clips) {
-        clips.emplace_back(Json::Object{{"track", clip.track}, {"file", clip.stem + ".wav"}, {"tick", clip.tick}});
+    for (size_t i = 0; i < audio.clips.size(); ++i) {
+        const auto& clip = audio.clips[i];
+        clips.emplace_back(Json::Object{
+            {"track", clip.track}, {"file", clip.stem + ".wav"}, {"tick", clip.tick}, {"frames", audio.frames[i]}});
     }
     for (const auto* list : {&plan.instruments, &plan.audio}) {
         for (const auto& [track, name] : *list) {
@@ -435,13 +476,15 @@ Json inputsJson(const Project& song, const Logic::TrackPlan& plan, const MidiReg
 // One write: what the song gives, prepared before the seed is touched, and the stages that patch the seed.
 class Run {
 public:
-    Run(Project& song, const Path& staging, const Options& options)
+    Run(Project& song, const Path& staging, const Path& output, const Options& options)
         : song_(song),
+          staging_(staging),
+          output_(output),
           options_(options),
           plan_(Logic::planTracks(song)),
           regions_(midiRegionSpecs(plan_)),
-          rate_(sampleRate(plan_)),
-          audio_(prepareAudio(song, plan_, staging, rate_)),
+          rate_(options.sampleRate.value_or(sampleRate(plan_))),
+          audio_(prepareAudio(song, plan_, staging, rate_, !environmentValue("TRELL_LOGIC_NO_STRETCH"))),
           seeds_(Logic::loadSeeds()),
           ids_(random_),
           data_(LogicProjectData::parse(seeds_.projectData)) {
@@ -467,7 +510,7 @@ public:
         stage("9_markers", &Run::markers);
         Logic::restoreTrackNames(data_, plan_.aliases);
         Logic::unaliasWarnings(song_, plan_);
-        reportNotWritten(song_, written(), samplersLeft_);
+        reportNotWritten(song_, written());
         if (seeds_.generated) {
             song_.warnings.emplace_back("written on the generated stand-in seed: nobody has seen Logic open a project "
                                         "built on it; a seed saved by Logic in the LogicSeeds resource folder "
@@ -481,10 +524,12 @@ public:
                 .sampleRate = rate_,
                 .bpm = song_.bpm(),
                 .numerator = song_.meter.empty() ? 4 : song_.meter.front().num,
-                .denominator = song_.meter.empty() ? 4 : song_.meter.front().den};
+                .denominator = song_.meter.empty() ? 4 : song_.meter.front().den,
+                .samplerInstruments = samplers_.exsFiles,
+                .quickSamplers = samplers_.quickFiles};
     }
     const Logic::Seeds& seeds() const { return seeds_; }
-    const std::vector<std::pair<std::string, Bytes>>& audioFiles() const { return audioFiles_; }
+    const std::vector<std::pair<std::string, Path>>& audioFiles() const { return audioFiles_; }
 
     Counts counts() const {
         return {{"instrument_tracks", std::ssize(plan_.instruments)},
@@ -494,7 +539,9 @@ public:
                 {"audio_regions", std::ssize(audio_.clips)},
                 {"sample_rate", rate_},
                 {"automation_lanes", automation_.lanes},
-                {"automation_points", automation_.points}};
+                {"automation_points", automation_.points},
+                {"samplers", samplers_.count},
+                {"stretched_clips", audio_.stretched}};
     }
 
 private:
@@ -541,6 +588,7 @@ private:
         automation_ = Lanes::addAutomation(data_, tracks, Logic::LogicExtras::insertSlots, song_.bpm(), warn());
     }
     void extras() {
+        samplers();
         plugins();
         pads();
         trackColours();
@@ -563,6 +611,13 @@ private:
         for (const auto* list : {&plan_.instruments, &plan_.audio})
             for (const auto& [track, name] : *list) tracks.insert(track->serial());
         return tracks;
+    }
+    // A to-do for a plug-in that is not carried, or carried in part; the master's strip is "Stereo Out".
+    Logic::LoseFunction todo(Carried carried) {
+        return [this, carried](const std::string& track, const Plugin& plugin, const std::string& problem,
+                               const std::string& note) {
+            Todo::plugin(song_, track == "Stereo Out" ? "Master" : track, plugin, problem, carried, note);
+        };
     }
     std::function<void(std::string)> warn() {
         return [this](std::string text) { song_.warnings.push_back(std::move(text)); };
@@ -587,23 +642,27 @@ private:
         Logic::setMixer(data_, channels, song_.master,
                         [&](std::string text) { song_.warnings.push_back(std::move(text)); });
     }
-    // The plug-ins of every written track that has an audio path, then the master's on Stereo Out.
+    // The samplers of the written tracks, folder stacks aside, as Logic's own instruments with their files staged.
+    void samplers() {
+        Logic::NamedChannels channels;
+        std::set<std::string> instruments;
+        for (const auto& [track, name] : plan_.instruments) instruments.insert(name);
+        for (const auto* list : {&plan_.instruments, &plan_.audio})
+            for (const auto& [track, name] : *list)
+                if (!plan_.folders.contains(name)) channels.emplace_back(name, track->channel);
+        samplers_ = Logic::samplerChannels(channels, instruments,
+                                           {.output = output_,
+                                            .stage = staging_ / samplerStage,
+                                            .quick = options_.sampler == "quick",
+                                            .warn = warn(),
+                                            .lose = todo(Carried::nothing)});
+    }
+    // The plug-ins of every written track that has an audio path, its samplers now Logic's own, then the master's on
+    // Stereo Out.
     void plugins() {
         std::vector<Logic::LogicExtras::PluginChannel> channels;
-        for (const auto* list : {&plan_.instruments, &plan_.audio}) {
-            for (const auto& [track, name] : *list) {
-                if (plan_.folders.contains(name)) continue;
-                channels.push_back({name, withoutSamplers(track->channel)});
-            }
-        }
-        const auto lose = [this](const std::string& track, const Plugin& plugin, const std::string& problem,
-                                 const std::string& note) {
-            Todo::plugin(song_, track == "Stereo Out" ? "Master" : track, plugin, problem, Carried::nothing, note);
-        };
-        const auto partial = [this](const std::string& track, const Plugin& plugin, const std::string& problem,
-                                    const std::string& note) {
-            Todo::plugin(song_, track == "Stereo Out" ? "Master" : track, plugin, problem, Carried::partial, note);
-        };
+        for (const auto& [name, channel] : samplers_.tracks) channels.push_back({name, channel});
+        const Logic::LoseFunction lose = todo(Carried::nothing);
         if (!song_.master->plugins.empty()) {
             if (Logic::LogicExtras::stripsByTrackName(data_).contains("Stereo Out")) {
                 channels.push_back({"Stereo Out", song_.master});
@@ -614,17 +673,7 @@ private:
                     lose("Master", *plugin, "not written: no Stereo Out strip", warning);
             }
         }
-        Logic::LogicExtras::addAUPlugins(data_, channels, warn(), song_.bpm(), lose, partial);
-    }
-    // Samplers become Logic's own sampler plug-ins in a step of their own, which is not written yet.
-    ChannelPtr withoutSamplers(const ChannelPtr& channel) {
-        const auto isSampler = [](const PluginPtr& plugin) { return plugin->sampler != nullptr; };
-        const int64_t samplers = std::ranges::count_if(channel->plugins, isSampler);
-        if (samplers == 0) return channel;
-        samplersLeft_ += samplers;
-        auto kept = std::make_shared<Channel>();
-        std::ranges::remove_copy_if(channel->plugins, std::back_inserter(kept->plugins), isSampler);
-        return kept;
+        Logic::LogicExtras::addAUPlugins(data_, channels, warn(), song_.bpm(), lose, todo(Carried::partial));
     }
     void trackColours() {
         std::vector<std::pair<std::string, std::optional<int>>> colours;
@@ -646,6 +695,7 @@ private:
     }
 
     Project& song_;
+    const Path staging_, output_;
     const Options options_;
     const Logic::TrackPlan plan_;
     const MidiRegions regions_;
@@ -659,9 +709,9 @@ private:
     int64_t addedTracks_ = 0;
     Logic::StackLayer layer_;
     Logic::RoutingInputs routing_;
-    int64_t samplersLeft_ = 0;
     Logic::LogicAutomation::Written automation_;
-    std::vector<std::pair<std::string, Bytes>> audioFiles_;
+    Logic::SamplerFiles samplers_;  // the chains that hold them go to the plug-in stage
+    std::vector<std::pair<std::string, Path>> audioFiles_;
 };
 
 }  // namespace
@@ -683,6 +733,7 @@ Counts write(Project& song, const Path& requested, const Path& workDir, const Op
     const ScopeGuard restoreNames([&] {
         for (const TrackRename& each : renamed) each.track->name = each.previous;
     });
+    const ScopeGuard restoreLevels(Logic::samplerFaderRest(song));
     Logic::LogicAutomation::fitLogicCurves(song);
     flattenCurves(song, "Logic", "no Logic curve within 2 % of them");
     warnAudioClipLanes(song);
@@ -692,7 +743,7 @@ Counts write(Project& song, const Path& requested, const Path& workDir, const Op
         std::error_code ignored;
         std::filesystem::remove_all(staging, ignored);
     });
-    Run run(song, staging, options);
+    Run run(song, staging, output, options);
     const Bytes bytes = run.write();
     writePackage(bytes, run.seeds(), run.facts(), staging, output, run.audioFiles());
     return run.counts();
