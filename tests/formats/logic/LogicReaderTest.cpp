@@ -532,6 +532,16 @@ TEST(LogicLanePoints, ReadRampsAsLogicDrawsThem) {
     }
 }
 
+TEST(LogicLanePoints, SimplifyingARampCountsItsWorkAgainstTheLanesBudget) {
+    std::vector<std::pair<double, double>> ramp;
+    for (int tick = 0; tick < 40; ++tick) ramp.emplace_back(tick, 90);
+    ramp.back().second = 0;
+    EXPECT_EQ(LogicRead::simplify(ramp, 1.0 / 32), (std::vector<size_t>{0, 38, 39}));
+    Budget work(100, "ramp points of one automation lane");
+    EXPECT_THAT(errorOf([&] { LogicRead::simplify(ramp, 1.0 / 32, &work); }),
+                HasSubstr("too many ramp points of one automation lane"));
+}
+
 TEST(LogicRegionParams, ApplyToTheNotesAsLogicPlaysThem) {
     using LogicRead::RegionNote;
     const std::vector<RegionNote> notes{{0, 120, 100, 480, 0}, {960, 3, 20, 0, 0}};
