@@ -71,14 +71,6 @@ private:
     const char* text_;
 };
 
-// Whether XML 1.0 takes the text as it stands: most texts a writer sets are plain ASCII.
-bool isPlainSafe(std::string_view text) {
-    return std::ranges::all_of(text, [](const char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte >= 0x20 && byte < 0x80) || c == '\t' || c == '\n' || c == '\r';
-    });
-}
-
 struct TextSink : pugi::xml_writer {
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
     std::string text;
@@ -194,7 +186,7 @@ XmlElement XmlElement::setAttr(std::string_view attribute, std::string_view text
     Node node(node_);
     pugi::xml_attribute slot = node.attribute(key.c_str());
     if (!slot) slot = node.append_attribute(key.c_str());
-    if (isPlainSafe(text)) {
+    if (isPlainXmlText(text)) {
         slot.set_value(text.data(), text.size());
     } else {
         const std::string safe = xmlSafeText(text);
@@ -237,6 +229,13 @@ XmlElement XmlElement::insertCopyBefore(XmlElement original, XmlElement sibling)
 void XmlElement::removeChildren() const { Node(node_).remove_children(); }
 
 void XmlElement::remove() const { Node(node_).parent().remove_child(Node(node_)); }
+
+void XmlElement::serialiseInto(std::string& text, const char* indent, size_t depth) const {
+    TextSink sink;
+    sink.text = std::move(text);
+    Node(node_).print(sink, indent, pugi::format_indent, pugi::encoding_utf8, static_cast<unsigned>(depth));
+    text = std::move(sink.text);
+}
 
 XmlDocument::XmlDocument() : document_(std::make_unique<pugi::xml_document>()) {}
 

@@ -20,6 +20,22 @@ std::string trimmedFixed(std::string_view text) {
     return text.empty() || text == "-0" ? "0" : std::string(text);
 }
 
+// Whether a double's shortest text, when it has at most `digits` decimals, is also the double rounded to that many:
+// the double then lies nearer to it than half a unit of the last decimal. It does while the double's own unit in the
+// last place, at most its size times 2^-52, is below a tenth of that.
+bool shortestIsRounded(double value, int digits) {
+    static constexpr auto limits = [] {
+        std::array<double, 18> result{};
+        double power = 1;
+        for (double& limit : result) {
+            limit = 0x1p52 / power / 10;
+            power *= 10;
+        }
+        return result;
+    }();
+    return std::abs(value) < limits[static_cast<size_t>(digits)];
+}
+
 }  // namespace
 
 std::string fmtNum(double value, int digits) {
@@ -28,6 +44,15 @@ std::string fmtNum(double value, int digits) {
     // Exactly rounded, as fmt's fixed notation is, but much faster: a DAWproject holds millions of these. 309 digits
     // before the point and 17 after it fit.
     std::array<char, 340> buffer;
+    if (shortestIsRounded(value, digits)) {
+        // Most numbers of a song (beats, their halves and quarters) are short, and the shortest text is the quickest.
+        const auto shortest =
+            std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+        const std::string_view text(buffer.data(), shortest.ptr);
+        const size_t point = text.find('.');
+        if (point == std::string_view::npos || text.size() - point - 1 <= static_cast<size_t>(digits))
+            return trimmedFixed(text);
+    }
     const auto written =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, digits);
     return trimmedFixed(std::string_view(buffer.data(), written.ptr));
