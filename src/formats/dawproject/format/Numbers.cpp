@@ -20,9 +20,9 @@ std::string trimmedFixed(std::string_view text) {
     return text.empty() || text == "-0" ? "0" : std::string(text);
 }
 
-// Whether a double's shortest text, when it has at most `digits` decimals, is also the double rounded to that many:
-// the double then lies nearer to it than half a unit of the last decimal. It does while the double's own unit in the
-// last place, at most its size times 2^-52, is below a tenth of that.
+// Whether the double's shortest text is also the double rounded to `digits` decimals: a multiple of 2^-digits has at
+// most so many decimals, and no shorter text reads back as it while its unit in the last place, at most its size times
+// 2^-52, is below a tenth of the last decimal's.
 bool shortestIsRounded(double value, int digits) {
     static constexpr auto limits = [] {
         std::array<double, 18> result{};
@@ -33,7 +33,8 @@ bool shortestIsRounded(double value, int digits) {
         }
         return result;
     }();
-    return std::abs(value) < limits[static_cast<size_t>(digits)];
+    const double scaled = std::ldexp(value, digits);
+    return std::abs(value) < limits[static_cast<size_t>(digits)] && std::trunc(scaled) == scaled;
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ std::string fmtNum(double value, int digits) {
     // before the point and 17 after it fit.
     std::array<char, 340> buffer;
     if (shortestIsRounded(value, digits)) {
-        // Most numbers of a song (beats, their halves and quarters) are short, and the shortest text is the quickest.
+        // Most numbers of a song (beats, their halves and quarters) are such, and the shortest text is the quickest.
         const auto shortest =
             std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
         const std::string_view text(buffer.data(), shortest.ptr);
