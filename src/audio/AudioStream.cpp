@@ -16,8 +16,16 @@ bool canResample(int64_t from, int64_t to) {
 
 }  // namespace
 
-AudioStream::AudioStream(const Path& file, const AudioSection& section) : source_(file) {
-    const AudioInfo& own = source_.info();
+AudioStream::AudioStream(const Path& file, const AudioSection& section)
+    : AudioStream(std::make_shared<AudioDecoder>(file), section, true) {}
+
+AudioStream::AudioStream(std::shared_ptr<AudioDecoder> source, const AudioSection& section)
+    : AudioStream(std::move(source), section, false) {}
+
+// A decoder that was read before must seek even to the start.
+AudioStream::AudioStream(std::shared_ptr<AudioDecoder> source, const AudioSection& section, bool fresh)
+    : source_(std::move(source)) {
+    const AudioInfo& own = source_->info();
     const int rate = section.rate.value_or(own.sampleRate);
     if (rate != own.sampleRate) {
         if (!canResample(own.sampleRate, rate)) throw ConversionError("bad audio format", "Audio-104");
@@ -28,7 +36,7 @@ AudioStream::AudioStream(const Path& file, const AudioSection& section) : source
     };
     const int64_t first = frameAt(section.start);
     sourceFramesLeft_ = std::max<int64_t>((section.end ? frameAt(*section.end) : own.frames) - first, 0);
-    if (first > 0 && sourceFramesLeft_ > 0) source_.seek(first);
+    if (sourceFramesLeft_ > 0 && (first > 0 || !fresh)) source_->seek(first);
 
     const double ratio = static_cast<double>(rate) / own.sampleRate;
     framesPerRead_ = clampToInteger<int64_t>(blockFrames / ratio, 1, blockFrames);
@@ -47,7 +55,7 @@ std::vector<float> AudioStream::next() {
 
 std::vector<float> AudioStream::readSource() {
     if (sourceFramesLeft_ == 0) return {};
-    std::vector<float> samples = source_.read(std::min(sourceFramesLeft_, framesPerRead_));
+    std::vector<float> samples = source_->read(std::min(sourceFramesLeft_, framesPerRead_));
     sourceFramesLeft_ = samples.empty() ? 0 : sourceFramesLeft_ - std::ssize(samples) / info_.channels;
     // One such sample would spread through the resampler's filter.
     std::ranges::replace_if(

@@ -1,6 +1,7 @@
 // A section of an audio file at a chosen sample rate, read piece by piece.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "platform/AudioDecoder.h"
@@ -18,6 +19,9 @@ class AudioStream {
 public:
     // Throws as `AudioDecoder` does.
     explicit AudioStream(const Path& file, const AudioSection& section = {});
+    // A section of a file opened before, so that a file that several sections play is opened, and decoded where it
+    // must be, once. Streams over one decoder are read one after the other.
+    AudioStream(std::shared_ptr<AudioDecoder> source, const AudioSection& section);
 
     // Of what the stream delivers. A file that states its length wrongly delivers fewer frames.
     const AudioInfo& info() const { return info_; }
@@ -26,9 +30,10 @@ public:
     std::vector<float> next();
 
 private:
+    AudioStream(std::shared_ptr<AudioDecoder> source, const AudioSection& section, bool fresh);
     std::vector<float> readSource();
 
-    AudioDecoder source_;
+    std::shared_ptr<AudioDecoder> source_;
     std::optional<Resampler> resampler_;
     AudioInfo info_;
     int64_t sourceFramesLeft_;

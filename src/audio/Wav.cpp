@@ -1,6 +1,7 @@
 #include "audio/Wav.h"
 
 #include "audio/Chunks.h"
+#include "audio/Pcm.h"
 #include "base/Collections.h"
 #include "base/Limits.h"
 #include "base/Numbers.h"
@@ -69,9 +70,14 @@ void WavWriter::write(ByteView pcm) {
     file_.write(pcm);
 }
 
-int64_t WavWriter::close() {
+int64_t WavWriter::close(ByteView after) {
+    checkDataBytes(static_cast<double>(dataBytes_ + std::ssize(after)));
     file_.write(Bytes(dataBytes_ % 2));
-    file_.writeAt(0, wavHeader(format_, dataBytes_));
+    file_.write(after);
+    Bytes header = wavHeader(format_, dataBytes_);
+    Pcm::put(header.data() + riffSize.offset, std::ssize(header) - 8 + dataBytes_ + dataBytes_ % 2 + std::ssize(after),
+             sizeof(uint32_t));
+    file_.writeAt(0, header);
     file_.close();
     return dataBytes_ / format_.frameBytes();
 }

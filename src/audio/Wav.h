@@ -32,8 +32,8 @@ public:
     WavWriter(const Path& path, const WavFormat& format);
 
     void write(ByteView pcm);
-    // Returns the number of frames.
-    int64_t close();
+    // Returns the number of frames. `after` are whole chunks to follow the data.
+    int64_t close(ByteView after = {});
 
 private:
     WavFormat format_;

@@ -2,11 +2,21 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 #include "base/Path.h"
 #include "base/Text.h"
 #include "platform/Unicode.h"
 
 namespace trell {
+
+bool pathLess(const Path& a, const Path& b) {
+    const std::vector<std::string> left = split(a.generic_string(), '/');
+    const std::vector<std::string> right = split(b.generic_string(), '/');
+    const auto [l, r] = std::ranges::mismatch(left, right);
+    if (l != left.end() && r != right.end()) return decodeUTF8(*l) < decodeUTF8(*r);
+    return left.size() < right.size();
+}
 
 std::string safeFileName(std::string_view text, size_t mostCharacters) {
     constexpr size_t mostBytes = 220;  // of the file system's 255, leaving room for a number and an extension

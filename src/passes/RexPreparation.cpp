@@ -81,54 +81,69 @@ private:
         RexLoop loop = *plugin->rex;
         if (loop.file && !isRegularFile(*loop.file)) loop.file.reset();  // only regular files are opened
         const std::string what = "REX2 loop " + loop.name;
-        const std::string where = loop.whereText.empty() ? "" : " (" + loop.whereText + ")";
         if (!loop.file) {
-            std::string problem = "not found on this Mac" + where;
-            if (loop.slices >= 1) {
-                problem += fmt::format(": the source names only its folder and slice count ({} slices)", loop.slices);
-            }
-            std::string action;
-            if (live()) {
-                action = "Find the loop, drop it on a Simpler on this track and set the Simpler to Slice mode: " +
-                         std::string(phrase) + ".";
-            } else if (reason()) {
-                problem += "; the Dr. Octo Rex on this track is empty";
-                action =
-                    "Load the loop into the Dr. Octo Rex: the notes play slice 1 on C1 and each key up the next slice.";
-            } else {
-                action =
-                    noRex(target_) +
-                    ": find the loop, export it as audio from Reason or Live and load its slices into a sampler on "
-                    "this track (" +
-                    std::string(phrase) + ").";
-            }
-            todo(track, "instrument", what, problem, action);
-            if (!reason()) remove(track, plugin);
+            missingLoop(track, plugin, loop, what);
         } else if (reason()) {
-            const Path copied = copy(*loop.file, track.name);
-            std::string action = "Drag '" + fileName(copied) + "' (in '" + rel(copied) +
-                                 "' beside the song) from the Finder onto the Dr. Octo Rex: " + std::string(phrase) +
-                                 ".";
-            if (loop.transpose != 0) action += " Then set its Global Transpose to " + signedText(loop.transpose) + ".";
-            todo(track, "instrument", what,
-                 "the Dr. Octo Rex on this track is empty: Reason keeps a loop's file in an encoded part of the song, "
-                 "which the converter does not write; its other settings (panel, per-slice edits) are the device's "
-                 "defaults",
-                 action);
+            emptyLoopPlayer(track, loop, what);
         } else if (!live()) {
-            const Path copied = copy(*loop.file, track.name);
-            remove(track, plugin);
-            const std::string logicOrExport =
-                target_ == DAWFormat::logic
-                    ? "If Reason Studios' REX Shared Library is installed, Logic can import it (File > Import > Audio "
-                      "File); else export"
-                    : "Export";
-            todo(track, "instrument", what, noRex(target_) + ": the track has its notes but no instrument",
-                 "The loop is copied beside the output ('" + rel(copied) + "/" + fileName(copied) + "'). " +
-                     logicOrExport + " it as audio from Reason or Live and slice it into a sampler on this track: " +
-                     std::string(phrase) +
-                     (loop.transpose == 0 ? "." : ", transposed " + signedText(loop.transpose) + " semitones."));
+            loopWithoutPlayer(track, plugin, loop, what);
         }
+        loopNotes(track, loop, what);
+    }
+
+    void missingLoop(Track& track, const PluginPtr& plugin, const RexLoop& loop, const std::string& what) {
+        std::string problem = "not found on this Mac" + (loop.whereText.empty() ? "" : " (" + loop.whereText + ")");
+        if (loop.slices >= 1) {
+            problem += fmt::format(": the source names only its folder and slice count ({} slices)", loop.slices);
+        }
+        std::string action;
+        if (live()) {
+            action = "Find the loop, drop it on a Simpler on this track and set the Simpler to Slice mode: " +
+                     std::string(phrase) + ".";
+        } else if (reason()) {
+            problem += "; the Dr. Octo Rex on this track is empty";
+            action =
+                "Load the loop into the Dr. Octo Rex: the notes play slice 1 on C1 and each key up the next slice.";
+        } else {
+            action = noRex(target_) +
+                     ": find the loop, export it as audio from Reason or Live and load its slices into a sampler on "
+                     "this track (" +
+                     std::string(phrase) + ").";
+        }
+        todo(track, "instrument", what, problem, action);
+        if (!reason()) remove(track, plugin);
+    }
+
+    // Reason's loop player is written empty: the user drags the copied loop onto it.
+    void emptyLoopPlayer(const Track& track, const RexLoop& loop, const std::string& what) {
+        const Path copied = copy(*loop.file, track.name);
+        std::string action = "Drag '" + fileName(copied) + "' (in '" + rel(copied) +
+                             "' beside the song) from the Finder onto the Dr. Octo Rex: " + std::string(phrase) + ".";
+        if (loop.transpose != 0) action += " Then set its Global Transpose to " + signedText(loop.transpose) + ".";
+        todo(track, "instrument", what,
+             "the Dr. Octo Rex on this track is empty: Reason keeps a loop's file in an encoded part of the song, "
+             "which the converter does not write; its other settings (panel, per-slice edits) are the device's "
+             "defaults",
+             action);
+    }
+
+    // Logic and DAWproject have no loop player: the notes stay, and the loop is copied for the user to slice.
+    void loopWithoutPlayer(Track& track, const PluginPtr& plugin, const RexLoop& loop, const std::string& what) {
+        const Path copied = copy(*loop.file, track.name);
+        remove(track, plugin);
+        const std::string logicOrExport =
+            target_ == DAWFormat::logic
+                ? "If Reason Studios' REX Shared Library is installed, Logic can import it (File > Import > Audio "
+                  "File); else export"
+                : "Export";
+        todo(track, "instrument", what, noRex(target_) + ": the track has its notes but no instrument",
+             "The loop is copied beside the output ('" + rel(copied) + "/" + fileName(copied) + "'). " + logicOrExport +
+                 " it as audio from Reason or Live and slice it into a sampler on this track: " + std::string(phrase) +
+                 (loop.transpose == 0 ? "." : ", transposed " + signedText(loop.transpose) + " semitones."));
+    }
+
+    // What every target says of a loop player besides where its loop went.
+    void loopNotes(const Track& track, const RexLoop& loop, const std::string& what) {
         if (live() && loop.file && loop.foundBy != "live") {
             todo(track, "instrument", what,
                  "plays in a Simpler in Slice mode: the Dr. Octo Rex's panel settings (level, envelope, filter), "
@@ -169,11 +184,13 @@ private:
              "Check them against the source (on the Dr. Octo Rex the keys below C1 may switch loop slots).");
     }
 
+    // A clip's index, or -1 - its slot, and the clip.
+    struct Entry {
+        int64_t tag;
+        AudioClipPtr clip;
+    };
+
     void audioClips(Track& track) {
-        struct Entry {
-            int64_t tag;  // the clip's index, or -1 - its slot
-            AudioClipPtr clip;
-        };
         std::vector<Entry> entries;
         for (size_t i = 0; i < track.audioClips.size(); ++i) {
             if (isRexFile(track.audioClips[i]->file)) entries.push_back({static_cast<int64_t>(i), track.audioClips[i]});
@@ -195,42 +212,44 @@ private:
         for (const Entry& entry : entries) {
             if (entry.tag < 0) track.slots.erase(static_cast<int>(-1 - entry.tag));
         }
+        for (const auto& [path, members] : groups) loopClipsTodo(track, Path(path), members);
+    }
+
+    // " (at bar 1, 5, 9)": the bars where the timeline clips start, the first eight of them.
+    std::string barText(const std::vector<Entry>& members) const {
         const MeterPoint meter = song_.meter.empty() ? MeterPoint{0, 4, 4} : song_.meter.front();
         const double beatsPerBar = meter.num > 0 && meter.den > 0 ? meter.num * 4.0 / meter.den : 4;
-        for (const auto& [path, members] : groups) {
-            const Path source(path);
-            const std::optional<Path> copied =
-                isRegularFile(source) ? std::optional(copy(source, track.name)) : std::nullopt;
-            std::set<int64_t> bars;
-            for (const Entry& entry : members) {
-                if (entry.tag >= 0)
-                    bars.insert(toInteger<int64_t>(entry.clip->start / beatsPerBar + 1e-9, "a bar") + 1);
-            }
-            std::string barText;
-            if (!bars.empty()) {
-                std::vector<std::string> shown;
-                for (const int64_t bar : bars) {
-                    if (shown.size() == 8) break;
-                    shown.push_back(std::to_string(bar));
-                }
-                barText = " (at bar " + join(shown, ", ") + (bars.size() > 8 ? " \u2026" : "") + ")";
-            }
-            const std::string problem = fmt::format(
-                "a REX2 loop: {} audio clip{}{} left out, {}", members.size(), members.size() == 1 ? "" : "s", barText,
-                reason() ? "Reason's audio tracks take a REX2 file only by import" : noRex(target_));
-            std::string action;
-            if (!copied) {
-                action = "Find the loop and put it back on the track.";
-            } else if (reason()) {
-                action = "Drag '" + fileName(*copied) + "' (in '" + rel(*copied) +
-                         "' beside the song) onto this audio track at each of those bars: Reason renders it into a "
-                         "recording.";
-            } else {
-                action = "The loop is copied beside the output ('" + rel(*copied) + "/" + fileName(*copied) +
-                         "'): export it as audio from Reason or Live and put it back at those bars.";
-            }
-            todo(track, "audio", fileName(source), problem, action);
+        std::set<int64_t> bars;
+        for (const Entry& entry : members) {
+            if (entry.tag >= 0) bars.insert(toInteger<int64_t>(entry.clip->start / beatsPerBar + 1e-9, "a bar") + 1);
         }
+        if (bars.empty()) return "";
+        std::vector<std::string> shown;
+        for (const int64_t bar : bars) {
+            if (shown.size() == 8) break;
+            shown.push_back(std::to_string(bar));
+        }
+        return " (at bar " + join(shown, ", ") + (bars.size() > 8 ? " \u2026" : "") + ")";
+    }
+
+    void loopClipsTodo(const Track& track, const Path& source, const std::vector<Entry>& members) {
+        const std::optional<Path> copied =
+            isRegularFile(source) ? std::optional(copy(source, track.name)) : std::nullopt;
+        const std::string problem = fmt::format(
+            "a REX2 loop: {} audio clip{}{} left out, {}", members.size(), members.size() == 1 ? "" : "s",
+            barText(members), reason() ? "Reason's audio tracks take a REX2 file only by import" : noRex(target_));
+        std::string action;
+        if (!copied) {
+            action = "Find the loop and put it back on the track.";
+        } else if (reason()) {
+            action = "Drag '" + fileName(*copied) + "' (in '" + rel(*copied) +
+                     "' beside the song) onto this audio track at each of those bars: Reason renders it into a "
+                     "recording.";
+        } else {
+            action = "The loop is copied beside the output ('" + rel(*copied) + "/" + fileName(*copied) +
+                     "'): export it as audio from Reason or Live and put it back at those bars.";
+        }
+        todo(track, "audio", fileName(source), problem, action);
     }
 
     Project& song_;

@@ -28,7 +28,9 @@ std::span<const FormatRow> formatTable() {
             .read = [](const ReadRequest& request) { return LogicReader::read(request.input); },
             .write =
                 [](const WriteRequest& request) {
-                    return LogicWriter::write(request.song, request.output, request.workDir);
+                    return LogicWriter::write(
+                        request.song, request.output, request.workDir,
+                        {.sampler = request.options.logicSampler, .drumTracks = request.options.logicDrumTracks});
                 },
         },
         {

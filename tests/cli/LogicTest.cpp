@@ -1,4 +1,6 @@
 #include "base/Text.h"
+#include "formats/dawproject/write/DAWprojectWriter.h"
+#include "formats/logic/read/LogicReader.h"
 #include "formats/midi/MIDIFile.h"
 #include "platform/FileSystem.h"
 #include "support/LogicProjects.h"
@@ -57,6 +59,35 @@ TEST(LogicToMidi, FailsOnACutProjectDataAndWritesNothing) {
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_THAT(result.err, HasSubstr("ProjectData record overruns file"));
     EXPECT_FALSE(pathExists(folder / "out.mid"));
+}
+
+// The option reaches the writer: the drum machine's notes go to its pads.
+TEST(ToLogic, DrumTracksGiveEachPadItsNotes) {
+    const Scratch folder;
+    Project song;
+    auto drums = std::make_shared<Track>("Drums", TrackKind::group);
+    drums->stack = StackKind::summing;
+    for (const auto& [name, key] : {std::pair("Kick", 36), std::pair("Snare", 38)}) {
+        auto pad = std::make_shared<Track>(name, TrackKind::instrument);
+        pad->drumPad = DrumPad{.note = key};
+        drums->children.push_back(pad);
+    }
+    drums->midiClips.push_back(std::make_shared<MidiClip>(0, 4, "Beat"));
+    drums->midiClips[0]->notes = {{0, 0.5, 36, 100}, {1, 0.5, 38, 100}};
+    song.tracks = {drums};
+    DAWprojectWriter::write(song, folder / "in.dawproject", folder.path(), {});
+    for (const bool split : {false, true}) {
+        const Path output = folder / (split ? "split.logicx" : "kept.logicx");
+        std::vector<std::string> arguments{folder / "in.dawproject", output};
+        if (split) arguments.emplace_back("--logic-drum-tracks");
+        const ProgramResult result = runTrell(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const Project back = LogicReader::read(output);
+        ASSERT_THAT(back.tracks, SizeIs(1));
+        ASSERT_THAT(back.tracks[0]->children, SizeIs(2));
+        EXPECT_EQ(back.tracks[0]->midiClips.empty(), split) << split;
+        EXPECT_EQ(back.tracks[0]->children[0]->midiClips.empty(), !split) << split;
+    }
 }
 
 }  // namespace

@@ -22,6 +22,12 @@ void putText(Bytes& bytes, int64_t at, std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) put8(bytes, at + static_cast<int64_t>(i), static_cast<uint8_t>(text[i]));
 }
 
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 Bytes record(std::string_view tag, int64_t size, uint32_t headerRef, uint16_t seqClass) {
     Bytes bytes(size, 0);
     putText(bytes, 0, tag);
@@ -243,6 +249,16 @@ Bytes curveWord(int amount) {
 }
 
 Bytes endEvent() { return {0xF1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0}; }
+
+Bytes unitState(std::string_view name) {
+    PropertyList state = PropertyList::Dictionary{};
+    state.set("type", 1635083896);
+    state.set("subtype", 1094861636);
+    state.set("manufacturer", 1094861636);
+    state.set("name", std::string(name));
+    state.set("data", Bytes{1, 2, 3, 250});
+    return state.serialiseBinary();
+}
 
 Bytes audioFile(int number, std::u16string_view name) {
     Bytes bytes = record("lFuA", 46 + 2 * std::ssize(name) + 100, static_cast<uint32_t>(number) << 18);

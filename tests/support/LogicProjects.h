@@ -2,6 +2,7 @@
 // out here rather than taken from the reader's layouts, so that a misreading there shows up as a failing test.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,7 @@ void put8(Bytes& bytes, int64_t at, uint32_t value);
 void put16(Bytes& bytes, int64_t at, uint32_t value);
 void put32(Bytes& bytes, int64_t at, uint32_t value);
 void putText(Bytes& bytes, int64_t at, std::string_view text);
+Bytes join(std::initializer_list<Bytes> parts);
 
 // A record of `size` bytes with its tag, reference word and payload length.
 Bytes record(std::string_view tag, int64_t size, uint32_t headerRef = 0, uint16_t seqClass = 0);
@@ -98,6 +100,9 @@ Bytes textRecord(int linkId, std::string_view rtfName);
 Bytes automationEvent(int status, int id, int64_t tick, double value, bool ramp = false);
 Bytes curveWord(int amount);
 Bytes endEvent();
+
+// An Audio Unit preset as Logic saves one: a dictionary that names the unit.
+Bytes unitState(std::string_view name = "Warm");
 
 Bytes audioFile(int number, std::u16string_view name);
 Bytes audioRegion(int file, int region, uint32_t sourceStart, uint32_t frames, std::string_view name);

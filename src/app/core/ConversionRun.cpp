@@ -18,6 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Converted {
     std::optional<trell::ConversionResult> result;
+    int64_t ms = 0;  // from the start of the conversion to its result, or to its failure
     Failure failure;
     std::optional<std::string> todoError;
 };
@@ -44,13 +45,15 @@ Converted convertSong(const Conversion& work) {
             throw trell::ConversionError("Already a " + name + (name.ends_with(" file") ? "" : " file"),
                                          "TrellanApp-372");
         }
-        Converted converted{trell::Converter::convert(work.source, work.output, work.options), {}, {}};
+        Converted converted{.result = trell::Converter::convert(work.source, work.output, work.options)};
         if (work.writeTodoFile && !converted.result->todo.empty()) {
             converted.todoError = Queue::writeTodo(*converted.result);
         }
+        converted.ms = millisecondsSince(start);
         return converted;
     } catch (const std::exception& error) {
-        return {std::nullopt, {trell::ConversionError::codeOf(error), error.what(), millisecondsSince(start)}, {}};
+        const int64_t ms = millisecondsSince(start);
+        return {.ms = ms, .failure = {trell::ConversionError::codeOf(error), error.what(), ms}};
     }
 }
 
@@ -128,12 +131,13 @@ void Queue::convert(const JobPtr& job) {
                 job->todo = result.todo;
                 job->setState({job->notes.empty() && job->todo.empty() ? State::done : State::doneWithNotes});
                 const auto tracks = result.stats.find("tracks");
-                outcome = {true, 0, tracks == result.stats.end() ? std::nullopt : std::optional(tracks->second),
+                outcome = {true, converted.ms,
+                           tracks == result.stats.end() ? std::nullopt : std::optional(tracks->second),
                            std::ssize(result.todo), std::ssize(result.warnings)};
             } else {
                 job->failure = converted.failure;
                 job->setState(JobState::failed(converted.failure.message));
-                outcome.ms = converted.failure.ms;
+                outcome.ms = converted.ms;
             }
             announce();
             if (outcomeHook) outcomeHook(*job, run_.target, outcome);

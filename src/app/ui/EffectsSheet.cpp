@@ -22,7 +22,8 @@ std::string onTracks(const EntryGroup<FXEntry>& group) {
     if (group.entries.size() == 1) return "On " + group.entries.front()->track;
     std::set<std::string> tracks;
     for (const FXEntry* entry : group.entries) tracks.insert(entry->track);
-    return std::to_string(group.entries.size()) + " on " + std::to_string(tracks.size()) + " tracks";
+    return std::to_string(group.entries.size()) + " on " + std::to_string(tracks.size()) +
+           (tracks.size() == 1 ? " track" : " tracks");
 }
 
 // A picker of option keys. `picked` is called for the user's choices only.
@@ -128,7 +129,8 @@ QWidget* EffectsSheet::effectRow(const FXEntry& entry, const std::string& groupC
     axName(effectPicker, shownName + " on track " + entry.track + " becomes", "Becomes " + entry.id);
 
     auto* track = new ShortLabel("on track " + entry.track, Styles::aside);
-    QBoxLayout* line = row(8, {disclosure, gradeDot(Grades::effect(entry, chosen)), label(shownName), track, stretch});
+    // The track's name takes the room up to the picker, and is shortened only when that is not enough.
+    QBoxLayout* line = row(8, {disclosure, gradeDot(Grades::effect(entry, chosen)), label(shownName), track});
     line->setStretch(3, 1);
     if (chosenOption && chosenOption->changed() >= 1) {
         const int64_t changes = chosenOption->changed();

@@ -101,7 +101,8 @@ QWidget* InstrumentsSheet::trackRow(const InstEntry& entry) {
     const std::string chosen = model_->chosen(entry);
     const std::string inherited = model_->inherited(entry);
     auto* track = new ShortLabel("on track " + entry.track, Styles::aside);
-    QBoxLayout* line = row(8, {gradeDot(Grades::instrument(entry, chosen)), label(rowName(entry)), track, stretch});
+    // The track's name takes the room up to the badge and the chooser.
+    QBoxLayout* line = row(8, {gradeDot(Grades::instrument(entry, chosen)), label(rowName(entry)), track});
     line->setStretch(2, 1);
     if (chosen == keep) {
         if (entry.status == trell::InstMap::Status::leftOut) line->addWidget(label("left out", Styles::aside));

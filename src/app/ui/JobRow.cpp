@@ -272,8 +272,10 @@ QWidget* JobRow::details() {
             for (const trell::Todo::Row* todo : rows) {
                 QBoxLayout* entry =
                     column(0, {withSymbol(Symbol::square, Tone::primary, paragraph(todoLine(*todo), Styles::caption))});
-                QLabel* action = paragraph(value(*todo, "action"), Styles::aside);
-                entry->addLayout(inset({20, 0, 0, 0}, row(0, {action})));
+                // An entry without an action takes no empty line under it.
+                if (const std::string action = value(*todo, "action"); !action.empty()) {
+                    entry->addLayout(inset({20, 0, 0, 0}, row(0, {paragraph(action, Styles::aside)})));
+                }
                 lines->addLayout(entry);
             }
         }

@@ -1,22 +1,47 @@
 #include "app/ui/OpenPanel.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "appkit/views/Symbols.h"
+#include "appkit/views/Theme.h"
 #include "appkit/views/Widgets.h"
 
 namespace trellan {
 
 using namespace tavrin;
 
+namespace {
+
+// Our own symbols, as a desktop without an icon theme has none: a folder to look into, or an item to pick.
+class Symbols : public QAbstractFileIconProvider {
+public:
+    Symbols()
+        : folder_(symbolIcon(Symbol::folder, color(Tone::accent))),
+          item_(symbolIcon(Symbol::document, color(Tone::secondary))) {}
+
+    QIcon icon(IconType type) const override { return type == Folder ? folder_ : item_; }
+    QIcon icon(const QFileInfo& info) const override {
+        return info.isDir() && !OpenPanel::isPackage(info.filePath()) ? folder_ : item_;
+    }
+
+private:
+    QIcon folder_;
+    QIcon item_;
+};
+
+}  // namespace
+
 OpenPanel::OpenPanel(QWidget* parent, const std::string& message)
-    : QDialog(parent), list_(new QListView), where_(new QLineEdit) {
+    : QDialog(parent), symbols_(std::make_unique<Symbols>()), list_(new QListView), where_(new QLineEdit) {
     setWindowTitle("Choose Songs");
     setWindowModality(Qt::WindowModal);
     resize(640, 440);
     model_.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot);
     model_.setReadOnly(true);
+    model_.setIconProvider(symbols_.get());
     list_->setModel(&model_);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setUniformItemSizes(true);

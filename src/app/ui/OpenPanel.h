@@ -2,9 +2,11 @@
 // A Logic project is a folder that is picked as one item, never opened.
 #pragma once
 
+#include <QAbstractFileIconProvider>
 #include <QDialog>
 #include <QFileSystemModel>
 #include <QListView>
+#include <memory>
 
 #include "base/Path.h"
 
@@ -26,6 +28,7 @@ public:
 private:
     void enter(const QModelIndex& index);
 
+    std::unique_ptr<QAbstractFileIconProvider> symbols_;  // outlives the model, which uses it
     QFileSystemModel model_;
     QListView* list_;
     QLineEdit* where_;

@@ -15,6 +15,28 @@ public:
     static std::string liveSuiteExplanation(bool suiteDetected, bool optionOn);
 
 private:
+    struct Toggle {
+        bool Options::*member;
+        const char* title;
+        const char* explanation;
+    };
+    struct Choice {
+        bool Options::*member;
+        const char* title;
+        const char* explanation;
+        std::pair<const char*, bool> first;
+        std::pair<const char*, bool> second;
+    };
+    // A row whose control follows the option; `explanation` stands in for the toggle's own when it changes.
+    QWidget* toggle(const Toggle& setting, QLabel* explanation = nullptr, QWidget** control = nullptr);
+    QWidget* choice(const Choice& setting);
+
+    QWidget* filesSection();
+    QWidget* samplesSection();
+    QWidget* pluginsSection();
+    QWidget* logicSection();
+    QWidget* liveSection();
+    QWidget* dawprojectSection();
     void redraw();
 
     Queue& queue_;

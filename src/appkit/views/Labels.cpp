@@ -53,7 +53,11 @@ ShortLabel::ShortLabel(std::string_view text, TextStyle style, int mostLines) : 
 
 QSize ShortLabel::sizeHint() const {
     const int wanted = std::min(fontMetrics().horizontalAdvance(text().simplified()) + 2, maximumWidth());
-    return {wanted, fontMetrics().height() * static_cast<int>(linesFor(wanted).size())};
+    // A text that wraps is as wide as its widest line, so that a symbol beside it stays close to it.
+    const QStringList lines = linesFor(wanted);
+    int widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, fontMetrics().horizontalAdvance(line) + 2);
+    return {std::min(widest, wanted), fontMetrics().height() * static_cast<int>(lines.size())};
 }
 
 QSize ShortLabel::minimumSizeHint() const { return sizeHint().boundedTo({40, QWIDGETSIZE_MAX}); }

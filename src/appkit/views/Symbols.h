@@ -16,6 +16,8 @@ enum class Symbol {
     chevronRight,
     circlingArrows,
     crossInCircle,
+    document,
+    folder,
     hand,
     infoInCircle,
     pianoKeys,

@@ -62,6 +62,48 @@ std::string quotedNames(const std::vector<std::string>& names) {
     return join(quoted, ", ");
 }
 
+// The zones of a pad's sampler that play its played key, moved onto its trigger key at the level of its fader.
+std::vector<SampleZonePtr> padZones(const SamplerPtr& sampler, const DrumPad& pad, double fader) {
+    std::vector<SampleZonePtr> zones;
+    for (const SamplerPtr& single : SamplerPreset::zoneList(sampler)) {
+        if (pad.play < single->keyLo || pad.play > single->keyHi) continue;
+        auto zone = std::make_shared<SampleZone>(single->file);
+        zone->tune = single->tune;
+        zone->start = single->start;
+        zone->end = single->end;
+        zone->loopStart = single->loopStart;
+        zone->velLo = single->velLo;
+        zone->velHi = single->velHi;
+        zone->pan = single->pan;
+        zone->rootKey = single->rootKey + (pad.note - pad.play);
+        zone->volume = single->volume + fader;
+        zone->keyLo = zone->keyHi = std::clamp(pad.note, 0, 127);
+        zones.push_back(std::move(zone));
+    }
+    return zones;
+}
+
+// The base sampler's settings, playing the first zone itself and the others as its zones.
+SamplerPtr kitOf(const Sampler& base, const std::vector<SampleZonePtr>& zones) {
+    SamplerPtr sampler = base.copyOne();
+    const SampleZone& first = *zones.front();
+    sampler->file = first.file;
+    sampler->rootKey = first.rootKey;
+    sampler->tune = first.tune;
+    sampler->start = first.start;
+    sampler->end = first.end;
+    sampler->loopStart = first.loopStart;
+    sampler->volume = first.volume;
+    sampler->pan = first.pan;
+    sampler->keyLo = first.keyLo;
+    sampler->keyHi = first.keyHi;
+    sampler->velLo = first.velLo;
+    sampler->velHi = first.velHi;
+    sampler->zones.assign(zones.begin() + 1, zones.end());
+    sampler->mono = false;
+    return sampler;
+}
+
 }  // namespace
 
 bool isDrumGroup(const Track& track, bool slots) {
@@ -310,22 +352,7 @@ Kit kitSampler(const Track& /*group*/, const std::vector<TrackPtr>& pads) {
         }
         if (!base) base = sampler;
         const double fader = pad->channel->volume > 0 ? 20 * std::log10(pad->channel->volume) : -144;
-        const DrumPad& identity = *pad->drumPad;
-        for (const SamplerPtr& single : SamplerPreset::zoneList(sampler)) {
-            if (identity.play < single->keyLo || identity.play > single->keyHi) continue;
-            auto zone = std::make_shared<SampleZone>(single->file);
-            zone->tune = single->tune;
-            zone->start = single->start;
-            zone->end = single->end;
-            zone->loopStart = single->loopStart;
-            zone->velLo = single->velLo;
-            zone->velHi = single->velHi;
-            zone->pan = single->pan;
-            zone->rootKey = single->rootKey + (identity.note - identity.play);
-            zone->volume = single->volume + fader;
-            zone->keyLo = zone->keyHi = std::clamp(identity.note, 0, 127);
-            zones.push_back(std::move(zone));
-        }
+        for (SampleZonePtr& zone : padZones(sampler, *pad->drumPad, fader)) zones.push_back(std::move(zone));
         if (std::abs(pad->channel->pan) > 1e-6) panned.push_back(pad->name);
         if (sampler->loop != base->loop || sampler->reverse != base->reverse) looped.push_back(pad->name);
     }
@@ -345,23 +372,7 @@ Kit kitSampler(const Track& /*group*/, const std::vector<TrackPtr>& pads) {
         std::ranges::any_of(pads, [](const TrackPtr& pad) { return pad->drumPad && pad->drumPad->choke != 0; });
     if (chokes) kit.notes.push_back("the choke groups (pads that cut each other off)");
 
-    SamplerPtr sampler = base->copyOne();
-    const SampleZone& first = *zones.front();
-    sampler->file = first.file;
-    sampler->rootKey = first.rootKey;
-    sampler->tune = first.tune;
-    sampler->start = first.start;
-    sampler->end = first.end;
-    sampler->loopStart = first.loopStart;
-    sampler->volume = first.volume;
-    sampler->pan = first.pan;
-    sampler->keyLo = first.keyLo;
-    sampler->keyHi = first.keyHi;
-    sampler->velLo = first.velLo;
-    sampler->velHi = first.velHi;
-    sampler->zones.assign(zones.begin() + 1, zones.end());
-    sampler->mono = false;
-    kit.sampler = std::move(sampler);
+    kit.sampler = kitOf(*base, zones);
     return kit;
 }
 

@@ -19,15 +19,6 @@ enum Mode : int64_t { classic = 0, oneShot = 1, slicer = 2 };
 
 std::string zoneName(std::string_view mode) { return fmt::format("{} Zone", mode); }
 
-// Components of a path, empty ones dropped, compared by their characters' values.
-bool pathLess(const Path& a, const Path& b) {
-    const std::vector<std::string> left = split(a.generic_string(), '/');
-    const std::vector<std::string> right = split(b.generic_string(), '/');
-    const auto [l, r] = std::ranges::mismatch(left, right);
-    if (l != left.end() && r != right.end()) return decodeUTF8(*l) < decodeUTF8(*r);
-    return left.size() < right.size();
-}
-
 std::vector<Path> filesNamed(const Path& folder, const std::string& name) {
     std::vector<Path> found;
     for (const Path& file : Spotlight::filesNamed(name, folder)) {

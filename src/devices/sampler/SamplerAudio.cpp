@@ -302,7 +302,7 @@ private:
         to.output = from.output;
         to.sends = from.sends;
         for (const AutomationPtr& lane : from.automation) {
-            if (!isCopiedLane(lane->target.kind)) continue;
+            if (!laneKinds().contains(lane->target.kind)) continue;
             to.automation.push_back(lane->target.kind == AutoKind::pan ? panLane(lane, instrument.pan) : lane);
         }
         return track;
@@ -676,8 +676,9 @@ AutomationPtr panLane(const AutomationPtr& lane, double offset) {
     return std::make_shared<Automation>(lane->target, std::move(points), fallback, lane->source);
 }
 
-bool isCopiedLane(AutoKind kind) {
-    return kind == AutoKind::volume || kind == AutoKind::pan || kind == AutoKind::mute || kind == AutoKind::send;
+const std::set<AutoKind>& laneKinds() {
+    static const std::set<AutoKind> kinds{AutoKind::volume, AutoKind::pan, AutoKind::mute, AutoKind::send};
+    return kinds;
 }
 
 }  // namespace trell::SamplerAudio

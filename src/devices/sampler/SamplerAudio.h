@@ -27,7 +27,7 @@ Rendered plan(const Project& song, const TempoMap& tempo, const Path& work, Roug
 std::map<int, MidiClipPtr> slotClips(const Track* group, const Track& track);
 // The lane with every value moved by the offset, within -1 to 1. The lane itself for an offset of 0.
 AutomationPtr panLane(const AutomationPtr& lane, double offset);
-// The kinds of lane that the audio track takes over.
-bool isCopiedLane(AutoKind kind);
+// The kinds of lane that the audio track takes over: volume, pan, mute and sends.
+const std::set<AutoKind>& laneKinds();
 
 }  // namespace trell::SamplerAudio

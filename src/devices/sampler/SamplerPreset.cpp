@@ -247,8 +247,6 @@ std::vector<SamplerPtr> zoneCopies(const Sampler& sampler) {
     return list;
 }
 
-namespace {}  // namespace
-
 Bytes preset(const Sampler& sampler, const SampleEntry& main, std::string_view name,
              const std::vector<SampleEntry>& zoneFiles) {
     std::vector<SampleEntry> samples{main};

@@ -267,48 +267,53 @@ double fadeOut(const Sampler& sampler, std::optional<double> held, bool cut, dou
     return fade;
 }
 
-std::optional<Mixdown> mixdown(const Track& track, const TempoMap& tempo) {
-    std::vector<AudioClipPtr> clips;
-    for (const AudioClipPtr& clip : track.audioClips) {
-        if (clip->srcEnd && *clip->srcEnd > 0) clips.push_back(clip);
-    }
-    if (clips.empty()) return std::nullopt;
+namespace {
+
+// Where a clip's sound goes in a mixdown, in frames.
+struct Placement {
+    const Wav* wav;
+    int64_t offset, frames, fade;
+};
+
+// Each distinct file read once; none when one does not read.
+std::optional<std::map<Path, std::shared_ptr<const Wav>>> readFiles(const std::vector<AudioClipPtr>& clips) {
     std::map<Path, std::shared_ptr<const Wav>> files;
-    int64_t channels = 1;
     for (const AudioClipPtr& clip : clips) {
         auto& wav = files[clip->file];
         if (wav) continue;
         auto read = readWAV(clip->file);
         if (!read) return std::nullopt;
-        channels = std::max<int64_t>(channels, read->channels);
         wav = std::make_shared<const Wav>(std::move(*read));
     }
-    const int rate = files.at(clips.front()->file)->rate;
-    double t0 = clips.front()->start;
-    for (const AudioClipPtr& clip : clips) t0 = std::min(t0, clip->start);
-    const double s = tempo.b2s(t0);
+    return files;
+}
 
-    struct Placement {
-        const Wav* wav;
-        int64_t offset, frames, fade;
-    };
-    std::vector<Placement> placements;
-    int64_t length = 0;
+// None when the mixdown would be too long to make.
+std::optional<std::vector<Placement>> placements(const std::vector<AudioClipPtr>& clips,
+                                                 const std::map<Path, std::shared_ptr<const Wav>>& files,
+                                                 const TempoMap& tempo, double start, int rate, int64_t channels) {
+    std::vector<Placement> placed;
     for (const AudioClipPtr& clip : clips) {
         const Wav& wav = *files.at(clip->file);
-        const double offset = std::floor((tempo.b2s(clip->start) - s) * rate + 0.5);
+        const double offset = std::floor((tempo.b2s(clip->start) - start) * rate + 0.5);
         const double frames = std::floor(*clip->srcEnd * rate + 0.5);
         const double fade = std::floor(clip->fadeOut * rate + 0.5);
         if (!(offset + frames < static_cast<double>(Limits::renderedSamples) / static_cast<double>(channels))) {
             return std::nullopt;
         }
         const int64_t n = std::min(frameCount(wav.data), clampToInteger<int64_t>(frames));
-        placements.push_back(
+        placed.push_back(
             {&wav, clampToInteger<int64_t>(offset), n, std::clamp<int64_t>(clampToInteger<int64_t>(fade), 0, n)});
-        length = std::max(length, placements.back().offset + n);
     }
+    return placed;
+}
+
+// Each clip's first frames at its offset, fading out over its last ones.
+Channels mixed(const std::vector<Placement>& placed, int64_t channels) {
+    int64_t length = 0;
+    for (const Placement& placement : placed) length = std::max(length, placement.offset + placement.frames);
     Channels data(channels, std::vector<double>(length));
-    for (const Placement& placement : placements) {
+    for (const Placement& placement : placed) {
         for (int64_t k = 0; k < channels; ++k) {
             const std::vector<double>& from = placement.wav->data[k < placement.wav->channels ? k : 0];
             for (int64_t j = 0; j < placement.frames; ++j) {
@@ -320,7 +325,31 @@ std::optional<Mixdown> mixdown(const Track& track, const TempoMap& tempo) {
             }
         }
     }
-    return Mixdown{rate, std::move(data), t0, tempo.s2b(s + static_cast<double>(length) / rate) - t0};
+    return data;
+}
+
+}  // namespace
+
+std::optional<Mixdown> mixdown(const Track& track, const TempoMap& tempo) {
+    std::vector<AudioClipPtr> clips;
+    for (const AudioClipPtr& clip : track.audioClips) {
+        if (clip->srcEnd && *clip->srcEnd > 0) clips.push_back(clip);
+    }
+    if (clips.empty()) return std::nullopt;
+    const auto files = readFiles(clips);
+    if (!files) return std::nullopt;
+    int64_t channels = 1;
+    for (const auto& [path, wav] : *files) channels = std::max<int64_t>(channels, wav->channels);
+    const int rate = files->at(clips.front()->file)->rate;
+    double t0 = clips.front()->start;
+    for (const AudioClipPtr& clip : clips) t0 = std::min(t0, clip->start);
+    const double s = tempo.b2s(t0);
+
+    const auto placed = placements(clips, *files, tempo, s, rate, channels);
+    if (!placed) return std::nullopt;
+    Channels data = mixed(*placed, channels);
+    const auto length = static_cast<double>(frameCount(data));
+    return Mixdown{rate, std::move(data), t0, tempo.s2b(s + length / rate) - t0};
 }
 
 }  // namespace trell::SamplerAudio

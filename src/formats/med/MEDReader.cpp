@@ -5,7 +5,6 @@
 #include <set>
 
 #include "base/Collections.h"
-#include "base/ConversionError.h"
 #include "base/Limits.h"
 #include "formats/med/MedShaping.h"
 #include "formats/med/MedTimeline.h"
@@ -120,8 +119,8 @@ Project read(const Path& path, const Path& workDir) {
             // Headers may share one block of data: each decodes it again.
             decoded += med.instruments[i].data->bytes * 2;
             if (decoded > Limits::moduleSampleBytes) {
-                throw ConversionError(fmt::format("MED file: its samples decode to more than {} MiB (a damaged file)",
-                                                  Limits::moduleSampleBytes / Limits::mebibyte));
+                throw MEDError(fmt::format("MED file: its samples decode to more than {} MiB (a damaged file)",
+                                           Limits::moduleSampleBytes / Limits::mebibyte));
             }
             std::vector<Part> parts = decodeAudio(bytes, med.instruments[i]);
             if (parts.empty()) {

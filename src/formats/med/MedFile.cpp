@@ -1,7 +1,6 @@
 #include "formats/med/MedFile.h"
 
 #include "base/ByteReader.h"
-#include "base/ConversionError.h"
 #include "base/Text.h"
 #include "platform/FileSystem.h"
 
@@ -14,7 +13,7 @@ constexpr int mostTracks = 64;
 constexpr int64_t mostCells = 2'000'000;
 constexpr int64_t mostEntries = 100'000;  // of the play order, over all sections
 
-[[noreturn]] void fail(const std::string& message) { throw ConversionError(message); }
+[[noreturn]] void fail(const std::string& message) { throw MEDError(message); }
 
 // Reads fields that must be in the file.
 class Fields {

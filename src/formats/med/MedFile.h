@@ -7,9 +7,16 @@
 #include <vector>
 
 #include "base/Bytes.h"
+#include "base/ConversionError.h"
 #include "base/Path.h"
 
 namespace trell::MEDReader {
+
+// What the OctaMED reader throws when a file is not a module it reads or is damaged.
+class MEDError : public ConversionError {
+public:
+    using ConversionError::ConversionError;
+};
 
 struct MedCell {
     int note = 0;                           // from 1; below 1 starts no note

@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-#include "base/ConversionError.h"
-
 namespace trell::MEDReader {
 namespace {
 
@@ -117,7 +115,7 @@ private:
         if (std::ssize(events_) > mostEvents) tooLong();
     }
     [[noreturn]] static void tooLong() {
-        throw ConversionError("MED file: the song plays too long to convert (a damaged file)");
+        throw MEDError("MED file: the song plays too long to convert (a damaged file)");
     }
 
     void playTrack(int track) {

@@ -2,7 +2,6 @@
 
 #include <fmt/core.h>
 
-#include "base/ConversionError.h"
 #include "base/Text.h"
 
 namespace trell::TrackerSong {
@@ -26,7 +25,7 @@ std::string Buf::text(int64_t offset, int64_t count) const {
     return trimmed(text, " ");
 }
 
-void Buf::fail(std::string_view what) const { throw ConversionError(fmt::format("not a valid {}: {}", name_, what)); }
+void Buf::fail(std::string_view what) const { throw TrackerError(fmt::format("not a valid {}: {}", name_, what)); }
 
 void Buf::truncated(int64_t offset) const { fail(fmt::format("truncated at byte {}", offset)); }
 

@@ -4,8 +4,15 @@
 #include <string>
 
 #include "base/ByteReader.h"
+#include "base/ConversionError.h"
 
 namespace trell::TrackerSong {
+
+// What the three module readers throw when a file is not their format or is damaged.
+class TrackerError : public ConversionError {
+public:
+    using ConversionError::ConversionError;
+};
 
 class Buf {
 public:

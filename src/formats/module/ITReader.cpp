@@ -2,8 +2,6 @@
 
 #include <fmt/core.h>
 
-#include "base/ConversionError.h"
-
 namespace trell::ITReader {
 namespace {
 
@@ -96,7 +94,7 @@ std::vector<int64_t> offsets(const Buf& buf, int64_t at, int count) {
 
 TrackerSong::Module parse(ByteView bytes) {
     const Buf buf(bytes, TrackerSong::displayName("it"));
-    if (!buf.matches(0, "IMPM")) throw ConversionError("not an Impulse Tracker module");
+    if (!buf.matches(0, "IMPM")) throw TrackerSong::TrackerError("not an Impulse Tracker module");
     const int orders = buf.u16(32);
     const int instruments = buf.u16(34);
     const int samples = buf.u16(36);

@@ -1,6 +1,6 @@
 #include "formats/module/ModuleReader.h"
 
-#include "base/ConversionError.h"
+#include "formats/module/Buf.h"
 #include "formats/module/ITReader.h"
 #include "formats/module/S3MReader.h"
 #include "formats/module/Sniff.h"
@@ -14,7 +14,7 @@ Project read(const Path& path, const Path& workDir) {
     const Bytes bytes = readFile(path);
     const std::optional<std::string> format = sniff(bytes);
     if (!format) {
-        throw ConversionError(
+        throw TrackerError(
             "not a tracker module this converter reads (FastTracker 2 .xm, Impulse Tracker .it, Scream Tracker 3 "
             ".s3m)");
     }

@@ -2,7 +2,6 @@
 
 #include <fmt/core.h>
 
-#include "base/ConversionError.h"
 #include "formats/module/Buf.h"
 #include "formats/module/SampleData.h"
 
@@ -131,7 +130,7 @@ std::string version(int word) { return fmt::format("{:X}.{:02X}", (word >> 8) & 
 
 TrackerSong::Module parse(ByteView bytes) {
     const Buf buf(bytes, TrackerSong::displayName("s3m"));
-    if (!buf.matches(44, "SCRM")) throw ConversionError("not a Scream Tracker 3 module");
+    if (!buf.matches(44, "SCRM")) throw TrackerSong::TrackerError("not a Scream Tracker 3 module");
     Header header = readHeader(buf);
     const int globalVolume = buf.u8(48);
     const int speed = buf.u8(49);

@@ -125,8 +125,8 @@ public:
         const auto identity = [&](Tracker::SampleKey key) -> int64_t {
             return entries.at(key.instrument).at(key.sample).sample;
         };
-        Tracker::build({project_, song, played.timeline, rec_},
-                       {load, workDir / (module_.format + "_samples"), identity});
+        const Path folder = workDir.empty() ? Path() : workDir / (module_.format + "_samples");
+        Tracker::build({project_, song, played.timeline, rec_}, {load, folder, identity});
         Tracker::rewordForSource(project_, module_.words, displayName(module_.format));
         reportTally(played.tally);
         reportInstruments(song);

@@ -2,7 +2,6 @@
 
 #include <fmt/core.h>
 
-#include "base/ConversionError.h"
 #include "formats/module/SampleBudget.h"
 #include "tracker/building/SamplePcm.h"
 
@@ -171,11 +170,11 @@ void readInstruments(const Buf& buf, int64_t at, int count, TrackerSong::Module&
 
 TrackerSong::Module parse(ByteView bytes) {
     const Buf buf(bytes, TrackerSong::displayName("xm"));
-    if (!buf.matches(0, "Extended Module: ")) throw ConversionError("not a FastTracker 2 module");
+    if (!buf.matches(0, "Extended Module: ")) throw TrackerSong::TrackerError("not a FastTracker 2 module");
     const int minor = buf.u8(58);
     const int major = buf.u8(59);
     if ((major << 8 | minor) < 0x0104)
-        throw ConversionError(
+        throw TrackerSong::TrackerError(
             fmt::format("XM version {}.{:02} is not read (only 1.04, FastTracker 2.08 and later)", major, minor));
     const int64_t headerSize = buf.u32(60);
     const int songLength = buf.u16(64);

@@ -22,7 +22,7 @@ Project read(const Path& path, const Path& workDir) {
     project.sourceFormat = rawValue(DAWFormat::renoise);
     project.sourceApp = fmt::format("Renoise (song version {})", song.doc);
     const auto load = [&](Tracker::SampleKey key) { return archive.sample(key, workDir); };
-    Tracker::build({project, song, timeline, rec}, {load, workDir / "renoise_samples"});
+    Tracker::build({project, song, timeline, rec}, {load, workDir.empty() ? Path() : workDir / "renoise_samples"});
     project.ext["renoise"] = buildExt(song, timeline);
     return project;
 }

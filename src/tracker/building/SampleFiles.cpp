@@ -20,6 +20,7 @@ std::string fileNameOf(const Song& song, SampleKey key) {
 }  // namespace
 
 WrittenSamples writeSamples(const Song& song, const PlayedNotes& notes, const SampleSource& source, Record& rec) {
+    if (!source.load || source.folder.empty()) return {};
     std::set<int> used;
     for (const PlayedNote& note : notes) used.insert(note.inst);
 

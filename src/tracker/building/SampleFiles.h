@@ -40,7 +40,7 @@ struct LoadedSample {
 // Where samples come from, and the folder for their files, which is made when the first is written.
 struct SampleSource {
     std::function<LoadedSample(SampleKey)> load;
-    Path folder;
+    Path folder;  // none without a work folder: then nothing is written
     // Keys of one identity stand for one sample, which is loaded and written once. Without it each key is its own.
     std::function<int64_t(SampleKey)> identity;
 };

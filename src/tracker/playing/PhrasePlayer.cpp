@@ -139,8 +139,11 @@ void PhrasePlayer::playCell(const Cell& cell, const TimedLine& time, const Comma
 
     if (entry.note == noNote) {
         if (!note || !note->isOpen()) return;
-        if (cutTick) note->stopAt(time.start + time.tick() * *cutTick);
-        if (entry.level) note->levels.push_back({beat, *entry.level * held_.level});
+        if (cutTick) {
+            note->stopAt(time.start + time.tick() * *cutTick);
+        } else if (entry.level) {
+            note->levels.push_back({beat, *entry.level * held_.level});
+        }
         return;
     }
     if (note) note->stopAt(beat);

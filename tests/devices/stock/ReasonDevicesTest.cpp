@@ -44,10 +44,10 @@ TEST(ReasonPatches, EncodeExtendedFloatsAndNamedEntries) {
     EXPECT_EQ(ext80Value(ext80Int(1)), 1);
 
     const Bytes list = namedList({{"A", 1}, {"B", 2}, {"C", 3}}, 5);
-    EXPECT_THAT(namedEntries(list), SizeIs(3));
+    EXPECT_THAT(echoEntries(list), SizeIs(3));
     std::set<std::string> written;
-    const Bytes changed = setNamedValues(list, {{"B", -7}, {"Z", 1}}, written);
-    EXPECT_EQ(namedValues(changed).at("B"), -7);
+    const Bytes changed = setEchoValues(list, {{"B", -7}, {"Z", 1}}, written);
+    EXPECT_EQ(echoValues(changed).at("B"), -7);
     EXPECT_EQ(written, std::set<std::string>{"B"});
     EXPECT_EQ(changed.size(), list.size());
 }
@@ -200,6 +200,54 @@ TEST(ReasonFXWriting, SetsTheDocumentedKnobs) {
     EXPECT_EQ(control("Dry Volume"), 96);
 }
 
+// The Channel EQ places bells where their frequencies fit, and says what it leaves out.
+TEST(ReasonFXWriting, FitsEQBandsIntoTheChannelEQ) {
+    const auto bell = [](double freq, double gain) {
+        return EqBand{.type = EqBandType::bell, .freq = freq, .gain = gain};
+    };
+    const auto valueOf = [](const DeviceChoice& choice, const char* name) {
+        const auto& values = std::get<XMLValues>(choice.values);
+        const auto found = std::ranges::find(values, name, &XMLValues::value_type::first);
+        return found == values.end() ? std::optional<double>() : found->second;
+    };
+
+    const DeviceChoice outer = ceq(Eq{{bell(100, 3), bell(5000, -3)}, 0});
+    EXPECT_EQ(valueOf(outer, "LF Bell On"), 1);
+    EXPECT_NE(valueOf(outer, "HMF Gain"), 0.5);
+    EXPECT_EQ(valueOf(outer, "LMF Gain"), 0.5);
+
+    // The quietest of five bells is left out; the others take the four slots by frequency.
+    const DeviceChoice five = ceq(Eq{{bell(80, 6), bell(300, 1), bell(900, 5), bell(3000, 4), bell(9000, 3)}, 0});
+    EXPECT_NEAR(*valueOf(five, "LF Gain"), 26 / 40.0, 1e-9);
+    EXPECT_NEAR(*valueOf(five, "LMF Gain"), 25 / 40.0, 1e-9);
+    EXPECT_THAT(five.notes, Contains(StartsWith("1 band(s) left out")));
+
+    const EqBand cut{.type = EqBandType::highPass, .freq = 10, .slope = 24};
+    const DeviceChoice rest = ceq(Eq{{cut, cut, {.type = EqBandType::notch, .freq = 1000}, bell(1000, 25)}, 24});
+    EXPECT_THAT(rest.notes,
+                ElementsAre(HasSubstr("low cut 10 Hz set to 20 Hz"), HasSubstr("slope 24 dB/oct set to 18"),
+                            HasSubstr("bell gain +25.0 dB set to +20.0 dB"), StartsWith("1 band(s) left out"),
+                            StartsWith("1 notch / band-pass"), HasSubstr("output gain +24.0 dB set to +18.0 dB")));
+    EXPECT_EQ(valueOf(rest, "Gain"), 1);
+}
+
+TEST(ReasonFXWriting, NotesWhatChannelDynamicsAndTheEchoCannotHold) {
+    const DeviceChoice gate = cdyn("gate", {{"reduction", -100}, {"hold", 5000}, {"release", 200}, {"attack", 1}});
+    const auto& values = std::get<XMLValues>(gate.values);
+    EXPECT_EQ(std::ranges::find(values, "Gate Hold", &XMLValues::value_type::first)->second, 1);
+    EXPECT_THAT(gate.notes, ElementsAre(HasSubstr("-100 dB set to -40 dB"), HasSubstr("5000 ms set to 4000 ms")));
+
+    const DeviceChoice echoed = echo({{"sync", 0}, {"time_l", 500}, {"low_cut", 200}, {"high_cut", 6000}});
+    const auto& named = std::get<NamedValues>(echoed.values);
+    const auto control = [&](const char* name) {
+        return std::ranges::find(named, name, &NamedValues::value_type::first)->second;
+    };
+    EXPECT_EQ(control("Delay Time"), 64);
+    EXPECT_EQ(control("Filter On"), 1);
+    EXPECT_THAT(echoed.notes,
+                Contains("delay 500 ms set to 503.9 ms (The Echo holds 1 to 1000 ms in steps of 7.9 ms)"));
+}
+
 // Each device's settings written into a patch that holds them at other values, then read back.
 TEST(ReasonFXWriting, ReadsBackWhatItWrites) {
     const auto parmWith = [](const ParmTable& small, const ParmTable& big = {}) {
@@ -266,7 +314,7 @@ TEST(ReasonFXWriting, ReadsBackWhatItWrites) {
     std::vector<std::pair<std::string, int32_t>> zeros;
     for (const auto& [name, value] : std::get<NamedValues>(echoed.values)) zeros.emplace_back(name, 0);
     std::set<std::string> set;
-    const Bytes echoParm = setNamedValues(namedList(zeros), std::get<NamedValues>(echoed.values), set);
+    const Bytes echoParm = setEchoValues(namedList(zeros), std::get<NamedValues>(echoed.values), set);
     const Stock echoRead = *stockFrom({"The Echo", {}, echoParm, {}});
     EXPECT_EQ(echoRead.params.at("beats_l"), 0.5);
     EXPECT_NEAR(echoRead.params.at("feedback_l"), 0.7, 0.01);

@@ -221,6 +221,10 @@ TEST(ElektronReader, TimesPatternsAndNotes) {
     EXPECT_EQ(patternTicks(pattern(1, {{7, 2}, {9, 2}, {5, 1}}), labels), 9 * 144);
     EXPECT_THAT(labels, ElementsAre("A01"));
     EXPECT_EQ(patternTicks(pattern(0, {}), labels), 16 * 144);
+    // Loops whose common length would not fit in 64 bits.
+    std::vector<std::pair<int, int>> longLoops;
+    for (int i = 0; i < 16; ++i) longLoops.emplace_back(65521 - 2 * i, 6);
+    EXPECT_EQ(patternTicks(pattern(0, longLoops), labels), int64_t{65521} * 1152);
 
     // A 12-step track in a 16-step pattern of its own timing plays its loop again, but only steps 0 to 3 of it.
     Pattern perTrack = pattern(16, {{12, 2}}, true);

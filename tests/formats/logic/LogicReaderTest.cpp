@@ -15,12 +15,6 @@ namespace {
 
 using namespace LogicFixture;
 
-Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 Bytes uuid(uint8_t seed) {
     Bytes bytes(16);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(seed + i);

@@ -7,6 +7,7 @@
 #include "formats/logic/format/Records.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/write/AudioRegions.h"
+#include "formats/logic/write/CurveFitting.h"
 #include "formats/logic/write/Infra.h"
 #include "formats/logic/write/LogicWriter.h"
 #include "formats/logic/write/Mixer.h"
@@ -15,6 +16,7 @@
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/TrackNames.h"
 #include "model/Colours.h"
+#include "model/Flatten.h"
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
 #include "support/RichSong.h"
@@ -414,18 +416,46 @@ TEST(LogicWriter, ManyTracksWithAStackAndReturnsKeepTheirRegions) {
     EXPECT_EQ(names(back.tracks[0]->children), (std::vector<std::string>{"Inst 0", "Inst 1"}));
 }
 
-TEST(LogicWriter, StacksAndReturnsNamedLikeATrackAreNotWritten) {
+// A stack named like a track goes under an alias until the names are put back; a return cannot.
+TEST(LogicWriter, StacksAndReturnsNamedLikeATrack) {
     Project song;
     auto group = std::make_shared<Track>("Lead", TrackKind::group);
     group->children = {std::make_shared<Track>("Voice", TrackKind::audio)};
-    song.tracks = {instrumentTrack("Lead", {{0, 1, 60}}), group,
-                   std::make_shared<Track>("Voice", TrackKind::returnTrack)};
+    group->children[0]->channel->output = group;
+    const std::string longName(70, 'x');
+    auto longGroup = std::make_shared<Track>(longName, TrackKind::group);
+    longGroup->children = {std::make_shared<Track>("Pad", TrackKind::audio)};
+    // Names that differ only after the 63 characters that the records hold.
+    const std::string shortName(63, 'x');
+    auto nearGroup = std::make_shared<Track>(shortName + "zz", TrackKind::group);
+    nearGroup->children = {std::make_shared<Track>("Pad 2", TrackKind::audio)};
+    nearGroup->children[0]->channel->output = nearGroup;
+    song.tracks = {instrumentTrack("Lead", {{0, 1, 60}}),
+                   group,
+                   std::make_shared<Track>("Voice", TrackKind::returnTrack),
+                   instrumentTrack(longName, {{0, 1, 62}}),
+                   longGroup,
+                   nearGroup,
+                   std::make_shared<Track>(shortName + "yy", TrackKind::returnTrack)};
+    group->channel->sends = {{song.tracks[0], 1, SendMode::post}};
     const Scratch scratch;
     LogicWriter::write(song, scratch / "Same.logicx", scratch.path());
-    EXPECT_THAT(song.warnings, testing::IsSupersetOf({"track stack 'Lead' not written: a track has the same name",
-                                                      "return track 'Voice' not written: a track has the same name"}));
+    EXPECT_THAT(song.warnings,
+                testing::IsSupersetOf(std::vector<std::string>{
+                    "return track 'Voice' not written: a track has the same name",
+                    "send on 'Lead' to 'Lead' not written: the target is not a return or summing stack "
+                    "in Logic",
+                    fmt::format("track stack '{}' not written: a track has the same name", longName),
+                    fmt::format("return track '{}yy' not written: a track has the same name", shortName)}));
+    EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("track stack 'Lead'"))));
     const Project back = LogicReader::read(scratch / "Same.logicx");
-    EXPECT_EQ(names(back.allTracks()), (std::vector<std::string>{"Lead", "Voice"}));
+    EXPECT_EQ(names(back.allTracks()),
+              (std::vector<std::string>{"Lead", "Lead", "Voice", shortName, "Pad", shortName, "Pad 2"}));
+    ASSERT_EQ(back.tracks.size(), 5u);
+    EXPECT_EQ(back.tracks[1]->stack, StackKind::summing);
+    EXPECT_EQ(names(back.tracks[1]->children), std::vector<std::string>{"Voice"});
+    EXPECT_EQ(back.tracks[2]->midiClips.size(), 1u) << "the track keeps its strip";
+    EXPECT_EQ(names(back.tracks[4]->children), std::vector<std::string>{"Pad 2"});
 }
 
 TEST(LogicMixer, PanBytes) {
@@ -564,6 +594,9 @@ namespace {
 TEST(LogicWriter, RichSongKeepsEveryRegionOnItsTrack) {
     const Scratch scratch;
     Project song = richSong(scratch.path());
+    // Its curves stay as the writer drew them; nothing else changes.
+    LogicAutomation::fitLogicCurves(song);
+    flattenCurves(song, "Logic");
     const std::string before = songText(song);
     LogicWriter::write(song, scratch / "Rich.logicx", scratch.path());
     EXPECT_EQ(songText(song), before) << "the writer gives the song back as it found it";
@@ -613,7 +646,9 @@ TEST(LogicWriter, VolumePanAndMuteLanesReadBack) {
     const Scratch scratch;
     LogicWriter::write(song, scratch / "Lanes.logicx", scratch.path());
     EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("no automation holder"))));
-    EXPECT_THAT(song.lost, testing::Contains(testing::HasSubstr("1 automation lanes")));
+    EXPECT_THAT(song.warnings,
+                testing::Contains("tempo automation on 'Voice' not written (Logic writer supports volume, "
+                                  "pan, mute, send level, plug-in on/off and MIDI controllers)"));
 
     const Project back = LogicReader::read(scratch / "Lanes.logicx");
     EXPECT_THAT(back.warnings, testing::Not(testing::Contains(testing::HasSubstr("automation"))));

@@ -27,6 +27,23 @@ TEST(MEDFile, KnowsItsSignatures) {
     for (const auto& [bytes, expected] : cases) EXPECT_EQ(MEDReader::signature(asBytes(bytes)), expected) << bytes;
 }
 
+// An MMD2 song whose sections all play one play sequence of 4096 entries.
+Bytes repeatedSections(int sections) {
+    constexpr int song = 52;
+    constexpr int pseqTable = song + 788;
+    constexpr int pseq = pseqTable + 4;
+    constexpr int entries = 4096;
+    constexpr int sectionTable = pseq + 42 + 2 * entries;
+    ByteWriter out(std::endian::big);
+    out.putText("MMD2").putZeros(4).put<uint32_t>(song).putZeros(40);
+    out.putZeros(504).put<uint16_t>(0).put<uint16_t>(static_cast<uint16_t>(sections));
+    out.put<uint32_t>(pseqTable).put<uint32_t>(sectionTable).putZeros(6).put<uint16_t>(1).putZeros(240);
+    out.put<uint16_t>(125).putZeros(22);
+    out.put<uint32_t>(pseq).putZeros(40).put<uint16_t>(entries).putZeros(2 * entries);
+    out.putZeros(2 * int64_t{sections});
+    return out.take();
+}
+
 TEST(MEDFile, RefusesWhatItCannotRead) {
     Bytes unfinished = octamedModule();
     std::fill(unfinished.begin() + 8, unfinished.begin() + 20, 0);
@@ -40,6 +57,7 @@ TEST(MEDFile, RefusesWhatItCannotRead) {
         {lowSong, "MED file: the song header lies outside the file"},
         {lostBlocks, "MED file: the block table lies outside the file"},
         {toBytes("MMD1"), "MED file: a field lies outside the file"},
+        {repeatedSections(30), "MED file: a longer play order than a song holds (a damaged file)"},
     };
     for (const auto& [bytes, message] : cases) EXPECT_EQ(errorOf([&] { MEDReader::parse(bytes); }), message);
     const Scratch folder;

@@ -74,6 +74,17 @@ TEST(ModuleReader, BuildsTracksSamplesAndTheExtensionRecord) {
               R"j("orders":2,"patterns":1,"rows_played":64,"samples":1,"schema":"tavrin.s3m/1","title":"One Note"})j");
 }
 
+TEST(ModuleReader, WritesNoSampleWithoutAWorkFolder) {
+    const Scratch folder;
+    const Path module = folder.write("Tune.s3m", oneNoteS3M());
+    const Path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    const Project song = TrackerSong::read(module, Path());
+    std::filesystem::current_path(before);
+    EXPECT_THAT(folder.names(), ElementsAre("Tune.s3m"));
+    ASSERT_THAT(song.tracks, SizeIs(1));
+}
+
 TEST(ModuleReader, SniffsTheThreeSignatures) {
     Bytes s3m(48, ' ');
     std::ranges::copy(std::string_view("SCRM"), s3m.begin() + 44);
@@ -85,6 +96,24 @@ TEST(ModuleReader, SniffsTheThreeSignatures) {
                                                                   {both, "it"},
                                                                   {Bytes(47, ' '), std::nullopt}};
     for (const auto& [bytes, expected] : cases) EXPECT_EQ(TrackerSong::sniff(bytes), expected);
+}
+
+// An Impulse Tracker module whose 200 compressed samples of a mebibyte of frames each share one block of data.
+Bytes sharedSamplesIT() {
+    constexpr int samples = 200;
+    constexpr int tableAt = 192;
+    constexpr int headersAt = tableAt + 4 * samples;
+    constexpr int dataAt = headersAt + 80 * samples;
+    ByteWriter out;
+    out.putText("IMPM").putZeros(28).put<uint16_t>(0).put<uint16_t>(0).put<uint16_t>(samples).put<uint16_t>(0);
+    out.put<uint16_t>(0x0214).put<uint16_t>(0x0214).put<uint16_t>(8).putZeros(2).putZeros(144);
+    for (int i = 0; i < samples; ++i) out.put<uint32_t>(headersAt + 80 * i);
+    for (int i = 0; i < samples; ++i) {
+        out.putText("IMPS").putZeros(14).put<uint8_t>(1 | 8).putZeros(29);
+        out.put<uint32_t>(1 << 20).putZeros(8).put<uint32_t>(8363).putZeros(8).put<uint32_t>(dataAt).putZeros(4);
+    }
+    out.putZeros(int64_t{1} << 17);
+    return out.take();
 }
 
 TEST(ModuleReader, RefusesDamagedHeaders) {
@@ -105,6 +134,7 @@ TEST(ModuleReader, RefusesDamagedHeaders) {
         {s3mCounts, "not a valid Scream Tracker 3 module: order, instrument or pattern count out of range"},
         {itSample, "not a valid Impulse Tracker module: a sample header is damaged"},
         {toBytes("IMPM"), "not a valid Impulse Tracker module: truncated at byte 32"},
+        {sharedSamplesIT(), "not a valid Impulse Tracker module: its samples decode to more than 256 MiB"},
     };
     for (const auto& [bytes, message] : cases) {
         const Scratch folder;

@@ -66,6 +66,7 @@ TEST(PolyendReader, ConvertsAFolderGivenAnyWay) {
     const Scratch work;
     const Project song = PolyendReader::read(dir / "project.mt", work.path());
     EXPECT_EQ(song.name, "Demo");
+    EXPECT_EQ(PolyendReader::read(dir.string() + "/", Path()).name, "Demo");
     EXPECT_EQ(song.sourceApp, "Polyend Tracker project (version 19)");
     EXPECT_THAT(song.warnings, Contains("pattern 3 has no file: it plays empty (32 steps)"));
     EXPECT_EQ(song.ext.at("polyend")["playlist"].json(), "[1,2,3]");
@@ -192,6 +193,19 @@ TEST(PolyendReader, WalksStepsIntoNotes) {
     EXPECT_EQ(facts.badInstIndex, 1);
     EXPECT_EQ(facts.keyed.at({"8", "sample on MIDI track"}), 1);
     EXPECT_EQ(imapClamped(0, 0, 100, 0, 47), 0);
+}
+
+TEST(PolyendReader, StopsRollsAtTheirCap) {
+    Proj project;
+    project.playlist = std::vector<int>(100, 1);
+    Pat pattern{.length = 128, .tracks = std::vector(16, emptyTrack())};
+    pattern.tracks[0][0] = {.note = 60, .inst = 0, .at = 3, .av = 8};  // a roll every 3 ticks
+    const Patterns patterns{{1, pattern}};
+    const Time time = timeline(project, patterns);
+    Facts facts;
+    const WalkResult walked = walk(project, patterns, Slots(48), time, facts);
+    EXPECT_TRUE(facts.rollCapped);
+    EXPECT_LE(std::ssize(walked.notes), mostRollRepeats + 100);
 }
 
 TEST(PolyendReader, PlansSlicesOnKeys) {

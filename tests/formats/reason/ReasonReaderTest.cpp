@@ -143,11 +143,32 @@ TEST(ReasonReader, TurnsMixerChannelsIntoStripsAndSends) {
     EXPECT_EQ(song.tracks[1]->channel->plugins.at(0)->name, "RV7000 Reverb");
 }
 
+NodePtr cableLeaf(uint32_t a, uint32_t socketA, uint32_t b, uint32_t socketB) {
+    ByteWriter out = be();
+    out.putZeros(6).put<uint32_t>(a).put<uint32_t>(socketA).put<uint32_t>(b).put<uint32_t>(socketB).putZeros(4);
+    return leaf("CNCT", out.take());
+}
+
+TEST(ReasonReader, FindsTheArpeggiatorAmongTheInstrumentsNoteCables) {
+    const Scratch scratch;
+    const Nodes tree{
+        rack({device(5, "Bass", "Subtractor"), device(6, "Split", "Spider CV"),
+              device(7, "Arp", "se.propellerheads.Arpeggio")}),
+        group("CCTL", {cableLeaf(5, 1, 6, 0), cableLeaf(5, 1, 7, 0)}),
+        sequencer({track(5, {lane(0, {clip(0, 15'360, 0, {{0, 60, 100, 10}})})})}),
+    };
+    const Project song = readSong(scratch, songFile(tree));
+    const auto& plugins = song.tracks.at(0)->channel->plugins;
+    ASSERT_THAT(plugins, SizeIs(2));
+    EXPECT_EQ(plugins[0]->name, "Dual Arpeggio");
+    EXPECT_EQ(plugins[0]->role, PluginRole::noteFX);
+}
+
 TEST(ReasonReader, WritesRecordingsAsFloatWAV) {
     const Scratch scratch;
     const Bytes head(64 + 960, 0);
     const Bytes tail(10, 1);
-    writeStreamWAV({head, tail}, 64 + 960 + 10, 44100, 2, scratch / "a.wav");
+    streamWAV({head, tail}, 64 + 960 + 10, 44100, 2, scratch / "a.wav");
     const Bytes wav = toBytes(readText(scratch / "a.wav"));
     ASSERT_EQ(wav.size(), 58U + 8);
     EXPECT_EQ(asText(ByteView(wav).subspan(50, 4)), "data");

@@ -1,4 +1,5 @@
 #include "base/ByteReader.h"
+#include "base/Collections.h"
 #include "devices/stock/Schema.h"
 #include "formats/reason/format/Container.h"
 #include "formats/reason/format/Leaves.h"
@@ -43,6 +44,18 @@ TEST(ReasonWriter, WritesAnEmptySongOfFourBars) {
     EXPECT_THAT(song.warnings, Contains(StartsWith("written on the generated stand-in seeds")));
 }
 
+TEST(ReasonWriter, TakesASongWhoseTempoStartsAtNothingAt120) {
+    const Scratch scratch;
+    Project song;
+    song.tempo = {{0, 0}, {8, 90}};
+    ReasonWriter::write(song, scratch / "Still.reason");
+    const Bytes body = songBody(Container(toBytes(readText(scratch / "Still.reason"))));
+    const Chunks tree = songTree(body);
+    const ByteView info = firstLeaf(tree, "SNGI");
+    EXPECT_EQ(u32At(info, 5), 8000U);
+    EXPECT_EQ(u32At(info, 9), 120000U);
+}
+
 TEST(ReasonWriter, EncodesNotesFoldersAndLanes) {
     EXPECT_EQ(toHex(snte({{0, 60, 100, 15360}})), "bc0200000000000001"
                                                   "003c64f80000"
@@ -52,7 +65,7 @@ TEST(ReasonWriter, EncodesNotesFoldersAndLanes) {
     EXPECT_EQ(toHex(tfdc("Root", 3, true, std::nullopt)), "bc0102000000000004526f6f7401000000000000030000");
 
     const std::vector<AutoPoint> points{{.time = 0, .value = 1}, {.time = 4, .value = 0.5}};
-    const NodePtr lane = autoLane(AutoKind::volume, *autoLaneRange(AutoKind::volume), points, 0, 1, false);
+    const NodePtr lane = autoLane(AutoKind::volume, *lookUp(autoLanes, AutoKind::volume), points, 0, 1, false);
     const Bytes values = lane->child("LCCT")->child("LCFM")->child("SNCT")->child("SNIF")->child("SAUT")->raw;
     EXPECT_EQ(toHex(values), "bc0200000000"
                              "00000000"

@@ -43,6 +43,25 @@ AutomationPtr driveLane(const Automation& lane, const std::vector<double>& param
     return LogicParameter{glowDevice(), glowEntry(Slot::drive), params}.invLane(split, "drive", flag);
 }
 
+// The Output lane that, over the drive lane `knob`, plays the neutral output: the output's own lane when it has one,
+// else its setting. Null while it stays at the Output parameter's setting.
+AutomationPtr glowOutLane(const Automation& lane, const Plugin& plugin, const std::vector<double>& params,
+                          const Points& knob, const Automation* output, Flag& flag) {
+    const LogicParameter level{glowDevice(), glowEntry(Slot::output), params};
+    const auto levelFor = [&](double atKnob, double wanted) {
+        const double raw = wanted - glowPost(atKnob, glowModel(params));
+        level.noteRange(raw, level.entry.grid, "output", flag);
+        return vOf(level.entry, raw);
+    };
+    Points points = combine(knob, output ? plain(*output) : Points(), valueOf(plugin.stock, "output"), levelFor);
+    const bool leavesSetting = std::ranges::any_of(points, [&](const AutoPoint& point) {
+        constexpr double halfStep = 0.050000001;  // dB
+        return std::abs(rawOf(level.entry, point.value) - params.at(Slot::output)) > halfStep;
+    });
+    if (!leavesSetting) return nullptr;
+    return std::make_shared<Automation>(lane.target, std::move(points), std::nullopt, lane.source);
+}
+
 Points rawPoints(const AutoTarget& target, const Points& laneValues, size_t slot) {
     Points points = plain(Automation(target, laneValues));
     for (AutoPoint& point : points) point = {point.time, rawOf(glowEntry(slot), point.value), point.hold};
@@ -61,27 +80,13 @@ std::optional<LogicWriting> glowWriter(const Automation& lane, const Plugin& plu
     Flag driveFlag;
     Flag outputFlag;
     const AutomationPtr knob = driveLane(*drive, params, driveFlag);
-    const LogicParameter level{glowDevice(), glowEntry(Slot::output), params};
-    const auto levelFor = [&](double atKnob, double wanted) {
-        const double raw = wanted - glowPost(atKnob, glowModel(params));
-        level.noteRange(raw, level.entry.grid, "output", outputFlag);
-        return vOf(level.entry, raw);
-    };
-    Points points =
-        combine(knob->points, output ? plain(*output) : Points(), valueOf(plugin.stock, "output"), levelFor);
-    const bool leavesSetting = std::ranges::any_of(points, [&](const AutoPoint& point) {
-        constexpr double halfStep = 0.050000001;  // dB
-        return std::abs(rawOf(level.entry, point.value) - params.at(Slot::output)) > halfStep;
-    });
+    AutomationPtr levels = glowOutLane(lane, plugin, params, knob->points, output, outputFlag);
 
     Flag flag = drive == &lane ? driveFlag : Flag();
     flag.keep(outputFlag.note);
     LogicWriting writing;
     if (drive == &lane) writing.lanes.push_back({Slot::drive, knob, flag.note});
-    if (leavesSetting) {
-        auto levels = std::make_shared<Automation>(lane.target, std::move(points), std::nullopt, lane.source);
-        writing.lanes.push_back({Slot::output, std::move(levels), flag.note});
-    }
+    if (levels) writing.lanes.push_back({Slot::output, std::move(levels), flag.note});
     return writing;
 }
 

@@ -96,7 +96,7 @@ std::optional<GatorGate> gatorGate(const Stock::Params& tremolo) {
 }
 
 std::optional<Stock> alligatorStock(ByteView ptchParm) {
-    const ReasonProperties v = namedValues(ptchParm);
+    const ReasonProperties v = echoValues(ptchParm);
     const auto whole = [&](std::string_view name, double fallback) {
         const double value = lookUp(v, name).value_or(fallback);
         return std::isfinite(value) ? std::optional(roundHalfAway(value)) : std::nullopt;

@@ -24,6 +24,8 @@ constexpr std::pair<std::string_view, Range> ceqRange[] = {
     {"LMF", {200, 2000}}, {"HMF", {600, 7000}},  {"HF", {1500, 22000}},
 };
 constexpr double lowPassFactor = 1.085;
+// The Q that the shelves and pass filters read back with.
+constexpr double plainQ = 0.7071;
 
 Range rangeOf(std::string_view slot) { return *lookUp(ceqRange, slot); }
 
@@ -65,6 +67,7 @@ std::optional<Eq> eqFrom(std::string_view type, ByteView patch) {
     if (value("HPF On", 0) >= 0.5) {
         eq.bands.push_back({.type = EqBandType::highPass,
                             .freq = round9(20 * std::pow(200.0, value("HPF Frequency", 0))),
+                            .q = plainQ,
                             .slope = 18});
     }
     for (const std::string_view slot : {"LF", "LMF", "HMF", "HF"}) {
@@ -80,7 +83,8 @@ std::optional<Eq> eqFrom(std::string_view type, ByteView patch) {
         } else if (outer) {
             eq.bands.push_back({.type = slot == "LF" ? EqBandType::lowShelf : EqBandType::highShelf,
                                 .freq = round9(ceqShelfMidHz(slot, frequency, gain)),
-                                .gain = round9(ceqShelfDB(slot, frequency, gain))});
+                                .gain = round9(ceqShelfDB(slot, frequency, gain)),
+                                .q = plainQ});
         } else {
             eq.bands.push_back({.type = EqBandType::bell,
                                 .freq = round9(frequency),
@@ -90,7 +94,8 @@ std::optional<Eq> eqFrom(std::string_view type, ByteView patch) {
     }
     if (value("LPF On", 0) >= 0.5) {
         eq.bands.push_back({.type = EqBandType::lowPass,
-                            .freq = round9(100 * std::pow(200.0, value("LPF Frequency", 1)) * lowPassFactor)});
+                            .freq = round9(100 * std::pow(200.0, value("LPF Frequency", 1)) * lowPassFactor),
+                            .q = plainQ});
     }
     eq.outputGain = round9(value("Gain", 0.5) * 36 - 18) + 0.0;
     return eq;
@@ -217,71 +222,87 @@ std::vector<std::vector<std::string_view>> combinations(const std::vector<std::s
     return all;
 }
 
-DeviceChoice ceq(const Eq& eq) {
-    CeqWriter out;
+namespace {
+
+// What the bands of an EQ take: the fixed slots, and the bells still to place.
+struct BandUse {
     std::set<std::string_view> taken;
     std::vector<const EqBand*> bells;
     int leftOut = 0;
     int notches = 0;
+};
+
+// The pass filters and shelves go to their own slots; the first band of a type takes its slot.
+BandUse placeFixedBands(const Eq& eq, CeqWriter& out) {
     constexpr std::pair<EqBandType, Slot> fixedSlots[] = {
         {EqBandType::highPass, {"HPF", "low cut", 18}},
         {EqBandType::lowPass, {"LPF", "high cut", 12}},
         {EqBandType::lowShelf, {"LF", "low shelf", 0}},
         {EqBandType::highShelf, {"HF", "high shelf", 0}},
     };
+    BandUse use;
     for (const EqBand& band : eq.bands) {
         if (!band.enabled) continue;
         if (const auto slot = lookUp(fixedSlots, band.type)) {
-            if (!taken.insert(slot->name).second) {
-                ++leftOut;
+            if (!use.taken.insert(slot->name).second) {
+                ++use.leftOut;
                 continue;
             }
             if (slot->slope == 0) {
                 out.shelf(slot->name, slot->label, band.freq, band.gain);
-            } else {
-                out.frequency(slot->name, slot->label, band.freq);
-                out.set(std::string(slot->name) + " On", 1);
-                if (band.slope != slot->slope) {
-                    out.note(fmt::format("{} slope {} dB/oct set to {} dB/oct (the Channel EQ's {} is fixed)",
-                                         slot->label, band.slope, slot->slope, slot->name));
-                }
+                continue;
+            }
+            out.frequency(slot->name, slot->label, band.freq);
+            out.set(std::string(slot->name) + " On", 1);
+            if (band.slope != slot->slope) {
+                out.note(fmt::format("{} slope {} dB/oct set to {} dB/oct (the Channel EQ's {} is fixed)", slot->label,
+                                     band.slope, slot->slope, slot->name));
             }
         } else if (band.type == EqBandType::bell) {
-            bells.push_back(&band);
+            use.bells.push_back(&band);
         } else {
-            ++notches;
+            ++use.notches;
         }
     }
-    std::vector<std::string_view> free;
-    for (const std::string_view slot : {"LF", "LMF", "HMF", "HF"}) {
-        if (!taken.contains(slot)) free.push_back(slot);
-    }
-    if (bells.size() > free.size()) {
-        std::vector<const EqBand*> loudest = bells;
-        std::ranges::stable_sort(loudest, std::greater<>(), [](const EqBand* b) { return std::abs(b->gain); });
-        loudest.resize(free.size());
-        leftOut += static_cast<int>(bells.size() - free.size());
-        std::erase_if(bells, [&](const EqBand* b) { return !contains(loudest, b); });
-    }
-    std::ranges::stable_sort(bells, {}, &EqBand::freq);
+    return use;
+}
 
+// With more bells than free slots, the loudest stay, in band order; then they go by frequency.
+void keepLoudestBells(BandUse& use, size_t free) {
+    if (use.bells.size() > free) {
+        std::vector<const EqBand*> loudest = use.bells;
+        std::ranges::stable_sort(loudest, std::greater<>(), [](const EqBand* b) { return std::abs(b->gain); });
+        loudest.resize(free);
+        use.leftOut += static_cast<int>(use.bells.size() - free);
+        std::erase_if(use.bells, [&](const EqBand* b) { return !contains(loudest, b); });
+    }
+    std::ranges::stable_sort(use.bells, {}, &EqBand::freq);
+}
+
+// The free slots that hold the bells, in order, with the least frequency clamped away; the outer slots cost a little.
+std::vector<std::string_view> bellSlots(const std::vector<const EqBand*>& bells,
+                                        const std::vector<std::string_view>& free) {
     std::vector<std::string_view> placed;
-    if (!bells.empty()) {
-        double best = std::numeric_limits<double>::infinity();
-        for (const std::vector<std::string_view>& choice : combinations(free, bells.size())) {
-            double cost = 0;
-            for (size_t i = 0; i < bells.size(); ++i) {
-                const Range range = rangeOf(choice[i]);
-                const double f = bells[i]->freq;
-                cost += std::abs(std::log(std::clamp(f, range.lo, range.hi) / f));
-                if (choice[i] == "LF" || choice[i] == "HF") cost += 1e-6;
-            }
-            if (cost < best) {
-                best = cost;
-                placed = choice;
-            }
+    if (bells.empty()) return placed;
+    double best = std::numeric_limits<double>::infinity();
+    for (const std::vector<std::string_view>& choice : combinations(free, bells.size())) {
+        double cost = 0;
+        for (size_t i = 0; i < bells.size(); ++i) {
+            const Range range = rangeOf(choice[i]);
+            const double f = bells[i]->freq;
+            cost += std::abs(std::log(std::clamp(f, range.lo, range.hi) / f));
+            if (choice[i] == "LF" || choice[i] == "HF") cost += 1e-6;
+        }
+        if (cost < best) {
+            best = cost;
+            placed = choice;
         }
     }
+    return placed;
+}
+
+// E Mode is on when its Q law comes nearer the mid bells' Qs.
+bool eModeFor(const std::vector<std::string_view>& placed, const std::vector<const EqBand*>& bells) {
     double onMiss = 0;
     double offMiss = 0;
     bool anyMid = false;
@@ -293,48 +314,67 @@ DeviceChoice ceq(const Eq& eq) {
         onMiss += std::abs(std::log(bellQ(true, bellKnob(true, q, g), g) / q));
         offMiss += std::abs(std::log(bellQ(false, bellKnob(false, q, g), g) / q));
     }
-    const bool eMode = anyMid && onMiss < offMiss - 1e-9;
-    for (size_t i = 0; i < placed.size(); ++i) {
-        const std::string slot(placed[i]);
-        const EqBand& bell = *bells[i];
-        const bool outer = slot == "LF" || slot == "HF";
-        if (outer) out.set(slot + " Bell On", 1);
-        out.frequency(slot, "bell", bell.freq);
-        const double g = std::clamp(bell.gain, -20.0, 20.0);
-        if (std::abs(g - bell.gain) > 1e-6) {
-            out.note(fmt::format("bell gain {:+.1f} dB set to {:+.1f} dB (the Channel EQ holds ±20 dB)", bell.gain, g));
-        }
-        out.set(slot + " Gain", (g + 20) / 40);
-        const double q = std::max(bell.q, 0.001);
-        if (outer) {
-            if (std::abs(std::log(q / fixedQ(slot))) > lnTenPercent) {
-                out.note(fmt::format("bell Q {:g} set to {:g} (the Channel EQ's {} bell has a fixed Q)", bell.q,
-                                     fixedQ(slot), slot));
-            }
-            continue;
-        }
-        const double knob = bellKnob(eMode, q, g);
-        out.set(slot + " Q", knob);
-        const double written = bellQ(eMode, knob, g);
-        if (std::abs(std::log(q / written)) > lnTenPercent) {
-            out.note(fmt::format(
-                "bell Q {:g} set to {:.2f} (the Channel EQ's {} at {:+.1f} dB holds Q {:.2f} … {:.2f} with E Mode {})",
-                bell.q, written, slot, g, bellQ(eMode, 0, g), bellQ(eMode, 1, g), eMode ? "on" : "off"));
-        }
+    return anyMid && onMiss < offMiss - 1e-9;
+}
+
+void writeBell(CeqWriter& out, const std::string& slot, const EqBand& bell, bool eMode) {
+    const bool outer = slot == "LF" || slot == "HF";
+    if (outer) out.set(slot + " Bell On", 1);
+    out.frequency(slot, "bell", bell.freq);
+    const double g = std::clamp(bell.gain, -20.0, 20.0);
+    if (std::abs(g - bell.gain) > 1e-6) {
+        out.note(fmt::format("bell gain {:+.1f} dB set to {:+.1f} dB (the Channel EQ holds ±20 dB)", bell.gain, g));
     }
-    out.set("E Mode On", eMode ? 1 : 0);
-    if (leftOut > 0) {
-        out.note(fmt::format("{} band(s) left out (the Channel EQ has a low cut, a high cut, LF / HF shelves or bells "
-                             "and LMF / HMF bells)",
-                             leftOut));
+    out.set(slot + " Gain", (g + 20) / 40);
+    const double q = std::max(bell.q, 0.001);
+    if (outer) {
+        if (std::abs(std::log(q / fixedQ(slot))) > lnTenPercent) {
+            out.note(fmt::format("bell Q {:g} set to {:g} (the Channel EQ's {} bell has a fixed Q)", bell.q,
+                                 fixedQ(slot), slot));
+        }
+        return;
     }
-    if (notches > 0) out.note(fmt::format("{} notch / band-pass band(s) left out (the Channel EQ has none)", notches));
-    const double output = std::clamp(eq.outputGain, -18.0, 18.0);
-    if (std::abs(output - eq.outputGain) > 1e-6) {
-        out.note(fmt::format("output gain {:+.1f} dB set to {:+.1f} dB (the Channel EQ holds ±18 dB)", eq.outputGain,
-                             output));
+    const double knob = bellKnob(eMode, q, g);
+    out.set(slot + " Q", knob);
+    const double written = bellQ(eMode, knob, g);
+    if (std::abs(std::log(q / written)) > lnTenPercent) {
+        out.note(fmt::format(
+            "bell Q {:g} set to {:.2f} (the Channel EQ's {} at {:+.1f} dB holds Q {:.2f} … {:.2f} with E Mode {})",
+            bell.q, written, slot, g, bellQ(eMode, 0, g), bellQ(eMode, 1, g), eMode ? "on" : "off"));
+    }
+}
+
+void writeOutputGain(CeqWriter& out, double gain) {
+    const double output = std::clamp(gain, -18.0, 18.0);
+    if (std::abs(output - gain) > 1e-6) {
+        out.note(fmt::format("output gain {:+.1f} dB set to {:+.1f} dB (the Channel EQ holds ±18 dB)", gain, output));
     }
     out.set("Gain", (output + 18) / 36);
+}
+
+}  // namespace
+
+DeviceChoice ceq(const Eq& eq) {
+    CeqWriter out;
+    BandUse use = placeFixedBands(eq, out);
+    std::vector<std::string_view> free;
+    for (const std::string_view slot : {"LF", "LMF", "HMF", "HF"}) {
+        if (!use.taken.contains(slot)) free.push_back(slot);
+    }
+    keepLoudestBells(use, free.size());
+    const std::vector<std::string_view> placed = bellSlots(use.bells, free);
+    const bool eMode = eModeFor(placed, use.bells);
+    for (size_t i = 0; i < placed.size(); ++i) writeBell(out, std::string(placed[i]), *use.bells[i], eMode);
+    out.set("E Mode On", eMode ? 1 : 0);
+    if (use.leftOut > 0) {
+        out.note(fmt::format("{} band(s) left out (the Channel EQ has a low cut, a high cut, LF / HF shelves or bells "
+                             "and LMF / HMF bells)",
+                             use.leftOut));
+    }
+    if (use.notches > 0) {
+        out.note(fmt::format("{} notch / band-pass band(s) left out (the Channel EQ has none)", use.notches));
+    }
+    writeOutputGain(out, eq.outputGain);
     return out.take();
 }
 

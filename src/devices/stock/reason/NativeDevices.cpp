@@ -38,7 +38,6 @@ constexpr Knot screamTone1[] = {{0, 1562.4}, {32, 2308.3}, {64, 2616.6}, {96, 30
 constexpr Knot screamTone2[] = {{0, 1999.0}, {32, 2927.1}, {64, 4116.8}, {96, 4971.4}, {127, 4964.7}};
 constexpr double syncedLengths[] = {16, 12, 8, 7, 6, 5, 4, 3, 2, 1.5, 1, 0.75, 0.5, 1.0 / 3, 0.25, 0.125};
 
-int64_t smallOr(const ParmTable& table, int id, int64_t fallback) { return lookUp(table, id).value_or(fallback); }
 double smallValue(const ParmTable& table, int id, int64_t fallback) {
     return static_cast<double>(smallOr(table, id, fallback));
 }
@@ -340,7 +339,7 @@ int64_t knob(double value, int64_t low = 0, int64_t high = 127) {
 }
 
 double param(const Stock& stock, std::string_view name, double fallback) {
-    return lookUp(stock.params, name).value_or(fallback);
+    return valueOr(stock.params, name, fallback);
 }
 
 // The inverse of a log-linear stretch of the curve.
@@ -653,6 +652,55 @@ int64_t rvHFDampValue(double ratio, double decayKnob) {
 
 }  // namespace
 
+namespace {
+
+// The decay knob, or 127 for a frozen reverb, with a note where the decay is out of reach.
+int64_t rvDecayKnob(const Stock& stock, bool plate, double room, std::vector<std::string>& notes) {
+    if (param(stock, "freeze", 0) >= 0.5) return 127;
+    const double decay = param(stock, "decay", 1.1);
+    const int64_t n = rvDecayValue(decay, plate, room);
+    const double reached = rvDecayS(static_cast<double>(n), plate, room);
+    if ((n == 0 && decay < reached - 0.005) || (n == 126 && decay > reached + 0.005)) {
+        notes.push_back(fmt::format("decay {:g} s set to {:.2f} s (the RV7000 {}'s {} decay{})", decay, reached,
+                                    plate ? "Plate" : "Hall", n == 0 ? "shortest" : "longest measured",
+                                    plate ? "" : " at this size"));
+    }
+    return n;
+}
+
+int64_t rvDampKnob(const Stock& stock, int64_t decayKnob, std::vector<std::string>& notes) {
+    const double damping = param(stock, "damp_hi_ratio", 1);
+    const int64_t knob = rvHFDampValue(damping, static_cast<double>(decayKnob));
+    if (damping >= 0.999999999) return knob;
+    const double reached = rvDampRatio(static_cast<double>(knob), static_cast<double>(decayKnob));
+    if (damping < reached - 0.005) {
+        notes.push_back(fmt::format("high damping ratio {:g} set to {:.2f} (the RV7000's most HF Damp at this decay)",
+                                    damping, reached));
+    }
+    const double frequency = param(stock, "damp_hi_freq", 4000);
+    if (std::abs(frequency - 4000) > 1) {
+        notes.push_back(fmt::format(
+            "high damping frequency {:g} Hz taken as 4 kHz (the RV7000's HF Damp has no frequency)", frequency));
+    }
+    return knob;
+}
+
+void rvLosses(const Stock& stock, bool plate, std::vector<std::string>& notes) {
+    std::vector<std::string> lost;
+    if (const auto low = lookUp(stock.params, "damp_lo_ratio"); low && std::abs(*low - 1) > 1e-6) {
+        lost.emplace_back("low damping");
+    }
+    if (plate && lookUp(stock.params, "mod_depth").value_or(1) > 1e-6) {
+        lost.emplace_back("modulation (the Plate has none)");
+    }
+    const auto lowCut = lookUp(stock.params, "low_cut");
+    const auto highCut = lookUp(stock.params, "high_cut");
+    if ((lowCut && *lowCut > 20.000001) || (highCut && *highCut < 19999.999999)) lost.emplace_back("low / high cut");
+    if (!lost.empty()) notes.push_back(join(lost, ", ") + " not carried over (the RV7000 is written with its EQ off)");
+}
+
+}  // namespace
+
 DeviceChoice rv7000(const Stock& stock) {
     std::vector<std::string> notes;
     const bool plate = stock.source == "reason.RV7000Plate" || stock.target == "reason.RV7000Plate";
@@ -676,46 +724,12 @@ DeviceChoice rv7000(const Stock& stock) {
         small[31] = knob(param(stock, "mod_depth", 0.25) * 127);
         room = static_cast<double>(small[25]) * 26.4 / 127 + 13.2;
     }
-    const double decay = param(stock, "decay", 1.1);
-    if (param(stock, "freeze", 0) >= 0.5) {
-        small[2] = 127;
-    } else {
-        const int64_t n = rvDecayValue(decay, plate, room);
-        small[2] = n;
-        const double reached = rvDecayS(static_cast<double>(n), plate, room);
-        if ((n == 0 && decay < reached - 0.005) || (n == 126 && decay > reached + 0.005)) {
-            notes.push_back(fmt::format("decay {:g} s set to {:.2f} s (the RV7000 {}'s {} decay{})", decay, reached,
-                                        plate ? "Plate" : "Hall", n == 0 ? "shortest" : "longest measured",
-                                        plate ? "" : " at this size"));
-        }
-    }
-    const double damping = param(stock, "damp_hi_ratio", 1);
-    small[3] = rvHFDampValue(damping, static_cast<double>(small[2]));
-    if (damping < 0.999999999) {
-        const double reached = rvDampRatio(static_cast<double>(small[3]), static_cast<double>(small[2]));
-        if (damping < reached - 0.005) {
-            notes.push_back(fmt::format(
-                "high damping ratio {:g} set to {:.2f} (the RV7000's most HF Damp at this decay)", damping, reached));
-        }
-        const double frequency = param(stock, "damp_hi_freq", 4000);
-        if (std::abs(frequency - 4000) > 1) {
-            notes.push_back(fmt::format(
-                "high damping frequency {:g} Hz taken as 4 kHz (the RV7000's HF Damp has no frequency)", frequency));
-        }
-    }
+    small[2] = rvDecayKnob(stock, plate, room, notes);
+    small[3] = rvDampKnob(stock, small[2], notes);
     const double dry = param(stock, "dry", 1);
     const double wet = param(stock, "wet", 0.5);
     const int64_t mix = dry + wet <= 1e-12 ? 0 : knob(wet / (dry + wet) * 127);
-    std::vector<std::string> lost;
-    if (const auto low = lookUp(stock.params, "damp_lo_ratio"); low && std::abs(*low - 1) > 1e-6) {
-        lost.emplace_back("low damping");
-    }
-    if (plate && lookUp(stock.params, "mod_depth").value_or(1) > 1e-6)
-        lost.emplace_back("modulation (the Plate has none)");
-    const auto lowCut = lookUp(stock.params, "low_cut");
-    const auto highCut = lookUp(stock.params, "high_cut");
-    if ((lowCut && *lowCut > 20.000001) || (highCut && *highCut < 19999.999999)) lost.emplace_back("low / high cut");
-    if (!lost.empty()) notes.push_back(join(lost, ", ") + " not carried over (the RV7000 is written with its EQ off)");
+    rvLosses(stock, plate, notes);
     return {DeviceKey::rv7000, ParmValues{.patchSmall = std::move(small), .deviceSmall = {{1, mix}}}, std::move(notes)};
 }
 

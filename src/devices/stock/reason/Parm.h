@@ -23,4 +23,10 @@ inline constexpr int64_t bigRecord = 5;  // a number byte and a signed 32-bit va
 // Damage ends a table early; a number that comes twice keeps its last value.
 ParmTables parmTables(ByteView leaf);
 
+// The value of a parameter number, or `fallback` when the table lacks it.
+inline int64_t smallOr(const ParmTable& table, int id, int64_t fallback) {
+    const auto found = table.find(id);
+    return found == table.end() ? fallback : found->second;
+}
+
 }  // namespace trell::ReasonFX

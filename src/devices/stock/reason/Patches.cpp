@@ -53,7 +53,7 @@ Bytes setXMLValues(ByteView patch, const XMLValues& values) {
     return toBytes(text);
 }
 
-std::vector<NamedEntry> namedEntries(ByteView bytes) {
+std::vector<NamedEntry> echoEntries(ByteView bytes) {
     std::vector<NamedEntry> entries;
     const ByteReader in(bytes, std::endian::big);
     const std::optional<int64_t> marker = in.find(entriesMarker);
@@ -74,10 +74,10 @@ std::vector<NamedEntry> namedEntries(ByteView bytes) {
     return entries;
 }
 
-ReasonProperties namedValues(ByteView bytes) {
+ReasonProperties echoValues(ByteView bytes) {
     ReasonProperties values;
     const ByteReader in(bytes, std::endian::big);
-    for (const NamedEntry& entry : namedEntries(bytes)) {
+    for (const NamedEntry& entry : echoEntries(bytes)) {
         double value = 0;
         switch (entry.type) {
             case 1: value = in.at<int32_t>(entry.offset); break;
@@ -90,9 +90,9 @@ ReasonProperties namedValues(ByteView bytes) {
     return values;
 }
 
-Bytes setNamedValues(ByteView bytes, const NamedValues& values, std::set<std::string>& written) {
+Bytes setEchoValues(ByteView bytes, const NamedValues& values, std::set<std::string>& written) {
     Bytes changed = toBytes(bytes);
-    for (const NamedEntry& entry : namedEntries(bytes)) {
+    for (const NamedEntry& entry : echoEntries(bytes)) {
         const auto pair = std::ranges::find(values, entry.name, &NamedValues::value_type::first);
         if (pair == values.end()) continue;
         const int64_t value = pair->second;

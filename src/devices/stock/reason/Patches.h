@@ -16,6 +16,12 @@ using StockFX::ReasonProperties;
 using XMLValues = std::vector<std::pair<std::string, double>>;
 using NamedValues = std::vector<std::pair<std::string, int64_t>>;
 
+// The value of a named property or parameter, or `fallback` when there is none.
+inline double valueOr(const ReasonProperties& values, std::string_view name, double fallback) {
+    const auto found = values.find(name);
+    return found == values.end() ? fallback : found->second;
+}
+
 // A later property of one name replaces an earlier one.
 ReasonProperties xmlValues(ByteView patch);
 // Changes the first property of each name; fails when the patch lacks one.
@@ -29,10 +35,10 @@ struct NamedEntry {
     int64_t offset;  // of the value
     int64_t size;
 };
-std::vector<NamedEntry> namedEntries(ByteView bytes);
-ReasonProperties namedValues(ByteView bytes);
+std::vector<NamedEntry> echoEntries(ByteView bytes);
+ReasonProperties echoValues(ByteView bytes);
 // Replaces the values of the entries that the list names, in place; `written` gains their names.
-Bytes setNamedValues(ByteView bytes, const NamedValues& values, std::set<std::string>& written);
+Bytes setEchoValues(ByteView bytes, const NamedValues& values, std::set<std::string>& written);
 
 // The x87 extended format, big-endian.
 double ext80Value(ByteView ten);

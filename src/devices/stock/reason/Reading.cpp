@@ -9,16 +9,6 @@
 
 namespace trell::ReasonFX {
 
-namespace {
-
-double valueOr(const ReasonProperties& values, std::string_view name, double fallback) {
-    return lookUp(values, name).value_or(fallback);
-}
-
-int64_t smallOr(const ParmTable& table, int id, int64_t fallback) { return lookUp(table, id).value_or(fallback); }
-
-}  // namespace
-
 std::optional<Stock> gainToolStock(ByteView patch) {
     const ReasonProperties v = xmlValues(patch);
     double gain = 0;

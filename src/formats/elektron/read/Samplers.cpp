@@ -85,12 +85,6 @@ void applyEnvelope(std::string_view device, const SamplerParams& row, const Soun
     }
 }
 
-// "T3", or the first names and ", …".
-std::string firstOf(const std::vector<std::string>& names, size_t most) {
-    std::vector<std::string> shown(names.begin(), names.begin() + std::min(names.size(), most));
-    return join(shown, ", ") + (names.size() > most ? ", …" : "");
-}
-
 struct SamplerLists {
     std::vector<std::string> samplers, plain, kitChanges, library;
 };
@@ -153,6 +147,11 @@ void warnAboutSamplers(Project& song, const Decoded& project, const SamplerLists
 }
 
 }  // namespace
+
+std::string firstOf(const std::vector<std::string>& names, size_t most) {
+    std::vector<std::string> shown(names.begin(), names.begin() + std::min(names.size(), most));
+    return join(shown, ", ") + (names.size() > most ? ", …" : "");
+}
 
 const SamplerParams* samplerParams(std::string_view device) {
     static const SamplerParams dt2{33, 34, 39, 40, 41, 57, 58, 59, 65, 60, 61, 67};

@@ -25,6 +25,9 @@ struct TrackSound {
 // Entry paths to the written files.
 using SampleFiles = std::map<std::string, Path, std::less<>>;
 
+// The first `most` names joined by ", ", and ", …" after them when there are more.
+std::string firstOf(const std::vector<std::string>& names, size_t most);
+
 // The last component of a path without its last extension.
 std::string stem(std::string_view path);
 

@@ -26,12 +26,6 @@ bool trackHasTrigs(const Pattern& pattern, int track) { return !pattern.tracks.a
 
 std::string patternTitle(const Pattern& pattern) { return strip(pattern.label + " " + pattern.name); }
 
-// "…, …" after the first `most`.
-std::string listed(const std::vector<std::string>& items, size_t most) {
-    std::vector<std::string> shown(items.begin(), items.begin() + std::min(items.size(), most));
-    return join(shown, ", ") + (items.size() > most ? ", …" : "");
-}
-
 std::string bpmText(double bpm) { return fmt::format("{:g}", bpm); }
 
 // The state of one read, step by step.
@@ -78,7 +72,7 @@ private:
         if (!loopedLabels_.empty()) {
             song_.warnings.push_back(
                 "patterns with INF length and no change length are laid out as their longest track loop: " +
-                listed(loopedLabels_, 8));
+                firstOf(loopedLabels_, 8));
         }
         int64_t start = 0;
         for (const Section& section : sections_) {
@@ -236,7 +230,7 @@ private:
         song_.warnings.push_back(fmt::format(
             "tempo: the pattern{} tempos are used ({} BPM); the project tempo is {} BPM. Whether the device plays the "
             "pattern or the project tempo is not decoded",
-            chosen_ ? " and song row" : "", listed(values, 6), bpmText(projectBPM())));
+            chosen_ ? " and song row" : "", firstOf(values, 6), bpmText(projectBPM())));
     }
 
     void reportMutedParts() {
@@ -301,7 +295,7 @@ private:
         }
         song_.lost.push_back(fmt::format(
             "{} parameter locks ({}): {}", sum,
-            samplers ? "not applied to the samplers" : "no target: the tracks have no instrument", listed(shown, 8)));
+            samplers ? "not applied to the samplers" : "no target: the tracks have no instrument", firstOf(shown, 8)));
     }
 
     void reportSwingAndMIDI() {
@@ -311,7 +305,7 @@ private:
             const std::string entry = fmt::format("{} {} %", patternOf(section).label, section.swing);
             if (!contains(swings, entry)) swings.push_back(entry);
         }
-        if (!swings.empty()) song_.lost.push_back("swing (notes stay on the straight grid): " + listed(swings, 8));
+        if (!swings.empty()) song_.lost.push_back("swing (notes stay on the straight grid): " + firstOf(swings, 8));
         const bool midiClips = std::ranges::any_of(song_.tracks, [](const TrackPtr& track) {
             return track->kind == TrackKind::midi && !track->midiClips.empty();
         });

@@ -41,101 +41,122 @@ void W::deviceNote(const Plugin& plugin, const std::string& where, std::string_v
     p.warnings.push_back(fmt::format("'{}' on '{}': {}", plugin.name, where, text));
 }
 
-std::vector<PluginPtr> W::deviceList(const Channel& channel, bool midi, const std::string& where) {
-    std::vector<PluginPtr> midiFX, instruments, effects;
-    auto lose = [&](const Plugin& plugin, const std::string& problem, const std::string& warning) {
-        ++devicesUnwritten;
-        if (!warning.empty()) p.warnings.push_back(warning);
-        const std::string kind = todoKind(plugin.role);
-        const std::string device = Todo::deviceOf(plugin);
-        Todo entry{.track = where,
-                   .kind = kind,
-                   .what = Todo::label(plugin),
-                   .problem = problem,
-                   .action = Todo::actions(kind),
-                   .preset = Todo::presetOf(plugin),
-                   .note = warning};
-        if (!device.empty()) {
-            entry.sourceApp = plugin.sourceApp;
-            entry.device = device;
-        }
-        const TodoPtr filed = Todo::add(p, std::move(entry));
-        if (plugin.format == PluginFormat::vst3 && filed->vst3Name.empty()) {
-            filed->vst3Name = plugin.name;
-            filed->vst3Vendor = plugin.vendor;
-        }
-    };
-    auto instrument = [&](const PluginPtr& plugin, const std::string& label) {
-        if (midi && instruments.empty()) {
-            instruments.push_back(plugin);
-        } else if (midi) {
-            lose(*plugin, "left out: a Live track holds one instrument",
-                 fmt::format("{} on '{}' left out (a Live track holds one instrument)", label, where));
+void W::deviceTodo(const Plugin& plugin, const std::string& where, std::string_view action, const std::string& problem,
+                   const std::string& note) {
+    const std::string device = Todo::deviceOf(plugin);
+    Todo entry{.track = where,
+               .kind = todoKind(plugin.role),
+               .what = Todo::label(plugin),
+               .problem = problem,
+               .action = Todo::actions(action),
+               .preset = Todo::presetOf(plugin),
+               .note = note};
+    if (!device.empty()) {
+        entry.sourceApp = plugin.sourceApp;
+        entry.device = device;
+    }
+    const TodoPtr filed = Todo::add(p, std::move(entry));
+    if (plugin.format == PluginFormat::vst3 && filed->vst3Name.empty()) {
+        filed->vst3Name = plugin.name;
+        filed->vst3Vendor = plugin.vendor;
+    }
+}
+
+void W::loseDevice(const Plugin& plugin, const std::string& where, const std::string& problem,
+                   const std::string& warning) {
+    ++devicesUnwritten;
+    if (!warning.empty()) p.warnings.push_back(warning);
+    deviceTodo(plugin, where, todoKind(plugin.role), problem, warning);
+}
+
+void W::sortInstrument(const PluginPtr& plugin, const std::string& label, const std::string& where,
+                       DeviceLists& lists) {
+    if (lists.midi && lists.instruments.empty()) {
+        lists.instruments.push_back(plugin);
+    } else if (lists.midi) {
+        loseDevice(*plugin, where, "left out: a Live track holds one instrument",
+                   fmt::format("{} on '{}' left out (a Live track holds one instrument)", label, where));
+    } else {
+        loseDevice(*plugin, where, "left out: Live plays instruments on MIDI tracks only",
+                   fmt::format("{} on '{}' left out (Live plays instruments on MIDI tracks only)", label, where));
+    }
+}
+
+namespace {
+
+constexpr std::string_view switchedOff =
+    "left out: it was switched off (bypassed) in the source, so the notes play straight to the instrument, as they "
+    "did there";
+
+}  // namespace
+
+void W::sortPlugin(const PluginPtr& plugin, const std::string& where, DeviceLists& lists) {
+    const Plugin& d = *plugin;
+    if (d.format == PluginFormat::vst3 && isHex32(d.pluginID)) {
+        if (d.role == PluginRole::noteFX && d.enabled) {
+            loseDevice(d, where,
+                       "left out: Live loads a VST3 MIDI effect only as an instrument or audio effect, not before the "
+                       "track's instrument",
+                       fmt::format("VST3 '{}' on '{}' left out (a MIDI effect)", d.name, where));
+        } else if (d.role == PluginRole::noteFX) {
+            loseDevice(d, where, std::string(switchedOff),
+                       fmt::format("VST3 '{}' on '{}' left out (switched off in the source)", d.name, where));
+        } else if (!VST3Twins::installed(d.pluginID, d.name, d.vendor)) {
+            loseDevice(d, where, "a VST3 not installed on this Mac, left out",
+                       fmt::format("plug-in '{}' on '{}' left out: not installed on this Mac", d.name, where));
+        } else if (d.role == PluginRole::audioFX) {
+            lists.effects.push_back(plugin);
         } else {
-            lose(*plugin, "left out: Live plays instruments on MIDI tracks only",
-                 fmt::format("{} on '{}' left out (Live plays instruments on MIDI tracks only)", label, where));
+            sortInstrument(plugin, fmt::format("VST3 instrument '{}'", d.name), where, lists);
         }
-    };
-    const std::string switchedOff =
-        "left out: it was switched off (bypassed) in the source, so the notes play straight to the instrument, as "
-        "they did there";
+    } else if (isAU(d)) {
+        const std::string type = auPieces(d.pluginID)[0];
+        if (type == "aumu") {
+            sortInstrument(plugin, fmt::format("AU instrument '{}'", d.name), where, lists);
+        } else if (type == "aufx" || type == "aumf") {
+            lists.effects.push_back(plugin);
+        } else if (d.enabled) {
+            loseDevice(d, where, "left out: Live does not load Audio Unit MIDI effects",
+                       fmt::format("AU '{}' ({}) on '{}' left out (Live does not load Audio Unit MIDI effects)", d.name,
+                                   type, where));
+        } else {
+            loseDevice(d, where, std::string(switchedOff),
+                       fmt::format("AU '{}' on '{}' left out (switched off in the source)", d.name, where));
+        }
+    } else if (d.format == PluginFormat::vst3 || d.format == PluginFormat::vst2 || d.format == PluginFormat::clap) {
+        loseDevice(d, where,
+                   fmt::format("a {} plug-in, not written (the converter gives Live Audio Units and VST3 only)",
+                               upperASCII(rawValue(d.format))),
+                   "");
+    } else {
+        loseDevice(
+            d, where,
+            fmt::format("{}'s own device, not converted to Live", d.sourceApp.empty() ? "the source app" : d.sourceApp),
+            "");
+    }
+}
+
+std::vector<PluginPtr> W::deviceList(const Channel& channel, bool midi, const std::string& where) {
+    DeviceLists lists{.midi = midi};
     for (const PluginPtr& plugin : channel.plugins) {
         const Plugin& d = *plugin;
         if (d.sampler || d.rex || d.external || (d.stock && contains(StockFX::instrumentKinds, d.stock->kind))) {
-            instrument(plugin, d.sampler ? "sampler" : d.name);
+            sortInstrument(plugin, d.sampler ? "sampler" : d.name, where, lists);
         } else if (d.stock && contains(StockFX::noteFXKinds, d.stock->kind)) {
             if (midi) {
-                midiFX.push_back(plugin);
+                lists.midiFX.push_back(plugin);
             } else {
-                lose(d, "left out: Live plays MIDI effects on MIDI tracks only",
-                     fmt::format("{} on '{}' left out (Live plays MIDI effects on MIDI tracks only)", d.name, where));
+                loseDevice(
+                    d, where, "left out: Live plays MIDI effects on MIDI tracks only",
+                    fmt::format("{} on '{}' left out (Live plays MIDI effects on MIDI tracks only)", d.name, where));
             }
         } else if (d.stock || d.eq) {
-            effects.push_back(plugin);
-        } else if (d.format == PluginFormat::vst3 && isHex32(d.pluginID)) {
-            if (d.role == PluginRole::noteFX && d.enabled) {
-                lose(d,
-                     "left out: Live loads a VST3 MIDI effect only as an instrument or audio effect, not before the "
-                     "track's instrument",
-                     fmt::format("VST3 '{}' on '{}' left out (a MIDI effect)", d.name, where));
-            } else if (d.role == PluginRole::noteFX) {
-                lose(d, switchedOff,
-                     fmt::format("VST3 '{}' on '{}' left out (switched off in the source)", d.name, where));
-            } else if (!VST3Twins::installed(d.pluginID, d.name, d.vendor)) {
-                lose(d, "a VST3 not installed on this Mac, left out",
-                     fmt::format("plug-in '{}' on '{}' left out: not installed on this Mac", d.name, where));
-            } else if (d.role == PluginRole::audioFX) {
-                effects.push_back(plugin);
-            } else {
-                instrument(plugin, fmt::format("VST3 instrument '{}'", d.name));
-            }
-        } else if (isAU(d)) {
-            const std::string type = auPieces(d.pluginID)[0];
-            if (type == "aumu") {
-                instrument(plugin, fmt::format("AU instrument '{}'", d.name));
-            } else if (type == "aufx" || type == "aumf") {
-                effects.push_back(plugin);
-            } else if (d.enabled) {
-                lose(d, "left out: Live does not load Audio Unit MIDI effects",
-                     fmt::format("AU '{}' ({}) on '{}' left out (Live does not load Audio Unit MIDI effects)", d.name,
-                                 type, where));
-            } else {
-                lose(d, switchedOff,
-                     fmt::format("AU '{}' on '{}' left out (switched off in the source)", d.name, where));
-            }
-        } else if (d.format == PluginFormat::vst3 || d.format == PluginFormat::vst2 || d.format == PluginFormat::clap) {
-            lose(d,
-                 fmt::format("a {} plug-in, not written (the converter gives Live Audio Units and VST3 only)",
-                             upperASCII(rawValue(d.format))),
-                 "");
+            lists.effects.push_back(plugin);
         } else {
-            lose(d,
-                 fmt::format("{}'s own device, not converted to Live",
-                             d.sourceApp.empty() ? "the source app" : d.sourceApp),
-                 "");
+            sortPlugin(plugin, where, lists);
         }
     }
-    if (midi && instruments.empty()) {
+    if (midi && lists.instruments.empty()) {
         for (const PluginPtr& plugin : channel.plugins) {
             if (plugin->role == PluginRole::instrument) {
                 noInstrument.push_back(fmt::format("'{}' ({})", where, plugin->name));
@@ -143,10 +164,120 @@ std::vector<PluginPtr> W::deviceList(const Channel& channel, bool midi, const st
             }
         }
     }
-    std::vector<PluginPtr> admitted = midiFX;
-    admitted.insert(admitted.end(), instruments.begin(), instruments.end());
-    admitted.insert(admitted.end(), effects.begin(), effects.end());
+    std::vector<PluginPtr> admitted = std::move(lists.midiFX);
+    admitted.insert(admitted.end(), lists.instruments.begin(), lists.instruments.end());
+    admitted.insert(admitted.end(), lists.effects.begin(), lists.effects.end());
     return admitted;
+}
+
+namespace {
+
+// A delay's dry level that followed it in the source becomes part of the gain after it: the delay's mix m leaves
+// the dry signal at m² + (1 - m)² of its power.
+Stock withDelayDry(Stock stock, const Plugin* previous) {
+    if (stock.kind != "gain" || stock.source != "renoise.DelayDry" || !previous || !previous->stock ||
+        previous->stock->kind != "delay") {
+        return stock;
+    }
+    auto param = [&](std::string_view key) {
+        const auto found = previous->stock->params.find(key);
+        return found == previous->stock->params.end() ? 0.0 : found->second;
+    };
+    double m = (param("mix_l") + param("mix_r")) / 2;
+    if (!std::isfinite(m) || m < 0) m = 0;
+    if (m > 1) m = 1;
+    const auto own = stock.params.find("gain");
+    double g = (own == stock.params.end() ? 0.0 : own->second) + 10 * std::log10(m * m + (1 - m) * (1 - m));
+    if (std::isfinite(g)) g = parseDouble(fmt::format("{:.9f}", g)).value_or(g);
+    stock.params["gain"] = g;
+    return stock;
+}
+
+// The plug-in's automated parameters, each once, at its default or first value, clamped to 0...1.
+std::vector<PluginParameter> automatedParameters(const Channel& channel, const PluginPtr& plugin) {
+    std::vector<PluginParameter> parameters;
+    for (const AutomationPtr& lane : channel.automation) {
+        if (lane->target.kind != AutoKind::pluginParam || lane->target.plugin.lock() != plugin || lane->points.empty())
+            continue;
+        const auto number = auParamID(lane->target.paramID);
+        if (!number || std::ranges::find(parameters, *number, &PluginParameter::number) != parameters.end()) continue;
+        double value = lane->defaultValue ? *lane->defaultValue : lane->points.front().value;
+        if (!(value >= 0)) value = 0;
+        if (value > 1) value = 1;
+        parameters.push_back(
+            {*number, lane->target.paramName.empty() ? fmt::format("Parameter {}", *number) : lane->target.paramName,
+             value});
+    }
+    return parameters;
+}
+
+}  // namespace
+
+XmlElement W::rexDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where) {
+    std::string cause;
+    const XmlElement device = simplerRexEl(list, index, *plugin.rex, plugin, where, cause);
+    if (device) {
+        ++stats["rex_simplers"];
+    } else if (cause.empty()) {
+        ++samplersUnwritten;
+        Todo::add(p, {.track = where,
+                      .kind = "instrument",
+                      .what = "REX2 loop " + plugin.rex->name,
+                      .problem = "not written: Live's default Simpler preset was not found",
+                      .action = "Drop the loop on a Simpler on this track and set it to Slice mode."});
+    } else {
+        deviceNote(plugin, where, "REX2 loop not written: " + cause);
+    }
+    return device;
+}
+
+XmlElement W::samplerDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where) {
+    std::string cause;
+    const XmlElement device = simplerEl(list, index, *plugin.sampler, plugin, where, cause);
+    if (device) {
+        ++stats["samplers"];
+    } else if (cause.empty()) {
+        ++samplersUnwritten;
+    } else {
+        deviceNote(plugin, where, "sampler not written: " + cause);
+    }
+    return device;
+}
+
+XmlElement W::deviceEl(XmlElement list, int index, const PluginPtr& plugin, const Plugin* previous,
+                       const Channel& channel, const std::string& where) {
+    const Plugin& d = *plugin;
+    if (d.external) {
+        const XmlElement device = externalEl(list, index, d, where);
+        if (device) ++stats["external_instruments"];
+        return device;
+    }
+    if (d.rex) return rexDeviceEl(list, index, d, where);
+    if (d.sampler) return samplerDeviceEl(list, index, d, where);
+    if (d.eq) {
+        const XmlElement device = eq8El(list, index, d, where);
+        if (device) {
+            ++stats["eqs"];
+        } else if (!eq8()) {
+            ++eqsUnwritten;
+        }
+        return device;
+    }
+    if (d.stock) {
+        const XmlElement device = stockEl(list, index, d, withDelayDry(*d.stock, previous), where);
+        if (device) ++stats["stock_devices"];
+        return device;
+    }
+    const std::vector<PluginParameter> parameters = automatedParameters(channel, plugin);
+    XmlElement device;
+    if (d.format == PluginFormat::vst3) {
+        device = vst3DeviceEl(list, index, d, parameters, where);
+        ++stats["vst3_devices"];
+    } else {
+        device = auDeviceEl(list, index, d, parameters);
+    }
+    ++stats["devices"];
+    return device;
 }
 
 DeviceMap W::devices(XmlElement list, const Channel& channel, bool midi, const std::string& where) {
@@ -154,88 +285,9 @@ DeviceMap W::devices(XmlElement list, const Channel& channel, bool midi, const s
     const std::vector<PluginPtr> admitted = deviceList(channel, midi, where);
     int index = static_cast<int>(list.kids().size());
     for (size_t i = 0; i < admitted.size(); ++i) {
-        const Plugin& plugin = *admitted[i];
-        XmlElement device;
-        std::string cause;
-        if (plugin.external) {
-            device = externalEl(list, index, plugin, where);
-            if (device) ++stats["external_instruments"];
-        } else if (plugin.rex) {
-            device = simplerRexEl(list, index, *plugin.rex, plugin, where, cause);
-            if (device) {
-                ++stats["rex_simplers"];
-            } else if (cause.empty()) {
-                ++samplersUnwritten;
-                Todo::add(p, {.track = where,
-                              .kind = "instrument",
-                              .what = "REX2 loop " + plugin.rex->name,
-                              .problem = "not written: Live's default Simpler preset was not found",
-                              .action = "Drop the loop on a Simpler on this track and set it to Slice mode."});
-            } else {
-                deviceNote(plugin, where, "REX2 loop not written: " + cause);
-            }
-        } else if (plugin.sampler) {
-            device = simplerEl(list, index, *plugin.sampler, plugin, where, cause);
-            if (device) {
-                ++stats["samplers"];
-            } else if (cause.empty()) {
-                ++samplersUnwritten;
-            } else {
-                deviceNote(plugin, where, "sampler not written: " + cause);
-            }
-        } else if (plugin.eq) {
-            device = eq8El(list, index, plugin, where);
-            if (device) {
-                ++stats["eqs"];
-            } else if (!eq8()) {
-                ++eqsUnwritten;
-            }
-        } else if (plugin.stock) {
-            Stock stock = *plugin.stock;
-            const Plugin* previous = i > 0 ? admitted[i - 1].get() : nullptr;
-            if (stock.kind == "gain" && stock.source == "renoise.DelayDry" && previous && previous->stock &&
-                previous->stock->kind == "delay") {
-                auto param = [&](std::string_view key) {
-                    const auto found = previous->stock->params.find(key);
-                    return found == previous->stock->params.end() ? 0.0 : found->second;
-                };
-                double m = (param("mix_l") + param("mix_r")) / 2;
-                if (!std::isfinite(m) || m < 0) m = 0;
-                if (m > 1) m = 1;
-                const auto own = stock.params.find("gain");
-                double g = (own == stock.params.end() ? 0.0 : own->second) + 10 * std::log10(m * m + (1 - m) * (1 - m));
-                if (std::isfinite(g)) g = parseDouble(fmt::format("{:.9f}", g)).value_or(g);
-                stock.params["gain"] = g;
-            }
-            device = stockEl(list, index, plugin, stock, where);
-            if (device) ++stats["stock_devices"];
-        } else {
-            std::vector<PluginParameter> parameters;
-            for (const AutomationPtr& lane : channel.automation) {
-                if (lane->target.kind != AutoKind::pluginParam || lane->target.plugin.lock() != admitted[i] ||
-                    lane->points.empty())
-                    continue;
-                const auto number = auParamID(lane->target.paramID);
-                if (!number || std::ranges::find(parameters, *number, &PluginParameter::number) != parameters.end())
-                    continue;
-                double value = lane->defaultValue ? *lane->defaultValue : lane->points.front().value;
-                if (!(value >= 0)) value = 0;
-                if (value > 1) value = 1;
-                parameters.push_back(
-                    {*number,
-                     lane->target.paramName.empty() ? fmt::format("Parameter {}", *number) : lane->target.paramName,
-                     value});
-            }
-            if (plugin.format == PluginFormat::vst3) {
-                device = vst3DeviceEl(list, index, plugin, parameters, where);
-                ++stats["vst3_devices"];
-            } else {
-                device = auDeviceEl(list, index, plugin, parameters);
-            }
-            ++stats["devices"];
-        }
-        if (device) {
-            written[plugin.serial()] = device;
+        const Plugin* previous = i > 0 ? admitted[i - 1].get() : nullptr;
+        if (const XmlElement device = deviceEl(list, index, admitted[i], previous, channel, where)) {
+            written[admitted[i]->serial()] = device;
             ++index;
         }
     }

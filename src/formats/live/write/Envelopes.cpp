@@ -153,6 +153,37 @@ struct LaneTargets {
 
 }  // namespace
 
+// The events of one lane in the envelope's list, each value kept within what Live takes; gives their number,
+// the one before the song included.
+int W::laneEvents(XmlElement events, AutoKind kind, const Automation& lane) {
+    switch (kind) {
+        case AutoKind::volume:
+        case AutoKind::send: {
+            const double top = kind == AutoKind::volume ? volumeTop : 1.0;
+            return floatEvents(events, *LiveTaper::writeLane(lane), false,
+                               [top](double v) { return std::clamp(v, faderFloor, top); });
+        }
+        case AutoKind::mute:
+        case AutoKind::pluginEnabled: {
+            const bool mute = kind == AutoKind::mute;
+            auto test = [mute](double v) { return mute ? v < 0.5 : v >= 0.5; };
+            add(events, "BoolEvent", std::nullopt,
+                {{"Id", "0"}, {"Time", beforeSong}, {"Value", Val(test(lane.startValue())).text()}});
+            int i = 1;
+            for (const AutoPoint& point : lane.points)
+                add(events, "BoolEvent", std::nullopt,
+                    {{"Id", std::to_string(i++)},
+                     {"Time", num(std::max(point.time, 0.0))},
+                     {"Value", Val(test(point.value)).text()}});
+            return i;
+        }
+        case AutoKind::pan: return floatEvents(events, lane, false, [](double v) { return std::clamp(v, -1.0, 1.0); });
+        case AutoKind::pluginParam:
+            return floatEvents(events, lane, false, [](double v) { return std::clamp(v, 0.0, 1.0); });
+        default: return floatEvents(events, lane, false, [](double v) { return v; });
+    }
+}
+
 void W::lanes(XmlElement track, XmlElement mixer, const Channel& channel, const ReturnIndex& ridx,
               const DeviceMap& devices) {
     LaneTargets targets{*this,
@@ -180,38 +211,7 @@ void W::lanes(XmlElement track, XmlElement mixer, const Channel& channel, const 
             continue;
         }
         const XmlElement events = env(track, target);
-        int written = 0;
-        switch (aim.kind) {
-            case AutoKind::volume:
-            case AutoKind::send: {
-                const double top = aim.kind == AutoKind::volume ? volumeTop : 1.0;
-                written = floatEvents(events, *LiveTaper::writeLane(*lane), false,
-                                      [top](double v) { return std::clamp(v, faderFloor, top); });
-                break;
-            }
-            case AutoKind::mute:
-            case AutoKind::pluginEnabled: {
-                const bool mute = aim.kind == AutoKind::mute;
-                auto test = [mute](double v) { return mute ? v < 0.5 : v >= 0.5; };
-                add(events, "BoolEvent", std::nullopt,
-                    {{"Id", "0"}, {"Time", beforeSong}, {"Value", Val(test(lane->startValue())).text()}});
-                int i = 1;
-                for (const AutoPoint& point : lane->points)
-                    add(events, "BoolEvent", std::nullopt,
-                        {{"Id", std::to_string(i++)},
-                         {"Time", num(std::max(point.time, 0.0))},
-                         {"Value", Val(test(point.value)).text()}});
-                written = i;
-                break;
-            }
-            case AutoKind::pan:
-                written = floatEvents(events, *lane, false, [](double v) { return std::clamp(v, -1.0, 1.0); });
-                break;
-            case AutoKind::pluginParam:
-                written = floatEvents(events, *lane, false, [](double v) { return std::clamp(v, 0.0, 1.0); });
-                break;
-            default: written = floatEvents(events, *lane, false, [](double v) { return v; }); break;
-        }
+        const int written = laneEvents(events, aim.kind, *lane);
         ++stats["automation_lanes"];
         stats["automation_points"] += written - 1;
     }

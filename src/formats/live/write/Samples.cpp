@@ -32,6 +32,59 @@ std::pair<int64_t, int64_t> region(double start, double end, int64_t frames) {
     return {first, last};
 }
 
+// The Simpler elements the sampler's settings go into.
+struct SimplerParts {
+    XmlElement device, modulators, volumeAndPan, envelope;
+};
+
+// The played region of the sample, in frames, and the sample's length.
+struct SampleSpan {
+    int64_t first, end, frames;
+};
+
+using SimplerSetting = std::pair<XmlElement, std::pair<std::string_view, Val>>;
+
+// Each setting of a Simpler playing the sampler, by path below its element: loop, pitch, level, envelope, voices.
+std::vector<SimplerSetting> simplerSettings(const SimplerParts& at, const Sampler& sampler, bool enabled,
+                                            SampleSpan span, int64_t t) {
+    int64_t b = rounded(sampler.loopStart * static_cast<double>(span.frames));
+    if (!(span.first <= b && b < span.end)) b = span.first;
+    const double loopLength =
+        std::clamp(static_cast<double>(span.end - b) / static_cast<double>(span.end - span.first), 0.0, 1.0);
+    const double d = sampler.velVolume >= 0 ? std::min(sampler.velVolume, 1.0) * 0.4 * 57 : 7.98;
+    const bool gated = sampler.gated;
+    const double decay = gated ? sampler.decay : sampler.hold + sampler.decay;
+    const double sustain = gated ? sampler.sustain : 0;
+    const double release = gated ? sampler.release : sampler.hold + sampler.decay;
+    std::vector<SimplerSetting> values = {
+        {at.device, {"On/Manual", enabled}},
+        {at.modulators, {"SampleStart/Manual", 0}},
+        {at.modulators, {"SampleLength/Manual", 1}},
+        {at.modulators, {"LoopOn/Manual", sampler.loop}},
+        {at.modulators, {"LoopLength/Manual", loopLength}},
+        {at.device, {"Player/Reverse/Manual", sampler.reverse}},
+        {at.device, {"Player/Snap/Manual", false}},
+        {at.device, {"Filter/IsOn/Manual", false}},
+        {at.device, {"Pitch/TransposeKey/Manual", t}},
+        {at.device,
+         {"Pitch/TransposeFine/Manual", roundHalfEven((sampler.tune - roundHalfEven(sampler.tune)) * 100 * 100) / 100}},
+        {at.volumeAndPan, {"Volume/Manual", std::clamp(sampler.volume - d, -36.0, 36.0)}},
+        {at.volumeAndPan, {"Panorama/Manual", std::clamp(sampler.pan, -1.0, 1.0)}},
+    };
+    if (sampler.velVolume >= 0)
+        values.push_back({at.volumeAndPan, {"VolumeVelScale/Manual", std::min(sampler.velVolume, 1.0)}});
+    values.push_back({at.envelope, {"AttackTime/Manual", std::clamp(sampler.attack * 1000, 0.1, 20000.0)}});
+    values.push_back({at.envelope, {"DecayTime/Manual", std::clamp(decay * 1000, 1.0, 60000.0)}});
+    values.push_back({at.envelope, {"SustainLevel/Manual", std::clamp(sustain, faderFloor, 1.0)}});
+    values.push_back({at.envelope, {"ReleaseTime/Manual", std::clamp(release * 1000, 1.0, 60000.0)}});
+    if (!gated && sampler.hold > 0) values.push_back({at.envelope, {"DecaySlope/Manual", -1}});
+    values.push_back({at.device, {"Globals/PlaybackMode", 0}});
+    if (sampler.mono) values.push_back({at.device, {"Globals/NumVoices", 0}});
+    if (sampler.bendRange)
+        values.push_back({at.device, {"Globals/PitchBendRange", std::clamp(*sampler.bendRange, 0, 48)}});
+    return values;
+}
+
 }  // namespace
 
 int liveCRC(const Path& file) {
@@ -70,14 +123,10 @@ Sample W::sample(const Path& source) {
     Sample placed;
     if (rex) {
         copyToNewFile(source, destination);
-        std::optional<Rex2::Info> info;
-        try {
-            info = Rex2::readInfo(readFile(destination));
-        } catch (const std::exception&) {
-        }
+        const std::optional<Rex2::Info> info = Rex2::readFile(destination);
         placed.rate = info && info->rate > 0 ? info->rate : 44100;
         if (info) {
-            placed.frames = 10 * std::max(info->rate, 1) + 8 * std::max<int64_t>(info->loopEnd - info->loopStart, 1);
+            placed.frames = Rex2::liveFrames(*info);
             placed.duration = static_cast<double>(info->loopEnd - info->loopStart) / static_cast<double>(placed.rate);
         }
     } else {
@@ -103,6 +152,31 @@ Sample W::sample(const Path& source) {
     samples.emplace(source, placed);
     ++stats["audio_files"];
     return placed;
+}
+
+// An unwarped sample's warp settings: two markers, at its start and end, at 120 bpm.
+void W::warpProperties(XmlElement part, int64_t frames, int64_t rate) {
+    const XmlElement warp = add(part, "SampleWarpProperties");
+    const XmlElement markers = add(warp, "WarpMarkers");
+    const double seconds = static_cast<double>(frames) / static_cast<double>(std::max<int64_t>(rate, 1));
+    add(markers, "WarpMarker", std::nullopt, {{"Id", "0"}, {"SecTime", "0"}, {"BeatTime", "0"}});
+    add(markers, "WarpMarker", std::nullopt, {{"Id", "1"}, {"SecTime", num(seconds)}, {"BeatTime", num(2 * seconds)}});
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, int>>{{"WarpMode", 0},
+                                                                                        {"GranularityTones", 30},
+                                                                                        {"GranularityTexture", 65},
+                                                                                        {"FluctuationTexture", 25},
+                                                                                        {"ComplexProFormants", 100},
+                                                                                        {"ComplexProEnvelope", 128},
+                                                                                        {"TransientResolution", 6},
+                                                                                        {"TransientLoopMode", 2},
+                                                                                        {"TransientEnvelope", 100}})
+        add(warp, name, value);
+    add(warp, "IsWarped", false);
+    const XmlElement onsets = add(warp, "Onsets");
+    add(onsets, "UserOnsets");
+    add(onsets, "HasUserOnsets", false);
+    timeSignature(warp);
+    grid(warp, "BeatGrid", true);
 }
 
 XmlElement W::samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
@@ -150,27 +224,7 @@ XmlElement W::samplePart(XmlElement parent, const Sample& sample, int root, int6
     add(part, "SlicingBeatGrid", 4);
     add(part, "SlicingRegions", 8);
     add(part, "SlicingStyle", 0);
-    const XmlElement warp = add(part, "SampleWarpProperties");
-    const XmlElement markers = add(warp, "WarpMarkers");
-    const double seconds = static_cast<double>(frames1) / static_cast<double>(std::max<int64_t>(sample.rate, 1));
-    add(markers, "WarpMarker", std::nullopt, {{"Id", "0"}, {"SecTime", "0"}, {"BeatTime", "0"}});
-    add(markers, "WarpMarker", std::nullopt, {{"Id", "1"}, {"SecTime", num(seconds)}, {"BeatTime", num(2 * seconds)}});
-    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, int>>{{"WarpMode", 0},
-                                                                                        {"GranularityTones", 30},
-                                                                                        {"GranularityTexture", 65},
-                                                                                        {"FluctuationTexture", 25},
-                                                                                        {"ComplexProFormants", 100},
-                                                                                        {"ComplexProEnvelope", 128},
-                                                                                        {"TransientResolution", 6},
-                                                                                        {"TransientLoopMode", 2},
-                                                                                        {"TransientEnvelope", 100}})
-        add(warp, name, value);
-    add(warp, "IsWarped", false);
-    const XmlElement onsets = add(warp, "Onsets");
-    add(onsets, "UserOnsets");
-    add(onsets, "HasUserOnsets", false);
-    timeSignature(warp);
-    grid(warp, "BeatGrid", true);
+    warpProperties(part, frames1, sample.rate);
     for (const char* name :
          {"InitialSlicePointsFromOnsets", "SlicePoints", "ManualSlicePoints", "BeatSlicePoints", "RegionSlicePoints"})
         add(part, name);
@@ -192,6 +246,31 @@ XmlElement W::simpler() {
         }
     }
     return *simplerProto ? (*simplerProto)->root.child("OriginalSimpler") : XmlElement();
+}
+
+// The sampler's further zones, each relative to its main zone; a zone whose sample cannot be placed is left out
+// with a note.
+void W::zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plugin& plugin, const std::string& where) {
+    int k = 0;
+    for (const SampleZonePtr& zone : sampler.zones) {
+        ++k;
+        Sample zoneSample;
+        try {
+            zoneSample = sample(zone->file);
+        } catch (const std::exception& error) {
+            deviceNote(plugin, where,
+                       fmt::format("sample zone {} ({}) left out: its sample could not be placed in the set ({})", k,
+                                   zone->file.filename().string(), error.what()));
+            continue;
+        }
+        const auto [zoneFirst, zoneEnd] = region(zone->start, zone->end, zoneSample.frames);
+        const int zoneRoot = std::clamp(root + zone->rootKey - sampler.rootKey, 0, 127);
+        const double detune = roundHalfEven((zone->tune - sampler.tune) * 100 * 10000) / 10000;
+        const double vol = std::pow(10.0, (zone->volume - sampler.volume) / 20);
+        const double pan = std::clamp(zone->pan - sampler.pan, -1.0, 1.0);
+        samplePart(parts, zoneSample, zoneRoot, zoneFirst, zoneEnd,
+                   {zone->keyLo, zone->keyHi, zone->velLo, zone->velHi}, k, detune, vol, pan);
+    }
 }
 
 XmlElement W::simplerEl(XmlElement devices, int id, const Sampler& sampler, const Plugin& plugin,
@@ -233,62 +312,10 @@ XmlElement W::simplerEl(XmlElement devices, int id, const Sampler& sampler, cons
     }
     samplePart(parts, placed, root, first, end, {sampler.keyLo, sampler.keyHi, sampler.velLo, sampler.velHi}, 0, 0, 1,
                0);
-    int k = 0;
-    for (const SampleZonePtr& zone : sampler.zones) {
-        ++k;
-        Sample zoneSample;
-        try {
-            zoneSample = sample(zone->file);
-        } catch (const std::exception& error) {
-            deviceNote(plugin, where,
-                       fmt::format("sample zone {} ({}) left out: its sample could not be placed in the set ({})", k,
-                                   zone->file.filename().string(), error.what()));
-            continue;
-        }
-        const auto [zoneFirst, zoneEnd] = region(zone->start, zone->end, zoneSample.frames);
-        const int zoneRoot = std::clamp(root + zone->rootKey - sampler.rootKey, 0, 127);
-        const double detune = roundHalfEven((zone->tune - sampler.tune) * 100 * 10000) / 10000;
-        const double vol = std::pow(10.0, (zone->volume - sampler.volume) / 20);
-        const double pan = std::clamp(zone->pan - sampler.pan, -1.0, 1.0);
-        samplePart(parts, zoneSample, zoneRoot, zoneFirst, zoneEnd,
-                   {zone->keyLo, zone->keyHi, zone->velLo, zone->velHi}, k, detune, vol, pan);
-    }
+    zoneParts(parts, sampler, root, plugin, where);
 
-    const int64_t frames1 = std::max<int64_t>(placed.frames, 1);
-    int64_t b = rounded(sampler.loopStart * static_cast<double>(frames1));
-    if (!(first <= b && b < end)) b = first;
-    const double loopLength = std::clamp(static_cast<double>(end - b) / static_cast<double>(end - first), 0.0, 1.0);
-    const double d = sampler.velVolume >= 0 ? std::min(sampler.velVolume, 1.0) * 0.4 * 57 : 7.98;
-    const bool gated = sampler.gated;
-    const double decay = gated ? sampler.decay : sampler.hold + sampler.decay;
-    const double sustain = gated ? sampler.sustain : 0;
-    const double release = gated ? sampler.release : sampler.hold + sampler.decay;
-    std::vector<std::pair<XmlElement, std::pair<std::string_view, Val>>> values = {
-        {device, {"On/Manual", plugin.enabled}},
-        {modulators, {"SampleStart/Manual", 0}},
-        {modulators, {"SampleLength/Manual", 1}},
-        {modulators, {"LoopOn/Manual", sampler.loop}},
-        {modulators, {"LoopLength/Manual", loopLength}},
-        {device, {"Player/Reverse/Manual", sampler.reverse}},
-        {device, {"Player/Snap/Manual", false}},
-        {device, {"Filter/IsOn/Manual", false}},
-        {device, {"Pitch/TransposeKey/Manual", t}},
-        {device,
-         {"Pitch/TransposeFine/Manual", roundHalfEven((sampler.tune - roundHalfEven(sampler.tune)) * 100 * 100) / 100}},
-        {volumeAndPan, {"Volume/Manual", std::clamp(sampler.volume - d, -36.0, 36.0)}},
-        {volumeAndPan, {"Panorama/Manual", std::clamp(sampler.pan, -1.0, 1.0)}},
-    };
-    if (sampler.velVolume >= 0)
-        values.push_back({volumeAndPan, {"VolumeVelScale/Manual", std::min(sampler.velVolume, 1.0)}});
-    values.push_back({envelope, {"AttackTime/Manual", std::clamp(sampler.attack * 1000, 0.1, 20000.0)}});
-    values.push_back({envelope, {"DecayTime/Manual", std::clamp(decay * 1000, 1.0, 60000.0)}});
-    values.push_back({envelope, {"SustainLevel/Manual", std::clamp(sustain, faderFloor, 1.0)}});
-    values.push_back({envelope, {"ReleaseTime/Manual", std::clamp(release * 1000, 1.0, 60000.0)}});
-    if (!gated && sampler.hold > 0) values.push_back({envelope, {"DecaySlope/Manual", -1}});
-    values.push_back({device, {"Globals/PlaybackMode", 0}});
-    if (sampler.mono) values.push_back({device, {"Globals/NumVoices", 0}});
-    if (sampler.bendRange)
-        values.push_back({device, {"Globals/PitchBendRange", std::clamp(*sampler.bendRange, 0, 48)}});
+    const auto values = simplerSettings({device, modulators, volumeAndPan, envelope}, sampler, plugin.enabled,
+                                        {first, end, std::max<int64_t>(placed.frames, 1)}, t);
     for (const auto& [element, setting] : values) {
         if (!trySet(element, setting.first, setting.second))
             return giveUp(fmt::format("Live's Simpler preset has no {}", setting.first));
@@ -316,13 +343,8 @@ XmlElement W::simplerRexEl(XmlElement devices, int id, const RexLoop& loop, cons
     const XmlElement part = device.child("Player/MultiSampleMap/SampleParts/MultiSamplePart");
     if (!part) return giveUp("Live's Simpler preset holds no sample part");
     part.setAttr("HasImportedSlicePoints", "true");
-    std::optional<Rex2::Info> info;
-    try {
-        info = Rex2::readInfo(readFile(*loop.file));
-    } catch (const std::exception&) {
-    }
-    if (info && info->num >= 1 && info->den >= 1) {
-        const double beats = (info->bars * info->num + info->beats) * 4.0 / info->den;
+    if (const std::optional<Rex2::Info> info = Rex2::readFile(*loop.file)) {
+        const double beats = info->lengthBeats();
         const auto markers = part.child("SampleWarpProperties/WarpMarkers").kids();
         if (beats > 0 && markers.size() >= 2) markers[1].setAttr("BeatTime", num(beats));
     }

@@ -279,7 +279,8 @@ void W::locators() {
     stats["locators"] = count;
 }
 
-void W::summary() {
+// What the set leaves out, counted over all tracks.
+void W::deviceSummary() {
     auto say = [this](int count, const std::string& text) {
         if (count > 0) p.warnings.push_back(fmt::format("{} {}", count, text));
     };
@@ -305,6 +306,12 @@ void W::summary() {
         p.warnings.push_back(fmt::format(
             "{} MIDI tracks have no instrument in Live (theirs is not an Audio Unit or installed VST3): {}", n, names));
     }
+}
+
+void W::laneSummary() {
+    auto say = [this](int count, const std::string& text) {
+        if (count > 0) p.warnings.push_back(fmt::format("{} {}", count, text));
+    };
     say(unwritten, "automation lanes on plug-in/device parameters not written (their device is not in the Live set)");
     midiTrackLanes += static_cast<int>(midiLanes(p.master).size());
     say(midiTrackLanes,
@@ -335,6 +342,11 @@ void W::summary() {
     say(clipLanesOtherChannel,
         "MIDI clip controller lanes not written (Live clip envelopes have no MIDI channel; the lowest channel's lane "
         "of each controller is written)");
+}
+
+void W::summary() {
+    deviceSummary();
+    laneSummary();
     // First, so that no list of warnings cut short leaves it out.
     if (standIn)
         p.warnings.insert(

@@ -91,29 +91,10 @@ XmlElement W::stockEl(XmlElement devices, int id, const Plugin& plugin, const St
     const StockFX::Warn warn([&](const std::string& text) {
         deviceNote(plugin, where, text);
         if (text == "Echo needs Live Suite, which is not installed: written as Live's Delay") {
-            const std::string kind = plugin.role == PluginRole::instrument ? "instrument"
-                                     : plugin.role == PluginRole::noteFX   ? "midi_fx"
-                                                                           : "effect";
-            const std::string action = kind == "effect"    ? "effect_partial"
-                                       : kind == "midi_fx" ? "midi_fx_partial"
-                                                           : "instrument";
-            const std::string deviceText = Todo::deviceOf(plugin);
-            Todo entry{.track = where,
-                       .kind = kind,
-                       .what = Todo::label(plugin),
-                       .problem = text,
-                       .action = Todo::actions(action),
-                       .preset = Todo::presetOf(plugin),
-                       .note = fmt::format("'{}' on '{}': {}", plugin.name, where, text)};
-            if (!deviceText.empty()) {
-                entry.sourceApp = plugin.sourceApp;
-                entry.device = deviceText;
-            }
-            const TodoPtr filed = Todo::add(p, std::move(entry));
-            if (plugin.format == PluginFormat::vst3 && filed->vst3Name.empty()) {
-                filed->vst3Name = plugin.name;
-                filed->vst3Vendor = plugin.vendor;
-            }
+            const std::string_view action = plugin.role == PluginRole::audioFX  ? "effect_partial"
+                                            : plugin.role == PluginRole::noteFX ? "midi_fx_partial"
+                                                                                : "instrument";
+            deviceTodo(plugin, where, action, text, fmt::format("'{}' on '{}': {}", plugin.name, where, text));
         }
     });
     const double bpm = p.tempo.empty() ? defaultBPM : p.tempo.front().bpm;

@@ -138,50 +138,53 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
     return placed;
 }
 
+// A drum machine: one MIDI track whose instrument is a Drum Rack of the group's pads, with the group's own
+// effects and mixer.
+void W::emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx) {
+    auto channel = std::make_shared<Channel>();
+    const Channel& from = *track->channel;
+    channel->volume = from.volume;
+    channel->pan = from.pan;
+    channel->mute = from.mute;
+    channel->solo = from.solo;
+    channel->audioChannels = from.audioChannels;
+    channel->sends = from.sends;
+    channel->output = from.output;
+    channel->automation = from.automation;
+    for (const PluginPtr& plugin : from.plugins) {
+        if (plugin->role != PluginRole::instrument && !plugin->sampler && !plugin->pluginID.starts_with("aumu:"))
+            channel->plugins.push_back(plugin);
+    }
+    if (channel->plugins.size() != from.plugins.size())
+        p.warnings.push_back(fmt::format(
+            "drum machine '{}': the group's own instrument left out (its Drum Rack is the track's instrument)",
+            track->name));
+    auto carrier = std::make_shared<Track>(track->name, TrackKind::instrument);
+    carrier->midiClips = track->midiClips;
+    carrier->slots = track->slots;
+    carrier->color = track->color;
+    carrier->channel = channel;
+    leaf(carrier, groupID, nRet, nScenes, ridx, true, std::nullopt);
+    const auto kids = tracksEl.kids();
+    const XmlElement list = kids.empty() ? XmlElement() : kids.back().child("DeviceChain/DeviceChain/Devices");
+    if (!list) throw ConversionError("Live track layout");
+    // The rack plays after the MIDI effects, which come first in a Live chain.
+    XmlElement before;
+    for (const XmlElement& device : list.kids()) {
+        if (!device.name().starts_with("Midi")) {
+            before = device;
+            break;
+        }
+    }
+    drumRackEl(list, before, *track);
+    int position = 0;
+    for (const XmlElement& device : list.kids()) device.setAttr("Id", std::to_string(position++));
+    ++stats["drum_racks"];
+}
+
 void W::emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx) {
     const bool ownClips = !track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty();
-    if (racks.contains(track->serial())) {
-        auto channel = std::make_shared<Channel>();
-        const Channel& from = *track->channel;
-        channel->volume = from.volume;
-        channel->pan = from.pan;
-        channel->mute = from.mute;
-        channel->solo = from.solo;
-        channel->audioChannels = from.audioChannels;
-        channel->sends = from.sends;
-        channel->output = from.output;
-        channel->automation = from.automation;
-        for (const PluginPtr& plugin : from.plugins) {
-            if (plugin->role != PluginRole::instrument && !plugin->sampler && !plugin->pluginID.starts_with("aumu:"))
-                channel->plugins.push_back(plugin);
-        }
-        if (channel->plugins.size() != from.plugins.size())
-            p.warnings.push_back(fmt::format(
-                "drum machine '{}': the group's own instrument left out (its Drum Rack is the track's instrument)",
-                track->name));
-        auto carrier = std::make_shared<Track>(track->name, TrackKind::instrument);
-        carrier->midiClips = track->midiClips;
-        carrier->slots = track->slots;
-        carrier->color = track->color;
-        carrier->channel = channel;
-        leaf(carrier, groupID, nRet, nScenes, ridx, true, std::nullopt);
-        const auto kids = tracksEl.kids();
-        const XmlElement list = kids.empty() ? XmlElement() : kids.back().child("DeviceChain/DeviceChain/Devices");
-        if (!list) throw ConversionError("Live track layout");
-        // The rack plays after the MIDI effects, which come first in a Live chain.
-        XmlElement before;
-        for (const XmlElement& device : list.kids()) {
-            if (!device.name().starts_with("Midi")) {
-                before = device;
-                break;
-            }
-        }
-        drumRackEl(list, before, *track);
-        int position = 0;
-        for (const XmlElement& device : list.kids()) device.setAttr("Id", std::to_string(position++));
-        ++stats["drum_racks"];
-        return;
-    }
+    if (racks.contains(track->serial())) return emitDrumMachine(track, groupID, nRet, nScenes, ridx);
     if (track->children.empty() && track->kind != TrackKind::group) {
         leafRouted(track, groupID, nRet, nScenes, ridx);
         return;

@@ -72,6 +72,8 @@ public:
     void masterMeter(XmlElement main, XmlElement mixer);
     void locators();
     void summary();
+    void deviceSummary();
+    void laneSummary();
     void save();
 
     // Identifiers
@@ -84,6 +86,7 @@ public:
     void writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, int nReturns,
                     const ReturnIndex& ridx);
     void emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx);
+    void emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx);
     void leaf(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx, bool withMixer,
               const std::optional<std::vector<AutomationPtr>>& midiLanes);
     void leafRouted(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx);
@@ -99,6 +102,8 @@ public:
     Sample sample(const Path& source);
     XmlElement samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
                           std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan);
+    void warpProperties(XmlElement part, int64_t frames, int64_t rate);
+    void zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plugin& plugin, const std::string& where);
     XmlElement simpler();
     // None when no Simpler is made; `cause` then says why, and is empty when Live's Simpler preset is missing.
     XmlElement simplerEl(XmlElement devices, int id, const Sampler& sampler, const Plugin& plugin,
@@ -110,11 +115,30 @@ public:
     void lanes(XmlElement track, XmlElement mixer, const Channel& channel, const ReturnIndex& ridx,
                const DeviceMap& devices);
     XmlElement env(XmlElement track, XmlElement target);
+    int laneEvents(XmlElement events, AutoKind kind, const Automation& lane);
     int floatEvents(XmlElement events, const Automation& lane, bool clip, const std::function<double(double)>& map);
 
     // Devices
+    // What a track's devices become: MIDI effects, then its one instrument, then audio effects; the rest is lost
+    // with a note and a to-do entry.
+    struct DeviceLists {
+        bool midi = false;
+        std::vector<PluginPtr> midiFX, instruments, effects;
+    };
     std::vector<PluginPtr> deviceList(const Channel& channel, bool midi, const std::string& where);
+    void sortInstrument(const PluginPtr& plugin, const std::string& label, const std::string& where,
+                        DeviceLists& lists);
+    void sortPlugin(const PluginPtr& plugin, const std::string& where, DeviceLists& lists);
+    // A to-do entry for a device that did not carry over whole, naming the source's device and VST3.
+    void deviceTodo(const Plugin& plugin, const std::string& where, std::string_view action, const std::string& problem,
+                    const std::string& note);
+    void loseDevice(const Plugin& plugin, const std::string& where, const std::string& problem,
+                    const std::string& warning);
     DeviceMap devices(XmlElement list, const Channel& channel, bool midi, const std::string& where);
+    XmlElement deviceEl(XmlElement list, int index, const PluginPtr& plugin, const Plugin* previous,
+                        const Channel& channel, const std::string& where);
+    XmlElement rexDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where);
+    XmlElement samplerDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where);
     XmlElement stockProto(const std::string& deviceClass);
     XmlElement stockEl(XmlElement devices, int id, const Plugin& plugin, const Stock& stock, const std::string& where);
     XmlElement eq8();

@@ -59,6 +59,8 @@ public:
     AutomationReader(const AutomationInput& input, Project& song) : in_(input), song_(song) {}
 
     void holder(const std::vector<LaneEvent>& events, const ChannelPtr& channel);
+    void channelParameter(const ChannelPtr& channel, const Group& group);
+    void midiLane(const ChannelPtr& channel, const Group& group);
     void report();
 
 private:
@@ -97,70 +99,75 @@ void AutomationReader::lane(const ChannelPtr& channel, AutoTarget target, const 
 
 void AutomationReader::holder(const std::vector<LaneEvent>& events, const ChannelPtr& channel) {
     const std::vector<Group> groups = groupsOf(events);
-    const auto sends = channel ? in_.sendCodes.find(channel->serial()) : in_.sendCodes.end();
-    const auto inserts = channel ? in_.insertSlots.find(channel->serial()) : in_.insertSlots.end();
-    const auto fader = [](double x) { return LogicTaper::gain(x); };
     for (const Group& group : groups) {
-        const int status = group.status;
-        const int id = group.id;
-        if (status == AutomationEvent::channelParameter) {
-            if (id >= 28 && id <= 39) {
-                const auto send = sends == in_.sendCodes.end() ? nullptr : &sends->second;
-                const auto found = send ? send->find(id - 28) : std::map<int, Send>::const_iterator{};
-                if (!send || found == send->end()) {
-                    refuse("send-level automation on a send slot without a readable send");
-                } else {
-                    lane(channel, {.kind = AutoKind::send, .send = found->second.target}, group, false, true, fader);
-                }
-            } else if (id >= 56 && id <= 70) {
-                const auto slots = inserts == in_.insertSlots.end() ? nullptr : &inserts->second;
-                const auto found = slots ? slots->find(id - 55) : std::map<int, PluginPtr>::const_iterator{};
-                if (!slots || found == slots->end()) {
-                    refuse("plug-in on/off automation on a plug-in the reader does not identify");
-                } else {
-                    lane(channel, {.kind = AutoKind::pluginEnabled, .plugin = found->second}, group, true, false,
-                         [](double x) { return x >= 0.5 ? 0.0 : 1.0; });
-                }
-            } else if (id == 7 || id == 9 || id == 10) {
-                if (!channel) {
-                    refuse(std::string(noArrangeTrack));
-                } else if (id == 7) {
-                    lane(channel, {.kind = AutoKind::volume}, group, false, true, fader);
-                } else if (id == 9) {
-                    lane(channel, {.kind = AutoKind::mute}, group, true, false,
-                         [](double x) { return x >= 0.5 ? 1.0 : 0.0; });
-                } else {
-                    lane(channel, {.kind = AutoKind::pan}, group, false, false,
-                         [](double x) { return std::clamp(x <= 64 ? (x - 64) / 64 : (x - 64) / 63, -1.0, 1.0); });
-                }
-            } else {
-                refuse(fmt::format("automation with unknown id (status 0x{:02x} id {})", status, id));
-            }
-        } else if (const int high = status & 0xF0; high == 0xB0 || high == 0xD0 || high == 0xE0) {
-            if (!channel) {
-                refuse(std::string(noArrangeTrack));
-            } else if (!in_.instChannels.contains(channel->serial())) {
-                refuse("MIDI controller automation on a non-instrument channel (Logic does not apply it there)");
-            } else {
-                AutoTarget target{.kind = high == 0xB0   ? AutoKind::midiCC
-                                          : high == 0xD0 ? AutoKind::channelPressure
-                                                         : AutoKind::pitchBend,
-                                  .midiChannel = status & 0x0F};
-                if (high == 0xB0) target.controller = id;
-                if (high == 0xE0) {
-                    lane(channel, target, group, false, false,
-                         [](double x) { return std::clamp((x - 64) * 128, -8192.0, 8191.0); });
-                } else {
-                    lane(channel, target, group, false, false, [](double x) { return std::clamp(x, 0.0, 127.0); });
-                }
-            }
-        } else if (status >= 0x51 && status <= 0x5F) {
+        if (group.status == AutomationEvent::channelParameter) {
+            channelParameter(channel, group);
+        } else if (const int high = group.status & 0xF0; high == 0xB0 || high == 0xD0 || high == 0xE0) {
+            midiLane(channel, group);
+        } else if (group.status >= 0x51 && group.status <= 0x5F) {
             plugin(channel, group, groups);
         } else {
-            refuse(fmt::format("automation with unknown id (status 0x{:02x} id {})", status, id));
+            refuse(fmt::format("automation with unknown id (status 0x{:02x} id {})", group.status, group.id));
         }
     }
     if (channel) channel->automation = StockAuto::capReadLanes(std::move(channel->automation));
+}
+
+// Send levels, plug-in switches, volume, mute and pan.
+void AutomationReader::channelParameter(const ChannelPtr& channel, const Group& group) {
+    const int id = group.id;
+    const auto fader = [](double x) { return LogicTaper::gain(x); };
+    if (id >= 28 && id <= 39) {
+        const auto sends = channel ? in_.sendCodes.find(channel->serial()) : in_.sendCodes.end();
+        const auto send = sends == in_.sendCodes.end() ? nullptr : &sends->second;
+        const auto found = send ? send->find(id - 28) : std::map<int, Send>::const_iterator{};
+        if (!send || found == send->end()) {
+            refuse("send-level automation on a send slot without a readable send");
+        } else {
+            lane(channel, {.kind = AutoKind::send, .send = found->second.target}, group, false, true, fader);
+        }
+    } else if (id >= 56 && id <= 70) {
+        const auto inserts = channel ? in_.insertSlots.find(channel->serial()) : in_.insertSlots.end();
+        const auto slots = inserts == in_.insertSlots.end() ? nullptr : &inserts->second;
+        const auto found = slots ? slots->find(id - 55) : std::map<int, PluginPtr>::const_iterator{};
+        if (!slots || found == slots->end()) {
+            refuse("plug-in on/off automation on a plug-in the reader does not identify");
+        } else {
+            lane(channel, {.kind = AutoKind::pluginEnabled, .plugin = found->second}, group, true, false,
+                 [](double x) { return x >= 0.5 ? 0.0 : 1.0; });
+        }
+    } else if (id != 7 && id != 9 && id != 10) {
+        refuse(fmt::format("automation with unknown id (status 0x{:02x} id {})", group.status, id));
+    } else if (!channel) {
+        refuse(std::string(noArrangeTrack));
+    } else if (id == 7) {
+        lane(channel, {.kind = AutoKind::volume}, group, false, true, fader);
+    } else if (id == 9) {
+        lane(channel, {.kind = AutoKind::mute}, group, true, false, [](double x) { return x >= 0.5 ? 1.0 : 0.0; });
+    } else {
+        lane(channel, {.kind = AutoKind::pan}, group, false, false,
+             [](double x) { return std::clamp(x <= 64 ? (x - 64) / 64 : (x - 64) / 63, -1.0, 1.0); });
+    }
+}
+
+// Controllers, channel pressure and pitch bend, which Logic applies on instrument channels only.
+void AutomationReader::midiLane(const ChannelPtr& channel, const Group& group) {
+    if (!channel) return refuse(std::string(noArrangeTrack));
+    if (!in_.instChannels.contains(channel->serial())) {
+        return refuse("MIDI controller automation on a non-instrument channel (Logic does not apply it there)");
+    }
+    const int high = group.status & 0xF0;
+    AutoTarget target{.kind = high == 0xB0   ? AutoKind::midiCC
+                              : high == 0xD0 ? AutoKind::channelPressure
+                                             : AutoKind::pitchBend,
+                      .midiChannel = group.status & 0x0F};
+    if (high == 0xB0) target.controller = group.id;
+    if (high == 0xE0) {
+        lane(channel, target, group, false, false,
+             [](double x) { return std::clamp((x - 64) * 128, -8192.0, 8191.0); });
+    } else {
+        lane(channel, target, group, false, false, [](double x) { return std::clamp(x, 0.0, 127.0); });
+    }
 }
 
 void AutomationReader::plugin(const ChannelPtr& channel, const Group& group, const std::vector<Group>& all) {

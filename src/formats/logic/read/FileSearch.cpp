@@ -5,19 +5,10 @@
 #include <filesystem>
 
 #include "base/Limits.h"
-#include "base/Text.h"
+#include "files/FileNames.h"
 #include "platform/FileSystem.h"
 
 namespace trell::LogicRead {
-
-bool pathLess(const Path& a, const Path& b) {
-    const std::vector<std::string> left = split(a.string(), '/');
-    const std::vector<std::string> right = split(b.string(), '/');
-    for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
-        if (left[i] != right[i]) return decodeUTF8(left[i]) < decodeUTF8(right[i]);
-    }
-    return left.size() < right.size();
-}
 
 std::vector<Path> filesNamed(const Path& folder, const std::function<bool(const std::string&)>& test) {
     std::vector<Path> found;

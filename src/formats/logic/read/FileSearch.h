@@ -11,7 +11,5 @@ namespace trell::LogicRead {
 
 // The regular files below the folder whose names pass the test, in path order.
 std::vector<Path> filesNamed(const Path& folder, const std::function<bool(const std::string&)>& test);
-// Component by component, by Unicode scalar values; fewer components first.
-bool pathLess(const Path& a, const Path& b);
 
 }  // namespace trell::LogicRead

@@ -47,34 +47,34 @@ int foldKey(int key) {
     return key;
 }
 
-}  // namespace
-
-AppliedParams applyRegionParams(std::vector<RegionNote> notes, const RegionParams& p, const RegionShape& shape) {
-    AppliedParams out;
-    int64_t length = shape.length;
-    std::ranges::stable_sort(notes);
+// Dynamics and velocity offset, then transposition.
+void applyVelocityAndKey(std::vector<RegionNote>& notes, const RegionParams& p, std::set<std::string>& used) {
     if (p.dynamics != 6 || p.velocityOffset != 0) {
-        if (p.dynamics != 6) out.used.insert("dynamics");
-        if (p.velocityOffset != 0) out.used.insert("velocity");
+        if (p.dynamics != 6) used.insert("dynamics");
+        if (p.velocityOffset != 0) used.insert("velocity");
         for (RegionNote& note : notes) {
             note.velocity = std::clamp(scaledVelocity(note.velocity, p.dynamics) + 64 + p.velocityOffset, 1, 127);
         }
     }
     if (p.transpose != 0) {
-        out.used.insert("transpose");
+        used.insert("transpose");
         for (RegionNote& note : notes) note.key = foldKey(note.key + p.transpose);
     }
-    if (p.gate == 0) {
-        out.used.insert("gate");
+}
+
+// Fixed gate, a gate ratio, or legato (each note held until the next that starts after half its own length).
+void applyGate(std::vector<RegionNote>& notes, int gate, int64_t length, std::set<std::string>& used) {
+    if (gate == 0) {
+        used.insert("gate");
         for (RegionNote& note : notes) note.length = 60;
-    } else if (const auto ratio = std::ranges::find(gateRatios, p.gate, &std::pair<int, std::pair<int, int>>::first);
+    } else if (const auto ratio = std::ranges::find(gateRatios, gate, &std::pair<int, std::pair<int, int>>::first);
                ratio != std::end(gateRatios)) {
-        out.used.insert("gate");
+        used.insert("gate");
         const auto [num, den] = ratio->second;
         for (RegionNote& note : notes)
             note.length = std::max<int64_t>(1, std::max<int64_t>(1, note.length) * num / den);
-    } else if (p.gate == 15) {
-        out.used.insert("legato");
+    } else if (gate == 15) {
+        used.insert("legato");
         for (size_t i = 0; i < notes.size(); ++i) {
             const int64_t own = std::max<int64_t>(1, notes[i].length);
             int64_t until = length;
@@ -87,58 +87,80 @@ AppliedParams applyRegionParams(std::vector<RegionNote> notes, const RegionParam
             notes[i].length = std::max<int64_t>(1, until - notes[i].tick);
         }
     }
-    std::vector<std::pair<int64_t, int64_t>> passes{{0, length}};
-    if ((p.flags & (1u << 9)) != 0 && length > 0) {
-        std::optional<int64_t> loopEnd = p.loopEnd;
-        std::string key = "loop";
-        if (p.loopEnd == 0x3FFFFFFF) {
-            if (shape.projectEnd) {
-                loopEnd = *shape.projectEnd - shape.position;
-                key = "loop_open";
-            } else {
-                out.used.insert("loop_unset");
-                loopEnd.reset();
-            }
-        }
-        if (loopEnd && length < *loopEnd) {
-            const double repeats = std::ceil(static_cast<double>(*loopEnd) / static_cast<double>(length));
-            checkLimit(repeats, Limits::clipRepeats, "repeats of a looped region");
-            if (shape.budget) shape.budget->repeats.spend(repeats);
-            out.used.insert(key);
-            passes.clear();
-            for (int64_t start = 0; start < *loopEnd; start += length) {
-                passes.emplace_back(start, std::min(length, *loopEnd - start));
-            }
-            std::erase_if(notes, [&](const RegionNote& note) { return note.tick >= length; });
-            length = *loopEnd;
+}
+
+using Passes = std::vector<std::pair<int64_t, int64_t>>;  // (start, span) of each play of the region
+
+// A looped region plays its length again and again up to the loop end (an open loop runs to the project's end);
+// the notes beyond one length are dropped, and `length` becomes the loop end.
+Passes loopPasses(std::vector<RegionNote>& notes, const RegionParams& p, const RegionShape& shape, int64_t& length,
+                  std::set<std::string>& used) {
+    Passes passes{{0, length}};
+    if ((p.flags & (1u << 9)) == 0 || length <= 0) return passes;
+    std::optional<int64_t> loopEnd = p.loopEnd;
+    std::string key = "loop";
+    if (p.loopEnd == 0x3FFFFFFF) {
+        if (shape.projectEnd) {
+            loopEnd = *shape.projectEnd - shape.position;
+            key = "loop_open";
+        } else {
+            used.insert("loop_unset");
+            loopEnd.reset();
         }
     }
-    if (shape.delay != 0 || passes.size() > 1) {
-        if (shape.delay != 0) out.used.insert("delay");
-        const double unrolled = static_cast<double>(notes.size()) * static_cast<double>(passes.size());
-        checkLimit(unrolled, Limits::unrolledNotes, "notes of unrolled loops");
-        if (shape.budget) shape.budget->notes.spend(unrolled);
-        std::vector<RegionNote> rebuilt;
-        for (const auto& [start, span] : passes) {
-            for (const RegionNote& note : notes) {
-                if (passes.size() > 1 && note.tick >= span) continue;
-                const int64_t t = note.tick + shape.delay;
-                if (-shape.position - start <= t && t < span) {
-                    RegionNote moved = note;
-                    moved.tick = start + t;
-                    rebuilt.push_back(moved);
-                }
+    if (!loopEnd || length >= *loopEnd) return passes;
+    const double repeats = std::ceil(static_cast<double>(*loopEnd) / static_cast<double>(length));
+    checkLimit(repeats, Limits::clipRepeats, "repeats of a looped region");
+    if (shape.budget) shape.budget->repeats.spend(repeats);
+    used.insert(key);
+    passes.clear();
+    for (int64_t start = 0; start < *loopEnd; start += length)
+        passes.emplace_back(start, std::min(length, *loopEnd - start));
+    std::erase_if(notes, [&](const RegionNote& note) { return note.tick >= length; });
+    length = *loopEnd;
+    return passes;
+}
+
+// Every pass's notes, delayed, kept within the pass and not before the project's start; a note moved before the
+// region's start moves the whole clip earlier by as much.
+void unroll(std::vector<RegionNote>& notes, const Passes& passes, const RegionShape& shape, int64_t& length,
+            AppliedParams& out) {
+    if (shape.delay != 0) out.used.insert("delay");
+    const double unrolled = static_cast<double>(notes.size()) * static_cast<double>(passes.size());
+    checkLimit(unrolled, Limits::unrolledNotes, "notes of unrolled loops");
+    if (shape.budget) shape.budget->notes.spend(unrolled);
+    std::vector<RegionNote> rebuilt;
+    for (const auto& [start, span] : passes) {
+        for (const RegionNote& note : notes) {
+            if (passes.size() > 1 && note.tick >= span) continue;
+            const int64_t t = note.tick + shape.delay;
+            if (-shape.position - start <= t && t < span) {
+                RegionNote moved = note;
+                moved.tick = start + t;
+                rebuilt.push_back(moved);
             }
         }
-        notes = std::move(rebuilt);
-        const auto first = std::ranges::min_element(notes, {}, &RegionNote::tick);
-        if (first != notes.end() && first->tick < 0) {
-            const int64_t lowest = first->tick;
-            for (RegionNote& note : notes) note.tick -= lowest;
-            length -= lowest;
-            out.shift = lowest;
-        }
     }
+    notes = std::move(rebuilt);
+    const auto first = std::ranges::min_element(notes, {}, &RegionNote::tick);
+    if (first != notes.end() && first->tick < 0) {
+        const int64_t lowest = first->tick;
+        for (RegionNote& note : notes) note.tick -= lowest;
+        length -= lowest;
+        out.shift = lowest;
+    }
+}
+
+}  // namespace
+
+AppliedParams applyRegionParams(std::vector<RegionNote> notes, const RegionParams& p, const RegionShape& shape) {
+    AppliedParams out;
+    int64_t length = shape.length;
+    std::ranges::stable_sort(notes);
+    applyVelocityAndKey(notes, p, out.used);
+    applyGate(notes, p.gate, length, out.used);
+    const Passes passes = loopPasses(notes, p, shape, length, out.used);
+    if (shape.delay != 0 || passes.size() > 1) unroll(notes, passes, shape, length, out);
     if (shape.clipOff && std::ranges::any_of(notes, [&](const RegionNote& note) {
             return note.tick + std::max<int64_t>(1, note.length) > length;
         })) {

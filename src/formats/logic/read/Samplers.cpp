@@ -63,6 +63,53 @@ std::optional<Path> libraryExs(const std::string& name) {
     return found == libraryIndex->end() ? std::nullopt : std::optional(found->second);
 }
 
+// Why the instrument's planned zones cannot play as one sampler, or nothing when they can.
+std::optional<std::string> unplayable(const std::string& name, const Exs::Instrument& instrument,
+                                      const Exs::ZonePlan& plan) {
+    if (!plan.note.empty()) return fmt::format("instrument '{}': {}", name, plan.note);
+    if (plan.zones.empty()) return fmt::format("instrument '{}' has no zone that plays", name);
+    std::set<std::string> signatures;
+    for (const Exs::PlanZone& zone : plan.zones) signatures.insert(flags(instrument.zones.at(zone.index)));
+    if (signatures.size() > 1) {
+        return fmt::format("instrument '{}' has {} zones with different loop / one-shot / reverse / pitch settings",
+                           name, plan.zones.size());
+    }
+    return std::nullopt;
+}
+
+// The sample of each planned zone: in the instrument's own folder of Media/Samples, anywhere below it, or in the
+// folder the instrument recorded. Fills `files`, or gives why a sample is missing.
+std::optional<std::string> zoneFiles(const Path& package, const std::string& name, const Exs::Instrument& instrument,
+                                     const Exs::ZonePlan& plan, std::vector<Path>& files) {
+    const std::string stem = fileStem(Path(name));
+    const Path base = package / "Media/Samples";
+    std::optional<std::vector<Path>> listing;
+    for (const Exs::PlanZone& zone : plan.zones) {
+        const int64_t index = instrument.zones.at(zone.index).sample;
+        if (index < 0) return fmt::format("instrument '{}' has a zone without a sample", name);
+        const Exs::SampleRef& sample =
+            instrument.samples[std::min<size_t>(static_cast<size_t>(index), instrument.samples.size() - 1)];
+        const std::string file = lastComponent(sample.file);
+        std::optional<Path> chosen;
+        if (!file.empty()) {
+            if (const Path own = base / stem / file; isRegularFile(own)) {
+                chosen = own;
+            } else {
+                if (!listing) listing = filesNamed(base, [](const std::string&) { return true; });
+                const auto deeper = std::ranges::find(*listing, file, [](const Path& each) { return fileName(each); });
+                if (deeper != listing->end()) {
+                    chosen = *deeper;
+                } else if (!sample.folder.empty() && isRegularFile(Path(sample.folder) / file)) {
+                    chosen = Path(sample.folder) / file;
+                }
+            }
+        }
+        if (!chosen) return fmt::format("sample '{}' of '{}' not found", sample.file, name);
+        files.push_back(*chosen);
+    }
+    return std::nullopt;
+}
+
 SamplerRead samplerOf(const Path& package, ByteView state) {
     const std::optional<Exs::StatePairs> pairs = Exs::statePairs(state);
     if (!pairs || pairs->exsFile.empty()) return {nullptr, "no instrument named"};
@@ -92,43 +139,9 @@ SamplerRead samplerOf(const Path& package, ByteView state) {
         groups.clear();
     }
     const Exs::ZonePlan plan = Exs::zonePlan(instrument.zones, groups);
-    if (!plan.note.empty()) return {nullptr, fmt::format("instrument '{}': {}", name, plan.note)};
-    if (plan.zones.empty()) return {nullptr, fmt::format("instrument '{}' has no zone that plays", name)};
-    std::set<std::string> signatures;
-    for (const Exs::PlanZone& zone : plan.zones) signatures.insert(flags(instrument.zones.at(zone.index)));
-    if (signatures.size() > 1) {
-        return {nullptr, fmt::format("instrument '{}' has {} zones with different loop / one-shot / reverse / pitch "
-                                     "settings",
-                                     name, plan.zones.size())};
-    }
-
-    const std::string stem = fileStem(Path(name));
-    const Path base = package / "Media/Samples";
-    std::optional<std::vector<Path>> listing;
+    if (auto why = unplayable(name, instrument, plan)) return {nullptr, std::move(*why)};
     std::vector<Path> files;
-    for (const Exs::PlanZone& zone : plan.zones) {
-        const int64_t index = instrument.zones.at(zone.index).sample;
-        if (index < 0) return {nullptr, fmt::format("instrument '{}' has a zone without a sample", name)};
-        const Exs::SampleRef& sample =
-            instrument.samples[std::min<size_t>(static_cast<size_t>(index), instrument.samples.size() - 1)];
-        const std::string file = lastComponent(sample.file);
-        std::optional<Path> chosen;
-        if (!file.empty()) {
-            if (const Path own = base / stem / file; isRegularFile(own)) {
-                chosen = own;
-            } else {
-                if (!listing) listing = filesNamed(base, [](const std::string&) { return true; });
-                const auto deeper = std::ranges::find(*listing, file, [](const Path& each) { return fileName(each); });
-                if (deeper != listing->end()) {
-                    chosen = *deeper;
-                } else if (!sample.folder.empty() && isRegularFile(Path(sample.folder) / file)) {
-                    chosen = Path(sample.folder) / file;
-                }
-            }
-        }
-        if (!chosen) return {nullptr, fmt::format("sample '{}' of '{}' not found", sample.file, name)};
-        files.push_back(*chosen);
-    }
+    if (auto why = zoneFiles(package, name, instrument, plan, files)) return {nullptr, std::move(*why)};
     if (instrument.zones.size() == 1) {
         SamplerPtr sampler = Exs::sampler(*exs, files.front(), pairs->params, 0);
         if (sampler) {

@@ -99,9 +99,41 @@ struct SlotReader {
     std::vector<std::tuple<size_t, int, PluginPtr>> found;
 
     void read(const SlotView& slot);
+    bool logicInstrument(const SlotView& slot, size_t index, int code, bool known);
     void builtIn(Plugin& plugin, const SlotView& slot, const std::string& shortName);
     void audioUnit(Plugin& plugin, const SlotView& slot, const std::string& shortName);
 };
+
+// Logic's own samplers, instruments that do not carry over, and the External Instrument; true when the slot was
+// one of these.
+bool SlotReader::logicInstrument(const SlotView& slot, size_t index, int code, bool known) {
+    const std::string subtype = slot.subtype();
+    if (subtype == "1MAS" || subtype == "TRRP") {
+        const bool quick = subtype == "TRRP";
+        if (known) {
+            found.emplace_back(index, code,
+                               samplerPlugin(quick ? "Quick Sampler" : "Sampler",
+                                             quick ? "logic.QuickSampler" : "logic.Sampler", slot));
+        }
+        return true;
+    }
+    if (const auto reason = notPortableInstrument(subtype)) {
+        if (known) list.strips[index].leftOut.push_back({code, *reason, slot.presetName()});
+        return true;
+    }
+    if (subtype != "2IxE") return false;
+    if (known) {
+        auto plugin = std::make_shared<Plugin>("External Instrument");
+        plugin->role = PluginRole::instrument;
+        plugin->vendor = "Apple";
+        plugin->pluginID = "logic.ExternalInstrument";
+        plugin->external = ExternalInst::fromLogic(slot.payload());
+        plugin->enabled = !slot.bypassed();
+        plugin->sourceApp = "Logic Pro";
+        found.emplace_back(index, code, std::move(plugin));
+    }
+    return true;
+}
 
 void SlotReader::read(const SlotView& slot) {
     const size_t index = slot.stripKey();
@@ -111,34 +143,9 @@ void SlotReader::read(const SlotView& slot) {
     const std::string type = slot.type();
     const std::string preset = slot.presetName();
 
-    if (slot.size() >= Slot::state && family == SettingsBlock::instrumentFamily) {
-        const std::string subtype = slot.subtype();
-        if (subtype == "1MAS" || subtype == "TRRP") {
-            const bool quick = subtype == "TRRP";
-            if (known) {
-                found.emplace_back(index, code,
-                                   samplerPlugin(quick ? "Quick Sampler" : "Sampler",
-                                                 quick ? "logic.QuickSampler" : "logic.Sampler", slot));
-            }
-            return;
-        }
-        if (const auto reason = notPortableInstrument(subtype)) {
-            if (known) list.strips[index].leftOut.push_back({code, *reason, preset});
-            return;
-        }
-        if (subtype == "2IxE") {
-            if (known) {
-                auto plugin = std::make_shared<Plugin>("External Instrument");
-                plugin->role = PluginRole::instrument;
-                plugin->vendor = "Apple";
-                plugin->pluginID = "logic.ExternalInstrument";
-                plugin->external = ExternalInst::fromLogic(slot.payload());
-                plugin->enabled = !slot.bypassed();
-                plugin->sourceApp = "Logic Pro";
-                found.emplace_back(index, code, std::move(plugin));
-            }
-            return;
-        }
+    if (slot.size() >= Slot::state && family == SettingsBlock::instrumentFamily &&
+        logicInstrument(slot, index, code, known)) {
+        return;
     }
     const bool builtInFamily = family == SettingsBlock::family;
     const std::string auType = auCode(type);

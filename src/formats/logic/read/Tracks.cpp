@@ -108,42 +108,83 @@ std::optional<TrackParams> trackParams(const ObjectView& object) {
     return params;
 }
 
-TrackTables readTracks(const std::vector<LRecord>& records, ChannelFactory& factory, Project& song) {
-    Objects objects = readObjects(records);
-    const std::vector<ArrangeRow> rows = readRows(records);
-    const std::vector<Strip>& strips = factory.strips().strips;
-    const std::map<Bytes, size_t> byUUID = stripsByUUID(strips);
-    const auto stripIndex = [&](const EnvObject* object) -> std::optional<size_t> {
+namespace {
+
+// One pass over the arrange rows: a track for each, nested under the stack headers above it.
+class RowReader {
+public:
+    RowReader(const std::vector<LRecord>& records, ChannelFactory& factory, Project& song)
+        : objects_(readObjects(records)),
+          rows_(readRows(records)),
+          strips_(factory.strips().strips),
+          byUUID_(stripsByUUID(strips_)),
+          factory_(factory),
+          song_(song) {}
+
+    TrackTables read(const std::vector<LRecord>& records) {
+        const auto masterRow = std::ranges::find(rows_, int{Row::masterType}, &ArrangeRow::type);
+        if (masterRow != rows_.end()) {
+            const std::optional<size_t> strip = stripIndex(objectOf(masterRow->slot));
+            song_.master = factory_.channel(strip ? &strips_[*strip] : nullptr, "Master");
+            factory_.addSlots(song_.master, strip);
+        }
+        for (size_t r = 0; r < rows_.size(); ++r) {
+            // Logic also sets the stack flag on rows that head nothing, so only members make a stack.
+            const bool header = r + 1 < rows_.size() && rows_[r].depth < rows_[r + 1].depth;
+            if (rows_[r].type != Row::masterType) row(rows_[r], header);
+        }
+        if (masterRow != rows_.end()) tables_.channels.emplace(masterRow->slot, song_.master);
+        if (nested_) song_.warnings.emplace_back("nested track stacks (a stack inside a stack) read as nested groups");
+        for (const auto& [number, object] : objects_.objects) {
+            if (object.kind != ObjectKind::channel && object.kind != ObjectKind::otherChannel) continue;
+            const std::optional<size_t> strip = stripIndex(&object);
+            if (strip && !routing_.trackOf.contains(*strip)) {
+                routing_.rowless.emplace(*strip, Rowless{number, object.name});
+            }
+        }
+        RoutingResult routed = readRouting(records, std::move(routing_), factory_, song_);
+        for (auto& [number, channel] : routed.auxChannels) tables_.channels.emplace(number, channel);
+        tables_.sendCodes = std::move(routed.sendCodes);
+        tables_.objects = std::move(objects_.objects);
+        tables_.trackParamsOf = std::move(objects_.params);
+        tables_.noTransposeObjects = std::move(objects_.noTranspose);
+        return std::move(tables_);
+    }
+
+private:
+    std::optional<size_t> stripIndex(const EnvObject* object) const {
         if (!object) return std::nullopt;
         if (object->kind == ObjectKind::channel || object->kind == ObjectKind::otherChannel) {
-            if (const auto found = byUUID.find(object->uuid); found != byUUID.end()) return found->second;
+            if (const auto found = byUUID_.find(object->uuid); found != byUUID_.end()) return found->second;
         }
-        if (object->chan && *object->chan >= 1 && *object->chan <= std::ssize(strips)) return *object->chan - 1;
+        if (object->chan && *object->chan >= 1 && *object->chan <= std::ssize(strips_)) return *object->chan - 1;
         return std::nullopt;
-    };
-    const auto objectOf = [&](int64_t number) -> const EnvObject* {
-        const auto found = objects.objects.find(number);
-        return found == objects.objects.end() ? nullptr : &found->second;
-    };
-
-    TrackTables tables;
-    RoutingInput routing;
-    const auto masterRow = std::ranges::find(rows, int{Row::masterType}, &ArrangeRow::type);
-    if (masterRow != rows.end()) {
-        const std::optional<size_t> strip = stripIndex(objectOf(masterRow->slot));
-        song.master = factory.channel(strip ? &strips[*strip] : nullptr, "Master");
-        factory.addSlots(song.master, strip);
     }
-    std::vector<std::pair<int, TrackPtr>> open;  // the stack headers that rows may still nest in
-    bool nested = false;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const ArrangeRow& row = rows[r];
-        if (row.type == Row::masterType) continue;
+
+    const EnvObject* objectOf(int64_t number) const {
+        const auto found = objects_.objects.find(number);
+        return found == objects_.objects.end() ? nullptr : &found->second;
+    }
+
+    void row(const ArrangeRow& row, bool header) {
         const EnvObject* object = objectOf(row.slot);
         const std::optional<size_t> strip = stripIndex(object);
-        const Strip* stripped = strip ? &strips[*strip] : nullptr;
-        // Logic also sets the stack flag on rows that head nothing, so only members make a stack.
-        const bool header = r + 1 < rows.size() && row.depth < rows[r + 1].depth;
+        const TrackPtr track = trackOf(row, object, strip, header);
+        tables_.rowTracks[row.num] = track;
+        tables_.rowObjects[row.num] = row.slot;
+        tables_.channels.emplace(row.slot, track->channel);
+        if (strip) routing_.trackOf.emplace(*strip, track);
+        if (row.depth > 1) nested_ = true;
+        place(row, object, track);
+        if (header) {
+            // Every stack inside a stack is a level that later steps walk down into.
+            checkLimit(static_cast<double>(open_.size() + 1), Limits::nestingDepth, "levels of nested track stacks");
+            open_.emplace_back(row.depth, track);
+        }
+    }
+
+    TrackPtr trackOf(const ArrangeRow& row, const EnvObject* object, std::optional<size_t> strip, bool header) {
+        const Strip* stripped = strip ? &strips_[*strip] : nullptr;
         const std::string typeName = stripped ? stripped->typeName() : "";
         TrackKind kind = header ? TrackKind::group : TrackKind::audio;
         if (typeName == "Inst") {
@@ -153,59 +194,54 @@ TrackTables readTracks(const std::vector<LRecord>& records, ChannelFactory& fact
         }
         const std::string name = object && !object->name.empty() ? object->name : "Track " + std::to_string(row.num);
         auto track = std::make_shared<Track>(name, kind);
-        track->channel = factory.channel(stripped, name);
-        factory.addSlots(track->channel, strip);
-        if (typeName == "Inst") tables.instChannels.insert(track->channel->serial());
+        track->channel = factory_.channel(stripped, name);
+        factory_.addSlots(track->channel, strip);
+        if (typeName == "Inst") tables_.instChannels.insert(track->channel->serial());
         track->comment = "Logic track " + std::to_string(row.num);
         if (stripped) track->comment += "; channel " + typeName + " " + std::to_string(stripped->ordinal + 1);
         if (object) {
-            if (const auto colour = objects.colours.find(row.slot); colour != objects.colours.end()) {
+            if (const auto colour = objects_.colours.find(row.slot); colour != objects_.colours.end()) {
                 track->color = colour->second;
             }
         }
         if (header) {
             track->stack = typeName == "Master" && stripped->ordinal > 0 ? StackKind::folder : StackKind::summing;
         }
-        tables.rowTracks[row.num] = track;
-        tables.rowObjects[row.num] = row.slot;
-        tables.channels.emplace(row.slot, track->channel);
-        if (strip) routing.trackOf.emplace(*strip, track);
-        if (row.depth > 1) nested = true;
+        return track;
+    }
 
-        while (!open.empty() && open.back().first >= row.depth) open.pop_back();
-        if (row.depth > 0 && !open.empty()) {
-            const TrackPtr& parent = open.back().second;
-            parent->children.push_back(track);
-            routing.parentOf[track->serial()] = parent;
-            if (object) {
-                if (const auto pad = objects.padBytes.find(row.slot); pad != objects.padBytes.end() && pad->second[0]) {
-                    track->drumPad = DrumPad{pad->second[0], pad->second[1], pad->second[2], pad->second[3]};
-                }
-            }
-        } else {
-            song.tracks.push_back(track);
+    // Into the innermost open stack shallower than the row, or at the top level; a member keeps its drum pad.
+    void place(const ArrangeRow& row, const EnvObject* object, const TrackPtr& track) {
+        while (!open_.empty() && open_.back().first >= row.depth) open_.pop_back();
+        if (row.depth == 0 || open_.empty()) {
+            song_.tracks.push_back(track);
+            return;
         }
-        if (header) {
-            // Every stack inside a stack is a level that later steps walk down into.
-            checkLimit(static_cast<double>(open.size() + 1), Limits::nestingDepth, "levels of nested track stacks");
-            open.emplace_back(row.depth, track);
+        const TrackPtr& parent = open_.back().second;
+        parent->children.push_back(track);
+        routing_.parentOf[track->serial()] = parent;
+        if (!object) return;
+        if (const auto pad = objects_.padBytes.find(row.slot); pad != objects_.padBytes.end() && pad->second[0]) {
+            track->drumPad = DrumPad{pad->second[0], pad->second[1], pad->second[2], pad->second[3]};
         }
     }
-    if (masterRow != rows.end()) tables.channels.emplace(masterRow->slot, song.master);
-    if (nested) song.warnings.emplace_back("nested track stacks (a stack inside a stack) read as nested groups");
 
-    for (const auto& [number, object] : objects.objects) {
-        if (object.kind != ObjectKind::channel && object.kind != ObjectKind::otherChannel) continue;
-        const std::optional<size_t> strip = stripIndex(&object);
-        if (strip && !routing.trackOf.contains(*strip)) routing.rowless.emplace(*strip, Rowless{number, object.name});
-    }
-    RoutingResult routed = readRouting(records, std::move(routing), factory, song);
-    for (auto& [number, channel] : routed.auxChannels) tables.channels.emplace(number, channel);
-    tables.sendCodes = std::move(routed.sendCodes);
-    tables.objects = std::move(objects.objects);
-    tables.trackParamsOf = std::move(objects.params);
-    tables.noTransposeObjects = std::move(objects.noTranspose);
-    return tables;
+    Objects objects_;
+    const std::vector<ArrangeRow> rows_;
+    const std::vector<Strip>& strips_;
+    const std::map<Bytes, size_t> byUUID_;
+    ChannelFactory& factory_;
+    Project& song_;
+    TrackTables tables_;
+    RoutingInput routing_;
+    std::vector<std::pair<int, TrackPtr>> open_;  // the stack headers that rows may still nest in
+    bool nested_ = false;
+};
+
+}  // namespace
+
+TrackTables readTracks(const std::vector<LRecord>& records, ChannelFactory& factory, Project& song) {
+    return RowReader(records, factory, song).read(records);
 }
 
 }  // namespace trell::LogicRead

@@ -100,6 +100,17 @@ bool patchLfuaEvaw(Bytes& record, const LogicRegionSpec& spec) {
     return true;
 }
 
+// The chunk around the overview: its frame count, a checksum word and the least and most value of each block.
+Bytes overviewChunk(ByteView pairs, int64_t frames, int64_t rate, int64_t channels, int64_t bits) {
+    const auto known = lgwvFmtChecksum.find(formatKey(rate, channels, bits));
+    const uint32_t checksum = known != lgwvFmtChecksum.end() ? known->second : CRC32::checksum(pairs);
+    ByteWriter chunk;
+    chunk.putText("LGWV").put<uint32_t>(static_cast<uint32_t>(8 + pairs.size()));
+    chunk.put<uint32_t>(static_cast<uint32_t>(frames)).put<uint32_t>(checksum).putBytes(pairs);
+    if (pairs.size() % 2 == 1) chunk.put<uint8_t>(0);
+    return chunk.take();
+}
+
 bool isAudioPlacement(ByteView payload, int64_t o) {
     return o % 4 == 0 && o + PlacementEvent::size <= std::ssize(payload) && u32(payload, o) == 36 &&
            (u32(payload, o + 4) >> 8) >= 135 && payload[o + 20] >= 1 && payload[o + 20] <= 63;
@@ -162,10 +173,10 @@ Bytes ensureLGWV(Bytes wav) {
     const int64_t frames = data->second / frameBytes;
     const int64_t end = std::min<int64_t>(data->first + frameBytes * frames, std::ssize(wav));
     const int64_t blocks = (frames + overviewBlock - 1) / overviewBlock;
-    Bytes overview;
-    overview.reserve(2 * blocks);
     const ByteView samples = ByteView(wav).subspan(data->first, std::max<int64_t>(0, end - data->first));
+    Bytes pairs;
     if (bits < 16) {
+        pairs.reserve(2 * blocks);
         for (int64_t l = 0; l < blocks; ++l) {
             const int64_t from = l * overviewBlock * channels;
             const int64_t to = std::min<int64_t>(from + overviewBlock * channels, std::ssize(samples));
@@ -175,52 +186,69 @@ Bytes ensureLGWV(Bytes wav) {
                 low = i == from ? value : std::min(low, value);
                 high = i == from ? value : std::max(high, value);
             }
-            overview.push_back(static_cast<uint8_t>(clampByte(low)));
-            overview.push_back(static_cast<uint8_t>(clampByte(high)));
+            pairs.push_back(static_cast<uint8_t>(clampByte(low)));
+            pairs.push_back(static_cast<uint8_t>(clampByte(high)));
         }
     } else if (bits < 32) {
-        const int64_t count = std::ssize(samples) / width, perBlock = overviewBlock * channels;
-        const int64_t shift = bits - 8;
-        for (int64_t from = 0; from < count; from += perBlock) {
-            int64_t low = 0, high = 0;
-            for (int64_t i = from; i < std::min(count, from + perBlock); ++i) {
-                const int64_t value = sampleAt(samples, i * width, width == 2 ? 2 : 3);
-                low = i == from ? value : std::min(low, value);
-                high = i == from ? value : std::max(high, value);
-            }
-            overview.push_back(static_cast<uint8_t>(clampByte(low / (int64_t{1} << shift))));
-            overview.push_back(static_cast<uint8_t>(clampByte(high / (int64_t{1} << shift))));
-        }
-        if (std::ssize(overview) < 2 * blocks) overview.resize(2 * blocks, 0);
+        Overview overview(channels, bits);
+        overview.add(samples);
+        pairs = overview.pairs(blocks);
     } else {
-        overview.assign(2 * blocks, 0);
+        pairs.assign(2 * blocks, 0);
     }
-    const auto known = lgwvFmtChecksum.find(formatKey(rate, channels, bits));
-    const uint32_t checksum = known != lgwvFmtChecksum.end() ? known->second : CRC32::checksum(overview);
-    ByteWriter chunk;
-    chunk.putText("LGWV").put<uint32_t>(static_cast<uint32_t>(8 + overview.size()));
-    chunk.put<uint32_t>(static_cast<uint32_t>(frames)).put<uint32_t>(checksum).putBytes(overview);
-    if (overview.size() % 2 == 1) chunk.put<uint8_t>(0);
+    const Bytes bytes = overviewChunk(pairs, frames, rate, channels, bits);
     // The chunk before it ends on an even offset, or it could not be found.
     if (wav.size() % 2 == 1) wav.push_back(0);
-    const Bytes bytes = chunk.take();
     wav.insert(wav.end(), bytes.begin(), bytes.end());
     lxPut32(wav, 4, std::ssize(wav) - 8);
     return wav;
 }
 
+Overview::Overview(int64_t channels, int64_t bits) : channels_(channels), bits_(bits), width_(bits / 8 == 2 ? 2 : 3) {}
+
+void Overview::add(ByteView samples) {
+    const int64_t perBlock = overviewBlock * channels_;
+    for (int64_t at = 0; at + width_ <= std::ssize(samples); at += width_) {
+        const int64_t value = sampleAt(samples, at, width_);
+        low_ = inBlock_ == 0 ? value : std::min(low_, value);
+        high_ = inBlock_ == 0 ? value : std::max(high_, value);
+        ++samples_;
+        if (++inBlock_ == perBlock) {
+            appendPair(pairs_);
+            inBlock_ = 0;
+        }
+    }
+}
+
+void Overview::appendPair(Bytes& pairs) const {
+    const int64_t scale = int64_t{1} << (bits_ - 8);
+    pairs.push_back(static_cast<uint8_t>(clampByte(low_ / scale)));
+    pairs.push_back(static_cast<uint8_t>(clampByte(high_ / scale)));
+}
+
+Bytes Overview::pairs(int64_t blocks) const {
+    Bytes out = pairs_;
+    if (inBlock_ > 0) appendPair(out);
+    out.resize(std::max<size_t>(out.size(), static_cast<size_t>(2 * blocks)), 0);
+    return out;
+}
+
+Bytes Overview::chunk(int64_t rate) const {
+    const int64_t frames = samples_ / channels_;
+    return overviewChunk(pairs((frames + overviewBlock - 1) / overviewBlock), frames, rate, channels_, bits_);
+}
+
 RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
+    constexpr int64_t headerBytes = 4096;  // far more than a written clip's chunks before its data
     RegionFiles files;
     std::map<std::string, int64_t> uses;
     for (const ClipFile& clip : clips) {
-        Bytes bytes = readFile(clip.wav);
-        const WavFacts facts = wavInfo(bytes);
-        bytes = ensureLGWV(std::move(bytes));
+        const WavFacts facts = wavInfo(readFileStart(clip.wav, headerBytes));
         const int64_t earlier = uses[clip.stem]++;
         const std::string name = earlier == 0 ? clip.stem + ".wav" : fmt::format("{}_{}.wav", clip.stem, earlier);
         files.regions.push_back({clip.track, clip.tick, facts.frames, clip.stem, facts.rate, facts.bits, facts.channels,
-                                 name, std::ssize(bytes)});
-        files.wavAssign.emplace_back(name, std::move(bytes));
+                                 name, fileSize(clip.wav).value_or(0)});
+        files.wavAssign.emplace_back(name, clip.wav);
         if (std::ranges::find(files.rates, facts.rate) == files.rates.end()) files.rates.push_back(facts.rate);
     }
     return files;

@@ -28,6 +28,25 @@ WavFacts wavInfo(ByteView wav);
 // The file with an "LGWV" overview chunk appended: the least and the most sample of every 256 frames.
 Bytes ensureLGWV(Bytes wav);
 
+// The same chunk, of 16- or 24-bit samples as they are written.
+class Overview {
+public:
+    Overview(int64_t channels, int64_t bits);
+    // Whole samples.
+    void add(ByteView samples);
+    Bytes chunk(int64_t rate) const;
+    // The least and the most value of each block so far, as many as `blocks` at least.
+    Bytes pairs(int64_t blocks) const;
+
+private:
+    void appendPair(Bytes& pairs) const;
+
+    int64_t channels_, bits_, width_;
+    int64_t samples_ = 0, inBlock_ = 0;
+    int64_t low_ = 0, high_ = 0;  // of the block so far
+    Bytes pairs_;
+};
+
 struct ClipFile {
     int64_t track;  // the arrange row
     Path wav;
@@ -36,9 +55,10 @@ struct ClipFile {
 };
 struct RegionFiles {
     std::vector<LogicRegionSpec> regions;
-    std::vector<std::pair<std::string, Bytes>> wavAssign;  // file name and bytes, for the package
+    std::vector<std::pair<std::string, Path>> wavAssign;  // the name in the package, and the file to move there
     std::vector<int64_t> rates;
 };
+// The clips' files carry their overview already.
 RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips);
 
 }  // namespace LogicAudio

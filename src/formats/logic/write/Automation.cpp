@@ -3,28 +3,27 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <map>
-#include <optional>
+#include <set>
 
-#include "base/Numbers.h"
+#include "devices/plugins/AUParams.h"
+#include "devices/stock/automation/LogicLaneWriter.h"
 #include "formats/logic/format/Events.h"
-#include "formats/logic/format/RecordView.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/write/AutomationEvents.h"
+#include "formats/logic/write/AutomationHolders.h"
 #include "formats/logic/write/StripSlots.h"
 #include "model/Automation.h"
-#include "model/LogicTaper.h"
 
 namespace trell::Logic::LogicAutomation {
-using LogicExtras::RecordPtr;
-
 namespace {
 
-constexpr std::string_view rootNames[] = {"Track Automation Root Folder", "Automation"};
-constexpr double unit = 16777216.0;  // 2^24
-constexpr int64_t positionOrigin = 38400;
+constexpr uint8_t channelStatus = AutomationEvent::channelParameter;
+constexpr int lastAddressedSlot = 15;  // Logic's automation addresses reach insert slots 1-15
+constexpr uint16_t firstSendId = 28, firstOnOffId = 55;
 
-std::optional<uint16_t> idOf(AutoKind kind) {
+std::optional<uint16_t> channelId(AutoKind kind) {
     switch (kind) {
         case AutoKind::volume: return 7;
         case AutoKind::mute: return 9;
@@ -33,247 +32,253 @@ std::optional<uint16_t> idOf(AutoKind kind) {
     }
 }
 
-bool stepped(AutoKind kind) { return kind == AutoKind::mute; }
-
-double quantised(double x) {
-    if (std::isnan(x)) return 0;
-    const double raw = std::nearbyint(x * unit);
-    return std::clamp(raw, -9.2e18, 9.2e18) / unit;
-}
-
-void put32(Bytes& bytes, int64_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t get32(ByteView bytes, int64_t at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
-    return v;
-}
-
-Bytes word(uint8_t status, uint16_t id, double tick, double raw, uint8_t flags) {
-    Bytes event(AutomationEvent::size, 0);
-    event[0] = status;
-    const double whole = std::floor(tick);
-    const auto fraction = static_cast<uint32_t>(std::min(std::nearbyint((tick - whole) * 65536), 65535.0));
-    event[2] = static_cast<uint8_t>(fraction);
-    event[3] = static_cast<uint8_t>(fraction >> 8);
-    put32(event, 4, whole + positionOrigin < 0 ? 0 : static_cast<uint32_t>(whole + positionOrigin));
-    put32(event, 8, static_cast<uint32_t>(std::clamp(raw, 0.0, 4294967295.0)));
-    event[12] = static_cast<uint8_t>(id);
-    event[13] = static_cast<uint8_t>(id >> 8);
-    event[15] = flags;
-    return event;
-}
-
-struct Point {
-    double tick;
-    double value;
-    bool hold;
-};
-
-// The first "qeSM" and "qSvE" of each sequence number.
-struct Sequences {
-    std::map<int64_t, RecordPtr> sequences, events;
-    std::vector<int64_t> order;
-};
-Sequences sequencesOf(const LogicProjectData& data) {
-    Sequences found;
-    for (const RecordPtr& record : data.records) {
-        if ((record->tag != Tag::sequence && record->tag != Tag::events) ||
-            std::ssize(record->raw) < RecordHeader::size) {
-            continue;
-        }
-        const RecordView view(record->raw);
-        if (view.seqClass() != sequenceClass) continue;
-        const int64_t n = view.sequenceNumber();
-        if (record->tag == Tag::sequence) {
-            if (found.sequences.emplace(n, record).second) found.order.push_back(n);
-        } else {
-            found.events.emplace(n, record);
-        }
+std::optional<uint8_t> midiStatus(AutoKind kind) {
+    switch (kind) {
+        case AutoKind::midiCC: return 0xB0;
+        case AutoKind::pitchBend: return 0xE0;
+        case AutoKind::channelPressure: return 0xD0;
+        default: return std::nullopt;
     }
-    return found;
 }
 
-std::string sequenceName(const RecordPtr& record) { return SequenceView(record->raw).name(); }
+std::string_view kindName(AutoKind kind) { return rawValues(AutoKind{})[static_cast<size_t>(kind)]; }
 
-std::map<int64_t, RecordPtr> holders(const LogicProjectData& data) {
-    Sequences all = sequencesOf(data);
-    std::map<int64_t, RecordPtr> out;
-    for (const int64_t n : all.order) {
-        if (std::ranges::find(rootNames, sequenceName(all.sequences[n])) == std::end(rootNames) ||
-            !all.events.contains(n)) {
-            continue;
-        }
-        const ByteReader folder{RecordView(all.events[n]->raw).payload()};
-        for (int64_t at = 0; folder.has(at, PlacementEvent::size); at += PlacementEvent::size) {
-            if (folder.at<uint8_t>(at) != PlacementEvent::midiRegion ||
-                folder.at<uint8_t>(at + PlacementEvent::mark.offset) != PlacementEvent::placementMark) {
-                continue;
-            }
-            const auto child = folder.at<uint32_t>(at + PlacementEvent::childRef.offset);
-            if (child == PlacementEvent::noChild) continue;
-            const auto sequence = all.sequences.find(child >> 2);
-            const auto holder = all.events.find(child >> 2);
-            if (sequence == all.sequences.end() || holder == all.events.end() ||
-                !sequenceName(sequence->second).starts_with("*Automation")) {
-                continue;
-            }
-            out.emplace(folder.at<uint32_t>(at + PlacementEvent::objectRef.offset), holder->second);
-        }
-    }
-    return out;
+std::string notWrittenText(const Plugin* plugin) {
+    return fmt::format("the plug-in '{}' is not written to Logic", plugin ? plugin->name : "?");
 }
 
-// Channel-strip objects by name; the first of a name wins.
-std::map<std::string, int64_t> trackKeys(const LogicProjectData& data) {
-    std::map<std::string, int64_t> keys;
-    for (const RecordPtr& record : data.records) {
-        if (record->tag != Tag::object || std::ssize(record->raw) < Object::name) continue;
-        const ObjectView view(record->raw);
-        if (view.kind() != 4 && view.kind() != 5) continue;
-        keys.emplace(view.name(), view.referenceNumber());
-    }
-    return keys;
+std::optional<int64_t> decimal(std::string_view text) {
+    const bool plus = text.starts_with('+');
+    if (plus) text.remove_prefix(1);
+    if (text.empty() || (plus && text.front() == '-')) return std::nullopt;
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
-bool isEnd(ByteView slot) {
-    return slot[0] == EndEvent::status && slot[4] == 0xFF && slot[5] == 0xFF && slot[6] == 0xFF && slot[7] == 0x3F;
+std::optional<AUParams::Param> paramWithId(const std::vector<AUParams::Param>& params, int64_t id, size_t& index) {
+    for (index = 0; index < params.size(); ++index)
+        if (params[index].id == id) return params[index];
+    return std::nullopt;
 }
 
-void setHolderEvents(LXRecord& holder, std::vector<Bytes> added) {
-    const ByteView payload = RecordView(holder.raw).payload();
-    std::vector<Bytes> entries;
-    for (int64_t at = 0; at + AutomationEvent::size <= std::ssize(payload); at += AutomationEvent::size) {
-        const ByteView slot = payload.subspan(at, AutomationEvent::size);
-        if (isEnd(slot)) break;
-        if ((slot[7] & 0x80) != 0 && !entries.empty()) {
-            entries.back().insert(entries.back().end(), slot.begin(), slot.end());
-        } else {
-            entries.emplace_back(slot.begin(), slot.end());
-        }
-    }
-    for (Bytes& each : added) entries.push_back(std::move(each));
-    std::ranges::stable_sort(entries, [](const Bytes& a, const Bytes& b) {
-        const auto key = [](const Bytes& e) {
-            return (static_cast<uint64_t>(get32(e, 4)) << 16) | (e[2] | (e[3] << 8));
-        };
-        return key(a) < key(b);
+bool samePoints(const Automation& a, const Automation& b) {
+    return std::ranges::equal(a.points, b.points, [](const AutoPoint& x, const AutoPoint& y) {
+        const double tolerance = std::abs(y.value) >= 1 ? 1e-9 * std::abs(y.value) : 1e-9;
+        return std::abs(x.time - y.time) < 1e-9 && std::abs(x.value - y.value) <= tolerance && x.hold == y.hold;
     });
-    Bytes out;
-    for (const Bytes& each : entries) out.insert(out.end(), each.begin(), each.end());
-    const uint8_t tail[] = {0xF1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0};
-    out.insert(out.end(), std::begin(tail), std::end(tail));
-    LogicExtras::setPayload(holder, out);
+}
+
+// The lanes of one track, written into one holder.
+class TrackWriter {
+public:
+    TrackWriter(const TrackLanes& track, bool instrument, std::map<Serial, int64_t> slots, double bpm, const Warn& warn,
+                Written& written)
+        : track_(track), instrument_(instrument), slots_(std::move(slots)), bpm_(bpm), warn_(warn), written_(written) {
+        lanes_ = track.channel->automation;
+        lanes_.insert(lanes_.end(), track.clipLanes.begin(), track.clipLanes.end());
+    }
+
+    std::vector<Bytes> write();
+
+private:
+    void dispatch(const Automation& lane);
+    void builtIn(const Automation& lane, const PluginPtr& plugin);
+    void emit(const Automation& lane, AutoKind kind, uint8_t status, uint16_t id, const ValueMap& map = {});
+    std::optional<int64_t> slotOf(const PluginPtr& plugin) const;
+    const std::string& name() const { return track_.name; }
+
+    const TrackLanes& track_;
+    const bool instrument_;
+    const std::map<Serial, int64_t> slots_;
+    const double bpm_;
+    const Warn& warn_;
+    Written& written_;
+    std::vector<AutomationPtr> lanes_;
+    std::set<int64_t> keys_;
+    std::map<int64_t, std::vector<AutomationPtr>> builtInLanes_;
+    std::vector<Bytes> events_;
+    int64_t skippedMidi_ = 0;
+};
+
+std::vector<Bytes> TrackWriter::write() {
+    for (const AutomationPtr& lane : lanes_) dispatch(*lane);
+    if (skippedMidi_ > 0) {
+        warn_(fmt::format("{} MIDI controller lanes on '{}' not written: not an instrument track (Logic 13 ignores "
+                          "MIDI lanes on audio and Aux channels)",
+                          skippedMidi_, name()));
+    }
+    return std::move(events_);
+}
+
+std::optional<int64_t> TrackWriter::slotOf(const PluginPtr& plugin) const {
+    if (!plugin) return std::nullopt;
+    const auto found = slots_.find(plugin->serial());
+    return found == slots_.end() || found->second < 1 ? std::nullopt : std::optional(found->second);
+}
+
+void TrackWriter::dispatch(const Automation& lane) {
+    const AutoTarget& target = lane.target;
+    const AutoKind kind = target.kind;
+    if (const auto id = channelId(kind)) return emit(lane, kind, channelStatus, *id);
+    if (const auto status = midiStatus(kind)) {
+        if (!instrument_) {
+            ++skippedMidi_;
+            return;
+        }
+        const int controller = kind == AutoKind::midiCC ? target.controller.value_or(0) : 0;
+        return emit(lane, kind, static_cast<uint8_t>(*status | (target.midiChannel & 0x0F)),
+                    static_cast<uint16_t>(std::clamp(controller, 0, 0xFFFF)));
+    }
+    const PluginPtr plugin = target.plugin.lock();
+    const std::optional<int64_t> slot = slotOf(plugin);
+    switch (kind) {
+        case AutoKind::pluginEnabled:
+            if (plugin && slot && *slot > lastAddressedSlot) {
+                warn_(fmt::format("plug-in on/off automation on '{}' not written: {}", name(),
+                                  slotPast15(*plugin, *slot)));
+            } else if (plugin && slot) {
+                emit(lane, kind, channelStatus, static_cast<uint16_t>(*slot + firstOnOffId));
+            } else {
+                warn_(fmt::format("plug-in on/off automation on '{}' not written: {}", name(),
+                                  notWrittenText(plugin.get())));
+            }
+            return;
+        case AutoKind::send: {
+            const TrackPtr to = target.send.lock();
+            const auto sendSlot = to ? track_.sendSlots.find(to->serial()) : track_.sendSlots.end();
+            if (sendSlot == track_.sendSlots.end()) {
+                warn_(fmt::format("send automation on '{}' not written: the send was not written", name()));
+            } else {
+                emit(lane, kind, channelStatus, static_cast<uint16_t>(sendSlot->second + firstSendId));
+            }
+            return;
+        }
+        case AutoKind::pluginParam: {
+            if (const auto reason = pluginParamSkip(plugin.get(), slot, target.paramID)) {
+                warn_(fmt::format("plug-in parameter automation on '{}' not written: {}", name(), *reason));
+                return;
+            }
+            size_t index = 0;
+            const auto params = AUParams::paramList(plugin->pluginID);
+            const AUParams::Param param = *paramWithId(*params, *decimal(target.paramID), index);
+            emit(lane, kind, static_cast<uint8_t>(channelStatus + *slot), static_cast<uint16_t>(index),
+                 [param](double x) { return AUParams::logicValue(param, x); });
+            return;
+        }
+        case AutoKind::nativeParam:
+            if (target.paramID.starts_with("stock:")) return builtIn(lane, plugin);
+            break;
+        default: break;
+    }
+    warn_(fmt::format("{} automation on '{}' not written (Logic writer supports volume, pan, mute, send level, plug-in "
+                      "on/off and MIDI controllers)",
+                      kindName(kind), name()));
+}
+
+void TrackWriter::builtIn(const Automation& lane, const PluginPtr& plugin) {
+    const std::string key = lane.target.paramID.substr(std::string_view("stock:").size());
+    const std::optional<int64_t> slot = slotOf(plugin);
+    StockAuto::LogicWriting writing;
+    if (!plugin || !slot) {
+        writing.refusal = notWrittenText(plugin.get());
+    } else if (*slot > lastAddressedSlot) {
+        writing.refusal = slotPast15(*plugin, *slot);
+    } else {
+        writing = StockAuto::logicWriter(lane, *plugin, bpm_, lanes_);
+    }
+    if (writing.refusal) {
+        warn_(fmt::format("automation of '{}' on '{}' not written: {}", key, name(), *writing.refusal));
+        return;
+    }
+    const auto noted = std::ranges::find_if(writing.lanes, [](const auto& each) { return !each.note.empty(); });
+    if (noted != writing.lanes.end()) warn_(fmt::format("automation of '{}' on '{}': {}", key, name(), noted->note));
+    const auto status = static_cast<uint8_t>(channelStatus + *slot);
+    for (const auto& [index, mapped, note] : writing.lanes) {
+        const int64_t k = int64_t{status} * 65536 + static_cast<int64_t>(index);
+        if (keys_.contains(k)) {
+            const auto& earlier = builtInLanes_[k];
+            if (std::ranges::none_of(earlier,
+                                     [&](const AutomationPtr& other) { return samePoints(*other, *mapped); })) {
+                warn_(fmt::format("automation of '{}' on '{}' not written: a lane for the same Logic parameter ({} "
+                                  "index {}) is already written",
+                                  key, name(), plugin->name, index));
+            }
+            continue;
+        }
+        builtInLanes_[k].push_back(mapped);
+        emit(*mapped, AutoKind::nativeParam, status, static_cast<uint16_t>(index), [](double x) { return x; });
+    }
+}
+
+void TrackWriter::emit(const Automation& lane, AutoKind kind, uint8_t status, uint16_t id, const ValueMap& map) {
+    const int64_t k = int64_t{status} * 65536 + id;
+    if (!keys_.insert(k).second) {
+        warn_(fmt::format("{} automation on '{}' not written: a lane for the same Logic parameter (status 0x{:02x} id "
+                          "{}) is already written",
+                          kindName(kind), name(), status, id));
+        return;
+    }
+    std::vector<Bytes> events = laneEvents(lane, kind, id, status, map);
+    if (events.empty()) return;
+    ++written_.lanes;
+    for (Bytes& each : events) {
+        if ((each[AutomationEvent::flags.offset] & AutomationEvent::rampPoint) == 0) ++written_.points;
+        events_.push_back(std::move(each));
+    }
 }
 
 }  // namespace
 
-bool writes(AutoKind kind) { return idOf(kind).has_value(); }
-
-double value(AutoKind kind, double x) {
-    switch (kind) {
-        case AutoKind::volume: return LogicTaper::fixed(x) / unit;
-        case AutoKind::pan: {
-            const double p = std::clamp(x, -1.0, 1.0);
-            const double v = p <= 0 ? 64 * p + 64 : 63 * p + 64;
-            const double whole = std::round(v);
-            return std::abs(v - whole) < 1e-6 ? whole : v;
-        }
-        default: return x >= 0.5 ? 1 : 0;
-    }
+std::string slotPast15(const Plugin& plugin, int64_t slot) {
+    return fmt::format("'{}' is in insert slot {} (Logic automation addresses are known only for slots 1-{})",
+                       plugin.name, slot, lastAddressedSlot);
 }
 
-std::vector<Bytes> laneEvents(const Automation& lane, uint16_t id) {
-    const AutoKind kind = lane.target.kind;
-    const bool step = stepped(kind);
-    const auto map = [&](double x) { return quantised(value(kind, x)); };
-    std::vector<Point> given;
-    std::optional<AutoPoint> before;
-    for (const AutoPoint& p : lane.points) {
-        if (p.time < 0) {
-            before = p;
-            continue;
-        }
-        given.push_back({std::nearbyint(p.time * 960 * 65536) / 65536, map(p.value), step || p.hold});
+std::optional<std::string> pluginParamSkip(const Plugin* plugin, std::optional<int64_t> slot,
+                                           const std::string& paramID) {
+    if (!plugin || !slot) return notWrittenText(plugin);
+    if (plugin->format != PluginFormat::au) return fmt::format("'{}' is not an Audio Unit", plugin->name);
+    if (*slot > lastAddressedSlot) return slotPast15(*plugin, *slot);
+    const auto params = AUParams::paramList(plugin->pluginID);
+    if (!params) return fmt::format("no parameter list for '{}' ({})", plugin->name, plugin->pluginID);
+    const std::optional<int64_t> id = decimal(paramID);
+    if (!id) return fmt::format("parameter id '{}' of '{}' is not an AU parameter ID", paramID, plugin->name);
+    size_t index = 0;
+    const auto param = paramWithId(*params, *id, index);
+    if (!param) return fmt::format("'{}' has no parameter with ID {}", plugin->name, *id);
+    if ((param->flags & 0x81000000u) != 0x80000000u) {
+        return fmt::format("Logic does not automate '{}' parameter '{}' (non-realtime or read-only)", plugin->name,
+                           param->name);
     }
-    if (before && (given.empty() || given.front().tick > 0)) {
-        given.insert(given.begin(), {0, map(lane.valueAt(0)), step || given.empty() || before->hold});
-    }
-    if (given.empty()) return {};
-    std::vector<Point> points;
-    if (given.front().tick > 0)
-        points.push_back({0, lane.defaultValue ? map(*lane.defaultValue) : given.front().value, true});
-    for (const Point& p : given) {
-        if (!points.empty() && p.tick <= points.back().tick) {
-            const Point last = points.back();
-            points.pop_back();
-            if (p.tick - 1 >= 0 && (points.empty() || points.back().tick < p.tick - 1))
-                points.push_back({p.tick - 1, last.value, true});
-        }
-        points.push_back(p);
-    }
-    constexpr uint8_t status = AutomationEvent::channelParameter;
-    std::vector<Bytes> events;
-    for (size_t i = 0; i < points.size(); ++i) {
-        const Point& p = points[i];
-        events.push_back(word(status, id, p.tick, p.value * unit, 0));
-        if (i + 1 == points.size()) break;
-        const Point& next = points[i + 1];
-        if (p.hold) {
-            if (p.tick < next.tick - 1 && next.value != p.value)
-                events.push_back(word(status, id, next.tick - 1, p.value * unit, 0));
-            continue;
-        }
-        const double span = next.tick - p.tick, dv = next.value - p.value;
-        if (span <= 0 || dv == 0) continue;
-        const double n = std::min(std::ceil(std::abs(dv) * 32 - 1e-9), std::floor(span * 0.25));
-        for (int j = 1; j < n; ++j) {
-            double v = p.value + dv * j / n;
-            if (kind == AutoKind::volume) {
-                const auto gain = [](double u) { return u <= 0 ? 0.0 : (u / 90) * (u / 90); };
-                const double g = gain(p.value) + (gain(next.value) - gain(p.value)) * j / n;
-                v = g > 0 ? std::min(std::sqrt(g) * 90, 127.0) : 0;
-            }
-            events.push_back(word(status, id, p.tick + span * j / n, quantised(v) * unit, AutomationEvent::rampPoint));
-        }
-    }
-    return events;
+    return std::nullopt;
 }
 
-Written addAutomation(LogicProjectData& data, const std::vector<TrackLanes>& tracks, const Warn& warn) {
+Written addAutomation(LogicProjectData& data, const std::vector<TrackLanes>& tracks, const InsertSlots& insertSlots,
+                      double bpm, const Warn& warn) {
     Written written;
     if (tracks.empty()) return written;
     const std::map<std::string, int64_t> keys = trackKeys(data);
     const std::map<int64_t, RecordPtr> found = holders(data);
-    for (const auto& [name, channel] : tracks) {
-        if (channel->automation.empty()) continue;
-        const auto key = keys.find(LogicExtras::stripLookupName(name));
+    const std::map<std::string, RecordPtr> strips = LogicExtras::stripsByTrackName(data);
+    for (const TrackLanes& track : tracks) {
+        if (track.channel->automation.empty() && track.clipLanes.empty()) continue;
+        const std::string lookup = LogicExtras::stripLookupName(track.name);
+        const auto key = keys.find(lookup);
         const auto holder = key == keys.end() ? found.end() : found.find(key->second);
         if (holder == found.end()) {
-            warn(fmt::format("automation on '{}' not written: no automation holder for the track", name));
+            warn(fmt::format("automation on '{}' not written: no automation holder for the track", track.name));
             continue;
         }
-        std::vector<uint16_t> done;
-        std::vector<Bytes> events;
-        for (const AutomationPtr& lane : channel->automation) {
-            const std::optional<uint16_t> id = idOf(lane->target.kind);
-            if (!id) continue;  // reported with the lanes the writer does not carry
-            if (std::ranges::find(done, *id) != done.end()) {
-                warn(fmt::format("{} automation on '{}' not written: a lane for the same Logic parameter (status 0x50 "
-                                 "id {}) is already written",
-                                 rawValues(AutoKind{})[static_cast<size_t>(lane->target.kind)], name, *id));
-                continue;
-            }
-            done.push_back(*id);
-            std::vector<Bytes> lanePoints = laneEvents(*lane, *id);
-            if (lanePoints.empty()) continue;
-            ++written.lanes;
-            for (Bytes& each : lanePoints) {
-                if ((each[15] & AutomationEvent::rampPoint) == 0) ++written.points;
-                events.push_back(std::move(each));
-            }
-        }
+        const auto strip = strips.find(lookup);
+        const bool instrument = strip != strips.end() &&
+                                std::ssize(strip->second->raw) > ChannelStrip::stripKind.offset &&
+                                strip->second->raw[ChannelStrip::stripKind.offset] == StripKind::instrument;
+        std::map<Serial, int64_t> slots =
+            insertSlots ? insertSlots(*track.channel, instrument) : std::map<Serial, int64_t>{};
+        TrackWriter writer(track, instrument, std::move(slots), bpm, warn, written);
+        std::vector<Bytes> events = writer.write();
         if (!events.empty()) setHolderEvents(*holder->second, std::move(events));
     }
     return written;

@@ -1,9 +1,11 @@
-// Track automation: the lanes of the written channels become automation events, merged into the "*Automation"
-// holder sequence that the project already has for each channel object.
+// Track automation: the lanes of the written channels, and the controller lanes lifted from their MIDI clips, become
+// automation events merged into the "*Automation" holder that the project already has for each channel object.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@ using Warn = std::function<void(std::string)>;
 struct TrackLanes {
     std::string name;
     ChannelPtr channel;
+    std::map<Serial, int> sendSlots;       // the send slot, from 0, of each send target track as the sends were written
+    std::vector<AutomationPtr> clipLanes;  // the MIDI clips' controller lanes in song time
 };
 
 struct Written {
@@ -25,14 +29,18 @@ struct Written {
     int64_t points = 0;
 };
 
-// The lane kinds this writer carries; every other lane is reported as not written.
-bool writes(AutoKind kind);
+// The insert numbers, from 1, that the plug-in writer gives a channel's plug-ins, by plug-in, on an instrument strip
+// or another.
+using InsertSlots = std::function<std::map<Serial, int64_t>(const Channel& channel, bool instrument)>;
 
-Written addAutomation(LogicProjectData& data, const std::vector<TrackLanes>& tracks, const Warn& warn);
+// Without `insertSlots` no plug-in is written to the project, and neither is any plug-in lane. `bpm` is the song's
+// tempo, which some built-in device lanes depend on. What cannot be written is a warning; nothing fails.
+Written addAutomation(LogicProjectData& data, const std::vector<TrackLanes>& tracks, const InsertSlots& insertSlots,
+                      double bpm, const Warn& warn);
 
-// The Logic value of a model value: fader units for volume, 0-127 around 64 for pan, 0 or 1 for mute.
-double value(AutoKind kind, double x);
-// The 16-byte events of one lane.
-std::vector<Bytes> laneEvents(const Automation& lane, uint16_t id);
+// Why the lane of an Audio Unit parameter cannot be written, if it cannot. `slot` is the plug-in's insert number.
+std::optional<std::string> pluginParamSkip(const Plugin* plugin, std::optional<int64_t> slot,
+                                           const std::string& paramID);
+std::string slotPast15(const Plugin& plugin, int64_t slot);
 
 }  // namespace trell::Logic::LogicAutomation

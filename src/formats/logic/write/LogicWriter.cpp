@@ -10,28 +10,43 @@
 #include "base/ConversionError.h"
 #include "base/Numbers.h"
 #include "base/ScopeGuard.h"
+#include "devices/sampler/DrumPads.h"
 #include "files/FileNames.h"
 #include "files/Safety.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/SeedLayout.h"
 #include "formats/logic/write/AudioRegions.h"
 #include "formats/logic/write/Automation.h"
+#include "formats/logic/write/AutomationHolders.h"
+#include "formats/logic/write/ClipAudio.h"
+#include "formats/logic/write/ClipLanes.h"
+#include "formats/logic/write/CurveFitting.h"
 #include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/Mixer.h"
+#include "formats/logic/write/PadObjects.h"
+#include "formats/logic/write/PluginInserts.h"
 #include "formats/logic/write/RecordBytes.h"
+#include "formats/logic/write/RoutingInputs.h"
+#include "formats/logic/write/SamplerInstruments.h"
+#include "formats/logic/write/SamplerLevels.h"
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/Stacks.h"
+#include "formats/logic/write/StripSlots.h"
 #include "formats/logic/write/TrackColours.h"
 #include "formats/logic/write/TrackNames.h"
+#include "formats/logic/write/TrackPlan.h"
 #include "formats/logic/write/TrackSynth.h"
 #include "model/Colours.h"
+#include "model/Flatten.h"
 #include "model/TempoMap.h"
+#include "model/Todo.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
 #include "platform/Output.h"
 #include "platform/PropertyList.h"
 #include "platform/Random.h"
+#include "platform/Unicode.h"
 
 namespace trell::LogicWriter {
 namespace {
@@ -68,89 +83,30 @@ std::vector<TrackRename> latin1TrackNames(Project& song) {
     return renamed;
 }
 
-struct TrackPlan {
-    Logic::NamedTracks instruments, audio;
-    std::vector<TrackPtr> returns;  // written as audio tracks that move onto Aux strips
-    std::vector<TrackPtr> stacks;   // summing stacks: main tracks on Aux strips, their members output to its bus
-    std::vector<TrackPtr> folders;  // folder stacks: main tracks on folder strips of their own
-    Logic::Aliases aliases;
-};
-
-// A track with MIDI clips becomes an instrument track, one with audio clips an audio track, one with both a track of
-// each; a track without clips goes by its kind, and a return or the main track of a summing stack becomes an audio
-// track on an Aux strip, and that of a folder stack one on a folder strip. Groups without clips or members are not
-// written, and say so.
-TrackPlan planTracks(Project& song) {
-    TrackPlan plan;
-    int64_t stacks = 0;
-    std::vector<TrackPtr> mains, returns;
-    for (const TrackPtr& track : song.allTracks()) {
-        const bool midi = !track->midiClips.empty(), audio = !track->audioClips.empty();
-        if (midi && audio) {
-            plan.instruments.emplace_back(track, track->name + " (MIDI)");
-            plan.audio.emplace_back(track, track->name + " (Audio)");
-        } else if (midi || (!audio && (track->kind == TrackKind::instrument || track->kind == TrackKind::midi))) {
-            plan.instruments.emplace_back(track, track->name);
-        } else if (audio || track->kind == TrackKind::audio) {
-            plan.audio.emplace_back(track, track->name);
-        } else if (track->kind == TrackKind::returnTrack) {
-            returns.push_back(track);
-        } else if (!track->children.empty()) {
-            mains.push_back(track);
-        } else {
-            ++stacks;
-        }
-    }
-    if (stacks > 0) {
-        song.lost.push_back(fmt::format("{} empty group tracks", stacks));
-    }
-    plan.aliases = Logic::aliasTrackNames(plan.instruments, plan.audio);
-    // Stacks and returns come after the tracks, each only when no track has its name.
-    std::set<std::string> taken{"Preview", "Click", "Stereo Out", "Master"};
-    for (const auto* list : {&plan.instruments, &plan.audio})
-        for (const auto& [track, name] : *list) taken.insert(Logic::pyPrefix(name, Logic::trackNameLength));
-    for (const auto& [alias, name] : plan.aliases) taken.insert(name);
-    const auto claim = [&](const TrackPtr& track, std::string_view what) {
-        if (taken.insert(Logic::pyPrefix(track->name, Logic::trackNameLength)).second) {
-            plan.audio.emplace_back(track, track->name);
-            return true;
-        }
-        song.warnings.push_back(fmt::format("{} '{}' not written: a track has the same name", what, track->name));
-        return false;
-    };
-    for (const TrackPtr& track : mains)
-        if (claim(track, "track stack"))
-            (track->stack == StackKind::folder ? plan.folders : plan.stacks).push_back(track);
-    for (const TrackPtr& track : returns)
-        if (claim(track, "return track")) plan.returns.push_back(track);
-    if (plan.instruments.empty() && plan.audio.empty()) {
-        throw ConversionError("nothing to write: no instrument or audio tracks", "LogicWriter-502");
-    }
-    return plan;
-}
-
-// What the Logic writer does not carry yet, said once for each kind.
-void reportNotWritten(Project& song, const std::set<const Track*>& routed) {
+// What the Logic writer does not carry yet, said once for each kind. The lanes of tracks that are not written have a
+// warning of their own, and so do the plug-ins of folder stacks.
+void reportNotWritten(Project& song, const std::set<Serial>& written) {
     int64_t plugins = 0, sends = 0, lanes = 0;
     for (const TrackPtr& track : song.allTracks()) {
         const Channel& channel = *track->channel;
-        plugins += std::ssize(channel.plugins);
-        if (!routed.contains(track.get())) sends += std::ssize(channel.sends);
-        const bool written = routed.contains(track.get());
-        lanes += std::ranges::count_if(channel.automation, [&](const AutomationPtr& lane) {
-            return !written || !Logic::LogicAutomation::writes(lane->target.kind);
-        });
-        for (const MidiClipPtr& clip : track->midiClips) lanes += std::ssize(clip->automation);
+        if (!written.contains(track->serial())) {
+            plugins += std::ssize(channel.plugins);
+            sends += std::ssize(channel.sends);
+            continue;
+        }
+        // Only the controller lanes of playing clips move onto the track.
+        for (const MidiClipPtr& clip : track->midiClips) {
+            lanes += std::ranges::count_if(
+                clip->automation, [&](const AutomationPtr& lane) { return clip->muted || !isMIDI(lane->target.kind); });
+        }
     }
-    lanes += std::ranges::count_if(song.master->automation, [](const AutomationPtr& lane) {
-        return !Logic::LogicAutomation::writes(lane->target.kind);
-    });
     lanes += song.tempoAutomation ? 1 : 0;
-    plugins += std::ssize(song.master->plugins);
     const auto say = [&](int64_t count, std::string_view what) {
         if (count > 0) song.lost.push_back(fmt::format("{} {} (not written to Logic yet)", count, what));
     };
-    say(plugins, "plug-ins and devices");
+    if (plugins > 0) {
+        song.lost.push_back(fmt::format("{} plug-ins on tracks that are not written", plugins));
+    }
     say(sends, "sends of tracks that are not written");
     say(lanes, "automation lanes");
 }
@@ -169,7 +125,7 @@ int64_t lengthOf(double beats) {
     return std::max<int64_t>(1, static_cast<int64_t>(ticks));
 }
 
-MidiRegions midiRegionSpecs(const TrackPlan& plan) {
+MidiRegions midiRegionSpecs(const Logic::TrackPlan& plan) {
     MidiRegions regions;
     for (size_t k = 0; k < plan.instruments.size(); ++k) {
         const TrackPtr& track = plan.instruments[k].first;
@@ -195,10 +151,12 @@ struct AudioClips {
     std::vector<Logic::LogicAudio::ClipFile> clips;
     std::vector<int64_t> ends;  // ticks
     std::vector<std::optional<int>> colours;
+    std::vector<int64_t> frames;  // of each clip's file
+    int64_t stretched = 0;
 };
 
 // The first clip of each audio track decides: 44100 Hz when all of them are below 48000 Hz, else 48000 Hz.
-int64_t sampleRate(const TrackPlan& plan) {
+int64_t sampleRate(const Logic::TrackPlan& plan) {
     std::optional<int64_t> highest;
     for (const auto& [track, name] : plan.audio) {
         if (track->audioClips.empty()) continue;
@@ -208,13 +166,14 @@ int64_t sampleRate(const TrackPlan& plan) {
     return highest && *highest < 48000 ? 44100 : 48000;
 }
 
-// Each audio clip rendered to a 24-bit WAV file of what it plays, at the project's rate, read a piece at a time.
-AudioClips prepareAudio(Project& song, const TrackPlan& plan, const Path& staging, int64_t rate) {
+// Each audio clip rendered to a 24-bit WAV file of what it plays, at the project's rate, read a piece at a time; one
+// that follows the tempo is stretched to its length on the timeline, unless `stretch` is off.
+AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path& staging, int64_t rate, bool stretch) {
     AudioClips prepared;
     const Path folder = staging / "clips";
     createFolders(folder);
     const TempoMap tempo(song.tempo);
-    UniqueNames stems;
+    std::vector<std::pair<int64_t, AudioClipPtr>> written;  // track number, clip
     int64_t muted = 0, unstretched = 0;
     for (size_t k = 0; k < plan.audio.size(); ++k) {
         std::vector<AudioClipPtr> clips = plan.audio[k].first->audioClips;
@@ -222,24 +181,45 @@ AudioClips prepareAudio(Project& song, const TrackPlan& plan, const Path& stagin
         for (const AudioClipPtr& clip : clips) {
             if (clip->muted) {
                 ++muted;
-                continue;
+            } else {
+                written.emplace_back(int64_t(k) + 1, clip);
             }
-            const double s0 = tempo.b2s(clip->start), s1 = tempo.b2s(clip->start + clip->length);
-            const double seconds = s1 - s0;
-            const double end = clip->srcEnd.value_or(clip->srcStart + seconds);
-            if (seconds > 0 && std::abs((end - clip->srcStart) / seconds - 1) > 0.01) ++unstretched;
-            const std::string stem =
-                stems.claim(safeFileName(clip->name.empty() ? fileStem(clip->file) : clip->name, maxStemLength));
-            const Path wav = folder / (stem + ".wav");
-            AudioIO::renderWAV(clip->file, wav, {.rate = int(rate), .start = clip->srcStart, .end = end}, 24);
-            prepared.clips.push_back({int64_t(k) + 1, wav, tickOf(clip->start), stem});
-            prepared.ends.push_back(tickOf(clip->start) + lengthOf(clip->length));
-            prepared.colours.push_back(Colours::logicIndex(Colours::either(clip->color, plan.audio[k].first->color)));
         }
+    }
+    std::vector<Path> sources;
+    for (const auto& [track, clip] : written) sources.push_back(clip->file);
+    Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
+    UniqueNames stems;
+    for (const auto& [track, clip] : written) {
+        const double s0 = tempo.b2s(clip->start), s1 = tempo.b2s(clip->start + clip->length);
+        const double seconds = s1 - s0;
+        const double end = clip->srcEnd.value_or(clip->srcStart + seconds);
+        const bool needsStretch = seconds > 0 && std::abs((end - clip->srcStart) / seconds - 1) > 0.01;
+        const std::string stem = stems.claim(
+            safeFileName(clip->name.empty() ? Unicode::composed(fileStem(clip->file)) : clip->name, maxStemLength));
+        const Path wav = folder / (stem + ".wav");
+        const auto [frames, stretched] =
+            renderer.render({clip->file, clip->srcStart, end,
+                             needsStretch && stretch && clip->followsTempo ? std::optional(seconds) : std::nullopt},
+                            wav);
+        if (stretched) {
+            ++prepared.stretched;
+        } else if (needsStretch) {
+            ++unstretched;
+        }
+        prepared.clips.push_back({track, wav, tickOf(clip->start), stem});
+        prepared.frames.push_back(frames);
+        prepared.ends.push_back(tickOf(clip->start) + lengthOf(clip->length));
+        prepared.colours.push_back(
+            Colours::logicIndex(Colours::either(clip->color, plan.audio[size_t(track) - 1].first->color)));
     }
     if (muted > 0) {
         song.warnings.push_back(
             fmt::format("{} muted audio clips left out (the Logic writer has no audio region mute)", muted));
+    }
+    if (prepared.stretched > 0) {
+        song.warnings.push_back(
+            fmt::format("{} tempo-following audio clips time-stretched to fit the project tempo", prepared.stretched));
     }
     if (unstretched > 0) {
         song.warnings.push_back(
@@ -249,8 +229,8 @@ AudioClips prepareAudio(Project& song, const TrackPlan& plan, const Path& stagin
 }
 
 // Region specs on their arrange rows, the records of the regions, and the project's rate when one rate is used.
-std::vector<std::pair<std::string, Bytes>> writeAudioRegions(LogicProjectData& data, AudioClips& audio,
-                                                             const Logic::Seeds& seeds, Logic::LogicRandom& random) {
+std::vector<std::pair<std::string, Path>> writeAudioRegions(LogicProjectData& data, AudioClips& audio,
+                                                            const Logic::Seeds& seeds, Logic::LogicRandom& random) {
     if (audio.clips.empty()) return {};
     const auto rows = Logic::LogicSynth::audioTrackArrangePositions(data);
     for (auto& clip : audio.clips) {
@@ -279,6 +259,16 @@ int64_t projectEnd(const Project& song, const MidiRegions& regions, const AudioC
 }
 
 void writeExact(const Path& path, ByteView bytes) { writeNewFile(path, bytes); }
+
+void warnAudioClipLanes(Project& song) {
+    int64_t lanes = 0;
+    for (const TrackPtr& track : song.allTracks())
+        for (const AudioClipPtr& clip : track->audioClips)
+            if (!clip->muted) lanes += std::ssize(clip->automation);
+    if (lanes > 0)
+        song.warnings.push_back(
+            fmt::format("{} audio clip automation lanes not written (Logic has no clip lanes)", lanes));
+}
 
 }  // namespace
 
@@ -351,16 +341,24 @@ Bytes roundTrip(const LogicProjectData& data, const char* failure, const char* c
 }
 
 void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const PackageFacts& facts, const Path& staging,
-                  const Path& output, const std::vector<std::pair<std::string, Bytes>>& audio) {
+                  const Path& output, const std::vector<std::pair<std::string, Path>>& audio) {
     const Path package = staging / "out.logicx";
     const Path alternative = package / "Alternatives/000";
     createFolders(alternative);
     writeExact(alternative / "ProjectData", projectData);
     PropertyList::Array audioFiles;
     if (!audio.empty()) createFolders(package / "Media/Audio Files");
-    for (const auto& [name, bytes] : audio) {
-        writeExact(package / "Media/Audio Files" / name, bytes);
+    for (const auto& [name, file] : audio) {
+        moveToNewPath(file, package / "Media/Audio Files" / name);
         audioFiles.emplace_back("Audio Files/" + name);
+    }
+    if (!facts.samplerInstruments.empty() || !facts.quickSamplers.empty()) {
+        for (const std::string_view folder : {"Media/Sampler Instruments", "Media/Samples"}) {
+            const Path staged = staging / samplerStage / folder;
+            if (!isFolder(staged)) continue;
+            createFolders((package / folder).parent_path());
+            moveToNewPath(staged, package / folder);
+        }
     }
 
     const auto meta = PropertyList::parse(seeds.metaData);
@@ -374,6 +372,11 @@ void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const Pac
     written.set("BeatsPerMinute", std::strtod(bpmText.c_str(), nullptr));
     written.set("SongSignatureNumerator", facts.numerator);
     written.set("SongSignatureDenominator", facts.denominator);
+    const auto setList = [&](const char* key, const std::vector<std::string>& paths) {
+        if (!paths.empty()) written.set(key, PropertyList::Array(paths.begin(), paths.end()));
+    };
+    setList("SamplerInstrumentsFiles", facts.samplerInstruments);
+    setList("QuicksamplerFiles", facts.quickSamplers);
     writeExact(alternative / "MetaData.plist", written.serialiseBinary());
 
     if (seeds.projectInfo) {
@@ -423,7 +426,7 @@ private:
     std::optional<Path> dir_;
 };
 
-Json inputsJson(const Project& song, const TrackPlan& plan, const MidiRegions& regions, const AudioClips& audio,
+Json inputsJson(const Project& song, const Logic::TrackPlan& plan, const MidiRegions& regions, const AudioClips& audio,
                 int64_t rate) {
     const auto names = [](const Logic::NamedTracks& list) {
         Json::Array out;
@@ -438,8 +441,10 @@ Json inputsJson(const Project& song, const TrackPlan& plan, const MidiRegions& r
         midi.emplace_back(Json::Object{
             {"track", region.instTrack}, {"tick", region.tick}, {"name", region.name}, {"notes", std::move(notes)}});
     }
-    for (const auto& clip : audio.clips) {
-        clips.emplace_back(Json::Object{{"track", clip.track}, {"file", clip.stem + ".wav"}, {"tick", clip.tick}});
+    for (size_t i = 0; i < audio.clips.size(); ++i) {
+        const auto& clip = audio.clips[i];
+        clips.emplace_back(Json::Object{
+            {"track", clip.track}, {"file", clip.stem + ".wav"}, {"tick", clip.tick}, {"frames", audio.frames[i]}});
     }
     for (const auto* list : {&plan.instruments, &plan.audio}) {
         for (const auto& [track, name] : *list) {
@@ -471,12 +476,15 @@ Json inputsJson(const Project& song, const TrackPlan& plan, const MidiRegions& r
 // One write: what the song gives, prepared before the seed is touched, and the stages that patch the seed.
 class Run {
 public:
-    Run(Project& song, const Path& staging)
+    Run(Project& song, const Path& staging, const Path& output, const Options& options)
         : song_(song),
-          plan_(planTracks(song)),
+          staging_(staging),
+          output_(output),
+          options_(options),
+          plan_(Logic::planTracks(song)),
           regions_(midiRegionSpecs(plan_)),
-          rate_(sampleRate(plan_)),
-          audio_(prepareAudio(song, plan_, staging, rate_)),
+          rate_(options.sampleRate.value_or(sampleRate(plan_))),
+          audio_(prepareAudio(song, plan_, staging, rate_, !environmentValue("TRELL_LOGIC_NO_STRETCH"))),
           seeds_(Logic::loadSeeds()),
           ids_(random_),
           data_(LogicProjectData::parse(seeds_.projectData)) {
@@ -496,12 +504,13 @@ public:
         stage("6_mixer", &Run::mixer);
         stage("6a_sends", &Run::sends);
         stage("6a2_automation", &Run::automation);
-        stage("6b_extras", &Run::trackColours);
+        stage("6b_extras", &Run::extras);
         stage("7_tempo", &Run::tempo);
         stage("8_meter", &Run::meter);
         stage("9_markers", &Run::markers);
         Logic::restoreTrackNames(data_, plan_.aliases);
-        reportNotWritten(song_, handled_);
+        Logic::unaliasWarnings(song_, plan_);
+        reportNotWritten(song_, written());
         if (seeds_.generated) {
             song_.warnings.emplace_back("written on the generated stand-in seed: nobody has seen Logic open a project "
                                         "built on it; a seed saved by Logic in the LogicSeeds resource folder "
@@ -515,15 +524,24 @@ public:
                 .sampleRate = rate_,
                 .bpm = song_.bpm(),
                 .numerator = song_.meter.empty() ? 4 : song_.meter.front().num,
-                .denominator = song_.meter.empty() ? 4 : song_.meter.front().den};
+                .denominator = song_.meter.empty() ? 4 : song_.meter.front().den,
+                .samplerInstruments = samplers_.exsFiles,
+                .quickSamplers = samplers_.quickFiles};
     }
     const Logic::Seeds& seeds() const { return seeds_; }
-    const std::vector<std::pair<std::string, Bytes>>& audioFiles() const { return audioFiles_; }
+    const std::vector<std::pair<std::string, Path>>& audioFiles() const { return audioFiles_; }
 
     Counts counts() const {
-        return {{"instrument_tracks", std::ssize(plan_.instruments)}, {"audio_tracks", std::ssize(plan_.audio)},
-                {"midi_regions", std::ssize(regions_.specs)},         {"notes", regions_.notes},
-                {"audio_regions", std::ssize(audio_.clips)},          {"sample_rate", rate_}};
+        return {{"instrument_tracks", std::ssize(plan_.instruments)},
+                {"audio_tracks", std::ssize(plan_.audio)},
+                {"midi_regions", std::ssize(regions_.specs)},
+                {"notes", regions_.notes},
+                {"audio_regions", std::ssize(audio_.clips)},
+                {"sample_rate", rate_},
+                {"automation_lanes", automation_.lanes},
+                {"automation_points", automation_.points},
+                {"samplers", samplers_.count},
+                {"stretched_clips", audio_.stretched}};
     }
 
 private:
@@ -548,106 +566,58 @@ private:
         Logic::setMidiRegionLengths(data_, regions_.lengths);
         Logic::setRegionColors(data_, regions_.colours, audio_.colours);
         dropDonorTrack();
-        returns();
     }
-    // Each summing stack and return moves onto a free Aux strip fed by a free Bus strip; the stacks' rows then
-    // follow the song's order, members indented below their main track.
-    void returns() {
-        std::vector<std::string> names;
-        std::vector<Logic::LogicExtras::StackSpec> stacks, folders;
-        for (const auto& [track, name] : plan_.audio) {
-            if (std::ranges::find(plan_.returns, track) != plan_.returns.end()) names.push_back(name);
-            const bool summing = std::ranges::find(plan_.stacks, track) != plan_.stacks.end();
-            if (!summing && std::ranges::find(plan_.folders, track) == plan_.folders.end()) continue;
-            Logic::LogicExtras::StackSpec stack{name, {}};
-            for (const TrackPtr& child : track->children)
-                for (const std::string& member : writtenNames(child)) stack.members.push_back(member);
-            (summing ? stacks : folders).push_back(std::move(stack));
-        }
-        const auto buses = Logic::LogicExtras::addSummingStacks(data_, stacks, names, warn());
-        const auto numbers = Logic::LogicExtras::addFolderStacks(data_, folders, warn());
-        for (const auto& [track, name] : plan_.audio) {
-            if (const auto bus = buses.find(name); bus != buses.end()) buses_[track.get()] = bus->second;
-            if (numbers.contains(name)) folded_.insert(track.get());
-        }
-        if (stacks.empty() && folders.empty()) return;
-        std::vector<std::string> order;
-        std::map<std::string, uint8_t> parents, depth;
-        const std::function<void(const TrackPtr&, int)> walk = [&](const TrackPtr& track, int level) {
-            const bool summing =
-                buses_.contains(track.get()) && std::ranges::find(plan_.stacks, track) != plan_.stacks.end();
-            const bool folder = folded_.contains(track.get()), stacked = summing || folder;
-            for (const std::string& name : writtenNames(track)) {
-                order.push_back(name);
-                depth[name] = Logic::lxByte(level);
-                if (stacked) parents[name] = summing ? 0x40 : 0x80;
-            }
-            for (const TrackPtr& child : track->children) walk(child, level + (stacked ? 1 : 0));
-        };
-        for (const TrackPtr& track : song_.tracks) walk(track, 0);
-        Logic::LogicExtras::setStackRows(data_, order, parents, depth);
-    }
-    std::vector<std::string> writtenNames(const TrackPtr& track) const {
-        std::vector<std::string> out;
-        for (const auto* list : {&plan_.instruments, &plan_.audio})
-            for (const auto& [planned, name] : *list)
-                if (planned == track) out.push_back(name);
-        return out;
-    }
-    // Outputs to a return's bus, then the sends of every written track to the returns that have a bus.
+    // Outputs to a stack's or return's bus, then the sends of every written track to those buses.
     void sends() {
-        std::vector<std::pair<std::string, int64_t>> outputs;
-        std::vector<std::pair<std::string, std::vector<Logic::LogicExtras::SendSpec>>> sends;
-        for (const auto* list : {&plan_.instruments, &plan_.audio}) {
-            for (const auto& [track, name] : *list) {
-                const bool folder = folded_.contains(track.get());
-                if (const TrackPtr output = track->channel->output.lock()) {
-                    const auto bus = busOf(output);
-                    if (folder) {
-                        warn()(
-                            fmt::format("output of folder stack '{}' not written: a folder has no audio path", name));
-                    } else if (bus && output != track) {
-                        outputs.emplace_back(name, *bus);
-                    } else {
-                        warn()(fmt::format("output of '{}' to '{}' not written: the target is not a return or summing "
-                                           "stack in Logic; it goes to Stereo Out",
-                                           name, output->name));
-                    }
-                }
-                std::vector<Logic::LogicExtras::SendSpec> specs;
-                for (const Send& send : track->channel->sends) {
-                    const TrackPtr target = send.target.lock();
-                    const auto bus = busOf(target);
-                    if (bus && target != track) {
-                        specs.push_back({*bus, send.gain, send.mode});
-                    } else {
-                        warn()(fmt::format("send on '{}' to '{}' not written: the target is not a return or summing "
-                                           "stack in Logic",
-                                           name, target ? target->name : "?"));
-                    }
-                }
-                if (!specs.empty() && folder) {
-                    warn()(fmt::format("sends on folder stack '{}' not written: a folder has no audio path", name));
-                    specs.clear();
-                }
-                if (!specs.empty()) sends.emplace_back(name, std::move(specs));
-            }
-        }
-        Logic::LogicExtras::setOutputs(data_, outputs, warn());
-        Logic::LogicExtras::addSends(data_, sends, warn());
-        for (const auto* list : {&plan_.instruments, &plan_.audio})
-            for (const auto& [track, name] : *list) handled_.insert(track.get());
+        routing_ = Logic::routingInputs(plan_, layer_, warn());
+        if (!routing_.outputs.empty()) Logic::LogicExtras::setOutputs(data_, routing_.outputs, warn());
+        Logic::LogicExtras::addSends(data_, routing_.sends, warn());
     }
+    // A split track's MIDI clips play on its instrument track, and their lanes go there.
     void automation() {
-        std::vector<Logic::LogicAutomation::TrackLanes> tracks;
-        for (const auto* list : {&plan_.instruments, &plan_.audio})
-            for (const auto& [track, name] : *list) tracks.push_back({name, track->channel});
-        tracks.push_back({"Stereo Out", song_.master});
-        Logic::LogicAutomation::addAutomation(data_, tracks, warn());
+        namespace Lanes = Logic::LogicAutomation;
+        Logic::addMasterLanes(routing_.lanes, song_, plan_, warn());
+        std::vector<Lanes::TrackLanes> tracks;
+        for (const Logic::LaneRow& row : routing_.lanes) {
+            const bool instrument =
+                std::ranges::find(plan_.instruments, std::pair(row.track, row.name)) != plan_.instruments.end();
+            tracks.push_back({row.name, row.channel, row.sendSlots,
+                              instrument ? Lanes::clipLanes(*row.track, warn()) : std::vector<AutomationPtr>{}});
+        }
+        Lanes::fixRowsImpl(data_);
+        automation_ = Lanes::addAutomation(data_, tracks, Logic::LogicExtras::insertSlots, song_.bpm(), warn());
     }
-    std::optional<int64_t> busOf(const TrackPtr& track) const {
-        const auto found = buses_.find(track.get());
-        return found == buses_.end() ? std::nullopt : std::optional<int64_t>(found->second);
+    void extras() {
+        samplers();
+        plugins();
+        pads();
+        trackColours();
+    }
+    // What Logic keeps on the instrument tracks' objects: drum pads, track delays and Drum Machine Designers.
+    void pads() {
+        Logic::setDrumPads(data_, Logic::padRows(song_, plan_.instruments), warn());
+        Logic::setTrackDelays(data_, Logic::latencyRows(plan_.instruments), warn());
+        if (!options_.drumTracks) {
+            std::vector<TrackPtr> stacks;
+            for (const Logic::TrackPlan::Stack& stack : plan_.stacks) stacks.push_back(stack.track);
+            Logic::setDMD(data_,
+                          Logic::dmdRows(plan_.instruments, stacks,
+                                         [this](const Track& track) { return plan_.stackName(track); }),
+                          warn());
+        }
+    }
+    std::set<Serial> written() const {
+        std::set<Serial> tracks;
+        for (const auto* list : {&plan_.instruments, &plan_.audio})
+            for (const auto& [track, name] : *list) tracks.insert(track->serial());
+        return tracks;
+    }
+    // A to-do for a plug-in that is not carried, or carried in part; the master's strip is "Stereo Out".
+    Logic::LoseFunction todo(Carried carried) {
+        return [this, carried](const std::string& track, const Plugin& plugin, const std::string& problem,
+                               const std::string& note) {
+            Todo::plugin(song_, track == "Stereo Out" ? "Master" : track, plugin, problem, carried, note);
+        };
     }
     std::function<void(std::string)> warn() {
         return [this](std::string text) { song_.warnings.push_back(std::move(text)); };
@@ -665,11 +635,45 @@ private:
         }
     }
     void mixer() {
+        layer_ = Logic::addStackLayer(data_, song_, plan_, warn());
         std::vector<std::pair<std::string, ChannelPtr>> channels;
         for (const auto* list : {&plan_.instruments, &plan_.audio})
             for (const auto& [track, name] : *list) channels.emplace_back(name, track->channel);
         Logic::setMixer(data_, channels, song_.master,
                         [&](std::string text) { song_.warnings.push_back(std::move(text)); });
+    }
+    // The samplers of the written tracks, folder stacks aside, as Logic's own instruments with their files staged.
+    void samplers() {
+        Logic::NamedChannels channels;
+        std::set<std::string> instruments;
+        for (const auto& [track, name] : plan_.instruments) instruments.insert(name);
+        for (const auto* list : {&plan_.instruments, &plan_.audio})
+            for (const auto& [track, name] : *list)
+                if (!plan_.folders.contains(name)) channels.emplace_back(name, track->channel);
+        samplers_ = Logic::samplerChannels(channels, instruments,
+                                           {.output = output_,
+                                            .stage = staging_ / samplerStage,
+                                            .quick = options_.sampler == "quick",
+                                            .warn = warn(),
+                                            .lose = todo(Carried::nothing)});
+    }
+    // The plug-ins of every written track that has an audio path, its samplers now Logic's own, then the master's on
+    // Stereo Out.
+    void plugins() {
+        std::vector<Logic::LogicExtras::PluginChannel> channels;
+        for (const auto& [name, channel] : samplers_.tracks) channels.push_back({name, channel});
+        const Logic::LoseFunction lose = todo(Carried::nothing);
+        if (!song_.master->plugins.empty()) {
+            if (Logic::LogicExtras::stripsByTrackName(data_).contains("Stereo Out")) {
+                channels.push_back({"Stereo Out", song_.master});
+            } else {
+                const std::string warning = "plug-ins on the master not written: no Stereo Out strip in the template";
+                warn()(warning);
+                for (const PluginPtr& plugin : song_.master->plugins)
+                    lose("Master", *plugin, "not written: no Stereo Out strip", warning);
+            }
+        }
+        Logic::LogicExtras::addAUPlugins(data_, channels, warn(), song_.bpm(), lose, todo(Carried::partial));
     }
     void trackColours() {
         std::vector<std::pair<std::string, std::optional<int>>> colours;
@@ -691,7 +695,9 @@ private:
     }
 
     Project& song_;
-    const TrackPlan plan_;
+    const Path staging_, output_;
+    const Options options_;
+    const Logic::TrackPlan plan_;
     const MidiRegions regions_;
     const int64_t rate_;
     AudioClips audio_;
@@ -701,15 +707,16 @@ private:
     LogicProjectData data_;
     const Dumper dumper_;
     int64_t addedTracks_ = 0;
-    std::map<const Track*, int64_t> buses_;
-    std::set<const Track*> folded_;   // folder stacks that received a folder strip
-    std::set<const Track*> handled_;  // tracks whose outputs and sends were written or warned about
-    std::vector<std::pair<std::string, Bytes>> audioFiles_;
+    Logic::StackLayer layer_;
+    Logic::RoutingInputs routing_;
+    Logic::LogicAutomation::Written automation_;
+    Logic::SamplerFiles samplers_;  // the chains that hold them go to the plug-in stage
+    std::vector<std::pair<std::string, Path>> audioFiles_;
 };
 
 }  // namespace
 
-Counts write(Project& song, const Path& requested, const Path& workDir) {
+Counts write(Project& song, const Path& requested, const Path& workDir, const Options& options) {
     const Colours::Scope palette(song);
     const Path output = Safety::newOutput(requested);
     if (lowerExtension(output) != "logicx") {
@@ -720,17 +727,23 @@ Counts write(Project& song, const Path& requested, const Path& workDir) {
             fmt::format("a position beyond Logic's range (over {} beats): not written", int64_t(mostBeats)),
             "LogicWriter-347");
     }
+    Restore pads = options.drumTracks ? DrumPads::split(song, "Logic", false) : DrumPads::playAtRoot(song);
+    if (!options.drumTracks) DrumPads::unpaddedWarnings(song, "Logic's Drum Machine Designer");
     const std::vector<TrackRename> renamed = latin1TrackNames(song);
     const ScopeGuard restoreNames([&] {
         for (const TrackRename& each : renamed) each.track->name = each.previous;
     });
+    const ScopeGuard restoreLevels(Logic::samplerFaderRest(song));
+    Logic::LogicAutomation::fitLogicCurves(song);
+    flattenCurves(song, "Logic", "no Logic curve within 2 % of them");
+    warnAudioClipLanes(song);
     const Path staging = workDir / ("logic-" + newUUID());
     createFolders(staging);
     const ScopeGuard removeStaging([&] {
         std::error_code ignored;
         std::filesystem::remove_all(staging, ignored);
     });
-    Run run(song, staging);
+    Run run(song, staging, output, options);
     const Bytes bytes = run.write();
     writePackage(bytes, run.seeds(), run.facts(), staging, output, run.audioFiles());
     return run.counts();

@@ -9,7 +9,14 @@
 
 namespace trell::LogicWriter {
 
-Counts write(Project& song, const Path& output, const Path& workDir);
+struct Options {
+    std::optional<int64_t> sampleRate;  // Hz; none lets the writer choose
+    std::string sampler = "quick";      // "quick" writes samplers as Quick Sampler, anything else as Sampler and EXS
+    // Each drum machine becomes one track per pad, and no Drum Machine Designer.
+    bool drumTracks = false;
+};
+
+Counts write(Project& song, const Path& output, const Path& workDir, const Options& options = {});
 
 // Whether any position of the song lies past what Logic can hold.
 bool beyondLogic(const Project& song);
@@ -21,11 +28,14 @@ struct PackageFacts {
     int64_t sampleRate = 44100;
     double bpm = 120;
     int numerator = 4, denominator = 4;
+    // Paths inside "Media" of the sampler files staged in `staging` / "sampler-stage".
+    std::vector<std::string> samplerInstruments, quickSamplers;
 };
+inline constexpr std::string_view samplerStage = "sampler-stage";
 // Builds the package in `staging` and moves it to `output`, which must still be free.
-// `audio` holds the package's audio files by name.
+// `audio` holds the package's audio files by name, with the files that move there.
 void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const PackageFacts& facts, const Path& staging,
-                  const Path& output, const std::vector<std::pair<std::string, Bytes>>& audio = {});
+                  const Path& output, const std::vector<std::pair<std::string, Path>>& audio = {});
 
 // The song-level stages: tempo, signatures and markers.
 void writeTempo(Logic::LogicProjectData& data, const Project& song);

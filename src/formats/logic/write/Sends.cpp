@@ -278,18 +278,7 @@ int64_t addSends(LogicProjectData& data, const std::vector<std::pair<std::string
         }
         if (made.empty()) continue;
         expandStripPluginArray(*strip, layout.inserts, layout.tail);
-        std::vector<RecordPtr> slots;
-        std::erase_if(data.records, [&](const RecordPtr& record) {
-            if (record->tag != Tag::slot || std::ssize(record->raw) < RecordHeader::size ||
-                recordStripKey(*record) != key)
-                return false;
-            if (!codes.contains(slotCode(*record))) slots.push_back(record);
-            return true;
-        });
-        slots.insert(slots.end(), made.begin(), made.end());
-        std::ranges::stable_sort(slots, {}, [](const RecordPtr& slot) { return slotCode(*slot); });
-        const auto at = std::ranges::find(data.records, strip) + 1;
-        data.records.insert(at, slots.begin(), slots.end());
+        placeSlotRecords(data, strip, made);
         for (const int64_t code : codes) setFlag(*strip, code, true);
         total += std::ssize(made);
     }

@@ -79,7 +79,7 @@ std::map<std::string, RecordPtr> stripsByTrackName(const LogicProjectData& data)
         if (!object.linksStrip()) continue;
         const std::string name = LogicSynth::ivneName(record->raw);
         if (!seen.insert(name).second) continue;
-        RecordPtr strip = LogicSynth::ocuaForIvne(data, *record);
+        RecordPtr strip = LogicSynth::linkedStrip(data, *record);
         if (!strip && std::ssize(record->raw) >= Object::stripRef.offset + object.shift() + 2) {
             const int64_t ref = object.stripRef();
             if (ref >= 1 && ref <= std::ssize(list)) strip = list[ref - 1];
@@ -102,6 +102,23 @@ void setPayload(LXRecord& record, ByteView payload) {
 
 uint16_t slotCode(const LXRecord& slot) { return RecordView(slot.raw).get(Slot::code); }
 uint16_t recordStripKey(const LXRecord& record) { return RecordView(record.raw).get(Slot::stripKey); }
+
+void placeSlotRecords(LogicProjectData& data, const RecordPtr& strip, const std::vector<RecordPtr>& added) {
+    const int64_t key = recordStripKey(*strip);
+    std::set<int64_t> codes;
+    for (const RecordPtr& record : added) codes.insert(slotCode(*record));
+    std::vector<RecordPtr> slots;
+    std::erase_if(data.records, [&](const RecordPtr& record) {
+        if (record->tag != Tag::slot || std::ssize(record->raw) < RecordHeader::size || recordStripKey(*record) != key)
+            return false;
+        if (!codes.contains(slotCode(*record))) slots.push_back(record);
+        return true;
+    });
+    slots.insert(slots.end(), added.begin(), added.end());
+    std::ranges::stable_sort(slots, {}, [](const RecordPtr& slot) { return slotCode(*slot); });
+    const auto at = std::ranges::find(data.records, strip);
+    data.records.insert(at == data.records.end() ? at : at + 1, slots.begin(), slots.end());
+}
 
 void setFlag(LXRecord& strip, int64_t code, bool on) {
     const int64_t at = RecordHeader::size + flagArray + 4 * code;

@@ -28,6 +28,10 @@ void setPayload(LXRecord& record, ByteView payload);
 uint16_t slotCode(const LXRecord& slot);
 uint16_t recordStripKey(const LXRecord& record);
 
+// Puts new slot records right after their strip, together with the strip's other slot records, all by code; a record
+// of the strip whose code a new one takes is dropped.
+void placeSlotRecords(LogicProjectData& data, const RecordPtr& strip, const std::vector<RecordPtr>& added);
+
 // The flag word of a slot code: 1 when a slot record holds the code.
 void setFlag(LXRecord& strip, int64_t code, bool on);
 

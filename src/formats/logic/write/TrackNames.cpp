@@ -2,6 +2,7 @@
 
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/write/AutomationHolders.h"
 #include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/TrackSynth.h"
@@ -140,8 +141,11 @@ std::optional<std::string> dropDonorTrack(LogicProjectData& data, bool instrumen
     }
     std::map<int64_t, int64_t> moved;
     for (size_t l = k + 1; l < rows.size(); ++l) moved[codes[l] + 1] = codes[l - 1] + 1;
+    // The automation folders' rows are set again once the tracks are final.
+    const std::vector<std::shared_ptr<LXRecord>> folders = LogicAutomation::rootQsves(data);
     for (const auto& record : data.records) {
         if (record->tag != Tag::events || std::ssize(record->raw) < 32) continue;
+        if (std::ranges::find(folders, record) != folders.end()) continue;
         const int64_t length = RecordView(record->raw).get(RecordHeader::payloadLength);
         if (length + RecordHeader::size > std::ssize(record->raw)) continue;
         for (int64_t at = 0; at + PlacementEvent::size <= length;) {

@@ -770,6 +770,24 @@ std::shared_ptr<LXRecord> ocuaForIvne(const LogicProjectData& data, const LXReco
     return nullptr;
 }
 
+std::shared_ptr<LXRecord> linkedStrip(const LogicProjectData& data, const LXRecord& object) {
+    constexpr int64_t mostZeros = 11;
+    const Bytes id = ivneUUID(object.raw);
+    if (id.size() != 16 || std::ranges::count(id, uint8_t{0}) > mostZeros) return nullptr;
+    std::shared_ptr<LXRecord> found;
+    for (const auto& record : data.records) {
+        if (!is(*record, Tag::strip)) continue;
+        const int64_t shift =
+            size(*record) > ChannelStrip::uuidShift.offset ? record->raw[ChannelStrip::uuidShift.offset] : 0;
+        const int64_t at = ChannelStrip::stripUuid + 4 * shift;
+        if (size(*record) < at + ChannelStrip::uuidSize) continue;
+        if (!std::ranges::equal(ByteView(record->raw).subspan(at, ChannelStrip::uuidSize), id)) continue;
+        if (found) return nullptr;
+        found = record;
+    }
+    return found;
+}
+
 bool isInstrumentIvne(const LogicProjectData& data, const LXRecord& object) {
     if (isZero16(ivneUUID(object.raw))) return false;
     const auto strip = ocuaForIvne(data, object);

@@ -39,6 +39,9 @@ Bytes setOcuaStereo(Bytes strip, bool stereo);
 // Environment objects.
 Bytes ivneUUID(const Bytes& object);
 std::shared_ptr<LXRecord> ocuaForIvne(const LogicProjectData& data, const LXRecord& object);
+// The one strip that carries the object's identifier where it stands after the strip's slot flags, which grow;
+// none for a blank identifier or one that no strip or several strips carry.
+std::shared_ptr<LXRecord> linkedStrip(const LogicProjectData& data, const LXRecord& object);
 bool isInstrumentIvne(const LogicProjectData& data, const LXRecord& object);
 Bytes setIvneName(const Bytes& object, std::string_view name);
 std::string ivneName(const Bytes& object);

@@ -34,7 +34,7 @@ std::optional<Path> projectFolder(const Path& item) {
     if (pathExists(item) && !isFolder(item) && lower(item.filename().string()) == "project.mt") {
         return standardised(item).parent_path();
     }
-    if (isFolder(item) && entries(item).contains("project.mt")) return item;
+    if (isFolder(item) && entries(item).contains("project.mt")) return standardised(item);
     return std::nullopt;
 }
 

@@ -157,16 +157,6 @@ NodePtr Node::child(std::string_view wanted) const {
     return nullptr;
 }
 
-std::vector<NodePtr> Node::children(std::string_view wanted) const {
-    std::vector<NodePtr> found;
-    if (kids) {
-        for (const NodePtr& kid : *kids) {
-            if (kid->tag == wanted) found.push_back(kid);
-        }
-    }
-    return found;
-}
-
 std::optional<Nodes> parseNodes(ByteView bytes, int64_t start, std::optional<int64_t> end) {
     const int64_t stop = std::min<int64_t>(end.value_or(std::ssize(bytes)), std::ssize(bytes));
     return parseLevel(bytes, std::max<int64_t>(start, 0), stop, 0);

@@ -55,7 +55,6 @@ struct Node {
     NodePtr copy() const;
     // The first kid with this tag; null when there is none.
     NodePtr child(std::string_view tag) const;
-    std::vector<NodePtr> children(std::string_view tag) const;
 
     static NodePtr leaf(std::string tag, Bytes raw) {
         return std::make_shared<Node>(std::string(leafKind), std::move(tag), std::nullopt, std::move(raw));

@@ -63,7 +63,7 @@ Todo deviceTodo(const Plugin& plugin, const std::string& track, std::string prob
 
 }  // namespace
 
-Rack readRack(const Chunks& song) {
+Rack devices(const Chunks& song) {
     Rack rack;
     for (const Chunks* device : lists(firstList(song, "DEVL"), "DEVI")) {
         const std::vector<ByteView> descs = leaves(*device, "DESC");
@@ -86,12 +86,12 @@ Rack readRack(const Chunks& song) {
     return rack;
 }
 
-std::vector<Cable> readCables(const Chunks& song) {
-    std::vector<Cable> cables;
+std::vector<Cable> cables(const Chunks& song) {
+    std::vector<Cable> found;
     for (const ByteView leaf : leaves(firstList(song, "CCTL"), "CNCT")) {
-        if (const std::optional<Cable> cable = readCable(leaf)) cables.push_back(*cable);
+        if (const std::optional<Cable> cable = readCable(leaf)) found.push_back(*cable);
     }
-    return cables;
+    return found;
 }
 
 std::string deviceLabel(const Device& device) {

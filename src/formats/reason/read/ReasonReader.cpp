@@ -63,7 +63,7 @@ public:
         buildTracks();
         readMixerAutomation();
         placeTracks();
-        unplayedLoopPlayers();
+        rexUnplayed();
         report();
         return std::move(song_);
     }
@@ -102,8 +102,8 @@ private:
     }
 
     void readRackAndCables() {
-        rack_ = readRack(tree_);
-        cables_ = readCables(tree_);
+        rack_ = devices(tree_);
+        cables_ = cables(tree_);
         for (const Cable& cable : cables_) {
             neighbours_[cable.deviceA].insert(cable.deviceB);
             neighbours_[cable.deviceB].insert(cable.deviceA);
@@ -147,16 +147,16 @@ private:
     void readTempoLane() {
         for (const SeqTrack& track : sequencer_.tracks) {
             if (track.device != 0) continue;
-            for (const AutoLane& lane : track.lanes) {
+            for (const AutoLane& lane : track.autos) {
                 if (lane.parameter != 128 || lane.clips.empty()) continue;
                 tempoLane_ = &lane;
-                tempoLane(lane);
+                tempoMap(lane);
                 return;
             }
         }
     }
 
-    void tempoLane(const AutoLane& lane) {
+    void tempoMap(const AutoLane& lane) {
         std::vector<std::pair<int64_t, double>> points = lanePoints(lane.clips, song_.bpm(), tempoOf);
         if (points.size() >= 2 && points[points.size() - 1].first == points[points.size() - 2].first) points.pop_back();
         std::vector<AutoPoint> lanePoints;
@@ -353,7 +353,7 @@ private:
             if (name.empty()) name = "audio";
             name = name.substr(0, 60);
             file = workDir_ / fmt::format("{:02d} {}.wav", recording.stream, name);
-            writeStreamWAV(container_->pieces(recording.stream), length, recording.rate, recording.channels, *file);
+            streamWAV(container_->pieces(recording.stream), length, recording.rate, recording.channels, *file);
         }
         wavs_.emplace(recording.stream, file);
         return file;
@@ -363,7 +363,7 @@ private:
         PluginPtr instrument = pluginOf(device, PluginRole::instrument, track.name, nullptr);
         track.channel->plugins.push_back(instrument);
         if (device.type == Rex2::rexType) {
-            loopPlayer(track.name, *instrument, device);
+            rexPlayer(track.name, *instrument, device);
             played_.insert(id);
         }
         if (device.type == "NNXT Digital Sampler" && nnxtZones(device.patch) > 0) {
@@ -373,9 +373,8 @@ private:
         for (const Cable& cable : cables_) {
             if (cable.deviceA != id || cable.socketA != 1) continue;
             const Device* arp = rack_.find(cable.deviceB);
-            if (arp && arp->type == StockFX::reasonArpProduct) {
-                track.channel->plugins.insert(track.channel->plugins.begin(), arpeggiator(*arp, track.name, song_));
-            }
+            if (!arp || arp->type != StockFX::reasonArpProduct) continue;
+            track.channel->plugins.insert(track.channel->plugins.begin(), arpeggiator(*arp, track.name, song_));
             break;
         }
     }
@@ -389,18 +388,19 @@ private:
         return std::ssize(device.ptchDesc) >= 10 ? countedString(device.ptchDesc, 6).first : "";
     }
 
-    void loopPlayer(const std::string& track, Plugin& plugin, const Device& device) {
+    void rexPlayer(const std::string& track, Plugin& plugin, const Device& device) {
         plugin.rex = loopOf(device);
         plugin.name = "Dr. Octo Rex";
         if (!plugin.rex || plugin.rex->file) return;
         const std::string where = plugin.rex->whereText.empty() ? "" : ", " + plugin.rex->whereText;
-        song_.warnings.push_back("'" + track + "': the Dr. Octo Rex loop (" + plugin.rex->name + where +
-                                 ") was not found on this Mac (Reason keeps a loop's file in an encoded part of the "
-                                 "song; only its folder and slice count are readable)");
+        song_.warnings.push_back(
+            "'" + track + "': the Dr. Octo Rex loop (" + plugin.rex->name + where +
+            ") was not found on this Mac (Reason keeps a loop's file name in an encoded part of the "
+            "song; only its folder and slice count are readable)");
     }
 
     // The players that no track plays, which may play their loops by themselves.
-    void unplayedLoopPlayers() {
+    void rexUnplayed() {
         std::vector<int64_t> unplayed;
         std::map<std::string, int> named;
         for (const auto& [id, device] : rack_.devices) {
@@ -474,7 +474,7 @@ private:
 
     void readMixerAutomation() {
         for (const SeqTrack& seq : sequencer_.tracks) {
-            for (const AutoLane& lane : seq.lanes) {
+            for (const AutoLane& lane : seq.autos) {
                 if (lane.clips.empty()) continue;
                 if (!mixerLane(seq.device, lane)) ++lostLanes_;
             }

@@ -49,8 +49,8 @@ struct Rack {
     const Device* find(int64_t id) const { return findValue(devices, id); }
 };
 
-Rack readRack(const Chunks& song);
-std::vector<Cable> readCables(const Chunks& song);
+Rack devices(const Chunks& song);
+std::vector<Cable> cables(const Chunks& song);
 
 struct NoteEvent {
     int64_t tick;  // from the start of its piece
@@ -103,7 +103,7 @@ struct SeqTrack {
     std::vector<std::string> path;  // of folders, outermost first
     int64_t device = -1;
     std::vector<NotePiece> notes;
-    std::vector<AutoLane> lanes;
+    std::vector<AutoLane> autos;  // automation lanes
     std::vector<AudioRecord> audio;
     std::vector<Recording> recordings;
 };
@@ -124,8 +124,8 @@ struct NoteClip {
     std::optional<int> colour;
     std::vector<NoteEvent> notes;
 };
-std::vector<NoteEvent> readNotes(ByteView leaf);
-std::vector<NotePiece> visiblePieces(const std::vector<NoteClip>& clips, Budget& budget);
+std::vector<NoteEvent> notesOf(ByteView leaf);
+std::vector<NotePiece> visible(const std::vector<NoteClip>& clips, Budget& budget);
 // [start, end) less the cutter: the parts before and after it.
 std::vector<std::pair<int64_t, int64_t>> cut(const std::vector<std::pair<int64_t, int64_t>>& intervals, int64_t from,
                                              int64_t to);
@@ -138,7 +138,6 @@ std::vector<std::pair<int64_t, double>> lanePoints(const std::vector<AutoClip>& 
 std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips);
 
 // A recording stream as a 32-bit float WAV file: a 64-byte head and 480 bytes per channel are passed over.
-void writeStreamWAV(const std::vector<ByteView>& pieces, int64_t length, int64_t rate, int64_t channels,
-                    const Path& file);
+void streamWAV(const std::vector<ByteView>& pieces, int64_t length, int64_t rate, int64_t channels, const Path& file);
 
 }  // namespace trell::Reason

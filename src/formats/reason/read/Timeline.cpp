@@ -52,13 +52,13 @@ std::vector<const Chunks*> laneClipLists(const Chunks& lane) {
     return clips;
 }
 
-std::vector<NoteClip> noteClips(const Chunks& lane) {
+std::vector<NoteClip> laneClips(const Chunks& lane) {
     std::vector<NoteClip> clips;
     for (const Chunks* clip : laneClipLists(lane)) {
         const std::optional<ClipHead> head = clipHead(*clip);
         const std::vector<ByteView> notes = leaves(*clip, "SNTE");
         if (!head || notes.empty()) continue;
-        clips.push_back({head->start, head->length, head->loop, head->colour, readNotes(notes.front())});
+        clips.push_back({head->start, head->length, head->loop, head->colour, notesOf(notes.front())});
     }
     return clips;
 }
@@ -90,7 +90,7 @@ std::vector<AutoClip> autoClips(const Chunks& lane) {
     return clips;
 }
 
-std::vector<AudioRecord> audioRecords(const Chunks& lane) {
+std::vector<AudioRecord> audioClips(const Chunks& lane) {
     std::vector<AudioRecord> records;
     for (const Chunks* clip : laneClipLists(lane)) {
         const ByteView snic = firstLeaf(*clip, "SNIC");
@@ -175,9 +175,9 @@ private:
             for (const Chunks* lane : lists(*lanes, "LANF")) {
                 const ByteView settings = firstLeaf(*lane, "LASC");
                 const int parameter = std::ssize(settings) >= 11 ? settings[1] : 0;
-                if (parameter != 0) track.lanes.push_back({parameter, autoClips(*lane)});
-                append(track.notes, visiblePieces(noteClips(*lane), notes_));
-                append(track.audio, audioRecords(*lane));
+                if (parameter != 0) track.autos.push_back({parameter, autoClips(*lane)});
+                append(track.notes, visible(laneClips(*lane), notes_));
+                append(track.audio, audioClips(*lane));
             }
         }
         track.recordings = recordings(kids);
@@ -190,7 +190,7 @@ private:
 
 }  // namespace
 
-std::vector<NoteEvent> readNotes(ByteView leaf) {
+std::vector<NoteEvent> notesOf(ByteView leaf) {
     std::vector<NoteEvent> notes;
     const ByteReader in(leaf, std::endian::big);
     if (in.size() <= 8) return notes;
@@ -226,14 +226,25 @@ std::vector<std::pair<int64_t, int64_t>> cut(const std::vector<std::pair<int64_t
     return kept;
 }
 
-std::vector<NotePiece> visiblePieces(const std::vector<NoteClip>& clips, Budget& budget) {
+namespace {
+
+// What of clip i the later clips of its lane leave showing.
+template <class Clip>
+std::vector<std::pair<int64_t, int64_t>> uncovered(const std::vector<Clip>& clips, size_t i) {
+    std::vector<std::pair<int64_t, int64_t>> shown{{clips[i].start, clips[i].start + clips[i].length}};
+    for (size_t later = i + 1; later < clips.size(); ++later) {
+        shown = cut(shown, clips[later].start, clips[later].start + clips[later].length);
+    }
+    return shown;
+}
+
+}  // namespace
+
+std::vector<NotePiece> visible(const std::vector<NoteClip>& clips, Budget& budget) {
     std::vector<NotePiece> pieces;
     for (size_t i = 0; i < clips.size(); ++i) {
         const NoteClip& clip = clips[i];
-        std::vector<std::pair<int64_t, int64_t>> visible{{clip.start, clip.start + clip.length}};
-        for (size_t later = i + 1; later < clips.size(); ++later) {
-            visible = cut(visible, clips[later].start, clips[later].start + clips[later].length);
-        }
+        const std::vector<std::pair<int64_t, int64_t>> shown = uncovered(clips, i);
         std::vector<std::pair<int64_t, NoteEvent>> placed;  // at absolute ticks
         const int64_t every = clip.loop != 0 ? clip.loop : clip.length;
         if (every > 0) {
@@ -247,7 +258,7 @@ std::vector<NotePiece> visiblePieces(const std::vector<NoteClip>& clips, Budget&
                 }
             }
         }
-        for (const auto& [from, to] : visible) {
+        for (const auto& [from, to] : shown) {
             if (from >= to) continue;
             NotePiece piece{from, to - from, {}, clip.colour};
             for (const auto& [tick, note] : placed) {
@@ -270,11 +281,7 @@ std::vector<std::pair<int64_t, double>> lanePoints(const std::vector<AutoClip>& 
     std::vector<Segment> segments;
     for (size_t i = 0; i < clips.size(); ++i) {
         if (clips[i].points.empty()) continue;
-        std::vector<std::pair<int64_t, int64_t>> visible{{clips[i].start, clips[i].start + clips[i].length}};
-        for (size_t later = i + 1; later < clips.size(); ++later) {
-            visible = cut(visible, clips[later].start, clips[later].start + clips[later].length);
-        }
-        for (const auto& [from, to] : visible) {
+        for (const auto& [from, to] : uncovered(clips, i)) {
             if (from < to) segments.push_back({from, to, &clips[i]});
         }
     }
@@ -338,8 +345,7 @@ std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips) {
 
 Sequencer collectSequencer(const Chunks& sequencer) { return Collector().take(sequencer); }
 
-void writeStreamWAV(const std::vector<ByteView>& pieces, int64_t length, int64_t rate, int64_t channels,
-                    const Path& file) {
+void streamWAV(const std::vector<ByteView>& pieces, int64_t length, int64_t rate, int64_t channels, const Path& file) {
     const int64_t skipped = std::min(480 * channels + 64, length);
     const int64_t frameBytes = 4 * channels;
     const int64_t data = (length - skipped) / frameBytes * frameBytes;

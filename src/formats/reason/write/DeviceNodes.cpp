@@ -157,7 +157,8 @@ void wwwiSet(Node& wwwi, std::string_view key, std::string_view value) {
         const NodePtr body = entry->child("BODY");
         if (!id || !body || id->raw.size() < 10) continue;
         const int64_t length = id->raw[9];
-        if (std::ssize(id->raw) != 10 + length || asText(ByteView(id->raw).subspan(10)) != key) continue;
+        const std::string_view text = asText(id->raw);
+        if (std::ssize(text) < 10 + length || text.substr(10, length) != key || !text.ends_with(key)) continue;
         body->raw = u32Bytes(std::ssize(value));
         append(body->raw, asBytes(value));
     }

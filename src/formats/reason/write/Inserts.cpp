@@ -40,8 +40,8 @@ void setValues(Node& device, const ReasonFX::Values& values) {
     } else {
         const auto& named = std::get<ReasonFX::NamedValues>(values);
         std::set<std::string> set;
-        if (patchParm) patchParm->raw = ReasonFX::setNamedValues(patchParm->raw, named, set);
-        if (ownParm) ownParm->raw = ReasonFX::setNamedValues(ownParm->raw, named, set);
+        if (patchParm) patchParm->raw = ReasonFX::setEchoValues(patchParm->raw, named, set);
+        if (ownParm) ownParm->raw = ReasonFX::setEchoValues(ownParm->raw, named, set);
         if (std::ranges::any_of(named, [&](const auto& entry) { return !set.contains(entry.first); })) throw damaged();
     }
 }
@@ -146,11 +146,7 @@ NodePtr Writer::combinatorBox(const Track& track, const Plugin& rack, const Node
     const NodePtr body =
         need(need(box, "PTCH", "Reason Combinator seed is damaged"), "BODY", "Reason Combinator seed is damaged");
     body->raw = combiPatchBody(body->raw, held);
-    if (!rack.enabled && !setBypass(*box)) {
-        Todo::plugin(song_, track.name, rack,
-                     "bypassed in the source, but written active: its Reason device has no bypass switch the "
-                     "converter can set");
-    }
+    bypassOrReport(track.name, rack, *box);
     return box;
 }
 
@@ -193,11 +189,7 @@ int64_t Writer::vst3Effect(const Track& track, const Plugin& plugin, const VST3D
     const NodePtr* seed = findValue(library_, vst3EffectSeed);
     if (!seed) throw ConversionError("Reason device library is damaged", "ReasonWriter-439");
     NodePtr device = vstDevice(**seed, number, plugin.name, vst3);
-    if (!plugin.enabled && !setBypass(*device)) {
-        Todo::plugin(song_, track.name, plugin,
-                     "bypassed in the source, but written active: its Reason device has no bypass switch the "
-                     "converter can set");
-    }
+    bypassOrReport(track.name, plugin, *device);
     kidsOf(devices_).push_back(device);
     ++counts_["vst3"];
     return number;
@@ -219,11 +211,7 @@ int64_t Writer::effectDevice(const Track& track, const Plugin& plugin, ReasonFX:
             plugin.sourceApp == "Reason" && !plugin.presetName.empty() ? plugin.presetName : plugin.name);
     setValues(*device, choice.values);
     initPatch(*device);
-    if (!plugin.enabled && choice.key != ReasonFX::DeviceKey::gainTool && !setBypass(*device)) {
-        Todo::plugin(song_, track.name, plugin,
-                     "bypassed in the source, but written active: its Reason device has no bypass switch the "
-                     "converter can set");
-    }
+    if (choice.key != ReasonFX::DeviceKey::gainTool) bypassOrReport(track.name, plugin, *device);
     const Bytes kind = kindOf(seed);
     if (!contains(kinds_, kind)) kinds_.push_back(kind);
     kidsOf(devices_).push_back(device);

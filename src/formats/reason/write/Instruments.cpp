@@ -10,6 +10,14 @@
 
 namespace trell::ReasonWriter {
 
+namespace {
+
+constexpr const char* bakedChord =
+    "written into the notes: the track's clips hold the chord's notes (Reason has no player for free intervals); "
+    "edit the clips to change the chord";
+
+}  // namespace
+
 int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes& list) {
     const int64_t d = nextDevice_;
     nextDevice_ += 2;
@@ -119,9 +127,7 @@ std::vector<int64_t> Writer::notePlayers(Track& track, int64_t instrument) {
             writePlayer(track, *plugin, seeds_.noteToolSeed(), StockFX::reasonNoteToolProps(*plugin->stock, warn),
                         Todo::label(*plugin), instrument, players);
         } else if (baked_.contains(plugin->serial())) {
-            Todo::plugin(song_, track.name, *plugin,
-                         "written into the notes: the track's clips hold the chord's notes (Reason has no player "
-                         "for free intervals); edit the clips to change the chord");
+            Todo::plugin(song_, track.name, *plugin, bakedChord);
         } else {
             lost_.push_back("MIDI effect " + plugin->name);
             Todo::plugin(song_, track.name, *plugin,
@@ -141,15 +147,12 @@ void Writer::writePlayer(const Track& track, const Plugin& plugin, const std::pa
     const int64_t p = nextDevice_++;
     NodePtr device = seed.first->copy();
     setDesc(*device, p, name);
-    const NodePtr body =
-        need(need(device, "PTCH", "Reason arpeggiator seed is damaged"), "BODY", "Reason arpeggiator seed is damaged");
+    const std::string_view damaged =
+        plugin.stock->kind == "arpeggiator" ? "Reason arpeggiator seed is damaged" : "Reason Note Tool seed is damaged";
+    const NodePtr body = need(need(device, "PTCH", damaged), "BODY", damaged);
     body->raw = ReasonFX::setXMLValues(body->raw, values);
     initPatch(*device);
-    if (!plugin.enabled && !setBypass(*device)) {
-        Todo::plugin(song_, track.name, plugin,
-                     "bypassed in the source, but written active: its Reason device has no bypass switch the "
-                     "converter can set");
-    }
+    bypassOrReport(track.name, plugin, *device);
     kidsOf(devices_).push_back(device);
     cable(noteCableHead, p, 0, players.empty() ? instrument : players.back(), 0);
     players.push_back(p);
@@ -165,9 +168,7 @@ void Writer::loseArps(const Track& track, std::string_view arpText) {
     for (const PluginPtr& plugin : track.channel->plugins) {
         if (!StockFX::isNoteFX(plugin->stock)) continue;
         if (baked_.contains(plugin->serial())) {
-            Todo::plugin(song_, track.name, *plugin,
-                         "written into the notes: the track's clips hold the chord's notes (Reason has no player "
-                         "for free intervals); edit the clips to change the chord");
+            Todo::plugin(song_, track.name, *plugin, bakedChord);
             continue;
         }
         lost_.push_back("MIDI effect " + plugin->name);
@@ -200,10 +201,10 @@ int64_t Writer::hardware(Track& track, const ExternalInstrument& external, Nodes
     ++counts_["tracks"];
     ++counts_["midi_out"];
     countClips(track);
-    return external.audioInput != 0 ? 1 + externalReturn(track, external, list) : 1;
+    return external.audioInput != 0 ? 1 + addExtReturn(track, external, list) : 1;
 }
 
-int64_t Writer::externalReturn(const Track& track, const ExternalInstrument& external, Nodes& list) {
+int64_t Writer::addExtReturn(const Track& track, const ExternalInstrument& external, Nodes& list) {
     auto input = std::make_shared<Track>(track.name + " (Audio In)", TrackKind::audio);
     input->color = track.color;
     Channel& strip = *input->channel;

@@ -50,11 +50,7 @@ void Writer::writeReturn(size_t n) {
     if (templateNode && effects.size() == 1 && effects[0]->sourceApp == "Reason" && !effects[0]->stock &&
         !effects[0]->eq && toBytes(effects[0]->pluginID) == kindOf(*templateNode)) {
         returnDevices_.push_back(*templateNumber);
-        if (!effects[0]->enabled && !setBypass(*templateNode)) {
-            Todo::plugin(song_, fx.name, *effects[0],
-                         "bypassed in the source, but written active: its Reason device has no bypass switch "
-                         "the converter can set");
-        }
+        bypassOrReport(fx.name, *effects[0], *templateNode);
         return;
     }
     std::vector<int64_t> chain = addInserts(fx, std::nullopt, nullptr, std::nullopt);
@@ -93,14 +89,14 @@ void Writer::writeMaster() {
     const NodePtr master = templateDevice(masterDevice);
     if (!master) throw ConversionError(templateDamaged, "ReasonWriter-745");
     std::vector<PluginPtr> folded;
-    const double level = foldMasterGains(folded);
+    const double level = masterGain(folded);
     setMaster(*master, level);
     masterTodos(folded, level);
     masterAutomation(level);
     folderTodos(song_);
 }
 
-double Writer::foldMasterGains(std::vector<PluginPtr>& folded) const {
+double Writer::masterGain(std::vector<PluginPtr>& folded) const {
     std::set<Serial> automated;
     for (const AutomationPtr& lane : song_.master->automation) {
         if (const PluginPtr plugin = lane->target.plugin.lock()) automated.insert(plugin->serial());

@@ -8,6 +8,7 @@
 #include "devices/sampler/SamplerPreset.h"
 #include "formats/reason/write/NNXTPatch.h"
 #include "formats/reason/write/Writer.h"
+#include "model/FaderMaxima.h"
 
 namespace trell::ReasonWriter {
 
@@ -208,7 +209,7 @@ double Writer::nnxtTrack(const Track& track, const std::string& name, const Samp
     working.channel->pan = pan;
     working.channel->mute = true;
     working.midiClips = track.midiClips;
-    const double headroom = volume * mix.gain > 0 ? dbFromGain(2.5287844964389956 / (volume * mix.gain)) : 0;
+    const double headroom = volume * mix.gain > 0 ? dbFromGain(*faderMax(DAWFormat::reason) / (volume * mix.gain)) : 0;
     const double offset = ReasonSXT::velOffset(*sampler, velocities).median;
     double loudest = 0;
     for (const SamplerPtr& zone : SamplerPreset::zoneList(sampler)) {

@@ -32,18 +32,18 @@ bool SeedFolder::generated() const {
     return nodes && !nodes->empty() && nodes->front()->child(SeedLayout::markTag);
 }
 
-NodePtr SeedFolder::librarySong() const {
-    const Nodes nodes = load(SeedLayout::devicesFile, libraryDamaged, "ReasonWriter-439");
+NodePtr SeedFolder::librarySong(const char* code) const {
+    const Nodes nodes = load(SeedLayout::devicesFile, libraryDamaged, code);
     const NodePtr body = nodes.front()->child("BODY");
-    if (!body || body->raw.size() < SeedLayout::bodyHead) throw ConversionError(libraryDamaged, "ReasonWriter-439");
+    if (!body || body->raw.size() < SeedLayout::bodyHead) throw ConversionError(libraryDamaged, code);
     const std::optional<Nodes> song = parseNodes(body->raw, SeedLayout::bodyHead);
-    if (!song || song->empty() || !song->front()->kids) throw ConversionError(libraryDamaged, "ReasonWriter-439");
+    if (!song || song->empty() || !song->front()->kids) throw ConversionError(libraryDamaged, code);
     return song->front();
 }
 
 std::map<int64_t, NodePtr> SeedFolder::deviceLibrary() const {
     std::map<int64_t, NodePtr> library;
-    const NodePtr devices = librarySong()->child("DEVL");
+    const NodePtr devices = librarySong("ReasonWriter-439")->child("DEVL");
     if (!devices) throw ConversionError(libraryDamaged, "ReasonWriter-439");
     if (devices->kids) {
         for (const NodePtr& device : *devices->kids) library[descID(*device)] = device;
@@ -56,9 +56,9 @@ std::map<int64_t, NodePtr> SeedFolder::deviceLibrary() const {
     return library;
 }
 
-Registry SeedFolder::registry() const {
+Registry SeedFolder::library45IL() const {
     Registry registry;
-    const NodePtr list = librarySong()->child("45IL");
+    const NodePtr list = librarySong("ReasonWriter-489")->child("45IL");
     if (!list) throw ConversionError(libraryDamaged, "ReasonWriter-489");
     if (list->kids) {
         for (const NodePtr& entry : *list->kids) registry.entries.emplace_back(productKey(*entry), entry);
@@ -152,7 +152,7 @@ void add45IL(Node& song, const std::vector<Bytes>& kinds, const SeedFolder& seed
     if (!list->kids) list->kids.emplace();
     std::vector<Bytes> have;
     for (const NodePtr& entry : *list->kids) have.push_back(productKey(*entry));
-    const Registry registry = seeds.registry();
+    const Registry registry = seeds.library45IL();
     for (const Bytes& kind : kinds) {
         if (contains(have, kind)) continue;
         const auto found = std::ranges::find(registry.entries, kind, &std::pair<Bytes, NodePtr>::first);

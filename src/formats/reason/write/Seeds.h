@@ -19,7 +19,7 @@ public:
     Nodes templateSong() const;
     // Device nodes by device id; the gate seed's nodes replace the library's of the same id.
     std::map<int64_t, NodePtr> deviceLibrary() const;
-    Registry registry() const;
+    Registry library45IL() const;
     std::pair<NodePtr, NodePtr> arpSeed() const;
     std::pair<NodePtr, NodePtr> noteToolSeed() const;
     NodePtr nnxtSeed() const;
@@ -31,7 +31,8 @@ public:
 
 private:
     Nodes load(std::string_view name, std::string_view damaged, const char* code) const;
-    NodePtr librarySong() const;
+    // The song node of the device library; `code` names the loader that failed.
+    NodePtr librarySong(const char* code) const;
 
     Path folder_;
 };

@@ -152,7 +152,9 @@ double Writer::writeTempo() {
         Nodes& lanes = kidsOf(need(transportTrack, "LNCT", templateDamaged));
         lanes.insert(lanes.begin(), lane);
         need(transportTrack, "TRSC", templateDamaged)->raw = std::move(settings);
-        return std::ranges::min(song_.tempo, {}, &TempoPoint::beat).bpm;
+        // A song whose tempo starts at 0 bpm has no length in time: it starts at 120 like a song without a tempo.
+        const double first = std::ranges::min(song_.tempo, {}, &TempoPoint::beat).bpm;
+        return first > 0 ? first : 120;
     }
     return !song_.tempo.empty() && song_.tempo.front().bpm > 0 ? song_.tempo.front().bpm : 120;
 }

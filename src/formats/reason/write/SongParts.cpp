@@ -172,15 +172,6 @@ bool bakeChord(Track& track) {
     return true;
 }
 
-std::optional<LaneRange> autoLaneRange(AutoKind kind) {
-    switch (kind) {
-        case AutoKind::volume: return LaneRange{103, 0, 1000};
-        case AutoKind::pan: return LaneRange{10, -100, 100};
-        case AutoKind::mute: return LaneRange{12, 0, 1};
-        default: return std::nullopt;
-    }
-}
-
 NodePtr autoLane(AutoKind kind, LaneRange range, const std::vector<AutoPoint>& points, int64_t songTicks, double factor,
                  bool groupMuted) {
     std::vector<std::pair<int64_t, int64_t>> pairs;

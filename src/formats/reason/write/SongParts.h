@@ -36,7 +36,11 @@ struct LaneRange {
     int64_t low;
     int64_t high;
 };
-std::optional<LaneRange> autoLaneRange(AutoKind kind);
+inline constexpr std::pair<AutoKind, LaneRange> autoLanes[] = {
+    {AutoKind::volume, {103, 0, 1000}},
+    {AutoKind::pan, {10, -100, 100}},
+    {AutoKind::mute, {12, 0, 1}},
+};
 NodePtr autoLane(AutoKind kind, LaneRange range, const std::vector<AutoPoint>& points, int64_t songTicks, double factor,
                  bool groupMuted);
 // The lane and the transport's "TRSC" bytes.

@@ -39,6 +39,13 @@ void Writer::writeInputTable() {
     table->raw = std::move(raw);
 }
 
+void Writer::bypassOrReport(const std::string& track, const Plugin& plugin, Node& device) {
+    if (plugin.enabled || setBypass(device)) return;
+    Todo::plugin(song_, track, plugin,
+                 "bypassed in the source, but written active: its Reason device has no bypass switch the converter can "
+                 "set");
+}
+
 void Writer::dropTodos(const std::string& track, const Plugin& plugin) {
     const std::string what = Todo::label(plugin);
     std::erase_if(song_.todo, [&](const TodoPtr& entry) {
@@ -162,7 +169,7 @@ Nodes Writer::channelLanes(const Track& track) {
     Nodes lanes;
     const FolderMix mix = mixOf(track);
     for (const AutomationPtr& lane : track.channel->automation) {
-        const std::optional<LaneRange> range = autoLaneRange(lane->target.kind);
+        const std::optional<LaneRange> range = lookUp(autoLanes, lane->target.kind);
         if (range && !lane->points.empty()) {
             lanes.push_back(autoLane(lane->target.kind, *range, lane->points, songTicks_, mix.gain, mix.muted));
         } else {

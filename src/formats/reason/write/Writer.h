@@ -99,7 +99,7 @@ private:
     void emptyReturnTodo(const Track& fx, size_t n);
     void writeMaster();
     // The master's level with its plain gain effects folded in; `folded` gets those effects.
-    double foldMasterGains(std::vector<PluginPtr>& folded) const;
+    double masterGain(std::vector<PluginPtr>& folded) const;
     void masterTodos(const std::vector<PluginPtr>& folded, double level);
     // The master's volume lane, on the template's master track; the level the gains folded in scales it.
     void masterAutomation(double level);
@@ -122,6 +122,8 @@ private:
     FolderMix mixOf(const Track& track) const;
     void countClips(const Track& track);
     Nodes channelLanes(const Track& track);
+    // A plug-in switched off in the source is written bypassed, or reported when its device has no switch for it.
+    void bypassOrReport(const std::string& track, const Plugin& plugin, Node& device);
     // Reports for the effects of a plug-in that earlier steps listed, before this writer says its own.
     void dropTodos(const std::string& track, const Plugin& plugin);
     static void copyMix(Channel& to, const Channel& from);
@@ -144,7 +146,7 @@ private:
     void loseArps(const Track& track, std::string_view arpText = {});
     // A hardware instrument: a MIDI Out device plays the notes, and an audio track records what comes back.
     int64_t hardware(Track& track, const ExternalInstrument& external, Nodes& list);
-    int64_t externalReturn(const Track& track, const ExternalInstrument& external, Nodes& list);
+    int64_t addExtReturn(const Track& track, const ExternalInstrument& external, Nodes& list);
 
     static constexpr std::string_view renderedArp =
         "not written: the audio track plays the notes as written, without the arpeggio (the sample instrument is "

@@ -1,0 +1,31 @@
+// One automation lane as the 16-byte events of an "*Automation" sequence: nodes, the ramp points that draw a ramp or a
+// Logic curve between them, hold ends before steps, and the curve words behind the nodes they shape.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "base/Bytes.h"
+#include "model/Automation.h"
+
+namespace trell::Logic::LogicAutomation {
+
+// 1.0 on Logic's automation scale.
+inline constexpr double scaleUnit = 16777216.0;
+
+// The Logic value of a model value: fader units (90 is 0 dB) for volume and send, 0-127 around 64 for pan, 0 for an
+// enabled plug-in and 1 for a bypassed one, 0-127 for MIDI controllers and pressure, 64 + bend / 128 for pitch bend,
+// and 0 or 1 for mute and every other kind.
+double value(AutoKind kind, double x);
+
+// One event. `raw` is the value x 2^24; ticks count from the song start, fractions kept to 1/65536.
+Bytes word(uint8_t status, uint16_t id, double tick, double raw, uint8_t flags);
+
+// The events of one lane, a node with its curve word as one entry. `map` takes a model value to the Logic scale;
+// without one, `value` of the kind does.
+using ValueMap = std::function<double(double)>;
+std::vector<Bytes> laneEvents(const Automation& lane, AutoKind kind, uint16_t id, uint8_t status,
+                              const ValueMap& map = {});
+
+}  // namespace trell::Logic::LogicAutomation

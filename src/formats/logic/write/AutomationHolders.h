@@ -1,0 +1,29 @@
+// Where the automation of a channel object lives: an automation root folder lists one entry per object, and each entry
+// points at the object's "*Automation" sequence, whose events ("qSvE") hold every automated parameter of the object.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "formats/logic/write/StripSlots.h"
+
+namespace trell::Logic::LogicAutomation {
+
+using LogicExtras::RecordPtr;
+
+inline constexpr std::string_view rootNames[] = {"Track Automation Root Folder", "Automation"};
+
+// The event record that holds each object's automation, by the object's reference number; the first found wins.
+std::map<int64_t, RecordPtr> holders(const LogicProjectData& data);
+// Channel-strip objects by name; the first of a name wins.
+std::map<std::string, int64_t> trackKeys(const LogicProjectData& data);
+// Merges new entries (events, a node with its curve word as one) into a holder's events, in time order.
+void setHolderEvents(LXRecord& holder, std::vector<Bytes> added);
+
+// Sets the arrange row of every root folder entry whose object has a row in the folder's sequence.
+void fixRowsImpl(LogicProjectData& data);
+// The root folders' event records, which hold entries of objects and no regions.
+std::vector<RecordPtr> rootQsves(const LogicProjectData& data);
+
+}  // namespace trell::Logic::LogicAutomation

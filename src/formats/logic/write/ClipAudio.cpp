@@ -1,0 +1,99 @@
+#include "formats/logic/write/ClipAudio.h"
+
+#include <functional>
+
+#include "audio/AudioStream.h"
+#include "audio/Pcm.h"
+#include "audio/TimeStretch.h"
+#include "audio/Wav.h"
+#include "base/Collections.h"
+#include "base/ConversionError.h"
+#include "base/Limits.h"
+#include "base/Numbers.h"
+#include "formats/logic/write/AudioRegions.h"
+
+namespace trell::Logic::LogicAudio {
+namespace {
+
+// The file, complete only when this returns; a failure leaves none.
+int64_t writeClip(const Path& wav, const WavFormat& format, double frames,
+                  const std::function<void(const std::function<void(ByteView)>&)>& samples) {
+    checkWavLength(format, frames);
+    CreationJournal journal;
+    WavWriter writer(wav, format);
+    Overview overview(format.channels, format.bits);
+    samples([&](ByteView pcm) {
+        writer.write(pcm);
+        overview.add(pcm);
+    });
+    const int64_t written = writer.close(overview.chunk(format.rate));
+    journal.keep();
+    return written;
+}
+
+// What a stretch holds in memory, in samples of all channels, must stay within what one rendered sound may have.
+bool fitsInMemory(double frames, int channels) {
+    return frames * channels <= static_cast<double>(Limits::renderedSamples);
+}
+
+// Each open source holds a few file descriptors.
+constexpr int64_t mostOpenSources = 64;
+
+}  // namespace
+
+ClipRenderer::ClipRenderer(int rate, const std::vector<Path>& sources) : rate_(rate) {
+    for (const Path& source : sources) ++sources_[source].clipsLeft;
+}
+
+std::shared_ptr<AudioDecoder> ClipRenderer::open(const Path& file) {
+    Source& source = sources_.at(file);
+    if (source.decoder) {
+        openByUse_.erase(source.lastUse);
+    } else {
+        if (std::ssize(openByUse_) >= mostOpenSources) close(sources_.at(openByUse_.begin()->second));
+        source.decoder = std::make_shared<AudioDecoder>(file);
+    }
+    source.lastUse = ++uses_;
+    openByUse_.emplace(source.lastUse, file);
+    return source.decoder;
+}
+
+void ClipRenderer::close(Source& source) {
+    if (!source.decoder) return;
+    source.decoder.reset();
+    openByUse_.erase(source.lastUse);
+}
+
+ClipRenderer::Rendered ClipRenderer::render(const ClipCut& cut, const Path& wav) {
+    AudioStream stream(open(cut.source), {.rate = rate_, .start = cut.start, .end = cut.end});
+    const AudioInfo info = stream.info();
+    const WavFormat format{info.sampleRate, info.channels, LogicPCM::bits};
+    Rendered rendered{0, false};
+    if (cut.stretchTo && fitsInMemory(static_cast<double>(info.frames), info.channels) &&
+        fitsInMemory(roundHalfEven(*cut.stretchTo * info.sampleRate), info.channels)) {
+        LogicPCM pcm{info.channels, info.sampleRate, {}};
+        for (auto samples = stream.next(); !samples.empty(); samples = stream.next())
+            append(pcm.data, Pcm::encode(samples, LogicPCM::bits));
+        try {
+            pcm = TimeStretch::render(pcm, *cut.stretchTo);
+            rendered.stretched = true;
+        } catch (const ConversionError&) {
+            // it plays at its own speed, and the caller says so
+        }
+        rendered.frames =
+            writeClip(wav, format, static_cast<double>(pcm.frames()), [&](const auto& write) { write(pcm.data); });
+    } else {
+        rendered.frames = writeClip(wav, format, static_cast<double>(info.frames), [&](const auto& write) {
+            for (auto samples = stream.next(); !samples.empty(); samples = stream.next())
+                write(Pcm::encode(samples, LogicPCM::bits));
+        });
+    }
+    Source& source = sources_.at(cut.source);
+    if (--source.clipsLeft == 0) {
+        close(source);
+        sources_.erase(cut.source);
+    }
+    return rendered;
+}
+
+}  // namespace trell::Logic::LogicAudio

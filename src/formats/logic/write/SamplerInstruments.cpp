@@ -1,0 +1,189 @@
+#include "formats/logic/write/SamplerInstruments.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "audio/AudioIO.h"
+#include "base/Text.h"
+#include "devices/sampler/Exs.h"
+#include "devices/sampler/QuickSampler.h"
+#include "files/FileNames.h"
+#include "platform/FileSystem.h"
+#include "platform/Output.h"
+
+namespace trell::Logic {
+namespace {
+
+constexpr size_t stemLength = 30;        // of the project's name in an instrument's
+constexpr size_t trackLength = 24;       // of the track's
+constexpr size_t instrumentLength = 52;  // of the whole
+constexpr size_t sampleLength = 50;
+constexpr std::string_view quickFolder = "Quick Sampler";
+
+bool coversEverything(const Sampler& sampler) {
+    return sampler.keyLo <= 0 && sampler.keyHi >= 127 && sampler.velLo <= 1 && sampler.velHi >= 127;
+}
+
+PluginPtr logicInstrument(std::string name, std::string identifier, Bytes state, std::string preset, bool enabled) {
+    auto plugin = std::make_shared<Plugin>(std::move(name));
+    plugin->format = PluginFormat::native;
+    plugin->role = PluginRole::instrument;
+    plugin->vendor = "Apple";
+    plugin->pluginID = std::move(identifier);
+    plugin->state = std::move(state);
+    plugin->stateExt = ".pst";
+    plugin->presetName = std::move(preset);
+    plugin->sourceApp = "Logic Pro";
+    plugin->enabled = enabled;
+    return plugin;
+}
+
+struct StagedSample {
+    std::string name;
+    Path path;
+    Exs::WavInfo wav;
+};
+
+// Names are unique across the whole package, and without regard to case: the Mac's file systems ignore it, and a
+// sample that took another's name would play in its place.
+class SamplerWriter {
+public:
+    SamplerWriter(const SamplerRequest& request, SamplerFiles& files)
+        : request_(request), files_(files), stem_(safeFileName(fileStem(request.output), stemLength)) {}
+
+    // The plug-in that plays the sampler, or none when it is left out.
+    PluginPtr write(const std::string& track, const Plugin& plugin) {
+        const std::string instrument = instrumentName(track);
+        const bool quick = playsQuick(track, *plugin.sampler);
+        const Path folder = request_.stage / "Media/Samples" / (quick ? std::string(quickFolder) : instrument);
+        const std::optional<std::vector<StagedSample>> staged = stageSamples(track, plugin, folder, quick);
+        if (!staged) return nullptr;
+        ++files_.count;
+        return quick ? quickSampler(plugin, staged->front()) : exsSampler(plugin, instrument, *staged);
+    }
+
+private:
+    std::string instrumentName(const std::string& track) {
+        std::string name = asciiName(fmt::format("{} - {}", stem_, safeFileName(track, trackLength)));
+        name = trimmed(name.substr(0, std::min(name.size(), instrumentLength)), " ");
+        return instruments_.claim(name);
+    }
+
+    // The Quick Sampler plays one sample over every key.
+    bool playsQuick(const std::string& track, const Sampler& sampler) const {
+        if (request_.quick && !sampler.zones.empty()) {
+            request_.warn(fmt::format("sampler on '{}' with {} samples{} written as Logic's Sampler (.exs): the Quick "
+                                      "Sampler plays one sample over every key",
+                                      track, sampler.zones.size() + 1,
+                                      coversEverything(sampler) ? "" : " (key / velocity ranges)"));
+        }
+        return request_.quick && sampler.zones.empty() && coversEverything(sampler);
+    }
+
+    // The sampler's own sample, then each zone's; none when one does not read back, and then nothing of them stays.
+    std::optional<std::vector<StagedSample>> stageSamples(const std::string& track, const Plugin& plugin,
+                                                          const Path& folder, bool quick) {
+        createFolders(folder);
+        std::vector<Path> files{plugin.sampler->file};
+        for (const SampleZonePtr& zone : plugin.sampler->zones) files.push_back(zone->file);
+        std::vector<StagedSample> staged;
+        for (const Path& file : files) {
+            StagedSample sample{samples_.claim(asciiName(safeFileName(fileStem(file), sampleLength)), ".wav"), {}, {}};
+            sample.path = folder / sample.name;
+            stage(file, sample.path);
+            try {
+                const MappedFile written(sample.path);
+                sample.wav = Exs::wavInfo(written.bytes());
+            } catch (const std::exception& error) {
+                const std::string warning = fmt::format("sampler on '{}' not written: {}", track, error.what());
+                request_.warn(warning);
+                if (request_.lose) request_.lose(track, plugin, fmt::format("not written: {}", error.what()), warning);
+                std::error_code ignored;
+                if (quick) {
+                    for (const StagedSample& each : staged) std::filesystem::remove(each.path, ignored);
+                    std::filesystem::remove(sample.path, ignored);
+                } else {
+                    std::filesystem::remove_all(folder, ignored);
+                }
+                return std::nullopt;
+            }
+            staged.push_back(std::move(sample));
+        }
+        return staged;
+    }
+
+    // A WAV file as it is; anything else as 24-bit WAV at its own rate.
+    static void stage(const Path& source, const Path& target) {
+        if (lowerExtension(source) == "wav") {
+            copyToNewFile(source, target);
+        } else {
+            AudioIO::renderWAV(source, target, {}, 24);
+        }
+    }
+
+    PluginPtr quickSampler(const Plugin& plugin, const StagedSample& sample) {
+        files_.quickFiles.push_back(fmt::format("Samples/{}/{}", quickFolder, sample.name));
+        return logicInstrument("Quick Sampler", "logic.QuickSampler",
+                               QuickSampler::stateBytes(*plugin.sampler, sample.name, sample.wav), "", plugin.enabled);
+    }
+
+    PluginPtr exsSampler(const Plugin& plugin, const std::string& instrument, const std::vector<StagedSample>& staged) {
+        const Sampler& sampler = *plugin.sampler;
+        const Path folder = request_.stage / "Media/Sampler Instruments";
+        createFolders(folder);
+        std::vector<Exs::ZoneFile> zones;
+        for (size_t i = 1; i < staged.size(); ++i) zones.push_back({staged[i].name, staged[i].wav});
+        const std::string file = instrument + ".exs";
+        writeNewFile(folder / file,
+                     Exs::exsBytes(sampler, instrument, staged.front().name, staged.front().wav, "", zones));
+        files_.exsFiles.push_back("Sampler Instruments/" + file);
+        for (const StagedSample& sample : staged)
+            files_.exsFiles.push_back(fmt::format("Samples/{}/{}", instrument, sample.name));
+        return logicInstrument("Sampler", "logic.Sampler", Exs::pluginState(sampler, file), file, plugin.enabled);
+    }
+
+    const SamplerRequest& request_;
+    SamplerFiles& files_;
+    const std::string stem_;
+    UniqueNames instruments_, samples_;
+};
+
+}  // namespace
+
+std::string asciiName(std::string_view text) {
+    std::string name;
+    for (const char32_t scalar : decodeUTF8(text)) name += scalar < 0x80 ? static_cast<char>(scalar) : '_';
+    return name;
+}
+
+SamplerFiles samplerChannels(const NamedChannels& tracks, const std::set<std::string>& instrumentTracks,
+                             const SamplerRequest& request) {
+    SamplerFiles files;
+    SamplerWriter writer(request, files);
+    for (const auto& [name, channel] : tracks) {
+        if (std::ranges::none_of(channel->plugins, [](const PluginPtr& plugin) { return bool(plugin->sampler); })) {
+            files.tracks.emplace_back(name, channel);
+            continue;
+        }
+        auto written = std::make_shared<Channel>();
+        for (const PluginPtr& plugin : channel->plugins) {
+            if (!plugin->sampler) {
+                written->plugins.push_back(plugin);
+            } else if (!instrumentTracks.contains(name)) {
+                const std::string warning =
+                    fmt::format("sampler on '{}' not written: Logic plays instruments on instrument tracks only", name);
+                request.warn(warning);
+                if (request.lose)
+                    request.lose(name, *plugin, "not written: Logic plays instruments on instrument tracks only",
+                                 warning);
+            } else if (PluginPtr logic = writer.write(name, *plugin)) {
+                written->plugins.push_back(std::move(logic));
+            }
+        }
+        files.tracks.emplace_back(name, std::move(written));
+    }
+    return files;
+}
+
+}  // namespace trell::Logic

@@ -1,0 +1,383 @@
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "audio/Wav.h"
+#include "base/Text.h"
+#include "devices/sampler/Exs.h"
+#include "devices/sampler/QuickSampler.h"
+#include "formats/logic/read/LogicReader.h"
+#include "formats/logic/read/Samplers.h"
+#include "formats/logic/write/AudioRegions.h"
+#include "formats/logic/write/ClipAudio.h"
+#include "formats/logic/write/LogicWriter.h"
+#include "formats/logic/write/SamplerInstruments.h"
+#include "formats/logic/write/SamplerLevels.h"
+#include "platform/FileSystem.h"
+#include "platform/PropertyList.h"
+#include "support/Program.h"
+#include "support/Scratch.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+using namespace Logic;
+
+PluginPtr samplerPlugin(SamplerPtr sampler) {
+    auto plugin = std::make_shared<Plugin>("Simpler");
+    plugin->role = PluginRole::instrument;
+    plugin->sourceApp = "Live";
+    plugin->sampler = std::move(sampler);
+    return plugin;
+}
+
+ChannelPtr channelPlaying(const Path& sample) {
+    auto channel = std::make_shared<Channel>();
+    channel->plugins.push_back(samplerPlugin(std::make_shared<Sampler>(sample)));
+    return channel;
+}
+
+struct Lost {
+    std::string track, plugin, problem;
+};
+
+struct Staging {
+    Scratch scratch;
+    std::vector<std::string> warnings;
+    std::vector<Lost> lost;
+
+    SamplerFiles write(const NamedChannels& tracks, const std::set<std::string>& instruments, bool quick,
+                       const std::string& package = "Song.logicx") {
+        return samplerChannels(tracks, instruments,
+                               {.output = scratch / package,
+                                .stage = scratch / "stage",
+                                .quick = quick,
+                                .warn = [this](std::string text) { warnings.push_back(std::move(text)); },
+                                .lose =
+                                    [this](const std::string& track, const Plugin& plugin, const std::string& problem,
+                                           const std::string&) {
+                                        lost.push_back({track, plugin.name, problem});
+                                    }});
+    }
+    Path media(const std::string& path) const { return scratch / "stage/Media" / path; }
+};
+
+TEST(LogicSamplers, NamesInstrumentsAndSamplesUniquelyWithoutRegardToCase) {
+    Staging staging;
+    const Path wav = writeSineWav(staging.scratch / "in/Kick.wav");
+    const Path aiff = staging.scratch / "in/Kick.aif";
+    ASSERT_EQ(runProgram({"ffmpeg", "-v", "quiet", "-i", wav, "-c:a", "pcm_s16be", aiff}).exitCode, 0);
+    const Path other = writeSineWav(staging.scratch / "in/other/kick.WAV");
+    const Path second = writeSineWav(staging.scratch / "in/Kick 2.wav");
+    auto pads = std::make_shared<Sampler>(other);
+    pads->zones.push_back(std::make_shared<SampleZone>(second));
+    pads->zones.back()->keyLo = 61;
+    auto plain = std::make_shared<Channel>();
+    const NamedChannels tracks{{"Lead", channelPlaying(aiff)},
+                               {"lead", std::make_shared<Channel>()},
+                               {"lead", channelPlaying(wav)},
+                               {"Pads", std::make_shared<Channel>()},
+                               {"Voice", channelPlaying(wav)}};
+    tracks[3].second->plugins.push_back(samplerPlugin(pads));
+    tracks[3].second->volume = 0.5;
+    const SamplerFiles files = staging.write(tracks, {"Lead", "lead", "Pads"}, false);
+
+    EXPECT_EQ(files.count, 3);
+    EXPECT_EQ(files.exsFiles,
+              (std::vector<std::string>{"Sampler Instruments/Song - Lead.exs", "Samples/Song - Lead/Kick.wav",
+                                        "Sampler Instruments/Song - lead 2.exs", "Samples/Song - lead 2/Kick 2.wav",
+                                        "Sampler Instruments/Song - Pads.exs", "Samples/Song - Pads/kick 3.wav",
+                                        "Samples/Song - Pads/Kick 2 2.wav"}))
+        << "a number that another sample already has is passed over";
+    EXPECT_TRUE(files.quickFiles.empty());
+    for (const std::string& path : files.exsFiles) EXPECT_TRUE(isRegularFile(staging.media(path))) << path;
+    EXPECT_EQ(readFile(staging.media("Samples/Song - lead 2/Kick 2.wav")), readFile(wav)) << "a WAV is copied as it is";
+    const Exs::WavInfo converted = Exs::wavInfo(readFile(staging.media("Samples/Song - Lead/Kick.wav")));
+    EXPECT_EQ(converted.bits, 24);
+    EXPECT_EQ(converted.frames, 4410);
+
+    const Exs::Instrument pad = Exs::read(readFile(staging.media("Sampler Instruments/Song - Pads.exs")));
+    ASSERT_EQ(pad.samples.size(), 2u);
+    EXPECT_EQ(pad.samples[0].file, "kick 3.wav");
+    EXPECT_EQ(pad.samples[1].file, "Kick 2 2.wav");
+    EXPECT_EQ(pad.samples[0].folder, "");
+
+    ASSERT_EQ(files.tracks.size(), tracks.size());
+    EXPECT_EQ(files.tracks[1].second, tracks[1].second) << "a track without a sampler keeps its channel";
+    const Channel& pads2 = *files.tracks[3].second;
+    EXPECT_NE(&pads2, tracks[3].second.get());
+    EXPECT_EQ(pads2.volume, 1);
+    ASSERT_EQ(pads2.plugins.size(), 1u);
+    const Plugin& logic = *pads2.plugins[0];
+    EXPECT_EQ(std::tie(logic.name, logic.pluginID, logic.presetName, logic.stateExt),
+              std::tuple("Sampler", "logic.Sampler", "Song - Pads.exs", ".pst"));
+    EXPECT_FALSE(logic.sampler);
+    const LogicRead::SamplerRead back = LogicRead::samplerOf(staging.scratch / "stage", logic.state.value());
+    ASSERT_TRUE(back.sampler) << back.note;
+    EXPECT_EQ(back.sampler->file, staging.media("Samples/Song - Pads/kick 3.wav"));
+    ASSERT_EQ(back.sampler->zones.size(), 1u);
+    EXPECT_EQ(back.sampler->zones[0]->file, staging.media("Samples/Song - Pads/Kick 2 2.wav"));
+    EXPECT_EQ(back.sampler->zones[0]->keyLo, 61);
+
+    EXPECT_TRUE(files.tracks[4].second->plugins.empty());
+    EXPECT_THAT(staging.warnings,
+                ElementsAre("sampler on 'Voice' not written: Logic plays instruments on instrument tracks only"));
+    ASSERT_EQ(staging.lost.size(), 1u);
+    EXPECT_EQ(staging.lost[0].problem, "not written: Logic plays instruments on instrument tracks only");
+}
+
+TEST(LogicSamplers, QuickSamplerPlaysOneSampleOverEveryKey) {
+    Staging staging;
+    const Path wav = writeSineWav(staging.scratch / "in/Bell.wav");
+    auto zoned = std::make_shared<Sampler>(wav);
+    for (int i = 0; i < 3; ++i) zoned->zones.push_back(std::make_shared<SampleZone>(wav));
+    auto narrow = std::make_shared<Sampler>(wav);
+    narrow->keyLo = 36;
+    narrow->keyHi = 48;
+    auto zonedChannel = std::make_shared<Channel>(), narrowChannel = std::make_shared<Channel>();
+    zonedChannel->plugins.push_back(samplerPlugin(zoned));
+    narrowChannel->plugins.push_back(samplerPlugin(narrow));
+    const SamplerFiles files =
+        staging.write({{"Bell", channelPlaying(wav)}, {"Keys", zonedChannel}, {"Bass", narrowChannel}},
+                      {"Bell", "Keys", "Bass"}, true, "Caf\u00e9.logicx");
+
+    EXPECT_EQ(files.quickFiles, std::vector<std::string>{"Samples/Quick Sampler/Bell.wav"});
+    EXPECT_EQ(files.exsFiles.front(), "Sampler Instruments/Caf_ - Keys.exs") << "only ASCII in instrument names";
+    EXPECT_EQ(std::ranges::count_if(files.exsFiles, [](const auto& path) { return path.ends_with(".exs"); }), 2);
+    EXPECT_THAT(staging.warnings, ElementsAre("sampler on 'Keys' with 4 samples written as Logic's Sampler (.exs): the "
+                                              "Quick Sampler plays one sample over every key"));
+    const Plugin& quick = *files.tracks[0].second->plugins.at(0);
+    EXPECT_EQ(std::tie(quick.name, quick.pluginID, quick.presetName),
+              std::tuple("Quick Sampler", "logic.QuickSampler", ""));
+    const QuickSampler::Read back = QuickSampler::samplerOf(staging.scratch / "stage", quick.state.value());
+    ASSERT_TRUE(back.sampler) << back.note;
+    EXPECT_EQ(fileName(back.sampler->file), "Bell.wav");
+    EXPECT_EQ(files.tracks[2].second->plugins.at(0)->pluginID, "logic.Sampler");
+}
+
+TEST(LogicSamplers, SampleThatIsNotAWaveFileLeavesItsSamplerOut) {
+    Staging staging;
+    const Path good = writeSineWav(staging.scratch / "in/Good.wav");
+    const Path bad = staging.scratch.write("in/Bad.wav", "not audio at all");
+    auto both = std::make_shared<Sampler>(good);
+    both->zones.push_back(std::make_shared<SampleZone>(bad));
+    auto channel = std::make_shared<Channel>();
+    channel->plugins.push_back(samplerPlugin(both));
+    const SamplerFiles files =
+        staging.write({{"Lead", channel}, {"Keys", channelPlaying(good)}}, {"Lead", "Keys"}, false);
+    EXPECT_EQ(files.count, 1);
+    EXPECT_THAT(staging.warnings, ElementsAre("sampler on 'Lead' not written: not a WAVE file"));
+    ASSERT_EQ(staging.lost.size(), 1u);
+    EXPECT_EQ(staging.lost[0].problem, "not written: not a WAVE file");
+    EXPECT_FALSE(pathExists(staging.media("Samples/Song - Lead"))) << "what it wrote is removed";
+    EXPECT_TRUE(files.tracks[0].second->plugins.empty());
+    EXPECT_TRUE(isRegularFile(staging.media("Samples/Song - Keys/Good 2.wav")));
+}
+
+TEST(LogicWriterSamplers, StagedFilesGoIntoThePackageAndItsMetaData) {
+    const Scratch scratch;
+    const Path wav = writeSineWav(scratch / "in/Bell.wav");
+    Project song;
+    auto track = std::make_shared<Track>("Bell", TrackKind::instrument);
+    track->channel = channelPlaying(wav);
+    track->channel->plugins[0]->sampler->volume = 2.3;
+    track->midiClips.push_back(std::make_shared<MidiClip>(0, 4, ""));
+    song.tracks.push_back(track);
+    for (const auto& [sampler, key, file] :
+         {std::tuple("quick", "QuicksamplerFiles", "Samples/Quick Sampler/Bell.wav"),
+          std::tuple("exs", "SamplerInstrumentsFiles", "Sampler Instruments/Song - Bell.exs")}) {
+        const Path output = scratch / sampler / "Song.logicx";
+        const Counts counts = LogicWriter::write(song, output, scratch.path(), {.sampler = sampler});
+        EXPECT_EQ(counts.at("samplers"), 1);
+        EXPECT_TRUE(isRegularFile(output / "Media" / file)) << sampler;
+        const auto meta = PropertyList::parse(readFile(output / "Alternatives/000/MetaData.plist")).value();
+        ASSERT_TRUE(meta[key].isArray()) << sampler;
+        EXPECT_EQ(meta[key].elements().at(0).text().value_or(""), file);
+        const Project back = LogicReader::read(output);
+        EXPECT_NEAR(back.tracks.at(0)->channel->volume, std::pow(10, 0.3 / 20), 1e-3)
+            << "the fader plays what the sampler's whole decibels leave";
+        const auto& plugins = back.tracks[0]->channel->plugins;
+        EXPECT_TRUE(plugins.size() == 1 && plugins[0]->sampler) << "the sampler plays on its track: " << sampler;
+    }
+    EXPECT_EQ(track->channel->volume, 1);
+    EXPECT_THAT(song.lost, Each(Not(HasSubstr("sampler"))));
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"exs", "in", "quick"})) << "no staging is left behind";
+}
+
+TEST(LogicWriterSamplers, WarningsNameTracksByTheirOwnNames) {
+    const Scratch scratch;
+    const Path sample = writeSineWav(scratch / "in/Lead.wav");
+    Project song;
+    for (const TrackKind kind : {TrackKind::instrument, TrackKind::audio}) {
+        auto track = std::make_shared<Track>("Lead", kind);
+        track->channel = channelPlaying(sample);
+        song.tracks.push_back(track);
+    }
+    LogicWriter::write(song, scratch / "Song.logicx", scratch.path());
+    EXPECT_THAT(song.warnings,
+                Contains("sampler on 'Lead' not written: Logic plays instruments on instrument tracks only"));
+    for (const std::string& warning : song.warnings) EXPECT_FALSE(containsText(warning, "\x7f")) << warning;
+}
+
+// The sampler's volume and what its track's fader gains: dB to the fader's linear factor.
+TEST(LogicSamplerLevels, WhatTheSamplerCannotHoldMovesOntoTheFader) {
+    const std::tuple<double, double, bool> cases[] = {{2.3, std::pow(10, 0.3 / 20), false},    {10, 1, false},
+                                                      {110, std::pow(10, 8.0 / 20), true},     {-100, 1, false},
+                                                      {-96.3, std::pow(10, -0.3 / 20), false}, {NAN, 1, false}};
+    for (const auto& [volume, factor, todo] : cases) {
+        Project song;
+        auto track = std::make_shared<Track>("Lead", TrackKind::instrument);
+        track->channel = channelPlaying("/a.wav");
+        track->channel->plugins[0]->sampler->volume = volume;
+        auto lane =
+            std::make_shared<Automation>(AutoTarget{AutoKind::volume}, std::vector<AutoPoint>{{0, 0.5}, {4, 1}}, 0.5);
+        track->channel->automation.push_back(lane);
+        song.tracks.push_back(track);
+        const std::function<void()> undo = samplerFaderRest(song);
+        EXPECT_NEAR(track->channel->volume, factor, 1e-12) << volume;
+        EXPECT_NEAR(lane->points[1].value, factor, 1e-12) << volume;
+        EXPECT_NEAR(lane->defaultValue.value(), 0.5 * factor, 1e-12) << volume;
+        ASSERT_EQ(song.todo.size(), todo ? 1u : 0u) << volume;
+        if (todo) {
+            EXPECT_THAT(song.todo[0]->problem, HasSubstr("+6 dB: 2.0 dB of it is not played"));
+        }
+        undo();
+        EXPECT_EQ(track->channel->volume, 1) << volume;
+        EXPECT_EQ(lane->points, (std::vector<AutoPoint>{{0, 0.5}, {4, 1}})) << volume;
+        EXPECT_EQ(lane->defaultValue, 0.5) << volume;
+    }
+}
+
+TEST(LogicSamplerLevels, SeveralSamplersOnATrackOnlyReport) {
+    Project song;
+    auto track = std::make_shared<Track>("Kit", TrackKind::instrument);
+    track->channel = channelPlaying("/a.wav");
+    track->channel->plugins.push_back(samplerPlugin(std::make_shared<Sampler>("/b.wav")));
+    track->channel->plugins[0]->sampler->volume = 110;
+    track->channel->plugins[1]->sampler->volume = 104;
+    song.tracks.push_back(track);
+    samplerFaderRest(song)();
+    EXPECT_EQ(track->channel->volume, 1);
+    ASSERT_EQ(song.todo.size(), 1u);
+    EXPECT_EQ(song.todo[0]->problem,
+              "2 samplers on this track; Logic's sampler volume stops at +102 dB, so 8.0 dB above it is not played");
+}
+
+TEST(LogicSamplerLevels, FailedWriteGivesTheLevelsBack) {
+    const Scratch scratch;
+    Project song;
+    auto track = std::make_shared<Track>("Lead", TrackKind::instrument);
+    track->channel = channelPlaying(writeSineWav(scratch / "in/a.wav"));
+    track->channel->plugins[0]->sampler->volume = 2.3;
+    song.tracks.push_back(track);
+    song.meter = {{0, 4, 6}};
+    EXPECT_EQ(errorOf([&] { LogicWriter::write(song, scratch / "a.logicx", scratch.path()); }),
+              "denominator 6 not power of two");
+    EXPECT_EQ(track->channel->volume, 1);
+}
+
+}  // namespace
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+using namespace Logic;
+
+// A 24-bit tone of `frames` frames; an odd count gives data of odd length.
+Path toneFile(const Path& path, int64_t frames, int channels = 1, int rate = 44100) {
+    Bytes pcm;
+    for (int64_t i = 0; i < frames * channels; ++i) {
+        const auto sample = static_cast<int32_t>((i % 100) * 80000 - 4000000);
+        for (int byte = 0; byte < 3; ++byte) pcm.push_back(static_cast<uint8_t>(sample >> (8 * byte) & 0xFF));
+    }
+    createFolders(path.parent_path());
+    writeNewFile(path, wavFile({rate, channels, 24}, pcm));
+    return path;
+}
+
+int64_t openFiles() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+}
+
+TEST(LogicClipAudio, StreamsEachClipWithItsOverviewAndClosesASourceAfterItsLastClip) {
+    const Scratch scratch;
+    const Path mono = toneFile(scratch / "mono.wav", 1001), stereo = toneFile(scratch / "stereo.wav", 70000, 2);
+    const int64_t before = openFiles();
+    LogicAudio::ClipRenderer renderer(44100, {mono, stereo, mono});
+    EXPECT_EQ(renderer.render({mono, 0, 10}, scratch / "a.wav").frames, 1001);
+    const int64_t open = openFiles();
+    EXPECT_GT(open, before) << "the source stays open for its next clip";
+    EXPECT_FALSE(renderer.render({stereo, 0, 10}, scratch / "b.wav").stretched);
+    EXPECT_EQ(openFiles(), open);
+    EXPECT_FALSE(renderer.render({mono, 0, 10}, scratch / "c.wav").stretched);
+    EXPECT_EQ(openFiles(), before) << "each source is closed after its last clip";
+    for (const auto& [source, written] : {std::pair{mono, "a.wav"}, {stereo, "b.wav"}, {mono, "c.wav"}})
+        EXPECT_EQ(readFile(scratch / written), LogicAudio::ensureLGWV(readFile(source))) << written;
+}
+
+TEST(LogicClipAudio, KeepsFewSourcesOpenAtOnce) {
+    const Scratch scratch;
+    std::vector<Path> sources;
+    for (int i = 0; i < 100; ++i) sources.push_back(toneFile(scratch / fmt::format("in/{}.wav", i), 10 + i));
+    std::vector<Path> uses = sources;
+    uses.insert(uses.end(), sources.begin(), sources.end());
+    const int64_t before = openFiles();
+    LogicAudio::ClipRenderer renderer(44100, uses);
+    int64_t most = 0;
+    for (size_t i = 0; i < uses.size(); ++i) {
+        EXPECT_EQ(renderer.render({uses[i], 0, 10}, scratch / fmt::format("{}.wav", i)).frames, 10 + int64_t(i % 100));
+        most = std::max(most, openFiles() - before);
+    }
+    EXPECT_LE(most, 2 * 64);
+    EXPECT_EQ(openFiles(), before);
+}
+
+// A clip of two beats at 120 BPM that plays `span` seconds of its source.
+TEST(LogicClipAudio, StretchesTempoFollowingClipsUnlessTurnedOff) {
+    const Scratch scratch;
+    const Path tone = writeSineWav(scratch / "in/tone.wav", 2, 440);
+    struct Case {
+        double span;
+        bool follows;
+        std::optional<std::string> noStretch;
+        int64_t stretched, frames;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {1.5, true, std::nullopt, 1, 44100, "1 tempo-following audio clips time-stretched to fit the project tempo"},
+        {1.005, true, std::nullopt, 0, 44321, ""},
+        {1.5, false, std::nullopt, 0, 66150,
+         "1 audio clips need time-stretch, not applied yet: they play at original speed"},
+        {1.5, true, "", 0, 66150, "1 audio clips need time-stretch, not applied yet: they play at original speed"},
+        {0.02, true, std::nullopt, 0, 882,
+         "1 audio clips need time-stretch, not applied yet: they play at original speed"},  // beyond the stretcher
+    };
+    int run = 0;
+    for (const Case& each : cases) {
+        const ScopedVariable noStretch("TRELL_LOGIC_NO_STRETCH", each.noStretch);
+        Project song;
+        auto voice = std::make_shared<Track>("Voice", TrackKind::audio);
+        auto clip = std::make_shared<AudioClip>(0, 2, tone);
+        clip->srcEnd = each.span;
+        clip->followsTempo = each.follows;
+        voice->audioClips.push_back(clip);
+        song.tracks.push_back(voice);
+        const Path output = scratch / fmt::format("{}.logicx", run++);
+        const Counts counts = LogicWriter::write(song, output, scratch.path());
+        EXPECT_EQ(counts.at("stretched_clips"), each.stretched) << each.span;
+        const auto frames = LogicAudio::wavInfo(readFile(output / "Media/Audio Files/tone.wav")).frames;
+        EXPECT_NEAR(frames, each.frames, 1) << each.span;
+        const auto said = std::ranges::count_if(
+            song.warnings, [](const std::string& warning) { return containsText(warning, "time-stretch"); });
+        EXPECT_EQ(said, each.warning.empty() ? 0 : 1) << each.span;
+        if (!each.warning.empty()) {
+            EXPECT_THAT(song.warnings, Contains(each.warning));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace trell
