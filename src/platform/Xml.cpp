@@ -13,6 +13,7 @@
 #include "base/Limits.h"
 #include "base/NumberText.h"
 #include "base/Text.h"
+#include "platform/HugePages.h"
 
 namespace trell {
 namespace {
@@ -146,7 +147,7 @@ private:
         char* const start = base + ((hugePage - address % hugePage) % hugePage);
         if (start > base) munmap(base, static_cast<size_t>(start - base));
         munmap(start + blockBytes, static_cast<size_t>(base + blockBytes + hugePage - (start + blockBytes)));
-        madvise(start, blockBytes, MADV_HUGEPAGE);
+        preferHugePages(start, blockBytes);
         return new Block{start};
     }
 
