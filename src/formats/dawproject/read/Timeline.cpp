@@ -31,11 +31,13 @@ struct ClipFacts {
     bool unrolls() const { return loop && !slot; }
 };
 
-// A note as the document states it, before the model's limits.
+// A note as the document states it, before the model's limits. Notes sort by these fields in this order.
 struct RawNote {
     double time, duration;
-    int key, channel;
-    double vel, rel;
+    int key;
+    double vel;
+    int channel;
+    double rel;
 
     auto operator<=>(const RawNote&) const = default;
 };
@@ -178,8 +180,12 @@ MidiClipPtr R::notesClip(XmlElement notesElement, const ClipFacts& facts) {
     }
     std::vector<RawNote> raw;
     for (const XmlElement& note : notesElement.all("Note")) {
-        raw.push_back({f(note, "time", 0), f(note, "duration", 0), truncated(f(note, "key", 0)),
-                       truncated(f(note, "channel", 0)), f(note, "vel", 0.8), f(note, "rel", 0.5)});
+        raw.push_back({.time = f(note, "time", 0),
+                       .duration = f(note, "duration", 0),
+                       .key = truncated(f(note, "key", 0)),
+                       .vel = f(note, "vel", 0.8),
+                       .channel = truncated(f(note, "channel", 0)),
+                       .rel = f(note, "rel", 0.5)});
     }
     double length;
     if (facts.duration) {

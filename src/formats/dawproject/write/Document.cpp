@@ -57,7 +57,7 @@ Counts Writer::run(const Path& output) {
     routeOutputs();
     writeSends();
     document();
-    reportClipLosses();
+    reportLosses();
     package(target);
     return counts_;
 }

@@ -131,12 +131,6 @@ void Writer::arrangement() {
     const XmlWriter::Element arrangement = xml_.element("Arrangement");
     arrangement.attr("id", id());
     arrangementLanes();
-    if (lostLanes_ > 0) {
-        song_.warnings.push_back(
-            fmt::format("{} automation lanes not written (DAWproject has no target for them: native "
-                        "device parameters or plug-ins that were not written)",
-                        lostLanes_));
-    }
     if (!song_.markers.empty()) {
         const XmlWriter::Element markers = xml_.element("Markers");
         markers.attr("id", id());
@@ -521,7 +515,14 @@ void Writer::scenes() {
 
 namespace trell::DAWprojectWriter {
 
-void Writer::reportClipLosses() {
+// Told once the launcher clips are written too, as their lanes can be lost as well.
+void Writer::reportLosses() {
+    if (lostLanes_ > 0) {
+        song_.warnings.push_back(
+            fmt::format("{} automation lanes not written (DAWproject has no target for them: native "
+                        "device parameters or plug-ins that were not written)",
+                        lostLanes_));
+    }
     if (audioClipLanes_ > 0) {
         song_.warnings.push_back(fmt::format(
             "{} automation lanes inside audio clips not written (this writer puts clip lanes only into MIDI clips)",

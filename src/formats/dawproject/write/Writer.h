@@ -110,7 +110,7 @@ private:
     void keepOriginal(const WrittenPoints& points, const AutomationPtr& lane);
     void tempoAutomation();
     void scenes();
-    void reportClipLosses();
+    void reportLosses();
 
     // Media
     Media mediaFor(const Path& file);
