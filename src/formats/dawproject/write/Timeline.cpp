@@ -291,74 +291,134 @@ void Writer::midiClip(const MidiClip& clip, const ClipContext& context) {
     counts_["notes"] += std::ssize(clip.notes);
 }
 
+namespace {
+
+void fadeAttrs(const XmlWriter::Element& target, const AudioClip& clip) {
+    if (clip.fadeIn == 0 && clip.fadeOut == 0) return;
+    target.attr("fadeTimeUnit", "seconds")
+        .attr("fadeInTime", fmtNum(clip.fadeIn))
+        .attr("fadeOutTime", fmtNum(clip.fadeOut));
+}
+
+void playAttrs(const XmlWriter::Element& target, const std::string& playStart, double playStop) {
+    target.attr("playStart", playStart).attr("playStop", fmtNum(playStop));
+}
+
+}  // namespace
+
 void Writer::audioClip(const AudioClip& clip, const ClipContext& context) {
     const XmlWriter::Element element = xml_.element("Clip");
     element.attr("time", fmtNum(clip.start)).attr("duration", fmtNum(clip.length));
-    const Media media = mediaFor(clip.file);
-    const double end =
-        clip.srcEnd.value_or(clip.srcStart + (tempo_->b2s(clip.start + clip.length) - tempo_->b2s(clip.start)));
+    const AudioLayout layout{
+        .clip = clip,
+        .media = mediaFor(clip.file),
+        .end = clip.srcEnd.value_or(clip.srcStart + (tempo_->b2s(clip.start + clip.length) - tempo_->b2s(clip.start))),
+        .context = context};
     if (clip.muted) element.attr("enable", "false");
     if (!clip.name.empty()) element.attr("name", clip.name);
     if (clip.color && !clip.color->empty()) element.attr("color", *clip.color);
-    const bool fades = clip.fadeIn != 0 || clip.fadeOut != 0;
-    const auto setFades = [&](const XmlWriter::Element& target) {
-        if (!fades) return;
-        target.attr("fadeTimeUnit", "seconds")
-            .attr("fadeInTime", fmtNum(clip.fadeIn))
-            .attr("fadeOutTime", fmtNum(clip.fadeOut));
-    };
-    const auto setPlay = [&](const XmlWriter::Element& target, const std::string& playStart, double playStop) {
-        target.attr("playStart", playStart).attr("playStop", fmtNum(playStop));
-    };
-    const auto loop = [&](std::string_view playStart) {
-        if (context.looping) loopPoints(element, *context.looping, playStart);
-    };
-    const auto audio = [&](bool stretched) {
-        const XmlWriter::Element audioElement = xml_.element("Audio");
-        if (stretched) audioElement.attr("algorithm", "stretch");
-        audioElement.attr("channels", std::to_string(media.info.channels))
-            .attr("duration", fmtNum(media.info.sampleRate < 1 ? 0 : media.info.duration()))
-            .attr("sampleRate", std::to_string(media.info.sampleRate))
-            .attr("id", id());
-        xml_.element("File").attr("path", media.zipPath);
-    };
     if (!clip.automation.empty()) audioClipLanes_ += std::ssize(clip.automation);
     if (std::abs(clip.gain - 1) > 1e-9) ++clipGains_;
+    const bool fades = clip.fadeIn != 0 || clip.fadeOut != 0;
     if (clip.followsTempo) {
-        std::vector<WarpMarker> warps = clip.warps.value_or(std::vector<WarpMarker>{});
-        // A clip that follows the tempo without any marker plays its span over its length.
-        if (warps.size() < 2) warps = {{0, clip.srcStart}, {clip.length, end}};
-        setFades(element);
-        element.attr("contentTimeUnit", "beats");
-        const std::string playStart = fmtNum(warps.front().beat);
-        setPlay(element, playStart, warps.back().beat);
-        loop(playStart);
-        const XmlWriter::Element warpList = xml_.element("Warps");
-        warpList.attr("contentTimeUnit", "seconds").attr("timeUnit", "beats").attr("id", id());
-        audio(true);
-        for (const WarpMarker& warp : warps)
-            xml_.element("Warp").attr("time", fmtNum(warp.beat)).attr("contentTime", fmtNum(warp.sec));
+        warpedAudio(element, layout);
     } else if (clip.srcStart > 1e-9 || fades || context.box) {
-        element.attr("playStart", "0");
-        if (context.slot) element.attr("contentTimeUnit", "seconds");
-        loop("0");
-        const XmlWriter::Element inner = xml_.element("Clips");
-        inner.attr("id", id());
-        const XmlWriter::Element innerClip = xml_.element("Clip");
-        innerClip.attr("time", "0").attr("duration", fmtNum(context.slot ? end - clip.srcStart : clip.length));
-        setFades(innerClip);
-        innerClip.attr("contentTimeUnit", "seconds");
-        setPlay(innerClip, fmtNum(clip.srcStart), end);
-        audio(false);
+        boxedAudio(element, layout);
     } else {
         element.attr("contentTimeUnit", "seconds");
         const std::string playStart = fmtNum(clip.srcStart);
-        setPlay(element, playStart, end);
-        loop(playStart);
-        audio(false);
+        playAttrs(element, playStart, layout.end);
+        if (context.looping) loopPoints(element, *context.looping, playStart);
+        audioFile(layout.media, false);
     }
     ++counts_["audio_clips"];
 }
+
+void Writer::warpedAudio(const XmlWriter::Element& element, const AudioLayout& layout) {
+    const AudioClip& clip = layout.clip;
+    std::vector<WarpMarker> warps = clip.warps.value_or(std::vector<WarpMarker>{});
+    // A clip that follows the tempo without any marker plays its span over its length.
+    if (warps.size() < 2) warps = {{0, clip.srcStart}, {clip.length, layout.end}};
+    fadeAttrs(element, clip);
+    element.attr("contentTimeUnit", "beats");
+    const std::string playStart = fmtNum(warps.front().beat);
+    playAttrs(element, playStart, warps.back().beat);
+    if (layout.context.looping) loopPoints(element, *layout.context.looping, playStart);
+    const XmlWriter::Element warpList = xml_.element("Warps");
+    warpList.attr("contentTimeUnit", "seconds").attr("timeUnit", "beats").attr("id", id());
+    audioFile(layout.media, true);
+    for (const WarpMarker& warp : warps)
+        xml_.element("Warp").attr("time", fmtNum(warp.beat)).attr("contentTime", fmtNum(warp.sec));
+}
+
+void Writer::boxedAudio(const XmlWriter::Element& element, const AudioLayout& layout) {
+    const AudioClip& clip = layout.clip;
+    const bool slot = layout.context.slot;
+    element.attr("playStart", "0");
+    if (slot) element.attr("contentTimeUnit", "seconds");
+    if (layout.context.looping) loopPoints(element, *layout.context.looping, "0");
+    const XmlWriter::Element inner = xml_.element("Clips");
+    inner.attr("id", id());
+    const XmlWriter::Element innerClip = xml_.element("Clip");
+    innerClip.attr("time", "0").attr("duration", fmtNum(slot ? layout.end - clip.srcStart : clip.length));
+    fadeAttrs(innerClip, clip);
+    innerClip.attr("contentTimeUnit", "seconds");
+    playAttrs(innerClip, fmtNum(clip.srcStart), layout.end);
+    audioFile(layout.media, false);
+}
+
+void Writer::audioFile(const Media& media, bool stretched) {
+    const XmlWriter::Element audioElement = xml_.element("Audio");
+    if (stretched) audioElement.attr("algorithm", "stretch");
+    audioElement.attr("channels", std::to_string(media.info.channels))
+        .attr("duration", fmtNum(media.info.sampleRate < 1 ? 0 : media.info.duration()))
+        .attr("sampleRate", std::to_string(media.info.sampleRate))
+        .attr("id", id());
+    xml_.element("File").attr("path", media.zipPath);
+}
+
+namespace {
+
+// Where a channel or device lane points in the parameter-id table, and how its points are written. An empty key has no
+// target there.
+struct LaneAim {
+    std::string key;
+    std::optional<std::string> unit;
+    bool boolean = false;
+};
+
+LaneAim aimOf(const Channel& channel, const AutoTarget& target) {
+    const std::string channelKey = objectKey(channel);
+    switch (target.kind) {
+        case AutoKind::volume: return {channelKey + "|volume", "linear"};
+        case AutoKind::pan: return {channelKey + "|pan", "normalized"};
+        case AutoKind::mute: return {channelKey + "|mute", std::nullopt, true};
+        case AutoKind::send: {
+            const TrackPtr send = target.send.lock();
+            return {send ? channelKey + "|send|" + objectKey(*send) : "", "linear"};
+        }
+        case AutoKind::pluginParam: {
+            const PluginPtr plugin = target.plugin.lock();
+            return {plugin ? objectKey(*plugin) + "|p|" + target.paramID : "", "normalized"};
+        }
+        case AutoKind::pluginEnabled: {
+            const PluginPtr plugin = target.plugin.lock();
+            return {plugin ? objectKey(*plugin) + "|enabled" : "", std::nullopt, true};
+        }
+        default: return {};
+    }
+}
+
+std::string encodedValue(AutoKind kind, double value, double divisor) {
+    switch (kind) {
+        case AutoKind::volume: return fmtNum(clampNumber(value, 0, 2));
+        case AutoKind::pan: return fmtNum(clampNumber((value + 1) / 2, 0, 1), 9);
+        case AutoKind::send: return fmtNum(clampNumber(value * divisor, 0, 2));
+        default: return fmtNum(clampNumber(value, 0, 1));
+    }
+}
+
+}  // namespace
 
 void Writer::emitPoints(const Channel& channel, const AutomationPtr& lane) {
     const AutoTarget& target = lane->target;
@@ -366,40 +426,19 @@ void Writer::emitPoints(const Channel& channel, const AutomationPtr& lane) {
         emitExpression(lane);
         return;
     }
-    const std::string channelKey = objectKey(channel);
-    std::string key;
-    std::optional<std::string> unit;
-    bool boolean = false;
-    switch (target.kind) {
-        case AutoKind::volume: key = channelKey + "|volume", unit = "linear"; break;
-        case AutoKind::pan: key = channelKey + "|pan", unit = "normalized"; break;
-        case AutoKind::mute: key = channelKey + "|mute", boolean = true; break;
-        case AutoKind::send:
-            if (const TrackPtr send = target.send.lock()) key = channelKey + "|send|" + objectKey(*send);
-            unit = "linear";
-            break;
-        case AutoKind::pluginParam:
-        case AutoKind::pluginEnabled:
-            if (const PluginPtr plugin = target.plugin.lock()) {
-                if (target.kind == AutoKind::pluginParam && twinned_.contains(plugin->serial())) return;
-                key = objectKey(*plugin) + (target.kind == AutoKind::pluginParam ? "|p|" + target.paramID : "|enabled");
-            }
-            if (target.kind == AutoKind::pluginParam) {
-                unit = "normalized";
-            } else {
-                boolean = true;
-            }
-            break;
-        default: break;
+    // A plug-in written as its VST3 twin keeps its lanes in the twin's record.
+    if (target.kind == AutoKind::pluginParam) {
+        if (const PluginPtr plugin = target.plugin.lock(); plugin && twinned_.contains(plugin->serial())) return;
     }
-    const auto parameter = key.empty() ? paramIDs_.end() : paramIDs_.find(key);
+    const LaneAim aim = aimOf(channel, target);
+    const auto parameter = aim.key.empty() ? paramIDs_.end() : paramIDs_.find(aim.key);
     if (parameter == paramIDs_.end() || lane->points.empty()) {
         ++lostLanes_;
         return;
     }
     double divisor = 1;
     if (target.kind == AutoKind::send) {
-        const auto found = sendDivisors_.find(channelKey + "|" + objectKey(*target.send.lock()));
+        const auto found = sendDivisors_.find(objectKey(channel) + "|" + objectKey(*target.send.lock()));
         if (found != sendDivisors_.end()) {
             divisor = found->second;
             changed_.insert(lane->serial());
@@ -408,10 +447,10 @@ void Writer::emitPoints(const Channel& channel, const AutomationPtr& lane) {
     WrittenPoints points{id(), 0};
     const XmlWriter::Element element = xml_.element("Points");
     element.attr("id", points.id);
-    if (unit) element.attr("unit", *unit);
+    if (aim.unit) element.attr("unit", *aim.unit);
     xml_.element("Target").attr("parameter", parameter->second);
     const std::vector<AutoPoint> written = lanePoints(*lane, lane->points);
-    if (boolean) {
+    if (aim.boolean) {
         for (const AutoPoint& point : written) {
             xml_.element("BoolPoint")
                 .attr("time", fmtNum(point.time))
@@ -421,14 +460,10 @@ void Writer::emitPoints(const Channel& channel, const AutomationPtr& lane) {
     } else {
         const std::vector<std::pair<double, double>> pairs = stepPairs(written);
         for (auto [time, v] : pairs) {
-            std::string text;
-            switch (target.kind) {
-                case AutoKind::volume: text = fmtNum(clampNumber(v, 0, 2)); break;
-                case AutoKind::pan: text = fmtNum(clampNumber((v + 1) / 2, 0, 1), 9); break;
-                case AutoKind::send: text = fmtNum(clampNumber(v * divisor, 0, 2)); break;
-                default: text = fmtNum(clampNumber(v, 0, 1)); break;
-            }
-            xml_.element("RealPoint").attr("time", fmtNum(time)).attr("value", text).attr("interpolation", "linear");
+            xml_.element("RealPoint")
+                .attr("time", fmtNum(time))
+                .attr("value", encodedValue(target.kind, v, divisor))
+                .attr("interpolation", "linear");
         }
         points.count = std::ssize(pairs);
     }

@@ -40,6 +40,14 @@ struct WrittenPoints {
     int64_t count;
 };
 
+// An audio clip being written, with its packaged file and the end of its span in the file, in seconds.
+struct AudioLayout {
+    const AudioClip& clip;
+    Media media;
+    double end;
+    const ClipContext& context;
+};
+
 // One device element being written.
 struct DeviceWrite {
     const Channel& channel;
@@ -91,6 +99,8 @@ private:
     PluginPtr samplerDevice(const Plugin& plugin, const Channel& channel);
     std::optional<std::string> writeTwin(const Plugin& plugin, const Channel& channel, const VST3Twins::Twin& twin,
                                          const std::string& deviceID);
+    size_t keepAudioUnit(const Plugin& plugin, const Channel& channel, const VST3Twins::Twin& twin,
+                         const std::string& deviceID);
     std::string statePath(const std::string& deviceID, const std::string& name, const std::string& ext,
                           ByteView bytes) const;
     std::string trackNameOf(const Channel& channel) const;
@@ -105,6 +115,9 @@ private:
     void loopPoints(const XmlWriter::Element& element, const Clip& clip, std::string_view playStartText) const;
     void midiClip(const MidiClip& clip, const ClipContext& context);
     void audioClip(const AudioClip& clip, const ClipContext& context);
+    void warpedAudio(const XmlWriter::Element& element, const AudioLayout& layout);
+    void boxedAudio(const XmlWriter::Element& element, const AudioLayout& layout);
+    void audioFile(const Media& media, bool stretched);
     void emitPoints(const Channel& channel, const AutomationPtr& lane);
     std::optional<WrittenPoints> emitExpression(const AutomationPtr& lane);
     void keepOriginal(const WrittenPoints& points, const AutomationPtr& lane);
