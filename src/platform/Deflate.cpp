@@ -40,6 +40,7 @@ Bytes Deflate::encode(ByteView bytes) {
     // touched, and only the stream is copied out.
     const size_t bound = libdeflate_deflate_compress_bound(coder.get(), bytes.size());
     const auto room = std::make_unique_for_overwrite<uint8_t[]>(bound);
+    preferHugePages(room.get(), bound);
     if (bytes.empty()) bytes = asBytes("");  // the library wants a real address even for no bytes
     const size_t size = libdeflate_deflate_compress(coder.get(), bytes.data(), bytes.size(), room.get(), bound);
     return Bytes(room.get(), room.get() + size);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/Text.h"
+#include "platform/HugePages.h"
 
 namespace trell {
 
@@ -69,6 +70,12 @@ const XmlWriter::Element& XmlWriter::Element::attr(std::string_view name, std::s
 XmlWriter::XmlWriter(std::string indent, bool standalone) : indent_(std::move(indent)) {
     text_ = standalone ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                        : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+}
+
+void XmlWriter::reserve(size_t bytes) {
+    text_.reserve(bytes);
+    // A long document is written through from start to end.
+    preferHugePages(text_.data(), text_.capacity());
 }
 
 void XmlWriter::copy(XmlElement element) {

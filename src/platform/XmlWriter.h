@@ -45,7 +45,7 @@ public:
     void copy(XmlElement element);
     // Room for a text of about so many bytes, so that a long document is not copied while it grows. Room that is
     // never written costs no memory.
-    void reserve(size_t bytes) { text_.reserve(bytes); }
+    void reserve(size_t bytes);
 
     // The document. Every element must have ended.
     std::string finish() &&;
