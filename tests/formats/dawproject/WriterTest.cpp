@@ -193,7 +193,7 @@ TEST(DAWprojectWriter, LanesLostInLauncherClipsAreTold) {
     lead->midiClips.clear();
     lead->slots.emplace(0, Clip(clip));
     const Written out(song);
-    EXPECT_EQ(out.root().descendants("ClipSlot").size(), 1);
+    EXPECT_EQ(out.root().descendants("ClipSlot").size(), 1u);
     EXPECT_THAT(song.warnings, Contains(HasSubstr("1 automation lanes not written")));
 }
 
