@@ -36,7 +36,8 @@ std::optional<Bytes> fromHex(std::string_view text) {
     for (const char digit : text) {
         const auto value = hexValue(digit);
         if (!value) {
-            if (whiteSpace.find(digit) == std::string_view::npos) return std::nullopt;
+            // White space may stand between bytes, not inside one.
+            if (halfDone || whiteSpace.find(digit) == std::string_view::npos) return std::nullopt;
             continue;
         }
         if (halfDone) {

@@ -35,7 +35,7 @@ inline Bytes toBytes(std::string_view text) { return toBytes(asBytes(text)); }
 
 // Two lower-case digits for each byte.
 std::string toHex(ByteView bytes);
-// Pairs of digits in either case. White space is passed over; anything else gives none.
+// Pairs of digits in either case. White space between pairs is passed over; anything else gives none.
 std::optional<Bytes> fromHex(std::string_view text);
 
 // The standard alphabet, padded. Decoding accepts nothing else, white space included.

@@ -37,7 +37,8 @@ inline constexpr int64_t elektronImageBytes = 64 * mebibyte;  // a device's whol
 
 // The song
 inline constexpr int64_t tempoSteps = 1'000'000;
-inline constexpr int64_t clipRepeats = 100'000;  // copies made by unrolling loops
+inline constexpr int64_t clipRepeats = 100'000;   // copies made by unrolling loops
+inline constexpr int64_t trackSlots = 1'000'000;  // launcher slots and sends written, over all tracks
 inline constexpr int64_t unrolledNotes = 10'000'000;
 inline constexpr int64_t laneSamples = 20'000'000;  // points made by sampling or subdividing automation
 

@@ -19,19 +19,19 @@ constexpr std::pair<std::string_view, std::string_view> actionSentences[] = {
     {"midi_fx", "Recreate this MIDI effect (or print its output to MIDI in the source project before converting)."},
 };
 
-std::string kindOf(PluginRole role) {
-    return role == PluginRole::instrument ? "instrument" : role == PluginRole::audioFX ? "effect" : "midi_fx";
-}
-
 std::string actionKey(PluginRole role, Carried carried) {
-    if (carried == Carried::partial && role != PluginRole::instrument) return kindOf(role) + "_partial";
-    if (carried == Carried::defaultState && role != PluginRole::noteFX) return kindOf(role) + "_default";
-    return kindOf(role);
+    if (carried == Carried::partial && role != PluginRole::instrument) return Todo::kindOf(role) + "_partial";
+    if (carried == Carried::defaultState && role != PluginRole::noteFX) return Todo::kindOf(role) + "_default";
+    return Todo::kindOf(role);
 }
 
 }  // namespace
 
 std::string Todo::actions(std::string_view key) { return std::string(lookUp(actionSentences, key).value_or("")); }
+
+std::string Todo::kindOf(PluginRole role) {
+    return role == PluginRole::instrument ? "instrument" : role == PluginRole::audioFX ? "effect" : "midi_fx";
+}
 
 TodoPtr Todo::add(Project& song, Todo entry) {
     const auto identity = [](const Todo& todo) { return std::tie(todo.track, todo.kind, todo.what, todo.problem); };

@@ -11,6 +11,8 @@
 
 namespace trell {
 
+enum class PluginRole;
+
 // How much of a device reached the output.
 enum class Carried { nothing, defaultState, partial };
 
@@ -38,6 +40,8 @@ struct Todo {
 
     // The stock sentence for a key such as "effect" or "effect_partial". Empty for an unknown key.
     static std::string actions(std::string_view key);
+    // The kind of entry for a device of the role: "instrument", "effect" or "midi_fx".
+    static std::string kindOf(PluginRole role);
 
     // Describing devices.
     // The name that the user knows.

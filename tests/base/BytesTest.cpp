@@ -39,6 +39,7 @@ TEST(Hex, PassesOverWhiteSpaceOnly) {
     EXPECT_EQ(fromHex("0a\n\tFf"), (Bytes{0x0A, 0xFF}));
     EXPECT_FALSE(fromHex("abc"));
     EXPECT_FALSE(fromHex("0x10"));
+    EXPECT_FALSE(fromHex("0 a"));
 }
 
 TEST(UTF8, MalformedSequencesAreReplaced) {

@@ -279,6 +279,55 @@ XmlElement track(Builder& b, XmlElement parent, std::string_view element, TrackK
     return t;
 }
 
+// A Drum Rack with one pad, first on the track.
+void drumRack(Builder& b, XmlElement devices) {
+    const XmlElement rack = add(devices, "DrumGroupDevice", std::nullopt, {{"Id", "0"}});
+    b.deviceHead(rack);
+    const XmlElement branches = add(rack, "Branches");
+    const XmlElement branch = add(branches, "DrumBranch", std::nullopt, {{"Id", "0"}});
+    add(branch, "LomId", 0);
+    const XmlElement names = add(branch, "Name");
+    add(names, "EffectiveName", "Kick");
+    add(names, "UserName", "");
+    add(names, "Annotation", "");
+    add(names, "MemorizedFirstClipName", "");
+    add(branch, "IsSelected", true);
+    const XmlElement chain = add(add(branch, "DeviceChain"), "MidiToAudioDeviceChain");
+    add(chain, "Devices");
+    add(chain, "SignalModulations");
+    add(branch, "IsSoloed", false);
+    add(add(branch, "SourceContext"), "Value");
+    add(branch, "Color", -1);
+    const XmlElement mix = add(branch, "MixerDevice");
+    b.deviceHead(mix);
+    add(mix, "Sends");
+    b.onOff(mix, "Speaker", true);
+    b.parameter(mix, "Volume", 1, faderFloor, volumeTop);
+    b.parameter(mix, "Panorama", 0, -1, 1);
+    const XmlElement info = add(branch, "BranchInfo");
+    add(info, "ReceivingNote", 92);
+    add(info, "SendingNote", 60);
+    add(info, "ChokeGroup", 0);
+    add(rack, "ReturnBranches");
+    add(rack, "PadScrollPosition", 19);
+    for (int macro = 0; macro < 8; ++macro) b.parameter(rack, fmt::format("MacroControls.{}", macro), 0, 0, 127);
+}
+
+void scenes(XmlElement set) {
+    const XmlElement list = add(set, "Scenes");
+    for (int i = 0; i < sceneCount; ++i) {
+        const XmlElement scene = add(list, "Scene", std::nullopt, {{"Id", std::to_string(i)}});
+        add(scene, "Name", "");
+        add(scene, "Annotation", "");
+        add(scene, "Color", -1);
+        add(scene, "Tempo", 120);
+        add(scene, "IsTempoEnabled", false);
+        add(scene, "TimeSignatureId", 201);
+        add(scene, "IsTimeSignatureEnabled", false);
+        add(scene, "LomId", 0);
+    }
+}
+
 XmlDocument liveSet(bool withDrumRack) {
     XmlDocument document = liveDocument();
     Builder b;
@@ -292,54 +341,11 @@ XmlDocument liveSet(bool withDrumRack) {
     track(b, tracks, "AudioTrack", TrackKind::audio, 9, "2-Audio", 17);
     track(b, tracks, "ReturnTrack", TrackKind::returns, 10, "A-Reverb", 18);
     track(b, tracks, "ReturnTrack", TrackKind::returns, 11, "B-Delay", 19);
-    if (withDrumRack) {
-        const XmlElement devices = first.child("DeviceChain/DeviceChain/Devices");
-        const XmlElement rack = add(devices, "DrumGroupDevice", std::nullopt, {{"Id", "0"}});
-        b.deviceHead(rack);
-        const XmlElement branches = add(rack, "Branches");
-        const XmlElement branch = add(branches, "DrumBranch", std::nullopt, {{"Id", "0"}});
-        add(branch, "LomId", 0);
-        const XmlElement names = add(branch, "Name");
-        add(names, "EffectiveName", "Kick");
-        add(names, "UserName", "");
-        add(names, "Annotation", "");
-        add(names, "MemorizedFirstClipName", "");
-        add(branch, "IsSelected", true);
-        const XmlElement chain = add(add(branch, "DeviceChain"), "MidiToAudioDeviceChain");
-        add(chain, "Devices");
-        add(chain, "SignalModulations");
-        add(branch, "IsSoloed", false);
-        add(add(branch, "SourceContext"), "Value");
-        add(branch, "Color", -1);
-        const XmlElement mix = add(branch, "MixerDevice");
-        b.deviceHead(mix);
-        add(mix, "Sends");
-        b.onOff(mix, "Speaker", true);
-        b.parameter(mix, "Volume", 1, faderFloor, volumeTop);
-        b.parameter(mix, "Panorama", 0, -1, 1);
-        const XmlElement info = add(branch, "BranchInfo");
-        add(info, "ReceivingNote", 92);
-        add(info, "SendingNote", 60);
-        add(info, "ChokeGroup", 0);
-        add(rack, "ReturnBranches");
-        add(rack, "PadScrollPosition", 19);
-        for (int macro = 0; macro < 8; ++macro) b.parameter(rack, fmt::format("MacroControls.{}", macro), 0, 0, 127);
-    }
+    if (withDrumRack) drumRack(b, first.child("DeviceChain/DeviceChain/Devices"));
     track(b, set, "MainTrack", TrackKind::main, 0, "Main", 20);
     const XmlElement pre = add(set, "SendsPre");
     for (int i = 0; i < returnCount; ++i) add(pre, "SendPreBool", false, {{"Id", std::to_string(i)}});
-    const XmlElement scenes = add(set, "Scenes");
-    for (int i = 0; i < sceneCount; ++i) {
-        const XmlElement scene = add(scenes, "Scene", std::nullopt, {{"Id", std::to_string(i)}});
-        add(scene, "Name", "");
-        add(scene, "Annotation", "");
-        add(scene, "Color", -1);
-        add(scene, "Tempo", 120);
-        add(scene, "IsTempoEnabled", false);
-        add(scene, "TimeSignatureId", 201);
-        add(scene, "IsTimeSignatureEnabled", false);
-        add(scene, "LomId", 0);
-    }
+    scenes(set);
     const XmlElement transport = add(set, "Transport");
     add(transport, "LoopOn", false);
     add(transport, "LoopStart", 8);
@@ -390,6 +396,55 @@ std::set<std::string> devicePaths(const std::string& deviceClass) {
     return paths;
 }
 
+// Simpler with no sample yet, and the settings and parameters that a sampler is written into.
+void simplerParameters(Builder& b, XmlElement device) {
+    const XmlElement player = add(device, "Player");
+    add(add(player, "MultiSampleMap"), "SampleParts");
+    const XmlElement loop = add(player, "LoopModulators");
+    b.parameter(loop, "SampleStart", 0, 0, 1);
+    b.parameter(loop, "SampleLength", 1, 0, 1);
+    b.onOff(loop, "LoopOn", false);
+    b.parameter(loop, "LoopLength", 1, 0, 1);
+    b.onOff(player, "Reverse", false);
+    b.onOff(player, "Snap", false);
+    const XmlElement pitch = add(device, "Pitch");
+    b.parameter(pitch, "TransposeKey", 0, -48, 48);
+    b.parameter(pitch, "TransposeFine", 0, -50, 50);
+    b.onOff(add(device, "Filter"), "IsOn", true);
+    const XmlElement volume = add(device, "VolumeAndPan");
+    b.parameter(volume, "Volume", -12, -36, 36);
+    b.parameter(volume, "Panorama", 0, -1, 1);
+    b.parameter(volume, "VolumeVelScale", 0.35, 0, 1);
+    const XmlElement envelope = add(volume, "Envelope");
+    b.parameter(envelope, "AttackTime", 0.1, 0.1, 20000);
+    b.parameter(envelope, "DecayTime", 600, 1, 60000);
+    b.parameter(envelope, "SustainLevel", 1, faderFloor, 1);
+    b.parameter(envelope, "ReleaseTime", 50, 1, 60000);
+    b.parameter(envelope, "DecaySlope", 0, -1, 1);
+    const XmlElement globals = add(device, "Globals");
+    add(globals, "NumVoices", 5);
+    add(globals, "PlaybackMode", 0);
+    add(globals, "PitchBendRange", 5);
+}
+
+// EQ Eight's eight bands, both channels of each.
+void eqEightParameters(Builder& b, XmlElement device) {
+    for (int band = 0; band < 8; ++band) {
+        const XmlElement bands = add(device, fmt::format("Bands.{}", band));
+        for (const char* side : {"ParameterA", "ParameterB"}) {
+            const XmlElement parameters = add(bands, side);
+            b.onOff(parameters, "IsOn", band > 0 && band < 7);
+            b.parameter(parameters, "Mode", band == 0 ? 1 : band == 7 ? 4 : 3, 0, 7);
+            b.parameter(parameters, "Freq", 100.0 * (band + 1), 10, 22000);
+            b.parameter(parameters, "Gain", 0, -15, 15);
+            b.parameter(parameters, "Q", 0.7071067691, 0.1, 18);
+        }
+    }
+    b.parameter(device, "GlobalGain", 0, -12, 12);
+    b.parameter(device, "Scale", 1, -2, 2);
+    b.onOff(device, "AdaptiveQ", true);
+}
+
 XmlDocument devicePreset(const Resource& resource) {
     XmlDocument document = liveDocument();
     Builder b;
@@ -399,48 +454,9 @@ XmlDocument devicePreset(const Resource& resource) {
     const XmlElement device = add(document.root(), name, std::nullopt, {{"Id", "0"}});
     b.deviceHead(device);
     if (resource.content == Content::simpler) {
-        const XmlElement player = add(device, "Player");
-        add(add(player, "MultiSampleMap"), "SampleParts");
-        const XmlElement loop = add(player, "LoopModulators");
-        b.parameter(loop, "SampleStart", 0, 0, 1);
-        b.parameter(loop, "SampleLength", 1, 0, 1);
-        b.onOff(loop, "LoopOn", false);
-        b.parameter(loop, "LoopLength", 1, 0, 1);
-        b.onOff(player, "Reverse", false);
-        b.onOff(player, "Snap", false);
-        const XmlElement pitch = add(device, "Pitch");
-        b.parameter(pitch, "TransposeKey", 0, -48, 48);
-        b.parameter(pitch, "TransposeFine", 0, -50, 50);
-        b.onOff(add(device, "Filter"), "IsOn", true);
-        const XmlElement volume = add(device, "VolumeAndPan");
-        b.parameter(volume, "Volume", -12, -36, 36);
-        b.parameter(volume, "Panorama", 0, -1, 1);
-        b.parameter(volume, "VolumeVelScale", 0.35, 0, 1);
-        const XmlElement envelope = add(volume, "Envelope");
-        b.parameter(envelope, "AttackTime", 0.1, 0.1, 20000);
-        b.parameter(envelope, "DecayTime", 600, 1, 60000);
-        b.parameter(envelope, "SustainLevel", 1, faderFloor, 1);
-        b.parameter(envelope, "ReleaseTime", 50, 1, 60000);
-        b.parameter(envelope, "DecaySlope", 0, -1, 1);
-        const XmlElement globals = add(device, "Globals");
-        add(globals, "NumVoices", 5);
-        add(globals, "PlaybackMode", 0);
-        add(globals, "PitchBendRange", 5);
+        simplerParameters(b, device);
     } else if (resource.content == Content::eq8) {
-        for (int band = 0; band < 8; ++band) {
-            const XmlElement bands = add(device, fmt::format("Bands.{}", band));
-            for (const char* side : {"ParameterA", "ParameterB"}) {
-                const XmlElement parameters = add(bands, side);
-                b.onOff(parameters, "IsOn", band > 0 && band < 7);
-                b.parameter(parameters, "Mode", band == 0 ? 1 : band == 7 ? 4 : 3, 0, 7);
-                b.parameter(parameters, "Freq", 100.0 * (band + 1), 10, 22000);
-                b.parameter(parameters, "Gain", 0, -15, 15);
-                b.parameter(parameters, "Q", 0.7071067691, 0.1, 18);
-            }
-        }
-        b.parameter(device, "GlobalGain", 0, -12, 12);
-        b.parameter(device, "Scale", 1, -2, 2);
-        b.onOff(device, "AdaptiveQ", true);
+        eqEightParameters(b, device);
     } else {
         for (const std::string& path : devicePaths(resource.deviceClass)) b.path(device, path);
     }

@@ -32,6 +32,7 @@ TEST(LiveClipReading, PlacesLauncherClipsFromTheirLoop) {
     const MidiClip& unlooped = *song.tracks[0]->slots.at(1).midi();
     EXPECT_EQ(unlooped.length, 3);
     EXPECT_THAT(noteTimes(unlooped), ElementsAre(0.5));
+    EXPECT_FALSE(unlooped.loop);
 }
 
 TEST(LiveClipReading, UnrollsLoopedArrangementClips) {
@@ -129,6 +130,28 @@ TEST(LiveClipReading, PlacesControllerEnvelopesOnEachPass) {
                             std::pair{4.0, 10.0}, std::pair{5.0, 10.0}, std::pair{7.0, 30.0}, std::pair{8.0, 30.0}));
     // Controller 0 is not read.
     EXPECT_THAT(song.lost, ElementsAre("1 clip envelopes (automation inside clips)"));
+}
+
+TEST(LiveClipReading, StraightensCurvesThatALoopCuts) {
+    const Scratch folder;
+    TrackXml track;
+    const std::string placed = setting("CurrentStart", "0") + setting("CurrentEnd", "8");
+    // From beat 1 to beat 5 the curve runs over the loop's end at 4; the one from 0.25 to 0.5 runs over nothing.
+    const std::string events =
+        R"(<FloatEvent Time="0.25" Value="0" CurveControl1X="0.5" CurveControl1Y="0" CurveControl2X="1")"
+        R"( CurveControl2Y="0.5"/><FloatEvent Time="0.5" Value="10"/>)"
+        R"(<FloatEvent Time="1" Value="10" CurveControl1X="0.5" CurveControl1Y="0" CurveControl2X="1")"
+        R"( CurveControl2Y="0.5"/><FloatEvent Time="5" Value="100"/>)";
+    const std::string envelopes =
+        fmt::format(R"(<Envelopes><Envelopes><ClipEnvelope><EnvelopeTarget><PointeeId Value="300"/></EnvelopeTarget>)"
+                    R"(<Automation><Events>{}</Events></Automation></ClipEnvelope></Envelopes></Envelopes>)",
+                    events);
+    track.sequencer = R"(<MidiControllers><ControllerTargets.3 Id="300"/></MidiControllers>)" +
+                      arrangement(midiClip(loop(0, 4, 0, true), "", placed + envelopes));
+    const Project song = readTrack(folder, track);
+    const Automation& lane = *song.tracks[0]->midiClips.at(0)->automation.at(0);
+    EXPECT_TRUE(std::ranges::none_of(lane.points, [](const AutoPoint& point) { return point.curve.has_value(); }));
+    EXPECT_GT(lane.points.size(), 10U);
 }
 
 }  // namespace

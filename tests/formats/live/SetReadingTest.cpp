@@ -78,6 +78,20 @@ TEST(LiveSetReading, NestsGroupsAndKeepsCyclesAtTheTop) {
     EXPECT_EQ(song.tracks[0]->children.at(0)->kind, TrackKind::audio);
     EXPECT_EQ(song.tracks[2]->children.at(0)->name, "Inside B");
     EXPECT_THAT(song.tracks[1]->children, IsEmpty());
+
+    // A chain of groups deeper than any song would outrun every writer.
+    for (const int depth : {256, 257}) {
+        SetXml chain;
+        for (int id = 1; id <= depth; ++id)
+            chain.tracks.push_back(
+                {.element = "GroupTrack", .id = std::to_string(id), .group = id == 1 ? "-1" : std::to_string(id - 1)});
+        const Path file = folder.write(fmt::format("Deep{}.als", depth), chain.xml());
+        if (depth == 256) {
+            EXPECT_THAT(AbletonReader::read(file).tracks, SizeIs(1));
+        } else {
+            EXPECT_THAT(errorOf([&] { AbletonReader::read(file); }), StartsWith("too many levels of groups"));
+        }
+    }
 }
 
 TEST(LiveSetReading, ReadsMixersAndSendsAboveTheFaderBottom) {

@@ -296,6 +296,39 @@ TEST(LiveSetWriting, WritesTheRichSongAndReadsItBack) {
     expectIdsSound(written(folder / "Rich.als").root);
 }
 
+TEST(LiveSetWriting, LeavesOutMutedClipsThatCoverClipsThatPlay) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    // Over the playing clip by less than a millionth of a beat, by two beats, and apart from it.
+    for (const double start : {4 - 1e-7, 2.0, 10.0}) {
+        addMidiClip(*keys, start, 4, {{.time = 0, .duration = 1, .key = 62}});
+        keys->midiClips.back()->muted = true;
+    }
+    const Counts counts = write(song, folder / "Muted.als");
+    EXPECT_EQ(counts.at("midi_clips"), 3);
+    EXPECT_TRUE(contains(song.warnings, std::string("Keys: 1 muted clips left out (they overlap clips that play)")));
+}
+
+// Each track holds a slot for every scene and a send for every return; a small song that asks for millions of them
+// is refused before the work.
+TEST(LiveSetWriting, RefusesMoreSlotsAndSendsThanTheLimit) {
+    const StandInHome home;
+    const Scratch folder;
+    Project scenes;
+    for (int i = 0; i < 11; ++i) addTrack(scenes, "Track " + std::to_string(i));
+    addMidiClip(*scenes.tracks[0], 0, 4, {});
+    scenes.tracks[0]->slots.emplace(99'999, scenes.tracks[0]->midiClips.front());
+    Project returns;
+    for (int i = 0; i < 1001; ++i) addTrack(returns, "Return " + std::to_string(i), TrackKind::returnTrack);
+    for (Project* song : {&scenes, &returns}) {
+        EXPECT_THAT(errorOf([&] { write(*song, folder / "Slots.als"); }), StartsWith("too many clip slots and sends"));
+        EXPECT_FALSE(isRegularFile(folder / "Slots.als"));
+    }
+}
+
 TEST(LiveSetWriting, SplitsDrumMachinesIntoPadTracksWhenAsked) {
     const StandInHome home;
     const Scratch folder;
@@ -437,7 +470,17 @@ TEST(LiveSetWriting, SaysWhyADeviceIsNotWritten) {
     sampler->role = PluginRole::instrument;
     sampler->sampler = std::make_shared<Sampler>(home / "nowhere.wav");
     sampled->channel->plugins.push_back(sampler);
-    write(song, home / "Set.als");
+    const TrackPtr zoned = addTrack(song, "Zoned");
+    auto multi = std::make_shared<Plugin>("Multi");
+    multi->role = PluginRole::instrument;
+    multi->sampler = std::make_shared<Sampler>(writeSineWav(home / "media/Low.wav", 0.1));
+    multi->sampler->zones.push_back(std::make_shared<SampleZone>(home / "media/High.wav"));
+    zoned->channel->plugins.push_back(multi);
+    const Counts counts = write(song, home / "Set.als");
+    EXPECT_EQ(counts.at("samplers"), 1);
+    EXPECT_TRUE(std::ranges::any_of(song.warnings, [](const std::string& w) {
+        return w.starts_with("'Multi' on 'Zoned': sample zone 1 (High.wav) left out: its sample could not be placed");
+    }));
     EXPECT_TRUE(std::ranges::any_of(song.warnings, [](const std::string& w) {
         return w.starts_with("'Reverb' on 'Vox': not written: Live's Reverb preset has no ");
     }));

@@ -1,8 +1,13 @@
 #include "devices/sampler/Exs.h"
 #include "devices/sampler/QuickSampler.h"
+#include "devices/stock/PluginSettings.h"
+#include "devices/stock/eq/LogicEQ.h"
+#include "formats/logic/read/AudioRegions.h"
 #include "formats/logic/read/Automation.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/read/RegionParams.h"
+#include "formats/logic/read/SongTiming.h"
+#include "formats/logic/read/Tracks.h"
 #include "model/Curves.h"
 #include "model/Palettes.h"
 #include "platform/FileSystem.h"
@@ -81,6 +86,27 @@ TEST(LogicReader, ReadsTracksRegionsAndTheSongsTiming) {
     EXPECT_THAT(song.lost, ElementsAre(StartsWith("Logic built-in plug-in settings (except Channel EQ")));
 }
 
+TEST(LogicReader, PassesOverASignatureThatCannotBe) {
+    const Scratch folder;
+    std::vector<Bytes> records = twoTracks();
+    records.push_back(events(3, signatureSequence(4, 40, {{2880, 6, 3}, {3840, 0, 2}}), 0));
+    EXPECT_EQ(readSong(folder, records).meter, (std::vector<MeterPoint>{{0, 4, 4}, {3, 6, 8}}));
+}
+
+TEST(LogicRtfText, UndoesTheEscapesOfMarkerNames) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"Caf\\'e9 \\\\ \\{x\\}", "Café \\ {x}"},
+        {"Caf\\u233?s", "Cafés"},
+        {"\\uc0\\u233 s", "és"},
+        {"\\uc2\\u233 a\\'e9c", "éc"},
+        {"\\u-10179 ?\\u-8694 ?!", "\U0001F60A!"},
+        {"\\uc0\\u55357 \\u56842 ", "\U0001F60A"},
+        {"a\\u55357 ?b\\u56842 ?c", "abc"},
+        {"\\ucx \\q \\'zz", "\\ucx \\q \\'zz"},
+    };
+    for (const auto& [rtf, text] : cases) EXPECT_EQ(LogicRead::rtfText(rtf), text) << rtf;
+}
+
 TEST(LogicReader, ReadsPlugInsAndLeavesOutLogicOnlyOnes) {
     const Scratch folder;
     std::vector<Bytes> records = twoTracks();
@@ -124,11 +150,161 @@ TEST(LogicReader, ReadsPlugInsAndLeavesOutLogicOnlyOnes) {
               "Drum Kit Designer|Vox|Ultrabeat");
 }
 
+// The events of a chord sequence: the chord's tones above the root, its bass (above 11 for none) and root.
+Bytes chordEvent(int mask, int bass, int root) {
+    Bytes bytes(32, 0);
+    putText(bytes, 8, std::string_view("\x67\x00\x00\x01", 4));
+    put16(bytes, 12, mask);
+    put8(bytes, 15, bass);
+    put8(bytes, 16, 2);
+    put8(bytes, 17, root);
+    return bytes;
+}
+
+TEST(LogicReader, ReadsTakeFoldersAndTheChordTrackOnlyToReportThem) {
+    const Scratch folder;
+    std::vector<Bytes> records = twoTracks();
+    records.push_back(sequence(5, "Verse", 3840));
+    records.push_back(events(5, join({note(0, 60, 100, 480), endEvent()})));
+    records.push_back(sequence(30, "Takes"));
+    records.push_back(events(30, join({placement({.row = 1, .tick = 0, .content = 5}), endEvent()})));
+    Bytes takeRow = record("karT", 93, 30 << 18, 23);
+    put8(takeRow, 36, 1);
+    records.push_back(takeRow);
+    records.push_back(sequence(40, "Global Harmonies"));
+    records.push_back(events(40, join({placement({.row = 1, .tick = 1920, .child = 41}),
+                                       placement({.row = 1, .tick = 0, .child = 42}), endEvent()})));
+    records.push_back(events(41, join({chordEvent(0x091, 14, 2), endEvent()})));
+    records.push_back(events(42, join({chordEvent(0x0C1, 7, 2), endEvent()})));
+    records.push_back(events(1, join({placement({.row = 1, .tick = 0, .child = 30}),
+                                      placement({.row = 1, .tick = 3840, .content = 5}), endEvent()})));
+    const Project song = readSong(folder, records);
+
+    ASSERT_THAT(song.tracks[0]->midiClips, SizeIs(1));
+    EXPECT_EQ(song.tracks[0]->midiClips[0]->start, 4);
+    EXPECT_THAT(song.warnings, ElementsAre("1 take folders: only regions outside take folders are converted in this "
+                                           "version",
+                                           "Logic Chord Track: 2 chords not converted (D(6,7)/G, D)"));
+}
+
+TEST(LogicRegionParams, ReportWhatWasAppliedOncePerKind) {
+    const std::vector<std::set<std::string>> used{
+        {"dynamics", "velocity", "loop"}, {"dynamics", "track_delay"}, {"loop_unset"}, {}};
+    EXPECT_THAT(
+        LogicRead::regionParamWarnings(used, 2, 1, 3),
+        ElementsAre("2 MIDI regions had Dynamics ≠ 100 %; applied to velocities",
+                    "MIDI region parameters applied to the notes: Velocity 1, Loop 1, Track Delay 1",
+                    "1 looped MIDI regions loop to the project end; not expanded (played once)",
+                    "2 muted MIDI regions read as muted clips",
+                    "1 Session Player regions follow the Chord Track: their stored notes are read (what Logic plays); "
+                    "the player itself is not converted",
+                    "3 MIDI regions follow the Key Signature (Pitch Source); read with their stored pitches "
+                    "(unchanged in Logic under one key; key changes not applied)"));
+    EXPECT_THAT(LogicRead::regionParamWarnings({{}, {}}, 0, 0, 0), IsEmpty());
+}
+
+// A built-in device's slot holding the settings data `pst` at the start of its state area.
+Bytes deviceSlot(int key, int code, std::string shortName, uint32_t id, const Bytes& pst) {
+    Bytes slot = pluginSlot({.key = key,
+                             .code = code,
+                             .family = "GAME",
+                             .type = std::string(4, '\0'),
+                             .shortName = std::move(shortName),
+                             .state = pst});
+    put32(slot, 176, id);
+    return slot;
+}
+
+TEST(LogicReader, SaysWhatTheDeviceTranslatorsApproximateUnderTheTracksName) {
+    const Scratch folder;
+    std::vector<double> eq = StockEQ::channelEQParams(Eq{{{EqBandType::bell, 100}}}, {});
+    std::tie(eq[10], eq[11], eq[41], eq[42]) = std::tuple(6, 1, 1, 3);  // a Q coupling not measured
+    const StockFX::LogicDevice& gain = StockFX::logicDevices().at(StockFX::LogicKey::gain);
+    std::vector<double> louder = gain.defaults;
+    louder[0] = 6;
+    const auto dualMono = [&](const std::vector<double>& right) {
+        return join({toBytes("GAMEOMUM"), StockFX::logicPst(gain, gain.defaults), StockFX::logicPst(gain, right)});
+    };
+    std::vector<Bytes> records = twoTracks();
+    records.push_back(deviceSlot(0, 5, "Gain", StockFX::LogicKey::gain, dualMono(louder)));
+    records.push_back(deviceSlot(0, 4, "Channel EQ", StockEQ::channelEQID, StockEQ::channelEQPst(eq)));
+    records.push_back(deviceSlot(1, 4, "Gain", StockFX::LogicKey::gain, dualMono(gain.defaults)));
+    const Project song = readSong(folder, records);
+
+    EXPECT_EQ(song.tracks[0]->channel->plugins.at(0)->name, "Channel EQ");
+    EXPECT_EQ(song.tracks[1]->channel->plugins.at(0)->stateExt, ".pst");
+    EXPECT_THAT(
+        song.warnings,
+        ElementsAre("'Piano': Channel EQ Q-Couple strength 3 not measured: bell Q approximated",
+                    "'Piano': Gain is Dual Mono with other settings on its right side: the left side's are read"));
+}
+
+TEST(LogicReader, TakesTheInstrumentFromTheStripsFirstInsertSlot) {
+    const Scratch folder;
+    // Logic 10.4 has two send codes below the inserts, later versions three; older strips state no insert base.
+    for (const auto& [insertBase, code, instrument] :
+         {std::tuple(2, 2, true), std::tuple(2, 3, false), std::tuple(0, 3, true), std::tuple(3, 3, true)}) {
+        std::vector<Bytes> records = twoTracks();
+        records[0] = strip({.kind = 0x43, .key = 0, .uuid = uuid(1), .insertBase = insertBase});
+        records.push_back(pluginSlot(
+            {.key = 0, .code = code, .family = "XfHU", .type = "fmua", .subtype = "aViD", .shortName = "Diva"}));
+        const Project song = readSong(folder, records);
+        std::filesystem::remove_all(folder / "Demo.logicx");
+        ASSERT_THAT(song.tracks[0]->channel->plugins, SizeIs(1));
+        EXPECT_EQ(song.tracks[0]->channel->plugins[0]->role == PluginRole::instrument, instrument)
+            << insertBase << " " << code;
+    }
+}
+
+TEST(LogicNativeState, FindsTheSettingsBlockInItsWindowOrEndingTheRecord) {
+    Bytes block(40, 0);
+    put32(block, 0, 40);
+    putText(block, 12, "GAMETSPP");
+    const auto slotWith = [&](int64_t before, int64_t after, uint32_t device) {
+        Bytes state(before, 0);
+        state.insert(state.end(), block.begin(), block.end());
+        state.resize(state.size() + after, 0);
+        Bytes slot = pluginSlot({.family = "GAME", .type = std::string(4, '\0'), .state = state});
+        put32(slot, 172, 2);  // the variant
+        put32(slot, 176, device);
+        return slot;
+    };
+    const std::tuple<Bytes, std::optional<int64_t>> cases[] = {
+        {slotWith(0, 0, 100), 100 + 2 * 65536},
+        {slotWith(12000, 0, 100), 100 + 2 * 65536},  // since Logic 10.8, after other data
+        {slotWith(12000, 8, 100), std::nullopt},
+        {slotWith(12000, 8, 279), 279 + 2 * 65536},
+    };
+    for (const auto& [slot, id] : cases) {
+        const auto state = LogicRead::nativeState(Logic::SlotView(slot));
+        ASSERT_EQ(state.has_value(), id.has_value());
+        if (!state) continue;
+        EXPECT_EQ(state->id, *id);
+        EXPECT_THAT(state->pst, ElementsAreArray(block));
+    }
+}
+
+TEST(LogicReader, TakesOnlyTheMetadatasAbsolutePathsOfAudioFiles) {
+    const Scratch folder;
+    const Path package = folder / "song/Demo.logicx";
+    std::filesystem::create_directories(package);
+    const Path elsewhere = writeSineWav(folder / "elsewhere/take.wav", 0.1);
+    // A relative path would count from wherever the program runs.
+    const std::string relative = std::filesystem::relative(elsewhere).string();
+    EXPECT_EQ(LogicRead::findAudio("take.wav", package, {relative}), std::nullopt);
+    EXPECT_EQ(LogicRead::findAudio("../take.wav", package, {relative, elsewhere.string()}), elsewhere);
+}
+
 TEST(LogicReader, FindsAudioFilesInsideThePackageAndReportsMissingOnesOnce) {
     const Scratch folder;
     std::vector<Bytes> records = twoTracks();
     records.push_back(audioFile(0, u"../../take.wav"));
-    records.push_back(audioRegion(0, 0, 4410, 22050, "Take 1"));
+    Bytes take = audioRegion(0, 0, 4410, 22050, "Take 1");
+    put8(take, 39, 7);
+    putText(take, 118, "EDAF");  // after the name
+    put32(take, 134, 441);
+    put32(take, 138, 882);
+    records.push_back(take);
     records.push_back(audioFile(1, u"gone.wav"));
     records.push_back(audioRegion(1, 0, 0, 100, "Gone"));
     records.push_back(events(1, join({placement({.marker = 0x24, .row = 2, .tick = 960, .content = 0}),
@@ -147,6 +323,9 @@ TEST(LogicReader, FindsAudioFilesInsideThePackageAndReportsMissingOnesOnce) {
     EXPECT_DOUBLE_EQ(clip.srcStart, 0.1);
     EXPECT_DOUBLE_EQ(*clip.srcEnd, 0.6);
     EXPECT_DOUBLE_EQ(clip.length, 1);  // half a second at 120 BPM
+    EXPECT_DOUBLE_EQ(clip.fadeIn, 0.01);
+    EXPECT_DOUBLE_EQ(clip.fadeOut, 0.02);
+    EXPECT_EQ(clip.color, std::string(Colours::logic[6]));
     EXPECT_EQ(std::ranges::count(song.warnings, std::string("audio file not found: gone.wav")), 1);
     ASSERT_THAT(song.todo, SizeIs(2));
     EXPECT_EQ(song.todo[0]->track + "|" + song.todo[1]->track + "|" + song.todo[0]->kind, "Vox|Piano|audio");
@@ -192,6 +371,7 @@ TEST(LogicReader, SendsReachTheAuxOfTheirBus) {
             strip({.kind = 0x42, .number = 2, .key = 1, .input = 18, .name = "Verb"}),
             sendSlot(0, 0, 36, 0x5A000000),
             sendSlot(0, 1, 39, 0x5A000000),
+            sendSlot(1, 0, 36, 0x5A000000),
             object({.number = 10, .name = "Vox", .stripRef = 1}),
             object({.number = 11, .name = "", .stripRef = 2}),
             row(0, 10),
@@ -211,6 +391,17 @@ TEST(LogicReader, SendsReachTheAuxOfTheirBus) {
         EXPECT_EQ(sends[0].mode, SendMode::post);
         EXPECT_EQ(song.tracks[0]->channel->output.lock(), song.tracks[1]);
         EXPECT_THAT(song.lost, Contains("sends to buses without a visible Aux channel (6): 1"));
+        EXPECT_THAT(song.lost, Contains("self-sends: 1"));
+    }
+}
+
+TEST(LogicRouting, SendModeFollowsThePreAndPostPanBytes) {
+    for (const auto& [postPan, pre, mode] : {std::tuple(0, 0, SendMode::post), std::tuple(1, 0, SendMode::postPan),
+                                             std::tuple(0, 1, SendMode::pre), std::tuple(1, 1, SendMode::pre)}) {
+        Bytes slot = sendSlot(0, 0, 36, 0);
+        put8(slot, 52, postPan);
+        put8(slot, 54, pre);
+        EXPECT_EQ(LogicRead::sendMode(Logic::SlotView(slot)), mode);
     }
 }
 
@@ -341,6 +532,16 @@ TEST(LogicLanePoints, ReadRampsAsLogicDrawsThem) {
     }
 }
 
+TEST(LogicLanePoints, SimplifyingARampCountsItsWorkAgainstTheLanesBudget) {
+    std::vector<std::pair<double, double>> ramp;
+    for (int tick = 0; tick < 40; ++tick) ramp.emplace_back(tick, 90);
+    ramp.back().second = 0;
+    EXPECT_EQ(LogicRead::simplify(ramp, 1.0 / 32), (std::vector<size_t>{0, 38, 39}));
+    Budget work(100, "ramp points of one automation lane");
+    EXPECT_THAT(errorOf([&] { LogicRead::simplify(ramp, 1.0 / 32, &work); }),
+                HasSubstr("too many ramp points of one automation lane"));
+}
+
 TEST(LogicRegionParams, ApplyToTheNotesAsLogicPlaysThem) {
     using LogicRead::RegionNote;
     const std::vector<RegionNote> notes{{0, 120, 100, 480, 0}, {960, 3, 20, 0, 0}};
@@ -378,6 +579,37 @@ TEST(LogicRegionParams, ApplyToTheNotesAsLogicPlaysThem) {
     const auto atStart = LogicRead::applyRegionParams(notes, {}, {.delay = -960, .length = 3840, .position = 480});
     EXPECT_EQ(atStart.shift, 0);
     EXPECT_EQ(atStart.notes, (std::vector<RegionNote>{{0, 3, 20, 0, 0}}));  // the first would sound before the song
+}
+
+TEST(LogicTrackParams, MoveTheNotesAndCutWhatFallsBeforeTheSong) {
+    using LogicRead::RegionNote;
+    const std::vector<RegionNote> notes{{0, 60, 100, 480, 0}, {960, 62, 120, 480, 0}};
+    const std::vector<TempoPoint> tempo{{0, 120}, {2, 60}};
+    struct Case {
+        LogicRead::TrackParams params;
+        int64_t position;
+        std::vector<RegionNote> expected;
+        int64_t shift, cut;
+        std::set<std::string> used;
+    };
+    const Case cases[] = {
+        {{.transpose = 12, .velocity = 10},
+         0,
+         {{0, 72, 110, 480, 0}, {960, 74, 127, 480, 0}},
+         0,
+         0,
+         {"track_transpose", "track_velocity"}},
+        {{.delay = 96}, 0, notes, 96, 0, {"track_delay"}},
+        {{.delay = -480}, 0, {{480, 62, 120, 480, 0}}, 0, 480, {"track_delay"}},
+        {{.delayMs = 250}, 960, notes, 480, 0, {"track_delay"}},     // 120 BPM
+        {{.delayMs = -250}, 3840, notes, -240, 0, {"track_delay"}},  // 60 BPM from beat 2
+    };
+    for (const Case& each : cases) {
+        const auto moved = LogicRead::applyTrackParams(notes, each.position, each.params, tempo);
+        EXPECT_EQ(moved.notes, each.expected);
+        EXPECT_EQ(std::pair(moved.shift, moved.cut), std::pair(each.shift, each.cut));
+        EXPECT_EQ(moved.used, each.used);
+    }
 }
 
 }  // namespace

@@ -51,6 +51,49 @@ double warpedSeconds(const std::vector<WarpMarker>& markers, double beat) {
     return a.sec + (beat - a.beat) * (b.sec - a.sec) / (b.beat - a.beat);
 }
 
+// A clip's warp markers by beat; with fewer than two, a beat lasts as long as at the song's first tempo.
+std::vector<WarpMarker> warpMarkers(XmlElement clip, double bpm) {
+    std::vector<WarpMarker> markers;
+    for (const XmlElement marker : clip.all("WarpMarkers/WarpMarker")) {
+        const auto number = [&](std::string_view at) { return parseDouble(marker.attr(at).value_or("")).value_or(0); };
+        markers.push_back({number("BeatTime"), number("SecTime")});
+    }
+    sortBy(markers, &WarpMarker::beat);
+    if (markers.size() < 2) markers = {{0, 0}, {1, 60 / bpm}};
+    return markers;
+}
+
+// A copy of `like` for each segment, placed where the segment plays and cut to its part of the file: through the
+// warp markers of a warped clip, at the song's tempo for one that plays at its own speed.
+std::vector<AudioClipPtr> audioPieces(const AudioClip& like, const Frame& placed,
+                                      const std::optional<std::vector<WarpMarker>>& markers, const TempoMap& tempo,
+                                      Budget& budget) {
+    std::vector<AudioClipPtr> pieces;
+    for (const Segment& segment : placed.segments) {
+        budget.spend();
+        AudioClipPtr piece = like.copy();
+        piece->start = placed.start + segment.at;
+        piece->length = segment.to - segment.from;
+        if (markers) {
+            piece->srcStart = warpedSeconds(*markers, segment.from);
+            piece->srcEnd = warpedSeconds(*markers, segment.to);
+            piece->followsTempo = true;
+            std::vector<WarpMarker> warps{{0, piece->srcStart}};
+            for (const WarpMarker& marker : *markers) {
+                if (marker.beat > segment.from && marker.beat < segment.to)
+                    warps.push_back({marker.beat - segment.from, marker.sec});
+            }
+            warps.push_back({segment.to - segment.from, *piece->srcEnd});
+            piece->warps = std::move(warps);
+        } else {
+            piece->srcStart = segment.from;
+            piece->srcEnd = segment.from + (tempo.b2s(piece->start + piece->length) - tempo.b2s(piece->start));
+        }
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
 }  // namespace
 
 Frame Reader::frame(XmlElement clip, bool inSlot) {
@@ -118,7 +161,8 @@ void Reader::midiClip(Track& track, XmlElement clip, std::optional<int> slot) {
     const Color colour = liveColor(clip);
     if (colour != track.color) made->color = colour;
     made->notes = std::move(notes);
-    made->loop = slot.has_value();
+    // A launcher clip keeps its loop switch; an arrangement clip's passes are unrolled.
+    made->loop = slot && clip.boolean("Loop/LoopOn", false);
     made->automation = std::move(lanes.lanes);
     made->muted = disabled;
     if (disabled) ++mutedClips_;
@@ -133,21 +177,22 @@ void Reader::midiClip(Track& track, XmlElement clip, std::optional<int> slot) {
     }
 }
 
+void Reader::missingAudio(const Track& track, XmlElement fileRef, const std::string& clipName) {
+    const std::string message = fmt::format("{}: audio file for clip '{}' not found", track.name, clipName);
+    warn(message);
+    std::string what = fileName(Path(std::string(fileRef.value("Path").value_or(""))));
+    if (what.empty()) what = fileRef.value("Name").value_or("");
+    if (what.empty()) what = clipName;
+    Todo::audioMissing(p_, track.name, what, message);
+}
+
 void Reader::audioClip(Track& track, XmlElement clip, std::optional<int> slot) {
     countClipEnvelopes(clip, {});
     const std::string name(clip.value("Name").value_or(""));
     const bool disabled = clip.boolean("Disabled", false);
     const XmlElement fileRef = clip.child("SampleRef/FileRef");
     const std::optional<Path> file = resolve(fileRef);
-    if (!file) {
-        const std::string message = fmt::format("{}: audio file for clip '{}' not found", track.name, name);
-        warn(message);
-        std::string what = fileName(Path(std::string(fileRef.value("Path").value_or(""))));
-        if (what.empty()) what = fileRef.value("Name").value_or("");
-        if (what.empty()) what = name;
-        Todo::audioMissing(p_, track.name, what, message);
-        return;
-    }
+    if (!file) return missingAudio(track, fileRef, name);
     const bool warped = clip.boolean("IsWarped", true);
     Frame placed = frame(clip, slot.has_value());
     if (slot && !warped) {
@@ -156,42 +201,15 @@ void Reader::audioClip(Track& track, XmlElement clip, std::optional<int> slot) {
         for (Segment& segment : placed.segments) segment.to = segment.from + placed.length;
     }
     if (placed.length <= shortestClip) return;
-    const double gain = clip.dbl("SampleVolume", 1);
 
-    std::vector<WarpMarker> markers;
-    for (const XmlElement marker : clip.all("WarpMarkers/WarpMarker")) {
-        const auto number = [&](std::string_view at) { return parseDouble(marker.attr(at).value_or("")).value_or(0); };
-        markers.push_back({number("BeatTime"), number("SecTime")});
-    }
-    sortBy(markers, &WarpMarker::beat);
-    if (markers.size() < 2) markers = {{0, 0}, {1, 60 / p_.bpm()}};
-    const Color colour = liveColor(clip);
-
-    std::vector<AudioClipPtr> pieces;
-    for (const Segment& segment : placed.segments) {
-        pieces_.spend();
-        auto piece = std::make_shared<AudioClip>(placed.start + segment.at, segment.to - segment.from, *file);
-        piece->name = name;
-        piece->gain = gain;
-        piece->muted = disabled;
-        if (colour != track.color) piece->color = colour;
-        if (warped) {
-            piece->srcStart = warpedSeconds(markers, segment.from);
-            piece->srcEnd = warpedSeconds(markers, segment.to);
-            piece->followsTempo = true;
-            std::vector<WarpMarker> warps{{0, piece->srcStart}};
-            for (const WarpMarker& marker : markers) {
-                if (marker.beat > segment.from && marker.beat < segment.to)
-                    warps.push_back({marker.beat - segment.from, marker.sec});
-            }
-            warps.push_back({segment.to - segment.from, *piece->srcEnd});
-            piece->warps = std::move(warps);
-        } else {
-            piece->srcStart = segment.from;
-            piece->srcEnd = segment.from + (tempo_.b2s(piece->start + piece->length) - tempo_.b2s(piece->start));
-        }
-        pieces.push_back(std::move(piece));
-    }
+    AudioClip like(0, 0, *file);
+    like.name = name;
+    like.gain = clip.dbl("SampleVolume", 1);
+    like.muted = disabled;
+    if (const Color colour = liveColor(clip); colour != track.color) like.color = colour;
+    const std::optional<std::vector<WarpMarker>> markers =
+        warped ? std::optional(warpMarkers(clip, p_.bpm())) : std::nullopt;
+    std::vector<AudioClipPtr> pieces = audioPieces(like, placed, markers, tempo_, pieces_);
     if (disabled && !pieces.empty()) ++mutedClips_;
     if (placed.cut) {
         warn(fmt::format("{}: audio clip '{}' loops more than {} times: cut after that many", track.name, name,
@@ -200,7 +218,7 @@ void Reader::audioClip(Track& track, XmlElement clip, std::optional<int> slot) {
     if (pieces.size() > 1)
         warn(fmt::format("{}: looped audio clip '{}' split into {} clips", track.name, name, pieces.size()));
     if (slot) {
-        pieces.front()->loop = true;
+        pieces.front()->loop = clip.boolean("Loop/LoopOn", false);
         track.slots.insert_or_assign(*slot, Clip(pieces.front()));
     } else {
         append(track.audioClips, pieces);

@@ -93,6 +93,20 @@ void vst2(Plugin& plugin, XmlElement info, bool instrumentPlace) {
     plugin.role = instrumentPlace ? PluginRole::instrument : PluginRole::audioFX;
 }
 
+// A plug-in in one of the three forms a Live set describes; false for a device that describes none.
+bool pluginDevice(Plugin& plugin, XmlElement description, bool instrumentPlace) {
+    if (const XmlElement info = description.child("AuPluginInfo")) {
+        audioUnit(plugin, info);
+    } else if (const XmlElement vst3Info = description.child("Vst3PluginInfo")) {
+        vst3(plugin, vst3Info, instrumentPlace);
+    } else if (const XmlElement vst2Info = description.child("VstPluginInfo")) {
+        vst2(plugin, vst2Info, instrumentPlace);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Eq eq8(XmlElement device, const Warn& warn) {
@@ -139,22 +153,9 @@ PluginPtr Reader::device(XmlElement element, std::string_view trackTag, bool fir
     const auto onValue = paramValue(element.child("On"));
     plugin->enabled = !onValue || isTrue(onValue);
     const bool instrumentPlace = trackTag == LiveFormat::midiTrack && first;
-
-    if (contains(LiveFormat::pluginDevices, element.name())) {
-        const XmlElement description = element.child("PluginDesc");
-        if (const XmlElement info = description.child("AuPluginInfo")) {
-            audioUnit(*plugin, info);
-            return plugin;
-        }
-        if (const XmlElement info = description.child("Vst3PluginInfo")) {
-            vst3(*plugin, info, instrumentPlace);
-            return plugin;
-        }
-        if (const XmlElement info = description.child("VstPluginInfo")) {
-            vst2(*plugin, info, instrumentPlace);
-            return plugin;
-        }
-    }
+    if (contains(LiveFormat::pluginDevices, element.name()) &&
+        pluginDevice(*plugin, element.child("PluginDesc"), instrumentPlace))
+        return plugin;
 
     const std::string deviceClass = element.name().empty() ? "Device" : std::string(element.name());
     plugin->name = plain(element, "UserName");
@@ -164,43 +165,55 @@ PluginPtr Reader::device(XmlElement element, std::string_view trackTag, bool fir
     plugin->role = contains(LiveFormat::nativeInstruments, deviceClass) ? PluginRole::instrument
                    : LiveFormat::isNativeMidiFX(deviceClass)            ? PluginRole::noteFX
                                                                         : PluginRole::audioFX;
-    const Warn warnHere = deviceWarn(plugin->name, where);
-    const double sampleRate = p_.sampleRate;
-
     if (deviceClass == LiveFormat::externalInstrument) {
         plugin->role = PluginRole::instrument;
         const std::string userName = plain(element, "UserName");
         plugin->name = userName.empty() ? "External Instrument" : userName;
+        const double sampleRate = p_.sampleRate;
         plugin->external = ExternalInst::fromLive(element, sampleRate < 1 ? 44100 : sampleRate);
         return plugin;
     }
-    bool translated = false;
-    if (deviceClass == LiveFormat::eqEight) {
-        plugin->eq = eq8(element, warnHere);
-        translated = true;
-    } else if (deviceClass == LiveFormat::eqThree) {
-        plugin->eq = eq3(element, warnHere);
-        translated = true;
-    } else if (deviceClass == LiveFormat::simpler) {
-        if (auto rex = simplerRex(element, resolver())) {
-            plugin->rex = std::move(rex);
-        } else {
-            plugin->sampler = simplerSampler(element, resolver(), warnHere);
-        }
-        translated = plugin->rex || plugin->sampler;
-    } else if (lookUp(StockFX::liveKind, deviceClass) || lookUp(StockFX::liveLegacy, deviceClass)) {
-        const StockFX::ParameterReader read = [element](std::string_view path) { return manual(element, path); };
-        plugin->stock = StockFX::stockFromLive(deviceClass, read, warnHere, sampleRate);
-        translated = true;
-    } else if (deviceClass == LiveFormat::audioEffectRack && plugin->enabled) {
-        const size_t before = p_.warnings.size();
-        plugin->chains = rackChains(element, trackTag, where + " / " + plugin->name);
-        if (!plugin->chains.empty())
-            plugin->chainNotes.assign(p_.warnings.begin() + static_cast<std::ptrdiff_t>(before), p_.warnings.end());
-        p_.warnings.resize(before);
+    if (deviceClass == LiveFormat::audioEffectRack && plugin->enabled) {
+        readRackChains(*plugin, element, trackTag, where);
+    } else if (describe(*plugin, element, deviceClass, where)) {
+        plugin->vendor = liveVendor;
     }
-    if (translated) plugin->vendor = liveVendor;
     return plugin;
+}
+
+bool Reader::describe(Plugin& plugin, XmlElement element, const std::string& deviceClass, const std::string& where) {
+    const Warn warnHere = deviceWarn(plugin.name, where);
+    if (deviceClass == LiveFormat::eqEight) {
+        plugin.eq = eq8(element, warnHere);
+        return true;
+    }
+    if (deviceClass == LiveFormat::eqThree) {
+        plugin.eq = eq3(element, warnHere);
+        return true;
+    }
+    if (deviceClass == LiveFormat::simpler) {
+        if (auto rex = simplerRex(element, resolver())) {
+            plugin.rex = std::move(rex);
+        } else {
+            plugin.sampler = simplerSampler(element, resolver(), warnHere);
+        }
+        return plugin.rex || plugin.sampler;
+    }
+    if (lookUp(StockFX::liveKind, deviceClass) || lookUp(StockFX::liveLegacy, deviceClass)) {
+        const StockFX::ParameterReader read = [element](std::string_view path) { return manual(element, path); };
+        plugin.stock = StockFX::stockFromLive(deviceClass, read, warnHere, static_cast<double>(p_.sampleRate));
+        return true;
+    }
+    return false;
+}
+
+// The chains are kept with the notes that reading them gave; without chains the notes go too.
+void Reader::readRackChains(Plugin& rack, XmlElement element, std::string_view trackTag, const std::string& where) {
+    const size_t before = p_.warnings.size();
+    rack.chains = rackChains(element, trackTag, where + " / " + rack.name);
+    if (!rack.chains.empty())
+        rack.chainNotes.assign(p_.warnings.begin() + static_cast<std::ptrdiff_t>(before), p_.warnings.end());
+    p_.warnings.resize(before);
 }
 
 }  // namespace trell::AbletonReader

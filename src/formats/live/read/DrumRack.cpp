@@ -88,6 +88,28 @@ void feedSubgroups(Track& group) {
 
 }  // namespace DrumRack
 
+namespace {
+
+// A pad chain as a track of its own, with the chain's mixer.
+TrackPtr padTrack(XmlElement branch, const std::string& name) {
+    auto pad = std::make_shared<Track>(name, TrackKind::instrument);
+    const XmlElement mixer = branch.child("MixerDevice");
+    pad->channel->volume = std::max(DrumRack::param(mixer, "Volume", 1), 0.0);
+    pad->channel->pan = std::clamp(DrumRack::param(mixer, "Panorama", 0), -1.0, 1.0);
+    pad->channel->mute = DrumRack::param(mixer, "Speaker", 1) < 0.5;
+    pad->channel->solo = branch.value("IsSoloed") == "true";
+    return pad;
+}
+
+// A multi-chain Drum Rack that is switched on.
+bool isPlayingRack(XmlElement device) {
+    return device.name() == LiveFormat::drumRack &&
+           device.all(fmt::format("Branches/{}", LiveFormat::drumBranch)).size() > 1 &&
+           DrumRack::param(device, "On", 1) > 0.5;
+}
+
+}  // namespace
+
 std::vector<TrackPtr> Reader::drumChains(XmlElement rack, const std::string& where) {
     std::vector<TrackPtr> pads;
     int number = 0;
@@ -101,59 +123,54 @@ std::vector<TrackPtr> Reader::drumChains(XmlElement rack, const std::string& whe
         const int sending = DrumRack::wholeAt(branch, "BranchInfo/SendingNote", 60);
         const int choke = DrumRack::wholeAt(branch, "BranchInfo/ChokeGroup", 0);
 
-        auto pad = std::make_shared<Track>(name, TrackKind::instrument);
-        const XmlElement mixer = branch.child("MixerDevice");
-        pad->channel->volume = std::max(DrumRack::param(mixer, "Volume", 1), 0.0);
-        pad->channel->pan = std::clamp(DrumRack::param(mixer, "Panorama", 0), -1.0, 1.0);
-        pad->channel->mute = DrumRack::param(mixer, "Speaker", 1) < 0.5;
-        pad->channel->solo = branch.value("IsSoloed") == "true";
-
+        const TrackPtr pad = padTrack(branch, name);
         const Warn plainWarn([this](const std::string& text) { warn(text); });
         DrumRack::Unwrapped chain = DrumRack::unwrap(DrumRack::chainDevices(branch), sending, plainWarn, here);
         bool first = true;
-        const XmlElement inner = chain.devices.empty() ? XmlElement() : chain.devices.front();
         if (receiving >= 1 && receiving <= 128) {
             pad->drumPad = DrumPad{.note = 128 - receiving, .play = std::clamp(chain.play, 0, 127), .choke = choke};
-        } else if (receiving == 0 && inner.name() == LiveFormat::drumRack &&
-                   inner.all(fmt::format("Branches/{}", LiveFormat::drumBranch)).size() > 1 &&
-                   DrumRack::param(inner, "On", 1) > 0.5) {
+        } else if (receiving == 0 && !chain.devices.empty() && isPlayingRack(chain.devices.front())) {
             pad->kind = TrackKind::group;
             pad->stack = StackKind::summing;
-            pad->children = drumChains(inner, here);
+            pad->children = drumChains(chain.devices.front(), here);
             chain.devices.erase(chain.devices.begin());
             first = false;
         } else {
             warn(fmt::format("Drum Rack chain '{}' on '{}' has no pad (receives all notes): no notes reach it", name,
                              where));
         }
-
-        const Warn simplerWarn([this, name, where](const std::string& text) {
-            warn(fmt::format("'{}' in the Drum Rack on '{}': {}", name, where, text));
-        });
-        for (const FlatDevice& flat : flatDevices(chain.devices, here, true)) {
-            PluginPtr plugin;
-            if (flat.element.name() == LiveFormat::simpler) {
-                const std::string userName(flat.element.value("UserName").value_or(""));
-                plugin = std::make_shared<Plugin>(userName.empty() ? "Simpler" : userName);
-                plugin->role = PluginRole::instrument;
-                plugin->pluginID = std::string(StockFX::livePrefix) + std::string(LiveFormat::simpler);
-                plugin->enabled = DrumRack::param(flat.element, "On", 1) > 0.5;
-                plugin->sourceApp = "Ableton Live";
-                plugin->vendor = "Ableton";
-                plugin->sampler = simplerSampler(flat.element, resolver(), simplerWarn);
-            } else {
-                plugin = device(flat.element, LiveFormat::midiTrack, first, here);
-            }
-            if (!flat.on) plugin->enabled = false;
-            pad->channel->plugins.push_back(std::move(plugin));
-            first = false;
-        }
-        pads.push_back(std::move(pad));
+        padDevices(*pad, chain.devices, first, where);
+        pads.push_back(pad);
     }
     size_t returns = 0;
     for (const XmlElement list : rack.all("ReturnBranches")) returns += list.kids().size();
     if (returns > 0) warn(fmt::format("Drum Rack on '{}': {} return chains left out", where, returns));
     return pads;
+}
+
+void Reader::padDevices(Track& pad, const std::vector<XmlElement>& devices, bool first, const std::string& where) {
+    const std::string here = where + " / " + pad.name;
+    const Warn simplerWarn([this, name = pad.name, where](const std::string& text) {
+        warn(fmt::format("'{}' in the Drum Rack on '{}': {}", name, where, text));
+    });
+    for (const FlatDevice& flat : flatDevices(devices, here, true)) {
+        PluginPtr plugin;
+        if (flat.element.name() == LiveFormat::simpler) {
+            const std::string userName(flat.element.value("UserName").value_or(""));
+            plugin = std::make_shared<Plugin>(userName.empty() ? "Simpler" : userName);
+            plugin->role = PluginRole::instrument;
+            plugin->pluginID = std::string(StockFX::livePrefix) + std::string(LiveFormat::simpler);
+            plugin->enabled = DrumRack::param(flat.element, "On", 1) > 0.5;
+            plugin->sourceApp = "Ableton Live";
+            plugin->vendor = "Ableton";
+            plugin->sampler = simplerSampler(flat.element, resolver(), simplerWarn);
+        } else {
+            plugin = device(flat.element, LiveFormat::midiTrack, first, here);
+        }
+        if (!flat.on) plugin->enabled = false;
+        pad.channel->plugins.push_back(std::move(plugin));
+        first = false;
+    }
 }
 
 }  // namespace trell::AbletonReader

@@ -56,6 +56,19 @@ std::optional<std::string> pluginParameterID(XmlElement parameter) {
     return std::string(*text);
 }
 
+// Whether a curve runs over the start or end of a segment, where the lane is cut. The points are in time order, so
+// only the pair of points around a boundary can enclose it.
+bool curveCrossesSegments(const std::vector<AutoPoint>& points, const std::vector<Segment>& segments) {
+    const auto encloses = [&](double boundary) {
+        const auto after = std::ranges::partition_point(
+            points, [&](const AutoPoint& point) { return point.time + epsilon < boundary; });
+        if (after == points.begin() || after == points.end()) return false;
+        return std::prev(after)->curve && boundary < after->time - epsilon;
+    };
+    return std::ranges::any_of(segments,
+                               [&](const Segment& segment) { return encloses(segment.from) || encloses(segment.to); });
+}
+
 // A clip's lane, read on the clip's content time, placed where its segments play.
 AutomationPtr placed(const Automation& content, const std::vector<Segment>& segments, Budget& budget) {
     if (segments.size() == 1 && std::abs(segments[0].at) < epsilon && std::abs(segments[0].from) < epsilon)
@@ -64,24 +77,10 @@ AutomationPtr placed(const Automation& content, const std::vector<Segment>& segm
         std::make_shared<Automation>(content.target, std::vector<AutoPoint>{}, content.defaultValue, content.source);
     if (segments.empty()) return lane;
     AutomationPtr source = content.copy();
-    const auto& points = source->points;
-    const auto crossesBoundary = [&](size_t index) {
-        if (!points[index].curve || index + 1 == points.size()) return false;
-        for (const Segment& segment : segments) {
-            for (const double boundary : {segment.from, segment.to}) {
-                if (points[index].time + epsilon < boundary && boundary < points[index + 1].time - epsilon) return true;
-            }
-        }
-        return false;
-    };
-    for (size_t index = 0; index < points.size(); ++index) {
-        if (crossesBoundary(index)) {
-            flattenLane(*source, curveSteps);
-            break;
-        }
-    }
+    if (curveCrossesSegments(source->points, segments)) flattenLane(*source, curveSteps);
+    // The points are in time order: the last is the latest.
     const auto reachesEnd = [&](double end) {
-        return std::ranges::any_of(source->points, [&](const AutoPoint& point) { return point.time >= end - epsilon; });
+        return !source->points.empty() && source->points.back().time >= end - epsilon;
     };
     for (const Segment& segment : segments) {
         const auto first = std::ranges::lower_bound(source->points, segment.from - epsilon, {}, &AutoPoint::time);

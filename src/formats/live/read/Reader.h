@@ -69,6 +69,8 @@ public:
 
     // Samples.
     std::optional<Path> resolve(XmlElement fileRef);
+    // The places a `FileRef` names, in the order they are tried.
+    std::vector<Path> storedPlaces(XmlElement fileRef) const;
     Resolve resolver();
 
     // Envelopes.
@@ -88,9 +90,14 @@ public:
 
     // Devices.
     PluginPtr device(XmlElement element, std::string_view trackTag, bool first, const std::string& where);
+    // A native device in neutral terms, where the model has them: false when it stays what it is.
+    bool describe(Plugin& plugin, XmlElement element, const std::string& deviceClass, const std::string& where);
+    void readRackChains(Plugin& rack, XmlElement element, std::string_view trackTag, const std::string& where);
 
     // Drum Racks.
     std::vector<TrackPtr> drumChains(XmlElement rack, const std::string& where);
+    // The devices of a pad chain on the pad's track; `first` when none stands before them.
+    void padDevices(Track& pad, const std::vector<XmlElement>& devices, bool first, const std::string& where);
 
 private:
     // A container's envelopes by target.
@@ -119,6 +126,8 @@ private:
     void readScenes();
 
     void warn(std::string text) { p_.warnings.push_back(std::move(text)); }
+    // The warning and the to-do entry for an audio clip whose file is not found.
+    void missingAudio(const Track& track, XmlElement fileRef, const std::string& clipName);
     Warn deviceWarn(const std::string& device, const std::string& where);
     XmlElement envelopeFor(XmlElement container, std::string_view id);
     // The files below the set's folder, listed once: the first of each name, and of each folded name.

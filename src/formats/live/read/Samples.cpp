@@ -55,15 +55,21 @@ std::vector<Path> aliasPaths(std::string_view hexText) {
     return candidates;
 }
 
+// The file name to look for when no stored place holds the file; empty when the reference names none.
+std::string searchedName(XmlElement fileRef) {
+    std::string wanted = fileName(Path(valueOf(fileRef, "Path")));
+    if (wanted.empty()) wanted = fileName(Path(valueOf(fileRef, "RelativePath")));
+    if (wanted.empty()) wanted = valueOf(fileRef, "Name");
+    return wanted;
+}
+
 }  // namespace
 
-std::optional<Path> Reader::resolve(XmlElement fileRef) {
-    if (!fileRef) return std::nullopt;
+std::vector<Path> Reader::storedPlaces(XmlElement fileRef) const {
     const std::string stored = valueOf(fileRef, "Path");
     const std::string name = valueOf(fileRef, "Name");
     const XmlElement relative = fileRef.child("RelativePath");
     const std::string relativeText = valueOf(fileRef, "RelativePath");
-
     std::vector<Path> candidates;
     if (!stored.empty()) candidates.emplace_back(stored);
     if (!relativeText.empty()) {
@@ -81,7 +87,12 @@ std::optional<Path> Reader::resolve(XmlElement fileRef) {
         candidates.push_back(projDir_ / name);
     }
     if (const XmlElement alias = fileRef.child("Data")) append(candidates, aliasPaths(alias.text()));
+    return candidates;
+}
 
+std::optional<Path> Reader::resolve(XmlElement fileRef) {
+    if (!fileRef) return std::nullopt;
+    const std::vector<Path> candidates = storedPlaces(fileRef);
     for (const Path& candidate : candidates) {
         if (isRegularFile(candidate)) return candidate;
     }
@@ -90,11 +101,8 @@ std::optional<Path> Reader::resolve(XmlElement fileRef) {
         if (const auto found = folded_.find(candidate)) return found;
     }
 
-    std::string wanted = fileName(Path(stored));
-    if (wanted.empty()) wanted = fileName(Path(relativeText));
-    if (wanted.empty()) wanted = name;
+    const std::string wanted = searchedName(fileRef);
     if (wanted.empty()) return std::nullopt;
-
     const FolderFiles& below = setFolderFiles();
     if (const auto found = below.byName.find(wanted); found != below.byName.end()) return found->second;
     if (const auto found = below.byFoldedName.find(Unicode::folded(wanted)); found != below.byFoldedName.end())

@@ -168,64 +168,83 @@ SampleZonePtr simplerPart(XmlElement part, XmlElement simpler, XmlElement modula
     return zone;
 }
 
+namespace {
+
+// The sample parts that the Sample Selector plays; none after a warning.
+std::optional<std::vector<XmlElement>> selectedParts(XmlElement simpler, const Warn& warn) {
+    std::vector<XmlElement> parts = simpler.all("Player/MultiSampleMap/SampleParts/MultiSamplePart");
+    if (parts.empty()) {
+        warn("Simpler without a sample not converted");
+        return std::nullopt;
+    }
+    if (parts.size() == 1) return parts;
+    const double selector = parameter(simpler, "Player/SampleSelector", 0);
+    std::erase_if(parts, [&](XmlElement part) {
+        return !(plainNumber(part, "SelectorRange/Min", 0) <= selector &&
+                 plainNumber(part, "SelectorRange/Max", 127) >= selector);
+    });
+    if (parts.empty()) {
+        warn(fmt::format("Simpler with no sample at its Sample Selector ({:g}) not converted", selector));
+        return std::nullopt;
+    }
+    return parts;
+}
+
+// A zone for each part that has one. A single part says itself why it has none; of several, those without are
+// named together.
+std::vector<SampleZonePtr> partZones(const std::vector<XmlElement>& parts, XmlElement simpler, XmlElement modulators,
+                                     const Resolve& resolve, const Warn& warn) {
+    std::vector<SampleZonePtr> zones;
+    if (parts.size() == 1) {
+        if (SampleZonePtr zone = simplerPart(parts[0], simpler, modulators, resolve, warn)) zones.push_back(zone);
+        return zones;
+    }
+    std::vector<std::string> missing;
+    for (const XmlElement part : parts) {
+        if (SampleZonePtr zone = simplerPart(part, simpler, modulators, resolve, {})) {
+            zones.push_back(zone);
+        } else {
+            const auto name = part.value("Name");
+            missing.emplace_back(name ? *name : "?");
+        }
+    }
+    if (!missing.empty()) warn("Simpler samples not found or empty, left out: " + join(missing, ", "));
+    return zones;
+}
+
+// With velocity scaling, the sampler and its further zones are raised by the scale times `velocityRangeDB`.
+void readVelocity(Sampler& sampler, XmlElement volume) {
+    if (!volume.child("VolumeVelScale")) return;
+    sampler.velVolume = std::clamp(parameter(volume, "VolumeVelScale", 0.35), 0.0, 1.0);
+    if (sampler.velVolume <= 0) return;
+    const double lift = sampler.velVolume * velocityRangeDB;
+    sampler.volume += lift;
+    for (const SampleZonePtr& zone : sampler.zones) zone->volume += lift;
+}
+
+}  // namespace
+
 SamplerPtr simplerSampler(XmlElement simpler, const Resolve& resolve, const Warn& warn) {
     const Mode mode = modeOf(simpler);
     if (mode == Mode::slicing) {
         warn("Simpler in Slice mode not converted (the sampler plays one sample over the keyboard)");
         return nullptr;
     }
-    std::vector<XmlElement> parts = simpler.all("Player/MultiSampleMap/SampleParts/MultiSamplePart");
-    if (parts.empty()) {
-        warn("Simpler without a sample not converted");
-        return nullptr;
-    }
-    if (parts.size() >= 2) {
-        const double selector = parameter(simpler, "Player/SampleSelector", 0);
-        std::erase_if(parts, [&](XmlElement part) {
-            return !(plainNumber(part, "SelectorRange/Min", 0) <= selector &&
-                     plainNumber(part, "SelectorRange/Max", 127) >= selector);
-        });
-        if (parts.empty()) {
-            warn(fmt::format("Simpler with no sample at its Sample Selector ({:g}) not converted", selector));
-            return nullptr;
-        }
-    }
+    const std::optional<std::vector<XmlElement>> parts = selectedParts(simpler, warn);
+    if (!parts) return nullptr;
     const XmlElement modulators = simpler.child("Player/LoopModulators");
-    std::vector<SampleZonePtr> zones;
-    if (parts.size() == 1) {
-        if (SampleZonePtr zone = simplerPart(parts[0], simpler, modulators, resolve, warn)) zones.push_back(zone);
-    } else {
-        std::vector<std::string> missing;
-        for (const XmlElement part : parts) {
-            if (SampleZonePtr zone = simplerPart(part, simpler, modulators, resolve, {})) {
-                zones.push_back(zone);
-            } else {
-                const auto name = part.value("Name");
-                missing.emplace_back(name ? *name : "?");
-            }
-        }
-        if (!missing.empty()) warn("Simpler samples not found or empty, left out: " + join(missing, ", "));
-    }
+    const std::vector<SampleZonePtr> zones = partZones(*parts, simpler, modulators, resolve, warn);
     if (zones.empty()) return nullptr;
 
     auto sampler = std::make_shared<Sampler>(zones.front()->file);
     sampler->takeZone(*zones.front());
     sampler->zones.assign(zones.begin() + 1, zones.end());
-
     sampler->loop = modulators && mode != Mode::oneShot && switchedOn(modulators, "LoopOn");
     sampler->reverse = switchedOn(simpler, "Player/Reverse");
     sampler->mono = wholeOr(numberOf(simpler.value("Globals/NumVoices")), 5) == 0;
-    const XmlElement volume = simpler.child("VolumeAndPan");
-    if (volume.child("VolumeVelScale")) {
-        sampler->velVolume = std::clamp(parameter(volume, "VolumeVelScale", 0.35), 0.0, 1.0);
-        if (sampler->velVolume > 0) {
-            const double lift = sampler->velVolume * velocityRangeDB;
-            sampler->volume += lift;
-            for (const SampleZonePtr& zone : sampler->zones) zone->volume += lift;
-        }
-    }
+    readVelocity(*sampler, simpler.child("VolumeAndPan"));
     readEnvelope(*sampler, simpler, mode);
-    if (const auto features = unheardFeatures(simpler, parts); !features.empty())
+    if (const auto features = unheardFeatures(simpler, *parts); !features.empty())
         warn("Simpler " + join(features, ", ") + " not carried over");
     return sampler;
 }

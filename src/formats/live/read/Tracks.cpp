@@ -2,6 +2,7 @@
 #include <fmt/core.h>
 
 #include "base/Collections.h"
+#include "base/Limits.h"
 #include "devices/stock/LiveCatalogue.h"
 #include "formats/live/format/Elements.h"
 #include "formats/live/format/Values.h"
@@ -31,6 +32,46 @@ void dropDrumRackDevice(Channel& channel) {
     const PluginPtr plugin = *rack;
     std::erase(channel.plugins, plugin);
     std::erase_if(channel.automation, [&](const AutomationPtr& lane) { return lane->target.plugin.lock() == plugin; });
+}
+
+// The group that holds each track that is in one.
+using Parents = std::map<Serial, TrackPtr>;
+
+std::optional<Serial> parentOf(const Parents& parents, Serial track) {
+    const auto parent = parents.find(track);
+    return parent == parents.end() ? std::nullopt : std::optional(parent->second->serial());
+}
+
+// The tracks whose chain of groups comes back to them.
+std::set<Serial> inCycles(const std::vector<Serial>& order, const Parents& parents) {
+    std::set<Serial> settled, cyclic;
+    for (const Serial track : order) {
+        std::vector<Serial> path;
+        std::set<Serial> onPath;
+        std::optional<Serial> at = track;
+        while (at && !settled.contains(*at) && onPath.insert(*at).second) {
+            path.push_back(*at);
+            at = parentOf(parents, *at);
+        }
+        if (at && !settled.contains(*at)) cyclic.insert(std::ranges::find(path, *at), path.end());
+        settled.insert(path.begin(), path.end());
+    }
+    return cyclic;
+}
+
+// How many groups deep the deepest track lies, 1 at the top level. The groups hold no cycle.
+int groupDepth(const std::vector<Serial>& order, const Parents& parents) {
+    std::map<Serial, int> depths;
+    int deepest = 0;
+    for (const Serial track : order) {
+        std::vector<Serial> up;
+        std::optional<Serial> at = track;
+        for (; at && !depths.contains(*at); at = parentOf(parents, *at)) up.push_back(*at);
+        int depth = at ? depths.at(*at) : 0;
+        for (auto next = up.rbegin(); next != up.rend(); ++next) depths[*next] = ++depth;
+        deepest = std::max(deepest, depth);
+    }
+    return deepest;
 }
 
 }  // namespace
@@ -132,29 +173,20 @@ void Reader::readSends() {
 }
 
 void Reader::nestTracks() {
-    std::map<Serial, TrackPtr> parents;
+    Parents parents;
+    std::vector<Serial> order;
     for (const TrackEntry& entry : tracks_) {
+        order.push_back(entry.track->serial());
         const std::string_view id = entry.element.value("TrackGroupId").value_or("-1");
         const auto found = id == "-1" ? byId_.end() : byId_.find(id);
         if (found != byId_.end()) parents[entry.track->serial()] = found->second;
     }
     // Groups that hold each other would hold themselves, and vanish; such tracks stay at the top level.
-    std::set<Serial> settled, cyclic;
-    for (const TrackEntry& entry : tracks_) {
-        std::vector<Serial> path;
-        std::set<Serial> onPath;
-        std::optional<Serial> at = entry.track->serial();
-        while (at && !settled.contains(*at) && onPath.insert(*at).second) {
-            path.push_back(*at);
-            const auto parent = parents.find(*at);
-            at = parent == parents.end() ? std::nullopt : std::optional(parent->second->serial());
-        }
-        if (at && !settled.contains(*at)) cyclic.insert(std::ranges::find(path, *at), path.end());
-        settled.insert(path.begin(), path.end());
-    }
+    for (const Serial track : inCycles(order, parents)) parents.erase(track);
+    checkLimit(groupDepth(order, parents), Limits::nestingDepth, "levels of groups inside each other");
     for (const TrackEntry& entry : tracks_) {
         const auto parent = parents.find(entry.track->serial());
-        if (parent != parents.end() && !cyclic.contains(entry.track->serial())) {
+        if (parent != parents.end()) {
             parent->second->children.push_back(entry.track);
         } else {
             p_.tracks.push_back(entry.track);

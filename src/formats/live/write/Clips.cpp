@@ -69,7 +69,7 @@ XmlElement sampleRef(XmlElement parent, const Sample& sample, int64_t duration) 
     add(file, "LivePackName", "");
     add(file, "LivePackId", "");
     add(file, "OriginalFileSize", sample.size);
-    add(file, "OriginalCrc", liveCRC(sample.abs));
+    add(file, "OriginalCrc", sample.crc);
     add(file, "SourceHint", "");
     add(ref, "LastModDate", sample.mtime);
     add(ref, "SourceContext");

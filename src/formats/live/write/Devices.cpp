@@ -12,17 +12,8 @@
 namespace trell::AbletonWriter {
 namespace {
 
-std::vector<std::string> auPieces(std::string_view id) {
-    std::vector<std::string> pieces;
-    size_t from = 0;
-    while (true) {
-        const size_t colon = id.find(':', from);
-        pieces.emplace_back(id.substr(from, colon == std::string_view::npos ? std::string_view::npos : colon - from));
-        if (colon == std::string_view::npos) break;
-        from = colon + 1;
-    }
-    return pieces;
-}
+// An Audio Unit's type, subtype and manufacturer codes, as its identifier holds them.
+std::vector<std::string> auPieces(std::string_view id) { return split(id, ':', EmptyParts::keep); }
 
 bool isAU(const Plugin& plugin) {
     if (plugin.format != PluginFormat::au) return false;

@@ -31,48 +31,15 @@ bool W::drumProto() {
 
 XmlElement W::drumRackEl(XmlElement parent, XmlElement before, const Track& group) {
     if (!drumProto()) throw ConversionError("no Drum Rack template");
-    const auto& [rackProto, branchProto] = **drumProtoCache;
-    const XmlElement rack = scratch.root().appendCopy(rackProto);
+    const XmlElement rack = scratch.root().appendCopy((*drumProtoCache)->first);
     rack.setAttr("Id", "0");
     const XmlElement branches = rack.child("Branches");
     if (!branches) throw ConversionError("Drum Rack template layout");
     std::optional<int> lowest;
     for (size_t i = 0; i < group.children.size(); ++i) {
         const Track& child = *group.children[i];
-        const XmlElement branch = branches.appendCopy(branchProto);
-        branch.setAttr("Id", std::to_string(i));
-        sv(branch, "Name/EffectiveName", child.name);
-        sv(branch, "Name/UserName", child.name);
-        sv(branch, "Name/MemorizedFirstClipName", "");
-        const XmlElement source = branch.child("SourceContext");
-        const XmlElement list = branch.child("DeviceChain/MidiToAudioDeviceChain/Devices");
-        const XmlElement mixer = branch.child("MixerDevice");
-        if (!source || !list || !mixer) throw ConversionError("Drum Rack template layout");
-        source.removeChildren();
-        list.removeChildren();
-        const std::string where = group.name + " / " + child.name;
-        const Channel& channel = *child.channel;
-        if (channel.volume > volumeTop)
-            p.warnings.push_back(
-                fmt::format("{}: volume {} dB clamped to Live's +6 dB", where, volumeText(channel.volume)));
-        sv(mixer, "Volume/Manual", std::clamp(channel.volume, faderFloor, volumeTop));
-        sv(mixer, "Panorama/Manual", std::clamp(channel.pan, -1.0, 1.0));
-        sv(mixer, "Speaker/Manual", !channel.mute);
-        sv(branch, "IsSoloed", channel.solo);
-        if (child.drumPad) {
-            const DrumPad& pad = *child.drumPad;
-            sv(branch, "BranchInfo/ReceivingNote", 128 - std::clamp(pad.note, 0, 127));
-            sv(branch, "BranchInfo/SendingNote", std::clamp(pad.play, 0, 127));
-            sv(branch, "BranchInfo/ChokeGroup", std::clamp(pad.choke, 0, 16));
-            lowest = std::min(lowest.value_or(pad.note), pad.note);
-        } else {
-            sv(branch, "BranchInfo/ReceivingNote", 0);
-            sv(branch, "BranchInfo/SendingNote", 60);
-            sv(branch, "BranchInfo/ChokeGroup", 0);
-        }
-        freshIds(branch);
-        if (!child.drumPad) drumRackEl(list, {}, child);
-        devices(list, channel, true, where);
+        drumBranch(branches, static_cast<int>(i), group, child);
+        if (child.drumPad) lowest = std::min(lowest.value_or(child.drumPad->note), child.drumPad->note);
     }
     const int scroll = !lowest ? 19 : *lowest < 4 ? 28 : *lowest <= 115 ? 28 - *lowest / 4 : 0;
     if (const XmlElement position = rack.child("PadScrollPosition")) position.setAttr("Value", std::to_string(scroll));
@@ -80,6 +47,43 @@ XmlElement W::drumRackEl(XmlElement parent, XmlElement before, const Track& grou
     const XmlElement placed = parent.insertCopyBefore(rack, before);
     rack.remove();
     return placed;
+}
+
+void W::drumBranch(XmlElement branches, int id, const Track& group, const Track& child) {
+    const XmlElement branch = branches.appendCopy((*drumProtoCache)->second);
+    branch.setAttr("Id", std::to_string(id));
+    sv(branch, "Name/EffectiveName", child.name);
+    sv(branch, "Name/UserName", child.name);
+    sv(branch, "Name/MemorizedFirstClipName", "");
+    const XmlElement source = branch.child("SourceContext");
+    const XmlElement list = branch.child("DeviceChain/MidiToAudioDeviceChain/Devices");
+    const XmlElement mixer = branch.child("MixerDevice");
+    if (!source || !list || !mixer) throw ConversionError("Drum Rack template layout");
+    source.removeChildren();
+    list.removeChildren();
+    const std::string where = group.name + " / " + child.name;
+    const Channel& channel = *child.channel;
+    if (channel.volume > volumeTop)
+        p.warnings.push_back(
+            fmt::format("{}: volume {} dB clamped to Live's +6 dB", where, volumeText(channel.volume)));
+    sv(mixer, "Volume/Manual", std::clamp(channel.volume, faderFloor, volumeTop));
+    sv(mixer, "Panorama/Manual", std::clamp(channel.pan, -1.0, 1.0));
+    sv(mixer, "Speaker/Manual", !channel.mute);
+    sv(branch, "IsSoloed", channel.solo);
+    if (child.drumPad) {
+        const DrumPad& pad = *child.drumPad;
+        sv(branch, "BranchInfo/ReceivingNote", 128 - std::clamp(pad.note, 0, 127));
+        sv(branch, "BranchInfo/SendingNote", std::clamp(pad.play, 0, 127));
+        sv(branch, "BranchInfo/ChokeGroup", std::clamp(pad.choke, 0, 16));
+    } else {
+        // A nested drum machine takes every note, and hands each to its own pads.
+        sv(branch, "BranchInfo/ReceivingNote", 0);
+        sv(branch, "BranchInfo/SendingNote", 60);
+        sv(branch, "BranchInfo/ChokeGroup", 0);
+    }
+    freshIds(branch);
+    if (!child.drumPad) drumRackEl(list, {}, child);
+    devices(list, channel, true, where);
 }
 
 }  // namespace trell::AbletonWriter

@@ -11,16 +11,16 @@ XmlElement W::env(XmlElement track, XmlElement target) {
     const auto id = target.child("AutomationTarget").attr("Id");
     const XmlElement list = track.child("AutomationEnvelopes/Envelopes");
     if (!target || !id || !list) throw ConversionError("Live template MainTrack layout");
-    XmlElement envelope;
-    for (const XmlElement& existing : list.kids()) {
-        if (existing.value("EnvelopeTarget/PointeeId") == *id) {
-            envelope = existing;
-            break;
-        }
+    if (envelopes.list != list) {
+        const auto existing = list.kids();
+        envelopes = {list, {}, existing.size()};
+        for (const XmlElement& envelope : existing)
+            envelopes.byTarget.try_emplace(std::string(envelope.value("EnvelopeTarget/PointeeId").value_or("")),
+                                           envelope);
     }
+    XmlElement& envelope = envelopes.byTarget[std::string(*id)];
     if (!envelope) {
-        const auto count = list.kids().size();
-        envelope = add(list, "AutomationEnvelope", std::nullopt, {{"Id", std::to_string(count)}});
+        envelope = add(list, "AutomationEnvelope", std::nullopt, {{"Id", std::to_string(envelopes.children++)}});
         add(add(envelope, "EnvelopeTarget"), "PointeeId", std::string(*id));
         const XmlElement automation = add(envelope, "Automation");
         add(automation, "Events");

@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "base/ConversionError.h"
 #include "base/Text.h"
 #include "devices/plugins/InstalledVST3.h"
@@ -21,24 +23,29 @@ void mute(XmlElement clip) {
     if (disabled.attr("Value")) disabled.setAttr("Value", "true");
 }
 
-bool overlaps(double start, double end, double otherStart, double otherEnd) {
-    return start < otherEnd - 1e-6 && otherStart < end - 1e-6;
-}
-
-// Muted clips that would cover clips that play are left out.
+// Muted clips that would cover clips that play are left out. The playing clips are taken by start, with the latest
+// end so far, so that each muted clip is held against all of them at once.
 template <class ClipPtr>
 std::vector<ClipPtr> playable(const std::vector<ClipPtr>& clips, int& leftOut) {
+    std::vector<std::pair<double, double>> playing;
+    for (const ClipPtr& clip : clips) {
+        const double end = clip->start + clip->length;
+        if (!clip->muted && !std::isnan(clip->start) && !std::isnan(end)) playing.emplace_back(clip->start, end);
+    }
+    std::ranges::sort(playing);
+    std::vector<double> latestEnd;
+    for (const auto& [start, end] : playing)
+        latestEnd.push_back(latestEnd.empty() ? end : std::max(latestEnd.back(), end));
+    // Overlapping by more than a millionth of a beat: a playing clip starts before this one ends, and ends after
+    // it starts.
+    const auto coversPlaying = [&](double start, double end) {
+        const auto before = std::ranges::lower_bound(playing, end - 1e-6, {}, &std::pair<double, double>::first);
+        const auto count = before - playing.begin();
+        return count > 0 && start < latestEnd[static_cast<size_t>(count - 1)] - 1e-6;
+    };
     std::vector<ClipPtr> kept;
     for (const ClipPtr& clip : clips) {
-        bool covers = false;
-        if (clip->muted) {
-            for (const ClipPtr& other : clips) {
-                if (!other->muted &&
-                    overlaps(clip->start, clip->start + clip->length, other->start, other->start + other->length))
-                    covers = true;
-            }
-        }
-        if (covers) {
+        if (clip->muted && coversPlaying(clip->start, clip->start + clip->length)) {
             ++leftOut;
         } else {
             kept.push_back(clip);
@@ -295,28 +302,24 @@ std::optional<std::pair<PluginPtr, PluginPtr>> W::midiFxRoute(const Track& track
     return std::nullopt;
 }
 
-void W::leafRouted(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx) {
-    const auto route = midiFxRoute(*track);
-    if (!route) {
-        leaf(track, groupID, nRet, nScenes, ridx, true, std::nullopt);
-        return;
-    }
-    const auto& [routed, player] = *route;
-    player->role = PluginRole::instrument;
+namespace {
 
-    auto playing = std::make_shared<Track>(fmt::format("{} ({})", track->name, player->name), TrackKind::midi);
-    playing->midiClips = track->midiClips;
-    playing->slots = track->slots;
-    playing->color = track->color;
+// The track that plays a routed MIDI effect: the notes and the player, its audio to the sends only.
+TrackPtr playingTrack(const Track& track, const PluginPtr& player) {
+    auto playing = std::make_shared<Track>(fmt::format("{} ({})", track.name, player->name), TrackKind::midi);
+    playing->midiClips = track.midiClips;
+    playing->slots = track.slots;
+    playing->color = track.color;
     playing->channel->plugins.push_back(player);
-    sendsOnly.insert(playing->serial());
-    leaf(playing, groupID, nRet, nScenes, ridx, true, std::nullopt);
-    const int playingID = tid;
+    return playing;
+}
 
-    auto instrument = std::make_shared<Track>(track->name, TrackKind::instrument);
-    instrument->color = track->color;
-    instrument->comment = track->comment;
-    const Channel& from = *track->channel;
+// The track itself, without clips and without the routed effect, which takes its MIDI from the playing track.
+TrackPtr instrumentTrack(const Track& track, const PluginPtr& routed) {
+    auto instrument = std::make_shared<Track>(track.name, TrackKind::instrument);
+    instrument->color = track.color;
+    instrument->comment = track.comment;
+    const Channel& from = *track.channel;
     instrument->channel->volume = from.volume;
     instrument->channel->pan = from.pan;
     instrument->channel->mute = from.mute;
@@ -328,24 +331,22 @@ void W::leafRouted(const TrackPtr& track, int groupID, int nRet, int nScenes, co
     for (const PluginPtr& plugin : from.plugins) {
         if (plugin != routed) instrument->channel->plugins.push_back(plugin);
     }
-    midiFrom[instrument->serial()] = {playingID, playing->name, player->name};
-    leaf(instrument, groupID, nRet, nScenes, ridx, true, std::nullopt);
-    ++stats["midi_fx_routed"];
-    if (!track->audioClips.empty())
-        p.warnings.push_back(fmt::format(
-            "{}: {} audio clips dropped (the track is written as MIDI tracks, to play its MIDI effect '{}')",
-            track->name, track->audioClips.size(), routed->name));
+    return instrument;
+}
 
-    const bool settingsLost = routed->state && !routed->state->empty() && (!player->state || player->state->empty());
-    const bool au = routed->format == PluginFormat::au;
+// What the user is to check of a MIDI effect that plays on a track of its own.
+void routedTodo(Project& song, const Track& track, const Plugin& routed, const Plugin& player,
+                const std::string& playingName) {
+    const bool settingsLost = routed.state && !routed.state->empty() && (!player.state || player.state->empty());
+    const bool au = routed.format == PluginFormat::au;
     const std::string caveat =
-        au && player->state && !player->state->empty() ? VST3Twins::stateCaveat(routed->pluginID) : "";
-    std::string problem = fmt::format("played by '{}'", player->name);
-    if (au) problem += fmt::format(" (its VST3, the Audio Unit '{}' cannot load in Live)", routed->name);
+        au && player.state && !player.state->empty() ? VST3Twins::stateCaveat(routed.pluginID) : "";
+    std::string problem = fmt::format("played by '{}'", player.name);
+    if (au) problem += fmt::format(" (its VST3, the Audio Unit '{}' cannot load in Live)", routed.name);
     problem += fmt::format(
         " on its own track '{}' with this track's notes, its own sound off (Audio To: Sends Only); this track takes "
         "its MIDI from it (MIDI From, monitoring In)",
-        playing->name);
+        playingName);
     if (settingsLost) problem += "; its settings were not carried over: it starts at its defaults";
     if (!caveat.empty()) problem += "; " + caveat;
     const std::string action = settingsLost ? "Set the plug-in up again as in the original project."
@@ -353,7 +354,35 @@ void W::leafRouted(const TrackPtr& track, int groupID, int nRet, int nScenes, co
                                    ? "Compare the plug-in's settings with the original project and set them again "
                                      "where they differ."
                                    : "Check that the plug-in plays as before (open it once; a licence may be needed).";
-    Todo::add(p, {.track = track->name, .kind = "midi_fx", .what = routed->name, .problem = problem, .action = action});
+    Todo::add(song,
+              {.track = track.name, .kind = "midi_fx", .what = routed.name, .problem = problem, .action = action});
+}
+
+}  // namespace
+
+void W::leafRouted(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx) {
+    const auto route = midiFxRoute(*track);
+    if (!route) {
+        leaf(track, groupID, nRet, nScenes, ridx, true, std::nullopt);
+        return;
+    }
+    const auto& [routed, player] = *route;
+    player->role = PluginRole::instrument;
+
+    const TrackPtr playing = playingTrack(*track, player);
+    sendsOnly.insert(playing->serial());
+    leaf(playing, groupID, nRet, nScenes, ridx, true, std::nullopt);
+    const int playingID = tid;
+
+    const TrackPtr instrument = instrumentTrack(*track, routed);
+    midiFrom[instrument->serial()] = {playingID, playing->name, player->name};
+    leaf(instrument, groupID, nRet, nScenes, ridx, true, std::nullopt);
+    ++stats["midi_fx_routed"];
+    if (!track->audioClips.empty())
+        p.warnings.push_back(fmt::format(
+            "{}: {} audio clips dropped (the track is written as MIDI tracks, to play its MIDI effect '{}')",
+            track->name, track->audioClips.size(), routed->name));
+    routedTodo(p, *track, *routed, *player, playing->name);
 }
 
 }  // namespace trell::AbletonWriter

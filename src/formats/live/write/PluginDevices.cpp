@@ -108,7 +108,7 @@ int64_t fourCCInt(std::string_view text) {
 std::optional<int64_t> auParamID(std::string_view text) {
     const std::string trimmedText = trell::trimmed(text);
     if (trimmedText.empty()) return std::nullopt;
-    std::optional<int64_t> number = parseInteger(trimmedText.starts_with('+') ? trimmedText.substr(1) : trimmedText);
+    std::optional<int64_t> number = parseInteger(trimmedText);
     if (!number) return std::nullopt;
     if (*number >= -2147483648LL && *number <= -1) *number += 4294967296LL;
     if (*number < 0 || *number > 4294967295LL) return std::nullopt;
@@ -178,11 +178,7 @@ XmlElement W::vst3DeviceEl(XmlElement devices, int id, const Plugin& plugin,
 
 XmlElement W::auDeviceEl(XmlElement devices, int id, const Plugin& plugin,
                          const std::vector<PluginParameter>& parameters) {
-    std::vector<std::string> pieces;
-    size_t from = 0;
-    for (size_t colon; (colon = plugin.pluginID.find(':', from)) != std::string::npos; from = colon + 1)
-        pieces.push_back(plugin.pluginID.substr(from, colon - from));
-    pieces.push_back(plugin.pluginID.substr(from));
+    std::vector<std::string> pieces = split(plugin.pluginID, ':', EmptyParts::keep);
     pieces.resize(3);
     const int64_t type = fourCCInt(pieces[0]);
     const int64_t subtype = fourCCInt(pieces[1]);

@@ -85,6 +85,35 @@ std::vector<SimplerSetting> simplerSettings(const SimplerParts& at, const Sample
     return values;
 }
 
+// A REX loop's copy, whose length Live counts by a rule of its own.
+Sample placedLoop(const Path& source, const Path& destination) {
+    copyToNewFile(source, destination);
+    Sample placed;
+    const std::optional<Rex2::Info> info = Rex2::readFile(destination);
+    placed.rate = info && info->rate > 0 ? info->rate : 44100;
+    if (info) {
+        placed.frames = Rex2::liveFrames(*info);
+        placed.duration = static_cast<double>(info->loopEnd - info->loopStart) / static_cast<double>(placed.rate);
+    }
+    return placed;
+}
+
+// A copy of a file that Live reads, else a 24-bit WAV rendering of it, with the length it has.
+Sample placedAudio(const Path& source, const Path& destination, bool readable) {
+    if (readable) {
+        copyToNewFile(source, destination);
+    } else {
+        AudioIO::renderWAV(source, destination, {}, 24);
+    }
+    Sample placed;
+    if (const auto probed = AudioIO::probe(destination)) {
+        placed.frames = probed->frames;
+        placed.rate = probed->sampleRate;
+        placed.duration = probed->sampleRate >= 1 ? probed->duration() : 0;
+    }
+    return placed;
+}
+
 }  // namespace
 
 int liveCRC(const Path& file) {
@@ -120,33 +149,14 @@ Sample W::sample(const Path& source) {
     }
     sampleNames.insert(lowerASCII(name));
     const Path destination = Safety::newOutput(folder / name);
-    Sample placed;
-    if (rex) {
-        copyToNewFile(source, destination);
-        const std::optional<Rex2::Info> info = Rex2::readFile(destination);
-        placed.rate = info && info->rate > 0 ? info->rate : 44100;
-        if (info) {
-            placed.frames = Rex2::liveFrames(*info);
-            placed.duration = static_cast<double>(info->loopEnd - info->loopStart) / static_cast<double>(placed.rate);
-        }
-    } else {
-        if (readable) {
-            copyToNewFile(source, destination);
-        } else {
-            AudioIO::renderWAV(source, destination, {}, 24);
-        }
-        if (const auto probed = AudioIO::probe(destination)) {
-            placed.frames = probed->frames;
-            placed.rate = probed->sampleRate;
-            placed.duration = probed->sampleRate >= 1 ? probed->duration() : 0;
-        }
-    }
+    Sample placed = rex ? placedLoop(source, destination) : placedAudio(source, destination, readable);
     const auto size = fileSize(destination);
     const auto modified = modificationTime(destination);
     if (!size || !modified)
         throw ConversionError("cannot read the placed sample's attributes: " + destination.string());
     placed.size = *size;
     placed.mtime = static_cast<int64_t>(std::trunc(*modified));
+    placed.crc = liveCRC(destination);
     placed.abs = destination.string();
     placed.rel = "Samples/Imported/" + name;
     samples.emplace(source, placed);
@@ -235,16 +245,7 @@ XmlElement W::samplePart(XmlElement parent, const Sample& sample, int root, int6
 }
 
 XmlElement W::simpler() {
-    if (!simplerProto) {
-        simplerProto.emplace();
-        if (const auto file = findSimpler(templateURL, simplerPreset)) {
-            auto loaded = loadLive12(*file);
-            if (loaded && loaded->root.child("OriginalSimpler")) {
-                simplerProto->emplace(std::move(*loaded));
-                standIn = standIn || isStandIn(*file);
-            }
-        }
-    }
+    if (!simplerProto) simplerProto.emplace(preset(simplerPreset, "OriginalSimpler"));
     return *simplerProto ? (*simplerProto)->root.child("OriginalSimpler") : XmlElement();
 }
 

@@ -123,37 +123,42 @@ void W::freshIds(XmlElement subtree) {
     });
 }
 
-Counts W::write() {
+namespace {
+
+// The return tracks, each with its place among them.
+std::pair<std::vector<TrackPtr>, ReturnIndex> returnTracks(const Project& song) {
     std::vector<TrackPtr> returns;
     ReturnIndex ridx;
-    for (const TrackPtr& track : p.allTracks()) {
+    for (const TrackPtr& track : song.allTracks()) {
         if (track->kind != TrackKind::returnTrack) continue;
         ridx[track->serial()] = static_cast<int>(returns.size());
         returns.push_back(track);
     }
-    int nScenes = static_cast<int>(ls.child("Scenes").kids().size());
-    nScenes = std::max(nScenes, static_cast<int>(p.scenes.size()));
-    for (const TrackPtr& track : p.allTracks()) {
-        if (!track->slots.empty()) nScenes = std::max(nScenes, track->slots.rbegin()->first + 1);
-    }
-    nScenes = std::max(nScenes, 1);
-    checkLimit(nScenes, Limits::clipRepeats, "scenes");
+    return {std::move(returns), std::move(ridx)};
+}
 
+// As many scenes as the template, the song or its highest launcher slot needs; at least one.
+int sceneCount(const Project& song, XmlElement liveSet) {
+    int count = static_cast<int>(liveSet.child("Scenes").kids().size());
+    count = std::max(count, static_cast<int>(song.scenes.size()));
+    for (const TrackPtr& track : song.allTracks()) {
+        if (!track->slots.empty()) count = std::max(count, track->slots.rbegin()->first + 1);
+    }
+    return std::max(count, 1);
+}
+
+}  // namespace
+
+Counts W::write() {
+    const auto [returns, ridx] = returnTracks(p);
+    const int nScenes = sceneCount(p, ls);
+    checkLimit(nScenes, Limits::clipRepeats, "scenes");
+    // Every track holds a slot for each scene and a send for each return track: a small song can ask for millions.
+    const double slotsPerTrack = nScenes + static_cast<double>(returns.size());
+    checkLimit(slotsPerTrack * static_cast<double>(p.allTracks().size()), Limits::trackSlots, "clip slots and sends");
     if (!ls.child("Scenes") || !ls.child("SendsPre")) throw ConversionError("Live template layout");
     scenes(ls.child("Scenes"), nScenes);
-
-    const XmlElement sendsPre = ls.child("SendsPre");
-    sendsPre.removeChildren();
-    const auto all = p.allTracks();
-    for (size_t i = 0; i < returns.size(); ++i) {
-        bool pre = false;
-        for (const TrackPtr& track : all) {
-            for (const Send& send : track->channel->sends) {
-                if (send.target.lock() == returns[i] && send.preFader()) pre = true;
-            }
-        }
-        add(sendsPre, "SendPreBool", pre, {{"Id", std::to_string(i)}});
-    }
+    sendSwitches(returns);
 
     const int nRet = static_cast<int>(returns.size());
     for (const TrackPtr& track : p.tracks) {
@@ -173,6 +178,21 @@ Counts W::write() {
     sv(ls, "NextPointeeId", nextPointee);
     save();
     return stats;
+}
+
+// Whether each return is fed before the fader: by any send to it that is.
+void W::sendSwitches(const std::vector<TrackPtr>& returns) {
+    std::set<Serial> fedBeforeFader;
+    for (const TrackPtr& track : p.allTracks()) {
+        for (const Send& send : track->channel->sends) {
+            if (const TrackPtr target = send.target.lock(); target && send.preFader())
+                fedBeforeFader.insert(target->serial());
+        }
+    }
+    const XmlElement sendsPre = ls.child("SendsPre");
+    sendsPre.removeChildren();
+    for (size_t i = 0; i < returns.size(); ++i)
+        add(sendsPre, "SendPreBool", fedBeforeFader.contains(returns[i]->serial()), {{"Id", std::to_string(i)}});
 }
 
 void W::scenes(XmlElement scenesElement, int count) {

@@ -45,22 +45,27 @@ std::vector<int64_t> schemaKey(std::string_view version) {
     return key;
 }
 
+std::optional<LoadedFile> W::preset(std::string_view relative, std::string_view device) {
+    const auto file = findSimpler(templateURL, relative);
+    if (!file) return std::nullopt;
+    auto loaded = loadLive12(*file);
+    if (!loaded || !loaded->root.child(device)) return std::nullopt;
+    standIn = standIn || isStandIn(*file);
+    return loaded;
+}
+
 XmlElement W::stockProto(const std::string& deviceClass) {
     if (const auto found = stockProtos.find(deviceClass); found != stockProtos.end())
         return found->second ? found->second->root.child(deviceClass) : XmlElement();
     std::optional<LoadedFile>& entry = stockProtos[deviceClass];
     const auto relative = lookUp(StockFX::livePresets, deviceClass);
     if (!relative) return {};
-    const auto file = findSimpler(templateURL, *relative);
-    if (!file) return {};
-    auto loaded = loadLive12(*file);
-    if (!loaded || !loaded->root.child(deviceClass)) return {};
+    entry = preset(*relative, deviceClass);
+    if (!entry) return {};
     auto& schema = stockSchema[deviceClass];
     for (const char* attribute : {"MinorVersion", "SchemaChangeCount", "Creator"}) {
-        if (const auto value = loaded->root.attr(attribute)) schema.emplace_back(attribute, std::string(*value));
+        if (const auto value = entry->root.attr(attribute)) schema.emplace_back(attribute, std::string(*value));
     }
-    standIn = standIn || isStandIn(*file);
-    entry = std::move(loaded);
     return entry->root.child(deviceClass);
 }
 
@@ -115,16 +120,7 @@ XmlElement W::stockEl(XmlElement devices, int id, const Plugin& plugin, const St
 }
 
 XmlElement W::eq8() {
-    if (!eq8Proto) {
-        eq8Proto.emplace();
-        if (const auto file = findSimpler(templateURL, eq8Preset)) {
-            auto loaded = loadLive12(*file);
-            if (loaded && loaded->root.child("Eq8")) {
-                standIn = standIn || isStandIn(*file);
-                eq8Proto->emplace(std::move(*loaded));
-            }
-        }
-    }
+    if (!eq8Proto) eq8Proto.emplace(preset(eq8Preset, "Eq8"));
     return *eq8Proto ? (*eq8Proto)->root.child("Eq8") : XmlElement();
 }
 

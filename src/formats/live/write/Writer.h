@@ -23,6 +23,7 @@ struct Sample {
     int64_t frames = 0;
     int64_t rate = 44100;
     double duration = 0;  // seconds
+    int crc = 0;          // Live's checksum of its start, which every reference to it holds
 };
 
 // A parsed file whose elements a write copies.
@@ -67,6 +68,7 @@ public:
 
     // Set level
     void scenes(XmlElement scenesElement, int count);
+    void sendSwitches(const std::vector<TrackPtr>& returns);
     void master();
     void masterTempo(XmlElement main, XmlElement mixer);
     void masterMeter(XmlElement main, XmlElement mixer);
@@ -104,6 +106,8 @@ public:
                           std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan);
     void warpProperties(XmlElement part, int64_t frames, int64_t rate);
     void zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plugin& plugin, const std::string& where);
+    // Live's preset file at the path inside App-Resources whose root holds the device, or none.
+    std::optional<LoadedFile> preset(std::string_view relative, std::string_view device);
     XmlElement simpler();
     // None when no Simpler is made; `cause` then says why, and is empty when Live's Simpler preset is missing.
     XmlElement simplerEl(XmlElement devices, int id, const Sampler& sampler, const Plugin& plugin,
@@ -153,6 +157,8 @@ public:
     // Looks once; false when Live's Drum Rack set is missing or unusable.
     bool drumProto();
     XmlElement drumRackEl(XmlElement parent, XmlElement before, const Track& group);
+    // The branch of one child of the group: a pad, or a nested drum machine with its own Drum Rack.
+    void drumBranch(XmlElement branches, int id, const Track& group, const Track& child);
 
     // The devices' shared parameter elements.
     XmlElement target(XmlElement parent, std::string_view name);
@@ -203,6 +209,13 @@ public:
     std::map<std::string, std::optional<LoadedFile>, std::less<>> stockProtos;
     std::map<std::string, std::vector<std::pair<std::string, std::string>>, std::less<>> stockSchema;
     std::map<std::string, int, std::less<>> stocksUnwritten;
+    // The envelopes of the track whose lanes are being written, by the target they drive.
+    struct EnvelopeIndex {
+        XmlElement list;
+        std::map<std::string, XmlElement> byTarget;
+        size_t children = 0;
+    };
+    EnvelopeIndex envelopes;
     // Whether a file of the stand-in went into the set.
     bool standIn = false;
     XmlDocument scratch{"Scratch"};  // where elements are built before they find their place

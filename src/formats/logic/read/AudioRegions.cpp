@@ -5,7 +5,6 @@
 #include "files/FileNames.h"
 #include "files/Spotlight.h"
 #include "formats/logic/format/Events.h"
-#include "formats/logic/read/FileSearch.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 
@@ -87,51 +86,83 @@ std::optional<Path> findAudio(const std::string& stored, const Path& package,
     return Spotlight::find(name, std::nullopt, {}, package.parent_path());
 }
 
-void readAudioRegions(const std::vector<LRecord>& records, const AudioInput& input, Project& song) {
+namespace {
+
+// The audio file records by file number, and the region records by file and region number.
+struct AudioRecords {
     std::map<int64_t, ByteView> files;
     std::map<std::string, ByteView> regions;
+
+    std::optional<ByteView> region(int64_t file, int64_t number) const {
+        auto found = regions.find(regionKey(file, number));
+        if (found == regions.end()) found = regions.find(regionKey(file, 0));
+        return found == regions.end() ? std::nullopt : std::optional(found->second);
+    }
+};
+
+AudioRecords audioRecords(const std::vector<LRecord>& records) {
+    AudioRecords audio;
     for (const LRecord& record : records) {
         if ((record.tag != Tag::audioRegion && record.tag != Tag::audioFile) || std::ssize(record.raw) < 16) continue;
         const RecordView view(record);
         if ((view.headerRef() & audioFileLowBits) != 0) continue;
         const int64_t number = view.sequenceNumber();
         if (record.tag == Tag::audioFile) {
-            files.emplace(number, record.raw);
+            audio.files.emplace(number, record.raw);
         } else if (const uint32_t sub = view.get(AudioRegion::subRef); (sub & audioRegionLowBits) == 0) {
-            regions[regionKey(number, sub >> 16)] = record.raw;
+            audio.regions[regionKey(number, sub >> 16)] = record.raw;
         }
     }
-    std::map<std::string, std::optional<FoundAudio>> cache;
+    return audio;
+}
+
+std::string fileNameOf(const RecordView& file) {
+    const int64_t units = file.get(AudioFile::fileNameLength);
+    return fromUTF16LE(asText(file.bytes(AudioFile::fileName, AudioFile::fileName + 2 * units))).value_or("");
+}
+
+// Each file found and measured once; a missing one is said once.
+class AudioFiles {
+public:
+    AudioFiles(const AudioInput& input, Project& song) : input_(input), song_(song) {}
+
+    const std::optional<FoundAudio>& find(const std::string& name) {
+        if (const auto cached = cache_.find(name); cached != cache_.end()) return cached->second;
+        std::optional<FoundAudio> found;
+        if (const auto path = findAudio(name, input_.package, input_.metaPaths)) {
+            if (const auto info = AudioIO::probe(*path); info && info->sampleRate > 0) {
+                found = FoundAudio{*path, *info, AudioIO::appleLoopBeats(*path), AudioIO::smartTempoBeats(*path)};
+            }
+        }
+        if (!found) song_.warnings.push_back("audio file not found: " + name);
+        return cache_.emplace(name, std::move(found)).first->second;
+    }
+
+private:
+    const AudioInput& input_;
+    Project& song_;
+    std::map<std::string, std::optional<FoundAudio>> cache_;
+};
+
+}  // namespace
+
+void readAudioRegions(const std::vector<LRecord>& records, const AudioInput& input, Project& song) {
+    const AudioRecords audio = audioRecords(records);
+    AudioFiles files(input, song);
     for (const Placement& p : input.placements) {
         if (p.marker != PlacementEvent::audioRegion || input.takeFolders.contains(p.seq)) continue;
         const auto track = input.rowTracks.find(p.track);
-        const auto file = files.find(p.regionIndex);
-        if (track == input.rowTracks.end() || file == files.end()) continue;
-        auto region = regions.find(regionKey(p.regionIndex, p.k));
-        if (region == regions.end()) region = regions.find(regionKey(p.regionIndex, 0));
-        if (region == regions.end()) continue;
-
-        const RecordView fileRecord(file->second);
-        const int64_t units = fileRecord.get(AudioFile::fileNameLength);
-        const std::string name =
-            fromUTF16LE(asText(fileRecord.bytes(AudioFile::fileName, AudioFile::fileName + 2 * units))).value_or("");
-        auto cached = cache.find(name);
-        if (cached == cache.end()) {
-            std::optional<FoundAudio> found;
-            if (const auto path = findAudio(name, input.package, input.metaPaths)) {
-                if (const auto info = AudioIO::probe(*path); info && info->sampleRate > 0) {
-                    found = FoundAudio{*path, *info, AudioIO::appleLoopBeats(*path), AudioIO::smartTempoBeats(*path)};
-                }
-            }
-            if (!found) song.warnings.push_back("audio file not found: " + name);
-            cached = cache.emplace(name, std::move(found)).first;
-        }
-        if (!cached->second) {
+        const auto file = audio.files.find(p.regionIndex);
+        if (track == input.rowTracks.end() || file == audio.files.end()) continue;
+        const std::optional<ByteView> region = audio.region(p.regionIndex, p.k);
+        if (!region) continue;
+        const std::string name = fileNameOf(RecordView(file->second));
+        const std::optional<FoundAudio>& found = files.find(name);
+        if (!found) {
             Todo::audioMissing(song, track->second->name, name, "audio file not found: " + name);
             continue;
         }
-        track->second->audioClips.push_back(
-            clipOf(RecordView(region->second), p, *cached->second, input.tempo, track->second->color));
+        track->second->audioClips.push_back(clipOf(RecordView(*region), p, *found, input.tempo, track->second->color));
     }
 }
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Collections.h"
 #include "base/Limits.h"
+#include "base/Numbers.h"
 #include "devices/plugins/AUParams.h"
 #include "devices/stock/LogicDevice.h"
 #include "devices/stock/automation/GlowLanes.h"
@@ -27,9 +29,6 @@ constexpr std::string_view noArrangeTrack = "automation on a channel without an 
 constexpr std::string_view unidentifiedPlugin =
     "plug-in parameter automation on a plug-in the reader does not identify";
 constexpr std::string_view logicPlugin = "plug-in parameter automation on a Logic plug-in (not an Audio Unit)";
-
-double gainOfFader(double fader) { return fader > 0 ? (fader / 90) * (fader / 90) : 0; }
-double faderOfGain(double gain) { return gain > 0 ? std::min(std::sqrt(gain) * 90, 127.0) : 0; }
 
 bool sameEvents(const std::vector<LaneEvent>& a, const std::vector<LaneEvent>& b) {
     return std::ranges::equal(a, b, [](const LaneEvent& x, const LaneEvent& y) {
@@ -251,19 +250,26 @@ void AutomationReader::report() {
     }
 }
 
+// What the segments of one lane add to.
+struct LaneOutput {
+    std::vector<LanePoint> points;
+    int64_t& unread;  // curve words not honoured
+    Budget work{Limits::laneSamples, "ramp points of one automation lane"};
+};
+
 // The points of the segment from node i to node i + 1.
 void segment(const std::vector<LaneEvent>& nodes, size_t i, const std::vector<const LaneEvent*>& ramps, bool step,
-             bool gain, std::vector<LanePoint>& out, int64_t& unread) {
+             bool gain, LaneOutput& out) {
     const LaneEvent& a = nodes[i];
     const LaneEvent& b = nodes[i + 1];
     const double span = b.tick - a.tick;
     const auto relative = [&](double tick) { return span > 0 ? std::clamp((tick - a.tick) / span, 0.0, 1.0) : 0.0; };
     const bool curved = a.curve && a.curve->amount != 0;
     const auto countUnread = [&] {
-        if (curved && !step) ++unread;
+        if (curved && !step) ++out.unread;
     };
     if (step || ramps.empty()) {
-        out.push_back({a.tick, a.value, true, 0});
+        out.points.push_back({a.tick, a.value, true, 0});
         return countUnread();
     }
     const int amount = a.curve && a.curve->b4 == 0 && a.curve->b5 == 0 ? a.curve->amount : 0;
@@ -271,31 +277,71 @@ void segment(const std::vector<LaneEvent>& nodes, size_t i, const std::vector<co
             return std::abs(r->value - (a.value + (b.value - a.value) * logicCurveY(relative(r->tick), amount))) <=
                    curveTolerance;
         })) {
-        out.push_back({a.tick, a.value, false, amount});
+        out.points.push_back({a.tick, a.value, false, amount});
         return;
     }
     const auto expected = [&](const LaneEvent* r) {
         if (!gain) return a.value + (b.value - a.value) * (r->tick - a.tick) / span;
-        const double g0 = gainOfFader(a.value);
-        const double g1 = gainOfFader(b.value);
-        return faderOfGain(g0 + (g1 - g0) * (r->tick - a.tick) / span);
+        const double g0 = gainFromFader(a.value);
+        const double g1 = gainFromFader(b.value);
+        return faderFromGain(g0 + (g1 - g0) * (r->tick - a.tick) / span);
     };
     const bool straight = std::ranges::all_of(
         ramps, [&](const LaneEvent* r) { return std::abs(r->value - expected(r)) <= curveTolerance; });
     if (straight) {
-        out.push_back({a.tick, a.value, false, 0});
+        out.points.push_back({a.tick, a.value, false, 0});
     } else if (gain) {
         std::vector<std::pair<double, double>> line{{a.tick, a.value}};
         for (const LaneEvent* r : ramps) line.emplace_back(r->tick, r->value);
         line.emplace_back(b.tick, b.value);
-        std::vector<size_t> kept = simplify(line, gainTolerance);
+        std::vector<size_t> kept = simplify(line, gainTolerance, &out.work);
         kept.pop_back();
-        for (const size_t k : kept) out.push_back({line[k].first, line[k].second, false, 0});
+        for (const size_t k : kept) out.points.push_back({line[k].first, line[k].second, false, 0});
     } else {
-        out.push_back({a.tick, a.value, false, 0});
-        for (const LaneEvent* r : ramps) out.push_back({r->tick, r->value, false, 0});
+        out.points.push_back({a.tick, a.value, false, 0});
+        for (const LaneEvent* r : ramps) out.points.push_back({r->tick, r->value, false, 0});
     }
     countUnread();
+}
+
+// A lane without nodes is drawn from its first point to its last, through the others.
+std::vector<LaneEvent> withEndNodes(std::vector<LaneEvent> all) {
+    const bool anyNode =
+        std::ranges::any_of(all, [](const LaneEvent& e) { return (e.flags & AutomationEvent::rampPoint) == 0; });
+    if (anyNode || all.empty()) return all;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const bool end = i == 0 || i + 1 == all.size();
+        all[i].flags = end ? all[i].flags & ~AutomationEvent::rampPoint : all[i].flags | AutomationEvent::rampPoint;
+        if (!end) all[i].curve.reset();
+    }
+    all.front().curve.reset();
+    return all;
+}
+
+// Before the song start: the last value there holds from tick 0.
+void fromSongStart(std::vector<LanePoint>& points) {
+    std::optional<LanePoint> before;
+    std::erase_if(points, [&](const LanePoint& p) {
+        if (p.tick >= 0) return false;
+        before = p;
+        return true;
+    });
+    if (before && (points.empty() || points.front().tick > 0))
+        points.insert(points.begin(), {0, before->value, before->hold, before->curve});
+}
+
+// A hold of the value that the hold before it has adds nothing.
+std::vector<LanePoint> withoutRepeatedHolds(const std::vector<LanePoint>& points) {
+    std::vector<LanePoint> kept;
+    for (const LanePoint& p : points) {
+        if (!kept.empty() && kept.back().hold && p.hold &&
+            roundHalfEven(kept.back().value * LogicTaper::fixedPointOne) ==
+                roundHalfEven(p.value * LogicTaper::fixedPointOne)) {
+            continue;
+        }
+        kept.push_back(p);
+    }
+    return kept;
 }
 
 }  // namespace
@@ -319,8 +365,7 @@ std::map<int64_t, ByteView> automationHolders(const std::vector<LRecord>& record
     std::map<int64_t, ByteView> holders;
     for (const int64_t n : order) {
         const std::string name = SequenceView(sequences[n]).name();
-        if (std::ranges::find(automationRootNames, name) == std::end(automationRootNames) || !events.contains(n))
-            continue;
+        if (!contains(automationRootNames, name) || !events.contains(n)) continue;
         const ByteReader folder{RecordView(events[n]).payload()};
         for (int64_t at = 0; folder.has(at, PlacementEvent::size); at += PlacementEvent::size) {
             if (folder.at(PlacementEvent::status + at) != PlacementEvent::midiRegion ||
@@ -367,7 +412,7 @@ std::vector<LaneEvent> automationEvents(ByteView holder) {
     return events;
 }
 
-std::vector<size_t> simplify(const std::vector<std::pair<double, double>>& points, double tolerance) {
+std::vector<size_t> simplify(const std::vector<std::pair<double, double>>& points, double tolerance, Budget* work) {
     std::vector<size_t> kept{0};
     if (points.empty()) return {};
     const size_t last = points.size() - 1;
@@ -375,14 +420,15 @@ std::vector<size_t> simplify(const std::vector<std::pair<double, double>>& point
     while (anchor < last) {
         size_t next = last;
         for (size_t k = anchor + 2; k <= last; ++k) {
+            if (work) work->spend(static_cast<double>(k - anchor - 1));  // every candidate tests all points before it
             const auto [ta, va] = points[anchor];
             const auto [tk, vk] = points[k];
-            const double ga = gainOfFader(va);
-            const double gk = gainOfFader(vk);
+            const double ga = gainFromFader(va);
+            const double gk = gainFromFader(vk);
             bool passes = true;
             for (size_t j = anchor + 1; j < k && passes; ++j) {
                 const double t = tk > ta ? (points[j].first - ta) / (tk - ta) : 0;
-                passes = std::abs(points[j].second - faderOfGain(ga + (gk - ga) * t)) <= tolerance;
+                passes = std::abs(points[j].second - faderFromGain(ga + (gk - ga) * t)) <= tolerance;
             }
             if (!passes) {
                 next = k - 1;
@@ -397,20 +443,9 @@ std::vector<size_t> simplify(const std::vector<std::pair<double, double>>& point
 }
 
 std::vector<LanePoint> lanePoints(const std::vector<LaneEvent>& events, bool step, bool gain, int64_t& unread) {
-    std::vector<LaneEvent> nodes;
-    std::vector<LaneEvent> all = events;
-    const bool anyNode =
-        std::ranges::any_of(all, [](const LaneEvent& e) { return (e.flags & AutomationEvent::rampPoint) == 0; });
-    if (!anyNode) {
-        if (all.empty()) return {};
-        for (size_t i = 0; i < all.size(); ++i) {
-            const bool end = i == 0 || i + 1 == all.size();
-            all[i].flags = end ? all[i].flags & ~AutomationEvent::rampPoint : all[i].flags | AutomationEvent::rampPoint;
-            if (!end) all[i].curve.reset();
-        }
-        all.front().curve.reset();
-    }
+    const std::vector<LaneEvent> all = withEndNodes(events);
     // The ramp points by time, in file order where times are equal, so that each segment finds its own.
+    std::vector<LaneEvent> nodes;
     std::vector<const LaneEvent*> rampsByTime;
     for (const LaneEvent& e : all) {
         if ((e.flags & AutomationEvent::rampPoint) == 0) {
@@ -420,38 +455,20 @@ std::vector<LanePoint> lanePoints(const std::vector<LaneEvent>& events, bool ste
         }
     }
     std::ranges::stable_sort(rampsByTime, {}, &LaneEvent::tick);
-    Budget work(Limits::laneSamples, "ramp points of one automation lane");  // nodes out of order visit them again
-    std::vector<LanePoint> out;
+    LaneOutput out{{}, unread};
     for (size_t i = 0; i < nodes.size(); ++i) {
         if (i + 1 == nodes.size()) {
-            out.push_back({nodes[i].tick, nodes[i].value, true, 0});
+            out.points.push_back({nodes[i].tick, nodes[i].value, true, 0});
             break;
         }
         const auto first = std::ranges::upper_bound(rampsByTime, nodes[i].tick, {}, &LaneEvent::tick);
         const auto last = std::ranges::lower_bound(rampsByTime, nodes[i + 1].tick, {}, &LaneEvent::tick);
         const std::vector<const LaneEvent*> between(first, std::max(first, last));
-        work.spend(static_cast<double>(between.size()));
-        segment(nodes, i, between, step, gain, out, unread);
+        out.work.spend(static_cast<double>(between.size()));  // nodes out of order visit them again
+        segment(nodes, i, between, step, gain, out);
     }
-    // Before the song start: the last value there holds from tick 0.
-    std::optional<LanePoint> before;
-    std::erase_if(out, [&](const LanePoint& p) {
-        if (p.tick >= 0) return false;
-        before = p;
-        return true;
-    });
-    if (before && (out.empty() || out.front().tick > 0))
-        out.insert(out.begin(), {0, before->value, before->hold, before->curve});
-    std::vector<LanePoint> kept;
-    for (const LanePoint& p : out) {
-        if (!kept.empty() && kept.back().hold && p.hold &&
-            std::nearbyint(kept.back().value * LogicTaper::fixedPointOne) ==
-                std::nearbyint(p.value * LogicTaper::fixedPointOne)) {
-            continue;
-        }
-        kept.push_back(p);
-    }
-    return kept;
+    fromSongStart(out.points);
+    return withoutRepeatedHolds(out.points);
 }
 
 void readAutomation(const std::vector<LRecord>& records, const AutomationInput& input, Project& song) {

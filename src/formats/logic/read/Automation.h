@@ -1,6 +1,7 @@
 // Track automation: lanes of volume, pan, mute, sends, plug-ins and MIDI controllers.
 #pragma once
 
+#include "base/Limits.h"
 #include "formats/logic/read/Tracks.h"
 
 namespace trell::LogicRead {
@@ -37,8 +38,10 @@ struct LanePoint {
 
 // The points of one lane, from its nodes, ramp points and curve words. Counts the curve words not honoured.
 std::vector<LanePoint> lanePoints(const std::vector<LaneEvent>& events, bool step, bool gain, int64_t& unread);
-// The indices of the points that a polyline of fader gains needs within the tolerance.
-std::vector<size_t> simplify(const std::vector<std::pair<double, double>>& points, double tolerance);
+// The indices of the points that a polyline of fader gains needs within the tolerance. The work it takes grows with
+// the square of the points, and is counted against the budget when there is one.
+std::vector<size_t> simplify(const std::vector<std::pair<double, double>>& points, double tolerance,
+                             Budget* work = nullptr);
 
 struct AutomationInput {
     const std::map<int64_t, ChannelPtr>& channels;

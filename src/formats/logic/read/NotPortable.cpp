@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "base/Collections.h"
 #include "formats/logic/read/Strips.h"
 
 namespace trell::LogicRead {
@@ -20,27 +21,10 @@ constexpr std::pair<std::string_view, std::string_view> notPortableNames[] = {
     {"S-Alchemy", "Alchemy"}, {"Sculpture", "Sculpture"}, {"Space D", "Space Designer"},
 };
 
-template <class Key>
-std::optional<std::string> lookUp(std::span<const std::pair<Key, std::string_view>> table, const Key& key) {
-    for (const auto& [each, reason] : table) {
-        if (each == key) return std::string(reason);
-    }
-    return std::nullopt;
-}
-
 PluginRole roleOf(std::string_view reason) {
     if (reason == "Scripter") return PluginRole::noteFX;
     if (reason == "Space Designer") return PluginRole::audioFX;
     return PluginRole::instrument;
-}
-
-std::string_view todoKind(PluginRole role) {
-    switch (role) {
-        case PluginRole::instrument: return "instrument";
-        case PluginRole::audioFX: return "effect";
-        case PluginRole::noteFX: return "midi_fx";
-    }
-    return "effect";
 }
 
 }  // namespace
@@ -48,13 +32,13 @@ std::string_view todoKind(PluginRole role) {
 std::optional<SlotDecision> leftOut(const Logic::SlotView& slot, const std::string& shortName) {
     const std::optional<NativeState> state = nativeState(slot);
     if (!state) {
-        if (std::ranges::find(skipQuietNames, shortName) != std::end(skipQuietNames)) return SlotDecision{};
-        if (auto reason = lookUp<std::string_view>(notPortableNames, shortName)) return SlotDecision{*reason};
+        if (contains(skipQuietNames, shortName)) return SlotDecision{};
+        if (const auto reason = lookUp(notPortableNames, shortName)) return SlotDecision{std::string(*reason)};
         return std::nullopt;
     }
     const int64_t id = state->id % 65536;
-    if (std::ranges::find(skipQuiet, id) != std::end(skipQuiet)) return SlotDecision{};
-    if (auto reason = lookUp<int64_t>(notPortable, id)) return SlotDecision{*reason};
+    if (contains(skipQuiet, id)) return SlotDecision{};
+    if (const auto reason = lookUp(notPortable, id)) return SlotDecision{std::string(*reason)};
     return std::nullopt;
 }
 
@@ -66,7 +50,8 @@ std::optional<std::string> notPortableInstrument(std::string_view storedSubtype)
         {"ANML", "Drum Kit Designer"},
         {"LMNA", "Drum Kit Designer"},
     };
-    return lookUp<std::string_view>(table, storedSubtype);
+    const auto reason = lookUp(table, storedSubtype);
+    return reason ? std::optional<std::string>(*reason) : std::nullopt;
 }
 
 void collapseNotPortable(Project& song, const std::vector<NotPortable>& entries) {
@@ -81,7 +66,7 @@ void collapseNotPortable(Project& song, const std::vector<NotPortable>& entries)
         plugin.sourceApp = "Logic Pro";
         Todo todo;
         todo.track = entry.track;
-        todo.kind = todoKind(plugin.role);
+        todo.kind = Todo::kindOf(plugin.role);
         todo.what = Todo::label(plugin);
         todo.problem = entry.track.empty() ? "a Logic-only instrument, no other app has it (on one or more tracks)"
                                            : "a Logic-only plug-in, no other app has it";

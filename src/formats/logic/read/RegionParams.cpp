@@ -75,16 +75,13 @@ void applyGate(std::vector<RegionNote>& notes, int gate, int64_t length, std::se
             note.length = std::max<int64_t>(1, std::max<int64_t>(1, note.length) * num / den);
     } else if (gate == 15) {
         used.insert("legato");
-        for (size_t i = 0; i < notes.size(); ++i) {
-            const int64_t own = std::max<int64_t>(1, notes[i].length);
-            int64_t until = length;
-            for (size_t j = i + 1; j < notes.size(); ++j) {
-                if (own < 2 * (notes[j].tick - notes[i].tick)) {
-                    until = notes[j].tick - 1;
-                    break;
-                }
-            }
-            notes[i].length = std::max<int64_t>(1, until - notes[i].tick);
+        // The notes are in time order, so the next far enough is found by halving.
+        for (auto note = notes.begin(); note != notes.end(); ++note) {
+            const int64_t own = std::max<int64_t>(1, note->length);
+            const auto next = std::partition_point(
+                note + 1, notes.end(), [&](const RegionNote& later) { return own >= 2 * (later.tick - note->tick); });
+            const int64_t until = next == notes.end() ? length : next->tick - 1;
+            note->length = std::max<int64_t>(1, until - note->tick);
         }
     }
 }
@@ -181,7 +178,7 @@ AppliedParams applyTrackParams(std::vector<RegionNote> notes, int64_t position, 
         for (const TempoPoint& point : tempo) {
             if (point.beat * 960 <= static_cast<double>(position)) bpm = point.bpm;
         }
-        delay = clampToInteger<int64_t>(std::floor(*params.delayMs / 1000 * bpm / 60 * 960 + 0.5), -1'000'000'000,
+        delay = clampToInteger<int64_t>(roundHalfUp(*params.delayMs / 1000 * bpm / 60 * 960), -1'000'000'000,
                                         1'000'000'000);
     }
     if (params.transpose != 0) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "base/Collections.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
@@ -156,6 +157,43 @@ void reportChords(const std::vector<Placement>& placements, const SequenceIndex&
 
 }  // namespace
 
+namespace {
+
+bool startsPlacement(const ByteReader& payload, int64_t o) {
+    return (payload.at(PlacementEvent::statusWord + o) & 0xFFFFFFFB) == PlacementEvent::midiRegion &&
+           payload.at(PlacementEvent::position + o) >> 8 > 134 && payload.at(PlacementEvent::zero + o) == 0 &&
+           payload.at(PlacementEvent::mark + o) == PlacementEvent::placementMark &&
+           payload.at(PlacementEvent::mark2 + o) == PlacementEvent::placementMark2 &&
+           payload.at(PlacementEvent::track + o) != 0;
+}
+
+Placement placementAt(const ByteReader& payload, int64_t o, const RecordView& sequence) {
+    Placement p;
+    p.marker = payload.at(PlacementEvent::status + o);
+    p.track = payload.at(PlacementEvent::track + o);
+    p.tick = int64_t{payload.at(PlacementEvent::position + o)} - Events::regionStart;
+    p.regionIndex = (p.marker == PlacementEvent::audioRegion ? payload.at(PlacementEvent::regionRef + o)
+                                                             : payload.at(PlacementEvent::sequenceRef + o)) >>
+                    2;
+    p.k = payload.at(PlacementEvent::regionNumber + o);
+    p.seq = sequence.sequenceNumber();
+    p.seqClass = sequence.seqClass();
+    if (const uint32_t child = payload.at(PlacementEvent::childRef + o); child != PlacementEvent::noChild) {
+        p.child = child >> 2;
+    }
+    p.params.flags = payload.at(PlacementEvent::placementFlags + o);
+    p.params.dynamics = payload.at(PlacementEvent::dynamics + o) & 0x0F;
+    p.params.velocityOffset = payload.at(PlacementEvent::velocityOffset + o);
+    p.params.transpose = payload.at(PlacementEvent::transpose + o);
+    p.params.gate = payload.at(PlacementEvent::gate + o) & 0x0F;
+    p.params.loopEnd = payload.at(PlacementEvent::loopEnd + o);
+    p.params.pitchSource = payload.at(PlacementEvent::pitchSource + o);
+    p.follows = (payload.at(PlacementEvent::followFlags + o) & 0x80) != 0;
+    return p;
+}
+
+}  // namespace
+
 std::vector<Placement> findPlacements(const std::vector<LRecord>& records) {
     std::vector<Placement> placements;
     for (const LRecord& record : records) {
@@ -163,40 +201,12 @@ std::vector<Placement> findPlacements(const std::vector<LRecord>& records) {
         const RecordView view(record);
         const ByteReader payload(view.payload());
         for (int64_t o = 0; o + PlacementEvent::size <= payload.size();) {
-            const uint32_t word = payload.at(PlacementEvent::statusWord + o);
-            const bool found = (word & 0xFFFFFFFB) == PlacementEvent::midiRegion &&
-                               payload.at(PlacementEvent::position + o) >> 8 > 134 &&
-                               payload.at(PlacementEvent::zero + o) == 0 &&
-                               payload.at(PlacementEvent::mark + o) == PlacementEvent::placementMark &&
-                               payload.at(PlacementEvent::mark2 + o) == PlacementEvent::placementMark2 &&
-                               payload.at(PlacementEvent::track + o) != 0;
-            if (!found) {
+            if (startsPlacement(payload, o)) {
+                placements.push_back(placementAt(payload, o, view));
+                o += PlacementEvent::size;
+            } else {
                 o += 4;
-                continue;
             }
-            Placement p;
-            p.marker = payload.at(PlacementEvent::status + o);
-            p.track = payload.at(PlacementEvent::track + o);
-            p.tick = int64_t{payload.at(PlacementEvent::position + o)} - Events::regionStart;
-            p.regionIndex = (p.marker == PlacementEvent::audioRegion ? payload.at(PlacementEvent::regionRef + o)
-                                                                     : payload.at(PlacementEvent::sequenceRef + o)) >>
-                            2;
-            p.k = payload.at(PlacementEvent::regionNumber + o);
-            p.seq = view.sequenceNumber();
-            p.seqClass = view.seqClass();
-            if (const uint32_t child = payload.at(PlacementEvent::childRef + o); child != PlacementEvent::noChild) {
-                p.child = child >> 2;
-            }
-            p.params.flags = payload.at(PlacementEvent::placementFlags + o);
-            p.params.dynamics = payload.at(PlacementEvent::dynamics + o) & 0x0F;
-            p.params.velocityOffset = payload.at(PlacementEvent::velocityOffset + o);
-            p.params.transpose = payload.at(PlacementEvent::transpose + o);
-            p.params.gate = payload.at(PlacementEvent::gate + o) & 0x0F;
-            p.params.loopEnd = payload.at(PlacementEvent::loopEnd + o);
-            p.params.pitchSource = payload.at(PlacementEvent::pitchSource + o);
-            p.follows = (payload.at(PlacementEvent::followFlags + o) & 0x80) != 0;
-            placements.push_back(p);
-            o += PlacementEvent::size;
         }
     }
     return placements;
@@ -246,7 +256,7 @@ struct Excluded {
 Excluded excludedSequences(const SequenceIndex& index) {
     Excluded excluded;
     for (const auto& [n, raw] : index.last) {
-        if (std::ranges::find(automationRootNames, SequenceView(raw).name()) != std::end(automationRootNames)) {
+        if (contains(automationRootNames, SequenceView(raw).name())) {
             excluded.roots.insert(n);
         }
     }
@@ -311,8 +321,8 @@ std::pair<std::vector<RegionNote>, int64_t> storedContent(const SequenceIndex& i
     double lastEnd = 0;
     if (stored) {
         for (const Note& note : *stored) {
-            notes.push_back({clampToInteger<int64_t>(std::nearbyint(note.time * 960)), note.key, note.velocity,
-                             clampToInteger<int64_t>(std::nearbyint(note.duration * 960)), note.channel});
+            notes.push_back({clampToInteger<int64_t>(roundHalfEven(note.time * 960)), note.key, note.velocity,
+                             clampToInteger<int64_t>(roundHalfEven(note.duration * 960)), note.channel});
             lastEnd = std::max(lastEnd, (note.time + note.duration) * 960);
         }
     }

@@ -33,9 +33,9 @@ private:
     void findBuses();
     void findSendSlots();
     bool busFed(size_t index, int& bus) const;
-    int sendBus(const SlotView& slot) const;
+    int64_t sendBus(const SlotView& slot) const;
     std::optional<int> outBus(size_t index) const;
-    TrackPtr busTrack(int bus) const;
+    TrackPtr busTrack(int64_t bus) const;
     void makeReturnTracks(RoutingResult& result);
     void makeSends(RoutingResult& result);
     void makeOutputs();
@@ -51,10 +51,10 @@ private:
     int inputCount_ = 32;
     std::map<int, size_t> keyIndex_;
     std::map<Bytes, int> busNumbers_;
-    std::map<int, std::vector<size_t>> auxOfBus_;
+    std::map<int64_t, std::vector<size_t>> auxOfBus_;
     std::map<size_t, std::vector<SendSlotEntry>> sendsOf_;
     std::map<std::string, int64_t> counts_;
-    std::vector<std::pair<std::string, int>> unresolved_;
+    std::vector<std::pair<std::string, int64_t>> unresolved_;  // bus numbers from 1
 };
 
 void Router::count() {
@@ -122,11 +122,11 @@ void Router::findSendSlots() {
     }
 }
 
-int Router::sendBus(const SlotView& slot) const {
+int64_t Router::sendBus(const SlotView& slot) const {
     if (const auto found = busNumbers_.find(toBytes(slot.sendBusId())); found != busNumbers_.end()) {
         return found->second;
     }
-    return static_cast<int>(int64_t{slot.get(SendSlot::sendDest)} - outputCount_);
+    return int64_t{slot.get(SendSlot::sendDest)} - outputCount_;
 }
 
 std::optional<int> Router::outBus(size_t index) const {
@@ -135,7 +135,7 @@ std::optional<int> Router::outBus(size_t index) const {
     return selection - outputCount_ / 2;
 }
 
-TrackPtr Router::busTrack(int bus) const {
+TrackPtr Router::busTrack(int64_t bus) const {
     const auto auxes = auxOfBus_.find(bus);
     if (auxes == auxOfBus_.end() || auxes->second.empty()) return nullptr;
     const auto track = in_.trackOf.find(auxes->second.front());
@@ -149,12 +149,12 @@ void Router::makeReturnTracks(RoutingResult& result) {
     while (!work.empty()) {
         const size_t index = work.front();
         work.pop_front();
-        std::vector<int> buses;
+        std::vector<int64_t> buses;
         if (const auto sends = sendsOf_.find(index); sends != sendsOf_.end()) {
             for (const SendSlotEntry& send : sends->second) buses.push_back(sendBus(SlotView(send.record)));
         }
         if (const auto out = outBus(index)) buses.push_back(*out);
-        for (const int bus : buses) {
+        for (const int64_t bus : buses) {
             const auto auxes = auxOfBus_.find(bus);
             if (auxes == auxOfBus_.end() || auxes->second.empty()) continue;
             const size_t aux = auxes->second.front();
@@ -192,7 +192,7 @@ void Router::makeSends(RoutingResult& result) {
         });
         for (const SendSlotEntry& entry : sends) {
             const SlotView slot(entry.record);
-            const int bus = sendBus(slot);
+            const int64_t bus = sendBus(slot);
             const TrackPtr target = busTrack(bus);
             if (!target) {
                 unresolved_.emplace_back("sends", bus + 1);
@@ -225,7 +225,7 @@ void Router::makeOutputs() {
 
 void Router::report() {
     for (const std::string_view kind : {"sends", "outputs"}) {
-        std::set<int> buses;
+        std::set<int64_t> buses;
         int64_t n = 0;
         for (const auto& [each, bus] : unresolved_) {
             if (each != kind) continue;
@@ -234,7 +234,7 @@ void Router::report() {
         }
         if (n == 0) continue;
         std::vector<std::string> numbers;
-        for (const int bus : buses) numbers.push_back(std::to_string(bus));
+        for (const int64_t bus : buses) numbers.push_back(std::to_string(bus));
         counts_[fmt::format("{} to buses without a visible Aux channel ({})", kind, join(numbers, ", "))] = n;
     }
     for (const auto& [text, n] : counts_) song_.lost.push_back(fmt::format("{}: {}", text, n));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "base/NumberText.h"
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
@@ -104,18 +105,86 @@ void readSignatures(const std::vector<LRecord>& records, const PropertyList& met
     }
     const ByteReader payload(RecordView(*sequence).payload());
     const auto denominator = [](uint8_t exponent) { return exponent > 30 ? 0 : 1 << exponent; };
+    // A signature that cannot be is passed over. In place of the first, the song keeps the signature it starts with.
     std::vector<MeterPoint> points;
     const auto add = [&](double beat, int num, int den) {
         if (den != 0 && num != 0) points.push_back({beat, num, den});
     };
     add(0, payload.at(SignatureEvent::numerator), denominator(payload.at(SignatureEvent::denominatorExp)));
+    if (points.empty()) points = timing.meter;
     for (int64_t at = SignatureEvent::prefixSize; payload.has(at, SignatureEvent::size + Events::slot);
          at += SignatureEvent::size) {
         if (!Events::startsEvent(payload, at, Events::signatureStatus)) break;
         add(Events::beatOf(payload.at(SignatureEvent::position + at)), payload.at(SignatureEvent::numerator + at),
             denominator(payload.at(SignatureEvent::denominatorExp + at)));
     }
-    if (!points.empty()) timing.meter = std::move(points);
+    timing.meter = std::move(points);
+}
+
+// The byte of an escape \'hh at `at`.
+std::optional<char> hexEscape(std::string_view rtf, size_t at) {
+    if (rtf.substr(at, 2) != "\\'") return std::nullopt;
+    const std::optional<Bytes> byte = fromHex(rtf.substr(at + 2, 2));
+    if (!byte || byte->size() != 1) return std::nullopt;
+    return static_cast<char>((*byte)[0]);
+}
+
+// The number that ends a control word such as \u or \uc at `at`; `at` moves past it and the space that may close it.
+std::optional<int64_t> controlNumber(std::string_view rtf, size_t& at) {
+    constexpr size_t mostDigits = 6;
+    const size_t digits = at + (at < rtf.size() && rtf[at] == '-');
+    size_t end = digits;
+    while (end < rtf.size() && end < digits + mostDigits && rtf[end] >= '0' && rtf[end] <= '9') ++end;
+    if (end == digits) return std::nullopt;
+    const std::optional<int64_t> value = parseInteger(rtf.substr(at, end - at));
+    at = end + (end < rtf.size() && rtf[end] == ' ');
+    return value;
+}
+
+// Past the characters after a \uN that stand in for it where Unicode is not read: plain characters and \'hh escapes,
+// up to `count` of them, ending early at a group or another control word.
+size_t skipFallback(std::string_view rtf, size_t at, int64_t count) {
+    for (int64_t skipped = 0; skipped < count && at < rtf.size(); ++skipped) {
+        if (hexEscape(rtf, at)) {
+            at += 4;
+        } else if (rtf[at] == '\\' || rtf[at] == '{' || rtf[at] == '}') {
+            break;
+        } else {
+            ++at;
+        }
+    }
+    return at;
+}
+
+struct UnicodeEscape {
+    char32_t code;  // a UTF-16 unit, or the character of a pair of them; 0 for none
+    size_t end;     // past the escape and its fallback characters
+};
+
+// An escape \uN at `at`, N being a UTF-16 unit, negative above 32767.
+std::optional<UnicodeEscape> unicodeEscape(std::string_view rtf, size_t at, int64_t fallback) {
+    if (rtf.substr(at, 2) != "\\u") return std::nullopt;
+    size_t end = at + 2;
+    const std::optional<int64_t> value = controlNumber(rtf, end);
+    if (!value) return std::nullopt;
+    return UnicodeEscape{static_cast<char32_t>(*value < 0 ? *value + 65536 : *value), skipFallback(rtf, end, fallback)};
+}
+
+bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The escape at `at` as a character: a high surrogate joined with the low one whose escape follows it, half a pair
+// alone as none.
+std::optional<UnicodeEscape> unicodeCharacter(std::string_view rtf, size_t at, int64_t fallback) {
+    std::optional<UnicodeEscape> first = unicodeEscape(rtf, at, fallback);
+    if (!first) return std::nullopt;
+    if (isHighSurrogate(first->code)) {
+        const std::optional<UnicodeEscape> second = unicodeEscape(rtf, first->end, fallback);
+        if (!second || !isLowSurrogate(second->code)) return UnicodeEscape{0, first->end};
+        return UnicodeEscape{0x10000 + ((first->code - 0xD800) << 10) + (second->code - 0xDC00), second->end};
+    }
+    if (isLowSurrogate(first->code)) first->code = 0;
+    return first;
 }
 
 }  // namespace
@@ -123,47 +192,29 @@ void readSignatures(const std::vector<LRecord>& records, const PropertyList& met
 std::string rtfText(std::string_view rtf) {
     std::string bytes;  // Latin-1 until the end, where it becomes UTF-8
     std::string text;
-    const auto flush = [&] {
-        text += fromLatin1(bytes);
-        bytes.clear();
-    };
-    for (size_t i = 0; i < rtf.size(); ++i) {
-        const char c = rtf[i];
-        if (c != '\\' || i + 1 >= rtf.size()) {
-            bytes += c;
-            continue;
-        }
-        const char next = rtf[i + 1];
-        if (next == '\\' || next == '{' || next == '}') {
-            bytes += next;
-            ++i;
-        } else if (next == '\'' && i + 3 < rtf.size()) {
-            const std::optional<Bytes> hex = fromHex(rtf.substr(i + 2, 2));
-            if (hex && hex->size() == 1) {
-                bytes += static_cast<char>((*hex)[0]);
-                i += 3;
-            } else {
-                bytes += c;
-            }
-        } else if (next == 'u' && i + 2 < rtf.size() &&
-                   (std::isdigit(static_cast<unsigned char>(rtf[i + 2])) || rtf[i + 2] == '-')) {
-            size_t end = i + 2 + (rtf[i + 2] == '-');
-            while (end < rtf.size() && end < i + 10 && std::isdigit(static_cast<unsigned char>(rtf[end]))) ++end;
-            long value = std::strtol(std::string(rtf.substr(i + 2, end - i - 2)).c_str(), nullptr, 10);
-            if (value < 0) value += 65536;
-            flush();
-            if (value > 0 && value < 0x110000 && (value < 0xD800 || value > 0xDFFF)) {
-                appendUTF8(text, static_cast<char32_t>(value));
-            }
-            if (end < rtf.size() && rtf[end] == ' ') ++end;
-            if (end < rtf.size() && rtf[end] != '\\' && rtf[end] != '{' && rtf[end] != '}') ++end;  // the fallback
-            i = end - 1;
+    int64_t fallback = 1;  // the characters that follow each \uN, as the last \ucN said
+    for (size_t i = 0; i < rtf.size();) {
+        const std::string_view rest = rtf.substr(i);
+        size_t countEnd = i + 3;  // past "\\uc"
+        if (rest.starts_with("\\\\") || rest.starts_with("\\{") || rest.starts_with("\\}")) {
+            bytes += rest[1];
+            i += 2;
+        } else if (const std::optional<char> byte = hexEscape(rtf, i)) {
+            bytes += *byte;
+            i += 4;
+        } else if (const auto count = rest.starts_with("\\uc") ? controlNumber(rtf, countEnd) : std::nullopt) {
+            fallback = std::clamp<int64_t>(*count, 0, 16);
+            i = countEnd;
+        } else if (const std::optional<UnicodeEscape> escape = unicodeCharacter(rtf, i, fallback)) {
+            text += fromLatin1(bytes);
+            bytes.clear();
+            if (escape->code != 0) appendUTF8(text, escape->code);
+            i = escape->end;
         } else {
-            bytes += c;
+            bytes += rtf[i++];
         }
     }
-    flush();
-    return text;
+    return text + fromLatin1(bytes);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/Collections.h"
 #include "base/Text.h"
 #include "devices/plugins/AudioUnits.h"
 #include "devices/plugins/ExternalInst.h"
@@ -101,6 +102,8 @@ struct SlotReader {
     void read(const SlotView& slot);
     bool logicInstrument(const SlotView& slot, size_t index, int code, bool known);
     void builtIn(Plugin& plugin, const SlotView& slot, const std::string& shortName);
+    bool channelEQ(Plugin& plugin, const NativeState& state);
+    void device(Plugin& plugin, const SlotView& slot, const NativeState& state);
     void audioUnit(Plugin& plugin, const SlotView& slot, const std::string& shortName);
 };
 
@@ -149,7 +152,7 @@ void SlotReader::read(const SlotView& slot) {
     }
     const bool builtInFamily = family == SettingsBlock::family;
     const std::string auType = auCode(type);
-    if (!builtInFamily && std::ranges::find(auTypes, auType) == std::end(auTypes)) return;
+    if (!builtInFamily && !contains(auTypes, auType)) return;
     if (!known) return;
     const std::string shortName = slot.shortName();
     if (builtInFamily) {
@@ -174,62 +177,67 @@ void SlotReader::read(const SlotView& slot) {
     found.emplace_back(index, code, std::move(plugin));
 }
 
+// A built-in device read from its settings block keeps the block as its state.
+void adoptState(Plugin& plugin, const NativeState& state, std::string name, std::string_view id) {
+    plugin.name = std::move(name);
+    plugin.pluginID = id;
+    plugin.vendor = "Apple";
+    plugin.state = toBytes(state.pst);
+    plugin.stateExt = ".pst";
+    plugin.enabled = !state.bypassed;
+}
+
 void SlotReader::builtIn(Plugin& plugin, const SlotView& slot, const std::string& shortName) {
     plugin.format = PluginFormat::native;
     plugin.sourceApp = "Logic Pro";
     plugin.pluginID = "logic." + lettersAndDigits(shortName);
     plugin.role = isNativeMidiFX(shortName) ? PluginRole::noteFX : PluginRole::audioFX;
     const std::optional<NativeState> state = nativeState(slot);
-    if (!state) return;
-    const auto adopt = [&](std::string name, std::string_view id) {
-        plugin.name = std::move(name);
-        plugin.pluginID = id;
-        plugin.vendor = "Apple";
-        plugin.state = toBytes(state->pst);
-        plugin.stateExt = ".pst";
-        plugin.enabled = !state->bypassed;
-    };
-    if (state->id == 236) {
-        if (const auto values = StockEQ::pstFloats(state->pst, 236)) {
-            if (auto eq = StockEQ::eqFromChannelEQ(*values)) {
-                plugin.eq = std::move(eq);
-                adopt(std::string(StockEQ::channelEQName), StockEQ::channelEQPluginID);
-                list.notes.channelEQ[plugin.serial()] = *values;
-                return;
-            }
-        }
-    }
+    if (state && !channelEQ(plugin, *state)) device(plugin, slot, *state);
+}
+
+bool SlotReader::channelEQ(Plugin& plugin, const NativeState& state) {
+    if (state.id != 236) return false;
+    const auto values = StockEQ::pstFloats(state.pst, 236);
+    if (!values) return false;
+    auto eq = StockEQ::eqFromChannelEQ(*values);
+    if (!eq) return false;
+    plugin.eq = std::move(eq);
+    adoptState(plugin, state, std::string(StockEQ::channelEQName), StockEQ::channelEQPluginID);
+    list.notes.channelEQ[plugin.serial()] = *values;
+    return true;
+}
+
+void SlotReader::device(Plugin& plugin, const SlotView& slot, const NativeState& state) {
     const auto& devices = StockFX::logicDevices();
-    const auto device = devices.find(state->id);
+    const auto device = devices.find(state.id);
     const auto eqDevice =
-        std::ranges::find(StockFX::eqDeviceNames, state->id, &std::pair<int64_t, StockFX::EqDeviceName>::first);
+        std::ranges::find(StockFX::eqDeviceNames, state.id, &std::pair<int64_t, StockFX::EqDeviceName>::first);
     const bool isEQDevice = eqDevice != std::end(StockFX::eqDeviceNames);
     if (device == devices.end() && !isEQDevice) return;
-    const auto params = StockFX::logicPrm(state->pst, state->id);
+    const auto params = StockFX::logicPrm(state.pst, state.id);
     if (!params || params->empty()) return;
     std::string display;
     std::string key;
     if (device == devices.end()) {
         display = eqDevice->second.name;
         key = eqDevice->second.pluginID;
-        plugin.eq = StockFX::eqFromLogic(state->id, *params);
+        plugin.eq = StockFX::eqFromLogic(state.id, *params);
     } else {
-        plugin.stock = StockFX::stockFromLogic(state->id, *params);
+        plugin.stock = StockFX::stockFromLogic(state.id, *params);
         display = device->second.name;
         key = device->second.pluginID();
     }
     if (!plugin.stock && !plugin.eq) return;
-    adopt(display, key);
-    if (plugin.stock) {
-        if (StockFX::isInstrument(plugin.stock)) {
-            plugin.role = PluginRole::instrument;
-        } else if (StockFX::isNoteFX(plugin.stock)) {
-            plugin.role = PluginRole::noteFX;
-        }
+    adoptState(plugin, state, display, key);
+    if (StockFX::isInstrument(plugin.stock)) {
+        plugin.role = PluginRole::instrument;
+    } else if (StockFX::isNoteFX(plugin.stock)) {
+        plugin.role = PluginRole::noteFX;
     }
-    list.notes.device[plugin.serial()] = {state->id, *params};
+    list.notes.device[plugin.serial()] = {state.id, *params};
     if (const auto right = dualMonoRight(slot)) {
-        const auto rightParams = StockFX::logicPrm(*right, state->id);
+        const auto rightParams = StockFX::logicPrm(*right, state.id);
         if (!rightParams || *rightParams != *params) list.notes.dualMono[plugin.serial()] = display;
     }
 }
