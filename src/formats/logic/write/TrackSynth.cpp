@@ -851,9 +851,10 @@ std::map<int64_t, std::pair<int64_t, uint32_t>> instrumentArrangePositions(const
 
 bool isFullStrip(const LXRecord& record) {
     constexpr uint16_t listedStrip = 0x1235;
-    const RecordView view(record.raw);
+    constexpr uint8_t noStripKind = 0xFF;
+    const StripView view(record.raw);
     return record.tag == Tag::strip && view.size() >= 188 && view.get(Field<uint16_t>{46}) == listedStrip &&
-           view.get(Field<uint32_t>{40}) != 0xFFFFFFFF;
+           view.kind() != noStripKind;
 }
 
 bool isArrangeRow(const LXRecord& record) {
