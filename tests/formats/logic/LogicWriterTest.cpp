@@ -11,6 +11,7 @@
 #include "formats/logic/write/CurveFitting.h"
 #include "formats/logic/write/Infra.h"
 #include "formats/logic/write/LogicWriter.h"
+#include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/Mixer.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/Seeds.h"
@@ -132,6 +133,21 @@ TEST(LogicSynth, RegistriesGrowByEntriesOfTheirOwnShape) {
         put({fourth[size_t(j)], Bytes{0x22, 0x5C, 0xF1, 0x01}, lxPack32(23), lxPack32(0x118 + 4 * j)});
     put({part(song, 8800 + 6 * 16, song.size() - 8800 - 6 * 16)});
     EXPECT_EQ(grown, expected);
+}
+
+// Region i takes sequence 72 + i: a song with more regions than the project has free numbers is refused before
+// anything is written, rather than given references that wrap or that another sequence already has.
+TEST(LogicSynth, MidiRegionsNeverTakeASequenceNumberInUse) {
+    const auto refusal = [](LogicProjectData& data, size_t count) {
+        const std::vector<LogicMidiRegion> regions(count, LogicMidiRegion{1, {}, 0, ""});
+        return errorOf([&] { LogicSynth::synthesizeMidiRegions(data, regions, LogicInfra{}); });
+    };
+    LogicProjectData data;
+    EXPECT_EQ(refusal(data, 16313), "too many MIDI regions in one Logic project (the limit is 16312)");
+    data.records.push_back(std::make_shared<LXRecord>(LXRecord{
+        std::string(Tag::sequence), LogicFixture::record(Tag::sequence, 60, LogicSynth::midiRegionRef(2), 23)}));
+    EXPECT_EQ(refusal(data, 3), "too many MIDI regions in one Logic project (the limit is 2)");
+    EXPECT_EQ(data.records.size(), 1U);
 }
 
 TEST(LogicInfra, RefusesMalformedTemplates) {

@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+#include <set>
+
 #include "base/ConversionError.h"
+#include "base/Limits.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
@@ -22,6 +26,20 @@ void replaceChannel(Bytes& bytes, uint32_t from, uint32_t to) {
     for (int64_t at = 0; at + 4 <= std::ssize(bytes); ++at) {
         if (lxGet32(bytes, at) == from) std::ranges::copy(value, bytes.begin() + at);
     }
+}
+
+// How many regions the project can take: region i is sequence 72 + i, whose reference must fit its word and must not
+// be one that a sequence of the project already has.
+int64_t regionRoom(const LogicProjectData& data) {
+    std::set<uint32_t> taken;
+    for (const auto& record : data.records)
+        if (record->tag == Tag::sequence || record->tag == Tag::events)
+            taken.insert(RecordView(record->raw).headerRef());
+    constexpr int64_t mostRegions =
+        (int64_t{std::numeric_limits<uint32_t>::max()} - midiRegionRef(0)) / midiRegionStep + 1;
+    int64_t room = 0;
+    while (room < mostRegions && !taken.contains(midiRegionRef(room))) ++room;
+    return room;
 }
 
 }  // namespace
@@ -102,6 +120,7 @@ Bytes placementEvent(const LogicMidiRegion& region, uint32_t regionRef, int64_t 
 
 void synthesizeMidiRegions(LogicProjectData& data, const std::vector<LogicMidiRegion>& regions,
                            const LogicInfra& infra) {
+    checkLimit(double(regions.size()), regionRoom(data), "MIDI regions in one Logic project");
     const auto positions = instrumentArrangePositions(data);
     std::vector<std::shared_ptr<LXRecord>> records;
     Bytes events;
