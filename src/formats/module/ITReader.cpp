@@ -105,13 +105,6 @@ bool readChannels(const Buf& buf, TrackerSong::Module& module) {
     return surround;
 }
 
-void readOrders(const Buf& buf, int orders, TrackerSong::Module& module) {
-    for (int i = 0; i < orders; ++i) {
-        const int order = buf.u8(192 + i);
-        module.orders.push_back(order == 255 ? -2 : order == 254 ? -1 : order);
-    }
-}
-
 struct Header {
     int orders, instruments, samples, patterns;
     int created, compatible, flags;
@@ -229,7 +222,7 @@ TrackerSong::Module parse(ByteView bytes) {
     TrackerSong::Module module;
     module.format = "it";
     const bool surround = readChannels(buf, module);
-    readOrders(buf, header.orders, module);
+    module.orders = TrackerSong::orderList(buf, 192, header.orders);
     const int64_t instrumentTable = 192 + header.orders;
     const int64_t sampleTable = instrumentTable + 4 * header.instruments;
     const std::vector<int64_t> instrumentAt = offsets(buf, instrumentTable, header.instruments);
