@@ -13,7 +13,6 @@ namespace trell::LiveFormat {
 inline constexpr std::string_view valueAttribute = "Value";
 inline constexpr std::string_view trueText = "true";
 inline constexpr std::string_view falseText = "false";
-constexpr std::string_view boolText(bool on) { return on ? trueText : falseText; }
 
 // Live keeps a lane's value before the song as an event at `defaultEventTime` (minus two years in seconds); any event
 // at or below `defaultEventBound` is taken as that event.
