@@ -193,53 +193,52 @@ std::string whereText(const Ref& ref) {
     return text;
 }
 
-std::optional<RexLoop> octoRex(ByteView patch, const std::map<int, int64_t>& small, std::string_view deviceName,
-                               std::string_view patchName) {
-    const std::vector<Slot> slots = octoSlots(patch);
-    if (slots.empty()) return std::nullopt;
-    const std::vector<Ref> refs = octoRefs(patch);
-    const std::string source = patchFile(patch);
-    std::vector<Path> loopFiles;
+namespace {
+
+// The loops the patch itself names: one loop file, or the loops of a drum-loop collection.
+std::vector<Path> patchLoopFiles(const std::string& source) {
     const std::string lowered = lowerASCII(source);
-    if (lowered.ends_with(".rx2") || lowered.ends_with(".rex") || lowered.ends_with(".rcy")) {
-        loopFiles.emplace_back(source);
-    } else if (lowered.ends_with(".drex") && isRegularFile(source)) {
-        loopFiles = drexLoops(source);
-    }
+    if (lowered.ends_with(".rx2") || lowered.ends_with(".rex") || lowered.ends_with(".rcy")) return {Path(source)};
+    if (lowered.ends_with(".drex") && isRegularFile(source)) return drexLoops(source);
+    return {};
+}
 
-    std::vector<Record> records;
-    for (size_t i = 0; i < slots.size(); ++i) {
-        const auto [slot, slices] = slots[i];
-        const Ref ref = slot < std::ssize(refs) ? refs[slot] : Ref{};
-        Record record{slot, slices, std::nullopt, "", "", whereText(ref)};
-        if (i < loopFiles.size()) {
-            const Path& candidate = loopFiles[i];
-            if (!pathExists(candidate) || isFolder(candidate)) {
-                record.name = fileName(candidate);
-            } else if (slicesOf(candidate) == slices) {
-                record.file = candidate;
-                record.foundBy = "patch";
-            }
-        }
-        if (!record.file && !ref.url.empty() && isFolder(ref.url)) {
-            std::vector<Path> candidates;
-            for (const Path& file : rexFiles(ref.url)) {
-                if (slicesOf(file) == slices) candidates.push_back(file);
-            }
-            const auto named =
-                std::ranges::find_if(candidates, [&](const Path& c) { return fileStem(c) == deviceName; });
-            if (i == 0 && named != candidates.end()) {
-                record.file = *named;
-                record.foundBy = "name";
-            } else if (candidates.size() == 1) {
-                record.file = candidates.front();
-                record.foundBy = "slices";
-            }
-        }
-        if (record.file) record.name = fileName(*record.file);
-        records.push_back(std::move(record));
+// A loop file in the slot's folder with the slot's slice count: the one named after the device for the first
+// slot, else the only one.
+void findInFolder(Record& record, const Ref& ref, bool firstSlot, std::string_view deviceName) {
+    std::vector<Path> candidates;
+    for (const Path& file : rexFiles(ref.url)) {
+        if (slicesOf(file) == record.slices) candidates.push_back(file);
     }
+    const auto named = std::ranges::find_if(candidates, [&](const Path& c) { return fileStem(c) == deviceName; });
+    if (firstSlot && named != candidates.end()) {
+        record.file = *named;
+        record.foundBy = "name";
+    } else if (candidates.size() == 1) {
+        record.file = candidates.front();
+        record.foundBy = "slices";
+    }
+}
 
+// The loop file of a slot: the patch's own loop where its slices agree, else one found in the slot's folder.
+Record slotRecord(const Slot& slot, const Ref& ref, const Path* patchLoop, bool firstSlot,
+                  std::string_view deviceName) {
+    Record record{slot.slot, slot.slices, std::nullopt, "", "", whereText(ref)};
+    if (patchLoop) {
+        if (!pathExists(*patchLoop) || isFolder(*patchLoop)) {
+            record.name = fileName(*patchLoop);
+        } else if (slicesOf(*patchLoop) == record.slices) {
+            record.file = *patchLoop;
+            record.foundBy = "patch";
+        }
+    }
+    if (!record.file && !ref.url.empty() && isFolder(ref.url)) findInFolder(record, ref, firstSlot, deviceName);
+    if (record.file) record.name = fileName(*record.file);
+    return record;
+}
+
+// The first slot's loop plays; the others are named.
+RexLoop loopOf(const std::vector<Record>& records, const std::map<int, int64_t>& small, std::string_view patchName) {
     const Record& first = records.front();
     RexLoop loop;
     loop.name = !first.name.empty()  ? first.name
@@ -258,6 +257,24 @@ std::optional<RexLoop> octoRex(ByteView patch, const std::map<int, int64_t>& sma
                               std::to_string(records[i].slices) + " slices)");
     }
     return loop;
+}
+
+}  // namespace
+
+std::optional<RexLoop> octoRex(ByteView patch, const std::map<int, int64_t>& small, std::string_view deviceName,
+                               std::string_view patchName) {
+    const std::vector<Slot> slots = octoSlots(patch);
+    if (slots.empty()) return std::nullopt;
+    const std::vector<Ref> refs = octoRefs(patch);
+    const std::vector<Path> loopFiles = patchLoopFiles(patchFile(patch));
+    std::vector<Record> records;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const int64_t slot = slots[i].slot;
+        const Ref ref = slot < std::ssize(refs) ? refs[slot] : Ref{};
+        records.push_back(
+            slotRecord(slots[i], ref, i < loopFiles.size() ? &loopFiles[i] : nullptr, i == 0, deviceName));
+    }
+    return loopOf(records, small, patchName);
 }
 
 }  // namespace trell::Rex2

@@ -1,11 +1,8 @@
 #include "model/Track.h"
 
 #include "base/Collections.h"
-#include "base/Numbers.h"
 
 namespace trell {
-
-double Channel::volumeDB() const { return dbFromGain(volume); }
 
 std::vector<TrackPtr> walk(const TrackPtr& track) {
     std::vector<TrackPtr> tracks{track};

@@ -33,8 +33,6 @@ struct Channel : Entity {
     std::vector<Send> sends;
     std::weak_ptr<Track> output;  // none is the master
     std::vector<AutomationPtr> automation;
-
-    double volumeDB() const;
 };
 
 enum class TrackKind { audio, instrument, group, returnTrack, midi };

@@ -36,10 +36,6 @@ std::string lowercased(std::string_view text) {
     return Icu::toUTF8(Icu::fromUTF8(text).toLower(icu::Locale::getRoot()));
 }
 
-std::string uppercased(std::string_view text) {
-    return Icu::toUTF8(Icu::fromUTF8(text).toUpper(icu::Locale::getRoot()));
-}
-
 std::string capitalised(std::string_view text) {
     return Icu::toUTF8(Icu::fromUTF8(text).toTitle(nullptr, icu::Locale::getRoot()));
 }

@@ -7,7 +7,6 @@
 namespace trell::Unicode {
 
 std::string lowercased(std::string_view text);
-std::string uppercased(std::string_view text);
 // The first letter of each word in upper case, the others in lower case.
 std::string capitalised(std::string_view text);
 

@@ -28,26 +28,17 @@ PluginPtr plugin(std::string name, PluginFormat format, PluginRole role) {
     return made;
 }
 
-}  // namespace
-
-Project richSong(const Path& folder) {
-    const Path loop = writeSineWav(folder / "Loop.wav", 2.0, 220);
-    const Path hit = writeSineWav(folder / "sub" / "Hit.wav", 0.5, 880);
-
-    Project song;
-    song.name = "Rich";
-    song.tempo = {{0, 120}, {16, 140}};
-    song.meter = {{0, 4, 4}, {16, 3, 4}};
-    song.markers = {{0, "Intro"}, {8, "Verse"}};
-    song.scenes = {{"A"}, {"B"}};
-
-    // A return with an effect, reached by a pre-fader send and a post-fader one.
+// A return with an effect, reached by a pre-fader send and a post-fader one.
+TrackPtr reverbReturn() {
     const TrackPtr reverb = track("Reverb", TrackKind::returnTrack, "#3366FF");
     PluginPtr space = plugin("Space", PluginFormat::native, PluginRole::audioFX);
     space->stock = StockFX::newStock("reverb", "logic.ChromaVerb", {{"decay", 2.5}, {"wet", 0.25}});
     reverb->channel->plugins.push_back(space);
+    return reverb;
+}
 
-    // Keys with an instrument plug-in, an equaliser, a compressor, and automation of all kinds.
+// Keys with an instrument plug-in, an equaliser, a compressor, and automation of all kinds.
+TrackPtr keysTrack(const TrackPtr& reverb) {
     const TrackPtr keys = track("Keys", TrackKind::instrument, "#FF8800");
     keys->comment = "played live";
     keys->channel->volume = 0.8;
@@ -82,12 +73,17 @@ Project richSong(const Path& folder) {
         lane({AutoKind::pluginEnabled, {}, eq},
              {{.time = 0, .value = 1, .hold = true}, {.time = 6, .value = 0, .hold = true}}),
     };
-    const MidiClipPtr verse = keys->midiClips.emplace_back(std::make_shared<MidiClip>(0, 8, "Verse"));
+    return keys;
+}
+
+// The keys' arrangement clips, with controller and pitch-bend lanes, and a looping launcher clip.
+void addKeysClips(Track& keys) {
+    const MidiClipPtr verse = keys.midiClips.emplace_back(std::make_shared<MidiClip>(0, 8, "Verse"));
     verse->notes = {{0, 1, 60, 100}, {1, 0.5, 64, 90, 1, 30}, {2.5, 1.5, 67, 127, 0, 0}};
     verse->color = "#FF8800";
     AutoTarget wheel{.kind = AutoKind::midiCC, .midiChannel = 0, .controller = 1};
     verse->automation = {lane(wheel, {{.time = 0, .value = 0}, {.time = 4, .value = 127}})};
-    const MidiClipPtr chorus = keys->midiClips.emplace_back(std::make_shared<MidiClip>(8, 4, "Chorus"));
+    const MidiClipPtr chorus = keys.midiClips.emplace_back(std::make_shared<MidiClip>(8, 4, "Chorus"));
     chorus->notes = {{0, 4, 48, 80}};
     chorus->muted = true;
     chorus->automation = {lane(wheel, {{.time = 1, .value = 127, .hold = true}, {.time = 3, .value = 0}}),
@@ -96,9 +92,11 @@ Project richSong(const Path& folder) {
     riff->notes = {{0, 0.5, 72, 110}, {0.5, 0.5, 74, 100}};
     riff->loop = true;
     riff->automation = {lane({AutoKind::channelPressure}, {{.time = 0, .value = 0}, {.time = 1, .value = 127}})};
-    keys->slots.emplace(0, Clip(riff));
+    keys.slots.emplace(0, Clip(riff));
+}
 
-    // Audio: a warped loop, a plain hit, a boxed one with fades, and a launcher clip.
+// Audio: a warped loop, a plain hit, a boxed one with fades, and a launcher clip.
+TrackPtr beatTrack(const TrackPtr& reverb, const Path& loop, const Path& hit) {
     const TrackPtr beat = track("Beat", TrackKind::audio);
     beat->channel->mute = true;
     beat->channel->audioChannels = 1;
@@ -123,8 +121,11 @@ Project richSong(const Path& folder) {
     beat->channel->automation = {
         lane({AutoKind::mute}, {{.time = 0, .value = 1, .hold = true}, {.time = 2, .value = 0, .hold = true}})};
     beat->channel->sends = {{reverb, 0.25, SendMode::post}};
+    return beat;
+}
 
-    // A sampler of two samples.
+// A sampler of two samples.
+TrackPtr bassTrack(const Path& loop, const Path& hit) {
     const TrackPtr bass = track("Bass", TrackKind::instrument, "#AA00AA");
     PluginPtr sampler = plugin("Sampler", PluginFormat::native, PluginRole::instrument);
     sampler->pluginID = "tavrin:sampler";
@@ -142,8 +143,11 @@ Project richSong(const Path& folder) {
     const MidiClipPtr hook = std::make_shared<MidiClip>(0, 2, "Hook");
     hook->notes = {{0, 0.5, 50, 100}};
     bass->slots.emplace(1, Clip(hook));
+    return bass;
+}
 
-    // A drum machine: a group of pad tracks, and an external instrument.
+// A drum machine: a group of pad tracks, and an external instrument.
+TrackPtr drumMachine(const Path& hit) {
     const TrackPtr drums = track("Drums", TrackKind::group);
     drums->stack = StackKind::summing;
     drums->channel->volume = 0.5;
@@ -171,6 +175,28 @@ Project richSong(const Path& folder) {
                                             .program = 12};
     hardware->channel->plugins = {external};
     drums->children.push_back(hardware);
+    return drums;
+}
+
+}  // namespace
+
+Project richSong(const Path& folder) {
+    const Path loop = writeSineWav(folder / "Loop.wav", 2.0, 220);
+    const Path hit = writeSineWav(folder / "sub" / "Hit.wav", 0.5, 880);
+
+    Project song;
+    song.name = "Rich";
+    song.tempo = {{0, 120}, {16, 140}};
+    song.meter = {{0, 4, 4}, {16, 3, 4}};
+    song.markers = {{0, "Intro"}, {8, "Verse"}};
+    song.scenes = {{"A"}, {"B"}};
+
+    const TrackPtr reverb = reverbReturn();
+    const TrackPtr keys = keysTrack(reverb);
+    addKeysClips(*keys);
+    const TrackPtr beat = beatTrack(reverb, loop, hit);
+    const TrackPtr bass = bassTrack(loop, hit);
+    const TrackPtr drums = drumMachine(hit);
     // A send to a group goes through a return that the writer adds.
     beat->channel->sends.push_back({drums, 0.75, SendMode::post});
 

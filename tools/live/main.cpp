@@ -191,9 +191,8 @@ void innerChain(XmlElement chain) {
 
 enum class TrackKind { midi, audio, returns, main };
 
-XmlElement track(Builder& b, XmlElement parent, std::string_view element, TrackKind kind, int id, std::string_view name,
-                 int color) {
-    const XmlElement t = add(parent, element, std::nullopt, {{"Id", std::to_string(id)}});
+// The elements every track opens with, up to its freeze settings.
+void trackHead(XmlElement t, std::string_view name, int color) {
     add(t, "LomId", 0);
     add(t, "LomIdView", 0);
     add(t, "IsContentSelectedInDocument", false);
@@ -218,15 +217,18 @@ XmlElement track(Builder& b, XmlElement parent, std::string_view element, TrackK
     add(takes, "TakeLanes");
     add(takes, "AreTakeLanesFolded", true);
     add(t, "LinkedTrackGroupId", -1);
-    const bool player = kind == TrackKind::midi || kind == TrackKind::audio;
-    if (player) {
-        add(t, "SavedPlayingSlot", -1);
-        add(t, "SavedPlayingOffset", 0);
-        add(t, "Freeze", false);
-        add(t, "NeedArrangerRefreeze", true);
-        add(t, "PostProcessFreezeClips", 0);
-    }
-    const XmlElement chain = add(t, "DeviceChain");
+}
+
+void freezeSettings(XmlElement t) {
+    add(t, "SavedPlayingSlot", -1);
+    add(t, "SavedPlayingOffset", 0);
+    add(t, "Freeze", false);
+    add(t, "NeedArrangerRefreeze", true);
+    add(t, "PostProcessFreezeClips", 0);
+}
+
+// The chain's automation lane and envelope chooser, then its input and output routings.
+void chainViewAndRouting(Builder& b, XmlElement chain, TrackKind kind) {
     const XmlElement lanes = add(chain, "AutomationLanes");
     const XmlElement lane = add(add(lanes, "AutomationLanes"), "AutomationLane", std::nullopt, {{"Id", "0"}});
     add(lane, "SelectedDevice", 0);
@@ -245,30 +247,44 @@ XmlElement track(Builder& b, XmlElement parent, std::string_view element, TrackK
     routing(b, chain, "AudioOutputRouting", kind == TrackKind::main ? "AudioOut/External/S0" : "AudioOut/Main",
             kind == TrackKind::main ? "Ext. Out" : "Master");
     routing(b, chain, "MidiOutputRouting", "MidiOut/None", "None");
-    mixer(b, chain, kind == TrackKind::main);
-    if (player) {
-        const XmlElement sequencer = sequencerHead(b, chain, "MainSequencer");
-        if (kind == TrackKind::midi) {
-            timeable(sequencer, "ClipTimeable");
-            recorder(sequencer);
-            const XmlElement controllers = add(sequencer, "MidiControllers");
-            for (int slot = 0; slot < LiveFormat::controllerTargetCount; ++slot)
-                b.target(controllers, LiveFormat::controllerTargetName(slot));
-        } else {
-            timeable(sequencer, "Sample");
-            for (const char* modulation :
-                 {"VolumeModulationTarget", "TranspositionModulationTarget", "GrainSizeModulationTarget",
-                  "FluxModulationTarget", "SampleOffsetModulationTarget"})
-                b.target(sequencer, modulation);
-            recorder(sequencer);
-        }
+}
+
+void sampleModulations(Builder& b, XmlElement sequencer) {
+    for (const char* modulation : {"VolumeModulationTarget", "TranspositionModulationTarget",
+                                   "GrainSizeModulationTarget", "FluxModulationTarget", "SampleOffsetModulationTarget"})
+        b.target(sequencer, modulation);
+}
+
+// The sequencer of a MIDI or audio track: clips with controller targets, or a sample with its modulations.
+void mainSequencer(Builder& b, XmlElement chain, TrackKind kind) {
+    const XmlElement sequencer = sequencerHead(b, chain, "MainSequencer");
+    if (kind == TrackKind::midi) {
+        timeable(sequencer, "ClipTimeable");
+        recorder(sequencer);
+        const XmlElement controllers = add(sequencer, "MidiControllers");
+        for (int slot = 0; slot < LiveFormat::controllerTargetCount; ++slot)
+            b.target(controllers, LiveFormat::controllerTargetName(slot));
+    } else {
+        timeable(sequencer, "Sample");
+        sampleModulations(b, sequencer);
+        recorder(sequencer);
     }
+}
+
+XmlElement track(Builder& b, XmlElement parent, std::string_view element, TrackKind kind, int id, std::string_view name,
+                 int color) {
+    const XmlElement t = add(parent, element, std::nullopt, {{"Id", std::to_string(id)}});
+    trackHead(t, name, color);
+    const bool player = kind == TrackKind::midi || kind == TrackKind::audio;
+    if (player) freezeSettings(t);
+    const XmlElement chain = add(t, "DeviceChain");
+    chainViewAndRouting(b, chain, kind);
+    mixer(b, chain, kind == TrackKind::main);
+    if (player) mainSequencer(b, chain, kind);
     if (kind == TrackKind::returns) innerChain(chain);
     const XmlElement freeze = sequencerHead(b, chain, "FreezeSequencer");
     timeable(freeze, "Sample");
-    for (const char* modulation : {"VolumeModulationTarget", "TranspositionModulationTarget",
-                                   "GrainSizeModulationTarget", "FluxModulationTarget", "SampleOffsetModulationTarget"})
-        b.target(freeze, modulation);
+    sampleModulations(b, freeze);
     recorder(freeze);
     if (kind != TrackKind::returns) innerChain(chain);
     if (kind == TrackKind::midi) {

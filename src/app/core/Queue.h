@@ -130,7 +130,6 @@ private:
     void load();
     void storeOptions();
     void applyLiveSuite() const;
-    void optionsChangedPlans();
     void analyse(const JobPtr& job);
     void storePlans(Job& job, DAWFormat target, trell::Converter::Plans plans);
     void convertNext();

@@ -32,11 +32,6 @@ void paintBadge(QPainter& painter, QPoint topRight, int count, const QColor& fil
 
 Box::Box(BoxStyle style, QLayout* content) : style_(std::move(style)) { setLayout(content); }
 
-void Box::setBoxStyle(BoxStyle style) {
-    style_ = std::move(style);
-    update();
-}
-
 void Box::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintBox(painter, rect(), style_);

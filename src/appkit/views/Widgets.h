@@ -36,7 +36,6 @@ void paintBadge(QPainter& painter, QPoint topRight, int count, const QColor& fil
 class Box : public QWidget {
 public:
     Box(BoxStyle style, QLayout* content);
-    void setBoxStyle(BoxStyle style);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

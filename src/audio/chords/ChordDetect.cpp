@@ -188,6 +188,4 @@ bool named(std::string_view name, int root, std::string_view shape) {
     });
 }
 
-bool namedChord(std::string_view name) { return chordWord().search(name) || letters().search(name); }
-
 }  // namespace trell::ChordDetect

@@ -58,7 +58,5 @@ Analysis analyse(std::span<const double> samples, double rate);
 
 // Whether a name has a word for a chord, or spells notes of this one.
 bool named(std::string_view name, int root, std::string_view shape);
-// The same for any notes.
-bool namedChord(std::string_view name);
 
 }  // namespace trell::ChordDetect

@@ -44,8 +44,6 @@ bool stockClose(const std::optional<Stock>& a, const std::optional<Stock>& b);
 bool isNoteFX(const std::optional<Stock>& stock);
 bool isArp(const std::optional<Stock>& stock);
 bool isInstrument(const std::optional<Stock>& stock);
-// Logic has a device for every kind.
-inline bool logicKind(const std::optional<Stock>& stock) { return stock.has_value(); }
 
 // A device's own values over the defaults of its kind, without a copy of either. Valid while the device lives.
 class ParamView {

@@ -103,15 +103,13 @@ Tracker::WrittenSamples writeSamples(const Med& med, const Tracker::PlayedNotes&
     return written;
 }
 
-}  // namespace
+struct Instruments {
+    std::vector<std::string> kinds;          // an instrument's kind, "other" where its audio did not decode
+    std::map<int, std::vector<Part>> audio;  // the decoded audio of the sampled instruments
+};
 
-Project read(const Path& path, const Path& workDir) {
-    const Bytes bytes = readBytes(path);
-    const Med med = parse(bytes);
-    const Tracker::Timeline timeline = MEDReader::timeline(med);
-
-    std::vector<std::string> kinds;
-    std::map<int, std::vector<Part>> audio;
+Instruments decodeInstruments(const Bytes& bytes, const Med& med) {
+    Instruments instruments;
     int64_t decoded = 0;
     for (int i = 0; i < std::ssize(med.instruments); ++i) {
         std::string kind = instKind(med.instruments[i]);
@@ -126,19 +124,18 @@ Project read(const Path& path, const Path& workDir) {
             if (parts.empty()) {
                 kind = "other";
             } else {
-                audio[i] = std::move(parts);
+                instruments.audio[i] = std::move(parts);
             }
         }
-        kinds.push_back(std::move(kind));
+        instruments.kinds.push_back(std::move(kind));
     }
+    return instruments;
+}
 
-    Counts counts;
-    std::vector<LaneEvent> events;
-    Tracker::PlayedNotes notes = collectNotes(med, timeline, kinds, counts, events);
-    const OutputTracks out = outputTracks(notes, kinds);
-    notes = placeNotes(std::move(notes), med, kinds, out.maps);
+// Sends each MIDI lane event to the track of its instrument; the events of an instrument without one are counted.
+void routeLaneEvents(std::vector<LaneEvent>& events, const TrackMaps& maps, Counts& counts) {
     std::erase_if(events, [&](LaneEvent& event) {
-        const int* track = findValue(out.maps.midiInstruments, event.ii);
+        const int* track = findValue(maps.midiInstruments, event.ii);
         if (!track) {
             counts.add({"lane_lost", std::to_string(-(event.ii + 1))});
             return true;
@@ -146,6 +143,33 @@ Project read(const Path& path, const Path& workDir) {
         event.ti = *track;
         return false;
     });
+}
+
+// The notes of a MIDI instrument play on the channel OctaMED sent them on.
+void setMidiChannels(const Med& med, const Tracker::Record& rec, const std::vector<std::string>& kinds) {
+    for (const auto& [voice, track] : rec.byKey) {
+        if (voice.inst < 0 || kinds[voice.inst] != "midi") continue;
+        const int channel = std::max(med.instruments[voice.inst].midiCh - 1, 0);
+        for (const MidiClipPtr& clip : track->midiClips) {
+            for (Note& note : clip->notes) note.channel = channel;
+        }
+    }
+}
+
+}  // namespace
+
+Project read(const Path& path, const Path& workDir) {
+    const Bytes bytes = readBytes(path);
+    const Med med = parse(bytes);
+    const Tracker::Timeline timeline = MEDReader::timeline(med);
+    const auto [kinds, audio] = decodeInstruments(bytes, med);
+
+    Counts counts;
+    std::vector<LaneEvent> events;
+    Tracker::PlayedNotes notes = collectNotes(med, timeline, kinds, counts, events);
+    const OutputTracks out = outputTracks(notes, kinds);
+    notes = placeNotes(std::move(notes), med, kinds, out.maps);
+    routeLaneEvents(events, out.maps, counts);
     const auto [song, zoneParts] =
         shapeSong(med, timeline, audio, kinds, trackSpecs(med, out.sampleTracks, out.midiInstruments));
 
@@ -161,13 +185,7 @@ Project read(const Path& path, const Path& workDir) {
     const Tracker::WrittenSamples written = writeSamples(med, notes, audio, zoneParts, workDir);
     Tracker::finish(run, std::move(notes), written);
     midiLanes(med, rec.byKey, events, counts);
-    for (const auto& [voice, track] : rec.byKey) {
-        if (voice.inst < 0 || kinds[voice.inst] != "midi") continue;
-        const int channel = std::max(med.instruments[voice.inst].midiCh - 1, 0);
-        for (const MidiClipPtr& clip : track->midiClips) {
-            for (Note& note : clip->notes) note.channel = channel;
-        }
-    }
+    setMidiChannels(med, rec, kinds);
     addTodos(project, med, song, rec, kinds, counts, out.maps);
     project.ext["med"] = buildExt(med, timeline, kinds);
     return project;

@@ -110,8 +110,11 @@ void midiLanes(const Med& med, const Tracker::NoteTracks& tracks, const std::vec
     }
 }
 
-void addTodos(Project& project, const Med& med, const Tracker::Song& song, const Tracker::Record& rec,
-              const std::vector<std::string>& kinds, const Counts& counts, const TrackMaps& maps) {
+namespace {
+
+// One note for each track that plays a MIDI instrument: the song names the channel but no port.
+void midiInstrumentTodos(Project& project, const Med& med, const Tracker::Song& song, const Tracker::Record& rec,
+                         const std::vector<std::string>& kinds) {
     std::set<Serial> told;
     for (const auto& [voice, track] : rec.byKey) {
         if (voice.inst < 0 || voice.inst >= std::ssize(kinds) || kinds[voice.inst] != "midi") continue;
@@ -127,10 +130,10 @@ void addTodos(Project& project, const Med& med, const Tracker::Song& song, const
                             "Pick the MIDI port of the synth that played it (and its sound), or load a software "
                             "instrument on the track."});
     }
-    Tracker::rewordForSource(project,
-                             {{"retrigger (0R)", "retrigger (1F, 0FF1, 0FF3)"},
-                              {"(volume column, 0M, 0C, 0T)", "(0C, volume slides, decay)"}},
-                             "OctaMED");
+}
+
+// An instrument without sample audio says what kind of OctaMED sound it was instead.
+void nameSilentInstruments(Project& project, const Tracker::Song& song, const std::vector<std::string>& kinds) {
     for (const TodoPtr& todo : project.todo) {
         if (todo->kind != "instrument" || !todo->problem.starts_with(Tracker::Wording::noSampleAudio)) continue;
         for (int i = 0; i < std::ssize(song.instruments); ++i) {
@@ -139,6 +142,11 @@ void addTodos(Project& project, const Med& med, const Tracker::Song& song, const
             break;
         }
     }
+}
+
+// The notes on what the reading counted and left out, each under the track (or MIDI instrument) it came from.
+void countedTodos(Project& project, const Med& med, const Tracker::Song& song, const Tracker::Record& rec,
+                  const Counts& counts, const TrackMaps& maps) {
     const auto ownerName = [&](int owner) -> std::string {
         const std::map<int, int>& map = owner >= 0 ? maps.sampleTracks : maps.midiInstruments;
         const int key = owner >= 0 ? owner : -owner - 1;
@@ -172,6 +180,19 @@ void addTodos(Project& project, const Med& med, const Tracker::Song& song, const
                                 "Add a low-pass filter where the song turns it on if it matters."});
         }
     }
+}
+
+}  // namespace
+
+void addTodos(Project& project, const Med& med, const Tracker::Song& song, const Tracker::Record& rec,
+              const std::vector<std::string>& kinds, const Counts& counts, const TrackMaps& maps) {
+    midiInstrumentTodos(project, med, song, rec, kinds);
+    Tracker::rewordForSource(project,
+                             {{"retrigger (0R)", "retrigger (1F, 0FF1, 0FF3)"},
+                              {"(volume column, 0M, 0C, 0T)", "(0C, volume slides, decay)"}},
+                             "OctaMED");
+    nameSilentInstruments(project, song, kinds);
+    countedTodos(project, med, song, rec, counts, maps);
     if (med.extraSongs > 0) {
         Todo::add(project, {"", "project", "further songs",
                             "the module holds " + Tracker::counted(med.extraSongs, "more song") +

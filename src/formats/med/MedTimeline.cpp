@@ -1,5 +1,6 @@
 #include "formats/med/MedTimeline.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -52,10 +53,63 @@ public:
     }
 
 private:
+    // What a row's commands ask of the walk beyond speed and tempo, which they set as they go.
+    struct RowEffects {
+        std::optional<std::pair<int, int>> leave;  // the position and row to go on at
+        std::optional<int> loopBack;               // the row to play again
+        int delay = 0;                             // lines the row is held for
+    };
+
+    // Where a pattern loop starts and how many more times it plays.
+    struct Loop {
+        int start = 0;
+        int count = 0;
+    };
+
+    static bool stopsSong(const std::vector<std::array<int, 3>>& cmds) {
+        return std::ranges::any_of(cmds,
+                                   [](const std::array<int, 3>& cmd) { return cmd[1] == 0x0F && cmd[2] == 0xFE; });
+    }
+
+    RowEffects rowEffects(const std::vector<std::array<int, 3>>& cmds, int position, int row, Loop& loop) {
+        RowEffects effects;
+        for (const auto& [track, command, argument] : cmds) {
+            if (command == 0x09 && argument >= 1 && argument <= 32) ticks_ = argument;
+            if (command == 0x0B) effects.leave = std::pair{argument, 0};
+            if (command == 0x0F && argument >= 1 && argument <= 240) tempo_ = argument;
+            if (command == 0x0F && argument == 0) effects.leave = std::pair{position + 1, 0};
+            if (command == 0x16) {
+                if (argument == 0) {
+                    loop.start = row;
+                } else if (!effects.loopBack) {
+                    if (loop.count == 0) {
+                        loop.count = argument;
+                        effects.loopBack = loop.start;
+                    } else if (--loop.count > 0) {
+                        effects.loopBack = loop.start;
+                    }
+                }
+            }
+            if (command == 0x1D) effects.leave = std::pair{position + 1, argument};
+            if (command == 0x1E) effects.delay = argument;
+        }
+        return effects;
+    }
+
+    // A tempo change at the current beat replaces one already there.
+    void noteTempo() {
+        const double bpm = lineBPM(med_, tempo_, ticks_);
+        if (bpm == timeline_.tempo.back().bpm) return;
+        if (Tracker::sameBeat(timeline_.tempo.back().beat, beat_)) {
+            timeline_.tempo.back().bpm = bpm;
+        } else {
+            timeline_.tempo.push_back({beat_, bpm});
+        }
+    }
+
     std::pair<int, int> playBlock(int position, int startRow) {
         const SeqE& entry = med_.sequence[position];
         const Block& block = med_.blocks[entry.block];
-        const int natural = entry.jump.value_or(position + 1);
         Tracker::Slot slot{.seq = position,
                            .pattern = entry.block,
                            .start = beat_,
@@ -63,59 +117,25 @@ private:
                            .lines = {},
                            .muted = {},
                            .section = entry.section};
-        int loopStart = 0;
-        int loopCount = 0;
-        std::pair<int, int> next{natural, 0};
+        Loop loop;
+        std::pair<int, int> next{entry.jump.value_or(position + 1), 0};
         for (int row = std::min(startRow, block.rows - 1); row < block.rows;) {
-            std::optional<std::pair<int, int>> leave;
-            std::optional<int> loopBack;
-            int delay = 0;
-            bool stopHere = false;
             const std::vector<std::array<int, 3>> cmds = cmdsOf(block, row);
-            for (const auto& [track, command, argument] : cmds) {
-                if (command == 0x0F && argument == 0xFE) stopHere = true;
-            }
-            if (stopHere) {
+            if (stopsSong(cmds)) {
                 stopped_ = true;
                 break;
             }
-            for (const auto& [track, command, argument] : cmds) {
-                if (command == 0x09 && argument >= 1 && argument <= 32) ticks_ = argument;
-                if (command == 0x0B) leave = std::pair{argument, 0};
-                if (command == 0x0F && argument >= 1 && argument <= 240) tempo_ = argument;
-                if (command == 0x0F && argument == 0) leave = std::pair{position + 1, 0};
-                if (command == 0x16) {
-                    if (argument == 0) {
-                        loopStart = row;
-                    } else if (!loopBack) {
-                        if (loopCount == 0) {
-                            loopCount = argument;
-                            loopBack = loopStart;
-                        } else if (--loopCount > 0) {
-                            loopBack = loopStart;
-                        }
-                    }
-                }
-                if (command == 0x1D) leave = std::pair{position + 1, argument};
-                if (command == 0x1E) delay = argument;
-            }
-            const double bpm = lineBPM(med_, tempo_, ticks_);
-            if (bpm != timeline_.tempo.back().bpm) {
-                if (Tracker::sameBeat(timeline_.tempo.back().beat, beat_)) {
-                    timeline_.tempo.back().bpm = bpm;
-                } else {
-                    timeline_.tempo.push_back({beat_, bpm});
-                }
-            }
+            const RowEffects effects = rowEffects(cmds, position, row, loop);
+            noteTempo();
             const double len = 1.0 / lpb_;
-            slot.lines.push_back({row, beat_, len, (delay + 1) * len, lpb_, std::clamp(ticks_, 1, 32)});
-            beat_ += (delay + 1) * len;
+            slot.lines.push_back({row, beat_, len, (effects.delay + 1) * len, lpb_, std::clamp(ticks_, 1, 32)});
+            beat_ += (effects.delay + 1) * len;
             ++lines_;
-            if (leave) {
-                next = *leave;
+            if (effects.leave) {
+                next = *effects.leave;
                 break;
             }
-            row = loopBack.value_or(row + 1);
+            row = effects.loopBack.value_or(row + 1);
             if (lines_ >= mostLines) break;
         }
         if (!slot.lines.empty()) {

@@ -29,4 +29,13 @@ void Buf::fail(std::string_view what) const { throw TrackerError(fmt::format("no
 
 void Buf::truncated(int64_t offset) const { fail(fmt::format("truncated at byte {}", offset)); }
 
+std::vector<int> orderList(const Buf& buf, int64_t at, int count) {
+    std::vector<int> orders;
+    for (int i = 0; i < count; ++i) {
+        const int order = buf.u8(at + i);
+        orders.push_back(order == 255 ? -2 : order == 254 ? -1 : order);
+    }
+    return orders;
+}
+
 }  // namespace trell::TrackerSong

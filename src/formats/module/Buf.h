@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/ByteReader.h"
 #include "base/ConversionError.h"
@@ -49,5 +50,9 @@ private:
     ByteReader reader_;
     std::string name_;
 };
+
+// An order list of one byte a position, as Scream Tracker 3 and Impulse Tracker store it: 254 marks a position to
+// skip (-1), 255 the end of the song (-2).
+std::vector<int> orderList(const Buf& buf, int64_t at, int count);
 
 }  // namespace trell::TrackerSong

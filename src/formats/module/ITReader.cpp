@@ -90,26 +90,8 @@ std::vector<int64_t> offsets(const Buf& buf, int64_t at, int count) {
     return table;
 }
 
-}  // namespace
-
-TrackerSong::Module parse(ByteView bytes) {
-    const Buf buf(bytes, TrackerSong::displayName("it"));
-    if (!buf.matches(0, "IMPM")) throw TrackerSong::TrackerError("not an Impulse Tracker module");
-    const int orders = buf.u16(32);
-    const int instruments = buf.u16(34);
-    const int samples = buf.u16(36);
-    const int patterns = buf.u16(38);
-    const int created = buf.u16(40);
-    const int compatible = buf.u16(42);
-    const int flags = buf.u16(44);
-    if (orders > 256 || instruments > 200 || samples > 200 || patterns > 200)
-        buf.fail("order, instrument, sample or pattern count out of range");
-    const int globalVolume = buf.u8(48);
-    const int speed = buf.u8(50);
-    const int tempo = buf.u8(51);
-
-    TrackerSong::Module module;
-    module.format = "it";
+// The panning, muting and volume of the header's channels; whether any of them is set to surround.
+bool readChannels(const Buf& buf, TrackerSong::Module& module) {
     bool surround = false;
     for (int channel = 0; channel < headerChannels; ++channel) {
         const int byte = buf.u8(64 + channel);
@@ -120,22 +102,45 @@ TrackerSong::Module parse(ByteView bytes) {
     }
     for (int channel = 0; channel < headerChannels; ++channel)
         module.chanVol.push_back(std::min<int>(buf.u8(128 + channel), 64) / 64.0);
-    for (int i = 0; i < orders; ++i) {
-        const int order = buf.u8(192 + i);
-        module.orders.push_back(order == 255 ? -2 : order == 254 ? -1 : order);
-    }
-    const int64_t instrumentTable = 192 + orders;
-    const std::vector<int64_t> instrumentAt = offsets(buf, instrumentTable, instruments);
-    const std::vector<int64_t> sampleAt = offsets(buf, instrumentTable + 4 * instruments, samples);
-    const std::vector<int64_t> patternAt = offsets(buf, instrumentTable + 4 * (instruments + samples), patterns);
+    return surround;
+}
 
+struct Header {
+    int orders, instruments, samples, patterns;
+    int created, compatible, flags;
+    int globalVolume, speed, tempo;
+};
+
+Header readHeader(const Buf& buf) {
+    if (!buf.matches(0, "IMPM")) throw TrackerSong::TrackerError("not an Impulse Tracker module");
+    Header header{.orders = buf.u16(32),
+                  .instruments = buf.u16(34),
+                  .samples = buf.u16(36),
+                  .patterns = buf.u16(38),
+                  .created = buf.u16(40),
+                  .compatible = buf.u16(42),
+                  .flags = buf.u16(44),
+                  .globalVolume = 0,
+                  .speed = 0,
+                  .tempo = 0};
+    if (header.orders > 256 || header.instruments > 200 || header.samples > 200 || header.patterns > 200)
+        buf.fail("order, instrument, sample or pattern count out of range");
+    header.globalVolume = buf.u8(48);
+    header.speed = buf.u8(50);
+    header.tempo = buf.u8(51);
+    return header;
+}
+
+// The song-wide settings of the header, and the words that name this format's effects in the module's notes.
+void readSettings(const Buf& buf, const Header& header, bool surround, TrackerSong::Module& module) {
+    const int created = header.created;
     module.app =
         fmt::format("Impulse Tracker module (made with tracker version {:X}.{:02X})", created >> 8, created & 255);
     module.title = buf.text(4, 26);
-    module.speed = speed == 0 ? 6 : speed;
-    module.tempo = tempo < 32 ? 125 : tempo;
-    module.gvol = std::min(globalVolume, 128) / 128.0;
-    module.linear = (flags & 8) != 0;
+    module.speed = header.speed == 0 ? 6 : header.speed;
+    module.tempo = header.tempo < 32 ? 125 : header.tempo;
+    module.gvol = std::min(header.globalVolume, 128) / 128.0;
+    module.linear = (header.flags & 8) != 0;
     if (!module.linear)
         module.todo.push_back(
             "the module uses Amiga slides: pitch slides are converted to semitones at the note's pitch "
@@ -146,10 +151,9 @@ TrackerSong::Module parse(ByteView bytes) {
                     {"volume column, 0M, 0C, 0T", "volume column, SCx, volume slides"},
                     {"panning column", "panning (Xxx, S8x)"}};
     module.arpCmd = "J";
+}
 
-    TrackerSong::SampleBudget budget(buf);
-    for (const int64_t at : sampleAt) module.samples.push_back(sample(buf, at, budget));
-
+void readPatterns(const Buf& buf, int flags, const std::vector<int64_t>& patternAt, TrackerSong::Module& module) {
     PatternReading reading{buf, flags & 0x20 ? Keys{"EF", "G"} : Keys{"EFG", "EFG"}};
     for (const int64_t at : patternAt) module.patterns.push_back(readPattern(reading, at));
     module.channels = reading.channels;
@@ -157,18 +161,79 @@ TrackerSong::Module parse(ByteView bytes) {
         module.todo.push_back(fmt::format("{} note{} in the lowest octave (C-0 ... B-0) left out", reading.lowNotes,
                                           reading.lowNotes == 1 ? "" : "s"));
     }
+}
 
-    if (flags & 4) {
-        for (const int64_t at : instrumentAt) module.instruments.push_back(instrument(buf, at, compatible, module));
-    } else {
-        for (int i = 0; i < std::ssize(module.samples); ++i) {
-            TrackerSong::Inst inst;
-            inst.name = module.samples[i].name;
-            for (TrackerSong::Inst::Mapping& mapping : inst.keymap) mapping = {i, 0};
-            inst.todo = module.samples[i].notes;
-            module.instruments.push_back(std::move(inst));
-        }
+// A module in instrument mode has instrument headers; one in sample mode plays each sample as an instrument of
+// its own.
+void readInstruments(const Buf& buf, const Header& header, const std::vector<int64_t>& instrumentAt,
+                     TrackerSong::Module& module) {
+    if (header.flags & 4) {
+        for (const int64_t at : instrumentAt)
+            module.instruments.push_back(instrument(buf, at, header.compatible, module));
+        return;
     }
+    for (int i = 0; i < std::ssize(module.samples); ++i) {
+        TrackerSong::Inst inst;
+        inst.name = module.samples[i].name;
+        for (TrackerSong::Inst::Mapping& mapping : inst.keymap) mapping = {i, 0};
+        inst.todo = module.samples[i].notes;
+        module.instruments.push_back(std::move(inst));
+    }
+}
+
+// The "S" effects, whose first digit picks the effect and whose second is its parameter.
+std::vector<Cmd> extendedEffect(int p) {
+    const int x = p >> 4;
+    const int y = p & 15;
+    const auto todo = [&](std::string text) { return std::vector<Cmd>{{"todo", p, "", std::move(text)}}; };
+    switch (x) {
+        case 8: return {{"pan", y * 17, "", "S8x"}};
+        case 11: return {{"loop", y, "", "SBx"}};
+        case 12: return {{"cut", y, "", "SCx"}};
+        case 13: return {{"delay", y, "", "SDx"}};
+        case 14: return {{"pdelay", y, "", "SEx"}};
+        default: break;
+    }
+    if (p == 0) return {};
+    static const char* const texts[16] = {"S0x",
+                                          "glissando (S1x)",
+                                          "finetune (S2x)",
+                                          "vibrato waveform (S3x)",
+                                          "tremolo waveform (S4x)",
+                                          "panbrello waveform (S5x)",
+                                          "fine pattern delays (S6x)",
+                                          "new note action / envelope commands (S7x)",
+                                          "",
+                                          "sound control (S9x)",
+                                          "high sample offsets (SAx)",
+                                          "",
+                                          "",
+                                          "",
+                                          "",
+                                          "MIDI macros (SFx)"};
+    return todo(texts[x]);
+}
+
+}  // namespace
+
+TrackerSong::Module parse(ByteView bytes) {
+    const Buf buf(bytes, TrackerSong::displayName("it"));
+    const Header header = readHeader(buf);
+    TrackerSong::Module module;
+    module.format = "it";
+    const bool surround = readChannels(buf, module);
+    module.orders = TrackerSong::orderList(buf, 192, header.orders);
+    const int64_t instrumentTable = 192 + header.orders;
+    const int64_t sampleTable = instrumentTable + 4 * header.instruments;
+    const std::vector<int64_t> instrumentAt = offsets(buf, instrumentTable, header.instruments);
+    const std::vector<int64_t> sampleAt = offsets(buf, sampleTable, header.samples);
+    const std::vector<int64_t> patternAt = offsets(buf, sampleTable + 4 * header.samples, header.patterns);
+    readSettings(buf, header, surround, module);
+
+    TrackerSong::SampleBudget budget(buf);
+    for (const int64_t at : sampleAt) module.samples.push_back(sample(buf, at, budget));
+    readPatterns(buf, header.flags, patternAt, module);
+    readInstruments(buf, header, instrumentAt, module);
     return module;
 }
 
@@ -189,8 +254,6 @@ std::pair<int, std::vector<Cmd>> volume(int v, const std::string& slideKey, cons
 }
 
 std::vector<Cmd> effect(int number, int p, const std::string& slideKey, const std::string& glideKey) {
-    const int x = p >> 4;
-    const int y = p & 15;
     const char letter = number >= 1 && number <= 26 ? static_cast<char>('A' + number - 1) : '?';
     const std::string xx = fmt::format("{}xx", letter);
     const auto todo = [&](std::string text) { return std::vector<Cmd>{{"todo", p, "", std::move(text)}}; };
@@ -224,32 +287,7 @@ std::vector<Cmd> effect(int number, int p, const std::string& slideKey, const st
         case 'Z': return todo("MIDI macros (Zxx)");
         default: break;
     }
-    switch (x) {
-        case 8: return {{"pan", y * 17, "", "S8x"}};
-        case 11: return {{"loop", y, "", "SBx"}};
-        case 12: return {{"cut", y, "", "SCx"}};
-        case 13: return {{"delay", y, "", "SDx"}};
-        case 14: return {{"pdelay", y, "", "SEx"}};
-        default: break;
-    }
-    if (p == 0) return {};
-    static const char* const texts[16] = {"S0x",
-                                          "glissando (S1x)",
-                                          "finetune (S2x)",
-                                          "vibrato waveform (S3x)",
-                                          "tremolo waveform (S4x)",
-                                          "panbrello waveform (S5x)",
-                                          "fine pattern delays (S6x)",
-                                          "new note action / envelope commands (S7x)",
-                                          "",
-                                          "sound control (S9x)",
-                                          "high sample offsets (SAx)",
-                                          "",
-                                          "",
-                                          "",
-                                          "",
-                                          "MIDI macros (SFx)"};
-    return todo(texts[x]);
+    return extendedEffect(p);
 }
 
 }  // namespace trell::ITReader

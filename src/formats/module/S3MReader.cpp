@@ -16,14 +16,21 @@ constexpr int defaultPanMarker = 252;
 
 struct Header {
     int orders, instruments, patterns, flags, version, sampleFormat;
+    int globalVolume, speed, tempo;
     bool stereo;
     int panMarker;
 };
 
 Header readHeader(const Buf& buf) {
-    Header header{buf.u16(32), buf.u16(34), buf.u16(36), buf.u8(38), buf.u16(40), buf.u16(42), false, 0};
+    if (!buf.matches(44, "SCRM")) throw TrackerSong::TrackerError("not a Scream Tracker 3 module");
+    Header header{buf.u16(32), buf.u16(34), buf.u16(36), buf.u8(38), buf.u16(40), buf.u16(42), 0, 0, 0, false, 0};
     if (header.orders > 256 || header.instruments > 99 || header.patterns > 100)
         buf.fail("order, instrument or pattern count out of range");
+    header.globalVolume = buf.u8(48);
+    header.speed = buf.u8(49);
+    header.tempo = buf.u8(50);
+    header.stereo = (buf.u8(51) & 0x80) != 0;
+    header.panMarker = buf.u8(53);
     return header;
 }
 
@@ -126,39 +133,20 @@ TrackerSong::Pat readPattern(const Buf& buf, int64_t at, const std::vector<int>&
 
 std::string version(int word) { return fmt::format("{:X}.{:02X}", (word >> 8) & 15, word & 255); }
 
-}  // namespace
+// A table of offsets in 16-byte paragraphs.
+std::vector<int64_t> paragraphs(const Buf& buf, int64_t table, int count) {
+    std::vector<int64_t> offsets;
+    for (int i = 0; i < count; ++i) offsets.push_back(int64_t{buf.u16(table + 2 * i)} * 16);
+    return offsets;
+}
 
-TrackerSong::Module parse(ByteView bytes) {
-    const Buf buf(bytes, TrackerSong::displayName("s3m"));
-    if (!buf.matches(44, "SCRM")) throw TrackerSong::TrackerError("not a Scream Tracker 3 module");
-    Header header = readHeader(buf);
-    const int globalVolume = buf.u8(48);
-    const int speed = buf.u8(49);
-    const int tempo = buf.u8(50);
-    header.stereo = (buf.u8(51) & 0x80) != 0;
-    header.panMarker = buf.u8(53);
-    std::vector<int> settings;
-    for (int channel = 0; channel < headerChannels; ++channel) settings.push_back(buf.u8(64 + channel));
-
-    TrackerSong::Module module;
-    module.format = "s3m";
-    for (int i = 0; i < header.orders; ++i) {
-        const int order = buf.u8(96 + i);
-        module.orders.push_back(order == 255 ? -2 : order == 254 ? -1 : order);
-    }
-    const int64_t instrumentTable = 96 + header.orders;
-    const int64_t patternTable = instrumentTable + 2 * header.instruments;
-    std::vector<int64_t> instrumentOffsets, patternOffsets;
-    for (int i = 0; i < header.instruments; ++i)
-        instrumentOffsets.push_back(int64_t{buf.u16(instrumentTable + 2 * i)} * 16);
-    for (int i = 0; i < header.patterns; ++i) patternOffsets.push_back(int64_t{buf.u16(patternTable + 2 * i)} * 16);
-
-    module.chanPan = channelPans(buf, header, settings, patternTable + 2 * header.patterns);
+// The song-wide settings of the header, and the words that name this format's effects in the module's notes.
+void readSettings(const Buf& buf, const Header& header, const std::vector<int>& settings, TrackerSong::Module& module) {
     module.app = "Scream Tracker 3 module (made with tracker version " + version(header.version) + ")";
     module.title = buf.text(0, 28);
-    module.speed = speed == 0 ? 6 : speed;
-    module.tempo = tempo < 32 ? 125 : tempo;
-    module.gvol = std::min(globalVolume, 64) / 64.0;
+    module.speed = header.speed == 0 ? 6 : header.speed;
+    module.tempo = header.tempo < 32 ? 125 : header.tempo;
+    module.gvol = std::min(header.globalVolume, 64) / 64.0;
     module.chanVol.assign(headerChannels, 1.0);
     for (const int setting : settings) module.chanMute.push_back(setting > 15);
     module.linear = false;
@@ -169,10 +157,14 @@ TrackerSong::Module parse(ByteView bytes) {
     module.arpCmd = "J";
     module.todo.push_back(
         "Scream Tracker pitch slides are Amiga periods: converted to semitones at the note's pitch (approximated)");
+}
 
+// Each instrument with its sample; AdLib instruments are kept as named, silent instruments.
+void readInstruments(const Buf& buf, const Header& header, const std::vector<int64_t>& offsets,
+                     TrackerSong::Module& module) {
     int adlib = 0;
     TrackerSong::SampleBudget budget(buf);
-    for (const int64_t at : instrumentOffsets) {
+    for (const int64_t at : offsets) {
         TrackerSong::Inst inst;
         if (at != 0) {
             const int type = buf.u8(at);
@@ -188,12 +180,32 @@ TrackerSong::Module parse(ByteView bytes) {
         }
         module.instruments.push_back(std::move(inst));
     }
-    for (const int64_t at : patternOffsets) module.patterns.push_back(readPattern(buf, at, settings, module.channels));
-
     if (adlib > 0) {
         module.todo.push_back(
             fmt::format("{} AdLib (OPL2 FM) instrument{} not converted", adlib, adlib == 1 ? " is" : "s are"));
     }
+}
+
+}  // namespace
+
+TrackerSong::Module parse(ByteView bytes) {
+    const Buf buf(bytes, TrackerSong::displayName("s3m"));
+    const Header header = readHeader(buf);
+    std::vector<int> settings;
+    for (int channel = 0; channel < headerChannels; ++channel) settings.push_back(buf.u8(64 + channel));
+
+    TrackerSong::Module module;
+    module.format = "s3m";
+    module.orders = TrackerSong::orderList(buf, 96, header.orders);
+    const int64_t instrumentTable = 96 + header.orders;
+    const int64_t patternTable = instrumentTable + 2 * header.instruments;
+    const std::vector<int64_t> instrumentOffsets = paragraphs(buf, instrumentTable, header.instruments);
+    const std::vector<int64_t> patternOffsets = paragraphs(buf, patternTable, header.patterns);
+
+    module.chanPan = channelPans(buf, header, settings, patternTable + 2 * header.patterns);
+    readSettings(buf, header, settings, module);
+    readInstruments(buf, header, instrumentOffsets, module);
+    for (const int64_t at : patternOffsets) module.patterns.push_back(readPattern(buf, at, settings, module.channels));
     if ((header.flags & 0x40) || header.version == 0x1300)
         module.todo.push_back(
             "fast volume slides (Scream Tracker 3.00): volume slides start one tick early in the tracker");

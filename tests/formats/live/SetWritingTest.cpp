@@ -2,6 +2,7 @@
 #include "devices/stock/LiveCatalogue.h"
 #include "devices/stock/Schema.h"
 #include "files/Gzip.h"
+#include "formats/live/format/Values.h"
 #include "formats/live/read/AbletonReader.h"
 #include "formats/live/write/AbletonWriter.h"
 #include "formats/live/write/LiveResources.h"
@@ -75,7 +76,7 @@ TEST(LiveSetWriting, WritesNumbersAndCodesAsLiveDoes) {
     const std::tuple<int, int, int> meters[] = {{4, 4, 201},   {3, 4, 200}, {6, 8, 302},   {7, 8, 303}, {2, 2, 100},
                                                 {15, 16, 410}, {0, 4, 198}, {150, 4, 296}, {4, 0, 3},   {4, 1, 3}};
     for (auto [numerator, denominator, code] : meters)
-        EXPECT_EQ(encodeTimeSignature(numerator, denominator), code) << numerator << "/" << denominator;
+        EXPECT_EQ(LiveFormat::meterCode({numerator, denominator}), code) << numerator << "/" << denominator;
 
     EXPECT_EQ(fourCCInt("aumu"), 1635085685);
     EXPECT_EQ(fourCCInt(""), 538976288);

@@ -225,15 +225,16 @@ ExtValue soundExt(const std::optional<Sound>& sound, bool dt2) {
     return object;
 }
 
-ExtValue buildExt(const Decoded& project, const std::vector<Section>& sections, const Song* song) {
+namespace {
+
+// The patterns worth keeping: those with trigs, a name, parameter locks, or a place in a song. `listed` gains the
+// index of each.
+Array patternsExt(const Decoded& project, Totals& totals, std::set<int>& listed) {
     std::set<int> rowPatterns;
     for (const Song& each : project.songs) {
         for (const SongRow& row : each.rows) rowPatterns.insert(row.pattern);
     }
-
-    Totals totals;
     Array patterns;
-    std::set<int> listed;
     for (const Pattern& pattern : project.patterns) {
         const bool hasTrigs = std::ranges::any_of(pattern.tracks, [](const TrackRec& t) { return !t.trigs.empty(); });
         if (!hasTrigs && pattern.name.empty() && pattern.plocks.empty() && !rowPatterns.contains(pattern.index))
@@ -241,7 +242,11 @@ ExtValue buildExt(const Decoded& project, const std::vector<Section>& sections, 
         patterns.push_back(patternExt(project, pattern, totals));
         listed.insert(pattern.index);
     }
+    return patterns;
+}
 
+// The kits of listed patterns, and those with a sound the user named.
+Array kitsExt(const Decoded& project, const std::set<int>& listed) {
     Array kits;
     for (size_t k = 0; k < project.kits.size(); ++k) {
         const Kit& kit = project.kits[k];
@@ -249,7 +254,11 @@ ExtValue buildExt(const Decoded& project, const std::vector<Section>& sections, 
             kits.push_back(kitExt(project, kit, static_cast<int>(k)));
         }
     }
+    return kits;
+}
 
+// The sound pool's sounds that have a name or a machine, each with its slot.
+Array poolExt(const Decoded& project) {
     Array pool;
     for (size_t i = 0; i < project.soundPool.size(); ++i) {
         const std::optional<Sound>& sound = project.soundPool[i];
@@ -258,7 +267,17 @@ ExtValue buildExt(const Decoded& project, const std::vector<Section>& sections, 
         object.set("slot", static_cast<int>(i));
         pool.push_back(std::move(object));
     }
+    return pool;
+}
 
+}  // namespace
+
+ExtValue buildExt(const Decoded& project, const std::vector<Section>& sections, const Song* song) {
+    Totals totals;
+    std::set<int> listed;
+    Array patterns = patternsExt(project, totals, listed);
+    Array kits = kitsExt(project, listed);
+    Array pool = poolExt(project);
     Array songs;
     for (const Song& each : project.songs) songs.push_back(songExt(each));
 

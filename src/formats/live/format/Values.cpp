@@ -1,6 +1,7 @@
 #include "formats/live/format/Values.h"
 
-#include <bit>
+#include <algorithm>
+#include <cmath>
 
 #include "base/NumberText.h"
 
@@ -20,8 +21,9 @@ Meter meterOf(int64_t code) {
 }
 
 int64_t meterCode(Meter meter) {
-    const auto power = static_cast<int64_t>(std::countr_zero(static_cast<unsigned>(meter.den)));
-    return meter.num - 1 + meterStep * power;
+    const int64_t numerator = std::clamp(meter.num, 1, 99);
+    const int denominator = meter.den < 2 ? 1 : meter.den;
+    return meterStep * static_cast<int64_t>(std::nearbyint(std::log2(denominator))) + numerator - 1;
 }
 
 std::string controllerTargetName(int index) { return std::string(controllerTargetPrefix) + std::to_string(index); }

@@ -13,7 +13,6 @@ namespace trell::LiveFormat {
 inline constexpr std::string_view valueAttribute = "Value";
 inline constexpr std::string_view trueText = "true";
 inline constexpr std::string_view falseText = "false";
-constexpr std::string_view boolText(bool on) { return on ? trueText : falseText; }
 
 // Live keeps a lane's value before the song as an event at `defaultEventTime` (minus two years in seconds); any event
 // at or below `defaultEventBound` is taken as that event.
@@ -31,7 +30,7 @@ struct Meter {
 };
 // A code that names no signature (a numerator below 1, a denominator out of range) is 4/4.
 Meter meterOf(int64_t code);
-// The denominator must be a power of two.
+// The numerator is held to 1 to 99, the denominator taken to the nearest power of two.
 int64_t meterCode(Meter meter);
 
 // The controller targets of a MIDI track: "ControllerTargets." and 0 for pitch bend, 1 for channel pressure, and the

@@ -29,9 +29,6 @@ Color liveColor(XmlElement element);
 
 // "true" is 1, "false" 0, other text a decimal number.
 std::optional<double> numberOf(std::optional<std::string_view> text);
-inline double numberOr(std::optional<std::string_view> text, double fallback) {
-    return numberOf(text).value_or(fallback);
-}
 // The number without its fraction when it is finite and smaller than a million in size.
 std::optional<int> wholeNumber(std::optional<double> number);
 inline int wholeOr(std::optional<double> number, int fallback) { return wholeNumber(number).value_or(fallback); }

@@ -14,7 +14,7 @@ namespace trell::AbletonWriter {
 namespace {
 
 int clipColour(const Color& clip, const Color& track) {
-    return Colours::nearest(Colours::either(clip, track), Colours::live).value_or(16);
+    return Colours::liveIndex(Colours::either(clip, track)).value_or(16);
 }
 
 // A muted audio clip is written switched off; a MIDI clip element carries its mute itself.

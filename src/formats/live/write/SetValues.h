@@ -34,8 +34,6 @@ private:
     std::string text_;
 };
 
-inline std::string valueString(const Val& value) { return value.text(); }
-
 // Sets the attribute, or adds it as the last one.
 inline void setAttr(XmlElement element, std::string_view name, std::string_view text) { element.setAttr(name, text); }
 

@@ -9,6 +9,7 @@
 #include "devices/stock/LiveCatalogue.h"
 #include "files/Gzip.h"
 #include "files/Safety.h"
+#include "formats/live/format/Values.h"
 #include "formats/live/write/AbletonWriter.h"
 #include "formats/live/write/DrumMachines.h"
 #include "formats/live/write/LiveResources.h"
@@ -91,12 +92,6 @@ W::W(Project& song, Path output, Path templateFile)
     for (const auto& [name, prototype] : proto) clearContent(prototype);
     ls.child("MainTrack/AutomationEnvelopes/Envelopes").removeChildren();
     standIn = isStandIn(templateURL);
-}
-
-int encodeTimeSignature(int numerator, int denominator) {
-    const int n = std::clamp(numerator, 1, 99);
-    const int d = denominator < 2 ? 1 : denominator;
-    return 99 * static_cast<int>(std::nearbyint(std::log2(d))) + n - 1;
 }
 
 std::string volumeText(double gain) { return fmt::format("{:+.1f}", 20 * std::log10(gain)); }
@@ -262,14 +257,14 @@ void W::masterMeter(XmlElement main, XmlElement mixer) {
         return std::tie(a.beat, a.num, a.den) < std::tie(b.beat, b.num, b.den);
     });
     if (meters.empty()) meters.push_back({0, 4, 4});
-    int inForce = encodeTimeSignature(meters[0].num, meters[0].den);
+    int64_t inForce = LiveFormat::meterCode({meters[0].num, meters[0].den});
     sv(mixer, "TimeSignature/Manual", inForce);
     const XmlElement meterEvents = env(main, mixer.child("TimeSignature"));
     add(meterEvents, "EnumEvent", std::nullopt,
         {{"Id", "0"}, {"Time", beforeSong}, {"Value", std::to_string(inForce)}});
     int id = 1;
     for (size_t i = 1; i < meters.size(); ++i) {
-        const int value = encodeTimeSignature(meters[i].num, meters[i].den);
+        const int64_t value = LiveFormat::meterCode({meters[i].num, meters[i].den});
         if (meters[i].beat <= 0 || value == inForce) continue;
         add(meterEvents, "EnumEvent", std::nullopt,
             {{"Id", std::to_string(id++)}, {"Time", num(meters[i].beat)}, {"Value", std::to_string(value)}});

@@ -109,7 +109,7 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
     }
     sv(track, "Name/EffectiveName", name);
     sv(track, "Name/UserName", name);
-    if (const auto index = Colours::nearest(color, Colours::live)) sv(track, "Color", *index);
+    if (const auto index = Colours::liveIndex(color)) sv(track, "Color", *index);
     sv(track, "TrackGroupId", groupID);
     if (kind != "ReturnTrack") {
         if (const XmlElement routing = track.child("DeviceChain/AudioOutputRouting")) {

@@ -276,7 +276,6 @@ bool laneOutside(const Automation& lane, const std::vector<ClipSpan>& spans);
 
 // Tracks
 std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel);
-int encodeTimeSignature(int numerator, int denominator);
 std::string volumeText(double gain);
 
 // Samples

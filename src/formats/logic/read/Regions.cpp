@@ -11,7 +11,7 @@
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/read/Automation.h"
-#include "formats/logic/read/Palette.h"
+#include "model/Colours.h"
 
 namespace trell::LogicRead {
 
@@ -241,7 +241,7 @@ std::string chordName(int mask, int root, std::optional<int> bass) {
 
 Color ownColour(std::optional<int> index, const Color& trackColour) {
     if (!index) return std::nullopt;
-    Color colour = paletteColour(*index);
+    Color colour = Colours::logicHex(*index);
     return colour == trackColour ? std::nullopt : colour;
 }
 

@@ -199,8 +199,7 @@ void Router::makeSends(RoutingResult& result) {
             } else if (target == track) {
                 ++counts_["self-sends"];
             } else {
-                const double level = slot.get(SendSlot::sendLevel) / LogicTaper::fixedPointOne;
-                const Send send{target, LogicTaper::gain(level), sendMode(slot)};
+                const Send send{target, LogicTaper::gainOfFixed(slot.get(SendSlot::sendLevel)), sendMode(slot)};
                 track->channel->sends.push_back(send);
                 result.sendCodes[track->channel->serial()].insert_or_assign(entry.code, send);
             }

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "base/Limits.h"
-#include "formats/logic/read/Palette.h"
+#include "model/Colours.h"
 
 namespace trell::LogicRead {
 
@@ -57,7 +57,8 @@ Objects readObjects(const std::vector<LRecord>& records) {
             }
         }
         if (object.size() >= Object::colourIndex.offset + 1) {
-            if (const Color colour = paletteColour(object.get(Object::colourIndex))) found.colours[number] = *colour;
+            if (const Color colour = Colours::logicHex(object.get(Object::colourIndex)))
+                found.colours[number] = *colour;
         }
     }
     return found;

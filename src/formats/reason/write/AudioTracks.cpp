@@ -109,8 +109,7 @@ NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recor
     if (header.size() < 29) throw ConversionError(templateDamaged, "ReasonWriter-745");
     storeBytes(header, 5, u32Bytes(std::max<int64_t>(ticksOf(piece.start), 0)));
     storeBytes(header, 9, u32Bytes(std::max<int64_t>(1, ticksOf(piece.length))));
-    const std::optional<int> own =
-        clip.color && !clip.color->empty() ? Colours::nearest(clip.color, Colours::reasonHexes) : std::nullopt;
+    const std::optional<int> own = clip.color && !clip.color->empty() ? Colours::reasonIndex(clip.color) : std::nullopt;
     setSnicColor(header, colour, own.value_or(colour));
     return std::make_shared<Node>("FORM", "SNIF", Nodes{Node::leaf("SNIC", std::move(header)), source});
 }

@@ -60,8 +60,10 @@ double clipTempo(const AudioClip& clip) {
     return (last.beat - first.beat) * 60 / (last.sec - first.sec);
 }
 
-std::vector<Piece> clipPieces(const std::vector<AudioClipPtr>& clips, const Project& song,
-                              std::vector<std::string>& lost) {
+namespace {
+
+// The clips that play, by start, the longer first where two start together. Muted ones go to `lost`.
+std::vector<AudioClipPtr> playingClips(const std::vector<AudioClipPtr>& clips, std::vector<std::string>& lost) {
     std::vector<AudioClipPtr> playing;
     for (const AudioClipPtr& clip : clips) {
         if (clip->muted) {
@@ -73,17 +75,52 @@ std::vector<Piece> clipPieces(const std::vector<AudioClipPtr>& clips, const Proj
     std::ranges::stable_sort(playing, [](const AudioClipPtr& a, const AudioClipPtr& b) {
         return a->start != b->start ? a->start < b->start : a->length > b->length;
     });
+    return playing;
+}
+
+double tempoAt(const TempoMap& map, double beat) {
+    double bpm = map.pts().front().bpm;
+    for (const TempoPoint& point : map.pts()) {
+        if (point.beat <= beat + 1e-9) bpm = point.bpm;
+    }
+    return bpm;
+}
+
+// The beats, on the tick grid, where the tempo changes inside a clip that does not follow the tempo.
+std::vector<double> tempoSplits(const std::vector<double>& changes, double start, double length) {
+    std::vector<double> splits;
+    for (const double beat : changes) {
+        if (beat > start + 1e-9 && beat < start + length - 1e-9)
+            splits.push_back(static_cast<double>(ticksOf(beat)) / 15360);
+    }
+    return splits;
+}
+
+// One piece of the clip between each two bounds, at the tempo where it starts and as far into the file as the tempo
+// map puts it.
+void addSplitPieces(std::vector<Piece>& pieces, const AudioClipPtr& clip, const TempoMap& map, double start,
+                    double length, const std::vector<double>& splits) {
+    std::vector<double> bounds{start};
+    append(bounds, splits);
+    bounds.push_back(start + length);
+    const double zero = map.b2s(start);
+    for (size_t b = 0; b + 1 < bounds.size(); ++b) {
+        const double from = bounds[b];
+        const double to = bounds[b + 1];
+        if (to - from <= 1e-9) continue;
+        pieces.push_back({clip, from, to - from, tempoAt(map, from), clip->srcStart + map.b2s(from) - zero});
+    }
+}
+
+}  // namespace
+
+std::vector<Piece> clipPieces(const std::vector<AudioClipPtr>& clips, const Project& song,
+                              std::vector<std::string>& lost) {
+    const std::vector<AudioClipPtr> playing = playingClips(clips, lost);
     const double firstTempo = !song.tempo.empty() && song.tempo.front().bpm > 0 ? song.tempo.front().bpm : 120;
     const TempoMap map(song.tempo);
     std::vector<double> changes;
     for (size_t i = 1; i < map.pts().size(); ++i) changes.push_back(map.pts()[i].beat);
-    const auto tempoAt = [&](double beat) {
-        double bpm = map.pts().front().bpm;
-        for (const TempoPoint& point : map.pts()) {
-            if (point.beat <= beat + 1e-9) bpm = point.bpm;
-        }
-        return bpm;
-    };
     std::vector<Piece> pieces;
     for (size_t i = 0; i < playing.size(); ++i) {
         const AudioClipPtr& clip = playing[i];
@@ -96,27 +133,12 @@ std::vector<Piece> clipPieces(const std::vector<AudioClipPtr>& clips, const Proj
             continue;
         }
         const bool warped = clipTempo(*clip) > 0;
-        std::vector<double> splits;
-        if (!warped) {
-            for (const double beat : changes) {
-                if (beat > start + 1e-9 && beat < start + length - 1e-9)
-                    splits.push_back(static_cast<double>(ticksOf(beat)) / 15360);
-            }
-        }
+        const std::vector<double> splits = warped ? std::vector<double>{} : tempoSplits(changes, start, length);
         if (splits.empty()) {
             pieces.push_back(
-                {clip, start, length, changes.empty() || warped ? firstTempo : tempoAt(start), clip->srcStart});
-            continue;
-        }
-        std::vector<double> bounds{start};
-        append(bounds, splits);
-        bounds.push_back(start + length);
-        const double zero = map.b2s(start);
-        for (size_t b = 0; b + 1 < bounds.size(); ++b) {
-            const double from = bounds[b];
-            const double to = bounds[b + 1];
-            if (to - from <= 1e-9) continue;
-            pieces.push_back({clip, from, to - from, tempoAt(from), clip->srcStart + map.b2s(from) - zero});
+                {clip, start, length, changes.empty() || warped ? firstTempo : tempoAt(map, start), clip->srcStart});
+        } else {
+            addSplitPieces(pieces, clip, map, start, length, splits);
         }
     }
     return pieces;

@@ -32,7 +32,7 @@ NodePtr group(std::string kind, std::string tag, Nodes kids) {
 
 std::optional<int> paletteIndex(const Color& colour) {
     if (!colour || colour->empty()) return std::nullopt;
-    return Colours::nearest(colour, Colours::reasonHexes);
+    return Colours::reasonIndex(colour);
 }
 
 Bytes saut(int64_t low, int64_t high, const std::vector<std::pair<int64_t, int64_t>>& points) {

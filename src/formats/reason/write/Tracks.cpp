@@ -54,7 +54,7 @@ void Writer::dropTodos(const std::string& track, const Plugin& plugin) {
 }
 
 int Writer::trackIndex(const Track& track, const Node& device) const {
-    if (const std::optional<int> nearest = Colours::nearest(track.color, Colours::reasonHexes)) return *nearest;
+    if (const std::optional<int> nearest = Colours::reasonIndex(track.color)) return *nearest;
     if (const NodePtr desc = device.child("DESC")) {
         if (const std::optional<int> colour = descColour(desc->raw)) return *colour;
     }
@@ -119,8 +119,7 @@ int64_t Writer::addTrack(Track& track, Nodes& list, const std::optional<std::str
             const int64_t inside = std::ssize(children);
             list.push_back(std::make_shared<Node>(
                 "FORM", "TFFM",
-                Nodes{Node::leaf("TFDC",
-                                 tfdc(track.name, inside, false, Colours::nearest(track.color, Colours::reasonHexes))),
+                Nodes{Node::leaf("TFDC", tfdc(track.name, inside, false, Colours::reasonIndex(track.color))),
                       std::make_shared<Node>("CAT ", "TFCT", std::move(children))}));
             ++counts_["folders"];
             return added + 1;
