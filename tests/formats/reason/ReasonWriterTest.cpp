@@ -339,10 +339,14 @@ TEST(ReasonWriter, PlaysSamplersAsAudioAndWritesTheirNNXTPatches) {
     piano->sampler->tune = 0.6;
     track->channel->plugins.push_back(piano);
     track->midiClips.push_back(noteClip(60));
+    MidiClipPtr later = noteClip(64);
+    later->start = 8;
+    track->midiClips.push_back(later);
     song.tracks.push_back(track);
     createFolders(scratch / "out");
     const Counts counts = ReasonWriter::write(song, scratch / "out/Song.reason", scratch / "work");
     EXPECT_EQ(counts.at("sampler_audio_tracks"), 1);
+    EXPECT_EQ(counts.at("audio_clips"), 1) << "the notes play from one recording of the whole track";
     EXPECT_EQ(counts.at("nnxt"), 1);
     EXPECT_TRUE(isRegularFile(scratch / "out/Song Samples/Piano/c4.wav"));
     const Bytes patch = toBytes(readText(scratch / "out/Piano.sxt"));
@@ -356,7 +360,9 @@ TEST(ReasonWriter, PlaysSamplersAsAudioAndWritesTheirNNXTPatches) {
     const Project read = ReasonReader::read(scratch / "out/Song.reason", scratch / "work2");
     ASSERT_THAT(read.tracks, SizeIs(4));  // the audio, the muted NN-XT and two returns
     EXPECT_EQ(read.tracks[0]->kind, TrackKind::audio);
-    EXPECT_THAT(read.tracks[0]->audioClips, SizeIs(1));
+    ASSERT_THAT(read.tracks[0]->audioClips, SizeIs(1));
+    EXPECT_NEAR(read.tracks[0]->audioClips[0]->start, 0, 1e-9);
+    EXPECT_GT(read.tracks[0]->audioClips[0]->length, 8);
     EXPECT_EQ(read.tracks[1]->name, "Piano (NN-XT)");
     EXPECT_TRUE(read.tracks[1]->channel->mute);
 }

@@ -63,14 +63,18 @@ const Writer::Stream* Writer::streamOf(const Path& file) {
         lost_.push_back("unreadable audio file '" + name + "'");
         return nullptr;
     }
+    return addStream(file, audio);
+}
+
+const Writer::Stream* Writer::addStream(const Path& file, const DecodedAudio& audio) {
     if ((audio.channels != 1 && audio.channels != 2) || audio.rate < 1) {
-        lost_.push_back(fmt::format("audio file with {} channels '{}'", audio.channels, name));
+        lost_.push_back(fmt::format("audio file with {} channels '{}'", audio.channels, fileName(file)));
         return nullptr;
     }
     const int64_t number = std::ssize(audioStreams_) + 2;
     const StreamIDs ids = streamIDs(audio.samples, number);
     audioStreams_.emplace_back(number, streamBytes(audio, ids));
-    return &streams_.emplace(key, Stream{number, ids, audio.rate, audio.channels}).first->second;
+    return &streams_.emplace(file.string(), Stream{number, ids, audio.rate, audio.channels}).first->second;
 }
 
 NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recordings) {

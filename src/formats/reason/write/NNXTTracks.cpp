@@ -1,14 +1,17 @@
 // Sample instruments and drum kits: their rendered audio, and the muted NN-XT tracks that hold their notes.
 #include <fmt/format.h>
 
+#include "audio/PcmFile.h"
 #include "base/ByteWriter.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "devices/sampler/DrumPads.h"
 #include "devices/sampler/SamplerPreset.h"
+#include "devices/sampler/SamplerVoice.h"
 #include "formats/reason/write/NNXTPatch.h"
 #include "formats/reason/write/Writer.h"
 #include "model/FaderMaxima.h"
+#include "model/TempoMap.h"
 
 namespace trell::ReasonWriter {
 
@@ -132,11 +135,12 @@ void Writer::samplerAudioWarning() {
 int64_t Writer::addSampler(const Track& track, const Plugin& instrument, Nodes& list,
                            const std::optional<std::string>& kit) {
     const TrackPtr rendering = rendered_.at(track.serial());
-    if (rendering->audioClips.empty()) return 0;
+    const AudioClipPtr recording = mixClip(track, *rendering);
+    if (!recording) return 0;
     auto audio = std::make_shared<Track>(track.name, TrackKind::audio);
     audio->color = track.color;
     audio->comment = track.comment;
-    audio->audioClips = rendering->audioClips;
+    audio->audioClips = {recording};
     Channel& strip = *audio->channel;
     copyMix(strip, *rendering->channel);
     strip.output = track.channel->output;
@@ -160,6 +164,22 @@ int64_t Writer::addSampler(const Track& track, const Plugin& instrument, Nodes& 
     }
     samplerAudioNames_.push_back(track.name);
     return added + (nnxt ? 1 : 0);
+}
+
+AudioClipPtr Writer::mixClip(const Track& track, const Track& rendering) {
+    if (rendering.audioClips.empty()) return nullptr;
+    std::optional<SamplerAudio::Mixdown> mix = SamplerAudio::mixdown(rendering, TempoMap(song_.tempo));
+    if (!mix || mix->data.empty()) return nullptr;
+    // Its own folder by serial keeps the streams of tracks of one name apart; the file is never written.
+    const Path file = rendering.audioClips.front()->file.parent_path() / "mixdown" /
+                      std::to_string(static_cast<uint64_t>(track.serial())) / (track.name + ".wav");
+    const auto frames = static_cast<double>(mix->data.front().size());
+    const int channels = static_cast<int>(mix->data.size());
+    if (!addStream(file, {mix->rate, channels, SamplerAudio::f32Bytes(mix->data)})) return nullptr;
+    auto clip = std::make_shared<AudioClip>(mix->start, mix->length, file);
+    clip->srcEnd = frames / mix->rate;
+    clip->name = track.name;
+    return clip;
 }
 
 template <class AddTodo>

@@ -165,6 +165,8 @@ private:
     void padTodo(const Track& pad, const Plugin& sampler, const std::string& kit, bool audio);
     // A sampler track plays as its rendering on an audio track; its notes go to a muted NN-XT, whose patch is written
     // beside the song.
+    // A sampler track's rendering mixed down into one recording, and the clip that plays it; none when it is silent.
+    AudioClipPtr mixClip(const Track& track, const Track& rendering);
     int64_t addSampler(const Track& track, const Plugin& instrument, Nodes& list,
                        const std::optional<std::string>& kit);
     template <class AddTodo>
@@ -179,6 +181,8 @@ private:
     int64_t addAudio(const Track& track, Nodes& list);
     // The stream of a file, decoded once for the whole song. None for a file that cannot be used.
     const Stream* streamOf(const Path& file);
+    // Audio that is no file of its own becomes a stream under the file name given.
+    const Stream* addStream(const Path& file, const DecodedAudio& audio);
     NodePtr audioClip(const Piece& piece, int colour, TrackRecordings& recordings);
     NodePtr recordingNode(const Stream& stream, int64_t index, const std::string& name, double tempo, bool follows);
 
