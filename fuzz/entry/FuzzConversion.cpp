@@ -1,17 +1,21 @@
 // The fuzzer's entry: the fuzzed bytes become a song of the chosen reader, which is converted as `trell` converts it.
-// TRELL_FUZZ_READER names the reader (`midi`, `renoise`, ...); without it the first byte chooses one. With
-// TRELL_FUZZ_VERBOSE set, each input's outcome is printed, which helps to replay a finding.
+// TRELL_FUZZ_READER names the reader (`midi`, `renoise`, ...); without it the first byte chooses one.
+// TRELL_FUZZ_TARGET names the written format by its extension (`mid` unless given: `dawproject`, `als`, `reason`,
+// `logicx`). With TRELL_FUZZ_VERBOSE set, each input's outcome is printed, which helps to replay a finding.
 //
 // A conversion may refuse or fail, but only with the kit's own error, and then it leaves no output and no work folder.
 // Anything else stops the fuzzer, as do the sanitizers, a time-out and running out of memory.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "fuzz/input/FuzzedInput.h"
 #include "pipeline/Converter.h"
+#include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 
@@ -26,11 +30,19 @@ struct Folders {
 
 Folders* folders = nullptr;
 std::optional<FuzzedReader> chosenReader;
+std::string outputName = "out.mid";
 bool verbose = false;
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "\nfuzzed conversion: %s\n", what.c_str());
     std::abort();
+}
+
+// A target that no writer takes would turn every input into the same refusal, and the fuzzer would test nothing.
+void chooseTarget(std::string_view extension) {
+    const auto writes = [&](const FormatRow& row) { return row.write && contains(row.extensions, extension); };
+    if (std::ranges::none_of(formatTable(), writes)) fail("no writer takes ." + std::string(extension));
+    outputName = "out." + std::string(extension);
 }
 
 void clear(const Path& folder) {
@@ -49,7 +61,7 @@ void convert(const FuzzedReader& reader, ByteView bytes) {
     bool succeeded = false;
     std::string outcome = "converted";
     try {
-        Converter::convert(song, folders->output / "out.mid");
+        Converter::convert(song, folders->output / outputName);
         succeeded = true;
     } catch (const ConversionError& error) {
         outcome = error.what();
@@ -79,6 +91,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("TMPDIR", folders->temporary.c_str(), 1);
     std::atexit([] { std::filesystem::remove_all(folders->input.parent_path()); });
     verbose = std::getenv("TRELL_FUZZ_VERBOSE") != nullptr;
+    if (const char* extension = std::getenv("TRELL_FUZZ_TARGET")) chooseTarget(extension);
     if (const char* name = std::getenv("TRELL_FUZZ_READER")) {
         chosenReader = fuzzedReader(name);
         if (!chosenReader) fail(std::string("no fuzzed reader is called ") + name);

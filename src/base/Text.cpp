@@ -134,6 +134,13 @@ std::string prefixUTF8(std::string_view text, size_t mostBytes) {
     return std::string(text.substr(0, end));
 }
 
+bool isPlainXmlText(std::string_view text) {
+    return std::ranges::all_of(text, [](const char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0x20 && byte < 0x80) || c == '\t' || c == '\n' || c == '\r';
+    });
+}
+
 std::string xmlSafeText(std::string_view text) {
     std::string result;
     result.reserve(text.size());

@@ -44,5 +44,7 @@ std::string prefixUTF8(std::string_view text, size_t mostBytes);
 
 // The text repaired, and without the characters that XML 1.0 forbids even when escaped.
 std::string xmlSafeText(std::string_view text);
+// Whether xmlSafeText would keep the text as it is, by a quick look: most texts a writer sets are plain ASCII.
+bool isPlainXmlText(std::string_view text);
 
 }  // namespace trell

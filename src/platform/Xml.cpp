@@ -2,14 +2,18 @@
 
 #include <fmt/core.h>
 #include <pugixml.hpp>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <mutex>
 
 #include "base/ConversionError.h"
 #include "base/Limits.h"
 #include "base/NumberText.h"
 #include "base/Text.h"
+#include "platform/HugePages.h"
 
 namespace trell {
 namespace {
@@ -71,13 +75,85 @@ private:
     const char* text_;
 };
 
-// Whether XML 1.0 takes the text as it stands: most texts a writer sets are plain ASCII.
-bool isPlainSafe(std::string_view text) {
-    return std::ranges::all_of(text, [](const char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte >= 0x20 && byte < 0x80) || c == '\t' || c == '\n' || c == '\r';
-    });
-}
+// pugixml takes its memory in pages of some 32 KB, and a document of a million elements takes thousands of them. They
+// come from blocks that ask the system for huge pages, so that the system need not step in for each 4 KB the parser
+// touches first: that cost a quarter of the time to read a large set. What does not fit a block comes from malloc.
+class PageBlocks {
+public:
+    static void* allocate(size_t size) { return instance().take(size); }
+    static void deallocate(void* memory) { instance().give(memory); }
+
+private:
+    struct Block {
+        char* start;
+        size_t used = 0;
+        int64_t live = 0;  // allocations not yet given back
+    };
+    // Before each allocation, aligned as malloc aligns.
+    struct alignas(std::max_align_t) Header {
+        Block* block;  // null for one from malloc
+    };
+
+    static constexpr size_t blockBytes = size_t{64} << 20;
+    static constexpr size_t hugePage = size_t{2} << 20;
+    static constexpr size_t largest = blockBytes / 16;
+
+    // Never destroyed: a document that outlives the others still gives its pages back.
+    static PageBlocks& instance() {
+        static auto* const blocks = new PageBlocks;
+        return *blocks;
+    }
+
+    void* take(size_t size) {
+        const size_t room = (sizeof(Header) + size + alignof(Header) - 1) / alignof(Header) * alignof(Header);
+        if (room <= largest) {
+            const std::scoped_lock lock(mutex_);
+            if (!current_ || current_->used + room > blockBytes) current_ = newBlock();
+            if (current_) {
+                auto* header = reinterpret_cast<Header*>(current_->start + current_->used);
+                current_->used += room;
+                ++current_->live;
+                header->block = current_;
+                return header + 1;
+            }
+        }
+        auto* header = static_cast<Header*>(std::malloc(sizeof(Header) + size));
+        if (!header) return nullptr;
+        header->block = nullptr;
+        return header + 1;
+    }
+
+    void give(void* memory) {
+        if (!memory) return;
+        Header* header = static_cast<Header*>(memory) - 1;
+        Block* block = header->block;
+        if (!block) {
+            std::free(header);
+            return;
+        }
+        const std::scoped_lock lock(mutex_);
+        if (--block->live > 0) return;
+        if (block == current_) current_ = nullptr;
+        munmap(block->start, blockBytes);
+        delete block;
+    }
+
+    // Aligned to a huge page; null when the system has no room.
+    static Block* newBlock() {
+        void* mapped = mmap(nullptr, blockBytes + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return nullptr;
+        char* const base = static_cast<char*>(mapped);
+        const auto address = reinterpret_cast<uintptr_t>(base);
+        char* const start = base + ((hugePage - address % hugePage) % hugePage);
+        if (start > base) munmap(base, static_cast<size_t>(start - base));
+        munmap(start + blockBytes, static_cast<size_t>(base + blockBytes + hugePage - (start + blockBytes)));
+        preferHugePages(start, blockBytes);
+        return new Block{start};
+    }
+
+    std::mutex mutex_;
+    Block* current_ = nullptr;
+};
 
 struct TextSink : pugi::xml_writer {
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
@@ -194,7 +270,7 @@ XmlElement XmlElement::setAttr(std::string_view attribute, std::string_view text
     Node node(node_);
     pugi::xml_attribute slot = node.attribute(key.c_str());
     if (!slot) slot = node.append_attribute(key.c_str());
-    if (isPlainSafe(text)) {
+    if (isPlainXmlText(text)) {
         slot.set_value(text.data(), text.size());
     } else {
         const std::string safe = xmlSafeText(text);
@@ -238,7 +314,20 @@ void XmlElement::removeChildren() const { Node(node_).remove_children(); }
 
 void XmlElement::remove() const { Node(node_).parent().remove_child(Node(node_)); }
 
-XmlDocument::XmlDocument() : document_(std::make_unique<pugi::xml_document>()) {}
+void XmlElement::serialiseInto(std::string& text, const char* indent, size_t depth) const {
+    TextSink sink;
+    sink.text = std::move(text);
+    Node(node_).print(sink, indent, pugi::format_indent, pugi::encoding_utf8, static_cast<unsigned>(depth));
+    text = std::move(sink.text);
+}
+
+XmlDocument::XmlDocument() {
+    // Before any document takes memory, as each gives it back to where it came from.
+    static const bool pagesFromBlocks =
+        (pugi::set_memory_management_functions(PageBlocks::allocate, PageBlocks::deallocate), true);
+    (void)pagesFromBlocks;
+    document_ = std::make_unique<pugi::xml_document>();
+}
 
 XmlDocument::XmlDocument(std::string_view rootName) : XmlDocument() {
     document_->append_child(std::string(rootName).c_str());

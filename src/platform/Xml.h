@@ -67,6 +67,9 @@ public:
     // Every handle to this element or one below it becomes invalid.
     void remove() const;
 
+    // Appends the element and all below it as a document lays them out, `depth` levels of `indent` deep.
+    void serialiseInto(std::string& text, const char* indent, size_t depth) const;
+
 private:
     friend class XmlDocument;
     explicit XmlElement(pugi::xml_node_struct* node) : node_(node) {}

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "platform/Xml.h"
 #include "support/Program.h"
 #include "support/Testing.h"
@@ -37,6 +39,30 @@ TEST(Xml, AnyTextGivesAWellFormedDocument) {
     const auto back = XmlDocument::parse(toBytes(text));
     EXPECT_EQ(back.root().attr("name"), "<\"&\t\n\uFFFD");
     EXPECT_EQ(back.root().child("t").text(), "a<b");
+}
+
+TEST(Xml, DocumentsMadeOnSeveralThreadsLiveAndDieInAnyOrder) {
+    // Together more than one block of the parser's memory, and given back in another order than taken.
+    const auto build = [](int elements) {
+        XmlDocument document("r");
+        for (int index = 0; index < elements; ++index) document.root().append("e").setAttr("i", std::to_string(index));
+        return document;
+    };
+    std::vector<std::string> lasts(4);
+    std::vector<std::thread> threads;
+    for (size_t thread = 0; thread < lasts.size(); ++thread) {
+        threads.emplace_back([&, thread] {
+            std::vector<XmlDocument> kept;
+            for (int round = 0; round < 20; ++round) {
+                XmlDocument document = build(20'000);
+                if (round % 3 == 0) kept.push_back(std::move(document));
+            }
+            kept.erase(kept.begin());
+            lasts[thread] = std::string(kept.back().root().kids().back().attr("i").value_or(""));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_THAT(lasts, testing::Each(testing::Eq("19999")));
 }
 
 TEST(Xml, RejectsBrokenAndBottomlessDocuments) {

@@ -176,6 +176,19 @@ TEST(DAWprojectReader, NotesTakeTheirDefaultsAndLoopsUnroll) {
     EXPECT_EQ(launched->notes.size(), 2u);
 }
 
+TEST(DAWprojectReader, NotesAtOneTimeAndKeySortByVelocityBeforeChannel) {
+    Archive archive;
+    const Project song = archive.read(
+        "<Structure>" + track("t", "notes") + "</Structure>" +
+        lanes("t", "<Clips><Clip time=\"0\" duration=\"1\"><Notes><Note time=\"0\" duration=\"1\" key=\"60\" "
+                   "channel=\"0\" vel=\"0.9\"/><Note time=\"0\" duration=\"1\" key=\"60\" channel=\"1\" "
+                   "vel=\"0.5\"/></Notes></Clip></Clips>"));
+    const std::vector<Note>& notes = song.tracks.at(0)->midiClips.at(0)->notes;
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].channel, 1);
+    EXPECT_EQ(notes[1].channel, 0);
+}
+
 TEST(DAWprojectReader, ExpressionLanesAreScaledByTheirUnit) {
     const auto lane = [](const std::string& expression, const std::string& unit, const std::string& values) {
         std::string points;

@@ -23,6 +23,25 @@ TEST(DAWprojectNumbers, ShortTextDropsTrailingZerosAndWhatIsNotFinite) {
     EXPECT_EQ(exactText(4), "4");
 }
 
+TEST(DAWprojectNumbers, ShortTextIsTheValueExactlyRounded) {
+    // Short decimals, their neighbours one step away, thirds and sevenths, and large values, at both precisions used.
+    std::vector<double> values;
+    for (int step = -10'000; step <= 10'000; ++step) {
+        const double quarter = step / 4.0;
+        values.insert(values.end(), {quarter, std::nextafter(quarter, 1e300), std::nextafter(quarter, -1e300),
+                                     step / 3.0, step / 7.0, step / 127.0, step * 1e5 + 0.5e-6, step * 123456.789});
+    }
+    for (const int digits : {6, 9}) {
+        for (const double value : values) {
+            std::string expected = fmt::format("{:.{}f}", value, digits);
+            while (expected.ends_with('0')) expected.pop_back();
+            if (expected.ends_with('.')) expected.pop_back();
+            if (expected == "-0") expected = "0";
+            ASSERT_EQ(fmtNum(value, digits), expected) << fmt::format("{:.17g}", value);
+        }
+    }
+}
+
 TEST(DAWprojectRecords, ExactPointsComeBackIdentical) {
     const std::vector<AutoPoint> points{
         {.time = 1.0 / 3, .value = -2.0 / 7, .hold = true},

@@ -184,6 +184,19 @@ TEST(DAWprojectWriter, LaneValuesAreEncodedForTheirTarget) {
     EXPECT_THAT(song.warnings, Contains("1 launcher clips not written: their slots belong to no scene"));
 }
 
+TEST(DAWprojectWriter, LanesLostInLauncherClipsAreTold) {
+    Project song;
+    song.scenes = {Scene{"Verse"}};
+    const TrackPtr lead = addTrack(song, "Lead");
+    const MidiClipPtr clip = addMidiClip(*lead, 0, 1, {{0, 1, 60, 100, 0, 64}});
+    clip->automation.push_back(makeLane(AutoKind::volume, {{0, 1}}));
+    lead->midiClips.clear();
+    lead->slots.emplace(0, Clip(clip));
+    const Written out(song);
+    EXPECT_EQ(out.root().descendants("ClipSlot").size(), 1u);
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 automation lanes not written")));
+}
+
 TEST(DAWprojectWriter, AudioClipsArePlainBoxedOrWarped) {
     Scratch media;
     const Path hit = writeSineWav(media / "Hit.wav", 1);

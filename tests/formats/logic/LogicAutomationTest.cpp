@@ -210,6 +210,21 @@ TEST(LogicAutomationHolders, RemovingTheDonorTrackLeavesTheFoldersRows) {
     EXPECT_EQ(ByteReader(folder->raw).at<uint16_t>(track), 2) << "the rows are set again when the tracks are final";
 }
 
+// Only event blocks name rows: other events that hold a small number where a block holds its row keep it.
+TEST(LogicAutomationHolders, RemovingTheDonorTrackMovesOnlyEventBlocks) {
+    LogicProjectData data = LogicProjectData::parse(loadSeeds().projectData);
+    constexpr int64_t windows = 16;
+    Bytes raw(size_t(RecordHeader::size + windows * PlacementEvent::size), 0);
+    std::ranges::copy(Tag::events, raw.begin());
+    lxPut32(raw, RecordHeader::payloadLength.offset, windows * PlacementEvent::size);
+    for (int64_t i = 0; i < windows; ++i)
+        lxPut16(raw, RecordHeader::size + i * PlacementEvent::size + PlacementEvent::track.offset, i + 1);
+    const auto notes = std::make_shared<LXRecord>(LXRecord{std::string(Tag::events), raw});
+    data.records.push_back(notes);
+    ASSERT_TRUE(dropDonorTrack(data, true));
+    EXPECT_EQ(notes->raw, raw);
+}
+
 const Automation* laneOf(const Channel& channel, AutoKind kind, std::optional<int> controller = std::nullopt) {
     for (const AutomationPtr& lane : channel.automation)
         if (lane->target.kind == kind && (!controller || lane->target.controller == controller)) return lane.get();

@@ -88,6 +88,7 @@ LogicProjectData mixerProject() {
 
 TEST(LogicStripSlots, FlagArrayAndSlotCounts) {
     LogicProjectData data = mixerProject();
+    data.records.push_back(strip(5, 0xFF, 1));  // no channel strip, whatever its number
     const auto strips = fullStrips(data);
     ASSERT_EQ(strips.size(), 4U);
     // Unextended, variant 5: the tail is 7 + 2 + 2 - 2.

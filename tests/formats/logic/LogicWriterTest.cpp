@@ -2,6 +2,7 @@
 
 #include "audio/Wav.h"
 #include "base/ByteWriter.h"
+#include "base/Collections.h"
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
@@ -10,15 +11,18 @@
 #include "formats/logic/write/CurveFitting.h"
 #include "formats/logic/write/Infra.h"
 #include "formats/logic/write/LogicWriter.h"
+#include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/Mixer.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/Seeds.h"
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/TrackNames.h"
+#include "formats/logic/write/TrackSynth.h"
 #include "model/Colours.h"
 #include "model/Flatten.h"
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
+#include "support/LogicProjects.h"
 #include "support/RichSong.h"
 #include "support/Scratch.h"
 #include "support/Testing.h"
@@ -72,6 +76,78 @@ TEST(LogicRandom, SeededStreamDoesNotDependOnHowItIsAskedFor) {
 
 std::string infraError(std::string_view json) {
     return errorOf([&] { LogicInfra::parse(json); });
+}
+
+// A Song record with the four registries at offsets of their own, six entries each, values from 0x100 by 4.
+Bytes songWithRegistries() {
+    Bytes song(9200, 0);
+    const auto entries = [&](int64_t start, int64_t stride, int64_t tagAt, uint32_t tag) {
+        for (int64_t k = 0; k < 6; ++k) {
+            lxPut32(song, start + k * stride + tagAt, tag);
+            lxPut32(song, start + k * stride + tagAt + 4, 0x100 + 4 * k);
+        }
+    };
+    entries(7712, 24, 0, 20);
+    entries(8000, 24, 0, 23);
+    entries(8400, 16, 8, 20);
+    entries(8800, 16, 8, 23);
+    std::ranges::copy(Bytes{0xA1, 0xA2, 0xA3, 0xA4}, song.begin() + 7700);
+    return song;
+}
+
+TEST(LogicSynth, RegistriesGrowByEntriesOfTheirOwnShape) {
+    LogicRandom random(7), same(7);
+    LogicIdGen ids(random);
+    const Bytes song = songWithRegistries();
+    const Bytes grown = LogicSynth::gnosGrowRegistries(song, 2, ids);
+    ASSERT_EQ(grown.size(), song.size() + 2 * (24 + 24 + 16 + 16));
+    EXPECT_EQ(ByteReader(grown).at<uint32_t>(RecordHeader::payloadLength.offset), grown.size() - RecordHeader::size);
+    // The later registries are grown first, so that the earlier ones stay where they are; each entry's random bytes
+    // are drawn in that order.
+    const auto part = [](const Bytes& bytes, int64_t at, size_t count) {
+        return Bytes(bytes.begin() + at, bytes.begin() + at + int64_t(count));
+    };
+    Bytes expected(grown.begin(), grown.begin() + 7712 + 6 * 24);
+    const auto put = [&](std::initializer_list<Bytes> pieces) {
+        for (const Bytes& piece : pieces) expected.insert(expected.end(), piece.begin(), piece.end());
+    };
+    std::vector<Bytes> fourth, second;
+    for (int j = 0; j < 2; ++j) {
+        Bytes four = same.bytes(4);
+        std::ranges::reverse(four);
+        fourth.push_back(four);
+    }
+    for (int j = 0; j < 2; ++j) {
+        Bytes entry = same.bytes(4);
+        append(entry, Bytes{0xA1, 0xA2, 0xA3, 0xA4});
+        append(entry, same.bytes(8));
+        second.push_back(entry);
+    }
+    for (const uint32_t value : {0x118u, 0x11Cu}) put({lxPack32(20), lxPack32(value), Bytes(16, 0)});
+    put({part(song, 7712 + 6 * 24, 8000 - 7712 - 6 * 24 + 6 * 24)});
+    for (int j = 0; j < 2; ++j) put({lxPack32(23), lxPack32(0x118 + 4 * j), second[size_t(j)]});
+    put({part(song, 8000 + 6 * 24, 8400 - 8000 - 6 * 24 + 6 * 16)});
+    for (const uint32_t value : {0x118u, 0x11Cu}) put({Bytes(8, 0), lxPack32(20), lxPack32(value)});
+    put({part(song, 8400 + 6 * 16, 8800 - 8400 - 6 * 16 + 6 * 16)});
+    for (int j = 0; j < 2; ++j)
+        put({fourth[size_t(j)], Bytes{0x22, 0x5C, 0xF1, 0x01}, lxPack32(23), lxPack32(0x118 + 4 * j)});
+    put({part(song, 8800 + 6 * 16, song.size() - 8800 - 6 * 16)});
+    EXPECT_EQ(grown, expected);
+}
+
+// Region i takes sequence 72 + i: a song with more regions than the project has free numbers is refused before
+// anything is written, rather than given references that wrap or that another sequence already has.
+TEST(LogicSynth, MidiRegionsNeverTakeASequenceNumberInUse) {
+    const auto refusal = [](LogicProjectData& data, size_t count) {
+        const std::vector<LogicMidiRegion> regions(count, LogicMidiRegion{1, {}, 0, ""});
+        return errorOf([&] { LogicSynth::synthesizeMidiRegions(data, regions, LogicInfra{}); });
+    };
+    LogicProjectData data;
+    EXPECT_EQ(refusal(data, 16313), "too many MIDI regions in one Logic project (the limit is 16312)");
+    data.records.push_back(std::make_shared<LXRecord>(LXRecord{
+        std::string(Tag::sequence), LogicFixture::record(Tag::sequence, 60, LogicSynth::midiRegionRef(2), 23)}));
+    EXPECT_EQ(refusal(data, 3), "too many MIDI regions in one Logic project (the limit is 2)");
+    EXPECT_EQ(data.records.size(), 1U);
 }
 
 TEST(LogicInfra, RefusesMalformedTemplates) {
@@ -290,6 +366,16 @@ TEST(LogicWriter, ManyTracksKeepEveryRegionOnItsTrack) {
     EXPECT_EQ(instruments, 40);
 }
 
+// A row's order is one byte: a song with more tracks than that fails, and leaves nothing behind.
+TEST(LogicWriter, RefusesMoreTracksThanArrangeRows) {
+    Project song;
+    for (int i = 0; i < 256; ++i) song.tracks.push_back(instrumentTrack(fmt::format("Inst {}", i), {}));
+    const Scratch scratch;
+    EXPECT_THAT(errorOf([&] { LogicWriter::write(song, scratch / "Many.logicx", scratch.path()); }),
+                HasSubstr("more than the 255 arrange rows"));
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{});
+}
+
 TEST(LogicWriter, ReturnsAndSendsReadBack) {
     Project song;
     song.tracks = {instrumentTrack("Lead", {{0, 1, 60}}), std::make_shared<Track>("Voice", TrackKind::audio),
@@ -390,6 +476,15 @@ TEST(LogicWriter, ManyTracksWithAStackAndReturnsKeepTheirRegions) {
         (i < 2 ? group->children : song.tracks).push_back(inst);
         song.tracks.push_back(std::make_shared<Track>(fmt::format("Audio {}", i), TrackKind::audio));
     }
+    // The last track has an Audio Unit and a volume ramp, whose lane needs the last automation holder.
+    Channel& last = *song.tracks.back()->channel;
+    auto unit = std::make_shared<Plugin>("Warm");
+    unit->format = PluginFormat::au;
+    unit->pluginID = "aufx:Warm:Acme";
+    unit->state = LogicFixture::unitState();
+    last.plugins.push_back(unit);
+    last.automation.push_back(
+        std::make_shared<Automation>(AutoTarget{AutoKind::volume}, std::vector<AutoPoint>{{0, 1.0}, {8, 0.25}}));
     song.tracks.insert(song.tracks.begin(), group);
     song.tracks.push_back(hall);
     song.tracks.push_back(plate);
@@ -397,6 +492,14 @@ TEST(LogicWriter, ManyTracksWithAStackAndReturnsKeepTheirRegions) {
     LogicWriter::write(song, scratch / "Many.logicx", scratch.path());
     EXPECT_THAT(song.warnings, testing::ElementsAre(testing::HasSubstr("generated stand-in seed")));
     const Project back = LogicReader::read(scratch / "Many.logicx");
+    const std::vector<TrackPtr> all = back.allTracks();
+    const auto audio = std::ranges::find(all, "Audio 39", [](const TrackPtr& track) { return track->name; });
+    ASSERT_NE(audio, all.end());
+    const Channel& written = *(*audio)->channel;
+    ASSERT_EQ(written.plugins.size(), 1u);
+    EXPECT_EQ(written.plugins[0]->name, "Warm");
+    ASSERT_EQ(written.automation.size(), 1u);
+    EXPECT_EQ(written.automation[0]->target.kind, AutoKind::volume);
     int instruments = 0, sends = 0;
     for (const TrackPtr& track : back.allTracks()) {
         sends += std::ssize(track->channel->sends);
@@ -582,6 +685,22 @@ TEST(LogicWriter, AudioClipsReadBackFromThePackage) {
     EXPECT_NEAR(clips[1]->srcEnd.value_or(0) - clips[1]->srcStart, 0.5, 1e-3);  // a beat at 120 BPM
     EXPECT_EQ(fileName(clips[2]->file), "kick 3.wav");
     EXPECT_EQ(back.tracks[0]->midiClips.size(), 1u);
+}
+
+// A muted clip is left out, so it does not choose the project's rate either.
+TEST(LogicWriter, MutedClipsChooseNoRate) {
+    const Scratch scratch;
+    Project song;
+    auto voice = std::make_shared<Track>("Voice", TrackKind::audio);
+    auto muted = std::make_shared<AudioClip>(0, 1, toneFile(scratch, "fast.wav", 4800, 48000));
+    muted->muted = true;
+    voice->audioClips = {muted, std::make_shared<AudioClip>(4, 1, toneFile(scratch, "tone.wav", 4410))};
+    song.tracks = {voice};
+    const Counts counts = LogicWriter::write(song, scratch / "Muted.logicx", scratch.path());
+    EXPECT_EQ(counts.at("audio_regions"), 1);
+    EXPECT_EQ(counts.at("sample_rate"), 44100);
+    EXPECT_THAT(song.warnings, testing::Contains("1 muted audio clips left out (the Logic writer has no audio region "
+                                                 "mute)"));
 }
 
 }  // namespace

@@ -20,6 +20,23 @@ std::string trimmedFixed(std::string_view text) {
     return text.empty() || text == "-0" ? "0" : std::string(text);
 }
 
+// Whether the double's shortest text is also the double rounded to `digits` decimals: a multiple of 2^-digits has at
+// most so many decimals, and no shorter text reads back as it while its unit in the last place, at most its size times
+// 2^-52, is below a tenth of the last decimal's.
+bool shortestIsRounded(double value, int digits) {
+    static constexpr auto limits = [] {
+        std::array<double, 18> result{};
+        double power = 1;
+        for (double& limit : result) {
+            limit = 0x1p52 / power / 10;
+            power *= 10;
+        }
+        return result;
+    }();
+    const double scaled = std::ldexp(value, digits);
+    return std::abs(value) < limits[static_cast<size_t>(digits)] && std::trunc(scaled) == scaled;
+}
+
 }  // namespace
 
 std::string fmtNum(double value, int digits) {
@@ -28,6 +45,15 @@ std::string fmtNum(double value, int digits) {
     // Exactly rounded, as fmt's fixed notation is, but much faster: a DAWproject holds millions of these. 309 digits
     // before the point and 17 after it fit.
     std::array<char, 340> buffer;
+    if (shortestIsRounded(value, digits)) {
+        // Most numbers of a song (beats, their halves and quarters) are such, and the shortest text is the quickest.
+        const auto shortest =
+            std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+        const std::string_view text(buffer.data(), shortest.ptr);
+        const size_t point = text.find('.');
+        if (point == std::string_view::npos || text.size() - point - 1 <= static_cast<size_t>(digits))
+            return trimmedFixed(text);
+    }
     const auto written =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, digits);
     return trimmedFixed(std::string_view(buffer.data(), written.ptr));

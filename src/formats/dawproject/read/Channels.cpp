@@ -84,23 +84,8 @@ PluginPtr R::device(XmlElement element, const ChannelPtr& channel) {
     if (element.name() == "Equalizer" && element.child("Band")) {
         plugin->eq = equalizer(element);
     } else if (lookUp(StockFX::dpKind, element.name())) {
-        plugin->stock =
-            StockFX::stockFromDP(element.name(), [&](std::string_view name) -> std::optional<StockFX::DPReading> {
-                const XmlElement parameter = element.child(name);
-                if (!parameter) return std::nullopt;
-                const auto value = parameter.attr("value");
-                double number;
-                if (value == "true") {
-                    number = 1;
-                } else if (value == "false") {
-                    number = 0;
-                } else {
-                    const double parsed = f(parameter, "value", std::nan(""));
-                    if (std::isnan(parsed)) return std::nullopt;
-                    number = parsed;
-                }
-                return StockFX::DPReading{number, std::string(parameter.attr("unit").value_or(""))};
-            });
+        plugin->stock = StockFX::stockFromDP(element.name(),
+                                             [&](std::string_view name) { return stockReading(element.child(name)); });
     }
     samplerFromPreset(*plugin);
     plugin->deviceXMLID = idOf(element);
@@ -109,23 +94,42 @@ PluginPtr R::device(XmlElement element, const ChannelPtr& channel) {
             .kind = AutoKind::pluginEnabled, .ch = channel, .plugin = plugin, .value = plugin->enabled ? 1.0 : 0.0};
     }
     for (const XmlElement& parameter : element.child("Parameters").kids()) {
-        const std::string parameterID = idOf(parameter);
-        if (parameterID.empty()) continue;
-        ParamInfo info{.kind = AutoKind::pluginParam,
-                       .ch = channel,
-                       .plugin = plugin,
-                       .paramID = std::string(parameter.attr("parameterID").value_or("")),
-                       .name = std::string(parameter.attr("name").value_or("")),
-                       .unit = std::string(parameter.attr("unit").value_or(""))};
-        if (!parameter.attr("min").value_or("").empty()) info.lo = f(parameter, "min", 0);
-        if (!parameter.attr("max").value_or("").empty()) info.hi = f(parameter, "max", 0);
-        double value = f(parameter, "value", 0);
-        if (info.lo && info.hi && *info.lo < *info.hi && info.unit != "normalized")
-            value = (value - *info.lo) / (*info.hi - *info.lo);
-        info.value = value;
-        params_[parameterID] = std::move(info);
+        if (const std::string parameterID = idOf(parameter); !parameterID.empty())
+            params_[parameterID] = pluginParameter(parameter, channel, plugin);
     }
     return plugin;
+}
+
+std::optional<StockFX::DPReading> R::stockReading(XmlElement parameter) {
+    if (!parameter) return std::nullopt;
+    const auto value = parameter.attr("value");
+    double number;
+    if (value == "true") {
+        number = 1;
+    } else if (value == "false") {
+        number = 0;
+    } else {
+        number = f(parameter, "value", std::nan(""));
+        if (std::isnan(number)) return std::nullopt;
+    }
+    return StockFX::DPReading{number, std::string(parameter.attr("unit").value_or(""))};
+}
+
+ParamInfo R::pluginParameter(XmlElement parameter, const ChannelPtr& channel, const PluginPtr& plugin) {
+    ParamInfo info{.kind = AutoKind::pluginParam,
+                   .ch = channel,
+                   .plugin = plugin,
+                   .paramID = std::string(parameter.attr("parameterID").value_or("")),
+                   .name = std::string(parameter.attr("name").value_or("")),
+                   .unit = std::string(parameter.attr("unit").value_or(""))};
+    if (!parameter.attr("min").value_or("").empty()) info.lo = f(parameter, "min", 0);
+    if (!parameter.attr("max").value_or("").empty()) info.hi = f(parameter, "max", 0);
+    double value = f(parameter, "value", 0);
+    // A value in the parameter's own range becomes a share of it.
+    if (info.lo && info.hi && *info.lo < *info.hi && info.unit != "normalized")
+        value = (value - *info.lo) / (*info.hi - *info.lo);
+    info.value = value;
+    return info;
 }
 
 Eq R::equalizer(XmlElement element) {

@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "devices/stock/DAWprojectDevices.h"
 #include "files/ZipReader.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "platform/Xml.h"
@@ -76,6 +77,9 @@ private:
     // Channels and devices
     ChannelPtr channel(XmlElement element);
     PluginPtr device(XmlElement element, const ChannelPtr& channel);
+    // A value of a built-in device, by its element; none when there is no element or no number in it.
+    static std::optional<StockFX::DPReading> stockReading(XmlElement parameter);
+    static ParamInfo pluginParameter(XmlElement parameter, const ChannelPtr& channel, const PluginPtr& plugin);
     Eq equalizer(XmlElement element);
     // An AUSampler preset that this system wrote becomes the built-in sampler again.
     void samplerFromPreset(Plugin& plugin);
@@ -94,6 +98,7 @@ private:
     void nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context);
     void clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& facts);
     void audio(XmlElement element, const ClipFacts& facts, XmlElement fades);
+    void audioMissing(const ClipFacts& facts, XmlElement fileElement);
     std::optional<Path> mediaFile(XmlElement file);
     void pointsLane(XmlElement points, const std::string& unit, const std::optional<std::string>& track);
     AutomationPtr exprLane(XmlElement points, const TempoMap* tempo);

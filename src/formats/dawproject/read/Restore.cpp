@@ -59,11 +59,12 @@ std::optional<int64_t> intIn(const ExtValue& value, int64_t low, int64_t high) {
 
 }  // namespace
 
-void restoreLaneOriginals(Project& song, R& r) {
-    const auto record = takeRecord(song, RecordKey::laneOriginals);
-    if (!record) return;
-    int64_t restored = 0, clipLanes = 0;
-    for (const auto& [laneID, entry] : (*record)["lanes"].members()) {
+namespace {
+
+// Lanes kept exactly as they were before the writer flattened their curves. Gives how many came back.
+int64_t restoreKeptLanes(const ExtValue& lanes, R& r) {
+    int64_t restored = 0;
+    for (const auto& [laneID, entry] : lanes.members()) {
         const auto kept = r.laneIDs.find(laneID);
         if (kept == r.laneIDs.end() || !entry.isObject()) continue;
         const auto points = decPoints(entry["points"]);
@@ -73,13 +74,37 @@ void restoreLaneOriginals(Project& song, R& r) {
         kept->second.lane->defaultValue = *fallback;
         ++restored;
     }
-    struct Restored {
-        MidiClipPtr clip;
-        int64_t pos;
-        AutomationPtr lane;
-    };
-    std::vector<Restored> back;
-    for (const auto& [laneID, entry] : (*record)["lifted"].members()) {
+    return restored;
+}
+
+// A clip lane lifted onto its track, on its way back into the clip.
+struct ClipLane {
+    MidiClipPtr clip;
+    int64_t pos;
+    AutomationPtr lane;
+};
+
+// The clip lanes of one lifted entry, or none when any of them no longer matches the track's clips.
+std::optional<std::vector<ClipLane>> liftedClipLanes(const ExtValue& members, const std::vector<MidiClipPtr>& clips) {
+    std::vector<ClipLane> found;
+    for (const ExtValue& member : members.elements()) {
+        const auto index = intIn(member["index"], 0, std::ssize(clips) - 1);
+        const AutomationPtr lane = decLane(member["lane"]);
+        const auto pos = intIn(member["pos"], 0, INT64_MAX);
+        const auto startText = member["start"].stringValue();
+        const auto start = startText ? parseDouble(*startText) : std::nullopt;
+        if (!member.isObject() || member.members().empty() || !index || !lane || !pos || !start ||
+            std::abs(clips[static_cast<size_t>(*index)]->start - *start) > 1e-6)
+            return std::nullopt;
+        found.push_back({clips[static_cast<size_t>(*index)], *pos, lane});
+    }
+    return found;
+}
+
+// Takes the merged lanes off their tracks and gives the clip lanes they stood for.
+std::vector<ClipLane> takeLiftedLanes(const ExtValue& lifted, R& r) {
+    std::vector<ClipLane> back;
+    for (const auto& [laneID, entry] : lifted.members()) {
         const auto kept = r.laneIDs.find(laneID);
         if (kept == r.laneIDs.end() || !entry.isObject()) continue;
         const auto trackID = entry["track"].stringValue();
@@ -88,51 +113,51 @@ void restoreLaneOriginals(Project& song, R& r) {
         std::vector<AutomationPtr>& lanes = track->second->channel->automation;
         const AutomationPtr merged = kept->second.lane;
         if (std::ranges::find(lanes, merged) == lanes.end() || !entry["clips"].isArray()) continue;
-        const std::vector<MidiClipPtr>& clips = track->second->midiClips;
-        std::vector<Restored> found;
-        bool valid = true;
-        for (const ExtValue& member : entry["clips"].elements()) {
-            const auto index = intIn(member["index"], 0, std::ssize(clips) - 1);
-            const AutomationPtr lane = decLane(member["lane"]);
-            const auto pos = intIn(member["pos"], 0, INT64_MAX);
-            const auto startText = member["start"].stringValue();
-            const auto start = startText ? parseDouble(*startText) : std::nullopt;
-            if (!member.isObject() || member.members().empty() || !index || !lane || !pos || !start ||
-                std::abs(clips[static_cast<size_t>(*index)]->start - *start) > 1e-6) {
-                valid = false;
-                break;
-            }
-            found.push_back({clips[static_cast<size_t>(*index)], *pos, lane});
-        }
-        if (!valid) continue;
+        const auto found = liftedClipLanes(entry["clips"], track->second->midiClips);
+        if (!found) continue;
         std::erase(lanes, merged);
-        clipLanes += std::ssize(found);
-        std::ranges::move(found, std::back_inserter(back));
+        std::ranges::copy(*found, std::back_inserter(back));
     }
+    return back;
+}
+
+// Each clip gets its lanes back at their old places, in the order of those places.
+void putBackInClips(const std::vector<ClipLane>& back) {
     std::vector<MidiClipPtr> clipOrder;
-    for (const Restored& entry : back) {
+    for (const ClipLane& entry : back) {
         if (std::ranges::find(clipOrder, entry.clip) == clipOrder.end()) clipOrder.push_back(entry.clip);
     }
     for (const MidiClipPtr& clip : clipOrder) {
-        std::vector<Restored> mine;
-        for (const Restored& entry : back) {
+        std::vector<ClipLane> mine;
+        for (const ClipLane& entry : back) {
             if (entry.clip == clip) mine.push_back(entry);
         }
-        std::ranges::stable_sort(mine, {}, &Restored::pos);
-        for (const Restored& entry : mine) {
+        std::ranges::stable_sort(mine, {}, &ClipLane::pos);
+        for (const ClipLane& entry : mine) {
             const auto at = std::min<int64_t>(entry.pos, std::ssize(clip->automation));
             clip->automation.insert(clip->automation.begin() + at, entry.lane);
         }
     }
-    summary(song, "automation restored from extensions/lane_originals.json: ",
-            {{restored, " curved lanes"}, {clipLanes, " clip controller lanes back in their clips"}});
 }
 
-void restoreSendRoutes(Project& song, R& r) {
-    const auto record = takeRecord(song, RecordKey::sendRoutes);
+}  // namespace
+
+void restoreLaneOriginals(Project& song, R& r) {
+    const auto record = takeRecord(song, RecordKey::laneOriginals);
     if (!record) return;
-    int64_t sends = 0, removed = 0;
-    for (const auto& [sendID, entry] : (*record)["sends"].members()) {
+    const int64_t restored = restoreKeptLanes((*record)["lanes"], r);
+    const std::vector<ClipLane> back = takeLiftedLanes((*record)["lifted"], r);
+    putBackInClips(back);
+    summary(song, "automation restored from extensions/lane_originals.json: ",
+            {{restored, " curved lanes"}, {std::ssize(back), " clip controller lanes back in their clips"}});
+}
+
+namespace {
+
+// Pre-fader sends that were written post-fader at a level divided by the fader. Gives how many came back.
+int64_t restorePreSends(const ExtValue& sends, R& r) {
+    int64_t restored = 0;
+    for (const auto& [sendID, entry] : sends.members()) {
         const auto send = r.sendIDs.find(sendID);
         if (send == r.sendIDs.end() || !entry.isObject() || entry.members().empty()) continue;
         const auto gainText = entry["gain"].stringValue();
@@ -142,9 +167,37 @@ void restoreSendRoutes(Project& song, R& r) {
         if (!gain || !mode) continue;
         send->second->gain = *gain;
         send->second->mode = *mode;
-        ++sends;
+        ++restored;
     }
-    const ExtValue& helpers = (*record)["helpers"];
+    return restored;
+}
+
+// Whether the return added in front of a send target is still only that: nothing was put on it since.
+bool isBareHelper(const Project& song, const Track& helper) {
+    return helper.kind == TrackKind::returnTrack && helper.children.empty() && helper.midiClips.empty() &&
+           helper.audioClips.empty() && helper.slots.empty() && helper.channel->plugins.empty() &&
+           std::ranges::any_of(song.tracks, [&](const TrackPtr& track) { return track.get() == &helper; });
+}
+
+// Everything that reached the target through the added return reaches it directly again.
+void bypass(Project& song, const TrackPtr& helper, const TrackPtr& target) {
+    std::vector<ChannelPtr> channels;
+    for (const TrackPtr& track : song.allTracks()) channels.push_back(track->channel);
+    channels.push_back(song.master);
+    for (const ChannelPtr& channel : channels) {
+        if (channel->output.lock() == helper) channel->output = target;
+        for (Send& send : channel->sends) {
+            if (send.target.lock() == helper) send.target = target;
+        }
+        for (const AutomationPtr& lane : channel->automation) {
+            if (lane->target.kind == AutoKind::send && lane->target.send.lock() == helper) lane->target.send = target;
+        }
+    }
+}
+
+// The returns added in front of send targets that are no returns. Gives how many were removed.
+int64_t removeHelpers(Project& song, const ExtValue& helpers, R& r) {
+    int64_t removed = 0;
     for (const auto& [helperID, entry] : helpers.members()) {
         const auto helper = r.trackById.find(helperID);
         if (helper == r.trackById.end() || !entry.isObject() || entry.members().empty()) continue;
@@ -152,30 +205,73 @@ void restoreSendRoutes(Project& song, R& r) {
         const auto target = targetID ? r.trackById.find(*targetID) : r.trackById.end();
         if (target == r.trackById.end() || helpers.members().contains(*targetID)) continue;
         const TrackPtr h = helper->second, v = target->second;
-        if (h == v || h->kind != TrackKind::returnTrack || !h->children.empty() || !h->midiClips.empty() ||
-            !h->audioClips.empty() || !h->slots.empty() || !h->channel->plugins.empty() ||
-            std::ranges::find(song.tracks, h) == song.tracks.end())
-            continue;
+        if (h == v || !isBareHelper(song, *h)) continue;
         const std::vector<TrackPtr> all = song.allTracks();
         if (std::ranges::find(all, v) == all.end()) continue;
-        std::vector<ChannelPtr> channels;
-        for (const TrackPtr& track : all) channels.push_back(track->channel);
-        channels.push_back(song.master);
-        for (const ChannelPtr& channel : channels) {
-            if (channel->output.lock() == h) channel->output = v;
-            for (Send& send : channel->sends) {
-                if (send.target.lock() == h) send.target = v;
-            }
-            for (const AutomationPtr& lane : channel->automation) {
-                if (lane->target.kind == AutoKind::send && lane->target.send.lock() == h) lane->target.send = v;
-            }
-        }
+        bypass(song, h, v);
         std::erase(song.tracks, h);
         ++removed;
     }
+    return removed;
+}
+
+}  // namespace
+
+void restoreSendRoutes(Project& song, R& r) {
+    const auto record = takeRecord(song, RecordKey::sendRoutes);
+    if (!record) return;
+    const int64_t sends = restorePreSends((*record)["sends"], r);
+    const int64_t removed = removeHelpers(song, (*record)["helpers"], r);
     summary(song, "sends restored from extensions/send_routes.json: ",
             {{removed, " added returns removed"}, {sends, " pre-fader sends"}});
 }
+
+namespace {
+
+// Turns the VST3 back into the Audio Unit it was written for. False when the kept state cannot be read: the VST3 as
+// written is then better than an Audio Unit without its settings, and stays.
+bool restoreAudioUnit(Project& song, Plugin& plugin, const ExtValue& entry, const ZipReader& zip) {
+    std::optional<Bytes> state;
+    std::string stateExt;
+    if (const auto path = entry["state"].stringValue()) {
+        try {
+            state = zip.read(*path, Limits::inflatedDocumentBytes);
+            stateExt = "." + pathExtension(Path(*path));
+        } catch (const std::exception&) {
+            song.warnings.push_back(fmt::format(
+                "plug-in '{}': the Audio Unit it was written for could not be restored (its kept state {} is "
+                "unreadable); the VST3 stays",
+                plugin.name, *path));
+            return false;
+        }
+    }
+    plugin.format = PluginFormat::au;
+    plugin.pluginID = entry["au_id"].stringValue().value_or("");
+    if (const auto name = entry["name"].stringValue()) plugin.name = *name;
+    plugin.vendor = entry["vendor"].stringValue().value_or("");
+    plugin.presetName = entry["preset_name"].stringValue().value_or("");
+    plugin.state = std::move(state);
+    plugin.stateExt = stateExt;
+    return true;
+}
+
+// The Audio Unit's parameter lanes, onto the first channel that holds it. Gives how many came back.
+int64_t restoreTwinLanes(const ExtValue& lanes, const PluginPtr& plugin, const std::vector<ChannelPtr>& channels) {
+    const auto owner = std::ranges::find_if(channels, [&](const ChannelPtr& channel) {
+        return std::ranges::find(channel->plugins, plugin) != channel->plugins.end();
+    });
+    if (owner == channels.end()) return 0;
+    int64_t restored = 0;
+    for (const ExtValue& laneValue : lanes.elements()) {
+        if (AutomationPtr lane = twinLaneRead(laneValue, plugin)) {
+            (*owner)->automation.push_back(std::move(lane));
+            ++restored;
+        }
+    }
+    return restored;
+}
+
+}  // namespace
 
 void restoreTwins(Project& song, const ZipReader& zip) {
     const auto record = takeRecord(song, RecordKey::auTwins);
@@ -188,39 +284,8 @@ void restoreTwins(Project& song, const ZipReader& zip) {
         if (found == plugins.end() || !entry.isObject()) continue;
         const PluginPtr& plugin = found->second;
         if (plugin->format != PluginFormat::vst3 || entry["vst3_id"].stringValue() != plugin->pluginID) continue;
-        std::optional<Bytes> state;
-        std::string stateExt;
-        if (const auto path = entry["state"].stringValue()) {
-            try {
-                state = zip.read(*path, Limits::inflatedDocumentBytes);
-                stateExt = "." + pathExtension(Path(*path));
-            } catch (const std::exception&) {
-                // The VST3 as written is better than an Audio Unit without its settings.
-                song.warnings.push_back(fmt::format(
-                    "plug-in '{}': the Audio Unit it was written for could not be restored (its kept state {} is "
-                    "unreadable); the VST3 stays",
-                    plugin->name, *path));
-                continue;
-            }
-        }
-        plugin->format = PluginFormat::au;
-        plugin->pluginID = entry["au_id"].stringValue().value_or("");
-        if (const auto name = entry["name"].stringValue()) plugin->name = *name;
-        plugin->vendor = entry["vendor"].stringValue().value_or("");
-        plugin->presetName = entry["preset_name"].stringValue().value_or("");
-        plugin->state = std::move(state);
-        plugin->stateExt = stateExt;
-        if (entry["automation"].isArray()) {
-            const auto owner = std::ranges::find_if(channels, [&](const ChannelPtr& channel) {
-                return std::ranges::find(channel->plugins, plugin) != channel->plugins.end();
-            });
-            for (const ExtValue& laneValue : entry["automation"].elements()) {
-                if (AutomationPtr lane = twinLaneRead(laneValue, plugin); lane && owner != channels.end()) {
-                    (*owner)->automation.push_back(std::move(lane));
-                    ++lanes;
-                }
-            }
-        }
+        if (!restoreAudioUnit(song, *plugin, entry, zip)) continue;
+        if (entry["automation"].isArray()) lanes += restoreTwinLanes(entry["automation"], plugin, channels);
         ++devices;
     }
     if (devices > 0) {

@@ -31,11 +31,13 @@ struct ClipFacts {
     bool unrolls() const { return loop && !slot; }
 };
 
-// A note as the document states it, before the model's limits.
+// A note as the document states it, before the model's limits. Notes sort by these fields in this order.
 struct RawNote {
     double time, duration;
-    int key, channel;
-    double vel, rel;
+    int key;
+    double vel;
+    int channel;
+    double rel;
 
     auto operator<=>(const RawNote&) const = default;
 };
@@ -178,8 +180,12 @@ MidiClipPtr R::notesClip(XmlElement notesElement, const ClipFacts& facts) {
     }
     std::vector<RawNote> raw;
     for (const XmlElement& note : notesElement.all("Note")) {
-        raw.push_back({f(note, "time", 0), f(note, "duration", 0), truncated(f(note, "key", 0)),
-                       truncated(f(note, "channel", 0)), f(note, "vel", 0.8), f(note, "rel", 0.5)});
+        raw.push_back({.time = f(note, "time", 0),
+                       .duration = f(note, "duration", 0),
+                       .key = truncated(f(note, "key", 0)),
+                       .vel = f(note, "vel", 0.8),
+                       .channel = truncated(f(note, "channel", 0)),
+                       .rel = f(note, "rel", 0.5)});
     }
     double length;
     if (facts.duration) {
@@ -294,36 +300,56 @@ void R::clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& fa
     keepID(points, lane);
 }
 
+namespace {
+
+// Warp markers as (beat, second), sorted by beat; none unless there are two in seconds.
+std::vector<std::pair<double, double>> warpsOf(XmlElement warpsElement) {
+    std::vector<std::pair<double, double>> warps;
+    for (const XmlElement& warp : warpsElement.all("Warp"))
+        warps.emplace_back(R::f(warp, "time", 0), R::f(warp, "contentTime", 0));
+    std::ranges::stable_sort(warps, {}, &std::pair<double, double>::first);
+    const auto unit = warpsElement.attr("contentTimeUnit");
+    if ((unit && *unit != "seconds") || warps.size() < 2) warps.clear();
+    return warps;
+}
+
+// The clip's span in its file through the warp markers; the clip then follows the tempo.
+void warpedSpan(AudioClip& clip, const ClipFacts& c, const std::vector<std::pair<double, double>>& warps) {
+    const auto c2s = [&](double time) {
+        size_t i = 1;
+        while (i + 1 < warps.size() && warps[i].first < time) ++i;
+        const auto& [b0, t0] = warps[i - 1];
+        const auto& [b1, t1] = warps[i];
+        return b1 == b0 ? t0 : t0 + (time - b0) * (t1 - t0) / (b1 - b0);
+    };
+    double q = c.playStart + clip.length;
+    if (c.playStop) q = std::min(q, *c.playStop);
+    clip.srcStart = c2s(c.playStart);
+    clip.srcEnd = c2s(q);
+    clip.followsTempo = true;
+    std::vector<WarpMarker> markers{{0, c2s(c.playStart)}};
+    for (const auto& [beat, second] : warps) {
+        if (beat > c.playStart && beat < q) markers.push_back({beat - c.playStart, second});
+    }
+    markers.push_back({q - c.playStart, c2s(q)});
+    clip.warps = std::move(markers);
+}
+
+}  // namespace
+
 void R::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
     if (!c.track) {
         ++unknownTrackAudio_;
         return;
     }
-    XmlElement audioElement = element;
-    std::vector<std::pair<double, double>> warps;  // beat, second
-    if (element.name() == "Warps") {
-        audioElement = element.child("Audio");
-        for (const XmlElement& warp : element.all("Warp"))
-            warps.emplace_back(f(warp, "time", 0), f(warp, "contentTime", 0));
-        std::ranges::stable_sort(warps, {}, &std::pair<double, double>::first);
-        const auto unit = element.attr("contentTimeUnit");
-        if ((unit && *unit != "seconds") || warps.size() < 2) warps.clear();
-    }
+    const bool warped = element.name() == "Warps";
+    const XmlElement audioElement = warped ? element.child("Audio") : element;
+    const std::vector<std::pair<double, double>> warps =
+        warped ? warpsOf(element) : std::vector<std::pair<double, double>>{};
     const XmlElement fileElement = audioElement.child("File");
     const std::optional<Path> file = fileElement ? mediaFile(fileElement) : std::nullopt;
     if (!file) {
-        const std::string warning = "audio file for clip '" + c.name + "' missing";
-        p_.warnings.push_back(warning);
-        if (fileElement) {
-            const std::string path(fileElement.attr("path").value_or(""));
-            const std::string last = path.empty() ? c.name : fileName(Path(path));
-            Todo::add(p_, Todo{.track = c.track->name,
-                               .kind = "audio",
-                               .what = last,
-                               .problem = "not found, so its clips on this track are left out",
-                               .action = "Find the file (or a replacement) and put it back on the track.",
-                               .note = warning});
-        }
+        audioMissing(c, fileElement);
         return;
     }
     const double length = c.duration.value_or(f(audioElement, "duration", 0) * bpm0_ / 60);
@@ -332,24 +358,7 @@ void R::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
     auto clip = std::make_shared<AudioClip>(c.slot ? 0 : c.start, length, *file);
     clip->name = c.name;
     if (!warps.empty()) {
-        const auto c2s = [&](double time) {
-            size_t i = 1;
-            while (i + 1 < warps.size() && warps[i].first < time) ++i;
-            const auto& [b0, t0] = warps[i - 1];
-            const auto& [b1, t1] = warps[i];
-            return b1 == b0 ? t0 : t0 + (time - b0) * (t1 - t0) / (b1 - b0);
-        };
-        double q = c.playStart + length;
-        if (c.playStop) q = std::min(q, *c.playStop);
-        clip->srcStart = c2s(c.playStart);
-        clip->srcEnd = c2s(q);
-        clip->followsTempo = true;
-        std::vector<WarpMarker> markers{{0, c2s(c.playStart)}};
-        for (const auto& [beat, second] : warps) {
-            if (beat > c.playStart && beat < q) markers.push_back({beat - c.playStart, second});
-        }
-        markers.push_back({q - c.playStart, c2s(q)});
-        clip->warps = std::move(markers);
+        warpedSpan(*clip, c, warps);
     } else if (c.contentUnit == "beats") {
         clip->srcStart = tempo_.b2s(c.playStart);
         clip->srcEnd = clip->srcStart + (s1 - s0);
@@ -374,6 +383,19 @@ void R::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
     } else {
         c.track->audioClips.push_back(clip);
     }
+}
+
+void R::audioMissing(const ClipFacts& c, XmlElement fileElement) {
+    const std::string warning = "audio file for clip '" + c.name + "' missing";
+    p_.warnings.push_back(warning);
+    if (!fileElement) return;
+    const std::string path(fileElement.attr("path").value_or(""));
+    Todo::add(p_, Todo{.track = c.track->name,
+                       .kind = "audio",
+                       .what = path.empty() ? c.name : fileName(Path(path)),
+                       .problem = "not found, so its clips on this track are left out",
+                       .action = "Find the file (or a replacement) and put it back on the track.",
+                       .note = warning});
 }
 
 std::optional<Path> R::mediaFile(XmlElement file) {

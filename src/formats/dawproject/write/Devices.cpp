@@ -266,9 +266,38 @@ void Writer::stockValues(const DeviceWrite& d) {
     ++counts_["stock_devices"];
 }
 
-std::optional<std::string> Writer::writeTwin(const Plugin& plugin, const Channel& channel, const VST3Twins::Twin& twin,
-                                             const std::string& deviceID) {
-    const std::string track = trackNameOf(channel);
+namespace {
+
+// What was and was not carried over to the twin, for the warning.
+std::vector<std::string> twinNotes(const VST3Twins::Twin& twin, bool transferred, size_t laneCount) {
+    std::vector<std::string> notes;
+    notes.emplace_back(transferred
+                           ? "settings transferred"
+                           : "settings not transferred (not a JUCE plug-in state): Bitwig leaves the device out");
+    const std::string rule = rawValue(twin.rule);
+    if (twin.idReplaced) {
+        notes.push_back(
+            fmt::format("VST3 class id from Bitwig's plug-in scan (the {} rule gave {})", rule, *twin.idReplaced));
+    } else if (rule == "juce-vst2" || rule == "waves") {
+        notes.emplace_back(twin.idSource == VST3Twins::bitwigSource
+                               ? "VST3 class id derived, confirmed by Bitwig's plug-in scan"
+                               : "VST3 class id derived, not read from the bundle (no Bitwig plug-in scan lists it: "
+                                 "it may be wrong, and Bitwig would show the plug-in as missing)");
+    }
+    if (laneCount > 0) {
+        notes.push_back(fmt::format(
+            "{} automation lanes of its parameters kept for our reader only (AU and VST3 parameter ids differ)",
+            laneCount));
+    }
+    return notes;
+}
+
+}  // namespace
+
+// The Audio Unit as it was, for our reader: its identity, its state unchanged and its parameter lanes. Gives how
+// many lanes it keeps.
+size_t Writer::keepAudioUnit(const Plugin& plugin, const Channel& channel, const VST3Twins::Twin& twin,
+                             const std::string& deviceID) {
     ExtValue::Object entry{{"au_id", plugin.pluginID},         {"name", plugin.name},         {"vendor", plugin.vendor},
                            {"preset_name", plugin.presetName}, {"rule", rawValue(twin.rule)}, {"vst3_id", twin.cid}};
     if (plugin.state) {
@@ -287,37 +316,24 @@ std::optional<std::string> Writer::writeTwin(const Plugin& plugin, const Channel
     if (!lanes.empty()) entry["automation"] = std::move(lanes);
     records_.twins[deviceID] = std::move(entry);
     ++counts_["vst3_twins"];
+    return laneCount;
+}
 
-    std::vector<std::string> notes;
+std::optional<std::string> Writer::writeTwin(const Plugin& plugin, const Channel& channel, const VST3Twins::Twin& twin,
+                                             const std::string& deviceID) {
+    const std::string track = trackNameOf(channel);
+    const size_t laneCount = keepAudioUnit(plugin, channel, twin, deviceID);
     std::optional<std::string> path;
     const auto preset = VST3Twins::twinPreset(twin.cid, plugin.state, twin.auVersion);
     if (preset) {
         path = statePath(deviceID, plugin.name, ".vstpreset", *preset);
         stateTable_[*path] = *preset;
         ++counts_["vst3_states"];
-        notes.push_back("settings transferred");
-    } else {
-        notes.push_back("settings not transferred (not a JUCE plug-in state): Bitwig leaves the device out");
-    }
-    const std::string rule = rawValue(twin.rule);
-    if (twin.idReplaced) {
-        notes.push_back(
-            fmt::format("VST3 class id from Bitwig's plug-in scan (the {} rule gave {})", rule, *twin.idReplaced));
-    } else if (rule == "juce-vst2" || rule == "waves") {
-        notes.push_back(twin.idSource == VST3Twins::bitwigSource
-                            ? "VST3 class id derived, confirmed by Bitwig's plug-in scan"
-                            : "VST3 class id derived, not read from the bundle (no Bitwig plug-in scan lists it: it "
-                              "may be wrong, and Bitwig would show the plug-in as missing)");
-    }
-    if (laneCount > 0) {
-        notes.push_back(fmt::format(
-            "{} automation lanes of its parameters kept for our reader only (AU and VST3 parameter ids differ)",
-            laneCount));
     }
     const std::string warning = fmt::format(
         "plug-in '{}' on '{}' written as its VST3 (Bitwig and Cubase host no Audio Units; the AU is kept for our "
         "reader): {}",
-        plugin.name, track, join(notes, "; "));
+        plugin.name, track, join(twinNotes(twin, preset.has_value(), laneCount), "; "));
     song_.warnings.push_back(warning);
     if (!preset) {
         const std::string device = Todo::deviceOf(plugin);

@@ -56,9 +56,8 @@ Counts Writer::run(const Path& output) {
     addReturns();
     routeOutputs();
     writeSends();
-    arrangement();
-    scenes();
-    reportClipLosses();
+    document();
+    reportLosses();
     package(target);
     return counts_;
 }
@@ -83,8 +82,7 @@ std::vector<AutoPoint> Writer::snapshotOf(const Automation& lane) const {
 }
 
 void Writer::head() {
-    const XmlElement project = doc_.root();
-    project.setAttr("version", "1.0");
+    const XmlElement project = head_.root();
     project.append("Application").setAttr("name", "Tavrin Trellan").setAttr("version", "1.0");
     const XmlElement transport = project.append("Transport");
     double bpm = defaultBPM;
@@ -110,6 +108,15 @@ void Writer::head() {
     masterTrack_.setAttr("contentType", "audio notes").setAttr("loaded", "true").setAttr("id", masterTrackID_);
     masterTrack_.setAttr("name", "Master");
     masterChannelID_ = channelEl(masterTrack_, *song_.master, "master", "", false);
+}
+
+void Writer::document() {
+    xml_.reserve(timelineBytes(song_));
+    const XmlWriter::Element project = xml_.element("Project");
+    project.attr("version", "1.0");
+    for (const XmlElement part : head_.root().kids()) xml_.copy(part);
+    arrangement();
+    scenes();
 }
 
 void Writer::emitSA(const TrackPtr& track) {
@@ -306,7 +313,7 @@ std::map<std::string, ExtValue> Writer::recordSet() const {
 }
 
 void Writer::package(const Path& output) {
-    const std::string project = doc_.serialise("  ", true);
+    const std::string project = std::move(xml_).finish();
     const std::string meta = metadata();
     if (!records_.samplerAudio.empty()) counts_["sampler_audio_tracks"] = std::ssize(records_.samplerAudio);
     ZipWriter zip(output);

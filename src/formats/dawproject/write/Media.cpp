@@ -49,7 +49,7 @@ Media Writer::mediaFor(const Path& file) {
         name = fileStem(file) + ".wav";
     }
     const auto info = AudioIO::probe(stored);
-    if (!info) throw ConversionError("cannot read audio " + fileName(file));
+    if (!info) throw ConversionError("cannot read audio " + fileName(file), "DAWprojectWriter-207");
     Media media{"audio/" + uniqueZipName(entryName(name), usedNames_), *info, loopBeats};
     mediaTable_[media.zipPath] = stored;
     mediaCache_[file] = media;

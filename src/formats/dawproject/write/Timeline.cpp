@@ -15,12 +15,6 @@ using DAWproject::fmtNum;
 
 namespace {
 
-int pointCount(XmlElement element) {
-    int count = 0;
-    for (const XmlElement& kid : element.kids()) count += kid.name().ends_with("Point");
-    return count;
-}
-
 double clampNumber(double value, double low, double high) {
     return std::isnan(value) ? low : std::clamp(value, low, high);
 }
@@ -60,6 +54,26 @@ double expressionValue(AutoKind kind, double value) {
 }
 
 }  // namespace
+
+// A line of at most 128 bytes for each note and point, which are nearly all of it.
+size_t timelineBytes(const Project& song) {
+    size_t lines = 0;
+    const auto addLanes = [&](const std::vector<AutomationPtr>& lanes) {
+        for (const AutomationPtr& lane : lanes) lines += lane->points.size() + 4;
+    };
+    const auto addClip = [&](const Clip& clip) {
+        if (clip.midi()) lines += clip.midi()->notes.size() + 8;
+        addLanes(clip.automation());
+    };
+    for (const TrackPtr& track : song.allTracks()) {
+        for (const MidiClipPtr& clip : track->midiClips) addClip(Clip(clip));
+        for (const AudioClipPtr& clip : track->audioClips) addClip(Clip(clip));
+        for (const auto& [scene, clip] : track->slots) addClip(clip);
+        addLanes(track->channel->automation);
+    }
+    addLanes(song.master->automation);
+    return lines * 128;
+}
 
 std::vector<AutoPoint> withZeroPoint(std::vector<AutoPoint> points, bool fader) {
     if (points.empty() || points.front().time >= 0) return points;
@@ -114,45 +128,48 @@ std::vector<AutoPoint> lanePoints(const Automation& lane, std::vector<AutoPoint>
 }  // namespace
 
 void Writer::arrangement() {
-    arrangement_ = doc_.root().append("Arrangement").setAttr("id", id());
-    const XmlElement lanes = arrangement_.append("Lanes").setAttr("timeUnit", "beats").setAttr("id", id());
-    for (const TrackPtr& track : song_.allTracks()) {
-        const auto companion = samplerAudio_.find(track->serial());
-        if (companion != samplerAudio_.end()) trackLanes(lanes, companion->second);
-        trackLanes(lanes, track);
-    }
-    if (!song_.master->automation.empty()) {
-        const XmlElement master = lanes.append("Lanes").setAttr("track", masterTrackID_).setAttr("id", id());
-        for (const AutomationPtr& lane : song_.master->automation) emitPoints(master, *song_.master, lane);
-    }
-    if (lostLanes_ > 0) {
-        song_.warnings.push_back(
-            fmt::format("{} automation lanes not written (DAWproject has no target for them: native "
-                        "device parameters or plug-ins that were not written)",
-                        lostLanes_));
-    }
+    const XmlWriter::Element arrangement = xml_.element("Arrangement");
+    arrangement.attr("id", id());
+    arrangementLanes();
     if (!song_.markers.empty()) {
-        const XmlElement markers = arrangement_.append("Markers").setAttr("id", id());
+        const XmlWriter::Element markers = xml_.element("Markers");
+        markers.attr("id", id());
         for (const Marker& marker : song_.markers) {
-            markers.append("Marker")
-                .setAttr("time", fmtNum(marker.beat))
-                .setAttr("name", marker.name.empty() ? "Marker" : marker.name);
+            xml_.element("Marker")
+                .attr("time", fmtNum(marker.beat))
+                .attr("name", marker.name.empty() ? "Marker" : marker.name);
         }
     }
-    tempoAutomation(arrangement_);
+    tempoAutomation();
     if (song_.meter.size() > 1) {
-        const XmlElement meter = arrangement_.append("TimeSignatureAutomation").setAttr("id", id());
-        meter.append("Target").setAttr("parameter", timeSignatureID_);
+        const XmlWriter::Element meter = xml_.element("TimeSignatureAutomation");
+        meter.attr("id", id());
+        xml_.element("Target").attr("parameter", timeSignatureID_);
         for (const MeterPoint& point : song_.meter) {
-            meter.append("TimeSignaturePoint")
-                .setAttr("time", fmtNum(point.beat))
-                .setAttr("numerator", std::to_string(point.num))
-                .setAttr("denominator", std::to_string(point.den));
+            xml_.element("TimeSignaturePoint")
+                .attr("time", fmtNum(point.beat))
+                .attr("numerator", std::to_string(point.num))
+                .attr("denominator", std::to_string(point.den));
         }
     }
 }
 
-void Writer::tempoAutomation(XmlElement parent) {
+void Writer::arrangementLanes() {
+    const XmlWriter::Element lanes = xml_.element("Lanes");
+    lanes.attr("timeUnit", "beats").attr("id", id());
+    for (const TrackPtr& track : song_.allTracks()) {
+        const auto companion = samplerAudio_.find(track->serial());
+        if (companion != samplerAudio_.end()) trackLanes(companion->second);
+        trackLanes(track);
+    }
+    if (!song_.master->automation.empty()) {
+        const XmlWriter::Element master = xml_.element("Lanes");
+        master.attr("track", masterTrackID_).attr("id", id());
+        for (const AutomationPtr& lane : song_.master->automation) emitPoints(*song_.master, lane);
+    }
+}
+
+void Writer::tempoAutomation() {
     std::vector<std::pair<double, double>> pairs;
     if (song_.tempoAutomation && !song_.tempoAutomation->points.empty()) {
         for (auto [time, bpm] : stepPairs(song_.tempoAutomation->points))
@@ -165,19 +182,18 @@ void Writer::tempoAutomation(XmlElement parent) {
     } else {
         return;
     }
-    const XmlElement tempo = parent.append("TempoAutomation").setAttr("unit", "bpm").setAttr("id", id());
-    tempo.append("Target").setAttr("parameter", tempoID_);
+    const XmlWriter::Element tempo = xml_.element("TempoAutomation");
+    tempo.attr("unit", "bpm").attr("id", id());
+    xml_.element("Target").attr("parameter", tempoID_);
     for (auto [time, bpm] : pairs) {
-        tempo.append("RealPoint")
-            .setAttr("time", fmtNum(time))
-            .setAttr("value", fmtNum(bpm))
-            .setAttr("interpolation", "linear");
+        xml_.element("RealPoint").attr("time", fmtNum(time)).attr("value", fmtNum(bpm)).attr("interpolation", "linear");
     }
 }
 
-void Writer::trackLanes(XmlElement parent, const TrackPtr& track) {
+void Writer::trackLanes(const TrackPtr& track) {
     if (track->audioClips.empty() && track->midiClips.empty() && track->channel->automation.empty()) return;
-    const XmlElement lanes = parent.append("Lanes").setAttr("track", trackIDs_[track->serial()]).setAttr("id", id());
+    const XmlWriter::Element lanes = xml_.element("Lanes");
+    lanes.attr("track", trackIDs_[track->serial()]).attr("id", id());
     const std::vector<Placed> clips = clipOrder(*track);
     std::vector<LaneGroup> groups;
     std::set<Serial> skip;
@@ -197,11 +213,12 @@ void Writer::trackLanes(XmlElement parent, const TrackPtr& track) {
         }
     }
     if (!clips.empty()) {
-        const XmlElement list = lanes.append("Clips").setAttr("id", id());
-        for (const Placed& placed : clips) emitClip(list, placed.clip, {.skip = &skip});
+        const XmlWriter::Element list = xml_.element("Clips");
+        list.attr("id", id());
+        for (const Placed& placed : clips) emitClip(placed.clip, {.skip = &skip});
     }
     for (const LaneGroup& group : groups) {
-        const XmlElement points = emitExpression(lanes, mergedLane(group.members));
+        const std::optional<WrittenPoints> points = emitExpression(mergedLane(group.members));
         if (!points) continue;
         ExtValue::Array members;
         for (const LaneMember& member : group.members) {
@@ -212,216 +229,284 @@ void Writer::trackLanes(XmlElement parent, const TrackPtr& track) {
                 {"start", fmtNum(member.clip->start)},
             });
         }
-        records_.lifted[std::string(points.attr("id").value_or(""))] = ExtValue::Object{
-            {"clips", std::move(members)}, {"n", pointCount(points)}, {"track", trackIDs_[track->serial()]}};
+        records_.lifted[points->id] = ExtValue::Object{
+            {"clips", std::move(members)}, {"n", points->count}, {"track", trackIDs_[track->serial()]}};
     }
     const bool rendered = samplerAudio_.contains(track->serial());
     for (const AutomationPtr& lane : track->channel->automation) {
         if (rendered && lane->target.kind == AutoKind::mute) continue;
-        emitPoints(lanes, *track->channel, lane);
+        emitPoints(*track->channel, lane);
     }
 }
 
-XmlElement Writer::emitClip(XmlElement parent, const Clip& clip, const ClipContext& context) {
-    if (clip.midi()) return midiClip(parent, *clip.midi(), context);
-    return audioClip(parent, *clip.audio(), context);
+void Writer::emitClip(const Clip& clip, const ClipContext& context) {
+    if (clip.midi()) {
+        midiClip(*clip.midi(), context);
+    } else {
+        audioClip(*clip.audio(), context);
+    }
 }
 
-XmlElement Writer::midiClip(XmlElement parent, const MidiClip& clip, const ClipContext& context) {
-    const XmlElement element = parent.append("Clip");
-    element.setAttr("time", fmtNum(clip.start)).setAttr("duration", fmtNum(clip.length)).setAttr("playStart", "0");
-    if (clip.muted) element.setAttr("enable", "false");
-    if (!clip.name.empty()) element.setAttr("name", clip.name);
-    if (clip.color) element.setAttr("color", *clip.color);
+void Writer::loopPoints(const XmlWriter::Element& element, const Clip& clip, std::string_view playStartText) const {
+    const double playStart = DAWproject::finiteOr(parseDouble(playStartText).value_or(0), 0);
+    double length = clip.length(), loopStart = 0;
+    if (const AudioClipPtr audio = clip.audio()) {
+        if (!audio->followsTempo) {
+            const double end = audio->srcEnd.value_or(audio->srcStart + tempo_->b2s(audio->length) - tempo_->b2s(0));
+            length = end - audio->srcStart;
+        }
+        loopStart = audio->loopStart ? *audio->loopStart - audio->srcStart : 0;
+    }
+    element.attr("loopStart", fmtNum(loopStart + playStart)).attr("loopEnd", fmtNum(length + playStart));
+}
+
+void Writer::midiClip(const MidiClip& clip, const ClipContext& context) {
+    const XmlWriter::Element element = xml_.element("Clip");
+    element.attr("time", fmtNum(clip.start)).attr("duration", fmtNum(clip.length)).attr("playStart", "0");
+    if (clip.muted) element.attr("enable", "false");
+    if (!clip.name.empty()) element.attr("name", clip.name);
+    if (clip.color) element.attr("color", *clip.color);
+    if (context.looping) loopPoints(element, *context.looping, "0");
     std::vector<AutomationPtr> lanes;
     for (const AutomationPtr& lane : clip.automation) {
         if (!context.skip || !context.skip->contains(lane->serial())) lanes.push_back(lane);
     }
-    const XmlElement container = lanes.empty() ? element : element.append("Lanes").setAttr("id", id());
-    const XmlElement notes = container.append("Notes").setAttr("id", id());
-    for (const Note& note : clip.notes) {
-        notes.append("Note")
-            .setAttr("time", fmtNum(note.time))
-            .setAttr("duration", fmtNum(note.duration))
-            .setAttr("channel", std::to_string(note.channel))
-            .setAttr("key", std::to_string(note.key))
-            .setAttr("vel", fmtNum(note.velocity / 127.0))
-            .setAttr("rel", fmtNum(note.release / 127.0));
+    std::optional<XmlWriter::Element> container;
+    if (!lanes.empty()) container.emplace(xml_, "Lanes").attr("id", id());
+    {
+        const XmlWriter::Element notes = xml_.element("Notes");
+        notes.attr("id", id());
+        for (const Note& note : clip.notes) {
+            xml_.element("Note")
+                .attr("time", fmtNum(note.time))
+                .attr("duration", fmtNum(note.duration))
+                .attr("channel", std::to_string(note.channel))
+                .attr("key", std::to_string(note.key))
+                .attr("vel", fmtNum(note.velocity / 127.0))
+                .attr("rel", fmtNum(note.release / 127.0));
+        }
     }
-    for (const AutomationPtr& lane : lanes) emitExpression(container, lane);
+    for (const AutomationPtr& lane : lanes) emitExpression(lane);
     ++counts_["midi_clips"];
     counts_["notes"] += std::ssize(clip.notes);
-    return element;
 }
 
-XmlElement Writer::audioClip(XmlElement parent, const AudioClip& clip, const ClipContext& context) {
-    const XmlElement element = parent.append("Clip");
-    element.setAttr("time", fmtNum(clip.start)).setAttr("duration", fmtNum(clip.length));
-    const Media media = mediaFor(clip.file);
-    const double end =
-        clip.srcEnd.value_or(clip.srcStart + (tempo_->b2s(clip.start + clip.length) - tempo_->b2s(clip.start)));
-    if (clip.muted) element.setAttr("enable", "false");
-    if (!clip.name.empty()) element.setAttr("name", clip.name);
-    if (clip.color && !clip.color->empty()) element.setAttr("color", *clip.color);
-    const bool fades = clip.fadeIn != 0 || clip.fadeOut != 0;
-    const auto setFades = [&](XmlElement target) {
-        if (!fades) return;
-        target.setAttr("fadeTimeUnit", "seconds")
-            .setAttr("fadeInTime", fmtNum(clip.fadeIn))
-            .setAttr("fadeOutTime", fmtNum(clip.fadeOut));
-    };
-    const auto audio = [&](XmlElement holder, bool stretched) {
-        const XmlElement audioElement = holder.append("Audio");
-        if (stretched) audioElement.setAttr("algorithm", "stretch");
-        audioElement.setAttr("channels", std::to_string(media.info.channels))
-            .setAttr("duration", fmtNum(media.info.sampleRate < 1 ? 0 : media.info.duration()))
-            .setAttr("sampleRate", std::to_string(media.info.sampleRate))
-            .setAttr("id", id());
-        audioElement.append("File").setAttr("path", media.zipPath);
-    };
+namespace {
+
+void fadeAttrs(const XmlWriter::Element& target, const AudioClip& clip) {
+    if (clip.fadeIn == 0 && clip.fadeOut == 0) return;
+    target.attr("fadeTimeUnit", "seconds")
+        .attr("fadeInTime", fmtNum(clip.fadeIn))
+        .attr("fadeOutTime", fmtNum(clip.fadeOut));
+}
+
+void playAttrs(const XmlWriter::Element& target, const std::string& playStart, double playStop) {
+    target.attr("playStart", playStart).attr("playStop", fmtNum(playStop));
+}
+
+}  // namespace
+
+void Writer::audioClip(const AudioClip& clip, const ClipContext& context) {
+    const XmlWriter::Element element = xml_.element("Clip");
+    element.attr("time", fmtNum(clip.start)).attr("duration", fmtNum(clip.length));
+    const AudioLayout layout{
+        .clip = clip,
+        .media = mediaFor(clip.file),
+        .end = clip.srcEnd.value_or(clip.srcStart + (tempo_->b2s(clip.start + clip.length) - tempo_->b2s(clip.start))),
+        .context = context};
+    if (clip.muted) element.attr("enable", "false");
+    if (!clip.name.empty()) element.attr("name", clip.name);
+    if (clip.color && !clip.color->empty()) element.attr("color", *clip.color);
     if (!clip.automation.empty()) audioClipLanes_ += std::ssize(clip.automation);
     if (std::abs(clip.gain - 1) > 1e-9) ++clipGains_;
+    const bool fades = clip.fadeIn != 0 || clip.fadeOut != 0;
     if (clip.followsTempo) {
-        std::vector<WarpMarker> warps = clip.warps.value_or(std::vector<WarpMarker>{});
-        // A clip that follows the tempo without any marker plays its span over its length.
-        if (warps.size() < 2) warps = {{0, clip.srcStart}, {clip.length, end}};
-        setFades(element);
-        element.setAttr("contentTimeUnit", "beats")
-            .setAttr("playStart", fmtNum(warps.front().beat))
-            .setAttr("playStop", fmtNum(warps.back().beat));
-        const XmlElement warpList = element.append("Warps")
-                                        .setAttr("contentTimeUnit", "seconds")
-                                        .setAttr("timeUnit", "beats")
-                                        .setAttr("id", id());
-        audio(warpList, true);
-        for (const WarpMarker& warp : warps)
-            warpList.append("Warp").setAttr("time", fmtNum(warp.beat)).setAttr("contentTime", fmtNum(warp.sec));
+        warpedAudio(element, layout);
     } else if (clip.srcStart > 1e-9 || fades || context.box) {
-        element.setAttr("playStart", "0");
-        if (context.slot) element.setAttr("contentTimeUnit", "seconds");
-        const XmlElement inner = element.append("Clips").setAttr("id", id()).append("Clip");
-        inner.setAttr("time", "0").setAttr("duration", fmtNum(context.slot ? end - clip.srcStart : clip.length));
-        setFades(inner);
-        inner.setAttr("contentTimeUnit", "seconds")
-            .setAttr("playStart", fmtNum(clip.srcStart))
-            .setAttr("playStop", fmtNum(end));
-        audio(inner, false);
+        boxedAudio(element, layout);
     } else {
-        element.setAttr("contentTimeUnit", "seconds")
-            .setAttr("playStart", fmtNum(clip.srcStart))
-            .setAttr("playStop", fmtNum(end));
-        audio(element, false);
+        element.attr("contentTimeUnit", "seconds");
+        const std::string playStart = fmtNum(clip.srcStart);
+        playAttrs(element, playStart, layout.end);
+        if (context.looping) loopPoints(element, *context.looping, playStart);
+        audioFile(layout.media, false);
     }
     ++counts_["audio_clips"];
-    return element;
 }
 
-void Writer::emitPoints(XmlElement parent, const Channel& channel, const AutomationPtr& lane) {
-    const AutoTarget& target = lane->target;
-    if (isMIDI(target.kind)) {
-        emitExpression(parent, lane);
-        return;
-    }
-    const std::string channelKey = objectKey(channel);
+void Writer::warpedAudio(const XmlWriter::Element& element, const AudioLayout& layout) {
+    const AudioClip& clip = layout.clip;
+    std::vector<WarpMarker> warps = clip.warps.value_or(std::vector<WarpMarker>{});
+    // A clip that follows the tempo without any marker plays its span over its length.
+    if (warps.size() < 2) warps = {{0, clip.srcStart}, {clip.length, layout.end}};
+    fadeAttrs(element, clip);
+    element.attr("contentTimeUnit", "beats");
+    const std::string playStart = fmtNum(warps.front().beat);
+    playAttrs(element, playStart, warps.back().beat);
+    if (layout.context.looping) loopPoints(element, *layout.context.looping, playStart);
+    const XmlWriter::Element warpList = xml_.element("Warps");
+    warpList.attr("contentTimeUnit", "seconds").attr("timeUnit", "beats").attr("id", id());
+    audioFile(layout.media, true);
+    for (const WarpMarker& warp : warps)
+        xml_.element("Warp").attr("time", fmtNum(warp.beat)).attr("contentTime", fmtNum(warp.sec));
+}
+
+void Writer::boxedAudio(const XmlWriter::Element& element, const AudioLayout& layout) {
+    const AudioClip& clip = layout.clip;
+    const bool slot = layout.context.slot;
+    element.attr("playStart", "0");
+    if (slot) element.attr("contentTimeUnit", "seconds");
+    if (layout.context.looping) loopPoints(element, *layout.context.looping, "0");
+    const XmlWriter::Element inner = xml_.element("Clips");
+    inner.attr("id", id());
+    const XmlWriter::Element innerClip = xml_.element("Clip");
+    innerClip.attr("time", "0").attr("duration", fmtNum(slot ? layout.end - clip.srcStart : clip.length));
+    fadeAttrs(innerClip, clip);
+    innerClip.attr("contentTimeUnit", "seconds");
+    playAttrs(innerClip, fmtNum(clip.srcStart), layout.end);
+    audioFile(layout.media, false);
+}
+
+void Writer::audioFile(const Media& media, bool stretched) {
+    const XmlWriter::Element audioElement = xml_.element("Audio");
+    if (stretched) audioElement.attr("algorithm", "stretch");
+    audioElement.attr("channels", std::to_string(media.info.channels))
+        .attr("duration", fmtNum(media.info.sampleRate < 1 ? 0 : media.info.duration()))
+        .attr("sampleRate", std::to_string(media.info.sampleRate))
+        .attr("id", id());
+    xml_.element("File").attr("path", media.zipPath);
+}
+
+namespace {
+
+// Where a channel or device lane points in the parameter-id table, and how its points are written. An empty key has no
+// target there.
+struct LaneAim {
     std::string key;
     std::optional<std::string> unit;
     bool boolean = false;
+};
+
+LaneAim aimOf(const Channel& channel, const AutoTarget& target) {
+    const std::string channelKey = objectKey(channel);
     switch (target.kind) {
-        case AutoKind::volume: key = channelKey + "|volume", unit = "linear"; break;
-        case AutoKind::pan: key = channelKey + "|pan", unit = "normalized"; break;
-        case AutoKind::mute: key = channelKey + "|mute", boolean = true; break;
-        case AutoKind::send:
-            if (const TrackPtr send = target.send.lock()) key = channelKey + "|send|" + objectKey(*send);
-            unit = "linear";
-            break;
-        case AutoKind::pluginParam:
-        case AutoKind::pluginEnabled:
-            if (const PluginPtr plugin = target.plugin.lock()) {
-                if (target.kind == AutoKind::pluginParam && twinned_.contains(plugin->serial())) return;
-                key = objectKey(*plugin) + (target.kind == AutoKind::pluginParam ? "|p|" + target.paramID : "|enabled");
-            }
-            if (target.kind == AutoKind::pluginParam) {
-                unit = "normalized";
-            } else {
-                boolean = true;
-            }
-            break;
-        default: break;
+        case AutoKind::volume: return {channelKey + "|volume", "linear"};
+        case AutoKind::pan: return {channelKey + "|pan", "normalized"};
+        case AutoKind::mute: return {channelKey + "|mute", std::nullopt, true};
+        case AutoKind::send: {
+            const TrackPtr send = target.send.lock();
+            return {send ? channelKey + "|send|" + objectKey(*send) : "", "linear"};
+        }
+        case AutoKind::pluginParam: {
+            const PluginPtr plugin = target.plugin.lock();
+            return {plugin ? objectKey(*plugin) + "|p|" + target.paramID : "", "normalized"};
+        }
+        case AutoKind::pluginEnabled: {
+            const PluginPtr plugin = target.plugin.lock();
+            return {plugin ? objectKey(*plugin) + "|enabled" : "", std::nullopt, true};
+        }
+        default: return {};
     }
-    const auto parameter = key.empty() ? paramIDs_.end() : paramIDs_.find(key);
+}
+
+std::string encodedValue(AutoKind kind, double value, double divisor) {
+    switch (kind) {
+        case AutoKind::volume: return fmtNum(clampNumber(value, 0, 2));
+        case AutoKind::pan: return fmtNum(clampNumber((value + 1) / 2, 0, 1), 9);
+        case AutoKind::send: return fmtNum(clampNumber(value * divisor, 0, 2));
+        default: return fmtNum(clampNumber(value, 0, 1));
+    }
+}
+
+}  // namespace
+
+void Writer::emitPoints(const Channel& channel, const AutomationPtr& lane) {
+    const AutoTarget& target = lane->target;
+    if (isMIDI(target.kind)) {
+        emitExpression(lane);
+        return;
+    }
+    // A plug-in written as its VST3 twin keeps its lanes in the twin's record.
+    if (target.kind == AutoKind::pluginParam) {
+        if (const PluginPtr plugin = target.plugin.lock(); plugin && twinned_.contains(plugin->serial())) return;
+    }
+    const LaneAim aim = aimOf(channel, target);
+    const auto parameter = aim.key.empty() ? paramIDs_.end() : paramIDs_.find(aim.key);
     if (parameter == paramIDs_.end() || lane->points.empty()) {
         ++lostLanes_;
         return;
     }
     double divisor = 1;
     if (target.kind == AutoKind::send) {
-        const auto found = sendDivisors_.find(channelKey + "|" + objectKey(*target.send.lock()));
+        const auto found = sendDivisors_.find(objectKey(channel) + "|" + objectKey(*target.send.lock()));
         if (found != sendDivisors_.end()) {
             divisor = found->second;
             changed_.insert(lane->serial());
         }
     }
-    const XmlElement points = parent.append("Points").setAttr("id", id());
-    if (unit) points.setAttr("unit", *unit);
-    points.append("Target").setAttr("parameter", parameter->second);
+    WrittenPoints points{id(), 0};
+    const XmlWriter::Element element = xml_.element("Points");
+    element.attr("id", points.id);
+    if (aim.unit) element.attr("unit", *aim.unit);
+    xml_.element("Target").attr("parameter", parameter->second);
     const std::vector<AutoPoint> written = lanePoints(*lane, lane->points);
-    if (boolean) {
+    if (aim.boolean) {
         for (const AutoPoint& point : written) {
-            points.append("BoolPoint")
-                .setAttr("time", fmtNum(point.time))
-                .setAttr("value", point.value >= 0.5 ? "true" : "false");
+            xml_.element("BoolPoint")
+                .attr("time", fmtNum(point.time))
+                .attr("value", point.value >= 0.5 ? "true" : "false");
         }
+        points.count = std::ssize(written);
     } else {
-        for (auto [time, v] : stepPairs(written)) {
-            std::string text;
-            switch (target.kind) {
-                case AutoKind::volume: text = fmtNum(clampNumber(v, 0, 2)); break;
-                case AutoKind::pan: text = fmtNum(clampNumber((v + 1) / 2, 0, 1), 9); break;
-                case AutoKind::send: text = fmtNum(clampNumber(v * divisor, 0, 2)); break;
-                default: text = fmtNum(clampNumber(v, 0, 1)); break;
-            }
-            points.append("RealPoint")
-                .setAttr("time", fmtNum(time))
-                .setAttr("value", text)
-                .setAttr("interpolation", "linear");
+        const std::vector<std::pair<double, double>> pairs = stepPairs(written);
+        for (auto [time, v] : pairs) {
+            xml_.element("RealPoint")
+                .attr("time", fmtNum(time))
+                .attr("value", encodedValue(target.kind, v, divisor))
+                .attr("interpolation", "linear");
         }
+        points.count = std::ssize(pairs);
     }
     keepOriginal(points, lane);
     ++counts_["automation_lanes"];
     counts_["automation_points"] += std::ssize(written);
 }
 
-XmlElement Writer::emitExpression(XmlElement parent, const AutomationPtr& lane) {
+std::optional<WrittenPoints> Writer::emitExpression(const AutomationPtr& lane) {
     const AutoTarget& target = lane->target;
     const std::string expression = expressionName(target.kind);
     if (expression.empty() || lane->points.empty() || (target.kind == AutoKind::midiCC && !target.controller)) {
         ++lostLanes_;
-        return {};
+        return std::nullopt;
     }
-    const XmlElement points = parent.append("Points").setAttr("id", id()).setAttr("unit", "normalized");
-    const XmlElement targetElement = points.append("Target");
-    targetElement.setAttr("expression", expression).setAttr("channel", std::to_string(target.midiChannel));
-    if (target.kind == AutoKind::midiCC) targetElement.setAttr("controller", std::to_string(*target.controller));
+    WrittenPoints points{id(), 0};
+    const XmlWriter::Element element = xml_.element("Points");
+    element.attr("id", points.id).attr("unit", "normalized");
+    {
+        const XmlWriter::Element targetElement = xml_.element("Target");
+        targetElement.attr("expression", expression).attr("channel", std::to_string(target.midiChannel));
+        if (target.kind == AutoKind::midiCC) targetElement.attr("controller", std::to_string(*target.controller));
+    }
     const std::vector<AutoPoint> written = lanePoints(*lane, lane->points);
-    for (auto [time, v] : stepPairs(written)) {
-        points.append("RealPoint")
-            .setAttr("time", fmtNum(time))
-            .setAttr("value", fmtNum(expressionValue(target.kind, v)))
-            .setAttr("interpolation", "linear");
+    const std::vector<std::pair<double, double>> pairs = stepPairs(written);
+    for (auto [time, v] : pairs) {
+        xml_.element("RealPoint")
+            .attr("time", fmtNum(time))
+            .attr("value", fmtNum(expressionValue(target.kind, v)))
+            .attr("interpolation", "linear");
     }
+    points.count = std::ssize(pairs);
     keepOriginal(points, lane);
     ++counts_["automation_lanes"];
     counts_["automation_points"] += std::ssize(written);
     return points;
 }
 
-void Writer::keepOriginal(XmlElement points, const AutomationPtr& lane) {
+void Writer::keepOriginal(const WrittenPoints& points, const AutomationPtr& lane) {
     if (!changed_.contains(lane->serial())) return;
-    const auto pointsID = points.attr("id");
-    if (!pointsID) return;
-    records_.lanes[std::string(*pointsID)] = ExtValue::Object{
+    records_.lanes[points.id] = ExtValue::Object{
         {"default", lane->defaultValue ? ExtValue(DAWproject::exactText(*lane->defaultValue)) : ExtValue()},
-        {"n", pointCount(points)},
+        {"n", points.count},
         {"points", DAWproject::encPoints(snapshotOf(*lane))},
     };
 }
@@ -443,32 +528,20 @@ void Writer::scenes() {
             fmt::format("{} launcher clips not written: their slots belong to no scene", sceneless));
     }
     if (song_.scenes.empty() || !anySlots) return;
-    const XmlElement scenes = doc_.root().append("Scenes");
+    const XmlWriter::Element scenes = xml_.element("Scenes");
     for (size_t i = 0; i < song_.scenes.size(); ++i) {
         const Scene& scene = song_.scenes[i];
-        const XmlElement element = scenes.append("Scene").setAttr("id", id());
-        element.setAttr("name", scene.name.empty() ? fmt::format("Scene {}", i + 1) : scene.name);
-        const XmlElement lanes = element.append("Lanes").setAttr("timeUnit", "beats").setAttr("id", id());
+        const XmlWriter::Element element = xml_.element("Scene");
+        element.attr("id", id()).attr("name", scene.name.empty() ? fmt::format("Scene {}", i + 1) : scene.name);
+        const XmlWriter::Element lanes = xml_.element("Lanes");
+        lanes.attr("timeUnit", "beats").attr("id", id());
         for (const auto& [track, box] : slotTracks) {
             const auto slot = track->slots.find(static_cast<int>(i));
             if (slot == track->slots.end()) continue;
-            const XmlElement clipSlot = lanes.append("ClipSlot");
-            clipSlot.setAttr("track", trackIDs_[track->serial()]).setAttr("hasStop", "true").setAttr("id", id());
+            const XmlWriter::Element clipSlot = xml_.element("ClipSlot");
+            clipSlot.attr("track", trackIDs_[track->serial()]).attr("hasStop", "true").attr("id", id());
             const Clip& clip = slot->second;
-            const XmlElement written = emitClip(clipSlot, clip, {.slot = true, .box = box});
-            if (!clip.loop()) continue;
-            const double playStart =
-                DAWproject::finiteOr(parseDouble(written.attr("playStart").value_or("")).value_or(0), 0);
-            double length = clip.length(), loopStart = 0;
-            if (const AudioClipPtr audio = clip.audio()) {
-                if (!audio->followsTempo) {
-                    const double end =
-                        audio->srcEnd.value_or(audio->srcStart + tempo_->b2s(audio->length) - tempo_->b2s(0));
-                    length = end - audio->srcStart;
-                }
-                loopStart = audio->loopStart ? *audio->loopStart - audio->srcStart : 0;
-            }
-            written.setAttr("loopStart", fmtNum(loopStart + playStart)).setAttr("loopEnd", fmtNum(length + playStart));
+            emitClip(clip, {.slot = true, .box = box, .looping = clip.loop() ? &clip : nullptr});
         }
     }
 }
@@ -477,7 +550,14 @@ void Writer::scenes() {
 
 namespace trell::DAWprojectWriter {
 
-void Writer::reportClipLosses() {
+// Told once the launcher clips are written too, as their lanes can be lost as well.
+void Writer::reportLosses() {
+    if (lostLanes_ > 0) {
+        song_.warnings.push_back(
+            fmt::format("{} automation lanes not written (DAWproject has no target for them: native "
+                        "device parameters or plug-ins that were not written)",
+                        lostLanes_));
+    }
     if (audioClipLanes_ > 0) {
         song_.warnings.push_back(fmt::format(
             "{} automation lanes inside audio clips not written (this writer puts clip lanes only into MIDI clips)",

@@ -7,6 +7,7 @@
 #include "devices/plugins/Twins.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "platform/Xml.h"
+#include "platform/XmlWriter.h"
 
 namespace trell::DAWprojectWriter {
 
@@ -30,6 +31,21 @@ struct ClipContext {
     bool slot = false;                       // in a launcher slot
     const std::set<Serial>* skip = nullptr;  // lanes lifted onto the track
     bool box = false;                        // an audio clip in its own inner clip
+    const Clip* looping = nullptr;           // the launcher clip, when its loop is written
+};
+
+// A lane of points as written.
+struct WrittenPoints {
+    std::string id;
+    int64_t count;
+};
+
+// An audio clip being written, with its packaged file and the end of its span in the file, in seconds.
+struct AudioLayout {
+    const AudioClip& clip;
+    Media media;
+    double end;
+    const ClipContext& context;
 };
 
 // One device element being written.
@@ -52,6 +68,7 @@ private:
     void prepareLanes();
     void planSamplerAudio();
     void head();
+    void document();
     void emitSA(const TrackPtr& track);
     std::string emit(XmlElement parent, const TrackPtr& track, const std::string& destination, bool companion,
                      XmlElement before = {});
@@ -82,24 +99,31 @@ private:
     PluginPtr samplerDevice(const Plugin& plugin, const Channel& channel);
     std::optional<std::string> writeTwin(const Plugin& plugin, const Channel& channel, const VST3Twins::Twin& twin,
                                          const std::string& deviceID);
+    size_t keepAudioUnit(const Plugin& plugin, const Channel& channel, const VST3Twins::Twin& twin,
+                         const std::string& deviceID);
     std::string statePath(const std::string& deviceID, const std::string& name, const std::string& ext,
                           ByteView bytes) const;
     std::string trackNameOf(const Channel& channel) const;
     void todoFor(const Channel& channel, const Plugin& plugin, const std::string& problem, const std::string& actionKey,
                  bool nameVST3 = false);
 
-    // Time line
+    // Time line, written as it is made
     void arrangement();
-    void trackLanes(XmlElement lanes, const TrackPtr& track);
-    XmlElement emitClip(XmlElement parent, const Clip& clip, const ClipContext& context);
-    XmlElement midiClip(XmlElement parent, const MidiClip& clip, const ClipContext& context);
-    XmlElement audioClip(XmlElement parent, const AudioClip& clip, const ClipContext& context);
-    void emitPoints(XmlElement parent, const Channel& channel, const AutomationPtr& lane);
-    XmlElement emitExpression(XmlElement parent, const AutomationPtr& lane);
-    void keepOriginal(XmlElement points, const AutomationPtr& lane);
-    void tempoAutomation(XmlElement arrangementElement);
+    void arrangementLanes();
+    void trackLanes(const TrackPtr& track);
+    void emitClip(const Clip& clip, const ClipContext& context);
+    void loopPoints(const XmlWriter::Element& element, const Clip& clip, std::string_view playStartText) const;
+    void midiClip(const MidiClip& clip, const ClipContext& context);
+    void audioClip(const AudioClip& clip, const ClipContext& context);
+    void warpedAudio(const XmlWriter::Element& element, const AudioLayout& layout);
+    void boxedAudio(const XmlWriter::Element& element, const AudioLayout& layout);
+    void audioFile(const Media& media, bool stretched);
+    void emitPoints(const Channel& channel, const AutomationPtr& lane);
+    std::optional<WrittenPoints> emitExpression(const AutomationPtr& lane);
+    void keepOriginal(const WrittenPoints& points, const AutomationPtr& lane);
+    void tempoAutomation();
     void scenes();
-    void reportClipLosses();
+    void reportLosses();
 
     // Media
     Media mediaFor(const Path& file);
@@ -115,8 +139,11 @@ private:
     Options options_;
     std::optional<TempoMap> tempo_;
 
-    XmlDocument doc_{"Project"};
-    XmlElement structure_, masterTrack_, arrangement_;
+    // The transport and the structure are built as a tree, as their ids and references (outputs, sends, the main
+    // track last) are settled after their elements; the time line, nearly all of a song, is written as it is made.
+    XmlDocument head_{"Project"};
+    XmlWriter xml_{"  ", true};
+    XmlElement structure_, masterTrack_;
     std::string masterChannelID_, masterTrackID_, tempoID_, timeSignatureID_;
 
     int64_t idCounter_ = 0;
@@ -161,6 +188,8 @@ AutomationPtr mergedLane(const std::vector<LaneMember>& members);
 // The points of a lane as written: a held point at 0 for a default, and a point at 0 for a lane that starts before.
 std::vector<AutoPoint> withZeroPoint(std::vector<AutoPoint> points, bool fader);
 std::vector<std::pair<double, double>> stepPairs(const std::vector<AutoPoint>& points);
+// About how long the text of the song's time line will be, in bytes.
+size_t timelineBytes(const Project& song);
 // "Kick.wav" then "kick.wav" give "Kick.wav" and "kick 2.wav".
 std::string uniqueZipName(std::string_view name, std::set<std::string>& used);
 // The plug-in parameter lanes of a channel that a device writes as parameters.

@@ -9,6 +9,7 @@
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/TrackSynth.h"
 #include "platform/Deflate.h"
 #include "platform/FileSystem.h"
@@ -19,12 +20,9 @@ namespace {
 constexpr int64_t overviewBlock = 256;
 constexpr uint32_t regionStep = 1 << 18;
 
-uint32_t u32(ByteView bytes, int64_t at) { return RecordView(bytes).get(Field<uint32_t>{at}); }
-uint16_t u16(ByteView bytes, int64_t at) { return RecordView(bytes).get(Field<uint16_t>{at}); }
 bool tagAt(ByteView bytes, int64_t at, std::string_view tag) {
     return at + 4 <= std::ssize(bytes) && asText(bytes.subspan(at, 4)) == tag;
 }
-void setLength(Bytes& bytes) { lxPut32(bytes, RecordHeader::payloadLength.offset, std::ssize(bytes) - 36); }
 
 const std::map<std::string, std::pair<uint32_t, uint32_t>> evawFmtFields{{"44100/2/16", {0xE63F5263, 44}},
                                                                          {"44100/2/24", {0x00000000, 1024}}};
@@ -43,20 +41,11 @@ int64_t sampleAt(ByteView data, int64_t at, int64_t width) {
 int8_t clampByte(int64_t value) { return static_cast<int8_t>(std::clamp<int64_t>(value, -128, 127)); }
 
 Bytes patchGruaName(const Bytes& record, std::string_view name) {
-    const int64_t old = u16(record, AudioRegion::nameLength.offset);
-    const Bytes encoded = latin1Replace(name);
-    Bytes out(record.begin(), record.begin() + AudioRegion::name);
-    lxPut16(out, AudioRegion::nameLength.offset, std::ssize(encoded));
-    out.insert(out.end(), encoded.begin(), encoded.end());
-    if (encoded.size() % 2 == 1) out.push_back(0);
-    const int64_t rest = std::min<int64_t>(AudioRegion::name + paddedLength(old), std::ssize(record));
-    out.insert(out.end(), record.begin() + rest, record.end());
-    setLength(out);
-    return out;
+    return withLatin1Name(record, AudioRegion::name, name);
 }
 
 Bytes setLfuaFilename(const Bytes& record, std::string_view name) {
-    const int64_t old = u16(record, AudioFile::fileNameLength.offset);
+    const int64_t old = lxGet16(record, AudioFile::fileNameLength.offset);
     const std::u32string scalars = decodeUTF8(name);
     Bytes encoded;
     const auto unit = [&](uint32_t value) {
@@ -76,7 +65,7 @@ Bytes setLfuaFilename(const Bytes& record, std::string_view name) {
     out.insert(out.end(), encoded.begin(), encoded.end());
     const int64_t rest = std::min<int64_t>(AudioFile::fileName + 2 * old, std::ssize(record));
     out.insert(out.end(), record.begin() + rest, record.end());
-    setLength(out);
+    setPayloadLength(out);
     return out;
 }
 
@@ -111,9 +100,28 @@ Bytes overviewChunk(ByteView pairs, int64_t frames, int64_t rate, int64_t channe
     return chunk.take();
 }
 
+// The least and most value of each block of 8-bit samples, which are unsigned.
+Bytes unsignedOverview(ByteView samples, int64_t blocks, int64_t channels) {
+    Bytes pairs;
+    pairs.reserve(size_t(2 * blocks));
+    for (int64_t l = 0; l < blocks; ++l) {
+        const int64_t from = l * overviewBlock * channels;
+        const int64_t to = std::min<int64_t>(from + overviewBlock * channels, std::ssize(samples));
+        int64_t low = 0, high = 0;
+        for (int64_t i = from; i < to; ++i) {
+            const int64_t value = int64_t{samples[i]} - 128;
+            low = i == from ? value : std::min(low, value);
+            high = i == from ? value : std::max(high, value);
+        }
+        pairs.push_back(static_cast<uint8_t>(clampByte(low)));
+        pairs.push_back(static_cast<uint8_t>(clampByte(high)));
+    }
+    return pairs;
+}
+
 bool isAudioPlacement(ByteView payload, int64_t o) {
-    return o % 4 == 0 && o + PlacementEvent::size <= std::ssize(payload) && u32(payload, o) == 36 &&
-           (u32(payload, o + 4) >> 8) >= 135 && payload[o + 20] >= 1 && payload[o + 20] <= 63;
+    return o % 4 == 0 && o + PlacementEvent::size <= std::ssize(payload) && lxGet32(payload, o) == 36 &&
+           (lxGet32(payload, o + 4) >> 8) >= 135 && payload[o + 20] >= 1 && payload[o + 20] <= 63;
 }
 
 std::optional<int64_t> firstAudioEventOff(ByteView payload) {
@@ -136,9 +144,9 @@ WavFacts wavInfo(ByteView wav) {
     std::optional<WavFacts> format;
     std::optional<int64_t> dataSize;
     for (int64_t at = 12; at + 8 <= std::ssize(wav);) {
-        const int64_t size = u32(wav, at + 4);
+        const int64_t size = lxGet32(wav, at + 4);
         if (tagAt(wav, at, "fmt ") && size >= 16 && at + 24 <= std::ssize(wav)) {
-            format = WavFacts{0, u32(wav, at + 12), u16(wav, at + 22), u16(wav, at + 10)};
+            format = WavFacts{0, lxGet32(wav, at + 12), lxGet16(wav, at + 22), lxGet16(wav, at + 10)};
         } else if (tagAt(wav, at, "data")) {
             dataSize = size;
             break;
@@ -157,12 +165,12 @@ Bytes ensureLGWV(Bytes wav) {
     int64_t rate = 44100, bits = 16, channels = 2;
     std::optional<std::pair<int64_t, int64_t>> data;  // offset and size
     for (int64_t at = 12; at + 8 <= std::ssize(wav);) {
-        const int64_t size = u32(wav, at + 4);
+        const int64_t size = lxGet32(wav, at + 4);
         if (tagAt(wav, at, "LGWV")) return wav;
         if (tagAt(wav, at, "fmt ") && size >= 16 && at + 24 <= std::ssize(wav)) {
-            channels = u16(wav, at + 10);
-            rate = u32(wav, at + 12);
-            bits = u16(wav, at + 22);
+            channels = lxGet16(wav, at + 10);
+            rate = lxGet32(wav, at + 12);
+            bits = lxGet16(wav, at + 22);
         } else if (tagAt(wav, at, "data")) {
             data = {at + 8, size};
         }
@@ -176,19 +184,7 @@ Bytes ensureLGWV(Bytes wav) {
     const ByteView samples = ByteView(wav).subspan(data->first, std::max<int64_t>(0, end - data->first));
     Bytes pairs;
     if (bits < 16) {
-        pairs.reserve(2 * blocks);
-        for (int64_t l = 0; l < blocks; ++l) {
-            const int64_t from = l * overviewBlock * channels;
-            const int64_t to = std::min<int64_t>(from + overviewBlock * channels, std::ssize(samples));
-            int64_t low = 0, high = 0;
-            for (int64_t i = from; i < to; ++i) {
-                const int64_t value = int64_t{samples[i]} - 128;
-                low = i == from ? value : std::min(low, value);
-                high = i == from ? value : std::max(high, value);
-            }
-            pairs.push_back(static_cast<uint8_t>(clampByte(low)));
-            pairs.push_back(static_cast<uint8_t>(clampByte(high)));
-        }
+        pairs = unsignedOverview(samples, blocks, channels);
     } else if (bits < 32) {
         Overview overview(channels, bits);
         overview.add(samples);
@@ -256,23 +252,23 @@ RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
 
 }  // namespace LogicAudio
 
-LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std::vector<LogicRegionSpec>& specs,
-                                        const std::vector<TaggedBlob>& protoGroup, const Bytes& protoEvent,
-                                        LogicRandom& random) {
-    LogicProjectData out;
-    out.rootHeader = data.rootHeader;
-    for (const auto& record : data.records) out.records.push_back(std::make_shared<LXRecord>(*record));
-    auto& records = out.records;
-    const auto ref = [](const LXRecord& record) { return u32(record.raw, RecordHeader::headerRef.offset); };
+namespace {
 
+using Records = std::vector<std::shared_ptr<LXRecord>>;
+
+uint32_t headerRef(const LXRecord& record) { return lxGet32(record.raw, RecordHeader::headerRef.offset); }
+
+// The seed's own region records, of region 0, are patched in place; the other regions are clones of the prototype
+// group, each with new identifier bytes. They go after the seed's region records, else before the styles or the
+// song's tail.
+void addRegionRecords(Records& records, int64_t count, const std::vector<TaggedBlob>& protoGroup, LogicRandom& random) {
     std::optional<size_t> lastSeed;
     for (size_t i = 0; i < records.size(); ++i) {
-        if ((records[i]->tag == Tag::audioRegion || records[i]->tag == Tag::audioFile) && ref(*records[i]) == 0) {
+        if ((records[i]->tag == Tag::audioRegion || records[i]->tag == Tag::audioFile) && headerRef(*records[i]) == 0)
             lastSeed = i;
-        }
     }
-    std::vector<std::shared_ptr<LXRecord>> clones;
-    for (int64_t c = lastSeed ? 1 : 0; c < std::ssize(specs); ++c) {
+    Records clones;
+    for (int64_t c = lastSeed ? 1 : 0; c < count; ++c) {
         for (const auto& [tag, prototype] : protoGroup) {
             Bytes bytes = prototype;
             lxPut32(bytes, RecordHeader::headerRef.offset, c * regionStep);
@@ -298,11 +294,14 @@ LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std:
         }
     }
     records.insert(records.begin() + static_cast<int64_t>(at), clones.begin(), clones.end());
+}
 
+// The region's name and length, and its file's name, format and folder.
+void patchRegionRecords(Records& records, const std::vector<LogicRegionSpec>& specs) {
     for (size_t j = 0; j < specs.size(); ++j) {
         const LogicRegionSpec& spec = specs[j];
         for (auto& record : records) {
-            if (ref(*record) != j * regionStep) continue;
+            if (headerRef(*record) != j * regionStep) continue;
             if (record->tag == Tag::audioRegion) {
                 lxPut32(record->raw, AudioRegion::sampleLength.offset, spec.sampleLen);
                 record->raw = patchGruaName(record->raw, spec.regionName);
@@ -318,53 +317,58 @@ LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std:
             }
         }
     }
+}
 
-    std::shared_ptr<LXRecord> target;
+// The sequence that already holds audio placements, else the arrange sequence after the arrange container.
+std::shared_ptr<LXRecord> placementSequence(const Records& records) {
     for (const auto& record : records) {
-        if (record->tag == Tag::events && firstAudioEventOff(RecordView(record->raw).payload())) {
-            target = record;
-            break;
-        }
+        if (record->tag == Tag::events && firstAudioEventOff(RecordView(record->raw).payload())) return record;
     }
-    if (!target) {
-        const auto container = LogicSynth::arrangeContainer(records);
-        bool after = false;
-        for (const auto& record : records) {
-            if (record == container) after = true;
-            if (after && container && record->tag == Tag::events && ref(*record) == Row::mainArrange) {
-                target = record;
-                break;
-            }
-        }
-    }
-    if (!target) throw ConversionError("base has no arrange audio EvSq to place regions into", "LogicWriterCore-556");
-    const ByteView payload = RecordView(target->raw).payload();
+    return LogicSynth::arrangeEvents(records);
+}
+
+// The first run of the seed's own placements gives way to one placement for each region, in region order.
+void placeRegions(LXRecord& sequence, const std::vector<LogicRegionSpec>& specs, const Bytes& protoEvent) {
+    const ByteView payload = RecordView(sequence.raw).payload();
     Bytes prefix, suffix;
     if (const auto first = firstAudioEventOff(payload)) {
         int64_t end = *first;
-        while (end + PlacementEvent::size <= std::ssize(payload) && u32(payload, end) == 36)
+        while (end + PlacementEvent::size <= std::ssize(payload) && lxGet32(payload, end) == 36)
             end += PlacementEvent::size;
         prefix.assign(payload.begin(), payload.begin() + *first);
         suffix.assign(payload.begin() + end, payload.end());
     } else {
         suffix.assign(payload.begin(), payload.end());
     }
-    Bytes events;
+    Bytes bytes(sequence.raw.begin(), sequence.raw.begin() + RecordHeader::size);
+    bytes.insert(bytes.end(), prefix.begin(), prefix.end());
     for (size_t j = 0; j < specs.size(); ++j) {
         Bytes event = protoEvent;
         lxPut32(event, PlacementEvent::position.offset, specs[j].tick + Events::regionStart);
         event[PlacementEvent::track.offset] = lxByte(specs[j].track);
         lxPut32(event, PlacementEvent::regionRef.offset, int64_t(j) * 4);
-        events.insert(events.end(), event.begin(), event.end());
+        bytes.insert(bytes.end(), event.begin(), event.end());
     }
-    Bytes bytes(target->raw.begin(), target->raw.begin() + RecordHeader::size);
-    bytes.insert(bytes.end(), prefix.begin(), prefix.end());
-    bytes.insert(bytes.end(), events.begin(), events.end());
     bytes.insert(bytes.end(), suffix.begin(), suffix.end());
-    setLength(bytes);
-    target->raw = std::move(bytes);
-    std::erase_if(records,
-                  [&](const auto& record) { return record->tag == Tag::drummer && (ref(*record) >> 18) != 0; });
+    setPayloadLength(bytes);
+    sequence.raw = std::move(bytes);
+}
+
+}  // namespace
+
+LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std::vector<LogicRegionSpec>& specs,
+                                        const std::vector<TaggedBlob>& protoGroup, const Bytes& protoEvent,
+                                        LogicRandom& random) {
+    LogicProjectData out;
+    out.rootHeader = data.rootHeader;
+    for (const auto& record : data.records) out.records.push_back(std::make_shared<LXRecord>(*record));
+    addRegionRecords(out.records, std::ssize(specs), protoGroup, random);
+    patchRegionRecords(out.records, specs);
+    const auto sequence = placementSequence(out.records);
+    if (!sequence) throw ConversionError("base has no arrange audio EvSq to place regions into", "LogicWriterCore-556");
+    placeRegions(*sequence, specs, protoEvent);
+    std::erase_if(out.records,
+                  [](const auto& record) { return record->tag == Tag::drummer && (headerRef(*record) >> 18) != 0; });
     return out;
 }
 

@@ -84,6 +84,9 @@ public:
 
 private:
     void dispatch(const Automation& lane);
+    void onOff(const Automation& lane, const PluginPtr& plugin, std::optional<int64_t> slot);
+    void sendLevel(const Automation& lane);
+    void parameter(const Automation& lane, const PluginPtr& plugin, std::optional<int64_t> slot);
     void builtIn(const Automation& lane, const PluginPtr& plugin);
     void emit(const Automation& lane, AutoKind kind, uint8_t status, uint16_t id, const ValueMap& map = {});
     std::optional<int64_t> slotOf(const PluginPtr& plugin) const;
@@ -132,49 +135,50 @@ void TrackWriter::dispatch(const Automation& lane) {
                     static_cast<uint16_t>(std::clamp(controller, 0, 0xFFFF)));
     }
     const PluginPtr plugin = target.plugin.lock();
-    const std::optional<int64_t> slot = slotOf(plugin);
     switch (kind) {
-        case AutoKind::pluginEnabled:
-            if (plugin && slot && *slot > lastAddressedSlot) {
-                warn_(fmt::format("plug-in on/off automation on '{}' not written: {}", name(),
-                                  slotPast15(*plugin, *slot)));
-            } else if (plugin && slot) {
-                emit(lane, kind, channelStatus, static_cast<uint16_t>(*slot + firstOnOffId));
-            } else {
-                warn_(fmt::format("plug-in on/off automation on '{}' not written: {}", name(),
-                                  notWrittenText(plugin.get())));
-            }
-            return;
-        case AutoKind::send: {
-            const TrackPtr to = target.send.lock();
-            const auto sendSlot = to ? track_.sendSlots.find(to->serial()) : track_.sendSlots.end();
-            if (sendSlot == track_.sendSlots.end()) {
-                warn_(fmt::format("send automation on '{}' not written: the send was not written", name()));
-            } else {
-                emit(lane, kind, channelStatus, static_cast<uint16_t>(sendSlot->second + firstSendId));
-            }
-            return;
-        }
-        case AutoKind::pluginParam: {
-            if (const auto reason = pluginParamSkip(plugin.get(), slot, target.paramID)) {
-                warn_(fmt::format("plug-in parameter automation on '{}' not written: {}", name(), *reason));
-                return;
-            }
-            size_t index = 0;
-            const auto params = AUParams::paramList(plugin->pluginID);
-            const AUParams::Param param = *paramWithId(*params, *decimal(target.paramID), index);
-            emit(lane, kind, static_cast<uint8_t>(channelStatus + *slot), static_cast<uint16_t>(index),
-                 [param](double x) { return AUParams::logicValue(param, x); });
-            return;
-        }
+        case AutoKind::pluginEnabled: return onOff(lane, plugin, slotOf(plugin));
+        case AutoKind::send: return sendLevel(lane);
+        case AutoKind::pluginParam: return parameter(lane, plugin, slotOf(plugin));
         case AutoKind::nativeParam:
-            if (target.paramID.starts_with("stock:")) return builtIn(lane, plugin);
+            if (lane.target.paramID.starts_with("stock:")) return builtIn(lane, plugin);
             break;
         default: break;
     }
     warn_(fmt::format("{} automation on '{}' not written (Logic writer supports volume, pan, mute, send level, plug-in "
                       "on/off and MIDI controllers)",
                       kindName(kind), name()));
+}
+
+void TrackWriter::onOff(const Automation& lane, const PluginPtr& plugin, std::optional<int64_t> slot) {
+    if (plugin && slot && *slot > lastAddressedSlot) {
+        warn_(fmt::format("plug-in on/off automation on '{}' not written: {}", name(), slotPast15(*plugin, *slot)));
+    } else if (plugin && slot) {
+        emit(lane, lane.target.kind, channelStatus, static_cast<uint16_t>(*slot + firstOnOffId));
+    } else {
+        warn_(fmt::format("plug-in on/off automation on '{}' not written: {}", name(), notWrittenText(plugin.get())));
+    }
+}
+
+void TrackWriter::sendLevel(const Automation& lane) {
+    const TrackPtr to = lane.target.send.lock();
+    const auto sendSlot = to ? track_.sendSlots.find(to->serial()) : track_.sendSlots.end();
+    if (sendSlot == track_.sendSlots.end()) {
+        warn_(fmt::format("send automation on '{}' not written: the send was not written", name()));
+    } else {
+        emit(lane, lane.target.kind, channelStatus, static_cast<uint16_t>(sendSlot->second + firstSendId));
+    }
+}
+
+void TrackWriter::parameter(const Automation& lane, const PluginPtr& plugin, std::optional<int64_t> slot) {
+    if (const auto reason = pluginParamSkip(plugin.get(), slot, lane.target.paramID)) {
+        warn_(fmt::format("plug-in parameter automation on '{}' not written: {}", name(), *reason));
+        return;
+    }
+    size_t index = 0;
+    const auto params = AUParams::paramList(plugin->pluginID);
+    const AUParams::Param param = *paramWithId(*params, *decimal(lane.target.paramID), index);
+    emit(lane, lane.target.kind, static_cast<uint8_t>(channelStatus + *slot), static_cast<uint16_t>(index),
+         [param](double x) { return AUParams::logicValue(param, x); });
 }
 
 void TrackWriter::builtIn(const Automation& lane, const PluginPtr& plugin) {

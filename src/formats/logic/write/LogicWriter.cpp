@@ -83,8 +83,9 @@ std::vector<TrackRename> latin1TrackNames(Project& song) {
     return renamed;
 }
 
-// What the Logic writer does not carry yet, said once for each kind. The lanes of tracks that are not written have a
-// warning of their own, and so do the plug-ins of folder stacks.
+// What no stage carries, said once for each kind: the plug-ins and sends of tracks that are not written (whose lanes
+// have a warning of their own, as do the plug-ins of folder stacks), the lanes of clips that do not move onto their
+// track, and the tempo lane, of which Logic gets the tempo points.
 void reportNotWritten(Project& song, const std::set<Serial>& written) {
     int64_t plugins = 0, sends = 0, lanes = 0;
     for (const TrackPtr& track : song.allTracks()) {
@@ -94,21 +95,18 @@ void reportNotWritten(Project& song, const std::set<Serial>& written) {
             sends += std::ssize(channel.sends);
             continue;
         }
-        // Only the controller lanes of playing clips move onto the track.
         for (const MidiClipPtr& clip : track->midiClips) {
             lanes += std::ranges::count_if(
                 clip->automation, [&](const AutomationPtr& lane) { return clip->muted || !isMIDI(lane->target.kind); });
         }
     }
-    lanes += song.tempoAutomation ? 1 : 0;
     const auto say = [&](int64_t count, std::string_view what) {
-        if (count > 0) song.lost.push_back(fmt::format("{} {} (not written to Logic yet)", count, what));
+        if (count > 0) song.lost.push_back(fmt::format("{} {}", count, what));
     };
-    if (plugins > 0) {
-        song.lost.push_back(fmt::format("{} plug-ins on tracks that are not written", plugins));
-    }
+    say(plugins, "plug-ins on tracks that are not written");
     say(sends, "sends of tracks that are not written");
-    say(lanes, "automation lanes");
+    say(lanes, "MIDI clip automation lanes (Logic takes the controller lanes of playing clips onto their track)");
+    if (song.tempoAutomation) song.lost.emplace_back("the tempo automation lane (Logic gets the tempo points)");
 }
 
 struct MidiRegions {
@@ -155,15 +153,54 @@ struct AudioClips {
     int64_t stretched = 0;
 };
 
-// The first clip of each audio track decides: 44100 Hz when all of them are below 48000 Hz, else 48000 Hz.
+// The first playing clip of each audio track decides: 44100 Hz when all of them are below 48000 Hz, else 48000 Hz.
 int64_t sampleRate(const Logic::TrackPlan& plan) {
     std::optional<int64_t> highest;
     for (const auto& [track, name] : plan.audio) {
-        if (track->audioClips.empty()) continue;
-        const auto info = AudioIO::probe(track->audioClips.front()->file);
+        const auto first =
+            std::ranges::find_if(track->audioClips, [](const AudioClipPtr& clip) { return !clip->muted; });
+        if (first == track->audioClips.end()) continue;
+        const auto info = AudioIO::probe((*first)->file);
         highest = std::max<int64_t>(highest.value_or(0), info && info->sampleRate > 0 ? info->sampleRate : 48000);
     }
     return highest && *highest < 48000 ? 44100 : 48000;
+}
+
+struct PlayingClips {
+    std::vector<std::pair<int64_t, AudioClipPtr>> clips;  // track number, clip
+    int64_t muted = 0;                                    // left out: Logic regions have no mute here
+};
+
+// The clips of the audio tracks in track order, each track's by start.
+PlayingClips playingClips(const Logic::TrackPlan& plan) {
+    PlayingClips playing;
+    for (size_t k = 0; k < plan.audio.size(); ++k) {
+        std::vector<AudioClipPtr> clips = plan.audio[k].first->audioClips;
+        std::ranges::stable_sort(clips, {}, &AudioClip::start);
+        for (const AudioClipPtr& clip : clips) {
+            if (clip->muted) {
+                ++playing.muted;
+            } else {
+                playing.clips.emplace_back(int64_t(k) + 1, clip);
+            }
+        }
+    }
+    return playing;
+}
+
+void warnAudioClips(Project& song, int64_t muted, int64_t stretched, int64_t unstretched) {
+    if (muted > 0) {
+        song.warnings.push_back(
+            fmt::format("{} muted audio clips left out (the Logic writer has no audio region mute)", muted));
+    }
+    if (stretched > 0) {
+        song.warnings.push_back(
+            fmt::format("{} tempo-following audio clips time-stretched to fit the project tempo", stretched));
+    }
+    if (unstretched > 0) {
+        song.warnings.push_back(
+            fmt::format("{} audio clips need time-stretch, not applied yet: they play at original speed", unstretched));
+    }
 }
 
 // Each audio clip rendered to a 24-bit WAV file of what it plays, at the project's rate, read a piece at a time; one
@@ -173,24 +210,13 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     const Path folder = staging / "clips";
     createFolders(folder);
     const TempoMap tempo(song.tempo);
-    std::vector<std::pair<int64_t, AudioClipPtr>> written;  // track number, clip
-    int64_t muted = 0, unstretched = 0;
-    for (size_t k = 0; k < plan.audio.size(); ++k) {
-        std::vector<AudioClipPtr> clips = plan.audio[k].first->audioClips;
-        std::ranges::stable_sort(clips, {}, &AudioClip::start);
-        for (const AudioClipPtr& clip : clips) {
-            if (clip->muted) {
-                ++muted;
-            } else {
-                written.emplace_back(int64_t(k) + 1, clip);
-            }
-        }
-    }
+    const PlayingClips playing = playingClips(plan);
     std::vector<Path> sources;
-    for (const auto& [track, clip] : written) sources.push_back(clip->file);
+    for (const auto& [track, clip] : playing.clips) sources.push_back(clip->file);
     Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
     UniqueNames stems;
-    for (const auto& [track, clip] : written) {
+    int64_t unstretched = 0;
+    for (const auto& [track, clip] : playing.clips) {
         const double s0 = tempo.b2s(clip->start), s1 = tempo.b2s(clip->start + clip->length);
         const double seconds = s1 - s0;
         const double end = clip->srcEnd.value_or(clip->srcStart + seconds);
@@ -213,18 +239,7 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         prepared.colours.push_back(
             Colours::logicIndex(Colours::either(clip->color, plan.audio[size_t(track) - 1].first->color)));
     }
-    if (muted > 0) {
-        song.warnings.push_back(
-            fmt::format("{} muted audio clips left out (the Logic writer has no audio region mute)", muted));
-    }
-    if (prepared.stretched > 0) {
-        song.warnings.push_back(
-            fmt::format("{} tempo-following audio clips time-stretched to fit the project tempo", prepared.stretched));
-    }
-    if (unstretched > 0) {
-        song.warnings.push_back(
-            fmt::format("{} audio clips need time-stretch, not applied yet: they play at original speed", unstretched));
-    }
+    warnAudioClips(song, playing.muted, prepared.stretched, unstretched);
     return prepared;
 }
 
@@ -340,6 +355,42 @@ Bytes roundTrip(const LogicProjectData& data, const char* failure, const char* c
     return first;
 }
 
+namespace {
+
+// The seed's MetaData.plist with the song's files, tracks, rate, tempo and signature.
+Bytes metaData(const Logic::Seeds& seeds, const PackageFacts& facts, const PropertyList::Array& audioFiles) {
+    const auto meta = PropertyList::parse(seeds.metaData);
+    if (!meta || !meta->isDictionary()) throw ConversionError("bad seed MetaData.plist", "LogicWriter-748");
+    PropertyList written = *meta;
+    const int64_t seedTracks = (*meta)["NumberOfTracks"].integer().value_or(1);
+    written.set("AudioFiles", audioFiles);
+    written.set("NumberOfTracks", std::max<int64_t>(0, seedTracks + facts.addedTracks));
+    written.set("SampleRate", facts.sampleRate);
+    const auto bpmText = fmt::format("{:.4f}", facts.bpm);
+    written.set("BeatsPerMinute", std::strtod(bpmText.c_str(), nullptr));
+    written.set("SongSignatureNumerator", facts.numerator);
+    written.set("SongSignatureDenominator", facts.denominator);
+    const auto setList = [&](const char* key, const std::vector<std::string>& paths) {
+        if (!paths.empty()) written.set(key, PropertyList::Array(paths.begin(), paths.end()));
+    };
+    setList("SamplerInstrumentsFiles", facts.samplerInstruments);
+    setList("QuicksamplerFiles", facts.quickSamplers);
+    return written.serialiseBinary();
+}
+
+// The seed's ProjectInformation.plist, its one variant named after the output.
+Bytes projectInformation(ByteView seed, const Path& output) {
+    const auto parsed = PropertyList::parse(seed);
+    if (!parsed) throw ConversionError("bad seed ProjectInformation.plist", "LogicWriter-760");
+    PropertyList info = parsed->isDictionary() ? *parsed : PropertyList(PropertyList::Dictionary{});
+    PropertyList variants = PropertyList::Dictionary{};
+    variants.set("0", fileStem(output));
+    info.set("VariantNames", variants);
+    return info.serialiseBinary();
+}
+
+}  // namespace
+
 void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const PackageFacts& facts, const Path& staging,
                   const Path& output, const std::vector<std::pair<std::string, Path>>& audio) {
     const Path package = staging / "out.logicx";
@@ -360,36 +411,11 @@ void writePackage(const Bytes& projectData, const Logic::Seeds& seeds, const Pac
             moveToNewPath(staged, package / folder);
         }
     }
-
-    const auto meta = PropertyList::parse(seeds.metaData);
-    if (!meta || !meta->isDictionary()) throw ConversionError("bad seed MetaData.plist", "LogicWriter-748");
-    PropertyList written = *meta;
-    const int64_t seedTracks = (*meta)["NumberOfTracks"].integer().value_or(1);
-    written.set("AudioFiles", audioFiles);
-    written.set("NumberOfTracks", seedTracks + facts.addedTracks);
-    written.set("SampleRate", facts.sampleRate);
-    const auto bpmText = fmt::format("{:.4f}", facts.bpm);
-    written.set("BeatsPerMinute", std::strtod(bpmText.c_str(), nullptr));
-    written.set("SongSignatureNumerator", facts.numerator);
-    written.set("SongSignatureDenominator", facts.denominator);
-    const auto setList = [&](const char* key, const std::vector<std::string>& paths) {
-        if (!paths.empty()) written.set(key, PropertyList::Array(paths.begin(), paths.end()));
-    };
-    setList("SamplerInstrumentsFiles", facts.samplerInstruments);
-    setList("QuicksamplerFiles", facts.quickSamplers);
-    writeExact(alternative / "MetaData.plist", written.serialiseBinary());
-
+    writeExact(alternative / "MetaData.plist", metaData(seeds, facts, audioFiles));
     if (seeds.projectInfo) {
-        const auto parsed = PropertyList::parse(*seeds.projectInfo);
-        if (!parsed) throw ConversionError("bad seed ProjectInformation.plist", "LogicWriter-760");
-        PropertyList info = parsed->isDictionary() ? *parsed : PropertyList(PropertyList::Dictionary{});
-        PropertyList variants = PropertyList::Dictionary{};
-        variants.set("0", fileStem(output));
-        info.set("VariantNames", variants);
         createFolders(package / "Resources");
-        writeExact(package / "Resources/ProjectInformation.plist", info.serialiseBinary());
+        writeExact(package / "Resources/ProjectInformation.plist", projectInformation(*seeds.projectInfo, output));
     }
-
     createFolders(output.parent_path());
     moveToNewPath(package, Safety::newOutput(output));
 }
@@ -485,13 +511,9 @@ public:
           regions_(midiRegionSpecs(plan_)),
           rate_(options.sampleRate.value_or(sampleRate(plan_))),
           audio_(prepareAudio(song, plan_, staging, rate_, !environmentValue("TRELL_LOGIC_NO_STRETCH"))),
-          seeds_(Logic::loadSeeds()),
+          seeds_(dumpInputsAndLoadSeeds()),
           ids_(random_),
-          data_(LogicProjectData::parse(seeds_.projectData)) {
-        if (dumper_.on())
-            dumper_.write("inputs.json",
-                          asBytes(inputsJson(song, plan_, regions_, audio_, rate_).serialise({.pretty = true})));
-    }
+          data_(LogicProjectData::parse(seeds_.projectData)) {}
 
     Bytes write() {
         stage("1_tracks", &Run::tracks);
@@ -545,6 +567,14 @@ public:
     }
 
 private:
+    // The inputs are dumped before the seeds are read, so that a dump shows them also when the seeds fail.
+    Logic::Seeds dumpInputsAndLoadSeeds() const {
+        if (dumper_.on())
+            dumper_.write("inputs.json",
+                          asBytes(inputsJson(song_, plan_, regions_, audio_, rate_).serialise({.pretty = true})));
+        return Logic::loadSeeds();
+    }
+
     void stage(const std::string& name, void (Run::*step)()) {
         (this->*step)();
         dumper_.stage(name, data_);
@@ -697,6 +727,7 @@ private:
     Project& song_;
     const Path staging_, output_;
     const Options options_;
+    const Dumper dumper_;  // from before the tracks are planned
     const Logic::TrackPlan plan_;
     const MidiRegions regions_;
     const int64_t rate_;
@@ -705,7 +736,6 @@ private:
     Logic::LogicRandom random_;
     Logic::LogicIdGen ids_;
     LogicProjectData data_;
-    const Dumper dumper_;
     int64_t addedTracks_ = 0;
     Logic::StackLayer layer_;
     Logic::RoutingInputs routing_;

@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+#include <set>
+
 #include "base/ConversionError.h"
+#include "base/Limits.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
@@ -16,16 +20,26 @@ constexpr int64_t regionLengthAt = 120, regionStartAt = 284;  // in the prototyp
 constexpr int64_t bar = 3840;
 constexpr uint8_t lastNote = 0x81, otherNote = 0x01;
 
-uint32_t u32(const Bytes& bytes, int64_t at) { return RecordView(bytes).get(Field<uint32_t>{at}); }
-
-void setLength(Bytes& bytes) { lxPut32(bytes, RecordHeader::payloadLength.offset, std::ssize(bytes) - 36); }
-
 // Every window holding the prototype's channel, the windows read after the replacements before them.
 void replaceChannel(Bytes& bytes, uint32_t from, uint32_t to) {
     const Bytes value = lxPack32(to);
     for (int64_t at = 0; at + 4 <= std::ssize(bytes); ++at) {
-        if (u32(bytes, at) == from) std::ranges::copy(value, bytes.begin() + at);
+        if (lxGet32(bytes, at) == from) std::ranges::copy(value, bytes.begin() + at);
     }
+}
+
+// How many regions the project can take: region i is sequence 72 + i, whose reference must fit its word and must not
+// be one that a sequence of the project already has.
+int64_t regionRoom(const LogicProjectData& data) {
+    std::set<uint32_t> taken;
+    for (const auto& record : data.records)
+        if (record->tag == Tag::sequence || record->tag == Tag::events)
+            taken.insert(RecordView(record->raw).headerRef());
+    constexpr int64_t mostRegions =
+        (int64_t{std::numeric_limits<uint32_t>::max()} - midiRegionRef(0)) / midiRegionStep + 1;
+    int64_t room = 0;
+    while (room < mostRegions && !taken.contains(midiRegionRef(room))) ++room;
+    return room;
 }
 
 }  // namespace
@@ -51,20 +65,62 @@ Bytes buildNoteQsvePayload(std::vector<LogicNoteSpec> notes) {
 }
 
 Bytes setRegionName(const Bytes& sequence, std::string_view name) {
-    const Bytes encoded = latin1Replace(name);
-    const int64_t old = paddedLength(RecordView(sequence).get(Sequence::nameLength));
-    Bytes out(sequence.begin(), sequence.begin() + Sequence::name);
-    lxPut16(out, Sequence::nameLength.offset, std::ssize(encoded));
-    out.insert(out.end(), encoded.begin(), encoded.end());
-    if (encoded.size() % 2 == 1) out.push_back(0);
-    const int64_t rest = std::min<int64_t>(Sequence::name + old, std::ssize(sequence));
-    out.insert(out.end(), sequence.begin() + rest, sequence.end());
-    setLength(out);
-    return out;
+    return withLatin1Name(sequence, Sequence::name, name);
 }
+
+namespace {
+
+// The region's records, cloned from the prototype group: its notes, length, start, name and mute.
+std::vector<std::shared_ptr<LXRecord>> regionRecords(const LogicMidiRegion& region, uint32_t regionRef,
+                                                     uint32_t objectRef, const LogicInfra& infra) {
+    std::vector<std::shared_ptr<LXRecord>> records;
+    for (const auto& [tag, prototype] : infra.midiGroup) {
+        Bytes bytes = prototype;
+        replaceChannel(bytes, infra.midiProtoChan, objectRef);
+        lxPut32(bytes, RecordHeader::headerRef.offset, regionRef);
+        if (tag == Tag::events) {
+            const Bytes payload = buildNoteQsvePayload(region.notes);
+            bytes.resize(RecordHeader::size);
+            bytes.insert(bytes.end(), payload.begin(), payload.end());
+            setPayloadLength(bytes);
+        } else if (tag == Tag::sequence) {
+            int64_t end = 0;
+            for (const LogicNoteSpec& note : region.notes) end = std::max(end, note.tick + note.length);
+            const int64_t length = std::max<int64_t>(bar, (end + bar - 1) / bar * bar);
+            lxPut32(bytes, regionLengthAt, length);
+            lxPut32(bytes, regionStartAt, region.tick);
+            if (!region.name.empty()) bytes = setRegionName(bytes, region.name);
+            if (region.muted) {
+                const int64_t p = paddedLength(RecordView(bytes).get(Sequence::nameLength));
+                bytes[Sequence::regionFlags.offset + p] |= 1;
+            }
+        }
+        records.push_back(std::make_shared<LXRecord>(LXRecord{tag, std::move(bytes)}));
+    }
+    return records;
+}
+
+// The event that places the region on its arrange row.
+Bytes placementEvent(const LogicMidiRegion& region, uint32_t regionRef, int64_t row, uint32_t objectRef,
+                     const LogicInfra& infra) {
+    Bytes event = infra.midiEvent;
+    lxPut32(event, PlacementEvent::position.offset, region.tick + Events::regionStart);
+    if (region.muted)
+        lxPut32(event, PlacementEvent::placementFlags.offset,
+                lxGet32(event, PlacementEvent::placementFlags.offset) | PlacementEvent::muted);
+    lxPut16(event, PlacementEvent::objectRef.offset, objectRef >> 16);
+    event[18] = 0;
+    event[19] = 0;
+    event[PlacementEvent::track.offset] = lxByte(row);
+    lxPut32(event, PlacementEvent::childRef.offset, regionRef >> 16);
+    return event;
+}
+
+}  // namespace
 
 void synthesizeMidiRegions(LogicProjectData& data, const std::vector<LogicMidiRegion>& regions,
                            const LogicInfra& infra) {
+    checkLimit(double(regions.size()), regionRoom(data), "MIDI regions in one Logic project");
     const auto positions = instrumentArrangePositions(data);
     std::vector<std::shared_ptr<LXRecord>> records;
     Bytes events;
@@ -78,66 +134,21 @@ void synthesizeMidiRegions(LogicProjectData& data, const std::vector<LogicMidiRe
         }
         const auto [row, objectRef] = found->second;
         const uint32_t regionRef = midiRegionRef(int64_t(i));
-        for (const auto& [tag, prototype] : infra.midiGroup) {
-            Bytes bytes = prototype;
-            replaceChannel(bytes, infra.midiProtoChan, objectRef);
-            lxPut32(bytes, RecordHeader::headerRef.offset, regionRef);
-            if (tag == Tag::events) {
-                const Bytes payload = buildNoteQsvePayload(region.notes);
-                bytes.resize(RecordHeader::size);
-                bytes.insert(bytes.end(), payload.begin(), payload.end());
-                setLength(bytes);
-            } else if (tag == Tag::sequence) {
-                int64_t end = 0;
-                for (const LogicNoteSpec& note : region.notes) end = std::max(end, note.tick + note.length);
-                const int64_t length = std::max<int64_t>(bar, (end + bar - 1) / bar * bar);
-                lxPut32(bytes, regionLengthAt, length);
-                lxPut32(bytes, regionStartAt, region.tick);
-                if (!region.name.empty()) bytes = setRegionName(bytes, region.name);
-                if (region.muted) {
-                    const int64_t p = paddedLength(RecordView(bytes).get(Sequence::nameLength));
-                    bytes[Sequence::regionFlags.offset + p] |= 1;
-                }
-            }
-            records.push_back(std::make_shared<LXRecord>(LXRecord{tag, std::move(bytes)}));
-        }
-        Bytes event = infra.midiEvent;
-        lxPut32(event, PlacementEvent::position.offset, region.tick + Events::regionStart);
-        if (region.muted) lxPut32(event, PlacementEvent::placementFlags.offset, u32(event, 12) | PlacementEvent::muted);
-        lxPut16(event, PlacementEvent::objectRef.offset, objectRef >> 16);
-        event[18] = 0;
-        event[19] = 0;
-        event[PlacementEvent::track.offset] = lxByte(row);
-        lxPut32(event, PlacementEvent::childRef.offset, regionRef >> 16);
+        const auto added = regionRecords(region, regionRef, objectRef, infra);
+        records.insert(records.end(), added.begin(), added.end());
+        const Bytes event = placementEvent(region, regionRef, row, objectRef, infra);
         events.insert(events.end(), event.begin(), event.end());
     }
-    size_t at = data.records.size();
-    for (size_t i = 0; i < data.records.size(); ++i)
-        if (data.records[i]->tag == "OgnS") {
-            at = i;
-            break;
-        }
-    data.records.insert(data.records.begin() + static_cast<int64_t>(at), records.begin(), records.end());
+    const auto tail = std::ranges::find_if(data.records, [](const auto& record) { return record->tag == "OgnS"; });
+    data.records.insert(tail, records.begin(), records.end());
 
-    const auto container = arrangeContainer(data.records);
-    std::shared_ptr<LXRecord> arrange;
-    bool after = false;
-    for (const auto& record : data.records) {
-        if (record == container) after = true;
-        if (after && record->tag == Tag::events &&
-            u32(record->raw, RecordHeader::headerRef.offset) == Row::mainArrange) {
-            arrange = record;
-            break;
-        }
-    }
-    if (!container || !arrange) {
-        throw ConversionError("no arrange EvSq to place MIDI regions into", "LogicWriterSynth-737");
-    }
+    const auto arrange = arrangeEvents(data.records);
+    if (!arrange) throw ConversionError("no arrange EvSq to place MIDI regions into", "LogicWriterSynth-737");
     const ByteView old = RecordView(arrange->raw).payload();
     Bytes bytes(arrange->raw.begin(), arrange->raw.begin() + RecordHeader::size);
     bytes.insert(bytes.end(), events.begin(), events.end());
     bytes.insert(bytes.end(), old.begin(), old.end());
-    setLength(bytes);
+    setPayloadLength(bytes);
     arrange->raw = std::move(bytes);
 }
 

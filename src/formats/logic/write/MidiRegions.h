@@ -27,7 +27,8 @@ Bytes setRegionName(const Bytes& sequence, std::string_view name);
 void synthesizeMidiRegions(LogicProjectData& data, const std::vector<LogicMidiRegion>& regions,
                            const LogicInfra& infra);
 // The reference of the i-th region's records.
-constexpr uint32_t midiRegionRef(int64_t i) { return 0x1200000 + static_cast<uint32_t>(i) * 0x40000; }
+inline constexpr uint32_t midiRegionStep = 0x40000;
+constexpr uint32_t midiRegionRef(int64_t i) { return 0x1200000 + static_cast<uint32_t>(i) * midiRegionStep; }
 }  // namespace LogicSynth
 
 }  // namespace trell::Logic

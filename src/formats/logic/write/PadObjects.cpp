@@ -8,6 +8,7 @@
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/StripSlots.h"
+#include "formats/logic/write/TrackSynth.h"
 
 namespace trell::Logic {
 namespace {
@@ -19,8 +20,6 @@ bool isPadObject(const LXRecord& record) {
     return record.tag == Tag::object && std::ssize(record.raw) >= Object::name &&
            RecordView(record.raw).get(Object::objectKind) == ObjectKind::channel;
 }
-
-std::string objectName(const LXRecord& record) { return ObjectView(record.raw).name(); }
 
 // The first written name of each instrument track.
 std::map<Serial, std::string> firstNames(const NamedTracks& instruments) {
@@ -37,7 +36,7 @@ public:
         for (const Row& row : rows) byKey_[LogicExtras::stripLookupName(row.name)].push_back(&row);
     }
     const Row* take(const LXRecord& object) {
-        const auto found = byKey_.find(objectName(object));
+        const auto found = byKey_.find(LogicSynth::ivneName(object.raw));
         if (found == byKey_.end() || found->second.empty()) return nullptr;
         const Row* row = found->second.front();
         found->second.pop_front();
@@ -151,7 +150,8 @@ int64_t setDMD(LogicProjectData& data, const std::vector<DrumMachineRow>& rows, 
     std::map<std::string, std::pair<LXRecord*, uint16_t>> objects;
     for (const auto& record : data.records)
         if (isPadObject(*record))
-            objects.try_emplace(objectName(*record), record.get(), uint16_t(RecordView(record->raw).referenceNumber()));
+            objects.try_emplace(LogicSynth::ivneName(record->raw), record.get(),
+                                uint16_t(RecordView(record->raw).referenceNumber()));
     const std::map<std::string, LogicExtras::RecordPtr> strips = LogicExtras::stripsByTrackName(data);
     int64_t written = 0;
     for (const DrumMachineRow& row : rows) {

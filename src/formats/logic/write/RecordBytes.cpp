@@ -7,6 +7,7 @@
 #include "base/ByteWriter.h"
 #include "base/ConversionError.h"
 #include "base/Text.h"
+#include "formats/logic/format/RecordView.h"
 #include "platform/Environment.h"
 #include "platform/Random.h"
 
@@ -81,6 +82,27 @@ Bytes latin1(std::string_view text, bool strict) {
     return out;
 }
 }  // namespace
+
+uint16_t lxGet16(ByteView bytes, int64_t offset) { return RecordView(bytes).get(Field<uint16_t>{offset}); }
+uint32_t lxGet32(ByteView bytes, int64_t offset) { return RecordView(bytes).get(Field<uint32_t>{offset}); }
+
+void setPayloadLength(Bytes& record) {
+    lxPut32(record, RecordHeader::payloadLength.offset, std::ssize(record) - RecordHeader::size);
+}
+
+Bytes withLatin1Name(const Bytes& record, int64_t nameAt, std::string_view name) {
+    const int64_t lengthAt = nameAt - 2;
+    const int64_t old = paddedLength(lxGet16(record, lengthAt));
+    const Bytes encoded = latin1Replace(name);
+    Bytes out(record.begin(), record.begin() + nameAt);
+    lxPut16(out, lengthAt, std::ssize(encoded));
+    out.insert(out.end(), encoded.begin(), encoded.end());
+    if (encoded.size() % 2 == 1) out.push_back(0);
+    const int64_t rest = std::min<int64_t>(nameAt + old, std::ssize(record));
+    out.insert(out.end(), record.begin() + rest, record.end());
+    setPayloadLength(out);
+    return out;
+}
 
 Bytes latin1Replace(std::string_view text) { return latin1(text, false); }
 Bytes latin1Strict(std::string_view text) { return latin1(text, true); }

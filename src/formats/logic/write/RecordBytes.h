@@ -21,6 +21,14 @@ Bytes lxPack32(uint32_t value);
 // Two hexadecimal digits a byte; a trailing odd digit is ignored. Only for templates fixed in the program.
 Bytes lxHex(std::string_view text);
 std::optional<int64_t> lxFind(ByteView haystack, ByteView needle, int64_t from = 0);
+// Little-endian words at an offset of a record's bytes.
+uint16_t lxGet16(ByteView bytes, int64_t offset);
+uint32_t lxGet32(ByteView bytes, int64_t offset);
+// The payload length of a whole record: all that follows its header.
+void setPayloadLength(Bytes& record);
+// The record with another name where one stands as a u16 length at `nameAt` - 2 and then its bytes, padded to an even
+// length; what followed the old name follows the new one. A scalar beyond Latin-1 becomes "?".
+Bytes withLatin1Name(const Bytes& record, int64_t nameAt, std::string_view name);
 
 // A byte per character, as Unicode scalars U+0000 to U+00FF. Texts are UTF-8 here.
 std::string latin1Decode(ByteView bytes);

@@ -25,51 +25,75 @@ std::map<Serial, int64_t> busesOf(const TrackPlan& plan, const StackLayer& layer
 
 }  // namespace
 
-RoutingInputs routingInputs(const TrackPlan& plan, const StackLayer& layer, const LogicExtras::Warn& warn) {
-    const std::map<Serial, int64_t> buses = busesOf(plan, layer);
-    const auto busOf = [&](const TrackPtr& track) -> std::optional<int64_t> {
+namespace {
+
+// A track's way to the buses: each written stack's and return's bus, by track.
+class Buses {
+public:
+    Buses(const TrackPlan& plan, const StackLayer& layer) : buses_(busesOf(plan, layer)) {}
+
+    std::optional<int64_t> of(const TrackPtr& track) const {
         if (!track) return std::nullopt;
-        const auto found = buses.find(track->serial());
-        return found == buses.end() ? std::nullopt : std::optional(found->second);
-    };
+        const auto found = buses_.find(track->serial());
+        return found == buses_.end() ? std::nullopt : std::optional(found->second);
+    }
+
+private:
+    std::map<Serial, int64_t> buses_;
+};
+
+void collectOutput(RoutingInputs& inputs, const TrackPtr& track, const std::string& name, bool folder,
+                   const Buses& buses, const LogicExtras::Warn& warn) {
+    const TrackPtr output = track->channel->output.lock();
+    if (!output) return;
+    const auto bus = buses.of(output);
+    if (folder) {
+        warn(fmt::format("output of folder stack '{}' not written: a folder has no audio path", name));
+    } else if (bus && output != track) {
+        inputs.outputs.emplace_back(name, *bus);
+    } else {
+        warn(fmt::format("output of '{}' to '{}' not written: the target is not a return or summing stack in Logic; "
+                         "it goes to Stereo Out",
+                         name, output->name));
+    }
+}
+
+// The sends to buses, and the slot each target's first send takes.
+std::map<Serial, int> collectSends(RoutingInputs& inputs, const TrackPtr& track, const std::string& name, bool folder,
+                                   const Buses& buses, const LogicExtras::Warn& warn) {
+    std::vector<LogicExtras::SendSpec> sends;
+    std::map<Serial, int> slots;
+    for (const Send& send : track->channel->sends) {
+        const TrackPtr target = send.target.lock();
+        const auto bus = buses.of(target);
+        if (bus && target != track) {
+            slots.try_emplace(target->serial(), static_cast<int>(sends.size()));
+            sends.push_back({*bus, send.gain, send.mode});
+        } else {
+            warn(fmt::format("send on '{}' to '{}' not written: the target is not a return or summing stack in Logic",
+                             name, target ? target->name : "?"));
+        }
+    }
+    if (!sends.empty() && folder) {
+        warn(fmt::format("sends on folder stack '{}' not written: a folder has no audio path", name));
+        sends.clear();
+        slots.clear();
+    }
+    inputs.sends.emplace_back(name, std::move(sends));
+    return slots;
+}
+
+}  // namespace
+
+RoutingInputs routingInputs(const TrackPlan& plan, const StackLayer& layer, const LogicExtras::Warn& warn) {
+    const Buses buses(plan, layer);
     RoutingInputs inputs;
     for (const NamedTracks* list : {&plan.instruments, &plan.audio}) {
         for (const auto& [track, name] : *list) {
-            const Channel& channel = *track->channel;
             const bool folder = layer.folders.contains(name);
-            if (const TrackPtr output = channel.output.lock()) {
-                const auto bus = busOf(output);
-                if (folder) {
-                    warn(fmt::format("output of folder stack '{}' not written: a folder has no audio path", name));
-                } else if (bus && output != track) {
-                    inputs.outputs.emplace_back(name, *bus);
-                } else {
-                    warn(fmt::format("output of '{}' to '{}' not written: the target is not a return or summing "
-                                     "stack in Logic; it goes to Stereo Out",
-                                     name, output->name));
-                }
-            }
-            std::vector<LogicExtras::SendSpec> sends;
-            std::map<Serial, int> slots;
-            for (const Send& send : channel.sends) {
-                const TrackPtr target = send.target.lock();
-                const auto bus = busOf(target);
-                if (bus && target != track) {
-                    slots.try_emplace(target->serial(), static_cast<int>(sends.size()));
-                    sends.push_back({*bus, send.gain, send.mode});
-                } else {
-                    warn(fmt::format("send on '{}' to '{}' not written: the target is not a return or summing stack "
-                                     "in Logic",
-                                     name, target ? target->name : "?"));
-                }
-            }
-            if (!sends.empty() && folder) {
-                warn(fmt::format("sends on folder stack '{}' not written: a folder has no audio path", name));
-                sends.clear();
-                slots.clear();
-            }
-            inputs.sends.emplace_back(name, std::move(sends));
-            const bool lanes = !channel.automation.empty();
+            collectOutput(inputs, track, name, folder, buses, warn);
+            std::map<Serial, int> slots = collectSends(inputs, track, name, folder, buses, warn);
+            const bool lanes = !track->channel->automation.empty();
             if (lanes && folder) {
                 warn(fmt::format("automation on folder stack '{}' not written: a folder has no audio path", name));
             } else if (lanes || hasClipLanes(*track)) {

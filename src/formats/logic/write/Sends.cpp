@@ -231,6 +231,35 @@ int64_t setOutputs(LogicProjectData& data, const std::vector<std::pair<std::stri
     return changed;
 }
 
+namespace {
+
+// One track's send records, in the order of its sends, placed among the strip's slot records: their number.
+int64_t writeSends(LogicProjectData& data, const RecordPtr& strip, const std::string& name,
+                   const std::vector<SendSpec>& list, ByteView header, const SlotLayout& layout, const Warn& warn) {
+    const int64_t key = recordStripKey(*strip);
+    const int64_t outputs = ioLayout(data).outputs;
+    std::vector<RecordPtr> made;
+    std::set<int64_t> codes;
+    for (size_t k = 0; k < list.size(); ++k) {
+        const SendSpec& send = list[k];
+        const auto busId = busUUID(data, send.bus);
+        if (!busId) {
+            warn(fmt::format("send on '{}' to Bus {} not written: no Bus strip", name, send.bus + 1));
+            continue;
+        }
+        made.push_back(std::make_shared<LXRecord>(
+            sendRecord(header, key, int64_t(k), send.gain, send.mode, send.bus + outputs, *busId)));
+        codes.insert(int64_t(k));
+    }
+    if (made.empty()) return 0;
+    expandStripPluginArray(*strip, layout.inserts, layout.tail);
+    placeSlotRecords(data, strip, made);
+    for (const int64_t code : codes) setFlag(*strip, code, true);
+    return std::ssize(made);
+}
+
+}  // namespace
+
 int64_t addSends(LogicProjectData& data, const std::vector<std::pair<std::string, std::vector<SendSpec>>>& sends,
                  const Warn& warn) {
     std::vector<std::pair<std::string, std::vector<SendSpec>>> kept;
@@ -253,7 +282,6 @@ int64_t addSends(LogicProjectData& data, const std::vector<std::pair<std::string
 
     const auto byName = stripsByTrackName(data);
     const SlotLayout layout = pluginSlotLayout(data);
-    const int64_t outputs = ioLayout(data).outputs;
     int64_t total = 0;
     for (const auto& [name, list] : kept) {
         const auto found = byName.find(stripLookupName(name));
@@ -261,26 +289,7 @@ int64_t addSends(LogicProjectData& data, const std::vector<std::pair<std::string
             warn(fmt::format("sends: no channel strip found for track '{}'", name));
             continue;
         }
-        const RecordPtr strip = found->second;
-        const int64_t key = recordStripKey(*strip);
-        std::vector<RecordPtr> made;
-        std::set<int64_t> codes;
-        for (size_t k = 0; k < list.size(); ++k) {
-            const SendSpec& send = list[k];
-            const auto busId = busUUID(data, send.bus);
-            if (!busId) {
-                warn(fmt::format("send on '{}' to Bus {} not written: no Bus strip", name, send.bus + 1));
-                continue;
-            }
-            made.push_back(std::make_shared<LXRecord>(
-                sendRecord(header, key, int64_t(k), send.gain, send.mode, send.bus + outputs, *busId)));
-            codes.insert(int64_t(k));
-        }
-        if (made.empty()) continue;
-        expandStripPluginArray(*strip, layout.inserts, layout.tail);
-        placeSlotRecords(data, strip, made);
-        for (const int64_t code : codes) setFlag(*strip, code, true);
-        total += std::ssize(made);
+        total += writeSends(data, found->second, name, list, header, layout, warn);
     }
     return total;
 }

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <set>
 
 #include "base/ConversionError.h"
@@ -38,10 +40,7 @@ std::map<std::string, RecordPtr> objectsByName(const LogicProjectData& data) {
     std::map<std::string, RecordPtr> byName;
     for (const auto& record : data.records) {
         if (record->tag != Tag::object || std::ssize(record->raw) <= Object::name) continue;
-        const int64_t length = RecordView(record->raw).get(Object::nameLength);
-        const int64_t end = std::min<int64_t>(Object::name + length, std::ssize(record->raw));
-        byName.try_emplace(latin1Decode(ByteView(record->raw).subspan(Object::name, size_t(end - Object::name))),
-                           record);
+        byName.try_emplace(LogicSynth::ivneName(record->raw), record);
     }
     return byName;
 }
@@ -69,15 +68,112 @@ std::vector<RecordPtr> freeAuxStrips(const LogicProjectData& data) {
     return free;
 }
 
+// The Bus strips that no stack uses yet and that no strip outputs to, by bus number.
+std::vector<RecordPtr> freeBusStrips(const LogicProjectData& data, int64_t half) {
+    std::set<int64_t> used;
+    for (const RecordPtr& strip : fullStrips(data)) {
+        const int64_t output = strip->raw[ChannelStrip::outputSel.offset];
+        if (output >= half && output <= 254) used.insert(output);
+    }
+    std::vector<RecordPtr> free;
+    for (const RecordPtr& strip : fullStrips(data)) {
+        const StripView view(strip->raw);
+        if (view.kind() == StripKind::bus && strip->raw[busFlags] == 0 && !used.contains(half + view.number()))
+            free.push_back(strip);
+    }
+    std::ranges::stable_sort(free, {}, [](const RecordPtr& strip) { return StripView(strip->raw).number(); });
+    return free;
+}
+
+// The object's strip reference: `value` in its u16, and `folder` in the byte after it when given.
+void setStripRef(LXRecord& object, int64_t value, std::optional<int64_t> folder = std::nullopt) {
+    const int64_t at = Object::stripRef.offset + ObjectView(object.raw).shift();
+    if (at + (folder ? 4 : 2) > std::ssize(object.raw)) return;
+    lxPut16(object.raw, at, value);
+    if (folder) object.raw[size_t(at + 3)] = lxByte(*folder);
+}
+
+// A new folder strip numbered `number`, made from the Master strip: mono at unity, with no output and no slots used.
+Bytes folderStrip(Bytes raw, int64_t number) {
+    constexpr int64_t firstCleared = 176;
+    lxPut16(raw, ChannelStrip::stripNumber.offset, number);
+    setStripName(raw, fmt::format(" Sub {}", number));
+    raw[ChannelStrip::stereoBits.offset] = 0xD1;
+    raw[ChannelStrip::faderByte.offset] = 90;
+    raw[ChannelStrip::stereoFlag.offset] = 0;
+    raw[ChannelStrip::outputSel.offset] = 0;
+    raw[ChannelStrip::outputSel.offset + 1] = 0;
+    lxPut32(raw, ChannelStrip::fader.offset, 0x5A000000);
+    raw[ChannelStrip::channelCount.offset] = 1;
+    const int64_t extension = RecordView(raw).get(ChannelStrip::uuidShift);
+    const int64_t clearedEnd = std::min<int64_t>(firstCleared + 4 * (extension + 3), std::ssize(raw));
+    std::fill(raw.begin() + firstCleared, raw.begin() + clearedEnd, uint8_t{0});
+    lxPut32(raw, 12, 0);
+    return raw;
+}
+
+// The strips of the members of each stack that has a number take `valueOf` that number at `offset`.
+void markMembers(const LogicProjectData& data, const std::vector<StackSpec>& stacks,
+                 const std::map<std::string, int64_t>& numbers, std::string_view kind, int64_t offset,
+                 const std::function<int64_t(int64_t)>& valueOf, const Warn& warn) {
+    const auto byName = stripsByTrackName(data);
+    for (const StackSpec& stack : stacks) {
+        const auto number = numbers.find(stack.name);
+        if (number == numbers.end()) continue;
+        for (const std::string& member : stack.members) {
+            const auto found = byName.find(stripLookupName(member));
+            if (found == byName.end()) {
+                warn(fmt::format("{} stack '{}': member '{}' has no channel strip", kind, stack.name, member));
+                continue;
+            }
+            found->second->raw[size_t(offset)] = lxByte(valueOf(number->second));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct StackEntry {
+    std::string name;
+    bool summing;  // else a return
+};
+
+// Moves the entry's track onto the Aux strip, fed by the Bus strip: the bus number, or none when the track has no
+// strip (the pair is used up all the same).
+std::optional<int64_t> routeOntoPair(LogicProjectData& data, const StackEntry& entry, LXRecord& aux, LXRecord& bus,
+                                     const std::map<std::string, RecordPtr>& objects, const IoLayout& io,
+                                     const Warn& warn) {
+    const auto object = objects.find(stripLookupName(entry.name));
+    const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::ocuaForIvne(data, *object->second);
+    if (!strip) {
+        warn(entry.summing ? fmt::format("track stack '{}': its track has no channel strip; not routed", entry.name)
+                           : fmt::format("return track '{}': its track has no channel strip; not routed", entry.name));
+        return std::nullopt;
+    }
+    releaseOnto(data, *strip, aux, StripView(strip->raw).kind());
+    const int64_t number = StripView(bus.raw).number();
+    if (entry.summing) bus.raw[busFlags] = inStack;
+
+    aux.raw = LogicSynth::setOcuaStereo(aux.raw, true);
+    aux.raw[ChannelStrip::stampFlagA.offset] = 1;
+    aux.raw[ChannelStrip::stampFlagB.offset] = 1;
+    const std::array<uint8_t, 10> routing{1, 0, entry.summing ? inStack : uint8_t{0}, 0x40, 0, 0,
+                                          0, 0, lxByte(number + io.inputs / 2),       0};
+    std::ranges::copy(routing, aux.raw.begin() + ChannelStrip::stereoFlag.offset);
+
+    const auto full = fullStrips(data);
+    const auto at = std::ranges::find_if(full, [&](const RecordPtr& each) { return each.get() == &aux; });
+    setStripRef(*object->second, at == full.end() ? 1 : 1 + (at - full.begin()));
+    return number;
+}
+
 }  // namespace
 
 std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const std::vector<StackSpec>& stacks,
                                                 const std::vector<std::string>& returns, const Warn& warn) {
-    struct Entry {
-        std::string name;
-        bool summing;
-    };
-    std::vector<Entry> entries;
+    std::vector<StackEntry> entries;
     for (const StackSpec& stack : stacks) entries.push_back({stack.name, true});
     for (const std::string& name : returns) entries.push_back({name, false});
     std::map<std::string, int64_t> buses;
@@ -90,19 +186,7 @@ std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const st
     }
     const IoLayout io = ioLayout(data);
     const int64_t half = io.outputs / 2;
-    std::set<int64_t> used;
-    for (const RecordPtr& strip : fullStrips(data)) {
-        const int64_t output = strip->raw[ChannelStrip::outputSel.offset];
-        if (output >= half && output <= 254) used.insert(output);
-    }
-    std::vector<RecordPtr> busStrips;
-    for (const RecordPtr& strip : fullStrips(data)) {
-        const StripView view(strip->raw);
-        if (view.kind() == StripKind::bus && strip->raw[busFlags] == 0 && !used.contains(half + view.number()))
-            busStrips.push_back(strip);
-    }
-    std::ranges::stable_sort(busStrips, {}, [](const RecordPtr& strip) { return StripView(strip->raw).number(); });
-
+    const std::vector<RecordPtr> busStrips = freeBusStrips(data, half);
     const size_t pairs = std::min(auxes.size(), busStrips.size());
     if (pairs < entries.size()) {
         warn(fmt::format("track stacks/returns: {} Aux channels needed but only {} free Aux/Bus channel pairs in the "
@@ -111,50 +195,11 @@ std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const st
     }
     const auto objects = objectsByName(data);
     for (size_t i = 0; i < entries.size() && i < pairs; ++i) {
-        const Entry& entry = entries[i];
-        LXRecord& aux = *auxes[i];
-        LXRecord& bus = *busStrips[i];
-        const auto object = objects.find(stripLookupName(entry.name));
-        const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::ocuaForIvne(data, *object->second);
-        if (!strip) {
-            warn(entry.summing
-                     ? fmt::format("track stack '{}': its track has no channel strip; not routed", entry.name)
-                     : fmt::format("return track '{}': its track has no channel strip; not routed", entry.name));
-            continue;
-        }
-        releaseOnto(data, *strip, aux, StripView(strip->raw).kind());
-        const int64_t number = StripView(bus.raw).number();
-        if (entry.summing) bus.raw[busFlags] = inStack;
-
-        aux.raw = LogicSynth::setOcuaStereo(aux.raw, true);
-        aux.raw[ChannelStrip::stampFlagA.offset] = 1;
-        aux.raw[ChannelStrip::stampFlagB.offset] = 1;
-        const std::array<uint8_t, 10> routing{1, 0, entry.summing ? inStack : uint8_t{0}, 0x40, 0, 0,
-                                              0, 0, lxByte(number + io.inputs / 2),       0};
-        std::ranges::copy(routing, aux.raw.begin() + ChannelStrip::stereoFlag.offset);
-
-        const auto full = fullStrips(data);
-        const auto at = std::ranges::find_if(full, [&](const RecordPtr& each) { return each.get() == &aux; });
-        LXRecord& owner = *object->second;
-        const int64_t refAt = Object::stripRef.offset + ObjectView(owner.raw).shift();
-        if (refAt + 2 <= std::ssize(owner.raw))
-            lxPut16(owner.raw, refAt, at == full.end() ? 1 : 1 + (at - full.begin()));
-        buses[entry.name] = number;
+        if (const auto bus = routeOntoPair(data, entries[i], *auxes[i], *busStrips[i], objects, io, warn))
+            buses[entries[i].name] = *bus;
     }
-
-    const auto byName = stripsByTrackName(data);
-    for (const StackSpec& stack : stacks) {
-        const auto bus = buses.find(stack.name);
-        if (bus == buses.end()) continue;
-        for (const std::string& member : stack.members) {
-            const auto found = byName.find(stripLookupName(member));
-            if (found == byName.end()) {
-                warn(fmt::format("track stack '{}': member '{}' has no channel strip", stack.name, member));
-                continue;
-            }
-            found->second->raw[ChannelStrip::outputSel.offset] = lxByte(bus->second + half);
-        }
-    }
+    markMembers(
+        data, stacks, buses, "track", ChannelStrip::outputSel.offset, [&](int64_t bus) { return bus + half; }, warn);
     return buses;
 }
 
@@ -162,9 +207,59 @@ std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const st
 
 namespace trell::Logic::LogicExtras {
 
+namespace {
+
+// One folder's new strip, with its track moved onto it: the folder's number, or none when the template lacks a part.
+std::optional<int64_t> addFolderStack(LogicProjectData& data, const StackSpec& folder, const Warn& warn) {
+    constexpr int64_t folderCountAt = 76;
+    std::vector<RecordPtr> folderStrips;
+    for (const RecordPtr& strip : fullStrips(data))
+        if (StripView(strip->raw).kind() == StripKind::master && groupWord(*strip) == ChannelStrip::mainList)
+            folderStrips.push_back(strip);
+    const auto master =
+        std::ranges::find_if(folderStrips, [](const RecordPtr& strip) { return StripView(strip->raw).number() == 0; });
+    const RecordPtr list = stripList(data);
+    const auto objects = objectsByName(data);
+    const auto object = objects.find(stripLookupName(folder.name));
+    const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::ocuaForIvne(data, *object->second);
+    if (master == folderStrips.end() || !list || !strip) {
+        warn(fmt::format("folder stack '{}': no Master strip / strip list / channel strip in the template; "
+                         "written as a plain track",
+                         folder.name));
+        return std::nullopt;
+    }
+    int64_t number = 0;
+    RecordPtr last;
+    for (const RecordPtr& each : folderStrips) {
+        number = std::max<int64_t>(number, StripView(each->raw).number());
+        if (!last || recordStripKey(*each) > recordStripKey(*last)) last = each;
+    }
+    ++number;
+    const int64_t after = recordStripKey(*last);
+
+    auto added = std::make_shared<LXRecord>(LXRecord{std::string(Tag::strip), folderStrip((*master)->raw, number)});
+    releaseOnto(data, *strip, *added, StripKind::audio);
+    makeRoomAfter(data, after);
+    lxPut16(added->raw, ChannelStrip::stripKey.offset, after + 1);
+    addToStripList(*list, folderCountAt);
+    insertAfterStrip(data, last, added);
+
+    setStripRef(*object->second, after + 2, number);
+    const auto strips = groupStrips(data);
+    for (size_t k = 0; k < strips.size(); ++k) {
+        if (recordStripKey(*strips[k]) != k) {
+            throw ConversionError(fmt::format("folder stack '{}': strip keys not contiguous after insert", folder.name),
+                                  "LogicWriterExtras-974");
+        }
+    }
+    return number;
+}
+
+}  // namespace
+
 std::map<std::string, int64_t> addFolderStacks(LogicProjectData& data, const std::vector<StackSpec>& folders,
                                                const Warn& warn) {
-    constexpr int64_t folderCountAt = 76, memberFolder = 146, firstCleared = 176;
+    constexpr int64_t memberFolder = 146;
     std::map<std::string, int64_t> numbers;
     if (folders.empty()) return numbers;
     if (!stripListOK(data)) {
@@ -174,82 +269,10 @@ std::map<std::string, int64_t> addFolderStacks(LogicProjectData& data, const std
                              folder.name));
         return numbers;
     }
-    for (const StackSpec& folder : folders) {
-        std::vector<RecordPtr> folderStrips;
-        for (const RecordPtr& strip : fullStrips(data))
-            if (StripView(strip->raw).kind() == StripKind::master && groupWord(*strip) == ChannelStrip::mainList)
-                folderStrips.push_back(strip);
-        const auto master = std::ranges::find_if(
-            folderStrips, [](const RecordPtr& strip) { return StripView(strip->raw).number() == 0; });
-        const RecordPtr list = stripList(data);
-        const auto objects = objectsByName(data);
-        const auto object = objects.find(stripLookupName(folder.name));
-        const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::ocuaForIvne(data, *object->second);
-        if (master == folderStrips.end() || !list || !strip) {
-            warn(fmt::format("folder stack '{}': no Master strip / strip list / channel strip in the template; "
-                             "written as a plain track",
-                             folder.name));
-            continue;
-        }
-        int64_t number = 0;
-        RecordPtr last;
-        for (const RecordPtr& each : folderStrips) {
-            number = std::max<int64_t>(number, StripView(each->raw).number());
-            if (!last || recordStripKey(*each) > recordStripKey(*last)) last = each;
-        }
-        ++number;
-        const int64_t after = recordStripKey(*last);
-
-        auto added = std::make_shared<LXRecord>(LXRecord{std::string(Tag::strip), (*master)->raw});
-        releaseOnto(data, *strip, *added, StripKind::audio);
-        Bytes& raw = added->raw;
-        lxPut16(raw, ChannelStrip::stripNumber.offset, number);
-        setStripName(raw, fmt::format(" Sub {}", number));
-        raw[ChannelStrip::stereoBits.offset] = 0xD1;
-        raw[ChannelStrip::faderByte.offset] = 90;
-        raw[ChannelStrip::stereoFlag.offset] = 0;
-        raw[ChannelStrip::outputSel.offset] = 0;
-        raw[ChannelStrip::outputSel.offset + 1] = 0;
-        lxPut32(raw, ChannelStrip::fader.offset, 0x5A000000);
-        raw[ChannelStrip::channelCount.offset] = 1;
-        const int64_t extension = RecordView(raw).get(ChannelStrip::uuidShift);
-        const int64_t clearedEnd = std::min<int64_t>(firstCleared + 4 * (extension + 3), std::ssize(raw));
-        std::fill(raw.begin() + firstCleared, raw.begin() + clearedEnd, uint8_t{0});
-        lxPut32(raw, 12, 0);
-        makeRoomAfter(data, after);
-        lxPut16(raw, ChannelStrip::stripKey.offset, after + 1);
-        addToStripList(*list, folderCountAt);
-        insertAfterStrip(data, last, added);
-
-        LXRecord& owner = *object->second;
-        const int64_t refAt = Object::stripRef.offset + ObjectView(owner.raw).shift();
-        if (refAt + 4 <= std::ssize(owner.raw)) {
-            lxPut16(owner.raw, refAt, after + 2);
-            owner.raw[size_t(refAt + 3)] = lxByte(number);
-        }
-        const auto strips = groupStrips(data);
-        for (size_t k = 0; k < strips.size(); ++k) {
-            if (recordStripKey(*strips[k]) != k) {
-                throw ConversionError(
-                    fmt::format("folder stack '{}': strip keys not contiguous after insert", folder.name),
-                    "LogicWriterExtras-974");
-            }
-        }
-        numbers[folder.name] = number;
-    }
-    const auto byName = stripsByTrackName(data);
-    for (const StackSpec& folder : folders) {
-        const auto number = numbers.find(folder.name);
-        if (number == numbers.end()) continue;
-        for (const std::string& member : folder.members) {
-            const auto found = byName.find(stripLookupName(member));
-            if (found == byName.end()) {
-                warn(fmt::format("folder stack '{}': member '{}' has no channel strip", folder.name, member));
-                continue;
-            }
-            found->second->raw[memberFolder] = lxByte(number->second);
-        }
-    }
+    for (const StackSpec& folder : folders)
+        if (const auto number = addFolderStack(data, folder, warn)) numbers[folder.name] = *number;
+    markMembers(
+        data, folders, numbers, "folder", memberFolder, [](int64_t number) { return number; }, warn);
     return numbers;
 }
 
@@ -276,58 +299,11 @@ bool isEventBlock(ByteView p, size_t k) {
 
 }  // namespace
 
-void setStackRows(LogicProjectData& data, const std::vector<std::string>& order,
-                  const std::map<std::string, uint8_t>& parents, const std::map<std::string, uint8_t>& depth) {
-    std::vector<RecordPtr> rows;
-    for (const auto& record : data.records)
-        if (isStackRow(*record)) rows.push_back(record);
-    std::map<uint32_t, std::string> names;
-    for (const auto& record : data.records) {
-        if (record->tag != Tag::object || std::ssize(record->raw) <= Object::name) continue;
-        const int64_t length = RecordView(record->raw).get(Object::nameLength);
-        const int64_t end = std::min<int64_t>(Object::name + length, std::ssize(record->raw));
-        names[RecordView(record->raw).get(RecordHeader::headerRef)] =
-            latin1Decode(ByteView(record->raw).subspan(Object::name, size_t(end - Object::name)));
-    }
-    std::map<std::string, int64_t> position;
-    for (size_t j = 0; j < order.size(); ++j) position[pyPrefix(order[j], trackNameLength)] = int64_t(j);
-
-    struct Entry {
-        int64_t key, row;
-        std::string name;
-        Bytes payload;
-        uint16_t code;
-    };
-    std::vector<Entry> entries;
-    for (size_t p = 0; p < rows.size(); ++p) {
-        const Bytes& raw = rows[p]->raw;
-        const auto named = names.find(RecordView(raw).get(Field<uint32_t>{StackRow::object}));
-        const std::string name = named == names.end() ? std::string() : named->second;
-        const auto at = position.find(name);
-        entries.push_back({at == position.end() ? std::ssize(position) + int64_t(p) : at->second, int64_t(p), name,
-                           Bytes(raw.begin() + RecordHeader::size, raw.end()),
-                           RecordView(raw).get(Field<uint16_t>{StackRow::code})});
-    }
-    std::ranges::sort(entries,
-                      [](const Entry& a, const Entry& b) { return std::tie(a.key, a.row) < std::tie(b.key, b.row); });
-
-    std::map<int64_t, int64_t> moved;
-    for (size_t n = 0; n < rows.size(); ++n) {
-        Entry& entry = entries[n];
-        const auto level = depth.find(entry.name);
-        entry.payload[StackRow::depth - RecordHeader::size] = level == depth.end() ? 0 : level->second;
-        if (const auto parent = parents.find(entry.name); parent != parents.end()) {
-            uint8_t& flags = entry.payload[StackRow::flags - RecordHeader::size];
-            flags = static_cast<uint8_t>((flags & StackRow::keptFlags) | parent->second);
-        }
-        Bytes& raw = rows[n]->raw;
-        raw.resize(RecordHeader::size);
-        raw.insert(raw.end(), entry.payload.begin(), entry.payload.end());
-        moved[entry.code + 1] = RecordView(raw).get(Field<uint16_t>{StackRow::code}) + 1;
-    }
-
+void moveEventRows(LogicProjectData& data, const std::map<int64_t, int64_t>& moved,
+                   const std::vector<RecordPtr>& skip) {
     for (const auto& record : data.records) {
         if (record->tag != Tag::events || std::ssize(record->raw) < RecordHeader::size) continue;
+        if (std::ranges::find(skip, record) != skip.end()) continue;
         const int64_t length = RecordView(record->raw).get(RecordHeader::payloadLength);
         if (length < 80 || RecordHeader::size + length > std::ssize(record->raw)) continue;
         const ByteView payload = ByteView(record->raw).subspan(RecordHeader::size, size_t(length));
@@ -342,6 +318,66 @@ void setStackRows(LogicProjectData& data, const std::vector<std::string>& order,
             k += 80;
         }
     }
+}
+
+namespace {
+
+struct RowEntry {
+    int64_t key, row;
+    std::string name;
+    Bytes payload;
+    uint16_t code;
+};
+
+// Each row's content under the name of its object, in the order the rows are to take: by `order`, the names not in
+// it after, in their own order.
+std::vector<RowEntry> orderedRows(const LogicProjectData& data, const std::vector<RecordPtr>& rows,
+                                  const std::vector<std::string>& order) {
+    std::map<uint32_t, std::string> names;
+    for (const auto& record : data.records) {
+        if (record->tag != Tag::object || std::ssize(record->raw) <= Object::name) continue;
+        names[RecordView(record->raw).get(RecordHeader::headerRef)] = LogicSynth::ivneName(record->raw);
+    }
+    std::map<std::string, int64_t> position;
+    for (size_t j = 0; j < order.size(); ++j) position[pyPrefix(order[j], trackNameLength)] = int64_t(j);
+    std::vector<RowEntry> entries;
+    for (size_t p = 0; p < rows.size(); ++p) {
+        const Bytes& raw = rows[p]->raw;
+        const auto named = names.find(RecordView(raw).get(Field<uint32_t>{StackRow::object}));
+        const std::string name = named == names.end() ? std::string() : named->second;
+        const auto at = position.find(name);
+        entries.push_back({at == position.end() ? std::ssize(position) + int64_t(p) : at->second, int64_t(p), name,
+                           Bytes(raw.begin() + RecordHeader::size, raw.end()),
+                           RecordView(raw).get(Field<uint16_t>{StackRow::code})});
+    }
+    std::ranges::sort(
+        entries, [](const RowEntry& a, const RowEntry& b) { return std::tie(a.key, a.row) < std::tie(b.key, b.row); });
+    return entries;
+}
+
+}  // namespace
+
+void setStackRows(LogicProjectData& data, const std::vector<std::string>& order,
+                  const std::map<std::string, uint8_t>& parents, const std::map<std::string, uint8_t>& depth) {
+    std::vector<RecordPtr> rows;
+    for (const auto& record : data.records)
+        if (isStackRow(*record)) rows.push_back(record);
+    std::vector<RowEntry> entries = orderedRows(data, rows, order);
+    std::map<int64_t, int64_t> moved;
+    for (size_t n = 0; n < rows.size(); ++n) {
+        RowEntry& entry = entries[n];
+        const auto level = depth.find(entry.name);
+        entry.payload[StackRow::depth - RecordHeader::size] = level == depth.end() ? 0 : level->second;
+        if (const auto parent = parents.find(entry.name); parent != parents.end()) {
+            uint8_t& flags = entry.payload[StackRow::flags - RecordHeader::size];
+            flags = static_cast<uint8_t>((flags & StackRow::keptFlags) | parent->second);
+        }
+        Bytes& raw = rows[n]->raw;
+        raw.resize(RecordHeader::size);
+        raw.insert(raw.end(), entry.payload.begin(), entry.payload.end());
+        moved[entry.code + 1] = RecordView(raw).get(Field<uint16_t>{StackRow::code}) + 1;
+    }
+    moveEventRows(data, moved);
 }
 
 }  // namespace trell::Logic::LogicExtras

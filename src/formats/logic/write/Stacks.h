@@ -26,6 +26,11 @@ std::map<std::string, int64_t> addFolderStacks(LogicProjectData& data, const std
 
 namespace trell::Logic::LogicExtras {
 
+// Points each event block of a sequence that names a row by a code + 1 in `moved` at the row's new code + 1. The
+// sequences in `skip` keep theirs.
+void moveEventRows(LogicProjectData& data, const std::map<int64_t, int64_t>& moved,
+                   const std::vector<RecordPtr>& skip = {});
+
 // Orders the arrange rows by `order` (names not in it keep their order after it), sets each row's indentation and
 // stack flags, and points the events that name a row at the row that now holds its track.
 void setStackRows(LogicProjectData& data, const std::vector<std::string>& order,

@@ -5,20 +5,22 @@
 #include "formats/logic/write/AutomationHolders.h"
 #include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/RecordBytes.h"
+#include "formats/logic/write/Stacks.h"
 #include "formats/logic/write/TrackSynth.h"
 
 namespace trell::Logic {
 namespace {
 
-constexpr char32_t aliasMark = 0x7F;
-constexpr size_t aliasStem = 56;
-
 uint32_t ref(const LXRecord& record) { return RecordView(record.raw).headerRef(); }
 
 }  // namespace
 
-bool isReservedName(std::string_view name) {
-    return name == "Preview" || name == "Click" || name == "Stereo Out" || name == "Master";
+bool isReservedName(std::string_view name) { return std::ranges::find(reservedNames, name) != reservedNames.end(); }
+
+std::string aliasOf(std::string_view name, int64_t number) {
+    constexpr size_t stem = 56;
+    constexpr char mark = 0x7F;
+    return pyPrefix(name, stem) + mark + std::to_string(number);
 }
 
 Aliases aliasTrackNames(NamedTracks& instruments, NamedTracks& audio) {
@@ -33,9 +35,7 @@ Aliases aliasTrackNames(NamedTracks& instruments, NamedTracks& audio) {
                 used.insert(shortName);
                 continue;
             }
-            std::string alias = pyPrefix(name, aliasStem);
-            alias += static_cast<char>(aliasMark);
-            alias += std::to_string(counter);
+            const std::string alias = aliasOf(name, counter);
             aliases[alias] = shortName;
             name = alias;
         }
@@ -109,6 +109,39 @@ void setProjectEnd(LogicProjectData& data, int64_t endTick) {
     }
 }
 
+namespace {
+
+// A strip without its track: no identifier, and the marks of a blank strip of its kind (or of none).
+void freeStrip(const LogicProjectData& data, LXRecord& strip) {
+    std::shared_ptr<LXRecord> twin;
+    for (const auto& record : data.records) {
+        if (record.get() == &strip || !LogicSynth::isFullStrip(*record)) continue;
+        const StripView view(record->raw);
+        if (view.kind() == StripView(strip.raw).kind() &&
+            std::ranges::all_of(view.uuid(), [](uint8_t b) { return b == 0; })) {
+            twin = record;
+            break;
+        }
+    }
+    std::fill_n(strip.raw.begin() + StripView(strip.raw).uuidOffset(), ChannelStrip::uuidSize, 0);
+    const std::array<std::pair<int64_t, uint8_t>, 5> freed{{{60, 0}, {61, 0}, {117, 8}, {130, 0xFF}, {131, 0xFF}}};
+    for (const auto& [offset, blank] : freed) strip.raw[offset] = twin ? twin->raw[offset] : blank;
+}
+
+// The song's two track counters, one track fewer.
+void lowerTrackCounters(LogicProjectData& data) {
+    for (const auto& record : data.records) {
+        if (record->tag != Tag::song) continue;
+        for (const int64_t counter : {246, 250}) {
+            const uint16_t value = RecordView(record->raw).get(Field<uint16_t>{counter});
+            if (value > 0) lxPut16(record->raw, counter, value - 1);
+        }
+        return;
+    }
+}
+
+}  // namespace
+
 std::optional<std::string> dropDonorTrack(LogicProjectData& data, bool instrument) {
     std::vector<std::shared_ptr<LXRecord>> rows;
     for (const auto& record : data.records)
@@ -127,7 +160,7 @@ std::optional<std::string> dropDonorTrack(LogicProjectData& data, bool instrumen
     }
     if (candidates.size() != 1) return std::nullopt;
     const auto [k, donor] = candidates.front();
-    const auto strip = LogicSynth::ocuaForIvne(data, *donor);
+    const auto strip = LogicSynth::linkedStrip(data, *donor);
     const std::string name = LogicSynth::ivneName(donor->raw);
 
     // Each later row takes its successor's content; the events that named them follow.
@@ -142,49 +175,12 @@ std::optional<std::string> dropDonorTrack(LogicProjectData& data, bool instrumen
     std::map<int64_t, int64_t> moved;
     for (size_t l = k + 1; l < rows.size(); ++l) moved[codes[l] + 1] = codes[l - 1] + 1;
     // The automation folders' rows are set again once the tracks are final.
-    const std::vector<std::shared_ptr<LXRecord>> folders = LogicAutomation::rootQsves(data);
-    for (const auto& record : data.records) {
-        if (record->tag != Tag::events || std::ssize(record->raw) < 32) continue;
-        if (std::ranges::find(folders, record) != folders.end()) continue;
-        const int64_t length = RecordView(record->raw).get(RecordHeader::payloadLength);
-        if (length + RecordHeader::size > std::ssize(record->raw)) continue;
-        for (int64_t at = 0; at + PlacementEvent::size <= length;) {
-            const int64_t field = RecordHeader::size + at + PlacementEvent::track.offset;
-            const uint16_t row = RecordView(record->raw).get(Field<uint16_t>{field});
-            if (row == 0) {
-                at += 4;
-                continue;
-            }
-            if (const auto to = moved.find(row); to != moved.end()) lxPut16(record->raw, field, to->second);
-            at += PlacementEvent::size;
-        }
-    }
+    LogicExtras::moveEventRows(data, moved, LogicAutomation::rootQsves(data));
     const std::shared_ptr<LXRecord> last = rows.back();
     std::erase_if(data.records, [&](const auto& record) { return record == last || record == donor; });
 
-    if (strip) {
-        std::shared_ptr<LXRecord> twin;
-        for (const auto& record : data.records) {
-            if (record == strip || !LogicSynth::isFullStrip(*record)) continue;
-            const StripView view(record->raw);
-            if (view.kind() == StripView(strip->raw).kind() &&
-                std::ranges::all_of(view.uuid(), [](uint8_t b) { return b == 0; })) {
-                twin = record;
-                break;
-            }
-        }
-        std::fill_n(strip->raw.begin() + StripView(strip->raw).uuidOffset(), ChannelStrip::uuidSize, 0);
-        const std::array<std::pair<int64_t, uint8_t>, 5> freed{{{60, 0}, {61, 0}, {117, 8}, {130, 0xFF}, {131, 0xFF}}};
-        for (const auto& [offset, blank] : freed) strip->raw[offset] = twin ? twin->raw[offset] : blank;
-    }
-    for (const auto& record : data.records) {
-        if (record->tag != Tag::song) continue;
-        for (const int64_t counter : {246, 250}) {
-            const uint16_t value = RecordView(record->raw).get(Field<uint16_t>{counter});
-            if (value > 0) lxPut16(record->raw, counter, value - 1);
-        }
-        break;
-    }
+    if (strip) freeStrip(data, *strip);
+    lowerTrackCounters(data);
     rows.pop_back();
     LogicSynth::arrangeHeight(data.records,
                               std::ranges::count_if(rows, [&](const auto& row) { return counted(*row); }));

@@ -2,8 +2,10 @@
 // characters, and put back in the end.
 #pragma once
 
+#include <array>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "formats/logic/format/ProjectData.h"
 #include "model/Project.h"
@@ -15,7 +17,13 @@ inline constexpr size_t trackNameLength = 63;
 using NamedTracks = std::vector<std::pair<TrackPtr, std::string>>;
 using Aliases = std::map<std::string, std::string>;  // alias to the name it stands for
 
+// The names Logic keeps for itself, which no written track or stack takes.
+inline constexpr std::array<std::string_view, 4> reservedNames{"Preview", "Click", "Stereo Out", "Master"};
 bool isReservedName(std::string_view name);
+
+// An alias: the name's first 56 Unicode scalars, U+007F and the number.
+std::string aliasOf(std::string_view name, int64_t number);
+
 // Names made unique across both lists; a name taken already, or one Logic keeps, gets an alias.
 Aliases aliasTrackNames(NamedTracks& instruments, NamedTracks& audio);
 void renameTracks(LogicProjectData& data, const std::vector<std::string>& instruments,

@@ -13,9 +13,6 @@
 namespace trell::Logic {
 namespace {
 
-constexpr char aliasMark = 0x7F;
-constexpr size_t aliasStem = 56;
-
 bool playsMidi(const Track& track) { return !track.midiClips.empty(); }
 bool playsAudio(const Track& track) { return !track.audioClips.empty(); }
 bool isGroup(const Track& track) { return track.kind == TrackKind::group; }
@@ -100,7 +97,7 @@ private:
         for (const NamedTracks* list : {&plan_.instruments, &plan_.audio})
             for (const auto& [track, name] : *list) taken.add(name);
         for (const auto& [alias, name] : plan_.aliases) taken.add(name);
-        for (const char* name : {"Preview", "Click", "Stereo Out", "Master"}) taken.add(name);
+        for (const std::string_view name : reservedNames) taken.add(std::string(name));
         return taken;
     }
 
@@ -117,8 +114,8 @@ private:
                 plan_.stackNames[track->serial()] = track->name;
                 continue;
             }
-            const std::string alias = pyPrefix(track->name, aliasStem) + aliasMark +
-                                      std::to_string(std::ssize(plan_.instruments) + std::ssize(plan_.audio) + given);
+            const std::string alias =
+                aliasOf(track->name, std::ssize(plan_.instruments) + std::ssize(plan_.audio) + given);
             stackAliases_[alias] = prefix;
             plan_.stackNames[track->serial()] = alias;
         }

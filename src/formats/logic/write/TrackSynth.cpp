@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "base/ByteWriter.h"
 #include "base/ConversionError.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/write/RecordBytes.h"
 
 namespace trell::Logic {
 
@@ -33,13 +35,10 @@ constexpr std::string_view defaultDrummerState =
     R"("selectedPersistentCharacterTypeIdentifier":"Type_AcousticDrummerV2",)"
     R"("parametersWhereChangedAfterCharacterRecall":false})";
 
-uint32_t u32(const Bytes& bytes, int64_t at) { return RecordView(bytes).get(Field<uint32_t>{at}); }
-uint16_t u16(const Bytes& bytes, int64_t at) { return RecordView(bytes).get(Field<uint16_t>{at}); }
-uint32_t ref(const LXRecord& record) { return u32(record.raw, RecordHeader::headerRef.offset); }
+uint32_t ref(const LXRecord& record) { return lxGet32(record.raw, RecordHeader::headerRef.offset); }
 int64_t size(const LXRecord& record) { return std::ssize(record.raw); }
 bool is(const LXRecord& record, std::string_view tag) { return record.tag == tag; }
 
-void setLength(Bytes& bytes) { lxPut32(bytes, RecordHeader::payloadLength.offset, std::ssize(bytes) - 36); }
 std::shared_ptr<LXRecord> make(std::string_view tag, Bytes bytes) {
     return std::make_shared<LXRecord>(LXRecord{std::string(tag), std::move(bytes)});
 }
@@ -60,7 +59,7 @@ bool isFreeStrip(const LXRecord& record) {
 }
 bool isListed(const LXRecord& record) { return ref(record) == ChannelStrip::mainList; }
 
-int64_t padded(const Bytes& object) { return paddedLength(u16(object, Object::nameLength.offset)); }
+int64_t padded(const Bytes& object) { return paddedLength(lxGet16(object, Object::nameLength.offset)); }
 
 LXRecord& songOf(LogicProjectData& data) {
     for (const auto& record : data.records)
@@ -91,9 +90,9 @@ std::optional<std::pair<int64_t, int64_t>> registryScan(const Bytes& song, int64
     std::optional<std::pair<int64_t, int64_t>> best;
     const int64_t length = std::ssize(song);
     for (int64_t i = 0; i + stride <= length;) {
-        if (i + tagOffset + 4 <= length && u32(song, i + tagOffset) == tag) {
+        if (i + tagOffset + 4 <= length && lxGet32(song, i + tagOffset) == tag) {
             int64_t run = 0;
-            while (i + (run + 1) * stride <= length && u32(song, i + run * stride + tagOffset) == tag) ++run;
+            while (i + (run + 1) * stride <= length && lxGet32(song, i + run * stride + tagOffset) == tag) ++run;
             if (run >= 6 && (!best || run > best->second)) best = {{i, run}};
             i += std::max<int64_t>(run, 1) * stride;
         } else {
@@ -140,7 +139,7 @@ void stamp(LXRecord& strip, const Bytes& id) {
 }
 
 Bytes rekey(Bytes bytes, std::optional<uint16_t> key) {
-    if (key && std::ssize(bytes) >= 16 && u32(bytes, RecordHeader::headerRef.offset) == ChannelStrip::mainList) {
+    if (key && std::ssize(bytes) >= 16 && lxGet32(bytes, RecordHeader::headerRef.offset) == ChannelStrip::mainList) {
         lxPut16(bytes, ChannelStrip::stripKey.offset, *key);
     }
     return bytes;
@@ -149,7 +148,7 @@ Bytes rekey(Bytes bytes, std::optional<uint16_t> key) {
 std::optional<uint16_t> infraStripKey(const Records& records) {
     for (const auto& record : records) {
         if (is(*record, Tag::strip) && isListed(*record) && (size(*record) == 221 || size(*record) == 241)) {
-            return u16(record->raw, ChannelStrip::stripKey.offset);
+            return lxGet16(record->raw, ChannelStrip::stripKey.offset);
         }
     }
     return std::nullopt;
@@ -159,7 +158,7 @@ void growStrip241(LogicProjectData& data, const Bytes& strip241) {
     if (std::ssize(strip241) < ChannelStrip::stripName + ChannelStrip::stripNameWidth) return;
     for (auto& record : data.records) {
         if (!is(*record, Tag::strip) || size(*record) != 221) continue;
-        Bytes bytes = rekey(strip241, u16(record->raw, ChannelStrip::stripKey.offset));
+        Bytes bytes = rekey(strip241, lxGet16(record->raw, ChannelStrip::stripKey.offset));
         std::copy_n(record->raw.begin() + ChannelStrip::stripNumber.offset, 2,
                     bytes.begin() + ChannelStrip::stripNumber.offset);
         std::copy_n(record->raw.begin() + ChannelStrip::stripName, ChannelStrip::stripNameWidth,
@@ -195,7 +194,7 @@ Bytes kartBlk(int64_t order) { return {0xFF, 0xFF, static_cast<uint8_t>(order & 
 bool isTrackListRow(const LXRecord& record) {
     return is(record, Tag::row) && size(record) == rowSize && ref(record) == trackListRef;
 }
-uint32_t objectWord(const LXRecord& row) { return u32(row.raw, Row::objectWord.offset); }
+uint32_t objectWord(const LXRecord& row) { return lxGet32(row.raw, Row::objectWord.offset); }
 uint8_t& rank(LXRecord& row) { return row.raw[Row::rowRank.offset]; }
 
 void addKart(LogicProjectData& data, int64_t slot, uint32_t word, const Bytes& id) {
@@ -255,7 +254,7 @@ void reorderByRank(LogicProjectData& data, const std::vector<size_t>& positions)
     for (size_t i = 0; i < positions.size(); ++i) data.records[positions[i]] = rows[i];
 }
 
-uint32_t rowObjectNumber(const LXRecord& row) { return u32(row.raw, Row::objectNumber.offset); }
+uint32_t rowObjectNumber(const LXRecord& row) { return lxGet32(row.raw, Row::objectNumber.offset); }
 
 void relrankInstrument(LogicProjectData& data, uint32_t number) {
     const auto positions = trackListPositions(data);
@@ -303,9 +302,9 @@ void growMneg(Records& records, const Bytes& id) {
         const Bytes entry = latin1Replace("\"" + uuidStr(id) + "\":" + std::string(defaultDrummerState) + ",");
         Bytes& raw = record->raw;
         raw.insert(raw.begin() + *found + std::ssize(mnegDictMark), entry.begin(), entry.end());
-        lxPut32(raw, Drummer::stateLengthA.offset, u32(raw, Drummer::stateLengthA.offset) + int64_t(entry.size()));
-        lxPut32(raw, Drummer::stateLengthB.offset, u32(raw, Drummer::stateLengthB.offset) + int64_t(entry.size()));
-        setLength(raw);
+        lxPut32(raw, Drummer::stateLengthA.offset, lxGet32(raw, Drummer::stateLengthA.offset) + int64_t(entry.size()));
+        lxPut32(raw, Drummer::stateLengthB.offset, lxGet32(raw, Drummer::stateLengthB.offset) + int64_t(entry.size()));
+        setPayloadLength(raw);
         return;
     }
 }
@@ -319,8 +318,8 @@ struct Counters {
 
 Counters bumpCounters(LogicProjectData& data) {
     Bytes& song = songOf(data).raw;
-    const int64_t slot = u16(song, Song::nextSlot.offset);
-    const uint32_t old = u32(song, Song::lastObjectRef.offset);
+    const int64_t slot = lxGet16(song, Song::nextSlot.offset);
+    const uint32_t old = lxGet32(song, Song::lastObjectRef.offset);
     const uint32_t fresh = old + 0x40000;
     lxPut32(song, Song::lastObjectRef.offset, fresh);
     lxPut32(song, Song::slotWordA.offset, (slot + 1) * 0x10000);
@@ -330,7 +329,7 @@ Counters bumpCounters(LogicProjectData& data) {
 
 void setObjectUuid(Bytes& object, const Bytes& id) {
     const int64_t at = Object::objectUuid + padded(object);
-    if (at + 16 > std::ssize(object)) object.resize(at + 16, 0), setLength(object);
+    if (at + 16 > std::ssize(object)) object.resize(at + 16, 0), setPayloadLength(object);
     std::ranges::copy(id, object.begin() + at);
 }
 
@@ -348,7 +347,7 @@ void linkChurnBand(LogicProjectData& data, uint32_t fresh, const std::set<uint32
         const uint32_t word = ref(*record);
         if (word >= 0x480000 && word < fresh && !audioChans.contains(word)) {
             lxPut16(record->raw, Object::layoutOffset.offset,
-                    (u16(record->raw, Object::layoutOffset.offset) + layoutStep) & 0xFFFF);
+                    (lxGet16(record->raw, Object::layoutOffset.offset) + layoutStep) & 0xFFFF);
         }
     }
 }
@@ -371,7 +370,7 @@ void retireSource(LXRecord& source, bool instrument) {
 }
 
 Bytes ivneChanToStrip(Bytes object, const Records& records, uint8_t kind, uint16_t number) {
-    const uint16_t objectKind = u16(object, Object::objectKind.offset);
+    const uint16_t objectKind = lxGet16(object, Object::objectKind.offset);
     const int64_t at = Object::stripRef.offset + padded(object);
     if (std::ssize(object) <= 196 || (objectKind != ObjectKind::channel && objectKind != ObjectKind::otherChannel) ||
         at + 2 > std::ssize(object)) {
@@ -380,8 +379,8 @@ Bytes ivneChanToStrip(Bytes object, const Records& records, uint8_t kind, uint16
     for (const auto& record : records) {
         if (is(*record, Tag::strip) && isListed(*record) && size(*record) > 48 &&
             record->raw[ChannelStrip::stripKind.offset] == kind &&
-            u16(record->raw, ChannelStrip::stripNumber.offset) == number) {
-            lxPut16(object, at, u16(record->raw, ChannelStrip::stripKey.offset) + 1);
+            lxGet16(record->raw, ChannelStrip::stripNumber.offset) == number) {
+            lxPut16(object, at, lxGet16(record->raw, ChannelStrip::stripKey.offset) + 1);
             break;
         }
     }
@@ -507,7 +506,7 @@ std::vector<uint32_t> synthesizeInstrumentTracks(LogicProjectData& data, int64_t
             if (next == list.size()) break;
             if (!is(*record, Tag::slot) || size(*record) < 289) continue;
             const std::optional<uint16_t> key =
-                isListed(*record) ? std::optional<uint16_t>(u16(record->raw, Slot::stripKey.offset)) : std::nullopt;
+                isListed(*record) ? std::optional<uint16_t>(lxGet16(record->raw, Slot::stripKey.offset)) : std::nullopt;
             record = make(Tag::slot, rekey(list[next++], key));
         }
     }
@@ -544,10 +543,10 @@ std::vector<std::pair<int64_t, uint32_t>> gnosRows(const Bytes& song, int64_t st
                                                    int64_t valueOffset, uint32_t tag) {
     const auto read = [&](int64_t from) {
         std::vector<std::pair<int64_t, uint32_t>> rows;
-        for (int64_t entry = from;
-             entry + std::max(tagOffset, valueOffset) + 4 <= std::ssize(song) && u32(song, entry + tagOffset) == tag;
+        for (int64_t entry = from; entry + std::max(tagOffset, valueOffset) + 4 <= std::ssize(song) &&
+                                   lxGet32(song, entry + tagOffset) == tag;
              entry += stride) {
-            rows.emplace_back(entry, u32(song, entry + valueOffset));
+            rows.emplace_back(entry, lxGet32(song, entry + valueOffset));
         }
         return rows;
     };
@@ -556,6 +555,30 @@ std::vector<std::pair<int64_t, uint32_t>> gnosRows(const Bytes& song, int64_t st
     const auto run = registryScan(song, stride, tagOffset, tag);
     return run ? read(run->first) : rows;
 }
+
+namespace {
+
+// One new entry of a registry, with the value `value`; of its random bytes the 4 are drawn before the 8.
+Bytes registryEntry(const Registry& registry, uint32_t value, ByteView key, LogicIdGen& ids) {
+    ByteWriter entry;
+    if (registry.stride == 24) {
+        entry.put<uint32_t>(registry.tag).put<uint32_t>(value);
+        if (registry.tag == 20) return entry.putZeros(16).take();
+        const Bytes four = ids.bytes(4);
+        const Bytes eight = ids.bytes(8);
+        return entry.putBytes(four).putBytes(key).putBytes(eight).take();
+    }
+    if (registry.tag == 20) {
+        entry.putZeros(8);
+    } else {
+        Bytes four = ids.bytes(4);
+        std::ranges::reverse(four);
+        entry.putBytes(four).putBytes(Bytes{0x22, 0x5C, 0xF1, 0x01});
+    }
+    return entry.put<uint32_t>(registry.tag).put<uint32_t>(value).take();
+}
+
+}  // namespace
 
 Bytes gnosGrowRegistries(const Bytes& song, int64_t extra, LogicIdGen& ids) {
     if (std::ssize(song) < registryKey + 4)
@@ -577,42 +600,19 @@ Bytes gnosGrowRegistries(const Bytes& song, int64_t extra, LogicIdGen& ids) {
                 "LogicWriterSynth-190");
         }
         const int64_t lastEntry = run->first + (run->second - 1) * registry.stride;
-        notes.push_back({run->first, run->second, registry, u32(song, lastEntry + registry.valueOffset)});
+        notes.push_back({run->first, run->second, registry, lxGet32(song, lastEntry + registry.valueOffset)});
     }
     notes = stableSorted(notes, [](const Note& a, const Note& b) { return a.start > b.start; });
     Bytes out = song;
     for (const Note& note : notes) {
         Bytes entries;
         for (int64_t j = 1; j <= extra; ++j) {
-            const Bytes value = lxPack32(note.last + static_cast<uint32_t>(4 * j));
-            const Bytes tag = lxPack32(note.registry.tag);
-            if (note.registry.stride == 24) {
-                entries.insert(entries.end(), tag.begin(), tag.end());
-                entries.insert(entries.end(), value.begin(), value.end());
-                if (note.registry.tag == 20) {
-                    entries.insert(entries.end(), 16, 0);
-                } else {
-                    const Bytes four = ids.bytes(4);
-                    entries.insert(entries.end(), four.begin(), four.end());
-                    entries.insert(entries.end(), key.begin(), key.end());
-                    const Bytes eight = ids.bytes(8);
-                    entries.insert(entries.end(), eight.begin(), eight.end());
-                }
-            } else {
-                if (note.registry.tag == 20) {
-                    entries.insert(entries.end(), 8, 0);
-                } else {
-                    const Bytes four = ids.bytes(4);
-                    entries.insert(entries.end(), four.rbegin(), four.rend());
-                    entries.insert(entries.end(), {0x22, 0x5C, 0xF1, 0x01});
-                }
-                entries.insert(entries.end(), tag.begin(), tag.end());
-                entries.insert(entries.end(), value.begin(), value.end());
-            }
+            const Bytes entry = registryEntry(note.registry, note.last + static_cast<uint32_t>(4 * j), key, ids);
+            entries.insert(entries.end(), entry.begin(), entry.end());
         }
         out.insert(out.begin() + note.start + note.count * note.registry.stride, entries.begin(), entries.end());
     }
-    setLength(out);
+    setPayloadLength(out);
     return out;
 }
 
@@ -641,7 +641,7 @@ std::vector<std::shared_ptr<LXRecord>> listedStrips(const LogicProjectData& data
     for (const auto& record : data.records)
         if (is(*record, Tag::strip) && isListed(*record)) strips.push_back(record);
     for (size_t i = 0; i < strips.size(); ++i) {
-        if (u16(strips[i]->raw, ChannelStrip::stripKey.offset) != i) {
+        if (lxGet16(strips[i]->raw, ChannelStrip::stripKey.offset) != i) {
             throw ConversionError("insertPoolStrips: strip keys are not contiguous positions", "LogicWriterSynth-258");
         }
     }
@@ -675,44 +675,44 @@ std::shared_ptr<LXRecord> poolTemplate(const std::vector<std::shared_ptr<LXRecor
 void shiftStripsAfter(LogicProjectData& data, const std::vector<std::shared_ptr<LXRecord>>& kindStrips, uint16_t key,
                       int64_t count, std::string_view prefix) {
     for (const auto& strip : kindStrips) {
-        if (u16(strip->raw, ChannelStrip::stripKey.offset) <= key) continue;
-        const int64_t moved = u16(strip->raw, ChannelStrip::stripNumber.offset) + count;
+        if (lxGet16(strip->raw, ChannelStrip::stripKey.offset) <= key) continue;
+        const int64_t moved = lxGet16(strip->raw, ChannelStrip::stripNumber.offset) + count;
         lxPut16(strip->raw, ChannelStrip::stripNumber.offset, moved);
         stripName(strip->raw, prefix, moved);
     }
     for (const auto& record : data.records) {
         if ((is(*record, Tag::strip) || is(*record, Tag::slot)) && isListed(*record) &&
-            u16(record->raw, ChannelStrip::stripKey.offset) > key) {
+            lxGet16(record->raw, ChannelStrip::stripKey.offset) > key) {
             lxPut16(record->raw, ChannelStrip::stripKey.offset,
-                    u16(record->raw, ChannelStrip::stripKey.offset) + count);
+                    lxGet16(record->raw, ChannelStrip::stripKey.offset) + count);
         }
     }
     for (const auto& record : data.records) {
         if (!is(*record, Tag::object)) continue;
-        const uint16_t objectKind = u16(record->raw, Object::objectKind.offset);
+        const uint16_t objectKind = lxGet16(record->raw, Object::objectKind.offset);
         const int64_t at = Object::stripRef.offset + padded(record->raw);
         if ((objectKind != ObjectKind::channel && objectKind != ObjectKind::otherChannel) || at + 2 > size(*record))
             continue;
-        const uint16_t stripRef = u16(record->raw, at);
+        const uint16_t stripRef = lxGet16(record->raw, at);
         if (stripRef >= key + 2 && stripRef != 0xFFFF) lxPut16(record->raw, at, stripRef + count);
     }
 }
 
 void growStripList(Bytes& list, uint8_t kind, int64_t count) {
-    lxPut16(list, StripList::stripCount.offset, u16(list, StripList::stripCount.offset) + count);
+    lxPut16(list, StripList::stripCount.offset, lxGet16(list, StripList::stripCount.offset) + count);
     const int64_t kindAt = StripList::kindCount(kind).offset;
-    lxPut16(list, kindAt, u16(list, kindAt) + count);
+    lxPut16(list, kindAt, lxGet16(list, kindAt) + count);
     for (int64_t i = 0; i < count; ++i) {
         const Bytes one = lxPack32(1);
         list.insert(list.end(), one.begin(), one.end());
     }
-    setLength(list);
+    setPayloadLength(list);
     lxPut32(list, 32, 0);
 }
 
 Records poolStripClones(const LXRecord& templateStrip, int64_t count, std::string_view prefix) {
-    const uint16_t key = u16(templateStrip.raw, ChannelStrip::stripKey.offset);
-    const uint16_t number = u16(templateStrip.raw, ChannelStrip::stripNumber.offset);
+    const uint16_t key = lxGet16(templateStrip.raw, ChannelStrip::stripKey.offset);
+    const uint16_t number = lxGet16(templateStrip.raw, ChannelStrip::stripNumber.offset);
     Records clones;
     for (int64_t l = 0; l < count; ++l) {
         Bytes bytes = templateStrip.raw;
@@ -736,7 +736,7 @@ int64_t insertPoolStrips(LogicProjectData& data, uint8_t kind, int64_t count, st
         if (size(*strip) > 48 && strip->raw[ChannelStrip::stripKind.offset] == kind) kindStrips.push_back(strip);
     const std::shared_ptr<LXRecord> templateStrip = poolTemplate(kindStrips, kind);
     const Records clones = poolStripClones(*templateStrip, count, prefix);
-    shiftStripsAfter(data, kindStrips, u16(templateStrip->raw, ChannelStrip::stripKey.offset), count, prefix);
+    shiftStripsAfter(data, kindStrips, lxGet16(templateStrip->raw, ChannelStrip::stripKey.offset), count, prefix);
     growStripList(header->raw, kind, count);
     size_t at = *indexOf(data.records, templateStrip.get()) + 1;
     while (at < data.records.size() && is(*data.records[at], Tag::slot)) ++at;
@@ -794,23 +794,9 @@ bool isInstrumentIvne(const LogicProjectData& data, const LXRecord& object) {
     return strip && hasInstrumentMark(strip->raw);
 }
 
-std::string ivneName(const Bytes& object) {
-    const int64_t length = u16(object, Object::nameLength.offset);
-    return latin1Decode(RecordView(object).bytes(Object::name, Object::name + length));
-}
+std::string ivneName(const Bytes& object) { return ObjectView(object).name(); }
 
-Bytes setIvneName(const Bytes& object, std::string_view name) {
-    const Bytes encoded = latin1Replace(name);
-    const int64_t old = padded(object);
-    Bytes out(object.begin(), object.begin() + Object::name);
-    lxPut16(out, Object::nameLength.offset, std::ssize(encoded));
-    out.insert(out.end(), encoded.begin(), encoded.end());
-    if (encoded.size() % 2 == 1) out.push_back(0);
-    const int64_t rest = std::min<int64_t>(Object::name + old, std::ssize(object));
-    out.insert(out.end(), object.begin() + rest, object.end());
-    setLength(out);
-    return out;
-}
+Bytes setIvneName(const Bytes& object, std::string_view name) { return withLatin1Name(object, Object::name, name); }
 
 int64_t instrumentTrackCount(const LogicProjectData& data) {
     return std::ranges::count_if(
@@ -865,9 +851,10 @@ std::map<int64_t, std::pair<int64_t, uint32_t>> instrumentArrangePositions(const
 
 bool isFullStrip(const LXRecord& record) {
     constexpr uint16_t listedStrip = 0x1235;
-    const RecordView view(record.raw);
+    constexpr uint8_t noStripKind = 0xFF;
+    const StripView view(record.raw);
     return record.tag == Tag::strip && view.size() >= 188 && view.get(Field<uint16_t>{46}) == listedStrip &&
-           view.get(Field<uint32_t>{40}) != 0xFFFFFFFF;
+           view.kind() != noStripKind;
 }
 
 bool isArrangeRow(const LXRecord& record) {
@@ -879,13 +866,22 @@ std::shared_ptr<LXRecord> arrangeContainer(const Records& records) {
     for (const auto& record : records) {
         if (!is(*record, Tag::sequence) || ref(*record) != arrangeRef) continue;
         if (!first) first = record;
-        const int64_t p = paddedLength(u16(record->raw, Sequence::nameLength.offset));
+        const int64_t p = paddedLength(lxGet16(record->raw, Sequence::nameLength.offset));
         if (size(*record) >= 66 + p) {
-            const uint16_t height = u16(record->raw, Sequence::containerHeight.offset + p);
+            const uint16_t height = lxGet16(record->raw, Sequence::containerHeight.offset + p);
             if (height != 0 && height % 60 == 0) return record;
         }
     }
     return first;
+}
+
+std::shared_ptr<LXRecord> arrangeEvents(const Records& records) {
+    const auto container = arrangeContainer(records);
+    if (!container) return nullptr;
+    const auto found = std::find_if(std::ranges::find(records, container), records.end(), [](const auto& record) {
+        return is(*record, Tag::events) && ref(*record) == arrangeRef;
+    });
+    return found == records.end() ? nullptr : *found;
 }
 
 int64_t arrangeTrackCount(const LogicProjectData& data) { return std::ssize(trackRowWords(data)); }
@@ -893,7 +889,7 @@ int64_t arrangeTrackCount(const LogicProjectData& data) { return std::ssize(trac
 void arrangeHeight(const Records& records, int64_t rows) {
     const auto container = arrangeContainer(records);
     if (!container) return;
-    const int64_t p = paddedLength(u16(container->raw, Sequence::nameLength.offset));
+    const int64_t p = paddedLength(lxGet16(container->raw, Sequence::nameLength.offset));
     if (size(*container) < 66 + p) return;
     lxPut16(container->raw, Sequence::containerHeight.offset + p, ((rows + 1) * 60) & 0xFFFF);
 }

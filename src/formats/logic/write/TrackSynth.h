@@ -60,6 +60,8 @@ bool isFullStrip(const LXRecord& record);
 // Rows.
 bool isArrangeRow(const LXRecord& record);
 std::shared_ptr<LXRecord> arrangeContainer(const Records& records);
+// The arrange event sequence: the first after the arrange container, or none.
+std::shared_ptr<LXRecord> arrangeEvents(const Records& records);
 int64_t arrangeTrackCount(const LogicProjectData& data);
 void arrangeHeight(const Records& records, int64_t rows);
 std::string uuidStr(ByteView bytes);

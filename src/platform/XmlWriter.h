@@ -1,0 +1,65 @@
+// Writing an XML document as text while it is made, for documents too large to build as a tree first. The text is
+// laid out as XmlDocument::serialise lays out a tree, so that the two can be mixed and give the same bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Xml.h"
+
+namespace trell {
+
+// Appends an attribute's value as a document writes it: made fit for XML 1.0, with &, <, ", tab, line feed and
+// carriage return escaped.
+void appendEscaped(std::string& text, std::string_view value);
+
+class XmlWriter {
+public:
+    // One element being written, from its start tag until the handle goes. Its attributes come before its children;
+    // an element without children ends its start tag. Handles end in the reverse order of their making.
+    class Element {
+    public:
+        // A child of the innermost open element.
+        Element(XmlWriter& writer, std::string_view name);
+        Element(const Element&) = delete;
+        Element& operator=(const Element&) = delete;
+        // Left alone while an exception unwinds: the document is then abandoned.
+        ~Element();
+
+        // In the order given. Throws std::logic_error once the element has children.
+        const Element& attr(std::string_view name, std::string_view value) const;
+
+    private:
+        XmlWriter& writer_;
+        size_t depth_;
+        int unwinding_;
+    };
+
+    // Each level of elements is indented by `indent`; `standalone` goes into the declaration.
+    XmlWriter(std::string indent, bool standalone);
+
+    // `xml.element("Note").attr("time", "0");` writes one element, ended with the statement.
+    Element element(std::string_view name) { return Element(*this, name); }
+    // An element built as a tree, with everything below it, as a child of the innermost open element.
+    void copy(XmlElement element);
+    // Room for a text of about so many bytes, so that a long document is not copied while it grows. Room that is
+    // never written costs no memory.
+    void reserve(size_t bytes);
+
+    // The document. Every element must have ended.
+    std::string finish() &&;
+
+private:
+    void start(std::string_view name);
+    void end();
+    void endStartTag();
+    void indent(size_t depth);
+
+    std::string text_;
+    std::string indent_;
+    std::vector<std::string> open_;  // names of the elements not ended, outermost first
+    bool inStartTag_ = false;        // of the innermost open element
+};
+
+}  // namespace trell
