@@ -8,6 +8,7 @@
 #include "files/Gzip.h"
 #include "files/ZipReader.h"
 #include "files/ZipWriter.h"
+#include "formats/reason/format/Container.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 
@@ -30,7 +31,7 @@ const FuzzedReader readers[] = {
     {DAWFormat::polyend, "song", Shape::folder},
     {DAWFormat::dawproject, "song.dawproject", Shape::zip},
     {DAWFormat::ableton, "song.als", Shape::gzip},
-    {DAWFormat::reason, "song.reason", Shape::file},
+    {DAWFormat::reason, "song.reason", Shape::reasonContainer},
 };
 
 // A name from the fuzzer that stays inside the folder it is joined to, or none.
@@ -128,6 +129,7 @@ Path layOut(const FuzzedReader& reader, ByteView bytes, const Path& folder) {
         case Shape::gzip: writeNewFile(song, Gzip::compress(bytes)); break;
         case Shape::zip: writeZip(unframed(bytes), song); break;
         case Shape::folder: writeFolder(unframed(bytes), song); break;
+        case Shape::reasonContainer: writeNewFile(song, Reason::writeContainer(bytes, {})); break;
     }
     return song;
 }
@@ -138,6 +140,10 @@ Bytes fuzzedBytesOf(const FuzzedReader& reader, const Path& song, int64_t mostEn
         case Shape::gzip: return Gzip::decompress(readFile(song), mostInflatedBytes);
         case Shape::zip: return framed(zipEntries(song, mostEntryBytes));
         case Shape::folder: return framed(folderEntries(song, mostEntryBytes));
+        case Shape::reasonContainer: {
+            const Bytes file = readFile(song);
+            return Reason::Container(file).read(Reason::ContainerLayout::songStream, mostInflatedBytes);
+        }
     }
     return {};
 }

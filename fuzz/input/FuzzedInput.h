@@ -11,8 +11,10 @@
 namespace trell::Fuzzing {
 
 // A song that is one file is the bytes themselves. A gzipped one is compressed around them, so that the fuzzer works
-// on what is inside. A zipped one or a folder holds entries, framed one after the other (see `framed`).
-enum class Shape { file, gzip, zip, folder };
+// on what is inside. A zipped one or a folder holds entries, framed one after the other (see `framed`). A Reason song
+// is its song stream, which is laid out in the song's block container: a changed length would otherwise shift the
+// blocks and the fuzzer would seldom get past the container.
+enum class Shape { file, gzip, zip, folder, reasonContainer };
 
 struct FuzzedReader {
     DAWFormat format;

@@ -19,12 +19,21 @@ ElektronImage beat() {
     return image;
 }
 
+// A small song in a format that our own writer writes.
+Path writtenByUs(const Scratch& folder, const std::string& name) {
+    Converter::convert(writeMidiFile(songOfNotes(200), folder / (name + ".mid")), folder / name);
+    return folder / name;
+}
+
 TEST(Converter, ConversionsAtOnceGiveWhatEachGivesAlone) {
     const Scratch folder;
     const Path songs[] = {writeMidiFile(songOfNotes(20'000), folder / "notes.mid"),
                           folder.write("tune.xm", oneNoteXM(16)),
                           writeRenoiseSong(trackerSong({{0, "C-4 00 40"}, {8, "E-4 00 20"}}), folder / "song.xrns"),
-                          writeElektronProject(folder / "beat.dt2prj", beat().bytes())};
+                          writeElektronProject(folder / "beat.dt2prj", beat().bytes()),
+                          writtenByUs(folder, "arrangement.dawproject"),
+                          writtenByUs(folder, "set.als"),
+                          writtenByUs(folder, "rack.reason")};
     const auto output = [&](size_t index, std::string_view round) {
         return folder / (fileStem(songs[index]) + std::string(round) + ".mid");
     };
