@@ -405,9 +405,8 @@ DeviceChoice written(int key, ParmTable small, std::vector<std::string> notes) {
     return {key, ParmValues{.patchSmall = std::move(small)}, std::move(notes)};
 }
 
-DeviceChoice maximizerDevice(const Stock& stock) {
-    std::vector<std::string> notes;
-    ParmTable small{{2, 1}, {7, 0}};
+// The Maximizer's look-ahead (on or off) and release (150 ms, 400 ms or Auto).
+void maximizerTiming(const Stock& stock, ParmTable& small, std::vector<std::string>& notes) {
     const double lookahead = param(stock, "lookahead", 5);
     small[3] = lookahead > 1e-9 ? 1 : 0;
     if (small[3] == 1 && std::abs(lookahead - 4) > 1e-6) {
@@ -425,6 +424,10 @@ DeviceChoice maximizerDevice(const Stock& stock) {
                                         release, mode));
         }
     }
+}
+
+// The Maximizer's output gain, which moves its limit, and its input gain; the look-ahead sets where the limit lies.
+void maximizerLevels(const Stock& stock, ParmTable& small, std::vector<std::string>& notes) {
     const double ceiling = param(stock, "ceiling", 0);
     const double base = small[3] == 1 ? -0.71 : -2.02;
     int64_t output = knob((ceiling - base) / 0.18825 + 64);
@@ -453,12 +456,29 @@ DeviceChoice maximizerDevice(const Stock& stock) {
         notes.push_back(fmt::format(
             "gain {:.1f} dB set to {:.1f} dB (the Maximizer's Input Gain holds -12.0 to +11.9 dB)", gain, writtenGain));
     }
+}
+
+DeviceChoice maximizerDevice(const Stock& stock) {
+    std::vector<std::string> notes;
+    ParmTable small{{2, 1}, {7, 0}};
+    maximizerTiming(stock, small, notes);
+    maximizerLevels(stock, small, notes);
     return written(DeviceKey::maximizer, std::move(small), std::move(notes));
+}
+
+// What the compressor does that the MClass Compressor cannot.
+std::vector<std::string> compressorExtras(const Stock& stock) {
+    std::vector<std::string> features;
+    if (const auto mix = lookUp(stock.params, "mix"); mix && *mix < 0.999999) features.emplace_back("mix");
+    if (param(stock, "auto_gain", 1) >= 0.5) features.emplace_back("auto gain");
+    if (param(stock, "limiter", 0) >= 0.5) features.emplace_back("limiter");
+    if (param(stock, "distortion", 0) >= 0.5) features.emplace_back("output distortion");
+    if (param(stock, "expand", 0) >= 0.5) features.emplace_back("expand mode");
+    return features;
 }
 
 DeviceChoice compressorDevice(const Stock& stock) {
     std::vector<std::string> notes;
-    const auto present = [&](std::string_view name) { return lookUp(stock.params, name); };
     const double threshold = param(stock, "threshold", -20);
     const double attack = param(stock, "attack", 15);
     const double release = param(stock, "release", 51);
@@ -495,13 +515,8 @@ DeviceChoice compressorDevice(const Stock& stock) {
     if (ratio < 0.999999999) notes.push_back(fmt::format("ratio {:g}:1 set to 1:1", ratio));
     gainNote(notes, "input gain", input, "MClass Compressor");
     gainNote(notes, "make-up and output gain", makeup, "MClass Compressor");
-    std::vector<std::string> features;
-    if (present("mix") && *present("mix") < 0.999999) features.emplace_back("mix");
-    if (param(stock, "auto_gain", 1) >= 0.5) features.emplace_back("auto gain");
-    if (param(stock, "limiter", 0) >= 0.5) features.emplace_back("limiter");
-    if (param(stock, "distortion", 0) >= 0.5) features.emplace_back("output distortion");
-    if (param(stock, "expand", 0) >= 0.5) features.emplace_back("expand mode");
-    if (!features.empty()) notes.push_back(join(features, ", ") + " not carried over (the MClass Compressor has none)");
+    if (const std::vector<std::string> features = compressorExtras(stock); !features.empty())
+        notes.push_back(join(features, ", ") + " not carried over (the MClass Compressor has none)");
     return written(DeviceKey::mclassCompressor, std::move(small), std::move(notes));
 }
 

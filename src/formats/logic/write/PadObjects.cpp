@@ -54,6 +54,18 @@ private:
     std::map<std::string, std::deque<const Row*>> byKey_;
 };
 
+// Writes each row onto the next instrument object of its name that no row has taken; the names of the rows left
+// without one, in Unicode order.
+template <class Row, class Write>
+std::vector<std::string> writeOnObjects(LogicProjectData& data, const std::vector<Row>& rows, const Write& write) {
+    Pending<Row> pending(rows);
+    for (const auto& record : data.records) {
+        if (!isPadObject(*record)) continue;
+        if (const Row* row = pending.take(*record)) write(record->raw, *row);
+    }
+    return pending.leftOver();
+}
+
 }  // namespace
 
 std::vector<PadRow> padRows(const Project& song, const NamedTracks& instruments) {
@@ -76,22 +88,15 @@ std::vector<PadRow> padRows(const Project& song, const NamedTracks& instruments)
 }
 
 int64_t setDrumPads(LogicProjectData& data, const std::vector<PadRow>& rows, const LogicExtras::Warn& warn) {
-    Pending<PadRow> pending(rows);
-    int64_t written = 0;
-    for (const auto& record : data.records) {
-        if (!isPadObject(*record)) continue;
-        const PadRow* row = pending.take(*record);
-        if (!row) continue;
-        Bytes& raw = record->raw;
-        raw[Object::padNote.offset] = lxByte(row->note);
-        raw[Object::padPlay.offset] = lxByte(row->play);
-        raw[Object::padChoke.offset] = lxByte(row->choke);
-        raw[Object::padLogicIndex.offset] = lxByte(row->index);
-        ++written;
-    }
-    for (const std::string& name : pending.leftOver())
+    const std::vector<std::string> missing = writeOnObjects(data, rows, [](Bytes& raw, const PadRow& row) {
+        raw[Object::padNote.offset] = lxByte(row.note);
+        raw[Object::padPlay.offset] = lxByte(row.play);
+        raw[Object::padChoke.offset] = lxByte(row.choke);
+        raw[Object::padLogicIndex.offset] = lxByte(row.index);
+    });
+    for (const std::string& name : missing)
         warn(fmt::format("drum pad of '{}' not written: no instrument object of that name", name));
-    return written;
+    return std::ssize(rows) - std::ssize(missing);
 }
 
 std::vector<DelayRow> latencyRows(const NamedTracks& instruments) {
@@ -107,26 +112,19 @@ std::vector<DelayRow> latencyRows(const NamedTracks& instruments) {
 }
 
 int64_t setTrackDelays(LogicProjectData& data, const std::vector<DelayRow>& rows, const LogicExtras::Warn& warn) {
-    Pending<DelayRow> pending(rows);
-    int64_t written = 0;
-    for (const auto& record : data.records) {
-        if (!isPadObject(*record)) continue;
-        const DelayRow* row = pending.take(*record);
-        if (!row) continue;
+    const std::vector<std::string> missing = writeOnObjects(data, rows, [&](Bytes& raw, const DelayRow& row) {
         // Tenths of a millisecond, halves going up; an endless latency stops at the field's end.
-        const int64_t t = clampToInteger<int16_t>(roundHalfUp(row->delay * 10));
-        Bytes& raw = record->raw;
+        const int64_t t = clampToInteger<int16_t>(roundHalfUp(row.delay * 10));
         lxPut16(raw, Object::trackDelayMs.offset, t & 0xFFFF);
         raw[Object::trackDelayUnit.offset] |= 1;
         raw[Object::trackDelay.offset] = 0;
-        ++written;
         warn(fmt::format("External Instrument latency on '{}' ({:g} ms) written as the track's Delay {:g} ms "
                          "(Logic's External Instrument has no latency setting)",
-                         row->name, -row->delay, double(t) / 10));
-    }
-    for (const std::string& name : pending.leftOver())
+                         row.name, -row.delay, double(t) / 10));
+    });
+    for (const std::string& name : missing)
         warn(fmt::format("External Instrument latency of '{}' not written: no instrument object of that name", name));
-    return written;
+    return std::ssize(rows) - std::ssize(missing);
 }
 
 std::vector<DrumMachineRow> dmdRows(const NamedTracks& instruments, const std::vector<TrackPtr>& stacks,
