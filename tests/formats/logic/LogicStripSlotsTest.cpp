@@ -189,6 +189,7 @@ TEST(LogicSends, SendRecordsAndBusIdentifiers) {
     bus->raw[188] = 0xFF;
     bus->raw[189] = 0xEE;
     bus->raw[196] = 7;
+    const Bytes placeholder(bus->raw.begin() + 189, bus->raw.begin() + 205);
     std::vector<std::string> warnings;
     const Warn warn = [&](std::string text) { warnings.push_back(std::move(text)); };
     data.records.push_back(slot(0, 1));  // an old send of Lead in the slot the new one takes
@@ -203,7 +204,7 @@ TEST(LogicSends, SendRecordsAndBusIdentifiers) {
     EXPECT_EQ(warnings, (std::vector<std::string>{"send on 'Lead' to Bus 4 not written: no Bus strip",
                                                   "sends: no channel strip found for track 'Nobody'"}));
     const Bytes busId(bus->raw.begin() + 189, bus->raw.begin() + 205);
-    EXPECT_NE(busId[0], 0xEE);
+    EXPECT_NE(busId, placeholder);             // a fresh identifier in place of the placeholder
     EXPECT_EQ(u16At(data.records[1], 64), 4);  // three sends and one free slot
 
     // Lead's new records directly after its strip, by code, the old record of code 1 gone.
