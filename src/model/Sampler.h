@@ -1,6 +1,7 @@
 // Built-in sampler instruments. Positions inside a sample are fractions of its length.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -75,6 +76,23 @@ struct Sampler : Entity {
         keyHi = zone.keyHi;
         velLo = zone.velLo;
         velHi = zone.velHi;
+    }
+
+    // Its sample, region, tuning, level, pan and ranges as a zone of another sampler.
+    SampleZonePtr asZone() const {
+        auto zone = std::make_shared<SampleZone>(file);
+        zone->rootKey = rootKey;
+        zone->tune = tune;
+        zone->start = start;
+        zone->end = end;
+        zone->loopStart = loopStart;
+        zone->volume = volume;
+        zone->pan = pan;
+        zone->keyLo = keyLo;
+        zone->keyHi = keyHi;
+        zone->velLo = velLo;
+        zone->velHi = velHi;
+        return zone;
     }
 
     // A copy without the zones.

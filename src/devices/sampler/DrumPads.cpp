@@ -67,16 +67,9 @@ std::vector<SampleZonePtr> padZones(const SamplerPtr& sampler, const DrumPad& pa
     std::vector<SampleZonePtr> zones;
     for (const SamplerPtr& single : SamplerPreset::zoneList(sampler)) {
         if (pad.play < single->keyLo || pad.play > single->keyHi) continue;
-        auto zone = std::make_shared<SampleZone>(single->file);
-        zone->tune = single->tune;
-        zone->start = single->start;
-        zone->end = single->end;
-        zone->loopStart = single->loopStart;
-        zone->velLo = single->velLo;
-        zone->velHi = single->velHi;
-        zone->pan = single->pan;
-        zone->rootKey = single->rootKey + (pad.note - pad.play);
-        zone->volume = single->volume + fader;
+        SampleZonePtr zone = single->asZone();
+        zone->rootKey += pad.note - pad.play;
+        zone->volume += fader;
         zone->keyLo = zone->keyHi = std::clamp(pad.note, 0, 127);
         zones.push_back(std::move(zone));
     }
@@ -86,19 +79,7 @@ std::vector<SampleZonePtr> padZones(const SamplerPtr& sampler, const DrumPad& pa
 // The base sampler's settings, playing the first zone itself and the others as its zones.
 SamplerPtr kitOf(const Sampler& base, const std::vector<SampleZonePtr>& zones) {
     SamplerPtr sampler = base.copyOne();
-    const SampleZone& first = *zones.front();
-    sampler->file = first.file;
-    sampler->rootKey = first.rootKey;
-    sampler->tune = first.tune;
-    sampler->start = first.start;
-    sampler->end = first.end;
-    sampler->loopStart = first.loopStart;
-    sampler->volume = first.volume;
-    sampler->pan = first.pan;
-    sampler->keyLo = first.keyLo;
-    sampler->keyHi = first.keyHi;
-    sampler->velLo = first.velLo;
-    sampler->velHi = first.velHi;
+    sampler->takeZone(*zones.front());
     sampler->zones.assign(zones.begin() + 1, zones.end());
     sampler->mono = false;
     return sampler;

@@ -341,12 +341,7 @@ SamplerPtr sampler(ByteView exs, const std::vector<Path>& files, const Params& s
             result->velHi = entry.velHi;
             continue;
         }
-        auto zone = std::make_shared<SampleZone>(single->file);
-        zone->rootKey = single->rootKey;
-        zone->tune = single->tune;
-        zone->start = single->start;
-        zone->end = single->end;
-        zone->loopStart = single->loopStart;
+        SampleZonePtr zone = single->asZone();
         zone->volume = volume;
         zone->pan = pan;
         zone->keyLo = entry.keyLo;

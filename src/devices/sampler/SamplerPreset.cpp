@@ -230,18 +230,7 @@ std::vector<SamplerPtr> zoneCopies(const Sampler& sampler) {
     std::vector<SamplerPtr> list{sampler.copyOne()};
     for (const SampleZonePtr& zone : sampler.zones) {
         SamplerPtr single = sampler.copyOne();
-        single->file = zone->file;
-        single->rootKey = zone->rootKey;
-        single->tune = zone->tune;
-        single->start = zone->start;
-        single->end = zone->end;
-        single->loopStart = zone->loopStart;
-        single->volume = zone->volume;
-        single->pan = zone->pan;
-        single->keyLo = zone->keyLo;
-        single->keyHi = zone->keyHi;
-        single->velLo = zone->velLo;
-        single->velHi = zone->velHi;
+        single->takeZone(*zone);
         list.push_back(std::move(single));
     }
     return list;

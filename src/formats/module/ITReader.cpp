@@ -181,38 +181,23 @@ void readInstruments(const Buf& buf, const Header& header, const std::vector<int
     }
 }
 
-// The "S" effects, whose first digit picks the effect and whose second is its parameter.
-std::vector<Cmd> extendedEffect(int p) {
-    const int x = p >> 4;
-    const int y = p & 15;
-    const auto todo = [&](std::string text) { return std::vector<Cmd>{{"todo", p, "", std::move(text)}}; };
-    switch (x) {
-        case 8: return {{"pan", y * 17, "", "S8x"}};
-        case 11: return {{"loop", y, "", "SBx"}};
-        case 12: return {{"cut", y, "", "SCx"}};
-        case 13: return {{"delay", y, "", "SDx"}};
-        case 14: return {{"pdelay", y, "", "SEx"}};
-        default: break;
-    }
-    if (p == 0) return {};
-    static const char* const texts[16] = {"S0x",
-                                          "glissando (S1x)",
-                                          "finetune (S2x)",
-                                          "vibrato waveform (S3x)",
-                                          "tremolo waveform (S4x)",
-                                          "panbrello waveform (S5x)",
-                                          "fine pattern delays (S6x)",
-                                          "new note action / envelope commands (S7x)",
-                                          "",
-                                          "sound control (S9x)",
-                                          "high sample offsets (SAx)",
-                                          "",
-                                          "",
-                                          "",
-                                          "",
-                                          "MIDI macros (SFx)"};
-    return todo(texts[x]);
-}
+// What Impulse Tracker calls the "S" effects that are not played.
+constexpr TrackerSong::SEffectTexts sTexts = {"S0x",
+                                              "glissando (S1x)",
+                                              "finetune (S2x)",
+                                              "vibrato waveform (S3x)",
+                                              "tremolo waveform (S4x)",
+                                              "panbrello waveform (S5x)",
+                                              "fine pattern delays (S6x)",
+                                              "new note action / envelope commands (S7x)",
+                                              "",
+                                              "sound control (S9x)",
+                                              "high sample offsets (SAx)",
+                                              "",
+                                              "",
+                                              "",
+                                              "",
+                                              "MIDI macros (SFx)"};
 
 }  // namespace
 
@@ -287,7 +272,7 @@ std::vector<Cmd> effect(int number, int p, const std::string& slideKey, const st
         case 'Z': return todo("MIDI macros (Zxx)");
         default: break;
     }
-    return extendedEffect(p);
+    return TrackerSong::sEffect(p, sTexts);
 }
 
 }  // namespace trell::ITReader

@@ -29,4 +29,19 @@ std::pair<int, int> rateTune(int64_t rate) {
     return {static_cast<int>(clamped), clampToInteger<int>(roundHalfUp(tune))};
 }
 
+std::vector<Cmd> sEffect(int p, const SEffectTexts& texts) {
+    const int x = (p >> 4) & 15;
+    const int y = p & 15;
+    switch (x) {
+        case 0x8: return {{"pan", y * 17, "", "S8x"}};
+        case 0xB: return {{"loop", y, "", "SBx"}};
+        case 0xC: return {{"cut", y, "", "SCx"}};
+        case 0xD: return {{"delay", y, "", "SDx"}};
+        case 0xE: return {{"pdelay", y, "", "SEx"}};
+        default: break;
+    }
+    if (p == 0) return {};
+    return {{"todo", p, "", texts[size_t(x)]}};
+}
+
 }  // namespace trell::TrackerSong

@@ -2,6 +2,7 @@
 // player reads. Keys count semitones from C-0; at key 48 a sample plays at its `rate`.
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -117,5 +118,11 @@ bool isRowKind(std::string_view kind);
 
 // The rate within 1000 to 192000 Hz, and the finetune in 1/128 semitone that keeps the pitch of the rate given.
 std::pair<int, int> rateTune(int64_t rate);
+
+// The Impulse Tracker and Scream Tracker 3 "S" effect of parameter `p`: its first digit picks the effect, its second
+// is the effect's value. The five that both trackers play alike become commands, any other the to-do that the
+// tracker's `texts` give for its digit; parameter 0 is nothing.
+using SEffectTexts = std::array<const char*, 16>;
+std::vector<Cmd> sEffect(int p, const SEffectTexts& texts);
 
 }  // namespace trell::TrackerSong

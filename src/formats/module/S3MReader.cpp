@@ -212,6 +212,24 @@ TrackerSong::Module parse(ByteView bytes) {
     return module;
 }
 
+// What Scream Tracker 3 calls the "S" effects that are not played.
+constexpr TrackerSong::SEffectTexts sTexts = {"Amiga filter (S0x)",
+                                              "glissando (S1x)",
+                                              "finetune (S2x)",
+                                              "vibrato waveform (S3x)",
+                                              "tremolo waveform (S4x)",
+                                              "S5x",
+                                              "S6x",
+                                              "S7x",
+                                              "",
+                                              "S9x",
+                                              "old stereo control (SAx)",
+                                              "",
+                                              "",
+                                              "",
+                                              "",
+                                              "funk repeat (SFx)"};
+
 std::vector<Cmd> effect(int command, int info) {
     const int x = info >> 4;
     const int y = info & 15;
@@ -243,32 +261,7 @@ std::vector<Cmd> effect(int command, int info) {
         case 'S': break;
         default: return todo("unknown effects");
     }
-    switch (x) {
-        case 0x8: return {{"pan", y * 17, "", "S8x"}};
-        case 0xB: return {{"loop", y, "", "SBx"}};
-        case 0xC: return {{"cut", y, "", "SCx"}};
-        case 0xD: return {{"delay", y, "", "SDx"}};
-        case 0xE: return {{"pdelay", y, "", "SEx"}};
-        default: break;
-    }
-    if (info == 0) return {};
-    static const char* const texts[16] = {"Amiga filter (S0x)",
-                                          "glissando (S1x)",
-                                          "finetune (S2x)",
-                                          "vibrato waveform (S3x)",
-                                          "tremolo waveform (S4x)",
-                                          "S5x",
-                                          "S6x",
-                                          "S7x",
-                                          "",
-                                          "S9x",
-                                          "old stereo control (SAx)",
-                                          "",
-                                          "",
-                                          "",
-                                          "",
-                                          "funk repeat (SFx)"};
-    return todo(texts[x]);
+    return TrackerSong::sEffect(info, sTexts);
 }
 
 }  // namespace trell::S3MReader

@@ -45,17 +45,7 @@ std::vector<SampleZonePtr> samplerZones(const Instrument& instrument, const Zone
 
 SamplerPtr samplerOfZone(const SampleZone& zone, const SampleInfo& sample) {
     const auto sampler = std::make_shared<Sampler>(zone.file);
-    sampler->rootKey = zone.rootKey;
-    sampler->tune = zone.tune;
-    sampler->start = zone.start;
-    sampler->end = zone.end;
-    sampler->loopStart = zone.loopStart;
-    sampler->pan = zone.pan;
-    sampler->volume = zone.volume;
-    sampler->keyLo = zone.keyLo;
-    sampler->keyHi = zone.keyHi;
-    sampler->velLo = zone.velLo;
-    sampler->velHi = zone.velHi;
+    sampler->takeZone(zone);
     sampler->loop = hasOwnLoop(sample);
     sampler->reverse = sample.loopMode == LoopMode::backward;
     return sampler;

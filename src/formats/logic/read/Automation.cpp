@@ -36,6 +36,15 @@ bool sameEvents(const std::vector<LaneEvent>& a, const std::vector<LaneEvent>& b
     });
 }
 
+// What the channel's own table in `tables` holds under `key`; null when the channel or its entry has none.
+template <typename Entry>
+const Entry* channelEntry(const std::map<Serial, std::map<int, Entry>>& tables, const ChannelPtr& channel, int key) {
+    const auto table = channel ? tables.find(channel->serial()) : tables.end();
+    if (table == tables.end()) return nullptr;
+    const auto found = table->second.find(key);
+    return found == table->second.end() ? nullptr : &found->second;
+}
+
 struct Group {
     int status;
     int id;
@@ -117,23 +126,17 @@ void AutomationReader::channelParameter(const ChannelPtr& channel, const Group& 
     const int id = group.id;
     const auto fader = [](double x) { return LogicTaper::gain(x); };
     if (id >= 28 && id <= 39) {
-        const auto sends = channel ? in_.sendCodes.find(channel->serial()) : in_.sendCodes.end();
-        const auto send = sends == in_.sendCodes.end() ? nullptr : &sends->second;
-        const auto found = send ? send->find(id - 28) : std::map<int, Send>::const_iterator{};
-        if (!send || found == send->end()) {
-            refuse("send-level automation on a send slot without a readable send");
+        if (const Send* send = channelEntry(in_.sendCodes, channel, id - 28)) {
+            lane(channel, {.kind = AutoKind::send, .send = send->target}, group, false, true, fader);
         } else {
-            lane(channel, {.kind = AutoKind::send, .send = found->second.target}, group, false, true, fader);
+            refuse("send-level automation on a send slot without a readable send");
         }
     } else if (id >= 56 && id <= 70) {
-        const auto inserts = channel ? in_.insertSlots.find(channel->serial()) : in_.insertSlots.end();
-        const auto slots = inserts == in_.insertSlots.end() ? nullptr : &inserts->second;
-        const auto found = slots ? slots->find(id - 55) : std::map<int, PluginPtr>::const_iterator{};
-        if (!slots || found == slots->end()) {
-            refuse("plug-in on/off automation on a plug-in the reader does not identify");
-        } else {
-            lane(channel, {.kind = AutoKind::pluginEnabled, .plugin = found->second}, group, true, false,
+        if (const PluginPtr* plugin = channelEntry(in_.insertSlots, channel, id - 55)) {
+            lane(channel, {.kind = AutoKind::pluginEnabled, .plugin = *plugin}, group, true, false,
                  [](double x) { return x >= 0.5 ? 0.0 : 1.0; });
+        } else {
+            refuse("plug-in on/off automation on a plug-in the reader does not identify");
         }
     } else if (id != 7 && id != 9 && id != 10) {
         refuse(fmt::format("automation with unknown id (status 0x{:02x} id {})", group.status, id));
@@ -170,11 +173,9 @@ void AutomationReader::midiLane(const ChannelPtr& channel, const Group& group) {
 }
 
 void AutomationReader::plugin(const ChannelPtr& channel, const Group& group, const std::vector<Group>& all) {
-    const auto inserts = channel ? in_.insertSlots.find(channel->serial()) : in_.insertSlots.end();
-    if (inserts == in_.insertSlots.end()) return refuse(std::string(unidentifiedPlugin));
-    const auto found = inserts->second.find(group.status - 0x50);
-    if (found == inserts->second.end()) return refuse(std::string(unidentifiedPlugin));
-    const PluginPtr& plugin = found->second;
+    const PluginPtr* inserted = channelEntry(in_.insertSlots, channel, group.status - 0x50);
+    if (!inserted) return refuse(std::string(unidentifiedPlugin));
+    const PluginPtr& plugin = *inserted;
     if (plugin->stock) return builtIn(channel, plugin, group, all);
     if (plugin->format != PluginFormat::au) return refuse(std::string(logicPlugin));
     const auto params = AUParams::paramList(plugin->pluginID);
