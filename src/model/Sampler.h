@@ -33,6 +33,23 @@ private:
     SampleZone(const SampleZone&) = default;
 };
 
+// What a sampler and a zone have alike: the sample, region, tuning, level, pan and ranges.
+template <typename From, typename To>
+void copyZoneFields(const From& from, To& to) {
+    to.file = from.file;
+    to.rootKey = from.rootKey;
+    to.tune = from.tune;
+    to.start = from.start;
+    to.end = from.end;
+    to.loopStart = from.loopStart;
+    to.volume = from.volume;
+    to.pan = from.pan;
+    to.keyLo = from.keyLo;
+    to.keyHi = from.keyHi;
+    to.velLo = from.velLo;
+    to.velHi = from.velHi;
+}
+
 struct Sampler : Entity {
     explicit Sampler(Path file) : file(std::move(file)) {}
 
@@ -63,35 +80,12 @@ struct Sampler : Entity {
     std::optional<int> bendRange;      // semitones
 
     // Takes the sample, region, tuning, level and ranges of the zone as its own first zone.
-    void takeZone(const SampleZone& zone) {
-        file = zone.file;
-        rootKey = zone.rootKey;
-        tune = zone.tune;
-        start = zone.start;
-        end = zone.end;
-        loopStart = zone.loopStart;
-        volume = zone.volume;
-        pan = zone.pan;
-        keyLo = zone.keyLo;
-        keyHi = zone.keyHi;
-        velLo = zone.velLo;
-        velHi = zone.velHi;
-    }
+    void takeZone(const SampleZone& zone) { copyZoneFields(zone, *this); }
 
     // Its sample, region, tuning, level, pan and ranges as a zone of another sampler.
     SampleZonePtr asZone() const {
         auto zone = std::make_shared<SampleZone>(file);
-        zone->rootKey = rootKey;
-        zone->tune = tune;
-        zone->start = start;
-        zone->end = end;
-        zone->loopStart = loopStart;
-        zone->volume = volume;
-        zone->pan = pan;
-        zone->keyLo = keyLo;
-        zone->keyHi = keyHi;
-        zone->velLo = velLo;
-        zone->velHi = velHi;
+        copyZoneFields(*this, *zone);
         return zone;
     }
 
