@@ -1,0 +1,192 @@
+#include "formats/logic/write/ClipPreparation.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "audio/AudioIO.h"
+#include "base/ConversionError.h"
+#include "files/FileNames.h"
+#include "formats/logic/write/ClipAudio.h"
+#include "formats/logic/write/SongPatchers.h"
+#include "formats/logic/write/Ticks.h"
+#include "formats/logic/write/TrackSynth.h"
+#include "model/Colours.h"
+#include "model/TempoMap.h"
+#include "platform/Output.h"
+#include "platform/Unicode.h"
+
+namespace trell::LogicWriter {
+namespace {
+
+using Logic::LogicProjectData;
+
+constexpr size_t maxStemLength = 60;
+
+struct PlayingClips {
+    std::vector<std::pair<int64_t, AudioClipPtr>> clips;  // track number, clip
+    int64_t muted = 0;                                    // left out: Logic regions have no mute here
+};
+
+// The clips of the audio tracks in track order, each track's by start.
+PlayingClips playingClips(const Logic::TrackPlan& plan) {
+    PlayingClips playing;
+    for (size_t k = 0; k < plan.audio.size(); ++k) {
+        std::vector<AudioClipPtr> clips = plan.audio[k].first->audioClips;
+        std::ranges::stable_sort(clips, {}, &AudioClip::start);
+        for (const AudioClipPtr& clip : clips) {
+            if (clip->muted) {
+                ++playing.muted;
+            } else {
+                playing.clips.emplace_back(int64_t(k) + 1, clip);
+            }
+        }
+    }
+    return playing;
+}
+
+// What a clip plays of its source: its length on the timeline, where it ends in the source, and whether the two differ
+// by more than 1 %, so that it plays in time only stretched.
+struct SourceSpan {
+    double seconds;  // on the timeline
+    double end;      // seconds in the source
+    bool needsStretch;
+};
+
+SourceSpan sourceSpan(const TempoMap& tempo, const AudioClip& clip) {
+    const double startSeconds = tempo.b2s(clip.start), endSeconds = tempo.b2s(clip.start + clip.length);
+    const double seconds = endSeconds - startSeconds;
+    const double end = clip.srcEnd.value_or(clip.srcStart + seconds);
+    return {seconds, end, seconds > 0 && std::abs((end - clip.srcStart) / seconds - 1) > 0.01};
+}
+
+// The clip's name, else its file's, as a file name that no other clip of the package has.
+std::string clipStem(UniqueNames& stems, const AudioClip& clip) {
+    return stems.claim(
+        safeFileName(clip.name.empty() ? Unicode::composed(fileStem(clip.file)) : clip.name, maxStemLength));
+}
+
+void warnAudioClips(Project& song, int64_t muted, int64_t stretched, int64_t unstretched) {
+    if (muted > 0) {
+        song.warnings.push_back(
+            fmt::format("{} muted audio clips left out (the Logic writer has no audio region mute)", muted));
+    }
+    if (stretched > 0) {
+        song.warnings.push_back(
+            fmt::format("{} tempo-following audio clips time-stretched to fit the project tempo", stretched));
+    }
+    if (unstretched > 0) {
+        song.warnings.push_back(
+            fmt::format("{} audio clips need time-stretch, not applied yet: they play at original speed", unstretched));
+    }
+}
+
+}  // namespace
+
+MidiRegions midiRegionSpecs(const Logic::TrackPlan& plan) {
+    MidiRegions regions;
+    for (size_t k = 0; k < plan.instruments.size(); ++k) {
+        const TrackPtr& track = plan.instruments[k].first;
+        std::vector<MidiClipPtr> clips = track->midiClips;
+        std::ranges::stable_sort(clips, {}, &MidiClip::start);
+        for (const MidiClipPtr& clip : clips) {
+            Logic::LogicMidiRegion region{
+                int64_t(k) + 1, {}, tickOf(clip->start), clip->name.empty() ? track->name : clip->name, clip->muted};
+            for (const Note& note : clip->notes) {
+                region.notes.push_back(
+                    {tickOf(note.time), note.key, std::clamp(note.velocity, 1, 127), lengthOf(note.duration)});
+            }
+            regions.notes += std::ssize(clip->notes);
+            regions.specs.push_back(std::move(region));
+            regions.lengths.push_back(lengthOf(clip->length));
+            regions.colours.push_back(Colours::logicIndex(Colours::either(clip->color, track->color)));
+        }
+    }
+    return regions;
+}
+
+int64_t sampleRate(const Logic::TrackPlan& plan) {
+    std::optional<int64_t> highest;
+    for (const auto& [track, name] : plan.audio) {
+        const auto first =
+            std::ranges::find_if(track->audioClips, [](const AudioClipPtr& clip) { return !clip->muted; });
+        if (first == track->audioClips.end()) continue;
+        const auto info = AudioIO::probe((*first)->file);
+        highest = std::max<int64_t>(highest.value_or(0), info && info->sampleRate > 0 ? info->sampleRate : 48000);
+    }
+    return highest && *highest < 48000 ? 44100 : 48000;
+}
+
+AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path& staging, int64_t rate, bool stretch) {
+    AudioClips prepared;
+    const Path folder = staging / "clips";
+    createFolders(folder);
+    const TempoMap tempo(song.tempo);
+    const PlayingClips playing = playingClips(plan);
+    std::vector<Path> sources;
+    for (const auto& [track, clip] : playing.clips) sources.push_back(clip->file);
+    Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
+    UniqueNames stems;
+    int64_t unstretched = 0;
+    for (const auto& [track, clip] : playing.clips) {
+        const SourceSpan span = sourceSpan(tempo, *clip);
+        const std::string stem = clipStem(stems, *clip);
+        const Path wav = folder / (stem + ".wav");
+        const bool stretchIt = span.needsStretch && stretch && clip->followsTempo;
+        const auto [frames, stretched] = renderer.render(
+            {clip->file, clip->srcStart, span.end, stretchIt ? std::optional(span.seconds) : std::nullopt}, wav);
+        if (stretched) {
+            ++prepared.stretched;
+        } else if (span.needsStretch) {
+            ++unstretched;
+        }
+        prepared.clips.push_back({track, wav, tickOf(clip->start), stem});
+        prepared.frames.push_back(frames);
+        prepared.ends.push_back(tickOf(clip->start) + lengthOf(clip->length));
+        prepared.colours.push_back(
+            Colours::logicIndex(Colours::either(clip->color, plan.audio[size_t(track) - 1].first->color)));
+    }
+    warnAudioClips(song, playing.muted, prepared.stretched, unstretched);
+    return prepared;
+}
+
+std::vector<std::pair<std::string, Path>> writeAudioRegions(LogicProjectData& data, AudioClips& audio,
+                                                            const Logic::Seeds& seeds, Logic::LogicRandom& random) {
+    if (audio.clips.empty()) return {};
+    const auto rows = Logic::LogicSynth::audioTrackArrangePositions(data);
+    for (auto& clip : audio.clips) {
+        const auto row = rows.find(clip.track);
+        if (row == rows.end()) {
+            throw ConversionError(
+                fmt::format("audio track {} out of range (have {} audio tracks)", clip.track, rows.size()),
+                "LogicWriter-580");
+        }
+        clip.track = row->second;
+    }
+    Logic::LogicAudio::RegionFiles files = Logic::LogicAudio::buildRegionSpecs(audio.clips);
+    data = Logic::synthesizeAudioRegions(data, files.regions, seeds.infra.audioGroup, seeds.infra.audioEvent, random);
+    if (files.rates.size() == 1 && (files.rates.front() == 44100 || files.rates.front() == 48000)) {
+        Logic::setProjectSampleRate(data, files.rates.front());
+    }
+    return std::move(files.wavAssign);
+}
+
+int64_t projectEnd(const Project& song, const MidiRegions& regions, const AudioClips& audio) {
+    int64_t end = 0;
+    for (const int64_t each : audio.ends) end = std::max(end, each);
+    for (size_t i = 0; i < regions.specs.size(); ++i) end = std::max(end, regions.specs[i].tick + regions.lengths[i]);
+    for (const Marker& marker : song.markers) end = std::max(end, tickOf(marker.beat));
+    return end;
+}
+
+void warnAudioClipLanes(Project& song) {
+    int64_t lanes = 0;
+    for (const TrackPtr& track : song.allTracks())
+        for (const AudioClipPtr& clip : track->audioClips)
+            if (!clip->muted) lanes += std::ssize(clip->automation);
+    if (lanes > 0)
+        song.warnings.push_back(
+            fmt::format("{} audio clip automation lanes not written (Logic has no clip lanes)", lanes));
+}
+
+}  // namespace trell::LogicWriter

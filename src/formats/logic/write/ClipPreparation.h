@@ -1,0 +1,56 @@
+// What the song's clips give the region stages, prepared before the seed is touched: the project's rate, a MIDI region
+// spec for each MIDI clip of the instrument tracks and a WAV file for each playing clip of the audio tracks. The
+// stages that place them make the audio regions and the project end from them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/Path.h"
+#include "formats/logic/format/ProjectData.h"
+#include "formats/logic/write/AudioRegions.h"
+#include "formats/logic/write/MidiRegions.h"
+#include "formats/logic/write/RecordBytes.h"
+#include "formats/logic/write/Seeds.h"
+#include "formats/logic/write/TrackPlan.h"
+#include "model/Project.h"
+
+namespace trell::LogicWriter {
+
+struct MidiRegions {
+    std::vector<Logic::LogicMidiRegion> specs;
+    std::vector<int64_t> lengths;
+    std::vector<std::optional<int>> colours;
+    int64_t notes = 0;
+};
+
+MidiRegions midiRegionSpecs(const Logic::TrackPlan& plan);
+
+struct AudioClips {
+    std::vector<Logic::LogicAudio::ClipFile> clips;
+    std::vector<int64_t> ends;  // ticks
+    std::vector<std::optional<int>> colours;
+    std::vector<int64_t> frames;  // of each clip's file
+    int64_t stretched = 0;
+};
+
+// The first playing clip of each audio track decides: 44100 Hz when all of them are below 48000 Hz, else 48000 Hz.
+int64_t sampleRate(const Logic::TrackPlan& plan);
+
+// Each audio clip rendered to a 24-bit WAV file of what it plays, at the project's rate, read a piece at a time; one
+// that follows the tempo is stretched to its length on the timeline, unless `stretch` is off.
+AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path& staging, int64_t rate, bool stretch);
+
+// Region specs on their arrange rows, the records of the regions, and the project's rate when one rate is used.
+std::vector<std::pair<std::string, Path>> writeAudioRegions(Logic::LogicProjectData& data, AudioClips& audio,
+                                                            const Logic::Seeds& seeds, Logic::LogicRandom& random);
+
+// The tick where the last region or marker ends.
+int64_t projectEnd(const Project& song, const MidiRegions& regions, const AudioClips& audio);
+
+// The lanes of playing audio clips, which Logic has no place for.
+void warnAudioClipLanes(Project& song);
+
+}  // namespace trell::LogicWriter

@@ -1,0 +1,15 @@
+// The song-level stages: tempo, signatures and markers, at their ticks.
+#pragma once
+
+#include "formats/logic/format/ProjectData.h"
+#include "model/Project.h"
+
+namespace trell::LogicWriter {
+
+void writeTempo(Logic::LogicProjectData& data, const Project& song);
+void writeMeter(Logic::LogicProjectData& data, const Project& song);
+// A marker name beyond Latin-1 is written with "?" and a warning.
+void writeMarkers(Logic::LogicProjectData& data, Project& song);
+void writeSongTiming(Logic::LogicProjectData& data, Project& song);
+
+}  // namespace trell::LogicWriter

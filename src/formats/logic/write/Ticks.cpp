@@ -1,0 +1,27 @@
+#include "formats/logic/write/Ticks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/Numbers.h"
+#include "formats/logic/format/Events.h"
+
+namespace trell::LogicWriter {
+
+int64_t tickOf(double beat) {
+    const double ticks = roundHalfEven(beat * Logic::Events::ticksPerBeat);
+    if (!std::isfinite(ticks)) return 0;
+    if (ticks >= 9.2e18) return std::numeric_limits<int64_t>::max();
+    if (ticks <= -9.2e18) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(ticks);
+}
+
+int64_t lengthOf(double beats) {
+    const double ticks = roundHalfEven(beats * Logic::Events::ticksPerBeat);
+    if (!std::isfinite(ticks) || ticks <= -9.2e18) return 1;
+    if (ticks >= 9.2e18) return std::numeric_limits<int64_t>::max();
+    return std::max<int64_t>(1, static_cast<int64_t>(ticks));
+}
+
+}  // namespace trell::LogicWriter
