@@ -2,9 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
-
 #include "base/ConversionError.h"
+#include "base/NumberText.h"
 #include "files/Safety.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
@@ -25,7 +24,7 @@ Bytes metaData(const Logic::Seeds& seeds, const PackageFacts& facts, const Prope
     written.set("NumberOfTracks", std::max<int64_t>(0, seedTracks + facts.addedTracks));
     written.set("SampleRate", facts.sampleRate);
     const auto bpmText = fmt::format("{:.4f}", facts.bpm);
-    written.set("BeatsPerMinute", std::strtod(bpmText.c_str(), nullptr));
+    written.set("BeatsPerMinute", parseDouble(bpmText).value_or(facts.bpm));
     written.set("SongSignatureNumerator", facts.numerator);
     written.set("SongSignatureDenominator", facts.denominator);
     const auto setList = [&](const char* key, const std::vector<std::string>& paths) {
