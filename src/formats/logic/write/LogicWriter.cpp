@@ -246,8 +246,7 @@ private:
         std::vector<std::pair<std::string, ChannelPtr>> channels;
         for (const auto* list : {&plan_.instruments, &plan_.audio})
             for (const auto& [track, name] : *list) channels.emplace_back(name, track->channel);
-        Logic::setMixer(data_, channels, song_.master,
-                        [&](std::string text) { song_.warnings.push_back(std::move(text)); });
+        Logic::setMixer(data_, channels, song_.master, warn());
     }
     // The samplers of the written tracks, folder stacks aside, as Logic's own instruments with their files staged.
     void samplers() {
