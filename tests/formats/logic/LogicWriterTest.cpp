@@ -16,6 +16,7 @@
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/Seeds.h"
 #include "formats/logic/write/SongPatchers.h"
+#include "formats/logic/write/StripPool.h"
 #include "formats/logic/write/TrackNames.h"
 #include "formats/logic/write/TrackSynth.h"
 #include "model/Colours.h"

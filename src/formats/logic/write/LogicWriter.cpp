@@ -31,6 +31,7 @@
 #include "formats/logic/write/SamplerLevels.h"
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/Stacks.h"
+#include "formats/logic/write/StripPool.h"
 #include "formats/logic/write/StripSlots.h"
 #include "formats/logic/write/TrackColours.h"
 #include "formats/logic/write/TrackNames.h"
