@@ -18,6 +18,7 @@
 #include "formats/logic/write/Seeds.h"
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/SongTiming.h"
+#include "formats/logic/write/StripPool.h"
 #include "formats/logic/write/TrackNames.h"
 #include "formats/logic/write/TrackSynth.h"
 #include "model/Colours.h"

@@ -9,8 +9,8 @@
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/write/ArrangeRows.h"
 #include "formats/logic/write/RecordBytes.h"
-#include "formats/logic/write/TrackSynth.h"
 #include "platform/Deflate.h"
 #include "platform/FileSystem.h"
 

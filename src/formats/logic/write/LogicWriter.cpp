@@ -25,6 +25,7 @@
 #include "formats/logic/write/SamplerLevels.h"
 #include "formats/logic/write/SongTiming.h"
 #include "formats/logic/write/StackLayer.h"
+#include "formats/logic/write/StripPool.h"
 #include "formats/logic/write/StripSlots.h"
 #include "formats/logic/write/TrackColours.h"
 #include "formats/logic/write/TrackNames.h"

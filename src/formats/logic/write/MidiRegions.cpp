@@ -9,6 +9,7 @@
 #include "base/Limits.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/write/ArrangeRows.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/TrackSynth.h"

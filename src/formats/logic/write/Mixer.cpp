@@ -7,7 +7,6 @@
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/StripSlots.h"
-#include "formats/logic/write/TrackSynth.h"
 #include "model/LogicTaper.h"
 
 namespace trell::Logic {

@@ -6,9 +6,9 @@
 
 #include "base/Numbers.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/write/ChannelObjects.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/StripSlots.h"
-#include "formats/logic/write/TrackSynth.h"
 
 namespace trell::Logic {
 namespace {

@@ -9,9 +9,10 @@
 
 #include "base/ConversionError.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/write/ChannelObjects.h"
 #include "formats/logic/write/RecordBytes.h"
+#include "formats/logic/write/StripPool.h"
 #include "formats/logic/write/TrackNames.h"
-#include "formats/logic/write/TrackSynth.h"
 
 namespace trell::Logic::LogicExtras {
 namespace {

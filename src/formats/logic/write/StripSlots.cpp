@@ -9,9 +9,9 @@
 
 #include "base/ConversionError.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/write/ChannelObjects.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/TrackNames.h"
-#include "formats/logic/write/TrackSynth.h"
 #include "platform/Random.h"
 
 namespace trell::Logic::LogicExtras {

@@ -3,10 +3,10 @@
 #include <map>
 
 #include "formats/logic/format/Records.h"
+#include "formats/logic/write/ChannelObjects.h"
 #include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/TrackNames.h"
-#include "formats/logic/write/TrackSynth.h"
 
 namespace trell::Logic {
 

@@ -2,11 +2,12 @@
 
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/write/ArrangeRows.h"
 #include "formats/logic/write/AutomationHolders.h"
+#include "formats/logic/write/ChannelObjects.h"
 #include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/Stacks.h"
-#include "formats/logic/write/TrackSynth.h"
 
 namespace trell::Logic {
 namespace {

@@ -1,0 +1,195 @@
+#include "formats/logic/write/ArrangeRows.h"
+
+#include <fmt/format.h>
+
+#include "formats/logic/write/SynthRecords.h"
+
+namespace trell::Logic::LogicSynth {
+namespace {
+
+constexpr uint32_t arrangeRef = Row::mainArrange, trackListRef = Row::trackList;
+constexpr int64_t rowSize = Row::writtenSize;
+constexpr uint8_t selectedFlag = Row::selectedRow;
+constexpr std::string_view mnegDictMark = "drummerModelTrackStates\":{";
+constexpr std::string_view defaultDrummerState =
+    R"({"keepDrumKitWhenChangingDrummer":false,"selectedCharacterIdentifier":"Acoustic Drummer - Pop Rock",)"
+    R"("isUsingProducerKit":false,"stateVersion":3,"keepSettingsWhenChangingDrummer":false,)"
+    R"("selectedPersistentCharacterTypeIdentifier":"Type_AcousticDrummerV2",)"
+    R"("parametersWhereChangedAfterCharacterRecall":false})";
+
+Bytes kartBlk(int64_t order) { return {0xFF, 0xFF, static_cast<uint8_t>(order & 0xFF), 0, 0, 0, 2, 0}; }
+
+bool isTrackListRow(const LXRecord& record) {
+    return is(record, Tag::row) && size(record) == rowSize && headerRef(record) == trackListRef;
+}
+uint32_t objectWord(const LXRecord& row) { return lxGet32(row.raw, Row::objectWord.offset); }
+uint8_t& rank(LXRecord& row) { return row.raw[Row::rowRank.offset]; }
+
+// The row a new row copies: the preferred template row, else the first.
+std::shared_ptr<LXRecord> templateRowOf(const Records& rows) {
+    for (const auto& row : rows)
+        if (objectWord(*row) == Row::templateRow) return row;
+    return rows.front();
+}
+
+// The row a new row goes before: the row that is not a track, else the one of highest order (the first of equals).
+std::shared_ptr<LXRecord> anchorRowOf(const Records& rows) {
+    for (const auto& row : rows)
+        if (objectWord(*row) == Row::notATrack) return row;
+    std::shared_ptr<LXRecord> anchor = rows.front();
+    for (const auto& row : rows)
+        if (rank(*row) > rank(*anchor)) anchor = row;
+    return anchor;
+}
+
+std::vector<size_t> trackListPositions(const LogicProjectData& data) {
+    std::vector<size_t> positions;
+    for (size_t i = 0; i < data.records.size(); ++i)
+        if (isTrackListRow(*data.records[i])) positions.push_back(i);
+    return positions;
+}
+
+void reorderByRank(LogicProjectData& data, const std::vector<size_t>& positions) {
+    Records rows;
+    for (size_t at : positions) rows.push_back(data.records[at]);
+    rows = stableSorted(rows, [](const auto& a, const auto& b) { return rank(*a) < rank(*b); });
+    for (size_t i = 0; i < positions.size(); ++i) data.records[positions[i]] = rows[i];
+}
+
+uint32_t rowObjectNumber(const LXRecord& row) { return lxGet32(row.raw, Row::objectNumber.offset); }
+
+}  // namespace
+
+std::vector<uint32_t> trackRowWords(const LogicProjectData& data) {
+    std::vector<uint32_t> words;
+    for (const auto& record : data.records)
+        if (isArrangeRow(*record) && objectWord(*record) != Row::notATrack) words.push_back(objectWord(*record));
+    return words;
+}
+
+void addKart(LogicProjectData& data, int64_t slot, uint32_t word, const Bytes& id) {
+    // A row's order is one byte: past it, rows would wrap onto others and regions land on the wrong track.
+    if (slot + 1 > 255) {
+        throw ConversionError(
+            fmt::format("Logic writer: {} tracks are more than the 255 arrange rows written here", slot + 1),
+            "LogicWriterSynth-330");
+    }
+    Records rows;
+    for (const auto& record : data.records)
+        if (isArrangeRow(*record)) rows.push_back(record);
+    if (rows.empty()) return;
+    const std::shared_ptr<LXRecord> templateRow = templateRowOf(rows), anchor = anchorRowOf(rows);
+    for (const auto& row : rows)
+        if (objectWord(*row) != Row::notATrack && row->raw[Row::rowFlags.offset] == selectedFlag) {
+            row->raw[Row::rowFlags.offset] = 0;
+        }
+    Bytes bytes = templateRow->raw;
+    lxPut32(bytes, Row::objectWord.offset, word);
+    const Bytes block = kartBlk(slot);
+    std::ranges::copy(block, bytes.begin() + Row::rowBlock);
+    std::ranges::copy(id, bytes.begin() + Row::rowUuid);
+    bytes[Row::rowFlags.offset] = selectedFlag;
+    const Bytes next = kartBlk(slot + 1);
+    std::ranges::copy(next, anchor->raw.begin() + Row::rowBlock);
+    const size_t at = *indexOf(data.records, anchor.get());
+    data.records.insert(data.records.begin() + static_cast<int64_t>(at), newRecord(Tag::row, std::move(bytes)));
+}
+
+void relrankInstrument(LogicProjectData& data, uint32_t number) {
+    const auto positions = trackListPositions(data);
+    if (positions.size() < 4) return;
+    Records list;
+    for (size_t at : positions) list.push_back(data.records[at]);
+    const Records sorted = stableSorted(list, [](const auto& a, const auto& b) { return rank(*a) > rank(*b); });
+    const uint8_t fourth = rank(*sorted[3]);
+    for (const auto& row : list) {
+        if (rowObjectNumber(*row) == number) {
+            rank(*row) = fourth;
+        } else if (std::find(sorted.begin(), sorted.begin() + 3, row) == sorted.begin() + 3) {
+            rank(*row) = static_cast<uint8_t>(rank(*row) - 1);
+        }
+    }
+    reorderByRank(data, positions);
+}
+
+void relrankAudio(LogicProjectData& data, uint32_t number, const std::set<uint32_t>& audioChans) {
+    const auto positions = trackListPositions(data);
+    std::optional<uint8_t> highest;
+    for (size_t at : positions) {
+        const LXRecord& row = *data.records[at];
+        if (std::ranges::any_of(audioChans, [&](uint32_t word) { return (word >> 16) == rowObjectNumber(row); })) {
+            highest = std::max<uint8_t>(highest.value_or(0), row.raw[Row::rowRank.offset]);
+        }
+    }
+    if (!highest) return;
+    for (size_t at : positions) {
+        LXRecord& row = *data.records[at];
+        if (rowObjectNumber(row) == number) {
+            rank(row) = *highest;
+        } else if (rank(row) <= *highest) {
+            rank(row) = static_cast<uint8_t>(rank(row) - 1);
+        }
+    }
+    reorderByRank(data, positions);
+}
+
+void growMneg(Records& records, const Bytes& id) {
+    for (const auto& record : records) {
+        if (!is(*record, Tag::drummer) || headerRef(*record) != 0) continue;
+        const auto found = lxFind(record->raw, asBytes(mnegDictMark));
+        if (!found) return;
+        const Bytes entry = latin1Replace("\"" + uuidStr(id) + "\":" + std::string(defaultDrummerState) + ",");
+        Bytes& raw = record->raw;
+        raw.insert(raw.begin() + *found + std::ssize(mnegDictMark), entry.begin(), entry.end());
+        lxPut32(raw, Drummer::stateLengthA.offset, lxGet32(raw, Drummer::stateLengthA.offset) + int64_t(entry.size()));
+        lxPut32(raw, Drummer::stateLengthB.offset, lxGet32(raw, Drummer::stateLengthB.offset) + int64_t(entry.size()));
+        setPayloadLength(raw);
+        return;
+    }
+}
+
+bool isArrangeRow(const LXRecord& record) {
+    return is(record, Tag::row) && size(record) == rowSize && headerRef(record) == arrangeRef;
+}
+
+std::shared_ptr<LXRecord> arrangeContainer(const Records& records) {
+    std::shared_ptr<LXRecord> first;
+    for (const auto& record : records) {
+        if (!is(*record, Tag::sequence) || headerRef(*record) != arrangeRef) continue;
+        if (!first) first = record;
+        const int64_t p = paddedLength(lxGet16(record->raw, Sequence::nameLength.offset));
+        if (size(*record) >= 66 + p) {
+            const uint16_t height = lxGet16(record->raw, Sequence::containerHeight.offset + p);
+            if (height != 0 && height % 60 == 0) return record;
+        }
+    }
+    return first;
+}
+
+std::shared_ptr<LXRecord> arrangeEvents(const Records& records) {
+    const auto container = arrangeContainer(records);
+    if (!container) return nullptr;
+    const auto found = std::find_if(std::ranges::find(records, container), records.end(), [](const auto& record) {
+        return is(*record, Tag::events) && headerRef(*record) == arrangeRef;
+    });
+    return found == records.end() ? nullptr : *found;
+}
+
+int64_t arrangeTrackCount(const LogicProjectData& data) { return std::ssize(trackRowWords(data)); }
+
+void arrangeHeight(const Records& records, int64_t rows) {
+    const auto container = arrangeContainer(records);
+    if (!container) return;
+    const int64_t p = paddedLength(lxGet16(container->raw, Sequence::nameLength.offset));
+    if (size(*container) < 66 + p) return;
+    lxPut16(container->raw, Sequence::containerHeight.offset + p, ((rows + 1) * 60) & 0xFFFF);
+}
+
+std::string uuidStr(ByteView bytes) {
+    std::string hex;
+    for (size_t i = 0; i < 16; ++i) hex += fmt::format("{:02X}", bytes[i]);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+           hex.substr(20);
+}
+
+}  // namespace trell::Logic::LogicSynth

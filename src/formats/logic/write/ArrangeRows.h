@@ -1,0 +1,23 @@
+// The arrange rows and track-list rows of the tracks, the arrange container whose height counts them, and the
+// drummer state each row keeps.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/logic/format/ProjectData.h"
+
+namespace trell::Logic::LogicSynth {
+
+using Records = std::vector<std::shared_ptr<LXRecord>>;
+
+bool isArrangeRow(const LXRecord& record);
+std::shared_ptr<LXRecord> arrangeContainer(const Records& records);
+// The arrange event sequence: the first after the arrange container, or none.
+std::shared_ptr<LXRecord> arrangeEvents(const Records& records);
+int64_t arrangeTrackCount(const LogicProjectData& data);
+void arrangeHeight(const Records& records, int64_t rows);
+std::string uuidStr(ByteView bytes);
+
+}  // namespace trell::Logic::LogicSynth

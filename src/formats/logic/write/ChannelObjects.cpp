@@ -1,0 +1,74 @@
+#include "formats/logic/write/ChannelObjects.h"
+
+#include "formats/logic/write/SynthRecords.h"
+
+namespace trell::Logic::LogicSynth {
+
+Bytes ivneUUID(const Bytes& object) {
+    const int64_t at = Object::objectUuid + paddedNameLength(object);
+    if (at >= std::ssize(object)) return {};
+    return Bytes(object.begin() + at, object.begin() + std::min<int64_t>(at + 16, std::ssize(object)));
+}
+
+std::shared_ptr<LXRecord> ocuaForIvne(const LogicProjectData& data, const LXRecord& object) {
+    const Bytes id = ivneUUID(object.raw);
+    if (id.size() != 16) return nullptr;
+    for (const auto& record : data.records) {
+        if (is(*record, Tag::strip) && size(*record) >= freeStripSize && std::ranges::equal(stripUuid(*record), id)) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<LXRecord> linkedStrip(const LogicProjectData& data, const LXRecord& object) {
+    constexpr int64_t mostZeros = 11;
+    const Bytes id = ivneUUID(object.raw);
+    if (id.size() != 16 || std::ranges::count(id, uint8_t{0}) > mostZeros) return nullptr;
+    std::shared_ptr<LXRecord> found;
+    for (const auto& record : data.records) {
+        if (!is(*record, Tag::strip)) continue;
+        const int64_t shift =
+            size(*record) > ChannelStrip::uuidShift.offset ? record->raw[ChannelStrip::uuidShift.offset] : 0;
+        const int64_t at = ChannelStrip::stripUuid + 4 * shift;
+        if (size(*record) < at + ChannelStrip::uuidSize) continue;
+        if (!std::ranges::equal(ByteView(record->raw).subspan(at, ChannelStrip::uuidSize), id)) continue;
+        if (found) return nullptr;
+        found = record;
+    }
+    return found;
+}
+
+bool isInstrumentIvne(const LogicProjectData& data, const LXRecord& object) {
+    if (isZero16(ivneUUID(object.raw))) return false;
+    const auto strip = ocuaForIvne(data, object);
+    return strip && hasInstrumentMark(strip->raw);
+}
+
+std::string ivneName(const Bytes& object) { return ObjectView(object).name(); }
+
+Bytes setIvneName(const Bytes& object, std::string_view name) { return withLatin1Name(object, Object::name, name); }
+
+int64_t instrumentTrackCount(const LogicProjectData& data) {
+    return std::ranges::count_if(
+        data.records, [&](const auto& record) { return is(*record, Tag::object) && isInstrumentIvne(data, *record); });
+}
+
+std::set<uint32_t> mixerAudioChans(const LogicProjectData& data) {
+    std::set<uint32_t> chans;
+    for (const uint32_t word : trackRowWords(data)) {
+        const auto object = objectAt(data, word);
+        if (object && !isInstrumentIvne(data, *object)) chans.insert(word);
+    }
+    return chans;
+}
+
+bool isFullStrip(const LXRecord& record) {
+    constexpr uint16_t listedStrip = 0x1235;
+    constexpr uint8_t noStripKind = 0xFF;
+    const StripView view(record.raw);
+    return record.tag == Tag::strip && view.size() >= 188 && view.get(Field<uint16_t>{46}) == listedStrip &&
+           view.kind() != noStripKind;
+}
+
+}  // namespace trell::Logic::LogicSynth

@@ -1,0 +1,28 @@
+// Queries on the environment's channel objects and the strips they drive: an object's identifier and name, its
+// strip, whether it plays an instrument, and the audio channels of the arrange.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "formats/logic/format/ProjectData.h"
+
+namespace trell::Logic::LogicSynth {
+
+Bytes ivneUUID(const Bytes& object);
+std::shared_ptr<LXRecord> ocuaForIvne(const LogicProjectData& data, const LXRecord& object);
+// The one strip that carries the object's identifier where it stands after the strip's slot flags, which grow;
+// none for a blank identifier or one that no strip or several strips carry.
+std::shared_ptr<LXRecord> linkedStrip(const LogicProjectData& data, const LXRecord& object);
+bool isInstrumentIvne(const LogicProjectData& data, const LXRecord& object);
+Bytes setIvneName(const Bytes& object, std::string_view name);
+std::string ivneName(const Bytes& object);
+int64_t instrumentTrackCount(const LogicProjectData& data);
+std::set<uint32_t> mixerAudioChans(const LogicProjectData& data);
+
+// A strip with a mixer, listed, and in use as a channel.
+bool isFullStrip(const LXRecord& record);
+
+}  // namespace trell::Logic::LogicSynth
