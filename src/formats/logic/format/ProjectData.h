@@ -52,6 +52,8 @@ struct LXRecord {
     std::string tag;
     Bytes raw;
 };
+using RecordPtr = std::shared_ptr<LXRecord>;
+using Records = std::vector<RecordPtr>;
 
 // The writer's parsed ProjectData. Parsing and serialising give back the same bytes.
 struct LogicProjectData {

@@ -54,4 +54,7 @@ private:
     ByteReader raw_;
 };
 
+// The header reference of a record the writer holds.
+inline uint32_t headerRef(const LXRecord& record) { return RecordView(record.raw).headerRef(); }
+
 }  // namespace trell::Logic

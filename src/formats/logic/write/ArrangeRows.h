@@ -10,8 +10,6 @@
 
 namespace trell::Logic::LogicSynth {
 
-using Records = std::vector<std::shared_ptr<LXRecord>>;
-
 bool isArrangeRow(const LXRecord& record);
 std::shared_ptr<LXRecord> arrangeContainer(const Records& records);
 // The arrange event sequence: the first after the arrange container, or none.

@@ -254,10 +254,6 @@ RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
 
 namespace {
 
-using Records = std::vector<std::shared_ptr<LXRecord>>;
-
-uint32_t headerRef(const LXRecord& record) { return lxGet32(record.raw, RecordHeader::headerRef.offset); }
-
 // The seed's own region records, of region 0, are patched in place; the other regions are clones of the prototype
 // group, each with new identifier bytes. They go after the seed's region records, else before the styles or the
 // song's tail.

@@ -10,8 +10,6 @@
 
 namespace trell::Logic::LogicAutomation {
 
-using LogicExtras::RecordPtr;
-
 inline constexpr std::string_view rootNames[] = {"Track Automation Root Folder", "Automation"};
 
 // The event record that holds each object's automation, by the object's reference number; the first found wins.

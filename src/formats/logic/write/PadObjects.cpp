@@ -150,7 +150,7 @@ int64_t setDMD(LogicProjectData& data, const std::vector<DrumMachineRow>& rows, 
         if (isPadObject(*record))
             objects.try_emplace(LogicSynth::ivneName(record->raw), record.get(),
                                 uint16_t(RecordView(record->raw).referenceNumber()));
-    const std::map<std::string, LogicExtras::RecordPtr> strips = LogicExtras::stripsByTrackName(data);
+    const std::map<std::string, RecordPtr> strips = LogicExtras::stripsByTrackName(data);
     int64_t written = 0;
     for (const DrumMachineRow& row : rows) {
         const std::string key = LogicExtras::stripLookupName(row.stack);

@@ -11,8 +11,6 @@
 
 namespace trell::Logic::LogicExtras {
 
-using RecordPtr = std::shared_ptr<LXRecord>;
-
 // A strip with a mixer: what the objects' strip references count.
 bool isMixerStrip(const LXRecord& record);
 std::vector<RecordPtr> fullStrips(const LogicProjectData& data);

@@ -19,7 +19,6 @@ namespace trell::Logic::LogicSynth {
 inline constexpr int64_t freeStripSize = 205;
 inline constexpr uint8_t instrumentMark0 = 0x29, instrumentMark1 = 0xF5;
 
-inline uint32_t headerRef(const LXRecord& record) { return lxGet32(record.raw, RecordHeader::headerRef.offset); }
 inline int64_t size(const LXRecord& record) { return std::ssize(record.raw); }
 inline bool is(const LXRecord& record, std::string_view tag) { return record.tag == tag; }
 

@@ -10,11 +10,6 @@
 #include "formats/logic/write/Stacks.h"
 
 namespace trell::Logic {
-namespace {
-
-uint32_t ref(const LXRecord& record) { return RecordView(record.raw).headerRef(); }
-
-}  // namespace
 
 bool isReservedName(std::string_view name) { return std::ranges::find(reservedNames, name) != reservedNames.end(); }
 
@@ -48,7 +43,7 @@ void renameTracks(LogicProjectData& data, const std::vector<std::string>& instru
                   const std::vector<std::string>& audio) {
     std::map<uint32_t, std::shared_ptr<LXRecord>> objects;
     for (const auto& record : data.records)
-        if (record->tag == Tag::object) objects[ref(*record)] = record;
+        if (record->tag == Tag::object) objects[headerRef(*record)] = record;
     std::set<uint32_t> rowWords;
     for (const auto& record : data.records) {
         if (LogicSynth::isArrangeRow(*record)) {
@@ -86,7 +81,7 @@ void restoreTrackNames(LogicProjectData& data, const Aliases& aliases) {
 void setMidiRegionLengths(LogicProjectData& data, const std::vector<int64_t>& lengths) {
     std::map<uint32_t, std::shared_ptr<LXRecord>> sequences;
     for (const auto& record : data.records)
-        if (record->tag == Tag::sequence) sequences[ref(*record)] = record;
+        if (record->tag == Tag::sequence) sequences[headerRef(*record)] = record;
     for (size_t i = 0; i < lengths.size(); ++i) {
         if (lengths[i] == 0) continue;
         const auto found = sequences.find(LogicSynth::midiRegionRef(int64_t(i)));
@@ -149,7 +144,7 @@ std::optional<std::string> dropDonorTrack(LogicProjectData& data, bool instrumen
         if (LogicSynth::isArrangeRow(*record)) rows.push_back(record);
     std::map<uint32_t, std::shared_ptr<LXRecord>> objects;
     for (const auto& record : data.records)
-        if (record->tag == Tag::object) objects.emplace(ref(*record), record);
+        if (record->tag == Tag::object) objects.emplace(headerRef(*record), record);
     const auto counted = [](const LXRecord& row) { return row.raw[Row::rowType.offset] != Row::masterType; };
     std::vector<std::pair<size_t, std::shared_ptr<LXRecord>>> candidates;
     for (size_t k = 0; k < rows.size(); ++k) {
