@@ -111,16 +111,23 @@ TEST(TrackerSamplers, HoldLoopsSlicesAndUnpitchedKeys) {
     EXPECT_THAT(zones, ElementsAre("60 60-60 0.25-0.75", "62 62-62 0.25-0.75", "60 12-127 0.75-1"));
 }
 
+// The slot after the break starts at line 4, where a ramp has come a third of the way and a step still holds.
 TEST(TrackerEnvelopes, SurviveABreakIntoTheirPattern) {
-    Song song = trackerSong({{0, "| ZB04"}}, 8);
-    song.tracks[0].devices.push_back({.type = "GainerDevice"});
-    const std::vector<Envelope::Node> nodes{{0, 1}, {6 * 256, 0.5}, {8 * 256, 0}, {20 * 256, 1}};
-    song.patterns.push_back(
-        {.lines = 8, .tracks = {PatternTrack{.envs = {{0, 2, "Lines", nodes}, {1, 2, "Points", nodes}}}}});
-    song.sequence.push_back({1});
-    const Project project = playedSong(song);
-    EXPECT_EQ(laneText(*project.tracks[0], AutoKind::volume), "0:1 0.25:0.7063~ 0.75:0.7063~ 1.25:0");
-    EXPECT_EQ(laneText(*project.tracks[0], AutoKind::nativeParam), "0:0 0.25:0 0.75:0 1.25:-1");
+    const auto played = [](std::vector<Envelope::Node> nodes) {
+        Song song = trackerSong({{0, "| ZB04"}}, 8);
+        song.tracks[0].devices.push_back({.type = "GainerDevice"});
+        song.patterns.push_back(
+            {.lines = 8, .tracks = {PatternTrack{.envs = {{0, 2, "Lines", nodes}, {1, 2, "Points", nodes}}}}});
+        song.sequence.push_back({1});
+        return playedSong(song);
+    };
+    const Project project = played({{0, 1}, {6 * 256, 0.5}, {8 * 256, 0}, {20 * 256, 1}});
+    EXPECT_EQ(laneText(*project.tracks[0], AutoKind::volume), "0:1 0.25:0.9417~ 0.75:0.7063~ 1.25:0");
+    EXPECT_EQ(laneText(*project.tracks[0], AutoKind::nativeParam), "0:0 0.25:1 0.75:0 1.25:-1");
+
+    const Project passed = played({{0, 0.2}, {2 * 256, 0.6}});
+    EXPECT_EQ(laneText(*passed.tracks[0], AutoKind::volume), "0:1 0.25:0.8475");
+    EXPECT_EQ(laneText(*passed.tracks[0], AutoKind::nativeParam), "0:0 0.25:0.2");
 }
 
 }  // namespace
