@@ -53,17 +53,33 @@ TEST(TrackerTracks, SendsAreWiredWithoutRings) {
 }
 
 TEST(TrackerTracks, ArpeggiosLeaveATrackThatHasOtherChords) {
-    Song song = trackerSong({{0, "C-4 00 | 0A73"}, {1, "| 0A73"}, {8, "D-4, F-4 00"}});
+    Song song = trackerSong({{0, "C-4 00 | 0A73"}, {1, "| 0A73"}, {8, "D-4, F-4 00 | 0P00 1001"}});
     song.tracks[0].state = "Muted";
     song.tracks[0].solo = true;
+    song.tracks[0].devices.push_back({.type = "ChorusDevice"});
     const Project project = playedSong(song);
     ASSERT_THAT(namesOf(project.tracks), ElementsAre("Lead", "Lead arp"));
     EXPECT_EQ(notesText(*project.tracks[0]), "60 0.5-2 v127, 62 2-4 v127, 65 2-4 v127");
     EXPECT_EQ(notesText(*project.tracks[1]), "60 0-0.5 v127, 63 0-0.5 v127, 67 0-0.5 v127");
     const Channel& channel = *project.tracks[1]->channel;
-    ASSERT_THAT(namesOf(channel.plugins), ElementsAre("Tone", "Arpeggiator"));
+    ASSERT_THAT(namesOf(channel.plugins), ElementsAre("Tone", "Arpeggiator", "Chorus"));
     EXPECT_EQ(channel.plugins[1]->stock->params.at("order"), 3);
     EXPECT_TRUE(channel.mute && channel.solo);
+
+    // The arpeggiated notes play through what the track's other notes play through, and the entry on the
+    // arpeggiator stands where the device is.
+    const Channel& source = *project.tracks[0]->channel;
+    EXPECT_EQ(channel.pan, -1);
+    EXPECT_NE(channel.plugins[2], source.plugins[1]);
+    EXPECT_EQ(channel.plugins[2]->stock, source.plugins[1]->stock);
+    ASSERT_THAT(channel.automation, SizeIs(1));
+    EXPECT_EQ(channel.automation[0]->target.plugin.lock(), channel.plugins[2]);
+    EXPECT_EQ(laneText(channel.automation[0]), laneText(source.automation.at(0)));
+    EXPECT_THAT(todoText(project), HasSubstr("Lead arp|Arpeggiator|1 arpeggio span (0A73)"));
+    EXPECT_THAT(todoText(project), HasSubstr("Lead|arpeggios|moved to the track \"Lead arp\" so its arpeggiator does "
+                                             "not play the other chords of this track; 1 note struck again after "
+                                             "their arpeggio; it plays through copies of this track's effects and "
+                                             "mixer automation"));
 }
 
 TEST(TrackerPans, GetVoicesOnlyWhereNotesDisagree) {

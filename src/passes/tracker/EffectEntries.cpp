@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "devices/stock/DAWprojectDevices.h"
 #include "devices/stock/reason/ReasonFX.h"
+#include "tracker/effects/DeviceNames.h"
 #include "tracker/model/EngineDevices.h"
 #include "tracker/report/Wording.h"
 
@@ -33,9 +34,10 @@ std::string leftOutText(DAWFormat target) {
                           : "left out: the converter writes no effects for this app";
 }
 
-// The engine labels a device by its name, followed by the name that the song gave it, if any.
+// The engine labels a device by the name of its type, followed by the name that the song gave it, if any.
 bool isLabelOf(const Todo& entry, const Plugin& device) {
-    return entry.what == device.name || entry.what.starts_with(device.name + " \"");
+    const std::string name = deviceName(std::string_view(device.pluginID).substr(translatedPrefix.size()));
+    return entry.what == name || entry.what.starts_with(name + " \"");
 }
 
 std::vector<TodoPtr> conversionEntries(const TrackTarget& on, const Plugin& device) {
@@ -59,7 +61,8 @@ void prepareEffectEntries(const TrackTarget& on) {
     }
     for (const PluginPtr& device : leftOut) {
         // An entry shared by a device of the same name that is written cannot tell which one it speaks of.
-        if (std::ranges::any_of(written, [&](const PluginPtr& other) { return other->name == device->name; })) continue;
+        const auto named = [&](const PluginPtr& other) { return other->pluginID == device->pluginID; };
+        if (std::ranges::any_of(written, named)) continue;
         for (const TodoPtr& entry : conversionEntries(on, *device)) {
             if (reportsLeftOut(on.target)) {
                 std::erase(on.song.todo, entry);
