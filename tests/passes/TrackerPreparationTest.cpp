@@ -109,7 +109,7 @@ TEST(TrackerPreparation, SaysAnEffectIsConvertedOnlyWhereTheTargetWritesIt) {
     song.tracks[0].devices.push_back({.type = "LofiDevice", .values = {{"WetOut", 50}, {"DryOut", 25}, {"Noise", 30}}});
     song.tracks[0].devices.push_back({.type = "CompressorDevice", .name = "Squash"});
     constexpr const char* converted = "converted to the target's";
-    constexpr const char* leftOut = "left out: a MIDI file holds the notes only, not the effects on them";
+    constexpr const char* leftOut = "left out (a MIDI file holds the notes only, not the effects on them)";
     const struct {
         DAWFormat target;
         const char* crusher;  // null for no entry: the writer tells of the device it leaves out

@@ -30,8 +30,8 @@ bool writesDevice(const TrackTarget& on, const Plugin& device) {
 bool reportsLeftOut(DAWFormat target) { return target == dawproject || target == reason; }
 
 std::string leftOutText(DAWFormat target) {
-    return target == midi ? "left out: a MIDI file holds the notes only, not the effects on them"
-                          : "left out: the converter writes no effects for this app";
+    return target == midi ? "left out (a MIDI file holds the notes only, not the effects on them)"
+                          : "left out (the converter writes no effects for this app)";
 }
 
 // The engine labels a device by the name of its type, followed by the name that the song gave it, if any.
