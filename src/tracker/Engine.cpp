@@ -61,6 +61,7 @@ void finish(const Run& run, PlayedNotes notes, const WrittenSamples& written) {
     mixerEnvelopes(run);
     prePanLanes(run);
     effectDevices(run);
+    routeArpeggioTracks(run);
     addTodos(run);
 }
 

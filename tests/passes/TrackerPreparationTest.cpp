@@ -89,6 +89,62 @@ TEST(TrackerPreparation, KeepsOrDropsTheArpeggiator) {
     EXPECT_THAT(
         todoText(dropped),
         HasSubstr("semitones); add an Arpeggiator (up, one step every 0.0208333 beats, gate 100 %) on this track"));
+
+    // On the track that the arpeggiated notes moved to.
+    const LineTexts split{{0, "C-4 00 | 0A37"}, {8, "D-4, F-4 00"}};
+    const Project splitKept = prepared(split, ableton);
+    ASSERT_THAT(namesOf(splitKept.tracks), ElementsAre("Lead", "Lead arp"));
+    EXPECT_THAT(todoText(splitKept), HasSubstr("Lead arp|Arpeggiator|1 arpeggio span (0A37) written as held chords "
+                                               "(base, +x, +y semitones) with an Arpeggiator (up, one step every "
+                                               "0.0208333 beats, gate 99 %): it plays each chord the way the tracker "
+                                               "stepped through it; the Arpeggiator steps every 1/128 note"));
+    const Project splitDropped = prepared(split, dawproject);
+    EXPECT_THAT(namesOf(splitDropped.tracks[1]->channel->plugins), ElementsAre("Tone"));
+    EXPECT_THAT(todoText(splitDropped), HasSubstr("Lead arp|Arpeggiator|1 arpeggio span (0A37) written as held chords "
+                                                  "(base, +x, +y semitones); add an Arpeggiator ("));
+}
+
+TEST(TrackerPreparation, SaysAnEffectIsConvertedOnlyWhereTheTargetWritesIt) {
+    Tracker::Song song = trackerSong({{0, "C-4 00"}});
+    song.tracks[0].devices.push_back({.type = "LofiDevice", .values = {{"WetOut", 50}, {"DryOut", 25}, {"Noise", 30}}});
+    song.tracks[0].devices.push_back({.type = "CompressorDevice", .name = "Squash"});
+    constexpr const char* converted = "converted to the target's";
+    constexpr const char* leftOut = "left out (a MIDI file holds the notes only, not the effects on them)";
+    const struct {
+        DAWFormat target;
+        const char* crusher;  // null for no entry: the writer tells of the device it leaves out
+        const char* compressor;
+    } cases[] = {{logic, converted, converted},
+                 {ableton, converted, converted},
+                 {dawproject, nullptr, converted},
+                 {reason, nullptr, converted},
+                 {midi, leftOut, leftOut}};
+    for (const auto& [target, crusher, compressor] : cases) {
+        SCOPED_TRACE(rawValue(target));
+        Project prepared = playedSong(song);
+        Tracker::prepare(prepared, target);
+        std::map<std::string, std::string> problems;
+        for (const TodoPtr& entry : prepared.todo) {
+            if (entry->kind == "effect") problems[entry->what] = entry->problem;
+        }
+        EXPECT_EQ(problems.contains("LofiMat (legacy)"), crusher != nullptr);
+        EXPECT_THAT(problems["LofiMat (legacy)"], StartsWith(crusher ? crusher : ""));
+        EXPECT_THAT(problems["Compressor \"Squash\""], StartsWith(compressor));
+    }
+}
+
+TEST(TrackerPreparation, SaysVolumeChangesAreWrittenOnlyWhereTheTargetWritesTheirLane) {
+    const LineTexts chops{{0, "C-4 00 40"}, {1, "... .. 20"}, {3, "... .. 60"}};
+    for (const auto& [target, text] :
+         {std::pair(dawproject, "|volume chops|2 volume changes inside notes (volume column, 0M, 0C, 0T) written as "
+                                "volume automation\n"),
+          std::pair(midi, "|volume chops|2 volume changes inside notes (volume column, 0M, 0C, 0T) not written as "
+                          "volume automation: the converter writes no track automation for this app yet\n")}) {
+        EXPECT_THAT(todoText(prepared(chops, target)), HasSubstr(text)) << rawValue(target);
+    }
+    EXPECT_THAT(todoText(prepared(choppedNote(0, 10, 1, 2), midi)),
+                HasSubstr("%): not written as volume automation (the converter writes no track automation for this "
+                          "app yet; a tremolo or gate at that rate would play it)"));
 }
 
 TEST(TrackerPreparation, FollowsTheTargetsVelocityLaw) {

@@ -53,17 +53,33 @@ TEST(TrackerTracks, SendsAreWiredWithoutRings) {
 }
 
 TEST(TrackerTracks, ArpeggiosLeaveATrackThatHasOtherChords) {
-    Song song = trackerSong({{0, "C-4 00 | 0A73"}, {1, "| 0A73"}, {8, "D-4, F-4 00"}});
+    Song song = trackerSong({{0, "C-4 00 | 0A73"}, {1, "| 0A73"}, {8, "D-4, F-4 00 | 0P00 1001"}});
     song.tracks[0].state = "Muted";
     song.tracks[0].solo = true;
+    song.tracks[0].devices.push_back({.type = "ChorusDevice"});
     const Project project = playedSong(song);
     ASSERT_THAT(namesOf(project.tracks), ElementsAre("Lead", "Lead arp"));
     EXPECT_EQ(notesText(*project.tracks[0]), "60 0.5-2 v127, 62 2-4 v127, 65 2-4 v127");
     EXPECT_EQ(notesText(*project.tracks[1]), "60 0-0.5 v127, 63 0-0.5 v127, 67 0-0.5 v127");
     const Channel& channel = *project.tracks[1]->channel;
-    ASSERT_THAT(namesOf(channel.plugins), ElementsAre("Tone", "Arpeggiator"));
+    ASSERT_THAT(namesOf(channel.plugins), ElementsAre("Tone", "Arpeggiator", "Chorus"));
     EXPECT_EQ(channel.plugins[1]->stock->params.at("order"), 3);
     EXPECT_TRUE(channel.mute && channel.solo);
+
+    // The arpeggiated notes play through what the track's other notes play through, and the entry on the
+    // arpeggiator stands where the device is.
+    const Channel& source = *project.tracks[0]->channel;
+    EXPECT_EQ(channel.pan, -1);
+    EXPECT_NE(channel.plugins[2], source.plugins[1]);
+    EXPECT_EQ(channel.plugins[2]->stock, source.plugins[1]->stock);
+    ASSERT_THAT(channel.automation, SizeIs(1));
+    EXPECT_EQ(channel.automation[0]->target.plugin.lock(), channel.plugins[2]);
+    EXPECT_EQ(laneText(channel.automation[0]), laneText(source.automation.at(0)));
+    EXPECT_THAT(todoText(project), HasSubstr("Lead arp|Arpeggiator|1 arpeggio span (0A73)"));
+    EXPECT_THAT(todoText(project), HasSubstr("Lead|arpeggios|moved to the track \"Lead arp\" so its arpeggiator does "
+                                             "not play the other chords of this track; 1 note struck again after "
+                                             "their arpeggio; it plays through copies of this track's effects and "
+                                             "mixer automation"));
 }
 
 TEST(TrackerPans, GetVoicesOnlyWhereNotesDisagree) {
@@ -111,16 +127,23 @@ TEST(TrackerSamplers, HoldLoopsSlicesAndUnpitchedKeys) {
     EXPECT_THAT(zones, ElementsAre("60 60-60 0.25-0.75", "62 62-62 0.25-0.75", "60 12-127 0.75-1"));
 }
 
+// The slot after the break starts at line 4, where a ramp has come a third of the way and a step still holds.
 TEST(TrackerEnvelopes, SurviveABreakIntoTheirPattern) {
-    Song song = trackerSong({{0, "| ZB04"}}, 8);
-    song.tracks[0].devices.push_back({.type = "GainerDevice"});
-    const std::vector<Envelope::Node> nodes{{0, 1}, {6 * 256, 0.5}, {8 * 256, 0}, {20 * 256, 1}};
-    song.patterns.push_back(
-        {.lines = 8, .tracks = {PatternTrack{.envs = {{0, 2, "Lines", nodes}, {1, 2, "Points", nodes}}}}});
-    song.sequence.push_back({1});
-    const Project project = playedSong(song);
-    EXPECT_EQ(laneText(*project.tracks[0], AutoKind::volume), "0:1 0.25:0.7063~ 0.75:0.7063~ 1.25:0");
-    EXPECT_EQ(laneText(*project.tracks[0], AutoKind::nativeParam), "0:0 0.25:0 0.75:0 1.25:-1");
+    const auto played = [](std::vector<Envelope::Node> nodes) {
+        Song song = trackerSong({{0, "| ZB04"}}, 8);
+        song.tracks[0].devices.push_back({.type = "GainerDevice"});
+        song.patterns.push_back(
+            {.lines = 8, .tracks = {PatternTrack{.envs = {{0, 2, "Lines", nodes}, {1, 2, "Points", nodes}}}}});
+        song.sequence.push_back({1});
+        return playedSong(song);
+    };
+    const Project project = played({{0, 1}, {6 * 256, 0.5}, {8 * 256, 0}, {20 * 256, 1}});
+    EXPECT_EQ(laneText(*project.tracks[0], AutoKind::volume), "0:1 0.25:0.9417~ 0.75:0.7063~ 1.25:0");
+    EXPECT_EQ(laneText(*project.tracks[0], AutoKind::nativeParam), "0:0 0.25:1 0.75:0 1.25:-1");
+
+    const Project passed = played({{0, 0.2}, {2 * 256, 0.6}});
+    EXPECT_EQ(laneText(*passed.tracks[0], AutoKind::volume), "0:1 0.25:0.8475");
+    EXPECT_EQ(laneText(*passed.tracks[0], AutoKind::nativeParam), "0:0 0.25:0.2");
 }
 
 }  // namespace

@@ -87,6 +87,36 @@ TEST(TrackerNotes, TickEffectsBecomeLanes) {
     EXPECT_EQ(laneText(*played({{0, "C-4 00 | 0N6F"}}), AutoKind::pan), "0:0 0.125:-0.9984 0.25:0");
 }
 
+TEST(TrackerNotes, AreToldOnlyWhatHappened) {
+    const auto notes = [](const LineTexts& lines) {
+        const Project project = playedSong(trackerSong(lines));
+        return todoText(project) + join(project.warnings, "\n");
+    };
+    const std::pair<LineTexts, const char*> told[] = {
+        {{{0, "C-4 00 R4"}}, "Lead|retrigger (column R)|1 column retrigger written as repeated notes;"},
+        {{{0, "C-4 00 | 0R04"}}, "Lead|retrigger (0R)|1 retriggered line written as repeated notes\n"},
+        {{{0, "B-9 00"}}, "1 note above G-9, the top MIDI key, played at G-9"},
+    };
+    for (const auto& [lines, text] : told) EXPECT_THAT(notes(lines), HasSubstr(text)) << lines.begin()->second;
+    // A column retrigger is not a line's as well; one slower than its line strikes nothing; G-9 is the top.
+    EXPECT_THAT(notes({{0, "C-4 00 R4"}}), Not(HasSubstr("(0R)")));
+    EXPECT_THAT(notes({{0, "C-4 00 RF"}}), Not(HasSubstr("retrigger")));
+    EXPECT_EQ(notes({{0, "G-9 00"}}), "");
+}
+
+TEST(TrackerNotes, ModulationOfASamplerThatPlaysItsSamplesIsAllItLacks) {
+    Song song = trackerSong({{0, "C-4 00, D-4 01"}});
+    song.instruments.push_back({.name = "Silent"});
+    for (Instrument& instrument : song.instruments) instrument.mods = {"Ahdsr"};
+    const Project project = playedSong(song);
+    std::map<std::string, std::string> actions;
+    for (const TodoPtr& entry : project.todo) {
+        if (entry->problem.starts_with("modulation")) actions[entry->what] = entry->action;
+    }
+    EXPECT_THAT(actions, ElementsAre(testing::Pair("Silent", Todo::actions("instrument_default")),
+                                     testing::Pair("Tone", "Set up the modulation again by hand if it matters.")));
+}
+
 TEST(TrackerPhrases, AreWrittenOutUnderTheHeldNote) {
     Song song = trackerSong({{0, "D-4 00 40"}, {7, "OFF"}});
     Instrument& instrument = song.instruments[0];

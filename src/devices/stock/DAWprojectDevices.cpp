@@ -6,6 +6,9 @@
 #include "devices/stock/Values.h"
 
 namespace trell::StockFX {
+
+bool dpDescribes(const Plugin& plugin) { return plugin.eq || (plugin.stock && lookUp(dpElements, plugin.stock->kind)); }
+
 namespace {
 
 enum class Quantity { time, level, ratio, toggle };

@@ -14,6 +14,9 @@ inline constexpr std::pair<std::string_view, std::string_view> dpElements[] = {
 inline constexpr std::pair<std::string_view, std::string_view> dpKind[] = {
     {"Compressor", "compressor"}, {"NoiseGate", "gate"}, {"Limiter", "limiter"}};
 
+// Whether DAWproject describes the built-in device itself, so that the receiving app can load it.
+bool dpDescribes(const Plugin& plugin);
+
 struct DPReading {
     double value;  // a switch is 0 or 1
     std::string unit;

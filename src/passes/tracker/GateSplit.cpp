@@ -20,20 +20,10 @@ Place placeOf(const MidiClip& clip, const Note& note, const Stretches& open) {
     return next != open.end() && isBefore(next->start, end) ? Place::across : Place::outside;
 }
 
-// The zones of a sampler are shared.
-PluginPtr copyPlugin(const Plugin& plugin) {
-    const PluginPtr copy = plugin.copy();
-    if (plugin.sampler) {
-        copy->sampler = plugin.sampler->copyOne();
-        copy->sampler->zones = plugin.sampler->zones;
-    }
-    return copy;
-}
-
 void copyDevices(const Channel& from, Channel& to, const PluginPtr& gate) {
     std::map<Serial, PluginPtr> copies;
     for (const PluginPtr& plugin : from.plugins) {
-        to.plugins.push_back(copies[plugin->serial()] = plugin == gate ? gate : copyPlugin(*plugin));
+        to.plugins.push_back(copies[plugin->serial()] = plugin == gate ? gate : copyDevice(*plugin));
     }
     for (const AutomationPtr& lane : from.automation) {
         const PluginPtr device = lane->target.plugin.lock();

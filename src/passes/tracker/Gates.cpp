@@ -88,8 +88,14 @@ void replaceByVolume(const TrackTarget& on, const PluginPtr& gate) {
     on.remove(gate);
     if (open) gateToVolume(*on.track.channel, gate->stock->params, *open);
     for (const TodoPtr& entry : on.entries(Wording::gateWhat)) {
-        *entry = {on.track.name, "track", "gate",
-                  headOf(*entry) + ": written as volume automation (a tremolo or gate at that rate would replace it)"};
+        *entry = on.writesVolumeLanes()
+                     ? Todo{on.track.name, "track", "gate",
+                            fmt::format("{}:{} (a tremolo or gate at that rate would replace it)", headOf(*entry),
+                                        Wording::writtenAsVolume)}
+                     : Todo{on.track.name, "track", "gate",
+                            fmt::format("{}: not{} ({}; a tremolo or gate at that rate would play it)", headOf(*entry),
+                                        Wording::writtenAsVolume, Wording::noTrackAutomation),
+                            Wording::drawVolumeAgain};
     }
 }
 

@@ -6,6 +6,7 @@
 #include "base/Text.h"
 #include "devices/stock/notes/ArpRates.h"
 #include "formats/med/MEDReader.h"
+#include "passes/tracker/EffectEntries.h"
 #include "passes/tracker/Gates.h"
 #include "passes/tracker/VelocityLaw.h"
 #include "tracker/model/EngineDevices.h"
@@ -137,8 +138,11 @@ void prepare(Project& song, DAWFormat target) {
     if (!contains(trackerSources, fromRawValue<DAWFormat>(song.sourceFormat))) return;
     if (song.sourceFormat == rawValue(med)) MEDReader::prepare(song, target);
     for (const TrackPtr& track : song.allTracks()) {
-        prepareBends({song, *track, target});
-        prepareDevices({song, *track, target});
+        const TrackTarget on{song, *track, target};
+        prepareBends(on);
+        prepareDevices(on);
+        prepareEffectEntries(on);
+        prepareVolumeEntries(on);
     }
     velocityLaw(song, target);
 }

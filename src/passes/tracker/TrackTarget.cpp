@@ -11,6 +11,11 @@ std::vector<TodoPtr> TrackTarget::entries(std::string_view what) const {
     return found;
 }
 
+bool TrackTarget::writesVolumeLanes() const {
+    using enum DAWFormat;
+    return target == logic || target == ableton || target == dawproject || target == reason;
+}
+
 void TrackTarget::removeLanesOf(const PluginPtr& device) const {
     std::erase_if(track.channel->automation,
                   [&](const AutomationPtr& lane) { return lane->target.plugin.lock() == device; });

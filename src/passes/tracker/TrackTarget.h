@@ -14,6 +14,9 @@ struct TrackTarget {
     // The track's to-do entries about one thing.
     std::vector<TodoPtr> entries(std::string_view what) const;
 
+    // Whether the target's writer writes the volume lanes of a track's channel.
+    bool writesVolumeLanes() const;
+
     void removeLanesOf(const PluginPtr& device) const;
     // With its lanes.
     void remove(const PluginPtr& device) const;

@@ -33,15 +33,28 @@ const Envelope* envelopeIn(const Run& run, const Slot& slot, Record::ParameterKe
 }
 
 std::vector<AutoPoint> envelopePoints(const Envelope& envelope, const Slot& slot) {
+    if (slot.lines.empty()) return {};
     std::vector<Envelope::Node> nodes = envelope.points;
     sortBy(nodes, &Envelope::Node::position);
     const bool hold = envelope.mode == Envelope::stepMode;
     std::vector<AutoPoint> points;
-    for (const auto [position, value] : nodes) {
-        const auto beat = envBeat(slot, position / positionsPerLine);
+
+    // A slot that a break lets in part-way through its pattern starts where the envelope stands at its first line.
+    const double first = slot.lines.front().index * positionsPerLine;
+    const auto later =
+        std::ranges::partition_point(nodes, [&](const Envelope::Node& node) { return node.position < first; });
+    if (later != nodes.begin()) {
+        const Envelope::Node& before = *std::prev(later);
+        double value = before.value;
+        if (!hold && later != nodes.end() && later->position > before.position)
+            value += (later->value - before.value) * (first - before.position) / (later->position - before.position);
+        points.push_back({slot.start, value, hold});
+    }
+    for (auto node = later; node != nodes.end(); ++node) {
+        const auto beat = envBeat(slot, node->position / positionsPerLine);
         if (!beat) continue;
-        if (points.empty() && isBefore(slot.start, *beat)) points.push_back({slot.start, value, hold});
-        points.push_back({*beat, value, hold});
+        if (points.empty() && isBefore(slot.start, *beat)) points.push_back({slot.start, node->value, hold});
+        putPoint(points, *beat, node->value, hold);
     }
     if (!points.empty()) points.back().hold = true;
     return points;

@@ -145,6 +145,7 @@ void addSamplers(const Song& song, const PlayedNotes& notes, const ZonesByInstru
         } else if (instrument.external) {
             putFirst(*track, externalDevice(song, *instrument.external));
         } else if (addSampler(song, {instrument, zones.at(voice.inst), playedKeys[voice.inst]}, *track, rec)) {
+            rec.sampled.insert(voice.inst);
             noteLoopModes(zones.at(voice.inst), *track, rec);
         } else {
             rec.str[keyOf(Case::noAudio, track->name)] = instrumentName(song, voice.inst);

@@ -16,6 +16,15 @@ bool insertAfter(std::vector<TrackPtr>& tracks, const Track& source, const Track
 
 }  // namespace
 
+PluginPtr copyDevice(const Plugin& plugin) {
+    const PluginPtr copy = plugin.copy();
+    if (plugin.sampler) {
+        copy->sampler = plugin.sampler->copyOne();
+        copy->sampler->zones = plugin.sampler->zones;
+    }
+    return copy;
+}
+
 TrackPtr addSibling(Project& project, const Track& source, std::string name) {
     const auto sibling = std::make_shared<Track>(std::move(name), source.kind);
     sibling->color = source.color;

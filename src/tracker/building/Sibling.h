@@ -9,4 +9,7 @@ namespace trell::Tracker {
 // lanes.
 TrackPtr addSibling(Project& project, const Track& source, std::string name);
 
+// A device of its own, though a sampler shares its zones with the original.
+PluginPtr copyDevice(const Plugin& plugin);
+
 }  // namespace trell::Tracker

@@ -45,7 +45,7 @@ public:
 
 private:
     PluginPtr addPlugin() {
-        const PluginPtr plugin = engineDevice(std::string(type_.name), PluginRole::audioFX, "renoise." + device_.type);
+        const PluginPtr plugin = translatedDevice(std::string(type_.name), device_.type);
         plugin->enabled = device_.active;
         plugin->presetName = device_.chosenPreset();
         if (RenoiseFX::isEq(device_)) {
@@ -116,7 +116,7 @@ private:
 
     PluginPtr addMakeup(double decibels) {
         const PluginPtr gain = stockDevice("Gain", PluginRole::audioFX,
-                                           StockFX::newStock("gain", "renoise.DelayDry", {{"gain", decibels}}));
+                                           StockFX::newStock("gain", delayMakeupSource, {{"gain", decibels}}));
         gain->enabled = device_.active;
         for (std::string& problem : run_.rec.fxDone[key_]) {
             if (problem.starts_with(RenoiseFX::wetLevel)) problem = RenoiseFX::delayMakeupNote(device_);

@@ -24,6 +24,7 @@ struct Retrigger {
     int interval;    // ticks, 1 or more
     int volumeCode;  // 0 to 15: how each strike changes the velocity
     bool onLine;     // the note starts on this line, and the strikes count from its start
+    bool inColumn;   // the note column's own command, not the line's
 };
 
 // A line on which the note steps through a chord.

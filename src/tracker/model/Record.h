@@ -151,6 +151,8 @@ struct Record {
     std::map<int, int> mixerEnvLost;
     std::map<int, TrackPtr> modelOf;  // the track that has its mixer and effects; the master has none
 
+    std::set<int> sampled;  // instruments whose samples a sampler plays
+
     // By track of the project.
     std::map<Serial, TrackPtr> arpTracks;  // split off from it
     std::map<Serial, int> bendRange;

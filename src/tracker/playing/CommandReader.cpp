@@ -102,7 +102,6 @@ void CommandReader::readColumnCommand(ColumnCommand command, Side side, ColumnMe
         commands.cutTick = value;
     } else if (letter == 'R' && value != 0) {
         commands.retriggerInterval = value;
-        rec_.inc(keyOf(Case::columnRetrigger, track_));
     } else if ((letter == 'I' || letter == 'O') && side == Side::volume) {
         setFade(commands.fade, letter, recall(memory.fade, value) / 16.0);
     } else if (isSlideLetter(letter) && !song_.pitchCompat) {

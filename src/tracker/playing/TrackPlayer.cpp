@@ -178,8 +178,8 @@ void TrackPlayer::applyFade(PlayedNote& note, double amount) {
 void TrackPlayer::addRepeats(PlayedNote& note, const EntryCommands& commands, Onset onset) {
     if (note.end <= time_.start) return;
     if (const auto value = commands.retriggerInterval ? commands.retriggerInterval : line_.retrigger) {
-        note.retrig.push_back(
-            {time_.start, time_.end(), time_.tick(), lowDigit(*value), highDigit(*value), onset == Onset::thisLine});
+        note.retrig.push_back({time_.start, time_.end(), time_.tick(), lowDigit(*value), highDigit(*value),
+                               onset == Onset::thisLine, commands.retriggerInterval.has_value()});
     }
     if (line_.arpeggio) note.arps.push_back({number_, time_.start, time_.end(), *line_.arpeggio, time_.tick()});
 }

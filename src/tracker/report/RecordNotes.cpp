@@ -59,6 +59,16 @@ constexpr CountedNote countedNotes[] = {
     {Case::midRoute, byName, "send", "send", sendMoved},
 };
 
+// The preparation for a target finds these by their phrases.
+constexpr bool says(const char* kind, std::string_view phrase) {
+    for (const CountedNote& note : countedNotes) {
+        if (std::string_view(note.kind) == kind)
+            return std::string_view(note.problem).find(phrase) != std::string_view::npos;
+    }
+    return false;
+}
+static_assert(says(Case::chop, Wording::writtenAsVolume) && says(Case::tremolo, Wording::writtenAsLevels));
+
 std::string commandDescription(const std::string& code) {
     if (code == sampleEffectCode) return "sample effect column commands";
     return std::string(pitchCmds(code).value_or(otherCmds(code).value_or(code)));
@@ -199,7 +209,9 @@ private:
         if (commands.size() > 1) {
             problem += fmt::format("; the Arpeggiator is set for the longest span ({})", command(info.intervals));
         }
-        return {place_, Wording::arpeggiatorKind, Wording::arpeggiatorWhat, problem,
+        // The device is on the track that the arpeggiated notes moved to, if they did.
+        const ArpeggioSplit* split = findValue(rec_.arpSplit, keyOf(Case::arpSplit, place_));
+        return {split ? split->track : place_, Wording::arpeggiatorKind, Wording::arpeggiatorWhat, problem,
                 "Check the arpeggio by ear; the rate is one tracker tick of the longest span."};
     }
 
@@ -208,7 +220,18 @@ private:
             "moved to the track \"{}\" so its arpeggiator does not play the other chords of this track", split.track);
         if (split.cutNotes != 0)
             problem += "; " + counted(split.cutNotes, "note") + " struck again after their arpeggio";
+        if (playsThroughCopies(split.track))
+            problem += "; it plays through copies of this track's effects and mixer automation";
         return {place_, "track", "arpeggios", problem};
+    }
+
+    bool playsThroughCopies(const std::string& track) const {
+        for (const TrackPtr& each : run_.project.allTracks()) {
+            if (each->name != track) continue;
+            return std::ranges::any_of(each->channel->plugins,
+                                       [](const PluginPtr& plugin) { return plugin->role == PluginRole::audioFX; });
+        }
+        return false;
     }
 
     Todo gateNote(const std::vector<GatedNote>& notes) const {

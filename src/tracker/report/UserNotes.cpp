@@ -29,7 +29,7 @@ void noteDevice(const Run& run, const Device& device, Record::DeviceKey key) {
                .preset = device.chosenPreset()};
     if (const auto* problems = findValue(run.rec.fxDone, key)) {
         if (problems->empty()) return;
-        entry.problem = fmt::format("converted to the target's {} device; {}",
+        entry.problem = fmt::format("{}{} device; {}", Wording::convertedTo,
                                     RenoiseFX::words(RenoiseFX::kindOf(device)), join(*problems, "; "));
         entry.action = "Check the effect by ear.";
     } else {
@@ -87,7 +87,7 @@ void noteEnvelopes(const Run& run) {
                 {trackName(run.rec, track), "track", "volume automation",
                  counted(count, "pattern envelope") +
                      " on the mixer volume not carried: the track's volume lane holds its volume-column chops / gate",
-                 "Draw the volume automation again if it matters."});
+                 Wording::drawVolumeAgain});
     }
 }
 
@@ -111,8 +111,10 @@ void noteInstrument(const Run& run, int index, const std::string& track) {
     constexpr const char* checkDecay = "Check the instrument's decay by ear.";
 
     if (!instrument.mods.empty()) {
+        // A sampler that plays the samples is not at its default sound: it lacks the modulation alone.
         note(fmt::format("modulation not carried ({})", join(instrument.mods, ", ")),
-             Todo::actions("instrument_default"));
+             run.rec.sampled.contains(index) ? "Set up the modulation again by hand if it matters."
+                                             : Todo::actions("instrument_default"));
     }
     if (const std::string ends = fadeEnds(instrument); !ends.empty()) {
         note(fmt::format("its looped samples' notes end where their volume Fader reaches silence ({} after the note "
@@ -157,7 +159,8 @@ void noteSong(const Run& run) {
                       "Listen for timing next to the original."});
     }
     if (run.rec.clamped > 0) {
-        project.warnings.push_back(fmt::format("{} notes above B-9 were played at the top key", run.rec.clamped));
+        project.warnings.push_back(
+            fmt::format("{} above G-9, the top MIDI key, played at G-9", counted(run.rec.clamped, "note")));
     }
     if (!trimmed(join(song.comments, "")).empty()) {
         project.lost.push_back(

@@ -25,6 +25,13 @@ inline constexpr const char* gateWhat = "Tremolo (gate)";
 inline constexpr const char* playedBy = ": played by";
 inline constexpr const char* playedByTremolo = ": played by a tremolo";
 
+inline constexpr const char* convertedTo = "converted to the target's ";  // starts the entry of a translated effect
+
+inline constexpr const char* writtenAsVolume = " written as volume automation";
+inline constexpr const char* writtenAsLevels = " written as volume changes inside the notes";
+inline constexpr const char* noTrackAutomation = "the converter writes no track automation for this app yet";
+inline constexpr const char* drawVolumeAgain = "Draw the volume automation again if it matters.";
+
 inline constexpr const char* noSampleAudio = "has no sample audio in the song";
 inline constexpr const char* drawAgain = "Draw the automation again if it matters.";
 

@@ -18,7 +18,7 @@ ClipNotes retrigger(const PlayedNote& note, Record& rec) {
     ClipNotes strikes{{note.start, note.end, note.key, note.velocity()}};
     double velocity = note.velocity();
     for (const Retrigger& line : note.retrig) {
-        rec.inc(keyOf(Case::retrigger, note.track));
+        const size_t before = strikes.size();
         const double base = line.onLine ? note.start : line.lineStart;
         for (double count = line.onLine ? 1 : 0;; ++count) {
             const double beat = base + count * line.interval * line.tick;
@@ -29,6 +29,9 @@ ClipNotes retrigger(const PlayedNote& note, Record& rec) {
             strikes.back().end = beat;
             strikes.push_back({beat, note.end, note.key, roundedVelocity(velocity)});
         }
+        // Only a line that struck the note again was written as repeated notes.
+        if (strikes.size() > before)
+            rec.inc(keyOf(line.inColumn ? Case::columnRetrigger : Case::retrigger, note.track));
     }
     return strikes;
 }

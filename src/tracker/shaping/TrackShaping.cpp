@@ -1,5 +1,6 @@
 #include "tracker/shaping/TrackShaping.h"
 
+#include "base/Collections.h"
 #include "tracker/building/Sibling.h"
 #include "tracker/shaping/Arpeggios.h"
 #include "tracker/shaping/Clips.h"
@@ -32,9 +33,6 @@ TrackBend recordedBend(const Track& track, const NoteRefs& notes, Record& rec) {
 TrackPtr addArpeggioTrack(const Run& run, const Track& source) {
     run.rec.work.spend(Cost::point * (run.song.tracks.size() + run.rec.byKey.size()));
     const TrackPtr track = addSibling(run.project, source, source.name + " arp");
-    for (const AutomationPtr& lane : source.channel->automation) {
-        if (lane->target.kind == AutoKind::pan) track->channel->automation.push_back(lane->copy());
-    }
     run.rec.arpTracks[source.serial()] = track;
     return track;
 }
@@ -69,6 +67,33 @@ void shapeTrack(const Run& run, Track& track, NoteRefs notes) {
         }
     }
     track.midiClips = makeClips(run, source, std::move(clipNotes), bend);
+}
+
+void routeArpeggioTracks(const Run& run) {
+    for (const TrackPtr& source : run.project.allTracks()) {
+        const TrackPtr* split = findValue(run.rec.arpTracks, source->serial());
+        if (!split) continue;
+        const Channel& from = *source->channel;
+        Channel& to = *(*split)->channel;
+        run.rec.work.spend(Cost::point * (from.plugins.size() + from.automation.size()));
+        to.volume = from.volume;
+        to.pan = from.pan;
+        to.sends = from.sends;
+        to.output = from.output;
+
+        std::map<Serial, PluginPtr> copies;
+        for (const PluginPtr& plugin : from.plugins) {
+            if (plugin->role != PluginRole::instrument)
+                to.plugins.push_back(copies[plugin->serial()] = copyDevice(*plugin));
+        }
+        for (const AutomationPtr& lane : from.automation) {
+            const PluginPtr device = lane->target.plugin.lock();
+            const PluginPtr* copy = device ? findValue(copies, device->serial()) : nullptr;
+            if (device && !copy) continue;
+            Automation& moved = *to.automation.emplace_back(lane->copy());
+            if (copy) moved.target.plugin = *copy;
+        }
+    }
 }
 
 }  // namespace trell::Tracker

@@ -248,6 +248,22 @@ TEST(DAWprojectWriter, SamplerWithoutItsSampleIsLeftOutAndTold) {
     EXPECT_EQ(song.todo[0]->what, "gone.wav");
 }
 
+TEST(DAWprojectWriter, TellsOfADelayButNotOfTheTrackerMakeUpGainAfterIt) {
+    Project song;
+    const TrackPtr lead = addTrack(song, "Lead");
+    for (const auto& [name, kind, source] :
+         {std::tuple("Delay", "delay", "renoise.DelayDevice"), std::tuple("Gain", "gain", "renoise.DelayDry")}) {
+        const PluginPtr device = addPlugin(*lead->channel, name);
+        device->sourceApp = "Renoise";
+        device->stock = Stock{.kind = kind, .source = source};
+    }
+    const Written out(song);
+    ASSERT_EQ(song.todo.size(), 1u);
+    EXPECT_EQ(song.todo[0]->what, "Delay");
+    EXPECT_EQ(song.todo[0]->problem, "Renoise's own device, no counterpart in DAWproject");
+    EXPECT_EQ(out.root().child("Structure/Track/Channel/Devices").kids().size(), 2u);
+}
+
 TEST(DAWprojectWriter, AudioUnitsWithATwinAreWrittenAsItAndComeBack) {
     InstalledPlugins plugins;
     plugins.addAU({"aufx:Echo:Ecos", "Echoes: Space Echo"});

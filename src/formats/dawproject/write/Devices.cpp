@@ -14,6 +14,7 @@
 #include "formats/dawproject/format/Records.h"
 #include "formats/dawproject/write/Writer.h"
 #include "platform/Deflate.h"
+#include "tracker/model/EngineDevices.h"
 
 namespace trell::DAWprojectWriter {
 
@@ -34,11 +35,6 @@ std::string_view elementOf(const Plugin& plugin) {
         case PluginFormat::native: return "Device";
     }
     return "Device";
-}
-
-// Whether DAWproject describes the built-in device itself.
-bool describedBuiltIn(const Plugin& plugin) {
-    return plugin.eq || (plugin.stock && lookUp(StockFX::dpElements, plugin.stock->kind));
 }
 
 std::string todoKind(PluginRole role) {
@@ -148,7 +144,9 @@ void Writer::device(XmlElement list, const Channel& channel, PluginPtr plugin) {
                 "an Audio Unit whose VST3 was not found on this Mac (one under another name, or whose class id cannot "
                 "be read, is not matched): Bitwig and Cubase cannot load it",
                 todoKind(plugin->role));
-    } else if (plugin->format == PluginFormat::native && !describedBuiltIn(*plugin)) {
+    } else if (plugin->format == PluginFormat::native && !StockFX::dpDescribes(*plugin) &&
+               !Tracker::hasSource(*plugin, Tracker::delayMakeupSource)) {
+        // The tracker engine's make-up gain is part of the Delay before it, whose own entry says it is left out.
         const std::string app = plugin->sourceApp.empty() ? "the source app" : plugin->sourceApp;
         Todo::plugin(song_, trackNameOf(channel), *plugin, app + "'s own device, no counterpart in DAWproject");
     }
@@ -181,7 +179,7 @@ XmlElement Writer::deviceElement(XmlElement list, const DeviceWrite& d) {
     element.setAttr("deviceName", d.twin ? d.twin->name : plugin.name);
     element.setAttr("deviceRole", rawValue(plugin.role));
     element.setAttr("deviceVendor", d.twin ? d.twin->vendor : vendor);
-    element.setAttr("loaded", plugin.format != PluginFormat::native || describedBuiltIn(plugin) ? "true" : "false");
+    element.setAttr("loaded", plugin.format != PluginFormat::native || StockFX::dpDescribes(plugin) ? "true" : "false");
     element.setAttr("id", d.id).setAttr("name", plugin.name);
     if (!plugin.presetName.empty()) element.setAttr("comment", "preset: " + plugin.presetName);
     return element;

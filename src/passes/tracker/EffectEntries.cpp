@@ -1,0 +1,91 @@
+#include "passes/tracker/EffectEntries.h"
+
+#include <fmt/core.h>
+
+#include "base/Text.h"
+#include "devices/stock/DAWprojectDevices.h"
+#include "devices/stock/reason/ReasonFX.h"
+#include "tracker/effects/DeviceNames.h"
+#include "tracker/model/EngineDevices.h"
+#include "tracker/report/Wording.h"
+
+namespace trell::Tracker {
+namespace {
+
+using enum DAWFormat;
+
+// As each writer decides it.
+bool writesDevice(const TrackTarget& on, const Plugin& device) {
+    switch (on.target) {
+        case logic:
+        case ableton: return true;
+        case dawproject: return StockFX::dpDescribes(device);
+        // A Reason folder has no mixer channel to hold a group's effects.
+        case reason: return on.track.kind != TrackKind::group && ReasonFX::device(device).has_value();
+        default: return false;
+    }
+}
+
+// These writers add an entry of their own for each device they leave out.
+bool reportsLeftOut(DAWFormat target) { return target == dawproject || target == reason; }
+
+std::string leftOutText(DAWFormat target) {
+    return target == midi ? "left out (a MIDI file holds the notes only, not the effects on them)"
+                          : "left out (the converter writes no effects for this app)";
+}
+
+// The engine labels a device by the name of its type, followed by the name that the song gave it, if any.
+bool isLabelOf(const Todo& entry, const Plugin& device) {
+    const std::string name = deviceName(std::string_view(device.pluginID).substr(translatedPrefix.size()));
+    return entry.what == name || entry.what.starts_with(name + " \"");
+}
+
+std::vector<TodoPtr> conversionEntries(const TrackTarget& on, const Plugin& device) {
+    std::vector<TodoPtr> found;
+    for (const TodoPtr& entry : on.song.todo) {
+        if (entry->track == on.track.name && entry->kind == "effect" &&
+            entry->problem.starts_with(Wording::convertedTo) && isLabelOf(*entry, device)) {
+            found.push_back(entry);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+void prepareEffectEntries(const TrackTarget& on) {
+    std::vector<PluginPtr> written;
+    std::vector<PluginPtr> leftOut;
+    for (const PluginPtr& plugin : on.track.channel->plugins) {
+        if (isTranslated(*plugin)) (writesDevice(on, *plugin) ? written : leftOut).push_back(plugin);
+    }
+    for (const PluginPtr& device : leftOut) {
+        // An entry shared by a device of the same name that is written cannot tell which one it speaks of.
+        const auto named = [&](const PluginPtr& other) { return other->pluginID == device->pluginID; };
+        if (std::ranges::any_of(written, named)) continue;
+        for (const TodoPtr& entry : conversionEntries(on, *device)) {
+            if (reportsLeftOut(on.target)) {
+                std::erase(on.song.todo, entry);
+            } else {
+                entry->problem = leftOutText(on.target);
+                entry->action = Todo::actions("effect");
+            }
+        }
+    }
+}
+
+void prepareVolumeEntries(const TrackTarget& on) {
+    if (on.writesVolumeLanes()) return;
+    for (const TodoPtr& entry : on.song.todo) {
+        if (entry->track != on.track.name || containsText(entry->problem, Wording::noTrackAutomation)) continue;
+        for (const char* written : {Wording::writtenAsVolume, Wording::writtenAsLevels}) {
+            if (!containsText(entry->problem, written)) continue;
+            replaceFirst(entry->problem, written, std::string(" not") + written);
+            entry->problem += fmt::format(": {}", Wording::noTrackAutomation);
+            entry->action = Wording::drawVolumeAgain;
+            break;
+        }
+    }
+}
+
+}  // namespace trell::Tracker
