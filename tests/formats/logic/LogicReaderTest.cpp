@@ -365,7 +365,7 @@ TEST(LogicReader, ReadsTrackAutomationAndCountsWhatItCannot) {
 
 // Logic names the automation folder and its holders in the language it runs in. What the records hold tells them
 // from the folders and regions of a song: a folder that no region places, one entry for each object, and children
-// that hold automation and nothing else, under one name marked with "*" (or an English name for the folder).
+// that hold automation and nothing else, named after the folder behind a "*" (or an English name for the folder).
 TEST(LogicReader, KnowsTheAutomationFolderInAnyLanguage) {
     struct Case {
         const char* what;
@@ -378,7 +378,8 @@ TEST(LogicReader, KnowsTheAutomationFolderInAnyLanguage) {
     const Case cases[] = {
         {"Japanese", japanese, "*" + japanese, "*" + japanese, true},
         {"English folder, holders under any name", "Automation", "Lane", "Other", true},
-        {"holders not named alike", "Automatisierung", "*Automatisierung", "*Spur", false},
+        {"German", "Automatisierung", "*Automatisierung", "*Automatisierung", true},
+        {"holders not named after the folder", "Automatisierung", "*Automatisierung", "*Spur", false},
         {"a folder of regions with notes", "Automation", "Verse", "Chorus", false, true},
         {"a folder placed in the arrange", "Automation", "Verse", "Chorus", false, false, true},
     };

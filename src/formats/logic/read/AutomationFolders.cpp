@@ -92,8 +92,9 @@ public:
         const bool holdersOnly = std::ranges::all_of(
             *entries, [&](const Entry& entry) { return holdsOnlyAutomation(found_.events.at(entry.child)); });
         if (entries->empty() || !holdersOnly) return std::nullopt;
-        if (contains(automationRootNames, SequenceView(found_.sequence.at(n)).name())) return entries;
-        return oneObjectEach(*entries) && markedAlike(*entries) ? entries : std::nullopt;
+        const std::string name = SequenceView(found_.sequence.at(n)).name();
+        if (contains(automationRootNames, name)) return entries;
+        return oneObjectEach(*entries) && namedAfter(name, *entries) ? entries : std::nullopt;
     }
 
 private:
@@ -104,13 +105,12 @@ private:
         return std::ranges::all_of(entries, [&](const Entry& entry) { return objects.insert(entry.object).second; });
     }
 
-    // Every holder bears one name, which begins with Logic's mark of the sequences it makes for itself.
-    bool markedAlike(const std::vector<Entry>& entries) const {
-        const std::string first = childName(entries.front());
-        return first.starts_with('*') &&
-               std::ranges::all_of(entries, [&](const Entry& entry) { return childName(entry) == first; });
+    // Logic names each holder after its folder, behind the "*" that marks the sequences it makes for itself.
+    bool namedAfter(const std::string& folder, const std::vector<Entry>& entries) const {
+        return std::ranges::all_of(entries, [&](const Entry& entry) {
+            return SequenceView(found_.sequence.at(entry.child)).name() == "*" + folder;
+        });
     }
-    std::string childName(const Entry& entry) const { return SequenceView(found_.sequence.at(entry.child)).name(); }
 
     const Sequences found_;
     std::set<int64_t> placed_;

@@ -1,7 +1,7 @@
 // Where a project keeps the automation of its channels: a root folder among the top sequences, with one entry for each
 // environment object whose automation it holds, pointing at a child sequence (the holder) whose events are that
 // object's automation. Logic names the folder and its holders in the language it runs in ("Automation" and
-// "*Automation" in English), so they are known by what their records hold, the English names being one sign of them.
+// "*Automation" in English), so they are known by what their records hold, the names being one sign of them.
 #pragma once
 
 #include <map>
@@ -24,7 +24,7 @@ struct AutomationFolders {
 
 // A root folder is a sequence that no region places, whose entries each place a child sequence on an object of its
 // own, and whose children hold automation events and nothing else (no notes, no regions). Its name confirms it: an
-// English root name, or holders that share one name marked with Logic's leading "*".
+// English root name, or holders named after it behind Logic's leading "*".
 AutomationFolders automationFolders(const std::vector<Logic::LRecord>& records);
 
 }  // namespace trell::LogicRead
