@@ -750,15 +750,18 @@ TEST(LogicWriter, WritesWhatPlaysFromTheSongStart) {
 }
 
 // A note may reach far past its clip; where it passes the end of Logic's range it is cut there, and one that starts
-// past it is left out.
+// past it, or too far before its clip, is left out.
 TEST(LogicWriter, CutsNotesWhereLogicsRangeEnds) {
     Project song;
-    song.tracks = {instrumentTrack("Drone", {{0, 4.5e6, 36}, {1, 1, 38}, {1e6, 1, 40}})};
+    song.tracks = {instrumentTrack("Drone", {{0, 4.5e6, 36}, {1, 1, 38}, {1e6, 1, 40}, {1e300, 1, 41}, {-41, 1, 42}})};
     const Scratch scratch;
     const Counts counts = LogicWriter::write(song, scratch / "Long.logicx", scratch.path());
     EXPECT_EQ(counts.at("notes"), 2);
-    EXPECT_THAT(song.warnings, testing::Contains("2 notes that reach past beat 1000000, where Logic's range ends, left "
-                                                 "out or cut there"));
+    EXPECT_THAT(song.warnings,
+                testing::IsSupersetOf({"3 notes that reach past beat 1000000, where Logic's range ends, left out or "
+                                       "cut there",
+                                       "1 notes more than 40 beats before the start of their clip left out (Logic "
+                                       "holds none there)"}));
     const Project back = LogicReader::read(scratch / "Long.logicx");
     ASSERT_EQ(back.tracks.size(), 1u);
     const auto& notes = back.tracks[0]->midiClips.at(0)->notes;

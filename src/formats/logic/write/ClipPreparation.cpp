@@ -109,6 +109,12 @@ struct FitCounts {
 
 constexpr int64_t rangeEnd = int64_t(mostBeats) * 960;  // ticks
 
+// Far past anything Logic holds either way, so that a note's sums cannot overflow.
+int64_t nearTick(int64_t tick) {
+    constexpr int64_t far = int64_t{1} << 40;
+    return std::clamp(tick, -far, far);
+}
+
 // A note at `tick` from the start of a region at `regionTick`, as Logic can hold it; none when it holds nothing of
 // it. The notes of a region that was cut at the song start are cut there with it.
 std::optional<Logic::LogicNoteSpec> heldNote(int64_t regionTick, int64_t tick, int64_t length, bool cutAtStart,
@@ -176,12 +182,15 @@ MidiRegions midiRegionSpecs(Project& song, const Logic::TrackPlan& plan) {
                 continue;
             }
             // A clip that starts before the song start keeps what plays from beat 0 on.
-            const int64_t cut = std::max<int64_t>(-start, 0);
-            if (cut > 0) ++fit.clipsCut;
+            const bool cut = start < 0;
+            if (cut) ++fit.clipsCut;
+            const int64_t regionTick = std::max<int64_t>(start, 0);
             Logic::LogicMidiRegion region{
-                int64_t(k) + 1, {}, start + cut, clip->name.empty() ? track->name : clip->name, clip->muted};
+                int64_t(k) + 1, {}, regionTick, clip->name.empty() ? track->name : clip->name, clip->muted};
             for (const Note& note : clip->notes) {
-                if (auto held = heldNote(region.tick, tickOf(note.time) - cut, lengthOf(note.duration), cut > 0, fit)) {
+                // From the region's start, which is the song start when the clip was cut.
+                const int64_t tick = nearTick(tickOf(cut ? clip->start + note.time : note.time));
+                if (auto held = heldNote(regionTick, tick, nearTick(lengthOf(note.duration)), cut, fit)) {
                     held->pitch = note.key;
                     held->velocity = std::clamp(note.velocity, 1, 127);
                     region.notes.push_back(*held);
@@ -189,7 +198,7 @@ MidiRegions midiRegionSpecs(Project& song, const Logic::TrackPlan& plan) {
             }
             regions.notes += std::ssize(region.notes);
             regions.specs.push_back(std::move(region));
-            regions.lengths.push_back(end - start - cut);
+            regions.lengths.push_back(end - regionTick);
             regions.colours.push_back(Colours::logicIndex(Colours::either(clip->color, track->color)));
         }
     }
