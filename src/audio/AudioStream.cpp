@@ -1,5 +1,7 @@
 #include "audio/AudioStream.h"
 
+#include <fmt/core.h>
+
 #include "base/ConversionError.h"
 #include "base/Limits.h"
 #include "base/Numbers.h"
@@ -28,7 +30,11 @@ AudioStream::AudioStream(std::shared_ptr<AudioDecoder> source, const AudioSectio
     const AudioInfo& own = source_->info();
     const int rate = section.rate.value_or(own.sampleRate);
     if (rate != own.sampleRate) {
-        if (!canResample(own.sampleRate, rate)) throw ConversionError("bad audio format", "Audio-104");
+        if (!canResample(own.sampleRate, rate)) {
+            throw ConversionError(fmt::format("bad audio format: {} ({} Hz cannot be resampled to {} Hz)",
+                                              source_->name(), own.sampleRate, rate),
+                                  "Audio-104");
+        }
         resampler_.emplace(own.sampleRate, rate, own.channels);
     }
     const auto frameAt = [&](double seconds) {

@@ -53,7 +53,7 @@ AudioDecoder::AudioDecoder(const Path& path)
         if (!file_) throwSystemError("decode", path);
         if (decodeWithFFmpeg(path, *container, fileno(file_.get())) && openSound()) return;
     }
-    throw ConversionError("bad audio format", "Audio-104");
+    throw ConversionError(fmt::format("bad audio format: {}", name_), "Audio-104");
 }
 
 bool AudioDecoder::openSound() {

@@ -23,10 +23,13 @@ struct AudioInfo {
 
 class AudioDecoder {
 public:
-    // Throws the system's error for a file that cannot be opened, and "bad audio format" for one that is not audio.
+    // Throws the system's error for a file that cannot be opened, and "bad audio format" with the file's name for one
+    // that is not audio.
     explicit AudioDecoder(const Path& path);
 
     const AudioInfo& info() const { return info_; }
+    // The file's name, for messages.
+    const std::string& name() const { return name_; }
 
     void seek(int64_t frame);
     // Interleaved samples, full scale 1. Fewer frames than asked for at the end. Throws when the file is damaged.

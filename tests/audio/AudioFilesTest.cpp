@@ -87,7 +87,7 @@ TEST(RenderWAV, FailsWithoutLeavingAFile) {
     const Path slow = writeWav(folder / "slow.wav", {Signal(400'000)}, 12);
     EXPECT_FALSE(AudioIO::probe(text));
     EXPECT_FALSE(AudioIO::probe(folder.path()));
-    EXPECT_EQ(errorOf([&] { AudioIO::renderWAV(text, folder / "out.wav", {}, 16); }), "bad audio format");
+    EXPECT_EQ(errorOf([&] { AudioIO::renderWAV(text, folder / "out.wav", {}, 16); }), "bad audio format: text.wav");
     EXPECT_THAT(errorOf([&] { AudioIO::renderWAV(slow, folder / "out.wav", {48000}, 24); }),
                 HasSubstr("for a WAV file"));
     EXPECT_FALSE(pathExists(folder / "out.wav"));

@@ -1,5 +1,7 @@
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "pipeline/Converter.h"
+#include "pipeline/FormatTable.h"
+#include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "support/Songs.h"
 #include "support/Testing.h"
@@ -47,6 +49,37 @@ TEST(Converter, NotesTheLauncherClipsThatATargetCannotHold) {
     EXPECT_THAT(laidOut.notCarried, Not(Contains(HasSubstr("clip-launcher"))));
     EXPECT_EQ(laidOut.stats.at("midi_clips"), 3);
     EXPECT_THAT(laidOut.warnings, Contains("Session view laid out on the timeline: 3 scenes, 12 beats"));
+}
+
+}  // namespace
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+// A file that no decoder takes fails the write with a message that names it, whichever writer decodes it. (Live
+// takes an AIFF file as it stands, and Reason leaves an unreadable file out with a note that names it.)
+TEST(Writers, NameTheAudioFileTheyCannotDecode) {
+    const Scratch folder;
+    const Path m4a = folder.write("Vocal take.m4a", std::string("\0\0\0\x18"
+                                                                "ftypM4A junk",
+                                                                16));
+    const Path aif = folder.write("Snare.aif", "FORM but nothing after it");
+    const std::pair<DAWFormat, Path> cases[] = {{DAWFormat::logic, m4a},
+                                                {DAWFormat::logic, aif},
+                                                {DAWFormat::dawproject, m4a},
+                                                {DAWFormat::dawproject, aif},
+                                                {DAWFormat::ableton, m4a}};
+    for (const auto& [format, file] : cases) {
+        const FormatRow& row = formatRow(format);
+        if (!row.write) continue;
+        Project song;
+        addTrack(song, "Voice", TrackKind::audio)->audioClips.push_back(std::make_shared<AudioClip>(0, 4, file));
+        const WorkFolder work;
+        const Path output = folder / ("out-" + fileStem(file) + "." + std::string(row.extensions.front()));
+        EXPECT_THAT(errorOf([&] { row.write({song, output, work.path(), {}}); }), HasSubstr(fileName(file))) << output;
+        EXPECT_FALSE(pathExists(output)) << output;
+    }
 }
 
 }  // namespace

@@ -363,6 +363,57 @@ TEST(LogicReader, ReadsTrackAutomationAndCountsWhatItCannot) {
     EXPECT_THAT(song.lost, Contains("send-level automation on a send slot without a readable send: 1 lane"));
 }
 
+// Logic names the automation folder and its holders in the language it runs in. What the records hold tells them
+// from the folders and regions of a song: a folder that no region places, one entry for each object, and children
+// that hold automation and nothing else, named after the folder behind a "*" (or an English name for the folder).
+TEST(LogicReader, KnowsTheAutomationFolderInAnyLanguage) {
+    struct Case {
+        const char* what;
+        std::string folder, firstHolder, secondHolder;
+        bool automation;
+        bool notesInHolder = false;
+        bool placedInArrange = false;
+    };
+    const std::string japanese = "\u30aa\u30fc\u30c8\u30e1\u30fc\u30b7\u30e7\u30f3";
+    const Case cases[] = {
+        {"Japanese", japanese, "*" + japanese, "*" + japanese, true},
+        {"English folder, holders under any name", "Automation", "Lane", "Other", true},
+        {"German", "Automatisierung", "*Automatisierung", "*Automatisierung", true},
+        {"holders not named after the folder", "Automatisierung", "*Automatisierung", "*Spur", false},
+        {"a folder of regions with notes", "Automation", "Verse", "Chorus", false, true},
+        {"a folder placed in the arrange", "Automation", "Verse", "Chorus", false, false, true},
+    };
+    for (const Case& c : cases) {
+        const Scratch folder;
+        std::vector<Bytes> records = twoTracks();
+        records.push_back(sequence(20, c.folder));
+        records.push_back(events(20, join({placement({.row = 1, .tick = 0, .child = 21, .objectRef = 10}),
+                                           placement({.row = 2, .tick = 0, .child = 22, .objectRef = 11})})));
+        records.push_back(sequence(21, c.firstHolder));
+        records.push_back(events(21, c.notesInHolder ? join({note(0, 60, 100, 480), endEvent()})
+                                                     : join({automationEvent(0x50, 7, 0, 90),
+                                                             automationEvent(0x50, 7, 960, 64), endEvent()})));
+        records.push_back(sequence(22, c.secondHolder));
+        records.push_back(events(22, endEvent()));
+        if (c.placedInArrange)
+            records.push_back(events(1, join({placement({.row = 1, .tick = 0, .child = 20}), endEvent()})));
+        const Project song = readSong(folder, records);
+
+        ASSERT_THAT(song.tracks, SizeIs(2)) << c.what;
+        const auto& lanes = song.tracks[0]->channel->automation;
+        int64_t clips = 0;
+        for (const TrackPtr& track : song.tracks) clips += std::ssize(track->midiClips);
+        if (c.automation) {
+            ASSERT_THAT(lanes, SizeIs(1)) << c.what;
+            EXPECT_EQ(lanes[0]->target.kind, AutoKind::volume) << c.what;
+            EXPECT_EQ(clips, 0) << c.what << ": no holder is a region";
+        } else {
+            EXPECT_THAT(lanes, IsEmpty()) << c.what;
+            EXPECT_GE(clips, 2) << c.what << ": the entries are the song's regions";
+        }
+    }
+}
+
 TEST(LogicReader, SendsReachTheAuxOfTheirBus) {
     const Scratch folder;
     for (const bool auxHasRow : {true, false}) {

@@ -706,6 +706,70 @@ TEST(LogicWriter, MutedClipsChooseNoRate) {
                                                  "mute)"));
 }
 
+// Logic holds no region before the song start and no marker more than 40 beats before it: what lies earlier is cut
+// at beat 0 or moved there, and everything else keeps its place.
+TEST(LogicWriter, WritesWhatPlaysFromTheSongStart) {
+    const Scratch scratch;
+    Project song;
+    // At -2 beats: a note wholly before the song start, one across it and one after it.
+    auto keys = instrumentTrack("Keys", {{0, 1, 60}, {1.5, 1, 62}, {3, 1, 64}}, -2);
+    keys->midiClips.push_back(std::make_shared<MidiClip>(-20, 4));
+    auto voice = std::make_shared<Track>("Voice", TrackKind::audio);
+    voice->audioClips.push_back(std::make_shared<AudioClip>(-1, 2, toneFile(scratch, "tone.wav", 44100)));
+    song.tracks = {keys, voice};
+    song.markers = {{-2, "Count-in"}, {-50, "Far"}, {4, "Verse"}};
+    LogicWriter::write(song, scratch / "Early.logicx", scratch.path());
+    EXPECT_THAT(song.warnings,
+                testing::IsSupersetOf({"1 MIDI clips that start before the song start cut at beat 0 (Logic holds no "
+                                       "region before it)",
+                                       "1 MIDI clips that end before the song start left out (Logic holds no region "
+                                       "before it)",
+                                       "2 notes before the song start left out or cut at beat 0 with their clips",
+                                       "1 audio clips that start before the song start cut at beat 0 (Logic holds no "
+                                       "region before it)",
+                                       "marker 'Far' at beat -50 moved to the song start (Logic holds no marker more "
+                                       "than 40 beats before it)"}));
+    EXPECT_DOUBLE_EQ(keys->midiClips[0]->start, -2) << "the song stays as it was";
+
+    const Project back = LogicReader::read(scratch / "Early.logicx");
+    ASSERT_EQ(back.tracks.size(), 2u);
+    ASSERT_EQ(back.tracks[0]->midiClips.size(), 1u);
+    const MidiClip& clip = *back.tracks[0]->midiClips[0];
+    EXPECT_DOUBLE_EQ(clip.start, 0);
+    EXPECT_DOUBLE_EQ(clip.length, 6);
+    ASSERT_EQ(clip.notes.size(), 2u);
+    EXPECT_EQ(clip.notes[0], (Note{0, 0.5, 62, 90}));
+    EXPECT_EQ(clip.notes[1], (Note{1, 1, 64, 90}));
+    ASSERT_EQ(back.tracks[1]->audioClips.size(), 1u);
+    const AudioClip& audio = *back.tracks[1]->audioClips[0];
+    EXPECT_DOUBLE_EQ(audio.start, 0);
+    EXPECT_NEAR(audio.srcEnd.value_or(0) - audio.srcStart, 0.5, 1e-3) << "the beat after the song start, at 120 BPM";
+    std::vector<std::pair<double, std::string>> markers;
+    for (const Marker& marker : back.markers) markers.emplace_back(marker.beat, marker.name);
+    EXPECT_EQ(markers, (std::vector<std::pair<double, std::string>>{{-2, "Count-in"}, {0, "Far"}, {4, "Verse"}}));
+}
+
+// A note may reach far past its clip; where it passes the end of Logic's range it is cut there, and one that starts
+// past it, or too far before its clip, is left out.
+TEST(LogicWriter, CutsNotesWhereLogicsRangeEnds) {
+    Project song;
+    song.tracks = {instrumentTrack("Drone", {{0, 4.5e6, 36}, {1, 1, 38}, {1e6, 1, 40}, {1e300, 1, 41}, {-41, 1, 42}})};
+    const Scratch scratch;
+    const Counts counts = LogicWriter::write(song, scratch / "Long.logicx", scratch.path());
+    EXPECT_EQ(counts.at("notes"), 2);
+    EXPECT_THAT(song.warnings,
+                testing::IsSupersetOf({"3 notes that reach past beat 1000000, where Logic's range ends, left out or "
+                                       "cut there",
+                                       "1 notes more than 40 beats before the start of their clip left out (Logic "
+                                       "holds none there)"}));
+    const Project back = LogicReader::read(scratch / "Long.logicx");
+    ASSERT_EQ(back.tracks.size(), 1u);
+    const auto& notes = back.tracks[0]->midiClips.at(0)->notes;
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_DOUBLE_EQ(notes[0].duration, 1e6);
+    EXPECT_DOUBLE_EQ(notes[1].duration, 1);
+}
+
 }  // namespace
 }  // namespace trell
 

@@ -348,44 +348,7 @@ std::vector<LanePoint> withoutRepeatedHolds(const std::vector<LanePoint>& points
 }  // namespace
 
 std::map<int64_t, ByteView> automationHolders(const std::vector<LRecord>& records) {
-    std::map<int64_t, ByteView> sequences;
-    std::map<int64_t, ByteView> events;
-    std::vector<int64_t> order;
-    for (const LRecord& record : records) {
-        if ((record.tag != Tag::sequence && record.tag != Tag::events) || std::ssize(record.raw) < RecordHeader::size)
-            continue;
-        const RecordView view(record);
-        if (view.seqClass() != sequenceClass) continue;
-        const int64_t n = view.sequenceNumber();
-        if (record.tag == Tag::sequence) {
-            if (sequences.emplace(n, record.raw).second) order.push_back(n);
-        } else {
-            events.emplace(n, record.raw);
-        }
-    }
-    std::map<int64_t, ByteView> holders;
-    for (const int64_t n : order) {
-        const std::string name = SequenceView(sequences[n]).name();
-        if (!contains(automationRootNames, name) || !events.contains(n)) continue;
-        const ByteReader folder{RecordView(events[n]).payload()};
-        for (int64_t at = 0; folder.has(at, PlacementEvent::size); at += PlacementEvent::size) {
-            if (folder.at(PlacementEvent::status + at) != PlacementEvent::midiRegion ||
-                folder.at(PlacementEvent::mark + at) != PlacementEvent::placementMark) {
-                continue;
-            }
-            const uint32_t child = folder.at(PlacementEvent::childRef + at);
-            if (child == PlacementEvent::noChild) continue;
-            const int64_t c = child >> 2;
-            const auto sequence = sequences.find(c);
-            const auto holder = events.find(c);
-            if (sequence == sequences.end() || holder == events.end() ||
-                !SequenceView(sequence->second).name().starts_with("*Automation")) {
-                continue;
-            }
-            holders.emplace(folder.at(PlacementEvent::objectRef + at), holder->second);
-        }
-    }
-    return holders;
+    return automationFolders(records).holderByObject;
 }
 
 std::vector<LaneEvent> automationEvents(ByteView holder) {

@@ -2,12 +2,10 @@
 #pragma once
 
 #include "base/Limits.h"
+#include "formats/logic/read/AutomationFolders.h"
 #include "formats/logic/read/Tracks.h"
 
 namespace trell::LogicRead {
-
-// The names of the sequence that holds the automation of every channel.
-inline constexpr std::string_view automationRootNames[] = {"Track Automation Root Folder", "Automation"};
 
 struct Curve {
     int b4;

@@ -10,7 +10,7 @@
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
-#include "formats/logic/read/Automation.h"
+#include "formats/logic/read/AutomationFolders.h"
 #include "model/Colours.h"
 
 namespace trell::LogicRead {
@@ -250,16 +250,13 @@ namespace {
 // The sequences whose placements are no regions of the arrange.
 struct Excluded {
     std::set<int64_t> roots;      // of the automation
+    std::set<int64_t> holders;    // the automation of one object each
     std::set<int64_t> harmonies;  // the chord track
 };
 
-Excluded excludedSequences(const SequenceIndex& index) {
-    Excluded excluded;
-    for (const auto& [n, raw] : index.last) {
-        if (contains(automationRootNames, SequenceView(raw).name())) {
-            excluded.roots.insert(n);
-        }
-    }
+Excluded excludedSequences(const std::vector<LRecord>& records, const SequenceIndex& index) {
+    AutomationFolders automation = automationFolders(records);
+    Excluded excluded{std::move(automation.roots), std::move(automation.holders), {}};
     for (const auto& [n, raw] : index.first) {
         if (SequenceView(raw).name() == "Global Harmonies") excluded.harmonies.insert(n);
     }
@@ -400,14 +397,17 @@ RegionResult readMidiRegions(const std::vector<LRecord>& records, const TrackTab
     RegionResult result;
     result.placements = findPlacements(records);
     result.takeFolders = takeFolders(result.placements, index, song);
-    const Excluded excluded = excludedSequences(index);
+    const Excluded excluded = excludedSequences(records, index);
     RegionReader reader{index, tables, rowParameters(tables), projectEnd(records), song};
     for (const Placement& p : result.placements) {
         if (p.marker != PlacementEvent::midiRegion || result.takeFolders.contains(p.seq)) continue;
         if (p.seqClass == sequenceClass && (excluded.roots.contains(p.seq) || excluded.harmonies.contains(p.seq))) {
             continue;
         }
-        if (p.child && (result.takeFolders.contains(*p.child) || index.isAutomation(*p.child))) continue;
+        if (p.child && (result.takeFolders.contains(*p.child) || excluded.holders.contains(*p.child) ||
+                        index.isAutomation(*p.child))) {
+            continue;
+        }
         if (const auto track = tables.rowTracks.find(p.track); track != tables.rowTracks.end()) {
             reader.region(p, *track->second);
         }

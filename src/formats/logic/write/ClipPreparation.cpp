@@ -7,7 +7,9 @@
 #include "audio/AudioIO.h"
 #include "base/ConversionError.h"
 #include "files/FileNames.h"
+#include "formats/logic/format/Events.h"
 #include "formats/logic/write/ClipAudio.h"
+#include "formats/logic/write/PreFlight.h"
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/Ticks.h"
 #include "formats/logic/write/TrackSynth.h"
@@ -60,6 +62,20 @@ SourceSpan sourceSpan(const TempoMap& tempo, const AudioClip& clip) {
     return {seconds, end, seconds > 0 && std::abs((end - clip.srcStart) / seconds - 1) > 0.01};
 }
 
+// What a clip that starts before the song start plays from beat 0 on: the rest of its source, in the same measure of
+// source to timeline; none when it ends before the song start.
+AudioClipPtr fromSongStart(const TempoMap& tempo, const AudioClip& clip) {
+    const double end = clip.start + clip.length;
+    if (tickOf(end) <= 0) return nullptr;
+    const SourceSpan span = sourceSpan(tempo, clip);
+    const double ratio = span.seconds > 0 ? (span.end - clip.srcStart) / span.seconds : 1;
+    AudioClipPtr cut = clip.copy();
+    cut->srcStart += (tempo.b2s(0) - tempo.b2s(clip.start)) * ratio;
+    cut->start = 0;
+    cut->length = end;
+    return cut;
+}
+
 // The clip's name, else its file's, as a file name that no other clip of the package has.
 std::string clipStem(UniqueNames& stems, const AudioClip& clip) {
     return stems.claim(
@@ -81,27 +97,112 @@ void warnAudioClips(Project& song, int64_t muted, int64_t stretched, int64_t uns
     }
 }
 
+// What Logic's fields cannot hold, cut to what they can: a region starts at the song start at the earliest, a note
+// at most 40 beats before its region's start, and nothing reaches past the end of Logic's range.
+struct FitCounts {
+    int64_t clipsCut = 0;      // started before the song start
+    int64_t clipsLeftOut = 0;  // ended before it
+    int64_t notesBefore = 0;   // of the clips cut, left out or shortened at the song start
+    int64_t notesBeyond = 0;   // left out or shortened at the end of the range
+    int64_t notesEarly = 0;    // too far before their region's start
+};
+
+constexpr int64_t rangeEnd = int64_t(mostBeats) * 960;  // ticks
+
+// Far past anything Logic holds either way, so that a note's sums cannot overflow.
+int64_t nearTick(int64_t tick) {
+    constexpr int64_t far = int64_t{1} << 40;
+    return std::clamp(tick, -far, far);
+}
+
+// A note at `tick` from the start of a region at `regionTick`, as Logic can hold it; none when it holds nothing of
+// it. The notes of a region that was cut at the song start are cut there with it.
+std::optional<Logic::LogicNoteSpec> heldNote(int64_t regionTick, int64_t tick, int64_t length, bool cutAtStart,
+                                             FitCounts& fit) {
+    if (cutAtStart && tick < 0) {
+        ++fit.notesBefore;
+        if (tick + length <= 0) return std::nullopt;
+        length += tick;
+        tick = 0;
+    } else if (tick < -Logic::Events::songStart) {
+        ++fit.notesEarly;
+        return std::nullopt;
+    }
+    const int64_t start = regionTick + tick;
+    if (start >= rangeEnd) {
+        ++fit.notesBeyond;
+        return std::nullopt;
+    }
+    if (start + length > rangeEnd) {
+        ++fit.notesBeyond;
+        length = rangeEnd - start;
+    }
+    return Logic::LogicNoteSpec{tick, 0, 0, length};
+}
+
+void warnFit(Project& song, std::string_view clips, const FitCounts& fit) {
+    constexpr std::string_view noRegion = "Logic holds no region before it";
+    if (fit.clipsCut > 0) {
+        song.warnings.push_back(
+            fmt::format("{} {} that start before the song start cut at beat 0 ({})", fit.clipsCut, clips, noRegion));
+    }
+    if (fit.clipsLeftOut > 0) {
+        song.warnings.push_back(
+            fmt::format("{} {} that end before the song start left out ({})", fit.clipsLeftOut, clips, noRegion));
+    }
+    if (fit.notesBefore > 0) {
+        song.warnings.push_back(
+            fmt::format("{} notes before the song start left out or cut at beat 0 with their clips", fit.notesBefore));
+    }
+    if (fit.notesBeyond > 0) {
+        song.warnings.push_back(
+            fmt::format("{} notes that reach past beat {}, where Logic's range ends, left out or cut there",
+                        fit.notesBeyond, int64_t(mostBeats)));
+    }
+    if (fit.notesEarly > 0) {
+        song.warnings.push_back(
+            fmt::format("{} notes more than 40 beats before the start of their clip left out (Logic holds none there)",
+                        fit.notesEarly));
+    }
+}
+
 }  // namespace
 
-MidiRegions midiRegionSpecs(const Logic::TrackPlan& plan) {
+MidiRegions midiRegionSpecs(Project& song, const Logic::TrackPlan& plan) {
     MidiRegions regions;
+    FitCounts fit;
     for (size_t k = 0; k < plan.instruments.size(); ++k) {
         const TrackPtr& track = plan.instruments[k].first;
         std::vector<MidiClipPtr> clips = track->midiClips;
         std::ranges::stable_sort(clips, {}, &MidiClip::start);
         for (const MidiClipPtr& clip : clips) {
-            Logic::LogicMidiRegion region{
-                int64_t(k) + 1, {}, tickOf(clip->start), clip->name.empty() ? track->name : clip->name, clip->muted};
-            for (const Note& note : clip->notes) {
-                region.notes.push_back(
-                    {tickOf(note.time), note.key, std::clamp(note.velocity, 1, 127), lengthOf(note.duration)});
+            const int64_t start = tickOf(clip->start), end = start + lengthOf(clip->length);
+            if (end <= 0) {
+                ++fit.clipsLeftOut;
+                continue;
             }
-            regions.notes += std::ssize(clip->notes);
+            // A clip that starts before the song start keeps what plays from beat 0 on.
+            const bool cut = start < 0;
+            if (cut) ++fit.clipsCut;
+            const int64_t regionTick = std::max<int64_t>(start, 0);
+            Logic::LogicMidiRegion region{
+                int64_t(k) + 1, {}, regionTick, clip->name.empty() ? track->name : clip->name, clip->muted};
+            for (const Note& note : clip->notes) {
+                // From the region's start, which is the song start when the clip was cut.
+                const int64_t tick = nearTick(tickOf(cut ? clip->start + note.time : note.time));
+                if (auto held = heldNote(regionTick, tick, nearTick(lengthOf(note.duration)), cut, fit)) {
+                    held->pitch = note.key;
+                    held->velocity = std::clamp(note.velocity, 1, 127);
+                    region.notes.push_back(*held);
+                }
+            }
+            regions.notes += std::ssize(region.notes);
             regions.specs.push_back(std::move(region));
-            regions.lengths.push_back(lengthOf(clip->length));
+            regions.lengths.push_back(end - regionTick);
             regions.colours.push_back(Colours::logicIndex(Colours::either(clip->color, track->color)));
         }
     }
+    warnFit(song, "MIDI clips", fit);
     return regions;
 }
 
@@ -128,7 +229,13 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
     UniqueNames stems;
     int64_t unstretched = 0;
-    for (const auto& [track, clip] : playing.clips) {
+    FitCounts fit;
+    for (auto [track, clip] : playing.clips) {
+        if (clip->start < 0) {
+            clip = fromSongStart(tempo, *clip);
+            ++(clip ? fit.clipsCut : fit.clipsLeftOut);
+            if (!clip) continue;
+        }
         const SourceSpan span = sourceSpan(tempo, *clip);
         const std::string stem = clipStem(stems, *clip);
         const Path wav = folder / (stem + ".wav");
@@ -146,6 +253,7 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         prepared.colours.push_back(
             Colours::logicIndex(Colours::either(clip->color, plan.audio[size_t(track) - 1].first->color)));
     }
+    warnFit(song, "audio clips", fit);
     warnAudioClips(song, playing.muted, prepared.stretched, unstretched);
     return prepared;
 }

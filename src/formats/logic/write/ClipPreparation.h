@@ -26,7 +26,8 @@ struct MidiRegions {
     int64_t notes = 0;
 };
 
-MidiRegions midiRegionSpecs(const Logic::TrackPlan& plan);
+// Clips that start before the song start are cut at beat 0, and notes where Logic's range ends, with a warning.
+MidiRegions midiRegionSpecs(Project& song, const Logic::TrackPlan& plan);
 
 struct AudioClips {
     std::vector<Logic::LogicAudio::ClipFile> clips;

@@ -86,7 +86,7 @@ public:
           output_(output),
           options_(options),
           plan_(Logic::planTracks(song)),
-          regions_(midiRegionSpecs(plan_)),
+          regions_(midiRegionSpecs(song, plan_)),
           rate_(options.sampleRate.value_or(sampleRate(plan_))),
           audio_(prepareAudio(song, plan_, staging, rate_, !environmentValue("TRELL_LOGIC_NO_STRETCH"))),
           seeds_(dumpInputsAndLoadSeeds()),

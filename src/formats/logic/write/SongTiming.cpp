@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "formats/logic/format/Events.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/Ticks.h"
@@ -22,6 +23,22 @@ void writeMeter(LogicProjectData& data, const Project& song) {
     Logic::setMeterMap(data, meter);
 }
 
+namespace {
+
+// Logic's marker positions reach 40 beats before the song start; a marker earlier than that goes to the song start.
+void moveToSongStart(Project& song, std::vector<Logic::TickMarker>& markers) {
+    for (size_t i = 0; i < markers.size(); ++i) {
+        if (markers[i].tick >= -Logic::Events::songStart) continue;
+        const Marker& marker = song.markers[i];
+        song.warnings.push_back(fmt::format(
+            "marker '{}' at beat {} moved to the song start (Logic holds no marker more than 40 beats before it)",
+            marker.name, marker.beat));
+        markers[i].tick = 0;
+    }
+}
+
+}  // namespace
+
 void writeMarkers(LogicProjectData& data, Project& song) {
     if (song.markers.empty()) return;
     std::vector<Logic::TickMarker> markers;
@@ -33,6 +50,7 @@ void writeMarkers(LogicProjectData& data, Project& song) {
         }
         markers.push_back({tickOf(marker.beat), std::move(text)});
     }
+    moveToSongStart(song, markers);
     Logic::setMarkers(data, markers);
 }
 
