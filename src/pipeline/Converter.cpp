@@ -5,6 +5,7 @@
 #include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "files/Safety.h"
+#include "files/Spotlight.h"
 #include "model/SceneLayout.h"
 #include "passes/PluginCheck.h"
 #include "passes/RexPreparation.h"
@@ -122,6 +123,7 @@ Project songToPlan(const Path& input, DAWFormat target, const ConversionOptions&
         throw ConversionError::refusal("Unsupported file type: " + fileName(input), codes.unsupported);
     }
     if (!pathExists(input)) throw ConversionError::refusal("Input does not exist: " + input.string(), codes.missing);
+    const Spotlight::SearchScope searches;
     const WorkFolder work;
     Project song = read(input, work.path());
     prepareTracks(song, target);
@@ -156,6 +158,7 @@ InstMap::Plan instPlan(const Path& input, DAWFormat target, const ConversionOpti
 ConversionResult convert(const Path& input, const Path& output, const ConversionOptions& options) {
     const Route route = checkedRoute(withoutTrailingSlash(input), withoutTrailingSlash(output));
     CreationJournal journal;
+    const Spotlight::SearchScope searches;  // a file put back since the last conversion is found
     const WorkFolder work;
 
     Project song = read(route.input, work.path());
