@@ -54,6 +54,7 @@ TEST_F(Tool, RefusesWithAReasonAndTouchesNothing) {
         {{song, out, "--todo", "-x.txt"}, "refused: --todo needs a file\n"},
         {{song, out, "--target", "other"}, "refused: --target must be one of bitwig, kestel\n"},
         {{song, out, "--report", taken}, "refused: --report: Refusing to overwrite existing file: "},
+        {{song, out, "--todo", at("notes") + "/"}, "refused: --todo names a folder, not a file: " + at("notes") + "/"},
         {{song, out, "--fx-choices", taken}, "refused: --fx-choices: not a readable JSON object: " + taken},
         {{at("a.txt"), at("b.txt")}, "refused: Unsupported file type: a.txt\n"},
         {{song, at("b.txt")}, "refused: Unsupported output type: b.txt\n"},
