@@ -41,7 +41,11 @@ Route checkedRoute(const Path& input, const Path& output) {
             fmt::format(".{} is a read-only format: {}", pathExtension(output), fileName(output)), "Converter-189");
     }
     if (!pathExists(input)) throw ConversionError::refusal("Input does not exist: " + input.string(), "Converter-191");
-    return {input, Safety::newOutput(output), *source, *target};
+    const Path checked = Safety::newOutput(output);
+    // Before anything is read or made beside the output (samples, loops), so that nothing is left of a run that
+    // its writer would fail.
+    if (!formatRow(*target).makesFolders) requireFolderOf(checked);
+    return {input, checked, *source, *target};
 }
 
 void noteLauncherClips(Project& song, DAWFormat target) {

@@ -1,11 +1,14 @@
 // The built program, as a user meets it.
 
+#include <fmt/core.h>
+
 #include <csignal>
 #include <thread>
 
 #include "files/Safety.h"
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
+#include "support/ModuleFiles.h"
 #include "support/Program.h"
 #include "support/Songs.h"
 #include "support/Testing.h"
@@ -85,6 +88,24 @@ TEST_F(Tool, SaysSoWhenASideFileCannotBeWritten) {
     const auto run = runTrell({song, at("out.mid"), "--todo", at("nowhere/todo.txt")});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_THAT(run.err, HasSubstr("cannot create " + at("nowhere/todo.txt")));
+}
+
+TEST_F(Tool, WritesIntoAMissingFolderOnlyWhereTheWriterMakesIt) {
+    const std::string sampled = folder.write("sampled.xm", oneNoteXM());  // its sampler puts files beside the song
+    const std::string missing = at("missing/deeper");
+    for (const char* name : {"out.mid", "out.dawproject", "out.reason"}) {
+        for (const std::string& input : {song, sampled}) {
+            const auto run = runTrell({input, missing + "/" + name});
+            EXPECT_EQ(run.exitCode, 3) << name;
+            EXPECT_EQ(run.err, fmt::format("failed: cannot create {}/{}: the folder {} does not exist\n", missing, name,
+                                           missing));
+        }
+    }
+    EXPECT_FALSE(pathExists(at("missing")));
+    for (const char* name : {"out.als", "out.logicx"}) {
+        EXPECT_EQ(runTrell({song, missing + "/" + name}).exitCode, 0) << name;
+        EXPECT_TRUE(pathExists(missing + "/" + name)) << name;
+    }
 }
 
 TEST_F(Tool, ASignalLeavesNoOutputAndNoWorkFolder) {
