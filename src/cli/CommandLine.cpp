@@ -59,6 +59,7 @@ ConversionOptions takeFlags(Arguments& arguments, ConversionTarget target) {
 
 std::optional<Path> newFileOf(const ValueOption& option) {
     if (!option.value) return std::nullopt;
+    refuseFolderName(option.name, *option.value);
     try {
         return Safety::newOutput(*option.value);
     } catch (const ConversionError& error) {
@@ -77,6 +78,13 @@ Json choicesOf(const ValueOption& option) {
 }  // namespace
 
 Path absolutePath(const std::string& typed) { return std::filesystem::current_path() / expandTilde(typed); }
+
+void refuseFolderName(std::string_view option, const std::string& typed) {
+    const std::string name = Path(typed).filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        throw ConversionError::refusal(fmt::format("{} names a folder, not a file: {}", option, typed));
+    }
+}
 
 std::optional<CommandLine> parseCommandLine(Arguments arguments) {
     const ValueOption report = takeValue(arguments, "--report");

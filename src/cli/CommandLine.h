@@ -30,6 +30,9 @@ struct CommandLine {
 // The place that a path as typed names.
 Path absolutePath(const std::string& typed);
 
+// Refuses a path that names a folder ("plans/", ".."), where an option wants a file to write.
+void refuseFolderName(std::string_view option, const std::string& typed);
+
 // None when the arguments do not fit the usage line. Throws a refusal for an option or a file that is not right.
 std::optional<CommandLine> parseCommandLine(std::vector<std::string> arguments);
 

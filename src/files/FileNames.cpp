@@ -28,9 +28,10 @@ std::string safeFileName(std::string_view text, size_t mostCharacters) {
     }
     std::string name = trimmed(encodeUTF8(scalars), " ");
     if (name.empty()) name = "clip";
-    name = prefixUTF8(Unicode::prefix(name, mostCharacters), mostBytes);
-    if (name.find_first_not_of('.') == std::string::npos) name.assign(name.size(), '_');
-    return name;
+    // A leading dot would hide the file, and "." and ".." name folders.
+    const size_t dots = std::min(name.find_first_not_of('.'), name.size());
+    name.replace(0, dots, dots, '_');
+    return prefixUTF8(Unicode::prefix(name, mostCharacters), mostBytes);
 }
 
 std::string lastComponent(std::string_view path) {

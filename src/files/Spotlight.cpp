@@ -3,7 +3,6 @@
 #include <deque>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <set>
 #include <tuple>
 
@@ -40,17 +39,37 @@ Index walk(const Path& top) {
 
 }  // namespace
 
-// A song often misses many files, so each folder is walked once.
+struct SearchScope::Listings {
+    std::map<Path, Index> byFolder;
+};
+
+namespace {
+thread_local SearchScope::Listings* currentListings = nullptr;
+}  // namespace
+
+SearchScope::SearchScope() {
+    if (currentListings) return;
+    listings_ = std::make_unique<Listings>();
+    currentListings = listings_.get();
+}
+
+SearchScope::~SearchScope() {
+    if (listings_) currentListings = nullptr;
+}
+
 std::vector<Path> filesNamed(const std::string& name, const Path& top) {
-    static std::mutex mutex;
-    static std::map<Path, Index> cache;
-    const std::lock_guard lock(mutex);
-    const auto [index, isNew] = cache.try_emplace(top);
-    if (isNew) index->second = walk(top);
+    Index unshared;
+    const Index* index = &unshared;
+    if (currentListings) {
+        const auto [listing, isNew] = currentListings->byFolder.try_emplace(top);
+        if (isNew) listing->second = walk(top);
+        index = &listing->second;
+    } else {
+        unshared = walk(top);
+    }
 
     std::vector<Path> files;
-    for (auto [hit, end] = index->second.equal_range(name); hit != end; ++hit)
-        files.push_back(Path(hit->second) / name);
+    for (auto [hit, end] = index->equal_range(name); hit != end; ++hit) files.push_back(Path(hit->second) / name);
     return files;
 }
 

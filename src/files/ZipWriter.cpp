@@ -30,8 +30,8 @@ uint32_t sizeField(int64_t bytes) {
 OutputFile createArchive(const Path& path) {
     try {
         return OutputFile(path);
-    } catch (const std::system_error&) {
-        throw ConversionError("cannot create " + path.string(), "Archive-138");
+    } catch (const std::system_error& error) {
+        throw ConversionError(error.what(), "Archive-138");  // "cannot create" the path, and why
     }
 }
 

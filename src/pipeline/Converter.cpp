@@ -5,6 +5,7 @@
 #include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "files/Safety.h"
+#include "files/Spotlight.h"
 #include "model/SceneLayout.h"
 #include "passes/PluginCheck.h"
 #include "passes/RexPreparation.h"
@@ -40,7 +41,11 @@ Route checkedRoute(const Path& input, const Path& output) {
             fmt::format(".{} is a read-only format: {}", pathExtension(output), fileName(output)), "Converter-189");
     }
     if (!pathExists(input)) throw ConversionError::refusal("Input does not exist: " + input.string(), "Converter-191");
-    return {input, Safety::newOutput(output), *source, *target};
+    const Path checked = Safety::newOutput(output);
+    // Before anything is read or made beside the output (samples, loops), so that nothing is left of a run that
+    // its writer would fail.
+    if (!formatRow(*target).makesFolders) requireFolderOf(checked);
+    return {input, checked, *source, *target};
 }
 
 void noteLauncherClips(Project& song, DAWFormat target) {
@@ -122,6 +127,7 @@ Project songToPlan(const Path& input, DAWFormat target, const ConversionOptions&
         throw ConversionError::refusal("Unsupported file type: " + fileName(input), codes.unsupported);
     }
     if (!pathExists(input)) throw ConversionError::refusal("Input does not exist: " + input.string(), codes.missing);
+    const Spotlight::SearchScope searches;
     const WorkFolder work;
     Project song = read(input, work.path());
     prepareTracks(song, target);
@@ -156,6 +162,7 @@ InstMap::Plan instPlan(const Path& input, DAWFormat target, const ConversionOpti
 ConversionResult convert(const Path& input, const Path& output, const ConversionOptions& options) {
     const Route route = checkedRoute(withoutTrailingSlash(input), withoutTrailingSlash(output));
     CreationJournal journal;
+    const Spotlight::SearchScope searches;  // a file put back since the last conversion is found
     const WorkFolder work;
 
     Project song = read(route.input, work.path());

@@ -32,6 +32,7 @@ std::span<const FormatRow> formatTable() {
                         request.song, request.output, request.workDir,
                         {.sampler = request.options.logicSampler, .drumTracks = request.options.logicDrumTracks});
                 },
+            .makesFolders = true,
         },
         {
             .format = DAWFormat::dawproject,
@@ -55,6 +56,7 @@ std::span<const FormatRow> formatTable() {
                     return AbletonWriter::write(request.song, request.output, std::nullopt,
                                                 request.options.liveDrumTracks);
                 },
+            .makesFolders = true,
         },
         {
             .format = DAWFormat::midi,

@@ -27,6 +27,7 @@ struct FormatRow {
     std::vector<std::string_view> extensions;  // lower case
     Project (*read)(const ReadRequest&) = nullptr;
     Counts (*write)(const WriteRequest&) = nullptr;
+    bool makesFolders = false;  // the writer makes the output's folder when it is missing
 };
 
 std::span<const FormatRow> formatTable();

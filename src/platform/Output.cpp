@@ -1,11 +1,13 @@
 #include "platform/Output.h"
 
 #include <fcntl.h>
+#include <fmt/core.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 #include "base/ConversionError.h"
@@ -53,6 +55,27 @@ namespace {
 
 thread_local std::shared_ptr<CreationJournal::Log> currentLog;
 
+// A creation that failed for want of the folder that was to hold it, which its message names.
+class MissingFolder : public std::system_error {
+public:
+    MissingFolder(const Path& path, const Path& folder)
+        : std::system_error(std::make_error_code(std::errc::no_such_file_or_directory)),
+          message_(fmt::format("cannot create {}: the folder {} does not exist", path.string(), folder.string())) {}
+
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+void throwCreationError(const Path& path) {
+    const int error = errno;
+    const Path folder = path.parent_path();
+    if (error == ENOENT && !folder.empty() && !isFolder(folder)) throw MissingFolder(path, folder);
+    errno = error;
+    throwSystemError("create", path);
+}
+
 std::unique_lock<std::mutex> lockCurrentLog() {
     return currentLog ? std::unique_lock(currentLog->mutex) : std::unique_lock<std::mutex>();
 }
@@ -62,7 +85,7 @@ template <class SystemCall>
 void create(const Path& path, Removal removal, SystemCall succeeds) {
     const auto lock = lockCurrentLog();
     if (currentLog && currentLog->abandoned) throw ConversionError("the conversion was cancelled");
-    if (!succeeds()) throwSystemError("create", path);
+    if (!succeeds()) throwCreationError(path);
     struct stat facts {};
     if (currentLog && lstat(path.c_str(), &facts) == 0) {
         currentLog->entries.push_back({path, facts.st_dev, facts.st_ino, removal});
@@ -162,6 +185,11 @@ void createFolders(const Path& folder) {
     if (path.empty() || isFolder(path)) return;
     createFolders(path.parent_path());
     create(path, Removal::ifEmpty, [&] { return mkdir(path.c_str(), 0777) == 0; });
+}
+
+void requireFolderOf(const Path& file) {
+    const Path folder = file.parent_path();
+    if (!folder.empty() && !isFolder(folder)) throw MissingFolder(file, folder);
 }
 
 WorkFolder::WorkFolder() : path_(standardised(std::filesystem::temp_directory_path()) / ("trell-" + newUUID())) {

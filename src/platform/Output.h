@@ -65,6 +65,9 @@ void moveToNewPath(const Path& from, const Path& to);
 // Makes the folder and those above it, as far as they are missing.
 void createFolders(const Path& folder);
 
+// Throws, as creating the file there would, when the folder that is to hold it is missing: the message names it.
+void requireFolderOf(const Path& file);
+
 // A private folder in the temporary directory, "trell-" and a UUID, that is removed with all it holds.
 class WorkFolder {
 public:

@@ -1,8 +1,11 @@
 #include <clocale>
 
 #include "app/AppFixtures.h"
+#include "app/TwoKeysSettings.h"
 #include "app/ui/Tavrin.h"
 #include "app/ui/TrellanApp.h"
+#include "appkit/news/NewsPackage.h"
+#include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "qtsupport/LocalServer.h"
 #include "support/Program.h"
@@ -78,6 +81,41 @@ TEST_F(Apps, RecordEachConversionForTheUsageStatistics) {
     EXPECT_EQ(report.code, "Reader-12");
     EXPECT_EQ(report.ms, 40);
     EXPECT_THAT(report.text, HasSubstr("ableton → logic"));
+}
+
+TEST_F(Apps, TrustEveryNewsKeyAndLinkHostThatTheBuildNames) {
+    const Tavrin::BuildSettings settings{
+        .newsURL = twoKeys::newsURL, .trustedKeys = twoKeys::trustedKeys, .linkHosts = twoKeys::linkHosts};
+    tavrin::TavrinApp description = Tavrin::description(settings);
+    EXPECT_EQ(description.newsURL, "https://news.example.com/demo.tnews");
+    EXPECT_THAT(description.linkHosts, ElementsAre("example.org", "news.example.com", "shop.example.net"));
+
+    LocalServer server;
+    const ScopedVariable home("TAVRIN_NEWS_HOME", folder.path());
+    description.newsURL = server.address("/demo.tnews");
+    tavrin::TavrinService service(description);
+    tavrin::News news{.app = "tavrin-trell", .serial = 1, .generated = tavrin::systemTime()};
+    news.latest = {"2.0", {}, "https://shop.example.net/get"};
+    news.messages.push_back({"a",
+                             tavrin::News::Kind::notice,
+                             tavrin::News::Launch::quiet,
+                             "Hello",
+                             "Some news.",
+                             {{"Read", "https://news.example.com/a"}, {"More", "https://example.org/b"}}});
+    tavrin::NewsKeys::PrivateKey second;
+    second.fill(2);
+    tavrin::NewsKeys::PrivateKey unknown;
+    unknown.fill(3);
+
+    server.status = 200;
+    const tavrin::News::Rules rules{description.linkHosts};
+    server.body = asText(tavrin::NewsPackage::sign(news, "third", unknown, rules));
+    await([&](auto done) { service.news.refresh(done); });
+    EXPECT_FALSE(service.news.news());
+    server.body = asText(tavrin::NewsPackage::sign(news, "second", second, rules));
+    await([&](auto done) { service.news.refresh(done); });
+    ASSERT_TRUE(service.news.news()) << service.news.lastError().value_or("");
+    EXPECT_EQ(service.news.news()->messages.at(0).title, "Hello");
 }
 
 TEST_F(Apps, WriteTheTodoListBesideTheSongOrSayWhyNot) {

@@ -3,6 +3,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -242,6 +243,75 @@ TEST_F(Window, WrapsItsFooterAtTheLeastSize) {
     screenshot(window, "narrow");
     click(window, "Forget effect choices");
     EXPECT_THAT(queue.fxDevices(DAWFormat::ableton), IsEmpty());
+}
+
+// The panel that "Choose Files…" opened, showing the folder with its rows loaded.
+OpenPanel& openedPanel(const QWidget& window, const Path& folder, int rows) {
+    settle();
+    const auto panels = window.findChildren<OpenPanel*>();
+    const auto shown = std::ranges::find_if(panels, &QWidget::isVisible);
+    if (shown == panels.end()) throw std::runtime_error("no open panel");
+    OpenPanel* panel = *shown;
+    panel->showFolder(QString::fromStdString(folder.string()));
+    const auto* list = qobject_cast<QListView*>(shownWidget(*panel, "Songs"));
+    waitUntil([&] { return list->model()->rowCount(list->rootIndex()) == rows; });
+    return *panel;
+}
+
+void clickRow(QListView& list, const Path& file, Qt::KeyboardModifiers keys = {}) {
+    const auto& files = static_cast<const QFileSystemModel&>(*list.model());
+    const QRect place = list.visualRect(files.index(QString::fromStdString(file.string())));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, keys, place.center());
+}
+
+void clickButton(const QWidget& root, const std::string& id) {
+    QWidget* button = shownWidget(root, id);
+    if (!button || !button->isEnabled()) throw std::runtime_error("cannot click " + id);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+std::vector<Path> sources(const Queue& queue) {
+    std::vector<Path> paths;
+    for (const JobPtr& job : queue.jobs()) paths.push_back(job->source);
+    return paths;
+}
+
+TEST_F(Window, ChooseFilesAddsTheSongsThatAClickOrTheKeysPick) {
+    const Path a = writeMidiSong(folder / "A.mid");
+    const Path b = writeMidiSong(folder / "B.mid");
+    const Path c = writeMidiSong(folder / "C.mid");
+
+    click(window, "Choose Files…");
+    OpenPanel* panel = &openedPanel(window, folder.path(), 3);
+    auto* list = qobject_cast<QListView*>(shownWidget(*panel, "Songs"));
+    clickRow(*list, b);
+    screenshot(*panel, "open-panel-one-click");
+    clickButton(*panel, "Add Chosen");
+    ASSERT_THAT(sources(queue), ElementsAre(b));
+    screenshot(window, "added-by-click");
+    waitForState(*queue.jobs().front(), State::waiting);
+    window.activateWindow();  // Return is the window's own key
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Return);
+    waitForRun(queue);
+    EXPECT_TRUE(queue.jobs().front()->state.isDone()) << queue.jobs().front()->state.message;
+
+    click(window, "Add Files…");
+    panel = &openedPanel(window, folder.path(), 4);  // the new song is listed too
+    list = qobject_cast<QListView*>(shownWidget(*panel, "Songs"));
+    QTest::keyClicks(list, "C");  // the row whose name begins so
+    EXPECT_THAT(panel->chosen(), ElementsAre(c));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_THAT(sources(queue), ElementsAre(b, c));
+
+    click(window, "Add Files…");
+    panel = &openedPanel(window, folder.path(), 4);
+    list = qobject_cast<QListView*>(shownWidget(*panel, "Songs"));
+    clickRow(*list, a);
+    clickRow(*list, c, Qt::ControlModifier);
+    EXPECT_THAT(panel->chosen(), ElementsAre(a, c));
+    clickButton(*panel, "Add Chosen");
+    EXPECT_THAT(sources(queue), ElementsAre(b, c, a));
 }
 
 #if defined(__SANITIZE_ADDRESS__)

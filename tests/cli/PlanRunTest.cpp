@@ -1,3 +1,6 @@
+#include <csignal>
+#include <thread>
+
 #include "platform/Json.h"
 #include "support/Plugins.h"
 #include "support/Program.h"
@@ -37,6 +40,8 @@ TEST_F(PlanRun, LeavesNoFileWhenItIsRefusedOrFails) {
          2,
          "refused: Unsupported file type: notes.txt"},
         {{song, "out.als", "--fx-plan", song}, 2, "refused: "},
+        {{song, "out.als", "--fx-plan", folder / "plan.json/"}, 2, "refused: --fx-plan names a folder, not a file: "},
+        {{song, "out.als", "--inst-plan", folder / "."}, 2, "refused: --inst-plan names a folder, not a file: "},
         {{folder.write("bad.mid", "x"), "out.als", "--fx-plan", plan}, 3, "failed: "},
     };
     for (const auto& [arguments, exitCode, message] : cases) {
@@ -45,6 +50,22 @@ TEST_F(PlanRun, LeavesNoFileWhenItIsRefusedOrFails) {
         EXPECT_THAT(run.err, StartsWith(message));
     }
     EXPECT_THAT(folder.names(), Not(Contains("plan.json")));
+}
+
+TEST_F(PlanRun, ASignalLeavesNoPlanAndNoWorkFolder) {
+    const Path slow = writeMidiFile(songOfNotes(1'000'000), folder / "slow.mid");
+    const Scratch temporary;
+    RunningProgram program(
+        {"env", "TMPDIR=" + temporary.path().string(), trellProgram(), slow, folder / "out.als", "--fx-plan", plan});
+    const double deadline = secondsNow() + 60;
+    while (temporary.names().empty() && secondsNow() < deadline) std::this_thread::yield();
+    program.signal(SIGTERM);
+
+    const ProgramResult run = program.wait();
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(run.err, "cancelled: stopped by a signal\n");
+    EXPECT_THAT(temporary.names(), IsEmpty());
+    EXPECT_THAT(folder.names(), ElementsAre("slow.mid", "song.mid"));
 }
 
 }  // namespace

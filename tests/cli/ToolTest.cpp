@@ -1,11 +1,14 @@
 // The built program, as a user meets it.
 
+#include <fmt/core.h>
+
 #include <csignal>
 #include <thread>
 
 #include "files/Safety.h"
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
+#include "support/ModuleFiles.h"
 #include "support/Program.h"
 #include "support/Songs.h"
 #include "support/Testing.h"
@@ -54,6 +57,7 @@ TEST_F(Tool, RefusesWithAReasonAndTouchesNothing) {
         {{song, out, "--todo", "-x.txt"}, "refused: --todo needs a file\n"},
         {{song, out, "--target", "other"}, "refused: --target must be one of bitwig, kestel\n"},
         {{song, out, "--report", taken}, "refused: --report: Refusing to overwrite existing file: "},
+        {{song, out, "--todo", at("notes") + "/"}, "refused: --todo names a folder, not a file: " + at("notes") + "/"},
         {{song, out, "--fx-choices", taken}, "refused: --fx-choices: not a readable JSON object: " + taken},
         {{at("a.txt"), at("b.txt")}, "refused: Unsupported file type: a.txt\n"},
         {{song, at("b.txt")}, "refused: Unsupported output type: b.txt\n"},
@@ -84,6 +88,24 @@ TEST_F(Tool, SaysSoWhenASideFileCannotBeWritten) {
     const auto run = runTrell({song, at("out.mid"), "--todo", at("nowhere/todo.txt")});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_THAT(run.err, HasSubstr("cannot create " + at("nowhere/todo.txt")));
+}
+
+TEST_F(Tool, WritesIntoAMissingFolderOnlyWhereTheWriterMakesIt) {
+    const std::string sampled = folder.write("sampled.xm", oneNoteXM());  // its sampler puts files beside the song
+    const std::string missing = at("missing/deeper");
+    for (const char* name : {"out.mid", "out.dawproject", "out.reason"}) {
+        for (const std::string& input : {song, sampled}) {
+            const auto run = runTrell({input, missing + "/" + name});
+            EXPECT_EQ(run.exitCode, 3) << name;
+            EXPECT_EQ(run.err, fmt::format("failed: cannot create {}/{}: the folder {} does not exist\n", missing, name,
+                                           missing));
+        }
+    }
+    EXPECT_FALSE(pathExists(at("missing")));
+    for (const char* name : {"out.als", "out.logicx"}) {
+        EXPECT_EQ(runTrell({song, missing + "/" + name}).exitCode, 0) << name;
+        EXPECT_TRUE(pathExists(missing + "/" + name)) << name;
+    }
 }
 
 TEST_F(Tool, ASignalLeavesNoOutputAndNoWorkFolder) {

@@ -52,7 +52,7 @@ TEST(Zip, OursPassesUnzipAndDeflatesOnlyWhatShrinks) {
     EXPECT_THAT(reader.names(), ElementsAre("short", "dir/é", "empty"));
     EXPECT_EQ(reader.entries().at("short").method, Zip::stored);
     EXPECT_EQ(reader.entries().at("dir/é").method, Zip::deflated);
-    EXPECT_EQ(errorOf([&] { ZipWriter again(archive); }), "cannot create " + archive.string());
+    EXPECT_EQ(errorOf([&] { ZipWriter again(archive); }), "cannot create " + archive.string() + ": File exists");
 }
 
 TEST(Zip, StreamsFilesInAndOutPieceByPiece) {

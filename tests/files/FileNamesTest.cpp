@@ -10,8 +10,16 @@ namespace {
 
 TEST(SafeFileName, KeepsNamesInsideTheirFolder) {
     const std::pair<const char*, const char*> cases[] = {
-        {" a/b:c? ", "a_b_c_"},           {"..", "__"},  {".", "_"}, {"  ", "clip"},
-        {"Café (2).wav", "Café (2).wav"}, {"\xFF", "_"},
+        {" a/b:c? ", "a_b_c_"},
+        {"..", "__"},
+        {".", "_"},
+        {"  ", "clip"},
+        {"Café (2).wav", "Café (2).wav"},
+        {"\xFF", "_"},
+        // Never a hidden file.
+        {"../../X", "___.._X"},
+        {".hidden.wav", "_hidden.wav"},
+        {" .x. ", "_x."},
     };
     for (auto [name, expected] : cases) EXPECT_EQ(safeFileName(name, 80), expected) << name;
 }

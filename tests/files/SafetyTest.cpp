@@ -70,5 +70,18 @@ TEST(Spotlight, PicksBySizeAndNearnessAndNeverGuesses) {
     EXPECT_EQ(Spotlight::find("snare.wav", std::nullopt, {}, folder / "other"), folder / "other/snare.wav");
 }
 
+TEST(Spotlight, SharesFolderListingsWithinAScopeOnly) {
+    const Scratch scratch;
+    const Path song = Safety::resolve(scratch.path());
+    {
+        const Spotlight::SearchScope conversion;
+        EXPECT_FALSE(Spotlight::find("kick.wav", std::nullopt, {}, song));
+        scratch.write("deep/kick.wav", "");
+        EXPECT_FALSE(Spotlight::find("kick.wav", std::nullopt, {}, song));  // listed once for the conversion
+    }
+    const Spotlight::SearchScope next;
+    EXPECT_EQ(Spotlight::find("kick.wav", std::nullopt, {}, song), song / "deep/kick.wav");
+}
+
 }  // namespace
 }  // namespace trell

@@ -164,6 +164,17 @@ TEST_F(Instruments, ArePlannedWithTheirDefaultOutcome) {
     for (const auto& [key, label] : labels) EXPECT_EQ(InstMap::keyLabel(key), label);
 }
 
+TEST(InstalledInstruments, ListEachKeyOnceInItsFirstPlace) {
+    InstalledPlugins plugins;
+    // Two components whose codes are registered alike: a three-letter code is padded with a space.
+    plugins.addAU({"aumu:Syn :ACME", "Acme Audio: Synth B"});
+    plugins.addAU({"aumu:Syn:ACME", "Acme Audio: Synth A"});
+    plugins.addVST3("Keys", {{classID('A'), "Keys", "Acme Audio", "Instrument"}});
+    std::vector<std::string> rows;
+    for (const auto& row : InstMap::installed(DAWFormat::ableton)) rows.push_back(row.key + "|" + row.label);
+    EXPECT_THAT(rows, ElementsAre("au:aumu:Syn :ACME|Synth A", "vst3:" + classID('A') + "|Keys"));
+}
+
 TEST_F(Instruments, AreReplacedInPlaceAndPutOnTheTodoList) {
     const PluginPtr pad = channelAt(3).plugins[0];
     choose(

@@ -27,6 +27,17 @@ TEST(Output, NeverReplacesAFileOrWritesThroughALink) {
     EXPECT_THAT(folder.names(), ElementsAre("link", "song"));
 }
 
+TEST(Output, NamesTheMissingFolderThatAFileCannotBeCreatedIn) {
+    const Scratch folder;
+    const Path file = folder / "gone/deeper/song.mid";
+    const std::string expected =
+        "cannot create " + file.string() + ": the folder " + (folder / "gone/deeper").string() + " does not exist";
+    EXPECT_EQ(errorOf([&] { writeNewFile(file, asBytes("x")); }), expected);
+    EXPECT_EQ(errorOf([&] { requireFolderOf(file); }), expected);
+    EXPECT_EQ(errorOf([&] { requireFolderOf(folder / "song.mid"); }), "no error");
+    EXPECT_THAT(folder.names(), IsEmpty());
+}
+
 // Moves within a file system and, where the machine has a second one in memory, across.
 TEST(Output, MovesAFolderWithoutReplacingAndAcrossFileSystems) {
     const Scratch folder;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <set>
 
 #include "appkit/views/Symbols.h"
 #include "appkit/views/Theme.h"
@@ -94,10 +95,16 @@ void OpenPanel::enter(const QModelIndex& index) {
 }
 
 std::vector<trell::Path> OpenPanel::chosen() const {
+    // The list shows one column of the model, and a click selects only that cell: a row is picked when any of its
+    // cells is.
+    std::set<int> rows;
+    for (const QModelIndex& index : list_->selectionModel()->selectedIndexes()) {
+        if (index.parent() == list_->rootIndex()) rows.insert(index.row());
+    }
     std::vector<trell::Path> paths;
-    QModelIndexList picked = list_->selectionModel()->selectedRows();
-    std::ranges::sort(picked, [](const QModelIndex& one, const QModelIndex& other) { return one.row() < other.row(); });
-    for (const QModelIndex& index : picked) paths.emplace_back(model_.filePath(index).toStdString());
+    for (const int row : rows) {
+        paths.emplace_back(model_.filePath(model_.index(row, 0, list_->rootIndex())).toStdString());
+    }
     return paths;
 }
 

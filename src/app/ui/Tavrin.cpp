@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "base/Text.h"
+#include "app/ui/BuildSettings.h"
 
 namespace trellan::Tavrin {
 namespace {
@@ -14,28 +14,38 @@ tavrin::UsageValues formats(DAWFormat from, DAWFormat to) {
     return {{"from", trell::rawValue(from)}, {"to", trell::rawValue(to)}};
 }
 
-// "id=key;id=key", as the build was given them.
-std::map<std::string, std::string> trustedKeys(std::string_view setting) {
+// Each "id=key".
+std::map<std::string, std::string> trustedKeys(std::span<const std::string_view> pairs) {
     std::map<std::string, std::string> keys;
-    for (const std::string& pair : trell::split(setting, ';')) {
+    for (const std::string_view pair : pairs) {
         const size_t equals = pair.find('=');
-        if (equals != std::string::npos && equals > 0) keys[pair.substr(0, equals)] = pair.substr(equals + 1);
+        if (equals != std::string::npos && equals > 0)
+            keys[std::string(pair.substr(0, equals))] = pair.substr(equals + 1);
     }
     return keys;
 }
 
 }  // namespace
 
-tavrin::TavrinApp description() {
+BuildSettings builtSettings() {
+    return {.newsURL = built::newsURL,
+            .apiURL = built::apiURL,
+            .pingURL = built::pingURL,
+            .privacyPolicy = built::privacyPolicy,
+            .trustedKeys = built::trustedKeys,
+            .linkHosts = built::linkHosts};
+}
+
+tavrin::TavrinApp description(const BuildSettings& settings) {
     return {.id = "tavrin-trell",
             .name = "Tavrin Trellan",
             .version = QCoreApplication::applicationVersion().toStdString(),
-            .newsURL = TRELLAN_NEWS_URL,
-            .apiURL = TRELLAN_API_URL,
-            .pingURL = TRELLAN_PING_URL,
-            .trustedKeys = trustedKeys(TRELLAN_TRUSTED_KEYS),
-            .linkHosts = trell::split(TRELLAN_LINK_HOSTS, ';'),
-            .privacyPolicy = TRELLAN_PRIVACY_POLICY,
+            .newsURL = std::string(settings.newsURL),
+            .apiURL = std::string(settings.apiURL),
+            .pingURL = std::string(settings.pingURL),
+            .trustedKeys = trustedKeys(settings.trustedKeys),
+            .linkHosts = {settings.linkHosts.begin(), settings.linkHosts.end()},
+            .privacyPolicy = std::string(settings.privacyPolicy),
             .statsDetail = "App version, macOS version, which formats you convert between, and whether it worked.",
             .reportsDetail = "Offer to send a report when a conversion fails"};
 }

@@ -1,5 +1,7 @@
 // The instruments that the user can choose.
 
+#include <set>
+
 #include "base/Collections.h"
 #include "base/Text.h"
 #include "devices/plugins/AudioUnits.h"
@@ -108,11 +110,18 @@ std::vector<InstalledInstrument> installed(DAWFormat target) {
     sortBy(rows, [](const InstalledInstrument& row) {
         return std::tuple(Unicode::lowercased(row.vendor), Unicode::lowercased(row.label), row.key);
     });
-    if (target != DAWFormat::ableton) return rows;
-    for (const auto& [cid, name, vendor] : VST3Twins::installedInstruments()) {
-        rows.push_back({std::string(vst3Prefix) + cid, name, vendor.empty() ? "VST3" : vendor, PluginFormat::vst3});
+    if (target == DAWFormat::ableton) {
+        for (const auto& [cid, name, vendor] : VST3Twins::installedInstruments()) {
+            rows.push_back({std::string(vst3Prefix) + cid, name, vendor.empty() ? "VST3" : vendor, PluginFormat::vst3});
+        }
     }
-    return rows;
+    // A choice names one key, so a unit installed twice is offered once, in its first place.
+    std::set<std::string> listed;
+    std::vector<InstalledInstrument> firsts;
+    for (InstalledInstrument& row : rows) {
+        if (listed.insert(row.key).second) firsts.push_back(std::move(row));
+    }
+    return firsts;
 }
 
 PluginPtr stockPlugin(const StockSynth& synth) {

@@ -2,6 +2,7 @@
 
 #include "base/Bytes.h"
 #include "formats/live/LiveSetXml.h"
+#include "pipeline/Converter.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
@@ -58,6 +59,23 @@ TEST(LiveSampleResolution, TakesPathsFromTheAliasRecord) {
     const std::string ref =
         fmt::format(R"(<FileRef><Path Value="/gone/snare.wav"/><Data>{}</Data></FileRef>)", toHex(asBytes(record)));
     EXPECT_EQ(clipFile(folder, ref, "Set/Song.als"), file);
+}
+
+TEST(LiveSampleResolution, FindsASamplePutBackBeforeTheNextConversion) {
+    const Scratch folder;
+    createFolders(folder / "Library");
+    SetXml set;
+    const std::string stored = (folder / "Library/hat.wav").string();
+    set.tracks = {{.element = "AudioTrack", .sequencer = slots({audioClip(fileRef(stored), loop(0, 1, 0, true))})}};
+    const Path song = folder.write("Set/Song.als", Gzip::compress(asBytes(set.xml())));
+    const auto missesTheHat = [&](const char* output) {
+        const ConversionResult result = Converter::convert(song, folder / output);
+        return std::ranges::any_of(result.todo, [](const auto& row) { return row.at("what") == "hat.wav"; });
+    };
+
+    EXPECT_TRUE(missesTheHat("First.dawproject"));
+    writeSineWav(folder / "Library/Drums/hat.wav");  // searched for near where the set says it was
+    EXPECT_FALSE(missesTheHat("Second.dawproject"));
 }
 
 }  // namespace

@@ -19,6 +19,11 @@ TEST(LiveSetReading, ReadsPlainXMLAndRefusesWhatIsNoSet) {
 
     const Path noSet = folder.write("NoSet.als", "<Ableton><Other/></Ableton>");
     EXPECT_EQ(errorOf([&] { AbletonReader::read(noSet); }), "not an Ableton Live set");
+    try {
+        AbletonReader::read(noSet);
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(error.code(), "AbletonReader-64");  // failure reports are grouped by it, wherever the line moves
+    }
     const Path noMain = folder.write("NoMain.als", "<Ableton><LiveSet><MainTrack/></LiveSet></Ableton>");
     EXPECT_EQ(errorOf([&] { AbletonReader::read(noMain); }), "Live set has no main track");
 }

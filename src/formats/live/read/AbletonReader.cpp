@@ -47,7 +47,7 @@ Project read(const Path& path) {
     const XmlDocument document = XmlDocument::parse(setXML(path));
     const XmlElement root = document.root();
     const XmlElement liveSet = root.child("LiveSet");
-    if (!root || !liveSet) throw ConversionError("not an Ableton Live set");
+    if (!root || !liveSet) throw ConversionError("not an Ableton Live set", "AbletonReader-64");
     return Reader(path, root, liveSet).read();
 }
 
