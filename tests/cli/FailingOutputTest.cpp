@@ -48,16 +48,23 @@ TEST_F(FailingOutput, AFullDiskFailsTheRunAndLeavesNothing) {
 }
 
 TEST_F(FailingOutput, ASignalInMidWriteLeavesNothing) {
+    constexpr int mostTries = 5;
     for (const char* output : outputNames) {
-        // Stopped as soon as its output appears, the run meets the signal with its write unfinished.
-        RunningProgram program(trellCommand(output));
-        const double deadline = secondsNow() + 60;
-        while (!pathExists(folder / output) && secondsNow() < deadline) std::this_thread::yield();
-        program.signal(SIGSTOP);
-        program.signal(SIGTERM);
-        program.signal(SIGCONT);
-
-        const auto run = program.wait();
+        // Stopped as soon as its output appears, the run meets the signal with its write unfinished. On a busy
+        // machine the run can finish before this thread is scheduled again; then its whole output is taken away and
+        // it is tried again.
+        ProgramResult run;
+        for (int tried = 1;; ++tried) {
+            RunningProgram program(trellCommand(output));
+            const double deadline = secondsNow() + 60;
+            while (!pathExists(folder / output) && secondsNow() < deadline) std::this_thread::yield();
+            program.signal(SIGSTOP);
+            program.signal(SIGTERM);
+            program.signal(SIGCONT);
+            run = program.wait();
+            if (run.exitCode != 0 || tried == mostTries) break;
+            std::filesystem::remove_all(folder / output);
+        }
         EXPECT_EQ(run.exitCode, 4) << output << run.err;
         EXPECT_EQ(run.err, "cancelled: stopped by a signal\n") << output;
         EXPECT_THAT(run.out, IsEmpty()) << output;
