@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "base/Collections.h"
 #include "devices/stock/LiveCatalogue.h"
 #include "devices/stock/Schema.h"
@@ -272,6 +274,31 @@ TEST(LiveSetWriting, WritesEveryKindOfDeviceFromTheStandIn) {
         for (const PluginPtr& plugin : track->channel->plugins) stocks += plugin->stock.has_value();
     }
     EXPECT_GE(stocks, std::ssize(StockFX::liveKind));
+}
+
+// A set does not say what rate it plays at, so Redux is written and read against one rate, whatever the song's.
+TEST(LiveSetWriting, KeepsABitcrushersSettingsWhateverTheSongsRate) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song;
+    song.sampleRate = 44100;
+    const std::pair<double, double> settings[] = {{1, 8}, {13, 24}};  // downsampling, bits
+    for (const auto& [downsample, bits] : settings) {
+        auto crusher = std::make_shared<Plugin>("Bitcrusher");
+        crusher->pluginID = "logic.Bitcrusher";
+        crusher->stock =
+            StockFX::newStock("bitcrusher", crusher->pluginID, {{"downsample", downsample}, {"bits", bits}});
+        addTrack(song, fmt::format("x{}", downsample))->channel->plugins.push_back(crusher);
+    }
+    write(song, folder / "Crushed.als");
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("bit depth above 16 as 16 (Redux's deepest)")));
+    const Project back = AbletonReader::read(folder / "Crushed.als");
+    ASSERT_THAT(back.tracks, SizeIs(2));
+    for (size_t i = 0; i < 2; ++i) {
+        const Stock& read = back.tracks[i]->channel->plugins.at(0)->stock.value();
+        EXPECT_NEAR(read.params.at("downsample"), settings[i].first, 1e-6);
+        EXPECT_EQ(read.params.at("bits"), std::min(settings[i].second, 16.0));
+    }
 }
 
 // The stand-in holds every preset and path that the rich song needs: nothing is lost for want of one.
