@@ -8,10 +8,15 @@
 
 #include <cstdio>
 #include <exception>
+#include <limits>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
 
+#include "ParameterFacts.h"
 #include "base/Collections.h"
+#include "base/Text.h"
 #include "devices/stock/LiveTranslation.h"
 #include "devices/stock/Schema.h"
 #include "devices/stock/automation/LiveLaneTable.h"
@@ -63,8 +68,17 @@ public:
     void deviceHead(XmlElement device, bool viewData = true) {
         maker().deviceHead(device, true, true, false, viewData);
     }
-    // An element at a path of the device, made as far as it is missing: a setting for "=" paths, else a parameter.
-    void path(XmlElement device, std::string_view path) {
+    // A parameter that Live shows as a list of choices, with no controller range.
+    XmlElement choice(XmlElement parent, std::string_view name, double value) {
+        const XmlElement element = add(parent, name);
+        add(element, "LomId", 0);
+        add(element, "Manual", value);
+        target(element, "AutomationTarget");
+        return element;
+    }
+    // An element at a path of the device, made as far as it is missing: a setting for "=" paths, else a parameter of
+    // the shape given.
+    void path(XmlElement device, std::string_view path, const ParameterFact& shape) {
         const bool setting = path.starts_with('=');
         if (setting) path.remove_prefix(1);
         if (device.child(path)) return;
@@ -79,7 +93,7 @@ public:
                 if (last && setting) {
                     next = add(at, part, 0);
                 } else if (last) {
-                    next = parameter(at, part, 0, 0, 1);
+                    leaf(at, part, shape);
                 } else {
                     next = add(at, part);
                 }
@@ -93,6 +107,14 @@ public:
 
 private:
     ParameterMaker maker() { return {next_}; }
+
+    void leaf(XmlElement parent, std::string_view name, const ParameterFact& shape) {
+        switch (shape.shape) {
+            case ParameterFact::onOff: onOff(parent, name, shape.value >= 0.5); return;
+            case ParameterFact::choice: choice(parent, name, shape.value); return;
+            case ParameterFact::ranged: parameter(parent, name, shape.value, shape.min, shape.max); return;
+        }
+    }
 
     int64_t next_ = 1;
 };
@@ -375,24 +397,43 @@ XmlDocument liveSet(bool withDrumRack) {
     return document;
 }
 
+// What the translator writes to one path: whether a switch, the least and the most, and what it writes for the kind's
+// defaults.
+struct Written {
+    bool onOff = true;
+    double least = std::numeric_limits<double>::infinity();
+    double most = -std::numeric_limits<double>::infinity();
+    std::optional<double> usual;
+
+    void take(const StockFX::LiveValue& value) {
+        const double number = value.number();
+        onOff = onOff && std::holds_alternative<bool>(value.value);
+        least = std::min(least, number);
+        most = std::max(most, number);
+    }
+};
+
 // The paths that the translator sets for some value of each parameter of its kind, and those that are automated.
-std::set<std::string> devicePaths(const std::string& deviceClass) {
-    std::set<std::string> paths;
+std::map<std::string, Written> deviceWrites(const std::string& deviceClass) {
+    std::map<std::string, Written> paths;
     const auto kind = lookUp(StockFX::liveKind, deviceClass);
     if (kind) {
         const StockFX::Params& defaults = StockFX::kindDefaults(*kind);
         const std::string source = std::string(StockFX::livePrefix) + deviceClass;
         const StockFX::LiveContext context{.sampleRate = 48000, .bpm = 120, .suite = true};
-        auto collect = [&](const StockFX::Params& params) {
+        auto collect = [&](const StockFX::Params& params, bool usual = false) {
             const Stock stock = StockFX::newStock(*kind, source, params);
-            for (const StockFX::LiveValue& value : StockFX::liveValues(stock, deviceClass, {}, context))
-                paths.insert(value.path);
+            for (const StockFX::LiveValue& value : StockFX::liveValues(stock, deviceClass, {}, context)) {
+                Written& written = paths[value.path];
+                written.take(value);
+                if (usual && !written.usual) written.usual = value.number();
+            }
         };
         // Each parameter at each of these values alone, then many settings together, for the switches that depend on
         // one another. The draw is seeded, so that every build makes the same files.
         constexpr double values[] = {-24, -1, 0, 0.1, 0.25, 0.5, 0.75, 1,  2,   3,    4,
                                      5,   6,  7, 8,   10,   12,  16,   50, 100, 1000, 20000};
-        collect({});
+        collect({}, true);
         for (const auto& [key, fallback] : defaults) {
             for (const double value : values) collect({{key, value}});
         }
@@ -406,10 +447,23 @@ std::set<std::string> devicePaths(const std::string& deviceClass) {
         }
     }
     for (const StockAuto::LiveLane& lane : StockAuto::liveEntries(deviceClass)) {
-        paths.insert(std::string(lane.path));
-        for (const auto& condition : lane.cond) paths.insert(std::string(condition.path));
+        paths.try_emplace(std::string(lane.path));
+        for (const auto& condition : lane.cond) paths.try_emplace(std::string(condition.path));
     }
     return paths;
+}
+
+// A parameter as Live's sets show it; where they show nothing, as wide as the values the translator writes.
+ParameterFact shapeOf(const std::string& deviceClass, const std::string& path, const Written& written) {
+    for (const ParameterFact& fact : parameterFacts) {
+        if (fact.deviceClass == deviceClass && fact.path == path) return fact;
+    }
+    if (written.most < written.least) return {deviceClass, path, ParameterFact::ranged, 0, 0, 1};
+    if (written.onOff) return {deviceClass, path, ParameterFact::onOff, written.usual.value_or(0)};
+    const double least = written.most > written.least ? written.least : std::min(written.least, 0.0);
+    const double most = written.most > written.least ? written.most : std::max(written.most, 1.0);
+    return {deviceClass, path, ParameterFact::ranged, std::clamp(written.usual.value_or(least), least, most),
+            least,       most};
 }
 
 // Simpler with no sample yet, and the settings and parameters that a sampler is written into.
@@ -474,7 +528,8 @@ XmlDocument devicePreset(const Resource& resource) {
     } else if (resource.content == Content::eq8) {
         eqEightParameters(b, device);
     } else {
-        for (const std::string& path : devicePaths(resource.deviceClass)) b.path(device, path);
+        for (const auto& [path, written] : deviceWrites(resource.deviceClass))
+            b.path(device, path, shapeOf(resource.deviceClass, std::string(trimmed(path, "=")), written));
     }
     return document;
 }

@@ -56,9 +56,9 @@ LiveRouting audioRouting(const ExternalInstrument& instrument) {
     if (instrument.audioInput < 1) return {"AudioIn/None", "No Output"};
     const int index = instrument.audioInput - 1;
     if (!instrument.audioStereo)
-        return {fmt::format("{}M{}", audioPrefix, index), std::to_string(index + 1), "Ext. In"};
+        return {fmt::format("{}M{}", audioPrefix, index), "Ext. In", std::to_string(index + 1)};
     const int left = index | 1;
-    return {fmt::format("{}S{}", audioPrefix, index / 2), fmt::format("{}/{}", left, left + 1), "Ext. In"};
+    return {fmt::format("{}S{}", audioPrefix, index / 2), "Ext. In", fmt::format("{}/{}", left, left + 1)};
 }
 
 }  // namespace

@@ -183,6 +183,14 @@ const std::map<int64_t, LogicDevice>& logicDevices() {
     return registry;
 }
 
+std::vector<std::string> logicDeviceNames() {
+    std::vector<std::string> names;
+    for (const auto& group : {tier1Devices(), tier2Devices(), instrumentsAndNoteEffects()}) {
+        for (const LogicDevice& device : group) names.push_back(device.name);
+    }
+    return names;
+}
+
 const LogicDevice* byPluginID(std::string_view pluginID) {
     static const auto index = [] {
         std::map<std::string, const LogicDevice*, std::less<>> devices;

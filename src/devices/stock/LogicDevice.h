@@ -57,6 +57,8 @@ struct LogicDevice {
 };
 
 const std::map<int64_t, LogicDevice>& logicDevices();
+// The registry's names in the order of its tables: effects, then instruments and note effects.
+std::vector<std::string> logicDeviceNames();
 // Null for any other plug-in.
 const LogicDevice* byPluginID(std::string_view pluginID);
 

@@ -27,7 +27,9 @@ TEST_F(ExternalInstruments, KeepTheirRoutingsThroughLive) {
                         .midiPort = "Synth A", .midiChannel = 4, .audioInput = 3, .inputGain = 2, .latencyMs = 10}));
     const LiveRoutings written = liveTargets(read, warn, "Bass");
     EXPECT_EQ(written.midi, (LiveRouting{"MidiOut/External.Dev:Synth A/3", "Synth A", "Ch. 4"}));
-    EXPECT_EQ(written.audio, (LiveRouting{"AudioIn/External/S1", "3/4", "Ext. In"}));
+    EXPECT_EQ(written.audio, (LiveRouting{"AudioIn/External/S1", "Ext. In", "3/4"}));
+    EXPECT_EQ(liveTargets({.audioInput = 7, .audioStereo = false}, warn, "Bass").audio,
+              (LiveRouting{"AudioIn/External/M6", "Ext. In", "7"}));
 
     EXPECT_EQ(readLive("MidiOut/External.Dev:Synth/A", "").midiPort, "Synth/A");
     const std::pair<const char*, int> inputs[] = {{"M7", 8}, {"S512", 0}, {"X1", 0}, {"S", 0}, {"S-1", 0}};

@@ -29,6 +29,7 @@ TEST(LiveDevices, AreReadInNeutralUnits) {
         {"StereoGain", {{"Gain", -6}, {"Gain/MidiControllerRange/Min", -35}, {"ChannelMode", 0}},
          {{"gain", -6}, {"mono", 1}}, {"approximated: Utility Left/Right channel mode as mono"}},
         {"Redux2", {{"SampleRate", 12000}}, {{"downsample", 4}}},
+        {"Redux2", {{"SampleRate", 40000}, {"BitDepth", 8}}, {{"downsample", 1}, {"bits", 8}}},
         {"Gate", {}, {{"threshold", -20}, {"lookahead", 0}}},
         {"MidiArpeggiator", {{"Mode", 13}, {"TransposeSteps", 3}, {"TransposeDistance", 7}},
          {{"order", 3}, {"octaves", 1}, {"beats", 0.25}},
@@ -77,14 +78,18 @@ TEST(LiveDevices, AreWrittenInLivesUnitsAndRanges) {
          {{"Threshold", 0.0501}, {"Gain", 6}, {"Ratio", 3.4028232635611926e38}, {"Knee", 9}, {"Attack", 1000}},
          {"approximated: Auto Gain as Live's makeup", "approximated: knee"}},
         {{"compressor", {{"release", 500}, {"auto_release", 0}}, "live.GlueCompressor"}, {{"Release", 2}}},
-        {{"delay", {{"beats_l", 1.75}, {"beats_r", 0.75}}, "logic.TapeDelay"},
-         {{"DelayLine_SyncL", 0}, {"DelayLine_TimeL", 0.875}, {"DelayLine_SyncedSixteenthR", 2}, {"Filter_On", 0}},
+        {{"delay", {{"beats_l", 8}, {"beats_r", 0.75}}, "logic.TapeDelay"},
+         {{"DelayLine_SyncL", 0}, {"DelayLine_TimeL", 4}, {"DelayLine_SyncedSixteenthR", 2}, {"Filter_On", 0}},
          {"approximated: note length not in Live's sync list: written in ms"}},
         {{"gain", {{"gain", 40}, {"balance", -3}}}, {{"Gain", 56.2341}, {"Balance", -1}},
          {"clamped to Live's range: balance, gain"}},
         {{"gain", {{"gain", -300}}}, {{"Gain", 0}}},
         {{"arpeggiator", {{"sync", 0}, {"rate", 0.5}}}, {{"FreeRate", 1000}}, {"clamped to Live's range: rate"}},
         {{"pitch", {{"pitch", 12.5}}}, {{"Pitch", 13}}},
+        {{"bitcrusher", {{"downsample", 1.1}, {"bits", 24}, {"drive", 0}}}, {{"SampleRate", 40000}, {"BitDepth", 16}},
+         {"approximated: bit depth above 16 as 16 (Redux's deepest)",
+          "approximated: downsampling by less than 1.2 as none (Redux's highest rate is 40 kHz)"}},
+        {{"bitcrusher", {{"downsample", 1}, {"bits", 16}, {"drive", 0}}}, {{"SampleRate", 40000}, {"BitDepth", 16}}},
         // clang-format on
     };
     for (const auto& c : cases) {
@@ -92,6 +97,51 @@ TEST(LiveDevices, AreWrittenInLivesUnitsAndRanges) {
         Lines said;
         expectValues(byPath(liveValues(c.stock, liveTag(c.stock), into(said), usualSong)), c.expected);
         EXPECT_EQ(said, c.said);
+    }
+}
+
+TEST(LiveDevices, ADelayStaysSyncedWithItsNoteAndOffset) {
+    // A linked ping-pong Delay at 1/8 with an offset, whose stored time is long out of date.
+    const Params stored{{"DelayLine_Link", 1},          {"DelayLine_SyncL", 1},      {"DelayLine_SyncedSixteenthL", 1},
+                        {"DelayLine_OffsetL", -0.0026}, {"DelayLine_TimeL", 0.0011}, {"DelayLine_PingPong", 1}};
+    const Stock read = stockFromLive("Delay", readerOf(stored), {}, 48000).value();
+    Lines said;
+    expectValues(byPath(liveValues(read, "Delay", into(said), usualSong)), {{"DelayLine_SyncL", 1},
+                                                                            {"DelayLine_SyncedSixteenthL", 1},
+                                                                            {"DelayLine_OffsetL", -0.0026},
+                                                                            {"DelayLine_SyncR", 1},
+                                                                            {"DelayLine_OffsetR", -0.0026},
+                                                                            {"DelayLine_Link", 1}});
+    EXPECT_THAT(said, Not(Contains(HasSubstr("sync list"))));
+
+    // Lengths from elsewhere: the nearest note, stretched by the rest, as far as Live's offset reaches.
+    const struct {
+        double beats;
+        Params expected;
+        const char* said;
+    } lengths[] = {
+        {0.5, {{"DelayLine_SyncL", 1}, {"DelayLine_SyncedSixteenthL", 1}, {"DelayLine_OffsetL", 0}}, nullptr},
+        {1.75,
+         {{"DelayLine_SyncL", 1}, {"DelayLine_SyncedSixteenthL", 6}, {"DelayLine_OffsetL", -0.125}},
+         "approximated: note length as Live's nearest synced note and an offset"},
+        {4.5,
+         {{"DelayLine_SyncL", 1}, {"DelayLine_SyncedSixteenthL", 7}, {"DelayLine_OffsetL", 0.125}},
+         "approximated: note length as Live's nearest synced note and an offset"},
+        {6,
+         {{"DelayLine_SyncL", 0}, {"DelayLine_TimeL", 3}, {"DelayLine_OffsetL", 0}},
+         "approximated: note length not in Live's sync list: written in ms"},
+    };
+    for (const auto& [beats, expected, note] : lengths) {
+        SCOPED_TRACE(beats);
+        const Stock stock{
+            "delay", {{"sync", 1}, {"beats_l", beats}, {"beats_r", beats}, {"time_l", 1}}, "logic.StDelay"};
+        Lines notes;
+        expectValues(byPath(liveValues(stock, "Delay", into(notes), usualSong)), expected);
+        if (note) {
+            EXPECT_THAT(notes, Contains(note));
+        } else {
+            EXPECT_THAT(notes, IsEmpty());
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "formats/live/LiveSetXml.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/read/AbletonReader.h"
+#include "model/Palettes.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -26,6 +27,45 @@ TEST(LiveSetReading, ReadsPlainXMLAndRefusesWhatIsNoSet) {
     }
     const Path noMain = folder.write("NoMain.als", "<Ableton><LiveSet><MainTrack/></LiveSet></Ableton>");
     EXPECT_EQ(errorOf([&] { AbletonReader::read(noMain); }), "Live set has no main track");
+}
+
+// Live 9 and 10 keep colours as `ColorIndex`, a track's a fixed step above the palette's.
+TEST(LiveSetReading, ReadsTheColoursOfEveryVersion) {
+    const Scratch folder;
+    const std::string placed = setting("CurrentStart", "0") + setting("CurrentEnd", "4");
+    const auto clip = [&](std::string_view colour) {
+        return midiClip(loop(0, 4, 0, true), midiNote(0, 1), placed + std::string(colour));
+    };
+    SetXml set;
+    set.tracks = {
+        {.id = "1",
+         .name = "Live 12",
+         .sequencer = arrangement(clip(setting("Color", "3"))),
+         .extra = setting("Color", "14")},
+        {.id = "2",
+         .name = "Live 10",
+         .sequencer = arrangement(clip(setting("ColorIndex", "16"))),
+         .extra = setting("ColorIndex", "154")},
+        {.id = "3",
+         .name = "Live 9",
+         .sequencer = arrangement(clip(setting("ColorIndex", "14"))),
+         .extra = setting("ColorIndex", "69")},
+        {.id = "4", .name = "None", .extra = setting("ColorIndex", "70")},
+    };
+    const Project song = readSet(folder, set);
+    ASSERT_THAT(song.tracks, SizeIs(4));
+    const auto palette = [](int index) { return Color(std::string(Colours::live[index])); };
+    const std::pair<Color, Color> expected[] = {{palette(14), palette(3)},
+                                                {palette(14), palette(16)},
+                                                {palette(69), palette(14)},
+                                                {std::nullopt, std::nullopt}};
+    for (size_t i = 0; i < 4; ++i) {
+        const Track& track = *song.tracks[i];
+        EXPECT_EQ(track.color, expected[i].first) << track.name;
+        if (expected[i].second) {
+            EXPECT_EQ(track.midiClips.at(0)->color, expected[i].second) << track.name;
+        }
+    }
 }
 
 TEST(LiveSetReading, DecodesTimeSignatures) {

@@ -1,4 +1,7 @@
+#include <fmt/format.h>
+
 #include "base/Collections.h"
+#include "base/NumberText.h"
 #include "devices/stock/LiveCatalogue.h"
 #include "devices/stock/Schema.h"
 #include "files/Gzip.h"
@@ -44,6 +47,38 @@ void expectIdsSound(const XmlElement& root) {
         highest = std::max(highest, id);
     }
     EXPECT_LT(highest, std::stoll(std::string(*root.value("LiveSet/NextPointeeId"))));
+}
+
+// Every parameter's value lies within its controller range, which Live reads as the parameter's range. Gives how many
+// were looked at.
+int expectValuesInTheirRanges(const XmlElement& root, const std::string& file) {
+    int seen = 0;
+    for (const XmlElement& element : root.iterAll()) {
+        const XmlElement range = element.child("MidiControllerRange");
+        const auto manual = element.value("Manual");
+        if (!range || !manual) continue;
+        const auto value = parseDouble(*manual);
+        const auto low = parseDouble(range.value("Min").value_or(""));
+        const auto high = parseDouble(range.value("Max").value_or(""));
+        if (!value || !low || !high) continue;
+        const double slack = 1e-6 * std::max({std::abs(*low), std::abs(*high), 1.0});
+        EXPECT_TRUE(*value >= std::min(*low, *high) - slack && *value <= std::max(*low, *high) + slack)
+            << file << ": " << element.name() << " " << *value << " outside " << *low << " to " << *high;
+        ++seen;
+    }
+    return seen;
+}
+
+std::vector<Path> filesBelow(const Path& folder) {
+    std::vector<Path> files;
+    for (const Path& entry : listFolder(folder)) {
+        if (isFolder(entry)) {
+            append(files, filesBelow(entry));
+        } else {
+            files.push_back(entry);
+        }
+    }
+    return files;
 }
 
 PluginPtr stockPlugin(std::string_view deviceClass) {
@@ -250,6 +285,7 @@ TEST(LiveSetWriting, WritesEveryKindOfDeviceFromTheStandIn) {
 
     const LoadedFile set = written(out);
     expectIdsSound(set.root);
+    expectValuesInTheirRanges(set.root, "Devices.als");
     XmlElement kitTrack, sampledTrack;
     for (const XmlElement& track : set.root.child("LiveSet/Tracks").kids()) {
         if (track.value("Name/EffectiveName") == "Kit") kitTrack = track;
@@ -274,6 +310,42 @@ TEST(LiveSetWriting, WritesEveryKindOfDeviceFromTheStandIn) {
     EXPECT_GE(stocks, std::ssize(StockFX::liveKind));
 }
 
+// A set does not say what rate it plays at, so Redux is written and read against one rate, whatever the song's.
+TEST(LiveSetWriting, KeepsABitcrushersSettingsWhateverTheSongsRate) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song;
+    song.sampleRate = 44100;
+    const std::pair<double, double> settings[] = {{1, 8}, {13, 24}};  // downsampling, bits
+    for (const auto& [downsample, bits] : settings) {
+        auto crusher = std::make_shared<Plugin>("Bitcrusher");
+        crusher->pluginID = "logic.Bitcrusher";
+        crusher->stock =
+            StockFX::newStock("bitcrusher", crusher->pluginID, {{"downsample", downsample}, {"bits", bits}});
+        addTrack(song, fmt::format("x{}", downsample))->channel->plugins.push_back(crusher);
+    }
+    write(song, folder / "Crushed.als");
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("bit depth above 16 as 16 (Redux's deepest)")));
+    const Project back = AbletonReader::read(folder / "Crushed.als");
+    ASSERT_THAT(back.tracks, SizeIs(2));
+    for (size_t i = 0; i < 2; ++i) {
+        const Stock& read = back.tracks[i]->channel->plugins.at(0)->stock.value();
+        EXPECT_NEAR(read.params.at("downsample"), settings[i].first, 1e-6);
+        EXPECT_EQ(read.params.at("bits"), std::min(settings[i].second, 16.0));
+    }
+}
+
+TEST(LiveSetWriting, StandInHoldsEveryValueWithinItsRange) {
+    // The folder that stands for App-Resources.
+    const Path standIn = standInTemplate().parent_path().parent_path().parent_path();
+    int seen = 0;
+    for (const Path& file : filesBelow(standIn)) {
+        const LoadedFile loaded = written(file);
+        seen += expectValuesInTheirRanges(loaded.root, file.filename().string());
+    }
+    EXPECT_GT(seen, 300);
+}
+
 // The stand-in holds every preset and path that the rich song needs: nothing is lost for want of one.
 TEST(LiveSetWriting, WritesTheRichSongAndReadsItBack) {
     const StandInHome home;
@@ -294,7 +366,9 @@ TEST(LiveSetWriting, WritesTheRichSongAndReadsItBack) {
     for (const TrackPtr& track : song.tracks) names.push_back(track->name);
     for (const TrackPtr& track : back.tracks) backNames.push_back(track->name);
     EXPECT_EQ(backNames, names);
-    expectIdsSound(written(folder / "Rich.als").root);
+    const LoadedFile rich = written(folder / "Rich.als");
+    expectIdsSound(rich.root);
+    expectValuesInTheirRanges(rich.root, "Rich.als");
 }
 
 TEST(LiveSetWriting, LeavesOutMutedClipsThatCoverClipsThatPlay) {

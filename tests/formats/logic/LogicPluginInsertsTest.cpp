@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "base/ByteReader.h"
+#include "base/Text.h"
 #include "devices/plugins/ExternalInst.h"
 #include "devices/stock/LogicDevice.h"
 #include "devices/stock/Schema.h"
@@ -332,6 +333,19 @@ TEST(LogicPluginInserts, BuiltInInstrumentsAndMidiEffectsReadBack) {
     ASSERT_EQ(back.tracks[0]->channel->plugins.size(), 4u);
     EXPECT_FALSE(back.tracks[0]->channel->plugins[2]->enabled);
     EXPECT_NEAR(back.tracks[0]->channel->plugins[3]->stock->params.at("pitch"), 7, 1e-6);
+
+    // What was read is not said to be lost.
+    constexpr std::string_view opening = "Logic built-in plug-in settings (except ";
+    const auto line =
+        std::ranges::find_if(back.lost, [&](const std::string& text) { return text.starts_with(opening); });
+    ASSERT_NE(line, back.lost.end());
+    ASSERT_TRUE(line->ends_with(")"));
+    std::vector<std::string> excepted;
+    for (const std::string& name : split(line->substr(opening.size(), line->size() - opening.size() - 1), ','))
+        excepted.emplace_back(trimmed(name, " "));
+    for (const PluginPtr& p : back.tracks[0]->channel->plugins) EXPECT_THAT(excepted, Contains(p->name));
+    EXPECT_THAT(excepted, testing::IsSupersetOf({"Channel EQ", "High Pass Filter", "Low Cut", "Transposer",
+                                                 "Chord Trigger", "External Instrument"}));
 }
 
 // The song of many tracks that the writer must keep in order while the plug-in stage grows every strip.

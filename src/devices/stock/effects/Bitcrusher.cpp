@@ -1,5 +1,7 @@
 #include "devices/stock/effects/Bitcrusher.h"
 
+#include <fmt/format.h>
+
 namespace trell::StockFX {
 namespace {
 
@@ -14,10 +16,12 @@ Params bitcrusherFromLive(const LiveSource& live) {
     if (live.exceeds("Jitter") || live.on("EnablePreFilter") || live.on("EnablePostFilter"))
         live.warn("Redux jitter / filters not converted");
     if (live.exceeds("QuantizerShape")) live.warn("Redux quantizer shape not converted");
+    // At the top of its range Redux leaves the rate alone, whatever the rate it plays at.
     const double reducedRate = std::max(live.value("SampleRate", reduxHighestRate), 1.0);
+    const bool atTop = reducedRate >= reduxHighestRate * (1 - 1e-9);
     return {
         {"bits", live.value("BitDepth", reduxMostBits)},
-        {"downsample", std::max(live.sampleRate / reducedRate, 1.0)},
+        {"downsample", atTop ? 1.0 : std::max(live.sampleRate / reducedRate, 1.0)},
         {"mix", live.value("DryWet", 1)},
         {"drive", 0},
         {"clip_level", 0},
@@ -28,8 +32,14 @@ Params bitcrusherFromLive(const LiveSource& live) {
 LiveValues bitcrusherLiveValues(const ParamView& p, LiveTarget& live) {
     if (p["drive"] > 1e-6) live.approximated("drive left out (Redux has none)");
     if (p["clip_level"] < -1e-6) live.approximated("clip level left out");
-    // The top of either range stands for no reduction, so anything above it goes there without a word.
-    const double rate = live.context.sampleRate / std::max(finiteOr(p["downsample"], 0), 1e-6);
+    // The top of either range stands for no reduction: a setting beyond it that reduces is said to be lost.
+    const double downsample = std::max(finiteOr(p["downsample"], 0), 1e-6);
+    const double rate = live.context.sampleRate / downsample;
+    if (p["bits"] > reduxMostBits) live.approximated("bit depth above 16 as 16 (Redux's deepest)");
+    if (rate > reduxHighestRate && downsample > 1 + 1e-6) {
+        live.approximated(fmt::format("downsampling by less than {:g} as none (Redux's highest rate is 40 kHz)",
+                                      live.context.sampleRate / reduxHighestRate));
+    }
     return {
         {"BitDepth", live.clamp(std::min(p["bits"], reduxMostBits), 1, reduxMostBits, "bit depth")},
         {"SampleRate", live.clamp(std::min(rate, reduxHighestRate), 20, reduxHighestRate, "sample rate")},

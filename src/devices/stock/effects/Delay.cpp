@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+#include <optional>
+
 #include "base/Collections.h"
 #include "devices/stock/DelayNote.h"
 #include "devices/stock/LiveCatalogue.h"
@@ -23,9 +26,10 @@ constexpr Side sides[] = {{"time_l", "beats_l", "L", StereoDelaySlot::timeLeft, 
 
 namespace Slot = StereoDelaySlot;
 
-// The synced lengths of Live's Delay.
+// The synced lengths of Live's Delay, and how far its Offset stretches one (a share of the length).
 constexpr double delaySixteenths[] = {1, 2, 3, 4, 5, 6, 8, 16};
 constexpr int quarterNoteChoice = 3;
+constexpr double mostDelayOffset = 0.333;
 
 enum EchoChannels { stereoEcho, pingPongEcho, midSideEcho };
 
@@ -144,29 +148,47 @@ bool sidesAgree(const ParamView& p) {
     return std::abs(p["time_l"] - p["time_r"]) < 1e-6 && std::abs(p["beats_l"] - p["beats_r"]) < 1e-9;
 }
 
-// Seconds, for a side whose note length Live cannot sync to. Logic's one-sided delays do not keep their time in step
-// with their note, so it comes from the tempo.
-double unsyncedSeconds(const ParamView& p, const Side& side, double bpm) {
-    const std::string& source = p.stock().source;
-    const bool fromTempo = source == "logic.TapeDelay" || source == "logic.Echo";
-    return (fromTempo ? p[side.beats] * 60000 / bpm : p[side.time]) / 1000;
+// Seconds, for a side whose note length Live cannot sync to. A synced delay's stored time is whatever it was before
+// sync was switched on, so the length in beats is what it plays.
+double unsyncedSeconds(const ParamView& p, const Side& side, double bpm) { return p[side.beats] * 60000 / bpm / 1000; }
+
+// A synced length of Live's Delay: a choice of its list, and the offset that stretches it.
+struct DelaySync {
+    int choice;
+    double offset;
+};
+
+// The choice that needs the smallest offset, if one is within Live's reach. A length within a thousandth of a
+// sixteenth of a choice is that choice.
+std::optional<DelaySync> delaySync(double beats) {
+    const double sixteenths = 4 * beats;
+    if (!std::isfinite(sixteenths) || sixteenths <= 0) return std::nullopt;
+    const int exact = nearest(delaySixteenths, sixteenths);
+    if (std::abs(delaySixteenths[exact] - sixteenths) <= 0.001) return DelaySync{exact, 0};
+    std::optional<DelaySync> best;
+    for (int choice = 0; choice < static_cast<int>(std::size(delaySixteenths)); ++choice) {
+        const double offset = sixteenths / delaySixteenths[choice] - 1;
+        if (std::abs(offset) <= mostDelayOffset && (!best || std::abs(offset) < std::abs(best->offset)))
+            best = DelaySync{choice, offset};
+    }
+    return best;
 }
 
 LiveValues delaySide(const ParamView& p, const Side& side, LiveTarget& live) {
-    const double sixteenths = 4 * p[side.beats];
-    const int length = nearest(delaySixteenths, sixteenths);
-    const bool synced = asksForSync(p, side) && std::abs(delaySixteenths[length] - sixteenths) <= 0.001;
+    const std::optional<DelaySync> synced = asksForSync(p, side) ? delaySync(p[side.beats]) : std::nullopt;
     double seconds = p[side.time] / 1000;
     if (asksForSync(p, side) && !synced) {
         live.approximated("note length not in Live's sync list: written in ms");
         seconds = unsyncedSeconds(p, side, live.context.bpm);
+    } else if (synced && synced->offset != 0 && p.stock().source != "live.Delay") {
+        live.approximated("note length as Live's nearest synced note and an offset");
     }
     const std::string suffix = side.suffix;
     return {
-        {"DelayLine_Sync" + suffix, synced},
-        {"DelayLine_SyncedSixteenth" + suffix, synced ? length : quarterNoteChoice},
+        {"DelayLine_Sync" + suffix, synced.has_value()},
+        {"DelayLine_SyncedSixteenth" + suffix, synced ? synced->choice : quarterNoteChoice},
         {"DelayLine_Time" + suffix, live.clamp(seconds, 0.001, 5, "delay time")},
-        {"DelayLine_Offset" + suffix, 0.0},
+        {"DelayLine_Offset" + suffix, synced ? synced->offset : 0.0},
     };
 }
 

@@ -20,6 +20,10 @@ inline constexpr double defaultEventTime = -63072000;
 inline constexpr double defaultEventBound = -60'000'000;
 constexpr bool isDefaultEvent(double time) { return time <= defaultEventBound; }
 
+// A set does not keep the rate it plays at, which is the audio interface's: the rates of devices are reckoned
+// against this one, both ways.
+inline constexpr double deviceSampleRate = 48000;
+
 // A time signature is one integer: (numerator - 1) + 99 × log2(denominator). 4/4 is 201.
 inline constexpr int64_t commonTime = 201;
 struct Meter {

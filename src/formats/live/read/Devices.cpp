@@ -12,6 +12,7 @@
 #include "devices/stock/LiveTranslation.h"
 #include "devices/stock/eq/LiveEQ.h"
 #include "formats/live/format/Elements.h"
+#include "formats/live/format/Values.h"
 #include "formats/live/read/Reader.h"
 #include "formats/live/read/Simpler.h"
 #include "formats/live/read/Values.h"
@@ -201,7 +202,7 @@ bool Reader::describe(Plugin& plugin, XmlElement element, const std::string& dev
     }
     if (lookUp(StockFX::liveKind, deviceClass) || lookUp(StockFX::liveLegacy, deviceClass)) {
         const StockFX::ParameterReader read = [element](std::string_view path) { return manual(element, path); };
-        plugin.stock = StockFX::stockFromLive(deviceClass, read, warnHere, static_cast<double>(p_.sampleRate));
+        plugin.stock = StockFX::stockFromLive(deviceClass, read, warnHere, LiveFormat::deviceSampleRate);
         return true;
     }
     return false;

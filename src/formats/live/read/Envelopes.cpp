@@ -208,7 +208,7 @@ void Reader::channelLanes(XmlElement track, XmlElement mixer, Channel& channel, 
             native->target.hi = parameter.dbl("MidiControllerRange/Max", 1);
             if (plugin->stock) {
                 const StockFX::ParameterReader read = [device](std::string_view at) { return manual(device, at); };
-                const StockAuto::LiveParameter live{device.name(), where, read, static_cast<double>(p_.sampleRate)};
+                const StockAuto::LiveParameter live{device.name(), where, read, LiveFormat::deviceSampleRate};
                 std::vector<AutomationPtr> stock = StockAuto::liveReader(*native, plugin, live);
                 if (!stock.empty()) {
                     for (AutomationPtr& made : stock) add(std::move(made));

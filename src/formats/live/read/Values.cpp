@@ -26,10 +26,16 @@ std::optional<double> manual(XmlElement element, std::string_view path) {
     return numberOf(text);
 }
 
+// Live 11 and later keep the palette index in `Color`, Live 9 and 10 in `ColorIndex`. There a track's index may lie a
+// fixed step above the palette's: its clips, which took the track's colour, hold the palette index itself.
 Color liveColor(XmlElement element) {
-    const auto text = element.value("Color");
+    if (const auto text = element.value("Color")) return Colours::liveHex(parseInteger(*text));
+    const auto text = element.value("ColorIndex");
     if (!text) return std::nullopt;
-    return Colours::liveHex(parseInteger(*text));
+    constexpr int64_t trackStep = 140;
+    const std::optional<int64_t> index = parseInteger(*text);
+    if (index && *index >= trackStep) return Colours::liveHex(*index - trackStep);
+    return Colours::liveHex(index);
 }
 
 std::optional<double> numberOf(std::optional<std::string_view> text) {

@@ -2,6 +2,7 @@
 
 #include "base/ConversionError.h"
 #include "devices/stock/automation/LiveLanes.h"
+#include "formats/live/format/Values.h"
 #include "formats/live/write/Writer.h"
 #include "model/LiveTaper.h"
 
@@ -130,7 +131,8 @@ struct LaneTargets {
             return std::nullopt;
         }
         if (lane->points.empty()) return std::nullopt;
-        const auto written = StockAuto::liveWriter(*lane, *plugin, deviceElement.name(), w.p.sampleRate, bpm);
+        const auto written =
+            StockAuto::liveWriter(*lane, *plugin, deviceElement.name(), LiveFormat::deviceSampleRate, bpm);
         if (!written.lane) {
             warn(" not written: " + written.note);
             return std::nullopt;

@@ -4,6 +4,7 @@
 #include "base/NumberText.h"
 #include "devices/stock/LiveTranslation.h"
 #include "devices/stock/eq/LiveEQ.h"
+#include "formats/live/format/Values.h"
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/Writer.h"
 
@@ -104,7 +105,7 @@ XmlElement W::stockEl(XmlElement devices, int id, const Plugin& plugin, const St
     });
     const double bpm = p.tempo.empty() ? defaultBPM : p.tempo.front().bpm;
     const StockFX::LiveValues values =
-        StockFX::liveValues(stock, deviceClass, warn, {.sampleRate = static_cast<double>(p.sampleRate), .bpm = bpm});
+        StockFX::liveValues(stock, deviceClass, warn, {.sampleRate = LiveFormat::deviceSampleRate, .bpm = bpm});
     if (!trySet(device, "On/Manual", plugin.enabled)) return drop("On/Manual");
     const bool ownName =
         plugin.pluginID == std::string(StockFX::livePrefix) + deviceClass && plugin.name == deviceClass;

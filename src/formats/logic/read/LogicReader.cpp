@@ -6,6 +6,7 @@
 #include "formats/logic/read/Package.h"
 #include "formats/logic/read/Samplers.h"
 #include "formats/logic/read/SongTiming.h"
+#include "formats/logic/read/Strips.h"
 #include "model/DAWFormat.h"
 
 namespace trell::LogicReader {
@@ -42,7 +43,7 @@ Project read(const Path& package, std::string_view alternative) {
     readAutomation(records, {tables.channels, tables.sendCodes, channels.insertSlots(), tables.instChannels}, song);
     readSamplers(song, package);
     collapseNotPortable(song, channels.notPortable());
-    song.lost.emplace_back(builtInSettingsNotCarried);
+    song.lost.push_back(builtInSettingsNotCarried());
     return song;
 }
 

@@ -17,11 +17,4 @@ SamplerRead samplerOf(const Path& package, ByteView state);
 // The first instrument of the name in the user's library, then the system's.
 std::optional<Path> libraryExs(const std::string& name);
 
-// Said on every Logic read.
-inline constexpr std::string_view builtInSettingsNotCarried =
-    "Logic built-in plug-in settings (except Channel EQ, Linear Phase EQ, Compressor, Stereo Delay, Gain, Bitcrusher, "
-    "Noise Gate, Limiter, Adaptive Limiter, ChromaVerb, SilverVerb, Overdrive, Distortion, Chorus, Ensemble, Tape "
-    "Delay, Echo, AutoFilter, Phaser, Microphaser, Flanger, Tremolo, Clip Distortion, ChromaGlow, External Instrument, "
-    "Retro Synth, Arpeggiator)";
-
 }  // namespace trell::LogicRead

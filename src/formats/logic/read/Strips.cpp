@@ -26,6 +26,8 @@ namespace {
 constexpr std::string_view auTypes[] = {"aufx", "aumu", "aumf", "augn", "aumi", "auol",
                                         "aupn", "aufc", "aumx", "avol", "adsp", "aunt"};
 
+constexpr std::string_view externalInstrumentName = "External Instrument";
+
 // Logic's built-in plug-ins that are MIDI effects, by the 12-byte short name of their slot, which cuts the longer.
 constexpr std::string_view nativeMidiFX[] = {"Arpeggiator", "Chord Trigger", "Modifier",
                                              "Modulator",   "Note Repeater", "Randomizer",
@@ -126,7 +128,7 @@ bool SlotReader::logicInstrument(const SlotView& slot, size_t index, int code, b
     }
     if (subtype != "2IxE") return false;
     if (known) {
-        auto plugin = std::make_shared<Plugin>("External Instrument");
+        auto plugin = std::make_shared<Plugin>(std::string(externalInstrumentName));
         plugin->role = PluginRole::instrument;
         plugin->vendor = "Apple";
         plugin->pluginID = "logic.ExternalInstrument";
@@ -404,6 +406,14 @@ void ChannelFactory::addSlots(const ChannelPtr& channel, std::optional<size_t> s
         if (strip.codes[j] >= base) entry[strip.codes[j] - base + 1] = strip.plugins[j];
     }
     insertSlots_[channel->serial()] = std::move(entry);
+}
+
+std::string builtInSettingsNotCarried() {
+    std::vector<std::string> translated{std::string(StockEQ::channelEQName)};
+    for (const auto& [id, device] : StockFX::eqDeviceNames) translated.emplace_back(device.name);
+    append(translated, StockFX::logicDeviceNames());
+    translated.emplace_back(externalInstrumentName);
+    return fmt::format("Logic built-in plug-in settings (except {})", join(translated, ", "));
 }
 
 }  // namespace trell::LogicRead

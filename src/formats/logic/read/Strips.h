@@ -49,6 +49,9 @@ struct StripList {
 
 StripList readStrips(const std::vector<Logic::LRecord>& records);
 
+// Said on every Logic read: the settings of every built-in plug-in that the reader does not translate are lost.
+std::string builtInSettingsNotCarried();
+
 // The settings block of a built-in device's slot.
 struct NativeState {
     int64_t id;  // the device key: id + 65536 x variant
