@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/Ticks.h"
 
@@ -25,14 +24,7 @@ void writeMeter(LogicProjectData& data, const Project& song) {
 void writeMarkers(LogicProjectData& data, Project& song) {
     if (song.markers.empty()) return;
     std::vector<Logic::TickMarker> markers;
-    for (const auto& marker : song.markers) {
-        std::string text = Logic::latin1Decode(Logic::latin1Replace(marker.name));
-        if (text != marker.name) {
-            song.warnings.push_back(
-                fmt::format("marker '{}': characters Logic marker text cannot hold were written as '?'", marker.name));
-        }
-        markers.push_back({tickOf(marker.beat), std::move(text)});
-    }
+    for (const auto& marker : song.markers) markers.push_back({tickOf(marker.beat), marker.name});
     Logic::setMarkers(data, markers);
 }
 

@@ -8,8 +8,11 @@
 #include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/Stacks.h"
+#include "platform/Unicode.h"
 
 namespace trell::Logic {
+
+std::string writtenTrackName(std::string_view name) { return Unicode::prefix(name, trackNameLength); }
 
 bool isReservedName(std::string_view name) { return std::ranges::find(reservedNames, name) != reservedNames.end(); }
 
@@ -26,7 +29,7 @@ Aliases aliasTrackNames(NamedTracks& instruments, NamedTracks& audio) {
     for (NamedTracks* list : {&instruments, &audio}) {
         for (auto& [track, name] : *list) {
             ++counter;
-            const std::string shortName = pyPrefix(name, trackNameLength);
+            const std::string shortName = writtenTrackName(name);
             if (!used.contains(shortName) && !isReservedName(shortName)) {
                 used.insert(shortName);
                 continue;
@@ -61,7 +64,7 @@ void renameTracks(LogicProjectData& data, const std::vector<std::string>& instru
     }
     const auto name = [](const std::vector<std::shared_ptr<LXRecord>>& targets, const std::vector<std::string>& names) {
         for (size_t k = 0; k < std::min(targets.size(), names.size()); ++k) {
-            targets[k]->raw = LogicSynth::setIvneName(targets[k]->raw, pyPrefix(names[k], trackNameLength));
+            targets[k]->raw = LogicSynth::setIvneName(targets[k]->raw, writtenTrackName(names[k]));
             targets[k]->raw[Object::nameSetFlag.offset] |= 1;
         }
     };

@@ -1,5 +1,5 @@
-// Track names as the records hold them: unique while the stages look tracks up by name, Latin-1, at most 63
-// characters, and put back in the end.
+// Track names as the records hold them: unique while the stages look tracks up by name, at most 63 characters, and
+// put back in the end.
 #pragma once
 
 #include <array>
@@ -13,6 +13,9 @@
 namespace trell::Logic {
 
 inline constexpr size_t trackNameLength = 63;
+// A track's name as its environment object holds it, and as the stages that find the track by name look for it: the
+// first 63 characters, none of them cut apart.
+std::string writtenTrackName(std::string_view name);
 
 using NamedTracks = std::vector<std::pair<TrackPtr, std::string>>;
 using Aliases = std::map<std::string, std::string>;  // alias to the name it stands for

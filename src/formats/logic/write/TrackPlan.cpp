@@ -22,12 +22,12 @@ class TakenNames {
 public:
     void add(const std::string& name) {
         whole_.insert(name);
-        prefixes_.try_emplace(pyPrefix(name, trackNameLength), name);
+        prefixes_.try_emplace(writtenTrackName(name), name);
     }
     bool contains(const std::string& name) const { return whole_.contains(name); }
     // Another name that the records could not tell apart from this one.
     bool clashes(const std::string& name) const {
-        const auto found = prefixes_.find(pyPrefix(name, trackNameLength));
+        const auto found = prefixes_.find(writtenTrackName(name));
         return found != prefixes_.end() && found->second != name;
     }
 
@@ -107,7 +107,7 @@ private:
         int64_t given = 0;
         for (const TrackPtr& track : song_.allTracks()) {
             if (!plan_.isStack(*track) || plan_.midiStacks.contains(track->serial())) continue;
-            const std::string prefix = pyPrefix(track->name, trackNameLength);
+            const std::string prefix = writtenTrackName(track->name);
             ++given;
             if (!used.contains(prefix) && !used.clashes(track->name)) {
                 used.add(prefix);
