@@ -777,6 +777,47 @@ TEST(LogicWriter, NamesInAnyScriptReadBack) {
                                                      flagAtTheCut + " 1", "サビ"));
 }
 
+// Beside two tracks Bass, whose second is written under an alias until the names are put back, a track named like
+// that alias keeps its own name and strip.
+TEST(LogicWriter, TracksNamedLikeAnAliasKeepTheirOwnStrip) {
+    const std::string likeAnAlias = std::string("Bass") + aliasMark + "2";
+    Project song;
+    song.tracks = {instrumentTrack("Bass", {{0, 1, 36}}), instrumentTrack("Bass", {{0, 1, 38}}),
+                   instrumentTrack(likeAnAlias, {{0, 1, 40}})};
+    const double volumes[] = {1.0, 0.5, 0.25}, pans[] = {0, -0.5, 32.0 / 63};
+    for (size_t i = 0; i < 3; ++i) {
+        song.tracks[i]->channel->volume = volumes[i];
+        song.tracks[i]->channel->pan = pans[i];
+    }
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Alias.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Alias.logicx");
+    ASSERT_EQ(names(back.tracks), (std::vector<std::string>{"Bass", "Bass", likeAnAlias}));
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(back.tracks[i]->channel->volume, volumes[i], 1e-3) << i;
+        EXPECT_DOUBLE_EQ(back.tracks[i]->channel->pan, pans[i]) << i;
+        EXPECT_EQ(back.tracks[i]->midiClips.at(0)->notes.at(0).key, 36 + 2 * int(i)) << i;
+    }
+}
+
+// A stack named like a track goes under an alias, which is not the name of another track either.
+TEST(LogicWriter, StackAliasesAreNoTracksName) {
+    const std::string likeTheStacksAlias = std::string("Bass") + aliasMark + "4";
+    Project song;
+    auto group = std::make_shared<Track>("Bass", TrackKind::group);
+    group->children = {instrumentTrack("Keys", {{0, 1, 60}})};
+    song.tracks = {instrumentTrack("Bass", {{0, 1, 36}}), instrumentTrack(likeTheStacksAlias, {{0, 1, 40}}), group};
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Alias.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Alias.logicx");
+    EXPECT_THAT(names(back.allTracks()), testing::UnorderedElementsAre("Bass", likeTheStacksAlias, "Bass", "Keys"));
+    const auto stack =
+        std::ranges::find_if(back.tracks, [](const TrackPtr& track) { return !track->children.empty(); });
+    ASSERT_NE(stack, back.tracks.end());
+    EXPECT_EQ((*stack)->name, "Bass");
+    EXPECT_EQ(names((*stack)->children), std::vector<std::string>{"Keys"});
+}
+
 // A muted clip is left out, so it does not choose the project's rate either.
 TEST(LogicWriter, MutedClipsChooseNoRate) {
     const Scratch scratch;

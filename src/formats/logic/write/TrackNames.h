@@ -25,10 +25,18 @@ inline constexpr std::array<std::string_view, 4> reservedNames{"Preview", "Click
 bool isReservedName(std::string_view name);
 
 // An alias: the name's first 56 Unicode scalars, U+007F and the number.
+inline constexpr char aliasMark = 0x7F;
 std::string aliasOf(std::string_view name, int64_t number);
+// The alias with the first number from `number` on that is none of the names taken, nor found inside a name that
+// holds the alias mark.
+std::string freeAlias(std::string_view name, int64_t number, const std::set<std::string>& taken,
+                      const std::vector<std::string>& marked);
 
+// The song's track names that hold the alias mark, which an alias must not be part of: the names are put back, and
+// the warnings rewritten, by finding the aliases in them.
+std::vector<std::string> markedNames(const Project& song);
 // Names made unique across both lists; a name taken already, or one Logic keeps, gets an alias.
-Aliases aliasTrackNames(NamedTracks& instruments, NamedTracks& audio);
+Aliases aliasTrackNames(NamedTracks& instruments, NamedTracks& audio, const std::vector<std::string>& marked);
 void renameTracks(LogicProjectData& data, const std::vector<std::string>& instruments,
                   const std::vector<std::string>& audio);
 void restoreTrackNames(LogicProjectData& data, const Aliases& aliases);
