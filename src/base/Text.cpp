@@ -106,6 +106,22 @@ std::string fromLatin1(std::string_view text) {
     return result;
 }
 
+std::string fromUTF8OrLatin1(std::string_view bytes) {
+    return isValidUTF8(bytes) ? std::string(bytes) : fromLatin1(bytes);
+}
+
+std::string_view withoutCutCharacter(std::string_view text) {
+    size_t continuations = 0;
+    while (continuations < 3 && continuations < text.size() && isContinuation(text[text.size() - 1 - continuations]))
+        ++continuations;
+    if (continuations == text.size()) return text;
+    const size_t leadAt = text.size() - 1 - continuations;
+    const auto lead = static_cast<uint8_t>(text[leadAt]);
+    if (lead < 0xC2 || lead > 0xF4) return text;
+    const size_t following = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    return continuations < following ? text.substr(0, leadAt) : text;
+}
+
 std::optional<std::string> fromUTF16LE(std::string_view bytes) {
     if (bytes.size() % 2 != 0) return std::nullopt;
     const auto unit = [&](size_t i) {

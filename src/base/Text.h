@@ -36,6 +36,11 @@ bool isValidUTF8(std::string_view text);
 void appendUTF8(std::string& text, char32_t scalar);
 std::string encodeUTF8(std::u32string_view scalars);
 std::string fromLatin1(std::string_view text);
+// A name whose encoding the file does not state: UTF-8 when its bytes are valid UTF-8, else a character a byte
+// (Latin-1), as older programs wrote them.
+std::string fromUTF8OrLatin1(std::string_view bytes);
+// The text without a character cut short at its end, as a field of fixed width leaves a name too long for it.
+std::string_view withoutCutCharacter(std::string_view text);
 // Little-endian UTF-16 code units. None when a surrogate is unpaired or a unit is cut short.
 std::optional<std::string> fromUTF16LE(std::string_view bytes);
 

@@ -54,5 +54,30 @@ TEST(UTF8, MalformedSequencesAreReplaced) {
     EXPECT_EQ(prefixUTF8("a音", 3), "a");
 }
 
+TEST(UTF8, NamesOfNoStatedEncodingAreUTF8OrElseLatin1) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Sp\xC3\xA5r", "Spår"},  // UTF-8
+        {"Sp\xE5r 1", "Spår 1"},  // Latin-1
+        {"\xE3\x82\xB3\xE3\x83\xB3\xE3\x83\x97 A", "コンプ A"},
+        {"\xE3\x82", "\u00E3\u0082"},  // cut short: not UTF-8
+        {"", ""},
+    };
+    for (auto [bytes, expected] : cases) EXPECT_EQ(fromUTF8OrLatin1(bytes), expected) << bytes;
+}
+
+TEST(UTF8, ACharacterCutAtTheEndIsDropped) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"ab\xE3\x82", "ab"},
+        {"ab\xE3", "ab"},
+        {"\xF0\x9F\x98", ""},  // cut short
+        {"ab\xE3\x82\xB3", "ab\xE3\x82\xB3"},
+        {"abc", "abc"},
+        {"", ""},  // whole
+        {"a\xFF", "a\xFF"},
+        {"\x82\x82", "\x82\x82"},  // no UTF-8 at the end
+    };
+    for (auto [text, expected] : cases) EXPECT_EQ(withoutCutCharacter(text), expected);
+}
+
 }  // namespace
 }  // namespace trell

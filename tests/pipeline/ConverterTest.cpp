@@ -1,3 +1,4 @@
+#include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "pipeline/Converter.h"
 #include "pipeline/FormatTable.h"
@@ -49,6 +50,34 @@ TEST(Converter, NotesTheLauncherClipsThatATargetCannotHold) {
     EXPECT_THAT(laidOut.notCarried, Not(Contains(HasSubstr("clip-launcher"))));
     EXPECT_EQ(laidOut.stats.at("midi_clips"), 3);
     EXPECT_THAT(laidOut.warnings, Contains("Session view laid out on the timeline: 3 scenes, 12 beats"));
+}
+
+// Names in any script cross Logic and come back as they were.
+TEST(Converter, NamesInAnyScriptCrossLogic) {
+    const std::vector<std::string> names{"ベースライン", "钢琴和弦", "Größere Übergänge", "Drums \U0001F941"};
+    Project song;
+    for (const std::string& name : names) {
+        const TrackPtr track = addTrack(song, name);
+        addMidiClip(*track, 0, 4, {{0, 1, 60}})->name = name + " A";
+    }
+    for (size_t i = 0; i < names.size(); ++i) song.markers.push_back({double(i), names[i]});
+    const Scratch folder;
+    const WorkFolder work;
+    DAWprojectWriter::write(song, folder / "names.dawproject", work.path(), {});
+    Converter::convert(folder / "names.dawproject", folder / "names.logicx");
+    const ConversionResult result = Converter::convert(folder / "names.logicx", folder / "back.dawproject");
+    EXPECT_THAT(result.warnings, Not(Contains(HasSubstr("written as"))));
+    const Project back = DAWprojectReader::read(folder / "back.dawproject", work.path());
+    std::vector<std::string> tracks, clips, markers;
+    for (const TrackPtr& track : back.tracks) {
+        tracks.push_back(track->name);
+        for (const MidiClipPtr& clip : track->midiClips) clips.push_back(clip->name);
+    }
+    for (const Marker& marker : back.markers) markers.push_back(marker.name);
+    EXPECT_THAT(tracks, testing::UnorderedElementsAreArray(names));
+    EXPECT_THAT(clips,
+                testing::UnorderedElementsAre(names[0] + " A", names[1] + " A", names[2] + " A", names[3] + " A"));
+    EXPECT_EQ(markers, names);
 }
 
 }  // namespace

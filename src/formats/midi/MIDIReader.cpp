@@ -107,10 +107,11 @@ private:
     void readMeta(uint8_t type, ByteView body) {
         constexpr int greatestExponent = 30;
         const double beat = beats(tick_);
+        // Text events state no encoding: files from older programs hold Latin-1 where newer ones hold UTF-8.
         if (type == Meta::trackName && name_.empty()) {
-            name_ = repairUTF8(asText(body));
+            name_ = fromUTF8OrLatin1(asText(body));
         } else if (type == Meta::marker) {
-            song_.markers.push_back({beat, repairUTF8(asText(body))});
+            song_.markers.push_back({beat, fromUTF8OrLatin1(asText(body))});
         } else if (type == Meta::tempo && body.size() >= 3) {
             const int microseconds = body[0] << 16 | body[1] << 8 | body[2];
             if (microseconds > 0) song_.tempo[beat] = microsecondsPerMinute / microseconds;

@@ -57,11 +57,28 @@ TEST(LogicRecordBytes, HexFindAndNames) {
     EXPECT_EQ(lxFind(hay, Bytes{}, 0), std::nullopt);
     EXPECT_EQ(lxFind(hay, Bytes{3, 2, 3, 4}, 0), std::nullopt);
     EXPECT_EQ(latin1Replace("Caf\u00e9 \u2615"), (Bytes{0x43, 0x61, 0x66, 0xE9, 0x20, 0x3F}));
-    EXPECT_EQ(errorOf([] { latin1Strict("a\u2615"); }), "Logic writer: 'a\u2615' cannot be encoded as latin-1");
     EXPECT_EQ(pyPrefix("\U0001F1E9\U0001F1EAx", 1), "\U0001F1E9");
     EXPECT_TRUE(pyLess("a", "ab"));
     EXPECT_TRUE(pyLess("Z", "a"));
     EXPECT_FALSE(pyLess("\u00e9", "z"));
+}
+
+// A name is UTF-8 after a length field that counts its bytes, padded to an even length; what followed it moves.
+TEST(LogicRecordBytes, NamesAreUTF8AfterTheirByteLength) {
+    Bytes record(RecordHeader::size + 6, 0);
+    std::ranges::copy(Bytes{0x02, 0x00, 'a', 'b', 'X', 'Y'}, record.begin() + RecordHeader::size);
+    const int64_t nameAt = RecordHeader::size + 2;
+    const std::pair<const char*, Bytes> cases[] = {
+        {"\u97f3a", {0x04, 0x00, 0xE9, 0x9F, 0xB3, 'a', 'X', 'Y'}},
+        {"\u97f3", {0x03, 0x00, 0xE9, 0x9F, 0xB3, 0x00, 'X', 'Y'}},
+        {"\U0001F941", {0x04, 0x00, 0xF0, 0x9F, 0xA5, 0x81, 'X', 'Y'}},
+        {"", {0x00, 0x00, 'X', 'Y'}},
+    };
+    for (const auto& [name, expected] : cases) {
+        const Bytes named = withName(record, nameAt, name);
+        EXPECT_EQ(Bytes(named.begin() + RecordHeader::size, named.end()), expected) << name;
+        EXPECT_EQ(lxGet32(named, RecordHeader::payloadLength.offset), expected.size()) << name;
+    }
 }
 
 TEST(LogicRandom, SeededStreamDoesNotDependOnHowItIsAskedFor) {
@@ -245,10 +262,24 @@ TEST(LogicSongPatchers, SongTimingReadsBack) {
     EXPECT_EQ(back.meter, song.meter);
     const std::vector<Marker> markers{{2, "Verse {1} \\ end"}, {4, "A"}, {4, "B"}};
     EXPECT_EQ(back.markers, markers);
-    EXPECT_EQ(errorOf([&] {
-                  setMarkers(data, {{0, "\u2615"}});
-              }),
-              "Logic writer: '\u2615' cannot be encoded as latin-1");
+}
+
+// The marker text is RTF in ASCII: every other character is a Unicode escape, which the reader reads.
+TEST(LogicSongPatchers, MarkerNamesInAnyScriptReadBack) {
+    Project song;
+    song.markers = {{0, "サビ"}, {1, "副歌"}, {2, "Brücke {Ü}"}, {3, "Drop \U0001F941"}, {4, "Caf\u00e9"}};
+    LogicProjectData data = seedData();
+    LogicWriter::writeSongTiming(data, song);
+    std::vector<std::string> texts;
+    for (const auto& record : data.records) {
+        const std::string_view raw = asText(record->raw);
+        const size_t at = raw.find("\\cf2 ");
+        if (record->tag == Tag::text && at != std::string_view::npos) texts.emplace_back(raw.substr(at + 5));
+    }
+    EXPECT_THAT(texts, ElementsAre("\\u12469?\\u12499?}", "\\u21103?\\u27468?}", "Br\\u252?cke \\{\\u220?\\}}",
+                                   "Drop \\u-10178?\\u-8895?}", "Caf\\u233?}"));
+    const Scratch scratch;
+    EXPECT_EQ(readBack(data, scratch).markers, song.markers);
 }
 
 TEST(LogicWriterPackage, NeverReplacesWhatIsAtTheOutput) {
@@ -688,6 +719,103 @@ TEST(LogicWriter, AudioClipsReadBackFromThePackage) {
     EXPECT_NEAR(clips[1]->srcEnd.value_or(0) - clips[1]->srcStart, 0.5, 1e-3);  // a beat at 120 BPM
     EXPECT_EQ(fileName(clips[2]->file), "kick 3.wav");
     EXPECT_EQ(back.tracks[0]->midiClips.size(), 1u);
+}
+
+// The names as the package holds them: tag, then the UTF-8 bytes after each length field.
+std::vector<std::pair<std::string, std::string>> writtenNames(const Path& package) {
+    const Bytes file = readFile(package / "Alternatives/000/ProjectData");
+    const std::pair<std::string_view, int64_t> fields[] = {
+        {Tag::object, Object::name}, {Tag::sequence, Sequence::name}, {Tag::audioRegion, AudioRegion::name}};
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const LRecord& record : ProjectDataFile::parse(file)) {
+        for (const auto& [tag, at] : fields) {
+            if (record.tag != tag || std::ssize(record.raw) < at) continue;
+            const int64_t length = RecordView(record).get(Field<uint16_t>{at - 2});
+            names.emplace_back(tag, asText(RecordView(record).bytes(at, at + length)));
+        }
+    }
+    return names;
+}
+
+// Logic keeps track and region names as UTF-8, their length fields counting bytes; 63 characters of a track name,
+// none cut apart.
+TEST(LogicWriter, NamesInAnyScriptReadBack) {
+    const Scratch scratch;
+    const std::string flagAtTheCut = std::string(62, 'x') + "\U0001F1EF\U0001F1F5" + "zz";
+    Project song;
+    for (const std::string name : {"ベース", "钢琴", "Überspür Größe", "Drums \U0001F941", flagAtTheCut.c_str()}) {
+        song.tracks.push_back(instrumentTrack(name, {{0, 1, 60}}));
+        song.tracks.back()->midiClips[0]->name = name + " 1";
+    }
+    auto voice = std::make_shared<Track>("ボーカル", TrackKind::audio);
+    voice->audioClips = {std::make_shared<AudioClip>(0, 1, toneFile(scratch, "tone.wav", 4410))};
+    voice->audioClips[0]->name = "サビ";
+    song.tracks.push_back(voice);
+    LogicWriter::write(song, scratch / "Names.logicx", scratch.path());
+    const std::string cut = std::string(62, 'x') + "\U0001F1EF\U0001F1F5";
+    EXPECT_THAT(writtenNames(scratch / "Names.logicx"),
+                testing::IsSupersetOf(std::vector<std::pair<std::string, std::string>>{{"ivnE", "ベース"},
+                                                                                       {"ivnE", "钢琴"},
+                                                                                       {"ivnE", "Überspür Größe"},
+                                                                                       {"ivnE", "Drums \U0001F941"},
+                                                                                       {"ivnE", cut},
+                                                                                       {"ivnE", "ボーカル"},
+                                                                                       {"qeSM", "ベース 1"},
+                                                                                       {"qeSM", "Drums \U0001F941 1"},
+                                                                                       {"qeSM", flagAtTheCut + " 1"},
+                                                                                       {"gRuA", "サビ"}}));
+    EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("written as"))));
+    const Project back = LogicReader::read(scratch / "Names.logicx");
+    EXPECT_THAT(names(back.tracks),
+                testing::UnorderedElementsAre("ベース", "钢琴", "Überspür Größe", "Drums \U0001F941", cut, "ボーカル"));
+    std::vector<std::string> clips;
+    for (const TrackPtr& track : back.tracks) {
+        for (const MidiClipPtr& clip : track->midiClips) clips.push_back(clip->name);
+        for (const AudioClipPtr& clip : track->audioClips) clips.push_back(clip->name);
+    }
+    EXPECT_THAT(clips, testing::UnorderedElementsAre("ベース 1", "钢琴 1", "Überspür Größe 1", "Drums \U0001F941 1",
+                                                     flagAtTheCut + " 1", "サビ"));
+}
+
+// Beside two tracks Bass, whose second is written under an alias until the names are put back, a track named like
+// that alias keeps its own name and strip.
+TEST(LogicWriter, TracksNamedLikeAnAliasKeepTheirOwnStrip) {
+    const std::string likeAnAlias = std::string("Bass") + aliasMark + "2";
+    Project song;
+    song.tracks = {instrumentTrack("Bass", {{0, 1, 36}}), instrumentTrack("Bass", {{0, 1, 38}}),
+                   instrumentTrack(likeAnAlias, {{0, 1, 40}})};
+    const double volumes[] = {1.0, 0.5, 0.25}, pans[] = {0, -0.5, 32.0 / 63};
+    for (size_t i = 0; i < 3; ++i) {
+        song.tracks[i]->channel->volume = volumes[i];
+        song.tracks[i]->channel->pan = pans[i];
+    }
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Alias.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Alias.logicx");
+    ASSERT_EQ(names(back.tracks), (std::vector<std::string>{"Bass", "Bass", likeAnAlias}));
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(back.tracks[i]->channel->volume, volumes[i], 1e-3) << i;
+        EXPECT_DOUBLE_EQ(back.tracks[i]->channel->pan, pans[i]) << i;
+        EXPECT_EQ(back.tracks[i]->midiClips.at(0)->notes.at(0).key, 36 + 2 * int(i)) << i;
+    }
+}
+
+// A stack named like a track goes under an alias, which is not the name of another track either.
+TEST(LogicWriter, StackAliasesAreNoTracksName) {
+    const std::string likeTheStacksAlias = std::string("Bass") + aliasMark + "4";
+    Project song;
+    auto group = std::make_shared<Track>("Bass", TrackKind::group);
+    group->children = {instrumentTrack("Keys", {{0, 1, 60}})};
+    song.tracks = {instrumentTrack("Bass", {{0, 1, 36}}), instrumentTrack(likeTheStacksAlias, {{0, 1, 40}}), group};
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Alias.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Alias.logicx");
+    EXPECT_THAT(names(back.allTracks()), testing::UnorderedElementsAre("Bass", likeTheStacksAlias, "Bass", "Keys"));
+    const auto stack =
+        std::ranges::find_if(back.tracks, [](const TrackPtr& track) { return !track->children.empty(); });
+    ASSERT_NE(stack, back.tracks.end());
+    EXPECT_EQ((*stack)->name, "Bass");
+    EXPECT_EQ(names((*stack)->children), std::vector<std::string>{"Keys"});
 }
 
 // A muted clip is left out, so it does not choose the project's rate either.

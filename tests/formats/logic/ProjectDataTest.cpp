@@ -1,4 +1,5 @@
 #include "formats/logic/format/ProjectData.h"
+#include "formats/logic/format/RecordView.h"
 #include "support/LogicProjects.h"
 #include "support/Testing.h"
 
@@ -17,6 +18,24 @@ std::string writerError(const Bytes& file) {
 Bytes withByte(Bytes file, size_t at, uint8_t value) {
     file.at(at) = value;
     return file;
+}
+
+// Logic writes names as UTF-8, its older versions as Latin-1; a field of fixed width may have cut a name.
+TEST(RecordView, NamesAreUTF8OrElseLatin1) {
+    using namespace std::literals;
+    const std::pair<std::string_view, const char*> names[] = {
+        {"\xE3\x82\xB3\xE3\x83\xB3\xE3\x83\x97 A", "コンプ A"}, {"Sp\xE5r", "Spår"}, {"\xA5Output 1", "¥Output 1"}};
+    for (auto [bytes, expected] : names) EXPECT_EQ(Logic::RecordView(asBytes(bytes)).name(0, 32), expected);
+    const std::pair<std::string_view, const char*> fields[] = {
+        {"Aux \xE3\x82\xB3\xE3\x83\xB3\0\xE3\x83\xB3\0\0"sv, "Aux コン"},
+        {"12345678\xE3\x82\xB3\xE3\x83\xB3\xE3\x83"sv, "12345678コン"},  // cut in the third character
+        {"0123456789abcde\xE9"sv, "0123456789abcdeé"},                   // Latin-1 that fills the field
+        {"\xA5Output 1\0\0\0\0\0\0\0"sv, "¥Output 1"},
+    };
+    for (auto [bytes, expected] : fields) {
+        ASSERT_EQ(bytes.size(), 16u) << expected;
+        EXPECT_EQ(Logic::RecordView(asBytes(bytes)).cString(0, 16), expected);
+    }
 }
 
 TEST(ProjectData, BothParsersRefuseWhatIsNotARecordList) {

@@ -34,6 +34,17 @@ TEST(MIDIReader, PairsNotesFirstInFirstOutAcrossRunningStatus) {
                 ElementsAre(Note{0, 0.2, 60, 80, 1, 64}, Note{0.1, 0.2, 60, 96, 1, 40}, Note{0.3, 0.01, 48, 1, 0, 64}));
 }
 
+// Files from older programs hold Latin-1 text, newer ones UTF-8; neither says which.
+TEST(MIDIReader, TextThatIsNotUTF8IsLatin1) {
+    const std::string note = "00 90 3c 40  10 3c 00";
+    const Project song = readTracks(chunk("MTrk", "00 ff 03 04 5370e572  00 ff 06 03 e99fb3" + note) +
+                                    chunk("MTrk", "00 ff 03 03 e99fb3  00 ff 06 02 c5e5" + note));
+    ASSERT_THAT(song.tracks, SizeIs(2));
+    EXPECT_EQ(song.tracks[0]->name, "Spår");
+    EXPECT_EQ(song.tracks[1]->name, "音");
+    EXPECT_THAT(song.markers, ElementsAre(Marker{0, "音"}, Marker{0, "Åå"}));
+}
+
 TEST(MIDIReader, MakesStepLanesAndCountsWhatIsNoLane) {
     const Project song =
         readTracks(chunk("MTrk", "00 e0 00 40  00 b0 4a 01  00 0a 02  00 0a 03  00 00 01  86 20 d0 05"));

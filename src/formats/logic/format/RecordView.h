@@ -42,9 +42,11 @@ public:
     ByteView payload() const;
     // The bytes from `from` up to `to`, cut at the end; empty when `to` is not after `from`.
     ByteView bytes(int64_t from, int64_t to) const;
-    // Latin-1 text of `count` bytes, cut at the end.
-    std::string latin1(int64_t offset, int64_t count) const;
-    // Latin-1 text of at most `width` bytes, up to the first zero byte.
+    // A name of `count` bytes, cut at the end. Logic writes names as UTF-8, older versions as Latin-1: bytes that are
+    // not valid UTF-8 are read as Latin-1.
+    std::string name(int64_t offset, int64_t count) const;
+    // A name of at most `width` bytes, up to the first zero byte. One that fills the field may have lost the end of
+    // its last character there.
     std::string cString(int64_t offset, int64_t width) const;
     std::optional<int64_t> find(std::string_view signature, int64_t from = 0) const {
         return raw_.find(signature, from);

@@ -199,7 +199,7 @@ public:
     int64_t nameLength() const { return get(Object::nameLength); }
     // The padded name's length, by which the later fields move.
     int64_t shift() const { return paddedLength(nameLength()); }
-    std::string name() const { return latin1(Object::name, nameLength()); }
+    std::string name() const { return RecordView::name(Object::name, nameLength()); }
     uint16_t stripRef() const { return get(Object::stripRef + shift()); }
     ByteView uuid() const {
         return bytes(Object::objectUuid + shift(), Object::objectUuid + shift() + ChannelStrip::uuidSize);
@@ -251,7 +251,7 @@ public:
     using RecordView::RecordView;
     int64_t nameLength() const { return get(Sequence::nameLength); }
     int64_t shift() const { return paddedLength(nameLength()); }
-    std::string name() const { return size() > Sequence::name ? latin1(Sequence::name, nameLength()) : ""; }
+    std::string name() const { return size() > Sequence::name ? RecordView::name(Sequence::name, nameLength()) : ""; }
 };
 
 // qSxT: a text record. Marker names are RTF.

@@ -52,7 +52,7 @@ AudioClipPtr clipOf(const RecordView& region, const Placement& p, const FoundAud
     clip->warps = std::move(warps);
     clip->followsTempo = follows;
     clip->name =
-        region.size() < AudioRegion::name ? "" : region.latin1(AudioRegion::name, region.get(AudioRegion::nameLength));
+        region.size() < AudioRegion::name ? "" : region.name(AudioRegion::name, region.get(AudioRegion::nameLength));
     clip->color = ownColour(region.tryGet(AudioRegion::colourIndex), trackColour);
     if (const auto fades = region.find(AudioRegion::fadeBlock)) {
         clip->fadeIn = region.get(AudioRegion::fadeIn + *fades) / rate;

@@ -40,9 +40,7 @@ int64_t sampleAt(ByteView data, int64_t at, int64_t width) {
 
 int8_t clampByte(int64_t value) { return static_cast<int8_t>(std::clamp<int64_t>(value, -128, 127)); }
 
-Bytes patchGruaName(const Bytes& record, std::string_view name) {
-    return withLatin1Name(record, AudioRegion::name, name);
-}
+Bytes patchGruaName(const Bytes& record, std::string_view name) { return withName(record, AudioRegion::name, name); }
 
 Bytes setLfuaFilename(const Bytes& record, std::string_view name) {
     const int64_t old = lxGet16(record, AudioFile::fileNameLength.offset);

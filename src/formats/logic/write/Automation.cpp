@@ -14,6 +14,7 @@
 #include "formats/logic/write/AutomationEvents.h"
 #include "formats/logic/write/AutomationHolders.h"
 #include "formats/logic/write/StripSlots.h"
+#include "formats/logic/write/TrackNames.h"
 #include "model/Automation.h"
 
 namespace trell::Logic::LogicAutomation {
@@ -268,7 +269,7 @@ Written addAutomation(LogicProjectData& data, const std::vector<TrackLanes>& tra
     const std::map<std::string, RecordPtr> strips = LogicExtras::stripsByTrackName(data);
     for (const TrackLanes& track : tracks) {
         if (track.channel->automation.empty() && track.clipLanes.empty()) continue;
-        const std::string lookup = LogicExtras::stripLookupName(track.name);
+        const std::string lookup = writtenTrackName(track.name);
         const auto key = keys.find(lookup);
         const auto holder = key == keys.end() ? found.end() : found.find(key->second);
         if (holder == found.end()) {

@@ -47,7 +47,7 @@ bool isInstrumentIvne(const LogicProjectData& data, const LXRecord& object) {
 
 std::string ivneName(const Bytes& object) { return ObjectView(object).name(); }
 
-Bytes setIvneName(const Bytes& object, std::string_view name) { return withLatin1Name(object, Object::name, name); }
+Bytes setIvneName(const Bytes& object, std::string_view name) { return withName(object, Object::name, name); }
 
 int64_t instrumentTrackCount(const LogicProjectData& data) {
     return std::ranges::count_if(

@@ -2,7 +2,6 @@
 
 #include <fstream>
 
-#include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/Ticks.h"
 #include "platform/Environment.h"
 
@@ -64,7 +63,7 @@ Json inputsJson(const Project& song, const Logic::TrackPlan& plan, const MidiReg
     for (const auto& point : song.tempo) tempo.emplace_back(Json::Array{tickOf(point.beat), point.bpm});
     for (const auto& point : song.meter) meter.emplace_back(Json::Array{tickOf(point.beat), point.num, point.den});
     for (const auto& marker : song.markers) {
-        markers.emplace_back(Json::Array{tickOf(marker.beat), Logic::latin1Decode(Logic::latin1Replace(marker.name))});
+        markers.emplace_back(Json::Array{tickOf(marker.beat), marker.name});
     }
     return Json::Object{{"inst", names(plan.instruments)},
                         {"audio", names(plan.audio)},

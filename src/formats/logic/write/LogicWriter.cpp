@@ -336,10 +336,6 @@ Counts write(Project& song, const Path& requested, const Path& workDir, const Op
     }
     Restore pads = options.drumTracks ? DrumPads::split(song, "Logic", false) : DrumPads::playAtRoot(song);
     if (!options.drumTracks) DrumPads::unpaddedWarnings(song, "Logic's Drum Machine Designer");
-    const std::vector<TrackRename> renamed = latin1TrackNames(song);
-    const ScopeGuard restoreNames([&] {
-        for (const TrackRename& each : renamed) each.track->name = each.previous;
-    });
     const ScopeGuard restoreLevels(Logic::samplerFaderRest(song));
     Logic::LogicAutomation::fitLogicCurves(song);
     flattenCurves(song, "Logic", "no Logic curve within 2 % of them");

@@ -65,9 +65,7 @@ Bytes buildNoteQsvePayload(std::vector<LogicNoteSpec> notes) {
     return payload;
 }
 
-Bytes setRegionName(const Bytes& sequence, std::string_view name) {
-    return withLatin1Name(sequence, Sequence::name, name);
-}
+Bytes setRegionName(const Bytes& sequence, std::string_view name) { return withName(sequence, Sequence::name, name); }
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/StripSlots.h"
+#include "formats/logic/write/TrackNames.h"
 #include "model/LogicTaper.h"
 
 namespace trell::Logic {
@@ -39,7 +40,7 @@ int64_t setMixer(LogicProjectData& data, const std::vector<std::pair<std::string
     const bool anySolo = std::ranges::any_of(tracks, [](const auto& track) { return track.second->solo; });
     int64_t written = 0;
     for (const auto& [name, channel] : tracks) {
-        const auto found = byName.find(LogicExtras::stripLookupName(name));
+        const auto found = byName.find(writtenTrackName(name));
         if (found == byName.end() || !found->second) {
             warn("mixer: no channel strip found for track '" + name + "'");
             continue;

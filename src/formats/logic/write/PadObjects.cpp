@@ -9,6 +9,7 @@
 #include "formats/logic/write/ChannelObjects.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/StripSlots.h"
+#include "formats/logic/write/TrackNames.h"
 
 namespace trell::Logic {
 namespace {
@@ -33,7 +34,7 @@ template <class Row>
 class Pending {
 public:
     explicit Pending(const std::vector<Row>& rows) {
-        for (const Row& row : rows) byKey_[LogicExtras::stripLookupName(row.name)].push_back(&row);
+        for (const Row& row : rows) byKey_[writtenTrackName(row.name)].push_back(&row);
     }
     const Row* take(const LXRecord& object) {
         const auto found = byKey_.find(LogicSynth::ivneName(object.raw));
@@ -153,7 +154,7 @@ int64_t setDMD(LogicProjectData& data, const std::vector<DrumMachineRow>& rows, 
     const std::map<std::string, RecordPtr> strips = LogicExtras::stripsByTrackName(data);
     int64_t written = 0;
     for (const DrumMachineRow& row : rows) {
-        const std::string key = LogicExtras::stripLookupName(row.stack);
+        const std::string key = writtenTrackName(row.stack);
         const auto object = objects.find(key);
         const auto strip = strips.find(key);
         if (object == objects.end() || strip == strips.end() ||
@@ -166,7 +167,7 @@ int64_t setDMD(LogicProjectData& data, const std::vector<DrumMachineRow>& rows, 
         const auto [stackObject, number] = object->second;
         stackObject->raw[Object::dmdMark.offset] = dmdStack;
         for (const std::string& name : row.pads) {
-            const std::string padKey = LogicExtras::stripLookupName(name);
+            const std::string padKey = writtenTrackName(name);
             const auto pad = objects.find(padKey);
             if (pad == objects.end()) continue;
             Bytes& raw = pad->second.first->raw;

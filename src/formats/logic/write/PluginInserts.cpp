@@ -13,6 +13,7 @@
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/InsertRecords.h"
 #include "formats/logic/write/StripSlots.h"
+#include "formats/logic/write/TrackNames.h"
 
 namespace trell::Logic::LogicExtras {
 namespace {
@@ -295,7 +296,7 @@ int64_t addAUPlugins(LogicProjectData& data, const std::vector<PluginChannel>& c
     std::vector<WorkItem> items;
     int64_t need = 0;
     for (const auto& [track, channel] : channels) {
-        const auto found = strips.find(stripLookupName(track));
+        const auto found = strips.find(writtenTrackName(track));
         if (found == strips.end() || channel->plugins.empty()) continue;
         const RecordPtr& strip = found->second;
         const bool isInst = RecordView(strip->raw).get(ChannelStrip::stripKind) == StripKind::instrument;

@@ -1,9 +1,5 @@
 #include "formats/logic/write/PreFlight.h"
 
-#include <fmt/format.h>
-
-#include "formats/logic/write/RecordBytes.h"
-
 namespace trell::LogicWriter {
 
 bool beyondLogic(const Project& song) {
@@ -33,19 +29,6 @@ bool beyondLogic(const Project& song) {
     }
     if (lanesBeyond(song.master->automation, 0)) return true;
     return song.tempoAutomation && lanesBeyond({song.tempoAutomation}, 0);
-}
-
-std::vector<TrackRename> latin1TrackNames(Project& song) {
-    std::vector<TrackRename> renamed;
-    for (const TrackPtr& track : song.allTracks()) {
-        const std::string written = Logic::latin1Decode(Logic::latin1Replace(track->name));
-        if (written == track->name) continue;
-        song.warnings.push_back(fmt::format(
-            "track '{}' written as '{}' (Logic track names hold latin-1 characters only)", track->name, written));
-        renamed.push_back({track, track->name});
-        track->name = written;
-    }
-    return renamed;
 }
 
 }  // namespace trell::LogicWriter

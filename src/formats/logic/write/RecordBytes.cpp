@@ -64,24 +64,11 @@ std::optional<int64_t> lxFind(ByteView haystack, ByteView needle, int64_t from) 
     return found - haystack.begin();
 }
 
-std::string latin1Decode(ByteView bytes) { return fromLatin1(asText(bytes)); }
-
-namespace {
-Bytes latin1(std::string_view text, bool strict) {
+Bytes latin1Replace(std::string_view text) {
     Bytes out;
-    for (const char32_t scalar : decodeUTF8(text)) {
-        if (scalar < 256) {
-            out.push_back(static_cast<uint8_t>(scalar));
-        } else if (strict) {
-            throw ConversionError("Logic writer: '" + std::string(text) + "' cannot be encoded as latin-1",
-                                  "LogicWriterCore-81");
-        } else {
-            out.push_back('?');
-        }
-    }
+    for (const char32_t scalar : decodeUTF8(text)) out.push_back(scalar < 256 ? static_cast<uint8_t>(scalar) : '?');
     return out;
 }
-}  // namespace
 
 uint16_t lxGet16(ByteView bytes, int64_t offset) { return RecordView(bytes).get(Field<uint16_t>{offset}); }
 uint32_t lxGet32(ByteView bytes, int64_t offset) { return RecordView(bytes).get(Field<uint32_t>{offset}); }
@@ -90,10 +77,10 @@ void setPayloadLength(Bytes& record) {
     lxPut32(record, RecordHeader::payloadLength.offset, std::ssize(record) - RecordHeader::size);
 }
 
-Bytes withLatin1Name(const Bytes& record, int64_t nameAt, std::string_view name) {
+Bytes withName(const Bytes& record, int64_t nameAt, std::string_view name) {
     const int64_t lengthAt = nameAt - 2;
     const int64_t old = paddedLength(lxGet16(record, lengthAt));
-    const Bytes encoded = latin1Replace(name);
+    const Bytes encoded = toBytes(repairUTF8(name));
     Bytes out(record.begin(), record.begin() + nameAt);
     lxPut16(out, lengthAt, std::ssize(encoded));
     out.insert(out.end(), encoded.begin(), encoded.end());
@@ -103,9 +90,6 @@ Bytes withLatin1Name(const Bytes& record, int64_t nameAt, std::string_view name)
     setPayloadLength(out);
     return out;
 }
-
-Bytes latin1Replace(std::string_view text) { return latin1(text, false); }
-Bytes latin1Strict(std::string_view text) { return latin1(text, true); }
 
 std::string pyPrefix(std::string_view text, size_t count) {
     const std::u32string scalars = decodeUTF8(text);

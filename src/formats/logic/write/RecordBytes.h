@@ -27,15 +27,11 @@ uint32_t lxGet32(ByteView bytes, int64_t offset);
 // The payload length of a whole record: all that follows its header.
 void setPayloadLength(Bytes& record);
 // The record with another name where one stands as a u16 length at `nameAt` - 2 and then its bytes, padded to an even
-// length; what followed the old name follows the new one. A scalar beyond Latin-1 becomes "?".
-Bytes withLatin1Name(const Bytes& record, int64_t nameAt, std::string_view name);
+// length; what followed the old name follows the new one. Logic keeps such names as UTF-8, the length in bytes.
+Bytes withName(const Bytes& record, int64_t nameAt, std::string_view name);
 
-// A byte per character, as Unicode scalars U+0000 to U+00FF. Texts are UTF-8 here.
-std::string latin1Decode(ByteView bytes);
-// A scalar beyond Latin-1 becomes "?".
+// A byte per character: a scalar beyond Latin-1 becomes "?". Texts are UTF-8 here.
 Bytes latin1Replace(std::string_view text);
-// A scalar beyond Latin-1 fails the write.
-Bytes latin1Strict(std::string_view text);
 // The first `count` Unicode scalars.
 std::string pyPrefix(std::string_view text, size_t count);
 // Order by Unicode scalar values: no locale, no folding.

@@ -8,6 +8,7 @@
 #include "base/ConversionError.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
+#include "formats/logic/write/TrackNames.h"
 #include "model/LogicTaper.h"
 
 namespace trell::Logic::LogicExtras {
@@ -220,7 +221,7 @@ int64_t setOutputs(LogicProjectData& data, const std::vector<std::pair<std::stri
     const auto byName = stripsByTrackName(data);
     int64_t changed = 0;
     for (const auto& [name, bus] : outputs) {
-        const auto found = byName.find(stripLookupName(name));
+        const auto found = byName.find(writtenTrackName(name));
         if (found == byName.end()) {
             warn(fmt::format("output: no channel strip found for track '{}'", name));
             continue;
@@ -284,7 +285,7 @@ int64_t addSends(LogicProjectData& data, const std::vector<std::pair<std::string
     const SlotLayout layout = pluginSlotLayout(data);
     int64_t total = 0;
     for (const auto& [name, list] : kept) {
-        const auto found = byName.find(stripLookupName(name));
+        const auto found = byName.find(writtenTrackName(name));
         if (found == byName.end()) {
             warn(fmt::format("sends: no channel strip found for track '{}'", name));
             continue;

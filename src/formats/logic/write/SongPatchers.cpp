@@ -8,6 +8,7 @@
 #include "base/ByteWriter.h"
 #include "base/ConversionError.h"
 #include "base/Numbers.h"
+#include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
@@ -134,9 +135,21 @@ uint8_t denominatorExponent(int64_t denominator) {
 
 std::string rtfEscaped(std::string_view name) {
     std::string out;
-    for (const char c : name) {
-        if (c == '\\' || c == '{' || c == '}') out += '\\';
-        out += c;
+    // The text is ASCII: every other character is a Unicode escape of its UTF-16 units, signed, each followed by the
+    // one character a reader without Unicode shows instead.
+    const auto escape = [&](char32_t unit) { out += fmt::format("\\u{}?", static_cast<int16_t>(unit)); };
+    for (const char32_t scalar : decodeUTF8(name)) {
+        if (scalar == '\\' || scalar == '{' || scalar == '}') {
+            out += '\\';
+            out += static_cast<char>(scalar);
+        } else if (scalar < 0x80) {
+            out += static_cast<char>(scalar);
+        } else if (scalar < 0x10000) {
+            escape(scalar);
+        } else {
+            escape(0xD800 + ((scalar - 0x10000) >> 10));
+            escape(0xDC00 + ((scalar - 0x10000) & 0x3FF));
+        }
     }
     return out;
 }
@@ -145,7 +158,7 @@ Bytes markerNameRecord(ByteView headerTemplate, std::string_view name, int64_t l
     Bytes block(markerTextOffset, 0);
     const Bytes& prefix = markerRTFPrefix();
     block.insert(block.end(), prefix.begin(), prefix.end());
-    const Bytes text = latin1Strict(rtfEscaped(name));
+    const Bytes text = toBytes(rtfEscaped(name));
     block.insert(block.end(), text.begin(), text.end());
     block.push_back(static_cast<uint8_t>(Text::nameEnd));
     const int64_t length = std::ssize(block);

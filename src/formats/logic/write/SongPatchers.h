@@ -40,7 +40,8 @@ Bytes markerEvent(int64_t position, int64_t linkId);
 // A name record of a marker: the header template's first 36 bytes with the link id and the RTF text of the name.
 Bytes markerNameRecord(ByteView headerTemplate, std::string_view name, int64_t linkId);
 uint8_t denominatorExponent(int64_t denominator);
-// Backslashes and braces escaped, so that the name ends where the RTF group does.
+// The name as RTF text: backslashes and braces escaped, so that the name ends where the RTF group does, and every
+// character beyond ASCII a Unicode escape.
 std::string rtfEscaped(std::string_view name);
 // The last event of every rewritten sequence.
 const Bytes& tail();

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "formats/logic/format/Events.h"
-#include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/Ticks.h"
 
@@ -42,14 +41,7 @@ void moveToSongStart(Project& song, std::vector<Logic::TickMarker>& markers) {
 void writeMarkers(LogicProjectData& data, Project& song) {
     if (song.markers.empty()) return;
     std::vector<Logic::TickMarker> markers;
-    for (const auto& marker : song.markers) {
-        std::string text = Logic::latin1Decode(Logic::latin1Replace(marker.name));
-        if (text != marker.name) {
-            song.warnings.push_back(
-                fmt::format("marker '{}': characters Logic marker text cannot hold were written as '?'", marker.name));
-        }
-        markers.push_back({tickOf(marker.beat), std::move(text)});
-    }
+    for (const auto& marker : song.markers) markers.push_back({tickOf(marker.beat), marker.name});
     moveToSongStart(song, markers);
     Logic::setMarkers(data, markers);
 }

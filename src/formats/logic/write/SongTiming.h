@@ -8,7 +8,6 @@ namespace trell::LogicWriter {
 
 void writeTempo(Logic::LogicProjectData& data, const Project& song);
 void writeMeter(Logic::LogicProjectData& data, const Project& song);
-// A marker name beyond Latin-1 is written with "?" and a warning.
 void writeMarkers(Logic::LogicProjectData& data, Project& song);
 void writeSongTiming(Logic::LogicProjectData& data, Project& song);
 

@@ -122,7 +122,7 @@ void markMembers(const LogicProjectData& data, const std::vector<StackSpec>& sta
         const auto number = numbers.find(stack.name);
         if (number == numbers.end()) continue;
         for (const std::string& member : stack.members) {
-            const auto found = byName.find(stripLookupName(member));
+            const auto found = byName.find(writtenTrackName(member));
             if (found == byName.end()) {
                 warn(fmt::format("{} stack '{}': member '{}' has no channel strip", kind, stack.name, member));
                 continue;
@@ -146,7 +146,7 @@ struct StackEntry {
 std::optional<int64_t> routeOntoPair(LogicProjectData& data, const StackEntry& entry, LXRecord& aux, LXRecord& bus,
                                      const std::map<std::string, RecordPtr>& objects, const IoLayout& io,
                                      const Warn& warn) {
-    const auto object = objects.find(stripLookupName(entry.name));
+    const auto object = objects.find(writtenTrackName(entry.name));
     const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::ocuaForIvne(data, *object->second);
     if (!strip) {
         warn(entry.summing ? fmt::format("track stack '{}': its track has no channel strip; not routed", entry.name)
@@ -221,7 +221,7 @@ std::optional<int64_t> addFolderStack(LogicProjectData& data, const StackSpec& f
         std::ranges::find_if(folderStrips, [](const RecordPtr& strip) { return StripView(strip->raw).number() == 0; });
     const RecordPtr list = stripList(data);
     const auto objects = objectsByName(data);
-    const auto object = objects.find(stripLookupName(folder.name));
+    const auto object = objects.find(writtenTrackName(folder.name));
     const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::ocuaForIvne(data, *object->second);
     if (master == folderStrips.end() || !list || !strip) {
         warn(fmt::format("folder stack '{}': no Master strip / strip list / channel strip in the template; "
@@ -340,7 +340,7 @@ std::vector<RowEntry> orderedRows(const LogicProjectData& data, const std::vecto
         names[RecordView(record->raw).get(RecordHeader::headerRef)] = LogicSynth::ivneName(record->raw);
     }
     std::map<std::string, int64_t> position;
-    for (size_t j = 0; j < order.size(); ++j) position[pyPrefix(order[j], trackNameLength)] = int64_t(j);
+    for (size_t j = 0; j < order.size(); ++j) position[writtenTrackName(order[j])] = int64_t(j);
     std::vector<RowEntry> entries;
     for (size_t p = 0; p < rows.size(); ++p) {
         const Bytes& raw = rows[p]->raw;

@@ -11,7 +11,6 @@
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/ChannelObjects.h"
 #include "formats/logic/write/RecordBytes.h"
-#include "formats/logic/write/TrackNames.h"
 #include "platform/Random.h"
 
 namespace trell::Logic::LogicExtras {
@@ -87,10 +86,6 @@ std::map<std::string, RecordPtr> stripsByTrackName(const LogicProjectData& data)
         if (strip) byName[name] = strip;
     }
     return byName;
-}
-
-std::string stripLookupName(std::string_view trackName) {
-    return latin1Decode(latin1Replace(pyPrefix(trackName, trackNameLength)));
 }
 
 void setPayload(LXRecord& record, ByteView payload) {

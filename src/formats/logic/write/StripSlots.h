@@ -17,8 +17,6 @@ std::vector<RecordPtr> fullStrips(const LogicProjectData& data);
 // The strip of each channel object's name; the first object of a name decides, and names without a strip are left
 // out. Look a track up by its written name's first 63 scalars.
 std::map<std::string, RecordPtr> stripsByTrackName(const LogicProjectData& data);
-// The key of a written track name in that table.
-std::string stripLookupName(std::string_view trackName);
 
 // Replaces everything after the header and writes the new payload length.
 void setPayload(LXRecord& record, ByteView payload);

@@ -13,7 +13,7 @@ namespace trell::Logic {
 int64_t setTrackColors(LogicProjectData& data, const std::vector<std::pair<std::string, std::optional<int>>>& colours) {
     std::map<std::string, int> wanted;  // a later track of a name wins
     for (const auto& [name, colour] : colours)
-        if (colour) wanted[pyPrefix(name, trackNameLength)] = *colour;
+        if (colour) wanted[writtenTrackName(name)] = *colour;
     int64_t written = 0;
     for (const auto& record : data.records) {
         if (record->tag != Tag::object || std::ssize(record->raw) < Object::name) continue;

@@ -1,5 +1,6 @@
 #include "formats/logic/write/TrackNames.h"
 
+#include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/ArrangeRows.h"
@@ -8,30 +9,50 @@
 #include "formats/logic/write/MidiRegions.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/Stacks.h"
+#include "platform/Unicode.h"
 
 namespace trell::Logic {
+
+std::string writtenTrackName(std::string_view name) { return Unicode::prefix(name, trackNameLength); }
 
 bool isReservedName(std::string_view name) { return std::ranges::find(reservedNames, name) != reservedNames.end(); }
 
 std::string aliasOf(std::string_view name, int64_t number) {
     constexpr size_t stem = 56;
-    constexpr char mark = 0x7F;
-    return pyPrefix(name, stem) + mark + std::to_string(number);
+    return pyPrefix(name, stem) + aliasMark + std::to_string(number);
 }
 
-Aliases aliasTrackNames(NamedTracks& instruments, NamedTracks& audio) {
+std::string freeAlias(std::string_view name, int64_t number, const std::set<std::string>& taken,
+                      const std::vector<std::string>& marked) {
+    for (;; ++number) {
+        const std::string alias = aliasOf(name, number);
+        if (!taken.contains(alias) &&
+            std::ranges::none_of(marked, [&](const std::string& each) { return containsText(each, alias); }))
+            return alias;
+    }
+}
+
+std::vector<std::string> markedNames(const Project& song) {
+    std::vector<std::string> marked;
+    for (const TrackPtr& track : song.allTracks())
+        if (containsText(track->name, std::string_view(&aliasMark, 1))) marked.push_back(track->name);
+    return marked;
+}
+
+Aliases aliasTrackNames(NamedTracks& instruments, NamedTracks& audio, const std::vector<std::string>& marked) {
     Aliases aliases;
-    std::set<std::string> used;
+    std::set<std::string> used;  // the names kept and the aliases given
     int64_t counter = 0;
     for (NamedTracks* list : {&instruments, &audio}) {
         for (auto& [track, name] : *list) {
             ++counter;
-            const std::string shortName = pyPrefix(name, trackNameLength);
+            const std::string shortName = writtenTrackName(name);
             if (!used.contains(shortName) && !isReservedName(shortName)) {
                 used.insert(shortName);
                 continue;
             }
-            const std::string alias = aliasOf(name, counter);
+            const std::string alias = freeAlias(name, counter, used, marked);
+            used.insert(alias);
             aliases[alias] = shortName;
             name = alias;
         }
@@ -61,7 +82,7 @@ void renameTracks(LogicProjectData& data, const std::vector<std::string>& instru
     }
     const auto name = [](const std::vector<std::shared_ptr<LXRecord>>& targets, const std::vector<std::string>& names) {
         for (size_t k = 0; k < std::min(targets.size(), names.size()); ++k) {
-            targets[k]->raw = LogicSynth::setIvneName(targets[k]->raw, pyPrefix(names[k], trackNameLength));
+            targets[k]->raw = LogicSynth::setIvneName(targets[k]->raw, writtenTrackName(names[k]));
             targets[k]->raw[Object::nameSetFlag.offset] |= 1;
         }
     };

@@ -22,12 +22,12 @@ class TakenNames {
 public:
     void add(const std::string& name) {
         whole_.insert(name);
-        prefixes_.try_emplace(pyPrefix(name, trackNameLength), name);
+        prefixes_.try_emplace(writtenTrackName(name), name);
     }
     bool contains(const std::string& name) const { return whole_.contains(name); }
     // Another name that the records could not tell apart from this one.
     bool clashes(const std::string& name) const {
-        const auto found = prefixes_.find(pyPrefix(name, trackNameLength));
+        const auto found = prefixes_.find(writtenTrackName(name));
         return found != prefixes_.end() && found->second != name;
     }
 
@@ -38,11 +38,11 @@ private:
 
 class Planner {
 public:
-    explicit Planner(Project& song) : song_(song) {}
+    explicit Planner(Project& song) : song_(song), marked_(markedNames(song)) {}
 
     TrackPlan plan() {
         classify();
-        plan_.aliases = aliasTrackNames(plan_.instruments, plan_.audio);
+        plan_.aliases = aliasTrackNames(plan_.instruments, plan_.audio, marked_);
         plan_.warningsBase = song_.warnings.size();
         for (const NamedTracks* list : {&plan_.instruments, &plan_.audio})
             for (const auto& [track, name] : *list) plan_.written[track->serial()].push_back(name);
@@ -101,21 +101,25 @@ private:
         return taken;
     }
 
-    // A stack whose name is taken is written under an alias.
+    // A stack whose name is taken is written under an alias, one that no track's name or alias holds.
     void nameStacks() {
         TakenNames used = trackNames();
+        std::set<std::string> aliases;
+        for (const NamedTracks* list : {&plan_.instruments, &plan_.audio})
+            for (const auto& [track, name] : *list) aliases.insert(name);
         int64_t given = 0;
         for (const TrackPtr& track : song_.allTracks()) {
             if (!plan_.isStack(*track) || plan_.midiStacks.contains(track->serial())) continue;
-            const std::string prefix = pyPrefix(track->name, trackNameLength);
+            const std::string prefix = writtenTrackName(track->name);
             ++given;
             if (!used.contains(prefix) && !used.clashes(track->name)) {
                 used.add(prefix);
                 plan_.stackNames[track->serial()] = track->name;
                 continue;
             }
-            const std::string alias =
-                aliasOf(track->name, std::ssize(plan_.instruments) + std::ssize(plan_.audio) + given);
+            const std::string alias = freeAlias(
+                track->name, std::ssize(plan_.instruments) + std::ssize(plan_.audio) + given, aliases, marked_);
+            aliases.insert(alias);
             stackAliases_[alias] = prefix;
             plan_.stackNames[track->serial()] = alias;
         }
@@ -237,6 +241,7 @@ private:
     }
 
     Project& song_;
+    const std::vector<std::string> marked_;  // the song's names that hold the alias mark
     TrackPlan plan_;
     Aliases stackAliases_;
     std::vector<std::optional<TrackPlan::Stack>> found_;  // in the order of the walk; empty stacks stay empty
