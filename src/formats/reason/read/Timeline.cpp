@@ -247,23 +247,29 @@ std::vector<NotePiece> visible(const std::vector<NoteClip>& clips, Budget& budge
         const std::vector<std::pair<int64_t, int64_t>> shown = uncovered(clips, i);
         std::vector<std::pair<int64_t, NoteEvent>> placed;  // at absolute ticks
         const int64_t every = clip.loop != 0 ? clip.loop : clip.length;
-        if (every > 0) {
+        std::vector<NoteEvent> pass;  // what one pass of the loop plays
+        if (every > 0)
+            std::ranges::copy_if(clip.notes, std::back_inserter(pass),
+                                 [&](const NoteEvent& note) { return note.tick < every; });
+        // Only passes that place notes are walked: a loop of one tick over a whole song plays nothing when empty.
+        if (!pass.empty()) {
             const int64_t repeats = clip.loop != 0 ? (clip.length + every - 1) / every : 1;
-            budget.spend(static_cast<double>(repeats) * static_cast<double>(clip.notes.size()));
+            budget.spend(static_cast<double>(repeats) * static_cast<double>(pass.size()));
             for (int64_t j = 0; j < repeats && j * every < clip.length; ++j) {
-                for (const NoteEvent& note : clip.notes) {
-                    if (note.tick < every && j * every + note.tick < clip.length) {
+                for (const NoteEvent& note : pass) {
+                    if (j * every + note.tick < clip.length)
                         placed.emplace_back(clip.start + j * every + note.tick, note);
-                    }
                 }
             }
         }
+        std::ranges::stable_sort(placed, {}, &std::pair<int64_t, NoteEvent>::first);
         for (const auto& [from, to] : shown) {
             if (from >= to) continue;
             NotePiece piece{from, to - from, {}, clip.colour};
-            for (const auto& [tick, note] : placed) {
-                if (tick >= from && tick < to)
-                    piece.notes.push_back({tick - from, note.key, note.velocity, note.length});
+            const auto first = std::ranges::lower_bound(placed, from, {}, &std::pair<int64_t, NoteEvent>::first);
+            for (auto it = first; it != placed.end() && it->first < to; ++it) {
+                const NoteEvent& note = it->second;
+                piece.notes.push_back({it->first - from, note.key, note.velocity, note.length});
             }
             pieces.push_back(std::move(piece));
         }
