@@ -102,6 +102,21 @@ TEST(ReasonReader, WalksOnlyTheLoopPassesThatPlayNotes) {
     EXPECT_THAT(song.tracks[0]->midiClips.at(0)->notes, SizeIs(4));
 }
 
+TEST(ReasonReader, CoversALongClipWithManyShortOnesQuickly) {
+    const Scratch scratch;
+    constexpr int shortClips = 30'000;
+    Nodes clips{clip(0, 100'000'000, 0, {{0, 60, 100, 10}})};
+    for (uint32_t i = 0; i < shortClips; ++i) clips.push_back(clip(10 + 2 * i, 1, 0, {{0, 62, 100, 1}}));
+    const Nodes tree{rack({device(5, "Bass", "Subtractor")}), sequencer({track(5, {lane(0, std::move(clips))})})};
+    const Bytes file = songFile(tree);
+    const auto started = std::chrono::steady_clock::now();
+    const Project song = readSong(scratch, file);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    size_t notes = 0;
+    for (const MidiClipPtr& clip : song.tracks.at(0)->midiClips) notes += clip->notes.size();
+    EXPECT_EQ(notes, shortClips + 1);
+}
+
 TEST(ReasonReader, PassesOverTempiOfZeroAndBelow) {
     const Scratch scratch;
     const Project stopped = readSong(scratch, songFile({songInfo(0, 4, 4), sequencer({})}), "Still.reason");
