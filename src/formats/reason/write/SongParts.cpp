@@ -1,6 +1,7 @@
 #include "formats/reason/write/SongParts.h"
 
 #include <cmath>
+#include <limits>
 
 #include "base/ByteWriter.h"
 #include "base/Collections.h"
@@ -123,6 +124,7 @@ Nodes clipNodes(const Track& track, std::vector<std::string>& lost, std::vector<
         if (!notes.empty() && notes.front().start < begin) {
             begin = std::max(notes.front().start, std::min(earliestStart, begin));
         }
+        const int64_t length = std::max<int64_t>(1, end - begin);
         for (NoteRecord& note : notes) {
             if (note.start < begin) {
                 // Held where the clip starts, and still ending where it ended.
@@ -130,14 +132,14 @@ Nodes clipNodes(const Track& track, std::vector<std::string>& lost, std::vector<
                 note.start = begin;
                 ++moved;
             }
-            if (note.start < end) earliestStart = std::max(earliestStart, addTicks(note.start, 1));
+            if (note.start - begin < length) earliestStart = std::max(earliestStart, addTicks(note.start, 1));
             note.start -= begin;
         }
         std::ranges::sort(notes);
         const int colour = paletteIndex(clip->color).value_or(trackColour);
         Bytes header(snicTemplate.begin(), snicTemplate.end());
         storeBytes(header, 5, u32Bytes(begin));
-        storeBytes(header, 9, u32Bytes(std::max<int64_t>(1, end - begin)));
+        storeBytes(header, 9, u32Bytes(length));
         setSnicColor(header, trackColour, colour);
         written.push_back(
             group("FORM", "SNIF", {Node::leaf("SNIC", std::move(header)), Node::leaf("SNTE", snte(notes))}));
