@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <chrono>
+
 #include "formats/reason/ReasonFixtures.h"
 #include "formats/reason/read/ReasonReader.h"
 #include "formats/reason/read/Song.h"
@@ -84,6 +86,60 @@ TEST(ReasonReader, UnrollsLoopsAndLetsLaterClipsCoverEarlierOnes) {
     EXPECT_EQ(song.tracks[1]->name, "Bass");
 }
 
+TEST(ReasonReader, WalksOnlyTheLoopPassesThatPlayNotes) {
+    const Scratch scratch;
+    // Loops of one tick over nearly 2^32 ticks: empty, or with a note that lies past the loop's end.
+    Nodes clips;
+    for (int i = 0; i < 5; ++i) clips.push_back(clip(0, 0xFFFF'FFF0, 1, {}));
+    clips.push_back(clip(0, 0xFFFF'FFF0, 1, {{5, 60, 100, 10}}));
+    const Nodes tree{rack({device(5, "Bass", "Subtractor")}),
+                     sequencer({track(5, {lane(0, std::move(clips))}),
+                                track(5, {lane(0, {clip(0, 61'440, 15'360, {{0, 40, 90, 100}})})})})};
+    const auto started = std::chrono::steady_clock::now();
+    const Project song = readSong(scratch, songFile(tree));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    ASSERT_THAT(song.tracks, SizeIs(1));
+    EXPECT_THAT(song.tracks[0]->midiClips.at(0)->notes, SizeIs(4));
+}
+
+TEST(ReasonReader, CoversALongClipWithManyShortOnesQuickly) {
+    const Scratch scratch;
+    constexpr int shortClips = 30'000;
+    Nodes clips{clip(0, 100'000'000, 0, {{0, 60, 100, 10}})};
+    for (uint32_t i = 0; i < shortClips; ++i) clips.push_back(clip(10 + 2 * i, 1, 0, {{0, 62, 100, 1}}));
+    const Nodes tree{rack({device(5, "Bass", "Subtractor")}), sequencer({track(5, {lane(0, std::move(clips))})})};
+    const Bytes file = songFile(tree);
+    const auto started = std::chrono::steady_clock::now();
+    const Project song = readSong(scratch, file);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    size_t notes = 0;
+    for (const MidiClipPtr& clip : song.tracks.at(0)->midiClips) notes += clip->notes.size();
+    EXPECT_EQ(notes, shortClips + 1);
+}
+
+TEST(ReasonReader, PassesOverTempiOfZeroAndBelow) {
+    const Scratch scratch;
+    const Project stopped = readSong(scratch, songFile({songInfo(0, 4, 4), sequencer({})}), "Still.reason");
+    EXPECT_EQ(stopped.tempo, (std::vector<TempoPoint>{{0, 120}}));
+    EXPECT_THAT(stopped.warnings, Contains("the song's tempo is 0 bpm: read as 120 bpm"));
+
+    const auto withLane = [&](std::vector<std::pair<uint32_t, int32_t>> points, const char* name) -> Project {
+        const Nodes tree{songInfo(100'000, 4, 4),
+                         sequencer({track(0, {lane(128, {autoClip(0, 61'440, std::move(points))})})})};
+        Project song = readSong(scratch, songFile(tree), name);
+        EXPECT_THAT(song.warnings, Contains(HasSubstr("at 0 bpm or below, which"))) << name;
+        return song;
+    };
+    const Project held = withLane({{0, 0}}, "Held.reason");
+    EXPECT_EQ(held.tempo, (std::vector<TempoPoint>{{0, 100}}));
+    EXPECT_FALSE(held.tempoAutomation);
+
+    const Project ramped = withLane({{0, -1}, {15'360, 140'000}}, "Ramp.reason");
+    ASSERT_TRUE(ramped.tempoAutomation);
+    for (const AutoPoint& point : ramped.tempoAutomation->points) EXPECT_GT(point.value, 0) << point.time;
+    for (const TempoPoint& point : ramped.tempo) EXPECT_GE(point.bpm, 100) << point.beat;
+}
+
 TEST(ReasonReader, CarriesTheTempoLaneOnceAndCountsOtherLanes) {
     const Scratch scratch;
     const auto tempoTrack = [](std::vector<std::pair<uint32_t, int32_t>> points) {
@@ -147,6 +203,21 @@ NodePtr cableLeaf(uint32_t a, uint32_t socketA, uint32_t b, uint32_t socketB) {
     ByteWriter out = be();
     out.putZeros(6).put<uint32_t>(a).put<uint32_t>(socketA).put<uint32_t>(b).put<uint32_t>(socketB).putZeros(4);
     return leaf("CNCT", out.take());
+}
+
+TEST(ReasonReader, ReadsDeviceKindsByTheirLength) {
+    const Scratch scratch;
+    // The byte that counts each kind is a blank, "!" and "+".
+    const std::string kinds[] = {"Europa Shapeshifting Synthesizer", "ECF-42 Envelope Controlled Filter",
+                                 "A Rack Extension of forty-three characters!"};
+    EXPECT_EQ(kinds[2].size(), 43U);
+    const Nodes tree{rack({device(5, "Lead", kinds[0]), device(6, "Filter", kinds[1]), device(7, "Other", kinds[2])}),
+                     sequencer({track(5, {lane(0, {clip(0, 15'360, 0, {{0, 60, 100, 10}})})})})};
+    const Project song = readSong(scratch, songFile(tree));
+    EXPECT_EQ(song.tracks.at(0)->comment, kinds[0]);
+    std::vector<std::string> read;
+    for (const ExtValue& kind : song.ext.at("reason")["device_kinds"].elements()) read.push_back(*kind.stringValue());
+    EXPECT_THAT(read, ElementsAre(kinds[2], kinds[1], kinds[0]));
 }
 
 TEST(ReasonReader, FindsTheArpeggiatorAmongTheInstrumentsNoteCables) {

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "base/ByteReader.h"
 #include "base/Collections.h"
 #include "devices/stock/Schema.h"
@@ -82,6 +84,50 @@ TEST(ReasonWriter, EncodesNotesFoldersAndLanes) {
                                "00"
                                "000003e8"
                                "000f423f");
+}
+
+TEST(ReasonWriter, StartsAClipAtItsEarliestNoteWhereNoEarlierNoteIsInTheWay) {
+    const Scratch scratch;
+    Project song;
+    auto track = std::make_shared<Track>("Keys", TrackKind::instrument);
+    const auto clipAt = [&](double start, std::vector<double> times) {
+        auto clip = std::make_shared<MidiClip>(start, 4);
+        for (const double time : times) clip->notes.push_back({.time = time, .duration = 0.25, .key = 60});
+        track->midiClips.push_back(clip);
+    };
+    clipAt(0, {-0.5, 3.5});   // before the song
+    clipAt(4, {-0.25, 3.5});  // room up to the note at 3.5
+    clipAt(8, {-1});          // the note at 7.5 is in the way
+    song.tracks = {track};
+    ReasonWriter::write(song, scratch / "Early.reason");
+    EXPECT_THAT(song.warnings, Contains(StartsWith("'Keys': 2 notes that start before their clip")));
+
+    const Project back = ReasonReader::read(scratch / "Early.reason", scratch.path());
+    std::vector<double> times;
+    for (const MidiClipPtr& clip : back.tracks.at(0)->midiClips) {
+        for (const Note& note : clip->notes) times.push_back(clip->start + note.time);
+    }
+    EXPECT_THAT(times, ElementsAre(0, 3.5, 3.75, 7.5, 7.5 + 1 / 15360.0));
+}
+
+TEST(ReasonWriter, SaysWhichReturnsBeyondTheEighthAreLeftOut) {
+    const Scratch scratch;
+    Project song;
+    auto lead = std::make_shared<Track>("Lead", TrackKind::instrument);
+    lead->midiClips.push_back(noteClip(60));
+    auto pad = std::make_shared<Track>("Pad", TrackKind::instrument);
+    pad->midiClips.push_back(noteClip(64));
+    song.tracks = {lead, pad};
+    for (int i = 1; i <= 9; ++i) {
+        auto fx = std::make_shared<Track>(fmt::format("FX {}", i), TrackKind::returnTrack);
+        lead->channel->sends.push_back({fx, 1, SendMode::post});
+        song.tracks.push_back(fx);
+    }
+    pad->channel->sends.push_back({song.tracks.back(), 0.5, SendMode::pre});
+    ReasonWriter::write(song, scratch / "Returns.reason");
+    EXPECT_THAT(song.lost, Contains(HasSubstr("FX return 'FX 9' and the 2 sends to it (Reason's Master Section has "
+                                              "eight FX sends)")));
+    EXPECT_THAT(song.lost, Not(Contains(HasSubstr("'FX 8'"))));
 }
 
 TEST(ReasonWriter, SaysThatMarkersAndLaterTimeSignaturesAreLeftOut) {
@@ -253,6 +299,11 @@ TEST(ReasonWriter, WritesAudioAsRecordingsCutAtTempoChanges) {
     EXPECT_EQ(clips[0]->start, 4);
     EXPECT_EQ(clips[0]->length, 4);
     EXPECT_EQ(clips[1]->start, 8);
+    // Each piece plays on from where the one before it stopped in the file, at the tempo it was written at.
+    EXPECT_NEAR(clips[0]->srcStart, 0, 1e-6);
+    EXPECT_NEAR(clips[0]->srcEnd.value(), 2, 1e-6);
+    EXPECT_NEAR(clips[1]->srcStart, 2, 1e-6);
+    EXPECT_NEAR(clips[1]->srcEnd.value(), 2 + 4 * 60 / 90.0, 1e-6);
     EXPECT_TRUE(clips[2]->followsTempo);
     EXPECT_NEAR(clips[2]->srcEnd.value() - clips[2]->srcStart, 4, 1e-6);
     EXPECT_TRUE(isRegularFile(clips[0]->file));

@@ -23,17 +23,6 @@ std::pair<std::string, int64_t> countedString(ByteView bytes, int64_t position) 
     return {repairUTF8(in.textAt(position + 4, *length)), position + 4 + *length};
 }
 
-std::string firstPrintable(ByteView bytes) {
-    const auto printable = [](uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; };
-    for (auto it = bytes.begin(); it != bytes.end();) {
-        const auto start = std::find_if(it, bytes.end(), printable);
-        const auto stop = std::find_if_not(start, bytes.end(), printable);
-        if (stop - start >= 4) return std::string(start, stop);
-        it = stop;
-    }
-    return "";
-}
-
 std::optional<int64_t> findBytes(ByteView bytes, ByteView pattern, int64_t from) {
     from = std::max<int64_t>(from, 0);
     if (pattern.empty() || std::ssize(pattern) > std::ssize(bytes) || from >= std::ssize(bytes)) return std::nullopt;
@@ -56,14 +45,14 @@ std::optional<Desc> readDesc(ByteView leaf) {
     desc.id = *u32At(leaf, id);
     int64_t after = 0;
     std::tie(desc.name, after) = countedString(leaf, name);
-    if (after < std::ssize(leaf)) desc.kind = firstPrintable(leaf.subspan(after));
-    if (after + typeLength < std::ssize(leaf)) {
-        const int64_t length = leaf[after + typeLength];
-        const int64_t begin = after + typeLength + 1;
-        const std::string type = repairUTF8(asText(leaf.subspan(begin, std::min(length, std::ssize(leaf) - begin))));
-        const bool clean = std::ranges::none_of(type, [](char c) { return static_cast<unsigned char>(c) < 0x20; }) &&
-                           !containsText(type, "\xEF\xBF\xBD");
-        if (clean) desc.type = type;
+    // The product name is counted by the byte in front of it, which is often printable itself (32 is a blank).
+    if (after + kindLength < std::ssize(leaf)) {
+        const int64_t length = leaf[after + kindLength];
+        const int64_t begin = after + kindLength + 1;
+        const std::string kind = repairUTF8(asText(leaf.subspan(begin, std::min(length, std::ssize(leaf) - begin))));
+        const bool clean = std::ranges::none_of(kind, [](char c) { return static_cast<unsigned char>(c) < 0x20; }) &&
+                           !containsText(kind, "\xEF\xBF\xBD");
+        if (clean) desc.kind = desc.type = kind;
     }
     desc.colour = descColour(leaf);
     return desc;

@@ -16,9 +16,6 @@ std::optional<int32_t> i32At(ByteView bytes, int64_t position);
 // A u32 length and that many bytes of UTF-8; ("", position + 4) when they do not fit.
 std::pair<std::string, int64_t> countedString(ByteView bytes, int64_t position);
 
-// The first run of at least four printable ASCII bytes, whole; "" when there is none.
-std::string firstPrintable(ByteView bytes);
-
 // The first occurrence at or after `from`.
 std::optional<int64_t> findBytes(ByteView bytes, ByteView pattern, int64_t from = 0);
 inline std::optional<int64_t> findBytes(ByteView bytes, std::string_view pattern, int64_t from = 0) {
@@ -27,12 +24,13 @@ inline std::optional<int64_t> findBytes(ByteView bytes, std::string_view pattern
 
 inline constexpr int paletteSize = 32;
 
-// DESC: BC, a version byte, an id at 6, the name from 10, and after it the kind, the type and a colour.
+// DESC: BC, a version byte, an id at 6, the name from 10, and after it the kind (which is also the type identifier)
+// and a colour.
 namespace DescLayout {
 inline constexpr uint8_t mark = 0xBC;
 inline constexpr int64_t id = 6;
 inline constexpr int64_t name = 10;
-inline constexpr int64_t typeLength = 12;  // after the name
+inline constexpr int64_t kindLength = 12;  // after the name: one byte, then the product name
 inline constexpr int64_t colourFromEnd = 7;
 inline constexpr int64_t shortest = 14;
 inline constexpr int64_t shortestColoured = 26;
@@ -41,8 +39,8 @@ inline constexpr int64_t shortestColoured = 26;
 struct Desc {
     uint32_t id = 0;
     std::string name;
-    std::string kind;  // the product name
-    std::string type;  // the type identifier, empty when it is not clean text
+    std::string kind;  // the product name, empty when it is not clean text
+    std::string type;  // the type identifier: the same text
     std::optional<int> colour;
 };
 

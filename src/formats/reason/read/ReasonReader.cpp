@@ -59,6 +59,7 @@ public:
         readRackAndCables();
         sequencer_ = collectSequencer(firstList(tree_, "SQCT"));
         readTempoLane();
+        tempoMap_ = TempoMap(song_.tempo);
         readMasterAndReturns();
         buildTracks();
         readMixerAutomation();
@@ -97,7 +98,11 @@ private:
         double tempo = *u32At(settings, 9);
         const ByteView sequencer = firstLeaf(firstList(tree_, "SQCT"), "TRDC");
         if (std::ssize(sequencer) > 26 && *u32At(sequencer, 23) >= 1) tempo = *u32At(sequencer, 23);
-        if (tempo / 1000 > 0) song_.tempo = {{0, tempo / 1000}};
+        if (tempo / 1000 > 0) {
+            song_.tempo = {{0, tempo / 1000}};
+        } else {
+            song_.warnings.push_back(fmt::format("the song's tempo is 0 bpm: read as {} bpm", song_.bpm()));
+        }
         if (settings[17] != 0 && settings[18] != 0) song_.meter = {{0, settings[17], settings[18]}};
     }
 
@@ -158,6 +163,12 @@ private:
 
     void tempoMap(const AutoLane& lane) {
         std::vector<std::pair<int64_t, double>> points = lanePoints(lane.clips, song_.bpm(), tempoOf);
+        // A tempo of 0 would stop time, and one below it run time backwards.
+        if (const auto stopped = std::erase_if(points, [](const auto& point) { return !(point.second > 0); })) {
+            song_.warnings.push_back(
+                fmt::format("the tempo lane holds {} point{} at 0 bpm or below, which {} passed over", stopped,
+                            stopped == 1 ? "" : "s", stopped == 1 ? "is" : "are"));
+        }
         if (points.size() >= 2 && points[points.size() - 1].first == points[points.size() - 2].first) points.pop_back();
         std::vector<AutoPoint> lanePoints;
         for (size_t i = 0; i < points.size(); ++i) {
@@ -322,7 +333,9 @@ private:
             const std::optional<Path> file = wavFor(recording);
             if (!file) continue;
             const bool stretched = recording.stretch && recording.tempo > 0;
-            const double tempo = stretched ? recording.tempo : song_.bpm();
+            // A recording's offset and length in ticks count at the tempo it was stored at: its own, or else the
+            // song's where the clip starts.
+            const double tempo = recording.tempo > 0 ? recording.tempo : tempoAt(beatsOf(record.start));
             const double length = beatsOf(record.length);
             auto clip = std::make_shared<AudioClip>(beatsOf(record.start), length, *file);
             clip->srcStart = -beatsOf(record.offset) * 60 / tempo;
@@ -338,6 +351,12 @@ private:
         }
         std::ranges::stable_sort(clips, {}, &AudioClip::start);
         return clips;
+    }
+
+    double tempoAt(double beat) const {
+        const std::vector<TempoPoint>& points = tempoMap_.pts();
+        const auto after = std::ranges::upper_bound(points, beat, {}, &TempoPoint::beat);
+        return after == points.begin() ? points.front().bpm : std::prev(after)->bpm;
     }
 
     // A recording's stream as a WAV file in the work folder, made once for each stream.
@@ -558,6 +577,7 @@ private:
     std::set<int64_t> inserts_;
     std::optional<int64_t> master_;
     Sequencer sequencer_;
+    TempoMap tempoMap_{{}};
     std::vector<Return> returns_;
     std::map<std::vector<std::string>, TrackPtr> folders_;
     std::vector<TrackPtr> top_;

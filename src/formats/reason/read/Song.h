@@ -126,9 +126,6 @@ struct NoteClip {
 };
 std::vector<NoteEvent> notesOf(ByteView leaf);
 std::vector<NotePiece> visible(const std::vector<NoteClip>& clips, Budget& budget);
-// [start, end) less the cutter: the parts before and after it.
-std::vector<std::pair<int64_t, int64_t>> cut(const std::vector<std::pair<int64_t, int64_t>>& intervals, int64_t from,
-                                             int64_t to);
 
 // Lane points in ticks, over the clips' visible parts, with the default value between them.
 std::vector<std::pair<int64_t, double>> lanePoints(const std::vector<AutoClip>& clips, double fallback,

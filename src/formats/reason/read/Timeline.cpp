@@ -212,28 +212,56 @@ std::vector<NoteEvent> notesOf(ByteView leaf) {
     return notes;
 }
 
-std::vector<std::pair<int64_t, int64_t>> cut(const std::vector<std::pair<int64_t, int64_t>>& intervals, int64_t from,
-                                             int64_t to) {
-    std::vector<std::pair<int64_t, int64_t>> kept;
-    for (const auto& [start, end] : intervals) {
-        if (end <= from || start >= to) {
-            kept.emplace_back(start, end);
-            continue;
-        }
-        if (start < from) kept.emplace_back(start, from);
-        if (end > to) kept.emplace_back(to, end);
-    }
-    return kept;
-}
-
 namespace {
 
-// What of clip i the later clips of its lane leave showing.
+using Spans = std::vector<std::pair<int64_t, int64_t>>;
+
+// [from, to), split wherever a clip of no length lies strictly inside it.
+void addPart(Spans& parts, int64_t from, int64_t to, const std::set<int64_t>& splits) {
+    for (auto split = splits.upper_bound(from); split != splits.end() && *split < to; ++split) {
+        parts.emplace_back(from, *split);
+        from = *split;
+    }
+    parts.emplace_back(from, to);
+}
+
+// What of each clip of a lane the later clips leave showing, found in one sweep from the last clip back over the
+// spans that the later clips cover. A later clip of no length covers nothing but splits what shows around it.
 template <class Clip>
-std::vector<std::pair<int64_t, int64_t>> uncovered(const std::vector<Clip>& clips, size_t i) {
-    std::vector<std::pair<int64_t, int64_t>> shown{{clips[i].start, clips[i].start + clips[i].length}};
-    for (size_t later = i + 1; later < clips.size(); ++later) {
-        shown = cut(shown, clips[later].start, clips[later].start + clips[later].length);
+std::vector<Spans> uncovered(const std::vector<Clip>& clips) {
+    std::vector<Spans> shown(clips.size());
+    std::map<int64_t, int64_t> covered;  // disjoint spans, by start
+    std::set<int64_t> splits;
+    // The first covered span that ends after `tick`.
+    const auto firstAfter = [&](int64_t tick) {
+        auto span = covered.upper_bound(tick);
+        if (span != covered.begin() && std::prev(span)->second > tick) --span;
+        return span;
+    };
+    for (size_t i = clips.size(); i-- > 0;) {
+        const int64_t start = clips[i].start;
+        const int64_t end = start + clips[i].length;
+        if (end <= start) {
+            if (end == start) splits.insert(start);
+            continue;
+        }
+        int64_t from = start;
+        auto span = firstAfter(start);
+        for (; span != covered.end() && span->first < end; ++span) {
+            if (span->first > from) addPart(shown[i], from, span->first, splits);
+            from = std::max(from, span->second);
+        }
+        if (from < end) addPart(shown[i], from, end, splits);
+
+        int64_t low = start;
+        int64_t high = end;
+        span = firstAfter(start);
+        while (span != covered.end() && span->first <= high) {
+            low = std::min(low, span->first);
+            high = std::max(high, span->second);
+            span = covered.erase(span);
+        }
+        covered.emplace(low, high);
     }
     return shown;
 }
@@ -242,28 +270,35 @@ std::vector<std::pair<int64_t, int64_t>> uncovered(const std::vector<Clip>& clip
 
 std::vector<NotePiece> visible(const std::vector<NoteClip>& clips, Budget& budget) {
     std::vector<NotePiece> pieces;
+    const std::vector<Spans> shownParts = uncovered(clips);
     for (size_t i = 0; i < clips.size(); ++i) {
         const NoteClip& clip = clips[i];
-        const std::vector<std::pair<int64_t, int64_t>> shown = uncovered(clips, i);
+        const Spans& shown = shownParts[i];
         std::vector<std::pair<int64_t, NoteEvent>> placed;  // at absolute ticks
         const int64_t every = clip.loop != 0 ? clip.loop : clip.length;
-        if (every > 0) {
+        std::vector<NoteEvent> pass;  // what one pass of the loop plays
+        if (every > 0)
+            std::ranges::copy_if(clip.notes, std::back_inserter(pass),
+                                 [&](const NoteEvent& note) { return note.tick < every; });
+        // Only passes that place notes are walked: a loop of one tick over a whole song plays nothing when empty.
+        if (!pass.empty()) {
             const int64_t repeats = clip.loop != 0 ? (clip.length + every - 1) / every : 1;
-            budget.spend(static_cast<double>(repeats) * static_cast<double>(clip.notes.size()));
+            budget.spend(static_cast<double>(repeats) * static_cast<double>(pass.size()));
             for (int64_t j = 0; j < repeats && j * every < clip.length; ++j) {
-                for (const NoteEvent& note : clip.notes) {
-                    if (note.tick < every && j * every + note.tick < clip.length) {
+                for (const NoteEvent& note : pass) {
+                    if (j * every + note.tick < clip.length)
                         placed.emplace_back(clip.start + j * every + note.tick, note);
-                    }
                 }
             }
         }
+        std::ranges::stable_sort(placed, {}, &std::pair<int64_t, NoteEvent>::first);
         for (const auto& [from, to] : shown) {
             if (from >= to) continue;
             NotePiece piece{from, to - from, {}, clip.colour};
-            for (const auto& [tick, note] : placed) {
-                if (tick >= from && tick < to)
-                    piece.notes.push_back({tick - from, note.key, note.velocity, note.length});
+            const auto first = std::ranges::lower_bound(placed, from, {}, &std::pair<int64_t, NoteEvent>::first);
+            for (auto it = first; it != placed.end() && it->first < to; ++it) {
+                const NoteEvent& note = it->second;
+                piece.notes.push_back({it->first - from, note.key, note.velocity, note.length});
             }
             pieces.push_back(std::move(piece));
         }
@@ -279,9 +314,10 @@ std::vector<std::pair<int64_t, double>> lanePoints(const std::vector<AutoClip>& 
         const AutoClip* clip;
     };
     std::vector<Segment> segments;
+    const std::vector<Spans> shown = uncovered(clips);
     for (size_t i = 0; i < clips.size(); ++i) {
         if (clips[i].points.empty()) continue;
-        for (const auto& [from, to] : uncovered(clips, i)) {
+        for (const auto& [from, to] : shown[i]) {
             if (from < to) segments.push_back({from, to, &clips[i]});
         }
     }

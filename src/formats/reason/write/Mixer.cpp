@@ -7,6 +7,21 @@
 
 namespace trell::ReasonWriter {
 
+namespace {
+
+int64_t sendsTo(const Project& song, const Track& target) {
+    int64_t count = 0;
+    const auto countIn = [&](const Channel& channel) {
+        count +=
+            std::ranges::count_if(channel.sends, [&](const Send& send) { return send.target.lock().get() == &target; });
+    };
+    for (const TrackPtr& track : song.allTracks()) countIn(*track->channel);
+    countIn(*song.master);
+    return count;
+}
+
+}  // namespace
+
 void Writer::firstReturnPass() {
     for (const TrackPtr& track : song_.allTracks()) {
         if (track->kind == TrackKind::returnTrack) returnTracks_.push_back(track);
@@ -23,6 +38,10 @@ void Writer::firstReturnPass() {
         const Track& fx = *returnTracks_[i];
         for (const PluginPtr& plugin : fx.channel->plugins) dropTodos(fx.name, *plugin);
         if (i < fxSends) continue;
+        const int64_t sends = sendsTo(song_, fx);
+        const std::string what =
+            sends == 0 ? "" : fmt::format(" and the {} send{} to it", sends, sends == 1 ? "" : "s");
+        lost_.push_back("FX return '" + fx.name + "'" + what + " (Reason's Master Section has eight FX sends)");
         for (const PluginPtr& plugin : fx.channel->plugins) {
             if (plugin->stock && plugin->stock->source == "renoise.DelayDry") continue;
             Todo::plugin(song_, fx.name, *plugin,

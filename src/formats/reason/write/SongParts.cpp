@@ -1,6 +1,7 @@
 #include "formats/reason/write/SongParts.h"
 
 #include <cmath>
+#include <limits>
 
 #include "base/ByteWriter.h"
 #include "base/Collections.h"
@@ -65,6 +66,14 @@ NodePtr laneForm(int parameter, int64_t low, int64_t high, Bytes values, int64_t
 
 }  // namespace
 
+int64_t addTicks(int64_t a, int64_t b, std::source_location where) {
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        detail::failOutOfRange("a time in the song", static_cast<double>(a) + static_cast<double>(b), where);
+    }
+    return sum;
+}
+
 int64_t ticksOf(double beats) { return toInteger<int64_t>(roundHalfEven(beats * 15360), "a time in the song"); }
 
 Bytes vlq(int64_t value) {
@@ -89,28 +98,57 @@ Bytes snte(const std::vector<NoteRecord>& notes) {
     return out.take();
 }
 
-Nodes clipNodes(const Track& track, std::vector<std::string>& lost, int trackColour) {
+Nodes clipNodes(const Track& track, std::vector<std::string>& lost, std::vector<std::string>& warnings,
+                int trackColour) {
     std::vector<MidiClipPtr> clips = track.midiClips;
     std::ranges::stable_sort(clips, {}, &MidiClip::start);
     Nodes written;
+    // A later clip hides what an earlier one plays under it, so a clip reaches back to its earliest note only as far
+    // as that hides no note of the clips before it; nor can it start before the song.
+    int64_t earliestStart = 0;
+    int64_t moved = 0;
     for (const MidiClipPtr& clip : clips) {
         if (clip->muted) {
             lost.emplace_back("muted clip");
             continue;
         }
-        std::vector<NoteRecord> notes;
+        const int64_t start = ticksOf(clip->start);
+        const int64_t end = addTicks(start, std::max<int64_t>(1, ticksOf(clip->length)));
+        std::vector<NoteRecord> notes;  // at song ticks
         for (const Note& note : clip->notes) {
-            if (!(note.time >= 0)) continue;
-            notes.push_back({ticksOf(note.time), note.key, note.velocity, ticksOf(note.duration)});
+            if (!(note.time > -std::numeric_limits<double>::infinity())) continue;
+            notes.push_back({addTicks(start, ticksOf(note.time)), note.key, note.velocity, ticksOf(note.duration)});
+        }
+        std::ranges::sort(notes);
+        int64_t begin = std::max<int64_t>(start, 0);
+        if (!notes.empty() && notes.front().start < begin) {
+            begin = std::max(notes.front().start, std::min(earliestStart, begin));
+        }
+        const int64_t length = std::max<int64_t>(1, end - begin);
+        for (NoteRecord& note : notes) {
+            if (note.start < begin) {
+                // Held where the clip starts, and still ending where it ended.
+                note.duration = std::max<int64_t>(1, addTicks(note.start, note.duration) - begin);
+                note.start = begin;
+                ++moved;
+            }
+            if (note.start - begin < length) earliestStart = std::max(earliestStart, addTicks(note.start, 1));
+            note.start -= begin;
         }
         std::ranges::sort(notes);
         const int colour = paletteIndex(clip->color).value_or(trackColour);
         Bytes header(snicTemplate.begin(), snicTemplate.end());
-        storeBytes(header, 5, u32Bytes(std::max<int64_t>(ticksOf(clip->start), 0)));
-        storeBytes(header, 9, u32Bytes(std::max<int64_t>(1, ticksOf(clip->length))));
+        storeBytes(header, 5, u32Bytes(begin));
+        storeBytes(header, 9, u32Bytes(length));
         setSnicColor(header, trackColour, colour);
         written.push_back(
             group("FORM", "SNIF", {Node::leaf("SNIC", std::move(header)), Node::leaf("SNTE", snte(notes))}));
+    }
+    if (moved > 0) {
+        warnings.push_back(fmt::format("'{}': {} note{} that start{} before {} clip, where an earlier clip's notes or "
+                                       "the song's start leave no room, start{} with the clip instead",
+                                       track.name, moved, moved == 1 ? "" : "s", moved == 1 ? "s" : "",
+                                       moved == 1 ? "its" : "their", moved == 1 ? "s" : ""));
     }
     if (written.empty()) return {};
     return {group("FORM", "LCFM", {Node::leaf("LCAI", {0}), group("CAT ", "SNCT", std::move(written))})};

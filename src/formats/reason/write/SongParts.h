@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <source_location>
 
 #include "formats/reason/format/Chunks.h"
 #include "model/Project.h"
@@ -13,6 +14,8 @@ inline constexpr int64_t ticksPerBar = 61440;
 
 // Nearest, ties to even; fails for a time that does not fit.
 int64_t ticksOf(double beats);
+// Fails when the sum does not fit.
+int64_t addTicks(int64_t a, int64_t b, std::source_location where = std::source_location::current());
 Bytes vlq(int64_t value);
 
 struct NoteRecord {
@@ -24,8 +27,10 @@ struct NoteRecord {
     auto operator<=>(const NoteRecord&) const = default;
 };
 Bytes snte(const std::vector<NoteRecord>& notes);
-// The clip group of a track's lane; empty when no clip is written. Muted clips go to `lost`.
-Nodes clipNodes(const Track& track, std::vector<std::string>& lost, int trackColour);
+// The clip group of a track's lane; empty when no clip is written. Muted clips go to `lost`. A clip starts at its
+// earliest note where it can; notes that still start before it go with it, which `warnings` says.
+Nodes clipNodes(const Track& track, std::vector<std::string>& lost, std::vector<std::string>& warnings,
+                int trackColour);
 Bytes tfdc(std::string_view name, int64_t tracks, bool root, std::optional<int> colour);
 // Writes a chord effect into the notes; whether it did.
 bool bakeChord(Track& track);

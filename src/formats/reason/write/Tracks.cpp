@@ -97,7 +97,7 @@ NodePtr Writer::sequencerTrack(int64_t device, int colour, bool automation) {
 
 void Writer::addNoteTrack(const Track& track, int64_t device, int colour, Nodes& list) {
     NodePtr notes = sequencerTrack(device, colour, false);
-    path(notes, {"LNCT", "LANF", "LCCT"})->kids = clipNodes(track, lost_, colour);
+    path(notes, {"LNCT", "LANF", "LCCT"})->kids = clipNodes(track, lost_, song_.warnings, colour);
     list.push_back(notes);
     stilEntry(stilNote_);
 }
