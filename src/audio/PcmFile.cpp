@@ -112,13 +112,13 @@ std::optional<Wav> readAIFF(ByteView file) {
 
 int64_t frameCount(const Channels& data) { return data.empty() ? 0 : std::ssize(data.front()); }
 
+// Frames `first` to `end` of the samples, interleaved.
 template <class Encode>
-void appendInterleaved(Bytes& bytes, const Channels& data, int width, Encode encode) {
-    const int64_t frames = frameCount(data);
+void appendInterleaved(Bytes& bytes, const Channels& data, int width, Encode encode, int64_t first, int64_t end) {
     const size_t start = bytes.size();
-    bytes.resize(start + frames * data.size() * width);
+    bytes.resize(start + (end - first) * data.size() * width);
     uint8_t* next = bytes.data() + start;
-    for (int64_t frame = 0; frame < frames; ++frame) {
+    for (int64_t frame = first; frame < end; ++frame) {
         for (const std::vector<double>& channel : data) next = Pcm::put(next, encode(channel[frame]), width);
     }
 }
@@ -134,6 +134,12 @@ bool exceedsFullScale(const std::vector<double>& channel) {
 
 }  // namespace
 
+Channels silence(int64_t channels, int64_t frames) {
+    Channels data(channels);
+    for (std::vector<double>& channel : data) channel.resize(frames);
+    return data;
+}
+
 std::optional<Wav> readWAV(const Path& file) {
     const auto mapped = tryMapFile(file);
     return mapped ? parseWAV(mapped->bytes()) : std::nullopt;
@@ -144,24 +150,64 @@ std::optional<Wav> parseWAV(ByteView file) {
     return isWAV(file) ? readRIFF(file) : std::nullopt;
 }
 
-Bytes wavData(const Channels& data, int rate, int bits) {
+namespace {
+
+// The header of the file that `wavData` makes, and how it writes the samples.
+struct WavLayout {
+    Bytes header;
+    int width;  // bytes of a sample
+    bool isFloat;
+    int bits;
+
+    void append(Bytes& bytes, const Channels& data, int64_t first, int64_t end) const {
+        if (isFloat) {
+            appendInterleaved(bytes, data, sizeof(float), floatWord, first, end);
+        } else {
+            appendInterleaved(
+                bytes, data, width, [this](double sample) { return Pcm::quantise(sample, bits); }, first, end);
+        }
+    }
+};
+
+WavLayout wavLayout(const Channels& data, int rate, int bits) {
     const bool isFloat = std::ranges::any_of(data, exceedsFullScale);
     const WavFormat format{rate, narrow<int>(data.size(), "the channel count"), isFloat ? 32 : bits, isFloat};
     const int64_t dataBytes = frameCount(data) * format.frameBytes();
-    Bytes file = isFloat ? wavHeaderWithFact(format, dataBytes) : wavHeader(format, dataBytes);
-    if (isFloat) {
-        appendInterleaved(file, data, sizeof(float), floatWord);
-    } else {
-        appendInterleaved(file, data, bits / 8, [bits](double sample) { return Pcm::quantise(sample, bits); });
-        // These files go without the pad byte after data of odd length.
-        store(file, riffSize, static_cast<uint32_t>(file.size() - 8));
-    }
+    WavLayout layout{isFloat ? wavHeaderWithFact(format, dataBytes) : wavHeader(format, dataBytes),
+                     isFloat ? static_cast<int>(sizeof(float)) : bits / 8, isFloat, bits};
+    // Integer files go without the pad byte after data of odd length.
+    if (!isFloat) store(layout.header, riffSize, static_cast<uint32_t>(std::ssize(layout.header) - 8 + dataBytes));
+    return layout;
+}
+
+}  // namespace
+
+Bytes wavData(const Channels& data, int rate, int bits) {
+    const WavLayout layout = wavLayout(data, rate, bits);
+    Bytes file = layout.header;
+    layout.append(file, data, 0, frameCount(data));
     return file;
+}
+
+void writeWAV(const Path& path, const Channels& data, int rate, int bits) {
+    constexpr int64_t blockFrames = 65536;
+    const WavLayout layout = wavLayout(data, rate, bits);
+    CreationJournal journal;
+    OutputFile file(path);
+    file.write(layout.header);
+    Bytes block;
+    for (int64_t first = 0, frames = frameCount(data); first < frames; first += blockFrames) {
+        block.clear();
+        layout.append(block, data, first, std::min(frames, first + blockFrames));
+        file.write(block);
+    }
+    file.close();
+    journal.keep();
 }
 
 Bytes f32Bytes(const Channels& data) {
     Bytes bytes;
-    appendInterleaved(bytes, data, sizeof(float), floatWord);
+    appendInterleaved(bytes, data, sizeof(float), floatWord, 0, frameCount(data));
     return bytes;
 }
 

@@ -9,6 +9,9 @@ namespace trell::SamplerAudio {
 // One list of samples for each channel, full scale 1. The first gives the length, and none is shorter.
 using Channels = std::vector<std::vector<double>>;
 
+// Channels of silence, each made in place: no prototype of a channel is held beside them.
+Channels silence(int64_t channels, int64_t frames);
+
 struct Wav {
     int rate;
     int channels;
@@ -23,6 +26,8 @@ std::optional<Wav> parseWAV(ByteView file);
 
 // A WAV file of integers, or of 32-bit floats if any sample is beyond full scale. Throws when it would be too long.
 Bytes wavData(const Channels& data, int rate, int bits);
+// The same file, written piece by piece to a new path. A failure leaves no file.
+void writeWAV(const Path& path, const Channels& data, int rate, int bits);
 // Interleaved little-endian 32-bit floats, without a header.
 Bytes f32Bytes(const Channels& data);
 

@@ -56,6 +56,16 @@ TEST(PcmFile, WritesIntegersUnlessASampleIsTooLoud) {
     EXPECT_EQ(wavData({}, 8000, 16).size(), 44);
     EXPECT_EQ(wavFile({8000, 1, 8}, Bytes(3)).size(), 48);
     EXPECT_FALSE(parseWAV(wavFile({8000, 1, 32, true}, *fromHex("0000807f"))));
+
+    // Written piece by piece, the same bytes.
+    const Scratch folder;
+    const SamplerAudio::Channels long24{sineWave(440, 2, 48000), sineWave(220, 2, 48000)};
+    const SamplerAudio::Channels loud24{{0.5, 1.5, -0.25}};
+    for (const SamplerAudio::Channels* sound : {&long24, &loud24}) {
+        const Path file = folder / (std::to_string(sound->size()) + ".wav");
+        SamplerAudio::writeWAV(file, *sound, 48000, 24);
+        EXPECT_EQ(readFile(file), wavData(*sound, 48000, 24));
+    }
 }
 
 TEST(RenderWAV, KeepsPitchAndLengthAtAnotherRate) {

@@ -89,6 +89,25 @@ TEST_F(SamplerSong, SkipsSoundsTooLongToRender) {
                                                "be too long to render)"));
 }
 
+TEST_F(SamplerSong, LeavesOutWhatWouldPassTheConversionsLimit) {
+    // Each sound is half a second, 4000 samples: two files fit, and a voice already written costs nothing more.
+    const TrackPtr lead = samplerTrack("Lead", {{0, 1, 69, 100}, {4, 1, 69, 90}, {8, 1, 69, 80}, {12, 1, 69, 100}});
+    const TrackPtr pad = samplerTrack("Pad", {{0, 1, 69}});
+    const SamplerAudio::Rendered rendered =
+        SamplerAudio::plan(song, TempoMap(song.tempo), scratch / "work", nullptr, 8000);
+    ASSERT_TRUE(rendered.tracks.contains(lead->serial()));
+    std::vector<double> starts;
+    for (const AudioClipPtr& clip : rendered.tracks.at(lead->serial())->audioClips) starts.push_back(clip->start);
+    EXPECT_THAT(starts, ElementsAre(0, 4, 12));
+    EXPECT_FALSE(rendered.tracks.contains(pad->serial()));
+    EXPECT_THAT(files(), ElementsAre("Tone - Lead n69 v100.wav", "Tone - Lead n69 v90.wav"));
+    EXPECT_THAT(rendered.failures,
+                ElementsAre(StartsWith("sampler track 'Lead': 1 notes not written as audio: their 0.5 seconds of "
+                                       "rendered sound would pass the limit on all sampler audio of one conversion "
+                                       "(8000 samples"),
+                            StartsWith("sampler track 'Pad': 1 notes not written as audio: their 0.5 seconds")));
+}
+
 TEST_F(SamplerSong, SaysWhatItCouldNotRender) {
     samplerTrack("Silent", {{0, 1, 69}})->channel->plugins[0]->sampler->hold = 0;
     samplerTrack("Broken", {{0, 1, 69}})->channel->plugins[0]->sampler->file = scratch / "none.wav";
