@@ -323,10 +323,25 @@ private:
         return track;
     }
 
+    // A file is named after the sample that its sounds play, such as the slice of a sliced instrument, and after the
+    // instrument's own sample when they play several.
+    std::string baseOf(const Voice& voice, const std::set<V>& sounds) const {
+        const Path* sample = nullptr;
+        for (const V& v : sounds) {
+            for (const Zone& zone : voice.zones) {
+                if (!SamplerPreset::inRange(*zone.sampler, v.key, v.vel)) continue;
+                if (sample && *sample != zone.sampler->file) return voice.base;
+                sample = &zone.sampler->file;
+            }
+        }
+        if (!sample || *sample == voice.instrument->file) return voice.base;
+        return safeFileName(fileStem(*sample) + " - " + voice.track.name, baseLength);
+    }
+
     // The free name among the first, then the second, then the second numbered.
-    std::optional<Path> claim(const Voice& voice, const std::string& rest) {
-        const std::string first = fmt::format("{} {}", voice.base, rest);
-        const std::string second = fmt::format("{} {} {}", voice.base, voice.position, rest);
+    std::optional<Path> claim(const Voice& voice, const std::string& base, const std::string& rest) {
+        const std::string first = fmt::format("{} {}", base, rest);
+        const std::string second = fmt::format("{} {} {}", base, voice.position, rest);
         const std::string stem = second.substr(0, second.size() - 4);
         for (int number = 0; number < 100000; ++number) {
             const std::string name = number == 0   ? first
@@ -339,8 +354,9 @@ private:
         return std::nullopt;
     }
 
-    std::optional<Path> writeRendering(Voice& voice, const std::string& rest, const Channels& data) {
-        const auto path = claim(voice, rest);
+    std::optional<Path> writeRendering(Voice& voice, const std::set<V>& sounds, const std::string& rest,
+                                       const Channels& data) {
+        const auto path = claim(voice, baseOf(voice, sounds), rest);
         try {
             if (!path) throw std::runtime_error("no free file name");
             writeWAV(*path, data, voice.rate, voice.bits);
@@ -492,7 +508,8 @@ private:
             if (singles.contains(v)) {
                 std::string rest = fmt::format("n{} v{}", v.key, v.vel);
                 if (v.off >= 0) rest += fmt::format(" off{}", v.off);
-                if (auto path = writeRendering(voice, rest + ".wav", rendering)) files.emplace(v, std::move(*path));
+                if (auto path = writeRendering(voice, {v}, rest + ".wav", rendering))
+                    files.emplace(v, std::move(*path));
             }
             std::set<Mix*> touched;
             for (const auto& [group, placement] : uses[v]) {
@@ -503,7 +520,9 @@ private:
             // A mix is written as soon as its last voice is in, so that only unfinished mixes are held.
             for (Mix* group : touched) {
                 if (--group->voicesLeft > 0) continue;
-                group->file = writeRendering(voice, fmt::format("voices{}.wav", group->number), group->mix);
+                std::set<V> sounds;
+                for (const Placement& placement : group->placements) sounds.insert(placement.v);
+                group->file = writeRendering(voice, sounds, fmt::format("voices{}.wav", group->number), group->mix);
                 Channels().swap(group->mix);
             }
         }
@@ -638,7 +657,9 @@ private:
                 if (count > 0) addInto(buffer, renderings.at(item.v), start, count, item.n, item.fo);
             }
         }
-        const auto path = writeRendering(voice, fmt::format("slot{}.wav", plan.scene + 1), buffer);
+        std::set<V> sounds;
+        for (const SlotItem& item : layout.items) sounds.insert(item.v);
+        const auto path = writeRendering(voice, sounds, fmt::format("slot{}.wav", plan.scene + 1), buffer);
         if (!path) return nullptr;
         const double played = layout.played;
         const bool asLong = played == length;

@@ -1,3 +1,5 @@
+#include <fmt/core.h>
+
 #include "devices/sampler/SamplerAudio.h"
 #include "platform/FileSystem.h"
 #include "support/Sounds.h"
@@ -106,6 +108,23 @@ TEST_F(SamplerSong, LeavesOutWhatWouldPassTheConversionsLimit) {
                                        "rendered sound would pass the limit on all sampler audio of one conversion "
                                        "(8000 samples"),
                             StartsWith("sampler track 'Pad': 1 notes not written as audio: their 0.5 seconds")));
+}
+
+TEST_F(SamplerSong, NamesEachFileAfterTheSliceItPlays) {
+    const TrackPtr track = samplerTrack("Kick", {{0, 1, 69}, {4, 1, 70}, {8, 1, 71}});
+    Sampler& chop = *track->channel->plugins[0]->sampler;
+    chop.file = writeWav(scratch / "samples" / "Chop slice 1.wav", {sineWave(440, 1, 8000)}, 8000);
+    chop.keyLo = chop.keyHi = 69;
+    for (int slice = 2; slice <= 3; ++slice) {
+        auto zone = std::make_shared<SampleZone>(
+            writeWav(scratch / "samples" / fmt::format("Chop slice {}.wav", slice), {sineWave(440, 1, 8000)}, 8000));
+        zone->keyLo = zone->keyHi = 68 + slice;
+        zone->rootKey = 69;
+        chop.zones.push_back(zone);
+    }
+    EXPECT_THAT(render().tracks, SizeIs(1));
+    EXPECT_THAT(files(), ElementsAre("Chop slice 1 - Kick n69 v100.wav", "Chop slice 2 - Kick n70 v100.wav",
+                                     "Chop slice 3 - Kick n71 v100.wav"));
 }
 
 TEST_F(SamplerSong, SaysWhatItCouldNotRender) {
