@@ -72,15 +72,23 @@ std::optional<ByteReader> lastChunk(ByteView file, std::string_view id, int64_t 
     return body;
 }
 
-std::optional<Wav> readRIFF(ByteView file) {
+// The samples of a file, and how they are stored.
+struct Samples {
+    ByteView bytes;
+    WavFormat format;
+    std::endian order;
+};
+
+std::optional<Samples> riffSamples(ByteView file) {
     using namespace FormatChunk;
     const auto format = lastChunk(file, "fmt ", size);
     const auto sound = lastChunk(file, "data", 0);
     if (!format || !sound) return std::nullopt;
     const uint16_t kind = format->at(tag) == extensible ? format->tryAt(subFormat).value_or(0) : format->at(tag);
     if (kind != integer && kind != floatingPoint) return std::nullopt;
-    return decode(sound->bytes(), {format->at(rate), format->at(channels), format->at(bits), kind == floatingPoint},
-                  std::endian::little);
+    return Samples{sound->bytes(),
+                   {format->at(rate), format->at(channels), format->at(bits), kind == floatingPoint},
+                   std::endian::little};
 }
 
 // AIFF states its rate as an 80-bit float. 0 for one that is negative or no sample rate.
@@ -94,7 +102,7 @@ int rateOf(const ByteReader& common) {
     return rate <= std::numeric_limits<int>::max() ? toInteger(rate) : 0;
 }
 
-std::optional<Wav> readAIFF(ByteView file) {
+std::optional<Samples> aiffSamples(ByteView file) {
     using namespace CommonChunk;
     const auto common = lastChunk(file, "COMM", size);
     const auto sound = lastChunk(file, "SSND", SoundChunk::headerSize);
@@ -107,7 +115,12 @@ std::optional<Wav> readAIFF(ByteView file) {
                            floatBits.has_value()};
     const ByteView samples = sound->bytesUpTo(SoundChunk::headerSize + sound->at(SoundChunk::offset),
                                               common->at(frames) * format.frameBytes());
-    return decode(samples, format, type == "sowt" ? std::endian::little : std::endian::big);
+    return Samples{samples, format, type == "sowt" ? std::endian::little : std::endian::big};
+}
+
+std::optional<Samples> samplesOf(ByteView file) {
+    if (isAIFF(file)) return aiffSamples(file);
+    return isWAV(file) ? riffSamples(file) : std::nullopt;
 }
 
 int64_t frameCount(const Channels& data) { return data.empty() ? 0 : std::ssize(data.front()); }
@@ -146,8 +159,23 @@ std::optional<Wav> readWAV(const Path& file) {
 }
 
 std::optional<Wav> parseWAV(ByteView file) {
-    if (isAIFF(file)) return readAIFF(file);
-    return isWAV(file) ? readRIFF(file) : std::nullopt;
+    const auto samples = samplesOf(file);
+    return samples ? decode(samples->bytes, samples->format, samples->order) : std::nullopt;
+}
+
+std::optional<RawLayout> pcmLayout(ByteView file) {
+    const auto samples = samplesOf(file);
+    if (!samples || !isSupported(samples->format)) return std::nullopt;
+    const WavFormat& format = samples->format;
+    const int64_t frames = std::ssize(samples->bytes) / format.frameBytes();
+    if (frames == 0) return std::nullopt;
+    return RawLayout{.offset = samples->bytes.data() - file.data(),
+                     .bytes = frames * format.frameBytes(),
+                     .rate = format.rate,
+                     .channels = format.channels,
+                     .bits = format.bits,
+                     .isFloat = format.isFloat,
+                     .bigEndian = samples->order == std::endian::big};
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "base/Bytes.h"
 #include "base/Path.h"
+#include "platform/AudioDecoder.h"
 
 namespace trell::SamplerAudio {
 
@@ -23,6 +24,9 @@ struct Wav {
 // None for anything else, for a file without frames, and for one with a sample that is not finite.
 std::optional<Wav> readWAV(const Path& file);
 std::optional<Wav> parseWAV(ByteView file);
+// Where the samples lie that `parseWAV` would read, for decoding them piece by piece. None where it reads nothing, but
+// a sample that is not finite is not looked for.
+std::optional<RawLayout> pcmLayout(ByteView file);
 
 // A WAV file of integers, or of 32-bit floats if any sample is beyond full scale. Throws when it would be too long.
 Bytes wavData(const Channels& data, int rate, int bits);

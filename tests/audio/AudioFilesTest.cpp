@@ -103,6 +103,21 @@ TEST(RenderWAV, FailsWithoutLeavingAFile) {
     EXPECT_FALSE(pathExists(folder / "out.wav"));
 }
 
+TEST(RenderWAV, ReadsTheFilesThatOurReaderReads) {
+    const Scratch folder;
+    const Bytes plain = wavData({sineWave(440, 0.5, 8000)}, 8000, 16);
+    // The same file with its data before its format, which is valid but which the audio library refuses.
+    constexpr size_t formatStart = 12, dataStart = 36;
+    Bytes swapped(plain.begin(), plain.begin() + formatStart);
+    swapped.insert(swapped.end(), plain.begin() + dataStart, plain.end());
+    swapped.insert(swapped.end(), plain.begin() + formatStart, plain.begin() + dataStart);
+    const Path file = folder / "df.wav";
+    writeNewFile(file, swapped);
+    EXPECT_EQ(AudioIO::probe(file), (AudioInfo{4000, 8000, 1}));
+    AudioIO::renderWAV(file, folder / "out.wav", {}, 16);
+    EXPECT_EQ(readFile(folder / "out.wav"), plain);
+}
+
 TEST(RenderWAV, DecodesAACOnlyWithFFmpeg) {
     const Scratch folder;
     const Path source = writeSineWav(folder / "source.wav", 1);
