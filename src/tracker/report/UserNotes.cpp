@@ -160,8 +160,9 @@ void noteSong(const Run& run) {
         project.warnings.push_back(fmt::format("{} notes above B-9 were played at the top key", run.rec.clamped));
     }
     if (!trimmed(join(song.comments, "")).empty()) {
-        project.lost.push_back(
-            fmt::format("the song comments ({} lines; kept in the Renoise extension)", song.comments.size()));
+        project.loseKept(
+            fmt::format("the song comments ({} lines; kept in the Renoise extension)", song.comments.size()),
+            "renoise");
     }
 }
 
