@@ -5,6 +5,7 @@
 #include "base/Limits.h"
 #include "base/Numbers.h"
 #include "devices/sampler/SamplerPreset.h"
+#include "platform/FileSystem.h"
 
 namespace trell::SamplerAudio {
 namespace {
@@ -335,7 +336,7 @@ std::optional<std::vector<Placement>> placements(const std::vector<AudioClipPtr>
         const double offset = std::floor((tempo.b2s(clip->start) - start) * rate + 0.5);
         const double frames = std::floor(*clip->srcEnd * rate + 0.5);
         const double fade = std::floor(clip->fadeOut * rate + 0.5);
-        if (!(offset + frames < static_cast<double>(Limits::renderedSamples) / static_cast<double>(channels))) {
+        if (!(offset + frames < static_cast<double>(Limits::samplerAudioSamples) / static_cast<double>(channels))) {
             return std::nullopt;
         }
         const int64_t n = std::min(frameCount(wav.data), clampToInteger<int64_t>(frames));
@@ -343,6 +344,27 @@ std::optional<std::vector<Placement>> placements(const std::vector<AudioClipPtr>
             {&wav, clampToInteger<int64_t>(offset), n, std::clamp<int64_t>(clampToInteger<int64_t>(fade), 0, n)});
     }
     return placed;
+}
+
+// A recording holds no more than all the sampler audio of a conversion may. Judged from the files' headers, before
+// any is decoded; a file without a readable header is left for decoding to refuse.
+bool withinLimit(const std::vector<AudioClipPtr>& clips, const TempoMap& tempo, double start) {
+    std::map<Path, std::optional<RawLayout>> layouts;
+    std::optional<int> rate;
+    int64_t channels = 1;
+    double seconds = 0;
+    for (const AudioClipPtr& clip : clips) {
+        auto [entry, isNew] = layouts.try_emplace(clip->file);
+        if (isNew) {
+            const auto mapped = tryMapFile(clip->file);
+            entry->second = mapped ? pcmLayout(mapped->bytes()) : std::nullopt;
+        }
+        if (!entry->second) return true;
+        if (!rate) rate = entry->second->rate;
+        channels = std::max<int64_t>(channels, entry->second->channels);
+        seconds = std::max(seconds, tempo.b2s(clip->start) - start + *clip->srcEnd);
+    }
+    return seconds * *rate * static_cast<double>(channels) < static_cast<double>(Limits::samplerAudioSamples);
 }
 
 // Each clip's first frames at its offset, fading out over its last ones.
@@ -373,14 +395,15 @@ std::optional<Mixdown> mixdown(const Track& track, const TempoMap& tempo) {
         if (clip->srcEnd && *clip->srcEnd > 0) clips.push_back(clip);
     }
     if (clips.empty()) return std::nullopt;
+    double t0 = clips.front()->start;
+    for (const AudioClipPtr& clip : clips) t0 = std::min(t0, clip->start);
+    const double s = tempo.b2s(t0);
+    if (!withinLimit(clips, tempo, s)) return std::nullopt;
     const auto files = readFiles(clips);
     if (!files) return std::nullopt;
     int64_t channels = 1;
     for (const auto& [path, wav] : *files) channels = std::max<int64_t>(channels, wav->channels);
     const int rate = files->at(clips.front()->file)->rate;
-    double t0 = clips.front()->start;
-    for (const AudioClipPtr& clip : clips) t0 = std::min(t0, clip->start);
-    const double s = tempo.b2s(t0);
 
     const auto placed = placements(clips, *files, tempo, s, rate, channels);
     if (!placed) return std::nullopt;
