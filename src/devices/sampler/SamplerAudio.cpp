@@ -511,11 +511,11 @@ private:
                 if (auto path = writeRendering(voice, {v}, rest + ".wav", rendering))
                     files.emplace(v, std::move(*path));
             }
-            std::set<Mix*> touched;
+            std::vector<Mix*> touched;  // in the order of the song; a group's placements come together
             for (const auto& [group, placement] : uses[v]) {
                 if (group->mix.empty()) group->mix = silence(voice.channels, group->total);
                 addInto(group->mix, rendering, placement->a0, placement->n, placement->n, placement->fo);
-                touched.insert(group);
+                if (touched.empty() || touched.back() != group) touched.push_back(group);
             }
             // A mix is written as soon as its last voice is in, so that only unfinished mixes are held.
             for (Mix* group : touched) {

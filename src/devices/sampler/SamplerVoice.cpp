@@ -82,7 +82,7 @@ void envelopeOf(const Sampler& zone, int64_t first, double rate, std::optional<i
     }
 }
 
-// A zone's sound as it is computed, and where each of its channels goes.
+// What a zone will sound before it is made: its region, speed, envelope time base and length.
 struct ZoneSound {
     Region region;
     double speed;
