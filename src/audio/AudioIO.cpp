@@ -51,7 +51,7 @@ double beatAt(const std::vector<double>& times, double seconds) {
 }  // namespace
 
 std::optional<AudioInfo> probe(const Path& file) try {
-    return AudioDecoder(file).info();
+    return openAudio(file)->info();
 } catch (const std::runtime_error&) {
     return std::nullopt;
 }

@@ -2,9 +2,11 @@
 
 #include <fmt/core.h>
 
+#include "audio/PcmFile.h"
 #include "base/ConversionError.h"
 #include "base/Limits.h"
 #include "base/Numbers.h"
+#include "platform/FileSystem.h"
 
 namespace trell {
 namespace {
@@ -18,8 +20,18 @@ bool canResample(int64_t from, int64_t to) {
 
 }  // namespace
 
-AudioStream::AudioStream(const Path& file, const AudioSection& section)
-    : AudioStream(std::make_shared<AudioDecoder>(file), section, true) {}
+std::shared_ptr<AudioDecoder> openAudio(const Path& file) {
+    try {
+        return std::make_shared<AudioDecoder>(file);
+    } catch (const ConversionError&) {
+        const auto mapped = tryMapFile(file);
+        const auto layout = mapped ? SamplerAudio::pcmLayout(mapped->bytes()) : std::nullopt;
+        if (!layout) throw;
+        return std::make_shared<AudioDecoder>(file, *layout);
+    }
+}
+
+AudioStream::AudioStream(const Path& file, const AudioSection& section) : AudioStream(openAudio(file), section, true) {}
 
 AudioStream::AudioStream(std::shared_ptr<AudioDecoder> source, const AudioSection& section)
     : AudioStream(std::move(source), section, false) {}

@@ -9,6 +9,10 @@
 
 namespace trell {
 
+// A decoder of the file. Where the audio library refuses a WAV or AIFF file that our own reader reads (one whose
+// data comes before its format, say), our reader's layout of its samples decides. Throws as `AudioDecoder` does.
+std::shared_ptr<AudioDecoder> openAudio(const Path& file);
+
 struct AudioSection {
     std::optional<int> rate;    // none keeps the file's
     double start = 0;           // seconds

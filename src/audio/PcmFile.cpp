@@ -72,15 +72,23 @@ std::optional<ByteReader> lastChunk(ByteView file, std::string_view id, int64_t 
     return body;
 }
 
-std::optional<Wav> readRIFF(ByteView file) {
+// The samples of a file, and how they are stored.
+struct Samples {
+    ByteView bytes;
+    WavFormat format;
+    std::endian order;
+};
+
+std::optional<Samples> riffSamples(ByteView file) {
     using namespace FormatChunk;
     const auto format = lastChunk(file, "fmt ", size);
     const auto sound = lastChunk(file, "data", 0);
     if (!format || !sound) return std::nullopt;
     const uint16_t kind = format->at(tag) == extensible ? format->tryAt(subFormat).value_or(0) : format->at(tag);
     if (kind != integer && kind != floatingPoint) return std::nullopt;
-    return decode(sound->bytes(), {format->at(rate), format->at(channels), format->at(bits), kind == floatingPoint},
-                  std::endian::little);
+    return Samples{sound->bytes(),
+                   {format->at(rate), format->at(channels), format->at(bits), kind == floatingPoint},
+                   std::endian::little};
 }
 
 // AIFF states its rate as an 80-bit float. 0 for one that is negative or no sample rate.
@@ -94,7 +102,7 @@ int rateOf(const ByteReader& common) {
     return rate <= std::numeric_limits<int>::max() ? toInteger(rate) : 0;
 }
 
-std::optional<Wav> readAIFF(ByteView file) {
+std::optional<Samples> aiffSamples(ByteView file) {
     using namespace CommonChunk;
     const auto common = lastChunk(file, "COMM", size);
     const auto sound = lastChunk(file, "SSND", SoundChunk::headerSize);
@@ -107,18 +115,23 @@ std::optional<Wav> readAIFF(ByteView file) {
                            floatBits.has_value()};
     const ByteView samples = sound->bytesUpTo(SoundChunk::headerSize + sound->at(SoundChunk::offset),
                                               common->at(frames) * format.frameBytes());
-    return decode(samples, format, type == "sowt" ? std::endian::little : std::endian::big);
+    return Samples{samples, format, type == "sowt" ? std::endian::little : std::endian::big};
+}
+
+std::optional<Samples> samplesOf(ByteView file) {
+    if (isAIFF(file)) return aiffSamples(file);
+    return isWAV(file) ? riffSamples(file) : std::nullopt;
 }
 
 int64_t frameCount(const Channels& data) { return data.empty() ? 0 : std::ssize(data.front()); }
 
+// Frames `first` to `end` of the samples, interleaved.
 template <class Encode>
-void appendInterleaved(Bytes& bytes, const Channels& data, int width, Encode encode) {
-    const int64_t frames = frameCount(data);
+void appendInterleaved(Bytes& bytes, const Channels& data, int width, Encode encode, int64_t first, int64_t end) {
     const size_t start = bytes.size();
-    bytes.resize(start + frames * data.size() * width);
+    bytes.resize(start + (end - first) * data.size() * width);
     uint8_t* next = bytes.data() + start;
-    for (int64_t frame = 0; frame < frames; ++frame) {
+    for (int64_t frame = first; frame < end; ++frame) {
         for (const std::vector<double>& channel : data) next = Pcm::put(next, encode(channel[frame]), width);
     }
 }
@@ -134,34 +147,95 @@ bool exceedsFullScale(const std::vector<double>& channel) {
 
 }  // namespace
 
+Channels silence(int64_t channels, int64_t frames) {
+    Channels data(channels);
+    for (std::vector<double>& channel : data) channel.resize(frames);
+    return data;
+}
+
 std::optional<Wav> readWAV(const Path& file) {
     const auto mapped = tryMapFile(file);
     return mapped ? parseWAV(mapped->bytes()) : std::nullopt;
 }
 
 std::optional<Wav> parseWAV(ByteView file) {
-    if (isAIFF(file)) return readAIFF(file);
-    return isWAV(file) ? readRIFF(file) : std::nullopt;
+    const auto samples = samplesOf(file);
+    return samples ? decode(samples->bytes, samples->format, samples->order) : std::nullopt;
 }
 
-Bytes wavData(const Channels& data, int rate, int bits) {
+std::optional<RawLayout> pcmLayout(ByteView file) {
+    const auto samples = samplesOf(file);
+    if (!samples || !isSupported(samples->format)) return std::nullopt;
+    const WavFormat& format = samples->format;
+    const int64_t frames = std::ssize(samples->bytes) / format.frameBytes();
+    if (frames == 0) return std::nullopt;
+    return RawLayout{.offset = samples->bytes.data() - file.data(),
+                     .bytes = frames * format.frameBytes(),
+                     .rate = format.rate,
+                     .channels = format.channels,
+                     .bits = format.bits,
+                     .isFloat = format.isFloat,
+                     .bigEndian = samples->order == std::endian::big};
+}
+
+namespace {
+
+// The header of the file that `wavData` makes, and how it writes the samples.
+struct WavLayout {
+    Bytes header;
+    int width;  // bytes of a sample
+    bool isFloat;
+    int bits;
+
+    void append(Bytes& bytes, const Channels& data, int64_t first, int64_t end) const {
+        if (isFloat) {
+            appendInterleaved(bytes, data, sizeof(float), floatWord, first, end);
+        } else {
+            appendInterleaved(
+                bytes, data, width, [this](double sample) { return Pcm::quantise(sample, bits); }, first, end);
+        }
+    }
+};
+
+WavLayout wavLayout(const Channels& data, int rate, int bits) {
     const bool isFloat = std::ranges::any_of(data, exceedsFullScale);
     const WavFormat format{rate, narrow<int>(data.size(), "the channel count"), isFloat ? 32 : bits, isFloat};
     const int64_t dataBytes = frameCount(data) * format.frameBytes();
-    Bytes file = isFloat ? wavHeaderWithFact(format, dataBytes) : wavHeader(format, dataBytes);
-    if (isFloat) {
-        appendInterleaved(file, data, sizeof(float), floatWord);
-    } else {
-        appendInterleaved(file, data, bits / 8, [bits](double sample) { return Pcm::quantise(sample, bits); });
-        // These files go without the pad byte after data of odd length.
-        store(file, riffSize, static_cast<uint32_t>(file.size() - 8));
-    }
+    WavLayout layout{isFloat ? wavHeaderWithFact(format, dataBytes) : wavHeader(format, dataBytes),
+                     isFloat ? static_cast<int>(sizeof(float)) : bits / 8, isFloat, bits};
+    // Integer files go without the pad byte after data of odd length.
+    if (!isFloat) store(layout.header, riffSize, static_cast<uint32_t>(std::ssize(layout.header) - 8 + dataBytes));
+    return layout;
+}
+
+}  // namespace
+
+Bytes wavData(const Channels& data, int rate, int bits) {
+    const WavLayout layout = wavLayout(data, rate, bits);
+    Bytes file = layout.header;
+    layout.append(file, data, 0, frameCount(data));
     return file;
+}
+
+void writeWAV(const Path& path, const Channels& data, int rate, int bits) {
+    constexpr int64_t blockFrames = 65536;
+    const WavLayout layout = wavLayout(data, rate, bits);
+    CreationJournal journal;
+    OutputFile file(path);
+    file.write(layout.header);
+    Bytes block;
+    for (int64_t first = 0, frames = frameCount(data); first < frames; first += blockFrames) {
+        block.clear();
+        layout.append(block, data, first, std::min(frames, first + blockFrames));
+        file.write(block);
+    }
+    file.close();
+    journal.keep();
 }
 
 Bytes f32Bytes(const Channels& data) {
     Bytes bytes;
-    appendInterleaved(bytes, data, sizeof(float), floatWord);
+    appendInterleaved(bytes, data, sizeof(float), floatWord, 0, frameCount(data));
     return bytes;
 }
 

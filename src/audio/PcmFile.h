@@ -3,11 +3,15 @@
 
 #include "base/Bytes.h"
 #include "base/Path.h"
+#include "platform/AudioDecoder.h"
 
 namespace trell::SamplerAudio {
 
 // One list of samples for each channel, full scale 1. The first gives the length, and none is shorter.
 using Channels = std::vector<std::vector<double>>;
+
+// Channels of silence, each made in place: no prototype of a channel is held beside them.
+Channels silence(int64_t channels, int64_t frames);
 
 struct Wav {
     int rate;
@@ -20,9 +24,14 @@ struct Wav {
 // None for anything else, for a file without frames, and for one with a sample that is not finite.
 std::optional<Wav> readWAV(const Path& file);
 std::optional<Wav> parseWAV(ByteView file);
+// Where the samples lie that `parseWAV` would read, for decoding them piece by piece. None where it reads nothing, but
+// a sample that is not finite is not looked for.
+std::optional<RawLayout> pcmLayout(ByteView file);
 
 // A WAV file of integers, or of 32-bit floats if any sample is beyond full scale. Throws when it would be too long.
 Bytes wavData(const Channels& data, int rate, int bits);
+// The same file, written piece by piece to a new path. A failure leaves no file.
+void writeWAV(const Path& path, const Channels& data, int rate, int bits);
 // Interleaved little-endian 32-bit floats, without a header.
 Bytes f32Bytes(const Channels& data);
 

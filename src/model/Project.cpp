@@ -21,6 +21,11 @@ std::string summaryOf(const ExtValue& record) {
 
 }  // namespace
 
+void Project::loseKept(std::string item, const std::string& record) {
+    lostKeptIn.insert_or_assign(item, record);
+    lost.push_back(std::move(item));
+}
+
 std::vector<TrackPtr> Project::allTracks() const {
     std::vector<TrackPtr> all;
     for (const TrackPtr& track : tracks) append(all, walk(track));

@@ -53,9 +53,14 @@ struct Project {
     // What the user is told.
     std::vector<std::string> warnings;
     std::vector<std::string> lost;
+    // The key of the extension record that holds the data of a not-carried item, for the items that one holds.
+    std::map<std::string, std::string> lostKeptIn;
     std::vector<TodoPtr> todo;
 
     std::map<std::string, ExtValue> ext;  // extension records by name
+
+    // A not-carried item whose data the extension record `record` holds.
+    void loseKept(std::string item, const std::string& record);
 
     // Depth first, each track before its children.
     std::vector<TrackPtr> allTracks() const;

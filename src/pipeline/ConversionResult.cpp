@@ -2,16 +2,17 @@
 
 #include <fmt/core.h>
 
+#include "base/Collections.h"
 #include "base/Text.h"
 
 namespace trell {
 namespace {
 
-std::string whyDropped(const std::vector<std::string>& keptExtensions) {
-    if (keptExtensions.empty()) return "not carried over by the reader";
-    std::vector<std::string> files;
-    for (const std::string& key : keptExtensions) files.push_back(fmt::format("extensions/{}.json", key));
-    return "no place in the middle model; the raw data is kept in " + join(files, ", ");
+// Only a record that the output keeps, and that holds this item's data, is named.
+std::string whyDropped(const ConversionResult& result, const std::string& item) {
+    const std::string* record = findValue(result.notCarriedKeptIn, item);
+    if (!record || !contains(result.keptExtensions, *record)) return "not carried over by the reader";
+    return fmt::format("no place in the middle model; the raw data is kept in extensions/{}.json", *record);
 }
 
 }  // namespace
@@ -22,7 +23,7 @@ Json ConversionResult::reportJSON() const {
     Json::Array dropped;
     for (const std::string& item : notCarried) {
         dropped.emplace_back(
-            Json::Object{{"what", item}, {"where", rawValue(sourceFormat)}, {"why", whyDropped(keptExtensions)}});
+            Json::Object{{"what", item}, {"where", rawValue(sourceFormat)}, {"why", whyDropped(*this, item)}});
     }
     Json::Array todoRows;
     for (const Todo::Row& row : todo) todoRows.push_back(Json::objectOf(row));

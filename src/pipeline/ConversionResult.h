@@ -16,6 +16,7 @@ struct ConversionResult {
     Counts written;
     std::vector<std::string> warnings;
     std::vector<std::string> notCarried;
+    std::map<std::string, std::string> notCarriedKeptIn;  // the record that holds an item's data, where one does
     std::vector<Todo::Row> todo;
     std::string todoText;
     std::set<std::string> todoCovered;        // the warnings that the to-do list already tells

@@ -4,6 +4,8 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 #include "base/ByteReader.h"
@@ -16,6 +18,8 @@ namespace trell {
 namespace {
 
 constexpr int64_t signatureBytes = 12;
+
+std::mutex opening;  // the library keeps global state while it opens a file
 
 // ffmpeg's name for a container that may hold AAC. Left to guess, it would also follow playlists to other files.
 std::optional<std::string> containerOf(ByteView start) {
@@ -41,6 +45,62 @@ bool decodeWithFFmpeg(const Path& path, const std::string& container, int output
 
 }  // namespace
 
+// The part of a file that holds its samples, read through the library's virtual file.
+struct AudioDecoder::Window {
+    int descriptor;
+    int64_t offset;
+    int64_t length;
+    int64_t position = 0;
+
+    static sf_count_t fileLength(void* window) { return static_cast<Window*>(window)->length; }
+    static sf_count_t tell(void* window) { return static_cast<Window*>(window)->position; }
+    static sf_count_t seek(sf_count_t offset, int whence, void* user) {
+        Window& window = *static_cast<Window*>(user);
+        const int64_t from = whence == SEEK_CUR ? window.position : whence == SEEK_END ? window.length : 0;
+        window.position = std::clamp<int64_t>(from + offset, 0, window.length);
+        return window.position;
+    }
+    static sf_count_t read(void* target, sf_count_t count, void* user) {
+        Window& window = *static_cast<Window*>(user);
+        const int64_t wanted = std::min<int64_t>(count, window.length - window.position);
+        int64_t done = 0;
+        while (done < wanted) {
+            const ssize_t got = pread(window.descriptor, static_cast<char*>(target) + done, wanted - done,
+                                      window.offset + window.position + done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += got;
+        }
+        window.position += done;
+        return done;
+    }
+    static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
+};
+
+AudioDecoder::~AudioDecoder() = default;
+
+AudioDecoder::AudioDecoder(const Path& path, const RawLayout& layout)
+    : name_(fileName(path)), file_(nullptr, std::fclose), sound_(nullptr, sf_close) {
+    readFileStart(path, signatureBytes);  // refuses all but regular files
+    file_.reset(std::fopen(path.c_str(), "rbe"));
+    if (!file_) throwSystemError("open", path);
+    const int width = layout.isFloat      ? (layout.bits == 64 ? SF_FORMAT_DOUBLE : SF_FORMAT_FLOAT)
+                      : layout.bits == 24 ? SF_FORMAT_PCM_24
+                      : layout.bits == 32 ? SF_FORMAT_PCM_32
+                                          : SF_FORMAT_PCM_16;
+    window_ = std::make_unique<Window>(Window{fileno(file_.get()), layout.offset, layout.bytes});
+    SF_VIRTUAL_IO access{&Window::fileLength, &Window::seek, &Window::read, &Window::write, &Window::tell};
+    SF_INFO facts{.samplerate = layout.rate,
+                  .channels = layout.channels,
+                  .format = SF_FORMAT_RAW | width | (layout.bigEndian ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE)};
+    {
+        const std::lock_guard lock(opening);
+        sound_.reset(sf_open_virtual(&access, SFM_READ, &facts, window_.get()));
+    }
+    if (!sound_) throw ConversionError(fmt::format("bad audio format: {}", name_), "Audio-104");
+    info_ = {facts.frames, facts.samplerate, facts.channels};
+}
+
 AudioDecoder::AudioDecoder(const Path& path)
     : name_(fileName(path)), file_(nullptr, std::fclose), sound_(nullptr, sf_close) {
     const Bytes start = readFileStart(path, signatureBytes);  // refuses all but regular files
@@ -57,7 +117,6 @@ AudioDecoder::AudioDecoder(const Path& path)
 }
 
 bool AudioDecoder::openSound() {
-    static std::mutex opening;  // the library keeps global state while it opens a file
     const std::lock_guard lock(opening);
     SF_INFO facts{};
     // The library gets a descriptor of its own, because it closes it when it fails.

@@ -21,11 +21,25 @@ struct AudioInfo {
     bool operator==(const AudioInfo&) const = default;
 };
 
+// Where the samples of an uncompressed file lie, and how they are stored, as a reader of its container found them.
+struct RawLayout {
+    int64_t offset = 0;  // bytes
+    int64_t bytes = 0;
+    int rate = 0;
+    int channels = 0;
+    int bits = 16;  // 16, 24 or 32, or 32 or 64 for floats
+    bool isFloat = false;
+    bool bigEndian = false;
+};
+
 class AudioDecoder {
 public:
     // Throws the system's error for a file that cannot be opened, and "bad audio format" with the file's name for one
     // that is not audio.
     explicit AudioDecoder(const Path& path);
+    // The samples that the layout describes, and nothing else of the file. Throws as the other does.
+    AudioDecoder(const Path& path, const RawLayout& layout);
+    ~AudioDecoder();
 
     const AudioInfo& info() const { return info_; }
     // The file's name, for messages.
@@ -39,8 +53,11 @@ private:
     bool openSound();
     [[noreturn]] void failToRead() const;
 
+    struct Window;
+
     std::string name_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
+    std::unique_ptr<Window> window_;  // what a raw layout lets the library see of the file
     std::unique_ptr<sf_private_tag, int (*)(sf_private_tag*)> sound_;
     AudioInfo info_;
 };

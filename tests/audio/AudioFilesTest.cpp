@@ -56,6 +56,16 @@ TEST(PcmFile, WritesIntegersUnlessASampleIsTooLoud) {
     EXPECT_EQ(wavData({}, 8000, 16).size(), 44);
     EXPECT_EQ(wavFile({8000, 1, 8}, Bytes(3)).size(), 48);
     EXPECT_FALSE(parseWAV(wavFile({8000, 1, 32, true}, *fromHex("0000807f"))));
+
+    // Written piece by piece, the same bytes.
+    const Scratch folder;
+    const SamplerAudio::Channels long24{sineWave(440, 2, 48000), sineWave(220, 2, 48000)};
+    const SamplerAudio::Channels loud24{{0.5, 1.5, -0.25}};
+    for (const SamplerAudio::Channels* sound : {&long24, &loud24}) {
+        const Path file = folder / (std::to_string(sound->size()) + ".wav");
+        SamplerAudio::writeWAV(file, *sound, 48000, 24);
+        EXPECT_EQ(readFile(file), wavData(*sound, 48000, 24));
+    }
 }
 
 TEST(RenderWAV, KeepsPitchAndLengthAtAnotherRate) {
@@ -91,6 +101,21 @@ TEST(RenderWAV, FailsWithoutLeavingAFile) {
     EXPECT_THAT(errorOf([&] { AudioIO::renderWAV(slow, folder / "out.wav", {48000}, 24); }),
                 HasSubstr("for a WAV file"));
     EXPECT_FALSE(pathExists(folder / "out.wav"));
+}
+
+TEST(RenderWAV, ReadsTheFilesThatOurReaderReads) {
+    const Scratch folder;
+    const Bytes plain = wavData({sineWave(440, 0.5, 8000)}, 8000, 16);
+    // The same file with its data before its format, which is valid but which the audio library refuses.
+    constexpr size_t formatStart = 12, dataStart = 36;
+    Bytes swapped(plain.begin(), plain.begin() + formatStart);
+    swapped.insert(swapped.end(), plain.begin() + dataStart, plain.end());
+    swapped.insert(swapped.end(), plain.begin() + formatStart, plain.begin() + dataStart);
+    const Path file = folder / "df.wav";
+    writeNewFile(file, swapped);
+    EXPECT_EQ(AudioIO::probe(file), (AudioInfo{4000, 8000, 1}));
+    AudioIO::renderWAV(file, folder / "out.wav", {}, 16);
+    EXPECT_EQ(readFile(folder / "out.wav"), plain);
 }
 
 TEST(RenderWAV, DecodesAACOnlyWithFFmpeg) {

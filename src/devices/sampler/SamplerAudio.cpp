@@ -25,8 +25,13 @@ constexpr size_t baseLength = 60;
 const std::string panNote = "the zones' own pan (the first zone's is used)";
 const std::string voiceNote = "the sampler's voice limit (each overlapping note plays as its own voice)";
 
+std::string durationText(double seconds) {
+    if (seconds < 120) return fmt::format("{:.1f} seconds", seconds);
+    if (seconds < 7200) return fmt::format("{:.1f} minutes", seconds / 60);
+    return fmt::format("{:.1f} hours", seconds / 3600);
+}
+
 int64_t framesOf(double seconds, int rate) { return clampToInteger<int64_t>(std::floor(seconds * rate + 0.5)); }
-int64_t frameCount(const Channels& data) { return data.empty() ? 0 : std::ssize(data.front()); }
 
 bool tooLarge(double frames, int64_t channels) {
     return !(frames * static_cast<double>(channels) <= static_cast<double>(Limits::renderedSamples));
@@ -88,7 +93,10 @@ struct Mix {
     std::vector<ClipItem> items;
     int64_t total = 0;
     std::vector<Placement> placements;
-    Channels mix;
+    Channels mix;            // made when the first of its voices is rendered, and let go once it is written
+    int number = 0;          // of the "voices" file, among the track's mixes
+    int64_t voicesLeft = 0;  // distinct voices still to be added
+    std::optional<Path> file;
 };
 
 struct SlotPlan {
@@ -111,8 +119,13 @@ std::map<V, int64_t> voiceTable(const std::vector<PlanEntry>& plan, int rate) {
 // One call: the names it has used and what it tells the user.
 class Renderer {
 public:
-    Renderer(const Project& song, const TempoMap& tempo, const Path& work, RoughNotes* roughOf)
-        : song_(song), tempo_(tempo), folder_(work / "sampler_audio"), roughOf_(roughOf) {}
+    Renderer(const Project& song, const TempoMap& tempo, const Path& work, RoughNotes* roughOf, int64_t budget)
+        : song_(song),
+          tempo_(tempo),
+          folder_(work / "sampler_audio"),
+          roughOf_(roughOf),
+          budgetLeft_(budget),
+          budget_(budget) {}
 
     Rendered run() {
         const std::vector<TrackPtr> tracks = song_.allTracks();
@@ -138,6 +151,8 @@ private:
         int64_t failedWrites = 0;
         std::string writeError;
         int64_t tooLong = 0;
+        int64_t overBudget = 0;        // notes left out because the conversion's audio would pass its limit
+        double overBudgetSeconds = 0;  // of the sound they would have had
     };
 
     void findPadGroups(const std::vector<TrackPtr>& tracks) {
@@ -308,10 +323,25 @@ private:
         return track;
     }
 
+    // A file is named after the sample that its sounds play, such as the slice of a sliced instrument, and after the
+    // instrument's own sample when they play several.
+    std::string baseOf(const Voice& voice, const std::set<V>& sounds) const {
+        const Path* sample = nullptr;
+        for (const V& v : sounds) {
+            for (const Zone& zone : voice.zones) {
+                if (!SamplerPreset::inRange(*zone.sampler, v.key, v.vel)) continue;
+                if (sample && *sample != zone.sampler->file) return voice.base;
+                sample = &zone.sampler->file;
+            }
+        }
+        if (!sample || *sample == voice.instrument->file) return voice.base;
+        return safeFileName(fileStem(*sample) + " - " + voice.track.name, baseLength);
+    }
+
     // The free name among the first, then the second, then the second numbered.
-    std::optional<Path> claim(const Voice& voice, const std::string& rest) {
-        const std::string first = fmt::format("{} {}", voice.base, rest);
-        const std::string second = fmt::format("{} {} {}", voice.base, voice.position, rest);
+    std::optional<Path> claim(const Voice& voice, const std::string& base, const std::string& rest) {
+        const std::string first = fmt::format("{} {}", base, rest);
+        const std::string second = fmt::format("{} {} {}", base, voice.position, rest);
         const std::string stem = second.substr(0, second.size() - 4);
         for (int number = 0; number < 100000; ++number) {
             const std::string name = number == 0   ? first
@@ -324,11 +354,12 @@ private:
         return std::nullopt;
     }
 
-    std::optional<Path> writeRendering(Voice& voice, const std::string& rest, const Channels& data) {
-        const auto path = claim(voice, rest);
+    std::optional<Path> writeRendering(Voice& voice, const std::set<V>& sounds, const std::string& rest,
+                                       const Channels& data) {
+        const auto path = claim(voice, baseOf(voice, sounds), rest);
         try {
             if (!path) throw std::runtime_error("no free file name");
-            writeNewFile(*path, wavData(data, voice.rate, voice.bits));
+            writeWAV(*path, data, voice.rate, voice.bits);
             return path;
         } catch (const std::exception& error) {
             ++voice.failedWrites;
@@ -342,13 +373,57 @@ private:
         const std::map<V, int64_t> table = voiceTable(plan, voice.rate);
         const std::map<V, int64_t> frames = framesToRender(voice, table);
         std::vector<Mix> groups = overlapGroups(clipItems(voice, plan, frames));
-        const std::set<V> mixed = placeMixes(voice, groups, frames);
-        std::set<V> singles;
+        placeMixes(voice, groups, frames);
+        allot(voice, groups, frames);
+        std::set<V> singles, mixed;
         for (const Mix& group : groups) {
             if (group.items.size() == 1) singles.insert(group.items.front().v);
+            for (const Placement& placement : group.placements) mixed.insert(placement.v);
         }
         const std::map<V, Path> files = renderVoices(voice, table, singles, mixed, groups);
-        addClips(voice, groups, files, audio);
+        addClips(groups, files, voice.rate, audio);
+    }
+
+    // Whether a file of so many frames still fits what the conversion may render. What does not is counted as left
+    // out, with its notes and the seconds of sound they would have had.
+    bool spend(Voice& voice, int64_t frames, int64_t notes, double seconds) {
+        const double samples = static_cast<double>(frames) * static_cast<double>(voice.channels);
+        if (samples <= static_cast<double>(budgetLeft_)) {
+            budgetLeft_ -= frames * voice.channels;
+            return true;
+        }
+        voice.overBudget += notes;
+        voice.overBudgetSeconds += seconds;
+        return false;
+    }
+
+    // Before anything is rendered: the files that fit the conversion's limit, in the order of the song. A voice's file
+    // counts once, however many notes play it.
+    void allot(Voice& voice, std::vector<Mix>& groups, const std::map<V, int64_t>& frames) {
+        std::set<V> paid;
+        int mixes = 0;
+        for (Mix& group : groups) {
+            if (group.items.empty()) continue;
+            if (group.items.size() == 1) {
+                const ClipItem& item = group.items.front();
+                if (paid.contains(item.v)) continue;
+                if (spend(voice, frames.at(item.v), 1, item.secs)) {
+                    paid.insert(item.v);
+                } else {
+                    group.items.clear();
+                }
+                continue;
+            }
+            if (!spend(voice, group.total, std::ssize(group.items), static_cast<double>(group.total) / voice.rate)) {
+                group.items.clear();
+                group.placements.clear();
+                continue;
+            }
+            group.number = ++mixes;
+            std::set<V> distinct;
+            for (const Placement& placement : group.placements) distinct.insert(placement.v);
+            group.voicesLeft = std::ssize(distinct);
+        }
     }
 
     std::map<V, int64_t> framesToRender(Voice& voice, const std::map<V, int64_t>& table) const {
@@ -393,9 +468,8 @@ private:
         return groups;
     }
 
-    // Where each sound of a group of several goes in its mix. Returns the voices that the mixes use.
-    std::set<V> placeMixes(Voice& voice, std::vector<Mix>& groups, const std::map<V, int64_t>& frames) {
-        std::set<V> mixed;
+    // Where each sound of a group of several goes in its mix.
+    void placeMixes(Voice& voice, std::vector<Mix>& groups, const std::map<V, int64_t>& frames) {
         bool overlapping = false;
         for (Mix& group : groups) {
             if (group.items.size() < 2) continue;
@@ -412,16 +486,12 @@ private:
                 voice.tooLong += std::ssize(group.items);
                 group.items.clear();
                 group.placements.clear();
-                continue;
             }
-            group.mix.assign(voice.channels, std::vector<double>(group.total));
-            for (const Placement& placement : group.placements) mixed.insert(placement.v);
         }
         if (overlapping) {
             voice.notes.insert(voiceNote);
             keepNotes(voice);
         }
-        return mixed;
     }
 
     // Renders each voice once, writes the single ones and adds the others into their mixes.
@@ -438,18 +508,29 @@ private:
             if (singles.contains(v)) {
                 std::string rest = fmt::format("n{} v{}", v.key, v.vel);
                 if (v.off >= 0) rest += fmt::format(" off{}", v.off);
-                if (auto path = writeRendering(voice, rest + ".wav", rendering)) files.emplace(v, std::move(*path));
+                if (auto path = writeRendering(voice, {v}, rest + ".wav", rendering))
+                    files.emplace(v, std::move(*path));
             }
+            std::vector<Mix*> touched;  // in the order of the song; a group's placements come together
             for (const auto& [group, placement] : uses[v]) {
+                if (group->mix.empty()) group->mix = silence(voice.channels, group->total);
                 addInto(group->mix, rendering, placement->a0, placement->n, placement->n, placement->fo);
+                if (touched.empty() || touched.back() != group) touched.push_back(group);
+            }
+            // A mix is written as soon as its last voice is in, so that only unfinished mixes are held.
+            for (Mix* group : touched) {
+                if (--group->voicesLeft > 0) continue;
+                std::set<V> sounds;
+                for (const Placement& placement : group->placements) sounds.insert(placement.v);
+                group->file = writeRendering(voice, sounds, fmt::format("voices{}.wav", group->number), group->mix);
+                Channels().swap(group->mix);
             }
         }
         return files;
     }
 
-    void addClips(Voice& voice, std::vector<Mix>& groups, const std::map<V, Path>& files, Track& audio) {
-        int voicesFile = 0;
-        for (Mix& group : groups) {
+    void addClips(const std::vector<Mix>& groups, const std::map<V, Path>& files, int rate, Track& audio) {
+        for (const Mix& group : groups) {
             if (group.items.empty()) continue;
             const ClipItem& first = group.items.front();
             if (group.items.size() == 1) {
@@ -462,11 +543,10 @@ private:
                 audio.audioClips.push_back(std::move(clip));
                 continue;
             }
-            const auto path = writeRendering(voice, fmt::format("voices{}.wav", ++voicesFile), group.mix);
-            group.mix.clear();
-            if (!path) continue;
-            const double seconds = static_cast<double>(group.total) / voice.rate;
-            auto clip = std::make_shared<AudioClip>(first.beat, tempo_.s2b(first.s0 + seconds) - first.beat, *path);
+            if (!group.file) continue;
+            const double seconds = static_cast<double>(group.total) / rate;
+            auto clip =
+                std::make_shared<AudioClip>(first.beat, tempo_.s2b(first.s0 + seconds) - first.beat, *group.file);
             clip->srcEnd = seconds;
             audio.audioClips.push_back(std::move(clip));
         }
@@ -477,14 +557,23 @@ private:
         if (plans.empty()) return;
         std::vector<PlanEntry> entries;
         for (const SlotPlan& plan : plans) entries.insert(entries.end(), plan.entries.begin(), plan.entries.end());
-        std::map<V, Channels> renderings;
-        for (const auto& [v, budget] : voiceTable(entries, voice.rate)) {
-            if (tooLarge(static_cast<double>(renderFrames(voice.zones, v, budget)), voice.channels)) continue;
-            renderings.emplace(v, renderV(voice.zones, v, budget));
-        }
+        const std::map<V, int64_t> table = voiceTable(entries, voice.rate);
+        const std::map<V, int64_t> frames = framesToRender(voice, table);
+        std::vector<SlotLayout> layouts;
+        std::set<V> used;
         for (const SlotPlan& plan : plans) {
-            if (AudioClipPtr clip = slotClip(voice, plan, renderings))
-                audio.slots.insert_or_assign(plan.scene, Clip(clip));
+            std::optional<SlotLayout> layout = slotLayout(voice, plan, frames);
+            if (!layout) continue;
+            for (const SlotItem& item : layout->items) used.insert(item.v);
+            layouts.push_back(std::move(*layout));
+        }
+        std::map<V, Channels> renderings;
+        for (const auto& [v, budget] : table) {
+            if (used.contains(v)) renderings.emplace(v, renderV(voice.zones, v, budget));
+        }
+        for (const SlotLayout& layout : layouts) {
+            if (AudioClipPtr clip = slotClip(voice, layout, renderings))
+                audio.slots.insert_or_assign(layout.plan->scene, Clip(clip));
         }
     }
 
@@ -492,64 +581,87 @@ private:
         double s;  // seconds from the clip's start
         int64_t n;
         int64_t fo;
-        const Channels* sound;
+        V v;
     };
 
-    std::vector<SlotItem> slotItems(Voice& voice, const SlotPlan& plan, const std::map<V, Channels>& renderings) const {
+    // What a launcher clip's file holds, worked out before its sounds are rendered.
+    struct SlotLayout {
+        const SlotPlan* plan;
+        std::vector<SlotItem> items;
+        std::vector<double> passes{0};
+        int64_t fileFrames;
+        double played;  // seconds
+    };
+
+    std::vector<SlotItem> slotItems(Voice& voice, const SlotPlan& plan, const std::map<V, int64_t>& frames) const {
         std::vector<SlotItem> items;
         const double zeroSeconds = tempo_.b2s(0);
         for (const PlanEntry& entry : plan.entries) {
-            const auto rendering = renderings.find(entry.v);
-            if (rendering == renderings.end()) {
+            const auto made = frames.find(entry.v);
+            if (made == frames.end()) {
                 ++voice.tooLong;
                 continue;
             }
-            const int64_t have = frameCount(rendering->second);
+            const int64_t have = made->second;
             const double available = static_cast<double>(have) / voice.rate;
             const double secs = std::min(available, entry.want);
             if (secs < shortestClip) continue;
             const double fade = fadeOut(*voice.instrument, entry.held, entry.cut, secs, available, entry.want);
             items.push_back({entry.s0 - zeroSeconds, std::min(have, framesOf(secs, voice.rate)),
-                             framesOf(fade, voice.rate), &rendering->second});
+                             framesOf(fade, voice.rate), entry.v});
         }
         return items;
     }
 
-    // Sounds that run past the clip's end play once; a looping clip holds them in a second pass.
-    AudioClipPtr slotClip(Voice& voice, const SlotPlan& plan, const std::map<V, Channels>& renderings) {
+    // Sounds that run past the clip's end play once; a looping clip holds them in a second pass. None for a clip
+    // whose file would be too long, or would pass what the conversion may render.
+    std::optional<SlotLayout> slotLayout(Voice& voice, const SlotPlan& plan, const std::map<V, int64_t>& frames) {
         const int rate = voice.rate;
-        const std::vector<SlotItem> items = slotItems(voice, plan, renderings);
+        SlotLayout layout{&plan, slotItems(voice, plan, frames)};
         const double length = plan.seconds;
         const auto clipFrames = [&](double seconds) {
             return clampToInteger<int64_t>(std::ceil(seconds * rate - sameTime));
         };
         int64_t last = 0;
-        for (const SlotItem& item : items) last = std::max(last, framesOf(item.s, rate) + item.n);
-        int64_t fileFrames = clipFrames(length);
-        double played = length;
-        std::vector<double> passes{0};
-        if (last > fileFrames && plan.clip->loop) {
-            passes.push_back(length);
-            fileFrames = clipFrames(2 * length);
-            played = 2 * length;
-        } else if (last > fileFrames) {
-            fileFrames = last;
-            played = static_cast<double>(last) / rate;
+        for (const SlotItem& item : layout.items) last = std::max(last, framesOf(item.s, rate) + item.n);
+        layout.fileFrames = clipFrames(length);
+        layout.played = length;
+        if (last > layout.fileFrames && plan.clip->loop) {
+            layout.passes.push_back(length);
+            layout.fileFrames = clipFrames(2 * length);
+            layout.played = 2 * length;
+        } else if (last > layout.fileFrames) {
+            layout.fileFrames = last;
+            layout.played = static_cast<double>(last) / rate;
         }
-        if (tooLarge(static_cast<double>(fileFrames), voice.channels)) {
-            voice.tooLong += std::ssize(items);
-            return nullptr;
+        if (tooLarge(static_cast<double>(layout.fileFrames), voice.channels)) {
+            voice.tooLong += std::ssize(layout.items);
+            return std::nullopt;
         }
-        Channels buffer(voice.channels, std::vector<double>(std::max<int64_t>(fileFrames, 0)));
-        for (const double pass : passes) {
-            for (const SlotItem& item : items) {
+        const int64_t fileFrames = std::max<int64_t>(layout.fileFrames, 0);
+        if (!spend(voice, fileFrames, std::ssize(layout.items), static_cast<double>(fileFrames) / rate)) {
+            return std::nullopt;
+        }
+        return layout;
+    }
+
+    AudioClipPtr slotClip(Voice& voice, const SlotLayout& layout, const std::map<V, Channels>& renderings) {
+        const SlotPlan& plan = *layout.plan;
+        const int rate = voice.rate;
+        const double length = plan.seconds;
+        Channels buffer = silence(voice.channels, std::max<int64_t>(layout.fileFrames, 0));
+        for (const double pass : layout.passes) {
+            for (const SlotItem& item : layout.items) {
                 const int64_t start = framesOf(pass + item.s, rate);
-                const int64_t count = std::min(fileFrames - start, item.n);
-                if (count > 0) addInto(buffer, *item.sound, start, count, item.n, item.fo);
+                const int64_t count = std::min(layout.fileFrames - start, item.n);
+                if (count > 0) addInto(buffer, renderings.at(item.v), start, count, item.n, item.fo);
             }
         }
-        const auto path = writeRendering(voice, fmt::format("slot{}.wav", plan.scene + 1), buffer);
+        std::set<V> sounds;
+        for (const SlotItem& item : layout.items) sounds.insert(item.v);
+        const auto path = writeRendering(voice, sounds, fmt::format("slot{}.wav", plan.scene + 1), buffer);
         if (!path) return nullptr;
+        const double played = layout.played;
         const bool asLong = played == length;
         auto clip =
             std::make_shared<AudioClip>(0, asLong ? plan.clip->length : played * plan.clip->length / length, *path);
@@ -557,10 +669,11 @@ private:
         clip->loop = plan.clip->loop;
         clip->name = plan.clip->name;
         clip->color = plan.clip->color;
-        if (passes.size() == 2) clip->loopStart = length;
+        const bool twice = layout.passes.size() == 2;
+        if (twice) clip->loopStart = length;
         ++launcherClips_;
-        if (passes.size() == 2) ++loopedTwice_;
-        if (passes.size() == 1 && !asLong) ++playOnce_;
+        if (twice) ++loopedTwice_;
+        if (!twice && !asLong) ++playOnce_;
         return clip;
     }
 
@@ -575,6 +688,14 @@ private:
             result_.failures.push_back(fmt::format(
                 "sampler track '{}': {} notes not written as audio (their sound would be too long to render)",
                 voice.track.name, voice.tooLong));
+        }
+        if (voice.overBudget > 0) {
+            const double minutes = static_cast<double>(budget_) / static_cast<double>(voice.channels) / voice.rate / 60;
+            result_.failures.push_back(fmt::format(
+                "sampler track '{}': {} notes not written as audio: their {} of rendered sound would pass the limit "
+                "on all sampler audio of one conversion ({} samples, about {:.1f} minutes at this track's rate and "
+                "channels); the notes stay on the muted track",
+                voice.track.name, voice.overBudget, durationText(voice.overBudgetSeconds), budget_, minutes));
         }
     }
 
@@ -635,6 +756,8 @@ private:
     const TempoMap& tempo_;
     Path folder_;
     RoughNotes* roughOf_;
+    int64_t budgetLeft_;  // samples, all channels together, of the files still to be written
+    int64_t budget_;
     Rendered result_;
 
     std::map<Serial, const Track*> padGroups_;
@@ -649,8 +772,8 @@ private:
 
 }  // namespace
 
-Rendered plan(const Project& song, const TempoMap& tempo, const Path& work, RoughNotes* roughOf) {
-    return Renderer(song, tempo, work, roughOf).run();
+Rendered plan(const Project& song, const TempoMap& tempo, const Path& work, RoughNotes* roughOf, int64_t budget) {
+    return Renderer(song, tempo, work, roughOf, budget).run();
 }
 
 std::map<int, MidiClipPtr> slotClips(const Track* group, const Track& track) {

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "base/Limits.h"
 #include "devices/sampler/SamplerVoice.h"
 
 namespace trell::SamplerAudio {
@@ -21,7 +22,10 @@ struct Rendered {
 // The simplifications of each rendered track, by its serial.
 using RoughNotes = std::map<Serial, Notes>;
 
-Rendered plan(const Project& song, const TempoMap& tempo, const Path& work, RoughNotes* roughOf = nullptr);
+// All the files of one call together hold at most `budget` samples (all channels): what would pass it is left out, and
+// said, before it is rendered.
+Rendered plan(const Project& song, const TempoMap& tempo, const Path& work, RoughNotes* roughOf = nullptr,
+              int64_t budget = Limits::samplerAudioSamples);
 
 // The launcher MIDI clips that a track plays, by scene: a pad's share of its group's, then its own.
 std::map<int, MidiClipPtr> slotClips(const Track* group, const Track& track);

@@ -5,6 +5,7 @@
 #include "base/Limits.h"
 #include "base/Numbers.h"
 #include "devices/sampler/SamplerPreset.h"
+#include "platform/FileSystem.h"
 
 namespace trell::SamplerAudio {
 namespace {
@@ -57,26 +58,90 @@ int64_t zoneFrames(const Region& region, bool loop, double speed, int64_t need) 
     return std::clamp<int64_t>(std::isfinite(frames) ? clampToInteger<int64_t>(frames) : need, 0, need);
 }
 
-// How loud the envelope is at each frame of a voice.
-std::vector<double> envelopeOf(const Sampler& zone, int64_t frames, double rate, std::optional<int64_t> off) {
-    std::vector<double> levels(frames);
+constexpr int64_t blockFrames = 4096;
+
+// How loud the envelope is at frames `first` to `first + levels.size()` of a voice.
+void envelopeOf(const Sampler& zone, int64_t first, double rate, std::optional<int64_t> off,
+                std::vector<double>& levels) {
     const double decay = std::min(zone.decay, longestStage);
-    for (int64_t i = 0; i < frames; ++i) {
+    for (int64_t n = 0; n < std::ssize(levels); ++n) {
+        const int64_t i = first + n;
         const double t = static_cast<double>(off && i >= *off ? *off : i) / rate;
         if (t < zone.attack) {
-            levels[i] = t / zone.attack;
+            levels[n] = t / zone.attack;
             continue;
         }
         const double d = t - zone.attack;
         if (zone.gated) {
-            levels[i] = zone.sustain >= 1 ? 1
+            levels[n] = zone.sustain >= 1 ? 1
                         : d < zone.decay  ? 1 - (1 - zone.sustain) * d / zone.decay
                                           : std::max(zone.sustain, 0.0);
         } else {
-            levels[i] = d < zone.hold ? 1 : d - zone.hold < decay ? 1 - (d - zone.hold) / decay : 0;
+            levels[n] = d < zone.hold ? 1 : d - zone.hold < decay ? 1 - (d - zone.hold) / decay : 0;
         }
     }
-    return levels;
+}
+
+// What a zone will sound before it is made: its region, speed, envelope time base and length.
+struct ZoneSound {
+    Region region;
+    double speed;
+    double rate;  // of the envelope's time base
+    int64_t frames;
+};
+
+ZoneSound zoneSound(const Wav& wav, const Sampler& zone, const ZoneVoice& voice) {
+    ZoneSound sound{regionOf(zone, frameCount(wav.data)), speedOf(voice.semis), static_cast<double>(wav.rate), 0};
+    if (voice.rate && *voice.rate != wav.rate) {
+        sound.speed *= static_cast<double>(wav.rate) / *voice.rate;
+        sound.rate = *voice.rate;
+    }
+    sound.frames = zoneFrames(sound.region, zone.loop, sound.speed, voice.need);
+    checkLimit(static_cast<double>(sound.frames) * static_cast<double>(wav.data.size()), Limits::renderedSamples,
+               "samples in one rendered sound");
+    return sound;
+}
+
+// Adds the zone's sound into `output`, whose channel k takes the zone's channel `from(k)`, block by block, so that
+// nothing but the output is as long as the sound.
+template <class From>
+void addZone(const Wav& wav, const Sampler& zone, const ZoneVoice& voice, const ZoneSound& sound, Channels& output,
+             From from) {
+    const Region& region = sound.region;
+    const auto length = static_cast<double>(region.length);
+    const auto loopLength = static_cast<double>(region.length - region.loop);
+    std::vector<double> levels, block;
+    for (int64_t first = 0; first < sound.frames; first += blockFrames) {
+        const int64_t count = std::min(blockFrames, sound.frames - first);
+        levels.resize(count);
+        block.resize(count);
+        envelopeOf(zone, first, sound.rate, voice.off, levels);
+        for (size_t c = 0; c < wav.data.size(); ++c) {
+            const std::vector<double>& source = wav.data[c];
+            const auto at = [&](int64_t k) {
+                return source[zone.reverse ? region.start + region.length - 1 - k : region.start + k];
+            };
+            for (int64_t n = 0; n < count; ++n) {
+                double p = sound.speed * static_cast<double>(first + n);
+                if (p >= length) {
+                    if (!zone.loop) {
+                        block[n] = 0;
+                        continue;
+                    }
+                    p = static_cast<double>(region.loop) + std::fmod(p - static_cast<double>(region.loop), loopLength);
+                }
+                const auto k = static_cast<int64_t>(p);
+                const double fraction = p - static_cast<double>(k);
+                const double next = k + 1 < region.length ? at(k + 1) : zone.loop ? at(region.loop) : 0;
+                block[n] = voice.gain * (at(k) + (next - at(k)) * fraction) * levels[n];
+            }
+            for (size_t k = 0; k < output.size(); ++k) {
+                if (from(k) != c) continue;
+                double* to = output[k].data() + first;
+                for (int64_t n = 0; n < count; ++n) to[n] += block[n];
+            }
+        }
+    }
 }
 
 // Of the notes that start together, only the longest sounds; of equals, the last.
@@ -198,39 +263,9 @@ int64_t renderFrames(const Zones& zones, const V& voice, int64_t budget) {
 }
 
 Channels render(const Wav& wav, const Sampler& zone, const ZoneVoice& voice) {
-    const Region region = regionOf(zone, frameCount(wav.data));
-    double speed = speedOf(voice.semis);
-    double rate = wav.rate;
-    if (voice.rate && *voice.rate != wav.rate) {
-        speed *= static_cast<double>(wav.rate) / *voice.rate;
-        rate = *voice.rate;
-    }
-    const int64_t frames = zoneFrames(region, zone.loop, speed, voice.need);
-    checkLimit(static_cast<double>(frames) * static_cast<double>(wav.data.size()), Limits::renderedSamples,
-               "samples in one rendered sound");
-    const std::vector<double> levels = envelopeOf(zone, frames, rate, voice.off);
-    const auto length = static_cast<double>(region.length);
-    const auto loopLength = static_cast<double>(region.length - region.loop);
-
-    Channels output(wav.data.size(), std::vector<double>(frames));
-    for (size_t c = 0; c < wav.data.size(); ++c) {
-        const std::vector<double>& source = wav.data[c];
-        const auto at = [&](int64_t k) {
-            return source[zone.reverse ? region.start + region.length - 1 - k : region.start + k];
-        };
-        std::vector<double>& out = output[c];
-        for (int64_t j = 0; j < frames; ++j) {
-            double p = speed * static_cast<double>(j);
-            if (p >= length) {
-                if (!zone.loop) continue;
-                p = static_cast<double>(region.loop) + std::fmod(p - static_cast<double>(region.loop), loopLength);
-            }
-            const auto k = static_cast<int64_t>(p);
-            const double fraction = p - static_cast<double>(k);
-            const double next = k + 1 < region.length ? at(k + 1) : zone.loop ? at(region.loop) : 0;
-            out[j] = voice.gain * (at(k) + (next - at(k)) * fraction) * levels[j];
-        }
-    }
+    const ZoneSound sound = zoneSound(wav, zone, voice);
+    Channels output = silence(std::ssize(wav.data), sound.frames);
+    addZone(wav, zone, voice, sound, output, [](size_t k) { return k; });
     return output;
 }
 
@@ -238,6 +273,8 @@ Channels renderV(const Zones& zones, const V& voice, int64_t budget) {
     const int rate = zones.front().wav->rate;
     Channels mix(outputChannels(zones));
     if (!playsAny(zones, voice)) return mix;
+    std::vector<std::pair<const Zone*, ZoneVoice>> playing;
+    int64_t frames = 0;
     for (const Zone& zone : zones) {
         const Sampler& sampler = *zone.sampler;
         if (!SamplerPreset::inRange(sampler, voice.key, voice.vel)) continue;
@@ -246,14 +283,15 @@ Channels renderV(const Zones& zones, const V& voice, int64_t budget) {
                              .need = budget,
                              .off = voice.off >= 0 ? std::optional(voice.off) : std::nullopt,
                              .rate = rate};
-        const Channels sound = render(*zone.wav, sampler, part);
-        const int64_t frames = frameCount(sound);
-        for (size_t k = 0; k < mix.size(); ++k) {
-            const std::vector<double>& from = sound[k < sound.size() ? k : 0];
-            std::vector<double>& to = mix[k];
-            if (std::ssize(to) < frames) to.resize(frames);
-            for (int64_t j = 0; j < frames; ++j) to[j] += from[j];
-        }
+        frames = std::max(frames, zoneSound(*zone.wav, sampler, part).frames);
+        playing.emplace_back(&zone, part);
+    }
+    // Every zone plays into the one mix: a voice takes no more memory than its own sound.
+    for (std::vector<double>& channel : mix) channel.resize(frames);
+    for (const auto& [zone, part] : playing) {
+        const size_t channels = zone->wav->data.size();
+        addZone(*zone->wav, *zone->sampler, part, zoneSound(*zone->wav, *zone->sampler, part), mix,
+                [channels](size_t k) { return k < channels ? k : 0; });
     }
     return mix;
 }
@@ -298,7 +336,7 @@ std::optional<std::vector<Placement>> placements(const std::vector<AudioClipPtr>
         const double offset = std::floor((tempo.b2s(clip->start) - start) * rate + 0.5);
         const double frames = std::floor(*clip->srcEnd * rate + 0.5);
         const double fade = std::floor(clip->fadeOut * rate + 0.5);
-        if (!(offset + frames < static_cast<double>(Limits::renderedSamples) / static_cast<double>(channels))) {
+        if (!(offset + frames < static_cast<double>(Limits::samplerAudioSamples) / static_cast<double>(channels))) {
             return std::nullopt;
         }
         const int64_t n = std::min(frameCount(wav.data), clampToInteger<int64_t>(frames));
@@ -308,11 +346,32 @@ std::optional<std::vector<Placement>> placements(const std::vector<AudioClipPtr>
     return placed;
 }
 
+// A recording holds no more than all the sampler audio of a conversion may. Judged from the files' headers, before
+// any is decoded; a file without a readable header is left for decoding to refuse.
+bool withinLimit(const std::vector<AudioClipPtr>& clips, const TempoMap& tempo, double start) {
+    std::map<Path, std::optional<RawLayout>> layouts;
+    std::optional<int> rate;
+    int64_t channels = 1;
+    double seconds = 0;
+    for (const AudioClipPtr& clip : clips) {
+        auto [entry, isNew] = layouts.try_emplace(clip->file);
+        if (isNew) {
+            const auto mapped = tryMapFile(clip->file);
+            entry->second = mapped ? pcmLayout(mapped->bytes()) : std::nullopt;
+        }
+        if (!entry->second) return true;
+        if (!rate) rate = entry->second->rate;
+        channels = std::max<int64_t>(channels, entry->second->channels);
+        seconds = std::max(seconds, tempo.b2s(clip->start) - start + *clip->srcEnd);
+    }
+    return seconds * *rate * static_cast<double>(channels) < static_cast<double>(Limits::samplerAudioSamples);
+}
+
 // Each clip's first frames at its offset, fading out over its last ones.
 Channels mixed(const std::vector<Placement>& placed, int64_t channels) {
     int64_t length = 0;
     for (const Placement& placement : placed) length = std::max(length, placement.offset + placement.frames);
-    Channels data(channels, std::vector<double>(length));
+    Channels data = silence(channels, length);
     for (const Placement& placement : placed) {
         for (int64_t k = 0; k < channels; ++k) {
             const std::vector<double>& from = placement.wav->data[k < placement.wav->channels ? k : 0];
@@ -336,14 +395,15 @@ std::optional<Mixdown> mixdown(const Track& track, const TempoMap& tempo) {
         if (clip->srcEnd && *clip->srcEnd > 0) clips.push_back(clip);
     }
     if (clips.empty()) return std::nullopt;
+    double t0 = clips.front()->start;
+    for (const AudioClipPtr& clip : clips) t0 = std::min(t0, clip->start);
+    const double s = tempo.b2s(t0);
+    if (!withinLimit(clips, tempo, s)) return std::nullopt;
     const auto files = readFiles(clips);
     if (!files) return std::nullopt;
     int64_t channels = 1;
     for (const auto& [path, wav] : *files) channels = std::max<int64_t>(channels, wav->channels);
     const int rate = files->at(clips.front()->file)->rate;
-    double t0 = clips.front()->start;
-    for (const AudioClipPtr& clip : clips) t0 = std::min(t0, clip->start);
-    const double s = tempo.b2s(t0);
 
     const auto placed = placements(clips, *files, tempo, s, rate, channels);
     if (!placed) return std::nullopt;

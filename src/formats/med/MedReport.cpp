@@ -198,7 +198,7 @@ void addTodos(Project& project, const Med& med, const Tracker::Song& song, const
                             "the module holds " + Tracker::counted(med.extraSongs, "more song") +
                                 "; only the first is converted"});
     }
-    if (!med.annotation.empty()) project.lost.push_back("the song annotation (kept in the OctaMED extension)");
+    if (!med.annotation.empty()) project.loseKept("the song annotation (kept in the OctaMED extension)", "med");
 }
 
 ExtValue buildExt(const Med& med, const Tracker::Timeline& timeline, const std::vector<std::string>& kinds) {

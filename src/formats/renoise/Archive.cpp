@@ -1,5 +1,6 @@
 #include "formats/renoise/Archive.h"
 
+#include "audio/AudioStream.h"
 #include "audio/Flac.h"
 #include "audio/Wav.h"
 #include "base/Collections.h"
@@ -7,7 +8,6 @@
 #include "base/NumberText.h"
 #include "base/ScopeGuard.h"
 #include "base/Text.h"
-#include "platform/AudioDecoder.h"
 #include "platform/Random.h"
 #include "platform/Regex.h"
 
@@ -30,13 +30,13 @@ LoadedSample decodeFlac(ByteView bytes) {
 
 LoadedSample decodeFile(const Path& file) {
     constexpr int64_t framesPerRead = 4096;
-    AudioDecoder decoder(file);
+    const std::shared_ptr<AudioDecoder> decoder = openAudio(file);
     ByteWriter pcm;
-    for (std::vector<float> block; !(block = decoder.read(framesPerRead)).empty();) {
+    for (std::vector<float> block; !(block = decoder->read(framesPerRead)).empty();) {
         checkLimit(pcm.size(), Limits::decodedSampleBytes, "bytes in a sample");
         for (const float sample : block) pcm.put<float>(sample);
     }
-    return decoded({decoder.info().sampleRate, decoder.info().channels, 32, true}, pcm.bytes());
+    return decoded({decoder->info().sampleRate, decoder->info().channels, 32, true}, pcm.bytes());
 }
 
 LoadedSample decodeSample(ByteView bytes, const std::string& extension, const Path& workDir) {

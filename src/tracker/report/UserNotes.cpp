@@ -163,8 +163,9 @@ void noteSong(const Run& run) {
             fmt::format("{} above G-9, the top MIDI key, played at G-9", counted(run.rec.clamped, "note")));
     }
     if (!trimmed(join(song.comments, "")).empty()) {
-        project.lost.push_back(
-            fmt::format("the song comments ({} lines; kept in the Renoise extension)", song.comments.size()));
+        project.loseKept(
+            fmt::format("the song comments ({} lines; kept in the Renoise extension)", song.comments.size()),
+            "renoise");
     }
 }
 

@@ -1,3 +1,5 @@
+#include <fmt/core.h>
+
 #include "devices/sampler/SamplerAudio.h"
 #include "platform/FileSystem.h"
 #include "support/Sounds.h"
@@ -87,6 +89,42 @@ TEST_F(SamplerSong, SkipsSoundsTooLongToRender) {
     EXPECT_THAT(rendered.tracks.begin()->second->audioClips, SizeIs(1));
     EXPECT_THAT(rendered.failures, ElementsAre("sampler track 'Drone': 1 notes not written as audio (their sound would "
                                                "be too long to render)"));
+}
+
+TEST_F(SamplerSong, LeavesOutWhatWouldPassTheConversionsLimit) {
+    // Each sound is half a second, 4000 samples: two files fit, and a voice already written costs nothing more.
+    const TrackPtr lead = samplerTrack("Lead", {{0, 1, 69, 100}, {4, 1, 69, 90}, {8, 1, 69, 80}, {12, 1, 69, 100}});
+    const TrackPtr pad = samplerTrack("Pad", {{0, 1, 69}});
+    const SamplerAudio::Rendered rendered =
+        SamplerAudio::plan(song, TempoMap(song.tempo), scratch / "work", nullptr, 8000);
+    ASSERT_TRUE(rendered.tracks.contains(lead->serial()));
+    std::vector<double> starts;
+    for (const AudioClipPtr& clip : rendered.tracks.at(lead->serial())->audioClips) starts.push_back(clip->start);
+    EXPECT_THAT(starts, ElementsAre(0, 4, 12));
+    EXPECT_FALSE(rendered.tracks.contains(pad->serial()));
+    EXPECT_THAT(files(), ElementsAre("Tone - Lead n69 v100.wav", "Tone - Lead n69 v90.wav"));
+    EXPECT_THAT(rendered.failures,
+                ElementsAre(StartsWith("sampler track 'Lead': 1 notes not written as audio: their 0.5 seconds of "
+                                       "rendered sound would pass the limit on all sampler audio of one conversion "
+                                       "(8000 samples"),
+                            StartsWith("sampler track 'Pad': 1 notes not written as audio: their 0.5 seconds")));
+}
+
+TEST_F(SamplerSong, NamesEachFileAfterTheSliceItPlays) {
+    const TrackPtr track = samplerTrack("Kick", {{0, 1, 69}, {4, 1, 70}, {8, 1, 71}});
+    Sampler& chop = *track->channel->plugins[0]->sampler;
+    chop.file = writeWav(scratch / "samples" / "Chop slice 1.wav", {sineWave(440, 1, 8000)}, 8000);
+    chop.keyLo = chop.keyHi = 69;
+    for (int slice = 2; slice <= 3; ++slice) {
+        auto zone = std::make_shared<SampleZone>(
+            writeWav(scratch / "samples" / fmt::format("Chop slice {}.wav", slice), {sineWave(440, 1, 8000)}, 8000));
+        zone->keyLo = zone->keyHi = 68 + slice;
+        zone->rootKey = 69;
+        chop.zones.push_back(zone);
+    }
+    EXPECT_THAT(render().tracks, SizeIs(1));
+    EXPECT_THAT(files(), ElementsAre("Chop slice 1 - Kick n69 v100.wav", "Chop slice 2 - Kick n70 v100.wav",
+                                     "Chop slice 3 - Kick n71 v100.wav"));
 }
 
 TEST_F(SamplerSong, SaysWhatItCouldNotRender) {

@@ -174,6 +174,15 @@ TEST(SamplerVoice, MixesAnAudioTrackDown) {
     EXPECT_DOUBLE_EQ(mix->data[0][60], 1);
     EXPECT_DOUBLE_EQ(mix->data[0][149], 0.5 / 50);
     EXPECT_DOUBLE_EQ(mix->length, 0.3);
+    // A recording longer than all the sampler audio of a conversion may be (1000 s at 192 kHz) is not made.
+    const Path fast = writeWav(scratch / "fast.wav", {Signal(100, 0.5)}, 192000);
+    Track apart("Apart", TrackKind::audio);
+    for (const double beat : {0.0, 2000.0}) {
+        auto clip = std::make_shared<AudioClip>(beat, 0.2, fast);
+        clip->srcEnd = 0.1;
+        apart.audioClips.push_back(clip);
+    }
+    EXPECT_FALSE(SamplerAudio::mixdown(apart, TempoMap({{0, 120}})));
     track.audioClips[0]->file = scratch / "missing.wav";
     EXPECT_FALSE(SamplerAudio::mixdown(track, TempoMap({{0, 120}})));
 }

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/ConversionError.h"
 #include "base/Text.h"
 #include "files/ZipWriter.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
@@ -176,6 +177,40 @@ TEST(DAWprojectReader, NotesTakeTheirDefaultsAndLoopsUnroll) {
     EXPECT_EQ(launched->notes.size(), 2u);
 }
 
+// Clips around clips, each inside a lane of the one around it, and one note in the middle.
+std::string nestedClips(int levels) {
+    std::string open, close;
+    for (int level = 0; level < levels; ++level) {
+        open += "<Clip time=\"1\" duration=\"64\"><Lanes><Clips>";
+        close = "</Clips></Lanes></Clip>" + close;
+    }
+    return "<Clips>" + open +
+           "<Clip time=\"1\" duration=\"2\"><Notes><Note time=\"0.5\" duration=\"1\" key=\"60\"/>"
+           "</Notes></Clip>" +
+           close + "</Clips>";
+}
+
+TEST(DAWprojectReader, NestedClipsAreReadOnceEachAtTheirOwnLevel) {
+    Archive archive;
+    const auto read = [&](int levels) {
+        return archive.read("<Structure>" + track("t", "notes") + "</Structure>" + lanes("t", nestedClips(levels)));
+    };
+    const Project two = read(2);
+    const std::vector<MidiClipPtr>& clips = two.tracks.at(0)->midiClips;
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0]->start, 3);
+    ASSERT_EQ(clips[0]->notes.size(), 1u);
+    EXPECT_EQ(clips[0]->notes[0].time, 0.5);
+
+    EXPECT_EQ(read(23).tracks.at(0)->midiClips.size(), 1u);
+    try {
+        read(200);
+        ADD_FAILURE() << "nesting past the limit was read";
+    } catch (const ConversionError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("levels"));
+    }
+}
+
 TEST(DAWprojectReader, NotesAtOneTimeAndKeySortByVelocityBeforeChannel) {
     Archive archive;
     const Project song = archive.read(
@@ -289,7 +324,9 @@ TEST(DAWprojectReader, RecordsPutBackOnlyWhatStillMatches) {
         {{"plugins/d1.vstpreset", "vst3"},
          {"extensions/au_twins/d1-Echo.aupreset", "au state"},
          {"extensions/au_twins.json", R"({"devices":{"d1":)" + twin + R"(d1-Echo.aupreset"},"d2":)" + twin +
-                                          R"(gone.aupreset"},"d3":)" + twin + R"(x"}},"version":1})"},
+                                          R"(gone.aupreset","automation":[{"default":null,"param_id":"7",)"
+                                          R"("points":[["0","0.5","linear"]]}]},"d3":)" +
+                                          twin + R"(x"}},"version":1})"},
          {"extensions/stock_devices.json",
           R"({"devices":{"d4":{"kind":"gate","params":{},"source":""},"d5":{"kind":"reverb","params":{},"source":"s"}},)"
           R"("version":1})"},
@@ -306,14 +343,19 @@ TEST(DAWprojectReader, RecordsPutBackOnlyWhatStillMatches) {
     EXPECT_EQ(devices[0]->name, "Echo");
     EXPECT_EQ(devices[0]->state, toBytes("au state"));
     EXPECT_EQ(devices[0]->stateExt, ".aupreset");
-    // An Audio Unit without its settings would be worse than the VST3 that has them.
-    EXPECT_EQ(devices[1]->format, PluginFormat::vst3);
-    EXPECT_EQ(devices[1]->state, toBytes("vst3"));
-    EXPECT_THAT(song.warnings, Contains(HasSubstr("could not be restored")));
+    // A kept state that cannot be read: the Audio Unit at its default settings, with its lanes.
+    EXPECT_EQ(devices[1]->format, PluginFormat::au);
+    EXPECT_EQ(devices[1]->state, std::nullopt);
+    EXPECT_EQ(devices[1]->stateExt, "");
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("at its default settings (its kept state")));
+    const auto& laneOwner = song.tracks.at(0)->children.at(0)->channel->automation;
+    ASSERT_EQ(laneOwner.size(), 1u);
+    EXPECT_EQ(laneOwner[0]->target.plugin.lock(), devices[1]);
     EXPECT_EQ(devices[2]->format, PluginFormat::vst3);
     EXPECT_EQ(devices[3]->stock->kind, "compressor");
     EXPECT_EQ(devices[4]->stock->kind, "reverb");
-    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 VST3 plug-ins restored as the Audio Units")));
+    EXPECT_THAT(song.warnings, Contains("2 VST3 plug-ins restored as the Audio Units they were written for "
+                                        "(extensions/au_twins.json, with 1 parameter automation lanes)"));
     EXPECT_FALSE(song.tracks.at(0)->children.at(0)->drumPad);
     EXPECT_FALSE(song.tracks.at(1)->drumPad);
     EXPECT_EQ(song.tracks.at(1)->channel->automation.at(0)->points.size(), 1u);
@@ -330,9 +372,6 @@ TEST(DAWprojectReader, DamagedArchivesFail) {
     zip.add("project.xml", asBytes("<?xml version=\"1.0\"?>"), true);
     zip.finish();
     EXPECT_ANY_THROW(DAWprojectReader::read(empty, archive.scratch().path()));
-    std::string deep;
-    for (int i = 0; i < 300; ++i) deep += "<Clips><Clip time=\"0\">";
-    EXPECT_ANY_THROW(archive.read("<Structure>" + track("t", "notes") + "</Structure>" + lanes("t", deep)));
 }
 
 }  // namespace

@@ -228,9 +228,9 @@ void restoreSendRoutes(Project& song, R& r) {
 
 namespace {
 
-// Turns the VST3 back into the Audio Unit it was written for. False when the kept state cannot be read: the VST3 as
-// written is then better than an Audio Unit without its settings, and stays.
-bool restoreAudioUnit(Project& song, Plugin& plugin, const ExtValue& entry, const ZipReader& zip) {
+// Turns the VST3 back into the Audio Unit it was written for. A kept state that cannot be read leaves the Audio Unit
+// without its settings, and the user is told.
+void restoreAudioUnit(Project& song, Plugin& plugin, const ExtValue& entry, const ZipReader& zip) {
     std::optional<Bytes> state;
     std::string stateExt;
     if (const auto path = entry["state"].stringValue()) {
@@ -238,11 +238,10 @@ bool restoreAudioUnit(Project& song, Plugin& plugin, const ExtValue& entry, cons
             state = zip.read(*path, Limits::inflatedDocumentBytes);
             stateExt = "." + pathExtension(Path(*path));
         } catch (const std::exception&) {
-            song.warnings.push_back(fmt::format(
-                "plug-in '{}': the Audio Unit it was written for could not be restored (its kept state {} is "
-                "unreadable); the VST3 stays",
-                plugin.name, *path));
-            return false;
+            song.warnings.push_back(
+                fmt::format("plug-in '{}': restored as the Audio Unit it was written for, at its default settings (its "
+                            "kept state {} is unreadable)",
+                            entry["name"].stringValue().value_or(plugin.name), *path));
         }
     }
     plugin.format = PluginFormat::au;
@@ -252,7 +251,6 @@ bool restoreAudioUnit(Project& song, Plugin& plugin, const ExtValue& entry, cons
     plugin.presetName = entry["preset_name"].stringValue().value_or("");
     plugin.state = std::move(state);
     plugin.stateExt = stateExt;
-    return true;
 }
 
 // The Audio Unit's parameter lanes, onto the first channel that holds it. Gives how many came back.
@@ -284,7 +282,7 @@ void restoreTwins(Project& song, const ZipReader& zip) {
         if (found == plugins.end() || !entry.isObject()) continue;
         const PluginPtr& plugin = found->second;
         if (plugin->format != PluginFormat::vst3 || entry["vst3_id"].stringValue() != plugin->pluginID) continue;
-        if (!restoreAudioUnit(song, *plugin, entry, zip)) continue;
+        restoreAudioUnit(song, *plugin, entry, zip);
         if (entry["automation"].isArray()) lanes += restoreTwinLanes(entry["automation"], plugin, channels);
         ++devices;
     }

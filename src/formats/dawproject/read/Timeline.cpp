@@ -255,20 +255,31 @@ void R::putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip) {
     slot.first->slots.insert_or_assign(slot.second, std::move(clip));
 }
 
+namespace {
+
+// The clips of this level: those of `Clips`, also inside `Lanes` wrappers, but not the clips inside them, which their
+// own clip reads.
+void nestedClipsOf(XmlElement part, std::vector<XmlElement>& nested) {
+    if (part.name() == "Clips") {
+        for (const XmlElement& inner : part.all("Clip")) nested.push_back(inner);
+        return;
+    }
+    for (const XmlElement& kid : part.kids()) {
+        if (kid.name() == "Clips" || kid.name() == "Lanes") nestedClipsOf(kid, nested);
+    }
+}
+
+}  // namespace
+
 void R::nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context) {
     if (facts.unrolls()) p_.warnings.push_back("clip '" + facts.name + "': looped container clip played once");
     std::vector<XmlElement> nested;
-    if (part.name() == "Clips") {
-        nested = part.all("Clip");
-    } else {
-        for (const XmlElement& clips : part.descendants("Clips")) {
-            for (const XmlElement& inner : clips.all("Clip")) nested.push_back(inner);
-        }
-    }
+    nestedClipsOf(part, nested);
     for (const XmlElement& inner : nested) {
         double time = f(inner, "time", 0);
         if (facts.contentUnit == "seconds") time = tempo_.s2b(time);
-        std::optional<std::pair<double, double>> window;
+        // A clip of unknown length still plays only within the clips around it.
+        std::optional<std::pair<double, double>> window = context.window;
         if (facts.duration) {
             if ((facts.start - facts.playStart) + time >= facts.start + *facts.duration - 1e-9) continue;
             window = std::pair(facts.start, facts.start + *facts.duration);

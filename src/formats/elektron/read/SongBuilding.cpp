@@ -15,6 +15,8 @@
 namespace trell::ElektronReader {
 namespace {
 
+// The extension record that keeps the project as it was read, and what the song cannot hold of it.
+const std::string recordKey = "elektron";
 constexpr int tracks = 16;
 constexpr double unity = 100;  // a kit level
 
@@ -44,7 +46,7 @@ public:
         reportMutedParts();
         reportTrigFeatures();
         reportSwingAndMIDI();
-        song_.ext["elektron"] = buildExt(decoded_, sections_, chosen_);
+        song_.ext[recordKey] = buildExt(decoded_, sections_, chosen_);
         addSampleInstruments();
         return std::move(song_);
     }
@@ -97,8 +99,9 @@ private:
         }
         if (decoded_.songs.size() >= 2) {
             const std::string name = chosen_->name.empty() ? "" : " '" + chosen_->name + "'";
-            song_.lost.push_back(fmt::format("{} other songs (only song {}{} is laid out)", decoded_.songs.size() - 1,
-                                             chosen_->index, name));
+            song_.loseKept(fmt::format("{} other songs (only song {}{} is laid out)", decoded_.songs.size() - 1,
+                                       chosen_->index, name),
+                           recordKey);
         }
     }
 
@@ -263,13 +266,15 @@ private:
         }
         const bool samplers = samplerParams(decoded_.device) != nullptr;
         if (samplers) {
-            song_.lost.push_back(decoded_.deviceName +
-                                 " sound parameters beyond the samplers (filters, LFOs, effects, levels, machine "
-                                 "settings); tracks without a bundled sample carry notes only, with no instrument");
+            song_.loseKept(decoded_.deviceName +
+                               " sound parameters beyond the samplers (filters, LFOs, effects, levels, machine "
+                               "settings); tracks without a bundled sample carry notes only, with no instrument",
+                           recordKey);
         } else {
-            song_.lost.push_back(decoded_.deviceName +
-                                 " sounds (machines, synth / sample parameters, envelopes, filters, LFOs, effects): "
-                                 "the tracks carry notes only, with no instrument");
+            song_.loseKept(decoded_.deviceName +
+                               " sounds (machines, synth / sample parameters, envelopes, filters, LFOs, effects): "
+                               "the tracks carry notes only, with no instrument",
+                           recordKey);
         }
         const std::pair<int64_t, const char*> features[] = {
             {conditions, "trig conditions (played as always true)"},      {fills, "FILL conditions"},
@@ -277,7 +282,7 @@ private:
             {soundLocks, "sound locks (the track's own sound is named)"},
         };
         for (const auto& [count, text] : features) {
-            if (count > 0) song_.lost.push_back(fmt::format("{} {}", count, text));
+            if (count > 0) song_.loseKept(fmt::format("{} {}", count, text), recordKey);
         }
         reportLocks(locks, samplers);
     }
@@ -293,9 +298,11 @@ private:
             sum += total;
             shown.push_back(fmt::format("{} {}", name, total));
         }
-        song_.lost.push_back(fmt::format(
-            "{} parameter locks ({}): {}", sum,
-            samplers ? "not applied to the samplers" : "no target: the tracks have no instrument", firstOf(shown, 8)));
+        song_.loseKept(
+            fmt::format("{} parameter locks ({}): {}", sum,
+                        samplers ? "not applied to the samplers" : "no target: the tracks have no instrument",
+                        firstOf(shown, 8)),
+            recordKey);
     }
 
     void reportSwingAndMIDI() {
@@ -305,13 +312,14 @@ private:
             const std::string entry = fmt::format("{} {} %", patternOf(section).label, section.swing);
             if (!contains(swings, entry)) swings.push_back(entry);
         }
-        if (!swings.empty()) song_.lost.push_back("swing (notes stay on the straight grid): " + firstOf(swings, 8));
+        if (!swings.empty())
+            song_.loseKept("swing (notes stay on the straight grid): " + firstOf(swings, 8), recordKey);
         const bool midiClips = std::ranges::any_of(song_.tracks, [](const TrackPtr& track) {
             return track->kind == TrackKind::midi && !track->midiClips.empty();
         });
         if (midiClips) {
-            song_.lost.push_back(
-                "MIDI track setup (channel, program, CC assignments): the notes are on MIDI channel 1");
+            song_.loseKept("MIDI track setup (channel, program, CC assignments): the notes are on MIDI channel 1",
+                           recordKey);
         }
         if (infNotes_ > 0) {
             song_.warnings.push_back(

@@ -51,7 +51,7 @@ std::shared_ptr<AudioDecoder> ClipRenderer::open(const Path& file) {
         openByUse_.erase(source.lastUse);
     } else {
         if (std::ssize(openByUse_) >= mostOpenSources) close(sources_.at(openByUse_.begin()->second));
-        source.decoder = std::make_shared<AudioDecoder>(file);
+        source.decoder = openAudio(file);
     }
     source.lastUse = ++uses_;
     openByUse_.emplace(source.lastUse, file);
