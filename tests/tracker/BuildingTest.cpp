@@ -78,7 +78,7 @@ TEST(TrackerTracks, ArpeggiosLeaveATrackThatHasOtherChords) {
     EXPECT_THAT(todoText(project), HasSubstr("Lead arp|Arpeggiator|1 arpeggio span (0A73)"));
     EXPECT_THAT(todoText(project), HasSubstr("Lead|arpeggios|moved to the track \"Lead arp\" so its arpeggiator does "
                                              "not play the other chords of this track; 1 note struck again after "
-                                             "their arpeggio; it plays through copies of this track's effects and "
+                                             "its arpeggio; it plays through copies of this track's effects and "
                                              "mixer automation"));
 }
 

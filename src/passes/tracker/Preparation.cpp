@@ -19,7 +19,6 @@ namespace {
 using enum DAWFormat;
 
 constexpr std::array trackerSources{renoise, mod, med, xm, it, s3m, polyend};
-constexpr std::array arpWriters{logic, ableton, reason};
 constexpr std::array bendWriters{logic, ableton, dawproject, midi};
 
 constexpr std::pair<DAWFormat, std::string_view> bendNotes[] = {
@@ -116,6 +115,9 @@ void dropArpeggiator(const TrackTarget& on, const PluginPtr& device) {
         replaceFirst(entry->problem, Wording::playsEachChord, ") on this track to hear each chord");
         entry->action = on.target == dawproject || on.target == midi
                             ? "Add an arpeggiator by hand in the app that opens this file (the format has none)."
+                        : on.target == reason
+                            ? "Add an arpeggiator by hand in front of the instrument of these notes: for this app the "
+                              "converter writes the track as audio."
                             : "Add the arpeggiator by hand: the converter cannot write one for this app yet.";
     }
 }
@@ -124,7 +126,7 @@ void prepareDevices(const TrackTarget& on) {
     for (const PluginPtr& device : std::vector(on.track.channel->plugins)) {
         if (hasSource(*device, gateSource)) prepareGate(on, device);
         if (!hasSource(*device, arpeggiatorSource)) continue;
-        if (contains(arpWriters, on.target)) {
+        if (on.writesNoteEffects()) {
             keepArpeggiator(on, device->stock->params);
         } else {
             dropArpeggiator(on, device);
@@ -143,6 +145,7 @@ void prepare(Project& song, DAWFormat target) {
         prepareDevices(on);
         prepareEffectEntries(on);
         prepareVolumeEntries(on);
+        prepareAutomationEntries(on);
     }
     velocityLaw(song, target);
 }
