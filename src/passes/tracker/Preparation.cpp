@@ -122,6 +122,23 @@ void dropArpeggiator(const TrackTarget& on, const PluginPtr& device) {
     }
 }
 
+// The group's arpeggios play on its members; where none of them gets its arpeggiator, they are held chords alone.
+void prepareGroupArpeggio(const TrackTarget& on) {
+    if (on.track.kind != TrackKind::group) return;
+    for (const TrackPtr& child : on.track.children) {
+        for (const TrackPtr& member : walk(child)) {
+            const bool arpeggiated = std::ranges::any_of(member->channel->plugins, [](const PluginPtr& plugin) {
+                return hasSource(*plugin, arpeggiatorSource);
+            });
+            if (arpeggiated && TrackTarget{on.song, *member, on.target}.writesNoteEffects()) return;
+        }
+    }
+    for (const TodoPtr& entry : on.entries(Wording::groupArpeggioWhat)) {
+        replaceFirst(entry->problem, Wording::withMembersArpeggiator,
+                     " written there as held chords; add an Arpeggiator to each member by hand (see its entry)");
+    }
+}
+
 void prepareDevices(const TrackTarget& on) {
     for (const PluginPtr& device : std::vector(on.track.channel->plugins)) {
         if (hasSource(*device, gateSource)) prepareGate(on, device);
@@ -142,6 +159,7 @@ void prepare(Project& song, DAWFormat target) {
     for (const TrackPtr& track : song.allTracks()) {
         const TrackTarget on{song, *track, target};
         prepareBends(on);
+        prepareGroupArpeggio(on);
         prepareDevices(on);
         prepareEffectEntries(on);
         prepareVolumeEntries(on);

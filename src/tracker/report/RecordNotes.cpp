@@ -34,7 +34,7 @@ constexpr const char* sendMoved = "{} in the middle of the effect chain; sending
 constexpr CountedNote countedNotes[] = {
     {Case::deviceCommand, byIndex, "device commands", "pattern command",
      "{} setting parameters of devices that are not converted; not carried", Wording::drawAgain},
-    {Case::groupArpeggio, byIndex, "arpeggio on the group", "note line",
+    {Case::groupArpeggio, byIndex, Wording::groupArpeggioWhat, "note line",
      "the group's arpeggio commands play on its member tracks: {} written there with the member's Arpeggiator"},
     {Case::phraseEffects, byIndex, "phrase notes", "phrase-playing note",
      "{} with retrigger, arpeggio, volume changes or pitch slides; those are not applied to the phrase's notes"},
@@ -70,7 +70,8 @@ constexpr bool says(const char* kind, std::string_view phrase) {
     }
     return false;
 }
-static_assert(says(Case::chop, Wording::writtenAsVolume) && says(Case::tremolo, Wording::writtenAsLevels));
+static_assert(says(Case::chop, Wording::writtenAsVolume) && says(Case::tremolo, Wording::writtenAsLevels) &&
+              says(Case::groupArpeggio, Wording::withMembersArpeggiator));
 
 std::string commandDescription(const std::string& code) {
     if (code == sampleEffectCode) return "sample effect column commands";

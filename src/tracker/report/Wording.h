@@ -20,6 +20,8 @@ inline constexpr const char* arpeggiatorWhat = "Arpeggiator";
 inline constexpr const char* withArpeggiator = " with an Arpeggiator (";
 inline constexpr const char* fullGate = ", gate 100 %";  // the closing bracket is the start of `playsEachChord`
 inline constexpr const char* playsEachChord = "): it plays each chord";
+inline constexpr const char* groupArpeggioWhat = "arpeggio on the group";
+inline constexpr const char* withMembersArpeggiator = " written there with the member's Arpeggiator";
 
 inline constexpr const char* gateWhat = "Tremolo (gate)";
 inline constexpr const char* playedBy = ": played by";
