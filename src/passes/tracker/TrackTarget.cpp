@@ -20,10 +20,11 @@ bool TrackTarget::writesNoteEffects() const {
     using enum DAWFormat;
     if (target == logic || target == ableton) return true;
     if (target != reason) return false;
-    // Reason gets a sampler's track as its rendered audio, which no note effect plays.
+    // Reason's players go in front of an instrument device: a hardware instrument has none, and a sampler's track is
+    // its rendered audio there, which no note effect plays.
     const std::vector<PluginPtr>& plugins = track.channel->plugins;
     const auto instrument = std::ranges::find(plugins, PluginRole::instrument, &Plugin::role);
-    return instrument == plugins.end() || !(*instrument)->sampler || (*instrument)->external;
+    return instrument == plugins.end() || (!(*instrument)->sampler && !(*instrument)->external);
 }
 
 void TrackTarget::removeLanesOf(const PluginPtr& device) const {
