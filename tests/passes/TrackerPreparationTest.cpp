@@ -84,24 +84,32 @@ TEST(TrackerPreparation, KeepsOrDropsTheArpeggiator) {
     EXPECT_EQ(kept.tracks[0]->channel->plugins.at(1)->stock->params.at("gate"), 0.99);
     EXPECT_THAT(todoText(kept), HasSubstr("gate 99 %): it plays each chord the way the tracker stepped through it; the "
                                           "Arpeggiator steps every 1/128 note, the nearest rate it has"));
-    const Project dropped = prepared(arpeggio, dawproject);
-    EXPECT_THAT(dropped.tracks[0]->channel->plugins, SizeIs(1));
-    EXPECT_THAT(
-        todoText(dropped),
-        HasSubstr("semitones); add an Arpeggiator (up, one step every 0.0208333 beats, gate 100 %) on this track"));
+    // Reason gets a sampler's track as its rendered audio, in which no arpeggiator plays.
+    for (const auto& [target, action] :
+         {std::pair(dawproject, "Add an arpeggiator by hand in the app that opens this file (the format has none)."),
+          std::pair(reason, "Add an arpeggiator by hand in front of the instrument of these notes: for this app the "
+                            "converter writes the track as audio.")}) {
+        SCOPED_TRACE(rawValue(target));
+        const Project dropped = prepared(arpeggio, target);
+        EXPECT_THAT(dropped.tracks[0]->channel->plugins, SizeIs(1));
+        EXPECT_THAT(todoText(dropped), HasSubstr("Lead|Arpeggiator|1 arpeggio span (0A37) written as a held chord "
+                                                 "(base, +x, +y semitones); add an Arpeggiator (up, one step every "
+                                                 "0.0208333 beats, gate 100 %) on this track to hear each chord"));
+        EXPECT_EQ(dropped.todo.at(0)->action, action);
+    }
 
     // On the track that the arpeggiated notes moved to.
     const LineTexts split{{0, "C-4 00 | 0A37"}, {8, "D-4, F-4 00"}};
     const Project splitKept = prepared(split, ableton);
     ASSERT_THAT(namesOf(splitKept.tracks), ElementsAre("Lead", "Lead arp"));
-    EXPECT_THAT(todoText(splitKept), HasSubstr("Lead arp|Arpeggiator|1 arpeggio span (0A37) written as held chords "
+    EXPECT_THAT(todoText(splitKept), HasSubstr("Lead arp|Arpeggiator|1 arpeggio span (0A37) written as a held chord "
                                                "(base, +x, +y semitones) with an Arpeggiator (up, one step every "
                                                "0.0208333 beats, gate 99 %): it plays each chord the way the tracker "
                                                "stepped through it; the Arpeggiator steps every 1/128 note"));
     const Project splitDropped = prepared(split, dawproject);
     EXPECT_THAT(namesOf(splitDropped.tracks[1]->channel->plugins), ElementsAre("Tone"));
-    EXPECT_THAT(todoText(splitDropped), HasSubstr("Lead arp|Arpeggiator|1 arpeggio span (0A37) written as held chords "
-                                                  "(base, +x, +y semitones); add an Arpeggiator ("));
+    EXPECT_THAT(todoText(splitDropped), HasSubstr("Lead arp|Arpeggiator|1 arpeggio span (0A37) written as a held "
+                                                  "chord (base, +x, +y semitones); add an Arpeggiator ("));
 }
 
 TEST(TrackerPreparation, SaysAnEffectIsConvertedOnlyWhereTheTargetWritesIt) {
@@ -145,6 +153,28 @@ TEST(TrackerPreparation, SaysVolumeChangesAreWrittenOnlyWhereTheTargetWritesThei
     EXPECT_THAT(todoText(prepared(choppedNote(0, 10, 1, 2), midi)),
                 HasSubstr("%): not written as volume automation (the converter writes no track automation for this "
                           "app yet; a tremolo or gate at that rate would play it)"));
+}
+
+TEST(TrackerPreparation, SaysWhichOtherEnvelopesTheTargetCarries) {
+    Tracker::Song song = trackerSong({{0, "C-4 00"}});
+    song.patterns[0].tracks[0].envs = {{0, 1, "Lines", {{0, 0.2}, {8 * 256, 0.8}}}};  // the mixer's pan
+    for (const auto& [target, carried] : {
+             std::pair(logic, "mixer volume envelopes and the converted effects' main parameters are"),
+             std::pair(dawproject, "mixer volume envelopes are, and the converted effects' main parameters where "
+                                   "DAWproject has both the effect and the parameter"),
+             std::pair(reason, "mixer volume envelopes are, but no effect's parameters: the converter writes no "
+                               "effect automation for this app yet"),
+             std::pair(midi, "nor are mixer volume envelopes and the converted effects' main parameters: the "
+                             "converter writes no track automation for this app yet"),
+         }) {
+        Project prepared = playedSong(song);
+        Tracker::prepare(prepared, target);
+        EXPECT_THAT(todoText(prepared),
+                    HasSubstr(fmt::format("Lead|automation|1 pattern automation envelope not carried (on devices or "
+                                          "parameters that are not converted; {})\n",
+                                          carried)))
+            << rawValue(target);
+    }
 }
 
 TEST(TrackerPreparation, FollowsTheTargetsVelocityLaw) {

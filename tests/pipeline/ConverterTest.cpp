@@ -1,3 +1,5 @@
+#include <fmt/core.h>
+
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "pipeline/Converter.h"
@@ -6,6 +8,7 @@
 #include "platform/Output.h"
 #include "support/Songs.h"
 #include "support/Testing.h"
+#include "support/TrackerSongs.h"
 
 namespace trell {
 namespace {
@@ -85,6 +88,23 @@ TEST(Converter, NamesInAnyScriptCrossLogic) {
 
 namespace trell {
 namespace {
+
+// The to-do list tells of a tracker's arpeggio once, as the written file holds it.
+TEST(Converter, TellsOfATrackersArpeggioOnceInEveryTarget) {
+    const Scratch folder;
+    const Path song = writeRenoiseSong(trackerSong({{0, "C-4 00 | 0A37"}, {4, "OFF"}}), folder / "arpeggio.xrns");
+    for (const auto& [extension, played] : {std::pair("als", true), std::pair("dawproject", false),
+                                            std::pair("mid", false), std::pair("reason", false)}) {
+        SCOPED_TRACE(extension);
+        const ConversionResult result = Converter::convert(song, folder / fmt::format("out.{}", extension));
+        std::vector<std::string> problems;
+        for (const Todo::Row& row : result.todo) {
+            if (row.at("kind") == "midi_fx") problems.push_back(row.at("problem"));
+        }
+        ASSERT_THAT(problems, SizeIs(1));
+        EXPECT_THAT(problems[0], HasSubstr(played ? "with an Arpeggiator (" : "; add an Arpeggiator ("));
+    }
+}
 
 // A file that no decoder takes fails the write with a message that names it, whichever writer decodes it. (Live
 // takes an AIFF file as it stands, and Reason leaves an unreadable file out with a note that names it.)

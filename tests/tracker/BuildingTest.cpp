@@ -1,4 +1,5 @@
 #include "base/Collections.h"
+#include "passes/tracker/Preparation.h"
 #include "support/TrackerChecks.h"
 
 namespace trell::Tracker {
@@ -30,6 +31,15 @@ TEST(TrackerTracks, NestInGroupsAndSplitByInstrument) {
     EXPECT_EQ(notesText(*tracks[3]), "60 1-4 v127, 72 1-1.25 v127");
     EXPECT_THAT(todoText(project), HasSubstr("Lead - Instrument 01|Instrument 01|has no sample audio in the song"));
     EXPECT_THAT(todoText(project), HasSubstr("Group 03|arpeggio on the group|"));
+
+    // Where the members keep no arpeggiator, the group's entry does not speak of one.
+    for (const auto& [target, written] :
+         {std::pair(DAWFormat::ableton, "written there with the member's Arpeggiator"),
+          std::pair(DAWFormat::midi, "written there as held chords; add an Arpeggiator to each member by hand")}) {
+        Project prepared = playedSong(song);
+        prepare(prepared, target);
+        EXPECT_THAT(todoText(prepared), HasSubstr(written)) << rawValue(target);
+    }
 }
 
 TEST(TrackerTracks, SendsAreWiredWithoutRings) {
@@ -78,7 +88,7 @@ TEST(TrackerTracks, ArpeggiosLeaveATrackThatHasOtherChords) {
     EXPECT_THAT(todoText(project), HasSubstr("Lead arp|Arpeggiator|1 arpeggio span (0A73)"));
     EXPECT_THAT(todoText(project), HasSubstr("Lead|arpeggios|moved to the track \"Lead arp\" so its arpeggiator does "
                                              "not play the other chords of this track; 1 note struck again after "
-                                             "their arpeggio; it plays through copies of this track's effects and "
+                                             "its arpeggio; it plays through copies of this track's effects and "
                                              "mixer automation"));
 }
 

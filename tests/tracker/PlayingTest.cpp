@@ -104,6 +104,28 @@ TEST(TrackerNotes, AreToldOnlyWhatHappened) {
     EXPECT_EQ(notes({{0, "G-9 00"}}), "");
 }
 
+TEST(TrackerNotes, SpeakOfOneInTheSingular) {
+    Song chains = trackerSong({{0, "C-4 00"}});
+    chains.instruments[0].chains = 1;
+    chains.comments = {"made in one night"};
+    Song phrase = trackerSong({{0, "D-4 00"}, {1, "OFF"}});
+    phrase.instruments[0].phraseMode = PhraseMode::selective;
+    phrase.instruments[0].phraseSelected = 0;
+    phrase.instruments[0].phraseList = {Phrase{.lines = 4, .lpb = 4, .data = trackerLines({{0, "C-4 01"}})}};
+    Song maybe = phrase;
+    maybe.instruments[0].phraseList[0].data = trackerLines({{0, "C-4 .. Y0, D-4 .. Y3 | 0Y00"}});
+    const std::pair<const Song*, const char*> told[] = {
+        {&chains, "Lead|Tone|its 1 sample effect chain is not carried\n"},
+        {&chains, "the song comments (1 line; kept in the Renoise extension)"},
+        {&phrase, "|1 phrase note names an instrument / sample; it plays the phrase's own instrument\n"},
+        {&maybe, "|1 phrase line lets Renoise choose notes at random each time; one outcome is written\n"},
+    };
+    for (const auto& [song, text] : told) {
+        const Project project = playedSong(*song);
+        EXPECT_THAT(todoText(project) + join(project.lost, "\n"), HasSubstr(text));
+    }
+}
+
 TEST(TrackerNotes, ModulationOfASamplerThatPlaysItsSamplesIsAllItLacks) {
     Song song = trackerSong({{0, "C-4 00, D-4 01"}});
     song.instruments.push_back({.name = "Silent"});

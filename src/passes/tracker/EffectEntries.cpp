@@ -51,6 +51,23 @@ std::vector<TodoPtr> conversionEntries(const TrackTarget& on, const Plugin& devi
     return found;
 }
 
+// As the writers write the lanes of the mixer volume and of the effects' parameters.
+std::string carriedEnvelopes(DAWFormat target) {
+    switch (target) {
+        case logic:
+        case ableton: return Wording::carriedEnvelopes;
+        case dawproject:
+            return "mixer volume envelopes are, and the converted effects' main parameters where DAWproject has both "
+                   "the effect and the parameter";
+        case reason:
+            return "mixer volume envelopes are, but no effect's parameters: the converter writes no effect automation "
+                   "for this app yet";
+        default:
+            return fmt::format("nor are mixer volume envelopes and the converted effects' main parameters: {}",
+                               Wording::noTrackAutomation);
+    }
+}
+
 }  // namespace
 
 void prepareEffectEntries(const TrackTarget& on) {
@@ -85,6 +102,13 @@ void prepareVolumeEntries(const TrackTarget& on) {
             entry->action = Wording::drawVolumeAgain;
             break;
         }
+    }
+}
+
+void prepareAutomationEntries(const TrackTarget& on) {
+    const std::string carried = carriedEnvelopes(on.target);
+    for (const TodoPtr& entry : on.entries(Wording::automationWhat)) {
+        if (entry->kind == "track") replaceFirst(entry->problem, Wording::carriedEnvelopes, carried);
     }
 }
 

@@ -14,4 +14,7 @@ void prepareEffectEntries(const TrackTarget& on);
 // Volume changes said to be written as volume automation are said to be missing where the target gets no track lanes.
 void prepareVolumeEntries(const TrackTarget& on);
 
+// The entry of envelopes that are not carried says which others the target's writer writes.
+void prepareAutomationEntries(const TrackTarget& on);
+
 }  // namespace trell::Tracker

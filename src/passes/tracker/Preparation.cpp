@@ -19,7 +19,6 @@ namespace {
 using enum DAWFormat;
 
 constexpr std::array trackerSources{renoise, mod, med, xm, it, s3m, polyend};
-constexpr std::array arpWriters{logic, ableton, reason};
 constexpr std::array bendWriters{logic, ableton, dawproject, midi};
 
 constexpr std::pair<DAWFormat, std::string_view> bendNotes[] = {
@@ -116,7 +115,27 @@ void dropArpeggiator(const TrackTarget& on, const PluginPtr& device) {
         replaceFirst(entry->problem, Wording::playsEachChord, ") on this track to hear each chord");
         entry->action = on.target == dawproject || on.target == midi
                             ? "Add an arpeggiator by hand in the app that opens this file (the format has none)."
+                        : on.target == reason
+                            ? "Add an arpeggiator by hand in front of the instrument of these notes: for this app the "
+                              "converter writes the track as audio."
                             : "Add the arpeggiator by hand: the converter cannot write one for this app yet.";
+    }
+}
+
+// The group's arpeggios play on its members; where none of them gets its arpeggiator, they are held chords alone.
+void prepareGroupArpeggio(const TrackTarget& on) {
+    if (on.track.kind != TrackKind::group) return;
+    for (const TrackPtr& child : on.track.children) {
+        for (const TrackPtr& member : walk(child)) {
+            const bool arpeggiated = std::ranges::any_of(member->channel->plugins, [](const PluginPtr& plugin) {
+                return hasSource(*plugin, arpeggiatorSource);
+            });
+            if (arpeggiated && TrackTarget{on.song, *member, on.target}.writesNoteEffects()) return;
+        }
+    }
+    for (const TodoPtr& entry : on.entries(Wording::groupArpeggioWhat)) {
+        replaceFirst(entry->problem, Wording::withMembersArpeggiator,
+                     " written there as held chords; add an Arpeggiator to each member by hand (see its entry)");
     }
 }
 
@@ -124,7 +143,7 @@ void prepareDevices(const TrackTarget& on) {
     for (const PluginPtr& device : std::vector(on.track.channel->plugins)) {
         if (hasSource(*device, gateSource)) prepareGate(on, device);
         if (!hasSource(*device, arpeggiatorSource)) continue;
-        if (contains(arpWriters, on.target)) {
+        if (on.writesNoteEffects()) {
             keepArpeggiator(on, device->stock->params);
         } else {
             dropArpeggiator(on, device);
@@ -140,9 +159,11 @@ void prepare(Project& song, DAWFormat target) {
     for (const TrackPtr& track : song.allTracks()) {
         const TrackTarget on{song, *track, target};
         prepareBends(on);
+        prepareGroupArpeggio(on);
         prepareDevices(on);
         prepareEffectEntries(on);
         prepareVolumeEntries(on);
+        prepareAutomationEntries(on);
     }
     velocityLaw(song, target);
 }

@@ -16,6 +16,17 @@ bool TrackTarget::writesVolumeLanes() const {
     return target == logic || target == ableton || target == dawproject || target == reason;
 }
 
+bool TrackTarget::writesNoteEffects() const {
+    using enum DAWFormat;
+    if (target == logic || target == ableton) return true;
+    if (target != reason) return false;
+    // Reason's players go in front of an instrument device: a hardware instrument has none, and a sampler's track is
+    // its rendered audio there, which no note effect plays.
+    const std::vector<PluginPtr>& plugins = track.channel->plugins;
+    const auto instrument = std::ranges::find(plugins, PluginRole::instrument, &Plugin::role);
+    return instrument == plugins.end() || (!(*instrument)->sampler && !(*instrument)->external);
+}
+
 void TrackTarget::removeLanesOf(const PluginPtr& device) const {
     std::erase_if(track.channel->automation,
                   [&](const AutomationPtr& lane) { return lane->target.plugin.lock() == device; });

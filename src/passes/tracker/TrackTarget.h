@@ -16,6 +16,8 @@ struct TrackTarget {
 
     // Whether the target's writer writes the volume lanes of a track's channel.
     bool writesVolumeLanes() const;
+    // Whether it writes the note effects in front of the track's instrument.
+    bool writesNoteEffects() const;
 
     void removeLanesOf(const PluginPtr& device) const;
     // With its lanes.

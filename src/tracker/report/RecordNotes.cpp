@@ -23,6 +23,7 @@ struct CountedNote {
     const char* word;     // what is counted
     const char* problem;  // "{}" stands for the counted word
     const char* action = "";
+    const char* problemOfOne = nullptr;  // when a count of 1 needs other words than `problem`
 };
 
 constexpr auto byIndex = CountedNote::Place::index;
@@ -33,14 +34,16 @@ constexpr const char* sendMoved = "{} in the middle of the effect chain; sending
 constexpr CountedNote countedNotes[] = {
     {Case::deviceCommand, byIndex, "device commands", "pattern command",
      "{} setting parameters of devices that are not converted; not carried", Wording::drawAgain},
-    {Case::groupArpeggio, byIndex, "arpeggio on the group", "note line",
+    {Case::groupArpeggio, byIndex, Wording::groupArpeggioWhat, "note line",
      "the group's arpeggio commands play on its member tracks: {} written there with the member's Arpeggiator"},
     {Case::phraseEffects, byIndex, "phrase notes", "phrase-playing note",
      "{} with retrigger, arpeggio, volume changes or pitch slides; those are not applied to the phrase's notes"},
     {Case::phraseInstrument, byIndex, "instrument column in phrases", "phrase note",
-     "{} name an instrument / sample; they play the phrase's own instrument"},
+     "{} name an instrument / sample; they play the phrase's own instrument", "",
+     "{} names an instrument / sample; it plays the phrase's own instrument"},
     {Case::phraseMaybe, byIndex, "random notes (maybe) in phrases", "phrase line",
-     "{} let Renoise choose notes at random each time; one outcome is written", "Edit the notes if you want another."},
+     "{} let Renoise choose notes at random each time; one outcome is written", "Edit the notes if you want another.",
+     "{} lets Renoise choose notes at random each time; one outcome is written"},
     {Case::phraseRange, byIndex, "phrase notes", "phrase note", "{} transposed outside the MIDI range; left out"},
     {Case::panSplit, byIndex, "panning column", "track",
      "each note's pan is carried by up to {} per instrument in this group (notes that sound together with different "
@@ -67,7 +70,8 @@ constexpr bool says(const char* kind, std::string_view phrase) {
     }
     return false;
 }
-static_assert(says(Case::chop, Wording::writtenAsVolume) && says(Case::tremolo, Wording::writtenAsLevels));
+static_assert(says(Case::chop, Wording::writtenAsVolume) && says(Case::tremolo, Wording::writtenAsLevels) &&
+              says(Case::groupArpeggio, Wording::withMembersArpeggiator));
 
 std::string commandDescription(const std::string& code) {
     if (code == sampleEffectCode) return "sample effect column commands";
@@ -104,8 +108,9 @@ private:
     std::optional<Todo> countedNote() const {
         const auto row = std::ranges::find(countedNotes, kind_, &CountedNote::kind);
         if (row == std::end(countedNotes)) return std::nullopt;
+        const char* problem = count_ == 1 && row->problemOfOne ? row->problemOfOne : row->problem;
         return Todo{row->place == byIndex ? track() : place_, "track", row->what,
-                    fmt::format(fmt::runtime(row->problem), counted(count_, row->word)), row->action};
+                    fmt::format(fmt::runtime(problem), counted(count_, row->word)), row->action};
     }
 
     std::optional<Todo> commandNote() const {
@@ -197,12 +202,13 @@ private:
         const auto command = [&](int value) { return fmt::format("{}{:02X}", run_.song.arpCmd, value); };
         std::vector<std::string> commands;
         std::ranges::transform(info.values, std::back_inserter(commands), command);
-        std::string problem = fmt::format(
-            "{} ({}) written as held chords (base, +x, +y semitones){}{}, one step every {}{}{} the way the tracker "
-            "stepped through it",
-            counted(info.spans, "arpeggio span"), join(commands, ", "), Wording::withArpeggiator,
-            playsInOrder(info.intervals) ? "as played (base, +x, +y)" : "up", fmtBeats(info.tick), Wording::fullGate,
-            Wording::playsEachChord);
+        std::string problem =
+            fmt::format("{} ({}) written as {} (base, +x, +y semitones){}{}, one step every {}{}{} the way the tracker "
+                        "stepped through it",
+                        counted(info.spans, "arpeggio span"), join(commands, ", "),
+                        agreeing(info.spans, "a held chord", "held chords"), Wording::withArpeggiator,
+                        playsInOrder(info.intervals) ? "as played (base, +x, +y)" : "up", fmtBeats(info.tick),
+                        Wording::fullGate, Wording::playsEachChord);
         if (info.hasZeroInterval) {
             problem += fmt::format("; where an offset is 0 {} played the base note twice per cycle", run_.song.app);
         }
@@ -219,7 +225,8 @@ private:
         std::string problem = fmt::format(
             "moved to the track \"{}\" so its arpeggiator does not play the other chords of this track", split.track);
         if (split.cutNotes != 0)
-            problem += "; " + counted(split.cutNotes, "note") + " struck again after their arpeggio";
+            problem += fmt::format("; {} struck again after {} arpeggio", counted(split.cutNotes, "note"),
+                                   agreeing(split.cutNotes, "its", "their"));
         if (playsThroughCopies(split.track))
             problem += "; it plays through copies of this track's effects and mixer automation";
         return {place_, "track", "arpeggios", problem};

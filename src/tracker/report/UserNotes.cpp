@@ -76,10 +76,9 @@ std::map<int, int> uncarriedEnvelopes(const Song& song, const Record& rec) {
 
 void noteEnvelopes(const Run& run) {
     for (const auto& [track, count] : uncarriedEnvelopes(run.song, run.rec)) {
-        addTodo(run, {trackName(run.rec, track), "track", "automation",
-                      counted(count, "pattern automation envelope") +
-                          " not carried (on devices or parameters that are not converted; mixer volume envelopes and "
-                          "the converted effects' main parameters are)",
+        addTodo(run, {trackName(run.rec, track), "track", Wording::automationWhat,
+                      fmt::format("{} not carried (on devices or parameters that are not converted; {})",
+                                  counted(count, "pattern automation envelope"), Wording::carriedEnvelopes),
                       Wording::drawAgain});
     }
     for (const auto& [track, count] : run.rec.mixerEnvLost) {
@@ -129,7 +128,9 @@ void noteInstrument(const Run& run, int index, const std::string& track) {
              checkDecay);
     }
     if (instrument.chains > 0) {
-        note(fmt::format("its {} sample effect chains are not carried", instrument.chains), Todo::actions("effect"));
+        note(fmt::format("its {} {} not carried", counted(instrument.chains, "sample effect chain"),
+                         agreeing(instrument.chains, "is", "are")),
+             Todo::actions("effect"));
     }
     if (std::ranges::any_of(instrument.samples, &SampleInfo::beatsync))
         note("beat-synced samples play at their own speed");
@@ -163,9 +164,9 @@ void noteSong(const Run& run) {
             fmt::format("{} above G-9, the top MIDI key, played at G-9", counted(run.rec.clamped, "note")));
     }
     if (!trimmed(join(song.comments, "")).empty()) {
-        project.loseKept(
-            fmt::format("the song comments ({} lines; kept in the Renoise extension)", song.comments.size()),
-            "renoise");
+        project.loseKept(fmt::format("the song comments ({}; kept in the Renoise extension)",
+                                     counted(std::ssize(song.comments), "line")),
+                         "renoise");
     }
 }
 

@@ -20,6 +20,8 @@ inline constexpr const char* arpeggiatorWhat = "Arpeggiator";
 inline constexpr const char* withArpeggiator = " with an Arpeggiator (";
 inline constexpr const char* fullGate = ", gate 100 %";  // the closing bracket is the start of `playsEachChord`
 inline constexpr const char* playsEachChord = "): it plays each chord";
+inline constexpr const char* groupArpeggioWhat = "arpeggio on the group";
+inline constexpr const char* withMembersArpeggiator = " written there with the member's Arpeggiator";
 
 inline constexpr const char* gateWhat = "Tremolo (gate)";
 inline constexpr const char* playedBy = ": played by";
@@ -35,10 +37,16 @@ inline constexpr const char* drawVolumeAgain = "Draw the volume automation again
 inline constexpr const char* noSampleAudio = "has no sample audio in the song";
 inline constexpr const char* drawAgain = "Draw the automation again if it matters.";
 
+inline constexpr const char* automationWhat = "automation";
+// Closes the entry of a track's envelopes that are not carried, saying which others are.
+inline constexpr const char* carriedEnvelopes = "mixer volume envelopes and the converted effects' main parameters are";
+
 }  // namespace Wording
 
 // "1 note", "3 notes".
 std::string counted(int64_t count, std::string_view word);
+// The first form for a count of 1, else the second: "its" or "their".
+std::string_view agreeing(int64_t count, std::string_view one, std::string_view more);
 
 // "2 bars", "3/8 note", "0.1 beats".
 std::string fmtBeats(double beats);
