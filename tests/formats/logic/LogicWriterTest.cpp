@@ -25,6 +25,7 @@
 #include "model/Flatten.h"
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
+#include "platform/PropertyList.h"
 #include "support/LogicProjects.h"
 #include "support/RichSong.h"
 #include "support/Scratch.h"
@@ -930,6 +931,10 @@ TEST(LogicWriter, MovesTimingLogicCannotHoldToTheSongStart) {
                                        "time signature 6/8 at beat -20 moved to the song start (Logic holds no time "
                                        "signature before it)"}));
     EXPECT_EQ(song.tempo.front(), (TempoPoint{-60, 80})) << "the song stays as it was";
+    const auto meta = PropertyList::parse(readFile(scratch / "Early.logicx/Alternatives/000/MetaData.plist")).value();
+    EXPECT_EQ(meta["BeatsPerMinute"].number(), 90);
+    EXPECT_EQ(meta["SongSignatureNumerator"].integer(), 6);
+    EXPECT_EQ(meta["SongSignatureDenominator"].integer(), 8);
     const Project back = LogicReader::read(scratch / "Early.logicx");
     EXPECT_EQ(back.tempo, (std::vector<TempoPoint>{{0, 90}, {4, 140}}));
     EXPECT_EQ(back.meter, (std::vector<MeterPoint>{{0, 6, 8}, {4, 4, 4}}));

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "formats/logic/format/Events.h"
 #include "formats/logic/write/SongPatchers.h"
@@ -47,7 +48,30 @@ std::vector<Point> fromLogicsStart(Project& song, std::vector<Point> points, con
     return written;
 }
 
+// The point in force at the song start: the last at or before it, or the first when all lie after it; of two at one
+// tick the later counts.
+template <class Point>
+std::optional<Point> inForceAtSongStart(const std::vector<Point>& points) {
+    const Point* atStart = nullptr;
+    const Point* first = nullptr;
+    for (const Point& point : points) {
+        const int64_t tick = tickOf(point.beat);
+        if (tick <= 0 && (!atStart || tick >= tickOf(atStart->beat))) atStart = &point;
+        if (!first || tick <= tickOf(first->beat)) first = &point;
+    }
+    if (atStart) return *atStart;
+    if (first) return *first;
+    return std::nullopt;
+}
+
 }  // namespace
+
+double songStartBPM(const Project& song) {
+    const auto point = inForceAtSongStart(song.tempo);
+    return point ? point->bpm : defaultBPM;
+}
+
+MeterPoint songStartMeter(const Project& song) { return inForceAtSongStart(song.meter).value_or(MeterPoint{0, 4, 4}); }
 
 // Logic's tempo events reach 40 beats before the song start.
 void writeTempo(LogicProjectData& data, Project& song) {

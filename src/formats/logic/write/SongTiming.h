@@ -12,4 +12,8 @@ void writeMeter(Logic::LogicProjectData& data, Project& song);
 void writeMarkers(Logic::LogicProjectData& data, Project& song);
 void writeSongTiming(Logic::LogicProjectData& data, Project& song);
 
+// The tempo and the signature that the written song starts with.
+double songStartBPM(const Project& song);
+MeterPoint songStartMeter(const Project& song);
+
 }  // namespace trell::LogicWriter
