@@ -25,6 +25,7 @@
 #include "model/Flatten.h"
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
+#include "platform/PropertyList.h"
 #include "support/LogicProjects.h"
 #include "support/RichSong.h"
 #include "support/Scratch.h"
@@ -262,6 +263,38 @@ TEST(LogicSongPatchers, SongTimingReadsBack) {
     EXPECT_EQ(back.meter, song.meter);
     const std::vector<Marker> markers{{2, "Verse {1} \\ end"}, {4, "A"}, {4, "B"}};
     EXPECT_EQ(back.markers, markers);
+}
+
+// Logic's tempo events run in order from 40 beats before the song start, the one at the song start being the one in
+// force there; its signatures open with the song start's, so one before it goes there.
+TEST(LogicSongPatchers, ChangesBeforeTheSongStartComeFirst) {
+    Project song;
+    song.tempo = {{-8, 90}, {-2, 100}, {4, 140}};
+    song.meter = {{-8, 3, 4}, {4, 7, 8}};
+    LogicProjectData data = seedData();
+    LogicWriter::writeSongTiming(data, song);
+    EXPECT_THAT(song.warnings, ElementsAre("time signature 3/4 at beat -8 moved to the song start (Logic holds no time "
+                                           "signature before it)"));
+    const ByteReader tempo = payloadOf(data, *findTempoQsve(data));
+    ASSERT_EQ(tempo.size(), 4 * TempoEvent::size + 16);
+    std::vector<std::tuple<uint64_t, uint32_t, uint32_t>> events;
+    for (int64_t at = 0; at < 4 * TempoEvent::size; at += TempoEvent::size) {
+        events.emplace_back(tempo.at(TempoEvent::position + at), tempo.at(TempoEvent::tempoRaw + at),
+                            tempo.at(TempoEvent::timePosition + at));
+    }
+    // Time counts from the song start: six beats at 90 BPM and two at 100 lie before it.
+    EXPECT_THAT(events,
+                ElementsAre(std::tuple{38400 - 7680, 900000, 7200000 - 8000 - 2400},
+                            std::tuple{38400 - 1920, 1000000, 7200000 - 2400}, std::tuple{38400, 1000000, 7200000},
+                            std::tuple{38400 + 3840, 1400000, 7200000 + 4800}));
+    EXPECT_EQ(RecordView(data.records.front()->raw).get(Song::songTempo3), 1000000u);
+
+    const Scratch scratch;
+    const Project back = readBack(data, scratch);
+    ASSERT_FALSE(back.tempo.empty());
+    EXPECT_EQ(back.tempo.back(), (TempoPoint{4, 140}));
+    EXPECT_DOUBLE_EQ(back.tempo[back.tempo.size() - 2].bpm, 100) << "in force at the song start";
+    EXPECT_EQ(back.meter, (std::vector<MeterPoint>{{0, 3, 4}, {4, 7, 8}}));
 }
 
 // The marker text is RTF in ASCII: every other character is a Unicode escape, which the reader reads.
@@ -875,6 +908,36 @@ TEST(LogicWriter, WritesWhatPlaysFromTheSongStart) {
     std::vector<std::pair<double, std::string>> markers;
     for (const Marker& marker : back.markers) markers.emplace_back(marker.beat, marker.name);
     EXPECT_EQ(markers, (std::vector<std::pair<double, std::string>>{{-2, "Count-in"}, {0, "Far"}, {4, "Verse"}}));
+}
+
+// A tempo change more than 40 beats before the song start, or a signature before it, goes to the song start where it
+// is still in force there, and is left out where a later one replaces it first.
+TEST(LogicWriter, MovesTimingLogicCannotHoldToTheSongStart) {
+    Project song;
+    song.tempo = {{-60, 80}, {-50, 85}, {-45, 90}, {4, 140}};
+    song.meter = {{-60, 5, 4}, {-20, 6, 8}, {4, 4, 4}};
+    song.tracks = {instrumentTrack("Keys", {{0, 1, 60}})};
+    const Scratch scratch;
+    LogicWriter::write(song, scratch / "Early.logicx", scratch.path());
+    EXPECT_THAT(song.warnings,
+                testing::IsSupersetOf({"tempo 80 BPM at beat -60 left out: a later one is in force at the song start "
+                                       "(Logic holds no tempo change more than 40 beats before it)",
+                                       "tempo 85 BPM at beat -50 left out: a later one is in force at the song start "
+                                       "(Logic holds no tempo change more than 40 beats before it)",
+                                       "tempo 90 BPM at beat -45 moved to the song start (Logic holds no tempo change "
+                                       "more than 40 beats before it)",
+                                       "time signature 5/4 at beat -60 left out: a later one is in force at the song "
+                                       "start (Logic holds no time signature before it)",
+                                       "time signature 6/8 at beat -20 moved to the song start (Logic holds no time "
+                                       "signature before it)"}));
+    EXPECT_EQ(song.tempo.front(), (TempoPoint{-60, 80})) << "the song stays as it was";
+    const auto meta = PropertyList::parse(readFile(scratch / "Early.logicx/Alternatives/000/MetaData.plist")).value();
+    EXPECT_EQ(meta["BeatsPerMinute"].number(), 90);
+    EXPECT_EQ(meta["SongSignatureNumerator"].integer(), 6);
+    EXPECT_EQ(meta["SongSignatureDenominator"].integer(), 8);
+    const Project back = LogicReader::read(scratch / "Early.logicx");
+    EXPECT_EQ(back.tempo, (std::vector<TempoPoint>{{0, 90}, {4, 140}}));
+    EXPECT_EQ(back.meter, (std::vector<MeterPoint>{{0, 6, 8}, {4, 4, 4}}));
 }
 
 // A note may reach far past its clip; where it passes the end of Logic's range it is cut there, and one that starts

@@ -122,9 +122,9 @@ public:
     PackageFacts facts() const {
         return {.addedTracks = addedTracks_,
                 .sampleRate = rate_,
-                .bpm = song_.bpm(),
-                .numerator = song_.meter.empty() ? 4 : song_.meter.front().num,
-                .denominator = song_.meter.empty() ? 4 : song_.meter.front().den,
+                .bpm = songStartBPM(song_),
+                .numerator = songStartMeter(song_).num,
+                .denominator = songStartMeter(song_).den,
                 .samplerInstruments = samplers_.exsFiles,
                 .quickSamplers = samplers_.quickFiles};
     }

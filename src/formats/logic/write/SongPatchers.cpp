@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "base/ByteWriter.h"
@@ -59,15 +61,27 @@ int64_t roundedOrZero(double value) {
     return static_cast<int64_t>(rounded);
 }
 
-// Points merged by tick, the later winning, in tick order, with one at tick 0.
+// Points merged by tick, the later winning, in tick order, with one at tick 0: the point in force there, which is the
+// last one before it or, when every point lies after it, the first.
 template <class Point, class Front>
 std::vector<Point> mergedFromZero(const std::vector<Point>& points, Front front) {
     std::map<int64_t, Point> byTick;
     for (const Point& point : points) byTick.insert_or_assign(point.tick, point);
     std::vector<Point> merged;
     for (auto& [tick, point] : byTick) merged.push_back(point);
-    if (merged.empty() || merged.front().tick != 0) merged.insert(merged.begin(), front(merged));
+    const auto after = std::ranges::find_if(merged, [](const Point& point) { return point.tick >= 0; });
+    if (after == merged.end() || after->tick != 0) {
+        Point zero = after == merged.begin() ? front(merged) : *std::prev(after);
+        zero.tick = 0;
+        merged.insert(after, zero);
+    }
     return merged;
+}
+
+// The index of the point at tick 0.
+template <class Point>
+size_t zeroOf(const std::vector<Point>& merged) {
+    return std::ranges::find_if(merged, [](const Point& point) { return point.tick == 0; }) - merged.begin();
 }
 
 }  // namespace
@@ -228,20 +242,24 @@ void setTempoMap(LogicProjectData& data, std::vector<TickTempo> points) {
     const auto merged = mergedFromZero(points, [](const std::vector<TickTempo>& sorted) {
         return TickTempo{0, sorted.empty() ? 120.0 : sorted.front().bpm};
     });
+    // Time positions count from the song start, so that a point before it comes before the origin.
+    const size_t zero = zeroOf(merged);
+    std::vector<double> seconds(merged.size(), 0);
+    for (size_t i = 1; i < merged.size(); ++i) {
+        seconds[i] = seconds[i - 1] +
+                     60 / merged[i - 1].bpm * (double(merged[i].tick - merged[i - 1].tick) / Events::ticksPerBeat);
+    }
     Bytes payload;
-    double seconds = 0;
     for (size_t i = 0; i < merged.size(); ++i) {
-        if (i > 0) {
-            seconds += 60 / merged[i - 1].bpm * (double(merged[i].tick - merged[i - 1].tick) / Events::ticksPerBeat);
-        }
-        const Bytes event = SongEvents::tempoEvent(merged[i].tick + Events::songStart, merged[i].bpm,
-                                                   roundedOrZero(seconds * timeScale) + timeOrigin, i > 0);
+        const Bytes event =
+            SongEvents::tempoEvent(merged[i].tick + Events::songStart, merged[i].bpm,
+                                   roundedOrZero((seconds[i] - seconds[zero]) * timeScale) + timeOrigin, i > 0);
         payload.insert(payload.end(), event.begin(), event.end());
     }
     payload.insert(payload.end(), SongEvents::tail().begin(), SongEvents::tail().end());
     replacePayload(*data.records[*index], payload);
 
-    const int64_t first = roundedOrZero(merged.front().bpm * TempoEvent::tempoScale);
+    const int64_t first = roundedOrZero(merged[zero].bpm * TempoEvent::tempoScale);
     const uint32_t current = RecordView(song).get(Song::songTempo3);
     for (const Field<uint32_t> copy : {Song::songTempo1, Song::songTempo2, Song::songTempo3}) {
         if (RecordView(song).get(copy) == current) lxPut32(song, copy.offset, first);

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "formats/logic/format/Events.h"
 #include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/Ticks.h"
@@ -10,16 +13,84 @@ namespace trell::LogicWriter {
 
 using Logic::LogicProjectData;
 
-void writeTempo(LogicProjectData& data, const Project& song) {
-    std::vector<Logic::TickTempo> tempo;
-    for (const auto& point : song.tempo) tempo.push_back({tickOf(point.beat), point.bpm});
-    Logic::setTempoMap(data, tempo);
+namespace {
+
+// The points that Logic can place from `earliest` on. One before it goes to the song start when it is still in force
+// there; one that a later point replaces before the song start is left out. `what` names a point for the warnings,
+// `reason` says what Logic holds.
+template <class Point, class Source, class What>
+std::vector<Point> fromLogicsStart(Project& song, std::vector<Point> points, const std::vector<Source>& sources,
+                                   int64_t earliest, std::string_view reason, What what) {
+    std::vector<size_t> order(points.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::stable_sort(order, [&](size_t a, size_t b) { return points[a].tick < points[b].tick; });
+    std::vector<bool> kept(points.size(), true);
+    for (size_t k = 0; k < order.size(); ++k) {
+        Point& point = points[order[k]];
+        if (point.tick >= earliest) break;
+        const Source& source = sources[order[k]];
+        const bool replaced = k + 1 < order.size() && points[order[k + 1]].tick <= 0;
+        if (replaced) {
+            song.warnings.push_back(fmt::format("{} at beat {} left out: a later one is in force at the song start "
+                                                "(Logic holds no {})",
+                                                what(source), source.beat, reason));
+            kept[order[k]] = false;
+        } else {
+            song.warnings.push_back(fmt::format("{} at beat {} moved to the song start (Logic holds no {})",
+                                                what(source), source.beat, reason));
+            point.tick = 0;
+        }
+    }
+    std::vector<Point> written;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (kept[i]) written.push_back(points[i]);
+    }
+    return written;
 }
 
-void writeMeter(LogicProjectData& data, const Project& song) {
+// The point in force at the song start: the last at or before it, or the first when all lie after it; of two at one
+// tick the later counts.
+template <class Point>
+std::optional<Point> inForceAtSongStart(const std::vector<Point>& points) {
+    const Point* atStart = nullptr;
+    const Point* first = nullptr;
+    for (const Point& point : points) {
+        const int64_t tick = tickOf(point.beat);
+        if (tick <= 0 && (!atStart || tick >= tickOf(atStart->beat))) atStart = &point;
+        if (!first || tick <= tickOf(first->beat)) first = &point;
+    }
+    if (atStart) return *atStart;
+    if (first) return *first;
+    return std::nullopt;
+}
+
+}  // namespace
+
+double songStartBPM(const Project& song) {
+    const auto point = inForceAtSongStart(song.tempo);
+    return point ? point->bpm : defaultBPM;
+}
+
+MeterPoint songStartMeter(const Project& song) { return inForceAtSongStart(song.meter).value_or(MeterPoint{0, 4, 4}); }
+
+// Logic's tempo events reach 40 beats before the song start.
+void writeTempo(LogicProjectData& data, Project& song) {
+    std::vector<Logic::TickTempo> tempo;
+    for (const auto& point : song.tempo) tempo.push_back({tickOf(point.beat), point.bpm});
+    Logic::setTempoMap(data, fromLogicsStart(song, std::move(tempo), song.tempo, -Logic::Events::songStart,
+                                             "tempo change more than 40 beats before it", [](const TempoPoint& point) {
+                                                 return fmt::format("tempo {} BPM", point.bpm);
+                                             }));
+}
+
+// Logic's signatures open with the song start's own, which stands for beat 0: none can come before it.
+void writeMeter(LogicProjectData& data, Project& song) {
     std::vector<Logic::TickMeter> meter;
     for (const auto& point : song.meter) meter.push_back({tickOf(point.beat), point.num, point.den});
-    Logic::setMeterMap(data, meter);
+    Logic::setMeterMap(data, fromLogicsStart(song, std::move(meter), song.meter, 0, "time signature before it",
+                                             [](const MeterPoint& point) {
+                                                 return fmt::format("time signature {}/{}", point.num, point.den);
+                                             }));
 }
 
 namespace {

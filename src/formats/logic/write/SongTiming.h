@@ -6,9 +6,14 @@
 
 namespace trell::LogicWriter {
 
-void writeTempo(Logic::LogicProjectData& data, const Project& song);
-void writeMeter(Logic::LogicProjectData& data, const Project& song);
+// Each writes the points from where Logic can place them; one earlier goes to the song start, with a warning.
+void writeTempo(Logic::LogicProjectData& data, Project& song);
+void writeMeter(Logic::LogicProjectData& data, Project& song);
 void writeMarkers(Logic::LogicProjectData& data, Project& song);
 void writeSongTiming(Logic::LogicProjectData& data, Project& song);
+
+// The tempo and the signature that the written song starts with.
+double songStartBPM(const Project& song);
+MeterPoint songStartMeter(const Project& song);
 
 }  // namespace trell::LogicWriter
