@@ -73,6 +73,18 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
     return result.append(text);
 }
 
+std::string counted(int64_t count, std::string_view word) {
+    std::string text = std::to_string(count);
+    text += ' ';
+    text += word;
+    if (count != 1) text += 's';
+    return text;
+}
+
+std::string_view agreeing(int64_t count, std::string_view one, std::string_view more) {
+    return count == 1 ? one : more;
+}
+
 std::string lowerASCII(std::string_view text) { return shiftLetters(text, 'A', 'a'); }
 std::string upperASCII(std::string_view text) { return shiftLetters(text, 'a', 'A'); }
 

@@ -1,6 +1,7 @@
 // Text as bytes and as UTF-8. What needs the Unicode tables is in platform/Unicode.h.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 inline bool containsText(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
+
+// "1 note", "3 notes".
+std::string counted(int64_t count, std::string_view word);
+// The first form for a count of 1, else the second: "its" or "their".
+std::string_view agreeing(int64_t count, std::string_view one, std::string_view more);
 
 std::string lowerASCII(std::string_view text);
 std::string upperASCII(std::string_view text);

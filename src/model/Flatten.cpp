@@ -5,6 +5,7 @@
 #include "base/Collections.h"
 #include "base/Limits.h"
 #include "base/Numbers.h"
+#include "base/Text.h"
 #include "model/Curves.h"
 
 namespace trell {
@@ -153,8 +154,8 @@ int flattenLogicLane(Automation& lane) {
 int flattenCurves(Project& song, std::string_view target, std::optional<std::string> why) {
     const int replaced = flattenAll(allLanes(song), [](Automation& lane) { return flattenLane(lane); });
     if (replaced > 0) {
-        song.warnings.push_back(fmt::format("{} curved automation segments written as {} straight segments each ({})",
-                                            replaced, curveSteps,
+        song.warnings.push_back(fmt::format("{} written as {} straight segments each ({})",
+                                            counted(replaced, "curved automation segment"), curveSteps,
                                             why.value_or(std::string(target) + " has no curves")));
     }
     return replaced;
@@ -166,16 +167,16 @@ int flattenCurvesBounded(Project& song, std::string_view target) {
     const int replaced = flattenAll(lanes, flattenLaneBounded);
     if (replaced > 0) {
         song.warnings.push_back(fmt::format(
-            "{} curved automation segments written as straight segments within {:g} % of their range ({:g} dB on "
-            "volume "
+            "{} written as straight segments within {:g} % of {} range ({:g} dB on volume "
             "and sends; {} has no curves; the curves are kept in extensions/lane_originals.json for our reader)",
-            replaced, boundedTol * 100, boundedDB, target));
+            counted(replaced, "curved automation segment"), boundedTol * 100, agreeing(replaced, "its", "their"),
+            boundedDB, target));
     }
     if (const int64_t added = faderPointCount(lanes) - before; added > 0) {
         song.warnings.push_back(fmt::format(
-            "{} points added to volume / send ramps so that Bitwig, which ramps its volume on its fader curve, stays "
+            "{} added to volume / send ramps so that Bitwig, which ramps its volume on its fader curve, stays "
             "within {:g} dB of them (the lanes are kept as they were in extensions/lane_originals.json for our reader)",
-            added, boundedDB));
+            counted(added, "point"), boundedDB));
     }
     return replaced;
 }
@@ -183,9 +184,9 @@ int flattenCurvesBounded(Project& song, std::string_view target) {
 int flattenLogicCurves(Project& song, std::string_view target) {
     const int replaced = flattenAll(allLanes(song), flattenLogicLane);
     if (replaced > 0) {
-        song.warnings.push_back(fmt::format("{} Logic automation curves written as straight segments within 0.2 % of "
+        song.warnings.push_back(fmt::format("{} written as straight segments within 0.2 % of "
                                             "the curve ({} has no Logic curves)",
-                                            replaced, target));
+                                            counted(replaced, "Logic automation curve"), target));
     }
     return replaced;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/Text.h"
 #include "model/Curves.h"
 #include "model/LiveTaper.h"
 #include "model/Project.h"
@@ -132,9 +133,9 @@ int fitLogicCurves(Project& song) {
         if (!isMIDI(lane->target.kind) && lane->target.kind != AutoKind::tempo) fitted += fitLane(*lane);
     }
     if (fitted > 0) {
-        song.warnings.push_back(fmt::format(
-            "{} Logic automation curves written as Live curves (within 1 % of the segment, split up to 16 pieces)",
-            fitted));
+        song.warnings.push_back(
+            fmt::format("{} written as Live curves (within 1 % of the segment, split up to 16 pieces)",
+                        counted(fitted, "Logic automation curve")));
     }
     return fitted;
 }

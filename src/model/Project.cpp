@@ -14,7 +14,13 @@ std::string summaryOf(const ExtValue& record) {
     std::vector<std::string> items;
     for (const auto& [key, value] : summary.members()) {
         const auto count = value.intValue();
-        items.push_back(fmt::format("{} {}", count ? std::to_string(*count) : "?", replaceAll(key, "_", " ")));
+        const std::string what = replaceAll(key, "_", " ");
+        // The keys name what they count in the plural.
+        if (count && what.ends_with('s')) {
+            items.push_back(counted(*count, std::string_view(what).substr(0, what.size() - 1)));
+        } else {
+            items.push_back(fmt::format("{} {}", count ? std::to_string(*count) : "?", what));
+        }
     }
     return join(items, ", ");
 }

@@ -5,6 +5,7 @@
 #include "base/Collections.h"
 #include "base/Limits.h"
 #include "base/Numbers.h"
+#include "base/Text.h"
 
 namespace trell {
 namespace {
@@ -92,8 +93,8 @@ bool scenesToTimeline(Project& song, double minSceneBeats) {
         position += length;
     }
     sortBy(song.markers, &Marker::beat);
-    song.warnings.push_back(
-        fmt::format("Session view laid out on the timeline: {} scenes, {:g} beats", song.scenes.size(), position));
+    song.warnings.push_back(fmt::format("Session view laid out on the timeline: {}, {:g} beats",
+                                        counted(std::ssize(song.scenes), "scene"), position));
     return true;
 }
 

@@ -57,10 +57,13 @@ TEST(ExtSummary, SaysWhatEachRecordHolds) {
     Project song;
     song.ext["x"] = ExtValue::parse(R"({"summary":{"b_c":3,"a":"many"}})");
     song.ext["w"] = 1;
+    // The keys count in the plural; a count of one takes the singular, a key that is none stays as it is.
+    song.ext["y"] = ExtValue::parse(R"({"summary":{"patterns":1,"slots":2,"sound_pool":1,"kits":"many"}})");
     EXPECT_THAT(extSummary(song),
                 ElementsAre(StartsWith("w data not written (all of it)"),
                             "x data not written (? a, 3 b c): the target cannot hold it; it is kept in "
-                            "DAWproject output (extensions/x.json)"));
+                            "DAWproject output (extensions/x.json)",
+                            StartsWith("y data not written (? kits, 1 pattern, 2 slots, 1 sound pool): ")));
 }
 
 }  // namespace

@@ -38,10 +38,6 @@ std::string kindWord(const std::string& kind) {
     return "Item";
 }
 
-std::string counted(size_t count, const char* one, const char* many) {
-    return std::to_string(count) + (count == 1 ? one : many);
-}
-
 // The badge: a tile with the format's short name at its foot.
 class FormatBadge : public QWidget {
 public:
@@ -228,7 +224,7 @@ QWidget* JobRow::showButton() {
 }
 
 QWidget* JobRow::todoButton() {
-    const std::string text = job_->todo.empty() ? "Done, " + counted(job_->notes.size(), " note", " notes")
+    const std::string text = job_->todo.empty() ? "Done, " + trell::counted(std::ssize(job_->notes), "note")
                                                 : "Done, " + std::to_string(job_->todo.size()) + " to do";
     auto* toggle = new LinkButton(text, [job = job_] {
         job->expanded = !job->expanded;

@@ -680,22 +680,24 @@ private:
     void reportTrackFailures(const Voice& voice) {
         if (voice.failedWrites > 0) {
             result_.failures.push_back(fmt::format(
-                "sampler track '{}': {} rendered audio files could not be written ({}), so their clips are missing "
-                "while the notes stay on the muted track",
-                voice.track.name, voice.failedWrites, voice.writeError));
+                "sampler track '{}': {} could not be written ({}), so {} missing while the notes stay on the "
+                "muted track",
+                voice.track.name, counted(voice.failedWrites, "rendered audio file"), voice.writeError,
+                agreeing(voice.failedWrites, "its clip is", "their clips are")));
         }
         if (voice.tooLong > 0) {
-            result_.failures.push_back(fmt::format(
-                "sampler track '{}': {} notes not written as audio (their sound would be too long to render)",
-                voice.track.name, voice.tooLong));
+            result_.failures.push_back(
+                fmt::format("sampler track '{}': {} not written as audio ({} sound would be too long to render)",
+                            voice.track.name, counted(voice.tooLong, "note"), agreeing(voice.tooLong, "its", "their")));
         }
         if (voice.overBudget > 0) {
             const double minutes = static_cast<double>(budget_) / static_cast<double>(voice.channels) / voice.rate / 60;
             result_.failures.push_back(fmt::format(
-                "sampler track '{}': {} notes not written as audio: their {} of rendered sound would pass the limit "
+                "sampler track '{}': {} not written as audio: {} {} of rendered sound would pass the limit "
                 "on all sampler audio of one conversion ({} samples, about {:.1f} minutes at this track's rate and "
                 "channels); the notes stay on the muted track",
-                voice.track.name, voice.overBudget, durationText(voice.overBudgetSeconds), budget_, minutes));
+                voice.track.name, counted(voice.overBudget, "note"), agreeing(voice.overBudget, "its", "their"),
+                durationText(voice.overBudgetSeconds), budget_, minutes));
         }
     }
 
@@ -703,10 +705,10 @@ private:
         auto& summary = result_.summary;
         if (!rendered_.empty()) {
             std::string line = fmt::format(
-                "samplers written as audio clips on {} tracks ({}), for DAWs without Audio Units (Bitwig): each note "
+                "samplers written as audio clips on {} ({}), for DAWs without Audio Units (Bitwig): each note "
                 "is a clip of the sample rendered at its pitch, velocity and envelope (overlapping notes mixed into "
                 "one clip), the release as clip fade-out",
-                rendered_.size(), join(rendered_, ", "));
+                counted(std::ssize(rendered_), "track"), join(rendered_, ", "));
             if (!allNotes_.empty()) {
                 line += fmt::format(" (not rendered: {})", join({allNotes_.begin(), allNotes_.end()}, ", "));
             }
@@ -715,17 +717,21 @@ private:
             summary.push_back(std::move(line));
         }
         if (launcherClips_ > 0) {
-            std::string line = fmt::format(
-                "{} launcher clips of samplers written as audio launcher clips: each one WAV of the clip's length with "
-                "its notes mixed in, looped as the clip",
-                launcherClips_);
+            std::string line =
+                fmt::format("{} of samplers written as audio launcher {}: each one WAV of the clip's length with "
+                            "its notes mixed in, looped as the clip",
+                            counted(launcherClips_, "launcher clip"), agreeing(launcherClips_, "clip", "clips"));
             if (loopedTwice_ > 0) {
                 line += fmt::format(
-                    "; {} with sounds running past the clip's end play once and then loop a second pass that holds "
+                    "; {} with sounds running past the clip's end {} once and then {} a second pass that holds "
                     "them",
-                    loopedTwice_);
+                    loopedTwice_, agreeing(loopedTwice_, "plays", "play"), agreeing(loopedTwice_, "loops", "loop"));
             }
-            if (playOnce_ > 0) line += fmt::format("; {} that play once last until their sounds end", playOnce_);
+            if (playOnce_ > 0) {
+                line += fmt::format("; {} that {} once {} until {} sounds end", playOnce_,
+                                    agreeing(playOnce_, "plays", "play"), agreeing(playOnce_, "lasts", "last"),
+                                    agreeing(playOnce_, "its", "their"));
+            }
             summary.push_back(std::move(line));
         }
         if (!renderedPads_.empty()) {

@@ -162,21 +162,21 @@ void countedTodos(Project& project, const Med& med, const Tracker::Song& song, c
         const int owner = key.size() > 1 ? std::stoi(key[1]) : 0;
         if (what == "cmd") {
             Todo::add(project, {ownerName(owner), "track", commandWhat(key[2]),
-                                "used " + Tracker::counted(count, "time") + "; not carried"});
+                                "used " + counted(count, "time") + "; not carried"});
         } else if (what == "cc_nonum") {
-            Todo::add(project, {ownerName(owner), "track", "MIDI controller values (command 00)",
-                                Tracker::counted(count, "value") +
-                                    " without a controller number (command 05) before them; not carried"});
+            Todo::add(project,
+                      {ownerName(owner), "track", "MIDI controller values (command 00)",
+                       counted(count, "value") + " without a controller number (command 05) before them; not carried"});
         } else if (what == "lane_lost") {
             Todo::add(project, {ownerName(owner), "track", "MIDI commands",
-                                Tracker::counted(count, "pitchbender / controller command") +
+                                counted(count, "pitchbender / controller command") +
                                     " where the track has no clip (after its last note); not carried"});
         } else if (what == "noinst") {
-            project.warnings.push_back(fmt::format("'{}': {} without a valid instrument left out", ownerName(owner),
-                                                   Tracker::counted(count, "note")));
+            project.warnings.push_back(
+                fmt::format("'{}': {} without a valid instrument left out", ownerName(owner), counted(count, "note")));
         } else if (what == "filter") {
             Todo::add(project, {"", "project", "Amiga filter",
-                                Tracker::counted(count, "low-pass filter switch") + " (0FF8 / 0FF9) not carried",
+                                counted(count, "low-pass filter switch") + " (0FF8 / 0FF9) not carried",
                                 "Add a low-pass filter where the song turns it on if it matters."});
         }
     }
@@ -194,9 +194,9 @@ void addTodos(Project& project, const Med& med, const Tracker::Song& song, const
     nameSilentInstruments(project, song, kinds);
     countedTodos(project, med, song, rec, counts, maps);
     if (med.extraSongs > 0) {
-        Todo::add(project, {"", "project", "further songs",
-                            "the module holds " + Tracker::counted(med.extraSongs, "more song") +
-                                "; only the first is converted"});
+        Todo::add(project,
+                  {"", "project", "further songs",
+                   "the module holds " + counted(med.extraSongs, "more song") + "; only the first is converted"});
     }
     if (!med.annotation.empty()) project.loseKept("the song annotation (kept in the OctaMED extension)", "med");
 }
@@ -252,7 +252,7 @@ void prepare(Project& project, DAWFormat target) {
         }
         if (!lanes.empty() && !contains(laneWriters, target)) {
             Todo::add(project, {track->name, "track", "MIDI controller lanes",
-                                Tracker::counted(std::ssize(lanes), "pitchbender / controller lane") +
+                                counted(std::ssize(lanes), "pitchbender / controller lane") +
                                     " not written: the converter writes no clip controller lanes for this app yet",
                                 "Add them by hand if they matter."});
         }

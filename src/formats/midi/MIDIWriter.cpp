@@ -5,6 +5,7 @@
 
 #include "base/ByteWriter.h"
 #include "base/Numbers.h"
+#include "base/Text.h"
 #include "files/Safety.h"
 #include "formats/midi/LaneEvents.h"
 #include "formats/midi/MIDIFile.h"
@@ -28,8 +29,8 @@ void addTempo(TrackChunk& conductor, Project& song) {
         conductor.addMeta(tickOf(beat), Rank::control, Meta::tempo, ByteView(bytes).last(3));
     }
     if (clamped > 0) {
-        song.warnings.push_back(
-            fmt::format("{} tempo points below 3.58 bpm written as 3.58 bpm (the slowest a MIDI file holds)", clamped));
+        song.warnings.push_back(fmt::format("{} below 3.58 bpm written as 3.58 bpm (the slowest a MIDI file holds)",
+                                            counted(clamped, "tempo point")));
     }
 }
 
@@ -113,10 +114,9 @@ Bytes trackChunk(const Track& track, Counts& counts, Budget& laneSamples) {
 void reportTrackAutomation(Project& song) {
     const size_t count = channelLanes(song).size();
     if (count == 0) return;
-    song.warnings.push_back(
-        fmt::format("{} track automation lanes not written (MIDI file automation is not supported yet; tempo changes "
-                    "and MIDI controller lanes in clips are)",
-                    count));
+    song.warnings.push_back(fmt::format("{} not written (MIDI file automation is not supported yet; tempo changes "
+                                        "and MIDI controller lanes in clips are)",
+                                        counted(static_cast<int64_t>(count), "track automation lane")));
 }
 
 // A MIDI file cannot mute a clip, so a muted one is left out, as it is silent in the song.
@@ -126,7 +126,8 @@ void reportMutedClips(Project& song) {
         count += std::ranges::count_if(track->midiClips, [](const MidiClipPtr& clip) { return clip->muted; });
     }
     if (count == 0) return;
-    song.warnings.push_back(fmt::format("{} muted MIDI clips not written (a MIDI file cannot mute a clip)", count));
+    song.warnings.push_back(
+        fmt::format("{} not written (a MIDI file cannot mute a clip)", counted(count, "muted MIDI clip")));
 }
 
 void reportInstruments(Project& song, const Track& track) {

@@ -3,17 +3,10 @@
 #include <fmt/core.h>
 
 #include "base/Numbers.h"
+#include "base/Text.h"
 #include "tracker/model/Curve.h"
 
 namespace trell::Tracker {
-
-std::string counted(int64_t count, std::string_view word) {
-    return fmt::format("{} {}{}", count, word, count == 1 ? "" : "s");
-}
-
-std::string_view agreeing(int64_t count, std::string_view one, std::string_view more) {
-    return count == 1 ? one : more;
-}
 
 std::string fmtBeats(double beats) {
     constexpr int shortestNote = 512;

@@ -2,7 +2,6 @@
 // phrases are spelt here and nowhere else.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,11 +41,6 @@ inline constexpr const char* automationWhat = "automation";
 inline constexpr const char* carriedEnvelopes = "mixer volume envelopes and the converted effects' main parameters are";
 
 }  // namespace Wording
-
-// "1 note", "3 notes".
-std::string counted(int64_t count, std::string_view word);
-// The first form for a count of 1, else the second: "its" or "their".
-std::string_view agreeing(int64_t count, std::string_view one, std::string_view more);
 
 // "2 bars", "3/8 note", "0.1 beats".
 std::string fmtBeats(double beats);

@@ -51,7 +51,7 @@ TEST_F(SamplerSong, RendersEachVoiceOnceAndMixesOverlaps) {
     EXPECT_DOUBLE_EQ(*audio.audioClips[2]->srcEnd, 0.75);
     EXPECT_THAT(files(), ElementsAre("Tone - Lead n69 v100.wav", "Tone - Lead voices1.wav"));
     ASSERT_THAT(rendered.summary, SizeIs(1));
-    EXPECT_THAT(rendered.summary[0], HasSubstr("on 1 tracks (Lead)"));
+    EXPECT_THAT(rendered.summary[0], HasSubstr("on 1 track (Lead)"));
     EXPECT_THAT(rendered.summary[0], HasSubstr("(not rendered: the sampler's voice limit"));
     EXPECT_THAT(rendered.failures, IsEmpty());
     EXPECT_THAT(song.warnings, IsEmpty());
@@ -87,7 +87,7 @@ TEST_F(SamplerSong, SkipsSoundsTooLongToRender) {
     const SamplerAudio::Rendered rendered = render();
     ASSERT_THAT(rendered.tracks, SizeIs(1));
     EXPECT_THAT(rendered.tracks.begin()->second->audioClips, SizeIs(1));
-    EXPECT_THAT(rendered.failures, ElementsAre("sampler track 'Drone': 1 notes not written as audio (their sound would "
+    EXPECT_THAT(rendered.failures, ElementsAre("sampler track 'Drone': 1 note not written as audio (its sound would "
                                                "be too long to render)"));
 }
 
@@ -104,10 +104,10 @@ TEST_F(SamplerSong, LeavesOutWhatWouldPassTheConversionsLimit) {
     EXPECT_FALSE(rendered.tracks.contains(pad->serial()));
     EXPECT_THAT(files(), ElementsAre("Tone - Lead n69 v100.wav", "Tone - Lead n69 v90.wav"));
     EXPECT_THAT(rendered.failures,
-                ElementsAre(StartsWith("sampler track 'Lead': 1 notes not written as audio: their 0.5 seconds of "
+                ElementsAre(StartsWith("sampler track 'Lead': 1 note not written as audio: its 0.5 seconds of "
                                        "rendered sound would pass the limit on all sampler audio of one conversion "
                                        "(8000 samples"),
-                            StartsWith("sampler track 'Pad': 1 notes not written as audio: their 0.5 seconds")));
+                            StartsWith("sampler track 'Pad': 1 note not written as audio: its 0.5 seconds")));
 }
 
 TEST_F(SamplerSong, NamesEachFileAfterTheSliceItPlays) {
@@ -145,7 +145,7 @@ TEST_F(SamplerSong, WarnsOfFilesItCannotWrite) {
     const SamplerAudio::Rendered rendered = render();
     EXPECT_FALSE(rendered.tracks.contains(track->serial()));
     ASSERT_THAT(rendered.failures, SizeIs(1));
-    EXPECT_THAT(rendered.failures[0], StartsWith("sampler track 'Lead': 1 rendered audio files could not be written"));
+    EXPECT_THAT(rendered.failures[0], StartsWith("sampler track 'Lead': 1 rendered audio file could not be written"));
 }
 
 TEST_F(SamplerSong, GivesPadsTheirGroupsNotesAndChokesThem) {

@@ -67,7 +67,7 @@ TEST(DAWprojectWriter, DocumentHeadAndStructure) {
     lead->channel->sends = {{back, 1, SendMode::post}};
     addPlugin(*lead->channel, "Rack")->chains = {{std::make_shared<Plugin>("Inner")}};
     const Written out(song);
-    EXPECT_THAT(song.warnings, Contains("rack 'Rack' on 'Lead' written without the 1 chains inside it"));
+    EXPECT_THAT(song.warnings, Contains("rack 'Rack' on 'Lead' written without the 1 chain inside it"));
     EXPECT_EQ(out.attr("Transport/Tempo", "value"), "120");
     EXPECT_EQ(out.attr("Transport/Tempo", "id"), "id1");
     EXPECT_EQ(out.attr("Transport/TimeSignature", "numerator"), "4");
@@ -121,7 +121,7 @@ TEST(DAWprojectWriter, SendsToAGroupGoThroughAnAddedReturn) {
     EXPECT_EQ(helper.child("Channel").attr("destination"), tracks[0].child("Channel").attr("id"));
     for (int i : {1, 2})
         EXPECT_EQ(tracks[i].child("Channel/Sends/Send").attr("destination"), helper.child("Channel").attr("id"));
-    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 send targets that are not returns")));
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 send target that is not a return")));
     EXPECT_THAT(out.names, Contains("extensions/send_routes.json"));
 }
 
@@ -180,8 +180,8 @@ TEST(DAWprojectWriter, LaneValuesAreEncodedForTheirTarget) {
     const XmlElement note = out.root().descendants("Note").at(0);
     EXPECT_EQ(note.attr("vel"), "0.787402");
     EXPECT_EQ(note.attr("rel"), "0.503937");
-    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 automation lanes not written")));
-    EXPECT_THAT(song.warnings, Contains("1 launcher clips not written: their slots belong to no scene"));
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 automation lane not written")));
+    EXPECT_THAT(song.warnings, Contains("1 launcher clip not written: its slot belongs to no scene"));
 }
 
 TEST(DAWprojectWriter, LanesLostInLauncherClipsAreTold) {
@@ -194,7 +194,7 @@ TEST(DAWprojectWriter, LanesLostInLauncherClipsAreTold) {
     lead->slots.emplace(0, Clip(clip));
     const Written out(song);
     EXPECT_EQ(out.root().descendants("ClipSlot").size(), 1u);
-    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 automation lanes not written")));
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 automation lane not written")));
 }
 
 TEST(DAWprojectWriter, AudioClipsArePlainBoxedOrWarped) {
@@ -221,8 +221,8 @@ TEST(DAWprojectWriter, AudioClipsArePlainBoxedOrWarped) {
     EXPECT_THAT(out.names, Contains("audio/Hit.wav"));
     EXPECT_THAT(out.names, Contains("audio/x._y_z_.wav"));
     EXPECT_EQ(out.counts.at("audio_files"), 2);
-    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 automation lanes inside audio clips not written")));
-    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 audio clips with a clip gain other than 0 dB")));
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 automation lane inside audio clips not written")));
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 audio clip with a clip gain other than 0 dB")));
 
     Project missing;
     addTrack(missing, "Beat", TrackKind::audio)

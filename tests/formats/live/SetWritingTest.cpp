@@ -384,7 +384,31 @@ TEST(LiveSetWriting, LeavesOutMutedClipsThatCoverClipsThatPlay) {
     }
     const Counts counts = write(song, folder / "Muted.als");
     EXPECT_EQ(counts.at("midi_clips"), 3);
-    EXPECT_TRUE(contains(song.warnings, std::string("Keys: 1 muted clips left out (they overlap clips that play)")));
+    EXPECT_TRUE(contains(song.warnings, std::string("Keys: 1 muted clip left out (it overlaps clips that play)")));
+}
+
+TEST(LiveSetWriting, CountsTheNotesItShortensInTheirNumber) {
+    const StandInHome home;
+    const Scratch folder;
+    const struct {
+        int overlaps;
+        std::string problem;
+    } cases[] = {
+        {1, "1 note overlapped a later note on the same key; Live holds one note per key, so it ends where"},
+        {2, "2 notes overlapped a later note on the same key; Live holds one note per key, so they end where"}};
+    for (const auto& each : cases) {
+        Project song;
+        const TrackPtr keys = addTrack(song, "Keys");
+        std::vector<Note> notes;
+        for (int k = 0; k < each.overlaps; ++k) {
+            notes.push_back({.time = 4.0 * k, .duration = 2, .key = 60});
+            notes.push_back({.time = 4.0 * k + 1, .duration = 2, .key = 60});
+        }
+        addMidiClip(*keys, 0, 8, notes);
+        write(song, folder / fmt::format("Overlaps {}.als", each.overlaps));
+        ASSERT_EQ(song.todo.size(), 1U) << each.overlaps;
+        EXPECT_THAT(song.todo[0]->problem, StartsWith(each.problem));
+    }
 }
 
 // Each track holds a slot for every scene and a send for every return; a small song that asks for millions of them
@@ -456,7 +480,7 @@ TEST(LiveSetWriting, PlaysAMIDIEffectOnATrackOfItsOwn) {
     EXPECT_EQ(tracks[1].value("DeviceChain/MidiInputRouting/Target"), "MidiIn/Track.1/DeviceOut.0.-1");
     EXPECT_EQ(tracks[1].value("DeviceChain/MidiInputRouting/LowerDisplayString"), "Arp");
     EXPECT_TRUE(std::ranges::any_of(song.warnings,
-                                    [](const std::string& w) { return w.starts_with("Keys: 1 audio clips dropped"); }));
+                                    [](const std::string& w) { return w.starts_with("Keys: 1 audio clip dropped"); }));
 }
 
 TEST(LiveSetWriting, TakesOnlyTheLayoutOfATemplatesTracks) {

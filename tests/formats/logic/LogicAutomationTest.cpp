@@ -284,14 +284,14 @@ TEST(LogicAutomation, EveryLaneKindReadsBack) {
             "midi_cc automation on 'Lead' not written: a lane for the same Logic parameter (status 0xb0 id 7) is "
             "already "
             "written",
-            "1 MIDI controller lanes on 'Voice' not written: not an instrument track (Logic 13 ignores MIDI lanes on "
+            "1 MIDI controller lane on 'Voice' not written: not an instrument track (Logic 13 ignores MIDI lanes on "
             "audio and Aux channels)",
             "plug-in on/off automation on 'Voice' not written: the plug-in 'Comp' is not written to Logic",
-            "1 audio clip automation lanes not written (Logic has no clip lanes)",
-            "1 curved automation segments written as Logic curves (the nearest Logic curve amount, at most 0.7 % of "
+            "1 audio clip automation lane not written (Logic has no clip lanes)",
+            "1 curved automation segment written as Logic curves (the nearest Logic curve amount, at most 0.7 % of "
             "the "
             "segment's range from the original curve)",
-            "1 curved automation segments written as 16 straight segments each (no Logic curve within 2 % of them)",
+            "1 curved automation segment written as 16 straight segments each (no Logic curve within 2 % of them)",
         }));
     EXPECT_THAT(song.lost, Not(Contains(HasSubstr("automation"))));
 
@@ -523,7 +523,7 @@ TEST(LogicClipLanes, LiftControllerLanesIntoSongTime) {
     const auto [overlapped, overlap] =
         lanesOf({{0, 8, false, cc({{0, 0}, {6, 100}})}, {4, 4, false, cc({{0, 50}, {2, 60}})}});
     EXPECT_EQ(overlapped, (Points{{0, 0, true}, {4, 50}, {6, 60}}));
-    EXPECT_THAT(overlap, ElementsAre("'Lead': 1 overlapping MIDI clips with controller lanes; the later clip's lane "
+    EXPECT_THAT(overlap, ElementsAre("'Lead': 1 overlapping MIDI clip with controller lanes; the later clip's lane "
                                      "wins where they overlap"));
     // Points outside the clip give what the clip plays at its start and its end.
     EXPECT_EQ(lanesOf({{4, 4, false, cc({{-1, 10}, {9, 20}})}}).first, (Points{{4, 11}, {8, 15, true}}));

@@ -347,13 +347,13 @@ TEST(LogicClipAudio, StretchesTempoFollowingClipsUnlessTurnedOff) {
         std::string warning;
     };
     const Case cases[] = {
-        {1.5, true, std::nullopt, 1, 44100, "1 tempo-following audio clips time-stretched to fit the project tempo"},
+        {1.5, true, std::nullopt, 1, 44100, "1 tempo-following audio clip time-stretched to fit the project tempo"},
         {1.005, true, std::nullopt, 0, 44321, ""},
         {1.5, false, std::nullopt, 0, 66150,
-         "1 audio clips need time-stretch, not applied yet: they play at original speed"},
-        {1.5, true, "", 0, 66150, "1 audio clips need time-stretch, not applied yet: they play at original speed"},
+         "1 audio clip needs time-stretch, not applied yet: it plays at original speed"},
+        {1.5, true, "", 0, 66150, "1 audio clip needs time-stretch, not applied yet: it plays at original speed"},
         {0.02, true, std::nullopt, 0, 882,
-         "1 audio clips need time-stretch, not applied yet: they play at original speed"},  // beyond the stretcher
+         "1 audio clip needs time-stretch, not applied yet: it plays at original speed"},  // beyond the stretcher
     };
     int run = 0;
     for (const Case& each : cases) {

@@ -281,7 +281,7 @@ TEST(LogicWriter, SaysWhichLanesItCannotWrite) {
                                    "folder stack 'Strings' has no audio path; its plug-ins are not written",
                                    "automation on folder stack 'Strings' not written: a folder has no audio path",
                                    "automation on 'Empty' not written: the track is not written to Logic"}));
-    EXPECT_THAT(song.lost, testing::Contains("1 empty group tracks"));
+    EXPECT_THAT(song.lost, testing::Contains("1 empty group track"));
     EXPECT_THAT(song.lost, testing::Not(testing::Contains(testing::HasSubstr("automation"))));
     const Project back = LogicReader::read(scratch / "Lanes.logicx");
     ASSERT_FALSE(back.master->automation.empty()) << "the master's lane is written";

@@ -863,7 +863,7 @@ TEST(LogicWriter, MutedClipsChooseNoRate) {
     const Counts counts = LogicWriter::write(song, scratch / "Muted.logicx", scratch.path());
     EXPECT_EQ(counts.at("audio_regions"), 1);
     EXPECT_EQ(counts.at("sample_rate"), 44100);
-    EXPECT_THAT(song.warnings, testing::Contains("1 muted audio clips left out (the Logic writer has no audio region "
+    EXPECT_THAT(song.warnings, testing::Contains("1 muted audio clip left out (the Logic writer has no audio region "
                                                  "mute)"));
 }
 
@@ -881,12 +881,12 @@ TEST(LogicWriter, WritesWhatPlaysFromTheSongStart) {
     song.markers = {{-2, "Count-in"}, {-50, "Far"}, {4, "Verse"}};
     LogicWriter::write(song, scratch / "Early.logicx", scratch.path());
     EXPECT_THAT(song.warnings,
-                testing::IsSupersetOf({"1 MIDI clips that start before the song start cut at beat 0 (Logic holds no "
+                testing::IsSupersetOf({"1 MIDI clip that starts before the song start cut at beat 0 (Logic holds no "
                                        "region before it)",
-                                       "1 MIDI clips that end before the song start left out (Logic holds no region "
+                                       "1 MIDI clip that ends before the song start left out (Logic holds no region "
                                        "before it)",
                                        "2 notes before the song start left out or cut at beat 0 with their clips",
-                                       "1 audio clips that start before the song start cut at beat 0 (Logic holds no "
+                                       "1 audio clip that starts before the song start cut at beat 0 (Logic holds no "
                                        "region before it)",
                                        "marker 'Far' at beat -50 moved to the song start (Logic holds no marker more "
                                        "than 40 beats before it)"}));
@@ -951,7 +951,7 @@ TEST(LogicWriter, CutsNotesWhereLogicsRangeEnds) {
     EXPECT_THAT(song.warnings,
                 testing::IsSupersetOf({"3 notes that reach past beat 1000000, where Logic's range ends, left out or "
                                        "cut there",
-                                       "1 notes more than 40 beats before the start of their clip left out (Logic "
+                                       "1 note more than 40 beats before the start of its clip left out (Logic "
                                        "holds none there)"}));
     const Project back = LogicReader::read(scratch / "Long.logicx");
     ASSERT_EQ(back.tracks.size(), 1u);

@@ -89,7 +89,7 @@ TEST(MIDIWriter, WritesTheExactBytes) {
               chunk("MThd", "0001 0002 03c0") +
                   chunk("MTrk", "00 ff0301 53  00 ff5103 07a120  00 ff5804 06031808  8740 ff0601 4d  00 ff2f00") +
                   chunk("MTrk", "00 ff0301 54  a160 903c01  8360 803c40  00 903c7f  8740 803c40  00 ff2f00"));
-    EXPECT_THAT(song.warnings, ElementsAre("1 muted MIDI clips not written (a MIDI file cannot mute a clip)"));
+    EXPECT_THAT(song.warnings, ElementsAre("1 muted MIDI clip not written (a MIDI file cannot mute a clip)"));
 }
 
 TEST(MIDIWriter, SamplesRampsAndSetsTheBendRange) {
@@ -109,7 +109,7 @@ TEST(MIDIWriter, SamplesRampsAndSetsTheBendRange) {
     EXPECT_THAT(file, holds("00 b06500 00 b06400 00 b0060c 00 b02600 00 b0657f 00 b0647f"
                             "00 b04a00  00 e00040  0f b04a01  0f b04a02"));
     EXPECT_THAT(file, holds("0f b04a40  8740 e00000  8740 e07f7f"));
-    EXPECT_THAT(song.warnings, ElementsAre(StartsWith("1 track automation lanes not written")));
+    EXPECT_THAT(song.warnings, ElementsAre(StartsWith("1 track automation lane not written")));
     EXPECT_EQ(song.todo.at(0)->what, "Sampler");
 }
 

@@ -164,8 +164,8 @@ void Writer::device(XmlElement list, const Channel& channel, PluginPtr plugin) {
     if (plugin->stock) stockValues(d);
     if (plugin->external) records_.external[d.id] = ExternalInst::extEntry(*plugin->external);
     if (!plugin->chains.empty()) {
-        song_.warnings.push_back(fmt::format("rack '{}' on '{}' written without the {} chains inside it", plugin->name,
-                                             trackNameOf(channel), plugin->chains.size()));
+        song_.warnings.push_back(fmt::format("rack '{}' on '{}' written without the {} inside it", plugin->name,
+                                             trackNameOf(channel), counted(std::ssize(plugin->chains), "chain")));
     }
 }
 
@@ -283,9 +283,8 @@ std::vector<std::string> twinNotes(const VST3Twins::Twin& twin, bool transferred
                                  "it may be wrong, and Bitwig would show the plug-in as missing)");
     }
     if (laneCount > 0) {
-        notes.push_back(fmt::format(
-            "{} automation lanes of its parameters kept for our reader only (AU and VST3 parameter ids differ)",
-            laneCount));
+        notes.push_back(fmt::format("{} of its parameters kept for our reader only (AU and VST3 parameter ids differ)",
+                                    counted(laneCount, "automation lane")));
     }
     return notes;
 }

@@ -186,10 +186,11 @@ void Writer::addReturns() {
         }
     }
     if (added > 0) {
-        song_.warnings.push_back(fmt::format(
-            "{} send targets that are not returns (groups, tracks) reached through an added return routed to them, as "
-            "Bitwig sends only to effect tracks (our reader removes it)",
-            added));
+        song_.warnings.push_back(
+            fmt::format("{} that {} (groups, tracks) reached through an added return routed to {}, as "
+                        "Bitwig sends only to effect tracks (our reader removes it)",
+                        counted(added, "send target"), agreeing(added, "is not a return", "are not returns"),
+                        agreeing(added, "it", "them")));
     }
 }
 
@@ -207,20 +208,22 @@ void Writer::writeSends() {
     SendCounts counts;
     for (const auto& [element, channel] : channels_) channelSends(element, *channel, counts);
     if (counts.converted > 0) {
-        song_.warnings.push_back(fmt::format(
-            "{} pre-fader sends written as post-fader sends at their level divided by the track volume (static fader: "
-            "the same sound; Bitwig has no pre-fader sends); our reader restores them",
-            counts.converted));
+        song_.warnings.push_back(
+            fmt::format("{} written as post-fader {} at {} level divided by the track volume (static fader: "
+                        "the same sound; Bitwig has no pre-fader sends); our reader restores {}",
+                        counted(counts.converted, "pre-fader send"), agreeing(counts.converted, "send", "sends"),
+                        agreeing(counts.converted, "its", "their"), agreeing(counts.converted, "it", "them")));
     }
     if (counts.keptPre > 0) {
-        song_.warnings.push_back(fmt::format(
-            "{} pre-fader sends written as pre-fader: Bitwig plays them post-fader (the track is muted or its volume / "
-            "mute automated, or the level would be above 0 dB)",
-            counts.keptPre));
+        song_.warnings.push_back(
+            fmt::format("{} written as pre-fader: Bitwig plays {} post-fader (the track is muted or its volume / "
+                        "mute automated, or the level would be above 0 dB)",
+                        counted(counts.keptPre, "pre-fader send"), agreeing(counts.keptPre, "it", "them")));
     }
     if (counts.aboveUnity > 0) {
-        song_.warnings.push_back(fmt::format(
-            "{} sends above 0 dB: Bitwig plays them at 0 dB (its send range ends there)", counts.aboveUnity));
+        song_.warnings.push_back(fmt::format("{} above 0 dB: Bitwig plays {} at 0 dB (its send range ends there)",
+                                             counted(counts.aboveUnity, "send"),
+                                             agreeing(counts.aboveUnity, "it", "them")));
     }
 }
 

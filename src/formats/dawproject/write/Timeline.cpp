@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/NumberText.h"
+#include "base/Text.h"
 #include "formats/dawproject/format/Numbers.h"
 #include "formats/dawproject/format/Records.h"
 #include "formats/dawproject/write/Writer.h"
@@ -524,8 +525,8 @@ void Writer::scenes() {
         for (const auto& [scene, clip] : track->slots) sceneless += scene < 0 || scene >= std::ssize(song_.scenes);
     }
     if (sceneless > 0) {
-        song_.warnings.push_back(
-            fmt::format("{} launcher clips not written: their slots belong to no scene", sceneless));
+        song_.warnings.push_back(fmt::format("{} not written: {} to no scene", counted(sceneless, "launcher clip"),
+                                             agreeing(sceneless, "its slot belongs", "their slots belong")));
     }
     if (song_.scenes.empty() || !anySlots) return;
     const XmlWriter::Element scenes = xml_.element("Scenes");
@@ -553,21 +554,21 @@ namespace trell::DAWprojectWriter {
 // Told once the launcher clips are written too, as their lanes can be lost as well.
 void Writer::reportLosses() {
     if (lostLanes_ > 0) {
-        song_.warnings.push_back(
-            fmt::format("{} automation lanes not written (DAWproject has no target for them: native "
-                        "device parameters or plug-ins that were not written)",
-                        lostLanes_));
+        song_.warnings.push_back(fmt::format("{} not written (DAWproject has no target for {}: native "
+                                             "device parameters or plug-ins that were not written)",
+                                             counted(lostLanes_, "automation lane"),
+                                             agreeing(lostLanes_, "it", "them")));
     }
     if (audioClipLanes_ > 0) {
-        song_.warnings.push_back(fmt::format(
-            "{} automation lanes inside audio clips not written (this writer puts clip lanes only into MIDI clips)",
-            audioClipLanes_));
+        song_.warnings.push_back(
+            fmt::format("{} inside audio clips not written (this writer puts clip lanes only into MIDI clips)",
+                        counted(audioClipLanes_, "automation lane")));
     }
     if (clipGains_ > 0) {
         song_.warnings.push_back(
-            fmt::format("{} audio clips with a clip gain other than 0 dB written at 0 dB (DAWproject clips have no "
+            fmt::format("{} with a clip gain other than 0 dB written at 0 dB (DAWproject clips have no "
                         "gain)",
-                        clipGains_));
+                        counted(clipGains_, "audio clip")));
     }
 }
 

@@ -148,8 +148,8 @@ void LeafTrack::arrangementMidi(const std::vector<AutomationPtr>& controllerLane
         ++w.stats["midi_clips"];
     }
     if (!track.audioClips.empty())
-        w.p.warnings.push_back(
-            fmt::format("{}: {} audio clips on a MIDI track dropped", track.name, track.audioClips.size()));
+        w.p.warnings.push_back(fmt::format("{}: {} on a MIDI track dropped", track.name,
+                                           counted(std::ssize(track.audioClips), "audio clip")));
 }
 
 void LeafTrack::arrangementAudio(const std::vector<AutomationPtr>& controllerLanes) {
@@ -172,17 +172,19 @@ void LeafTrack::arrangementAudio(const std::vector<AutomationPtr>& controllerLan
         ++w.stats["audio_clips"];
     }
     if (!track.midiClips.empty())
-        w.p.warnings.push_back(
-            fmt::format("{}: {} MIDI clips on an audio track dropped", track.name, track.midiClips.size()));
+        w.p.warnings.push_back(fmt::format("{}: {} on an audio track dropped", track.name,
+                                           counted(std::ssize(track.midiClips), "MIDI clip")));
     w.midiTrackLanes += static_cast<int>(controllerLanes.size());
 }
 
 void LeafTrack::reportClips() {
     if (mutedOut > 0)
-        w.p.warnings.push_back(
-            fmt::format("{}: {} muted clips left out (they overlap clips that play)", track.name, mutedOut));
+        w.p.warnings.push_back(fmt::format("{}: {} left out ({} clips that play)", track.name,
+                                           counted(mutedOut, "muted clip"),
+                                           agreeing(mutedOut, "it overlaps", "they overlap")));
     if (remaining - laidOut > 0)
-        w.p.warnings.push_back(fmt::format("{}: {} fully overlapped clips dropped", track.name, remaining - laidOut));
+        w.p.warnings.push_back(
+            fmt::format("{}: {} dropped", track.name, counted(remaining - laidOut, "fully overlapped clip")));
 }
 
 void LeafTrack::overlappingNotes() {
@@ -192,14 +194,14 @@ void LeafTrack::overlappingNotes() {
         if (clip.midi()) cut += overlapCut(clip.midi()->notes);
     }
     if (cut == 0) return;
-    Todo::add(w.p, {.track = track.name,
-                    .kind = "track",
-                    .what = "Notes",
-                    .problem = fmt::format(
-                        "{} notes overlapped a later note on the same key; Live holds one note per key, so they end "
-                        "where the next starts (or, starting together, only the longest is kept)",
-                        cut),
-                    .action = "Check the notes' lengths."});
+    Todo::add(w.p,
+              {.track = track.name,
+               .kind = "track",
+               .what = "Notes",
+               .problem = fmt::format("{} overlapped a later note on the same key; Live holds one note per key, so {} "
+                                      "where the next starts (or, starting together, only the longest is kept)",
+                                      counted(cut, "note"), agreeing(cut, "it ends", "they end")),
+               .action = "Check the notes' lengths."});
 }
 
 void LeafTrack::launcherClips() {
@@ -210,9 +212,8 @@ void LeafTrack::launcherClips() {
         if (inRange(scene) && (clip.midi() != nullptr) != midi) ++otherKind;
     }
     if (otherKind > 0)
-        w.p.warnings.push_back(
-            midi ? fmt::format("{}: {} launcher clips dropped (audio clips on a MIDI track)", track.name, otherKind)
-                 : fmt::format("{}: {} launcher clips dropped (MIDI clips on a audio track)", track.name, otherKind));
+        w.p.warnings.push_back(fmt::format("{}: {} dropped ({})", track.name, counted(otherKind, "launcher clip"),
+                                           midi ? "audio clips on a MIDI track" : "MIDI clips on a audio track"));
     // Launcher clips number on after the arrangement's.
     int clipID = midi ? laidOut : static_cast<int>(sequencer.child("Sample/ArrangerAutomation/Events").kids().size());
     for (const auto& [scene, clip] : track.slots) {
@@ -379,9 +380,9 @@ void W::leafRouted(const TrackPtr& track, int groupID, int nRet, int nScenes, co
     leaf(instrument, groupID, nRet, nScenes, ridx, true, std::nullopt);
     ++stats["midi_fx_routed"];
     if (!track->audioClips.empty())
-        p.warnings.push_back(fmt::format(
-            "{}: {} audio clips dropped (the track is written as MIDI tracks, to play its MIDI effect '{}')",
-            track->name, track->audioClips.size(), routed->name));
+        p.warnings.push_back(
+            fmt::format("{}: {} dropped (the track is written as MIDI tracks, to play its MIDI effect '{}')",
+                        track->name, counted(std::ssize(track->audioClips), "audio clip"), routed->name));
     routedTodo(p, *track, *routed, *player, playing->name);
 }
 

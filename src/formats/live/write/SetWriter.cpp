@@ -6,6 +6,7 @@
 #include "base/ConversionError.h"
 #include "base/Limits.h"
 #include "base/NumberText.h"
+#include "base/Text.h"
 #include "devices/stock/LiveCatalogue.h"
 #include "files/Gzip.h"
 #include "files/Safety.h"
@@ -296,56 +297,59 @@ void W::locators() {
 
 // What the set leaves out, counted over all tracks.
 void W::deviceSummary() {
-    auto say = [this](int count, const std::string& text) {
-        if (count > 0) p.warnings.push_back(fmt::format("{} {}", count, text));
+    auto say = [this](int count, const std::string& what, const std::string& text) {
+        if (count > 0) p.warnings.push_back(fmt::format("{} {}", counted(count, what), text));
     };
-    say(devicesUnwritten,
-        "plug-ins/devices not written (Live gets Audio Unit and VST3 instruments and effects only; native devices "
-        "of other apps, VST2 / CLAP, VST3s not installed and MIDI effects are left out)");
+    if (devicesUnwritten > 0) {
+        p.warnings.push_back(fmt::format(
+            "{} {} not written (Live gets Audio Unit and VST3 instruments and effects only; native devices of other "
+            "apps, VST2 / CLAP, VST3s not installed and MIDI effects are left out)",
+            devicesUnwritten, agreeing(devicesUnwritten, "plug-in/device", "plug-ins/devices")));
+    }
     for (const auto& [deviceClass, count] : stocksUnwritten) {
         const auto preset = lookUp(StockFX::livePresets, deviceClass);
-        say(count, fmt::format("{} devices not written: Live's preset (App-Resources/{}) was not found", deviceClass,
-                               preset.value_or("")));
+        say(count, deviceClass + " device",
+            fmt::format("not written: Live's preset (App-Resources/{}) was not found", preset.value_or("")));
     }
-    say(eqsUnwritten, fmt::format("equalizers not written: Live's default EQ Eight preset (App-Resources/{}) was not "
-                                  "found",
-                                  eq8Preset));
-    say(samplersUnwritten,
-        fmt::format("samplers not written: Live's default Simpler preset (App-Resources/{}) was not found",
-                    simplerPreset));
+    say(eqsUnwritten, "equalizer",
+        fmt::format("not written: Live's default EQ Eight preset (App-Resources/{}) was not found", eq8Preset));
+    say(samplersUnwritten, "sampler",
+        fmt::format("not written: Live's default Simpler preset (App-Resources/{}) was not found", simplerPreset));
     if (!noInstrument.empty()) {
         const size_t n = noInstrument.size();
         std::string names;
         for (size_t i = 0; i < std::min<size_t>(n, 8); ++i) names += (i ? ", " : "") + noInstrument[i];
         if (n > 8) names += fmt::format(", … ({} more)", n - 8);
-        p.warnings.push_back(fmt::format(
-            "{} MIDI tracks have no instrument in Live (theirs is not an Audio Unit or installed VST3): {}", n, names));
+        p.warnings.push_back(fmt::format("{} {} no instrument in Live ({} not an Audio Unit or installed VST3): {}",
+                                         counted(n, "MIDI track"), agreeing(n, "has", "have"),
+                                         agreeing(n, "its own is", "theirs is"), names));
     }
 }
 
 void W::laneSummary() {
-    auto say = [this](int count, const std::string& text) {
-        if (count > 0) p.warnings.push_back(fmt::format("{} {}", count, text));
+    auto say = [this](int count, std::string_view what, std::string_view text) {
+        if (count > 0) p.warnings.push_back(fmt::format("{} {}", counted(count, what), text));
     };
-    say(unwritten, "automation lanes on plug-in/device parameters not written (their device is not in the Live set)");
+    say(unwritten, "automation lane",
+        fmt::format("on plug-in/device parameters not written ({} device is not in the Live set)",
+                    agreeing(unwritten, "its", "their")));
     midiTrackLanes += static_cast<int>(midiLanes(p.master).size());
-    say(midiTrackLanes,
-        "track-level MIDI controller lanes not written (Live has MIDI controller envelopes only inside MIDI clips, "
-        "and their track has none)");
+    say(midiTrackLanes, "track-level MIDI controller lane",
+        fmt::format("not written (Live has MIDI controller envelopes only inside MIDI clips, and {} track has none)",
+                    agreeing(midiTrackLanes, "its", "their")));
     if (midiTrackSplit > 0) {
-        std::string line = fmt::format(
-            "{} track-level MIDI controller lanes written as clip envelopes, one per MIDI clip (Live has them only "
-            "inside clips)",
-            midiTrackSplit);
+        std::string line =
+            fmt::format("{} written as clip envelopes, one per MIDI clip (Live has them only inside clips)",
+                        counted(midiTrackSplit, "track-level MIDI controller lane"));
         if (midiTrackOutside > 0)
             line += fmt::format(
-                "; {} of them change outside every clip, which is not written (each clip starts at the lane's value "
+                "; {} of them {} outside every clip, which is not written (each clip starts at the lane's value "
                 "at its start)",
-                midiTrackOutside);
+                midiTrackOutside, agreeing(midiTrackOutside, "changes", "change"));
         p.warnings.push_back(line);
     }
-    say(midiTrackShadowed,
-        "clip parts of track-level MIDI lanes not written (the clip has its own lane for that controller)");
+    say(midiTrackShadowed, "clip part",
+        "of track-level MIDI lanes not written (the clip has its own lane for that controller)");
     int audioLanes = clipLanesUnwritten;
     for (const TrackPtr& track : p.allTracks()) {
         for (const AudioClipPtr& clip : track->audioClips) audioLanes += static_cast<int>(clip->automation.size());
@@ -353,10 +357,10 @@ void W::laneSummary() {
             if (clip.audio()) audioLanes += static_cast<int>(clip.audio()->automation.size());
         }
     }
-    say(audioLanes, "clip automation lanes not written (no Live clip envelope target)");
-    say(clipLanesOtherChannel,
-        "MIDI clip controller lanes not written (Live clip envelopes have no MIDI channel; the lowest channel's lane "
-        "of each controller is written)");
+    say(audioLanes, "clip automation lane", "not written (no Live clip envelope target)");
+    say(clipLanesOtherChannel, "MIDI clip controller lane",
+        "not written (Live clip envelopes have no MIDI channel; the lowest channel's lane of each controller is "
+        "written)");
 }
 
 void W::summary() {

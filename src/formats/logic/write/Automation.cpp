@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 
+#include "base/Text.h"
 #include "devices/plugins/AUParams.h"
 #include "devices/stock/automation/LogicLaneWriter.h"
 #include "formats/logic/format/Events.h"
@@ -109,9 +110,9 @@ private:
 std::vector<Bytes> TrackWriter::write() {
     for (const AutomationPtr& lane : lanes_) dispatch(*lane);
     if (skippedMidi_ > 0) {
-        warn_(fmt::format("{} MIDI controller lanes on '{}' not written: not an instrument track (Logic 13 ignores "
+        warn_(fmt::format("{} on '{}' not written: not an instrument track (Logic 13 ignores "
                           "MIDI lanes on audio and Aux channels)",
-                          skippedMidi_, name()));
+                          counted(skippedMidi_, "MIDI controller lane"), name()));
     }
     return std::move(events_);
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Text.h"
+
 namespace trell::Logic::LogicAutomation {
 namespace {
 
@@ -89,9 +91,8 @@ std::vector<AutomationPtr> clipLanes(const Track& track, const std::function<voi
         lanes.push_back(std::make_shared<Automation>(std::move(target), std::move(merged), std::nullopt, "clip"));
     }
     if (overlaps > 0) {
-        warn(fmt::format("'{}': {} overlapping MIDI clips with controller lanes; the later clip's lane wins where they "
-                         "overlap",
-                         track.name, overlaps));
+        warn(fmt::format("'{}': {} with controller lanes; the later clip's lane wins where they overlap", track.name,
+                         counted(overlaps, "overlapping MIDI clip")));
     }
     return lanes;
 }

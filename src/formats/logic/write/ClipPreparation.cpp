@@ -6,6 +6,7 @@
 
 #include "audio/AudioIO.h"
 #include "base/ConversionError.h"
+#include "base/Text.h"
 #include "files/FileNames.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/write/ClipAudio.h"
@@ -85,15 +86,16 @@ std::string clipStem(UniqueNames& stems, const AudioClip& clip) {
 void warnAudioClips(Project& song, int64_t muted, int64_t stretched, int64_t unstretched) {
     if (muted > 0) {
         song.warnings.push_back(
-            fmt::format("{} muted audio clips left out (the Logic writer has no audio region mute)", muted));
+            fmt::format("{} left out (the Logic writer has no audio region mute)", counted(muted, "muted audio clip")));
     }
     if (stretched > 0) {
-        song.warnings.push_back(
-            fmt::format("{} tempo-following audio clips time-stretched to fit the project tempo", stretched));
+        song.warnings.push_back(fmt::format("{} time-stretched to fit the project tempo",
+                                            counted(stretched, "tempo-following audio clip")));
     }
     if (unstretched > 0) {
-        song.warnings.push_back(
-            fmt::format("{} audio clips need time-stretch, not applied yet: they play at original speed", unstretched));
+        song.warnings.push_back(fmt::format("{} {} time-stretch, not applied yet: {} at original speed",
+                                            counted(unstretched, "audio clip"), agreeing(unstretched, "needs", "need"),
+                                            agreeing(unstretched, "it plays", "they play")));
     }
 }
 
@@ -140,29 +142,32 @@ std::optional<Logic::LogicNoteSpec> heldNote(int64_t regionTick, int64_t tick, i
     return Logic::LogicNoteSpec{tick, 0, 0, length};
 }
 
-void warnFit(Project& song, std::string_view clips, const FitCounts& fit) {
+void warnFit(Project& song, std::string_view clip, const FitCounts& fit) {
     constexpr std::string_view noRegion = "Logic holds no region before it";
     if (fit.clipsCut > 0) {
-        song.warnings.push_back(
-            fmt::format("{} {} that start before the song start cut at beat 0 ({})", fit.clipsCut, clips, noRegion));
+        song.warnings.push_back(fmt::format("{} that {} before the song start cut at beat 0 ({})",
+                                            counted(fit.clipsCut, clip), agreeing(fit.clipsCut, "starts", "start"),
+                                            noRegion));
     }
     if (fit.clipsLeftOut > 0) {
-        song.warnings.push_back(
-            fmt::format("{} {} that end before the song start left out ({})", fit.clipsLeftOut, clips, noRegion));
+        song.warnings.push_back(fmt::format("{} that {} before the song start left out ({})",
+                                            counted(fit.clipsLeftOut, clip), agreeing(fit.clipsLeftOut, "ends", "end"),
+                                            noRegion));
     }
     if (fit.notesBefore > 0) {
-        song.warnings.push_back(
-            fmt::format("{} notes before the song start left out or cut at beat 0 with their clips", fit.notesBefore));
+        song.warnings.push_back(fmt::format("{} before the song start left out or cut at beat 0 with {}",
+                                            counted(fit.notesBefore, "note"),
+                                            agreeing(fit.notesBefore, "its clip", "their clips")));
     }
     if (fit.notesBeyond > 0) {
-        song.warnings.push_back(
-            fmt::format("{} notes that reach past beat {}, where Logic's range ends, left out or cut there",
-                        fit.notesBeyond, int64_t(mostBeats)));
+        song.warnings.push_back(fmt::format("{} that {} past beat {}, where Logic's range ends, left out or cut there",
+                                            counted(fit.notesBeyond, "note"),
+                                            agreeing(fit.notesBeyond, "reaches", "reach"), int64_t(mostBeats)));
     }
     if (fit.notesEarly > 0) {
         song.warnings.push_back(
-            fmt::format("{} notes more than 40 beats before the start of their clip left out (Logic holds none there)",
-                        fit.notesEarly));
+            fmt::format("{} more than 40 beats before the start of {} clip left out (Logic holds none there)",
+                        counted(fit.notesEarly, "note"), agreeing(fit.notesEarly, "its", "their")));
     }
 }
 
@@ -202,7 +207,7 @@ MidiRegions midiRegionSpecs(Project& song, const Logic::TrackPlan& plan) {
             regions.colours.push_back(Colours::logicIndex(Colours::either(clip->color, track->color)));
         }
     }
-    warnFit(song, "MIDI clips", fit);
+    warnFit(song, "MIDI clip", fit);
     return regions;
 }
 
@@ -253,7 +258,7 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         prepared.colours.push_back(
             Colours::logicIndex(Colours::either(clip->color, plan.audio[size_t(track) - 1].first->color)));
     }
-    warnFit(song, "audio clips", fit);
+    warnFit(song, "audio clip", fit);
     warnAudioClips(song, playing.muted, prepared.stretched, unstretched);
     return prepared;
 }
@@ -265,9 +270,9 @@ std::vector<std::pair<std::string, Path>> writeAudioRegions(LogicProjectData& da
     for (auto& clip : audio.clips) {
         const auto row = rows.find(clip.track);
         if (row == rows.end()) {
-            throw ConversionError(
-                fmt::format("audio track {} out of range (have {} audio tracks)", clip.track, rows.size()),
-                "LogicWriter-580");
+            throw ConversionError(fmt::format("audio track {} out of range (have {})", clip.track,
+                                              counted(std::ssize(rows), "audio track")),
+                                  "LogicWriter-580");
         }
         clip.track = row->second;
     }
@@ -294,7 +299,7 @@ void warnAudioClipLanes(Project& song) {
             if (!clip->muted) lanes += std::ssize(clip->automation);
     if (lanes > 0)
         song.warnings.push_back(
-            fmt::format("{} audio clip automation lanes not written (Logic has no clip lanes)", lanes));
+            fmt::format("{} not written (Logic has no clip lanes)", counted(lanes, "audio clip automation lane")));
 }
 
 }  // namespace trell::LogicWriter

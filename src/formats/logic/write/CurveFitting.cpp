@@ -5,6 +5,7 @@
 #include <array>
 #include <limits>
 
+#include "base/Text.h"
 #include "formats/logic/write/AutomationEvents.h"
 #include "model/Curves.h"
 
@@ -104,10 +105,10 @@ int fitLogicCurves(Project& song) {
         for (const MidiClipPtr& clip : track->midiClips)
             for (const AutomationPtr& lane : clip->automation) fitLane(*lane, clip->length, pass);
     if (pass.replaced > 0) {
-        song.warnings.push_back(
-            fmt::format("{} curved automation segments written as Logic curves (the nearest Logic curve amount, at "
-                        "most {:.1f} % of the segment's range from the original curve)",
-                        pass.replaced, pass.largestError * 100));
+        song.warnings.push_back(fmt::format("{} written as Logic curves (the nearest Logic curve amount, at "
+                                            "most {:.1f} % of the segment's range from the original curve)",
+                                            counted(pass.replaced, "curved automation segment"),
+                                            pass.largestError * 100));
     }
     return pass.replaced;
 }

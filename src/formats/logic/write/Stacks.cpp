@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/ConversionError.h"
+#include "base/Text.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/ChannelObjects.h"
 #include "formats/logic/write/RecordBytes.h"
@@ -190,9 +191,10 @@ std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const st
     const std::vector<RecordPtr> busStrips = freeBusStrips(data, half);
     const size_t pairs = std::min(auxes.size(), busStrips.size());
     if (pairs < entries.size()) {
-        warn(fmt::format("track stacks/returns: {} Aux channels needed but only {} free Aux/Bus channel pairs in the "
+        warn(fmt::format("track stacks/returns: {} needed but only {} in the "
                          "template; the rest stay plain (silent) audio tracks",
-                         entries.size(), pairs));
+                         counted(std::ssize(entries), "Aux channel"),
+                         counted(static_cast<int64_t>(pairs), "free Aux/Bus channel pair")));
     }
     const auto objects = objectsByName(data);
     for (size_t i = 0; i < entries.size() && i < pairs; ++i) {

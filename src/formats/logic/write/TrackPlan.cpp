@@ -78,7 +78,7 @@ private:
                 ++empty;
             }
         }
-        if (empty > 0) song_.lost.push_back(fmt::format("{} empty group tracks", empty));
+        if (empty > 0) song_.lost.push_back(counted(empty, "empty group track"));
     }
 
     bool listed(const Track& track) const { return plan_.written.contains(track.serial()); }

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "base/ByteWriter.h"
+#include "base/Text.h"
 #include "formats/reason/write/Writer.h"
 
 namespace trell::ReasonWriter {
@@ -128,10 +129,10 @@ std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack
     const NodePtr box = combinatorBox(track, rack, **combi, n, held);
     devices.insert(devices.begin() + static_cast<std::ptrdiff_t>(position), box);
     cableCombinator(track, rack, n, m, chains);
-    song_.warnings.push_back(fmt::format(
-        "'{}' on '{}': a rack with {} parallel chains written as a Combinator (Spider Audio split, Line Mixer 6:2 "
-        "sum); chain volumes / pans and the sum level are not carried over (not measured)",
-        rack.name, track.name, rack.chains.size()));
+    song_.warnings.push_back(
+        fmt::format("'{}' on '{}': a rack with {} written as a Combinator (Spider Audio split, Line Mixer 6:2 "
+                    "sum); chain volumes / pans and the sum level are not carried over (not measured)",
+                    rack.name, track.name, counted(std::ssize(rack.chains), "parallel chain")));
     ++counts_["stock"];
     return n;
 }

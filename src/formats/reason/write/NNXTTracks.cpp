@@ -124,11 +124,11 @@ void Writer::padTodo(const Track& pad, const Plugin& sampler, const std::string&
 void Writer::samplerAudioWarning() {
     if (samplerAudioNames_.empty()) return;
     song_.warnings.push_back(fmt::format(
-        "sample instruments written as audio on {} tracks ({}): each plays one recording of its notes rendered "
+        "sample instruments written as audio on {} ({}): each plays one recording of its notes rendered "
         "with "
         "its samples (pitch, velocity, envelope, voices, fades); the notes are on muted tracks \"… (NN-XT)\" with "
         "an empty NN-XT, and an NN-XT patch (.sxt) with the samples is written beside the song for each",
-        samplerAudioNames_.size(), join(samplerAudioNames_, ", ")));
+        counted(std::ssize(samplerAudioNames_), "track"), join(samplerAudioNames_, ", ")));
     counts_["sampler_audio_tracks"] = std::ssize(samplerAudioNames_);
 }
 
