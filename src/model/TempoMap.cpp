@@ -1,5 +1,7 @@
 #include "model/TempoMap.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
 
@@ -57,6 +59,15 @@ double TempoMap::b2s(double beat) const {
 double TempoMap::s2b(double seconds) const {
     const size_t i = indexAt(secs_, seconds, std::identity());
     return pts_[i].beat + (seconds - secs_[i]) * pts_[i].bpm / 60;
+}
+
+std::string tempoReadAsDefault(double bpm) {
+    return fmt::format("the song's tempo is {:g} bpm: read as {:g} bpm", bpm, defaultBPM);
+}
+
+std::string tempoPointsPassedOver(int64_t count) {
+    return fmt::format("the tempo lane holds {} point{} at 0 bpm or below, which {} passed over", count,
+                       count == 1 ? "" : "s", count == 1 ? "is" : "are");
 }
 
 bool hasRamp(const AutomationPtr& lane) {

@@ -1,6 +1,8 @@
 // Tempo, and the way between beats and seconds.
 #pragma once
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "model/Entity.h"
@@ -8,6 +10,14 @@
 namespace trell {
 
 inline constexpr double defaultBPM = 120;
+
+// Whether the map can run on a tempo: 0 would stop time, one below it run time backwards, and one that is not a
+// finite number leaves no time at all. Readers pass other tempos over.
+inline bool usableTempo(double bpm) { return std::isfinite(bpm) && bpm > 0; }
+
+// The warnings of a reader that read a song's tempo `bpm` as the default, or passed over `count` tempo points.
+std::string tempoReadAsDefault(double bpm);
+std::string tempoPointsPassedOver(int64_t count);
 
 // The tempo holds until the next point.
 struct TempoPoint {

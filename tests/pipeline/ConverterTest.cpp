@@ -1,5 +1,6 @@
 #include <fmt/core.h>
 
+#include "files/ZipWriter.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "pipeline/Converter.h"
@@ -7,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "support/Songs.h"
+#include "support/Sounds.h"
 #include "support/Testing.h"
 #include "support/TrackerSongs.h"
 
@@ -53,6 +55,37 @@ TEST(Converter, NotesTheLauncherClipsThatATargetCannotHold) {
     EXPECT_THAT(laidOut.notCarried, Not(Contains(HasSubstr("clip-launcher"))));
     EXPECT_EQ(laidOut.stats.at("midi_clips"), 3);
     EXPECT_THAT(laidOut.warnings, Contains("Session view laid out on the timeline: 3 scenes, 12 beats"));
+}
+
+// A song whose tempo would stop time reaches no writer so: its recording is cut and placed at the tempo read instead.
+TEST(Converter, ReadsATempoOfNothingAsATempoEveryWriterCanTake) {
+    const Scratch folder;
+    const Path wav = writeSineWav(folder / "tone.wav", 6, 440, 44100);
+    const Path song = folder / "still.dawproject";
+    {
+        ZipWriter zip(song);
+        zip.add("project.xml",
+                asBytes("<?xml version=\"1.0\"?><Project version=\"1.0\"><Transport><Tempo value=\"0\" id=\"t\"/>"
+                        "</Transport><Structure><Track id=\"a\" name=\"Guitar\" contentType=\"audio\">"
+                        "<Channel id=\"ca\"/></Track></Structure><Arrangement><TempoAutomation>"
+                        "<RealPoint time=\"0\" value=\"0\"/><RealPoint time=\"8\" value=\"90\"/></TempoAutomation>"
+                        "<Lanes timeUnit=\"beats\"><Lanes track=\"a\"><Clips><Clip time=\"4\" duration=\"8\">"
+                        "<Audio sampleRate=\"44100\" channels=\"1\" duration=\"6\"><File path=\"audio/tone.wav\"/>"
+                        "</Audio></Clip></Clips></Lanes></Lanes></Arrangement></Project>"),
+                true);
+        zip.addFile("audio/tone.wav", wav, false);
+        zip.finish();
+    }
+    for (const char* output : {"out.reason", "out.dawproject"}) {
+        SCOPED_TRACE(output);
+        const ConversionResult result = Converter::convert(song, folder / output);
+        EXPECT_THAT(result.warnings, Contains("the song's tempo is 0 bpm: read as 120 bpm"));
+        EXPECT_THAT(result.warnings, Contains("the tempo lane holds 1 point at 0 bpm or below, which is passed over"));
+        EXPECT_GE(result.written.at("audio_clips"), 1);
+    }
+    const WorkFolder work;
+    const Project back = DAWprojectReader::read(folder / "out.dawproject", work.path());
+    EXPECT_EQ(back.tempo, (std::vector<TempoPoint>{{0, 120}, {8, 90}}));
 }
 
 // Names in any script cross Logic and come back as they were.

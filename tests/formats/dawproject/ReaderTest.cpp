@@ -132,6 +132,13 @@ TEST(DAWprojectReader, TempoAndMeterAutomation) {
         "<Arrangement><TempoAutomation><RealPoint time=\"0\" value=\"0\"/><RealPoint time=\"4\" value=\"90\"/>"
         "</TempoAutomation></Arrangement>");
     EXPECT_EQ(zero.tempo, (std::vector<TempoPoint>{{0, 120}, {4, 90}}));
+    EXPECT_THAT(zero.warnings, Contains("the tempo lane holds 1 point at 0 bpm or below, which is passed over"));
+    // In seconds, such points give no stretch of time a tempo either.
+    const Project seconds = archive.read(
+        "<Arrangement><TempoAutomation timeUnit=\"seconds\"><RealPoint time=\"0\" value=\"0\"/>"
+        "<RealPoint time=\"2\" value=\"-1\"/><RealPoint time=\"4\" value=\"90\"/></TempoAutomation></Arrangement>");
+    EXPECT_EQ(seconds.tempo, (std::vector<TempoPoint>{{0, 120}, {8, 90}}));
+    EXPECT_THAT(seconds.warnings, Contains("the tempo lane holds 2 points at 0 bpm or below, which are passed over"));
 }
 
 TEST(DAWprojectReader, SendsToOwnUnknownOrDisabledChannelsAreDropped) {

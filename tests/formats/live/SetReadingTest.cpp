@@ -103,7 +103,11 @@ TEST(LiveSetReading, PassesOverTempiThatWouldStopTime) {
     SetXml set;
     set.mainEnvelopes = envelope(90, floatEvent(4, 0) + floatEvent(8, -30) + floatEvent(12, 90));
     set.mainMixer = param("Tempo", "0", 90) + param("TimeSignature", "201", 91);
-    EXPECT_EQ(readSet(folder, set).tempo, (std::vector<TempoPoint>{{0, 120}, {12, 90}}));
+    const Project song = readSet(folder, set);
+    EXPECT_EQ(song.tempo, (std::vector<TempoPoint>{{0, 120}, {12, 90}}));
+    EXPECT_THAT(song.warnings,
+                testing::IsSupersetOf({"the song's tempo is 0 bpm: read as 120 bpm",
+                                       "the tempo lane holds 2 points at 0 bpm or below, which are passed over"}));
 }
 
 TEST(LiveSetReading, NestsGroupsAndKeepsCyclesAtTheTop) {

@@ -130,6 +130,39 @@ TEST(ReasonWriter, SaysWhichReturnsBeyondTheEighthAreLeftOut) {
     EXPECT_THAT(song.lost, Not(Contains(HasSubstr("'FX 8'"))));
 }
 
+TEST(ReasonWriter, SaysWhichTracksPlayedThroughAnotherTrack) {
+    const Scratch scratch;
+    Project song;
+    auto bus = std::make_shared<Track>("Drum Bus", TrackKind::audio);
+    auto group = std::make_shared<Track>("Band", TrackKind::group);
+    auto kick = std::make_shared<Track>("Kick", TrackKind::instrument);
+    kick->midiClips.push_back(noteClip(36));
+    kick->channel->output = bus;
+    auto bass = std::make_shared<Track>("Bass", TrackKind::instrument);
+    bass->midiClips.push_back(noteClip(40));
+    bass->channel->output = group;  // its own folder: carried by the folder's mix
+    auto keys = std::make_shared<Track>("Keys", TrackKind::instrument);
+    keys->midiClips.push_back(noteClip(60));
+    keys->channel->output = bus;
+    group->children = {bass, keys};
+    auto verb = std::make_shared<Track>("Verb", TrackKind::returnTrack);
+    verb->channel->output = bus;
+    song.tracks = {bus, kick, group, verb};
+    ReasonWriter::write(song, scratch / "Routed.reason");
+    EXPECT_THAT(song.lost, Contains(AllOf(HasSubstr("routing of 'Kick' through 'Drum Bus'"),
+                                          HasSubstr("routing of 'Keys' through 'Drum Bus'"))));
+    EXPECT_THAT(song.lost, Not(Contains(HasSubstr("'Bass'"))));
+    std::vector<std::string> routed;
+    for (const TodoPtr& entry : song.todo) {
+        if (entry->what != "output") continue;
+        routed.push_back(entry->track);
+        EXPECT_THAT(entry->problem, StartsWith("played through the track 'Drum Bus' in the source: its "));
+        EXPECT_EQ(entry->action, "Route it through 'Drum Bus' again by hand.");
+    }
+    EXPECT_EQ(routed, (std::vector<std::string>{"Kick", "Keys", "Verb"}));
+    EXPECT_THAT(song.todo.back()->problem, HasSubstr("its FX return in Reason plays straight to the master"));
+}
+
 TEST(ReasonWriter, SaysThatMarkersAndLaterTimeSignaturesAreLeftOut) {
     const Scratch scratch;
     Project song;

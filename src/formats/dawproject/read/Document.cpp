@@ -108,29 +108,31 @@ Project R::read() {
 void R::readTransport() {
     const XmlElement transport = root_.child("Transport");
     bpm0_ = f(transport.child("Tempo"), "value", defaultBPM);
-    // A tempo that cannot serve the tempo map is the default.
-    if (!(bpm0_ > 0)) bpm0_ = defaultBPM;
+    if (!usableTempo(bpm0_)) {
+        p_.warnings.push_back(tempoReadAsDefault(bpm0_));
+        bpm0_ = defaultBPM;
+    }
     if (const XmlElement signature = transport.child("TimeSignature")) {
         p_.meter = {{0, meterNumber(f(signature, "numerator", 4)), meterNumber(f(signature, "denominator", 4))}};
     }
     std::map<double, double> tempo{{0, bpm0_}};
     const XmlElement arrangement = root_.child("Arrangement");
     if (const XmlElement automation = arrangement.child("TempoAutomation")) {
-        std::vector<AutoPoint> points;
+        std::vector<AutoPoint> points = parsePoints(automation, nullptr, false);
+        // Passed over before seconds become beats, so that no stretch of time runs at the tempo of such a point.
+        if (const auto passed =
+                std::erase_if(points, [](const AutoPoint& point) { return !usableTempo(point.value); })) {
+            p_.warnings.push_back(tempoPointsPassedOver(passed));
+        }
         if (automation.attr("timeUnit") == "seconds") {
-            points = tempoSecondsToBeats(parsePoints(automation, nullptr, false), bpm0_);
-            for (const AutoPoint& point : points) {
-                if (point.value > 0) tempo[point.time] = point.value;
-            }
+            points = tempoSecondsToBeats(points, bpm0_);
+            for (const AutoPoint& point : points) tempo[point.time] = point.value;
         } else {
             for (const XmlElement& point : automation.kids()) {
                 if (!point.name().ends_with("Point") || !point.attr("value")) continue;
-                // A tempo that is not above 0 cannot serve the tempo map.
-                if (const double bpm = f(point, "value", 0); bpm > 0) tempo[f(point, "time", 0)] = bpm;
+                if (const double bpm = f(point, "value", 0); usableTempo(bpm)) tempo[f(point, "time", 0)] = bpm;
             }
-            points = parsePoints(automation, nullptr, false);
         }
-        std::erase_if(points, [](const AutoPoint& point) { return !(point.value > 0); });
         p_.tempo.clear();
         for (const auto& [beat, bpm] : tempo) p_.tempo.push_back({beat, bpm});
         auto lane =

@@ -81,21 +81,31 @@ XmlElement Reader::mainTrack() const { return firstChild(ls_, LiveFormat::mainTr
 
 void Reader::readTempo(XmlElement main, XmlElement mixer) {
     // A damaged set can hold a tempo that would stop time; such a value is passed over.
-    const auto usable = [](std::optional<double> bpm) { return bpm && std::isfinite(*bpm) && *bpm > 0; };
+    const auto usable = [](std::optional<double> bpm) { return bpm && usableTempo(*bpm); };
     const std::optional<double> stored = numberOf(paramValue(mixer.child("Tempo")));
     const double start = usable(stored) ? *stored : defaultBPM;
+    if (stored && !usable(stored)) p_.warnings.push_back(tempoReadAsDefault(*stored));
     const XmlElement parameter = mixer.child("Tempo");
     AutomationPtr tempoLane = lane(main, parameter, {.kind = AutoKind::tempo});
-    if (tempoLane) std::erase_if(tempoLane->points, [&](const AutoPoint& point) { return !usable(point.value); });
+    int64_t passed = 0;
+    if (tempoLane)
+        passed = std::erase_if(tempoLane->points, [&](const AutoPoint& point) { return !usable(point.value); });
     if (hasRamp(tempoLane)) {
+        if (passed > 0) p_.warnings.push_back(tempoPointsPassedOver(passed));
         p_.tempo = tempoSteps(*tempoLane, start, 16);
         p_.tempoAutomation = std::move(tempoLane);
         return;
     }
+    passed = 0;
     std::map<double, double> steps{{0, start}};
     for (const Event& event : events(main, parameter, "FloatEvent")) {
-        if (const auto bpm = parseDouble(event.value); usable(bpm)) steps[event.time] = *bpm;
+        if (const auto bpm = parseDouble(event.value); usable(bpm)) {
+            steps[event.time] = *bpm;
+        } else if (bpm) {
+            ++passed;
+        }
     }
+    if (passed > 0) p_.warnings.push_back(tempoPointsPassedOver(passed));
     p_.tempo.clear();
     for (const auto& [beat, bpm] : steps) p_.tempo.push_back({beat, bpm});
 }

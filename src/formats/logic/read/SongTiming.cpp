@@ -74,7 +74,7 @@ namespace {
 void readTempo(const std::vector<LRecord>& records, const PropertyList& meta, SongTiming& timing) {
     const LRecord* sequence = sequenceStartingWith(records, Events::tempoStatus, 56);
     if (!sequence) {
-        if (const auto bpm = meta["BeatsPerMinute"].number(); bpm && *bpm > 0) timing.tempo = {{0, *bpm}};
+        if (const auto bpm = meta["BeatsPerMinute"].number(); bpm && usableTempo(*bpm)) timing.tempo = {{0, *bpm}};
         return;
     }
     const ByteReader payload(RecordView(*sequence).payload());

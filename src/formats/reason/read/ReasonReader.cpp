@@ -101,7 +101,7 @@ private:
         if (tempo / 1000 > 0) {
             song_.tempo = {{0, tempo / 1000}};
         } else {
-            song_.warnings.push_back(fmt::format("the song's tempo is 0 bpm: read as {} bpm", song_.bpm()));
+            song_.warnings.push_back(tempoReadAsDefault(0));
         }
         if (settings[17] != 0 && settings[18] != 0) song_.meter = {{0, settings[17], settings[18]}};
     }
@@ -164,10 +164,8 @@ private:
     void tempoMap(const AutoLane& lane) {
         std::vector<std::pair<int64_t, double>> points = lanePoints(lane.clips, song_.bpm(), tempoOf);
         // A tempo of 0 would stop time, and one below it run time backwards.
-        if (const auto stopped = std::erase_if(points, [](const auto& point) { return !(point.second > 0); })) {
-            song_.warnings.push_back(
-                fmt::format("the tempo lane holds {} point{} at 0 bpm or below, which {} passed over", stopped,
-                            stopped == 1 ? "" : "s", stopped == 1 ? "is" : "are"));
+        if (const auto stopped = std::erase_if(points, [](const auto& point) { return !usableTempo(point.second); })) {
+            song_.warnings.push_back(tempoPointsPassedOver(stopped));
         }
         if (points.size() >= 2 && points[points.size() - 1].first == points[points.size() - 2].first) points.pop_back();
         std::vector<AutoPoint> lanePoints;

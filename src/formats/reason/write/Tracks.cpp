@@ -8,6 +8,7 @@
 namespace trell::ReasonWriter {
 
 void Writer::writeTracks() {
+    outputTodos();
     Nodes list = kidsOf(trackList_);
     sequencerTracks_ = 2;
     for (const TrackPtr& track : song_.tracks) sequencerTracks_ += addTrack(*track, list);
@@ -83,6 +84,29 @@ void Writer::foldGroup(const Track& group) {
                                          "its tracks, its pan, sends and automation are not carried",
                               .action = "Set them up again on the group's tracks."});
     }
+}
+
+void Writer::outputTodos() {
+    std::set<Serial> leftOut;
+    for (size_t i = fxSends; i < returnTracks_.size(); ++i) leftOut.insert(returnTracks_[i]->serial());
+    const auto walk = [&](const auto& self, const Track& track, const Track* group) -> void {
+        const TrackPtr bus = track.channel->output.lock();
+        if (bus && bus.get() != group && bus.get() != &track && !leftOut.contains(track.serial())) {
+            const char* written =
+                track.kind == TrackKind::returnTrack ? "its FX return in Reason" : "its Reason mixer channel";
+            lost_.push_back("routing of '" + track.name + "' through '" + bus->name + "'");
+            Todo::add(song_, Todo{.track = track.name,
+                                  .kind = "track",
+                                  .what = "output",
+                                  .problem = fmt::format("played through the track '{}' in the source: {} plays "
+                                                         "straight to the master, without that track's effects and "
+                                                         "fader",
+                                                         bus->name, written),
+                                  .action = "Route it through '" + bus->name + "' again by hand."});
+        }
+        for (const TrackPtr& child : track.children) self(self, *child, &track);
+    };
+    for (const TrackPtr& track : song_.tracks) walk(walk, *track, nullptr);
 }
 
 NodePtr Writer::sequencerTrack(int64_t device, int colour, bool automation) {

@@ -110,6 +110,9 @@ private:
     void writeInputTable();
     int64_t addTrack(Track& track, Nodes& list, const std::optional<std::string>& kit = std::nullopt);
     void foldGroup(const Track& group);
+    // Every mixer channel here plays to the master: a track that played through another track than its own group
+    // is said to lose that routing.
+    void outputTodos();
     // A Reason folder holds no notes, so a group's own notes go on a note track of their own inside it, played by
     // the default instrument.
     int64_t addGroupNotes(const Track& group, Nodes& children);
