@@ -86,7 +86,8 @@ TEST_F(Queues, FallBackFromStoredValuesThatNoLongerHold) {
 
 TEST_F(Queues, AnalyseForATargetWithPlansAndTellTheListsState) {
     Queue queue;
-    queue.leastAnalysis = std::chrono::milliseconds(300);
+    // Long enough that reading both songs, even in a sanitized build on a busy machine, ends within it.
+    queue.leastAnalysis = std::chrono::seconds(2);
     EXPECT_EQ(queue.headline(), "0 files ready");
     queue.add({writeSongWithDelay(folder / "Song.xrns"), folder / "Song.xrns", folder.write("Broken.mid", "MThd")});
     ASSERT_THAT(queue.jobs(), SizeIs(2));
