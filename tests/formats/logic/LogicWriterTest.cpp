@@ -4,6 +4,7 @@
 #include "base/ByteWriter.h"
 #include "base/Collections.h"
 #include "base/Text.h"
+#include "devices/stock/Schema.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/read/LogicReader.h"
@@ -679,7 +680,13 @@ TEST(LogicWriter, SeededWritesRepeatByteForByte) {
     for (const char* name : {"a.logicx", "b.logicx"}) {
         Project song;
         song.tracks = {instrumentTrack("A", {{0, 1, 60}}), instrumentTrack("B", {{0, 1, 62}}),
-                       std::make_shared<Track>("C", TrackKind::audio), std::make_shared<Track>("D", TrackKind::audio)};
+                       std::make_shared<Track>("C", TrackKind::audio), std::make_shared<Track>("D", TrackKind::audio),
+                       std::make_shared<Track>("Hall", TrackKind::returnTrack)};
+        // Slot records carry identifiers of their own: an insert, a send, and the bus the send names.
+        auto compressor = std::make_shared<Plugin>("Compressor");
+        compressor->stock = StockFX::newStock("compressor", "", {});
+        song.tracks[0]->channel->plugins.push_back(compressor);
+        song.tracks[0]->channel->sends = {{song.tracks[4], 0.5, SendMode::post}};
         LogicWriter::write(song, scratch / name, scratch.path());
         written.push_back(readFile(scratch / name / "Alternatives/000/ProjectData"));
     }

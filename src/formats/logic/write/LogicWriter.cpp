@@ -311,6 +311,7 @@ private:
     AudioClips audio_;
     const Logic::Seeds seeds_;
     Logic::LogicRandom random_;
+    const Logic::LogicExtras::SeededIdentifiers slotIds_{Logic::LogicRandom::environmentSeed()};
     Logic::LogicIdGen ids_;
     LogicProjectData data_;
     int64_t addedTracks_ = 0;
