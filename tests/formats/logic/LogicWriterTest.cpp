@@ -381,9 +381,9 @@ TEST(LogicWriter, TracksAndRegionsReadBack) {
     EXPECT_EQ(counts.at("instrument_tracks"), 3);
     EXPECT_EQ(counts.at("notes"), 4);
     const Project back = LogicReader::read(scratch / "Song.logicx");
-    EXPECT_EQ(names(back.tracks), (std::vector<std::string>{"Bass", "Voice", "Keys", "Bass"}));
+    EXPECT_EQ(names(back.tracks), (std::vector<std::string>{"Bass", "Keys", "Bass", "Voice"}));
     ASSERT_EQ(back.tracks.size(), 4u);
-    const auto& keys = back.tracks[2];
+    const auto& keys = back.tracks[1];
     EXPECT_EQ(keys->kind, TrackKind::instrument);
     ASSERT_EQ(keys->midiClips.size(), 1u);
     EXPECT_DOUBLE_EQ(keys->midiClips[0]->start, 4);
@@ -392,17 +392,36 @@ TEST(LogicWriter, TracksAndRegionsReadBack) {
     EXPECT_EQ(keys->midiClips[0]->notes[0].key, 60);
     EXPECT_DOUBLE_EQ(keys->midiClips[0]->notes[0].time, 1);
     EXPECT_EQ(back.tracks[0]->midiClips.at(0)->notes.size(), 2u);
-    EXPECT_EQ(back.tracks[3]->midiClips.at(0)->notes.at(0).key, 40);
-    EXPECT_EQ(back.tracks[1]->kind, TrackKind::audio);
-    const Channel& voice = *back.tracks[1]->channel;
+    EXPECT_EQ(back.tracks[2]->midiClips.at(0)->notes.at(0).key, 40);
+    EXPECT_EQ(back.tracks[3]->kind, TrackKind::audio);
+    const Channel& voice = *back.tracks[3]->channel;
     EXPECT_NEAR(voice.volume, 0.5, 1e-3);
     EXPECT_DOUBLE_EQ(voice.pan, -0.5);
     EXPECT_TRUE(voice.mute);
-    EXPECT_TRUE(back.tracks[2]->channel->solo);
+    EXPECT_TRUE(back.tracks[1]->channel->solo);
     EXPECT_FALSE(back.tracks[0]->channel->solo);
-    EXPECT_EQ(back.tracks[2]->color, Colours::logicHex(Colours::logicIndex("#FF0000")));
+    EXPECT_EQ(back.tracks[1]->color, Colours::logicHex(Colours::logicIndex("#FF0000")));
     EXPECT_EQ(back.tracks[0]->midiClips[0]->color, Colours::logicHex(Colours::logicIndex("#00FF00")));
     EXPECT_THAT(song.warnings, testing::Contains(testing::HasSubstr("generated stand-in seed")));
+}
+
+// Logic adds instrument tracks before audio tracks; the rows still take the song's order, stacks or none.
+TEST(LogicWriter, TracksKeepTheSongsOrder) {
+    const std::vector<std::vector<std::string>> orders{
+        {"A1", "I1", "A2", "I2", "A3", "I3"}, {"A1", "A2", "I1"}, {"I1", "A1"}, {"A1", "I1", "I2", "A2"}};
+    for (const auto& order : orders) {
+        Project song;
+        for (const std::string& name : order) {
+            song.tracks.push_back(name[0] == 'I' ? instrumentTrack(name, {{0, 1, 60}})
+                                                 : std::make_shared<Track>(name, TrackKind::audio));
+        }
+        const Scratch scratch;
+        LogicWriter::write(song, scratch / "Order.logicx", scratch.path());
+        const Project back = LogicReader::read(scratch / "Order.logicx");
+        EXPECT_EQ(names(back.tracks), order);
+        for (const TrackPtr& track : back.tracks)
+            EXPECT_EQ(track->midiClips.size(), track->name[0] == 'I' ? 1u : 0u) << track->name;
+    }
 }
 
 }  // namespace
