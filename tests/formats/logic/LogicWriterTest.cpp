@@ -376,6 +376,7 @@ TEST(LogicWriter, TracksAndRegionsReadBack) {
     song.tracks[1]->channel->solo = true;
     song.tracks[1]->color = "#FF0000";
     song.tracks[0]->midiClips[0]->color = "#00FF00";
+    song.tracks[0]->midiClips[0]->notes[1].channel = 9;  // drums
     const Scratch scratch;
     const Counts counts = LogicWriter::write(song, scratch / "Song.logicx", scratch.path());
     EXPECT_EQ(counts.at("instrument_tracks"), 3);
@@ -391,7 +392,9 @@ TEST(LogicWriter, TracksAndRegionsReadBack) {
     ASSERT_EQ(keys->midiClips[0]->notes.size(), 1u);
     EXPECT_EQ(keys->midiClips[0]->notes[0].key, 60);
     EXPECT_DOUBLE_EQ(keys->midiClips[0]->notes[0].time, 1);
-    EXPECT_EQ(back.tracks[0]->midiClips.at(0)->notes.size(), 2u);
+    ASSERT_EQ(back.tracks[0]->midiClips.at(0)->notes.size(), 2u);
+    EXPECT_EQ(back.tracks[0]->midiClips[0]->notes[0].channel, 0);
+    EXPECT_EQ(back.tracks[0]->midiClips[0]->notes[1].channel, 9);
     EXPECT_EQ(back.tracks[2]->midiClips.at(0)->notes.at(0).key, 40);
     EXPECT_EQ(back.tracks[3]->kind, TrackKind::audio);
     const Channel& voice = *back.tracks[3]->channel;

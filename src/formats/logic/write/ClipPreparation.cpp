@@ -198,6 +198,7 @@ MidiRegions midiRegionSpecs(Project& song, const Logic::TrackPlan& plan) {
                 if (auto held = heldNote(regionTick, tick, nearTick(lengthOf(note.duration)), cut, fit)) {
                     held->pitch = note.key;
                     held->velocity = std::clamp(note.velocity, 1, 127);
+                    held->channel = std::clamp(note.channel, 0, 15);
                     region.notes.push_back(*held);
                 }
             }
