@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <functional>
 
 #include "audio/Wav.h"
 #include "base/Text.h"
@@ -204,6 +205,49 @@ TEST(LogicWriterSamplers, StagedFilesGoIntoThePackageAndItsMetaData) {
     EXPECT_EQ(track->channel->volume, 1);
     EXPECT_THAT(song.lost, Each(Not(HasSubstr("sampler"))));
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"exs", "in", "quick"})) << "no staging is left behind";
+}
+
+// What a one-sample sampler plays by survives a write and a read, whichever of Logic's samplers takes it.
+TEST(LogicWriterSamplers, RangesBendAndLoopReadBack) {
+    const Scratch scratch;
+    const Path wav = writeSineWav(scratch / "in/Bell.wav");
+    const auto narrow = [](Sampler& s) { s.keyLo = 36, s.keyHi = 48, s.velLo = 20, s.velHi = 100; };
+    const auto bend = [](Sampler& s) { s.bendRange = 7; };
+    const auto oneShotLoop = [](Sampler& s) { s.gated = false, s.loop = true, s.loopStart = 0.25; };
+    const std::vector<std::pair<std::string, std::function<void(Sampler&)>>> cases{
+        {"Narrow", narrow}, {"Bend", bend}, {"Loop", oneShotLoop}};
+    for (const char* choice : {"exs", "quick"}) {
+        Project song;
+        for (const auto& [name, change] : cases) {
+            auto track = std::make_shared<Track>(name, TrackKind::instrument);
+            track->channel = channelPlaying(wav);
+            change(*track->channel->plugins[0]->sampler);
+            track->midiClips.push_back(std::make_shared<MidiClip>(0, 4, ""));
+            song.tracks.push_back(track);
+        }
+        const Path output = scratch / choice / "Song.logicx";
+        LogicWriter::write(song, output, scratch.path(), {.sampler = choice});
+        const Project back = LogicReader::read(output);
+        ASSERT_EQ(back.tracks.size(), cases.size()) << choice;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const auto& plugins = back.tracks[i]->channel->plugins;
+            ASSERT_TRUE(plugins.size() == 1 && plugins[0]->sampler) << choice << " " << cases[i].first;
+            Sampler expected(wav);
+            cases[i].second(expected);
+            const Sampler& read = *plugins[0]->sampler;
+            EXPECT_EQ(std::tie(read.keyLo, read.keyHi, read.velLo, read.velHi),
+                      std::tie(expected.keyLo, expected.keyHi, expected.velLo, expected.velHi))
+                << choice << " " << cases[i].first;
+            EXPECT_EQ(read.bendRange.value_or(2), expected.bendRange.value_or(2)) << choice << " " << cases[i].first;
+            EXPECT_EQ(std::tie(read.gated, read.loop), std::tie(expected.gated, expected.loop))
+                << choice << " " << cases[i].first;
+            EXPECT_NEAR(read.loopStart, expected.loopStart, 1e-3) << choice << " " << cases[i].first;
+        }
+        if (std::string_view(choice) == "quick") {
+            EXPECT_THAT(song.warnings, Contains("one-shot sampler with a loop on 'Loop' written as Logic's Sampler "
+                                                "(.exs): the Quick Sampler loops in its Classic mode only"));
+        }
+    }
 }
 
 TEST(LogicWriterSamplers, WarningsNameTracksByTheirOwnNames) {

@@ -70,15 +70,24 @@ private:
         return instruments_.claim(name);
     }
 
-    // The Quick Sampler plays one sample over every key.
+    // The Quick Sampler plays one sample over every key, and loops in its Classic mode only.
     bool playsQuick(const std::string& track, const Sampler& sampler) const {
-        if (request_.quick && !sampler.zones.empty()) {
+        if (!request_.quick) return false;
+        if (!sampler.zones.empty()) {
             request_.warn(fmt::format("sampler on '{}' with {} samples{} written as Logic's Sampler (.exs): the Quick "
                                       "Sampler plays one sample over every key",
                                       track, sampler.zones.size() + 1,
                                       coversEverything(sampler) ? "" : " (key / velocity ranges)"));
+            return false;
         }
-        return request_.quick && sampler.zones.empty() && coversEverything(sampler);
+        if (!coversEverything(sampler)) return false;
+        if (sampler.loop && !sampler.gated) {
+            request_.warn(fmt::format("one-shot sampler with a loop on '{}' written as Logic's Sampler (.exs): the "
+                                      "Quick Sampler loops in its Classic mode only",
+                                      track));
+            return false;
+        }
+        return true;
     }
 
     // The sampler's own sample, then each zone's; none when one does not read back, and then nothing of them stays.
