@@ -377,12 +377,14 @@ TEST(LogicWriter, TracksAndRegionsReadBack) {
     song.tracks[1]->color = "#FF0000";
     song.tracks[0]->midiClips[0]->color = "#00FF00";
     song.tracks[0]->midiClips[0]->notes[1].channel = 9;  // drums
+    song.key = "A minor";
     const Scratch scratch;
     const Counts counts = LogicWriter::write(song, scratch / "Song.logicx", scratch.path());
     EXPECT_EQ(counts.at("instrument_tracks"), 3);
     EXPECT_EQ(counts.at("notes"), 4);
     const Project back = LogicReader::read(scratch / "Song.logicx");
     EXPECT_EQ(names(back.tracks), (std::vector<std::string>{"Bass", "Keys", "Bass", "Voice"}));
+    EXPECT_EQ(back.key, "A minor");
     ASSERT_EQ(back.tracks.size(), 4u);
     const auto& keys = back.tracks[1];
     EXPECT_EQ(keys->kind, TrackKind::instrument);

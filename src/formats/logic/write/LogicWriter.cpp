@@ -125,6 +125,7 @@ public:
                 .bpm = songStartBPM(song_),
                 .numerator = songStartMeter(song_).num,
                 .denominator = songStartMeter(song_).den,
+                .key = song_.key,
                 .samplerInstruments = samplers_.exsFiles,
                 .quickSamplers = samplers_.quickFiles};
     }
