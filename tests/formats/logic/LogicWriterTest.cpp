@@ -617,11 +617,11 @@ TEST(LogicWriter, StacksAndReturnsNamedLikeATrack) {
     auto group = std::make_shared<Track>("Lead", TrackKind::group);
     group->children = {std::make_shared<Track>("Voice", TrackKind::audio)};
     group->children[0]->channel->output = group;
-    const std::string longName(70, 'x');
+    const std::string longName(trackNameLength + 7, 'x');
     auto longGroup = std::make_shared<Track>(longName, TrackKind::group);
     longGroup->children = {std::make_shared<Track>("Pad", TrackKind::audio)};
-    // Names that differ only after the 63 characters that the records hold.
-    const std::string shortName(63, 'x');
+    // Names that differ only after the characters that the records hold.
+    const std::string shortName(trackNameLength, 'x');
     auto nearGroup = std::make_shared<Track>(shortName + "zz", TrackKind::group);
     nearGroup->children = {std::make_shared<Track>("Pad 2", TrackKind::audio)};
     nearGroup->children[0]->channel->output = nearGroup;
@@ -801,13 +801,16 @@ std::vector<std::pair<std::string, std::string>> writtenNames(const Path& packag
     return names;
 }
 
-// Logic keeps track and region names as UTF-8, their length fields counting bytes; 63 characters of a track name,
-// none cut apart.
+// Logic keeps track and region names as UTF-8, their length fields counting bytes; long names as real projects hold
+// them, a name longer than the records take cut with a warning, no character cut apart.
 TEST(LogicWriter, NamesInAnyScriptReadBack) {
     const Scratch scratch;
-    const std::string flagAtTheCut = std::string(62, 'x') + "\U0001F1EF\U0001F1F5" + "zz";
+    const std::string flagAtTheCut = std::string(trackNameLength - 1, 'x') + "\U0001F1EF\U0001F1F5" + "zz";
+    const std::string long74 = "Strings Ensemble, Second Violins, Pizzicato, Close Microphones (Layer 2 b)";
+    ASSERT_EQ(long74.size(), 74u);
     Project song;
-    for (const std::string name : {"ベース", "钢琴", "Überspür Größe", "Drums \U0001F941", flagAtTheCut.c_str()}) {
+    for (const std::string name :
+         {"ベース", "钢琴", "Überspür Größe", "Drums \U0001F941", flagAtTheCut.c_str(), long74.c_str()}) {
         song.tracks.push_back(instrumentTrack(name, {{0, 1, 60}}));
         song.tracks.back()->midiClips[0]->name = name + " 1";
     }
@@ -816,29 +819,34 @@ TEST(LogicWriter, NamesInAnyScriptReadBack) {
     voice->audioClips[0]->name = "サビ";
     song.tracks.push_back(voice);
     LogicWriter::write(song, scratch / "Names.logicx", scratch.path());
-    const std::string cut = std::string(62, 'x') + "\U0001F1EF\U0001F1F5";
+    const std::string cut = std::string(trackNameLength - 1, 'x') + "\U0001F1EF\U0001F1F5";
     EXPECT_THAT(writtenNames(scratch / "Names.logicx"),
                 testing::IsSupersetOf(std::vector<std::pair<std::string, std::string>>{{"ivnE", "ベース"},
                                                                                        {"ivnE", "钢琴"},
                                                                                        {"ivnE", "Überspür Größe"},
                                                                                        {"ivnE", "Drums \U0001F941"},
                                                                                        {"ivnE", cut},
+                                                                                       {"ivnE", long74},
                                                                                        {"ivnE", "ボーカル"},
                                                                                        {"qeSM", "ベース 1"},
                                                                                        {"qeSM", "Drums \U0001F941 1"},
                                                                                        {"qeSM", flagAtTheCut + " 1"},
                                                                                        {"gRuA", "サビ"}}));
     EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("written as"))));
+    EXPECT_THAT(song.warnings,
+                testing::Contains(fmt::format("track '{}' written with the first {} characters of its name",
+                                              flagAtTheCut, trackNameLength)));
+    EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr(long74))));
     const Project back = LogicReader::read(scratch / "Names.logicx");
-    EXPECT_THAT(names(back.tracks),
-                testing::UnorderedElementsAre("ベース", "钢琴", "Überspür Größe", "Drums \U0001F941", cut, "ボーカル"));
+    EXPECT_THAT(names(back.tracks), testing::UnorderedElementsAre("ベース", "钢琴", "Überspür Größe",
+                                                                  "Drums \U0001F941", cut, long74, "ボーカル"));
     std::vector<std::string> clips;
     for (const TrackPtr& track : back.tracks) {
         for (const MidiClipPtr& clip : track->midiClips) clips.push_back(clip->name);
         for (const AudioClipPtr& clip : track->audioClips) clips.push_back(clip->name);
     }
     EXPECT_THAT(clips, testing::UnorderedElementsAre("ベース 1", "钢琴 1", "Überspür Größe 1", "Drums \U0001F941 1",
-                                                     flagAtTheCut + " 1", "サビ"));
+                                                     flagAtTheCut + " 1", long74 + " 1", "サビ"));
 }
 
 // Beside two tracks Bass, whose second is written under an alias until the names are put back, a track named like

@@ -342,6 +342,7 @@ Counts write(Project& song, const Path& requested, const Path& workDir, const Op
     Logic::LogicAutomation::fitLogicCurves(song);
     flattenCurves(song, "Logic", "no Logic curve within 2 % of them");
     warnAudioClipLanes(song);
+    Logic::warnCutTrackNames(song);
     const Path staging = workDir / ("logic-" + newUUID());
     createFolders(staging);
     const ScopeGuard removeStaging([&] {

@@ -1,5 +1,7 @@
 #include "formats/logic/write/TrackNames.h"
 
+#include <fmt/format.h>
+
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
@@ -14,6 +16,14 @@
 namespace trell::Logic {
 
 std::string writtenTrackName(std::string_view name) { return Unicode::prefix(name, trackNameLength); }
+
+void warnCutTrackNames(Project& song) {
+    for (const TrackPtr& track : song.allTracks()) {
+        if (Unicode::characterCount(track->name) <= trackNameLength) continue;
+        song.warnings.push_back(
+            fmt::format("track '{}' written with the first {} characters of its name", track->name, trackNameLength));
+    }
+}
 
 bool isReservedName(std::string_view name) { return std::ranges::find(reservedNames, name) != reservedNames.end(); }
 
