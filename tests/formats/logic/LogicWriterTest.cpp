@@ -785,6 +785,45 @@ TEST(LogicWriter, AudioClipsReadBackFromThePackage) {
     EXPECT_EQ(back.tracks[0]->midiClips.size(), 1u);
 }
 
+// Logic's region fades are not written: the clip's file plays them, on a plain and on a stretched clip.
+TEST(LogicWriter, AudioClipFadesPlayInTheirFiles) {
+    const Scratch scratch;
+    Bytes pcm;
+    for (int64_t i = 0; i < 44100; ++i) append(pcm, Bytes{0x00, 0x00, 0x40});  // a constant half scale
+    const Path level = scratch.write("level.wav", wavFile({44100, 1, 24}, pcm));
+    Project song;
+    auto voice = std::make_shared<Track>("Voice", TrackKind::audio);
+    auto plain = std::make_shared<AudioClip>(0, 1, level);  // half a second at 120 BPM
+    plain->fadeIn = 0.1;
+    plain->fadeOut = 0.05;
+    auto stretched = std::make_shared<AudioClip>(4, 1, level);
+    stretched->followsTempo = true;
+    stretched->srcEnd = 0.25;  // stretched to twice its length
+    stretched->fadeIn = 0.1;
+    voice->audioClips = {plain, stretched};
+    song.tracks = {voice};
+    LogicWriter::write(song, scratch / "Fades.logicx", scratch.path());
+    EXPECT_THAT(song.warnings, testing::Contains("the fades of 2 audio clips rendered into their files (Logic's "
+                                                 "region fades are not written)"));
+    const auto sampleAt = [](const Bytes& wav, int64_t frame) {
+        const ByteReader reader(wav);
+        const auto at = lxFind(wav, asBytes("data")).value() + 8 + 3 * frame;
+        return (reader.at<uint8_t>(at) | reader.at<uint8_t>(at + 1) << 8 | reader.at<int8_t>(at + 2) << 16) /
+               double(1 << 23);
+    };
+    for (const char* file : {"level.wav", "level 2.wav"}) {
+        const Bytes wav = readFile(scratch / "Fades.logicx/Media/Audio Files" / file);
+        const int64_t frames = LogicAudio::wavInfo(wav).frames;
+        ASSERT_GT(frames, 22000) << file;
+        EXPECT_NEAR(sampleAt(wav, 0), 0, 0.01) << file;  // a stretch rings a little
+        EXPECT_NEAR(sampleAt(wav, 2205), 0.25, 0.02) << file << ": halfway through the fade in";
+        EXPECT_NEAR(sampleAt(wav, 8000), 0.5, 0.02) << file;
+    }
+    const Bytes plainWav = readFile(scratch / "Fades.logicx/Media/Audio Files/level.wav");
+    EXPECT_NEAR(sampleAt(plainWav, LogicAudio::wavInfo(plainWav).frames - 1), 0, 1e-3)
+        << "the fade out ends in silence";
+}
+
 // The names as the package holds them: tag, then the UTF-8 bytes after each length field.
 std::vector<std::pair<std::string, std::string>> writtenNames(const Path& package) {
     const Bytes file = readFile(package / "Alternatives/000/ProjectData");

@@ -234,7 +234,7 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     for (const auto& [track, clip] : playing.clips) sources.push_back(clip->file);
     Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
     UniqueNames stems;
-    int64_t unstretched = 0;
+    int64_t unstretched = 0, faded = 0;
     FitCounts fit;
     for (auto [track, clip] : playing.clips) {
         if (clip->start < 0) {
@@ -246,8 +246,15 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         const std::string stem = clipStem(stems, *clip);
         const Path wav = folder / (stem + ".wav");
         const bool stretchIt = span.needsStretch && stretch && clip->followsTempo;
-        const auto [frames, stretched] = renderer.render(
-            {clip->file, clip->srcStart, span.end, stretchIt ? std::optional(span.seconds) : std::nullopt}, wav);
+        const auto [frames, stretched] =
+            renderer.render({.source = clip->file,
+                             .start = clip->srcStart,
+                             .end = span.end,
+                             .stretchTo = stretchIt ? std::optional(span.seconds) : std::nullopt,
+                             .fadeIn = clip->fadeIn,
+                             .fadeOut = clip->fadeOut},
+                            wav);
+        if (clip->fadeIn > 0 || clip->fadeOut > 0) ++faded;
         if (stretched) {
             ++prepared.stretched;
         } else if (span.needsStretch) {
@@ -261,6 +268,10 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     }
     warnFit(song, "audio clip", fit);
     warnAudioClips(song, playing.muted, prepared.stretched, unstretched);
+    if (faded > 0) {
+        song.warnings.push_back(fmt::format("the fades of {} rendered into {} (Logic's region fades are not written)",
+                                            counted(faded, "audio clip"), agreeing(faded, "its file", "their files")));
+    }
     return prepared;
 }
 
