@@ -785,6 +785,29 @@ TEST(LogicWriter, AudioClipsReadBackFromThePackage) {
     EXPECT_EQ(back.tracks[0]->midiClips.size(), 1u);
 }
 
+// A mono track stays mono where its files are; a stereo file, or a stereo track, keeps it stereo.
+TEST(LogicWriter, MonoTracksStayMono) {
+    const Scratch scratch;
+    const Path mono = toneFile(scratch, "mono.wav", 4410);
+    const Path stereo = scratch.write("stereo.wav", wavFile({44100, 2, 24}, Bytes(4410 * 6, 0)));
+    const std::tuple<const char*, int, std::optional<Path>, int> cases[] = {
+        {"Mono", 1, mono, 1}, {"Mono, stereo file", 1, stereo, 2}, {"Stereo", 2, mono, 2}, {"Mono, empty", 1, {}, 1}};
+    Project song;
+    for (const auto& [name, channels, file, expected] : cases) {
+        auto track = std::make_shared<Track>(name, TrackKind::audio);
+        track->channel->audioChannels = channels;
+        if (file) track->audioClips = {std::make_shared<AudioClip>(0, 1, *file)};
+        song.tracks.push_back(track);
+    }
+    LogicWriter::write(song, scratch / "Mono.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Mono.logicx");
+    ASSERT_EQ(back.tracks.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(back.tracks[i]->name, std::get<0>(cases[i]));
+        EXPECT_EQ(back.tracks[i]->channel->audioChannels, std::get<3>(cases[i])) << std::get<0>(cases[i]);
+    }
+}
+
 // Logic's region fades are not written: the clip's file plays them, on a plain and on a stretched clip.
 TEST(LogicWriter, AudioClipFadesPlayInTheirFiles) {
     const Scratch scratch;

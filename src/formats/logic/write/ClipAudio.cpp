@@ -97,7 +97,7 @@ ClipRenderer::Rendered ClipRenderer::render(const ClipCut& cut, const Path& wav)
     AudioStream stream(open(cut.source), {.rate = rate_, .start = cut.start, .end = cut.end});
     const AudioInfo info = stream.info();
     const WavFormat format{info.sampleRate, info.channels, LogicPCM::bits};
-    Rendered rendered{0, false};
+    Rendered rendered{0, false, info.channels};
     const auto frames = static_cast<double>(info.frames);
     if (cut.stretchTo && fitsInMemory(frames, info.channels) &&
         fitsInMemory(roundHalfEven(*cut.stretchTo * info.sampleRate), info.channels)) {

@@ -30,6 +30,7 @@ public:
     struct Rendered {
         int64_t frames;
         bool stretched;  // one that cannot be keeps its own speed
+        int channels;
     };
     // Writes a new file.
     Rendered render(const ClipCut& cut, const Path& wav);

@@ -246,7 +246,7 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         const std::string stem = clipStem(stems, *clip);
         const Path wav = folder / (stem + ".wav");
         const bool stretchIt = span.needsStretch && stretch && clip->followsTempo;
-        const auto [frames, stretched] =
+        const auto [frames, stretched, channels] =
             renderer.render({.source = clip->file,
                              .start = clip->srcStart,
                              .end = span.end,
@@ -262,6 +262,7 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         }
         prepared.clips.push_back({track, wav, tickOf(clip->start), stem});
         prepared.frames.push_back(frames);
+        if (channels > 1) prepared.stereoTracks.insert(track);
         prepared.ends.push_back(tickOf(clip->start) + lengthOf(clip->length));
         prepared.colours.push_back(
             Colours::logicIndex(Colours::either(clip->color, plan.audio[size_t(track) - 1].first->color)));
@@ -273,6 +274,17 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
                                             counted(faded, "audio clip"), agreeing(faded, "its file", "their files")));
     }
     return prepared;
+}
+
+std::vector<std::string> monoTracks(const Logic::TrackPlan& plan, const AudioClips& audio) {
+    std::vector<std::string> names;
+    for (size_t k = 0; k < plan.audio.size(); ++k) {
+        const auto& [track, name] = plan.audio[k];
+        const bool plain = track->children.empty() && track->kind != TrackKind::returnTrack;
+        if (plain && track->channel->audioChannels == 1 && !audio.stereoTracks.contains(int64_t(k) + 1))
+            names.push_back(name);
+    }
+    return names;
 }
 
 std::vector<std::pair<std::string, Path>> writeAudioRegions(LogicProjectData& data, AudioClips& audio,
