@@ -80,16 +80,22 @@ std::unique_lock<std::mutex> lockCurrentLog() {
     return currentLog ? std::unique_lock(currentLog->mutex) : std::unique_lock<std::mutex>();
 }
 
-// Creating and recording are one step for `abandon`, so nothing can appear behind its back.
+// Creating and recording are one step for `abandon`, so nothing can appear behind its back. A failure names `shown`,
+// the path that the caller asked for.
 template <class SystemCall>
-void create(const Path& path, Removal removal, SystemCall succeeds) {
+void create(const Path& path, Removal removal, SystemCall succeeds, const Path& shown) {
     const auto lock = lockCurrentLog();
     if (currentLog && currentLog->abandoned) throw ConversionError("the conversion was cancelled");
-    if (!succeeds()) throwCreationError(path);
+    if (!succeeds()) throwCreationError(shown);
     struct stat facts {};
     if (currentLog && lstat(path.c_str(), &facts) == 0) {
         currentLog->entries.push_back({path, facts.st_dev, facts.st_ino, removal});
     }
+}
+
+template <class SystemCall>
+void create(const Path& path, Removal removal, SystemCall succeeds) {
+    create(path, removal, succeeds, path);
 }
 
 }  // namespace
@@ -113,15 +119,45 @@ void CreationJournal::abandon() {
     log_->undoFrom(firstEntry_);
 }
 
-OutputFile::OutputFile(const Path& path) : path_(path) {
-    create(path, Removal::ifEmpty, [&] {
-        descriptor_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        return descriptor_ >= 0;
-    });
+namespace {
+
+bool renameNoReplace(const Path& from, const Path& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL) return false;
+    // A file system that cannot rename without replacing can still link a file to a new name, which fails as well
+    // when the name is taken.
+    if (!isRegularFile(from) || link(from.c_str(), to.c_str()) != 0) return false;
+    unlink(from.c_str());
+    return true;
+}
+
+// A hidden name beside the file, short enough for any file system.
+Path stagingPathOf(const Path& path) {
+    constexpr size_t mostNameBytes = 200;
+    std::string name = path.filename().string().substr(0, mostNameBytes);
+    return path.parent_path() / ("." + name + "." + newUUID().substr(0, 8) + ".part");
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const Path& path) : path_(path), staging_(stagingPathOf(path)) {
+    if (nameIsTaken(path)) {
+        errno = EEXIST;
+        throwCreationError(path);
+    }
+    create(
+        staging_, Removal::ifEmpty,
+        [&] {
+            descriptor_ = open(staging_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            return descriptor_ >= 0;
+        },
+        path);
 }
 
 OutputFile::~OutputFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    if (descriptor_ < 0) return;
+    ::close(descriptor_);
+    unlink(staging_.c_str());
 }
 
 void OutputFile::write(ByteView bytes) { writeAt(size_, bytes); }
@@ -138,7 +174,18 @@ void OutputFile::writeAt(int64_t offset, ByteView bytes) {
 }
 
 void OutputFile::close() {
-    if (::close(std::exchange(descriptor_, -1)) != 0) throwSystemError("write", path_);
+    if (::close(std::exchange(descriptor_, -1)) != 0) {
+        const int error = errno;
+        unlink(staging_.c_str());
+        errno = error;
+        throwSystemError("write", path_);
+    }
+    try {
+        create(path_, Removal::ifEmpty, [&] { return renameNoReplace(staging_, path_); });
+    } catch (...) {
+        unlink(staging_.c_str());
+        throw;
+    }
 }
 
 void writeNewFile(const Path& path, ByteView bytes) {
@@ -155,10 +202,6 @@ void copyToNewFile(const Path& source, const Path& path) {
 }
 
 namespace {
-bool renameNoReplace(const Path& from, const Path& to) {
-    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
-}
-
 // A copy under a hidden name beside the target, then one rename: the target appears whole or not at all.
 bool copyIntoPlace(const Path& from, const Path& to) {
     const Path staging = to.parent_path() / ("." + to.filename().string() + "-" + newUUID());

@@ -33,7 +33,8 @@ private:
     bool kept_ = false;
 };
 
-// A new file, written from start to end. It is complete only once `close` has returned.
+// A new file, written from start to end. It is written under a hidden name beside its path and renamed into place by
+// `close`, so that a run killed in the middle leaves at most that hidden file, never a partial one under the name.
 class OutputFile {
 public:
     explicit OutputFile(const Path& path);
@@ -50,11 +51,12 @@ public:
 
 private:
     Path path_;
+    Path staging_;
     int descriptor_ = -1;
     int64_t size_ = 0;
 };
 
-// These two leave no partial file behind.
+// These two leave no partial file behind, even when the process is killed.
 void writeNewFile(const Path& path, ByteView bytes);
 void copyToNewFile(const Path& source, const Path& path);
 

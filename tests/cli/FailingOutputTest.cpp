@@ -25,6 +25,12 @@ protected:
         EXPECT_THAT(temporary.names(), IsEmpty());
     }
 
+    // Waits until the run has begun to write: something of its own has appeared beside the song.
+    void waitForWriting() const {
+        const double deadline = secondsNow() + 60;
+        while (folder.names().size() <= 2 && secondsNow() < deadline) std::this_thread::yield();
+    }
+
     std::vector<std::string> trellCommand(const char* output) const {
         return {"env", "TMPDIR=" + temporary.path().string(), trellProgram(), song, (folder / output).string()};
     }
@@ -50,14 +56,13 @@ TEST_F(FailingOutput, AFullDiskFailsTheRunAndLeavesNothing) {
 TEST_F(FailingOutput, ASignalInMidWriteLeavesNothing) {
     constexpr int mostTries = 5;
     for (const char* output : outputNames) {
-        // Stopped as soon as its output appears, the run meets the signal with its write unfinished. On a busy
+        // Stopped as soon as it begins to write, the run meets the signal with its write unfinished. On a busy
         // machine the run can finish before this thread is scheduled again; then its whole output is taken away and
         // it is tried again.
         ProgramResult run;
         for (int tried = 1;; ++tried) {
             RunningProgram program(trellCommand(output));
-            const double deadline = secondsNow() + 60;
-            while (!pathExists(folder / output) && secondsNow() < deadline) std::this_thread::yield();
+            waitForWriting();
             program.signal(SIGSTOP);
             program.signal(SIGTERM);
             program.signal(SIGCONT);
@@ -69,6 +74,30 @@ TEST_F(FailingOutput, ASignalInMidWriteLeavesNothing) {
         EXPECT_EQ(run.err, "cancelled: stopped by a signal\n") << output;
         EXPECT_THAT(run.out, IsEmpty()) << output;
         expectNothingOfOursLeft();
+    }
+}
+
+TEST_F(FailingOutput, AKillInMidWriteLeavesNoBrokenSong) {
+    for (const char* output : outputNames) {
+        RunningProgram program(trellCommand(output));
+        waitForWriting();
+        program.signal(SIGKILL);
+        EXPECT_EQ(program.wait().exitCode, 128 + SIGKILL) << output;
+        // Killed, the run can clean nothing up: what it leaves beside the song is hidden, and under the output's own
+        // name there is nothing or a whole song.
+        for (const std::string& name : folder.names()) {
+            if (name != "song.mid" && name != "neighbour.txt" && name != output) {
+                EXPECT_EQ(name.front(), '.') << name;
+                std::filesystem::remove_all(folder / name);
+            }
+        }
+        if (pathExists(folder / output)) {
+            const auto check = runTrell({(folder / output).string(), (temporary / "check.mid").string()});
+            EXPECT_EQ(check.exitCode, 0) << output << check.err;
+            std::filesystem::remove_all(folder / output);
+            std::filesystem::remove(temporary / "check.mid");
+        }
+        for (const std::string& name : temporary.names()) std::filesystem::remove_all(temporary / name);
     }
 }
 
