@@ -53,6 +53,7 @@ TEST(HostileSong, NoWriterCopiesAFileThatIsNotAudio) {
     const Path secretFile = elsewhere.write("secrets.txt", secret);
     const Path sound = writeSineWav(elsewhere / "sound.wav");
     std::filesystem::create_symlink(secretFile, elsewhere / "kick.wav");
+    elsewhere.write("Vocal take.m4a", "ftypM4A but nothing after it");
     const std::pair<const char*, DAWFormat> targets[] = {{"out.als", DAWFormat::ableton},
                                                          {"out.dawproject", DAWFormat::dawproject},
                                                          {"out.logicx", DAWFormat::logic},
@@ -73,8 +74,18 @@ TEST(HostileSong, NoWriterCopiesAFileThatIsNotAudio) {
         }
         if (format == DAWFormat::ableton) {
             EXPECT_THAT(song.lost, Contains("audio clip 'Kick' left out: cannot read audio kick.wav"));
+            EXPECT_THAT(song.warnings,
+                        Contains(HasSubstr("could not be placed in the set (cannot read audio kick.wav)")));
         }
     }
+    // A file that Live cannot take as it stands, and that no decoder reads, is left out the same way.
+    const Scratch folder;
+    Project song;
+    addTrack(song, "Voice", TrackKind::audio)
+        ->audioClips.push_back(std::make_shared<AudioClip>(0, 4, elsewhere / "Vocal take.m4a"));
+    const WorkFolder work;
+    formatRow(DAWFormat::ableton).write({song, folder / "Voice.als", work.path(), ConversionOptions{}});
+    EXPECT_THAT(song.lost, Contains("audio clip '' left out: cannot read audio Vocal take.m4a"));
 }
 
 }  // namespace
