@@ -3,11 +3,19 @@
 #pragma once
 
 #include <memory>
+#include <system_error>
 
 #include "base/Bytes.h"
 #include "base/Path.h"
 
 namespace trell {
+
+// A file or folder of ours that could not be made or written, as on a full disk. It fails the run with its cause: code
+// that goes on without a file it cannot read lets it pass, since it is never the song's fault.
+class WriteFailure : public std::system_error {
+public:
+    using std::system_error::system_error;
+};
 
 // While it lives, records what its thread creates through this header. Unless told to keep them, it removes those
 // things when it ends, and nothing else: a folder in which someone else has put a file stays.

@@ -1,11 +1,17 @@
 // Writes that fail part-way: the disk fills up, or the run is stopped in the middle of writing.
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <thread>
 
+#include "formats/dawproject/write/DAWprojectWriter.h"
 #include "platform/FileSystem.h"
+#include "platform/Output.h"
 #include "support/Program.h"
 #include "support/Songs.h"
+#include "support/Sounds.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -98,6 +104,70 @@ TEST_F(FailingOutput, AKillInMidWriteLeavesNoBrokenSong) {
             std::filesystem::remove(temporary / "check.mid");
         }
         for (const std::string& name : temporary.names()) std::filesystem::remove_all(temporary / name);
+    }
+}
+
+// A file system of a quarter of a megabyte in memory, which only the superuser can make.
+class SmallDisk {
+public:
+    SmallDisk() {
+        if (geteuid() == 0 && mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=256k") == 0) mounted = true;
+    }
+    ~SmallDisk() {
+        if (mounted) umount2(folder.path().c_str(), MNT_DETACH);
+    }
+
+    const Scratch folder;
+    bool mounted = false;
+};
+
+// A song that holds more audio than the small disk does: four clips, or four samplers, of 100 KB each.
+Path songOfAudio(const Scratch& folder, bool samplers) {
+    Project song;
+    for (int n = 1; n <= 4; ++n) {
+        const Path sound = writeSineWav(
+            folder / (samplers ? "samples" : "clips") / ("sound" + std::to_string(n) + ".wav"), 1.2, 220.0 * n);
+        const TrackPtr track =
+            addTrack(song, "Track " + std::to_string(n), samplers ? TrackKind::instrument : TrackKind::audio);
+        if (samplers) {
+            addMidiClip(*track, 0, 4, {{0, 1, 60}});
+            auto plugin = std::make_shared<Plugin>("Sampler");
+            plugin->role = PluginRole::instrument;
+            plugin->sampler = std::make_shared<Sampler>(sound);
+            track->channel->plugins.push_back(plugin);
+        } else {
+            track->audioClips.push_back(std::make_shared<AudioClip>(0, 2, sound));
+        }
+    }
+    const Path file = folder / (samplers ? "samplers.dawproject" : "clips.dawproject");
+    const WorkFolder work;
+    DAWprojectWriter::write(song, file, work.path(), {});
+    return file;
+}
+
+TEST(FullDisk, FailsTheRunWithItsCause) {
+    const SmallDisk disk;
+    if (!disk.mounted) GTEST_SKIP() << "making a small file system needs the superuser";
+    const Scratch folder;
+    const Path clips = songOfAudio(folder, false);
+    const Path samplers = songOfAudio(folder, true);
+    struct Case {
+        Path song;
+        Path output;
+        bool workOnTheSmallDisk;
+    };
+    const Case cases[] = {
+        {clips, folder / "out.mid", true},
+        {samplers, disk.folder / "out.als", false},
+        {samplers, disk.folder / "out.logicx", false},
+    };
+    for (const auto& [song, output, workOnTheSmallDisk] : cases) {
+        const std::string temporary = (workOnTheSmallDisk ? disk.folder : folder).path().string();
+        const auto run = runProgram({"env", "TMPDIR=" + temporary, trellProgram(), song.string(), output.string()});
+        EXPECT_EQ(run.exitCode, 3) << output << run.out;
+        EXPECT_THAT(run.err, HasSubstr("No space left on device")) << output;
+        EXPECT_FALSE(pathExists(output)) << output;
+        EXPECT_THAT(disk.folder.names(), IsEmpty()) << output;
     }
 }
 

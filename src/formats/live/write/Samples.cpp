@@ -267,6 +267,8 @@ void W::zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plug
         Sample zoneSample;
         try {
             zoneSample = sample(zone->file);
+        } catch (const WriteFailure&) {
+            throw;
         } catch (const std::exception& error) {
             deviceNote(plugin, where,
                        fmt::format("sample zone {} ({}) left out: its sample could not be placed in the set ({})", k,
@@ -291,6 +293,8 @@ XmlElement W::simplerEl(XmlElement devices, int id, const Sampler& sampler, cons
     Sample placed;
     try {
         placed = sample(sampler.file);
+    } catch (const WriteFailure&) {
+        throw;
     } catch (const std::exception& error) {
         cause = fmt::format("its sample could not be placed in the set ({})", error.what());
         return {};
