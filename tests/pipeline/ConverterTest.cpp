@@ -139,19 +139,16 @@ TEST(Converter, TellsOfATrackersArpeggioOnceInEveryTarget) {
     }
 }
 
-// A file that no decoder takes fails the write with a message that names it, whichever writer decodes it. (Live
-// takes an AIFF file as it stands, and Reason leaves an unreadable file out with a note that names it.)
+// A file that no decoder takes fails the write with a message that names it, whichever writer decodes it. (Live and
+// Reason leave an unreadable file out with a note that names it.)
 TEST(Writers, NameTheAudioFileTheyCannotDecode) {
     const Scratch folder;
     const Path m4a = folder.write("Vocal take.m4a", std::string("\0\0\0\x18"
                                                                 "ftypM4A junk",
                                                                 16));
     const Path aif = folder.write("Snare.aif", "FORM but nothing after it");
-    const std::pair<DAWFormat, Path> cases[] = {{DAWFormat::logic, m4a},
-                                                {DAWFormat::logic, aif},
-                                                {DAWFormat::dawproject, m4a},
-                                                {DAWFormat::dawproject, aif},
-                                                {DAWFormat::ableton, m4a}};
+    const std::pair<DAWFormat, Path> cases[] = {
+        {DAWFormat::logic, m4a}, {DAWFormat::logic, aif}, {DAWFormat::dawproject, m4a}, {DAWFormat::dawproject, aif}};
     for (const auto& [format, file] : cases) {
         const FormatRow& row = formatRow(format);
         if (!row.write) continue;

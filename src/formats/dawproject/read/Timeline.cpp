@@ -427,6 +427,8 @@ std::optional<Path> R::mediaPath(const std::string& path, bool external) {
     try {
         createFolders(folder);
         zip.extract(path, folder / name, Limits::inflatedMediaBytes);
+    } catch (const WriteFailure&) {
+        throw;
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -245,6 +245,10 @@ std::vector<WarpMarker> cleanMarkers(std::vector<WarpMarker> markers) {
 
 XmlElement W::audioElPlain(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
                            int color) {
+    if (const auto why = unreadableAudio(clip.file)) {
+        p.lost.push_back(fmt::format("audio clip '{}' left out: {}", clip.name, *why));
+        return {};
+    }
     const Sample placed = sample(clip.file);
     const double firstTempo = p.tempo.empty() ? defaultBPM : p.tempo.front().bpm;
     std::optional<std::vector<WarpMarker>> markers;

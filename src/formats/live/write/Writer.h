@@ -101,7 +101,10 @@ public:
                        const std::vector<AutomationPtr>& extra);
 
     // Samples and Simpler
+    // Places a file only once it has been read as audio of its kind; otherwise fails with "cannot read audio <name>".
     Sample sample(const Path& source);
+    // Why the file cannot be placed as a sample, or none when it can.
+    static std::optional<std::string> unreadableAudio(const Path& source);
     XmlElement samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
                           std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan);
     void warpProperties(XmlElement part, int64_t frames, int64_t rate);
