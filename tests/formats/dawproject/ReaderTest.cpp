@@ -184,6 +184,18 @@ TEST(DAWprojectReader, NotesTakeTheirDefaultsAndLoopsUnroll) {
     EXPECT_EQ(launched->notes.size(), 2u);
 }
 
+TEST(DAWprojectReader, NotesTheClipHidesAreLeftOut) {
+    Archive archive;
+    const Project song = archive.read(
+        "<Structure>" + track("t", "notes") + "</Structure>" +
+        lanes("t", "<Clips><Clip time=\"4\" duration=\"2\" playStart=\"2\"><Notes>"
+                   "<Note time=\"0\" duration=\"1\" key=\"60\"/><Note time=\"1\" duration=\"2\" key=\"62\"/>"
+                   "<Note time=\"2\" duration=\"1\" key=\"64\"/><Note time=\"3\" duration=\"4\" key=\"65\"/>"
+                   "<Note time=\"4\" duration=\"1\" key=\"67\"/></Notes></Clip></Clips>"));
+    const MidiClip& clip = *song.tracks.at(0)->midiClips.at(0);
+    EXPECT_EQ(clip.notes, (std::vector<Note>{{0, 1, 64, 102, 0, 64}, {1, 1, 65, 102, 0, 64}}));
+}
+
 // Clips around clips, each inside a lane of the one around it, and one note in the middle.
 std::string nestedClips(int levels) {
     std::string open, close;

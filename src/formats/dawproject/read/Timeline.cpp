@@ -63,6 +63,18 @@ int64_t pointElements(XmlElement points) {
     return count;
 }
 
+// The clip shows its content from the play start for its length: notes before or after that do not sound.
+std::vector<RawNote> shown(const std::vector<RawNote>& raw, double length, double playStart) {
+    std::vector<RawNote> notes;
+    for (RawNote note : raw) {
+        note.time -= playStart;
+        if (note.time < -1e-9 || note.time >= length - 1e-9) continue;
+        note.duration = std::min(length - note.time, note.duration);
+        notes.push_back(note);
+    }
+    return notes;
+}
+
 }  // namespace
 
 void R::walk(XmlElement lanes, std::optional<std::string> track, std::string unit, bool points, int depth) {
@@ -201,8 +213,7 @@ MidiClipPtr R::notesClip(XmlElement notesElement, const ClipFacts& facts) {
     if (facts.unrolls()) {
         notes = unrolled(raw, length, facts.playStart, *facts.loop);
     } else {
-        notes = raw;
-        for (RawNote& note : notes) note.time -= facts.playStart;
+        notes = shown(raw, length, facts.playStart);
     }
     std::ranges::sort(notes);
     auto midi = std::make_shared<MidiClip>(facts.slot ? 0 : facts.start, length, facts.name);
