@@ -196,6 +196,27 @@ TEST(DAWprojectReader, NotesTheClipHidesAreLeftOut) {
     EXPECT_EQ(clip.notes, (std::vector<Note>{{0, 1, 64, 102, 0, 64}, {1, 1, 65, 102, 0, 64}}));
 }
 
+// A clip that stops where its loop ends plays what it holds once, as it is read.
+TEST(DAWprojectReader, OnlyAClipLongerThanItsLoopIsToldItPlaysOnce) {
+    const auto container = [](const std::string& duration, const std::string& loopEnd) {
+        return fmt::format(
+            "<Clips><Clip time=\"0\" duration=\"{}\" loopStart=\"0\" loopEnd=\"{}\" name=\"box\"><Clips>"
+            "<Clip time=\"0\" duration=\"2\"><Notes><Note time=\"0\" duration=\"1\" key=\"60\"/></Notes></Clip>"
+            "</Clips></Clip></Clips>",
+            duration, loopEnd);
+    };
+    const std::tuple<std::string, std::string, bool> cases[] = {
+        {"8.00003433227539", "8.00003433227539", false}, {"4", "8", false}, {"8", "4", true}};
+    Archive archive;
+    for (const auto& [duration, loopEnd, told] : cases) {
+        const Project song = archive.read("<Structure>" + track("t", "notes") + "</Structure>" +
+                                          lanes("t", container(duration, loopEnd)));
+        EXPECT_EQ(std::ranges::count(song.warnings, "clip 'box': looped container clip played once"), told ? 1 : 0)
+            << duration << " " << loopEnd;
+        EXPECT_EQ(song.tracks.at(0)->midiClips.size(), 1u);
+    }
+}
+
 // Clips around clips, each inside a lane of the one around it, and one note in the middle.
 std::string nestedClips(int levels) {
     std::string open, close;

@@ -29,6 +29,14 @@ struct ClipFacts {
     Color color;
 
     bool unrolls() const { return loop && !slot; }
+
+    // Whether the clip plays past the end of its loop, and so repeats what it holds. A clip of unknown length may.
+    bool repeats(const TempoMap& tempo) const {
+        if (!unrolls()) return false;
+        if (!duration) return true;
+        const double shown = contentUnit == "seconds" ? tempo.b2s(start + *duration) - tempo.b2s(start) : *duration;
+        return playStart + shown > loop->second + 1e-9;
+    }
 };
 
 // A note as the document states it, before the model's limits. Notes sort by these fields in this order.
@@ -283,7 +291,7 @@ void nestedClipsOf(XmlElement part, std::vector<XmlElement>& nested) {
 }  // namespace
 
 void R::nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context) {
-    if (facts.unrolls()) p_.warnings.push_back("clip '" + facts.name + "': looped container clip played once");
+    if (facts.repeats(tempo_)) p_.warnings.push_back("clip '" + facts.name + "': looped container clip played once");
     std::vector<XmlElement> nested;
     nestedClipsOf(part, nested);
     for (const XmlElement& inner : nested) {
@@ -315,7 +323,7 @@ void R::clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& fa
         ++clipLanes_;
         return;
     }
-    if (facts.unrolls())
+    if (facts.repeats(tempo_))
         p_.warnings.push_back("clip '" + facts.name + "': expression lane of a looped clip played once");
     for (AutoPoint& point : lane->points) point.time -= facts.playStart;
     made->automation.push_back(lane);
@@ -375,7 +383,7 @@ void R::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
         return;
     }
     const double length = c.duration.value_or(f(audioElement, "duration", 0) * bpm0_ / 60);
-    if (c.unrolls()) p_.warnings.push_back("clip '" + c.name + "': audio loop played once");
+    if (c.repeats(tempo_)) p_.warnings.push_back("clip '" + c.name + "': audio loop played once");
     const double s0 = tempo_.b2s(c.start), s1 = tempo_.b2s(c.start + length);
     auto clip = std::make_shared<AudioClip>(c.slot ? 0 : c.start, length, *file);
     clip->name = c.name;
