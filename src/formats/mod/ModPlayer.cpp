@@ -278,6 +278,7 @@ public:
                 break;
             }
             const double start = beat_;
+            facts_.reached.insert(position);
             std::tie(position, entryRow) = playPosition(position, entryRow);
             timeline_.slots.push_back({.seq = static_cast<int>(timeline_.slots.size()),
                                        .pattern = module_.orders[slotOrder_],

@@ -75,6 +75,12 @@ TEST(ModReader, StartsASoundtrackerModuleAtTheTempoItStates) {
     EXPECT_THAT(readMod(tagged).tempo, ElementsAre(TempoPoint{0, 125}));
 }
 
+TEST(ModReader, NamesTheOrdersBehindAJumpBack) {
+    const Project song = readMod(protrackerModule({{0, 0, c4, 1}, {63, 1, 0, 0, 0xB, 0}}, 3));
+    EXPECT_THAT(song.warnings, Contains(StartsWith("order positions 1-2 (2 notes) never reached")));
+    EXPECT_THAT(readMod(protrackerModule({{0, 0, c4, 1}}, 3)).warnings, Not(Contains(HasSubstr("never reached"))));
+}
+
 TEST(ModReader, ConvertsAModuleCutShortWithItsToDo) {
     Bytes bytes = protrackerModule({{0, 0, c4, 1}});
     bytes.resize(1084 + 1024 - 40);
