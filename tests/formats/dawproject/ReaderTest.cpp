@@ -217,6 +217,26 @@ TEST(DAWprojectReader, OnlyAClipLongerThanItsLoopIsToldItPlaysOnce) {
     }
 }
 
+TEST(DAWprojectReader, ReadsReferencedContentAndNamesWhatItCannotHold) {
+    Archive archive;
+    const Project song = archive.read(
+        "<Structure>" + track("t", "notes audio") + "</Structure>" +
+        lanes("t", "<Clips><Clip time=\"0\" duration=\"2\" name=\"first\"><Notes id=\"shared\">"
+                   "<Note time=\"0\" duration=\"1\" key=\"60\"><Points><Target expression=\"pitchBend\"/>"
+                   "<RealPoint time=\"0\" value=\"0.5\"/></Points></Note></Notes></Clip>"
+                   "<Clip time=\"4\" duration=\"2\" name=\"again\" reference=\"shared\"/>"
+                   "<Clip time=\"8\" duration=\"2\" name=\"lost\" reference=\"nowhere\"/>"
+                   "<Clip time=\"10\" duration=\"2\"><Video channels=\"2\" sampleRate=\"48000\" duration=\"2\">"
+                   "<File path=\"video/intro.mp4\"/></Video></Clip></Clips>"));
+    const std::vector<MidiClipPtr>& clips = song.tracks.at(0)->midiClips;
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[1]->start, 4);
+    EXPECT_EQ(clips[1]->notes, clips[0]->notes);
+    EXPECT_THAT(song.warnings, Contains("clip 'lost': the content it names (nowhere) is not in the document"));
+    EXPECT_THAT(song.lost, Contains("1 video clip and its video: intro.mp4"));
+    EXPECT_THAT(song.lost, Contains(HasSubstr("the expression lanes inside 2 notes")));
+}
+
 // Clips around clips, each inside a lane of the one around it, and one note in the middle.
 std::string nestedClips(int levels) {
     std::string open, close;

@@ -111,7 +111,8 @@ void R::clip(XmlElement element, const ClipContext& context) {
     checkLimit(context.depth, Limits::nestingDepth, "levels of nested clips");
     const std::optional<ClipFacts> facts = clipFacts(element, context);
     if (!facts) return;
-    const std::vector<XmlElement> content = clipContent(element);
+    std::vector<XmlElement> content = clipContent(element.kids());
+    if (content.empty() && element.attr("reference")) content = referencedContent(element, facts->name);
     MidiClipPtr made;
     const auto isPoints = [](const XmlElement& e) { return e.name() == "Points"; };
     const bool expressionOnly = !content.empty() && std::ranges::all_of(content, isPoints) &&
@@ -123,6 +124,8 @@ void R::clip(XmlElement element, const ClipContext& context) {
         const std::string_view kind = part.name();
         if (kind == "Notes") {
             made = notesClip(part, *facts);
+        } else if (kind == "Video" || (kind == "Warps" && !part.child("Audio") && part.child("Video"))) {
+            video(kind == "Video" ? part : part.child("Video"));
         } else if (kind == "Audio" || kind == "Warps") {
             const bool ownFades = element.attr("fadeInTime") || element.attr("fadeOutTime");
             audio(part, *facts, context.parentEl && !ownFades ? context.parentEl : element);
@@ -182,8 +185,7 @@ std::optional<ClipFacts> R::clipFacts(XmlElement element, const ClipContext& con
     return facts;
 }
 
-std::vector<XmlElement> R::clipContent(XmlElement element) {
-    std::vector<XmlElement> content = element.kids();
+std::vector<XmlElement> R::clipContent(std::vector<XmlElement> content) {
     if (content.size() == 1 && content[0].name() == "Lanes" && content[0].child("Notes")) content = content[0].kids();
     if (content.size() == 1 && content[0].name() == "Lanes") {
         const std::vector<XmlElement> inner = content[0].kids();
@@ -191,6 +193,29 @@ std::vector<XmlElement> R::clipContent(XmlElement element) {
             content = inner;
     }
     return content;
+}
+
+std::vector<XmlElement> R::referencedContent(XmlElement element, const std::string& name) {
+    if (!byID_) {
+        byID_.emplace();
+        for (const XmlElement& each : root_.iterAll()) {
+            if (const auto id = each.attr("id")) byID_->try_emplace(std::string(*id), each);
+        }
+    }
+    const std::string_view id = *element.attr("reference");
+    const auto found = byID_->find(id);
+    if (found == byID_->end() || found->second == element) {
+        p_.warnings.push_back(fmt::format("clip '{}': the content it names ({}) is not in the document", name, id));
+        return {};
+    }
+    const XmlElement timeline = found->second;
+    return clipContent(timeline.name() == "Clip" ? timeline.kids() : std::vector<XmlElement>{timeline});
+}
+
+void R::video(XmlElement element) {
+    ++videoClips_;
+    const std::string path(element.child("File").attr("path").value_or(""));
+    if (!path.empty()) videoFiles_.insert(fileName(Path(path)));
 }
 
 MidiClipPtr R::notesClip(XmlElement notesElement, const ClipFacts& facts) {
@@ -206,6 +231,7 @@ MidiClipPtr R::notesClip(XmlElement notesElement, const ClipFacts& facts) {
                        .vel = f(note, "vel", 0.8),
                        .channel = truncated(f(note, "channel", 0)),
                        .rel = f(note, "rel", 0.5)});
+        expressiveNotes_ += note.child("Points") || note.child("Lanes");
     }
     double length;
     if (facts.duration) {
