@@ -184,6 +184,59 @@ TEST(DAWprojectReader, NotesTakeTheirDefaultsAndLoopsUnroll) {
     EXPECT_EQ(launched->notes.size(), 2u);
 }
 
+TEST(DAWprojectReader, NotesTheClipHidesAreLeftOut) {
+    Archive archive;
+    const Project song = archive.read(
+        "<Structure>" + track("t", "notes") + "</Structure>" +
+        lanes("t", "<Clips><Clip time=\"4\" duration=\"2\" playStart=\"2\"><Notes>"
+                   "<Note time=\"0\" duration=\"1\" key=\"60\"/><Note time=\"1\" duration=\"2\" key=\"62\"/>"
+                   "<Note time=\"2\" duration=\"1\" key=\"64\"/><Note time=\"3\" duration=\"4\" key=\"65\"/>"
+                   "<Note time=\"4\" duration=\"1\" key=\"67\"/></Notes></Clip></Clips>"));
+    const MidiClip& clip = *song.tracks.at(0)->midiClips.at(0);
+    EXPECT_EQ(clip.notes, (std::vector<Note>{{0, 1, 64, 102, 0, 64}, {1, 1, 65, 102, 0, 64}}));
+}
+
+// A clip that stops where its loop ends plays what it holds once, as it is read.
+TEST(DAWprojectReader, OnlyAClipLongerThanItsLoopIsToldItPlaysOnce) {
+    const auto container = [](const std::string& duration, const std::string& loopEnd) {
+        return fmt::format(
+            "<Clips><Clip time=\"0\" duration=\"{}\" loopStart=\"0\" loopEnd=\"{}\" name=\"box\"><Clips>"
+            "<Clip time=\"0\" duration=\"2\"><Notes><Note time=\"0\" duration=\"1\" key=\"60\"/></Notes></Clip>"
+            "</Clips></Clip></Clips>",
+            duration, loopEnd);
+    };
+    const std::tuple<std::string, std::string, bool> cases[] = {
+        {"8.00003433227539", "8.00003433227539", false}, {"4", "8", false}, {"8", "4", true}};
+    Archive archive;
+    for (const auto& [duration, loopEnd, told] : cases) {
+        const Project song = archive.read("<Structure>" + track("t", "notes") + "</Structure>" +
+                                          lanes("t", container(duration, loopEnd)));
+        EXPECT_EQ(std::ranges::count(song.warnings, "clip 'box': looped container clip played once"), told ? 1 : 0)
+            << duration << " " << loopEnd;
+        EXPECT_EQ(song.tracks.at(0)->midiClips.size(), 1u);
+    }
+}
+
+TEST(DAWprojectReader, ReadsReferencedContentAndNamesWhatItCannotHold) {
+    Archive archive;
+    const Project song = archive.read(
+        "<Structure>" + track("t", "notes audio") + "</Structure>" +
+        lanes("t", "<Clips><Clip time=\"0\" duration=\"2\" name=\"first\"><Notes id=\"shared\">"
+                   "<Note time=\"0\" duration=\"1\" key=\"60\"><Points><Target expression=\"pitchBend\"/>"
+                   "<RealPoint time=\"0\" value=\"0.5\"/></Points></Note></Notes></Clip>"
+                   "<Clip time=\"4\" duration=\"2\" name=\"again\" reference=\"shared\"/>"
+                   "<Clip time=\"8\" duration=\"2\" name=\"lost\" reference=\"nowhere\"/>"
+                   "<Clip time=\"10\" duration=\"2\"><Video channels=\"2\" sampleRate=\"48000\" duration=\"2\">"
+                   "<File path=\"video/intro.mp4\"/></Video></Clip></Clips>"));
+    const std::vector<MidiClipPtr>& clips = song.tracks.at(0)->midiClips;
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[1]->start, 4);
+    EXPECT_EQ(clips[1]->notes, clips[0]->notes);
+    EXPECT_THAT(song.warnings, Contains("clip 'lost': the content it names (nowhere) is not in the document"));
+    EXPECT_THAT(song.lost, Contains("1 video clip and its video: intro.mp4"));
+    EXPECT_THAT(song.lost, Contains(HasSubstr("the expression lanes inside 2 notes")));
+}
+
 // Clips around clips, each inside a lane of the one around it, and one note in the middle.
 std::string nestedClips(int levels) {
     std::string open, close;

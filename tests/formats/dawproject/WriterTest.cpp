@@ -6,6 +6,7 @@
 #include "files/ZipReader.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/dawproject/write/Writer.h"
+#include "platform/Output.h"
 #include "platform/Xml.h"
 #include "support/Plugins.h"
 #include "support/Scratch.h"
@@ -209,18 +210,25 @@ TEST(DAWprojectWriter, AudioClipsArePlainBoxedOrWarped) {
     beat->audioClips.back()->followsTempo = true;
     beat->audioClips.back()->gain = 0.5;
     beat->audioClips.back()->automation.push_back(makeLane(AutoKind::volume, {{0, 1}}));
-    beat->audioClips.push_back(std::make_shared<AudioClip>(3, 1, writeSineWav(media / "x..y\\z\x01.wav", 1)));
+    beat->audioClips.push_back(std::make_shared<AudioClip>(3, 1, writeSineWav(media / "x..y\\z\x01.wav", 1, 330)));
+    beat->audioClips.push_back(std::make_shared<AudioClip>(4, 1, writeSineWav(media / "01 piano..wav", 1, 220)));
+    // Equal bytes under another name are stored once.
+    createFolders(media / "copy");
+    copyToNewFile(hit, media / "copy" / "Again.wav");
+    beat->audioClips.push_back(std::make_shared<AudioClip>(5, 1, media / "copy" / "Again.wav"));
     const Written out(song);
     const std::vector<XmlElement> clips = out.root().descendants("Clips").at(0).all("Clip");
-    ASSERT_EQ(clips.size(), 4u);
+    ASSERT_EQ(clips.size(), 6u);
+    EXPECT_EQ(clips[5].child("Audio/File").attr("path"), "audio/Hit.wav");
     EXPECT_THAT(childNames(clips[0]), ElementsAre("Audio"));
     EXPECT_EQ(clips[0].attr("playStart"), "0");
     EXPECT_EQ(clips[1].attr("playStart"), "0");
     EXPECT_EQ(clips[1].child("Clips/Clip").attr("playStart"), "0.5");
     EXPECT_EQ(clips[2].child("Warps/Audio").attr("algorithm"), "stretch");
     EXPECT_THAT(out.names, Contains("audio/Hit.wav"));
-    EXPECT_THAT(out.names, Contains("audio/x._y_z_.wav"));
-    EXPECT_EQ(out.counts.at("audio_files"), 2);
+    EXPECT_THAT(out.names, Contains("audio/x_.y_z_.wav"));
+    EXPECT_THAT(out.names, Contains("audio/01 piano_.wav"));
+    EXPECT_EQ(out.counts.at("audio_files"), 3);
     EXPECT_THAT(song.warnings, Contains(HasSubstr("1 automation lane inside audio clips not written")));
     EXPECT_THAT(song.warnings, Contains(HasSubstr("1 audio clip with a clip gain other than 0 dB")));
 

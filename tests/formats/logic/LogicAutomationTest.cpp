@@ -527,7 +527,7 @@ TEST(LogicClipLanes, LiftControllerLanesIntoSongTime) {
                                      "wins where they overlap"));
     // Points outside the clip give what the clip plays at its start and its end.
     EXPECT_EQ(lanesOf({{4, 4, false, cc({{-1, 10}, {9, 20}})}}).first, (Points{{4, 11}, {8, 15, true}}));
-    EXPECT_EQ(lanesOf({{4, 4, false, cc({{9, 20}})}}).first, Points{});
+    EXPECT_EQ(lanesOf({{4, 4, false, cc({{9, 20}})}}).first, (Points{{4, 20, true}, {8, 20, true}}));
     EXPECT_EQ(lanesOf({{4, 4, false, cc({{9, 20}}, 5)}}).first, (Points{{4, 5, true}, {8, 5, true}}));
     // Clips end to end: equal junction points are one, and unequal ones step at the border.
     EXPECT_EQ(lanesOf({{0, 4, false, cc({{0, 0}, {4, 64}})}, {4, 4, false, cc({{0, 64}, {4, 0}})}}).first,

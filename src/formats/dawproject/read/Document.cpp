@@ -277,6 +277,17 @@ void R::reportLosses() {
             fmt::format("{} automation lanes on unsupported targets (unknown parameters or expressions)", lostLanes_));
     }
     if (clipLanes_ > 0) p_.lost.push_back(fmt::format("{} automation lanes inside clips", clipLanes_));
+    if (expressiveNotes_ > 0) {
+        p_.lost.push_back(fmt::format("the expression lanes inside {} (pitch, pressure, timbre and the like of single "
+                                      "notes): the notes play without them",
+                                      counted(expressiveNotes_, "note")));
+    }
+    if (videoClips_ > 0) {
+        std::string files;
+        for (const std::string& file : videoFiles_) files += (files.empty() ? ": " : ", ") + file;
+        p_.lost.push_back(fmt::format("{} and {}{}", counted(videoClips_, "video clip"),
+                                      agreeing(videoClips_, "its video", "their videos"), files));
+    }
     if (mutedClips_ > 0) p_.warnings.push_back(fmt::format("{} disabled clips read as muted clips", mutedClips_));
     if (unreadableStates_ > 0) {
         p_.warnings.push_back(

@@ -5,6 +5,7 @@
 
 #include "audio/AudioIO.h"
 #include "devices/plugins/Twins.h"
+#include "files/IdenticalFiles.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "platform/Xml.h"
 #include "platform/XmlWriter.h"
@@ -150,6 +151,7 @@ private:
     std::map<std::string, Path> mediaTable_;  // zip path -> file to store
     std::map<Path, Media> mediaCache_;
     std::set<std::string> usedNames_;  // lower case
+    IdenticalFiles identicalFiles_;
     std::map<std::string, Bytes> stateTable_;
     std::set<Serial> twinned_;
     std::map<Serial, std::string> trackIDs_, channelIDs_;  // by track

@@ -143,6 +143,12 @@ Sample W::sample(const Path& source) {
     if (const auto found = samples.find(source); found != samples.end()) return found->second;
     // A song must not get any other file copied beside the set by naming it like a sample.
     if (const auto why = unreadableAudio(source)) throw ConversionError(*why);
+    // Copies of one sound, as a tracker song often holds, are placed once.
+    if (const Path original = identicalFiles.original(source); original != source) {
+        const Sample placed = sample(original);
+        samples.emplace(source, placed);
+        return placed;
+    }
     const Path folder = out.parent_path() / "Samples" / "Imported";
     createFolders(folder);
     const std::string base = safeFileName(source.stem().string(), 80);

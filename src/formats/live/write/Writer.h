@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "devices/stock/Notes.h"
+#include "files/IdenticalFiles.h"
 #include "formats/live/write/Parameters.h"
 #include "formats/live/write/SetValues.h"
 #include "model/Project.h"
@@ -188,6 +189,7 @@ public:
     TempoMap tempo;
     std::map<Path, Sample> samples;
     std::set<std::string> sampleNames;
+    IdenticalFiles identicalFiles;
     Counts stats;
     int tid = 0;
     std::map<Serial, std::tuple<int, std::string, std::string>> midiFrom;
