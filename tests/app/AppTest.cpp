@@ -83,7 +83,8 @@ TEST_F(Apps, WriteTheSameBytesAsTheToolUnderAnyLocale) {
 
 TEST_F(Apps, RecordEachConversionForTheUsageStatistics) {
     LocalServer server;
-    const tavrin::UsageConfig config{{"demo", server.url("/v1/"), "1.0", "12", "x86_64", folder.path()}, 1, "en"};
+    const tavrin::UsageConfig config{
+        {"demo", server.url("/v1/"), "1.0", "Debian GNU/Linux", "12", "x86_64", folder.path()}, 1, "en"};
     const auto at = tavrin::parseStamp("2026-05-14T09:30:00Z").value();
     tavrin::UsageCenter usage(config, [at] { return at; });
     usage.answer({.stats = true});
