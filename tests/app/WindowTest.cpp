@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 
@@ -72,6 +74,15 @@ TEST_F(Window, AddsAFolderOnceAndConvertsIntoFreeNames) {
     EXPECT_EQ(job.output, songs / ("Song." + fileExtension(writtenTarget())));
     EXPECT_THAT(shownText(window, "Headline"), StartsWith("1 of 1 converted"));
     EXPECT_TRUE(shownWidget(window, "Show all in Finder"));
+    {
+        // No file manager answers on the bus of the tests: the folder opens as links do.
+        QTextBrowser opened;
+        QDesktopServices::setUrlHandler("file", &opened, "setSource");
+        click(window, "Show in Finder");
+        QDesktopServices::unsetUrlHandler("file");
+        EXPECT_EQ(opened.source(), QUrl::fromLocalFile(QString::fromStdString(songs.string())));
+        EXPECT_THAT(shownTexts(window), Not(Contains("Nothing here can open its folder")));
+    }
     click(window, "To do");
     EXPECT_THAT(shownTexts(window), Contains("To do by hand in the new project"));
     screenshot(window, "converted");

@@ -1,6 +1,7 @@
 #include "app/ui/Footer.h"
 
 #include <QFileDialog>
+#include <QPointer>
 
 #include "app/desktop/Desktop.h"
 #include "base/Collections.h"
@@ -127,12 +128,16 @@ QWidget* Footer::actions() {
             for (const JobPtr& job : queue_.jobs()) {
                 if (job->output) outputs.push_back(*job->output);
             }
-            Desktop::reveal(outputs);
+            Desktop::reveal(outputs, [shown = QPointer(nothingShows_)] {
+                if (shown) shown->show();
+            });
         },
         "Show all in Finder"));
     convert_ = asDefault(button(
         "Convert", [this] { queue_.start(); }, "Convert"));
-    return holder(row(0, {stop_, showAll_, convert_}));
+    nothingShows_ = label("Nothing here can open their folder", {TextSize::caption, Tone::red});
+    nothingShows_->hide();
+    return holder(row(8, {nothingShows_, stop_, showAll_, convert_}));
 }
 
 void Footer::pressDefault() {
@@ -183,6 +188,7 @@ void Footer::redraw() {
     const bool focused = stop_->hasFocus() || showAll_->hasFocus() || convert_->hasFocus();
     stop_->setVisible(running);
     showAll_->setVisible(!running && queue_.finished());
+    if (!showAll_->isVisible()) nothingShows_->hide();
     convert_->setVisible(!running && !queue_.finished() && !queue_.jobs().empty());
     for (QPushButton* action : {stop_, showAll_, convert_}) {
         if (focused && action->isVisible()) action->setFocus();

@@ -1,6 +1,7 @@
 #include "app/ui/JobRow.h"
 
 #include <QPainter>
+#include <QPointer>
 
 #include "app/desktop/Desktop.h"
 #include "app/ui/EffectsSheet.h"
@@ -19,6 +20,7 @@ using namespace tavrin;
 namespace {
 
 constexpr size_t shownGroups = 30;
+constexpr const char* nothingShowsText = "Nothing here can open its folder";
 constexpr size_t shownNotes = 20;
 
 std::string value(const trell::Todo::Row& row, const char* key) {
@@ -218,9 +220,17 @@ QWidget* JobRow::doneLabel() {
 
 QWidget* JobRow::showButton() {
     if (!job_->output) return nullptr;
-    auto* show = new LinkButton("Show", [output = *job_->output] { Desktop::reveal({output}); });
+    auto* show = new LinkButton("Show", [this, output = *job_->output] {
+        Desktop::reveal({output}, [row = QPointer(this)] {
+            if (!row) return;
+            row->nothingShows_ = true;
+            row->redraw();
+        });
+    });
     axName(show, "Show in Finder");
-    return show;
+    if (!nothingShows_) return show;
+    QLabel* why = label(nothingShowsText, {TextSize::caption, Tone::red});
+    return holder(row(6, {why, show}));
 }
 
 QWidget* JobRow::todoButton() {
