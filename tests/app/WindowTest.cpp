@@ -129,6 +129,40 @@ TEST_F(Window, GoesOnAfterAFailureAndStopsBetweenJobs) {
     EXPECT_TRUE(jobs[0]->state.is(State::failed));
 }
 
+TEST_F(Window, ShowsTheWholeOfALongFailure) {
+    queue.add({writeMidiSong(folder / "Song.mid")});
+    Job& job = *queue.jobs().front();
+    waitForState(job, State::waiting);
+    std::string message = "not a readable Live set:";
+    for (int word = 0; word < 40; ++word) message += " word" + std::to_string(word);
+    job.setState(JobState::failed(message));
+    settle();
+
+    auto* shown = qobject_cast<QLabel*>(shownWidget(window, "Failure"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->accessibleDescription().toStdString(), message);
+    // Two whole lines, neither cut through.
+    EXPECT_GE(shown->height(), 2 * shown->fontMetrics().height());
+    EXPECT_FALSE(shownWidget(window, "Whole failure"));
+    QTest::mouseClick(shown, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shownText(window, "Whole failure"), message);
+    screenshot(window, "long failure");
+
+    // A message that takes one line in a wide window takes two in a narrow one, with the news beside it.
+    const std::string shorter = "Cannot read Song.mid: its last track ends early";
+    job.setState(JobState::failed(shorter));
+    Tavrin::shared().news.setOpen(true);
+    window.resize(window.minimumSize());
+    settle();
+    shown = qobject_cast<QLabel*>(shownWidget(window, "Failure"));
+    ASSERT_TRUE(shown);
+    ASSERT_LT(shown->width(), shown->fontMetrics().horizontalAdvance(tavrin::qt(shorter)));
+    EXPECT_GE(shown->height(), 2 * shown->fontMetrics().height());
+    screenshot(window, "narrow failure");
+    Tavrin::shared().news.setOpen(false);
+}
+
 TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
     queue.setTarget(DAWFormat::ableton);
     queue.add({writeSongWithDelay(folder / "Song.xrns")});
@@ -195,11 +229,22 @@ TEST_F(Window, OpensItsSheetsAndTheOptions) {
     click(window, "Options…");
     EXPECT_EQ(settingsOpened, 1);
     queue.add({writeMidiSong(folder / "Song.mid")});
+    // The shortcut as this platform writes it; About names what the conversion rests on and the libraries.
+    const std::map<std::string, std::vector<std::string>> says = {
+        {"Help", {"Tavrin Trellan > Settings… (Ctrl+,)"}},
+        {"About",
+         {"The open DAWproject format, © 2020 Bitwig, under the MIT licence.", "measured in the apps",
+          "Polyend Tracker project layout", "effect-mapping data", "pugixml (MIT)", "Built with GCC"}}};
+    EXPECT_THAT(shownWidget(window, "Options…")->accessibleDescription().toStdString(),
+                HasSubstr("Settings… (Ctrl+,)"));
     for (const char* name : {"Help", "About"}) {
         click(window, name);
         QWidget* sheet = QApplication::activeModalWidget();
         ASSERT_TRUE(sheet);
         screenshot(*sheet, name);
+        const std::vector<std::string> texts = shownTexts(*sheet);
+        for (const std::string& text : says.at(name)) EXPECT_THAT(texts, Contains(HasSubstr(text))) << name;
+        EXPECT_THAT(texts, Not(Contains(HasSubstr("⌘")))) << name;
         click(*sheet, std::string("Close ") + name);
         settle();
         EXPECT_FALSE(QApplication::activeModalWidget());

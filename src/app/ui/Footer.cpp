@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "app/desktop/Desktop.h"
+#include "app/ui/InfoSheets.h"
 #include "base/Collections.h"
 #include "base/Text.h"
 #include "passes/choices/InstMap.h"
@@ -99,7 +100,8 @@ QWidget* Footer::pickers() {
 QWidget* Footer::toggles(std::function<void()> openSettings) {
     auto* options = new LinkButton("Options…", std::move(openSettings), TextSize::callout);
     setHelp(options, "How songs are converted: sampled chords, Logic's sampler and drum tracks, Live's drum tracks, "
-                     "DAWproject's plug-ins and lanes. Also Tavrin Trellan > Settings… (⌘,).");
+                     "DAWproject's plug-ins and lanes. Also Tavrin Trellan > Settings… (" +
+                         settingsShortcutText() + ").");
     changed_ = label("", Styles::aside);
     changed_->setObjectName("Changed options");
     return holder(row(8, {options, changed_}));
