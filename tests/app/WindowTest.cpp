@@ -220,9 +220,20 @@ TEST_F(Window, ShowsTheInstrumentsOfASong) {
         return !shownWidget(*sheet, "Instruments Done") || shownWidget(*sheet, "Instruments Done")->isEnabled();
     });
     screenshot(*sheet, "instruments");
-    click(*sheet, "Instruments Done");
+    // Return on a chooser is Done, as in the effects sheet; a menu that opened instead would be closed here.
+    QPushButton* chooser = nullptr;
+    for (auto* control : sheet->findChildren<QPushButton*>()) {
+        if (control->objectName().startsWith("Becomes ") && control->isVisible()) chooser = control;
+    }
+    ASSERT_TRUE(chooser);
+    chooser->setFocus();
+    QTimer::singleShot(500, [] {
+        if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+    });
+    QTest::keyClick(chooser, Qt::Key_Return);
     settle();
     EXPECT_EQ(job->instTarget, DAWFormat::logic);
+    EXPECT_FALSE(QApplication::activeModalWidget());
 }
 
 TEST_F(Window, OpensItsSheetsAndTheOptions) {
