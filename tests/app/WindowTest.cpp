@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 
@@ -72,6 +74,15 @@ TEST_F(Window, AddsAFolderOnceAndConvertsIntoFreeNames) {
     EXPECT_EQ(job.output, songs / ("Song." + fileExtension(writtenTarget())));
     EXPECT_THAT(shownText(window, "Headline"), StartsWith("1 of 1 converted"));
     EXPECT_TRUE(shownWidget(window, "Show all in Finder"));
+    {
+        // No file manager answers on the bus of the tests: the folder opens as links do.
+        QTextBrowser opened;
+        QDesktopServices::setUrlHandler("file", &opened, "setSource");
+        click(window, "Show in Finder");
+        QDesktopServices::unsetUrlHandler("file");
+        EXPECT_EQ(opened.source(), QUrl::fromLocalFile(QString::fromStdString(songs.string())));
+        EXPECT_THAT(shownTexts(window), Not(Contains("Nothing here can open its folder")));
+    }
     click(window, "To do");
     EXPECT_THAT(shownTexts(window), Contains("To do by hand in the new project"));
     screenshot(window, "converted");
@@ -116,6 +127,40 @@ TEST_F(Window, GoesOnAfterAFailureAndStopsBetweenJobs) {
     click(*failed, "Retry");
     waitForRun(queue);
     EXPECT_TRUE(jobs[0]->state.is(State::failed));
+}
+
+TEST_F(Window, ShowsTheWholeOfALongFailure) {
+    queue.add({writeMidiSong(folder / "Song.mid")});
+    Job& job = *queue.jobs().front();
+    waitForState(job, State::waiting);
+    std::string message = "not a readable Live set:";
+    for (int word = 0; word < 40; ++word) message += " word" + std::to_string(word);
+    job.setState(JobState::failed(message));
+    settle();
+
+    auto* shown = qobject_cast<QLabel*>(shownWidget(window, "Failure"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->accessibleDescription().toStdString(), message);
+    // Two whole lines, neither cut through.
+    EXPECT_GE(shown->height(), 2 * shown->fontMetrics().height());
+    EXPECT_FALSE(shownWidget(window, "Whole failure"));
+    QTest::mouseClick(shown, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shownText(window, "Whole failure"), message);
+    screenshot(window, "long failure");
+
+    // A message that takes one line in a wide window takes two in a narrow one, with the news beside it.
+    const std::string shorter = "Cannot read Song.mid: its last track ends early";
+    job.setState(JobState::failed(shorter));
+    Tavrin::shared().news.setOpen(true);
+    window.resize(window.minimumSize());
+    settle();
+    shown = qobject_cast<QLabel*>(shownWidget(window, "Failure"));
+    ASSERT_TRUE(shown);
+    ASSERT_LT(shown->width(), shown->fontMetrics().horizontalAdvance(tavrin::qt(shorter)));
+    EXPECT_GE(shown->height(), 2 * shown->fontMetrics().height());
+    screenshot(window, "narrow failure");
+    Tavrin::shared().news.setOpen(false);
 }
 
 TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
@@ -175,20 +220,42 @@ TEST_F(Window, ShowsTheInstrumentsOfASong) {
         return !shownWidget(*sheet, "Instruments Done") || shownWidget(*sheet, "Instruments Done")->isEnabled();
     });
     screenshot(*sheet, "instruments");
-    click(*sheet, "Instruments Done");
+    // Return on a chooser is Done, as in the effects sheet; a menu that opened instead would be closed here.
+    QPushButton* chooser = nullptr;
+    for (auto* control : sheet->findChildren<QPushButton*>()) {
+        if (control->objectName().startsWith("Becomes ") && control->isVisible()) chooser = control;
+    }
+    ASSERT_TRUE(chooser);
+    chooser->setFocus();
+    QTimer::singleShot(500, [] {
+        if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+    });
+    QTest::keyClick(chooser, Qt::Key_Return);
     settle();
     EXPECT_EQ(job->instTarget, DAWFormat::logic);
+    EXPECT_FALSE(QApplication::activeModalWidget());
 }
 
 TEST_F(Window, OpensItsSheetsAndTheOptions) {
     click(window, "Options…");
     EXPECT_EQ(settingsOpened, 1);
     queue.add({writeMidiSong(folder / "Song.mid")});
+    // The shortcut as this platform writes it; About names what the conversion rests on and the libraries.
+    const std::map<std::string, std::vector<std::string>> says = {
+        {"Help", {"Tavrin Trellan > Settings… (Ctrl+,)"}},
+        {"About",
+         {"The open DAWproject format, © 2020 Bitwig, under the MIT licence.", "measured in the apps",
+          "Polyend Tracker project layout", "effect-mapping data", "pugixml (MIT)", "Built with GCC"}}};
+    EXPECT_THAT(shownWidget(window, "Options…")->accessibleDescription().toStdString(),
+                HasSubstr("Settings… (Ctrl+,)"));
     for (const char* name : {"Help", "About"}) {
         click(window, name);
         QWidget* sheet = QApplication::activeModalWidget();
         ASSERT_TRUE(sheet);
         screenshot(*sheet, name);
+        const std::vector<std::string> texts = shownTexts(*sheet);
+        for (const std::string& text : says.at(name)) EXPECT_THAT(texts, Contains(HasSubstr(text))) << name;
+        EXPECT_THAT(texts, Not(Contains(HasSubstr("⌘")))) << name;
         click(*sheet, std::string("Close ") + name);
         settle();
         EXPECT_FALSE(QApplication::activeModalWidget());

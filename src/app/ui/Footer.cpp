@@ -1,8 +1,10 @@
 #include "app/ui/Footer.h"
 
 #include <QFileDialog>
+#include <QPointer>
 
 #include "app/desktop/Desktop.h"
+#include "app/ui/InfoSheets.h"
 #include "base/Collections.h"
 #include "base/Text.h"
 #include "passes/choices/InstMap.h"
@@ -98,7 +100,8 @@ QWidget* Footer::pickers() {
 QWidget* Footer::toggles(std::function<void()> openSettings) {
     auto* options = new LinkButton("Options…", std::move(openSettings), TextSize::callout);
     setHelp(options, "How songs are converted: sampled chords, Logic's sampler and drum tracks, Live's drum tracks, "
-                     "DAWproject's plug-ins and lanes. Also Tavrin Trellan > Settings… (⌘,).");
+                     "DAWproject's plug-ins and lanes. Also Tavrin Trellan > Settings… (" +
+                         settingsShortcutText() + ").");
     changed_ = label("", Styles::aside);
     changed_->setObjectName("Changed options");
     return holder(row(8, {options, changed_}));
@@ -127,12 +130,16 @@ QWidget* Footer::actions() {
             for (const JobPtr& job : queue_.jobs()) {
                 if (job->output) outputs.push_back(*job->output);
             }
-            Desktop::reveal(outputs);
+            Desktop::reveal(outputs, [shown = QPointer(nothingShows_)] {
+                if (shown) shown->show();
+            });
         },
         "Show all in Finder"));
     convert_ = asDefault(button(
         "Convert", [this] { queue_.start(); }, "Convert"));
-    return holder(row(0, {stop_, showAll_, convert_}));
+    nothingShows_ = label("Nothing here can open their folder", {TextSize::caption, Tone::red});
+    nothingShows_->hide();
+    return holder(row(8, {nothingShows_, stop_, showAll_, convert_}));
 }
 
 void Footer::pressDefault() {
@@ -183,6 +190,7 @@ void Footer::redraw() {
     const bool focused = stop_->hasFocus() || showAll_->hasFocus() || convert_->hasFocus();
     stop_->setVisible(running);
     showAll_->setVisible(!running && queue_.finished());
+    if (!showAll_->isVisible()) nothingShows_->hide();
     convert_->setVisible(!running && !queue_.finished() && !queue_.jobs().empty());
     for (QPushButton* action : {stop_, showAll_, convert_}) {
         if (focused && action->isVisible()) action->setFocus();

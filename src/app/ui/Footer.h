@@ -42,6 +42,7 @@ private:
     QPushButton* convert_;
     QPushButton* stop_;
     QPushButton* showAll_;
+    QLabel* nothingShows_;
     std::vector<QWidget*> forgets_;
     QWidget* pickers_;
     QWidget* toggles_;

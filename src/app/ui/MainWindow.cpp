@@ -241,7 +241,7 @@ MainWindow::MainWindow(Queue& queue, TavrinService& service, std::function<void(
 
     QMenu* app = menuBar()->addMenu("Tavrin Trellan");
     QAction* settings = app->addAction("Settings…", openSettings);
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings->setShortcut(settingsShortcut());
     settings->setMenuRole(QAction::PreferencesRole);
     app->addSeparator();
     QAction* quitting = app->addAction("Quit Tavrin Trellan", [this] {
