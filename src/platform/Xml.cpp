@@ -337,7 +337,7 @@ XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 XmlDocument::~XmlDocument() = default;
 
-XmlDocument XmlDocument::parse(Bytes bytes) {
+XmlDocument XmlDocument::parse(DecodedBytes bytes) {
     XmlDocument parsed;
     parsed.source_ = std::move(bytes);
     const auto result = parsed.document_->load_buffer_inplace(parsed.source_.data(), parsed.source_.size());

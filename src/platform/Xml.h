@@ -81,7 +81,9 @@ class XmlDocument {
 public:
     explicit XmlDocument(std::string_view rootName);
     // Parses in place. Throws a ConversionError when the bytes are not XML or are nested too deeply.
-    static XmlDocument parse(Bytes bytes);
+    static XmlDocument parse(DecodedBytes bytes);
+    // The same on a copy.
+    static XmlDocument parse(ByteView bytes) { return parse(DecodedBytes(bytes.begin(), bytes.end())); }
 
     XmlDocument(XmlDocument&&) noexcept;
     XmlDocument& operator=(XmlDocument&&) noexcept;
@@ -95,7 +97,7 @@ public:
 private:
     XmlDocument();
 
-    Bytes source_;
+    DecodedBytes source_;
     std::unique_ptr<pugi::xml_document> document_;
 };
 

@@ -21,10 +21,10 @@
 namespace trell::AbletonReader {
 namespace {
 
-Bytes setXML(const Path& path) {
+DecodedBytes setXML(const Path& path) {
     const MappedFile file(path);
     if (Gzip::isGzip(file.bytes())) return Gzip::decompress(file.bytes(), Limits::inflatedDocumentBytes);
-    return toBytes(file.bytes());
+    return DecodedBytes(file.bytes().begin(), file.bytes().end());
 }
 
 // The Core Libraries of the installed Live applications, newest name first, then the User Library.
