@@ -72,7 +72,7 @@ void Archive::addSample(const std::string& stored, const std::string& normalised
                          SampleEntry{stored, lowerASCII(match->groups[3])});
 }
 
-Bytes Archive::document() const {
+DecodedBytes Archive::document() const {
     if (findValue(zip_.entries(), documentName)->usize > Limits::renoiseDocumentBytes) {
         throw ConversionError("Song.xml is too large", "RenoiseReader-494");
     }

@@ -105,8 +105,11 @@ TEST(LiveSetWriting, WritesNumbersAndCodesAsLiveDoes) {
         {-3.0000000000001, "-3"},
         {-0.0, "0"},
         {0.0000001, "0.0000001"},
+        {-1.5e-12, "-0.000000000002"},
+        {123456.5, "123456.5"},
     };
     for (auto [value, text] : numbers) EXPECT_EQ(num(value), text) << value;
+    EXPECT_EQ(num(-1e300), fmt::format("{:.0f}", -1e300));
 
     const std::tuple<int, int, int> meters[] = {{4, 4, 201},   {3, 4, 200}, {6, 8, 302},   {7, 8, 303}, {2, 2, 100},
                                                 {15, 16, 410}, {0, 4, 198}, {150, 4, 296}, {4, 0, 3},   {4, 1, 3}};

@@ -47,7 +47,7 @@ Project read(const Path& input, const Path& workDir) {
             continue;
         const std::string key = name.substr(11, name.size() - 11 - 5);
         try {
-            const Bytes bytes = zip.read(name, Limits::inflatedDocumentBytes);
+            const DecodedBytes bytes = zip.read(name, Limits::inflatedDocumentBytes);
             song.ext[key] = ExtValue::parse(asText(bytes));
         } catch (const std::exception&) {
             song.warnings.push_back(name + ": not a readable extension (JSON without floats), ignored");

@@ -21,9 +21,9 @@
 namespace trell::AbletonReader {
 namespace {
 
-Bytes setXML(const Path& path) {
+DecodedBytes setXML(const Path& path) {
     const MappedFile file(path);
-    if (!Gzip::isGzip(file.bytes())) return toBytes(file.bytes());
+    if (!Gzip::isGzip(file.bytes())) return DecodedBytes(file.bytes().begin(), file.bytes().end());
     try {
         return Gzip::decompress(file.bytes(), Limits::inflatedDocumentBytes);
     } catch (const ConversionError& error) {

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
 
 #include "formats/live/write/Parameters.h"
@@ -112,6 +113,33 @@ std::map<int, std::vector<Note>> byKey(const std::vector<Note>& notes) {
     return keys;
 }
 
+void appendInt(std::string& text, int value) {
+    char digits[16];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// A key's notes as the lines of their `MidiNoteEvent` elements, numbered on from `written`. A set of many notes takes
+// a fraction of the time and memory this way that it takes as elements.
+std::string noteEvents(const std::vector<KeyedNote>& notes, int& written) {
+    std::string lines;
+    lines.reserve(notes.size() * 160);
+    for (const KeyedNote& keyed : notes) {
+        if (!lines.empty()) lines += '\n';
+        lines += R"(<MidiNoteEvent Time=")";
+        appendNum(lines, keyed.note.time);
+        lines += R"(" Duration=")";
+        appendNum(lines, std::max(keyed.duration, 0.0001));
+        lines += R"(" Velocity=")";
+        appendInt(lines, std::clamp(keyed.note.velocity, 1, 127));
+        lines += R"(" VelocityDeviation="0" OffVelocity=")";
+        appendInt(lines, std::clamp(keyed.note.release, 0, 127));
+        lines += R"(" Probability="1" IsEnabled="true" NoteId=")";
+        appendInt(lines, ++written);
+        lines += R"(" />)";
+    }
+    return lines;
+}
+
 }  // namespace
 
 int overlapCut(const std::vector<Note>& notes) {
@@ -131,19 +159,7 @@ std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, do
     int index = 0;
     for (auto& [key, group] : byKey(clip.notes)) {
         const XmlElement keyTrack = add(keyTracks, "KeyTrack", std::nullopt, {{"Id", std::to_string(index++)}});
-        const XmlElement list = add(keyTrack, "Notes");
-        for (const KeyedNote& keyed : keyNotes(std::move(group)).first) {
-            const Note& note = keyed.note;
-            add(list, "MidiNoteEvent", std::nullopt,
-                {{"Time", num(note.time)},
-                 {"Duration", num(std::max(keyed.duration, 0.0001))},
-                 {"Velocity", std::to_string(std::clamp(note.velocity, 1, 127))},
-                 {"VelocityDeviation", "0"},
-                 {"OffVelocity", std::to_string(std::clamp(note.release, 0, 127))},
-                 {"Probability", "1"},
-                 {"IsEnabled", "true"},
-                 {"NoteId", std::to_string(++written)}});
-        }
+        add(keyTrack, "Notes").appendPrinted(noteEvents(keyNotes(std::move(group)).first, written));
         add(keyTrack, "MidiKey", key);
     }
     add(add(notesElement, "PerNoteEventStore"), "EventLists");
