@@ -7,6 +7,7 @@
 #include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
+#include "support/RichSong.h"
 #include "support/Songs.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -162,6 +163,33 @@ TEST(Writers, NameTheAudioFileTheyCannotDecode) {
         EXPECT_THAT(errorOf([&] { row.write({song, output, work.path(), {}}); }), HasSubstr(fileName(file))) << output;
         EXPECT_FALSE(pathExists(output)) << output;
     }
+}
+
+}  // namespace
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+// Through Logic and back, what the first conversion keeps stays as it is: the second and third generation of a song
+// are the same song, the pan law and every pass of the road included.
+TEST(Converter, LaterLogicGenerationsAreTheSameSong) {
+    const Scratch folder;
+    const WorkFolder work;
+    Project rich = richSong(folder / "media");
+    // A mono audio track that is panned: Logic pans it by another law than its stereo tracks.
+    for (const TrackPtr& track : rich.allTracks())
+        if (track->channel->audioChannels == 1) track->channel->pan = -0.4;
+    DAWprojectWriter::write(rich, folder / "rich.dawproject", work.path(), {});
+    Path source = folder / "rich.dawproject";
+    std::vector<std::string> texts;
+    for (int generation = 1; generation <= 3; ++generation) {
+        const Path output = folder / std::to_string(generation) / "Song.logicx";
+        Converter::convert(source, output);
+        texts.push_back(songText(Converter::read(output, work.path())));
+        source = output;
+    }
+    EXPECT_EQ(texts[1], texts[2]);
 }
 
 }  // namespace
