@@ -194,3 +194,36 @@ TEST(Converter, LaterLogicGenerationsAreTheSameSong) {
 
 }  // namespace
 }  // namespace trell
+
+namespace trell {
+namespace {
+
+// What a one-sample sampler plays by crosses Logic and comes back: its ranges, its bend range and a one-shot loop.
+TEST(Converter, SamplersCrossLogicWithTheirRangesBendAndLoop) {
+    const Scratch folder;
+    const WorkFolder work;
+    const Path wav = writeSineWav(folder / "media/Bell.wav");
+    Project song;
+    const TrackPtr track = addTrack(song, "Bell");
+    addMidiClip(*track, 0, 4, {{0, 1, 40}});
+    auto sampler = std::make_shared<Sampler>(wav);
+    sampler->keyLo = 36, sampler->keyHi = 48, sampler->velLo = 20, sampler->velHi = 100;
+    sampler->bendRange = 7;
+    sampler->gated = false, sampler->loop = true, sampler->loopStart = 0.25;
+    addPlugin(*track->channel, "Sampler", PluginRole::instrument)->sampler = sampler;
+    DAWprojectWriter::write(song, folder / "bell.dawproject", work.path(), {});
+    Converter::convert(folder / "bell.dawproject", folder / "bell.logicx");
+    Converter::convert(folder / "bell.logicx", folder / "back.dawproject");
+    const Project back = DAWprojectReader::read(folder / "back.dawproject", work.path());
+    ASSERT_EQ(back.tracks.size(), 1u);
+    const auto& plugins = back.tracks[0]->channel->plugins;
+    ASSERT_TRUE(plugins.size() == 1 && plugins[0]->sampler);
+    const Sampler& read = *plugins[0]->sampler;
+    EXPECT_EQ(std::tie(read.keyLo, read.keyHi, read.velLo, read.velHi), std::tuple(36, 48, 20, 100));
+    EXPECT_EQ(read.bendRange, 7);
+    EXPECT_EQ(std::tie(read.gated, read.loop), std::tuple(false, true));
+    EXPECT_NEAR(read.loopStart, 0.25, 1e-3);
+}
+
+}  // namespace
+}  // namespace trell
