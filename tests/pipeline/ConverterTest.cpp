@@ -7,6 +7,7 @@
 #include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
+#include "support/RichSong.h"
 #include "support/Songs.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -159,6 +160,66 @@ TEST(Writers, NameTheAudioFileTheyCannotDecode) {
         EXPECT_THAT(errorOf([&] { row.write({song, output, work.path(), {}}); }), HasSubstr(fileName(file))) << output;
         EXPECT_FALSE(pathExists(output)) << output;
     }
+}
+
+}  // namespace
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+// Through Logic and back, what the first conversion keeps stays as it is: the second and third generation of a song
+// are the same song, the pan law and every pass of the road included.
+TEST(Converter, LaterLogicGenerationsAreTheSameSong) {
+    const Scratch folder;
+    const WorkFolder work;
+    Project rich = richSong(folder / "media");
+    // A mono audio track that is panned: Logic pans it by another law than its stereo tracks.
+    for (const TrackPtr& track : rich.allTracks())
+        if (track->channel->audioChannels == 1) track->channel->pan = -0.4;
+    DAWprojectWriter::write(rich, folder / "rich.dawproject", work.path(), {});
+    Path source = folder / "rich.dawproject";
+    std::vector<std::string> texts;
+    for (int generation = 1; generation <= 3; ++generation) {
+        const Path output = folder / std::to_string(generation) / "Song.logicx";
+        Converter::convert(source, output);
+        texts.push_back(songText(Converter::read(output, work.path())));
+        source = output;
+    }
+    EXPECT_EQ(texts[1], texts[2]);
+}
+
+}  // namespace
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+// What a one-sample sampler plays by crosses Logic and comes back: its ranges, its bend range and a one-shot loop.
+TEST(Converter, SamplersCrossLogicWithTheirRangesBendAndLoop) {
+    const Scratch folder;
+    const WorkFolder work;
+    const Path wav = writeSineWav(folder / "media/Bell.wav");
+    Project song;
+    const TrackPtr track = addTrack(song, "Bell");
+    addMidiClip(*track, 0, 4, {{0, 1, 40}});
+    auto sampler = std::make_shared<Sampler>(wav);
+    sampler->keyLo = 36, sampler->keyHi = 48, sampler->velLo = 20, sampler->velHi = 100;
+    sampler->bendRange = 7;
+    sampler->gated = false, sampler->loop = true, sampler->loopStart = 0.25;
+    addPlugin(*track->channel, "Sampler", PluginRole::instrument)->sampler = sampler;
+    DAWprojectWriter::write(song, folder / "bell.dawproject", work.path(), {});
+    Converter::convert(folder / "bell.dawproject", folder / "bell.logicx");
+    Converter::convert(folder / "bell.logicx", folder / "back.dawproject");
+    const Project back = DAWprojectReader::read(folder / "back.dawproject", work.path());
+    ASSERT_EQ(back.tracks.size(), 1u);
+    const auto& plugins = back.tracks[0]->channel->plugins;
+    ASSERT_TRUE(plugins.size() == 1 && plugins[0]->sampler);
+    const Sampler& read = *plugins[0]->sampler;
+    EXPECT_EQ(std::tie(read.keyLo, read.keyHi, read.velLo, read.velHi), std::tuple(36, 48, 20, 100));
+    EXPECT_EQ(read.bendRange, 7);
+    EXPECT_EQ(std::tie(read.gated, read.loop), std::tuple(false, true));
+    EXPECT_NEAR(read.loopStart, 0.25, 1e-3);
 }
 
 }  // namespace

@@ -203,6 +203,7 @@ TEST(LogicAutomationHolders, RowsFollowTheFoldersTracks) {
 
 TEST(LogicAutomationHolders, RemovingTheDonorTrackLeavesTheFoldersRows) {
     LogicProjectData data = LogicProjectData::parse(loadSeeds().projectData);
+    ASSERT_TRUE(holderFor(data, trackKeys(data).at("Audio 1")));
     const RecordPtr folder = rootQsves(data).at(0);
     const int64_t track = RecordHeader::size + PlacementEvent::track.offset;
     lxPut16(folder->raw, track, 2);

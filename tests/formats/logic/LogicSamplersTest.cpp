@@ -129,6 +129,16 @@ TEST(LogicSamplers, NamesInstrumentsAndSamplesUniquelyWithoutRegardToCase) {
     EXPECT_EQ(staging.lost[0].problem, "not written: Logic plays instruments on instrument tracks only");
 }
 
+// A sample's name is cut to 50 characters; a cut that ends in a space drops it, so the name stays as it is when the
+// project is read and written again.
+TEST(LogicSamplers, SampleNamesCutAfterASpaceDropIt) {
+    Staging staging;
+    const std::string stem = std::string(49, 'a');
+    const Path wav = writeSineWav(staging.scratch / ("in/" + stem + " tail.wav"));
+    const SamplerFiles files = staging.write({{"Lead", channelPlaying(wav)}}, {"Lead"}, false);
+    EXPECT_THAT(files.exsFiles, Contains("Samples/Song - Lead/" + stem + ".wav"));
+}
+
 TEST(LogicSamplers, QuickSamplerPlaysOneSampleOverEveryKey) {
     Staging staging;
     const Path wav = writeSineWav(staging.scratch / "in/Bell.wav");

@@ -1096,6 +1096,21 @@ TEST(LogicWriter, RichSongKeepsEveryRegionOnItsTrack) {
     for (const std::string& warning : song.warnings) EXPECT_FALSE(containsText(warning, "no automation holder"));
 }
 
+// What a first write leaves out stays out, and what it keeps comes back as it was: the second and third generation
+// are the same song.
+TEST(LogicWriter, LaterGenerationsAreTheSameSong) {
+    const Scratch scratch;
+    Project song = richSong(scratch / "media");
+    std::vector<std::string> texts;
+    for (int generation = 1; generation <= 3; ++generation) {
+        const Path package = scratch / std::to_string(generation) / "Song.logicx";
+        LogicWriter::write(song, package, scratch.path());
+        song = LogicReader::read(package);
+        texts.push_back(songText(song));
+    }
+    EXPECT_EQ(texts[1], texts[2]);
+}
+
 }  // namespace
 }  // namespace trell
 

@@ -266,14 +266,13 @@ Written addAutomation(LogicProjectData& data, const std::vector<TrackLanes>& tra
     Written written;
     if (tracks.empty()) return written;
     const std::map<std::string, int64_t> keys = trackKeys(data);
-    const std::map<int64_t, RecordPtr> found = holders(data);
     const std::map<std::string, RecordPtr> strips = LogicExtras::stripsByTrackName(data);
     for (const TrackLanes& track : tracks) {
         if (track.channel->automation.empty() && track.clipLanes.empty()) continue;
         const std::string lookup = writtenTrackName(track.name);
         const auto key = keys.find(lookup);
-        const auto holder = key == keys.end() ? found.end() : found.find(key->second);
-        if (holder == found.end()) {
+        const RecordPtr holder = key == keys.end() ? nullptr : holderFor(data, key->second);
+        if (!holder) {
             warn(fmt::format("automation on '{}' not written: no automation holder for the track", track.name));
             continue;
         }
@@ -285,7 +284,7 @@ Written addAutomation(LogicProjectData& data, const std::vector<TrackLanes>& tra
             insertSlots ? insertSlots(*track.channel, instrument) : std::map<Serial, int64_t>{};
         TrackWriter writer(track, instrument, std::move(slots), bpm, warn, written);
         std::vector<Bytes> events = writer.write();
-        if (!events.empty()) setHolderEvents(*holder->second, std::move(events));
+        if (!events.empty()) setHolderEvents(*holder, std::move(events));
     }
     return written;
 }

@@ -1,11 +1,13 @@
 #include "formats/logic/write/AutomationHolders.h"
 
 #include <algorithm>
+#include <set>
 
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/RecordView.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
+#include "formats/logic/write/SongPatchers.h"
 
 namespace trell::Logic::LogicAutomation {
 namespace {
@@ -100,6 +102,95 @@ std::map<int64_t, RecordPtr> holders(const LogicProjectData& data) {
         });
     }
     return out;
+}
+
+namespace {
+
+constexpr int64_t firstHolderNumber = 3;  // after the arrange, 1, and the root folder, 2
+constexpr int64_t mostSequenceNumber = (int64_t{1} << 14) - 1;
+constexpr std::string_view holderName = "*Automation";
+
+int64_t freeSequenceNumber(const LogicProjectData& data) {
+    std::set<int64_t> taken;
+    for (const RecordPtr& record : data.records) {
+        if (std::ssize(record->raw) >= RecordHeader::size && RecordView(record->raw).seqClass() == sequenceClass)
+            taken.insert(RecordView(record->raw).sequenceNumber());
+    }
+    for (int64_t n = firstHolderNumber; n <= mostSequenceNumber; ++n)
+        if (!taken.contains(n)) return n;
+    return 0;
+}
+
+// The folder's row of the object, as fixRowsImpl numbers it, or 0.
+uint16_t folderTrack(const LogicProjectData& data, int64_t folder, int64_t object) {
+    for (const RecordPtr& record : data.records) {
+        if (!isSequenceRecord(*record, Tag::row, 48)) continue;
+        const RecordView view(record->raw);
+        const uint16_t row = view.get(Row::rowRank);
+        if (view.sequenceNumber() == folder && row != 0xFFFF && view.get(Row::objectNumber) == object)
+            return static_cast<uint16_t>(row + 1);
+    }
+    return 0;
+}
+
+// Where the next holder goes: after the folder's events and the holders that follow them.
+size_t holderPosition(const LogicProjectData& data, const RecordPtr& folder) {
+    size_t at = std::ranges::find(data.records, folder) - data.records.begin() + 1;
+    for (int64_t number = -1; at < data.records.size(); ++at) {
+        const LXRecord& record = *data.records[at];
+        if (isSequenceRecord(record, Tag::sequence, RecordHeader::size) &&
+            SequenceView(record.raw).name().starts_with(holderName)) {
+            number = RecordView(record.raw).sequenceNumber();
+        } else if (!isSequenceRecord(record, Tag::events, RecordHeader::size) ||
+                   RecordView(record.raw).sequenceNumber() != number) {
+            break;
+        }
+    }
+    return at;
+}
+
+}  // namespace
+
+RecordPtr holderFor(LogicProjectData& data, int64_t object) {
+    const std::map<int64_t, RecordPtr> existing = holders(data);
+    if (const auto found = existing.find(object); found != existing.end()) return found->second;
+    const std::vector<int64_t> folders = rootFolders(data);
+    if (folders.empty()) return nullptr;
+    const int64_t folderNumber = folders.front();
+    const RecordPtr folder = eventsOf(data, folderNumber);
+    const auto folderSequence = std::ranges::find_if(data.records, [&](const RecordPtr& record) {
+        return isSequenceRecord(*record, Tag::sequence, Sequence::name) &&
+               RecordView(record->raw).sequenceNumber() == folderNumber;
+    });
+    const int64_t number = freeSequenceNumber(data);
+    if (!folder || folderSequence == data.records.end() || number == 0) return nullptr;
+    const auto reference = static_cast<uint32_t>(number << 18);
+
+    Bytes sequence = withName((*folderSequence)->raw, Sequence::name, holderName);
+    lxPut32(sequence, RecordHeader::headerRef.offset, reference);
+    Bytes events(folder->raw.begin(), folder->raw.begin() + RecordHeader::size);
+    lxPut32(events, RecordHeader::headerRef.offset, reference);
+    events.insert(events.end(), SongEvents::tail().begin(), SongEvents::tail().end());
+    lxPut32(events, RecordHeader::payloadLength.offset, std::ssize(SongEvents::tail()));
+
+    Bytes entry(PlacementEvent::size, 0);
+    entry[PlacementEvent::status.offset] = PlacementEvent::midiRegion;
+    lxPut32(entry, PlacementEvent::position.offset, Events::regionStart);
+    lxPut32(entry, PlacementEvent::objectRef.offset, object);
+    lxPut16(entry, PlacementEvent::track.offset, folderTrack(data, folderNumber, object));
+    entry[PlacementEvent::mark.offset] = PlacementEvent::placementMark;
+    lxPut32(entry, PlacementEvent::childRef.offset, number * 4);
+    Bytes payload = toBytes(RecordView(folder->raw).payload());
+    const int64_t tail = std::ssize(SongEvents::tail());
+    const auto end = std::ssize(payload) >= tail ? payload.end() - tail : payload.end();
+    payload.insert(end, entry.begin(), entry.end());
+    LogicExtras::setPayload(*folder, payload);
+
+    const size_t at = holderPosition(data, folder);
+    const auto made = std::make_shared<LXRecord>(LXRecord{std::string(Tag::events), std::move(events)});
+    data.records.insert(data.records.begin() + static_cast<int64_t>(at),
+                        {std::make_shared<LXRecord>(LXRecord{std::string(Tag::sequence), std::move(sequence)}), made});
+    return made;
 }
 
 std::map<std::string, int64_t> trackKeys(const LogicProjectData& data) {

@@ -14,6 +14,10 @@ inline constexpr std::string_view rootNames[] = {"Track Automation Root Folder",
 
 // The event record that holds each object's automation, by the object's reference number; the first found wins.
 std::map<int64_t, RecordPtr> holders(const LogicProjectData& data);
+// The object's holder. An object without one gets it as Logic makes them, for the objects it automates: an
+// "*Automation" sequence of a free number after the first root folder, and the folder's entry pointing at it. None
+// when the project has no root folder or no free sequence number.
+RecordPtr holderFor(LogicProjectData& data, int64_t object);
 // Channel-strip objects by name; the first of a name wins.
 std::map<std::string, int64_t> trackKeys(const LogicProjectData& data);
 // Merges new entries (events, a node with its curve word as one) into a holder's events, in time order.

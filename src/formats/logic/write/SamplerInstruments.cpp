@@ -98,7 +98,9 @@ private:
         for (const SampleZonePtr& zone : plugin.sampler->zones) files.push_back(zone->file);
         std::vector<StagedSample> staged;
         for (const Path& file : files) {
-            StagedSample sample{samples_.claim(asciiName(safeFileName(fileStem(file), sampleLength)), ".wav"), {}, {}};
+            // A name cut after a space would lose it when read and written again, and take another name then.
+            const std::string stem = trimmed(asciiName(safeFileName(fileStem(file), sampleLength)), " ");
+            StagedSample sample{samples_.claim(stem, ".wav"), {}, {}};
             sample.path = folder / sample.name;
             stage(file, sample.path);
             try {

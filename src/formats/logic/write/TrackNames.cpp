@@ -204,7 +204,13 @@ std::optional<std::string> dropDonorTrack(LogicProjectData& data, bool instrumen
     // The automation folders' rows are set again once the tracks are final.
     LogicExtras::moveEventRows(data, moved, LogicAutomation::rootQsves(data));
     const std::shared_ptr<LXRecord> last = rows.back();
-    std::erase_if(data.records, [&](const auto& record) { return record == last || record == donor; });
+    const uint32_t donorNumber = headerRef(*donor) >> 16;
+    const auto donorListRow = [&](const LXRecord& record) {
+        return record.tag == Tag::row && std::ssize(record.raw) >= Row::objectNumber.offset + 4 &&
+               headerRef(record) == Row::trackList && RecordView(record.raw).get(Row::objectNumber) == donorNumber;
+    };
+    std::erase_if(data.records,
+                  [&](const auto& record) { return record == last || record == donor || donorListRow(*record); });
 
     if (strip) freeStrip(data, *strip);
     lowerTrackCounters(data);
