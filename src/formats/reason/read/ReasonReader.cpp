@@ -9,6 +9,7 @@
 #include "devices/stock/reason/Parm.h"
 #include "fmt/format.h"
 #include "formats/reason/format/Container.h"
+#include "formats/reason/format/Sequencer.h"
 #include "formats/reason/read/Devices.h"
 #include "formats/reason/read/Song.h"
 #include "model/Colours.h"
@@ -23,8 +24,9 @@ using namespace Reason;
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> bodyVersions[] = {
-    {"RSN600", "Reason 6"}, {"RSN650", "Reason 6.5"},     {"RSN700", "Reason 7"},  {"RSN800", "Reason 8"},
-    {"RS9000", "Reason 9"}, {"RS1000", "Reason 10 / 11"}, {"RS1250", "Reason 12"}, {"RS1300", "Reason 13 / 14"},
+    {"RSN600", "Reason 6"},       {"RSN650", "Reason 6.5"}, {"RSN700", "Reason 7"},
+    {"RSN800", "Reason 8"},       {"RS9000", "Reason 9"},   {"RS1000", "Reason 10 / 11"},
+    {"RS1100", "Reason 10 / 11"}, {"RS1250", "Reason 12"},  {"RS1300", "Reason 13 / 14"},
 };
 constexpr std::string_view readableBodies[] = {"RS1250", "RS1300"};
 
@@ -318,9 +320,24 @@ private:
                                        .channel = 0,
                                        .release = 64});
             }
+            for (const ControllerLane& lane : piece.controllers) clip->automation.push_back(controllerLane(lane));
+            clip->muted = piece.muted;
             clips.push_back(std::move(clip));
         }
         return clips;
+    }
+
+    // A value holds until the next point where that point follows within a tick or keeps it: Reason draws a step as
+    // two points.
+    static AutomationPtr controllerLane(const ControllerLane& lane) {
+        std::vector<AutoPoint> points;
+        for (size_t i = 0; i < lane.points.size(); ++i) {
+            const auto [tick, value] = lane.points[i];
+            const bool last = i + 1 == lane.points.size();
+            const bool step = last || lane.points[i + 1].first - tick < 2 || lane.points[i + 1].second == value;
+            points.push_back({.time = beatsOf(tick), .value = static_cast<double>(value), .hold = step});
+        }
+        return std::make_shared<Automation>(controllerTarget(lane.number), std::move(points), std::nullopt, "reason");
     }
 
     std::vector<AudioClipPtr> audioClips(const SeqTrack& seq, const Color& colour) {

@@ -14,6 +14,7 @@
 #include "devices/sampler/SamplerAudio.h"
 #include "devices/stock/reason/ReasonFX.h"
 #include "formats/reason/format/Leaves.h"
+#include "formats/reason/format/Sequencer.h"
 #include "formats/reason/write/DeviceNodes.h"
 #include "formats/reason/write/NNXTPatch.h"
 #include "formats/reason/write/ReasonWriter.h"
@@ -215,6 +216,8 @@ private:
     void writeRack();
     void writePlan();
     double writeTempo();
+    // The song's length in ticks, in time: at the tempo, or along the tempo's changes.
+    double lengthInSeconds(double tempo) const;
 
     Project& song_;
     Path output_;

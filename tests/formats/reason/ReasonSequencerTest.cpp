@@ -1,0 +1,234 @@
+// The sequencer of a written song: its clips, lanes and track heads, as real songs hold them, and what comes back.
+#include <set>
+#include <tuple>
+
+#include "formats/midi/MIDIFile.h"
+#include "formats/reason/format/Chunks.h"
+#include "formats/reason/format/Container.h"
+#include "formats/reason/format/Leaves.h"
+#include "formats/reason/format/Sequencer.h"
+#include "formats/reason/read/ReasonReader.h"
+#include "formats/reason/write/ReasonWriter.h"
+#include "platform/FileSystem.h"
+#include "support/Songs.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+#ifndef TRELL_REAL_SONGS
+#define TRELL_REAL_SONGS ""
+#endif
+
+namespace trell::Reason {
+namespace {
+
+struct SongFile {
+    Bytes body;
+    Chunks tree;  // views `body`
+};
+
+std::unique_ptr<SongFile> openSong(const Path& path) {
+    auto song = std::make_unique<SongFile>();
+    song->body = songBody(Container(toBytes(readText(path))));
+    song->tree = firstGroup(readChunks(song->body, *findBytes(song->body, "CAT ")), "RS10")->kids;
+    return song;
+}
+
+// Every group of that type, at any depth.
+void groupsNamed(const Chunks& list, std::string_view name, std::vector<const Chunks*>& found) {
+    for (const Chunk& chunk : list) {
+        if (!chunk.group) continue;
+        if (chunk.name == name) found.push_back(&chunk.kids);
+        groupsNamed(chunk.kids, name, found);
+    }
+}
+std::vector<const Chunks*> groupsNamed(const Chunks& list, std::string_view name) {
+    std::vector<const Chunks*> found;
+    groupsNamed(list, name, found);
+    return found;
+}
+
+bool isNoteLane(const Chunks& lane) {
+    const ByteView name = firstLeaf(lane, "LANC");
+    return std::ssize(name) > 5 && name[5] == noteLaneKind;
+}
+
+// The shape of a record: its length, and its first bytes, which name its version.
+using Shape = std::pair<int64_t, std::string>;
+Shape shapeOf(ByteView leaf) { return {std::ssize(leaf), toHex(leaf.first(std::min<size_t>(5, leaf.size())))}; }
+
+// The shapes of the sequencer's records in a song.
+struct Shapes {
+    std::set<Shape> clipHeads, trackHeads, noteLanes;
+    int64_t clips = 0;
+    int64_t tracks = 0;
+};
+
+Shapes shapesOf(const SongFile& song) {
+    Shapes shapes;
+    for (const Chunks* clip : groupsNamed(song.tree, "SNIF")) {
+        shapes.clipHeads.insert(shapeOf(firstLeaf(*clip, "SNIC")));
+        ++shapes.clips;
+    }
+    for (const Chunks* track : groupsNamed(song.tree, "TRFM")) {
+        const ByteView head = firstLeaf(*track, "TRDC");
+        shapes.trackHeads.insert(shapeOf(head));
+        ++shapes.tracks;
+        bool noteLane = false;
+        for (const Chunks* lane : groupsNamed(*track, "LANF")) {
+            if (!isNoteLane(*lane)) continue;
+            noteLane = true;
+            shapes.noteLanes.insert(shapeOf(firstLeaf(*lane, "LASC")));
+        }
+        // A track without a note lane says so in its head (no real song here has an audio track).
+        if (firstList(*track, "TRRF").empty()) {
+            EXPECT_EQ(toHex(head.subspan(TrackHeadLayout::noNotes, 4)), noteLane ? "00000000" : "ffffffff")
+                << "device " << *u32At(head, TrackHeadLayout::device);
+        }
+    }
+    return shapes;
+}
+
+// Notes, a lane of the track's level, a master lane, a tempo change and an audio clip.
+Project everyKindOfClip(const Path& folder) {
+    Project song;
+    song.tempo = {{0, 120}, {16, 100}};
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 8, {{0, 1, 60}, {4, 1, 64}});
+    addMidiClip(*keys, 4, 8, {{0, 1, 67}});  // overlaps the first
+    keys->channel->automation.push_back(makeLane(AutoKind::volume, {{0, 1}, {8, 0.5}}));
+    const TrackPtr voice = addTrack(song, "Voice", TrackKind::audio);
+    voice->audioClips.push_back(std::make_shared<AudioClip>(0, 2, writeSineWav(folder / "tone.wav", 1)));
+    song.master->automation.push_back(makeLane(AutoKind::volume, {{0, 1}, {4, 0.8}}));
+    return song;
+}
+
+TEST(ReasonSequencer, WritesClipsLanesAndTrackHeadsShapedAsRealSongsHoldThem) {
+    const Scratch scratch;
+    Project song = everyKindOfClip(scratch.path());
+    ReasonWriter::write(song, scratch / "Shapes.reason");
+    const auto written = openSong(scratch / "Shapes.reason");
+    const Shapes ours = shapesOf(*written);
+    EXPECT_EQ(ours.clipHeads, (std::set<Shape>{{29, "bc04040000"}}));
+    EXPECT_EQ(ours.trackHeads, (std::set<Shape>{{27, "bc05010000"}}));
+    EXPECT_EQ(ours.noteLanes, (std::set<Shape>{{9, "0000000001"}}));
+    EXPECT_GE(ours.clips, 6);
+
+    const Path real = Path(TRELL_REAL_SONGS) / "reason";
+    if (!isFolder(real)) GTEST_SKIP() << "no real Reason songs here";
+    int64_t clips = 0;
+    for (const char* name : {"DonutsNo1.reason", "RectanglesNo1.reason"}) {
+        const Shapes theirs = shapesOf(*openSong(real / name));
+        clips += theirs.clips;
+        for (const Shape& shape : ours.clipHeads) EXPECT_TRUE(theirs.clipHeads.contains(shape)) << name;
+        for (const Shape& shape : theirs.clipHeads) EXPECT_TRUE(ours.clipHeads.contains(shape)) << name;
+        EXPECT_EQ(theirs.trackHeads, ours.trackHeads) << name;
+        for (const Shape& shape : theirs.noteLanes) EXPECT_EQ(shape.first, 9) << name;
+    }
+    EXPECT_GT(clips, 50);
+}
+
+TEST(ReasonSequencer, GivesTheSongLengthInMillisecondsOfItsTicks) {
+    const Scratch scratch;
+    Project song;
+    song.tempo = {{0, 143}};
+    addMidiClip(*addTrack(song, "Keys"), 0, 125, {{0, 1, 60}});  // 128 beats: 1,966,080 ticks
+    ReasonWriter::write(song, scratch / "Long.reason");
+    const ByteView info = firstLeaf(openSong(scratch / "Long.reason")->tree, "SNGI");
+    EXPECT_EQ(u32At(info, 13), 1966080U);
+    EXPECT_EQ(u32At(info, 5), 53706U);
+}
+
+// Each controller message of a song's MIDI clips: kind, controller, beat, value.
+using Event = std::tuple<AutoKind, int, double, double>;
+std::vector<Event> controllerEvents(const Project& song) {
+    std::vector<Event> events;
+    for (const TrackPtr& track : song.allTracks()) {
+        for (const MidiClipPtr& clip : track->midiClips) {
+            for (const AutomationPtr& lane : clip->automation) {
+                for (const AutoPoint& point : lane->points) {
+                    events.emplace_back(lane->target.kind, lane->target.controller.value_or(-1),
+                                        clip->start + point.time, point.value);
+                }
+            }
+        }
+    }
+    std::ranges::sort(events);
+    return events;
+}
+
+TEST(ReasonSequencer, KeepsEveryControllerEventOfAMIDIFile) {
+    const Scratch scratch;
+    Project source;
+    const MidiClipPtr clip = addMidiClip(*addTrack(source, "Piano"), 0, 8, {{0, 4, 60}, {4, 4, 64}});
+    const auto held = [](std::vector<std::pair<double, double>> values) {
+        std::vector<AutoPoint> points;
+        for (auto [time, value] : values) points.push_back({.time = time, .value = value, .hold = true});
+        return points;
+    };
+    const auto lane = [&](AutoTarget target, std::vector<std::pair<double, double>> values) {
+        clip->automation.push_back(std::make_shared<Automation>(target, held(std::move(values))));
+    };
+    lane({.kind = AutoKind::midiCC, .controller = 64}, {{0, 127}, {2, 0}, {2.5, 127}});
+    lane({.kind = AutoKind::midiCC, .controller = 1}, {{1, 20}, {1.25, 40}, {1.5, 90}});
+    lane({.kind = AutoKind::pitchBend}, {{3, -8192}, {3.5, 0}, {5, 8191}});
+    const Path midi = writeMidiFile(std::move(source), scratch / "Pedal.mid");
+    const std::vector<Event> before = controllerEvents(MIDIFile::read(midi));
+    ASSERT_THAT(before, SizeIs(9));
+
+    Project song = MIDIFile::read(midi);
+    ReasonWriter::write(song, scratch / "Pedal.reason");
+    EXPECT_THAT(song.lost, Not(Contains(HasSubstr("automation"))));
+    Project back = ReasonReader::read(scratch / "Pedal.reason", scratch.path());
+    MIDIFile::write(back, scratch / "Back.mid");
+    EXPECT_EQ(controllerEvents(MIDIFile::read(scratch / "Back.mid")), before);
+}
+
+TEST(ReasonSequencer, PutsOverlappingClipsOnLanesOfTheirOwn) {
+    const Scratch scratch;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    for (const double start : {0.0, 4.0}) {
+        std::vector<Note> notes;
+        for (int i = 0; i < 8; ++i) notes.push_back({.time = static_cast<double>(i), .duration = 0.5, .key = 60 + i});
+        addMidiClip(*keys, start, 8, std::move(notes));
+    }
+    addMidiClip(*keys, 12, 4, {{0, 1, 72}});  // after both: back on the first lane
+    EXPECT_EQ(ReasonWriter::write(song, scratch / "Overlap.reason").at("notes"), 17);
+
+    const auto written = openSong(scratch / "Overlap.reason");
+    std::vector<int64_t> clipsOnLanes;
+    for (const Chunks* track : groupsNamed(written->tree, "TRFM")) {
+        for (const Chunks* lane : groupsNamed(*track, "LANF")) {
+            if (isNoteLane(*lane)) clipsOnLanes.push_back(std::ssize(groupsNamed(*lane, "SNIF")));
+        }
+    }
+    EXPECT_EQ(clipsOnLanes, (std::vector<int64_t>{2, 1}));
+    const Project back = ReasonReader::read(scratch / "Overlap.reason", scratch.path());
+    int64_t notes = 0;
+    for (const MidiClipPtr& clip : back.tracks.at(0)->midiClips) notes += std::ssize(clip->notes);
+    EXPECT_EQ(notes, 17);
+}
+
+TEST(ReasonSequencer, LeavesOutWhatLiesPastTheLastTickItCanHold) {
+    const Scratch scratch;
+    Project song;
+    const MidiClipPtr clip = addMidiClip(*addTrack(song, "Keys"), 0, 140000, {{0, 1, 60}, {139809, 1, 62}});
+    clip->notes.push_back({.time = 139811, .duration = 1, .key = 64});
+    ReasonWriter::write(song, scratch / "Far.reason");
+    EXPECT_THAT(song.warnings,
+                Contains("'Keys': 1 note past beat 139,810 not written (a Reason song holds 2^31 ticks)"));
+    const Project back = ReasonReader::read(scratch / "Far.reason", scratch.path());
+    std::vector<int> keys;
+    for (const MidiClipPtr& read : back.tracks.at(0)->midiClips) {
+        for (const Note& note : read->notes) keys.push_back(note.key);
+    }
+    EXPECT_THAT(keys, ElementsAre(60, 62));
+
+    Project endless;
+    addMidiClip(*addTrack(endless, "Keys"), 0, 1e15, {{0, 1, 60}});
+    EXPECT_THAT(errorOf([&] { ReasonWriter::write(endless, scratch / "Endless.reason"); }),
+                StartsWith("the song's length is out of range"));
+}
+
+}  // namespace
+}  // namespace trell::Reason
