@@ -190,7 +190,7 @@ TEST(ReasonReader, CarriesTheTempoLaneOnceAndCountsOtherLanes) {
     EXPECT_FALSE(stepped.tempoAutomation);
     EXPECT_EQ(stepped.tempo, (std::vector<TempoPoint>{{0, 100}, {2.0 + 1 / 15360.0, 150}}));
     EXPECT_THAT(stepped.lost, Not(Contains(HasSubstr("automation lanes"))));
-    EXPECT_THAT(stepped.warnings, Contains(StartsWith("2 sequencer tracks without notes")));
+    EXPECT_THAT(stepped.warnings, Contains(StartsWith("1 sequencer tracks without notes")));  // not the transport
 }
 
 TEST(ReasonReader, TurnsMixerChannelsIntoStripsAndSends) {

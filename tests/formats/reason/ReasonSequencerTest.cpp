@@ -1,4 +1,6 @@
 // The sequencer of a written song: its clips, lanes and track heads, as real songs hold them, and what comes back.
+#include <fmt/format.h>
+
 #include <set>
 #include <tuple>
 
@@ -207,6 +209,66 @@ TEST(ReasonSequencer, PutsOverlappingClipsOnLanesOfTheirOwn) {
     int64_t notes = 0;
     for (const MidiClipPtr& clip : back.tracks.at(0)->midiClips) notes += std::ssize(clip->notes);
     EXPECT_EQ(notes, 17);
+}
+
+TEST(ReasonSequencer, ReadsAudioTracksWithoutRecordings) {
+    const Scratch scratch;
+    Project song;
+    addTrack(song, "Empty", TrackKind::audio)->channel->volume = 0.5;
+    addTrack(song, "Rider", TrackKind::audio)
+        ->channel->automation.push_back(makeLane(AutoKind::volume, {{0, 1}, {4, 0.25}}));
+    ReasonWriter::write(song, scratch / "Audio.reason");
+    const Project back = ReasonReader::read(scratch / "Audio.reason", scratch.path());
+    std::vector<TrackPtr> audio;
+    std::ranges::copy_if(back.tracks, std::back_inserter(audio),
+                         [](const TrackPtr& track) { return track->kind == TrackKind::audio; });
+    ASSERT_THAT(audio, SizeIs(2));
+    EXPECT_NEAR(audio[0]->channel->volume, 0.5, 0.01);
+    ASSERT_THAT(audio[1]->channel->automation, SizeIs(1));
+    EXPECT_NEAR(audio[1]->channel->automation[0]->valueAt(4), 0.25, 0.01);
+    EXPECT_THAT(back.lost, Not(Contains(HasSubstr("automation lanes"))));
+
+    Project nothing;
+    ReasonWriter::write(nothing, scratch / "Nothing.reason");
+    EXPECT_THAT(ReasonReader::read(scratch / "Nothing.reason", scratch.path()).warnings,
+                Not(Contains(HasSubstr("sequencer tracks without notes"))));
+}
+
+// The song as the reader gives it, in the units that a second writing keeps.
+std::vector<std::string> laneText(const Project& song) {
+    std::vector<std::string> text;
+    const auto add = [&](const std::string& owner, const Channel& channel) {
+        for (const AutomationPtr& lane : channel.automation) {
+            std::string points = owner + " " + std::string(rawValue(lane->target.kind)) + ":";
+            for (const AutoPoint& point : lane->points)
+                points += fmt::format(" {:.6f}={:.6f}", point.time, point.value);
+            text.push_back(points);
+        }
+    };
+    for (const TrackPtr& track : song.allTracks()) add(track->name, *track->channel);
+    add("master", *song.master);
+    return text;
+}
+
+TEST(ReasonSequencer, WritesASongItReadAsTheSameSong) {
+    const Scratch scratch;
+    Project song = everyKindOfClip(scratch.path());
+    Path previous = scratch / "Pass 1.reason";
+    ReasonWriter::write(song, previous);
+    std::vector<int64_t> lengths{*u32At(firstLeaf(openSong(previous)->tree, "SNGI"), 13)};
+    std::vector<std::vector<std::string>> lanes;
+    for (int pass = 2; pass <= 3; ++pass) {
+        Project again = ReasonReader::read(previous, scratch / fmt::format("work {}", pass));
+        lanes.push_back(laneText(again));
+        previous = scratch / fmt::format("Pass {}.reason", pass);
+        ReasonWriter::write(again, previous);
+        lengths.push_back(*u32At(firstLeaf(openSong(previous)->tree, "SNGI"), 13));
+    }
+    EXPECT_EQ(lengths, (std::vector<int64_t>{245760, 245760, 245760}));
+    EXPECT_EQ(lanes[0], lanes[1]);
+    // The level lane holds its last value to the song's end, not the fader's.
+    const Project last = ReasonReader::read(previous, scratch / "work 4");
+    EXPECT_NEAR(last.tracks.at(0)->channel->automation.at(0)->valueAt(15.9), 0.5, 0.01);
 }
 
 TEST(ReasonSequencer, LeavesOutWhatLiesPastTheLastTickItCanHold) {

@@ -96,6 +96,14 @@ private:
 
     void readTempoAndMeter() {
         const ByteView settings = firstLeaf(tree_, "SNGI");
+        // The song's length in ticks, in the song settings and in the transport's.
+        const ByteView transport = firstLeaf(firstList(tree_, "SQCT"), "TRDC");
+        for (const std::optional<uint32_t> ticks : {u32At(settings, 13), u32At(transport, 11)}) {
+            if (ticks && *ticks > 0) {
+                songEnd_ = *ticks;
+                break;
+            }
+        }
         if (std::ssize(settings) < 19) return;
         double tempo = *u32At(settings, 9);
         const ByteView sequencer = firstLeaf(firstList(tree_, "SQCT"), "TRDC");
@@ -164,7 +172,7 @@ private:
     }
 
     void tempoMap(const AutoLane& lane) {
-        std::vector<std::pair<int64_t, double>> points = lanePoints(lane.clips, song_.bpm(), tempoOf);
+        std::vector<std::pair<int64_t, double>> points = lanePoints(lane.clips, song_.bpm(), tempoOf, songEnd_);
         // A tempo of 0 would stop time, and one below it run time backwards.
         if (const auto stopped = std::erase_if(points, [](const auto& point) { return !usableTempo(point.second); })) {
             song_.warnings.push_back(tempoPointsPassedOver(stopped));
@@ -279,8 +287,9 @@ private:
             std::vector<MidiClipPtr> midi = midiClips(seq, colour);
             const std::optional<int64_t> channel = channelOf(seq.device);
             std::vector<AudioClipPtr> audio = audioClips(seq, colour);
-            if (midi.empty() && audio.empty() && !(found && isDiskChannel(device.kind) && !seq.recordings.empty())) {
-                if (seq.notes.empty() && !(found && isDiskChannel(device.kind))) ++withoutNotes_;
+            // An audio track is one even without recordings, with its fader, inserts and lanes.
+            if (midi.empty() && audio.empty() && !(found && isDiskChannel(device.kind))) {
+                if (seq.notes.empty() && !isTransportOrMaster(seq.device)) ++withoutNotes_;
                 continue;
             }
             std::string name = device.name;
@@ -300,6 +309,9 @@ private:
             placeInFolders(seq.path, track);
         }
     }
+
+    // The transport track plays device 0; the master's track holds the master's lanes.
+    bool isTransportOrMaster(int64_t device) const { return device == 0 || device == master_; }
 
     std::vector<MidiClipPtr> midiClips(const SeqTrack& seq, const Color& colour) const {
         std::vector<MidiClipPtr> clips;
@@ -381,12 +393,15 @@ private:
         const int64_t length = container_->length(recording.stream);
         if (!workDir_.empty() && length > 64 && (recording.channels == 1 || recording.channels == 2) &&
             recording.rate >= 1) {
-            createFolders(workDir_);
             static const Regex unsafe("[^A-Za-z0-9 ._-]+");
             std::string name = trimmed(unsafe.replaceAll(recording.name, "_"));
             if (name.empty()) name = "audio";
             name = name.substr(0, 60);
-            file = workDir_ / fmt::format("{:02d} {}.wav", recording.stream, name);
+            if (!lowerASCII(name).ends_with(".wav")) name += ".wav";
+            // A folder for each stream keeps the file named as the recording, which a song written again names it.
+            const Path folder = workDir_ / fmt::format("{:02d}", recording.stream);
+            createFolders(folder);
+            file = folder / name;
             streamWAV(container_->pieces(recording.stream), length, recording.rate, recording.channels, *file);
         }
         wavs_.emplace(recording.stream, file);
@@ -518,7 +533,7 @@ private:
     bool mixerLane(int64_t id, const AutoLane& lane) {
         if (&lane == tempoLane_) return true;
         if (master_ && id == *master_ && lane.parameter == 7) {
-            auto points = lanePoints(lane.clips, song_.master->volume, volumeOf);
+            auto points = lanePoints(lane.clips, song_.master->volume, volumeOf, songEnd_);
             song_.master->automation.push_back(laneOf(AutoKind::volume, points));
             return true;
         }
@@ -526,11 +541,13 @@ private:
         if (track == channelTracks_.end()) return false;
         Channel& strip = *track->second->channel;
         if (lane.parameter == 103) {
-            strip.automation.push_back(laneOf(AutoKind::volume, lanePoints(lane.clips, strip.volume, volumeOf)));
+            strip.automation.push_back(
+                laneOf(AutoKind::volume, lanePoints(lane.clips, strip.volume, volumeOf, songEnd_)));
         } else if (lane.parameter == 10) {
-            strip.automation.push_back(laneOf(AutoKind::pan, lanePoints(lane.clips, strip.pan, panOf)));
+            strip.automation.push_back(laneOf(AutoKind::pan, lanePoints(lane.clips, strip.pan, panOf, songEnd_)));
         } else if (lane.parameter == 12) {
-            strip.automation.push_back(laneOf(AutoKind::mute, lanePoints(lane.clips, strip.mute ? 1 : 0, muteOf)));
+            strip.automation.push_back(
+                laneOf(AutoKind::mute, lanePoints(lane.clips, strip.mute ? 1 : 0, muteOf, songEnd_)));
         } else {
             return false;
         }
@@ -600,6 +617,7 @@ private:
     std::map<int64_t, std::optional<Path>> wavs_;
     std::set<int64_t> played_;             // loop players that a track plays
     const AutoLane* tempoLane_ = nullptr;  // carried as the song's tempo
+    std::optional<int64_t> songEnd_;       // in ticks, where the song says
     int lostLanes_ = 0;
     int withoutNotes_ = 0;
 };

@@ -145,9 +145,11 @@ NoteList noteList(ByteView leaf);
 inline std::vector<NoteEvent> notesOf(ByteView leaf) { return noteList(leaf).notes; }
 std::vector<NotePiece> visible(const std::vector<NoteClip>& clips, Budget& budget);
 
-// Lane points in ticks, over the clips' visible parts, with the default value between them.
+// Lane points in ticks, over the clips' visible parts, with the default value between them. Nothing lies past the
+// song's end.
 std::vector<std::pair<int64_t, double>> lanePoints(const std::vector<AutoClip>& clips, double fallback,
-                                                   double (*transform)(double));
+                                                   double (*transform)(double),
+                                                   std::optional<int64_t> songEnd = std::nullopt);
 
 // Clips that overlap become one.
 std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips);

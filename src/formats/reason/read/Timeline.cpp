@@ -400,7 +400,7 @@ std::vector<NotePiece> visible(const std::vector<NoteClip>& clips, Budget& budge
 }
 
 std::vector<std::pair<int64_t, double>> lanePoints(const std::vector<AutoClip>& clips, double fallback,
-                                                   double (*transform)(double)) {
+                                                   double (*transform)(double), std::optional<int64_t> songEnd) {
     struct Segment {
         int64_t from;
         int64_t to;
@@ -431,16 +431,23 @@ std::vector<std::pair<int64_t, double>> lanePoints(const std::vector<AutoClip>& 
 
     std::vector<std::pair<int64_t, double>> points{{0, fallback}};
     for (const Segment& segment : segments) {
+        if (songEnd && segment.from >= *songEnd) break;
+        // A clip that runs to the song's end or past it closes nowhere: its value plays to the end, and a point past
+        // the end stops there, so that the song grows by nothing.
+        const bool toTheEnd = songEnd && segment.to >= *songEnd;
+        const int64_t to = toTheEnd ? *songEnd : segment.to;
         if (points.back().first != segment.from) points.emplace_back(segment.from, fallback);
         points.emplace_back(segment.from, transform(at(*segment.clip, segment.from)));
+        bool beyond = false;
         for (const auto& [tick, value] : segment.clip->points) {
             const int64_t absolute = segment.clip->start + tick;
-            if (absolute > segment.from && absolute < segment.to) {
+            if (absolute > segment.from && absolute < to) {
                 points.emplace_back(absolute, transform(static_cast<double>(value)));
             }
+            beyond = beyond || (absolute >= to && absolute < segment.to);
         }
-        points.emplace_back(segment.to, transform(at(*segment.clip, segment.to)));
-        points.emplace_back(segment.to, fallback);
+        if (!toTheEnd || beyond) points.emplace_back(to, transform(at(*segment.clip, to)));
+        if (!toTheEnd) points.emplace_back(to, fallback);
     }
     return points;
 }
