@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 
+#include "base/ByteWriter.h"
 #include "formats/midi/MIDIFile.h"
 #include "formats/reason/format/Chunks.h"
 #include "formats/reason/format/Container.h"
@@ -12,6 +13,7 @@
 #include "formats/reason/read/ReasonReader.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "platform/FileSystem.h"
+#include "platform/Output.h"
 #include "support/Songs.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -269,6 +271,32 @@ TEST(ReasonSequencer, WritesASongItReadAsTheSameSong) {
     // The level lane holds its last value to the song's end, not the fader's.
     const Project last = ReasonReader::read(previous, scratch / "work 4");
     EXPECT_NEAR(last.tracks.at(0)->channel->automation.at(0)->valueAt(15.9), 0.5, 0.01);
+}
+
+// A mono 16-bit WAV file that states `frames` frames of silence, which the file system need not store.
+Path silentWav(const Path& path, int64_t frames) {
+    ByteWriter head(std::endian::little);
+    head.putText("RIFF").put<uint32_t>(static_cast<uint32_t>(36 + 2 * frames)).putText("WAVE");
+    head.putText("fmt ").put<uint32_t>(16).put<uint16_t>(1).put<uint16_t>(1).put<uint32_t>(44100);
+    head.put<uint32_t>(2 * 44100).put<uint16_t>(2).put<uint16_t>(16);
+    head.putText("data").put<uint32_t>(static_cast<uint32_t>(2 * frames));
+    OutputFile file(path);
+    file.write(head.bytes());
+    file.writeAt(44 + 2 * frames - 1, Bytes{0});
+    file.close();
+    return path;
+}
+
+TEST(ReasonSequencer, LeavesOutRecordingsBeyondWhatASongMayHold) {
+    const Scratch scratch;
+    Project song;
+    const TrackPtr voice = addTrack(song, "Voice", TrackKind::audio);
+    voice->audioClips.push_back(std::make_shared<AudioClip>(0, 4, writeSineWav(scratch / "short.wav", 1)));
+    const Path huge = silentWav(scratch / "huge.wav", 140'000'000);  // 53 minutes
+    voice->audioClips.push_back(std::make_shared<AudioClip>(8, 4, huge));
+    const Counts counts = ReasonWriter::write(song, scratch / "Huge.reason");
+    EXPECT_EQ(counts.at("audio_clips"), 1);
+    EXPECT_THAT(song.warnings, Contains(StartsWith("1 recording (52.9 minutes of audio: huge.wav) not written")));
 }
 
 TEST(ReasonSequencer, LeavesOutWhatLiesPastTheLastTickItCanHold) {

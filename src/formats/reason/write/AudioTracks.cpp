@@ -1,6 +1,7 @@
 // Audio tracks: their clips, and the recordings of the audio streams stored in the song file.
 #include <fmt/format.h>
 
+#include "audio/AudioStream.h"
 #include "base/ByteWriter.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
@@ -56,25 +57,55 @@ const Writer::Stream* Writer::streamOf(const Path& file) {
     const std::string key = file.string();
     if (const Stream* made = findValue(streams_, key)) return made;
     const std::string name = fileName(file);
-    DecodedAudio audio;
+    StreamAudio audio;
     try {
-        audio = decodeF32(file);
+        audio = decodeF32(file, recordingRoom_);
     } catch (const std::exception&) {
         lost_.push_back("unreadable audio file '" + name + "'");
         return nullptr;
     }
-    return addStream(file, audio);
+    if (audio.bytes.empty() && audio.channels > 0 && audio.rate > 0) {
+        const AudioInfo info = AudioStream(file).info();
+        recordingFits(info.frames * info.channels, info.duration(), name);
+        return nullptr;
+    }
+    return addStream(file, std::move(audio));
 }
 
-const Writer::Stream* Writer::addStream(const Path& file, const DecodedAudio& audio) {
+const Writer::Stream* Writer::addStream(const Path& file, StreamAudio audio) {
     if ((audio.channels != 1 && audio.channels != 2) || audio.rate < 1) {
         lost_.push_back(fmt::format("audio file with {} channels '{}'", audio.channels, fileName(file)));
         return nullptr;
     }
+    const int64_t samples = std::ssize(audio.samples()) / 4;
+    if (!recordingFits(samples, static_cast<double>(samples) / audio.channels / audio.rate, fileName(file))) {
+        return nullptr;
+    }
     const int64_t number = std::ssize(audioStreams_) + 2;
-    const StreamIDs ids = streamIDs(audio.samples, number);
-    audioStreams_.emplace_back(number, streamBytes(audio, ids));
-    return &streams_.emplace(file.string(), Stream{number, ids, audio.rate, audio.channels}).first->second;
+    const StreamIDs ids = streamIDs(audio.samples(), number);
+    const Stream made{number, ids, audio.rate, audio.channels};
+    audioStreams_.emplace_back(number, finishStream(std::move(audio), ids));
+    return &streams_.emplace(file.string(), made).first->second;
+}
+
+bool Writer::recordingFits(int64_t samples, double seconds, const std::string& name) {
+    if (samples <= recordingRoom_) {
+        recordingRoom_ -= samples;
+        return true;
+    }
+    leftOutNames_.push_back(name);
+    secondsLeftOut_ += seconds;
+    return false;
+}
+
+void Writer::recordingsReport() {
+    if (leftOutNames_.empty()) return;
+    song_.warnings.push_back(fmt::format(
+        "{} ({:.1f} minutes of audio: {}) not written: a Reason song written here holds at most {} MiB of "
+        "recordings (about 25 minutes of stereo at 44.1 kHz); the notes of a sample instrument left out are on its "
+        "muted NN-XT track",
+        counted(std::ssize(leftOutNames_), "recording"), secondsLeftOut_ / 60, join(leftOutNames_, ", "),
+        Limits::reasonRecordingSamples * 4 / Limits::mebibyte));
 }
 
 NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recordings) {

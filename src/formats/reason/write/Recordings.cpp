@@ -17,16 +17,38 @@ constexpr int silentFrames = 120;
 
 }  // namespace
 
-DecodedAudio decodeF32(const Path& file) {
+int64_t streamHeadBytes(int64_t channels) { return 64 + 4 * silentFrames * channels; }
+
+ByteView StreamAudio::samples() const {
+    return ByteView(bytes).subspan(std::min<size_t>(bytes.size(), streamHeadBytes(channels)));
+}
+
+StreamAudio newStream(int rate, int channels, int64_t samples) {
+    StreamAudio audio{.rate = rate, .channels = channels};
+    audio.bytes.resize(streamHeadBytes(channels) + 4 * samples);
+    return audio;
+}
+
+std::span<uint8_t> sampleBytes(StreamAudio& audio) {
+    return std::span(audio.bytes).subspan(std::min<size_t>(audio.bytes.size(), streamHeadBytes(audio.channels)));
+}
+
+StreamAudio decodeF32(const Path& file, int64_t room) {
     AudioStream stream(file);
-    DecodedAudio audio{.rate = stream.info().sampleRate, .channels = stream.info().channels};
+    StreamAudio audio{.rate = stream.info().sampleRate, .channels = stream.info().channels};
+    if (static_cast<double>(stream.info().frames) * audio.channels > static_cast<double>(room)) return audio;
     Budget bytes(Limits::decodedSampleBytes, "bytes of decoded audio in one file");
     ByteWriter out(std::endian::little);
+    out.reserve(streamHeadBytes(audio.channels) + 4 * stream.info().frames * audio.channels);
+    out.putZeros(streamHeadBytes(audio.channels));
+    int64_t samples = 0;
     for (std::vector<float> frames = stream.next(); !frames.empty(); frames = stream.next()) {
         bytes.spend(4.0 * static_cast<double>(frames.size()));
+        samples += std::ssize(frames);
+        if (samples > room) return {audio.rate, audio.channels, {}};
         for (const float sample : frames) out.put<float>(sample);
     }
-    audio.samples = out.take();
+    audio.bytes = out.take();
     return audio;
 }
 
@@ -41,15 +63,17 @@ StreamIDs streamIDs(ByteView samples, int64_t stream) {
     return ids;
 }
 
-Bytes streamBytes(const DecodedAudio& audio, const StreamIDs& ids) {
+Bytes finishStream(StreamAudio&& audio, const StreamIDs& ids) {
     ByteWriter out(std::endian::big);
     out.putBytes(streamHead)
         .put<uint32_t>(static_cast<uint32_t>(audio.channels))
         .put<uint32_t>(static_cast<uint32_t>(audio.rate));
     out.put<uint32_t>(0).putBytes(ids[0]).putBytes(ids[1]).putBytes(ids[0]).putBytes(ids[2]).putBytes(ids[3]).putZeros(
         3);
-    out.putZeros(4 * silentFrames * audio.channels).putBytes(audio.samples);
-    return out.take();
+    Bytes bytes = std::move(audio.bytes);
+    storeBytes(bytes, 0, out.bytes());
+    std::fill(bytes.begin() + 64, bytes.begin() + streamHeadBytes(audio.channels), uint8_t{0});
+    return bytes;
 }
 
 double clipTempo(const AudioClip& clip) {
