@@ -273,6 +273,57 @@ TEST(ReasonSequencer, WritesASongItReadAsTheSameSong) {
     EXPECT_NEAR(last.tracks.at(0)->channel->automation.at(0)->valueAt(15.9), 0.5, 0.01);
 }
 
+TEST(ReasonSequencer, KeepsTheTimingOfEachStretchBetweenWarpMarkers) {
+    const Scratch scratch;
+    Project song;
+    const auto clip = std::make_shared<AudioClip>(0, 8, writeSineWav(scratch / "take.wav", 4.5));
+    clip->followsTempo = true;
+    clip->srcEnd = 4;
+    clip->warps = std::vector<WarpMarker>{{0, 0}, {4, 1}, {8, 4}};
+    addTrack(song, "Take", TrackKind::audio)->audioClips.push_back(clip);
+    EXPECT_EQ(ReasonWriter::write(song, scratch / "Warped.reason").at("audio_clips"), 2);
+
+    const Project back = ReasonReader::read(scratch / "Warped.reason", scratch / "work");
+    const std::vector<AudioClipPtr>& clips = back.tracks.at(0)->audioClips;
+    ASSERT_THAT(clips, SizeIs(1));
+    ASSERT_TRUE(clips[0]->warps);
+    ASSERT_THAT(*clips[0]->warps, SizeIs(3));
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR((*clips[0]->warps)[i].beat, (*clip->warps)[i].beat, 1e-4) << i;
+        EXPECT_NEAR((*clips[0]->warps)[i].sec, (*clip->warps)[i].sec, 1e-4) << i;
+    }
+    EXPECT_NEAR(clips[0]->length, 8, 1e-4);
+}
+
+TEST(ReasonSequencer, WritesFadesIntoTheAudioTheyShape) {
+    const Scratch scratch;
+    Project song;
+    const auto clip = std::make_shared<AudioClip>(4, 4, writeSineWav(scratch / "tone.wav", 3));
+    clip->srcStart = 0.5;
+    clip->fadeIn = 0.5;
+    clip->fadeOut = 1;
+    addTrack(song, "Tone", TrackKind::audio)->audioClips.push_back(clip);
+    ReasonWriter::write(song, scratch / "Faded.reason");
+    EXPECT_THAT(song.warnings, Contains("'Tone': the fades of 1 audio clip are written into the audio (each plays a "
+                                        "copy of its part of the file), not as fade handles"));
+
+    const Project back = ReasonReader::read(scratch / "Faded.reason", scratch / "work");
+    const AudioClipPtr& read = back.tracks.at(0)->audioClips.at(0);
+    EXPECT_NEAR(read->start, 4, 1e-6);
+    EXPECT_NEAR(read->length, 4, 1e-6);
+    const std::optional<SamplerAudio::Wav> wav = SamplerAudio::readWAV(read->file);
+    ASSERT_TRUE(wav);
+    const std::vector<double>& samples = wav->data[0];
+    const auto level = [&](double second) {  // over a tenth of a second of the clip
+        const auto first = static_cast<size_t>((read->srcStart + second) * wav->rate);
+        return rmsOf(std::span(samples).subspan(first, wav->rate / 10));
+    };
+    const double full = 0.5 / std::sqrt(2.0);
+    EXPECT_LT(level(0), 0.2 * full);       // fading in over half a second
+    EXPECT_NEAR(level(0.6), full, 0.001);  // in full
+    EXPECT_LT(level(1.85), 0.2 * full);    // fading out over the second before the clip ends, 2 s in
+}
+
 // A mono 16-bit WAV file that states `frames` frames of silence, which the file system need not store.
 Path silentWav(const Path& path, int64_t frames) {
     ByteWriter head(std::endian::little);

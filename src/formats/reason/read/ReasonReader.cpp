@@ -377,7 +377,33 @@ private:
             clips.push_back(std::move(clip));
         }
         std::ranges::stable_sort(clips, {}, &AudioClip::start);
-        return clips;
+        return joinWarpPieces(std::move(clips));
+    }
+
+    // A clip whose tempo changes within it is written as pieces, one between each two warp markers: pieces that follow
+    // on in the song and in the file are one clip again, with all its markers.
+    static std::vector<AudioClipPtr> joinWarpPieces(std::vector<AudioClipPtr> clips) {
+        std::vector<AudioClipPtr> joined;
+        for (const AudioClipPtr& clip : clips) {
+            AudioClip* last = joined.empty() ? nullptr : joined.back().get();
+            const bool continues = last && last->followsTempo && clip->followsTempo && last->file == clip->file &&
+                                   last->gain == clip->gain && last->color == clip->color && last->warps &&
+                                   clip->warps &&
+                                   std::abs(last->start + last->length - clip->start) < 1 / ticksPerBeat &&
+                                   std::abs(last->srcEnd.value_or(0) - clip->srcStart) < 1e-4;
+            if (!continues) {
+                joined.push_back(clip);
+                continue;
+            }
+            const double shift = clip->start - last->start;
+            for (size_t i = 1; i < clip->warps->size(); ++i) {
+                const WarpMarker marker = (*clip->warps)[i];
+                last->warps->push_back({marker.beat + shift, marker.sec});
+            }
+            last->length = clip->start + clip->length - last->start;
+            last->srcEnd = clip->srcEnd;
+        }
+        return joined;
     }
 
     double tempoAt(double beat) const {

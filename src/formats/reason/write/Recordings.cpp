@@ -136,6 +136,34 @@ void addSplitPieces(std::vector<Piece>& pieces, const AudioClipPtr& clip, const 
     }
 }
 
+// One piece between each two warp markers of a clip that follows the tempo; before its first marker and after its
+// last the audio plays at the tempo of the stretch beside it.
+void addWarpPieces(std::vector<Piece>& pieces, const AudioClipPtr& clip, double length, double songTempo) {
+    std::vector<WarpMarker> markers;
+    for (const WarpMarker& marker : *clip->warps) {
+        if (markers.empty() || (marker.beat > markers.back().beat && marker.sec > markers.back().sec))
+            markers.push_back(marker);
+    }
+    // The second of the file that a beat of the clip plays, along the stretch that holds it.
+    const auto secondAt = [&](double beat, size_t k) {
+        const WarpMarker& a = markers[k];
+        const WarpMarker& b = markers[k + 1];
+        return a.sec + (beat - a.beat) * (b.sec - a.sec) / (b.beat - a.beat);
+    };
+    // The clip's own start plays where it says; the pieces after it as far on as the markers put them.
+    const double zero = secondAt(0, 0);
+    for (size_t k = 0; k + 1 < markers.size(); ++k) {
+        const WarpMarker& a = markers[k];
+        const WarpMarker& b = markers[k + 1];
+        const double from = k == 0 ? 0 : std::max(a.beat, 0.0);
+        const double to = k + 2 == markers.size() ? length : std::min(b.beat, length);
+        if (to - from <= 1e-9) continue;
+        const double tempo = (b.beat - a.beat) * 60 / (b.sec - a.sec);
+        pieces.push_back(
+            {clip, clip->start + from, to - from, songTempo, clip->srcStart + secondAt(from, k) - zero, tempo});
+    }
+}
+
 }  // namespace
 
 std::vector<Piece> clipPieces(const std::vector<AudioClipPtr>& clips, const Project& song,
@@ -158,7 +186,9 @@ std::vector<Piece> clipPieces(const std::vector<AudioClipPtr>& clips, const Proj
         }
         const bool warped = clipTempo(*clip) > 0;
         const std::vector<double> splits = warped ? std::vector<double>{} : tempoSplits(changes, start, length);
-        if (splits.empty()) {
+        if (warped) {
+            addWarpPieces(pieces, clip, length, firstTempo);
+        } else if (splits.empty()) {
             pieces.push_back(
                 {clip, start, length, changes.empty() || warped ? firstTempo : tempoAt(map, start), clip->srcStart});
         } else {

@@ -42,9 +42,11 @@ struct Piece {
     double start;
     double length;
     double tempo;
-    double offset;  // seconds into the file
+    double offset;    // seconds into the file
+    double warp = 0;  // the tempo of the piece's audio when it follows the song's tempo, else 0
 };
-// Muted and hidden clips go to `lost`.
+// Muted and hidden clips go to `lost`. A clip that follows the tempo is cut at its warp markers, each piece at the
+// tempo that its two markers give it.
 std::vector<Piece> clipPieces(const std::vector<AudioClipPtr>& clips, const Project& song,
                               std::vector<std::string>& lost);
 

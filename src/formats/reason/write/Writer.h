@@ -197,6 +197,10 @@ private:
     bool recordingFits(int64_t samples, double seconds, const std::string& name);
     void recordingsReport();
     NodePtr audioClip(const Piece& piece, int colour, TrackRecordings& recordings);
+    // A clip's fades, written into a copy of the stretch of its file that it plays.
+    void renderFades(const Track& track, std::vector<Piece>& pieces);
+    Path fadedFile(const AudioClip& clip) const;
+    bool addFadedStream(const AudioClip& clip, const Path& file, double from, double to);
     NodePtr recordingNode(const Stream& stream, int64_t index, const std::string& name, double tempo, bool follows);
 
     // Insert effects and their devices: Inserts.cpp.
