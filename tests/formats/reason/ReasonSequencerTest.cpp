@@ -180,7 +180,7 @@ TEST(ReasonSequencer, KeepsEveryControllerEventOfAMIDIFile) {
     ASSERT_THAT(before, SizeIs(9));
 
     Project song = MIDIFile::read(midi);
-    ReasonWriter::write(song, scratch / "Pedal.reason");
+    EXPECT_EQ(ReasonWriter::write(song, scratch / "Pedal.reason").at("controller_lanes"), 3);
     EXPECT_THAT(song.lost, Not(Contains(HasSubstr("automation"))));
     Project back = ReasonReader::read(scratch / "Pedal.reason", scratch.path());
     MIDIFile::write(back, scratch / "Back.mid");

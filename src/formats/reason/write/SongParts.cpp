@@ -144,6 +144,7 @@ Bytes controllerBlock(const MidiClip& clip, int64_t start, int64_t begin, int64_
             previousTick = tick;
         }
         lane.controllers.insert(kind->number);
+        ++lane.controllerLanes;
         ++count;
     }
     out.put<uint32_t>(static_cast<uint32_t>(count)).putBytes(lanes.bytes());

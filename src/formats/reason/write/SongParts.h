@@ -35,6 +35,7 @@ inline constexpr int64_t lastTick = 0x7FFF'FFFF;
 struct NoteLane {
     Nodes clips;
     std::set<int> controllers;
+    int64_t controllerLanes = 0;  // over its clips
 };
 // The note lanes of a track's clips, none when no clip is written: clips that overlap go on lanes of their own, since
 // a later clip hides an earlier one on its lane. Muted clips and clip lanes other than controllers go to `lost`. A

@@ -128,6 +128,7 @@ void Writer::addNoteTrack(const Track& track, int64_t device, int colour, Nodes&
     for (size_t i = 0; i < lanes.size(); ++i) {
         NodePtr lane = prototype->copy();
         setNoteLane(*lane, fmt::format("Lane {}", i + 1), lanes[i].controllers);
+        counts_["controller_lanes"] += lanes[i].controllerLanes;
         path(lane, {"LCCT"})->kids = std::move(lanes[i].clips);
         written.push_back(std::move(lane));
     }
