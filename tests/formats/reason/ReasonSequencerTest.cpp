@@ -295,6 +295,25 @@ TEST(ReasonSequencer, KeepsTheTimingOfEachStretchBetweenWarpMarkers) {
     EXPECT_NEAR(clips[0]->length, 8, 1e-4);
 }
 
+TEST(ReasonSequencer, WritesALoopingAudioClipAsItsPasses) {
+    const Scratch scratch;
+    Project song;
+    const auto clip = std::make_shared<AudioClip>(0, 8, writeSineWav(scratch / "loop.wav", 2));
+    clip->srcEnd = 1;  // two beats at 120 bpm
+    clip->loop = true;
+    clip->loopStart = 0.5;
+    addTrack(song, "Loop", TrackKind::audio)->audioClips.push_back(clip);
+    EXPECT_EQ(ReasonWriter::write(song, scratch / "Loop.reason").at("audio_clips"), 7);
+
+    const Project back = ReasonReader::read(scratch / "Loop.reason", scratch / "work");
+    std::vector<std::pair<double, double>> passes;  // start, second in the file
+    for (const AudioClipPtr& read : back.tracks.at(0)->audioClips) {
+        passes.emplace_back(std::round(read->start * 1000) / 1000, std::round(read->srcStart * 1000) / 1000);
+    }
+    EXPECT_EQ(passes, (std::vector<std::pair<double, double>>{
+                          {0, 0}, {2, 0.5}, {3, 0.5}, {4, 0.5}, {5, 0.5}, {6, 0.5}, {7, 0.5}}));
+}
+
 TEST(ReasonSequencer, WritesFadesIntoTheAudioTheyShape) {
     const Scratch scratch;
     Project song;

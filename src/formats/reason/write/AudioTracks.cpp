@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "audio/AudioStream.h"
 #include "base/ByteReader.h"
@@ -96,8 +97,13 @@ const Writer::Stream* Writer::addStream(const Path& file, StreamAudio audio) {
 
 void Writer::renderFades(const Track& track, std::vector<Piece>& pieces) {
     int64_t faded = 0;
-    for (const AudioClipPtr& clip : track.audioClips) {
-        if (clip->muted || (clip->fadeIn <= 0 && clip->fadeOut <= 0)) continue;
+    std::vector<AudioClipPtr> played;  // the pieces' clips, the passes of looping ones among them
+    std::set<const AudioClip*> seen;
+    for (const Piece& piece : pieces) {
+        if (seen.insert(piece.clip.get()).second) played.push_back(piece.clip);
+    }
+    for (const AudioClipPtr& clip : played) {
+        if (clip->fadeIn <= 0 && clip->fadeOut <= 0) continue;
         // The stretch of the file that the clip's pieces play.
         double from = std::numeric_limits<double>::infinity();
         double to = -from;

@@ -136,6 +136,53 @@ void addSplitPieces(std::vector<Piece>& pieces, const AudioClipPtr& clip, const 
     }
 }
 
+// A looping clip plays its stretch of the file over and over, which a Reason clip cannot: each pass is a clip of its
+// own, the first from the clip's start in the file and the others from its loop start. A clip whose tempo changes
+// within it is left as it is.
+std::vector<AudioClipPtr> unrolledLoops(const std::vector<AudioClipPtr>& clips, const TempoMap& map,
+                                        std::vector<std::string>& lost) {
+    std::vector<AudioClipPtr> unrolled;
+    int64_t passes = 0;
+    for (const AudioClipPtr& clip : clips) {
+        const double warp = clipTempo(*clip);
+        const double loopFrom = clip->loopStart.value_or(clip->srcStart);
+        const bool loops = clip->loop && clip->srcEnd && *clip->srcEnd - clip->srcStart > 1e-6 &&
+                           *clip->srcEnd - loopFrom > 1e-6 && !(clip->warps && clip->warps->size() > 2 && warp > 0);
+        if (!loops) {
+            unrolled.push_back(clip);
+            continue;
+        }
+        const double end = clip->start + clip->length;
+        double from = clip->srcStart;
+        std::vector<AudioClipPtr> made;
+        for (double at = clip->start; at < end - 1e-9; from = loopFrom) {
+            if (++passes > Limits::clipRepeats) {
+                lost.emplace_back("passes of a looping audio clip beyond the first " +
+                                  std::to_string(Limits::clipRepeats));
+                break;
+            }
+            const double seconds = *clip->srcEnd - from;
+            const double beats = warp > 0 ? seconds * warp / 60 : map.s2b(map.b2s(at) + seconds) - at;
+            const double length = std::min(beats, end - at);
+            if (!(length > 1e-9)) break;
+            AudioClipPtr pass = clip->copy();
+            pass->loop = false;
+            pass->loopStart.reset();
+            pass->start = at;
+            pass->length = length;
+            pass->srcStart = from;
+            if (warp > 0) pass->warps = std::vector<WarpMarker>{{0, from}, {length, from + length * 60 / warp}};
+            pass->fadeIn = made.empty() ? clip->fadeIn : 0;
+            pass->fadeOut = 0;
+            made.push_back(pass);
+            at += length;
+        }
+        if (!made.empty()) made.back()->fadeOut = clip->fadeOut;
+        append(unrolled, made);
+    }
+    return unrolled;
+}
+
 // One piece between each two warp markers of a clip that follows the tempo; before its first marker and after its
 // last the audio plays at the tempo of the stretch beside it.
 void addWarpPieces(std::vector<Piece>& pieces, const AudioClipPtr& clip, double length, double songTempo) {
@@ -168,9 +215,9 @@ void addWarpPieces(std::vector<Piece>& pieces, const AudioClipPtr& clip, double 
 
 std::vector<Piece> clipPieces(const std::vector<AudioClipPtr>& clips, const Project& song,
                               std::vector<std::string>& lost) {
-    const std::vector<AudioClipPtr> playing = playingClips(clips, lost);
     const double firstTempo = !song.tempo.empty() && song.tempo.front().bpm > 0 ? song.tempo.front().bpm : 120;
     const TempoMap map(song.tempo);
+    const std::vector<AudioClipPtr> playing = unrolledLoops(playingClips(clips, lost), map, lost);
     std::vector<double> changes;
     for (size_t i = 1; i < map.pts().size(); ++i) changes.push_back(map.pts()[i].beat);
     std::vector<Piece> pieces;
