@@ -26,6 +26,9 @@ inline constexpr int64_t renderedSamples = 256 * mebibyte;  // of one rendered s
 // Of all sampler audio that one conversion renders, all channels together: about 25 minutes of stereo at 44.1 kHz.
 // The real songs with the most need under a quarter of it.
 inline constexpr int64_t samplerAudioSamples = 128 * mebibyte;  // and of one recording made of it
+// Of all recordings that one Reason song holds, all channels together, as 32-bit floats in memory until it is written:
+// 512 MiB. The real songs with the most need under 400 MiB.
+inline constexpr int64_t reasonRecordingSamples = 128 * mebibyte;
 inline constexpr int resamplingRatio = 4096;
 
 // Tracker songs
