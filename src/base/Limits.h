@@ -14,8 +14,12 @@ inline constexpr int64_t mebibyte = int64_t{1} << 20;
 // Files
 inline constexpr int64_t inflatedDocumentBytes = 768 * mebibyte;
 inline constexpr int64_t inflatedMediaBytes = 4096 * mebibyte;
-inline constexpr int nestingDepth = 256;                      // of XML, JSON, property lists, chunks, groups and racks
-inline constexpr int64_t searchedEntries = 200'000;           // in one folder tree, for a missing file
+inline constexpr int nestingDepth = 256;             // of XML, JSON, property lists, chunks, groups and racks
+inline constexpr int64_t xmlNodes = 10'000'000;      // elements and attributes of one document; real songs hold 250,000
+inline constexpr int64_t searchedEntries = 200'000;  // in one folder tree, for a missing file
+// Of all the searches for missing files in one conversion, which walk some 200,000 entries a second.
+inline constexpr int64_t searchedEntriesInAll = 500'000;
+inline constexpr int64_t searchedTrees = 256;                 // folders searched with all below them
 inline constexpr int64_t propertyListBytes = 512 * mebibyte;  // in memory, with every shared value copied
 
 // Audio

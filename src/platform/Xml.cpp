@@ -442,7 +442,19 @@ XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 XmlDocument::~XmlDocument() = default;
 
+namespace {
+
+// Counted before parsing, since parsing a tiny element takes some eighty bytes: each element and attribute needs a
+// "<" or a "=" of its own, so their count bounds what the parser makes.
+void checkNodes(ByteView bytes) {
+    const auto marks = std::ranges::count_if(bytes, [](uint8_t byte) { return byte == '<' || byte == '='; });
+    checkLimit(static_cast<double>(marks), Limits::xmlNodes, "XML elements and attributes");
+}
+
+}  // namespace
+
 XmlDocument XmlDocument::parse(DecodedBytes bytes) {
+    checkNodes(bytes);
     XmlDocument parsed;
     parsed.source_ = std::move(bytes);
     const auto result = parsed.document_->load_buffer_inplace(parsed.source_.data(), parsed.source_.size());

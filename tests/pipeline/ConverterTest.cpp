@@ -81,7 +81,9 @@ TEST(Converter, ReadsATempoOfNothingAsATempoEveryWriterCanTake) {
         SCOPED_TRACE(output);
         const ConversionResult result = Converter::convert(song, folder / output);
         EXPECT_THAT(result.warnings, Contains("the song's tempo is 0 bpm: read as 120 bpm"));
-        EXPECT_THAT(result.warnings, Contains("the tempo lane holds 1 point at 0 bpm or below, which is passed over"));
+        EXPECT_THAT(
+            result.warnings,
+            Contains("the tempo lane holds 1 point at 0 bpm or below or above 60000000 bpm, which is passed over"));
         EXPECT_GE(result.written.at("audio_clips"), 1);
     }
     const WorkFolder work;

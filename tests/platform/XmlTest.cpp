@@ -1,5 +1,8 @@
+#include <fmt/core.h>
+
 #include <thread>
 
+#include "base/Limits.h"
 #include "platform/Xml.h"
 #include "support/Program.h"
 #include "support/Testing.h"
@@ -109,6 +112,21 @@ TEST(Xml, RejectsBrokenAndBottomlessDocuments) {
     EXPECT_THAT(errorOf([&] { XmlDocument::parse(toBytes(deep)); }), StartsWith("too many levels"));
     for (const char* text : {"", "<a><b></a>"}) {
         EXPECT_THAT(errorOf([&] { XmlDocument::parse(toBytes(text)); }), StartsWith("not valid XML"));
+    }
+}
+
+// A short file can unpack to tens of millions of tiny elements, or of attributes, that each take memory to parse.
+TEST(Xml, RefusesMoreElementsAndAttributesThanTheLimit) {
+    const std::string expected =
+        fmt::format("too many XML elements and attributes (the limit is {})", Limits::xmlNodes);
+    std::string elements = "<a>";
+    for (int64_t i = 0; i < Limits::xmlNodes; ++i) elements += "<b/>";
+    elements += "</a>";
+    std::string attributes = "<a";
+    for (int64_t i = 0; i < Limits::xmlNodes; ++i) attributes += fmt::format(" b{}=\"\"", i % 10);
+    attributes += "/>";
+    for (const std::string& text : {elements, attributes}) {
+        EXPECT_EQ(errorOf([&] { XmlDocument::parse(toBytes(text)); }), expected);
     }
 }
 

@@ -127,18 +127,23 @@ TEST(DAWprojectReader, TempoAndMeterAutomation) {
     EXPECT_EQ(ramp.tempoAutomation->points.at(1).time, 3);
     EXPECT_GT(ramp.tempo.size(), 16u);
 
-    // A tempo that is not above 0 cannot serve the tempo map.
+    // A tempo that is not above 0 cannot serve the tempo map, and one faster than a beat a microsecond no program
+    // plays.
     const Project zero = archive.read(
-        "<Arrangement><TempoAutomation><RealPoint time=\"0\" value=\"0\"/><RealPoint time=\"4\" value=\"90\"/>"
-        "</TempoAutomation></Arrangement>");
+        "<Arrangement><TempoAutomation><RealPoint time=\"0\" value=\"0\"/><RealPoint time=\"2\" value=\"1e300\"/>"
+        "<RealPoint time=\"4\" value=\"90\"/></TempoAutomation></Arrangement>");
     EXPECT_EQ(zero.tempo, (std::vector<TempoPoint>{{0, 120}, {4, 90}}));
-    EXPECT_THAT(zero.warnings, Contains("the tempo lane holds 1 point at 0 bpm or below, which is passed over"));
+    EXPECT_THAT(
+        zero.warnings,
+        Contains("the tempo lane holds 2 points at 0 bpm or below or above 60000000 bpm, which are passed over"));
     // In seconds, such points give no stretch of time a tempo either.
     const Project seconds = archive.read(
         "<Arrangement><TempoAutomation timeUnit=\"seconds\"><RealPoint time=\"0\" value=\"0\"/>"
         "<RealPoint time=\"2\" value=\"-1\"/><RealPoint time=\"4\" value=\"90\"/></TempoAutomation></Arrangement>");
     EXPECT_EQ(seconds.tempo, (std::vector<TempoPoint>{{0, 120}, {8, 90}}));
-    EXPECT_THAT(seconds.warnings, Contains("the tempo lane holds 2 points at 0 bpm or below, which are passed over"));
+    EXPECT_THAT(
+        seconds.warnings,
+        Contains("the tempo lane holds 2 points at 0 bpm or below or above 60000000 bpm, which are passed over"));
 }
 
 TEST(DAWprojectReader, SendsToOwnUnknownOrDisabledChannelsAreDropped) {

@@ -118,8 +118,9 @@ TEST(LiveSetReading, PassesOverTempiThatWouldStopTime) {
     const Project song = readSet(folder, set);
     EXPECT_EQ(song.tempo, (std::vector<TempoPoint>{{0, 120}, {12, 90}}));
     EXPECT_THAT(song.warnings,
-                testing::IsSupersetOf({"the song's tempo is 0 bpm: read as 120 bpm",
-                                       "the tempo lane holds 2 points at 0 bpm or below, which are passed over"}));
+                testing::IsSupersetOf(
+                    {"the song's tempo is 0 bpm: read as 120 bpm",
+                     "the tempo lane holds 2 points at 0 bpm or below or above 60000000 bpm, which are passed over"}));
 }
 
 TEST(LiveSetReading, NestsGroupsAndKeepsCyclesAtTheTop) {

@@ -159,7 +159,7 @@ TEST(ReasonReader, PassesOverTempiOfZeroAndBelow) {
         const Nodes tree{songInfo(100'000, 4, 4),
                          sequencer({track(0, {lane(128, {autoClip(0, 61'440, std::move(points))})})})};
         Project song = readSong(scratch, songFile(tree), name);
-        EXPECT_THAT(song.warnings, Contains(HasSubstr("at 0 bpm or below, which"))) << name;
+        EXPECT_THAT(song.warnings, Contains(HasSubstr("at 0 bpm or below or above 60000000 bpm, which"))) << name;
         return song;
     };
     const Project held = withLane({{0, 0}}, "Held.reason");
