@@ -289,10 +289,13 @@ void Writer::midiClip(const MidiClip& clip, const ClipContext& context) {
         // rounded once: rounding both on their own could move it, and so all that is made from it, each time the song
         // goes through a file.
         const double writtenStart = parseDouble(fmtNum(clip.start)).value_or(0);
+        const auto noteTime = [&](const Note& note) {
+            if (writtenStart == clip.start) return fmtNum(note.time);
+            return fmtNum(parseDouble(fmtNum(clip.start + note.time)).value_or(writtenStart) - writtenStart);
+        };
         for (const Note& note : clip.notes) {
-            const double placed = parseDouble(fmtNum(clip.start + note.time)).value_or(writtenStart);
             xml_.element("Note")
-                .attr("time", fmtNum(placed - writtenStart))
+                .attr("time", noteTime(note))
                 .attr("duration", fmtNum(note.duration))
                 .attr("channel", std::to_string(note.channel))
                 .attr("key", std::to_string(note.key))
