@@ -18,6 +18,7 @@ std::vector<Path> longAudio(const Path& folder) {
     for (size_t i = header; i < file.size(); i += 4096) file[i] = static_cast<uint8_t>(i >> 12);
     std::vector<Path> files;
     for (int i = 0; i < 8; ++i) {
+        file[header] = static_cast<uint8_t>(i);  // eight different takes, which are stored each
         files.push_back(folder / fmt::format("take {}.wav", i + 1));
         writeNewFile(files.back(), file);
     }

@@ -4,6 +4,7 @@
 
 #include "base/ConversionError.h"
 #include "files/ZipReader.h"
+#include "formats/dawproject/format/Numbers.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/dawproject/write/Writer.h"
 #include "platform/Output.h"
@@ -20,6 +21,7 @@ using namespace DAWprojectWriter;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::StartsWith;
 
 // A song written once, and its document.
 struct Written {
@@ -78,13 +80,36 @@ TEST(DAWprojectWriter, DocumentHeadAndStructure) {
     EXPECT_EQ(tracks.back().attr("name"), "Master");
     EXPECT_EQ(tracks.back().attr("id"), "id3");
     EXPECT_EQ(tracks.back().child("Channel").attr("id"), "id4");
-    EXPECT_EQ(tracks[0].attr("contentType"), "audio");
+    EXPECT_EQ(tracks[0].attr("contentType"), "tracks");
     EXPECT_EQ(tracks[0].child("Channel").attr("role"), "submix");
     EXPECT_EQ(tracks[1].attr("contentType"), "notes");
     EXPECT_EQ(tracks[1].child("Channel").attr("role"), "effect");
     EXPECT_EQ(tracks[2].child("Track/Channel").attr("destination"), tracks[2].child("Channel").attr("id"));
     EXPECT_THAT(childNames(tracks[3].child("Channel")), ElementsAre("Devices", "Mute", "Pan", "Sends", "Volume"));
     EXPECT_THAT(out.names, ElementsAre("project.xml", "metadata.xml"));
+}
+
+// What a second pass through a file would change, it changes on the first already.
+TEST(DAWprojectWriter, WritesWhatReadsBackAsItWas) {
+    Project song;
+    song.markers = {{1, std::string(1, '\0')}};
+    addTrack(song, "Empty", TrackKind::group);
+    addTrack(song, "Bus", TrackKind::group)->channel->automation = {makeLane(AutoKind::pluginParam, {{0, 0.5}})};
+    addMidiClip(*addTrack(song, "Lead"), 40.0 / 3, 4, {{2.5 / 3, 1, 60}});
+    const Written out(song);
+    EXPECT_EQ(out.root().child("Arrangement/Markers/Marker").attr("name"), "Marker");
+    EXPECT_EQ(out.root().child("Arrangement/Lanes").all("Lanes").size(), 1u);
+    EXPECT_THAT(song.warnings, Contains(StartsWith("1 automation lane not written")));
+    const XmlElement clip = out.root().descendants("Clip").at(0);
+    EXPECT_EQ(clip.attr("time"), "13.333333");
+    EXPECT_EQ(clip.child("Notes/Note").attr("time"), "0.833334");
+
+    createFolders(out.scratch / "work");
+    const Project back = DAWprojectReader::read(out.file, out.scratch / "work");
+    EXPECT_EQ(back.tracks.at(0)->kind, TrackKind::group);
+    EXPECT_EQ(back.markers.at(0).name, "Marker");
+    const MidiClip& lead = *back.tracks.at(2)->midiClips.at(0);
+    EXPECT_EQ(DAWproject::fmtNum(lead.start + lead.notes.at(0).time), "14.166667");
 }
 
 TEST(DAWprojectWriter, PreFaderSendsOnAStaticFaderBecomePostFader) {

@@ -11,6 +11,7 @@
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/Writer.h"
 #include "platform/FileSystem.h"
+#include "platform/Output.h"
 #include "support/Plugins.h"
 #include "support/RichSong.h"
 #include "support/Songs.h"
@@ -202,6 +203,10 @@ TEST(LiveSetWriting, WritesASongThatReadsBack) {
     clip->name = "Loop";
     drums->audioClips.push_back(clip);
     drums->slots.emplace(3, clip);
+    // A copy of the loop elsewhere is placed once, as the loop.
+    createFolders(folder / "media/copy");
+    copyToNewFile(clip->file, folder / "media/copy/Again.wav");
+    drums->audioClips.push_back(std::make_shared<AudioClip>(12, 4, folder / "media/copy/Again.wav"));
 
     const Path out = folder / "out/Song.als";
     const Counts counts = write(song, out);
@@ -214,6 +219,7 @@ TEST(LiveSetWriting, WritesASongThatReadsBack) {
     EXPECT_EQ(std::ranges::count_if(song.warnings, [](auto& w) { return w.find("stand-in") != w.npos; }), 1);
     EXPECT_TRUE(contains(song.warnings, std::string("Keys: volume +6.0 dB clamped to Live's +6 dB")));
     EXPECT_TRUE(isRegularFile(folder / "out/Samples/Imported/Loop.wav"));
+    EXPECT_THAT(listFolder(folder / "out/Samples/Imported"), SizeIs(1));
 
     const LoadedFile set = written(out);
     expectIdsSound(set.root);

@@ -71,7 +71,7 @@ TEST(LogicSamplers, NamesInstrumentsAndSamplesUniquelyWithoutRegardToCase) {
     const Path aiff = staging.scratch / "in/Kick.aif";
     ASSERT_EQ(runProgram({"ffmpeg", "-v", "quiet", "-i", wav, "-c:a", "pcm_s16be", aiff}).exitCode, 0);
     const Path other = writeSineWav(staging.scratch / "in/other/kick.WAV");
-    const Path second = writeSineWav(staging.scratch / "in/Kick 2.wav");
+    const Path second = writeSineWav(staging.scratch / "in/Kick 2.wav", 0.1, 220);
     auto pads = std::make_shared<Sampler>(other);
     pads->zones.push_back(std::make_shared<SampleZone>(second));
     pads->zones.back()->keyLo = 61;
@@ -166,6 +166,12 @@ TEST(LogicSamplers, QuickSamplerPlaysOneSampleOverEveryKey) {
     ASSERT_TRUE(back.sampler) << back.note;
     EXPECT_EQ(fileName(back.sampler->file), "Bell.wav");
     EXPECT_EQ(files.tracks[2].second->plugins.at(0)->pluginID, "logic.Sampler");
+    // The four zones of one sound share one file.
+    EXPECT_THAT(listFolder(staging.media("Samples/Caf_ - Keys")), SizeIs(1));
+    EXPECT_EQ(std::ranges::count(files.exsFiles, "Samples/Caf_ - Keys/Bell 2.wav"), 1);
+    const Exs::Instrument keys = Exs::read(readFile(staging.media("Sampler Instruments/Caf_ - Keys.exs")));
+    ASSERT_EQ(keys.samples.size(), 4u);
+    for (const Exs::SampleRef& sample : keys.samples) EXPECT_EQ(sample.file, "Bell 2.wav");
 }
 
 TEST(LogicSamplers, SampleThatIsNotAWaveFileLeavesItsSamplerOut) {

@@ -120,6 +120,9 @@ private:
     void boxedAudio(const XmlWriter::Element& element, const AudioLayout& layout);
     void audioFile(const Media& media, bool stretched);
     void emitPoints(const Channel& channel, const AutomationPtr& lane);
+    // Whether `emitPoints` writes the lane, and whether it counts it as lost when it does not.
+    enum class LaneFate { written, lost, kept };
+    LaneFate laneFate(const Channel& channel, const Automation& lane) const;
     std::optional<WrittenPoints> emitExpression(const AutomationPtr& lane);
     void keepOriginal(const WrittenPoints& points, const AutomationPtr& lane);
     void tempoAutomation();

@@ -3,12 +3,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "audio/AudioIO.h"
 #include "base/Text.h"
 #include "devices/sampler/Exs.h"
 #include "devices/sampler/QuickSampler.h"
 #include "files/FileNames.h"
+#include "files/IdenticalFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 
@@ -97,7 +100,16 @@ private:
         std::vector<Path> files{plugin.sampler->file};
         for (const SampleZonePtr& zone : plugin.sampler->zones) files.push_back(zone->file);
         std::vector<StagedSample> staged;
+        // Zones that play copies of one sound share its file.
+        IdenticalFiles identical;
+        std::map<Path, size_t> stagedAt;
         for (const Path& file : files) {
+            const Path original = identical.original(file);
+            if (const auto done = stagedAt.find(original); done != stagedAt.end()) {
+                staged.push_back(staged[done->second]);
+                continue;
+            }
+            stagedAt.emplace(original, staged.size());
             // A name cut after a space would lose it when read and written again, and take another name then.
             const std::string stem = trimmed(asciiName(safeFileName(fileStem(file), sampleLength)), " ");
             StagedSample sample{samples_.claim(stem, ".wav"), {}, {}};
@@ -149,8 +161,11 @@ private:
         writeNewFile(folder / file,
                      Exs::exsBytes(sampler, instrument, staged.front().name, staged.front().wav, "", zones));
         files_.exsFiles.push_back("Sampler Instruments/" + file);
-        for (const StagedSample& sample : staged)
-            files_.exsFiles.push_back(fmt::format("Samples/{}/{}", instrument, sample.name));
+        std::set<std::string> listed;
+        for (const StagedSample& sample : staged) {
+            if (listed.insert(sample.name).second)
+                files_.exsFiles.push_back(fmt::format("Samples/{}/{}", instrument, sample.name));
+        }
         return logicInstrument("Sampler", "logic.Sampler", Exs::pluginState(sampler, file), file, plugin.enabled);
     }
 
