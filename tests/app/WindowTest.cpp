@@ -170,7 +170,8 @@ TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
     waitUntil([&] { return job->fxPlans.contains(DAWFormat::ableton) && job->state.is(State::waiting); });
     JobRow* shown = rowOf(*job);
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shownWidget(*shown, "Effects")->accessibleName(), "Effects: 2 not 1:1, most without a good match");
+    // Delay and Gain become Live's own, which nobody rated against a tracker's: usable, not known to be 1:1.
+    EXPECT_EQ(shownWidget(*shown, "Effects")->accessibleName(), "Effects: 2 not 1:1");
     screenshot(window, "graded");
 
     const auto openSheet = [&] {
