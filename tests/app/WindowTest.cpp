@@ -163,6 +163,24 @@ TEST_F(Window, ShowsTheWholeOfALongFailure) {
     Tavrin::shared().news.setOpen(false);
 }
 
+TEST_F(Window, CutsNothingThroughAtTheLeastSizeWithTheNewsOpen) {
+    queue.setTarget(DAWFormat::ableton);
+    queue.add({writeSongWithDelay(folder / "A song with a rather long name to shorten.xrns"),
+               writeMidiSong(folder / "Song.mid")});
+    for (const JobPtr& job : queue.jobs()) waitForState(*job, State::waiting);
+    queue.jobs()[1]->setState(JobState::failed("not a readable Live set: its compressed data is damaged (deflate "
+                                               "stream error)"));
+    for (const bool news : {false, true}) {
+        Tavrin::shared().news.setOpen(news);
+        window.resize(window.minimumSize());
+        settle();
+        EXPECT_LE(window.width(), std::max(tavrin::screenRoom(&window).width(), MainWindow::smallest.width()));
+        EXPECT_THAT(cutWidgets(window), IsEmpty()) << "news " << news;
+        screenshot(window, news ? "least size with news" : "least size");
+    }
+    Tavrin::shared().news.setOpen(false);
+}
+
 TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
     queue.setTarget(DAWFormat::ableton);
     queue.add({writeSongWithDelay(folder / "Song.xrns")});

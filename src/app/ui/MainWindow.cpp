@@ -119,7 +119,7 @@ ContentView::ContentView(Queue& queue, TavrinService& service, std::function<voi
 }
 
 QWidget* ContentView::header() {
-    headline_ = label("", Styles::headline);
+    headline_ = new ShortLabel("", Styles::headline);
     headline_->setObjectName("Headline");
     addFiles_ = button("Add Files…", [this] { choose(); });
     clear_ = button("Clear", [this] { queue_.clear(); });
@@ -187,7 +187,11 @@ void ContentView::redraw() {
     dropZone_->setVisible(empty);
     header_->setVisible(!empty);
     listArea_->parentWidget()->setVisible(!empty);
-    headline_->setText(qt(queue_.finished() ? queue_.summary() : queue_.running() ? "Converting…" : queue_.headline()));
+    const std::string headline = queue_.finished()  ? queue_.summary()
+                                 : queue_.running() ? "Converting…"
+                                                    : queue_.headline();
+    headline_->setText(qt(headline));
+    setHelp(headline_, headline);
     addFiles_->setEnabled(!queue_.running());
     clear_->setEnabled(!queue_.running());
 }
@@ -236,8 +240,10 @@ MainWindow::MainWindow(Queue& queue, TavrinService& service, std::function<void(
     setWindowTitle("Tavrin Trellan");
     setWindowIcon(appIcon());
     setObjectName("main");
-    setMinimumSize(680, 480);
+    setMinimumSize(smallest);
     setCentralWidget(new TavrinNewsModifier(content_, service));
+    // The news beside the list takes room of its own: the window widens for it where the screen lets it.
+    observe(service.news, this, [this] { QTimer::singleShot(0, this, &MainWindow::makeRoom); });
 
     QMenu* app = menuBar()->addMenu("Tavrin Trellan");
     QAction* settings = app->addAction("Settings…", openSettings);
@@ -252,7 +258,14 @@ MainWindow::MainWindow(Queue& queue, TavrinService& service, std::function<void(
     QMenu* help = menuBar()->addMenu("Help");
     help->addAction("Tavrin Trellan Help", [this] { content_->showHelp(); });
     help->addAction("About Tavrin Trellan", [this] { content_->showAbout(); });
-    resize(860, 600);
+    fitToScreen(this, {860, 600});
+}
+
+void MainWindow::makeRoom() {
+    const QSize room = screenRoom(this);
+    const int needed = std::min(std::max(smallest.width(), centralWidget()->minimumSizeHint().width()), room.width());
+    setMinimumWidth(needed);
+    if (width() < needed) resize(needed, height());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -61,10 +61,14 @@ public:
 
     ContentView& content() { return *content_; }
 
+    static constexpr QSize smallest{680, 480};
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void makeRoom();
+
     ContentView* content_;
     std::function<void()> quit_;
 };
