@@ -17,6 +17,7 @@
 #include "app/ui/OpenPanel.h"
 #include "app/ui/SettingsWindow.h"
 #include "app/ui/Tavrin.h"
+#include "base/Text.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "qtsupport/LocalServer.h"
@@ -179,6 +180,31 @@ TEST_F(Window, CutsNothingThroughAtTheLeastSizeWithTheNewsOpen) {
         screenshot(window, news ? "least size with news" : "least size");
     }
     Tavrin::shared().news.setOpen(false);
+}
+
+TEST_F(Window, TabsFromTopToBottom) {
+    queue.setTarget(DAWFormat::ableton);
+    queue.add({writeSongWithDelay(folder / "Song.xrns")});
+    waitForState(*queue.jobs().front(), State::waiting);
+    settle();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    shownWidget(window, "Add Files…")->setFocus();
+    std::vector<std::string> order;
+    for (int step = 0; step < 30 && QApplication::focusWidget(); ++step) {
+        const std::string name = QApplication::focusWidget()->objectName().toStdString();
+        if (std::ranges::count(order, name)) break;
+        order.push_back(name);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const auto place = [&](const char* name) { return std::ranges::find(order, name) - order.begin(); };
+    const char* expected[] = {"Add Files…",  "Clear",      "News",    "Help",     "About",  "Effects",
+                              "Instruments", "Convert to", "Save to", "Options…", "Convert"};
+    for (size_t index = 1; index < std::size(expected); ++index) {
+        EXPECT_LT(place(expected[index - 1]), place(expected[index]))
+            << expected[index] << " in " << trell::join(order, ", ");
+    }
+    EXPECT_LT(place("Convert"), std::ssize(order));
 }
 
 TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {

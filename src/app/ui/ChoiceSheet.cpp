@@ -31,7 +31,8 @@ ChoiceSheet::ChoiceSheet(QWidget* parent, std::string_view title, std::string_vi
           std::string(idPrefix) + " Done"))) {
     QPushButton* cancel = button(
         "Cancel", [this] { reject(); }, std::string(idPrefix) + " Cancel");
-    area_->setMinimumHeight(320);
+    // On a low screen the list gives way first, so that the buttons stay in view.
+    area_->setMinimumHeight(std::clamp(screenRoom(parent).height() - 260, 120, 320));
     QWidget* header = holder(inset(
         20, column(4, {label(title, Styles::sheetTitle), paragraph(explanation, Styles::explanation), gradeLegend()})));
     QBoxLayout* bar = inset(16, row(8, {useDefaults_, stretch, cancel, done_}));
