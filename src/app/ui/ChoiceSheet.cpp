@@ -1,5 +1,8 @@
 #include "app/ui/ChoiceSheet.h"
 
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
 #include "app/ui/GradeViews.h"
 #include "app/ui/Spinner.h"
 
@@ -63,5 +66,15 @@ void ChoiceSheet::enableButtons(bool useDefaults, bool done) {
 }
 
 QWidget* groupBox(QLayout* rows) { return new Box(BoxStyle::group(), rows); }
+
+void ShortPicker::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect room = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideMiddle, room.width());
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
 
 }  // namespace trellan
