@@ -17,6 +17,7 @@
 #include "app/ui/OpenPanel.h"
 #include "app/ui/SettingsWindow.h"
 #include "app/ui/Tavrin.h"
+#include "base/Text.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "qtsupport/LocalServer.h"
@@ -163,6 +164,49 @@ TEST_F(Window, ShowsTheWholeOfALongFailure) {
     Tavrin::shared().news.setOpen(false);
 }
 
+TEST_F(Window, CutsNothingThroughAtTheLeastSizeWithTheNewsOpen) {
+    queue.setTarget(DAWFormat::ableton);
+    queue.add({writeSongWithDelay(folder / "A song with a rather long name to shorten.xrns"),
+               writeMidiSong(folder / "Song.mid")});
+    for (const JobPtr& job : queue.jobs()) waitForState(*job, State::waiting);
+    queue.jobs()[1]->setState(JobState::failed("not a readable Live set: its compressed data is damaged (deflate "
+                                               "stream error)"));
+    for (const bool news : {false, true}) {
+        Tavrin::shared().news.setOpen(news);
+        window.resize(window.minimumSize());
+        settle();
+        EXPECT_LE(window.width(), std::max(tavrin::screenRoom(&window).width(), MainWindow::smallest.width()));
+        EXPECT_THAT(cutWidgets(window), IsEmpty()) << "news " << news;
+        screenshot(window, news ? "least size with news" : "least size");
+    }
+    Tavrin::shared().news.setOpen(false);
+}
+
+TEST_F(Window, TabsFromTopToBottom) {
+    queue.setTarget(DAWFormat::ableton);
+    queue.add({writeSongWithDelay(folder / "Song.xrns")});
+    waitForState(*queue.jobs().front(), State::waiting);
+    settle();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    shownWidget(window, "Add Files…")->setFocus();
+    std::vector<std::string> order;
+    for (int step = 0; step < 30 && QApplication::focusWidget(); ++step) {
+        const std::string name = QApplication::focusWidget()->objectName().toStdString();
+        if (std::ranges::count(order, name)) break;
+        order.push_back(name);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const auto place = [&](const char* name) { return std::ranges::find(order, name) - order.begin(); };
+    const char* expected[] = {"Add Files…",  "Clear",      "News",    "Help",     "About",  "Effects",
+                              "Instruments", "Convert to", "Save to", "Options…", "Convert"};
+    for (size_t index = 1; index < std::size(expected); ++index) {
+        EXPECT_LT(place(expected[index - 1]), place(expected[index]))
+            << expected[index] << " in " << trell::join(order, ", ");
+    }
+    EXPECT_LT(place("Convert"), std::ssize(order));
+}
+
 TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
     queue.setTarget(DAWFormat::ableton);
     queue.add({writeSongWithDelay(folder / "Song.xrns")});
@@ -170,7 +214,8 @@ TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
     waitUntil([&] { return job->fxPlans.contains(DAWFormat::ableton) && job->state.is(State::waiting); });
     JobRow* shown = rowOf(*job);
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shownWidget(*shown, "Effects")->accessibleName(), "Effects: 2 not 1:1, most without a good match");
+    // Delay and Gain become Live's own, which nobody rated against a tracker's: usable, not known to be 1:1.
+    EXPECT_EQ(shownWidget(*shown, "Effects")->accessibleName(), "Effects: 2 not 1:1");
     screenshot(window, "graded");
 
     const auto openSheet = [&] {

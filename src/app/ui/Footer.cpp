@@ -16,6 +16,8 @@ using namespace tavrin;
 namespace {
 
 constexpr int spacing = 12;
+constexpr int targetWidth = 230;
+constexpr int locationWidth = 270;
 
 // As wide as it says, and narrower only where the window leaves no other room.
 class PreferredWidth : public QWidget {
@@ -29,6 +31,14 @@ public:
 private:
     int width_;
 };
+
+// A picker is never narrower than its longest entry, up to the room of its group, so that no entry is cut short.
+void keepEntriesWhole(QComboBox* picker, int most) {
+    const QComboBox::SizeAdjustPolicy policy = picker->sizeAdjustPolicy();
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    picker->setMinimumWidth(std::min(picker->sizeHint().width(), most));
+    picker->setSizeAdjustPolicy(policy);
+}
 
 std::string choicesHelp(const Choices& choices, std::string (*name)(std::string_view)) {
     std::vector<std::string> lines;
@@ -85,16 +95,18 @@ QWidget* Footer::pickers() {
     });
     const auto group = [](const char* text, QComboBox* picker, int width) {
         QLabel* title = label(text);
-        title->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        title->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         QBoxLayout* line = row(6, {title, picker});
         line->setStretch(1, 1);
         picker->setMinimumContentsLength(6);
         picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         return new PreferredWidth(line, width);
     };
-    QWidget* targetGroup = group("Convert to", target_, 230);
-    QWidget* locationGroup = group("Save to", location_, 270);
-    return holder(row(spacing, {targetGroup, locationGroup}));
+    QWidget* targetGroup = group("Convert to", target_, targetWidth);
+    QWidget* locationGroup = group("Save to", location_, locationWidth);
+    keepEntriesWhole(target_, targetWidth);
+    pickerRow_ = row(spacing, {targetGroup, locationGroup});
+    return holder(pickerRow_);
 }
 
 QWidget* Footer::toggles(std::function<void()> openSettings) {
@@ -167,6 +179,8 @@ void Footer::redraw() {
     const bool running = queue_.running();
     target_->setCurrentIndex(target_->findData(static_cast<int>(target)));
     location_->setItemText(1, qt(queue_.folder() ? "Folder: " + trell::fileName(*queue_.folder()) : "Choose folder…"));
+    keepEntriesWhole(location_, locationWidth - 60);
+    updateGeometry();
     location_->setCurrentIndex(queue_.location() == SaveLocation::folder ? 1 : 0);
     pickers_->setEnabled(!running);
 
@@ -200,6 +214,16 @@ void Footer::redraw() {
     arrange();
 }
 
+QSize Footer::minimumSizeHint() const {
+    const int pickers =
+        std::max(pickerRow_->itemAt(0)->minimumSize().width(), pickerRow_->itemAt(1)->minimumSize().width());
+    const int below = toggles_->minimumSizeHint().width() + spacing + remembered_->minimumSizeHint().width();
+    // The grid keeps a gap between each of its five columns, used or not.
+    const int columnGaps = 4 * spacing;
+    return {std::max(pickers + columnGaps + actions_->minimumSizeHint().width(), below),
+            QWidget::minimumSizeHint().height()};
+}
+
 void Footer::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     arrange();
@@ -209,6 +233,15 @@ void Footer::arrange() {
     int wanted = 0;
     for (QWidget* piece : {pickers_, toggles_, remembered_, actions_}) {
         if (piece->sizeHint().width() > 0) wanted += piece->sizeHint().width() + spacing;
+    }
+    // Narrower still, the pickers stand one above the other, so that neither is cut short.
+    const int pickersInARow = pickerRow_->itemAt(0)->minimumSize().width() + spacing +
+                              pickerRow_->itemAt(1)->minimumSize().width() + 4 * spacing + actions_->sizeHint().width();
+    const auto direction = pickersInARow <= width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (pickerRow_->direction() != direction) {
+        pickerRow_->setDirection(direction);
+        pickerRow_->setSpacing(direction == QBoxLayout::LeftToRight ? spacing : 8);
+        updateGeometry();
     }
     const bool wide = wanted <= width();
     if (wide_ == wide) return;

@@ -20,8 +20,7 @@ void frame(Sheet* sheet, QBoxLayout* content, std::string_view closeID, int heig
     body->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QBoxLayout* whole = column(0, {body, divider(), inset(14, row(0, {stretch, close}))});
     whole->setStretch(0, 1);
-    sheet->setLayout(whole);
-    sheet->setFixedHeight(height);
+    sheet->setContent(whole, height);
 }
 
 QWidget* section(std::string_view heading, std::initializer_list<std::string_view> lines) {

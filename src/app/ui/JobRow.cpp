@@ -97,9 +97,15 @@ private:
 }  // namespace
 
 JobRow::JobRow(JobPtr job, Queue& queue, TavrinService& service)
-    : job_(std::move(job)), queue_(queue), service_(service), formats_(label("", Styles::aside)), status_(new QWidget) {
+    : job_(std::move(job)),
+      queue_(queue),
+      service_(service),
+      formats_(new ShortLabel("", Styles::aside)),
+      status_(new QWidget) {
     setObjectName("Job " + qt(trell::fileName(job_->source)));
     auto* name = new ShortLabel(trell::fileName(job_->source));
+    // The song's name gives way last: the state beside it is shortened first.
+    name->setMinimumWidth(std::min(name->sizeHint().width(), 140));
     QBoxLayout* nameBlock = column(2, {name, formats_});
     QBoxLayout* mainLine = row(12, {new FormatBadge(job_->sourceFormat), nameBlock, stretch, status_});
     mainLine->setStretch(1, 1);
