@@ -50,7 +50,7 @@ std::string largeSet() {
 const Benchmark live("live", [] {
     const Scratch folder;
     const std::string xml = largeSet();
-    const Path set = folder.write("Large.als", Gzip::compress(asBytes(xml)));
+    const Path set = keepInput(folder.write("Large.als", Gzip::compress(asBytes(xml))));
     const Path midi = folder / "Large.mid";
     const double megabytes = static_cast<double>(xml.size()) / (1 << 20);
 
