@@ -283,9 +283,8 @@ std::optional<std::string_view> XmlElement::attr(std::string_view attribute) con
 void XmlElement::attrs(std::span<const std::string_view> names,
                        std::span<std::optional<std::string_view>> found) const {
     for (auto each = Node(node_).first_attribute(); each; each = each.next_attribute()) {
-        const std::string_view name = each.name();
         for (size_t index = 0; index < names.size() && index < found.size(); ++index) {
-            if (!found[index] && names[index] == name) {
+            if (!found[index] && isNamed(each.name(), names[index])) {
                 found[index] = each.value();
                 break;
             }
