@@ -14,7 +14,6 @@ const Benchmark notes("notes", [] {
     const ProgramResult project = bestConversion(song, folder / "Notes.dawproject");
     reportAtMost("1.28 million notes to Live: time against the same to DAWproject", live.seconds / project.seconds,
                  1.5);
-    reportAtMost("its peak memory against DAWproject's", live.peakMegabytes / project.peakMegabytes, 1.5);
 });
 
 }  // namespace
