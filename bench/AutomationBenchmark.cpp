@@ -26,6 +26,9 @@ const Benchmark automation("automation", [] {
     const ProgramResult project = bestConversion(song, folder / "Again.dawproject");
     reportAtMost("a lane of 100,000 jumps to Logic: time against the same to DAWproject",
                  logic.seconds / project.seconds, 2);
+    const ProgramResult back = bestConversion(folder / "Lane.logicx", folder / "Back.dawproject");
+    reportAtMost("the lane read back from Logic: time against reading it from DAWproject",
+                 back.seconds / project.seconds, 2);
 });
 
 }  // namespace
