@@ -283,9 +283,8 @@ std::optional<std::string_view> XmlElement::attr(std::string_view attribute) con
 void XmlElement::attrs(std::span<const std::string_view> names,
                        std::span<std::optional<std::string_view>> found) const {
     for (auto each = Node(node_).first_attribute(); each; each = each.next_attribute()) {
-        const std::string_view name = each.name();
         for (size_t index = 0; index < names.size() && index < found.size(); ++index) {
-            if (!found[index] && names[index] == name) {
+            if (!found[index] && isNamed(each.name(), names[index])) {
                 found[index] = each.value();
                 break;
             }
@@ -306,18 +305,26 @@ std::vector<XmlElement> XmlElement::kids() const {
     return elements;
 }
 
+// The library looks a name up among the children in one call; walking them here takes three calls a child.
 XmlElement XmlElement::child(std::string_view path) const {
     Node node(node_);
-    for (std::string_view step; node && !(step = takeName(path)).empty();) {
-        node = node.first_child();
-        while (node && !isNamed(node.name(), step)) node = node.next_sibling();
-    }
+    for (std::string_view step; node && !(step = takeName(path)).empty();) node = node.child(CName(step).c_str());
     return XmlElement(node.internal_object());
 }
 
 XmlElement XmlElement::nextSibling(std::string_view name) const {
+    return XmlElement(Node(node_).next_sibling(CName(name).c_str()).internal_object());
+}
+
+XmlElement XmlElement::firstKid() const {
+    Node node = Node(node_).first_child();
+    while (node && node.type() != pugi::node_element) node = node.next_sibling();
+    return XmlElement(node.internal_object());
+}
+
+XmlElement XmlElement::nextKid() const {
     Node node = Node(node_).next_sibling();
-    while (node && !isNamed(node.name(), name)) node = node.next_sibling();
+    while (node && node.type() != pugi::node_element) node = node.next_sibling();
     return XmlElement(node.internal_object());
 }
 

@@ -44,6 +44,9 @@ public:
     // The next element after this one with the name, under the same parent; for walking long lists without copying
     // them.
     XmlElement nextSibling(std::string_view name) const;
+    // The first child element, and the next element under the same parent: for walking children without a list.
+    XmlElement firstKid() const;
+    XmlElement nextKid() const;
     // The elements below this one, each before its own children.
     std::vector<XmlElement> iterAll() const;
     std::vector<XmlElement> descendants(std::string_view wanted) const;

@@ -289,6 +289,19 @@ TEST(DAWprojectReader, NotesAtOneTimeAndKeySortByVelocityBeforeChannel) {
     EXPECT_EQ(notes[1].channel, 0);
 }
 
+TEST(DAWprojectReader, NoteAttributesComeInAnyOrderAndBadOnesFallBack) {
+    Archive archive;
+    const Project song = archive.read(
+        "<Structure>" + track("t", "notes") + "</Structure>" +
+        lanes("t", "<Clips><Clip time=\"0\" duration=\"4\"><Notes><Note key=\" 64 \" rel=\"x\" channel=\"2\" "
+                   "vel=\"0.5\" duration=\" 2\" time=\"1 \"/><Other time=\"0\"/><Note time=\"3\" key=\"abc\" "
+                   "duration=\"1\"/></Notes></Clip></Clips>"));
+    const std::vector<Note>& notes = song.tracks.at(0)->midiClips.at(0)->notes;
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0], (Note{1, 2, 64, 64, 2, 64}));
+    EXPECT_EQ(notes[1], (Note{3, 1, 0, 102, 0, 64}));
+}
+
 TEST(DAWprojectReader, ExpressionLanesAreScaledByTheirUnit) {
     const auto lane = [](const std::string& expression, const std::string& unit, const std::string& values) {
         std::string points;

@@ -70,7 +70,7 @@ double R::f(XmlElement element, std::string_view attribute, double fallback) {
     if (!element) return fallback;
     const auto text = element.attr(attribute);
     if (!text) return fallback;
-    return parseDouble(trimmed(*text)).value_or(fallback);
+    return parseDouble(trimmedView(*text)).value_or(fallback);
 }
 
 Project R::read() {

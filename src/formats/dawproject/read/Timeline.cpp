@@ -6,6 +6,7 @@
 #include "base/Limits.h"
 #include "base/NumberText.h"
 #include "base/Numbers.h"
+#include "base/Text.h"
 #include "files/FileNames.h"
 #include "formats/dawproject/read/Reader.h"
 #include "platform/FileSystem.h"
@@ -59,6 +60,13 @@ int truncated(double value, int fallback = 0) {
 std::optional<double> attrNumber(XmlElement element, std::string_view name) {
     const auto text = element.attr(name);
     return text ? parseDouble(*text) : std::nullopt;
+}
+
+// A note's attributes, read in one pass over them.
+constexpr std::string_view noteAttributes[] = {"time", "duration", "key", "vel", "channel", "rel"};
+
+double numberOr(const std::optional<std::string_view>& text, double fallback) {
+    return text ? parseDouble(trimmedView(*text)).value_or(fallback) : fallback;
 }
 
 bool isPointElement(std::string_view name) {
@@ -224,13 +232,15 @@ MidiClipPtr R::notesClip(XmlElement notesElement, const ClipFacts& facts) {
         return nullptr;
     }
     std::vector<RawNote> raw;
-    for (const XmlElement& note : notesElement.all("Note")) {
-        raw.push_back({.time = f(note, "time", 0),
-                       .duration = f(note, "duration", 0),
-                       .key = truncated(f(note, "key", 0)),
-                       .vel = f(note, "vel", 0.8),
-                       .channel = truncated(f(note, "channel", 0)),
-                       .rel = f(note, "rel", 0.5)});
+    for (XmlElement note = notesElement.child("Note"); note; note = note.nextSibling("Note")) {
+        std::optional<std::string_view> found[std::size(noteAttributes)];
+        note.attrs(noteAttributes, found);
+        raw.push_back({.time = numberOr(found[0], 0),
+                       .duration = numberOr(found[1], 0),
+                       .key = truncated(numberOr(found[2], 0)),
+                       .vel = numberOr(found[3], 0.8),
+                       .channel = truncated(numberOr(found[4], 0)),
+                       .rel = numberOr(found[5], 0.5)});
         expressiveNotes_ += note.child("Points") || note.child("Lanes");
     }
     double length;
@@ -254,6 +264,7 @@ MidiClipPtr R::notesClip(XmlElement notesElement, const ClipFacts& facts) {
     midi->color = facts.color;
     midi->loop = facts.slot && facts.loop;
     midi->muted = facts.muted;
+    midi->notes.reserve(notes.size());
     for (const RawNote& note : notes) {
         midi->notes.push_back({.time = note.time,
                                .duration = std::max(note.duration, 0.0001),

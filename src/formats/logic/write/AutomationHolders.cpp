@@ -76,11 +76,6 @@ bool isEnd(ByteView slot) {
            slot[6] == 0xFF && slot[7] == 0x3F;
 }
 
-uint64_t timeKey(const Bytes& entry) {
-    const ByteReader reader{entry};
-    return (uint64_t{reader.at(AutomationEvent::position)} << 16) | reader.at(AutomationEvent::tickFraction);
-}
-
 }  // namespace
 
 std::map<int64_t, RecordPtr> holders(const LogicProjectData& data) {
@@ -203,24 +198,32 @@ std::map<std::string, int64_t> trackKeys(const LogicProjectData& data) {
     return keys;
 }
 
-void setHolderEvents(LXRecord& holder, std::vector<Bytes> added) {
+void setHolderEvents(LXRecord& holder, std::vector<KeyedEvent> added) {
     const ByteView payload = RecordView(holder.raw).payload();
-    std::vector<Bytes> entries;
+    std::vector<KeyedEvent> events;
     for (int64_t at = 0; at + AutomationEvent::size <= std::ssize(payload); at += AutomationEvent::size) {
-        const ByteView slot = payload.subspan(at, AutomationEvent::size);
+        EventWord slot;
+        std::ranges::copy(payload.subspan(at, AutomationEvent::size), slot.begin());
         if (isEnd(slot)) break;
-        if ((slot[CurveWord::mark.offset] & 0x80) != 0 && !entries.empty()) {
-            entries.back().insert(entries.back().end(), slot.begin(), slot.end());
+        if ((slot[CurveWord::mark.offset] & 0x80) != 0 && !events.empty()) {
+            events.emplace_back(events.back().key, slot);
         } else {
-            entries.emplace_back(slot.begin(), slot.end());
+            events.emplace_back(slot);
         }
     }
-    for (Bytes& each : added) entries.push_back(std::move(each));
-    std::ranges::stable_sort(entries, {}, timeKey);
-    Bytes out;
-    for (const Bytes& each : entries) out.insert(out.end(), each.begin(), each.end());
+    if (events.empty()) {
+        events = std::move(added);
+    } else {
+        events.insert(events.end(), added.begin(), added.end());
+    }
+    // The lanes come in time order each, and a holder of one lane is in order already.
+    const auto byKey = [](const KeyedEvent& a, const KeyedEvent& b) { return a.key < b.key; };
+    if (!std::ranges::is_sorted(events, byKey)) std::ranges::stable_sort(events, byKey);
     const uint8_t tail[] = {EndEvent::status, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0};
-    out.insert(out.end(), std::begin(tail), std::end(tail));
+    Bytes out(events.size() * AutomationEvent::size + sizeof tail);
+    auto at = out.begin();
+    for (const KeyedEvent& each : events) at = std::ranges::copy(each.word, at).out;
+    std::ranges::copy(tail, at);
     LogicExtras::setPayload(holder, out);
 }
 
