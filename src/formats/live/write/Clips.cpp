@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/Numbers.h"
 #include "formats/live/write/Parameters.h"
 #include "formats/live/write/Writer.h"
 
@@ -138,9 +139,9 @@ std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, do
                 {{"Time", num(note.time)},
                  {"Duration", num(std::max(keyed.duration, 0.0001))},
                  {"Velocity", std::to_string(std::clamp(note.velocity, 1, 127))},
-                 {"VelocityDeviation", "0"},
+                 {"VelocityDeviation", std::to_string(std::clamp(note.velocityRange, -127, 127))},
                  {"OffVelocity", std::to_string(std::clamp(note.release, 0, 127))},
-                 {"Probability", "1"},
+                 {"Probability", num(std::isfinite(note.chance) ? std::clamp(note.chance, 0.0, 1.0) : 1.0)},
                  {"IsEnabled", "true"},
                  {"NoteId", std::to_string(++written)}});
         }
@@ -243,6 +244,34 @@ std::vector<WarpMarker> cleanMarkers(std::vector<WarpMarker> markers) {
     return kept;
 }
 
+namespace {
+
+// The clip's transposition and fades, which a warped clip counts in beats and one that plays at its own speed in
+// seconds.
+XmlElement withSound(XmlElement element, const AudioClip& clip, const TempoMap& tempo, double start, double length) {
+    const double transpose = std::isfinite(clip.transpose) ? std::clamp(clip.transpose, -48.0, 48.0) : 0;
+    const double coarse = roundHalfAway(transpose);
+    sv(element, "PitchCoarse", toInteger<int>(coarse));
+    sv(element, "PitchFine", std::clamp((transpose - coarse) * 100, -50.0, 50.0));
+    const auto seconds = [](double fade) { return std::isfinite(fade) && fade > 0 ? fade : 0.0; };
+    double in = seconds(clip.fadeIn);
+    double out = seconds(clip.fadeOut);
+    const double end = start + length;
+    if (element.boolean("IsWarped", true)) {
+        in = std::min(tempo.s2b(tempo.b2s(start) + in), end) - start;
+        out = end - std::max(tempo.s2b(tempo.b2s(end) - out), start);
+    } else {
+        const double span = tempo.b2s(end) - tempo.b2s(start);
+        in = std::min(in, span);
+        out = std::min(out, span);
+    }
+    sv(element, "Fades/FadeInLength", in);
+    sv(element, "Fades/FadeOutLength", out);
+    return element;
+}
+
+}  // namespace
+
 XmlElement W::audioElPlain(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
                            int color) {
     const Sample placed = sample(clip.file);
@@ -261,8 +290,9 @@ XmlElement W::audioElPlain(XmlElement parent, const AudioClip& clip, int id, dou
             const double s = std::max(clip.srcStart, 0.0);
             markers = std::vector<WarpMarker>{{0, s}, {1, s + 60 / firstTempo}};
         }
-        return audioClipEl(parent, id, start, length, clip.name, color, true, 0, length, loopOn, *markers, placed,
-                           clip.gain);
+        return withSound(audioClipEl(parent, id, start, length, clip.name, color, true, 0, length, loopOn, *markers,
+                                     placed, clip.gain),
+                         clip, tempo, start, length);
     }
     double t = clip.srcStart;
     if (t < 0) {
@@ -274,8 +304,9 @@ XmlElement W::audioElPlain(XmlElement parent, const AudioClip& clip, int id, dou
         t = 0;
     }
     const double seconds = tempo.b2s(start + length) - tempo.b2s(start);
-    return audioClipEl(parent, id, start, length, clip.name, color, false, t, t + seconds, loopOn,
-                       {{0, 0}, {1, 60 / firstTempo}}, placed, clip.gain);
+    return withSound(audioClipEl(parent, id, start, length, clip.name, color, false, t, t + seconds, loopOn,
+                                 {{0, 0}, {1, 60 / firstTempo}}, placed, clip.gain),
+                     clip, tempo, start, length);
 }
 
 }  // namespace trell::AbletonWriter
