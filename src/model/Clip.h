@@ -16,8 +16,9 @@ struct Note {
     double duration;
     int key;
     int velocity = 100;
-    int channel = 0;        // from 0
-    int release = 64;       // the release velocity
+    int channel = 0;   // from 0
+    int release = 64;  // the release velocity
+
     int velocityRange = 0;  // each play draws its velocity from `velocity` to `velocity` + this, which may be below 0
     double chance = 1;      // of the note playing each time, 0 to 1
 
