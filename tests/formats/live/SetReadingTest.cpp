@@ -204,5 +204,31 @@ TEST(LiveSetReading, CountsWhatNoLaneTakes) {
     EXPECT_EQ(lanes[1]->points, (std::vector<AutoPoint>{{.time = 2, .value = 1, .hold = true}}));
 }
 
+// Live 9 keeps a parameter's events on the parameter, Live 10 on the track: the same lanes count alike.
+TEST(LiveSetReading, CountsWhatNoLaneTakesInEitherForm) {
+    const Scratch folder;
+    const std::string events = floatEvent(-63072000, 0.5) + floatEvent(4, 1);
+    const auto onParameter = [&](std::string_view name, int target) {
+        return fmt::format(R"(<{0}><ArrangerAutomation><Events>{1}</Events></ArrangerAutomation><Manual Value="0.5"/>)"
+                           R"(<AutomationTarget Id="{2}"/></{0}>)",
+                           name, events, target);
+    };
+    TrackXml live9{.name = "Keys"};
+    live9.mixer = onParameter("Volume", 5) + param("Pan", "0", 6) + param("Speaker", "true", 7) +
+                  onParameter("SplitStereoPanL", 8);
+    TrackXml live10{.name = "Keys"};
+    live10.mixer = param("Volume", "0.5", 5) + param("Pan", "0", 6) + param("Speaker", "true", 7) +
+                   param("SplitStereoPanL", "0.5", 8);
+    live10.envelopes = envelope(5, events) + envelope(8, events);
+    for (const auto& [file, track] : {std::pair("Live 9.als", live9), std::pair("Live 10.als", live10)}) {
+        SetXml set;
+        set.tracks = {track};
+        const Project song = readSet(folder, set, file);
+        EXPECT_THAT(song.lost, ElementsAre(StartsWith("1 automation lanes on unsupported targets"))) << file;
+        ASSERT_THAT(song.tracks[0]->channel->automation, SizeIs(1));
+        EXPECT_EQ(song.tracks[0]->channel->automation[0]->target.kind, AutoKind::volume);
+    }
+}
+
 }  // namespace
 }  // namespace trell
