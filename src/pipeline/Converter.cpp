@@ -59,11 +59,12 @@ void noteLauncherClips(Project& song, DAWFormat target) {
     song.lost.push_back(fmt::format("{} clip-launcher clips (the arrangement is used; {})", count, why));
 }
 
-// Clips as only Live's sets hold them: transposed audio, and notes whose velocity or playing varies.
-void noteClipDetails(Project& song, DAWFormat target) {
+// What only Live's sets hold: transposed audio, notes whose velocity or playing varies, and tracks heard through
+// their sends alone.
+void noteLiveDetails(Project& song, DAWFormat target) {
     if (target == DAWFormat::ableton) return;
     std::set<Serial> seen;
-    int64_t transposed = 0, varying = 0;
+    int64_t transposed = 0, varying = 0, sendsOnly = 0;
     const auto count = [&](const Clip& clip) {
         if (const MidiClipPtr midi = clip.midi()) {
             if (!seen.insert(midi->serial()).second) return;
@@ -74,6 +75,7 @@ void noteClipDetails(Project& song, DAWFormat target) {
         }
     };
     for (const TrackPtr& track : song.allTracks()) {
+        sendsOnly += track->channel->sendsOnly;
         for (const MidiClipPtr& clip : track->midiClips) count(clip);
         for (const AudioClipPtr& clip : track->audioClips) count(clip);
         for (const auto& [scene, clip] : track->slots) count(clip);
@@ -83,6 +85,11 @@ void noteClipDetails(Project& song, DAWFormat target) {
     if (transposed > 0 && target != DAWFormat::midi) {
         song.lost.push_back(fmt::format(
             "{} transposed audio clips (they play untransposed: {} has no clip transposition)", transposed, name));
+    }
+    if (sendsOnly > 0 && target != DAWFormat::midi) {
+        song.lost.push_back(fmt::format(
+            "{} tracks heard through their sends only (they play through the main output too: {} has no Sends Only)",
+            sendsOnly, name));
     }
     if (varying > 0) {
         song.lost.push_back(fmt::format(
@@ -112,7 +119,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
     }
 
     if (!scenesLaidOut) noteLauncherClips(song, route.target);
-    noteClipDetails(song, route.target);
+    noteLiveDetails(song, route.target);
     if (route.target != DAWFormat::dawproject) append(song.warnings, extSummary(song));
 
     checkPlugins(song, route.target, options);

@@ -54,16 +54,6 @@ std::vector<RawNote> rawNotes(XmlElement clip) {
     return notes;
 }
 
-// Beat to second through warp markers, extrapolated beyond the outer ones. At least two markers.
-double warpedSeconds(const std::vector<WarpMarker>& markers, double beat) {
-    size_t pair = 0;
-    while (pair + 2 < markers.size() && beat > markers[pair + 1].beat) ++pair;
-    const WarpMarker& a = markers[pair];
-    const WarpMarker& b = markers[pair + 1];
-    if (a.beat == b.beat) return a.sec;
-    return a.sec + (beat - a.beat) * (b.sec - a.sec) / (b.beat - a.beat);
-}
-
 // A clip's warp markers by beat; with fewer than two, a beat lasts as long as at the song's first tempo.
 std::vector<WarpMarker> warpMarkers(XmlElement clip, double bpm) {
     std::vector<WarpMarker> markers;
@@ -132,6 +122,15 @@ Fades fadesOf(XmlElement clip, bool warped, const Frame& placed, const TempoMap&
 }
 
 }  // namespace
+
+double warpedSeconds(const std::vector<WarpMarker>& markers, double beat) {
+    size_t pair = 0;
+    while (pair + 2 < markers.size() && beat > markers[pair + 1].beat) ++pair;
+    const WarpMarker& a = markers[pair];
+    const WarpMarker& b = markers[pair + 1];
+    if (a.beat == b.beat) return a.sec;
+    return a.sec + (beat - a.beat) * (b.sec - a.sec) / (b.beat - a.beat);
+}
 
 Frame Reader::frame(XmlElement clip, bool inSlot) {
     const double loopStart = clip.dbl("Loop/LoopStart", 0);
