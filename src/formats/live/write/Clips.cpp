@@ -126,6 +126,10 @@ std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, do
     const XmlElement element = parent.append("MidiClip");
     clipCommon(element, id, time, time, time + length, 0, length, loopOn, clip.name, color, true);
     if (clip.muted) element.child("Disabled").setAttr("Value", "true");
+    add(element, "IsInKey", false);
+    const XmlElement scale = add(element, "ScaleInformation");
+    add(scale, "Root", 0);
+    add(scale, "Name", 0);
     const XmlElement notesElement = add(element, "Notes");
     const XmlElement keyTracks = add(notesElement, "KeyTracks");
     int written = 0;
@@ -162,10 +166,6 @@ std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, do
                                                             {"NoteEditorFoldScaleZoom", -1},
                                                             {"NoteEditorFoldScaleScroll", 0}})
         add(element, name, value);
-    const XmlElement scale = add(element, "ScaleInformation");
-    add(scale, "Root", 0);
-    add(scale, "Name", 0);
-    add(element, "IsInKey", false);
     add(element, "NoteSpellingPreference", 0);
     add(element, "AccidentalSpellingPreference", 3);
     add(element, "PreferFlatRootNote", false);
