@@ -19,6 +19,9 @@ struct Note {
     int channel = 0;   // from 0
     int release = 64;  // the release velocity
 
+    int velocityRange = 0;  // each play draws its velocity from `velocity` to `velocity` + this, which may be below 0
+    double chance = 1;      // of the note playing each time, 0 to 1
+
     bool operator==(const Note&) const = default;
 };
 
@@ -70,6 +73,7 @@ struct AudioClip : Entity {
     std::vector<AutomationPtr> automation;
     bool muted = false;
     std::optional<double> loopStart;  // seconds in the file; none is `srcStart`
+    double transpose = 0;             // semitones; a fraction is cents
 
     // The copy shares the lanes.
     AudioClipPtr copy() const { return AudioClipPtr(new AudioClip(*this)); }

@@ -33,6 +33,7 @@ struct Channel : Entity {
     std::vector<Send> sends;
     std::weak_ptr<Track> output;  // none is the master
     std::vector<AutomationPtr> automation;
+    bool sendsOnly = false;  // no output of its own: heard through its sends alone, and `output` is none
 };
 
 enum class TrackKind { audio, instrument, group, returnTrack, midi };

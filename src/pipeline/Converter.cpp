@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <set>
+
 #include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "files/Safety.h"
@@ -57,6 +59,45 @@ void noteLauncherClips(Project& song, DAWFormat target) {
     song.lost.push_back(fmt::format("{} clip-launcher clips (the arrangement is used; {})", count, why));
 }
 
+// What only Live's sets hold: transposed audio, notes whose velocity or playing varies, and tracks heard through
+// their sends alone.
+void noteLiveDetails(Project& song, DAWFormat target) {
+    if (target == DAWFormat::ableton) return;
+    std::set<Serial> seen;
+    int64_t transposed = 0, varying = 0, sendsOnly = 0;
+    const auto count = [&](const Clip& clip) {
+        if (const MidiClipPtr midi = clip.midi()) {
+            if (!seen.insert(midi->serial()).second) return;
+            varying += std::ranges::count_if(
+                midi->notes, [](const Note& note) { return note.velocityRange != 0 || note.chance < 1; });
+        } else if (const AudioClipPtr audio = clip.audio(); seen.insert(audio->serial()).second) {
+            transposed += audio->transpose != 0;
+        }
+    };
+    for (const TrackPtr& track : song.allTracks()) {
+        sendsOnly += track->channel->sendsOnly;
+        for (const MidiClipPtr& clip : track->midiClips) count(clip);
+        for (const AudioClipPtr& clip : track->audioClips) count(clip);
+        for (const auto& [scene, clip] : track->slots) count(clip);
+    }
+    const std::string name = displayName(target);
+    // A MIDI file holds no audio at all.
+    if (transposed > 0 && target != DAWFormat::midi) {
+        song.lost.push_back(fmt::format(
+            "{} transposed audio clips (they play untransposed: {} has no clip transposition)", transposed, name));
+    }
+    if (sendsOnly > 0 && target != DAWFormat::midi) {
+        song.lost.push_back(fmt::format(
+            "{} tracks heard through their sends only (they play through the main output too: {} has no Sends Only)",
+            sendsOnly, name));
+    }
+    if (varying > 0) {
+        song.lost.push_back(fmt::format(
+            "{} notes with a velocity range or a chance below 1 ({} has neither: they play as written, every time)",
+            varying, name));
+    }
+}
+
 // The first step of plans and conversions alike. It leaves the tracks as plans list them and choices name them.
 TrackNumbers prepareTracks(Project& song, DAWFormat target) {
     Tracker::prepare(song, target);
@@ -78,6 +119,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
     }
 
     if (!scenesLaidOut) noteLauncherClips(song, route.target);
+    noteLiveDetails(song, route.target);
     if (route.target != DAWFormat::dawproject) append(song.warnings, extSummary(song));
 
     checkPlugins(song, route.target, options);

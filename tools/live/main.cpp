@@ -15,7 +15,9 @@
 #include <set>
 
 #include "ParameterFacts.h"
+#include "ShapeFacts.h"
 #include "base/Collections.h"
+#include "base/NumberText.h"
 #include "base/Text.h"
 #include "devices/stock/LiveTranslation.h"
 #include "devices/stock/Schema.h"
@@ -104,6 +106,7 @@ public:
         }
     }
     int64_t next() const { return next_; }
+    std::string takeId() { return std::to_string(next_++); }
 
 private:
     ParameterMaker maker() { return {next_}; }
@@ -118,6 +121,109 @@ private:
 
     int64_t next_ = 1;
 };
+
+// The facts of each kind of element, by parent and name; an empty parent stands for any.
+using KindFacts = std::map<std::pair<std::string_view, std::string_view>, std::vector<const ChildFact*>>;
+
+const KindFacts& kindFacts() {
+    static const KindFacts facts = [] {
+        KindFacts table;
+        for (const ChildFact& fact : childFacts) table[{fact.parent, fact.element}].push_back(&fact);
+        return table;
+    }();
+    return facts;
+}
+
+const std::vector<const ChildFact*>* factsOf(std::string_view parent, std::string_view name) {
+    const KindFacts& facts = kindFacts();
+    if (const auto found = facts.find({parent, name}); found != facts.end()) return &found->second;
+    if (const auto found = facts.find({"", name}); found != facts.end()) return &found->second;
+    return nullptr;
+}
+
+bool isTarget(std::string_view name) {
+    return name == "AutomationTarget" || name == "ModulationTarget" || name == "Pointee" ||
+           name.ends_with("ModulationTarget") || name.starts_with("ControllerTargets.");
+}
+
+// A child as the facts give it, before `before` (or last).
+XmlElement madeChild(Builder& b, XmlElement parent, const ChildFact& fact, XmlElement before) {
+    const XmlElement child = before ? parent.insertBefore(fact.child, before) : parent.append(fact.child);
+    if (isTarget(fact.child)) child.setAttr("Id", b.takeId());
+    for (const std::string& pair : split(fact.attributes, ';')) {
+        const size_t equals = pair.find('=');
+        if (equals != std::string_view::npos) child.setAttr(pair.substr(0, equals), pair.substr(equals + 1));
+    }
+    if (fact.child == "MidiControllerRange" && fact.value) {
+        const std::vector<std::string> ends = split(*fact.value, ' ');
+        add(child, "Min", ends.at(0));
+        add(child, "Max", ends.at(1));
+    } else if (fact.value) {
+        child.setAttr("Value", *fact.value);
+    }
+    return child;
+}
+
+// A parameter's value lies within its controller range, whichever way round the range runs.
+void keepWithinRange(XmlElement parameter) {
+    const auto value = parseDouble(parameter.value("Manual").value_or(""));
+    const auto low = parseDouble(parameter.value("MidiControllerRange/Min").value_or(""));
+    const auto high = parseDouble(parameter.value("MidiControllerRange/Max").value_or(""));
+    if (!value || !low || !high) return;
+    const double kept = std::clamp(*value, std::min(*low, *high), std::max(*low, *high));
+    if (kept != *value) parameter.child("Manual").setAttr("Value", num(kept));
+}
+
+// A parameter of choices has the shape of Live's own.
+void reshapeChoice(XmlElement element, std::string_view parent) {
+    const auto fact = std::ranges::find_if(choiceFacts, [&](const ChoiceFact& choice) {
+        return choice.parent == parent && choice.element == element.name();
+    });
+    if (fact == std::end(choiceFacts)) return;
+    if (const XmlElement modulation = element.child("ModulationTarget")) modulation.remove();
+    const XmlElement range = element.child("MidiControllerRange");
+    if (!range) return;
+    if (fact->ranged) element.appendCopy(range);
+    range.remove();
+}
+
+// The children that the facts name come in their order; the others keep their places among them.
+void putInOrder(XmlElement element, const std::vector<const ChildFact*>& facts) {
+    XmlElement previous;
+    for (const ChildFact* fact : facts) {
+        XmlElement child = element.child(fact->child);
+        if (!child) continue;
+        if (previous) {
+            const std::vector<XmlElement> kids = element.kids();
+            const auto at = std::ranges::find(kids, child);
+            const auto after = std::ranges::find(kids, previous);
+            if (at < after) {
+                const XmlElement moved =
+                    after + 1 == kids.end() ? element.appendCopy(child) : element.insertCopyBefore(child, *(after + 1));
+                child.remove();
+                child = moved;
+            }
+        }
+        previous = child;
+    }
+}
+
+// Gives the element, and all below it, the children that Live's own elements of their kind always hold, in their order.
+void completeShape(Builder& b, XmlElement element, std::string_view parent) {
+    reshapeChoice(element, parent);
+    if (const auto* facts = factsOf(parent, element.name())) {
+        for (auto fact = facts->begin(); fact != facts->end(); ++fact) {
+            if (element.child((*fact)->child)) continue;
+            XmlElement before;
+            for (auto later = fact + 1; later != facts->end() && !before; ++later)
+                before = element.child((*later)->child);
+            madeChild(b, element, **fact, before);
+        }
+    }
+    keepWithinRange(element);
+    if (const auto* facts = factsOf(parent, element.name())) putInOrder(element, *facts);
+    for (const XmlElement kid : element.kids()) completeShape(b, kid, element.name());
+}
 
 XmlDocument liveDocument() {
     XmlDocument document("Ableton");
@@ -393,6 +499,7 @@ XmlDocument liveSet(bool withDrumRack) {
     add(set, "Annotation", "");
     add(set, "SoloOrPflSavedValue", true);
     add(set, "ViewData", "{}");
+    completeShape(b, set, "Ableton");
     nextId.setAttr("Value", std::to_string(b.next()));
     return document;
 }
@@ -531,6 +638,8 @@ XmlDocument devicePreset(const Resource& resource) {
         for (const auto& [path, written] : deviceWrites(resource.deviceClass))
             b.path(device, path, shapeOf(resource.deviceClass, std::string(trimmed(path, "=")), written));
     }
+    // In a set, a device lies in a chain's device list.
+    completeShape(b, device, "Devices");
     return document;
 }
 

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "formats/live/LiveSetXml.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -89,6 +91,50 @@ TEST(LiveClipReading, ReadsAudioClipsInSecondsOrBeats) {
     EXPECT_EQ(pieces[0]->srcEnd, 1);
     EXPECT_EQ(pieces[0]->warps, (std::vector<WarpMarker>{{0, 0}, {4, 1}}));
     EXPECT_THAT(song.warnings, Contains("Voice: looped audio clip 'Take' split into 3 clips"));
+}
+
+TEST(LiveClipReading, KeepsHowNotesVaryAndHowAudioIsPitchedAndFaded) {
+    const Scratch folder;
+    const Path wav = writeSineWav(folder / "Samples/take.wav", 8);
+    TrackXml keys;
+    keys.sequencer = arrangement(midiClip(
+        loop(0, 4, 0, false),
+        R"(<MidiNoteEvent Time="0" Duration="1" Velocity="22.9999886" VelocityDeviation="48" Probability="0.5"/>)"
+        R"(<MidiNoteEvent Time="1" Duration="1" Velocity="99.5" OffVelocity="63.7"/>)",
+        setting("CurrentStart", "0") + setting("CurrentEnd", "4")));
+    TrackXml voice{.element = "AudioTrack", .id = "2", .name = "Voice"};
+    const auto fades = [](std::string_view in, std::string_view out) {
+        return fmt::format(R"(<Fades><FadeInLength Value="{}"/><FadeOutLength Value="{}"/></Fades>)", in, out);
+    };
+    const std::string pitch = setting("PitchCoarse", "3") + setting("PitchFine", "20");
+    // Warped, the fades are in beats (2 beats are 1 s at 120 bpm); at the clip's own speed, in seconds.
+    voice.sequencer = slots({audioClip(fileRef(wav.string()), loop(0, 4, 0, false),
+                                       setting("IsWarped", "false") + fades("0.004", "9"))}) +
+                      arrangementAudio(audioClip(fileRef(wav.string()), loop(0, 8, 0, false),
+                                                 setting("IsWarped", "true") + setting("CurrentStart", "0") +
+                                                     setting("CurrentEnd", "8") + pitch + fades("2", "nan")));
+    SetXml set;
+    set.tracks = {keys, voice};
+    const Project song = readSet(folder, set);
+
+    const std::vector<Note>& notes = song.tracks[0]->midiClips.at(0)->notes;
+    ASSERT_THAT(notes, SizeIs(2));
+    EXPECT_EQ(notes[0].velocity, 23);
+    EXPECT_EQ(notes[0].velocityRange, 48);
+    EXPECT_EQ(notes[0].chance, 0.5);
+    EXPECT_EQ(notes[1].velocity, 100);
+    EXPECT_EQ(notes[1].release, 64);
+    EXPECT_EQ(notes[1].velocityRange, 0);
+    EXPECT_EQ(notes[1].chance, 1);
+
+    const AudioClip& warped = *song.tracks[1]->audioClips.at(0);
+    EXPECT_NEAR(warped.transpose, 3.2, 1e-12);
+    EXPECT_NEAR(warped.fadeIn, 1, 1e-12);
+    EXPECT_EQ(warped.fadeOut, 0);
+    const AudioClip& unwarped = *song.tracks[1]->slots.at(0).audio();
+    EXPECT_EQ(unwarped.transpose, 0);
+    EXPECT_EQ(unwarped.fadeIn, 0.004);
+    EXPECT_EQ(unwarped.fadeOut, 4);  // no longer than the clip
 }
 
 TEST(LiveClipReading, DropsClipsWhoseFileIsMissingWithOneTodo) {

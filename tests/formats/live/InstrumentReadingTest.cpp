@@ -39,7 +39,7 @@ TEST(LiveInstrumentReading, ReadsSimplerAsASampler) {
     const std::string filter = "<Filter>" + param("IsOn", "true") + "<Slot><Value><SimplerFilter>" +
                                param("Type", "0") + param("Freq", "5000") + "</SimplerFilter></Value></Slot></Filter>";
     const std::string device = fmt::format(
-        R"(<OriginalSimpler>{}<Globals><PlaybackMode Value="1"/><NumVoices Value="0"/></Globals><Player>)"
+        R"(<OriginalSimpler>{}<Globals><PlaybackMode Value="1"/><NumVoices Value="0"/><PitchBendRange Value="12"/></Globals><Player>)"
         R"(<MultiSampleMap><SampleParts>{}</SampleParts></MultiSampleMap><LoopModulators>{}</LoopModulators>)"
         R"(</Player>{}{}</OriginalSimpler>)",
         param("On", "true"), part(fileRef("", "Samples/piano.wav"), region), modulators, volume, filter);
@@ -55,6 +55,7 @@ TEST(LiveInstrumentReading, ReadsSimplerAsASampler) {
     EXPECT_NEAR(sampler.volume, 20 * std::log10(0.5) - 6 + 11.4, 1e-9);
     EXPECT_FALSE(sampler.loop);  // One-Shot plays through
     EXPECT_TRUE(sampler.mono);
+    EXPECT_EQ(sampler.bendRange, 12);
     EXPECT_FALSE(sampler.gated);
     EXPECT_EQ(std::pair(sampler.decay, sampler.sustain), std::pair(60.0, 0.0));
     EXPECT_DOUBLE_EQ(sampler.attack, 0.0002);

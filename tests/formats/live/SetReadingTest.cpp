@@ -217,5 +217,80 @@ TEST(LiveSetReading, CountsWhatNoLaneTakes) {
     EXPECT_EQ(lanes[1]->points, (std::vector<AutoPoint>{{.time = 2, .value = 1, .hold = true}}));
 }
 
+std::string output(std::string_view target) {
+    return fmt::format(R"(<AudioOutputRouting><Target Value="{}"/></AudioOutputRouting>)", target);
+}
+
+TEST(LiveSetReading, ReadsWhereTracksPlayTheirTakesAndTheirDelay) {
+    const Scratch folder;
+    SetXml set;
+    // Routings sit in the chain, beside the mixer.
+    const auto routed = [](TrackXml track, std::string_view target) {
+        track.mixer += "</Mixer>" + output(target) + "<Mixer>";
+        return track;
+    };
+    TrackXml kick = routed({.id = "1", .name = "Kick"}, "AudioOut/None");
+    kick.sequencer = arrangement(midiClip(loop(0, 4, 0, false), midiNote(0, 1) + midiNote(2, 1),
+                                          setting("CurrentStart", "0") + setting("CurrentEnd", "4")));
+    kick.extra =
+        R"(<TrackDelay><Value Value="-250"/><IsValueSampleBased Value="false"/></TrackDelay>)"
+        R"(<TakeLanes><TakeLanes><TakeLane Id="0"><ClipAutomation><Events><MidiClip Id="1"/><MidiClip Id="2"/>)"
+        R"(</Events></ClipAutomation></TakeLane><TakeLane Id="1"><ClipAutomation><Events><AudioClip Id="3"/>)"
+        R"(</Events></ClipAutomation></TakeLane></TakeLanes></TakeLanes>)";
+    TrackXml bass = routed({.id = "2", .name = "Bass"}, "AudioOut/Track.3/TrackIn");
+    bass.sequencer = arrangement(
+        midiClip(loop(0, 4, 0, false), midiNote(0, 1), setting("CurrentStart", "8") + setting("CurrentEnd", "12")));
+    bass.extra = R"(<TrackDelay><Value Value="24000"/><IsValueSampleBased Value="true"/></TrackDelay>)";
+    const TrackXml bus = routed({.element = "AudioTrack", .id = "3", .name = "Bus"}, "AudioOut/Track.4/TrackIn");
+    const TrackXml loud = routed({.element = "AudioTrack", .id = "4", .name = "Loud"}, "AudioOut/External/S0");
+    const TrackXml back = routed({.element = "AudioTrack", .id = "5", .name = "Back"}, "AudioOut/Track.5/TrackIn");
+    set.tracks = {kick, bass, bus, loud, back};
+    const Project song = readSet(folder, set);
+
+    ASSERT_THAT(song.tracks, SizeIs(5));
+    EXPECT_TRUE(song.tracks[0]->channel->sendsOnly);
+    EXPECT_FALSE(song.tracks[1]->channel->sendsOnly);
+    EXPECT_EQ(song.tracks[1]->channel->output.lock(), song.tracks[2]);
+    EXPECT_EQ(song.tracks[2]->channel->output.lock(), song.tracks[3]);
+    EXPECT_EQ(song.tracks[3]->channel->output.lock(), nullptr);
+    EXPECT_EQ(song.tracks[4]->channel->output.lock(), nullptr);
+    EXPECT_THAT(song.lost, ElementsAre("3 clips of take lanes (the clips on the arrangement are read)",
+                                       "1 track outputs to the audio interface's outputs (they play through the "
+                                       "main output)"));
+    // 250 ms early is half a beat at 120 bpm: the clip starts at the song's start, and its first note is gone.
+    const MidiClip& early = *song.tracks[0]->midiClips.at(0);
+    EXPECT_EQ(early.start, 0);
+    EXPECT_EQ(early.length, 3.5);
+    EXPECT_THAT(early.notes, ElementsAre(testing::Field(&Note::time, 1.5)));
+    // 24000 samples are half a second at 48 kHz.
+    EXPECT_EQ(song.tracks[1]->midiClips.at(0)->start, 9);
+}
+
+// Live 9 keeps a parameter's events on the parameter, Live 10 on the track: the same lanes count alike.
+TEST(LiveSetReading, CountsWhatNoLaneTakesInEitherForm) {
+    const Scratch folder;
+    const std::string events = floatEvent(-63072000, 0.5) + floatEvent(4, 1);
+    const auto onParameter = [&](std::string_view name, int target) {
+        return fmt::format(R"(<{0}><ArrangerAutomation><Events>{1}</Events></ArrangerAutomation><Manual Value="0.5"/>)"
+                           R"(<AutomationTarget Id="{2}"/></{0}>)",
+                           name, events, target);
+    };
+    TrackXml live9{.name = "Keys"};
+    live9.mixer = onParameter("Volume", 5) + param("Pan", "0", 6) + param("Speaker", "true", 7) +
+                  onParameter("SplitStereoPanL", 8);
+    TrackXml live10{.name = "Keys"};
+    live10.mixer = param("Volume", "0.5", 5) + param("Pan", "0", 6) + param("Speaker", "true", 7) +
+                   param("SplitStereoPanL", "0.5", 8);
+    live10.envelopes = envelope(5, events) + envelope(8, events);
+    for (const auto& [file, track] : {std::pair("Live 9.als", live9), std::pair("Live 10.als", live10)}) {
+        SetXml set;
+        set.tracks = {track};
+        const Project song = readSet(folder, set, file);
+        EXPECT_THAT(song.lost, ElementsAre(StartsWith("1 automation lanes on unsupported targets"))) << file;
+        ASSERT_THAT(song.tracks[0]->channel->automation, SizeIs(1));
+        EXPECT_EQ(song.tracks[0]->channel->automation[0]->target.kind, AutoKind::volume);
+    }
+}
+
 }  // namespace
 }  // namespace trell

@@ -380,6 +380,60 @@ TEST(LiveSetWriting, WritesTheRichSongAndReadsItBack) {
     expectValuesInTheirRanges(rich.root, "Rich.als");
 }
 
+TEST(LiveSetWriting, KeepsHowClipsNotesAndDevicesSoundThroughASet) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song;
+    const Path wav = writeSineWav(folder / "media/Voice.wav", 8.0);
+    const TrackPtr voice = addTrack(song, "Voice", TrackKind::audio);
+    auto warped = std::make_shared<AudioClip>(4, 8, wav);
+    warped->followsTempo = true;
+    warped->transpose = -12.2;
+    warped->fadeIn = 1;  // seconds: 2 beats at 120 bpm
+    warped->fadeOut = 0.25;
+    voice->audioClips.push_back(warped);
+    auto unwarped = std::make_shared<AudioClip>(16, 4, wav);
+    unwarped->transpose = 3;
+    unwarped->fadeIn = 0.004;
+    unwarped->fadeOut = 60;  // no longer than the clip
+    voice->audioClips.push_back(unwarped);
+    PluginPtr drive = stockPlugin("Overdrive");
+    drive->stock->params.insert_or_assign("band_freq", 343.9);
+    drive->stock->params.insert_or_assign("band_width", 0.5);
+    drive->stock->params.insert_or_assign("dynamics", 1);
+    voice->channel->plugins.push_back(drive);
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4,
+                {{.time = 0, .duration = 1, .key = 60, .velocity = 23, .velocityRange = -48, .chance = 0.5}});
+    auto sampler = std::make_shared<Plugin>("Sampler");
+    sampler->role = PluginRole::instrument;
+    sampler->sampler = std::make_shared<Sampler>(wav);
+    sampler->sampler->bendRange = 12;
+    keys->channel->plugins.push_back(sampler);
+
+    write(song, folder / "Sound.als");
+    const Project back = AbletonReader::read(folder / "Sound.als");
+    ASSERT_THAT(back.tracks, SizeIs(2));
+    const auto& clips = back.tracks[0]->audioClips;
+    ASSERT_THAT(clips, SizeIs(2));
+    EXPECT_NEAR(clips[0]->transpose, -12.2, 1e-9);
+    EXPECT_NEAR(clips[0]->fadeIn, 1, 1e-9);
+    EXPECT_NEAR(clips[0]->fadeOut, 0.25, 1e-9);
+    EXPECT_EQ(clips[1]->transpose, 3);
+    EXPECT_NEAR(clips[1]->fadeIn, 0.004, 1e-12);
+    EXPECT_NEAR(clips[1]->fadeOut, 2, 1e-9);
+    const Plugin& backDrive = *back.tracks[0]->channel->plugins.at(0);
+    ASSERT_TRUE(backDrive.stock);
+    EXPECT_NEAR(backDrive.stock->params.at("band_freq"), 343.9, 1e-9);
+    EXPECT_EQ(backDrive.stock->params.at("band_width"), 0.5);
+    EXPECT_EQ(backDrive.stock->params.at("dynamics"), 1);
+    const Note& note = back.tracks[1]->midiClips.at(0)->notes.at(0);
+    EXPECT_EQ(std::tuple(note.velocity, note.velocityRange, note.chance), std::tuple(23, -48, 0.5));
+    const Plugin& backSampler = *back.tracks[1]->channel->plugins.at(0);
+    ASSERT_TRUE(backSampler.sampler);
+    EXPECT_EQ(backSampler.sampler->bendRange, 12);
+}
+
 TEST(LiveSetWriting, LeavesOutMutedClipsThatCoverClipsThatPlay) {
     const StandInHome home;
     const Scratch folder;

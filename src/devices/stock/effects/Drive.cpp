@@ -38,6 +38,9 @@ Params overdriveFromLive(const LiveSource& live) {
         {"mix", live.value("DryWet", 100) / 100},
         {"output", 0},
         {"level_comp", 0},
+        {"band_freq", live.value("MidFreq", 1000)},
+        {"band_width", live.value("BandWidth", 9)},
+        {"dynamics", live.value("PreserveDynamics", 0)},
     };
 }
 
@@ -49,9 +52,9 @@ LiveValues overdriveLiveValues(const ParamView& p, LiveTarget& live) {
         {"Drive", live.clamp(p["drive"] / fullDriveDB * 100, 0, 100, "drive")},
         {"Tone", live.clamp(tone, 0, 100, "tone")},
         {"DryWet", live.clamp(p["mix"] * 100, 0, 100, "mix")},
-        {"MidFreq", 1000.0},
-        {"BandWidth", 9.0},
-        {"PreserveDynamics", 0.0},
+        {"MidFreq", live.clamp(p["band_freq"], 50, 20000, "band frequency")},
+        {"BandWidth", live.clamp(p["band_width"], 0.5, 9, "bandwidth")},
+        {"PreserveDynamics", live.clamp(p["dynamics"], 0, 1, "dynamics")},
     };
 }
 

@@ -31,6 +31,19 @@ inline constexpr std::string_view slotAudioClipPath = "ClipSlot/Value/AudioClip"
 inline constexpr std::string_view arrangementMidiClipsPath = "ClipTimeable/ArrangerAutomation/Events/MidiClip";
 inline constexpr std::string_view arrangementAudioClipsPath = "Sample/ArrangerAutomation/Events/AudioClip";
 
+// Clips of the takes a track keeps apart from its arrangement, one lane a take.
+inline constexpr std::string_view takeLanesPath = "TakeLanes/TakeLanes/TakeLane";
+inline constexpr std::string_view takeClipsPath = "ClipAutomation/Events";
+
+// Where a track's audio goes, at "AudioOutputRouting/Target" in its chain: another track's input is the prefix, the
+// track's id and the input; no output of its own plays through the sends only.
+inline constexpr std::string_view trackOutputPrefix = "AudioOut/Track.";
+inline constexpr std::string_view trackInput = "/TrackIn";
+inline constexpr std::string_view sendsOnlyOutput = "AudioOut/None";
+
+// Seconds, either way; Live's track delay reaches a second.
+inline constexpr double longestTrackDelay = 10;
+
 // Envelopes of a track, and of a clip.
 inline constexpr std::string_view trackEnvelopesPath = "AutomationEnvelopes/Envelopes/AutomationEnvelope";
 inline constexpr std::string_view clipEnvelopesPath = "Envelopes/Envelopes/ClipEnvelope";

@@ -79,6 +79,7 @@ Project Reader::read() {
     if (!ls_.child("Tracks")) return std::move(p_);
     readTracks();
     readSends();
+    readOutputs();
     nestTracks();
     reportLosses();
     readScenes();
@@ -154,6 +155,13 @@ void Reader::reportLosses() {
     }
     if (clipEnvelopes_ >= 1)
         p_.lost.push_back(fmt::format("{} clip envelopes (automation inside clips)", clipEnvelopes_));
+    if (takeClips_ >= 1) {
+        p_.lost.push_back(fmt::format("{} clips of take lanes (the clips on the arrangement are read)", takeClips_));
+    }
+    if (externalOutputs_ >= 1) {
+        p_.lost.push_back(fmt::format(
+            "{} track outputs to the audio interface's outputs (they play through the main output)", externalOutputs_));
+    }
     if (mutedClips_ >= 1) warn(fmt::format("{} deactivated clips read as muted clips", mutedClips_));
 }
 

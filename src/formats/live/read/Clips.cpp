@@ -1,9 +1,12 @@
 // MIDI and audio clips: where they play, their notes, and the part of their file they play.
 #include <fmt/core.h>
 
+#include <cmath>
+
 #include "base/Collections.h"
 #include "base/Limits.h"
 #include "base/NumberText.h"
+#include "base/Numbers.h"
 #include "formats/live/read/Reader.h"
 #include "formats/live/read/Values.h"
 
@@ -20,7 +23,14 @@ struct RawNote {
     int key;
     int velocity;
     int release;
+    int velocityRange;
+    double chance;
 };
+
+// Live keeps velocities as fractions, some a hair below the whole number they were set to.
+int roundedOr(std::optional<double> number, int fallback) {
+    return wholeOr(number ? std::optional(roundHalfUp(*number)) : std::nullopt, fallback);
+}
 
 // In the order of their key tracks, then ascending in time; equal times keep their order.
 std::vector<RawNote> rawNotes(XmlElement clip) {
@@ -29,26 +39,19 @@ std::vector<RawNote> rawNotes(XmlElement clip) {
         const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
         constexpr std::string_view noteName = "MidiNoteEvent";
         for (XmlElement event = keyTrack.child("Notes").child(noteName); event; event = event.nextSibling(noteName)) {
-            static constexpr std::string_view names[] = {"IsEnabled", "Time", "Duration", "Velocity", "OffVelocity"};
+            static constexpr std::string_view names[] = {
+                "IsEnabled", "Time", "Duration", "Velocity", "OffVelocity", "VelocityDeviation", "Probability"};
             std::array<std::optional<std::string_view>, std::size(names)> found;
             event.attrs(names, found);
             if (found[0] == "false") continue;
             const auto number = [&](size_t index) { return parseDouble(found[index].value_or("")); };
-            notes.push_back(
-                {number(1).value_or(0), number(2).value_or(0), key, wholeOr(number(3), 100), wholeOr(number(4), 64)});
+            const double chance = number(6).value_or(1);
+            notes.push_back({number(1).value_or(0), number(2).value_or(0), key, roundedOr(number(3), 100),
+                             roundedOr(number(4), 64), std::clamp(roundedOr(number(5), 0), -127, 127),
+                             std::isfinite(chance) ? std::clamp(chance, 0.0, 1.0) : 1.0});
         }
     }
     return notes;
-}
-
-// Beat to second through warp markers, extrapolated beyond the outer ones. At least two markers.
-double warpedSeconds(const std::vector<WarpMarker>& markers, double beat) {
-    size_t pair = 0;
-    while (pair + 2 < markers.size() && beat > markers[pair + 1].beat) ++pair;
-    const WarpMarker& a = markers[pair];
-    const WarpMarker& b = markers[pair + 1];
-    if (a.beat == b.beat) return a.sec;
-    return a.sec + (beat - a.beat) * (b.sec - a.sec) / (b.beat - a.beat);
 }
 
 // A clip's warp markers by beat; with fewer than two, a beat lasts as long as at the song's first tempo.
@@ -94,7 +97,40 @@ std::vector<AudioClipPtr> audioPieces(const AudioClip& like, const Frame& placed
     return pieces;
 }
 
+struct Fades {
+    double in = 0;  // seconds
+    double out = 0;
+};
+
+// A warped clip counts its fades in beats, one that plays at its own speed in seconds; either lies within the clip.
+Fades fadesOf(XmlElement clip, bool warped, const Frame& placed, const TempoMap& tempo) {
+    const auto length = [&](std::string_view path) {
+        const double value = clip.dbl(path, 0);
+        return std::isfinite(value) && value > 0 ? value : 0.0;
+    };
+    Fades fades{length("Fades/FadeInLength"), length("Fades/FadeOutLength")};
+    if (warped) {
+        const double end = placed.start + placed.length;
+        fades.in = tempo.b2s(std::min(placed.start + fades.in, end)) - tempo.b2s(placed.start);
+        fades.out = tempo.b2s(end) - tempo.b2s(std::max(end - fades.out, placed.start));
+    } else {
+        const double seconds = tempo.b2s(placed.start + placed.length) - tempo.b2s(placed.start);
+        fades.in = std::min(fades.in, seconds);
+        fades.out = std::min(fades.out, seconds);
+    }
+    return fades;
+}
+
 }  // namespace
+
+double warpedSeconds(const std::vector<WarpMarker>& markers, double beat) {
+    size_t pair = 0;
+    while (pair + 2 < markers.size() && beat > markers[pair + 1].beat) ++pair;
+    const WarpMarker& a = markers[pair];
+    const WarpMarker& b = markers[pair + 1];
+    if (a.beat == b.beat) return a.sec;
+    return a.sec + (beat - a.beat) * (b.sec - a.sec) / (b.beat - a.beat);
+}
 
 Frame Reader::frame(XmlElement clip, bool inSlot) {
     const double loopStart = clip.dbl("Loop/LoopStart", 0);
@@ -151,7 +187,9 @@ void Reader::midiClip(Track& track, XmlElement clip, std::optional<int> slot) {
                              .key = note->key,
                              .velocity = std::clamp(note->velocity, 1, 127),
                              .channel = 0,
-                             .release = note->release});
+                             .release = note->release,
+                             .velocityRange = note->velocityRange,
+                             .chance = note->chance});
         }
     }
     std::ranges::stable_sort(
@@ -206,6 +244,8 @@ void Reader::audioClip(Track& track, XmlElement clip, std::optional<int> slot) {
     like.name = name;
     like.gain = clip.dbl("SampleVolume", 1);
     like.muted = disabled;
+    if (const double semitones = clip.dbl("PitchCoarse", 0) + clip.dbl("PitchFine", 0) / 100; std::isfinite(semitones))
+        like.transpose = semitones;
     if (const Color colour = liveColor(clip); colour != track.color) like.color = colour;
     const std::optional<std::vector<WarpMarker>> markers =
         warped ? std::optional(warpMarkers(clip, p_.bpm())) : std::nullopt;
@@ -217,6 +257,11 @@ void Reader::audioClip(Track& track, XmlElement clip, std::optional<int> slot) {
     }
     if (pieces.size() > 1)
         warn(fmt::format("{}: looped audio clip '{}' split into {} clips", track.name, name, pieces.size()));
+    if (!pieces.empty()) {
+        const Fades fades = fadesOf(clip, warped, placed, tempo_);
+        pieces.front()->fadeIn = fades.in;
+        pieces.back()->fadeOut = fades.out;
+    }
     if (slot) {
         pieces.front()->loop = clip.boolean("Loop/LoopOn", false);
         track.slots.insert_or_assign(*slot, Clip(pieces.front()));

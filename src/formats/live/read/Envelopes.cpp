@@ -221,12 +221,21 @@ void Reader::channelLanes(XmlElement track, XmlElement mixer, Channel& channel, 
 }
 
 int Reader::unmappedLanes(XmlElement track) {
+    const auto inSong = [](const std::vector<XmlElement>& events) {
+        return std::ranges::any_of(events, [](XmlElement event) { return event.attr("Time") && playsInSong(event); });
+    };
     int count = 0;
+    std::set<std::string, std::less<>> enveloped;
     for (const XmlElement envelope : track.all(LiveFormat::trackEnvelopesPath)) {
-        if (mapped_.contains(std::string(envelope.value(LiveFormat::pointeePath).value_or("")))) continue;
-        const auto events = envelope.iterAll();
-        if (std::ranges::any_of(events, [](XmlElement event) { return event.attr("Time") && playsInSong(event); }))
-            ++count;
+        std::string target(envelope.value(LiveFormat::pointeePath).value_or(""));
+        if (!mapped_.contains(target) && inSong(envelope.iterAll())) ++count;
+        enveloped.insert(std::move(target));
+    }
+    // Live 9 keeps the events on the parameter itself, wherever it lies in the track.
+    for (const XmlElement arranger : track.descendants("ArrangerAutomation")) {
+        const auto target = arranger.parent().child("AutomationTarget").attr("Id");
+        if (!target || mapped_.contains(std::string(*target)) || enveloped.contains(*target)) continue;
+        if (inSong(arranger.child("Events").kids())) ++count;
     }
     return count;
 }

@@ -49,6 +49,9 @@ struct Event {
     std::string value;
 };
 
+// Beat to second through warp markers, extrapolated beyond the outer ones. At least two markers.
+double warpedSeconds(const std::vector<WarpMarker>& markers, double beat);
+
 // Gives the parameters that a rack's macros drive the values that the macros set; nested racks keep their own.
 void bakeMacros(XmlElement rack);
 
@@ -120,7 +123,9 @@ private:
     void readTracks();
     TrackPtr readTrack(XmlElement element, TrackKind kind);
     void readClips(Track& track, XmlElement element);
+    void delayClips(Track& track, XmlElement element);
     void readSends();
+    void readOutputs();
     void nestTracks();
     void reportLosses();
     void readScenes();
@@ -154,6 +159,8 @@ private:
     std::vector<TrackPtr> returns_;
     std::map<std::string, TrackPtr, std::less<>> byId_;
     int unmapped_ = 0;
+    int externalOutputs_ = 0;
+    int takeClips_ = 0;
     int launcherClips_ = 0;
 
     // What unrolling looped clips makes, in the whole set.

@@ -242,6 +242,8 @@ SamplerPtr simplerSampler(XmlElement simpler, const Resolve& resolve, const Warn
     sampler->loop = modulators && mode != Mode::oneShot && switchedOn(modulators, "LoopOn");
     sampler->reverse = switchedOn(simpler, "Player/Reverse");
     sampler->mono = wholeOr(numberOf(simpler.value("Globals/NumVoices")), 5) == 0;
+    if (const auto bend = wholeNumber(numberOf(simpler.value("Globals/PitchBendRange"))))
+        sampler->bendRange = std::clamp(*bend, 0, 48);
     readVelocity(*sampler, simpler.child("VolumeAndPan"));
     readEnvelope(*sampler, simpler, mode);
     if (const auto features = unheardFeatures(simpler, *parts); !features.empty())

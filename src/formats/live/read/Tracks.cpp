@@ -1,6 +1,8 @@
 // The tracks of a set: kinds, names, channels, clips, sends and group nesting.
 #include <fmt/core.h>
 
+#include <cmath>
+
 #include "base/Collections.h"
 #include "base/Limits.h"
 #include "devices/stock/LiveCatalogue.h"
@@ -124,7 +126,56 @@ void Reader::readClips(Track& track, XmlElement element) {
     }
     for (const XmlElement clip : sequencer.all(LiveFormat::arrangementMidiClipsPath)) midiClip(track, clip, {});
     for (const XmlElement clip : sequencer.all(LiveFormat::arrangementAudioClipsPath)) audioClip(track, clip, {});
+    for (const XmlElement lane : element.all(LiveFormat::takeLanesPath)) {
+        for (const XmlElement clip : lane.child(LiveFormat::takeClipsPath).kids())
+            takeClips_ += clip.name() == "MidiClip" || clip.name() == "AudioClip";
+    }
+    delayClips(track, element);
     if (track.stack == StackKind::summing && element.name() == LiveFormat::midiTrack) DrumRack::feedSubgroups(track);
+}
+
+// A track delay in milliseconds, or in samples, moves the track's arrangement clips by as much; what it would move
+// before the song's start begins at the start.
+void Reader::delayClips(Track& track, XmlElement element) {
+    const XmlElement setting = element.child("TrackDelay");
+    double delay = setting.dbl("Value", 0) / 1000;
+    if (setting.boolean("IsValueSampleBased", false)) delay = delay * 1000 / p_.sampleRate;
+    if (!std::isfinite(delay) || delay == 0) return;
+    if (std::abs(delay) > LiveFormat::longestTrackDelay) {
+        warn(fmt::format("{}: track delay of {:g} ms not read (longer than Live's)", track.name, delay * 1000));
+        return;
+    }
+    // The clip's start in beats, and the seconds of it that would lie before the song's start.
+    const auto moved = [&](double start) {
+        const double seconds = tempo_.b2s(start) + delay;
+        return std::pair(seconds < 0 ? 0 : tempo_.s2b(seconds), std::max(-seconds, 0.0));
+    };
+    for (const MidiClipPtr& clip : track.midiClips) {
+        const auto [start, early] = moved(clip->start);
+        // The notes keep their place in the song.
+        const double cut = -tempo_.s2b(-early);
+        std::erase_if(clip->notes, [&](const Note& note) { return note.time < cut; });
+        for (Note& note : clip->notes) note.time -= cut;
+        clip->length = std::max(clip->length - cut, 0.0);
+        clip->start = start;
+    }
+    for (const AudioClipPtr& clip : track.audioClips) {
+        const auto [start, early] = moved(clip->start);
+        const double cut = -tempo_.s2b(-early);
+        if (cut > 0 && clip->warps && clip->warps->size() >= 2) {
+            const double second = warpedSeconds(*clip->warps, cut);
+            std::vector<WarpMarker> rebased{{0, second}};
+            for (const WarpMarker& marker : *clip->warps) {
+                if (marker.beat > cut) rebased.push_back({marker.beat - cut, marker.sec});
+            }
+            clip->warps = std::move(rebased);
+            clip->srcStart = second;
+        } else {
+            clip->srcStart += early;
+        }
+        clip->length = std::max(clip->length - cut, 0.0);
+        clip->start = start;
+    }
 }
 
 ChannelPtr Reader::channel(XmlElement track, bool isMaster) {
@@ -169,6 +220,39 @@ void Reader::readSends() {
             if (sendLane) track->channel->automation.push_back(std::move(sendLane));
         }
         unmapped_ += unmappedLanes(element);
+    }
+}
+
+// "AudioOut/Main" (Master before Live 12) and "AudioOut/GroupTrack" are where a track plays by itself; "AudioOut/None"
+// is Sends Only, and "AudioOut/Track.<id>/TrackIn" another track's input.
+void Reader::readOutputs() {
+    for (const auto& [track, element, envelopes] : tracks_) {
+        const std::string_view target = chainOf(element).value("AudioOutputRouting/Target").value_or("");
+        Channel& channel = *track->channel;
+        if (target == LiveFormat::sendsOnlyOutput) {
+            channel.sendsOnly = true;
+        } else if (target.starts_with("AudioOut/External")) {
+            ++externalOutputs_;
+        } else if (target.starts_with(LiveFormat::trackOutputPrefix)) {
+            const std::string_view rest = target.substr(LiveFormat::trackOutputPrefix.size());
+            const std::string_view id = rest.substr(0, rest.find('/'));
+            const auto found = byId_.find(id);
+            if (found == byId_.end() || found->second == track) continue;
+            // A chain of outputs that came back to this track would never reach the main output.
+            bool cycle = false;
+            for (TrackPtr next = found->second; next && !cycle; next = next->channel->output.lock())
+                cycle = next == track;
+            if (cycle) {
+                warn(fmt::format("{}: its output to '{}' would come back to it; read as the main output", track->name,
+                                 found->second->name));
+                continue;
+            }
+            if (rest.substr(id.size()) != LiveFormat::trackInput) {
+                warn(fmt::format("{}: its output into a device on '{}' read as into that track", track->name,
+                                 found->second->name));
+            }
+            channel.output = found->second;
+        }
     }
 }
 

@@ -57,6 +57,11 @@ void W::clipEnvelopes(XmlElement clipElement, const MidiClip& clip, const std::m
         const int written = floatEvents(events, *lane, true, [bend](double v) {
             return bend ? std::clamp(v, -8192.0, 8191.0) : std::clamp(v, 0.0, 127.0);
         });
+        // Live's own clip envelopes end so: the slot of a looped envelope, empty, and the view's scroll.
+        add(add(envelope, "LoopSlot"), "Value");
+        const XmlElement scroller = add(envelope, "ScrollerTimePreserver");
+        add(scroller, "LeftTime", 0);
+        add(scroller, "RightTime", 0);
         ++stats["clip_automation_lanes"];
         stats["clip_automation_points"] += written - 1;
     }

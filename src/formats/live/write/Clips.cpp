@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/Numbers.h"
 #include "formats/live/write/Parameters.h"
 #include "formats/live/write/Writer.h"
 
@@ -131,9 +132,14 @@ std::string noteEvents(const std::vector<KeyedNote>& notes, int& written) {
         appendNum(lines, std::max(keyed.duration, 0.0001));
         lines += R"(" Velocity=")";
         appendInt(lines, std::clamp(keyed.note.velocity, 1, 127));
-        lines += R"(" VelocityDeviation="0" OffVelocity=")";
+        lines += R"(" VelocityDeviation=")";
+        appendInt(lines, std::clamp(keyed.note.velocityRange, -127, 127));
+        lines += R"(" OffVelocity=")";
         appendInt(lines, std::clamp(keyed.note.release, 0, 127));
-        lines += R"(" Probability="1" IsEnabled="true" NoteId=")";
+        lines += R"(" Probability=")";
+        const double chance = keyed.note.chance;
+        appendNum(lines, std::isfinite(chance) ? std::clamp(chance, 0.0, 1.0) : 1.0);
+        lines += R"(" IsEnabled="true" NoteId=")";
         appendInt(lines, ++written);
         lines += R"(" />)";
     }
@@ -153,6 +159,10 @@ std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, do
     const XmlElement element = parent.append("MidiClip");
     clipCommon(element, id, time, time, time + length, 0, length, loopOn, clip.name, color, true);
     if (clip.muted) element.child("Disabled").setAttr("Value", "true");
+    add(element, "IsInKey", false);
+    const XmlElement scale = add(element, "ScaleInformation");
+    add(scale, "Root", 0);
+    add(scale, "Name", 0);
     const XmlElement notesElement = add(element, "Notes");
     const XmlElement keyTracks = add(notesElement, "KeyTracks");
     int written = 0;
@@ -177,10 +187,6 @@ std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, do
                                                             {"NoteEditorFoldScaleZoom", -1},
                                                             {"NoteEditorFoldScaleScroll", 0}})
         add(element, name, value);
-    const XmlElement scale = add(element, "ScaleInformation");
-    add(scale, "Root", 0);
-    add(scale, "Name", 0);
-    add(element, "IsInKey", false);
     add(element, "NoteSpellingPreference", 0);
     add(element, "AccidentalSpellingPreference", 3);
     add(element, "PreferFlatRootNote", false);
@@ -259,6 +265,34 @@ std::vector<WarpMarker> cleanMarkers(std::vector<WarpMarker> markers) {
     return kept;
 }
 
+namespace {
+
+// The clip's transposition and fades, which a warped clip counts in beats and one that plays at its own speed in
+// seconds.
+XmlElement withSound(XmlElement element, const AudioClip& clip, const TempoMap& tempo, double start, double length) {
+    const double transpose = std::isfinite(clip.transpose) ? std::clamp(clip.transpose, -48.0, 48.0) : 0;
+    const double coarse = roundHalfAway(transpose);
+    sv(element, "PitchCoarse", toInteger<int>(coarse));
+    sv(element, "PitchFine", std::clamp((transpose - coarse) * 100, -50.0, 50.0));
+    const auto seconds = [](double fade) { return std::isfinite(fade) && fade > 0 ? fade : 0.0; };
+    double in = seconds(clip.fadeIn);
+    double out = seconds(clip.fadeOut);
+    const double end = start + length;
+    if (element.boolean("IsWarped", true)) {
+        in = std::min(tempo.s2b(tempo.b2s(start) + in), end) - start;
+        out = end - std::max(tempo.s2b(tempo.b2s(end) - out), start);
+    } else {
+        const double span = tempo.b2s(end) - tempo.b2s(start);
+        in = std::min(in, span);
+        out = std::min(out, span);
+    }
+    sv(element, "Fades/FadeInLength", in);
+    sv(element, "Fades/FadeOutLength", out);
+    return element;
+}
+
+}  // namespace
+
 XmlElement W::audioElPlain(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
                            int color) {
     if (const auto why = unreadableAudio(clip.file)) {
@@ -281,8 +315,9 @@ XmlElement W::audioElPlain(XmlElement parent, const AudioClip& clip, int id, dou
             const double s = std::max(clip.srcStart, 0.0);
             markers = std::vector<WarpMarker>{{0, s}, {1, s + 60 / firstTempo}};
         }
-        return audioClipEl(parent, id, start, length, clip.name, color, true, 0, length, loopOn, *markers, placed,
-                           clip.gain);
+        return withSound(audioClipEl(parent, id, start, length, clip.name, color, true, 0, length, loopOn, *markers,
+                                     placed, clip.gain),
+                         clip, tempo, start, length);
     }
     double t = clip.srcStart;
     if (t < 0) {
@@ -294,8 +329,9 @@ XmlElement W::audioElPlain(XmlElement parent, const AudioClip& clip, int id, dou
         t = 0;
     }
     const double seconds = tempo.b2s(start + length) - tempo.b2s(start);
-    return audioClipEl(parent, id, start, length, clip.name, color, false, t, t + seconds, loopOn,
-                       {{0, 0}, {1, 60 / firstTempo}}, placed, clip.gain);
+    return withSound(audioClipEl(parent, id, start, length, clip.name, color, false, t, t + seconds, loopOn,
+                                 {{0, 0}, {1, 60 / firstTempo}}, placed, clip.gain),
+                     clip, tempo, start, length);
 }
 
 }  // namespace trell::AbletonWriter

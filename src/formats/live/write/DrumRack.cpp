@@ -60,6 +60,7 @@ void W::drumBranch(XmlElement branches, int id, const Track& group, const Track&
     const XmlElement mixer = branch.child("MixerDevice");
     if (!source || !list || !mixer) throw ConversionError("Drum Rack template layout");
     source.removeChildren();
+    source.append("Value");  // empty, as Live's own branches hold it
     list.removeChildren();
     const std::string where = group.name + " / " + child.name;
     const Channel& channel = *child.channel;

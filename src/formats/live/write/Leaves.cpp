@@ -7,6 +7,7 @@
 #include "devices/plugins/InstalledVST3.h"
 #include "devices/plugins/StateTransfer.h"
 #include "devices/plugins/Twins.h"
+#include "formats/live/format/Elements.h"
 #include "formats/live/write/Writer.h"
 #include "model/Colours.h"
 
@@ -89,7 +90,7 @@ void LeafTrack::route() {
     if (w.sendsOnly.erase(track.serial())) {
         const XmlElement routing = element.child("DeviceChain/AudioOutputRouting");
         if (!routing) throw ConversionError("Live template track layout");
-        sv(routing, "Target", "AudioOut/None");
+        sv(routing, "Target", LiveFormat::sendsOnlyOutput);
         sv(routing, "UpperDisplayString", "Sends Only");
         sv(routing, "LowerDisplayString", "");
     }

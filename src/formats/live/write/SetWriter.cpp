@@ -170,6 +170,7 @@ Counts W::write() {
             p.warnings.push_back(
                 fmt::format("return track '{}': clips dropped (Live return tracks hold no clips)", track->name));
     }
+    routeToTracks();
     master();
     locators();
     summary();

@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 
+#include "base/Collections.h"
 #include "base/ConversionError.h"
+#include "formats/live/format/Elements.h"
 #include "formats/live/write/Writer.h"
 #include "model/Colours.h"
 
@@ -127,6 +129,17 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
 
     const XmlElement placed = tracksEl.appendCopy(track);
     track.remove();
+    if (channel) {
+        writtenChannels.insert_or_assign(channel->serial(), std::pair(id, name));
+        const XmlElement routing = placed.child("DeviceChain/AudioOutputRouting");
+        if (channel->sendsOnly && routing) {
+            sv(routing, "Target", LiveFormat::sendsOnlyOutput);
+            sv(routing, "UpperDisplayString", "Sends Only");
+            sv(routing, "LowerDisplayString", "");
+        } else if (channel->output.lock() && routing) {
+            trackOutputs.emplace_back(routing, channel->output);
+        }
+    }
 
     if (channel) {
         DeviceMap deviceMap;
@@ -165,6 +178,8 @@ void W::emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScene
     carrier->color = track->color;
     carrier->channel = channel;
     leaf(carrier, groupID, nRet, nScenes, ridx, true, std::nullopt);
+    if (const auto written = findValue(writtenChannels, channel->serial()))
+        writtenChannels.insert_or_assign(from.serial(), *written);
     const auto kids = tracksEl.kids();
     const XmlElement list = kids.empty() ? XmlElement() : kids.back().child("DeviceChain/DeviceChain/Devices");
     if (!list) throw ConversionError("Live track layout");
@@ -180,6 +195,29 @@ void W::emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScene
     int position = 0;
     for (const XmlElement& device : list.kids()) device.setAttr("Id", std::to_string(position++));
     ++stats["drum_racks"];
+}
+
+// Once every track is written, since a track may play into one that comes after it.
+void W::routeToTracks() {
+    for (const auto& [routing, output] : trackOutputs) {
+        const TrackPtr target = output.lock();
+        const auto written = target ? findValue(writtenChannels, target->channel->serial()) : nullptr;
+        if (!written) {
+            ++outputsUnwritten;
+            continue;
+        }
+        // A group is heard through by the tracks it holds.
+        const XmlElement track = routing.parent().parent();
+        if (track.value("TrackGroupId") == std::to_string(written->first)) continue;
+        sv(routing, "Target",
+           fmt::format("{}{}{}", LiveFormat::trackOutputPrefix, written->first, LiveFormat::trackInput));
+        sv(routing, "UpperDisplayString", written->second);
+        sv(routing, "LowerDisplayString", "Track In");
+    }
+    if (outputsUnwritten > 0)
+        p.warnings.push_back(fmt::format("{} tracks play into tracks that are not written: they play through the "
+                                         "main output",
+                                         outputsUnwritten));
 }
 
 void W::emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx) {

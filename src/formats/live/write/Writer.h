@@ -74,6 +74,7 @@ public:
     void masterTempo(XmlElement main, XmlElement mixer);
     void masterMeter(XmlElement main, XmlElement mixer);
     void locators();
+    void routeToTracks();
     void summary();
     void deviceSummary();
     void laneSummary();
@@ -194,6 +195,10 @@ public:
     int tid = 0;
     std::map<Serial, std::tuple<int, std::string, std::string>> midiFrom;
     std::set<Serial> sendsOnly;
+    // The tracks written so far by channel, with their id and name, and the outputs to tracks to be routed at the end.
+    std::map<Serial, std::pair<int, std::string>> writtenChannels;
+    std::vector<std::pair<XmlElement, std::weak_ptr<Track>>> trackOutputs;
+    int outputsUnwritten = 0;
     int unwritten = 0;
     int devicesUnwritten = 0;
     std::vector<std::string> noInstrument;

@@ -1,0 +1,84 @@
+// Live sets through whole conversions: what a set holds comes back from Live to Live, and another target keeps it or
+// says that it does not.
+#include <fmt/format.h>
+
+#include "formats/live/LiveSetXml.h"
+#include "pipeline/Converter.h"
+#include "platform/Output.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+using namespace LiveSetXml;
+
+// A home without Live, so that the stand-in is the template.
+struct StandInHome {
+    Scratch folder;
+    ScopedVariable home{"HOME", folder.path().string()};
+};
+
+// Keys plays one note that varies as it plays, into Bus; Voice, heard through its sends only, a transposed and faded
+// clip beside three takes.
+SetXml variedSet(const Path& wav) {
+    TrackXml keys{.id = "1", .name = "Keys"};
+    keys.sequencer = arrangement(midiClip(
+        loop(0, 4, 0, false),
+        R"(<MidiNoteEvent Time="0" Duration="1" Velocity="22.9999886" VelocityDeviation="48" Probability="0.5"/>)",
+        setting("CurrentStart", "0") + setting("CurrentEnd", "4")));
+    keys.mixer +=
+        R"(</Mixer><AudioOutputRouting><Target Value="AudioOut/Track.3/TrackIn"/></AudioOutputRouting><Mixer>)";
+    TrackXml voice{.element = "AudioTrack", .id = "2", .name = "Voice"};
+    voice.mixer += R"(</Mixer><AudioOutputRouting><Target Value="AudioOut/None"/></AudioOutputRouting><Mixer>)";
+    const std::string sound = setting("IsWarped", "true") + setting("CurrentStart", "4") + setting("CurrentEnd", "12") +
+                              setting("PitchCoarse", "3") + setting("PitchFine", "20") +
+                              R"(<Fades><FadeInLength Value="2"/><FadeOutLength Value="1"/></Fades>)";
+    const std::string clip = audioClip(fileRef(wav.string()), loop(0, 8, 0, false), sound);
+    voice.sequencer = arrangementAudio(clip);
+    voice.extra = "<TakeLanes><TakeLanes><TakeLane><ClipAutomation><Events>" + clip + clip + clip +
+                  "</Events></ClipAutomation></TakeLane></TakeLanes></TakeLanes>";
+    SetXml set;
+    set.tracks = {keys, voice, {.element = "AudioTrack", .id = "3", .name = "Bus"}};
+    return set;
+}
+
+const std::string takes = "3 clips of take lanes (the clips on the arrangement are read)";
+
+TEST(LiveSetConversion, KeepsHowASetPlaysOrSaysWhatIsNot) {
+    const StandInHome home;
+    const Scratch folder;
+    const Path wav = writeSineWav(folder / "Samples/voice.wav", 8);
+    const Path source = folder.write("Varied.als", asBytes(variedSet(wav).xml()));
+
+    const ConversionResult live = Converter::convert(source, folder / "out/Live.als");
+    EXPECT_THAT(live.notCarried, ElementsAre(takes));
+    const Project back = AbletonReader::read(folder / "out/Live.als");
+    ASSERT_THAT(back.tracks, SizeIs(3));
+    EXPECT_EQ(back.tracks[0]->channel->output.lock(), back.tracks[2]);
+    const Note& note = back.tracks[0]->midiClips.at(0)->notes.at(0);
+    EXPECT_EQ(std::tuple(note.velocity, note.velocityRange, note.chance), std::tuple(23, 48, 0.5));
+    EXPECT_TRUE(back.tracks[1]->channel->sendsOnly);
+    const AudioClip& clip = *back.tracks[1]->audioClips.at(0);
+    EXPECT_NEAR(clip.transpose, 3.2, 1e-9);
+    EXPECT_NEAR(clip.fadeIn, 1, 1e-9);  // seconds, at 120 bpm
+    EXPECT_NEAR(clip.fadeOut, 0.5, 1e-9);
+
+    const ConversionResult dawproject = Converter::convert(source, folder / "out/Varied.dawproject");
+    EXPECT_THAT(dawproject.notCarried,
+                testing::UnorderedElementsAre(
+                    takes, "1 transposed audio clips (they play untransposed: DAWproject has no clip transposition)",
+                    "1 tracks heard through their sends only (they play through the main output too: DAWproject has "
+                    "no Sends Only)",
+                    "1 notes with a velocity range or a chance below 1 (DAWproject has neither: they play as written, "
+                    "every time)"));
+    // The fades are kept, and reach a Live set from there.
+    Converter::convert(folder / "out/Varied.dawproject", folder / "out/Faded.als");
+    const Project faded = AbletonReader::read(folder / "out/Faded.als");
+    const AudioClip& fadedClip = *faded.tracks.at(1)->audioClips.at(0);
+    EXPECT_NEAR(fadedClip.fadeIn, 1, 1e-9);
+    EXPECT_NEAR(fadedClip.fadeOut, 0.5, 1e-9);
+}
+
+}  // namespace
+}  // namespace trell
