@@ -16,11 +16,7 @@
 namespace trell {
 namespace {
 
-#ifdef TRELL_SONGS_FOLDER
-const Path songsFolder = TRELL_SONGS_FOLDER;
-#else
-const Path songsFolder;
-#endif
+const Path songsFolder = TRELL_REAL_SONGS;
 
 // A home without Live, so that the stand-in is the template.
 struct StandInHome {
@@ -29,9 +25,9 @@ struct StandInHome {
 };
 
 XmlDocument loadSet(const Path& set) {
-    Bytes data = readFile(set);
-    if (Gzip::isGzip(data)) data = Gzip::decompress(data, int64_t{1} << 31);
-    return XmlDocument::parse(std::move(data));
+    const Bytes data = readFile(set);
+    if (Gzip::isGzip(data)) return XmlDocument::parse(Gzip::decompress(data, int64_t{1} << 31));
+    return XmlDocument::parse(ByteView(data));
 }
 
 bool isTarget(std::string_view name) {
