@@ -70,12 +70,11 @@ constexpr HelpSection helpSections[] = {
     {"Where are the options?",
      "Click Options… at the bottom of the window, or choose Tavrin Trellan > Settings… ({shortcut}). Under "
      "Conversion you can save the to-do list as a file next to the converted song, be told when a conversion has "
-     "finished, turn "
-     "sampled chords into MIDI chords (also those recognised by sound alone), load a vendor's newer plug-in or leave "
-     "a missing one out, choose Logic's Quick Sampler or Sampler, put each drum pad on a track of its own in Logic "
-     "Pro or Ableton Live, use Live Suite devices, and set how DAWproject files are written for Bitwig, Studio One "
-     "and Cubase. The options, and \"Convert to\" and \"Save to\", are remembered; the bottom of the window names the "
-     "options you changed."},
+     "finished, turn sampled chords into MIDI chords (also those recognised by sound alone), load a vendor's newer "
+     "plug-in or leave a missing one out, choose Logic's Quick Sampler or Sampler, put each drum pad on a track of "
+     "its own in Logic Pro or Ableton Live, use Live Suite devices, and set how DAWproject files are written for "
+     "Bitwig, Studio One and Cubase. The options, and \"Convert to\" and \"Save to\", are remembered; the bottom of "
+     "the window names the options you changed."},
     {"What do the green, orange and red icons mean?",
      "The effects (sliders) and instruments (keys) icons show how well a song carries over to the app you convert "
      "to. Green: everything 1:1. Orange: some are converted, but not 1:1; the number says how many. Red: most have "

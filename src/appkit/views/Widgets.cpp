@@ -150,6 +150,7 @@ void Sheet::setContent(QLayout* content, std::optional<int> height) {
     body_ = holder(content);
     QScrollArea* area = scrolling(body_);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setFocusPolicy(Qt::NoFocus);  // the keys go to the sheet's own controls
     setLayout(column(0, {area}));
     fitHeight();
 }
