@@ -137,7 +137,8 @@ TEST(ReasonSequencer, GivesTheSongLengthInMillisecondsOfItsTicks) {
     song.tempo = {{0, 143}};
     addMidiClip(*addTrack(song, "Keys"), 0, 125, {{0, 1, 60}});  // 128 beats: 1,966,080 ticks
     ReasonWriter::write(song, scratch / "Long.reason");
-    const ByteView info = firstLeaf(openSong(scratch / "Long.reason")->tree, "SNGI");
+    const auto written = openSong(scratch / "Long.reason");
+    const ByteView info = firstLeaf(written->tree, "SNGI");
     EXPECT_EQ(u32At(info, 13), 1966080U);
     EXPECT_EQ(u32At(info, 5), 53706U);
 }
@@ -180,11 +181,12 @@ TEST(ReasonSequencer, KeepsEveryControllerEventOfAMIDIFile) {
     ASSERT_THAT(before, SizeIs(9));
 
     Project song = MIDIFile::read(midi);
-    EXPECT_EQ(ReasonWriter::write(song, scratch / "Pedal.reason").at("controller_lanes"), 3);
+    const Counts counts = ReasonWriter::write(song, scratch / "Pedal.reason");
     EXPECT_THAT(song.lost, Not(Contains(HasSubstr("automation"))));
     Project back = ReasonReader::read(scratch / "Pedal.reason", scratch.path());
     MIDIFile::write(back, scratch / "Back.mid");
     EXPECT_EQ(controllerEvents(MIDIFile::read(scratch / "Back.mid")), before);
+    EXPECT_EQ(counts.contains("controller_lanes") ? counts.at("controller_lanes") : 0, 3);
 }
 
 TEST(ReasonSequencer, PutsOverlappingClipsOnLanesOfTheirOwn) {
