@@ -273,6 +273,22 @@ TEST(ReasonSequencer, WritesASongItReadAsTheSameSong) {
     // The level lane holds its last value to the song's end, not the fader's.
     const Project last = ReasonReader::read(previous, scratch / "work 4");
     EXPECT_NEAR(last.tracks.at(0)->channel->automation.at(0)->valueAt(15.9), 0.5, 0.01);
+
+    // Real songs, written three times: the second and third writings are the same file.
+    const Path real = Path(TRELL_REAL_SONGS) / "reason";
+    if (!isFolder(real)) GTEST_SKIP() << "no real Reason songs here";
+    for (const char* name : {"DonutsNo1.reason", "RectanglesNo1.reason"}) {
+        Path from = real / name;
+        std::vector<Bytes> written;
+        for (int pass = 1; pass <= 3; ++pass) {
+            Project again = ReasonReader::read(from, scratch / fmt::format("{} work {}", name, pass));
+            createFolders(scratch / fmt::format("{} {}", name, pass));
+            from = scratch / fmt::format("{} {}", name, pass) / name;
+            ReasonWriter::write(again, from);
+            written.push_back(toBytes(readText(from)));
+        }
+        EXPECT_TRUE(written[1] == written[2]) << name;
+    }
 }
 
 TEST(ReasonSequencer, KeepsTheTimingOfEachStretchBetweenWarpMarkers) {
