@@ -189,6 +189,21 @@ TEST(ReasonSequencer, KeepsEveryControllerEventOfAMIDIFile) {
     EXPECT_EQ(counts.contains("controller_lanes") ? counts.at("controller_lanes") : 0, 3);
 }
 
+TEST(ReasonSequencer, KeepsOneLaneOfAControllerInAClip) {
+    const Scratch scratch;
+    Project song;
+    const MidiClipPtr clip = addMidiClip(*addTrack(song, "Keys"), 0, 4, {{0, 1, 60}});
+    for (const int channel : {0, 1}) {
+        clip->automation.push_back(
+            std::make_shared<Automation>(AutoTarget{.kind = AutoKind::midiCC, .midiChannel = channel, .controller = 64},
+                                         std::vector<AutoPoint>{{.time = 1, .value = 127.0 * channel, .hold = true}}));
+    }
+    ReasonWriter::write(song, scratch / "Channels.reason");
+    EXPECT_THAT(song.lost, Contains(HasSubstr("clip midi_cc lane of a second MIDI channel")));
+    const Project back = ReasonReader::read(scratch / "Channels.reason", scratch.path());
+    EXPECT_THAT(back.tracks.at(0)->midiClips.at(0)->automation, SizeIs(1));
+}
+
 TEST(ReasonSequencer, PutsOverlappingClipsOnLanesOfTheirOwn) {
     const Scratch scratch;
     Project song;
