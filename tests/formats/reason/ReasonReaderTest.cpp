@@ -74,6 +74,36 @@ TEST(ReasonReader, ReadsMutedLanesAndTracksAsMutedClips) {
     EXPECT_THAT(played, testing::UnorderedElementsAre(std::pair(60, false), std::pair(62, true), std::pair(64, true)));
 }
 
+TEST(ReasonReader, ReadsTheControllerLanesOfNoteClips) {
+    const Scratch scratch;
+    // After the notes: the lanes' count, and each lane's number, flag, range, point count and points.
+    const auto withLanes = [](NodePtr made, const std::vector<std::tuple<uint16_t, int32_t, int32_t>>& lanes) {
+        ByteWriter block = be();
+        block.put<uint32_t>(static_cast<uint32_t>(lanes.size()));
+        for (const auto& [number, low, high] : lanes) {
+            block.put<uint16_t>(number).put<uint8_t>(0).put<int32_t>(low).put<int32_t>(high).put<uint32_t>(2);
+            for (const auto& [delta, value] : {std::pair(0, high), std::pair(7680, low)}) {
+                putVar(block, static_cast<uint32_t>(delta));
+                block.put<int32_t>(value).putZeros(10);
+            }
+        }
+        append(made->kids->back()->raw, block.bytes());
+        return made;
+    };
+    const NodePtr notes =
+        withLanes(clip(0, 61440, 0, {{0, 60, 100, 15360}}), {{64, 0, 127}, {300, -8192, 8191}, {300, 0, 127}});
+    const Project song = readSong(
+        scratch, songFile({rack({device(30, "Keys", "RBI Device")}), sequencer({track(30, {lane(0, {notes})})})}));
+    const MidiClip& read = *song.tracks.at(0)->midiClips.at(0);
+    ASSERT_THAT(read.automation, SizeIs(2));
+    EXPECT_EQ(read.automation[0]->target.controller, 64);
+    EXPECT_EQ(read.automation[1]->target.kind, AutoKind::pitchBend);  // told by its range
+    const std::vector<AutoPoint>& pedal = read.automation[0]->points;
+    ASSERT_THAT(pedal, SizeIs(2));
+    EXPECT_EQ(std::pair(pedal[1].time, pedal[1].value), std::pair(0.5, 0.0));
+    EXPECT_THAT(song.lost, Contains("1 controller lane of note clips whose controller is no MIDI controller"));
+}
+
 TEST(ReasonReader, RefusesOlderSongFormats) {
     const Scratch scratch;
     const std::pair<const char*, const char*> cases[] = {

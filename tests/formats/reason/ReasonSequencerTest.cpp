@@ -137,7 +137,8 @@ TEST(ReasonSequencer, GivesTheSongLengthInMillisecondsOfItsTicks) {
     song.tempo = {{0, 143}};
     addMidiClip(*addTrack(song, "Keys"), 0, 125, {{0, 1, 60}});  // 128 beats: 1,966,080 ticks
     ReasonWriter::write(song, scratch / "Long.reason");
-    const ByteView info = firstLeaf(openSong(scratch / "Long.reason")->tree, "SNGI");
+    const auto written = openSong(scratch / "Long.reason");
+    const ByteView info = firstLeaf(written->tree, "SNGI");
     EXPECT_EQ(u32At(info, 13), 1966080U);
     EXPECT_EQ(u32At(info, 5), 53706U);
 }
@@ -180,11 +181,27 @@ TEST(ReasonSequencer, KeepsEveryControllerEventOfAMIDIFile) {
     ASSERT_THAT(before, SizeIs(9));
 
     Project song = MIDIFile::read(midi);
-    EXPECT_EQ(ReasonWriter::write(song, scratch / "Pedal.reason").at("controller_lanes"), 3);
+    const Counts counts = ReasonWriter::write(song, scratch / "Pedal.reason");
     EXPECT_THAT(song.lost, Not(Contains(HasSubstr("automation"))));
     Project back = ReasonReader::read(scratch / "Pedal.reason", scratch.path());
     MIDIFile::write(back, scratch / "Back.mid");
     EXPECT_EQ(controllerEvents(MIDIFile::read(scratch / "Back.mid")), before);
+    EXPECT_EQ(counts.contains("controller_lanes") ? counts.at("controller_lanes") : 0, 3);
+}
+
+TEST(ReasonSequencer, KeepsOneLaneOfAControllerInAClip) {
+    const Scratch scratch;
+    Project song;
+    const MidiClipPtr clip = addMidiClip(*addTrack(song, "Keys"), 0, 4, {{0, 1, 60}});
+    for (const int channel : {0, 1}) {
+        clip->automation.push_back(
+            std::make_shared<Automation>(AutoTarget{.kind = AutoKind::midiCC, .midiChannel = channel, .controller = 64},
+                                         std::vector<AutoPoint>{{.time = 1, .value = 127.0 * channel, .hold = true}}));
+    }
+    ReasonWriter::write(song, scratch / "Channels.reason");
+    EXPECT_THAT(song.lost, Contains(HasSubstr("clip midi_cc lane of a second MIDI channel")));
+    const Project back = ReasonReader::read(scratch / "Channels.reason", scratch.path());
+    EXPECT_THAT(back.tracks.at(0)->midiClips.at(0)->automation, SizeIs(1));
 }
 
 TEST(ReasonSequencer, PutsOverlappingClipsOnLanesOfTheirOwn) {
@@ -271,6 +288,22 @@ TEST(ReasonSequencer, WritesASongItReadAsTheSameSong) {
     // The level lane holds its last value to the song's end, not the fader's.
     const Project last = ReasonReader::read(previous, scratch / "work 4");
     EXPECT_NEAR(last.tracks.at(0)->channel->automation.at(0)->valueAt(15.9), 0.5, 0.01);
+
+    // Real songs, written three times: the second and third writings are the same file.
+    const Path real = Path(TRELL_REAL_SONGS) / "reason";
+    if (!isFolder(real)) GTEST_SKIP() << "no real Reason songs here";
+    for (const char* name : {"DonutsNo1.reason", "RectanglesNo1.reason"}) {
+        Path from = real / name;
+        std::vector<Bytes> written;
+        for (int pass = 1; pass <= 3; ++pass) {
+            Project again = ReasonReader::read(from, scratch / fmt::format("{} work {}", name, pass));
+            createFolders(scratch / fmt::format("{} {}", name, pass));
+            from = scratch / fmt::format("{} {}", name, pass) / name;
+            ReasonWriter::write(again, from);
+            written.push_back(toBytes(readText(from)));
+        }
+        EXPECT_TRUE(written[1] == written[2]) << name;
+    }
 }
 
 TEST(ReasonSequencer, KeepsTheTimingOfEachStretchBetweenWarpMarkers) {

@@ -72,11 +72,13 @@ inline std::optional<ControllerKind> controllerKind(const AutoTarget& target) {
     if (target.kind == AutoKind::channelPressure) return ControllerKind{ControllerLayout::channelPressure, 0, 127};
     return std::nullopt;
 }
-// The model's target of a controller number.
-inline AutoTarget controllerTarget(int number) {
-    if (number == ControllerLayout::pitchBend) return AutoTarget{.kind = AutoKind::pitchBend};
+// The model's target of a controller lane; none for a number that names no MIDI controller. A lane whose range goes
+// below 0 bends the pitch, whatever its number.
+inline std::optional<AutoTarget> controllerTarget(int number, int64_t low) {
+    if (number == ControllerLayout::pitchBend || low < 0) return AutoTarget{.kind = AutoKind::pitchBend};
     if (number == ControllerLayout::channelPressure) return AutoTarget{.kind = AutoKind::channelPressure};
-    return AutoTarget{.kind = AutoKind::midiCC, .controller = number};
+    if (number >= 0 && number < 128) return AutoTarget{.kind = AutoKind::midiCC, .controller = number};
+    return std::nullopt;
 }
 
 }  // namespace trell::Reason

@@ -313,7 +313,7 @@ private:
     // The transport track plays device 0; the master's track holds the master's lanes.
     bool isTransportOrMaster(int64_t device) const { return device == 0 || device == master_; }
 
-    std::vector<MidiClipPtr> midiClips(const SeqTrack& seq, const Color& colour) const {
+    std::vector<MidiClipPtr> midiClips(const SeqTrack& seq, const Color& colour) {
         std::vector<MidiClipPtr> clips;
         for (const NotePiece& piece : seq.notes) {
             if (piece.notes.empty()) continue;
@@ -332,7 +332,13 @@ private:
                                        .channel = 0,
                                        .release = 64});
             }
-            for (const ControllerLane& lane : piece.controllers) clip->automation.push_back(controllerLane(lane));
+            for (const ControllerLane& lane : piece.controllers) {
+                if (AutomationPtr automation = controllerLane(lane)) {
+                    clip->automation.push_back(std::move(automation));
+                } else {
+                    ++unknownControllers_;
+                }
+            }
             clip->muted = piece.muted;
             clips.push_back(std::move(clip));
         }
@@ -342,6 +348,8 @@ private:
     // A value holds until the next point where that point follows within a tick or keeps it: Reason draws a step as
     // two points.
     static AutomationPtr controllerLane(const ControllerLane& lane) {
+        const std::optional<AutoTarget> target = controllerTarget(lane.number, lane.low);
+        if (!target) return nullptr;
         std::vector<AutoPoint> points;
         for (size_t i = 0; i < lane.points.size(); ++i) {
             const auto [tick, value] = lane.points[i];
@@ -349,7 +357,7 @@ private:
             const bool step = last || lane.points[i + 1].first - tick < 2 || lane.points[i + 1].second == value;
             points.push_back({.time = beatsOf(tick), .value = static_cast<double>(value), .hold = step});
         }
-        return std::make_shared<Automation>(controllerTarget(lane.number), std::move(points), std::nullopt, "reason");
+        return std::make_shared<Automation>(*target, std::move(points), std::nullopt, "reason");
     }
 
     std::vector<AudioClipPtr> audioClips(const SeqTrack& seq, const Color& colour) {
@@ -601,6 +609,10 @@ private:
                 "carried)",
                 lostLanes_));
         }
+        if (unknownControllers_ > 0) {
+            song_.lost.push_back(fmt::format("{} of note clips whose controller is no MIDI controller",
+                                             counted(unknownControllers_, "controller lane")));
+        }
         song_.lost.emplace_back(blocksLine);
         if (withoutNotes_ > 0) {
             song_.warnings.push_back(fmt::format(
@@ -646,6 +658,7 @@ private:
     std::optional<int64_t> songEnd_;       // in ticks, where the song says
     int lostLanes_ = 0;
     int withoutNotes_ = 0;
+    int64_t unknownControllers_ = 0;
 };
 
 }  // namespace

@@ -146,9 +146,12 @@ std::vector<AudioClipPtr> unrolledLoops(const std::vector<AudioClipPtr>& clips, 
     for (const AudioClipPtr& clip : clips) {
         const double warp = clipTempo(*clip);
         const double loopFrom = clip->loopStart.value_or(clip->srcStart);
-        const bool loops = clip->loop && clip->srcEnd && *clip->srcEnd - clip->srcStart > 1e-6 &&
-                           *clip->srcEnd - loopFrom > 1e-6 && !(clip->warps && clip->warps->size() > 2 && warp > 0);
-        if (!loops) {
+        const bool loops =
+            clip->loop && clip->srcEnd && *clip->srcEnd - clip->srcStart > 1e-6 && *clip->srcEnd - loopFrom > 1e-6;
+        if (loops && clip->warps && clip->warps->size() > 2 && warp > 0) {
+            lost.emplace_back("loop of an audio clip whose tempo changes within it (it plays once)");
+        }
+        if (!loops || (clip->warps && clip->warps->size() > 2 && warp > 0)) {
             unrolled.push_back(clip);
             continue;
         }

@@ -108,10 +108,15 @@ Bytes controllerBlock(const MidiClip& clip, int64_t start, int64_t begin, int64_
     ByteWriter out(std::endian::big);
     int64_t count = 0;
     ByteWriter lanes(std::endian::big);
+    std::set<int> held;  // a clip holds one lane of each controller, whatever MIDI channel it came on
     for (const AutomationPtr& automation : clip.automation) {
         const std::optional<ControllerKind> kind = controllerKind(automation->target);
         if (!kind) {
             lost.push_back("clip " + std::string(rawValue(automation->target.kind)) + " automation");
+            continue;
+        }
+        if (!held.insert(kind->number).second) {
+            lost.push_back("clip " + std::string(rawValue(automation->target.kind)) + " lane of a second MIDI channel");
             continue;
         }
         std::vector<std::pair<int64_t, int64_t>> points;
