@@ -18,6 +18,7 @@ namespace {
 bool allGoalsMet = true;
 std::string running;                  // the benchmark whose rows are printed
 std::optional<double> peakMegabytes;  // of our work since the last row: in this process, or in the tool it ran
+Path keptInputs;                      // where the inputs go, when they are kept
 
 constexpr std::string_view rowLayout = "{:<12} {:<74} {:>8} {:>13} {:>8}{}\n";
 
@@ -61,6 +62,16 @@ void reportAtMost(const std::string& what, double measured, double goal) {
 
 void reportAtLeast(const std::string& what, double measured, double goal) {
     report(what, measured, "at least", goal, measured >= goal);
+}
+
+Path keepInput(const Path& file) {
+    if (!keptInputs.empty()) {
+        std::filesystem::create_directories(keptInputs);
+        std::filesystem::copy(
+            file, keptInputs / file.filename(),
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    return file;
 }
 
 double peakMegabytesOf(const std::function<void()>& work) {
@@ -107,7 +118,11 @@ ProgramResult bestConversion(const Path& input, const Path& output, int runs) {
 
 int main(int argc, char** argv) {
     using namespace trell;
-    const std::vector<std::string> words(argv + 1, argv + argc);
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (const auto keep = std::ranges::find(words, "--keep"); keep != words.end() && keep + 1 != words.end()) {
+        keptInputs = *(keep + 1);
+        words.erase(keep, keep + 2);
+    }
     fmt::print(fmt::runtime(rowLayout), "benchmark", "figure", "measured", "goal", "peak MB", "");
     for (const auto& benchmark : benchmarks()) {
         const auto isNamed = [&](const std::string& word) { return containsText(benchmark.first, word); };

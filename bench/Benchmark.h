@@ -24,6 +24,10 @@ double peakMegabytesOf(const std::function<void()>& work);
 
 // The shortest time of several runs.
 double bestSeconds(const std::function<void()>& work, int runs = 3);
+// With `--keep FOLDER` on the command line, a copy of the file goes there, so that other tools can time the same
+// conversions; otherwise nothing happens. Returns the file's path.
+Path keepInput(const Path& file);
+
 // The fastest of several runs of a program, which must succeed. `output` is removed before each.
 ProgramResult bestRun(const std::vector<std::string>& command, const Path& output = {}, int runs = 3);
 // The same for the built tool, whose peak memory counts for the next row, as that of work measured here does.

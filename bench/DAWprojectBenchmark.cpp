@@ -2,8 +2,10 @@
 
 #include "Benchmark.h"
 #include "audio/Wav.h"
+#include "files/ZipReader.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "platform/Output.h"
+#include "support/Songs.h"
 
 namespace trell {
 namespace {
@@ -18,6 +20,7 @@ std::vector<Path> longAudio(const Path& folder) {
     for (size_t i = header; i < file.size(); i += 4096) file[i] = static_cast<uint8_t>(i >> 12);
     std::vector<Path> files;
     for (int i = 0; i < 8; ++i) {
+        file[header] = static_cast<uint8_t>(i);  // eight different takes, which are stored each
         files.push_back(folder / fmt::format("take {}.wav", i + 1));
         writeNewFile(files.back(), file);
     }
@@ -48,6 +51,23 @@ const Benchmark dawproject("dawproject", [] {
     };
     reportAtMost("packaging 1 GiB of audio: time against zip -0", bestSeconds(package) / theirs, 1.5);
     reportAtMost("packaging 1 GiB of audio: megabytes", peakMegabytesOf(package), 200);
+});
+
+// Reading a song of many notes, nearly all of its document, against xmllint reading the document alone.
+const Benchmark dawprojectRead("dawproject-read", [] {
+    const Scratch folder;
+    Project song = songOfNotes(1'280'000);
+    const Path project = folder / "Notes.dawproject";
+    {
+        const WorkFolder work;
+        DAWprojectWriter::write(song, project, work.path(), {});
+    }
+    keepInput(project);
+    const Path document = folder.write("project.xml", ZipReader(project).read("project.xml", int64_t{1} << 31));
+    const ProgramResult ours = bestConversion(project, folder / "Notes.mid");
+    const ProgramResult theirs = bestRun({"xmllint", "--noout", "--huge", document.string()});
+    reportAtMost("1.28 million notes from DAWproject to MIDI: time against xmllint on its document",
+                 ours.seconds / theirs.seconds, 1);
 });
 
 }  // namespace

@@ -15,8 +15,32 @@ std::string fullParam(std::string_view name, double value, int target) {
                        name, value, target, target + 1);
 }
 
-// A set of about 20 MB of XML, made like a real one: tracks with a few devices of many parameters, some automation,
-// and clips of notes.
+// A parameter that a rack's macro drives, as Live writes it: no value of its own, and the macro's mapping.
+std::string mappedParam(std::string_view name, int macro, int target) {
+    return fmt::format(R"(<{0}><LomId Value="0"/><KeyMidi><PersistentKeyString Value=""/><IsNote Value="false"/>)"
+                       R"(<Channel Value="16"/><NoteOrController Value="{1}"/><LowerRangeNote Value="-1"/>)"
+                       R"(<UpperRangeNote Value="-1"/></KeyMidi><ArrangerAutomation><Events>)"
+                       R"(<FloatEvent Id="{2}" Time="-63072000" Value="0.5"/></Events></ArrangerAutomation>)"
+                       R"(<MidiControllerRange><Min Value="0"/><Max Value="1"/></MidiControllerRange>)"
+                       R"(<AutomationTarget Id="{2}"><LockEnvelope Value="0"/></AutomationTarget>)"
+                       R"(<ModulationTarget Id="{3}"><LockEnvelope Value="0"/></ModulationTarget></{0}>)",
+                       name, macro, target, target + 1);
+}
+
+// An Audio Effect Rack of one chain around the devices, with its sixteen macros.
+std::string rackAround(const std::string& devices, int& target) {
+    std::string macros;
+    for (int macro = 0; macro < 16; ++macro)
+        macros += fullParam(fmt::format("MacroControls.{}", macro), macro * 8, target += 2);
+    return fmt::format(R"(<AudioEffectGroupDevice>{}<UserName Value="Bus"/>{}<Branches><AudioEffectBranch>)"
+                       R"(<DeviceChain><AudioToAudioDeviceChain><Devices>{}</Devices></AudioToAudioDeviceChain>)"
+                       R"(</DeviceChain><MixerDevice>{}</MixerDevice></AudioEffectBranch></Branches>)"
+                       R"(</AudioEffectGroupDevice>)",
+                       param("On", "true"), macros, devices, param("Speaker", "true"));
+}
+
+// A set of about 20 MB of XML, made like a real one: tracks with a rack of a few devices of many parameters, some
+// mapped to its macros, some automation, and clips of notes.
 std::string largeSet() {
     SetXml set;
     int target = 10'000;
@@ -26,13 +50,17 @@ std::string largeSet() {
         std::string ramp;
         for (int point = 0; point < 64; ++point) ramp += floatEvent(point * 2, 0.5 + 0.005 * point);
         track.envelopes = envelope(target, ramp);
+        std::string devices;
         for (const std::string_view device : {"Reverb", "Compressor2", "AutoFilter2", "Saturator"}) {
             std::string params;
             for (int number = 0; number < 40; ++number) {
-                params += fullParam(fmt::format("Setting{}", number), number * 0.01, target += 2);
+                const std::string name = fmt::format("Setting{}", number);
+                params += number < 4 ? mappedParam(name, (number * 5 + index) % 16, target += 2)
+                                     : fullParam(name, number * 0.01, target += 2);
             }
-            track.devices += fmt::format("<{0}>{1}{2}</{0}>", device, param("On", "true"), params);
+            devices += fmt::format("<{0}>{1}{2}</{0}>", device, param("On", "true"), params);
         }
+        track.devices = rackAround(devices, target);
         std::string clips;
         for (int clip = 0; clip < 8; ++clip) {
             std::string notes;
@@ -50,7 +78,7 @@ std::string largeSet() {
 const Benchmark live("live", [] {
     const Scratch folder;
     const std::string xml = largeSet();
-    const Path set = folder.write("Large.als", Gzip::compress(asBytes(xml)));
+    const Path set = keepInput(folder.write("Large.als", Gzip::compress(asBytes(xml))));
     const Path midi = folder / "Large.mid";
     const double megabytes = static_cast<double>(xml.size()) / (1 << 20);
 

@@ -1,6 +1,8 @@
 #include "Benchmark.h"
 #include "formats/reason/write/ReasonWriter.h"
+#include "platform/Output.h"
 #include "support/Songs.h"
+#include "support/Sounds.h"
 
 namespace trell {
 namespace {
@@ -39,6 +41,37 @@ const Benchmark reason("reason", [] {
     const Path song = folder / "out.reason";
     const double write = bestConversion(smallMidi, song, 5).seconds;
     reportAtMost("MIDI to Reason, ten times the clips: time", bestConversion(largeMidi, song).seconds / write, 12);
+});
+
+// A tracker song as its readers make it: sample instruments that play a note on every beat for half an hour.
+Project trackerSong(const Path& folder, int tracks) {
+    Project song;
+    song.tempo = {{0, 120}};
+    for (int t = 0; t < tracks; ++t) {
+        const TrackPtr track = addTrack(song, "Channel " + std::to_string(t + 1));
+        const PluginPtr sampler = addPlugin(*track->channel, "Sampler", PluginRole::instrument);
+        sampler->sampler = std::make_shared<Sampler>(writeWav(folder / ("sample " + std::to_string(t + 1) + ".wav"),
+                                                              {sineWave(220.0 * (t + 1), 0.5, 22050)}, 22050));
+        std::vector<Note> notes;
+        for (int beat = 0; beat < 3600; ++beat) notes.push_back({static_cast<double>(beat), 0.5, 60 + beat % 12});
+        addMidiClip(*track, 0, 3600, std::move(notes));
+    }
+    return song;
+}
+
+// Every track's rendering is a recording of the whole song; what the recordings may hold bounds the memory.
+const Benchmark trackerToReason("reason-tracker", [] {
+    const Scratch folder;
+    double seconds = 0;
+    const double peak = peakMegabytesOf([&] {
+        Project song = trackerSong(folder.path(), 6);
+        const WorkFolder work;
+        const double start = secondsNow();
+        ReasonWriter::write(song, folder / "tracker.reason", work.path());
+        seconds = secondsNow() - start;
+    });
+    reportAtMost("half an hour of six sample instruments to Reason: seconds", seconds, 60);
+    reportAtMost("the same: peak memory in MB", peak, 1000);
 });
 
 }  // namespace

@@ -69,7 +69,7 @@ Entries zipEntries(const Path& path, int64_t mostEntryBytes) {
     Entries entries;
     for (const std::string& name : zip.names()) {
         if (zip.entries().find(name)->second.usize <= mostEntryBytes)
-            entries.push_back({name, zip.read(name, mostEntryBytes)});
+            entries.push_back({name, toBytes(zip.read(name, mostEntryBytes))});
     }
     return entries;
 }
@@ -137,7 +137,7 @@ Path layOut(const FuzzedReader& reader, ByteView bytes, const Path& folder) {
 Bytes fuzzedBytesOf(const FuzzedReader& reader, const Path& song, int64_t mostEntryBytes) {
     switch (reader.shape) {
         case Shape::file: return readFile(song);
-        case Shape::gzip: return Gzip::decompress(readFile(song), mostInflatedBytes);
+        case Shape::gzip: return toBytes(Gzip::decompress(readFile(song), mostInflatedBytes));
         case Shape::zip: return framed(zipEntries(song, mostEntryBytes));
         case Shape::folder: return framed(folderEntries(song, mostEntryBytes));
         case Shape::reasonContainer: {

@@ -4,9 +4,9 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QVersionNumber>
 
 #include "appkit/news/NewsChecks.h"
+#include "appkit/usage/RunningSystem.h"
 #include "base/NumberText.h"
 #include "platform/Environment.h"
 
@@ -22,11 +22,9 @@ Path stateFolder(const TavrinApp& app, const char* variable, const char* name) {
 
 std::string appVersion(const TavrinApp& app) { return app.version.empty() ? "0" : app.version; }
 
-// Of the distribution, or of the kernel where that has none.
-std::string osVersion() {
-    QVersionNumber version = QVersionNumber::fromString(QSysInfo::productVersion());
-    if (version.isNull()) version = QVersionNumber::fromString(QSysInfo::kernelVersion());
-    return QVersionNumber(version.majorVersion(), version.minorVersion()).toString().toStdString();
+const RunningSystem& runningSystem() {
+    static const RunningSystem system = RunningSystem::current();
+    return system;
 }
 
 std::string languageCode() {
@@ -50,7 +48,7 @@ NewsConfig newsConfig(const TavrinApp& app) {
             .url = serviceAddress(environmentValue("TAVRIN_NEWS_URL").value_or(app.newsURL)),
             .trusted = std::move(trusted),
             .rules = {app.linkHosts},
-            .audience = {appVersion(app), osVersion(), preferredLanguages()},
+            .audience = {appVersion(app), runningSystem().version, preferredLanguages()},
             .folder = stateFolder(app, "TAVRIN_NEWS_HOME", "News")};
 }
 
@@ -58,7 +56,8 @@ PingConfig uploadConfig(const TavrinApp& app, const char* addressVariable, const
     return {.appID = app.id,
             .api = serviceBase(environmentValue(addressVariable).value_or(builtInAddress)),
             .appVersion = appVersion(app),
-            .osVersion = osVersion(),
+            .osName = runningSystem().name,
+            .osVersion = runningSystem().version,
             .arch = QSysInfo::currentCpuArchitecture().toStdString(),
             .folder = stateFolder(app, "TAVRIN_USAGE_HOME", "Usage")};
 }

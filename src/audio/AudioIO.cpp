@@ -20,7 +20,7 @@ constexpr auto beatCountKey = "beat count\0"sv;
 constexpr int64_t appleLoopWindow = 4096;
 constexpr int64_t mostAnalysisBytes = 64 * Limits::mebibyte;
 
-std::optional<Bytes> zlibInflate(ByteView stream) try {
+std::optional<DecodedBytes> zlibInflate(ByteView stream) try {
     constexpr size_t headerSize = 2;
     constexpr size_t leastSize = 7;
     if (stream.size() < leastSize) return std::nullopt;

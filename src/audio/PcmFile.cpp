@@ -233,6 +233,13 @@ void writeWAV(const Path& path, const Channels& data, int rate, int bits) {
     journal.keep();
 }
 
+void storeFloats(std::span<uint8_t> out, const Channels& data) {
+    uint8_t* next = out.data();
+    for (int64_t frame = 0, frames = frameCount(data); frame < frames; ++frame) {
+        for (const std::vector<double>& channel : data) next = Pcm::put(next, floatWord(channel[frame]), sizeof(float));
+    }
+}
+
 Bytes f32Bytes(const Channels& data) {
     Bytes bytes;
     appendInterleaved(bytes, data, sizeof(float), floatWord, 0, frameCount(data));

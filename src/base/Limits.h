@@ -14,8 +14,12 @@ inline constexpr int64_t mebibyte = int64_t{1} << 20;
 // Files
 inline constexpr int64_t inflatedDocumentBytes = 768 * mebibyte;
 inline constexpr int64_t inflatedMediaBytes = 4096 * mebibyte;
-inline constexpr int nestingDepth = 256;                      // of XML, JSON, property lists, chunks, groups and racks
-inline constexpr int64_t searchedEntries = 200'000;           // in one folder tree, for a missing file
+inline constexpr int nestingDepth = 256;             // of XML, JSON, property lists, chunks, groups and racks
+inline constexpr int64_t xmlNodes = 10'000'000;      // elements and attributes of one document; real songs hold 250,000
+inline constexpr int64_t searchedEntries = 200'000;  // in one folder tree, for a missing file
+// Of all the searches for missing files in one conversion, which walk some 200,000 entries a second.
+inline constexpr int64_t searchedEntriesInAll = 500'000;
+inline constexpr int64_t searchedTrees = 256;                 // folders searched with all below them
 inline constexpr int64_t propertyListBytes = 512 * mebibyte;  // in memory, with every shared value copied
 
 // Audio
@@ -26,6 +30,9 @@ inline constexpr int64_t renderedSamples = 256 * mebibyte;  // of one rendered s
 // Of all sampler audio that one conversion renders, all channels together: about 25 minutes of stereo at 44.1 kHz.
 // The real songs with the most need under a quarter of it.
 inline constexpr int64_t samplerAudioSamples = 128 * mebibyte;  // and of one recording made of it
+// Of all recordings that one Reason song holds, all channels together, as 32-bit floats in memory until it is written:
+// 512 MiB. The real songs with the most need under 400 MiB.
+inline constexpr int64_t reasonRecordingSamples = 128 * mebibyte;
 inline constexpr int resamplingRatio = 4096;
 
 // Tracker songs

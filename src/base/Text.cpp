@@ -40,9 +40,13 @@ std::string shiftLetters(std::string_view text, char fromA, char toA) {
 }  // namespace
 
 std::string trimmed(std::string_view text, std::string_view characters) {
+    return std::string(trimmedView(text, characters));
+}
+
+std::string_view trimmedView(std::string_view text, std::string_view characters) {
     const size_t first = text.find_first_not_of(characters);
     if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(characters) + 1 - first));
+    return text.substr(first, text.find_last_not_of(characters) + 1 - first);
 }
 
 std::vector<std::string> split(std::string_view text, char separator, EmptyParts empty) {

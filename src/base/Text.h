@@ -13,6 +13,8 @@ inline constexpr std::string_view blanks = " \t";
 inline constexpr std::string_view whiteSpace = " \t\n\r\v\f";
 
 std::string trimmed(std::string_view text, std::string_view characters = whiteSpace);
+// The same without a copy.
+std::string_view trimmedView(std::string_view text, std::string_view characters = whiteSpace);
 
 enum class EmptyParts { keep, drop };
 std::vector<std::string> split(std::string_view text, char separator, EmptyParts empty = EmptyParts::drop);

@@ -35,7 +35,7 @@ Bytes compress(ByteView bytes) {
     return member.take();
 }
 
-Bytes decompress(ByteView bytes, int64_t mostBytes) {
+DecodedBytes decompress(ByteView bytes, int64_t mostBytes) {
     const ByteReader file(bytes);
     if (!isGzip(bytes) || file.size() < std::ssize(header) + trailerSize) {
         throw ConversionError("not gzip data", "Archive-57");

@@ -10,6 +10,6 @@ bool isGzip(ByteView bytes);
 Bytes compress(ByteView bytes);
 
 // The content of the first member. Fails when it is larger than `mostBytes`.
-Bytes decompress(ByteView bytes, int64_t mostBytes);
+DecodedBytes decompress(ByteView bytes, int64_t mostBytes);
 
 }  // namespace trell::Gzip

@@ -19,13 +19,21 @@ namespace fs = std::filesystem;
 // The files below one folder, as name and containing folder.
 using Index = std::multimap<std::string, std::string>;
 
+// What the searches of one conversion may still walk.
+struct SearchBudget {
+    int64_t entries = Limits::searchedEntriesInAll;
+    int64_t trees = Limits::searchedTrees;
+};
+
 // Breadth first, so that a tree too large to search loses its remotest corners. Links to folders are not followed.
-Index walk(const Path& top) {
+Index walk(const Path& top, SearchBudget& budget) {
     Index index;
+    if (budget.trees <= 0) return index;
+    --budget.trees;
     int64_t seen = 0;
     for (std::deque<Path> folders{top}; !folders.empty(); folders.pop_front()) {
         for (const Path& entry : listFolder(folders.front())) {
-            if (++seen > Limits::searchedEntries) return index;
+            if (++seen > Limits::searchedEntries || --budget.entries < 0) return index;
             std::error_code ignored;
             if (fs::is_directory(fs::symlink_status(entry, ignored))) {
                 folders.push_back(entry);
@@ -41,6 +49,7 @@ Index walk(const Path& top) {
 
 struct SearchScope::Listings {
     std::map<Path, Index> byFolder;
+    SearchBudget budget;
 };
 
 namespace {
@@ -62,10 +71,11 @@ std::vector<Path> filesNamed(const std::string& name, const Path& top) {
     const Index* index = &unshared;
     if (currentListings) {
         const auto [listing, isNew] = currentListings->byFolder.try_emplace(top);
-        if (isNew) listing->second = walk(top);
+        if (isNew) listing->second = walk(top, currentListings->budget);
         index = &listing->second;
     } else {
-        unshared = walk(top);
+        SearchBudget budget;
+        unshared = walk(top, budget);
     }
 
     std::vector<Path> files;
@@ -74,6 +84,10 @@ std::vector<Path> filesNamed(const std::string& name, const Path& top) {
 }
 
 namespace {
+
+bool isWithin(const Path& inner, const Path& outer) {
+    return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
+}
 
 int64_t sharedFolders(const Path& a, const Path& b) {
     const Path folderA = standardised(a).parent_path();
@@ -90,8 +104,12 @@ std::optional<Path> find(const std::string& name, std::optional<int64_t> size, c
     for (const Path& expected : near) tops.insert(Safety::resolve(expected.parent_path()));
 
     std::set<Path> hits;
+    std::vector<Path> searched;
     for (const Path& top : tops) {
+        // A folder inside one searched already holds nothing new.
+        if (std::ranges::any_of(searched, [&](const Path& outer) { return isWithin(top, outer); })) continue;
         if (!isFolder(top)) continue;
+        searched.push_back(top);
         for (const Path& file : filesNamed(name, top)) {
             if (isRegularFile(file) && (!size || fileSize(file) == size)) hits.insert(file);
         }

@@ -67,7 +67,7 @@ int64_t ZipReader::readDirectoryRecord(int64_t offset) {
     return nameOffset + nameLength + facts.at(Facts::extraLength) + record.at(DirectoryRecord::commentLength);
 }
 
-Bytes ZipReader::read(std::string_view name, int64_t mostBytes) const {
+DecodedBytes ZipReader::read(std::string_view name, int64_t mostBytes) const {
     const Entry* entry = findValue(entries_, name);
     if (!entry) throw ConversionError(fmt::format("missing in archive: {}", name), "Archive-117");
     const ByteView bytes = storedBytes(ByteReader(data_.bytes()), *entry);
@@ -76,7 +76,7 @@ Bytes ZipReader::read(std::string_view name, int64_t mostBytes) const {
         throw ConversionError(fmt::format("unsupported zip compression {} for {}", entry->method, name), "Archive-126");
     }
     checkLimit(bytes.size(), mostBytes, "bytes in " + entry->name);
-    return toBytes(bytes);
+    return DecodedBytes(bytes.begin(), bytes.end());
 }
 
 void ZipReader::extract(std::string_view name, const Path& file, int64_t mostBytes) const {

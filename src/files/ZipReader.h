@@ -27,7 +27,7 @@ public:
     const std::vector<std::string>& names() const { return names_; }
 
     // Fails when the entry holds more than `mostBytes`.
-    Bytes read(std::string_view name, int64_t mostBytes) const;
+    DecodedBytes read(std::string_view name, int64_t mostBytes) const;
     // The same into a new file. A stored entry goes there from the archive's mapping, a piece at a time.
     void extract(std::string_view name, const Path& file, int64_t mostBytes) const;
 

@@ -84,6 +84,9 @@ struct Automation : Entity {
     double valueAt(double beat) const;
     // The value before the first point.
     double startValue() const;
+    // Whether a clip's lane has that value from the clip's start on, as lanes of every source do but a MIDI file's,
+    // which says nothing before its first message.
+    bool holdsFromClipStart() const { return source != "midi" && !points.empty(); }
 
     AutomationPtr copy() const { return AutomationPtr(new Automation(*this)); }
 

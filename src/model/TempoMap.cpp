@@ -66,8 +66,8 @@ std::string tempoReadAsDefault(double bpm) {
 }
 
 std::string tempoPointsPassedOver(int64_t count) {
-    return fmt::format("the tempo lane holds {} point{} at 0 bpm or below, which {} passed over", count,
-                       count == 1 ? "" : "s", count == 1 ? "is" : "are");
+    return fmt::format("the tempo lane holds {} point{} at 0 bpm or below or above {} bpm, which {} passed over", count,
+                       count == 1 ? "" : "s", static_cast<int64_t>(fastestBPM), count == 1 ? "is" : "are");
 }
 
 bool hasRamp(const AutomationPtr& lane) {

@@ -11,9 +11,13 @@ namespace trell {
 
 inline constexpr double defaultBPM = 120;
 
-// Whether the map can run on a tempo: 0 would stop time, one below it run time backwards, and one that is not a
-// finite number leaves no time at all. Readers pass other tempos over.
-inline bool usableTempo(double bpm) { return std::isfinite(bpm) && bpm > 0; }
+// The fastest tempo that any format written here holds: a beat of one microsecond, in a MIDI file.
+inline constexpr double fastestBPM = 60'000'000;
+
+// Whether the map can run on a tempo and a song can be written with it: 0 would stop time, one below it run time
+// backwards, one that is not a finite number leaves no time at all, and one above `fastestBPM` no program plays.
+// Readers pass other tempos over.
+inline bool usableTempo(double bpm) { return std::isfinite(bpm) && bpm > 0 && bpm <= fastestBPM; }
 
 // The warnings of a reader that read a song's tempo `bpm` as the default, or passed over `count` tempo points.
 std::string tempoReadAsDefault(double bpm);

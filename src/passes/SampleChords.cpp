@@ -278,18 +278,10 @@ private:
         }
         if (root.trace > ChordTone::limit) return root;
         const Path folder = *work_ / "chord_tones";
-        try {
-            createFolders(folder);
-        } catch (const std::exception&) {
-            // Then the file cannot be written either, and the chord goes without its own sound.
-        }
+        createFolders(folder);
         const Path file = folder / rootNames_.claim(fileStem(sampler.file) + " root", ".wav");
-        try {
-            writeNewFile(file, SamplerAudio::wavData(channels, wav->rate, 24));
-            root.file = file;
-        } catch (const std::exception&) {
-            // As above.
-        }
+        writeNewFile(file, SamplerAudio::wavData(channels, wav->rate, 24));
+        root.file = file;
         return root;
     }
 

@@ -17,9 +17,10 @@ namespace {
 constexpr int compressionLevel = 1;
 constexpr int64_t greatestRatio = 1032;  // no DEFLATE stream expands more
 
-// Room for a decoded stream. A long one is written through at once, so it takes huge pages.
-Bytes room(int64_t size) {
-    Bytes bytes;
+// Room for a decoded stream, not cleared: the decoder writes it. A long one is written through at once, so it takes
+// huge pages.
+DecodedBytes room(int64_t size) {
+    DecodedBytes bytes;
     bytes.reserve(static_cast<size_t>(size));
     preferHugePages(bytes.data(), bytes.capacity());
     bytes.resize(static_cast<size_t>(size));
@@ -46,14 +47,14 @@ Bytes Deflate::encode(ByteView bytes) {
     return Bytes(room.get(), room.get() + size);
 }
 
-Bytes Deflate::decode(ByteView stream, int64_t mostBytes, int64_t expectedBytes) {
+DecodedBytes Deflate::decode(ByteView stream, int64_t mostBytes, int64_t expectedBytes) {
     const auto coder = owned(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     const int64_t mostPossible = (std::ssize(stream) + 1) * greatestRatio;
     const int64_t firstGuess = expectedBytes > 0 ? expectedBytes : std::ssize(stream) * 4 + 1024;
 
     // The library decodes in one call, so a buffer that proves too small means starting again with a larger one.
     for (int64_t size = std::min({firstGuess, mostPossible, mostBytes});; size = std::min(size * 2 + 1024, mostBytes)) {
-        Bytes bytes = room(size);
+        DecodedBytes bytes = room(size);
         size_t decoded = 0;
         const libdeflate_result result = libdeflate_deflate_decompress(coder.get(), stream.data(), stream.size(),
                                                                        bytes.data(), bytes.size(), &decoded);

@@ -11,7 +11,7 @@ Bytes encode(ByteView bytes);
 
 // Decodes the first stream in the bytes. Fails on a damaged stream, and on one that holds more than `mostBytes`.
 // `expectedBytes` only saves time when it is right, so it may come from the file.
-Bytes decode(ByteView stream, int64_t mostBytes, int64_t expectedBytes = 0);
+DecodedBytes decode(ByteView stream, int64_t mostBytes, int64_t expectedBytes = 0);
 
 }  // namespace Deflate
 

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -55,11 +57,16 @@ namespace {
 
 thread_local std::shared_ptr<CreationJournal::Log> currentLog;
 
+[[noreturn]] void throwWriteFailure(std::string_view action, const Path& path) {
+    const std::error_code code(errno, std::generic_category());
+    throw WriteFailure(code, fmt::format("cannot {} {}", action, path.string()));
+}
+
 // A creation that failed for want of the folder that was to hold it, which its message names.
-class MissingFolder : public std::system_error {
+class MissingFolder : public WriteFailure {
 public:
     MissingFolder(const Path& path, const Path& folder)
-        : std::system_error(std::make_error_code(std::errc::no_such_file_or_directory)),
+        : WriteFailure(std::make_error_code(std::errc::no_such_file_or_directory)),
           message_(fmt::format("cannot create {}: the folder {} does not exist", path.string(), folder.string())) {}
 
     const char* what() const noexcept override { return message_.c_str(); }
@@ -73,23 +80,29 @@ void throwCreationError(const Path& path) {
     const Path folder = path.parent_path();
     if (error == ENOENT && !folder.empty() && !isFolder(folder)) throw MissingFolder(path, folder);
     errno = error;
-    throwSystemError("create", path);
+    throwWriteFailure("create", path);
 }
 
 std::unique_lock<std::mutex> lockCurrentLog() {
     return currentLog ? std::unique_lock(currentLog->mutex) : std::unique_lock<std::mutex>();
 }
 
-// Creating and recording are one step for `abandon`, so nothing can appear behind its back.
+// Creating and recording are one step for `abandon`, so nothing can appear behind its back. A failure names `shown`,
+// the path that the caller asked for.
 template <class SystemCall>
-void create(const Path& path, Removal removal, SystemCall succeeds) {
+void create(const Path& path, Removal removal, SystemCall succeeds, const Path& shown) {
     const auto lock = lockCurrentLog();
     if (currentLog && currentLog->abandoned) throw ConversionError("the conversion was cancelled");
-    if (!succeeds()) throwCreationError(path);
+    if (!succeeds()) throwCreationError(shown);
     struct stat facts {};
     if (currentLog && lstat(path.c_str(), &facts) == 0) {
         currentLog->entries.push_back({path, facts.st_dev, facts.st_ino, removal});
     }
+}
+
+template <class SystemCall>
+void create(const Path& path, Removal removal, SystemCall succeeds) {
+    create(path, removal, succeeds, path);
 }
 
 }  // namespace
@@ -113,15 +126,45 @@ void CreationJournal::abandon() {
     log_->undoFrom(firstEntry_);
 }
 
-OutputFile::OutputFile(const Path& path) : path_(path) {
-    create(path, Removal::ifEmpty, [&] {
-        descriptor_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        return descriptor_ >= 0;
-    });
+namespace {
+
+bool renameNoReplace(const Path& from, const Path& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL) return false;
+    // A file system that cannot rename without replacing can still link a file to a new name, which fails as well
+    // when the name is taken.
+    if (!isRegularFile(from) || link(from.c_str(), to.c_str()) != 0) return false;
+    unlink(from.c_str());
+    return true;
+}
+
+// A hidden name beside the file, short enough for any file system.
+Path stagingPathOf(const Path& path) {
+    constexpr size_t mostNameBytes = 200;
+    std::string name = path.filename().string().substr(0, mostNameBytes);
+    return path.parent_path() / ("." + name + "." + newUUID().substr(0, 8) + ".part");
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const Path& path) : path_(path), staging_(stagingPathOf(path)) {
+    if (nameIsTaken(path)) {
+        errno = EEXIST;
+        throwCreationError(path);
+    }
+    create(
+        staging_, Removal::ifEmpty,
+        [&] {
+            descriptor_ = open(staging_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            return descriptor_ >= 0;
+        },
+        path);
 }
 
 OutputFile::~OutputFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    if (descriptor_ < 0) return;
+    ::close(descriptor_);
+    unlink(staging_.c_str());
 }
 
 void OutputFile::write(ByteView bytes) { writeAt(size_, bytes); }
@@ -130,7 +173,7 @@ void OutputFile::writeAt(int64_t offset, ByteView bytes) {
     while (!bytes.empty()) {
         const ssize_t written = pwrite(descriptor_, bytes.data(), bytes.size(), offset);
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0) throwSystemError("write", path_);
+        if (written < 0) throwWriteFailure("write", path_);
         bytes = bytes.subspan(written);
         offset += written;
     }
@@ -138,7 +181,18 @@ void OutputFile::writeAt(int64_t offset, ByteView bytes) {
 }
 
 void OutputFile::close() {
-    if (::close(std::exchange(descriptor_, -1)) != 0) throwSystemError("write", path_);
+    if (::close(std::exchange(descriptor_, -1)) != 0) {
+        const int error = errno;
+        unlink(staging_.c_str());
+        errno = error;
+        throwWriteFailure("write", path_);
+    }
+    try {
+        create(path_, Removal::ifEmpty, [&] { return renameNoReplace(staging_, path_); });
+    } catch (...) {
+        unlink(staging_.c_str());
+        throw;
+    }
 }
 
 void writeNewFile(const Path& path, ByteView bytes) {
@@ -155,24 +209,63 @@ void copyToNewFile(const Path& source, const Path& path) {
 }
 
 namespace {
-bool renameNoReplace(const Path& from, const Path& to) {
-    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+
+bool writeAll(int descriptor, ByteView bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return false;
+        bytes = bytes.subspan(written);
+    }
+    return true;
+}
+
+// Files and folders, each with the error of the call that failed: the library's own copy reports a full disk as an
+// input/output error.
+bool copyTree(const Path& from, const Path& to) {
+    struct stat facts {};
+    if (lstat(from.c_str(), &facts) != 0) return false;
+    if (S_ISDIR(facts.st_mode)) {
+        if (mkdir(to.c_str(), 0777) != 0) return false;
+        return std::ranges::all_of(listFolder(from),
+                                   [&](const Path& entry) { return copyTree(entry, to / entry.filename()); });
+    }
+    if (S_ISLNK(facts.st_mode)) {
+        std::error_code failed;
+        std::filesystem::copy_symlink(from, to, failed);
+        errno = failed.value();
+        return !failed;
+    }
+    std::optional<MappedFile> source;
+    try {
+        source.emplace(from);
+    } catch (const std::system_error& error) {
+        errno = error.code().value();
+        return false;
+    }
+    const int descriptor = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) return false;
+    const bool written = writeAll(descriptor, source->bytes());
+    const int error = errno;
+    const bool closed = ::close(descriptor) == 0;
+    if (!written) errno = error;
+    return written && closed;
 }
 
 // A copy under a hidden name beside the target, then one rename: the target appears whole or not at all.
 bool copyIntoPlace(const Path& from, const Path& to) {
     const Path staging = to.parent_path() / ("." + to.filename().string() + "-" + newUUID());
-    std::error_code failed;
-    std::filesystem::copy(from, staging, std::filesystem::copy_options::recursive, failed);
-    if (!failed && renameNoReplace(staging, to)) {
-        std::filesystem::remove_all(from, failed);
+    std::error_code ignored;
+    if (copyTree(from, staging) && renameNoReplace(staging, to)) {
+        std::filesystem::remove_all(from, ignored);
         return true;
     }
-    const int error = failed ? failed.value() : errno;
-    std::filesystem::remove_all(staging, failed);
+    const int error = errno;
+    std::filesystem::remove_all(staging, ignored);
     errno = error;
     return false;
 }
+
 }  // namespace
 
 void moveToNewPath(const Path& from, const Path& to) {

@@ -3,11 +3,19 @@
 #pragma once
 
 #include <memory>
+#include <system_error>
 
 #include "base/Bytes.h"
 #include "base/Path.h"
 
 namespace trell {
+
+// A file or folder of ours that could not be made or written, as on a full disk. It fails the run with its cause: code
+// that goes on without a file it cannot read lets it pass, since it is never the song's fault.
+class WriteFailure : public std::system_error {
+public:
+    using std::system_error::system_error;
+};
 
 // While it lives, records what its thread creates through this header. Unless told to keep them, it removes those
 // things when it ends, and nothing else: a folder in which someone else has put a file stays.
@@ -33,7 +41,8 @@ private:
     bool kept_ = false;
 };
 
-// A new file, written from start to end. It is complete only once `close` has returned.
+// A new file, written from start to end. It is written under a hidden name beside its path and renamed into place by
+// `close`, so that a run killed in the middle leaves at most that hidden file, never a partial one under the name.
 class OutputFile {
 public:
     explicit OutputFile(const Path& path);
@@ -50,11 +59,12 @@ public:
 
 private:
     Path path_;
+    Path staging_;
     int descriptor_ = -1;
     int64_t size_ = 0;
 };
 
-// These two leave no partial file behind.
+// These two leave no partial file behind, even when the process is killed.
 void writeNewFile(const Path& path, ByteView bytes);
 void copyToNewFile(const Path& source, const Path& path);
 

@@ -92,7 +92,7 @@ Node load(ByteView bytes) try {
         BinaryBounds(bytes).check();
         plist_from_bin(text.data(), static_cast<uint32_t>(text.size()), &root);
     } else {
-        XmlDocument::parse(toBytes(bytes));  // bounds the depth
+        XmlDocument::parse(bytes);  // bounds the depth
         constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
         if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
         const auto locale = useCLocale();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
 
 #include "base/ConversionError.h"
 #include "base/Limits.h"
@@ -155,13 +156,108 @@ private:
     Block* current_ = nullptr;
 };
 
-struct TextSink : pugi::xml_writer {
-    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+// Printed elements travel in the tree as a processing instruction of this name, which no parsed document holds: the
+// parser drops instructions.
+constexpr std::string_view printedMark = "trell-printed";
+constexpr std::string_view printedStart = "<?trell-printed ";
+constexpr std::string_view printedEnd = "?>";
+
+// Passes printed text on to `Out`, writing the lines of each printed instruction in its place, each at the indentation
+// of the line the instruction starts on. The text comes in pieces that may end anywhere, a mark's middle too.
+template <class Out>
+class Splicer : public pugi::xml_writer {
+public:
+    void write(const void* data, size_t size) override {
+        std::string_view piece(static_cast<const char*>(data), size);
+        if (!held_.empty()) {
+            held_.append(piece);
+            const std::string joined = std::move(held_);
+            held_.clear();
+            take(joined);
+        } else {
+            take(piece);
+        }
+    }
+    // Passes on what is still held back: the text has ended.
+    void finish() {
+        pass(held_);
+        held_.clear();
+    }
+
+    Out out;
+
+private:
+    void take(std::string_view piece) {
+        while (!piece.empty()) {
+            if (inside_) {
+                const size_t end = piece.find('?');
+                if (end == std::string_view::npos || end + 1 == piece.size()) {
+                    const size_t whole = end == std::string_view::npos ? piece.size() : end;
+                    lines(piece.substr(0, whole));
+                    held_.assign(piece.substr(whole));
+                    return;
+                }
+                if (piece[end + 1] == '>') {
+                    lines(piece.substr(0, end));
+                    piece.remove_prefix(end + printedEnd.size());
+                    inside_ = false;
+                } else {
+                    lines(piece.substr(0, end + 1));
+                    piece.remove_prefix(end + 1);
+                }
+                continue;
+            }
+            const size_t start = piece.find(printedStart);
+            if (start == std::string_view::npos) {
+                // A mark cut off at the end waits for the rest of it.
+                size_t kept = std::min(piece.size(), printedStart.size() - 1);
+                while (kept > 0 && !printedStart.starts_with(piece.substr(piece.size() - kept))) --kept;
+                pass(piece.substr(0, piece.size() - kept));
+                held_.assign(piece.substr(piece.size() - kept));
+                return;
+            }
+            pass(piece.substr(0, start));
+            piece.remove_prefix(start + printedStart.size());
+            inside_ = true;
+        }
+    }
+
+    // Text outside the instructions, whose last line's indentation an instruction may need.
+    void pass(std::string_view text) {
+        if (text.empty()) return;
+        out.write(text);
+        const size_t newline = text.rfind('\n');
+        const std::string_view last = newline == std::string_view::npos ? text : text.substr(newline + 1);
+        if (newline != std::string_view::npos) indent_.clear();
+        if (last.find_first_not_of(" \t") == std::string_view::npos) {
+            indent_.append(last);
+        } else {
+            indent_.clear();
+        }
+    }
+
+    // Printed lines: each line after the first starts at the indentation of the first.
+    void lines(std::string_view text) {
+        for (size_t newline; (newline = text.find('\n')) != std::string_view::npos;) {
+            out.write(text.substr(0, newline + 1));
+            out.write(indent_);
+            text.remove_prefix(newline + 1);
+        }
+        out.write(text);
+    }
+
+    bool inside_ = false;
+    std::string held_;
+    std::string indent_;
+};
+
+struct TextOut {
+    void write(std::string_view part) { text.append(part); }
     std::string text;
 };
 
-struct CountingSink : pugi::xml_writer {
-    void write(const void*, size_t size) override { count += size; }
+struct CountingOut {
+    void write(std::string_view part) { count += part.size(); }
     size_t count = 0;
 };
 
@@ -187,9 +283,8 @@ std::optional<std::string_view> XmlElement::attr(std::string_view attribute) con
 void XmlElement::attrs(std::span<const std::string_view> names,
                        std::span<std::optional<std::string_view>> found) const {
     for (auto each = Node(node_).first_attribute(); each; each = each.next_attribute()) {
-        const std::string_view name = each.name();
         for (size_t index = 0; index < names.size() && index < found.size(); ++index) {
-            if (!found[index] && names[index] == name) {
+            if (!found[index] && isNamed(each.name(), names[index])) {
                 found[index] = each.value();
                 break;
             }
@@ -210,18 +305,26 @@ std::vector<XmlElement> XmlElement::kids() const {
     return elements;
 }
 
+// The library looks a name up among the children in one call; walking them here takes three calls a child.
 XmlElement XmlElement::child(std::string_view path) const {
     Node node(node_);
-    for (std::string_view step; node && !(step = takeName(path)).empty();) {
-        node = node.first_child();
-        while (node && !isNamed(node.name(), step)) node = node.next_sibling();
-    }
+    for (std::string_view step; node && !(step = takeName(path)).empty();) node = node.child(CName(step).c_str());
     return XmlElement(node.internal_object());
 }
 
 XmlElement XmlElement::nextSibling(std::string_view name) const {
+    return XmlElement(Node(node_).next_sibling(CName(name).c_str()).internal_object());
+}
+
+XmlElement XmlElement::firstKid() const {
+    Node node = Node(node_).first_child();
+    while (node && node.type() != pugi::node_element) node = node.next_sibling();
+    return XmlElement(node.internal_object());
+}
+
+XmlElement XmlElement::nextKid() const {
     Node node = Node(node_).next_sibling();
-    while (node && !isNamed(node.name(), name)) node = node.next_sibling();
+    while (node && node.type() != pugi::node_element) node = node.next_sibling();
     return XmlElement(node.internal_object());
 }
 
@@ -310,15 +413,24 @@ XmlElement XmlElement::insertCopyBefore(XmlElement original, XmlElement sibling)
     return XmlElement(Node(node_).insert_copy_before(Node(original.node_), Node(sibling.node_)).internal_object());
 }
 
+void XmlElement::appendPrinted(std::string_view lines) const {
+    if (lines.empty() || !node_) return;
+    if (lines.find(printedEnd) != std::string_view::npos) throw std::invalid_argument("printed elements hold \"?>\"");
+    Node instruction = Node(node_).append_child(pugi::node_pi);
+    instruction.set_name(CName(printedMark).c_str());
+    instruction.set_value(lines.data(), lines.size());
+}
+
 void XmlElement::removeChildren() const { Node(node_).remove_children(); }
 
 void XmlElement::remove() const { Node(node_).parent().remove_child(Node(node_)); }
 
 void XmlElement::serialiseInto(std::string& text, const char* indent, size_t depth) const {
-    TextSink sink;
-    sink.text = std::move(text);
+    Splicer<TextOut> sink;
+    sink.out.text = std::move(text);
     Node(node_).print(sink, indent, pugi::format_indent, pugi::encoding_utf8, static_cast<unsigned>(depth));
-    text = std::move(sink.text);
+    sink.finish();
+    text = std::move(sink.out.text);
 }
 
 XmlDocument::XmlDocument() {
@@ -337,7 +449,19 @@ XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 XmlDocument::~XmlDocument() = default;
 
-XmlDocument XmlDocument::parse(Bytes bytes) {
+namespace {
+
+// Counted before parsing, since parsing a tiny element takes some eighty bytes: each element and attribute needs a
+// "<" or a "=" of its own, so their count bounds what the parser makes.
+void checkNodes(ByteView bytes) {
+    const auto marks = std::ranges::count_if(bytes, [](uint8_t byte) { return byte == '<' || byte == '='; });
+    checkLimit(static_cast<double>(marks), Limits::xmlNodes, "XML elements and attributes");
+}
+
+}  // namespace
+
+XmlDocument XmlDocument::parse(DecodedBytes bytes) {
+    checkNodes(bytes);
     XmlDocument parsed;
     parsed.source_ = std::move(bytes);
     const auto result = parsed.document_->load_buffer_inplace(parsed.source_.data(), parsed.source_.size());
@@ -352,17 +476,19 @@ XmlDocument XmlDocument::parse(Bytes bytes) {
 XmlElement XmlDocument::root() const { return XmlElement(document_->document_element().internal_object()); }
 
 std::string XmlDocument::serialise(const char* indent, bool standalone) const {
-    TextSink sink;
-    sink.text = standalone ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                           : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    Splicer<TextOut> sink;
+    sink.out.text = standalone ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                               : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     const unsigned flags = pugi::format_indent | pugi::format_no_declaration;
     // Measured first, so that a long text is made in one piece: growing it by doubling leaves behind freed pieces
     // that together weigh more than the text.
-    CountingSink counter;
+    Splicer<CountingOut> counter;
     document_->save(counter, indent, flags, pugi::encoding_utf8);
-    sink.text.reserve(sink.text.size() + counter.count);
+    counter.finish();
+    sink.out.text.reserve(sink.out.text.size() + counter.out.count);
     document_->save(sink, indent, flags, pugi::encoding_utf8);
-    return std::move(sink.text);
+    sink.finish();
+    return std::move(sink.out.text);
 }
 
 }  // namespace trell

@@ -44,6 +44,9 @@ public:
     // The next element after this one with the name, under the same parent; for walking long lists without copying
     // them.
     XmlElement nextSibling(std::string_view name) const;
+    // The first child element, and the next element under the same parent: for walking children without a list.
+    XmlElement firstKid() const;
+    XmlElement nextKid() const;
     // The elements below this one, each before its own children.
     std::vector<XmlElement> iterAll() const;
     std::vector<XmlElement> descendants(std::string_view wanted) const;
@@ -62,6 +65,10 @@ public:
     // A new child right before `sibling`, or at the end when `sibling` is null.
     XmlElement insertBefore(std::string_view childName, XmlElement sibling) const;
     XmlElement appendCopy(XmlElement original) const;
+    // Elements printed already, one to a line and without indentation, which the document writes out where they stand,
+    // each line indented as a child of this element is. They are text, not part of the tree: no handle or path reaches
+    // them. For long lists that would take far more time and memory as elements. The text holds no "?>".
+    void appendPrinted(std::string_view lines) const;
     XmlElement insertCopyBefore(XmlElement original, XmlElement sibling) const;
     void removeChildren() const;
     // Every handle to this element or one below it becomes invalid.
@@ -81,7 +88,9 @@ class XmlDocument {
 public:
     explicit XmlDocument(std::string_view rootName);
     // Parses in place. Throws a ConversionError when the bytes are not XML or are nested too deeply.
-    static XmlDocument parse(Bytes bytes);
+    static XmlDocument parse(DecodedBytes bytes);
+    // The same on a copy.
+    static XmlDocument parse(ByteView bytes) { return parse(DecodedBytes(bytes.begin(), bytes.end())); }
 
     XmlDocument(XmlDocument&&) noexcept;
     XmlDocument& operator=(XmlDocument&&) noexcept;
@@ -95,7 +104,7 @@ public:
 private:
     XmlDocument();
 
-    Bytes source_;
+    DecodedBytes source_;
     std::unique_ptr<pugi::xml_document> document_;
 };
 

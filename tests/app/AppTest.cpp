@@ -19,8 +19,9 @@ TEST_F(Apps, QuitAfterTheSongThatIsBeingWritten) {
     Queue queue;
     queue.leastAnalysis = {};
     queue.setTarget(DAWFormat::midi);
-    int quits = 0;
+    int quits = 0, leavings = 0;
     TrellanApp app(queue, [&] { ++quits; });
+    app.leaving = [&] { ++leavings; };
     app.launch({writeSongWithDelay(folder / "First.xrns"), writeSongWithDelay(folder / "Second.xrns")});
     waitUntil([&] { return queue.jobs().size() == 2; });
     const auto jobs = queue.jobs();
@@ -29,12 +30,34 @@ TEST_F(Apps, QuitAfterTheSongThatIsBeingWritten) {
     queue.start();
     app.quitWhenIdle();
     EXPECT_EQ(quits, 0);
+    EXPECT_EQ(leavings, 1);
+    // A song handed over now would go into a list that nobody sees.
+    app.open({writeMidiSong(folder / "Late.mid")});
+    app.bringForward();
+    EXPECT_THAT(queue.jobs(), SizeIs(2));
+    EXPECT_FALSE(app.window().isVisible());
     waitUntil([&] { return quits == 1; });
     EXPECT_FALSE(app.window().isVisible());
     ASSERT_TRUE(jobs[0]->state.isDone());
     EXPECT_TRUE(isRegularFile(*jobs[0]->output));
     EXPECT_TRUE(jobs[1]->state.is(State::waiting));
-    EXPECT_THAT(folder.names(), ElementsAre("First.mid", "First.xrns", "Second.xrns"));
+    EXPECT_THAT(folder.names(), ElementsAre("First.mid", "First.xrns", "Late.mid", "Second.xrns"));
+}
+
+TEST_F(Apps, BringTheWindowBackFromWhereverItWent) {
+    Queue queue;
+    TrellanApp app(queue, [] {});
+    app.launch({});
+    app.openSettings();
+    app.window().close();
+    app.bringForward();
+    EXPECT_TRUE(app.window().isVisible());
+
+    app.window().showMaximized();
+    app.window().setWindowState(app.window().windowState() | Qt::WindowMinimized);
+    app.bringForward();
+    EXPECT_FALSE(app.window().isMinimized());
+    EXPECT_TRUE(app.window().isMaximized());
 }
 
 TEST_F(Apps, WriteTheSameBytesAsTheToolUnderAnyLocale) {
@@ -60,7 +83,8 @@ TEST_F(Apps, WriteTheSameBytesAsTheToolUnderAnyLocale) {
 
 TEST_F(Apps, RecordEachConversionForTheUsageStatistics) {
     LocalServer server;
-    const tavrin::UsageConfig config{{"demo", server.url("/v1/"), "1.0", "12", "x86_64", folder.path()}, 1, "en"};
+    const tavrin::UsageConfig config{
+        {"demo", server.url("/v1/"), "1.0", "Debian GNU/Linux", "12", "x86_64", folder.path()}, 1, "en"};
     const auto at = tavrin::parseStamp("2026-05-14T09:30:00Z").value();
     tavrin::UsageCenter usage(config, [at] { return at; });
     usage.answer({.stats = true});

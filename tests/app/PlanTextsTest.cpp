@@ -18,6 +18,23 @@ TEST(MapGrade, SummaryIsPoorWhenMoreThanHalfArePoor) {
     for (const auto& [grades, expected] : cases) EXPECT_EQ(Grades::summary(grades), expected);
 }
 
+TEST(MapGrade, AnUnratedDefaultIsAUsableCounterpart) {
+    FXEntry entry;
+    entry.defaultKey = "live.Delay";
+    for (const auto& [key, tier] : {std::pair("live.Delay", Tier::unknown), std::pair("live.Echo", Tier::unknown),
+                                    std::pair("live.Reverb", Tier::A), std::pair("live.Gate", Tier::none)}) {
+        FXOption option;
+        option.key = key;
+        option.best.tier = tier;
+        entry.options.push_back(option);
+    }
+    const std::pair<const char*, MapGrade> cases[] = {
+        {"live.Delay", MapGrade::partial}, {"live.Echo", MapGrade::poor}, {"live.Reverb", MapGrade::good},
+        {"live.Gate", MapGrade::poor},     {"drop", MapGrade::poor},      {"live.Other", MapGrade::poor},
+    };
+    for (const auto& [key, grade] : cases) EXPECT_EQ(Grades::effect(entry, key), grade) << key;
+}
+
 TEST(PlanTexts, FitNamesTheRangeOfTiers) {
     const auto optionOf = [](Tier tier, std::vector<Role> roles = {}) {
         FXOption option;

@@ -127,6 +127,21 @@ TEST_F(Queues, DropPlansAndPositionalChoicesWhenAnOptionChangesThePlan) {
     waitUntil([&] { return job->fxPlans.contains(DAWFormat::ableton) && job->planning.empty(); });
 }
 
+TEST(QueueTexts, RefuseTheSongsOwnFormatWithTheRightArticle) {
+    const std::pair<DAWFormat, const char*> cases[] = {
+        {DAWFormat::logic, "Already a Logic Pro file"},
+        {DAWFormat::dawproject, "Already a DAWproject file"},
+        {DAWFormat::ableton, "Already an Ableton Live file"},
+        {DAWFormat::midi, "Already a MIDI file"},
+        {DAWFormat::elektron, "Already an Elektron project file"},
+        {DAWFormat::reason, "Already a Reason song file"},
+        {DAWFormat::med, "Already an OctaMED song file"},
+        {DAWFormat::it, "Already an Impulse Tracker module file"},
+        {DAWFormat::polyend, "Already a Polyend Tracker project file"},
+    };
+    for (const auto& [format, text] : cases) EXPECT_EQ(Queue::alreadyText(format), text);
+}
+
 TEST(QueueTexts, SummariseTheList) {
     Queue queue;
     const Scratch folder;

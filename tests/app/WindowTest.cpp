@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 
@@ -15,6 +17,7 @@
 #include "app/ui/OpenPanel.h"
 #include "app/ui/SettingsWindow.h"
 #include "app/ui/Tavrin.h"
+#include "base/Text.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "qtsupport/LocalServer.h"
@@ -72,6 +75,15 @@ TEST_F(Window, AddsAFolderOnceAndConvertsIntoFreeNames) {
     EXPECT_EQ(job.output, songs / ("Song." + fileExtension(writtenTarget())));
     EXPECT_THAT(shownText(window, "Headline"), StartsWith("1 of 1 converted"));
     EXPECT_TRUE(shownWidget(window, "Show all in Finder"));
+    {
+        // No file manager answers on the bus of the tests: the folder opens as links do.
+        QTextBrowser opened;
+        QDesktopServices::setUrlHandler("file", &opened, "setSource");
+        click(window, "Show in Finder");
+        QDesktopServices::unsetUrlHandler("file");
+        EXPECT_EQ(opened.source(), QUrl::fromLocalFile(QString::fromStdString(songs.string())));
+        EXPECT_THAT(shownTexts(window), Not(Contains("Nothing here can open its folder")));
+    }
     click(window, "To do");
     EXPECT_THAT(shownTexts(window), Contains("To do by hand in the new project"));
     screenshot(window, "converted");
@@ -118,6 +130,83 @@ TEST_F(Window, GoesOnAfterAFailureAndStopsBetweenJobs) {
     EXPECT_TRUE(jobs[0]->state.is(State::failed));
 }
 
+TEST_F(Window, ShowsTheWholeOfALongFailure) {
+    queue.add({writeMidiSong(folder / "Song.mid")});
+    Job& job = *queue.jobs().front();
+    waitForState(job, State::waiting);
+    std::string message = "not a readable Live set:";
+    for (int word = 0; word < 40; ++word) message += " word" + std::to_string(word);
+    job.setState(JobState::failed(message));
+    settle();
+
+    auto* shown = qobject_cast<QLabel*>(shownWidget(window, "Failure"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->accessibleDescription().toStdString(), message);
+    // Two whole lines, neither cut through.
+    EXPECT_GE(shown->height(), 2 * shown->fontMetrics().height());
+    EXPECT_FALSE(shownWidget(window, "Whole failure"));
+    QTest::mouseClick(shown, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shownText(window, "Whole failure"), message);
+    screenshot(window, "long failure");
+
+    // A message that takes one line in a wide window takes two in a narrow one, with the news beside it.
+    const std::string shorter = "Cannot read Song.mid: its last track ends early";
+    job.setState(JobState::failed(shorter));
+    Tavrin::shared().news.setOpen(true);
+    window.resize(window.minimumSize());
+    settle();
+    shown = qobject_cast<QLabel*>(shownWidget(window, "Failure"));
+    ASSERT_TRUE(shown);
+    ASSERT_LT(shown->width(), shown->fontMetrics().horizontalAdvance(tavrin::qt(shorter)));
+    EXPECT_GE(shown->height(), 2 * shown->fontMetrics().height());
+    screenshot(window, "narrow failure");
+    Tavrin::shared().news.setOpen(false);
+}
+
+TEST_F(Window, CutsNothingThroughAtTheLeastSizeWithTheNewsOpen) {
+    queue.setTarget(DAWFormat::ableton);
+    queue.add({writeSongWithDelay(folder / "A song with a rather long name to shorten.xrns"),
+               writeMidiSong(folder / "Song.mid")});
+    for (const JobPtr& job : queue.jobs()) waitForState(*job, State::waiting);
+    queue.jobs()[1]->setState(JobState::failed("not a readable Live set: its compressed data is damaged (deflate "
+                                               "stream error)"));
+    for (const bool news : {false, true}) {
+        Tavrin::shared().news.setOpen(news);
+        window.resize(window.minimumSize());
+        settle();
+        EXPECT_LE(window.width(), std::max(tavrin::screenRoom(&window).width(), MainWindow::smallest.width()));
+        EXPECT_THAT(cutWidgets(window), IsEmpty()) << "news " << news;
+        screenshot(window, news ? "least size with news" : "least size");
+    }
+    Tavrin::shared().news.setOpen(false);
+}
+
+TEST_F(Window, TabsFromTopToBottom) {
+    queue.setTarget(DAWFormat::ableton);
+    queue.add({writeSongWithDelay(folder / "Song.xrns")});
+    waitForState(*queue.jobs().front(), State::waiting);
+    settle();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    shownWidget(window, "Add Files…")->setFocus();
+    std::vector<std::string> order;
+    for (int step = 0; step < 30 && QApplication::focusWidget(); ++step) {
+        const std::string name = QApplication::focusWidget()->objectName().toStdString();
+        if (std::ranges::count(order, name)) break;
+        order.push_back(name);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const auto place = [&](const char* name) { return std::ranges::find(order, name) - order.begin(); };
+    const char* expected[] = {"Add Files…",  "Clear",      "News",    "Help",     "About",  "Effects",
+                              "Instruments", "Convert to", "Save to", "Options…", "Convert"};
+    for (size_t index = 1; index < std::size(expected); ++index) {
+        EXPECT_LT(place(expected[index - 1]), place(expected[index]))
+            << expected[index] << " in " << trell::join(order, ", ");
+    }
+    EXPECT_LT(place("Convert"), std::ssize(order));
+}
+
 TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
     queue.setTarget(DAWFormat::ableton);
     queue.add({writeSongWithDelay(folder / "Song.xrns")});
@@ -125,7 +214,8 @@ TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
     waitUntil([&] { return job->fxPlans.contains(DAWFormat::ableton) && job->state.is(State::waiting); });
     JobRow* shown = rowOf(*job);
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shownWidget(*shown, "Effects")->accessibleName(), "Effects: 2 not 1:1, most without a good match");
+    // Delay and Gain become Live's own, which nobody rated against a tracker's: usable, not known to be 1:1.
+    EXPECT_EQ(shownWidget(*shown, "Effects")->accessibleName(), "Effects: 2 not 1:1");
     screenshot(window, "graded");
 
     const auto openSheet = [&] {
@@ -175,20 +265,42 @@ TEST_F(Window, ShowsTheInstrumentsOfASong) {
         return !shownWidget(*sheet, "Instruments Done") || shownWidget(*sheet, "Instruments Done")->isEnabled();
     });
     screenshot(*sheet, "instruments");
-    click(*sheet, "Instruments Done");
+    // Return on a chooser is Done, as in the effects sheet; a menu that opened instead would be closed here.
+    QPushButton* chooser = nullptr;
+    for (auto* control : sheet->findChildren<QPushButton*>()) {
+        if (control->objectName().startsWith("Becomes ") && control->isVisible()) chooser = control;
+    }
+    ASSERT_TRUE(chooser);
+    chooser->setFocus();
+    QTimer::singleShot(500, [] {
+        if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+    });
+    QTest::keyClick(chooser, Qt::Key_Return);
     settle();
     EXPECT_EQ(job->instTarget, DAWFormat::logic);
+    EXPECT_FALSE(QApplication::activeModalWidget());
 }
 
 TEST_F(Window, OpensItsSheetsAndTheOptions) {
     click(window, "Options…");
     EXPECT_EQ(settingsOpened, 1);
     queue.add({writeMidiSong(folder / "Song.mid")});
+    // The shortcut as this platform writes it; About names what the conversion rests on and the libraries.
+    const std::map<std::string, std::vector<std::string>> says = {
+        {"Help", {"Tavrin Trellan > Settings… (Ctrl+,)"}},
+        {"About",
+         {"The open DAWproject format, © 2020 Bitwig, under the MIT licence.", "measured in the apps",
+          "Polyend Tracker project layout", "effect-mapping data", "pugixml (MIT)", "Built with GCC"}}};
+    EXPECT_THAT(shownWidget(window, "Options…")->accessibleDescription().toStdString(),
+                HasSubstr("Settings… (Ctrl+,)"));
     for (const char* name : {"Help", "About"}) {
         click(window, name);
         QWidget* sheet = QApplication::activeModalWidget();
         ASSERT_TRUE(sheet);
         screenshot(*sheet, name);
+        const std::vector<std::string> texts = shownTexts(*sheet);
+        for (const std::string& text : says.at(name)) EXPECT_THAT(texts, Contains(HasSubstr(text))) << name;
+        EXPECT_THAT(texts, Not(Contains(HasSubstr("⌘")))) << name;
         click(*sheet, std::string("Close ") + name);
         settle();
         EXPECT_FALSE(QApplication::activeModalWidget());

@@ -39,11 +39,13 @@ TEST(RedactedReport, NamesNeitherTheSongNorTheUser) {
         .summary = "ableton → logic",
         .ms = 3249,
         .source = "/home/jsmith/jane.doe/Demo Song.als"};
-    const FailureReport report = FailureReport::make(facts, {{"demo", {}, "1.2", "14.5", "arm64"}, 45}, jane(false));
+    const FailureReport report =
+        FailureReport::make(facts, {{"demo", {}, "1.2", "Debian GNU/Linux", "12", "arm64"}, 45}, jane(false));
     EXPECT_EQ(report.error, "[file 1] needs ~/[folder 1]/[file 3].wav; cannot write in ~/[file 2] for [user]");
-    EXPECT_EQ(report.text,
-              "app 1.2 (45) · macOS 14.5 · arm64\nableton → logic · failed after 3.2 s\ncode: Reader-1\nerror: " +
-                  report.error + "\nfile: ~/[folder 1]/[file 1].als\n");
+    EXPECT_EQ(
+        report.text,
+        "app 1.2 (45) · Debian GNU/Linux 12 · arm64\nableton → logic · failed after 3.2 s\ncode: Reader-1\nerror: " +
+            report.error + "\nfile: ~/[folder 1]/[file 1].als\n");
 }
 
 TEST(RedactedReport, IsCutToSize) {

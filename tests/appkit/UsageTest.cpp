@@ -1,4 +1,6 @@
 #include "appkit/TavrinService.h"
+#include "appkit/usage/FailureReport.h"
+#include "appkit/usage/RunningSystem.h"
 #include "qtsupport/Driving.h"
 #include "qtsupport/LocalServer.h"
 
@@ -21,7 +23,8 @@ protected:
     LocalServer server;
     Time now = parseStamp("2026-05-14T23:30:00Z").value();
     const Clock clock = [this] { return now; };
-    const UsageConfig config{{"demo", server.url("/v1/"), "1.2", "14.5", "arm64", folder.path()}, 45, "en"};
+    const UsageConfig config{
+        {"demo", server.url("/v1/"), "1.2", "Debian GNU/Linux", "12", "arm64", folder.path()}, 45, "en"};
 };
 
 class Ping : public Service {
@@ -36,9 +39,9 @@ TEST_F(Ping, GoesOnceForTheInstallAndOnceADay) {
     server.status = 200;
     check();
     EXPECT_THAT(server.requests.at(0).head, StartsWith("POST /v1/ping "));
-    EXPECT_THAT(server.requests[0].head, HasSubstr("User-Agent: Tavrin/1.2 (macOS 14.5; arm64)"));
+    EXPECT_THAT(server.requests[0].head, HasSubstr("User-Agent: Tavrin/1.2 (Debian GNU/Linux 12; arm64)"));
     EXPECT_EQ(server.requests[0].body.serialise(),
-              R"({"app":"demo","arch":"arm64","kind":"install","os":"14.5","version":"1.2"})");
+              R"({"app":"demo","arch":"arm64","kind":"install","os":"Debian GNU/Linux 12","version":"1.2"})");
     EXPECT_THAT(sent("kind"), ElementsAre("install", "day"));
 
     server.status = 202;
@@ -141,6 +144,41 @@ TEST(UsageEvent, HidesCountsInRanges) {
     for (auto [count, word] : cases) EXPECT_EQ(UsageEvent::bucket(count, std::array<int64_t, 4>{1, 10, 50, 100}), word);
     EXPECT_EQ(toJson(UsageEvent::make("x", false, -5, {{"n", int64_t{1}}}, Time())).serialise(),
               R"({"ms":0,"ok":false,"p":{"n":1},"t":"1970-01-01T00:00:00Z","type":"x"})");
+}
+
+TEST(RunningSystem, IsNamedAsTheSystemNamesItself) {
+    const struct {
+        const char* osRelease;
+        const char* expected;
+    } cases[] = {
+        {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n",
+         "Debian GNU/Linux 12"},
+        {"NAME=Ubuntu\nVERSION_ID=24.04\nVERSION=\"24.04.1 LTS (Noble Numbat)\"", "Ubuntu 24.04"},
+        {"NAME='Some \\'OS\\''\nVERSION_ID=14.5.1", "Some 'OS' 14.5"},
+        {"NAME=\"Arch Linux\"\nBUILD_ID=rolling", "Arch Linux"},
+        {"VERSION_ID=12", ""},
+    };
+    for (const auto& row : cases) EXPECT_EQ(RunningSystem::fromOsRelease(row.osRelease).text(), row.expected);
+    EXPECT_THAT(RunningSystem::current().name, Not(IsEmpty()));
+}
+
+TEST(UsageService, NamesTheSystemThatRunsTheApp) {
+    LocalServer server;
+    server.status = 202;
+    const Scratch folder;
+    const ScopedVariable settings[] = {{"TAVRIN_PING_URL", server.url("/v1/").toString().toStdString()},
+                                       {"TAVRIN_USAGE_HOME", folder.path()}};
+    TavrinService service({.id = "demo", .name = "Demo", .version = "1.2"});
+    await([&](auto done) { service.ping.check(done); });
+    const std::string system = RunningSystem::current().text();
+    ASSERT_THAT(server.requests, Not(IsEmpty()));
+    EXPECT_THAT(server.requests[0].head, HasSubstr("User-Agent: Tavrin/1.2 (" + system + "; "));
+    EXPECT_EQ(server.requests[0].body["os"].text(), system);
+    const FailureReport report = FailureReport::make({.code = "Reader-1"}, service.usage.config(), {});
+    EXPECT_THAT(report.text, StartsWith("app 1.2 · " + system + " · "));
+#ifdef __linux__
+    EXPECT_THAT(server.requests[0].head + report.text, Not(HasSubstr("macOS")));
+#endif
 }
 
 TEST(UsageService, AnAddressMustBeSecureOrLocal) {

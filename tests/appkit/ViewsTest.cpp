@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QBuffer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "appkit/NewsFixtures.h"
 #include "appkit/views/NewsViews.h"
@@ -115,6 +117,29 @@ TEST_F(KitViews, TheRedactedReportThatIsShownIsTheOneSent) {
     EXPECT_EQ(sent["error"].text(), "track \"Lead\" is damaged");
     click(*sheet, "Close");
     settle();
+}
+
+TEST(Sheets, FitTheScreenAndScrollWhereTheyAreTooTall) {
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    const QSize room = screenRoom(&window);
+    struct Tall : Sheet {
+        explicit Tall(QWidget* parent) : Sheet(parent, "Tall", 5000) {
+            QBoxLayout* lines = column(8);
+            for (int line = 0; line < 200; ++line) lines->addWidget(label("Line " + std::to_string(line)));
+            setContent(lines, 5000);
+        }
+    };
+    auto* sheet = new Tall(&window);
+    sheet->show();
+    settle();
+    EXPECT_LE(sheet->width(), room.width());
+    EXPECT_LE(sheet->height(), room.height());
+    auto* area = sheet->findChild<QScrollArea*>();
+    ASSERT_TRUE(area);
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    sheet->close();
 }
 
 }  // namespace

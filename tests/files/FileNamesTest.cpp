@@ -3,10 +3,23 @@
 #include "base/Text.h"
 #include "files/FileNames.h"
 #include "files/FoldedPaths.h"
+#include "files/IdenticalFiles.h"
+#include "support/Scratch.h"
 #include "support/Testing.h"
 
 namespace trell {
 namespace {
+
+TEST(IdenticalFiles, AFileOfEqualBytesStandsForTheFirst) {
+    const Scratch scratch;
+    const Path a = scratch.write("a.wav", "RIFF one"), copy = scratch.write("b/a.wav", "RIFF one");
+    const Path other = scratch.write("c.wav", "RIFF two"), longer = scratch.write("d.wav", "RIFF one ");
+    IdenticalFiles files;
+    const std::pair<Path, Path> cases[] = {{copy, copy},   {a, copy},
+                                           {other, other}, {longer, longer},
+                                           {copy, copy},   {scratch / "none.wav", scratch / "none.wav"}};
+    for (const auto& [file, original] : cases) EXPECT_EQ(files.original(file), original) << file;
+}
 
 TEST(SafeFileName, KeepsNamesInsideTheirFolder) {
     const std::pair<const char*, const char*> cases[] = {

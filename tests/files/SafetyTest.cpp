@@ -1,3 +1,6 @@
+#include <fmt/core.h>
+
+#include "base/Limits.h"
 #include "files/Safety.h"
 #include "files/Spotlight.h"
 #include "support/Testing.h"
@@ -81,6 +84,23 @@ TEST(Spotlight, SharesFolderListingsWithinAScopeOnly) {
     }
     const Spotlight::SearchScope next;
     EXPECT_EQ(Spotlight::find("kick.wav", std::nullopt, {}, song), song / "deep/kick.wav");
+}
+
+// A song can name many folders to search; the searches of one conversion walk only so many of them.
+TEST(Spotlight, SearchesABoundedNumberOfFoldersInAConversion) {
+    const Scratch scratch;
+    const Path root = Safety::resolve(scratch.path());
+    std::vector<Path> near;
+    for (int n = 0; n < Limits::searchedTrees + 10; ++n) {
+        near.push_back(root / fmt::format("folder {:04}", n) / "kick.wav");
+        createFolders(near.back().parent_path());
+    }
+    scratch.write(fmt::format("folder {:04}/hat.wav", Limits::searchedTrees + 5), "");
+    const Spotlight::SearchScope conversion;
+    EXPECT_FALSE(Spotlight::find("hat.wav", std::nullopt, near, root / "folder 0000"));
+    // Nor does a later search of the same conversion go on where the first stopped.
+    EXPECT_FALSE(
+        Spotlight::find("hat.wav", std::nullopt, {}, root / fmt::format("folder {:04}", Limits::searchedTrees + 5)));
 }
 
 }  // namespace

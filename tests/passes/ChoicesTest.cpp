@@ -44,7 +44,9 @@ TEST(EffectPlan, GradesEveryCandidateAndPutsTheDefaultFirst) {
     EXPECT_EQ(plan[0].options[0].best, best);
     EXPECT_THAT(plan[0].options[0].roles,
                 ElementsAre(best, FXMap::Role{Tier::B, "Clean digital compressor", "Platinum Digital circuit"}));
-    EXPECT_THAT(keysOf(plan[1].options), ElementsAre("logic.StDelay", "logic.TapeDelay", "logic.Echo", "drop"));
+    // The rated Tape Delay comes ahead of the Stereo Delay that the translation writes and that nobody rated.
+    EXPECT_THAT(keysOf(plan[1].options), ElementsAre("logic.TapeDelay", "logic.Echo", "logic.StDelay", "drop"));
+    EXPECT_EQ(plan[1].defaultKey, "logic.TapeDelay");
     EXPECT_EQ(plan[1].chosen, "logic.Echo");
 
     const FXMap::Option echo = FXMap::plan(song, ableton).at(1).options.at(1);
@@ -108,6 +110,30 @@ TEST(EffectChoices, ChangeExactlyTheDevicesThatThePlanNamedEvenAfterTracksAreIns
             "effect choice 'live.Gate' for 'gate' on 'Second' is not a logic device for gate; the default is used"));
     ASSERT_THAT(song.todo, SizeIs(1));
     EXPECT_EQ(song.todo[0]->track + ": " + song.todo[0]->problem, "Second: left out by your choice when converting");
+}
+
+TEST(EffectChoices, WriteARatedDeviceWhereTheTranslatedOneIsNotRated) {
+    const struct {
+        const char* source;
+        DAWFormat target;
+        const char* suite;
+        const char* written;  // empty: the translated device
+    } cases[] = {
+        {"live.Echo", logic, "0", "logic.TapeDelay"},
+        {"live.Delay", logic, "0", ""},
+        {"logic.TapeDelay", ableton, "1", "live.Echo"},
+        {"logic.TapeDelay", ableton, "0", ""},
+        {"", ableton, "1", ""},
+    };
+    for (const auto& row : cases) {
+        const ScopedVariable edition("TRELL_LIVE_SUITE", row.suite);
+        Project song;
+        const PluginPtr delay = addStock(*addTrack(song, "Echoes")->channel, "delay", row.source);
+        FXMap::apply(song, row.target, Json::Object{}, TrackNumbers(song));
+        EXPECT_EQ(delay->stock->target, row.written) << row.source << " to " << rawValue(row.target);
+        EXPECT_EQ(FXMap::plan(song, row.target).at(0).defaultKey,
+                  *row.written ? row.written : FXMap::translatedKey(*delay->stock, row.target));
+    }
 }
 
 struct Instruments : testing::Test {

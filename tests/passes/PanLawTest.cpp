@@ -28,7 +28,8 @@ TEST(PanLaw, LawsGiveTheirMeasuredGains) {
 
 TEST(PanLaw, ConvertsOnlyWhereTheLawsDiffer) {
     const std::tuple<const char*, DAWFormat, int> cases[] = {
-        {"logic", DAWFormat::logic, 1}, {"ableton", DAWFormat::ableton, 0}, {"midi", DAWFormat::logic, 0},
+        // Logic writes a mono audio track as one, and pans it as it read it.
+        {"logic", DAWFormat::logic, 0}, {"ableton", DAWFormat::ableton, 0}, {"midi", DAWFormat::logic, 0},
         {"xm", DAWFormat::midi, 0},     {"xm", DAWFormat::dawproject, 2},   {"ableton", DAWFormat::reason, 2}};
     for (const auto& [source, target, changed] : cases) {
         Project song;

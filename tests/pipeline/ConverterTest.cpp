@@ -7,6 +7,7 @@
 #include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
+#include "support/RichSong.h"
 #include "support/Songs.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -80,7 +81,9 @@ TEST(Converter, ReadsATempoOfNothingAsATempoEveryWriterCanTake) {
         SCOPED_TRACE(output);
         const ConversionResult result = Converter::convert(song, folder / output);
         EXPECT_THAT(result.warnings, Contains("the song's tempo is 0 bpm: read as 120 bpm"));
-        EXPECT_THAT(result.warnings, Contains("the tempo lane holds 1 point at 0 bpm or below, which is passed over"));
+        EXPECT_THAT(
+            result.warnings,
+            Contains("the tempo lane holds 1 point at 0 bpm or below or above 60000000 bpm, which is passed over"));
         EXPECT_GE(result.written.at("audio_clips"), 1);
     }
     const WorkFolder work;
@@ -139,19 +142,16 @@ TEST(Converter, TellsOfATrackersArpeggioOnceInEveryTarget) {
     }
 }
 
-// A file that no decoder takes fails the write with a message that names it, whichever writer decodes it. (Live
-// takes an AIFF file as it stands, and Reason leaves an unreadable file out with a note that names it.)
+// A file that no decoder takes fails the write with a message that names it, whichever writer decodes it. (Live and
+// Reason leave an unreadable file out with a note that names it.)
 TEST(Writers, NameTheAudioFileTheyCannotDecode) {
     const Scratch folder;
     const Path m4a = folder.write("Vocal take.m4a", std::string("\0\0\0\x18"
                                                                 "ftypM4A junk",
                                                                 16));
     const Path aif = folder.write("Snare.aif", "FORM but nothing after it");
-    const std::pair<DAWFormat, Path> cases[] = {{DAWFormat::logic, m4a},
-                                                {DAWFormat::logic, aif},
-                                                {DAWFormat::dawproject, m4a},
-                                                {DAWFormat::dawproject, aif},
-                                                {DAWFormat::ableton, m4a}};
+    const std::pair<DAWFormat, Path> cases[] = {
+        {DAWFormat::logic, m4a}, {DAWFormat::logic, aif}, {DAWFormat::dawproject, m4a}, {DAWFormat::dawproject, aif}};
     for (const auto& [format, file] : cases) {
         const FormatRow& row = formatRow(format);
         if (!row.write) continue;
@@ -162,6 +162,66 @@ TEST(Writers, NameTheAudioFileTheyCannotDecode) {
         EXPECT_THAT(errorOf([&] { row.write({song, output, work.path(), {}}); }), HasSubstr(fileName(file))) << output;
         EXPECT_FALSE(pathExists(output)) << output;
     }
+}
+
+}  // namespace
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+// Through Logic and back, what the first conversion keeps stays as it is: the second and third generation of a song
+// are the same song, the pan law and every pass of the road included.
+TEST(Converter, LaterLogicGenerationsAreTheSameSong) {
+    const Scratch folder;
+    const WorkFolder work;
+    Project rich = richSong(folder / "media");
+    // A mono audio track that is panned: Logic pans it by another law than its stereo tracks.
+    for (const TrackPtr& track : rich.allTracks())
+        if (track->channel->audioChannels == 1) track->channel->pan = -0.4;
+    DAWprojectWriter::write(rich, folder / "rich.dawproject", work.path(), {});
+    Path source = folder / "rich.dawproject";
+    std::vector<std::string> texts;
+    for (int generation = 1; generation <= 3; ++generation) {
+        const Path output = folder / std::to_string(generation) / "Song.logicx";
+        Converter::convert(source, output);
+        texts.push_back(songText(Converter::read(output, work.path())));
+        source = output;
+    }
+    EXPECT_EQ(texts[1], texts[2]);
+}
+
+}  // namespace
+}  // namespace trell
+
+namespace trell {
+namespace {
+
+// What a one-sample sampler plays by crosses Logic and comes back: its ranges, its bend range and a one-shot loop.
+TEST(Converter, SamplersCrossLogicWithTheirRangesBendAndLoop) {
+    const Scratch folder;
+    const WorkFolder work;
+    const Path wav = writeSineWav(folder / "media/Bell.wav");
+    Project song;
+    const TrackPtr track = addTrack(song, "Bell");
+    addMidiClip(*track, 0, 4, {{0, 1, 40}});
+    auto sampler = std::make_shared<Sampler>(wav);
+    sampler->keyLo = 36, sampler->keyHi = 48, sampler->velLo = 20, sampler->velHi = 100;
+    sampler->bendRange = 7;
+    sampler->gated = false, sampler->loop = true, sampler->loopStart = 0.25;
+    addPlugin(*track->channel, "Sampler", PluginRole::instrument)->sampler = sampler;
+    DAWprojectWriter::write(song, folder / "bell.dawproject", work.path(), {});
+    Converter::convert(folder / "bell.dawproject", folder / "bell.logicx");
+    Converter::convert(folder / "bell.logicx", folder / "back.dawproject");
+    const Project back = DAWprojectReader::read(folder / "back.dawproject", work.path());
+    ASSERT_EQ(back.tracks.size(), 1u);
+    const auto& plugins = back.tracks[0]->channel->plugins;
+    ASSERT_TRUE(plugins.size() == 1 && plugins[0]->sampler);
+    const Sampler& read = *plugins[0]->sampler;
+    EXPECT_EQ(std::tie(read.keyLo, read.keyHi, read.velLo, read.velHi), std::tuple(36, 48, 20, 100));
+    EXPECT_EQ(read.bendRange, 7);
+    EXPECT_EQ(std::tie(read.gated, read.loop), std::tuple(false, true));
+    EXPECT_NEAR(read.loopStart, 0.25, 1e-3);
 }
 
 }  // namespace

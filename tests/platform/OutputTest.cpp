@@ -27,6 +27,26 @@ TEST(Output, NeverReplacesAFileOrWritesThroughALink) {
     EXPECT_THAT(folder.names(), ElementsAre("link", "song"));
 }
 
+TEST(Output, AFileShowsUnderItsNameOnlyWhenWhole) {
+    const Scratch folder;
+    const Path path = folder / "song.dawproject";
+    {
+        OutputFile unfinished(path);
+        unfinished.write(asBytes("half"));
+        EXPECT_FALSE(pathExists(path));
+        ASSERT_THAT(folder.names(), SizeIs(1));
+        EXPECT_EQ(folder.names()[0].front(), '.');
+    }
+    EXPECT_THAT(folder.names(), IsEmpty()) << "a file given up is taken away";
+
+    OutputFile file(path);
+    file.write(asBytes("whole"));
+    file.writeAt(0, asBytes("W"));
+    file.close();
+    EXPECT_EQ(readText(path), "Whole");
+    EXPECT_THAT(folder.names(), ElementsAre("song.dawproject"));
+}
+
 TEST(Output, NamesTheMissingFolderThatAFileCannotBeCreatedIn) {
     const Scratch folder;
     const Path file = folder / "gone/deeper/song.mid";

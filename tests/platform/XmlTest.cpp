@@ -1,5 +1,8 @@
+#include <fmt/core.h>
+
 #include <thread>
 
+#include "base/Limits.h"
 #include "platform/Xml.h"
 #include "support/Program.h"
 #include "support/Testing.h"
@@ -65,6 +68,42 @@ TEST(Xml, DocumentsMadeOnSeveralThreadsLiveAndDieInAnyOrder) {
     EXPECT_THAT(lasts, testing::Each(testing::Eq("19999")));
 }
 
+// Printed elements must come out as the elements themselves would, wherever the printer's pieces of text end: the
+// filler moves their mark across the ends of its pieces.
+TEST(Xml, PrintedElementsAreWrittenAsTheElementsWouldBe) {
+    const auto build = [](size_t filler, bool printed) {
+        XmlDocument document("Set");
+        document.root().append("Filler").setAttr("Value", std::string(filler, 'x'));
+        const XmlElement list = document.root().append("Tracks").append("Notes");
+        if (printed) {
+            list.appendPrinted("<Note Time=\"0\" />\n<Note Time=\"0.5\" Mark=\"a?b\" />\n<Note Time=\"1\" />");
+        } else {
+            list.append("Note").setAttr("Time", "0");
+            list.append("Note").setAttr("Time", "0.5").setAttr("Mark", "a?b");
+            list.append("Note").setAttr("Time", "1");
+        }
+        const XmlElement after = document.root().append("After").append("Notes");
+        if (printed) {
+            after.appendPrinted("<Note Time=\"2\" />");
+        } else {
+            after.append("Note").setAttr("Time", "2");
+        }
+        return document;
+    };
+    for (size_t filler = 0; filler < 4200; ++filler) {
+        const XmlDocument printed = build(filler, true);
+        const XmlDocument elements = build(filler, false);
+        ASSERT_EQ(printed.serialise(), elements.serialise()) << filler;
+        std::string part = "<Part>\n", expected = part;
+        printed.root().child("Tracks").serialiseInto(part, "  ", 1);
+        elements.root().child("Tracks").serialiseInto(expected, "  ", 1);
+        ASSERT_EQ(part, expected) << filler;
+    }
+    const XmlDocument printed = build(0, true);
+    EXPECT_THAT(printed.root().child("Tracks/Notes").kids(), IsEmpty());
+    EXPECT_FALSE(printed.root().child("Tracks/Notes/Note"));
+}
+
 TEST(Xml, RejectsBrokenAndBottomlessDocuments) {
     std::string deep;
     for (const char* tag : {"<a>", "</a>"}) {
@@ -73,6 +112,21 @@ TEST(Xml, RejectsBrokenAndBottomlessDocuments) {
     EXPECT_THAT(errorOf([&] { XmlDocument::parse(toBytes(deep)); }), StartsWith("too many levels"));
     for (const char* text : {"", "<a><b></a>"}) {
         EXPECT_THAT(errorOf([&] { XmlDocument::parse(toBytes(text)); }), StartsWith("not valid XML"));
+    }
+}
+
+// A short file can unpack to tens of millions of tiny elements, or of attributes, that each take memory to parse.
+TEST(Xml, RefusesMoreElementsAndAttributesThanTheLimit) {
+    const std::string expected =
+        fmt::format("too many XML elements and attributes (the limit is {})", Limits::xmlNodes);
+    std::string elements = "<a>";
+    for (int64_t i = 0; i < Limits::xmlNodes; ++i) elements += "<b/>";
+    elements += "</a>";
+    std::string attributes = "<a";
+    for (int64_t i = 0; i < Limits::xmlNodes; ++i) attributes += fmt::format(" b{}=\"\"", i % 10);
+    attributes += "/>";
+    for (const std::string& text : {elements, attributes}) {
+        EXPECT_EQ(errorOf([&] { XmlDocument::parse(toBytes(text)); }), expected);
     }
 }
 

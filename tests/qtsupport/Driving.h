@@ -27,6 +27,9 @@ QWidget* shownWidget(const QWidget& root, const std::string& id);
 void click(const QWidget& root, const std::string& id);
 // What the visible labels and buttons say.
 std::vector<std::string> shownTexts(const QWidget& root);
+// The visible labels, buttons and pickers that are given less room than they need, or that stick out sideways from
+// what holds them: what the user would see cut through.
+std::vector<std::string> cutWidgets(const QWidget& root);
 
 // Saves a picture into the folder that TRELL_TEST_SCREENSHOTS names, if it names one.
 void screenshot(QWidget& widget, const std::string& name);

@@ -2,6 +2,8 @@
 // record templates that new channels, tracks and regions are cloned from, built on the writer's own record layer.
 // The folder is marked as generated. Seeds saved by Logic can replace these files unchanged.
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 
 #include "base/ByteWriter.h"
 #include "formats/logic/format/Events.h"
@@ -25,10 +27,47 @@ constexpr int64_t registryStart = 7712, registryRows = 6;
 constexpr int64_t busStrips = 16, mixerStripSize = 205;
 constexpr std::string_view drummerStates = R"({"drummerModelTrackStates":{}})";
 
-Bytes record(std::string_view tag, int64_t size, uint32_t headerRef = 0, uint16_t seqClass = 0) {
+// What projects saved by Logic 11 hold, learned from real projects. The root header's version fields; byte 26 of every
+// record header, 1 in projects of earlier versions; and for each kind of record the version of its layout (bytes 4-5)
+// and its class (bytes 6-7). Sequences and their rows and events take the class of their family instead.
+constexpr std::array<uint8_t, 12> rootVersion{0xCF, 0x09, 0x03, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08, 0x00};
+constexpr uint8_t generation = 2;
+struct KindFacts {
+    std::string_view tag;
+    uint16_t version, kindClass;
+};
+constexpr KindFacts kindFacts[] = {
+    {"gnoS", 6, 0xFFFF}, {"OCuA", 6, 14}, {"UCuA", 4, 14}, {"nCuA", 1, 14}, {"ivnE", 12, 20}, {"karT", 5, 23},
+    {"qeSM", 5, 23},     {"qSvE", 1, 23}, {"qSxT", 1, 32}, {"gRuA", 2, 11}, {"lFuA", 4, 11},  {"MneG", 1, 30},
+    {"MroC", 1, 14},     {"OgnS", 1, 14}, {"lytS", 1, 12}, {"rpyH", 1, 15}, {"ryaL", 2, 14},  {"tScS", 1, 14},
+    {"tSnI", 1, 2},      {"tSxT", 1, 4},  {"ediV", 3, 14}};
+
+const KindFacts& factsOf(std::string_view tag) {
+    const auto found = std::ranges::find(kindFacts, tag, &KindFacts::tag);
+    if (found == std::end(kindFacts)) throw std::logic_error("no facts for a record of kind " + std::string(tag));
+    return *found;
+}
+
+// Header bytes 12-21 are FF where no field of the kind lies: a strip's key and a region's number lie at 14-15, a
+// slot's key and code at 14-15 and 18-19, with zero bytes between; the Song record has no field there at all.
+void fillHeader(Bytes& bytes, std::string_view tag) {
+    const auto fill = [&](int64_t from, int64_t to, uint8_t value) {
+        std::fill(bytes.begin() + from, bytes.begin() + to, value);
+    };
+    fill(tag == Tag::song ? 12 : 14, 22, 0xFF);
+    if (tag == Tag::strip || tag == Tag::audioRegion || tag == Tag::events) fill(14, 18, 0);
+    if (tag == Tag::slot) fill(14, 22, 0);
+    bytes[22] = 2;
+    bytes[26] = generation;
+}
+
+Bytes record(std::string_view tag, int64_t size, uint32_t headerRef = 0, std::optional<uint16_t> seqClass = {}) {
+    const KindFacts& facts = factsOf(tag);
     Bytes bytes(size, 0);
     std::copy(tag.begin(), tag.end(), bytes.begin());
-    store(bytes, RecordHeader::seqClass, seqClass);
+    fillHeader(bytes, tag);
+    store(bytes, Field<uint16_t>{4}, facts.version);
+    store(bytes, RecordHeader::seqClass, seqClass.value_or(facts.kindClass));
     store(bytes, RecordHeader::headerRef, headerRef);
     store(bytes, RecordHeader::payloadLength, static_cast<uint32_t>(size - RecordHeader::size));
     return bytes;
@@ -101,39 +140,41 @@ Bytes signatureSequence() {
 // An empty marker track: the end event alone.
 Bytes markerSequence() { return events(Row::mainArrange, SongEvents::tail(), 22); }
 
-// Automation holders: a root folder with one entry for every object the writer can make (the master, then the
-// instrument and audio objects 4 apart), each pointing at an empty "*Automation" sequence. Their numbers lie far past
-// those of the written MIDI regions.
-constexpr int64_t automationRoot = 16000, automationObjects = 256;
-
-Bytes namedSequence(int64_t number, std::string_view name) {
-    Bytes bytes = record(Tag::sequence, Sequence::name + paddedLength(std::ssize(name)),
-                         static_cast<uint32_t>(number << 18), sequenceClass);
+Bytes namedSequence(uint32_t headerRef, std::string_view name) {
+    Bytes bytes = record(Tag::sequence, Sequence::name + paddedLength(std::ssize(name)), headerRef, sequenceClass);
     store(bytes, Sequence::nameLength, static_cast<uint16_t>(name.size()));
     std::ranges::copy(name, bytes.begin() + Sequence::name);
     return bytes;
 }
 
-std::vector<Bytes> automationHolders() {
-    std::vector<Bytes> records{namedSequence(automationRoot, "Automation")};
-    Bytes folder;
-    for (int64_t k = 0; k < automationObjects; ++k) {
-        Bytes entry(PlacementEvent::size, 0);
-        entry[0] = PlacementEvent::midiRegion;
-        const int64_t object = k == 0 ? (masterRef >> 16) : (instrumentRef >> 16) + 4 * (k - 1);
-        store(entry, PlacementEvent::objectRef, static_cast<uint32_t>(object));
-        store(entry, PlacementEvent::mark, PlacementEvent::placementMark);
-        store(entry, PlacementEvent::childRef, static_cast<uint32_t>((automationRoot + 1 + k) * 4));
-        folder.insert(folder.end(), entry.begin(), entry.end());
+// The records of kinds that every real project holds and that no stage of the writer reads or changes: text styles,
+// layers, screensets and the like. Each is as long as the shortest of its kind in real projects, its payload zero,
+// numbered as real projects number them.
+struct QuietRecords {
+    std::string_view tag;
+    int64_t size;
+    std::vector<uint32_t> numbers;  // the upper half of each record's reference word
+
+    std::vector<Bytes> make() const {
+        std::vector<Bytes> records;
+        for (const uint32_t number : numbers) records.push_back(record(tag, size, number << 16));
+        return records;
     }
-    folder.insert(folder.end(), SongEvents::tail().begin(), SongEvents::tail().end());
-    records.push_back(events(static_cast<uint32_t>(automationRoot << 18), folder));
-    for (int64_t k = 0; k < automationObjects; ++k) {
-        const int64_t number = automationRoot + 1 + k;
-        records.push_back(namedSequence(number, "*Automation"));
-        records.push_back(events(static_cast<uint32_t>(number << 18), SongEvents::tail()));
-    }
-    return records;
+};
+
+std::vector<uint32_t> everyFourth(int64_t count) {
+    std::vector<uint32_t> numbers;
+    for (int64_t k = 0; k < count; ++k) numbers.push_back(static_cast<uint32_t>(4 * k));
+    return numbers;
+}
+
+const QuietRecords instruments{"tSnI", 100, {0}}, textStyles{"tSxT", 166, everyFourth(32)},
+    styles{"lytS", 136, everyFourth(32)}, layers{"ryaL", 264, {8}}, screensets{"tScS", 3788, {12}},
+    video{"ediV", 166, {24}}, firstSongRecord{"OgnS", 692, {224}}, moreSongRecords{"OgnS", 68, {244, 264}},
+    colours{"MroC", 42, {232, 236}}, hyperEditors{"rpyH", 236, {0, 4, 8}};
+
+void append(std::vector<Bytes>& records, std::vector<Bytes> more) {
+    for (Bytes& each : more) records.push_back(std::move(each));
 }
 
 // A text record without RTF, where marker names are placed after.
@@ -178,8 +219,10 @@ Bytes strip(int64_t size, uint8_t kind, uint16_t number, uint16_t key, const Byt
     return bytes;
 }
 
-// An arrange row names its object's reference; a track-list row its object's number.
-Bytes row(uint32_t headerRef, uint16_t rank, uint32_t objectRef, uint8_t type = 0) {
+// An arrange row names its object's reference; a track-list row its object's number. Real rows are of type 1 but
+// for the master's, and a track-list row holds 20 at byte 38.
+constexpr uint8_t trackType = 1;
+Bytes row(uint32_t headerRef, uint16_t rank, uint32_t objectRef, uint8_t type = trackType) {
     Bytes bytes = record(Tag::row, Row::writtenSize, headerRef);
     const Bytes block{0xFF, 0xFF, static_cast<uint8_t>(rank), 0, 0, 0, 2, 0};
     std::ranges::copy(block, bytes.begin() + Row::rowBlock);
@@ -188,15 +231,28 @@ Bytes row(uint32_t headerRef, uint16_t rank, uint32_t objectRef, uint8_t type = 
         store(bytes, Row::objectWord, objectRef);
     } else {
         store(bytes, Row::objectNumber, objectRef >> 16);
+        bytes[38] = 20;
     }
     return bytes;
 }
 
-// The arrange: its sequence, whose height counts the rows, and the event sequence that holds the placements.
-std::vector<Bytes> arrange() {
+// The automation root folder: sequence 2, whose rows are the track list. Its entries, one for each automated object,
+// and their "*Automation" sequences are made as the writer needs them.
+std::vector<Bytes> automationRoot(std::vector<Bytes> trackList) {
+    std::vector<Bytes> records{namedSequence(Row::trackList, "Track Automation Root Folder")};
+    append(records, std::move(trackList));
+    records.push_back(events(Row::trackList, SongEvents::tail()));
+    return records;
+}
+
+// The arrange: its sequence, whose height counts the rows, the rows, and the event sequence that holds the placements.
+std::vector<Bytes> arrange(std::vector<Bytes> rows) {
     Bytes sequence = record(Tag::sequence, 160, Row::mainArrange, sequenceClass);
     store(sequence, Sequence::containerHeight, 3 * 60);
-    return {sequence, events(Row::mainArrange, SongEvents::tail())};
+    std::vector<Bytes> records{sequence};
+    append(records, std::move(rows));
+    records.push_back(events(Row::mainArrange, SongEvents::tail()));
+    return records;
 }
 
 // The strip-list header: the number of strips after the first, the count of each kind, and a word for each strip
@@ -253,27 +309,32 @@ Bytes projectData() {
     store(last, ChannelStrip::stripKey, static_cast<uint16_t>(strips.size()));
     strips.push_back(last);
 
-    std::vector<Bytes> records{song(), tempoSequence(), signatureSequence(), markerSequence()};
-    for (Bytes& each : arrange()) records.push_back(std::move(each));
+    // In the order of real projects: the song, its timing and texts, the strips, the arrange, the objects, the
+    // automation and the drummer.
+    std::vector<Bytes> records{song(), tempoSequence()};
+    append(records, instruments.make());
+    records.push_back(signatureSequence());
+    append(records, textStyles.make());
+    records.push_back(markerSequence());
     records.push_back(textAnchor());
+    for (const QuietRecords* quiet : {&styles, &layers, &screensets, &video}) append(records, quiet->make());
+    records.push_back(stripList(strips));
+    for (Bytes& each : strips) records.push_back(std::move(each));
+    Bytes slot = record(Tag::slot, 100, ChannelStrip::mainList);
+    records.push_back(slot);
+    append(records, firstSongRecord.make());
+    append(records, arrange({row(Row::mainArrange, 0, instrumentRef), row(Row::mainArrange, 1, audioRef),
+                             row(Row::mainArrange, 2, masterRef, Row::masterType)}));
+    for (const QuietRecords* quiet : {&colours, &moreSongRecords, &hyperEditors}) append(records, quiet->make());
     records.push_back(object(masterRef, "Stereo Out", stereoOutKey, masterId));
     records.push_back(object(instrumentRef, "Inst 1", 0, instrumentId));
     Bytes audioObject = object(audioRef, "Audio 1", 2, audioId);
     store(audioObject, Object::lastObjectFlag, 1);
     records.push_back(audioObject);
-    records.push_back(stripList(strips));
-    for (Bytes& each : strips) records.push_back(std::move(each));
-    Bytes slot = record(Tag::slot, 100, ChannelStrip::mainList);
-    records.push_back(slot);
-    records.push_back(row(Row::mainArrange, 0, instrumentRef));
-    records.push_back(row(Row::mainArrange, 1, audioRef));
-    records.push_back(row(Row::mainArrange, 2, masterRef, Row::masterType));
-    records.push_back(row(Row::trackList, 0, instrumentRef));
-    records.push_back(row(Row::trackList, 1, audioRef));
+    append(records, automationRoot({row(Row::trackList, 0, instrumentRef), row(Row::trackList, 1, audioRef)}));
     records.push_back(drummer());
-    for (Bytes& each : automationHolders()) records.push_back(std::move(each));
     ByteWriter file;
-    file.putBytes(magic).putZeros(RootHeader::size - std::ssize(magic));
+    file.putBytes(magic).putBytes(rootVersion).putZeros(RootHeader::size - std::ssize(magic) - std::ssize(rootVersion));
     for (const Bytes& each : records) file.putBytes(each);
     file.set(RootHeader::bodyLength, static_cast<uint32_t>(file.size() - RootHeader::size));
     return file.take();

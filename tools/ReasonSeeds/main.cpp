@@ -14,6 +14,7 @@
 #include "devices/stock/reason/ReasonFX.h"
 #include "formats/reason/format/Chunks.h"
 #include "formats/reason/format/Seeds.h"
+#include "formats/reason/format/Sequencer.h"
 #include "formats/reason/write/DeviceNodes.h"
 #include "platform/Output.h"
 
@@ -224,15 +225,37 @@ Bytes cable(uint32_t a, uint32_t socketA, uint32_t b, uint32_t socketB) {
     return out.take();
 }
 
-NodePtr sequencerTrack(uint32_t device, Nodes more) {
+// A track's head as real songs hold it: the device at 9, the colour code at 18, and FF FF FF FF at 20 on a track
+// without a note lane.
+Bytes trackHead(uint32_t device, bool noteLane) {
     ByteWriter head = be();
-    head.put<uint8_t>(0xBC).putZeros(8).put<uint32_t>(device).putZeros(5).put<uint8_t>(7).putZeros(2).putZeros(4);
-    head.putZeros(4);
-    ByteWriter settings = be();
-    settings.putZeros(11);
-    Nodes lane{leaf("LASC", settings.take()), group("CAT ", "LCCT", {})};
-    more.insert(more.begin(), group("CAT ", "LNCT", {group("FORM", "LANF", std::move(lane))}));
-    more.insert(more.begin(), leaf("TRDC", head.take()));
+    head.putBytes(TrackHeadLayout::mark).putZeros(4).put<uint32_t>(device).putZeros(5).put<uint8_t>(7).putZeros(1);
+    head.put<uint32_t>(noteLane ? 0 : 0xFFFF'FFFF).putZeros(3);
+    return head.take();
+}
+
+Bytes laneName(uint8_t kind, std::string_view name) {
+    ByteWriter out = be();
+    out.putBytes(laneNameMark).put<uint8_t>(kind).put<uint32_t>(static_cast<uint32_t>(name.size())).putText(name);
+    out.put<uint8_t>(0);
+    return out.take();
+}
+
+// The transport's lane holds the tempo, the master's none; a note track has one note lane.
+NodePtr sequencerTrack(uint32_t device, Nodes more) {
+    Nodes lanes;
+    if (device == 0) {
+        lanes.push_back(group(
+            "FORM", "LANF", {leaf("LASC", Bytes(2, 0)), leaf("LANC", laneName(0x5D, "")), group("CAT ", "LCCT", {})}));
+    } else if (device != 1) {
+        ByteWriter settings = be();
+        settings.putZeros(2).putBytes(NoteLaneLayout::tail);
+        lanes.push_back(group("FORM", "LANF",
+                              {leaf("LASC", settings.take()), leaf("LANC", laneName(noteLaneKind, "Lane 1")),
+                               group("CAT ", "LCCT", {})}));
+    }
+    more.insert(more.begin(), group("CAT ", "LNCT", std::move(lanes)));
+    more.insert(more.begin(), leaf("TRDC", trackHead(device, device > 1)));
     return group("FORM", "TRFM", std::move(more));
 }
 
@@ -292,7 +315,7 @@ Nodes outer(Bytes songBody, Nodes more = {}) {
 // The audio track: a clip with its source record, and a recording with its tempo.
 NodePtr audioTrackPrototype() {
     ByteWriter clipHead = be();
-    clipHead.put<uint8_t>(0xBC).put<uint8_t>(5).putZeros(35);
+    clipHead.putBytes(ClipHeadLayout::mark).putZeros(ClipHeadLayout::size - 5);
     ByteWriter record = be();
     record.put<uint8_t>(0xBC).putZeros(4).put<int32_t>(0).put<uint32_t>(734).put<uint32_t>(0).putZeros(8).put<uint8_t>(
         0);
@@ -312,11 +335,10 @@ NodePtr audioTrackPrototype() {
     tempo.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(44100).put<uint8_t>(0).put<uint32_t>(120000).putZeros(12);
     const NodePtr recording =
         group("FORM", "TREF", {leaf("TRRI", info.take()), group("FORM", "TRRT", {leaf("TRTM", tempo.take())})});
-    ByteWriter head = be();
-    head.put<uint8_t>(0xBC).putZeros(8).put<uint32_t>(9).putZeros(5).put<uint8_t>(7).putZeros(10);
-    return group("FORM", "TRFM",
-                 {leaf("TRDC", head.take()), group("CAT ", "LNCT", {group("FORM", "LANF", std::move(audioLane))}),
-                  group("CAT ", "TRRF", {group("CAT ", "TRRL", {recording})})});
+    return group(
+        "FORM", "TRFM",
+        {leaf("TRDC", trackHead(9, true)), group("CAT ", "LNCT", {group("FORM", "LANF", std::move(audioLane))}),
+         group("CAT ", "TRRF", {group("CAT ", "TRRL", {recording})})});
 }
 
 Nodes templateSong(const std::map<int, Settings>& settings) {

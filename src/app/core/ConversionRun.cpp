@@ -39,12 +39,8 @@ int64_t millisecondsSince(Clock::time_point start) {
 Converted convertSong(const Conversion& work) {
     const Clock::time_point start = Clock::now();
     try {
-        if (work.target == work.sourceFormat) {
-            // "Already a Logic Pro file", and "Already a MIDI file" rather than "MIDI file file".
-            const std::string name = trell::displayName(work.target);
-            throw trell::ConversionError("Already a " + name + (name.ends_with(" file") ? "" : " file"),
-                                         "TrellanApp-372");
-        }
+        if (work.target == work.sourceFormat)
+            throw trell::ConversionError(Queue::alreadyText(work.target), "TrellanApp-372");
         Converted converted{.result = trell::Converter::convert(work.source, work.output, work.options)};
         if (work.writeTodoFile && !converted.result->todo.empty()) {
             converted.todoError = Queue::writeTodo(*converted.result);
@@ -179,6 +175,14 @@ Path Queue::outputPath(const Job& job, DAWFormat target) const {
     const std::string name =
         job.sourceFormat == DAWFormat::polyend ? trell::fileName(job.source) : trell::fileStem(job.source);
     return trell::Safety::freePath(folder / (name + "." + trell::fileExtension(target)));
+}
+
+std::string Queue::alreadyText(DAWFormat format) {
+    // Every format's name is said as it is spelled, so its first letter decides: "an Ableton Live file", "a MIDI
+    // file" (rather than "MIDI file file").
+    const std::string name = trell::displayName(format);
+    const bool vowel = !name.empty() && std::string_view("AEIOUaeiou").find(name.front()) != std::string_view::npos;
+    return std::string(vowel ? "Already an " : "Already a ") + name + (name.ends_with(" file") ? "" : " file");
 }
 
 std::optional<std::string> Queue::writeTodo(const trell::ConversionResult& result) {

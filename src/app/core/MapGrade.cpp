@@ -15,8 +15,12 @@ MapGrade effect(const FXEntry& entry, std::string_view key) {
         case Tier::A: return chosen->changed() == 0 ? MapGrade::good : MapGrade::partial;
         case Tier::B:
         case Tier::C: return MapGrade::partial;
-        default: return MapGrade::poor;
+        // What the converter writes by default where nobody rated a pair (a source from neither Logic nor Live, say)
+        // is its direct counterpart: usable, though not known to be 1:1.
+        case Tier::unknown: return key == entry.defaultKey ? MapGrade::partial : MapGrade::poor;
+        case Tier::none: break;
     }
+    return MapGrade::poor;
 }
 
 MapGrade instrument(const InstEntry& entry, std::string_view key) {

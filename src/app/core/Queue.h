@@ -96,6 +96,8 @@ public:
     static Path fallbackFolder();
     // What went wrong, if the file could not be written.
     static std::optional<std::string> writeTodo(const trell::ConversionResult& result);
+    // Why a song is not converted to its own format: "Already an Ableton Live file".
+    static std::string alreadyText(DAWFormat format);
 
     // "2 of 3 converted · 1 failed"
     std::string summary() const;

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
 #include <QUrl>
 #include <QWidget>
 
@@ -51,15 +52,18 @@ void notifyFinished(QWidget* window, const std::string& body) {
              [] {});
 }
 
-void reveal(const std::vector<trell::Path>& files) {
+void reveal(const std::vector<trell::Path>& files, std::function<void()> failed) {
     if (files.empty()) return;
-    const QString folder = QUrl::fromLocalFile(QString::fromStdString(files.front().parent_path().string())).toString();
+    const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(files.front().parent_path().string()));
     const QDBusMessage openFolder =
         methodCall("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                   "org.freedesktop.portal.OpenURI", "OpenURI", {QString(), folder, QVariantMap()});
+                   "org.freedesktop.portal.OpenURI", "OpenURI", {QString(), folder.toString(), QVariantMap()});
+    const auto openByDefault = [folder, failed = std::move(failed)] {
+        if (!QDesktopServices::openUrl(folder)) failed();
+    };
     callThen(methodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
                         "ShowItems", {fileURLs(files), QString()}),
-             [openFolder] { callThen(openFolder, [] {}); });
+             [openFolder, openByDefault] { callThen(openFolder, openByDefault); });
 }
 
 }  // namespace trellan::Desktop

@@ -1,7 +1,9 @@
 // What the desktop does for the app: the notification at the end of a run, and showing files in the file manager.
-// Both speak to the desktop's services over D-Bus, and no program is ever started.
+// Both speak to the desktop's services over D-Bus. Where no file manager answers there, the folder is opened the way
+// links are, by the desktop's default application for it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,9 @@ namespace trellan::Desktop {
 // Asks for the user's attention when the window is not active, and shows "Conversion finished" with the text.
 void notifyFinished(QWidget* window, const std::string& body);
 
-// Selects the files in a file manager window, or else opens the folder of the first.
-void reveal(const std::vector<trell::Path>& files);
+// Selects the files in a file manager window, or else opens the folder of the first. `failed` runs, on the main
+// thread, when nothing could open it.
+void reveal(
+    const std::vector<trell::Path>& files, std::function<void()> failed = [] {});
 
 }  // namespace trellan::Desktop

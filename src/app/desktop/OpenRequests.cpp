@@ -17,9 +17,24 @@ bool OpenRequests::handOver(const QStringList& songs) {
 OpenRequests::OpenRequests(std::function<void(const QStringList&)> open) : open_(std::move(open)) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.registerService(service)) return;
-    bus.registerObject(path, this, QDBusConnection::ExportScriptableSlots);
+    registered_ = bus.registerObject(path, this, QDBusConnection::ExportScriptableSlots);
 }
 
-void OpenRequests::Open(const QStringList& songs) { open_(songs); }
+OpenRequests::~OpenRequests() { refuse(); }
+
+void OpenRequests::refuse() {
+    if (!std::exchange(registered_, false)) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterObject(path);
+    bus.unregisterService(service);
+}
+
+void OpenRequests::Open(const QStringList& songs) {
+    if (!registered_) {
+        sendErrorReply(QDBusError::ServiceUnknown, "The app is quitting.");
+        return;
+    }
+    open_(songs);
+}
 
 }  // namespace trellan

@@ -2,13 +2,14 @@
 // one over D-Bus and ends.
 #pragma once
 
+#include <QDBusContext>
 #include <QObject>
 #include <QStringList>
 #include <functional>
 
 namespace trellan {
 
-class OpenRequests : public QObject {
+class OpenRequests : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.tavrin.Trellan")
 
@@ -16,17 +17,24 @@ public:
     static constexpr const char* service = "app.tavrin.Trellan";
     static constexpr const char* path = "/app/tavrin/Trellan";
 
-    // Whether a running app took the songs. Without a session bus there is none to ask.
+    // Whether a running app took the songs. Without a session bus there is none to ask, and an app that is quitting
+    // takes none.
     static bool handOver(const QStringList& songs);
 
     // Takes requests from now on, unless another app already does.
     explicit OpenRequests(std::function<void(const QStringList&)> open);
+    ~OpenRequests() override;
+
+    // For an app that is quitting: it gives up the name, so that the next start opens a window of its own, and refuses
+    // a request that was already on its way.
+    void refuse();
 
 public Q_SLOTS:
     Q_SCRIPTABLE void Open(const QStringList& songs);
 
 private:
     std::function<void(const QStringList&)> open_;
+    bool registered_ = false;
 };
 
 }  // namespace trellan

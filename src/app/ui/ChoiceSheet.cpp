@@ -1,5 +1,8 @@
 #include "app/ui/ChoiceSheet.h"
 
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
 #include "app/ui/GradeViews.h"
 #include "app/ui/Spinner.h"
 
@@ -31,7 +34,8 @@ ChoiceSheet::ChoiceSheet(QWidget* parent, std::string_view title, std::string_vi
           std::string(idPrefix) + " Done"))) {
     QPushButton* cancel = button(
         "Cancel", [this] { reject(); }, std::string(idPrefix) + " Cancel");
-    area_->setMinimumHeight(320);
+    // On a low screen the list gives way first, so that the buttons stay in view.
+    area_->setMinimumHeight(std::clamp(screenRoom(parent).height() - 260, 120, 320));
     QWidget* header = holder(inset(
         20, column(4, {label(title, Styles::sheetTitle), paragraph(explanation, Styles::explanation), gradeLegend()})));
     QBoxLayout* bar = inset(16, row(8, {useDefaults_, stretch, cancel, done_}));
@@ -62,5 +66,15 @@ void ChoiceSheet::enableButtons(bool useDefaults, bool done) {
 }
 
 QWidget* groupBox(QLayout* rows) { return new Box(BoxStyle::group(), rows); }
+
+void ShortPicker::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect room = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideMiddle, room.width());
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
 
 }  // namespace trellan

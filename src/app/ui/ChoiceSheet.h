@@ -2,6 +2,7 @@
 // buttons.
 #pragma once
 
+#include <QComboBox>
 #include <QScrollArea>
 
 #include "appkit/views/Widgets.h"
@@ -28,5 +29,11 @@ private:
 
 // The box behind a group's rows.
 QWidget* groupBox(QLayout* rows);
+
+// A picker of a fixed width whose face shortens its text in the middle rather than cutting it.
+class ShortPicker : public QComboBox {
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 }  // namespace trellan

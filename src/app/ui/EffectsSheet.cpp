@@ -29,7 +29,7 @@ std::string onTracks(const EntryGroup<FXEntry>& group) {
 // A picker of option keys. `picked` is called for the user's choices only.
 QComboBox* picker(int width, const std::vector<std::pair<std::string, std::string>>& items, const std::string& current,
                   std::function<void(const std::string&)> picked) {
-    auto* control = new QComboBox;
+    auto* control = new ShortPicker;
     control->setFixedWidth(width);
     for (const auto& [key, text] : items) control->addItem(qt(text), qt(key));
     control->setCurrentIndex(control->findData(qt(current)));

@@ -1,8 +1,10 @@
 #include "app/ui/Footer.h"
 
 #include <QFileDialog>
+#include <QPointer>
 
 #include "app/desktop/Desktop.h"
+#include "app/ui/InfoSheets.h"
 #include "base/Collections.h"
 #include "base/Text.h"
 #include "passes/choices/InstMap.h"
@@ -14,6 +16,8 @@ using namespace tavrin;
 namespace {
 
 constexpr int spacing = 12;
+constexpr int targetWidth = 230;
+constexpr int locationWidth = 270;
 
 // As wide as it says, and narrower only where the window leaves no other room.
 class PreferredWidth : public QWidget {
@@ -27,6 +31,14 @@ public:
 private:
     int width_;
 };
+
+// A picker is never narrower than its longest entry, up to the room of its group, so that no entry is cut short.
+void keepEntriesWhole(QComboBox* picker, int most) {
+    const QComboBox::SizeAdjustPolicy policy = picker->sizeAdjustPolicy();
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    picker->setMinimumWidth(std::min(picker->sizeHint().width(), most));
+    picker->setSizeAdjustPolicy(policy);
+}
 
 std::string choicesHelp(const Choices& choices, std::string (*name)(std::string_view)) {
     std::vector<std::string> lines;
@@ -83,22 +95,25 @@ QWidget* Footer::pickers() {
     });
     const auto group = [](const char* text, QComboBox* picker, int width) {
         QLabel* title = label(text);
-        title->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        title->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         QBoxLayout* line = row(6, {title, picker});
         line->setStretch(1, 1);
         picker->setMinimumContentsLength(6);
         picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         return new PreferredWidth(line, width);
     };
-    QWidget* targetGroup = group("Convert to", target_, 230);
-    QWidget* locationGroup = group("Save to", location_, 270);
-    return holder(row(spacing, {targetGroup, locationGroup}));
+    QWidget* targetGroup = group("Convert to", target_, targetWidth);
+    QWidget* locationGroup = group("Save to", location_, locationWidth);
+    keepEntriesWhole(target_, targetWidth);
+    pickerRow_ = row(spacing, {targetGroup, locationGroup});
+    return holder(pickerRow_);
 }
 
 QWidget* Footer::toggles(std::function<void()> openSettings) {
     auto* options = new LinkButton("Options…", std::move(openSettings), TextSize::callout);
     setHelp(options, "How songs are converted: sampled chords, Logic's sampler and drum tracks, Live's drum tracks, "
-                     "DAWproject's plug-ins and lanes. Also Tavrin Trellan > Settings… (⌘,).");
+                     "DAWproject's plug-ins and lanes. Also Tavrin Trellan > Settings… (" +
+                         settingsShortcutText() + ").");
     changed_ = label("", Styles::aside);
     changed_->setObjectName("Changed options");
     return holder(row(8, {options, changed_}));
@@ -127,12 +142,16 @@ QWidget* Footer::actions() {
             for (const JobPtr& job : queue_.jobs()) {
                 if (job->output) outputs.push_back(*job->output);
             }
-            Desktop::reveal(outputs);
+            Desktop::reveal(outputs, [shown = QPointer(nothingShows_)] {
+                if (shown) shown->show();
+            });
         },
         "Show all in Finder"));
     convert_ = asDefault(button(
         "Convert", [this] { queue_.start(); }, "Convert"));
-    return holder(row(0, {stop_, showAll_, convert_}));
+    nothingShows_ = label("Nothing here can open their folder", {TextSize::caption, Tone::red});
+    nothingShows_->hide();
+    return holder(row(8, {nothingShows_, stop_, showAll_, convert_}));
 }
 
 void Footer::pressDefault() {
@@ -160,6 +179,8 @@ void Footer::redraw() {
     const bool running = queue_.running();
     target_->setCurrentIndex(target_->findData(static_cast<int>(target)));
     location_->setItemText(1, qt(queue_.folder() ? "Folder: " + trell::fileName(*queue_.folder()) : "Choose folder…"));
+    keepEntriesWhole(location_, locationWidth - 60);
+    updateGeometry();
     location_->setCurrentIndex(queue_.location() == SaveLocation::folder ? 1 : 0);
     pickers_->setEnabled(!running);
 
@@ -183,6 +204,7 @@ void Footer::redraw() {
     const bool focused = stop_->hasFocus() || showAll_->hasFocus() || convert_->hasFocus();
     stop_->setVisible(running);
     showAll_->setVisible(!running && queue_.finished());
+    if (!showAll_->isVisible()) nothingShows_->hide();
     convert_->setVisible(!running && !queue_.finished() && !queue_.jobs().empty());
     for (QPushButton* action : {stop_, showAll_, convert_}) {
         if (focused && action->isVisible()) action->setFocus();
@@ -190,6 +212,16 @@ void Footer::redraw() {
     retitle(convert_, convertTitle(waiting));
     convert_->setEnabled(trell::isWritable(target) && waiting > 0);
     arrange();
+}
+
+QSize Footer::minimumSizeHint() const {
+    const int pickers =
+        std::max(pickerRow_->itemAt(0)->minimumSize().width(), pickerRow_->itemAt(1)->minimumSize().width());
+    const int below = toggles_->minimumSizeHint().width() + spacing + remembered_->minimumSizeHint().width();
+    // The grid keeps a gap between each of its five columns, used or not.
+    const int columnGaps = 4 * spacing;
+    return {std::max(pickers + columnGaps + actions_->minimumSizeHint().width(), below),
+            QWidget::minimumSizeHint().height()};
 }
 
 void Footer::resizeEvent(QResizeEvent* event) {
@@ -201,6 +233,15 @@ void Footer::arrange() {
     int wanted = 0;
     for (QWidget* piece : {pickers_, toggles_, remembered_, actions_}) {
         if (piece->sizeHint().width() > 0) wanted += piece->sizeHint().width() + spacing;
+    }
+    // Narrower still, the pickers stand one above the other, so that neither is cut short.
+    const int pickersInARow = pickerRow_->itemAt(0)->minimumSize().width() + spacing +
+                              pickerRow_->itemAt(1)->minimumSize().width() + 4 * spacing + actions_->sizeHint().width();
+    const auto direction = pickersInARow <= width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (pickerRow_->direction() != direction) {
+        pickerRow_->setDirection(direction);
+        pickerRow_->setSpacing(direction == QBoxLayout::LeftToRight ? spacing : 8);
+        updateGeometry();
     }
     const bool wide = wanted <= width();
     if (wide_ == wide) return;

@@ -18,6 +18,8 @@ public:
     static std::string convertTitle(int64_t count);
     // What Return does in the window: Convert, or Show in Finder.
     void pressDefault();
+    // Of the narrowest arrangement: the pickers one above the other, and the options under them.
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -42,8 +44,10 @@ private:
     QPushButton* convert_;
     QPushButton* stop_;
     QPushButton* showAll_;
+    QLabel* nothingShows_;
     std::vector<QWidget*> forgets_;
     QWidget* pickers_;
+    QBoxLayout* pickerRow_;
     QWidget* toggles_;
     QWidget* remembered_;
     QWidget* actions_;

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 
 #include "app/ui/AppIcon.h"
+#include "base/Text.h"
 
 namespace trellan {
 
@@ -19,8 +20,7 @@ void frame(Sheet* sheet, QBoxLayout* content, std::string_view closeID, int heig
     body->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QBoxLayout* whole = column(0, {body, divider(), inset(14, row(0, {stretch, close}))});
     whole->setStretch(0, 1);
-    sheet->setLayout(whole);
-    sheet->setFixedHeight(height);
+    sheet->setContent(whole, height);
 }
 
 QWidget* section(std::string_view heading, std::initializer_list<std::string_view> lines) {
@@ -68,8 +68,9 @@ constexpr HelpSection helpSections[] = {
      "over.\n"
      "• A few settings a target device cannot hold (a second delay time, a filter mode): they are listed as notes."},
     {"Where are the options?",
-     "Click Options… at the bottom of the window, or choose Tavrin Trellan > Settings… (⌘,). Under Conversion you "
-     "can save the to-do list as a file next to the converted song, be told when a conversion has finished, turn "
+     "Click Options… at the bottom of the window, or choose Tavrin Trellan > Settings… ({shortcut}). Under "
+     "Conversion you can save the to-do list as a file next to the converted song, be told when a conversion has "
+     "finished, turn "
      "sampled chords into MIDI chords (also those recognised by sound alone), load a vendor's newer plug-in or leave "
      "a missing one out, choose Logic's Quick Sampler or Sampler, put each drum pad on a track of its own in Logic "
      "Pro or Ableton Live, use Live Suite devices, and set how DAWproject files are written for Bitwig, Studio One "
@@ -93,6 +94,10 @@ constexpr HelpSection helpSections[] = {
 
 }  // namespace
 
+QKeySequence settingsShortcut() { return QKeySequence(Qt::CTRL | Qt::Key_Comma); }
+
+std::string settingsShortcutText() { return settingsShortcut().toString(QKeySequence::NativeText).toStdString(); }
+
 std::string AboutSheet::version(const std::string& shortVersion, const std::string& build) {
     return "Version " + (shortVersion.empty() ? std::string("dev") : shortVersion) +
            (build.empty() ? "" : " (" + build + ")");
@@ -113,13 +118,19 @@ AboutSheet::AboutSheet(QWidget* parent) : Sheet(parent, "About Tavrin Trellan", 
         16, {header, paragraph(description),
              section("Made with",
                      {"Qt 6 for the windows, network and desktop services (LGPL 3).",
+                      "The open DAWproject format, © 2020 Bitwig, under the MIT licence.",
+                      "The Polyend Tracker project layout, from public descriptions of its files, under their "
+                      "authors' terms.",
+                      "The effect-mapping data: which built-in device of one app stands for which in another, and "
+                      "how closely.",
+                      "The effects' value laws (ranges, steps and curves), measured in the apps themselves.",
                       "pugixml (MIT), nlohmann-json (MIT) and libplist (LGPL 2.1) for XML, JSON and property lists.",
                       "libdeflate (MIT) for compression, and OpenSSL (Apache 2.0) for hashes and signatures.",
                       "libsndfile (LGPL 2.1), the SoX Resampler (LGPL 2.1) and Rubber Band (GPL 2 or later) for "
                       "audio.",
                       "ICU (Unicode licence) for text, fmt (MIT) for numbers, and SQLite (public domain) for plug-in "
                       "databases.",
-                      "Built with GCC, CMake and Ninja."}),
+                      "Built with GCC, CMake and Ninja, and tested with GoogleTest (BSD 3-clause)."}),
              section("Trademarks",
                      {"Logic Pro and Audio Units are trademarks of Apple Inc. Ableton and Live are trademarks of "
                       "Ableton AG. Reason and Rack Extension are trademarks of Reason Studios AB. Bitwig Studio is a "
@@ -141,8 +152,8 @@ HelpSheet::HelpSheet(QWidget* parent) : Sheet(parent, "Tavrin Trellan Help", 560
     }
     QBoxLayout* content = column(16, {label("Help", Styles::largeTitle), steps, divider()});
     for (const HelpSection& help : helpSections) {
-        content->addLayout(
-            column(4, {paragraph(help.title, Styles::headline), paragraph(help.text, Styles::explanation)}));
+        const std::string text = trell::replaceAll(std::string(help.text), "{shortcut}", settingsShortcutText());
+        content->addLayout(column(4, {paragraph(help.title, Styles::headline), paragraph(text, Styles::explanation)}));
     }
     content->addStretch(1);
     frame(this, content, "Close Help", 600);

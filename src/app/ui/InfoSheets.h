@@ -1,9 +1,15 @@
 // The About and Help sheets of the main window.
 #pragma once
 
+#include <QKeySequence>
+
 #include "appkit/views/Widgets.h"
 
 namespace trellan {
+
+// The key that opens Settings, and how this platform writes it in a text: "Ctrl+,".
+QKeySequence settingsShortcut();
+std::string settingsShortcutText();
 
 class AboutSheet : public tavrin::Sheet {
 public:

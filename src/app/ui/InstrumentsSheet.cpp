@@ -1,6 +1,7 @@
 #include "app/ui/InstrumentsSheet.h"
 
 #include <QMenu>
+#include <QScrollArea>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -26,14 +27,19 @@ const std::pair<trell::PluginFormat, const char*> pluginSections[] = {
     {trell::PluginFormat::vst3, "VST3 instruments"},
 };
 
-// A menu button that looks like the pickers: its text shortened in the middle, and the picker's arrow.
+// A menu button that looks like the pickers: its text shortened in the middle, and the picker's arrow. Like a picker
+// it leaves Return to the sheet's Done, and it opens its menu where the user sees it, scrolled into view first.
 class MenuFace : public QPushButton {
 public:
     MenuFace(const std::string& text, int width) : whole_(qt(text)) {
         setFixedWidth(width);
         setText(title(text));
         setAccessibleDescription(whole_);
+        setAutoDefault(false);
+        connect(this, &QAbstractButton::clicked, this, &MenuFace::popUp);
     }
+
+    void setChoices(QMenu* menu) { menu_ = menu; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -49,7 +55,20 @@ protected:
     }
 
 private:
+    void popUp() {
+        if (!menu_) return;
+        for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(above)) {
+                area->ensureWidgetVisible(this, 0, 0);
+                break;
+            }
+        }
+        menu_->setMinimumWidth(width());
+        menu_->popup(mapToGlobal(QPoint(0, height())));
+    }
+
     QString whole_;
+    QMenu* menu_ = nullptr;
 };
 
 }  // namespace
@@ -155,7 +174,7 @@ QPushButton* InstrumentsSheet::chooser(const InstEntry& entry, const std::string
             }
         }
     }
-    control->setMenu(menu);
+    control->setChoices(menu);
     return control;
 }
 

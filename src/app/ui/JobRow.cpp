@@ -1,6 +1,9 @@
 #include "app/ui/JobRow.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "app/desktop/Desktop.h"
 #include "app/ui/EffectsSheet.h"
@@ -19,6 +22,7 @@ using namespace tavrin;
 namespace {
 
 constexpr size_t shownGroups = 30;
+constexpr const char* nothingShowsText = "Nothing here can open its folder";
 constexpr size_t shownNotes = 20;
 
 std::string value(const trell::Todo::Row& row, const char* key) {
@@ -61,12 +65,47 @@ private:
     std::pair<std::string, QColor> badge_;
 };
 
+// A failure's message on at most two lines. The whole of it is its tooltip, and a click or a key unfolds it under the
+// row, where it can be copied.
+class FailureMessage : public ShortLabel {
+public:
+    FailureMessage(const std::string& message, Action toggle)
+        : ShortLabel(message, {TextSize::caption, Tone::red}, 2), toggle_(std::move(toggle)) {
+        setHelp(this, message);
+        setAccessibleName(qt(message));
+        setObjectName("Failure");
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (rect().contains(event->position().toPoint())) toggle_();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Space) {
+            toggle_();
+            return;
+        }
+        ShortLabel::keyPressEvent(event);
+    }
+
+private:
+    Action toggle_;
+};
+
 }  // namespace
 
 JobRow::JobRow(JobPtr job, Queue& queue, TavrinService& service)
-    : job_(std::move(job)), queue_(queue), service_(service), formats_(label("", Styles::aside)), status_(new QWidget) {
+    : job_(std::move(job)),
+      queue_(queue),
+      service_(service),
+      formats_(new ShortLabel("", Styles::aside)),
+      status_(new QWidget) {
     setObjectName("Job " + qt(trell::fileName(job_->source)));
     auto* name = new ShortLabel(trell::fileName(job_->source));
+    // The song's name gives way last: the state beside it is shortened first.
+    name->setMinimumWidth(std::min(name->sizeHint().width(), 140));
     QBoxLayout* nameBlock = column(2, {name, formats_});
     QBoxLayout* mainLine = row(12, {new FormatBadge(job_->sourceFormat), nameBlock, stretch, status_});
     mainLine->setStretch(1, 1);
@@ -146,7 +185,8 @@ void JobRow::redraw() {
         details_->deleteLater();
         details_ = nullptr;
     }
-    const bool hasDetails = !job_->todo.empty() || !job_->notes.empty() || trell::isBeta(job_->sourceFormat);
+    const bool failed = job_->state.is(State::failed);
+    const bool hasDetails = failed || !job_->todo.empty() || !job_->notes.empty() || trell::isBeta(job_->sourceFormat);
     if (job_->expanded && hasDetails) {
         details_ = details();
         static_cast<QBoxLayout*>(layout())->addWidget(details_);
@@ -218,9 +258,17 @@ QWidget* JobRow::doneLabel() {
 
 QWidget* JobRow::showButton() {
     if (!job_->output) return nullptr;
-    auto* show = new LinkButton("Show", [output = *job_->output] { Desktop::reveal({output}); });
+    auto* show = new LinkButton("Show", [this, output = *job_->output] {
+        Desktop::reveal({output}, [row = QPointer(this)] {
+            if (!row) return;
+            row->nothingShows_ = true;
+            row->redraw();
+        });
+    });
     axName(show, "Show in Finder");
-    return show;
+    if (!nothingShows_) return show;
+    QLabel* why = label(nothingShowsText, {TextSize::caption, Tone::red});
+    return holder(row(6, {why, show}));
 }
 
 QWidget* JobRow::todoButton() {
@@ -238,7 +286,10 @@ QWidget* JobRow::todoButton() {
 }
 
 QWidget* JobRow::failure() {
-    auto* message = new ShortLabel(job_->state.message, {TextSize::caption, Tone::red}, 2);
+    auto* message = new FailureMessage(job_->state.message, [job = job_] {
+        job->expanded = !job->expanded;
+        job->announce();
+    });
     message->setMaximumWidth(260);
     message->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QWidget* shown = withSymbol(Symbol::crossInCircle, Tone::red, message);
@@ -253,6 +304,11 @@ QWidget* JobRow::failure() {
 
 QWidget* JobRow::details() {
     QBoxLayout* lines = column(3);
+    if (job_->state.is(State::failed)) {
+        QLabel* whole = paragraph(job_->state.message, {TextSize::caption, Tone::red});
+        whole->setObjectName("Whole failure");
+        lines->addWidget(whole);
+    }
     if (trell::isBeta(job_->sourceFormat)) {
         lines->addWidget(paragraph(trell::Todo::betaLine, {TextSize::caption, Tone::orange}));
     }

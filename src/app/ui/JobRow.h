@@ -40,6 +40,7 @@ private:
     QLabel* formats_;
     QWidget* status_;
     QWidget* details_ = nullptr;
+    bool nothingShows_ = false;  // nothing on this desktop could show the output
 };
 
 }  // namespace trellan

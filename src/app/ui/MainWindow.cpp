@@ -1,6 +1,7 @@
 #include "app/ui/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -65,6 +66,34 @@ protected:
     }
 };
 
+void collectFocusable(QWidget* widget, std::vector<QWidget*>& found);
+
+// In the order that the layout shows them: a grid by rows and then columns.
+void collectFocusable(QLayout* layout, std::vector<QWidget*>& found) {
+    std::vector<std::pair<std::pair<int, int>, QLayoutItem*>> items;
+    auto* grid = qobject_cast<QGridLayout*>(layout);
+    for (int index = 0; index < layout->count(); ++index) {
+        int row = 0, column = index, rows = 0, columns = 0;
+        if (grid) grid->getItemPosition(index, &row, &column, &rows, &columns);
+        items.push_back({{row, column}, layout->itemAt(index)});
+    }
+    std::ranges::stable_sort(items, {}, &decltype(items)::value_type::first);
+    for (const auto& [place, item] : items) {
+        if (item->widget()) collectFocusable(item->widget(), found);
+        if (item->layout()) collectFocusable(item->layout(), found);
+    }
+}
+
+void collectFocusable(QWidget* widget, std::vector<QWidget*>& found) {
+    if (widget->isHidden()) return;
+    if (widget->focusPolicy() & Qt::TabFocus) found.push_back(widget);
+    if (auto* area = qobject_cast<QScrollArea*>(widget)) {
+        if (area->widget()) collectFocusable(area->widget(), found);
+    } else if (widget->layout()) {
+        collectFocusable(widget->layout(), found);
+    }
+}
+
 std::vector<Path> localFiles(const QMimeData* data) {
     std::vector<Path> files;
     if (!data) return files;
@@ -113,13 +142,14 @@ ContentView::ContentView(Queue& queue, TavrinService& service, std::function<voi
     setLayout(body);
 
     connect(&queue_, &Queue::jobAdded, this, &ContentView::addRow);
+    connect(&queue_, &Queue::rowsChanged, this, &ContentView::orderTabsSoon);
     connect(&queue_, &Queue::jobsRemoved, this, &ContentView::removeRows);
     for (const JobPtr& job : queue_.jobs()) addRow(job);
     observe(queue_, this, [this] { redraw(); });
 }
 
 QWidget* ContentView::header() {
-    headline_ = label("", Styles::headline);
+    headline_ = new ShortLabel("", Styles::headline);
     headline_->setObjectName("Headline");
     addFiles_ = button("Add Files…", [this] { choose(); });
     clear_ = button("Clear", [this] { queue_.clear(); });
@@ -156,12 +186,34 @@ void ContentView::makeRows() {
         if (std::ranges::find(queue_.jobs(), job) == queue_.jobs().end()) continue;
         auto* shown = new JobRow(job, queue_, service_);
         rowOf_[job.get()] = shown;
+        connect(job.get(), &Job::changed, this, &ContentView::orderTabsSoon);
         // Before the stretch, each row with a divider under it.
         const int end = rows_->count() - 1;
         rows_->insertWidget(end, shown);
         rows_->insertWidget(end + 1, divider());
     }
     if (!pending_.empty()) QTimer::singleShot(0, this, &ContentView::makeRows);
+    orderTabsSoon();
+}
+
+// Once the rows that changed have made their controls anew.
+void ContentView::orderTabsSoon() {
+    if (std::exchange(orderingTabs_, true)) return;
+    QTimer::singleShot(0, this, [this] {
+        orderingTabs_ = false;
+        orderTabs();
+    });
+}
+
+// Top to bottom, as the window shows them: the header, each row with its controls, then the footer.
+void ContentView::orderTabs() {
+    std::vector<QWidget*> focusable;
+    collectFocusable(layout(), focusable);
+    // The button that acts on the list comes last, also where the footer puts it in its first row.
+    std::ranges::stable_partition(focusable, [](const QWidget* control) {
+        return !QStringList{"Convert", "Stop", "Show all in Finder"}.contains(control->objectName());
+    });
+    for (size_t index = 1; index < focusable.size(); ++index) setTabOrder(focusable[index - 1], focusable[index]);
 }
 
 void ContentView::removeRows() {
@@ -187,9 +239,14 @@ void ContentView::redraw() {
     dropZone_->setVisible(empty);
     header_->setVisible(!empty);
     listArea_->parentWidget()->setVisible(!empty);
-    headline_->setText(qt(queue_.finished() ? queue_.summary() : queue_.running() ? "Converting…" : queue_.headline()));
+    const std::string headline = queue_.finished()  ? queue_.summary()
+                                 : queue_.running() ? "Converting…"
+                                                    : queue_.headline();
+    headline_->setText(qt(headline));
+    setHelp(headline_, headline);
     addFiles_->setEnabled(!queue_.running());
     clear_->setEnabled(!queue_.running());
+    orderTabsSoon();
 }
 
 void ContentView::setDropping(bool dropping) {
@@ -236,12 +293,14 @@ MainWindow::MainWindow(Queue& queue, TavrinService& service, std::function<void(
     setWindowTitle("Tavrin Trellan");
     setWindowIcon(appIcon());
     setObjectName("main");
-    setMinimumSize(680, 480);
+    setMinimumSize(smallest);
     setCentralWidget(new TavrinNewsModifier(content_, service));
+    // The news beside the list takes room of its own: the window widens for it where the screen lets it.
+    observe(service.news, this, [this] { QTimer::singleShot(0, this, &MainWindow::makeRoom); });
 
     QMenu* app = menuBar()->addMenu("Tavrin Trellan");
     QAction* settings = app->addAction("Settings…", openSettings);
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings->setShortcut(settingsShortcut());
     settings->setMenuRole(QAction::PreferencesRole);
     app->addSeparator();
     QAction* quitting = app->addAction("Quit Tavrin Trellan", [this] {
@@ -252,7 +311,14 @@ MainWindow::MainWindow(Queue& queue, TavrinService& service, std::function<void(
     QMenu* help = menuBar()->addMenu("Help");
     help->addAction("Tavrin Trellan Help", [this] { content_->showHelp(); });
     help->addAction("About Tavrin Trellan", [this] { content_->showAbout(); });
-    resize(860, 600);
+    fitToScreen(this, {860, 600});
+}
+
+void MainWindow::makeRoom() {
+    const QSize room = screenRoom(this);
+    const int needed = std::min(std::max(smallest.width(), centralWidget()->minimumSizeHint().width()), room.width());
+    setMinimumWidth(needed);
+    if (width() < needed) resize(needed, height());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -36,6 +36,8 @@ private:
     void removeRows();
     void redraw();
     void setDropping(bool dropping);
+    void orderTabsSoon();
+    void orderTabs();
 
     Queue& queue_;
     tavrin::TavrinService& service_;
@@ -50,6 +52,7 @@ private:
     QBoxLayout* rows_;
     std::map<const Job*, JobRow*> rowOf_;
     std::deque<JobPtr> pending_;
+    bool orderingTabs_ = false;
     QPointer<QDialog> help_;
     QPointer<QDialog> about_;
 };
@@ -61,10 +64,14 @@ public:
 
     ContentView& content() { return *content_; }
 
+    static constexpr QSize smallest{680, 480};
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void makeRoom();
+
     ContentView* content_;
     std::function<void()> quit_;
 };

@@ -39,7 +39,7 @@ OpenPanel::OpenPanel(QWidget* parent, const std::string& message)
     : QDialog(parent), symbols_(std::make_unique<Symbols>()), list_(new QListView), where_(new QLineEdit) {
     setWindowTitle("Choose Songs");
     setWindowModality(Qt::WindowModal);
-    resize(640, 440);
+    fitToScreen(this, {640, 440});
     model_.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot);
     model_.setReadOnly(true);
     model_.setIconProvider(symbols_.get());

@@ -134,7 +134,8 @@ ConversionSettings::ConversionSettings(Queue& queue) : queue_(queue), footer_(la
 
     form_ = holder(inset(20, sections));
     QScrollArea* area = scrolling(form_);
-    area->setMinimumHeight(520);
+    // Room for the first sections, where the screen has it; the tab bar and the frame take the rest.
+    area->setMinimumHeight(std::min(520, screenRoom().height() - 60));
     setLayout(column(0, {area}));
     observe(queue_, this, [this] { redraw(); });
 }
@@ -149,12 +150,12 @@ void ConversionSettings::redraw() {
 SettingsWindow::SettingsWindow(Queue& queue) {
     setWindowTitle("Tavrin Trellan Settings");
     setWindowIcon(appIcon());
-    setFixedWidth(560);
+    setFixedWidth(std::min(560, screenRoom().width()));
     setDocumentMode(true);
     addTab(new ConversionSettings(queue), symbolIcon(Symbol::circlingArrows, color(Tone::primary)), "Conversion");
     QScrollArea* privacy = scrolling(new PrivacySettings(Tavrin::shared()));
     addTab(privacy, symbolIcon(Symbol::hand, color(Tone::primary)), "Privacy");
-    resize(560, 620);
+    fitToScreen(this, {560, 620});
 }
 
 }  // namespace trellan

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "app/ui/BuildSettings.h"
+#include "appkit/usage/RunningSystem.h"
 
 namespace trellan::Tavrin {
 namespace {
@@ -46,7 +47,8 @@ tavrin::TavrinApp description(const BuildSettings& settings) {
             .trustedKeys = trustedKeys(settings.trustedKeys),
             .linkHosts = {settings.linkHosts.begin(), settings.linkHosts.end()},
             .privacyPolicy = std::string(settings.privacyPolicy),
-            .statsDetail = "App version, macOS version, which formats you convert between, and whether it worked.",
+            .statsDetail = "App version, the system and its version (" + tavrin::RunningSystem::current().text() +
+                           "), which formats you convert between, and whether it worked.",
             .reportsDetail = "Offer to send a report when a conversion fails"};
 }
 

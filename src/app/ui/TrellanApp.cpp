@@ -44,7 +44,15 @@ void TrellanApp::launch(const std::vector<Path>& songs) {
 }
 
 void TrellanApp::open(const std::vector<Path>& songs) {
-    if (!songs.empty()) queue_.add(songs);
+    if (!songs.empty() && !quitting_) queue_.add(songs);
+}
+
+void TrellanApp::bringForward() {
+    if (quitting_) return;
+    window_.setWindowState((window_.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window_.show();
+    window_.raise();
+    window_.activateWindow();
 }
 
 void TrellanApp::openSettings() {
@@ -55,6 +63,7 @@ void TrellanApp::openSettings() {
 
 void TrellanApp::quitWhenIdle() {
     if (std::exchange(quitting_, true)) return;
+    leaving();
     window_.close();
     settings_.close();
     if (!queue_.running()) {
@@ -93,11 +102,13 @@ int runTrellan(QApplication& application) {
     if (OpenRequests::handOver(arguments)) return 0;
 
     TrellanApp app(Queue::shared());
-    const OpenRequests requests([&app](const QStringList& songs) {
+    OpenRequests requests([&app](const QStringList& songs) {
         app.open(paths(songs));
-        app.window().raise();
-        app.window().activateWindow();
+        app.bringForward();
     });
+    // A song handed to an app that is leaving would be listed in a window that nobody sees again: the next start
+    // opens a window of its own instead, as the user asked this one to go.
+    app.leaving = [&requests] { requests.refuse(); };
     app.launch(paths(arguments));
     const int status = QApplication::exec();
     Queue::shared().finishWork();

@@ -18,9 +18,15 @@ public:
     // Shows the window, starts the app kit, and adds the songs.
     void launch(const std::vector<Path>& songs);
     void open(const std::vector<Path>& songs);
+    // Shows the window wherever it went: closed while Settings stayed open, minimised, or behind others.
+    void bringForward();
     void openSettings();
-    // Quits once the job that is being converted has been written.
+    // Quits once the job that is being converted has been written. From then on the app takes no more songs.
     void quitWhenIdle();
+    bool quitting() const { return quitting_; }
+
+    // Runs as the app starts quitting, while a song may still be written.
+    std::function<void()> leaving = [] {};
 
     MainWindow& window() { return window_; }
     SettingsWindow& settings() { return settings_; }

@@ -15,7 +15,7 @@ constexpr std::string_view errorLabel = "error: ";
 
 std::string header(const UsageConfig& app) {
     const std::string build = app.build ? fmt::format(" ({})", *app.build) : "";
-    return fmt::format("app {}{} · macOS {} · {}\n", app.appVersion, build, app.osVersion, app.arch);
+    return fmt::format("app {}{} · {} · {}\n", app.appVersion, build, app.system(), app.arch);
 }
 
 std::string body(const FailureFacts& facts) {

@@ -2,15 +2,18 @@
 
 #include <fmt/core.h>
 
+#include "appkit/usage/RunningSystem.h"
+
 namespace tavrin {
 
+std::string PingConfig::system() const { return RunningSystem{osName, osVersion}.text(); }
+
 Json::Object PingConfig::appFacts() const {
-    return {{"app", appID}, {"arch", arch}, {"os", osVersion}, {"version", appVersion}};
+    return {{"app", appID}, {"arch", arch}, {"os", system()}, {"version", appVersion}};
 }
 
 void PingConfig::post(QObject* owner, const char* path, const Json& body, std::function<void(int status)> done) const {
-    // The service reads the system's version from this form, whatever the system is.
-    const std::string userAgent = fmt::format("Tavrin/{} (macOS {}; {})", appVersion, osVersion, arch);
+    const std::string userAgent = fmt::format("Tavrin/{} ({}; {})", appVersion, system(), arch);
     Http::post(owner, api.value().resolved(QUrl(path)), userAgent, body, std::move(done));
 }
 

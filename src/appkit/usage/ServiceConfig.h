@@ -9,10 +9,13 @@ struct PingConfig {
     std::string appID;
     std::optional<QUrl> api;  // ends in a slash; none switches the service off
     std::string appVersion;
-    std::string osVersion;
+    std::string osName;     // of the system that runs the app: "Debian GNU/Linux"
+    std::string osVersion;  // "12"
     std::string arch;
     Path folder;
 
+    // "Debian GNU/Linux 12": what the requests and reports call the system.
+    std::string system() const;
     // The members that most requests share: app, arch, os and version.
     Json::Object appFacts() const;
     // To a path below `api`, which must be set.

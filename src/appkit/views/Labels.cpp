@@ -48,7 +48,14 @@ void makeSelectable(QWidget* widget) {
 
 ShortLabel::ShortLabel(std::string_view text, TextStyle style, int mostLines) : mostLines_(mostLines) {
     fill(this, text, style);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A text of several lines is as high as its width lets it be.
+    QSizePolicy policy(QSizePolicy::Preferred, mostLines > 1 ? QSizePolicy::Minimum : QSizePolicy::Fixed);
+    policy.setHeightForWidth(mostLines > 1);
+    setSizePolicy(policy);
+}
+
+int ShortLabel::heightForWidth(int width) const {
+    return fontMetrics().height() * static_cast<int>(linesFor(width).size());
 }
 
 QSize ShortLabel::sizeHint() const {
@@ -96,7 +103,9 @@ QWidget* withSymbol(Symbol symbol, Tone tone, QLabel* text) {
     QBoxLayout* line = row(5, {inset({0, 1, 0, 0}, column(0, {symbolView(symbol, side, tone), stretch}))});
     line->addWidget(text, 1);
     QWidget* view = holder(line);
-    view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // A text that wraps sets the height; a line alone is no higher than itself.
+    view->setSizePolicy(QSizePolicy::Preferred,
+                        text->hasHeightForWidth() ? QSizePolicy::Preferred : QSizePolicy::Maximum);
     return view;
 }
 

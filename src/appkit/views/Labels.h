@@ -45,6 +45,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // As many lines as the text takes at that width, up to the most: a line is never cut through.
+    bool hasHeightForWidth() const override { return mostLines_ > 1; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

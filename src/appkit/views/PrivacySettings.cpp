@@ -1,5 +1,7 @@
 #include "appkit/views/PrivacySettings.h"
 
+#include <fmt/core.h>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
@@ -49,9 +51,10 @@ QWidget* PrivacySettings::choicesSection() {
 
 QWidget* PrivacySettings::countSection() {
     QLabel* explanation = paragraph(
-        "Once when the app is first used, and once on each day it is used, the app tells our server to add one to that "
-        "day's count. It sends only the app version, macOS version and chip type: no ID, no names, nothing about your "
-        "songs. The server stores only the totals.",
+        fmt::format("Once when the app is first used, and once on each day it is used, the app tells our server to add "
+                    "one to that day's count. It sends only the app version, the system and its version ({}) and chip "
+                    "type: no ID, no names, nothing about your songs. The server stores only the totals.",
+                    service_.usage.config().system()),
         Styles::aside);
     return formSection("", {switchRow("Count this copy (anonymous)", service_.ping, std::mem_fn(&PingCenter::isOn),
                                       &PingCenter::setOn, explanation)});

@@ -1,7 +1,11 @@
 #include "appkit/views/Widgets.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "appkit/Http.h"
 
@@ -118,25 +122,45 @@ QCheckBox* checkBox(std::string_view text, std::function<void(bool)> toggled) {
     return control;
 }
 
+QSize screenRoom(const QWidget* near) {
+    const QWidget* window = near ? near->window() : nullptr;
+    const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    // The frame of a window that is on screen already, else a title bar's worth in the screen's own pixels.
+    QSize frame = window && window->isVisible() ? window->frameGeometry().size() - window->size() : QSize();
+    if (frame.isEmpty()) frame = QSize(8, 40) / screen->devicePixelRatio();
+    return screen->availableGeometry().size() - frame;
+}
+
+void fitToScreen(QWidget* window, QSize wanted) {
+    const QSize room = screenRoom(window->parentWidget() ? window->parentWidget() : window);
+    window->setMinimumSize(window->minimumSize().boundedTo(room));
+    window->resize(wanted.boundedTo(room));
+}
+
 Sheet::Sheet(QWidget* parent, std::string_view windowTitle, int width) : QDialog(parent) {
     setWindowTitle(qt(windowTitle));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedWidth(width);
+    setFixedWidth(std::min(width, screenRoom(parent).width()));
 }
 
 void Sheet::setContent(QLayout* content, std::optional<int> height) {
-    setLayout(content);
-    if (height) {
-        setFixedHeight(*height);
-    } else {
-        fitHeight();
-    }
+    height_ = height;
+    body_ = holder(content);
+    QScrollArea* area = scrolling(body_);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setLayout(column(0, {area}));
+    fitHeight();
 }
 
 void Sheet::fitHeight() {
-    layout()->invalidate();
-    setFixedHeight(hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height());
+    body_->layout()->invalidate();
+    const int wanted = height_                      ? *height_
+                       : body_->hasHeightForWidth() ? body_->heightForWidth(width())
+                                                    : body_->sizeHint().height();
+    // Where the screen is too low, the content scrolls.
+    setFixedHeight(std::min(wanted, screenRoom(parentWidget()).height()));
 }
 
 }  // namespace tavrin

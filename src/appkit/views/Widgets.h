@@ -78,15 +78,26 @@ QWidget* webLink(std::string_view text, const std::string& address, TextSize siz
 // `toggled` is called for the user's changes only.
 QCheckBox* checkBox(std::string_view text, std::function<void(bool)> toggled);
 
-// A modal dialog of a fixed width that deletes itself when it closes. Escape closes it.
+// The room that a window of the app has on the screen it opens on, beside `near` when given, its frame taken off.
+QSize screenRoom(const QWidget* near = nullptr);
+// Resizes a top-level window to the size it wants, or to the screen where that is smaller. Its minimum gives way too.
+void fitToScreen(QWidget* window, QSize wanted);
+
+// A modal dialog of a fixed size that deletes itself when it closes. Escape closes it. It is never larger than the
+// screen it opens on: there it takes the room that the screen has, and its content scrolls.
 class Sheet : public QDialog {
 public:
     Sheet(QWidget* parent, std::string_view windowTitle, int width);
 
-protected:
     // Without a height, the sheet is as high as its content.
     void setContent(QLayout* content, std::optional<int> height = std::nullopt);
+
+protected:
     void fitHeight();
+
+private:
+    QWidget* body_ = nullptr;
+    std::optional<int> height_;
 };
 
 // Runs `update` now and whenever the model changes, for as long as the view lives.

@@ -117,6 +117,9 @@ void readParams(Sampler& sampler, const Params& params, bool oneShot, double zon
     sampler.sustain = oneShot ? 0 : std::min(sustain * sustain, 1.0);
     sampler.mono = valueOr(params, 5, 0) == 1;
     sampler.volume = zoneVolume + static_cast<double>(valueOr(params, 7, 0));
+    // Upward pitch-bend range in semitones; every stored set holds it, the default 2 included.
+    if (const auto range = params.find(3); range != params.end())
+        sampler.bendRange = static_cast<int>(std::clamp<int64_t>(range->second, 0, 48));
 }
 
 const ParamList& defaultParams() {

@@ -126,11 +126,7 @@ void Renderer::renderTrack(const TrackPtr& track, int64_t position) {
     }
 
     voice.base = safeFileName(fileStem(instrument->file) + " - " + track->name, baseLength);
-    try {
-        createFolders(folder_);
-    } catch (const std::exception&) {
-        // Each write below then fails, and says so.
-    }
+    createFolders(folder_);
     const TrackPtr audio = audioTrack(*track, *instrument);
     timelineClips(voice, timeline, *audio);
     launcherClips(voice, slotPlans, *audio);
@@ -243,6 +239,8 @@ std::optional<Path> Renderer::writeRendering(Voice& voice, const std::set<V>& so
         if (!path) throw std::runtime_error("no free file name");
         writeWAV(*path, data, voice.rate, voice.bits);
         return path;
+    } catch (const WriteFailure&) {
+        throw;
     } catch (const std::exception& error) {
         ++voice.failedWrites;
         voice.writeError = error.what();

@@ -308,10 +308,7 @@ double fadeOut(const Sampler& sampler, std::optional<double> held, bool cut, dou
 namespace {
 
 // Where a clip's sound goes in a mixdown, in frames.
-struct Placement {
-    const Wav* wav;
-    int64_t offset, frames, fade;
-};
+using Placement = FloatMixdown::Placement;
 
 // Each distinct file read once; none when one does not read.
 std::optional<std::map<Path, std::shared_ptr<const Wav>>> readFiles(const std::vector<AudioClipPtr>& clips) {
@@ -387,7 +384,73 @@ Channels mixed(const std::vector<Placement>& placed, int64_t channels) {
     return data;
 }
 
+// The clips of a mixdown and the beat it starts at; none when there is nothing to mix.
+std::optional<std::pair<std::vector<AudioClipPtr>, double>> mixedClips(const Track& track) {
+    std::vector<AudioClipPtr> clips;
+    for (const AudioClipPtr& clip : track.audioClips) {
+        if (clip->srcEnd && *clip->srcEnd > 0) clips.push_back(clip);
+    }
+    if (clips.empty()) return std::nullopt;
+    double t0 = clips.front()->start;
+    for (const AudioClipPtr& clip : clips) t0 = std::min(t0, clip->start);
+    return std::pair(std::move(clips), t0);
+}
+
+// Frames [first, end) of the mix, added in the order the whole mix adds them.
+void mixBlock(const std::vector<Placement>& placed, int64_t first, int64_t end, Channels& block) {
+    for (std::vector<double>& channel : block) std::fill(channel.begin(), channel.end(), 0.0);
+    for (const Placement& placement : placed) {
+        const int64_t from = std::max<int64_t>(first - placement.offset, 0);
+        const int64_t to = std::min(placement.frames, end - placement.offset);
+        for (int64_t k = 0; k < std::ssize(block); ++k) {
+            const std::vector<double>& source = placement.wav->data[k < placement.wav->channels ? k : 0];
+            std::vector<double>& into = block[k];
+            for (int64_t j = from; j < to; ++j) {
+                double sample = source[j];
+                if (j >= placement.frames - placement.fade) {
+                    sample *= static_cast<double>(placement.frames - j) / static_cast<double>(placement.fade);
+                }
+                into[placement.offset + j - first] += sample;
+            }
+        }
+    }
+}
+
 }  // namespace
+
+std::optional<FloatMixdown> FloatMixdown::of(const Track& track, const TempoMap& tempo) {
+    auto found = mixedClips(track);
+    if (!found) return std::nullopt;
+    const auto& [clips, t0] = *found;
+    const double s = tempo.b2s(t0);
+    if (!withinLimit(clips, tempo, s)) return std::nullopt;
+    auto files = readFiles(clips);
+    if (!files) return std::nullopt;
+    FloatMixdown mix;
+    mix.files_ = std::move(*files);
+    for (const auto& [path, wav] : mix.files_) mix.channels_ = std::max<int64_t>(mix.channels_, wav->channels);
+    mix.rate_ = mix.files_.at(clips.front()->file)->rate;
+    auto placed = placements(clips, mix.files_, tempo, s, mix.rate_, mix.channels_);
+    if (!placed) return std::nullopt;
+    mix.placed_ = std::move(*placed);
+    for (const Placement& placement : mix.placed_) {
+        mix.frames_ = std::max(mix.frames_, placement.offset + placement.frames);
+    }
+    mix.start_ = t0;
+    mix.length_ = tempo.s2b(s + static_cast<double>(mix.frames_) / mix.rate_) - t0;
+    return mix;
+}
+
+void FloatMixdown::mix(std::span<uint8_t> out) const {
+    constexpr int64_t blockFrames = 1 << 16;
+    Channels block = silence(channels_, std::min(blockFrames, frames_));
+    for (int64_t first = 0; first < frames_; first += blockFrames) {
+        const int64_t end = std::min(frames_, first + blockFrames);
+        for (std::vector<double>& channel : block) channel.resize(end - first);
+        mixBlock(placed_, first, end, block);
+        storeFloats(out.subspan(first * channels_ * 4, (end - first) * channels_ * 4), block);
+    }
+}
 
 std::optional<Mixdown> mixdown(const Track& track, const TempoMap& tempo) {
     std::vector<AudioClipPtr> clips;

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <compare>
+#include <map>
 #include <memory>
 #include <set>
+#include <span>
 
 #include "audio/PcmFile.h"
 #include "model/Project.h"
@@ -90,5 +92,35 @@ struct Mixdown {
     double length;  // beats
 };
 std::optional<Mixdown> mixdown(const Track& track, const TempoMap& tempo);
+
+// The same recording, mixed a block at a time straight into interleaved little-endian 32-bit floats, so that no buffer
+// of the whole length is held but the one it is written into. Its samples are those of `mixdown`.
+class FloatMixdown {
+public:
+    static std::optional<FloatMixdown> of(const Track& track, const TempoMap& tempo);
+
+    int rate() const { return rate_; }
+    int64_t channels() const { return channels_; }
+    int64_t frames() const { return frames_; }
+    double start() const { return start_; }    // beats
+    double length() const { return length_; }  // beats
+
+    // Into `out`, which holds frames × channels × 4 bytes.
+    void mix(std::span<uint8_t> out) const;
+
+    struct Placement {
+        const Wav* wav;
+        int64_t offset, frames, fade;
+    };
+
+private:
+    std::map<Path, std::shared_ptr<const Wav>> files_;
+    std::vector<Placement> placed_;
+    int rate_ = 0;
+    int64_t channels_ = 1;
+    int64_t frames_ = 0;
+    double start_ = 0;
+    double length_ = 0;
+};
 
 }  // namespace trell::SamplerAudio

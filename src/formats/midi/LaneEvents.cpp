@@ -49,11 +49,6 @@ private:
     int lastData_ = -1;
 };
 
-// A lane that came from a MIDI file said nothing before its first message, and must not now.
-bool needsStartValue(const Automation& lane) {
-    return lane.source != "midi" && !lane.points.empty() && (lane.defaultValue || lane.points.front().time <= 0);
-}
-
 }  // namespace
 
 bool isControllerLane(const Automation& lane) {
@@ -62,7 +57,7 @@ bool isControllerLane(const Automation& lane) {
 
 void addLaneEvents(TrackChunk& chunk, const Automation& lane, const MidiClip& clip, Budget& samples) {
     LaneWriter writer(chunk, lane.target, clip);
-    if (needsStartValue(lane)) writer.add(0, lane.valueAt(0));
+    if (lane.holdsFromClipStart()) writer.add(0, lane.valueAt(0));
     const std::vector<AutoPoint>& points = lane.points;
     for (size_t i = 0; i < points.size() && points[i].time < clip.length; ++i) {
         if (points[i].time >= 0) writer.add(points[i].time, points[i].value);

@@ -24,6 +24,7 @@ inline constexpr int64_t size = 14;
 namespace Status {
 inline constexpr uint8_t noteOff = 0x80;
 inline constexpr uint8_t noteOn = 0x90;
+inline constexpr uint8_t keyPressure = 0xA0;
 inline constexpr uint8_t controlChange = 0xB0;
 inline constexpr uint8_t programChange = 0xC0;
 inline constexpr uint8_t channelPressure = 0xD0;
@@ -39,6 +40,7 @@ inline constexpr uint8_t marker = 0x06;
 inline constexpr uint8_t endOfTrack = 0x2F;
 inline constexpr uint8_t tempo = 0x51;
 inline constexpr uint8_t timeSignature = 0x58;
+inline constexpr uint8_t keySignature = 0x59;
 }  // namespace Meta
 
 inline constexpr int pitchBendCentre = 8192;

@@ -1,5 +1,6 @@
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <tuple>
@@ -37,8 +38,22 @@ struct SongEvents {
     std::map<double, double> tempo;
     std::map<double, MeterPoint> meter;
     std::vector<Marker> markers;
+    std::map<double, std::string> keys;  // key signatures by beat
     int64_t notLaneCount = 0;
+    int64_t unendedNotes = 0;
+    int64_t programChanges = 0, keyPressure = 0, systemExclusive = 0;
 };
+
+// A key signature's sharps (above 0) or flats (below 0), major or minor, as the key's name.
+std::optional<std::string> keyName(int accidentals, bool minor) {
+    constexpr std::string_view majors[] = {"Cb", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C",
+                                           "G",  "D",  "A",  "E",  "B",  "F#", "C#"};
+    constexpr std::string_view minors[] = {"Ab", "Eb", "Bb", "F",  "C",  "G",  "D", "A",
+                                           "E",  "B",  "F#", "C#", "G#", "D#", "A#"};
+    if (accidentals < -7 || accidentals > 7) return std::nullopt;
+    const size_t index = static_cast<size_t>(accidentals + 7);
+    return fmt::format("{} {}", minor ? minors[index] : majors[index], minor ? "minor" : "major");
+}
 
 // A quantity that the chunk's end cuts keeps what was read. An absurd one saturates, so that ticks cannot overflow.
 int64_t readQuantity(ByteReader& data) {
@@ -64,6 +79,7 @@ public:
     // Null when the chunk has neither notes nor lanes. `number` names a track that has no name.
     TrackPtr read(size_t number) {
         while (!data_.atEnd()) readEvent();
+        endUnendedNotes();
         if (notes_.empty() && lanes_.empty()) return nullptr;
 
         auto track =
@@ -94,6 +110,8 @@ private:
 
         if (first == Status::systemExclusive || first == Status::escape) {
             data_.takeUpTo(readQuantity(data_));
+            // An escape that continues a message split over several events is part of that one.
+            song_.systemExclusive += first == Status::systemExclusive;
         } else if (first == Status::meta) {
             if (data_.atEnd()) return;
             const uint8_t type = data_.read<uint8_t>();
@@ -117,6 +135,8 @@ private:
             if (microseconds > 0) song_.tempo[beat] = microsecondsPerMinute / microseconds;
         } else if (type == Meta::timeSignature && body.size() >= 2 && body[1] <= greatestExponent) {
             song_.meter[beat] = {beat, body[0], 1 << body[1]};
+        } else if (type == Meta::keySignature && body.size() >= 2) {
+            if (auto key = keyName(static_cast<int8_t>(body[0]), body[1] == 1)) song_.keys[beat] = std::move(*key);
         }
     }
 
@@ -131,12 +151,17 @@ private:
 
         if (type == Status::noteOn && second > 0) {
             pending_[{channel, first}].push_back({tick_, second});
+            onsets_[{channel, first}].push_back(tick_);
         } else if (type == Status::noteOn || type == Status::noteOff) {
             endNote(channel, first, type == Status::noteOff ? second : 64);
         } else if (type == Status::pitchBend) {
             lanes_[{AutoKind::pitchBend, channel}][tick_] = first + second * 128 - pitchBendCentre;
         } else if (type == Status::channelPressure) {
             lanes_[{AutoKind::channelPressure, channel}][tick_] = first;
+        } else if (type == Status::programChange) {
+            ++song_.programChanges;
+        } else if (type == Status::keyPressure) {
+            ++song_.keyPressure;
         } else if (type == Status::controlChange && contains(notLanes, first)) {
             ++song_.notLaneCount;
         } else if (type == Status::controlChange) {
@@ -151,6 +176,22 @@ private:
         const auto [start, velocity] = sounding.front();
         sounding.pop_front();
         notes_.push_back({beats(start), beats(std::max<int64_t>(tick_ - start, 1)), key, velocity, channel, release});
+    }
+
+    // Some sequencers write one-shot notes, drums above all, without note-offs: such a note lasts until the next
+    // note of its key on its channel, or to the end of its track.
+    void endUnendedNotes() {
+        for (auto& [channelKey, sounding] : pending_) {
+            const std::vector<int64_t>& onsets = onsets_[channelKey];
+            for (const auto& [start, velocity] : sounding) {
+                const auto next = std::ranges::upper_bound(onsets, start);
+                const int64_t end = next == onsets.end() ? tick_ : *next;
+                notes_.push_back({beats(start), beats(std::max<int64_t>(end - start, 1)), channelKey.second, velocity,
+                                  channelKey.first, 64});
+                ++song_.unendedNotes;
+            }
+            sounding.clear();
+        }
     }
 
     double lengthInWholeBars() const {
@@ -173,7 +214,8 @@ private:
     int64_t tick_ = 0;
     uint8_t runningStatus_ = 0;
     std::string name_;
-    std::map<std::pair<int, int>, std::deque<NoteOn>> pending_;  // by channel and key
+    std::map<std::pair<int, int>, std::deque<NoteOn>> pending_;   // by channel and key
+    std::map<std::pair<int, int>, std::vector<int64_t>> onsets_;  // every note-on's tick, by channel and key
     std::map<CtlKey, ValueByTick> lanes_;
     std::vector<Note> notes_;
 };
@@ -199,17 +241,49 @@ std::vector<ByteView> trackChunks(const ByteReader& file) {
     return chunks;
 }
 
+// Until its first tempo and time signature a file plays at 120 bpm in 4/4.
 void addSongEvents(Project& song, SongEvents events) {
+    events.tempo.emplace(0, defaultBPM);
     std::vector<TempoPoint> tempo;
     for (const auto& [beat, bpm] : events.tempo) tempo.push_back({beat, bpm});
     song.tempo = TempoMap(tempo).pts();
-    if (!events.meter.empty()) song.meter.clear();
+    events.meter.emplace(0, MeterPoint{0, 4, 4});
+    song.meter.clear();
     for (const auto& [beat, meter] : events.meter) song.meter.push_back(meter);
     song.markers = std::move(events.markers);
+    int64_t keyChanges = 0;
+    for (auto key = events.keys.begin(); key != events.keys.end(); ++key) {
+        if (key == events.keys.begin()) {
+            song.key = key->second;
+        } else {
+            keyChanges += key->second != std::prev(key)->second;
+        }
+    }
+    if (events.unendedNotes > 0) {
+        song.warnings.push_back(fmt::format("{} without a note-off ended at the next note of {} key or at the end of "
+                                            "{} track",
+                                            counted(events.unendedNotes, "note"),
+                                            agreeing(events.unendedNotes, "its", "their"),
+                                            agreeing(events.unendedNotes, "its", "their")));
+    }
     if (events.notLaneCount > 0) {
         song.lost.push_back(
             fmt::format("{} controller messages that are not lanes (bank select, data entry, RPN/NRPN, channel mode)",
                         events.notLaneCount));
+    }
+    if (events.programChanges > 0) {
+        song.lost.push_back(
+            fmt::format("{} (the sounds they chose)", counted(events.programChanges, "program change")));
+    }
+    if (events.keyPressure > 0) {
+        song.lost.push_back(counted(events.keyPressure, "polyphonic key pressure message"));
+    }
+    if (events.systemExclusive > 0) {
+        song.lost.push_back(counted(events.systemExclusive, "system-exclusive message"));
+    }
+    if (keyChanges > 0) {
+        song.lost.push_back(
+            fmt::format("{} (the song keeps its first key, {})", counted(keyChanges, "key change"), song.key));
     }
 }
 

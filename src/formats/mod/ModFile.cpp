@@ -152,4 +152,12 @@ Module parse(ByteView bytes, std::string_view fileName) {
     return module;
 }
 
+double startTempo(const Module& module) {
+    constexpr double usual = 125;
+    constexpr int unset = 0x78;
+    if (!module.soundtracker || module.restart == 0 || module.restart == unset || module.restart >= 240) return usual;
+    // A tick lasts (240 - byte) * 122 counts of the Amiga's 709379 Hz timer, and a beat is 24 ticks at speed 6.
+    return 1773447.5 / ((240 - module.restart) * 122.0);
+}
+
 }  // namespace trell::ModReader

@@ -38,7 +38,7 @@ struct Module {
     bool soundtracker = false;
     std::vector<ModSample> samples;
     std::vector<int> orders;
-    int restart = 0;
+    int restart = 0;  // the byte after the song length: in a module of 15 samples, its tempo
     std::vector<ModPattern> patterns;
     int64_t missingCells = 0;  // past the end of the file
     int64_t missingBytes = 0;  // of sample data
@@ -57,5 +57,9 @@ bool namedAsModule(std::string_view fileName);
 bool sniff(ByteView bytes, std::string_view fileName);
 
 Module parse(ByteView bytes, std::string_view fileName);
+
+// The tempo that playback starts at, as ProTracker counts it: beats per minute at speed 6. A module of 15 samples
+// states it as a timer value, where 0 and 120 stand for the usual 125.
+double startTempo(const Module& module);
 
 }  // namespace trell::ModReader

@@ -265,6 +265,7 @@ public:
     Sequencer(const Module& module, Tracker::Record& rec, Extra& extra)
         : module_(module), rec_(rec), extra_(extra), channels_(module.channels) {
         facts_.lpb = firstSpeed(module) < 4 ? 8 : 4;
+        tempo_ = startTempo(module);
     }
 
     Playback play() {
@@ -277,6 +278,7 @@ public:
                 break;
             }
             const double start = beat_;
+            facts_.reached.insert(position);
             std::tie(position, entryRow) = playPosition(position, entryRow);
             timeline_.slots.push_back({.seq = static_cast<int>(timeline_.slots.size()),
                                        .pattern = module_.orders[slotOrder_],
@@ -346,7 +348,7 @@ private:
 
     void playRow(const ModRow& cells, int row, int ticks, int delay) {
         const double rowBeats = (1.0 + delay) / facts_.lpb;
-        const double bpm = static_cast<double>(tempo_) * 24 / (speed_ * facts_.lpb);
+        const double bpm = tempo_ * 24 / (speed_ * facts_.lpb);
         if (timeline_.tempo.empty() || timeline_.tempo.back().bpm != bpm) {
             if (!timeline_.tempo.empty() && Tracker::sameBeat(timeline_.tempo.back().beat, beat_)) {
                 timeline_.tempo.back().bpm = bpm;
@@ -378,8 +380,7 @@ private:
             note.stopAt(beat_);
             note.end = std::clamp(note.end, note.start, std::max(note.start, beat_));
         }
-        if (timeline_.tempo.empty())
-            timeline_.tempo.push_back({0, static_cast<double>(tempo_) * 24 / (speed_ * facts_.lpb)});
+        if (timeline_.tempo.empty()) timeline_.tempo.push_back({0, tempo_ * 24 / (speed_ * facts_.lpb)});
         timeline_.end = beat_;
     }
 
@@ -399,7 +400,7 @@ private:
     Jumps jumps_;
     double beat_ = 0;
     int speed_ = 6;
-    int tempo_ = 125;
+    double tempo_ = 125;
     int64_t rows_ = 0;
     int64_t work_ = 0;
     int slotOrder_ = 0;

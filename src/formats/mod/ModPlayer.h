@@ -2,6 +2,8 @@
 // retriggers already worked out.
 #pragma once
 
+#include <set>
+
 #include "formats/mod/ModFile.h"
 #include "tracker/model/PlayedNote.h"
 #include "tracker/model/Record.h"
@@ -23,7 +25,8 @@ struct Facts {
     std::string ending = "end of the order list";
     int stopOrder = 0;
     int stopRow = 0;
-    bool openEnd = true;  // false when F00 stopped the song
+    bool openEnd = true;    // false when F00 stopped the song
+    std::set<int> reached;  // order positions entered
 };
 
 struct Playback {

@@ -15,6 +15,7 @@
 #include "tracker/Engine.h"
 #include "tracker/building/SamplePcm.h"
 #include "tracker/report/Rewording.h"
+#include "tracker/report/UnreachedOrders.h"
 
 namespace trell::ModReader {
 namespace {
@@ -155,9 +156,24 @@ public:
         } else if (facts.ending.starts_with("stopped after")) {
             project_.warnings.push_back(fmt::format("the song was {} (its loops do not end)", facts.ending));
         }
+        Tracker::reportUnreachedOrders(project_, unreached(facts.reached));
     }
 
 private:
+    Tracker::UnreachedNotes unreached(const std::set<int>& reached) const {
+        Tracker::UnreachedNotes notes;
+        for (int position = 0; position < std::ssize(module_.orders); ++position) {
+            if (reached.contains(position)) continue;
+            int64_t& count = notes[position];
+            const int pattern = module_.orders[position];
+            if (pattern >= std::ssize(module_.patterns)) continue;
+            for (const ModRow& row : module_.patterns[pattern]) {
+                count += std::ranges::count_if(row, [](const ModCell& cell) { return cell.per > 0; });
+            }
+        }
+        return notes;
+    }
+
     std::string whereName(int sample) const {
         for (const auto& [voice, track] : rec_.byKey) {
             if (voice.inst == sample) return track->name;

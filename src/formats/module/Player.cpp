@@ -62,6 +62,7 @@ private:
             stopped_ = true;
             return;
         }
+        played_.reached.insert(position_);
         const Pat& pat = patternAt(orders[position_]);
         const int rowCount = std::max(pat.rows, 1);
         for (Chan& chan : played_.channels) chan.loopRow = chan.loopN = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <set>
 
 #include "formats/module/Module.h"
 #include "tracker/model/Line.h"
@@ -46,6 +47,7 @@ struct Played {
     std::vector<LineMap> lines;  // by slot
     std::vector<Chan> channels;
     Tally tally;
+    std::set<int> reached;  // order positions entered
 };
 
 Played play(const Module& module);

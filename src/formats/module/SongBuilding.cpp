@@ -10,6 +10,7 @@
 #include "tracker/Engine.h"
 #include "tracker/building/SamplePcm.h"
 #include "tracker/model/Notation.h"
+#include "tracker/report/UnreachedOrders.h"
 
 namespace trell::TrackerSong {
 namespace {
@@ -129,6 +130,7 @@ public:
         Tracker::build({project_, song, played.timeline, rec_}, {load, folder, identity});
         Tracker::rewordForSource(project_, module_.words, displayName(module_.format));
         reportTally(played.tally);
+        Tracker::reportUnreachedOrders(project_, unreached(played.reached));
         reportInstruments(song);
         for (const std::string& text : module_.todo)
             Todo::add(project_, {"", "project", displayName(module_.format), text});
@@ -141,6 +143,18 @@ private:
         if (found == channels_.end()) return "";
         const TrackPtr* track = findValue(rec_.modelOf, static_cast<int>(found - channels_.begin()));
         return track ? (*track)->name : "";
+    }
+
+    Tracker::UnreachedNotes unreached(const std::set<int>& reached) const {
+        Tracker::UnreachedNotes notes;
+        for (int position = 0; position < std::ssize(module_.orders); ++position) {
+            const int pattern = module_.orders[position];
+            if (pattern < 0 || reached.contains(position)) continue;
+            int64_t& count = notes[position];
+            if (pattern >= std::ssize(module_.patterns)) continue;
+            for (const auto& [key, cell] : module_.patterns[pattern].cells) count += cell.note >= 0;
+        }
+        return notes;
     }
 
     void reportTally(const Tally& tally) {

@@ -8,6 +8,7 @@
 #include "base/NumberText.h"
 #include "base/ScopeGuard.h"
 #include "base/Text.h"
+#include "platform/Output.h"
 #include "platform/Random.h"
 #include "platform/Regex.h"
 
@@ -71,7 +72,7 @@ void Archive::addSample(const std::string& stored, const std::string& normalised
                          SampleEntry{stored, lowerASCII(match->groups[3])});
 }
 
-Bytes Archive::document() const {
+DecodedBytes Archive::document() const {
     if (findValue(zip_.entries(), documentName)->usize > Limits::renoiseDocumentBytes) {
         throw ConversionError("Song.xml is too large", "RenoiseReader-494");
     }
@@ -84,6 +85,8 @@ LoadedSample Archive::sample(Tracker::SampleKey key, const Path& workDir) const 
     if (zip_.entries().at(entry->name).usize > Limits::renoiseSampleBytes) return {LoadedSample::Status::bad};
     try {
         return decodeSample(zip_.read(entry->name, Limits::renoiseSampleBytes), entry->extension, workDir);
+    } catch (const WriteFailure&) {
+        throw;
     } catch (const std::exception&) {
         return {LoadedSample::Status::bad};  // the song plays without it, and the user is told
     }

@@ -11,7 +11,7 @@ public:
     // Fails when the file is no zip archive or holds no document.
     explicit Archive(const Path& path);
 
-    Bytes document() const;
+    DecodedBytes document() const;
 
     // As a WAV file. A format other than FLAC passes through a temporary file in `workDir`.
     Tracker::LoadedSample sample(Tracker::SampleKey key, const Path& workDir) const;

@@ -145,7 +145,7 @@ SequenceEntry sequenceEntry(XmlElement element) {
 
 }  // namespace
 
-Song parse(Bytes document) {
+Song parse(DecodedBytes document) {
     if (asText(document).find_first_not_of(whiteSpace) == std::string_view::npos) {
         throw ConversionError("not a Renoise song: empty Song.xml", "RenoiseReader-399");
     }

@@ -7,6 +7,6 @@
 namespace trell::RenoiseReader {
 
 // Fails only on bytes that are no XML document.
-Tracker::Song parse(Bytes document);
+Tracker::Song parse(DecodedBytes document);
 
 }  // namespace trell::RenoiseReader

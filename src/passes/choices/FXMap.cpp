@@ -79,6 +79,11 @@ std::string label(std::string_view key) {
     return std::string(lookUp(data().liveNames, deviceClass).value_or(deviceClass));
 }
 
+bool needsMissingSuite(std::string_view key) {
+    using namespace StockFX;
+    return key.starts_with(livePrefix) && contains(liveSuiteTags, key.substr(livePrefix.size())) && !liveSuite();
+}
+
 bool isDeviceKey(std::string_view key) { return key.starts_with(logicPrefix) || key.starts_with(livePrefix); }
 
 std::string sourceKey(const Stock& stock) { return isDeviceKey(stock.source) ? stock.source : ""; }
@@ -96,15 +101,30 @@ std::vector<Role> shared(std::string_view source, std::string_view target) {
     return roles;
 }
 
-std::string defaultKey(Stock stock, DAWFormat target) {
+std::string translatedKey(Stock stock, DAWFormat target) {
     stock.target.clear();
     return target == DAWFormat::logic ? StockFX::logicDevice(stock).pluginID() : liveKey(StockFX::liveTag(stock));
+}
+
+std::string defaultKey(const Stock& stock, DAWFormat target) {
+    const std::string translated = translatedKey(stock, target);
+    const std::string source = sourceKey(stock);
+    if (source.empty() || match(source, translated).tier != Tier::unknown) return translated;
+    // A device rated against the source serves better than one that nobody rated, unless its edition is missing.
+    std::optional<std::pair<Tier, std::string>> best;
+    for (const std::string& key : devicesOfKind(stock.kind, target)) {
+        const Tier tier = match(source, key).tier;
+        if (tier == Tier::unknown || needsMissingSuite(key)) continue;
+        if (!best || std::pair(tier, label(key)) < std::pair(best->first, label(best->second))) best = {tier, key};
+    }
+    return best ? best->second : translated;
 }
 
 std::vector<std::string> targets(const Stock& stock, DAWFormat target) {
     const std::string first = defaultKey(stock, target);
     std::set<std::string> candidates = devicesOfKind(stock.kind, target);
     candidates.insert(first);
+    candidates.insert(translatedKey(stock, target));
     std::vector<std::string> keys(candidates.begin(), candidates.end());
     sortBy(keys, [&](const std::string& key) {
         return std::tuple(key != first, match(sourceKey(stock), key).tier, label(key));
@@ -126,7 +146,13 @@ void apply(Project& song, DAWFormat target, const Json& choices, const TrackNumb
     for (const Effect& effect : effects(song, numbers)) {
         Stock& stock = *effect.plugin->stock;
         const std::string choice = chosen.choiceFor(effect.id, sourceKey(stock));
-        if (choice.empty()) continue;
+        if (choice.empty()) {
+            // The better rated device that the plan offers first is the one written.
+            if (stock.target.empty() && defaultKey(stock, target) != translatedKey(stock, target)) {
+                stock.target = defaultKey(stock, target);
+            }
+            continue;
+        }
         if (choice == drop) {
             dropEffect(song, effect);
         } else if (contains(targets(stock, target), choice)) {

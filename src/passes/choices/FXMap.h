@@ -13,6 +13,8 @@ inline constexpr const char* drop = dropChoice;
 std::string label(std::string_view key);
 
 bool isDeviceKey(std::string_view key);
+// A Live Suite device where Live Suite is not installed.
+bool needsMissingSuite(std::string_view key);
 // Empty for an effect that is neither Live's nor Logic's.
 std::string sourceKey(const Stock& stock);
 
@@ -30,8 +32,11 @@ Role match(std::string_view source, std::string_view target);
 // All of them, by tier and then by name.
 std::vector<Role> shared(std::string_view source, std::string_view target);
 
-// The device that is written when nothing is chosen.
-std::string defaultKey(Stock stock, DAWFormat target);
+// The device that the translation of the effect's kind writes.
+std::string translatedKey(Stock stock, DAWFormat target);
+// The device that is written when nothing is chosen: the translated one, unless that is not rated against the source
+// and another device of the kind is.
+std::string defaultKey(const Stock& stock, DAWFormat target);
 // The default, then the other devices of the kind, best match first.
 std::vector<std::string> targets(const Stock& stock, DAWFormat target);
 

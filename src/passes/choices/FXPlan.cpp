@@ -7,11 +7,6 @@
 namespace trell::FXMap {
 namespace {
 
-bool needsMissingSuite(std::string_view key) {
-    using namespace StockFX;
-    return key.starts_with(livePrefix) && contains(liveSuiteTags, key.substr(livePrefix.size())) && !liveSuite();
-}
-
 Option optionFor(const Stock& stock, const std::string& key, double bpm) {
     const std::string source = sourceKey(stock);
     const bool needsSuite = needsMissingSuite(key);

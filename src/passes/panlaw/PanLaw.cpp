@@ -8,13 +8,20 @@
 namespace trell::PanLaw {
 namespace {
 
-// In these two the track is null for the master.
+bool isMonoAudio(const Track* track) {
+    return track && track->kind == TrackKind::audio && track->channel->audioChannels == 1;
+}
+
+// In these two the track is null for the master. Logic pans a mono audio track, which it reads and writes as one,
+// by the mono law.
 std::optional<Law> targetLaw(DAWFormat format, const Track* track) {
     switch (format) {
         case DAWFormat::ableton: return Law::sincos;
         case DAWFormat::dawproject: return Law::bitwig;
         case DAWFormat::reason: return Law::mono3;
-        case DAWFormat::logic: return track && track->kind == TrackKind::instrument ? Law::logicInst : Law::logic;
+        case DAWFormat::logic:
+            if (isMonoAudio(track)) return Law::mono3;
+            return track && track->kind == TrackKind::instrument ? Law::logicInst : Law::logic;
         default: return std::nullopt;
     }
 }
@@ -23,8 +30,6 @@ std::optional<Law> sourceLaw(const Project& song, const Track* track) {
     const auto format = fromRawValue<DAWFormat>(song.sourceFormat);
     if (!format) return std::nullopt;
     if (format == DAWFormat::renoise || contains(DAWFormats::trackers, *format)) return Law::sqrt;
-    const bool isMonoAudio = track && track->kind == TrackKind::audio && track->channel->audioChannels == 1;
-    if (format == DAWFormat::logic && isMonoAudio) return Law::mono3;
     return targetLaw(*format, track);
 }
 

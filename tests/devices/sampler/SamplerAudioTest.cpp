@@ -139,13 +139,11 @@ TEST_F(SamplerSong, SaysWhatItCouldNotRender) {
                             testing::EndsWith(": Broken")));
 }
 
-TEST_F(SamplerSong, WarnsOfFilesItCannotWrite) {
-    const TrackPtr track = samplerTrack("Lead", {{0, 1, 69}});
+// A work file that cannot be written is no fault of the song: the run fails with its cause.
+TEST_F(SamplerSong, FailsWithTheCauseOfAFileItCannotWrite) {
+    samplerTrack("Lead", {{0, 1, 69}});
     scratch.write("work/sampler_audio", "not a folder");
-    const SamplerAudio::Rendered rendered = render();
-    EXPECT_FALSE(rendered.tracks.contains(track->serial()));
-    ASSERT_THAT(rendered.failures, SizeIs(1));
-    EXPECT_THAT(rendered.failures[0], StartsWith("sampler track 'Lead': 1 rendered audio file could not be written"));
+    EXPECT_THAT(errorOf([&] { render(); }), AllOf(HasSubstr("work/sampler_audio"), HasSubstr("File exists")));
 }
 
 TEST_F(SamplerSong, GivesPadsTheirGroupsNotesAndChokesThem) {

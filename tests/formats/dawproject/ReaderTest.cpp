@@ -127,18 +127,23 @@ TEST(DAWprojectReader, TempoAndMeterAutomation) {
     EXPECT_EQ(ramp.tempoAutomation->points.at(1).time, 3);
     EXPECT_GT(ramp.tempo.size(), 16u);
 
-    // A tempo that is not above 0 cannot serve the tempo map.
+    // A tempo that is not above 0 cannot serve the tempo map, and one faster than a beat a microsecond no program
+    // plays.
     const Project zero = archive.read(
-        "<Arrangement><TempoAutomation><RealPoint time=\"0\" value=\"0\"/><RealPoint time=\"4\" value=\"90\"/>"
-        "</TempoAutomation></Arrangement>");
+        "<Arrangement><TempoAutomation><RealPoint time=\"0\" value=\"0\"/><RealPoint time=\"2\" value=\"1e300\"/>"
+        "<RealPoint time=\"4\" value=\"90\"/></TempoAutomation></Arrangement>");
     EXPECT_EQ(zero.tempo, (std::vector<TempoPoint>{{0, 120}, {4, 90}}));
-    EXPECT_THAT(zero.warnings, Contains("the tempo lane holds 1 point at 0 bpm or below, which is passed over"));
+    EXPECT_THAT(
+        zero.warnings,
+        Contains("the tempo lane holds 2 points at 0 bpm or below or above 60000000 bpm, which are passed over"));
     // In seconds, such points give no stretch of time a tempo either.
     const Project seconds = archive.read(
         "<Arrangement><TempoAutomation timeUnit=\"seconds\"><RealPoint time=\"0\" value=\"0\"/>"
         "<RealPoint time=\"2\" value=\"-1\"/><RealPoint time=\"4\" value=\"90\"/></TempoAutomation></Arrangement>");
     EXPECT_EQ(seconds.tempo, (std::vector<TempoPoint>{{0, 120}, {8, 90}}));
-    EXPECT_THAT(seconds.warnings, Contains("the tempo lane holds 2 points at 0 bpm or below, which are passed over"));
+    EXPECT_THAT(
+        seconds.warnings,
+        Contains("the tempo lane holds 2 points at 0 bpm or below or above 60000000 bpm, which are passed over"));
 }
 
 TEST(DAWprojectReader, SendsToOwnUnknownOrDisabledChannelsAreDropped) {
@@ -182,6 +187,59 @@ TEST(DAWprojectReader, NotesTakeTheirDefaultsAndLoopsUnroll) {
     ASSERT_NE(launched, nullptr);
     EXPECT_TRUE(launched->loop);
     EXPECT_EQ(launched->notes.size(), 2u);
+}
+
+TEST(DAWprojectReader, NotesTheClipHidesAreLeftOut) {
+    Archive archive;
+    const Project song = archive.read(
+        "<Structure>" + track("t", "notes") + "</Structure>" +
+        lanes("t", "<Clips><Clip time=\"4\" duration=\"2\" playStart=\"2\"><Notes>"
+                   "<Note time=\"0\" duration=\"1\" key=\"60\"/><Note time=\"1\" duration=\"2\" key=\"62\"/>"
+                   "<Note time=\"2\" duration=\"1\" key=\"64\"/><Note time=\"3\" duration=\"4\" key=\"65\"/>"
+                   "<Note time=\"4\" duration=\"1\" key=\"67\"/></Notes></Clip></Clips>"));
+    const MidiClip& clip = *song.tracks.at(0)->midiClips.at(0);
+    EXPECT_EQ(clip.notes, (std::vector<Note>{{0, 1, 64, 102, 0, 64}, {1, 1, 65, 102, 0, 64}}));
+}
+
+// A clip that stops where its loop ends plays what it holds once, as it is read.
+TEST(DAWprojectReader, OnlyAClipLongerThanItsLoopIsToldItPlaysOnce) {
+    const auto container = [](const std::string& duration, const std::string& loopEnd) {
+        return fmt::format(
+            "<Clips><Clip time=\"0\" duration=\"{}\" loopStart=\"0\" loopEnd=\"{}\" name=\"box\"><Clips>"
+            "<Clip time=\"0\" duration=\"2\"><Notes><Note time=\"0\" duration=\"1\" key=\"60\"/></Notes></Clip>"
+            "</Clips></Clip></Clips>",
+            duration, loopEnd);
+    };
+    const std::tuple<std::string, std::string, bool> cases[] = {
+        {"8.00003433227539", "8.00003433227539", false}, {"4", "8", false}, {"8", "4", true}};
+    Archive archive;
+    for (const auto& [duration, loopEnd, told] : cases) {
+        const Project song = archive.read("<Structure>" + track("t", "notes") + "</Structure>" +
+                                          lanes("t", container(duration, loopEnd)));
+        EXPECT_EQ(std::ranges::count(song.warnings, "clip 'box': looped container clip played once"), told ? 1 : 0)
+            << duration << " " << loopEnd;
+        EXPECT_EQ(song.tracks.at(0)->midiClips.size(), 1u);
+    }
+}
+
+TEST(DAWprojectReader, ReadsReferencedContentAndNamesWhatItCannotHold) {
+    Archive archive;
+    const Project song = archive.read(
+        "<Structure>" + track("t", "notes audio") + "</Structure>" +
+        lanes("t", "<Clips><Clip time=\"0\" duration=\"2\" name=\"first\"><Notes id=\"shared\">"
+                   "<Note time=\"0\" duration=\"1\" key=\"60\"><Points><Target expression=\"pitchBend\"/>"
+                   "<RealPoint time=\"0\" value=\"0.5\"/></Points></Note></Notes></Clip>"
+                   "<Clip time=\"4\" duration=\"2\" name=\"again\" reference=\"shared\"/>"
+                   "<Clip time=\"8\" duration=\"2\" name=\"lost\" reference=\"nowhere\"/>"
+                   "<Clip time=\"10\" duration=\"2\"><Video channels=\"2\" sampleRate=\"48000\" duration=\"2\">"
+                   "<File path=\"video/intro.mp4\"/></Video></Clip></Clips>"));
+    const std::vector<MidiClipPtr>& clips = song.tracks.at(0)->midiClips;
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[1]->start, 4);
+    EXPECT_EQ(clips[1]->notes, clips[0]->notes);
+    EXPECT_THAT(song.warnings, Contains("clip 'lost': the content it names (nowhere) is not in the document"));
+    EXPECT_THAT(song.lost, Contains("1 video clip and its video: intro.mp4"));
+    EXPECT_THAT(song.lost, Contains(HasSubstr("the expression lanes inside 2 notes")));
 }
 
 // Clips around clips, each inside a lane of the one around it, and one note in the middle.
@@ -229,6 +287,19 @@ TEST(DAWprojectReader, NotesAtOneTimeAndKeySortByVelocityBeforeChannel) {
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].channel, 1);
     EXPECT_EQ(notes[1].channel, 0);
+}
+
+TEST(DAWprojectReader, NoteAttributesComeInAnyOrderAndBadOnesFallBack) {
+    Archive archive;
+    const Project song = archive.read(
+        "<Structure>" + track("t", "notes") + "</Structure>" +
+        lanes("t", "<Clips><Clip time=\"0\" duration=\"4\"><Notes><Note key=\" 64 \" rel=\"x\" channel=\"2\" "
+                   "vel=\"0.5\" duration=\" 2\" time=\"1 \"/><Other time=\"0\"/><Note time=\"3\" key=\"abc\" "
+                   "duration=\"1\"/></Notes></Clip></Clips>"));
+    const std::vector<Note>& notes = song.tracks.at(0)->midiClips.at(0)->notes;
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0], (Note{1, 2, 64, 64, 2, 64}));
+    EXPECT_EQ(notes[1], (Note{3, 1, 0, 102, 0, 64}));
 }
 
 TEST(DAWprojectReader, ExpressionLanesAreScaledByTheirUnit) {

@@ -4,8 +4,10 @@
 
 #include "base/ConversionError.h"
 #include "files/ZipReader.h"
+#include "formats/dawproject/format/Numbers.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/dawproject/write/Writer.h"
+#include "platform/Output.h"
 #include "platform/Xml.h"
 #include "support/Plugins.h"
 #include "support/Scratch.h"
@@ -19,6 +21,7 @@ using namespace DAWprojectWriter;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::StartsWith;
 
 // A song written once, and its document.
 struct Written {
@@ -77,13 +80,36 @@ TEST(DAWprojectWriter, DocumentHeadAndStructure) {
     EXPECT_EQ(tracks.back().attr("name"), "Master");
     EXPECT_EQ(tracks.back().attr("id"), "id3");
     EXPECT_EQ(tracks.back().child("Channel").attr("id"), "id4");
-    EXPECT_EQ(tracks[0].attr("contentType"), "audio");
+    EXPECT_EQ(tracks[0].attr("contentType"), "tracks");
     EXPECT_EQ(tracks[0].child("Channel").attr("role"), "submix");
     EXPECT_EQ(tracks[1].attr("contentType"), "notes");
     EXPECT_EQ(tracks[1].child("Channel").attr("role"), "effect");
     EXPECT_EQ(tracks[2].child("Track/Channel").attr("destination"), tracks[2].child("Channel").attr("id"));
     EXPECT_THAT(childNames(tracks[3].child("Channel")), ElementsAre("Devices", "Mute", "Pan", "Sends", "Volume"));
     EXPECT_THAT(out.names, ElementsAre("project.xml", "metadata.xml"));
+}
+
+// What a second pass through a file would change, it changes on the first already.
+TEST(DAWprojectWriter, WritesWhatReadsBackAsItWas) {
+    Project song;
+    song.markers = {{1, std::string(1, '\0')}};
+    addTrack(song, "Empty", TrackKind::group);
+    addTrack(song, "Bus", TrackKind::group)->channel->automation = {makeLane(AutoKind::pluginParam, {{0, 0.5}})};
+    addMidiClip(*addTrack(song, "Lead"), 40.0 / 3, 4, {{2.5 / 3, 1, 60}});
+    const Written out(song);
+    EXPECT_EQ(out.root().child("Arrangement/Markers/Marker").attr("name"), "Marker");
+    EXPECT_EQ(out.root().child("Arrangement/Lanes").all("Lanes").size(), 1u);
+    EXPECT_THAT(song.warnings, Contains(StartsWith("1 automation lane not written")));
+    const XmlElement clip = out.root().descendants("Clip").at(0);
+    EXPECT_EQ(clip.attr("time"), "13.333333");
+    EXPECT_EQ(clip.child("Notes/Note").attr("time"), "0.833334");
+
+    createFolders(out.scratch / "work");
+    const Project back = DAWprojectReader::read(out.file, out.scratch / "work");
+    EXPECT_EQ(back.tracks.at(0)->kind, TrackKind::group);
+    EXPECT_EQ(back.markers.at(0).name, "Marker");
+    const MidiClip& lead = *back.tracks.at(2)->midiClips.at(0);
+    EXPECT_EQ(DAWproject::fmtNum(lead.start + lead.notes.at(0).time), "14.166667");
 }
 
 TEST(DAWprojectWriter, PreFaderSendsOnAStaticFaderBecomePostFader) {
@@ -209,18 +235,25 @@ TEST(DAWprojectWriter, AudioClipsArePlainBoxedOrWarped) {
     beat->audioClips.back()->followsTempo = true;
     beat->audioClips.back()->gain = 0.5;
     beat->audioClips.back()->automation.push_back(makeLane(AutoKind::volume, {{0, 1}}));
-    beat->audioClips.push_back(std::make_shared<AudioClip>(3, 1, writeSineWav(media / "x..y\\z\x01.wav", 1)));
+    beat->audioClips.push_back(std::make_shared<AudioClip>(3, 1, writeSineWav(media / "x..y\\z\x01.wav", 1, 330)));
+    beat->audioClips.push_back(std::make_shared<AudioClip>(4, 1, writeSineWav(media / "01 piano..wav", 1, 220)));
+    // Equal bytes under another name are stored once.
+    createFolders(media / "copy");
+    copyToNewFile(hit, media / "copy" / "Again.wav");
+    beat->audioClips.push_back(std::make_shared<AudioClip>(5, 1, media / "copy" / "Again.wav"));
     const Written out(song);
     const std::vector<XmlElement> clips = out.root().descendants("Clips").at(0).all("Clip");
-    ASSERT_EQ(clips.size(), 4u);
+    ASSERT_EQ(clips.size(), 6u);
+    EXPECT_EQ(clips[5].child("Audio/File").attr("path"), "audio/Hit.wav");
     EXPECT_THAT(childNames(clips[0]), ElementsAre("Audio"));
     EXPECT_EQ(clips[0].attr("playStart"), "0");
     EXPECT_EQ(clips[1].attr("playStart"), "0");
     EXPECT_EQ(clips[1].child("Clips/Clip").attr("playStart"), "0.5");
     EXPECT_EQ(clips[2].child("Warps/Audio").attr("algorithm"), "stretch");
     EXPECT_THAT(out.names, Contains("audio/Hit.wav"));
-    EXPECT_THAT(out.names, Contains("audio/x._y_z_.wav"));
-    EXPECT_EQ(out.counts.at("audio_files"), 2);
+    EXPECT_THAT(out.names, Contains("audio/x_.y_z_.wav"));
+    EXPECT_THAT(out.names, Contains("audio/01 piano_.wav"));
+    EXPECT_EQ(out.counts.at("audio_files"), 3);
     EXPECT_THAT(song.warnings, Contains(HasSubstr("1 automation lane inside audio clips not written")));
     EXPECT_THAT(song.warnings, Contains(HasSubstr("1 audio clip with a clip gain other than 0 dB")));
 

@@ -72,18 +72,23 @@ TEST(LiveDeviceReading, BakesMacrosIntoMappedParameters) {
             R"(<MidiControllerRange><Min Value="0.2"/><Max Value="0.8"/></MidiControllerRange></Gain>)",
             manual, channel);
     };
+    const std::string secondMapping = R"(<KeyMidi><Channel Value="16"/><NoteOrController Value="2"/></KeyMidi>)";
+    std::string mappedTwice = mapped("1", "");
+    mappedTwice.insert(mappedTwice.find("<MidiControllerRange>"), secondMapping);
     const std::pair<std::string, std::string_view> cases[] = {
-        {mapped("16", ""), "0.5"},
-        {mapped("1", ""), "0.1"},
-        {mapped("16", R"(<Manual Value="0.3"/>)"), "0.1"},
+        {device("StereoGain", mapped("16", "")), "0.5"},
+        {device("StereoGain", mapped("1", "")), "0.1"},
+        {device("StereoGain", mapped("16", R"(<Manual Value="0.3"/>)")), "0.1"},
+        {device("StereoGain", mappedTwice), "0.1"},
+        // A rack inside keeps its own macros.
+        {rack("Inner", "true", {device("StereoGain", mapped("16", ""))}), "0.1"},
     };
-    for (const auto& [parameter, expected] : cases) {
-        const std::string text =
-            rack("Bus", "true", {device("StereoGain", parameter)}, param("MacroControls.2", "63.5"));
+    for (const auto& [chain, expected] : cases) {
+        const std::string text = rack("Bus", "true", {chain}, param("MacroControls.2", "63.5"));
         const XmlDocument document = XmlDocument::parse(toBytes(text));
         AbletonReader::bakeMacros(document.root());
         const XmlElement event = document.root().descendants("FloatEvent").at(0);
-        EXPECT_EQ(event.attr("Value"), expected) << parameter;
+        EXPECT_EQ(event.attr("Value"), expected) << chain;
     }
 }
 

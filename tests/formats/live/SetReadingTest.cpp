@@ -1,3 +1,4 @@
+#include "files/Gzip.h"
 #include "formats/live/LiveSetXml.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/read/AbletonReader.h"
@@ -27,6 +28,17 @@ TEST(LiveSetReading, ReadsPlainXMLAndRefusesWhatIsNoSet) {
     }
     const Path noMain = folder.write("NoMain.als", "<Ableton><LiveSet><MainTrack/></LiveSet></Ableton>");
     EXPECT_EQ(errorOf([&] { AbletonReader::read(noMain); }), "Live set has no main track");
+}
+
+TEST(LiveSetReading, SaysThatASetWithDamagedCompressedDataCannotBeRead) {
+    const Scratch folder;
+    const std::string packed(asText(Gzip::compress(asBytes(SetXml().xml()))));
+    const std::pair<size_t, const char*> cuts[] = {{40, "deflate stream error"}, {12, "not gzip data"}};
+    for (const auto& [kept, why] : cuts) {
+        const Path damaged = folder.write("Damaged " + std::to_string(kept) + ".als", packed.substr(0, kept));
+        EXPECT_EQ(errorOf([&] { AbletonReader::read(damaged); }),
+                  std::string("not a readable Live set: its compressed data is damaged (") + why + ")");
+    }
 }
 
 // Live 9 and 10 keep colours as `ColorIndex`, a track's a fixed step above the palette's.
@@ -106,8 +118,9 @@ TEST(LiveSetReading, PassesOverTempiThatWouldStopTime) {
     const Project song = readSet(folder, set);
     EXPECT_EQ(song.tempo, (std::vector<TempoPoint>{{0, 120}, {12, 90}}));
     EXPECT_THAT(song.warnings,
-                testing::IsSupersetOf({"the song's tempo is 0 bpm: read as 120 bpm",
-                                       "the tempo lane holds 2 points at 0 bpm or below, which are passed over"}));
+                testing::IsSupersetOf(
+                    {"the song's tempo is 0 bpm: read as 120 bpm",
+                     "the tempo lane holds 2 points at 0 bpm or below or above 60000000 bpm, which are passed over"}));
 }
 
 TEST(LiveSetReading, NestsGroupsAndKeepsCyclesAtTheTop) {

@@ -11,6 +11,7 @@
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/Writer.h"
 #include "platform/FileSystem.h"
+#include "platform/Output.h"
 #include "support/Plugins.h"
 #include "support/RichSong.h"
 #include "support/Songs.h"
@@ -105,8 +106,11 @@ TEST(LiveSetWriting, WritesNumbersAndCodesAsLiveDoes) {
         {-3.0000000000001, "-3"},
         {-0.0, "0"},
         {0.0000001, "0.0000001"},
+        {-1.5e-12, "-0.000000000002"},
+        {123456.5, "123456.5"},
     };
     for (auto [value, text] : numbers) EXPECT_EQ(num(value), text) << value;
+    EXPECT_EQ(num(-1e300), fmt::format("{:.0f}", -1e300));
 
     const std::tuple<int, int, int> meters[] = {{4, 4, 201},   {3, 4, 200}, {6, 8, 302},   {7, 8, 303}, {2, 2, 100},
                                                 {15, 16, 410}, {0, 4, 198}, {150, 4, 296}, {4, 0, 3},   {4, 1, 3}};
@@ -199,6 +203,10 @@ TEST(LiveSetWriting, WritesASongThatReadsBack) {
     clip->name = "Loop";
     drums->audioClips.push_back(clip);
     drums->slots.emplace(3, clip);
+    // A copy of the loop elsewhere is placed once, as the loop.
+    createFolders(folder / "media/copy");
+    copyToNewFile(clip->file, folder / "media/copy/Again.wav");
+    drums->audioClips.push_back(std::make_shared<AudioClip>(12, 4, folder / "media/copy/Again.wav"));
 
     const Path out = folder / "out/Song.als";
     const Counts counts = write(song, out);
@@ -211,6 +219,7 @@ TEST(LiveSetWriting, WritesASongThatReadsBack) {
     EXPECT_EQ(std::ranges::count_if(song.warnings, [](auto& w) { return w.find("stand-in") != w.npos; }), 1);
     EXPECT_TRUE(contains(song.warnings, std::string("Keys: volume +6.0 dB clamped to Live's +6 dB")));
     EXPECT_TRUE(isRegularFile(folder / "out/Samples/Imported/Loop.wav"));
+    EXPECT_THAT(listFolder(folder / "out/Samples/Imported"), SizeIs(1));
 
     const LoadedFile set = written(out);
     expectIdsSound(set.root);

@@ -32,23 +32,33 @@ AutomationPtr lane(AutoTarget target, Points points, std::optional<double> defau
 }
 
 // Events as the reader decodes them from a holder.
-std::vector<LogicRead::LaneEvent> decoded(const std::vector<Bytes>& events) {
+std::vector<LogicRead::LaneEvent> decoded(const std::vector<KeyedEvent>& events) {
     Bytes payload;
-    for (const Bytes& each : events) payload.insert(payload.end(), each.begin(), each.end());
+    for (const KeyedEvent& each : events) payload.insert(payload.end(), each.word.begin(), each.word.end());
     const Bytes end = LogicFixture::endEvent();
     payload.insert(payload.end(), end.begin(), end.end());
     return LogicRead::automationEvents(LogicFixture::events(1, payload));
 }
 
-std::vector<LogicRead::LanePoint> readBack(const std::vector<Bytes>& events, bool step = false, bool gain = false) {
+std::vector<LogicRead::LanePoint> readBack(const std::vector<KeyedEvent>& events, bool step = false,
+                                           bool gain = false) {
     int64_t unread = 0;
     auto points = LogicRead::lanePoints(decoded(events), step, gain, unread);
     EXPECT_EQ(unread, 0) << "every curve word is honoured";
     return points;
 }
 
-int64_t rampPoints(const std::vector<Bytes>& events) {
-    return std::ranges::count_if(events, [](const Bytes& e) { return (e[15] & AutomationEvent::rampPoint) != 0; });
+int64_t rampPoints(const std::vector<KeyedEvent>& events) {
+    return std::ranges::count_if(events,
+                                 [](const KeyedEvent& e) { return (e.word[15] & AutomationEvent::rampPoint) != 0; });
+}
+
+bool isCurveWord(const KeyedEvent& event) { return event.word[CurveWord::mark.offset] == CurveWord::curveMark; }
+
+EventWord asWord(const Bytes& bytes) {
+    EventWord word{};
+    std::ranges::copy(bytes, word.begin());
+    return word;
 }
 
 TEST(LogicAutomationValues, FollowEachKindsScale) {
@@ -107,19 +117,19 @@ TEST(LogicLaneEvents, RampPointsDrawRampsAndCurves) {
 
     // A Logic curve: the node carries its curve word, and the ramp points lie on the curve.
     const auto curve = events(AutoKind::pan, {{0, -1, false, std::nullopt, 30}, {4, 1}});
-    ASSERT_EQ(curve.front().size(), 32u);
-    EXPECT_EQ(int8_t(curve.front()[16 + 6]), 30);
-    EXPECT_EQ(curve.front()[16 + 7], 0xBB);
+    ASSERT_TRUE(isCurveWord(curve.at(1)));
+    EXPECT_EQ(int8_t(curve[1].word[6]), 30);
+    EXPECT_EQ(curve[1].key, curve[0].key) << "the curve word sorts with its node";
     const auto curveBack = readBack(curve);
     ASSERT_EQ(curveBack.size(), 2u);
     EXPECT_EQ(curveBack[0].curve, 30);
     // Too short to draw: a bare node, and the curve is lost.
     const auto bare = events(AutoKind::pan, {{0, -1, false, std::nullopt, 30}, {4.0 / 960, 1}});
-    EXPECT_EQ(bare.front().size(), 16u);
+    EXPECT_TRUE(std::ranges::none_of(bare, isCurveWord));
 }
 
 TEST(LogicLaneEvents, StepsJumpsAndStarts) {
-    const auto ticks = [](const std::vector<Bytes>& events) {
+    const auto ticks = [](const std::vector<KeyedEvent>& events) {
         std::vector<std::pair<double, double>> out;
         for (const auto& event : decoded(events)) out.emplace_back(event.tick, event.value);
         return out;
@@ -160,6 +170,22 @@ TEST(LogicAutomationHolders, KeepTheirEventsInTimeOrderWithOneEnd) {
     EXPECT_EQ(events[1].curve->amount, -20) << "a curve word stays behind its node";
     EXPECT_EQ(events[2].tick, 1920);
     EXPECT_EQ(std::ssize(holder.raw), 36 + 5 * 16) << "one end event, and what lay past it is gone";
+
+    // Lanes merge by time, equal times in the order given, and a new curve word stays behind its node too.
+    const EventWord curved = word(0x50, 10, 1920, 1, 0);
+    setHolderEvents(holder, {word(0x50, 11, 2880, 1, 0),
+                             curved,
+                             {timeKey(curved), asWord(LogicFixture::curveWord(9))},
+                             word(0x50, 11, 960, 1, 0),
+                             word(0x50, 12, 1920, 1, 0)});
+    const auto merged = LogicRead::automationEvents(holder.raw);
+    std::vector<std::pair<double, int>> order;
+    for (const auto& event : merged) order.emplace_back(event.tick, event.id);
+    EXPECT_EQ(order, (std::vector<std::pair<double, int>>{
+                         {0, 10}, {960, 7}, {960, 11}, {1920, 10}, {1920, 10}, {1920, 12}, {2880, 11}}));
+    ASSERT_TRUE(merged[4].curve);
+    EXPECT_EQ(merged[4].curve->amount, 9);
+    EXPECT_EQ(merged[1].curve->amount, -20);
 
     // Without an end event every whole slot stays; a piece of one does not.
     Bytes unended = LogicFixture::automationEvent(0x50, 9, 0, 1);
@@ -203,6 +229,7 @@ TEST(LogicAutomationHolders, RowsFollowTheFoldersTracks) {
 
 TEST(LogicAutomationHolders, RemovingTheDonorTrackLeavesTheFoldersRows) {
     LogicProjectData data = LogicProjectData::parse(loadSeeds().projectData);
+    ASSERT_TRUE(holderFor(data, trackKeys(data).at("Audio 1")));
     const RecordPtr folder = rootQsves(data).at(0);
     const int64_t track = RecordHeader::size + PlacementEvent::track.offset;
     lxPut16(folder->raw, track, 2);
@@ -527,7 +554,7 @@ TEST(LogicClipLanes, LiftControllerLanesIntoSongTime) {
                                      "wins where they overlap"));
     // Points outside the clip give what the clip plays at its start and its end.
     EXPECT_EQ(lanesOf({{4, 4, false, cc({{-1, 10}, {9, 20}})}}).first, (Points{{4, 11}, {8, 15, true}}));
-    EXPECT_EQ(lanesOf({{4, 4, false, cc({{9, 20}})}}).first, Points{});
+    EXPECT_EQ(lanesOf({{4, 4, false, cc({{9, 20}})}}).first, (Points{{4, 20, true}, {8, 20, true}}));
     EXPECT_EQ(lanesOf({{4, 4, false, cc({{9, 20}}, 5)}}).first, (Points{{4, 5, true}, {8, 5, true}}));
     // Clips end to end: equal junction points are one, and unequal ones step at the border.
     EXPECT_EQ(lanesOf({{0, 4, false, cc({{0, 0}, {4, 64}})}, {4, 4, false, cc({{0, 64}, {4, 0}})}}).first,

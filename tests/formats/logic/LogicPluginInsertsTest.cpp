@@ -13,6 +13,7 @@
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/Seeds.h"
 #include "formats/logic/write/StripSlots.h"
+#include "formats/logic/write/TrackNames.h"
 #include "platform/PropertyList.h"
 #include "support/LogicProjects.h"
 #include "support/RichSong.h"
@@ -295,10 +296,10 @@ const Plugin* named(const Channel& channel, std::string_view name) {
     return nullptr;
 }
 
-// A strip is found by the first 63 characters of its track's name; what is said names the whole track.
+// A strip is found by the written part of its track's name; what is said names the whole track.
 TEST(LogicPluginInserts, LongTrackNamesFindTheirStrips) {
     Project song;
-    const std::string name(70, 'x');
+    const std::string name(trackNameLength + 7, 'x');
     song.tracks = {instrumentTrack(name, 60, 0)};
     auto wide = std::make_shared<Plugin>("Wide");
     wide->format = PluginFormat::vst3;

@@ -536,11 +536,13 @@ TEST(LogicReader, FindsTheSamplersInstrumentAndSamplesInsideThePackage) {
 TEST(LogicLanePoints, ReadRampsAsLogicDrawsThem) {
     using LogicRead::LaneEvent;
     const auto node = [](double tick, double value, std::optional<int> curve = {}) {
-        LaneEvent event{0x50, 7, tick, value, 0, std::nullopt};
-        if (curve) event.curve = LogicRead::Curve{0, 0, *curve};
+        LaneEvent event{.tick = tick, .value = value, .id = 7, .status = 0x50, .flags = 0, .curve = std::nullopt};
+        if (curve) event.curve = LogicRead::Curve{0, 0, static_cast<int8_t>(*curve)};
         return event;
     };
-    const auto ramp = [](double tick, double value) { return LaneEvent{0x50, 7, tick, value, 0x40, std::nullopt}; };
+    const auto ramp = [](double tick, double value) {
+        return LaneEvent{.tick = tick, .value = value, .id = 7, .status = 0x50, .flags = 0x40, .curve = std::nullopt};
+    };
     const double halfGain = 90 * std::sqrt(0.5);
     const double gainMiddle = 90 * std::sqrt(0.75);  // halfway from gain 1 to gain 0.5
     struct Case {

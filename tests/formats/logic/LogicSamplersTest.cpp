@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <functional>
 
 #include "audio/Wav.h"
 #include "base/Text.h"
@@ -70,7 +71,7 @@ TEST(LogicSamplers, NamesInstrumentsAndSamplesUniquelyWithoutRegardToCase) {
     const Path aiff = staging.scratch / "in/Kick.aif";
     ASSERT_EQ(runProgram({"ffmpeg", "-v", "quiet", "-i", wav, "-c:a", "pcm_s16be", aiff}).exitCode, 0);
     const Path other = writeSineWav(staging.scratch / "in/other/kick.WAV");
-    const Path second = writeSineWav(staging.scratch / "in/Kick 2.wav");
+    const Path second = writeSineWav(staging.scratch / "in/Kick 2.wav", 0.1, 220);
     auto pads = std::make_shared<Sampler>(other);
     pads->zones.push_back(std::make_shared<SampleZone>(second));
     pads->zones.back()->keyLo = 61;
@@ -128,6 +129,16 @@ TEST(LogicSamplers, NamesInstrumentsAndSamplesUniquelyWithoutRegardToCase) {
     EXPECT_EQ(staging.lost[0].problem, "not written: Logic plays instruments on instrument tracks only");
 }
 
+// A sample's name is cut to 50 characters; a cut that ends in a space drops it, so the name stays as it is when the
+// project is read and written again.
+TEST(LogicSamplers, SampleNamesCutAfterASpaceDropIt) {
+    Staging staging;
+    const std::string stem = std::string(49, 'a');
+    const Path wav = writeSineWav(staging.scratch / ("in/" + stem + " tail.wav"));
+    const SamplerFiles files = staging.write({{"Lead", channelPlaying(wav)}}, {"Lead"}, false);
+    EXPECT_THAT(files.exsFiles, Contains("Samples/Song - Lead/" + stem + ".wav"));
+}
+
 TEST(LogicSamplers, QuickSamplerPlaysOneSampleOverEveryKey) {
     Staging staging;
     const Path wav = writeSineWav(staging.scratch / "in/Bell.wav");
@@ -155,6 +166,12 @@ TEST(LogicSamplers, QuickSamplerPlaysOneSampleOverEveryKey) {
     ASSERT_TRUE(back.sampler) << back.note;
     EXPECT_EQ(fileName(back.sampler->file), "Bell.wav");
     EXPECT_EQ(files.tracks[2].second->plugins.at(0)->pluginID, "logic.Sampler");
+    // The four zones of one sound share one file.
+    EXPECT_THAT(listFolder(staging.media("Samples/Caf_ - Keys")), SizeIs(1));
+    EXPECT_EQ(std::ranges::count(files.exsFiles, "Samples/Caf_ - Keys/Bell 2.wav"), 1);
+    const Exs::Instrument keys = Exs::read(readFile(staging.media("Sampler Instruments/Caf_ - Keys.exs")));
+    ASSERT_EQ(keys.samples.size(), 4u);
+    for (const Exs::SampleRef& sample : keys.samples) EXPECT_EQ(sample.file, "Bell 2.wav");
 }
 
 TEST(LogicSamplers, SampleThatIsNotAWaveFileLeavesItsSamplerOut) {
@@ -204,6 +221,49 @@ TEST(LogicWriterSamplers, StagedFilesGoIntoThePackageAndItsMetaData) {
     EXPECT_EQ(track->channel->volume, 1);
     EXPECT_THAT(song.lost, Each(Not(HasSubstr("sampler"))));
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"exs", "in", "quick"})) << "no staging is left behind";
+}
+
+// What a one-sample sampler plays by survives a write and a read, whichever of Logic's samplers takes it.
+TEST(LogicWriterSamplers, RangesBendAndLoopReadBack) {
+    const Scratch scratch;
+    const Path wav = writeSineWav(scratch / "in/Bell.wav");
+    const auto narrow = [](Sampler& s) { s.keyLo = 36, s.keyHi = 48, s.velLo = 20, s.velHi = 100; };
+    const auto bend = [](Sampler& s) { s.bendRange = 7; };
+    const auto oneShotLoop = [](Sampler& s) { s.gated = false, s.loop = true, s.loopStart = 0.25; };
+    const std::vector<std::pair<std::string, std::function<void(Sampler&)>>> cases{
+        {"Narrow", narrow}, {"Bend", bend}, {"Loop", oneShotLoop}};
+    for (const char* choice : {"exs", "quick"}) {
+        Project song;
+        for (const auto& [name, change] : cases) {
+            auto track = std::make_shared<Track>(name, TrackKind::instrument);
+            track->channel = channelPlaying(wav);
+            change(*track->channel->plugins[0]->sampler);
+            track->midiClips.push_back(std::make_shared<MidiClip>(0, 4, ""));
+            song.tracks.push_back(track);
+        }
+        const Path output = scratch / choice / "Song.logicx";
+        LogicWriter::write(song, output, scratch.path(), {.sampler = choice});
+        const Project back = LogicReader::read(output);
+        ASSERT_EQ(back.tracks.size(), cases.size()) << choice;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const auto& plugins = back.tracks[i]->channel->plugins;
+            ASSERT_TRUE(plugins.size() == 1 && plugins[0]->sampler) << choice << " " << cases[i].first;
+            Sampler expected(wav);
+            cases[i].second(expected);
+            const Sampler& read = *plugins[0]->sampler;
+            EXPECT_EQ(std::tie(read.keyLo, read.keyHi, read.velLo, read.velHi),
+                      std::tie(expected.keyLo, expected.keyHi, expected.velLo, expected.velHi))
+                << choice << " " << cases[i].first;
+            EXPECT_EQ(read.bendRange.value_or(2), expected.bendRange.value_or(2)) << choice << " " << cases[i].first;
+            EXPECT_EQ(std::tie(read.gated, read.loop), std::tie(expected.gated, expected.loop))
+                << choice << " " << cases[i].first;
+            EXPECT_NEAR(read.loopStart, expected.loopStart, 1e-3) << choice << " " << cases[i].first;
+        }
+        if (std::string_view(choice) == "quick") {
+            EXPECT_THAT(song.warnings, Contains("one-shot sampler with a loop on 'Loop' written as Logic's Sampler "
+                                                "(.exs): the Quick Sampler loops in its Classic mode only"));
+        }
+    }
 }
 
 TEST(LogicWriterSamplers, WarningsNameTracksByTheirOwnNames) {

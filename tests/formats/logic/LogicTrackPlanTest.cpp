@@ -275,14 +275,23 @@ TEST(LogicWriter, SaysWhichLanesItCannotWrite) {
     Project song;
     song.tracks = {folder, empty, instrumentTrack("Lead")};
     song.master->automation = {lane()};
+    // A muted region is written, but its controllers would play on its track.
+    auto muted = std::make_shared<MidiClip>(8, 4);
+    muted->muted = true;
+    AutoTarget modWheel{AutoKind::midiCC};
+    modWheel.controller = 1;
+    muted->automation = {std::make_shared<Automation>(modWheel, std::vector<AutoPoint>{{0, 0.0}, {2, 100.0}})};
+    song.tracks[2]->midiClips.push_back(muted);
     const Scratch scratch;
     LogicWriter::write(song, scratch / "Lanes.logicx", scratch.path());
     EXPECT_THAT(song.warnings, testing::IsSupersetOf(std::vector<std::string>{
                                    "folder stack 'Strings' has no audio path; its plug-ins are not written",
                                    "automation on folder stack 'Strings' not written: a folder has no audio path",
                                    "automation on 'Empty' not written: the track is not written to Logic"}));
-    EXPECT_THAT(song.lost, testing::Contains("1 empty group track"));
-    EXPECT_THAT(song.lost, testing::Not(testing::Contains(testing::HasSubstr("automation"))));
+    // The lanes the warnings name are not said twice.
+    EXPECT_THAT(song.lost, testing::ElementsAre("1 empty group track",
+                                                "1 MIDI clip automation lanes (Logic takes the controller lanes of "
+                                                "playing clips onto their track)"));
     const Project back = LogicReader::read(scratch / "Lanes.logicx");
     ASSERT_FALSE(back.master->automation.empty()) << "the master's lane is written";
 }

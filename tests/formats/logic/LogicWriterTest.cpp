@@ -4,6 +4,7 @@
 #include "base/ByteWriter.h"
 #include "base/Collections.h"
 #include "base/Text.h"
+#include "devices/stock/Schema.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/read/LogicReader.h"
@@ -375,14 +376,17 @@ TEST(LogicWriter, TracksAndRegionsReadBack) {
     song.tracks[1]->channel->solo = true;
     song.tracks[1]->color = "#FF0000";
     song.tracks[0]->midiClips[0]->color = "#00FF00";
+    song.tracks[0]->midiClips[0]->notes[1].channel = 9;  // drums
+    song.key = "A minor";
     const Scratch scratch;
     const Counts counts = LogicWriter::write(song, scratch / "Song.logicx", scratch.path());
     EXPECT_EQ(counts.at("instrument_tracks"), 3);
     EXPECT_EQ(counts.at("notes"), 4);
     const Project back = LogicReader::read(scratch / "Song.logicx");
-    EXPECT_EQ(names(back.tracks), (std::vector<std::string>{"Bass", "Voice", "Keys", "Bass"}));
+    EXPECT_EQ(names(back.tracks), (std::vector<std::string>{"Bass", "Keys", "Bass", "Voice"}));
+    EXPECT_EQ(back.key, "A minor");
     ASSERT_EQ(back.tracks.size(), 4u);
-    const auto& keys = back.tracks[2];
+    const auto& keys = back.tracks[1];
     EXPECT_EQ(keys->kind, TrackKind::instrument);
     ASSERT_EQ(keys->midiClips.size(), 1u);
     EXPECT_DOUBLE_EQ(keys->midiClips[0]->start, 4);
@@ -390,18 +394,39 @@ TEST(LogicWriter, TracksAndRegionsReadBack) {
     ASSERT_EQ(keys->midiClips[0]->notes.size(), 1u);
     EXPECT_EQ(keys->midiClips[0]->notes[0].key, 60);
     EXPECT_DOUBLE_EQ(keys->midiClips[0]->notes[0].time, 1);
-    EXPECT_EQ(back.tracks[0]->midiClips.at(0)->notes.size(), 2u);
-    EXPECT_EQ(back.tracks[3]->midiClips.at(0)->notes.at(0).key, 40);
-    EXPECT_EQ(back.tracks[1]->kind, TrackKind::audio);
-    const Channel& voice = *back.tracks[1]->channel;
+    ASSERT_EQ(back.tracks[0]->midiClips.at(0)->notes.size(), 2u);
+    EXPECT_EQ(back.tracks[0]->midiClips[0]->notes[0].channel, 0);
+    EXPECT_EQ(back.tracks[0]->midiClips[0]->notes[1].channel, 9);
+    EXPECT_EQ(back.tracks[2]->midiClips.at(0)->notes.at(0).key, 40);
+    EXPECT_EQ(back.tracks[3]->kind, TrackKind::audio);
+    const Channel& voice = *back.tracks[3]->channel;
     EXPECT_NEAR(voice.volume, 0.5, 1e-3);
     EXPECT_DOUBLE_EQ(voice.pan, -0.5);
     EXPECT_TRUE(voice.mute);
-    EXPECT_TRUE(back.tracks[2]->channel->solo);
+    EXPECT_TRUE(back.tracks[1]->channel->solo);
     EXPECT_FALSE(back.tracks[0]->channel->solo);
-    EXPECT_EQ(back.tracks[2]->color, Colours::logicHex(Colours::logicIndex("#FF0000")));
+    EXPECT_EQ(back.tracks[1]->color, Colours::logicHex(Colours::logicIndex("#FF0000")));
     EXPECT_EQ(back.tracks[0]->midiClips[0]->color, Colours::logicHex(Colours::logicIndex("#00FF00")));
     EXPECT_THAT(song.warnings, testing::Contains(testing::HasSubstr("generated stand-in seed")));
+}
+
+// Logic adds instrument tracks before audio tracks; the rows still take the song's order, stacks or none.
+TEST(LogicWriter, TracksKeepTheSongsOrder) {
+    const std::vector<std::vector<std::string>> orders{
+        {"A1", "I1", "A2", "I2", "A3", "I3"}, {"A1", "A2", "I1"}, {"I1", "A1"}, {"A1", "I1", "I2", "A2"}};
+    for (const auto& order : orders) {
+        Project song;
+        for (const std::string& name : order) {
+            song.tracks.push_back(name[0] == 'I' ? instrumentTrack(name, {{0, 1, 60}})
+                                                 : std::make_shared<Track>(name, TrackKind::audio));
+        }
+        const Scratch scratch;
+        LogicWriter::write(song, scratch / "Order.logicx", scratch.path());
+        const Project back = LogicReader::read(scratch / "Order.logicx");
+        EXPECT_EQ(names(back.tracks), order);
+        for (const TrackPtr& track : back.tracks)
+            EXPECT_EQ(track->midiClips.size(), track->name[0] == 'I' ? 1u : 0u) << track->name;
+    }
 }
 
 }  // namespace
@@ -592,11 +617,11 @@ TEST(LogicWriter, StacksAndReturnsNamedLikeATrack) {
     auto group = std::make_shared<Track>("Lead", TrackKind::group);
     group->children = {std::make_shared<Track>("Voice", TrackKind::audio)};
     group->children[0]->channel->output = group;
-    const std::string longName(70, 'x');
+    const std::string longName(trackNameLength + 7, 'x');
     auto longGroup = std::make_shared<Track>(longName, TrackKind::group);
     longGroup->children = {std::make_shared<Track>("Pad", TrackKind::audio)};
-    // Names that differ only after the 63 characters that the records hold.
-    const std::string shortName(63, 'x');
+    // Names that differ only after the characters that the records hold.
+    const std::string shortName(trackNameLength, 'x');
     auto nearGroup = std::make_shared<Track>(shortName + "zz", TrackKind::group);
     nearGroup->children = {std::make_shared<Track>("Pad 2", TrackKind::audio)};
     nearGroup->children[0]->channel->output = nearGroup;
@@ -679,7 +704,13 @@ TEST(LogicWriter, SeededWritesRepeatByteForByte) {
     for (const char* name : {"a.logicx", "b.logicx"}) {
         Project song;
         song.tracks = {instrumentTrack("A", {{0, 1, 60}}), instrumentTrack("B", {{0, 1, 62}}),
-                       std::make_shared<Track>("C", TrackKind::audio), std::make_shared<Track>("D", TrackKind::audio)};
+                       std::make_shared<Track>("C", TrackKind::audio), std::make_shared<Track>("D", TrackKind::audio),
+                       std::make_shared<Track>("Hall", TrackKind::returnTrack)};
+        // Slot records carry identifiers of their own: an insert, a send, and the bus the send names.
+        auto compressor = std::make_shared<Plugin>("Compressor");
+        compressor->stock = StockFX::newStock("compressor", "", {});
+        song.tracks[0]->channel->plugins.push_back(compressor);
+        song.tracks[0]->channel->sends = {{song.tracks[4], 0.5, SendMode::post}};
         LogicWriter::write(song, scratch / name, scratch.path());
         written.push_back(readFile(scratch / name / "Alternatives/000/ProjectData"));
     }
@@ -754,6 +785,68 @@ TEST(LogicWriter, AudioClipsReadBackFromThePackage) {
     EXPECT_EQ(back.tracks[0]->midiClips.size(), 1u);
 }
 
+// A mono track stays mono where its files are; a stereo file, or a stereo track, keeps it stereo.
+TEST(LogicWriter, MonoTracksStayMono) {
+    const Scratch scratch;
+    const Path mono = toneFile(scratch, "mono.wav", 4410);
+    const Path stereo = scratch.write("stereo.wav", wavFile({44100, 2, 24}, Bytes(4410 * 6, 0)));
+    const std::tuple<const char*, int, std::optional<Path>, int> cases[] = {
+        {"Mono", 1, mono, 1}, {"Mono, stereo file", 1, stereo, 2}, {"Stereo", 2, mono, 2}, {"Mono, empty", 1, {}, 1}};
+    Project song;
+    for (const auto& [name, channels, file, expected] : cases) {
+        auto track = std::make_shared<Track>(name, TrackKind::audio);
+        track->channel->audioChannels = channels;
+        if (file) track->audioClips = {std::make_shared<AudioClip>(0, 1, *file)};
+        song.tracks.push_back(track);
+    }
+    LogicWriter::write(song, scratch / "Mono.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Mono.logicx");
+    ASSERT_EQ(back.tracks.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(back.tracks[i]->name, std::get<0>(cases[i]));
+        EXPECT_EQ(back.tracks[i]->channel->audioChannels, std::get<3>(cases[i])) << std::get<0>(cases[i]);
+    }
+}
+
+// Logic's region fades are not written: the clip's file plays them, on a plain and on a stretched clip.
+TEST(LogicWriter, AudioClipFadesPlayInTheirFiles) {
+    const Scratch scratch;
+    Bytes pcm;
+    for (int64_t i = 0; i < 44100; ++i) append(pcm, Bytes{0x00, 0x00, 0x40});  // a constant half scale
+    const Path level = scratch.write("level.wav", wavFile({44100, 1, 24}, pcm));
+    Project song;
+    auto voice = std::make_shared<Track>("Voice", TrackKind::audio);
+    auto plain = std::make_shared<AudioClip>(0, 1, level);  // half a second at 120 BPM
+    plain->fadeIn = 0.1;
+    plain->fadeOut = 0.05;
+    auto stretched = std::make_shared<AudioClip>(4, 1, level);
+    stretched->followsTempo = true;
+    stretched->srcEnd = 0.25;  // stretched to twice its length
+    stretched->fadeIn = 0.1;
+    voice->audioClips = {plain, stretched};
+    song.tracks = {voice};
+    LogicWriter::write(song, scratch / "Fades.logicx", scratch.path());
+    EXPECT_THAT(song.warnings, testing::Contains("the fades of 2 audio clips rendered into their files (Logic's "
+                                                 "region fades are not written)"));
+    const auto sampleAt = [](const Bytes& wav, int64_t frame) {
+        const ByteReader reader(wav);
+        const auto at = lxFind(wav, asBytes("data")).value() + 8 + 3 * frame;
+        return (reader.at<uint8_t>(at) | reader.at<uint8_t>(at + 1) << 8 | reader.at<int8_t>(at + 2) << 16) /
+               double(1 << 23);
+    };
+    for (const char* file : {"level.wav", "level 2.wav"}) {
+        const Bytes wav = readFile(scratch / "Fades.logicx/Media/Audio Files" / file);
+        const int64_t frames = LogicAudio::wavInfo(wav).frames;
+        ASSERT_GT(frames, 22000) << file;
+        EXPECT_NEAR(sampleAt(wav, 0), 0, 0.01) << file;  // a stretch rings a little
+        EXPECT_NEAR(sampleAt(wav, 2205), 0.25, 0.02) << file << ": halfway through the fade in";
+        EXPECT_NEAR(sampleAt(wav, 8000), 0.5, 0.02) << file;
+    }
+    const Bytes plainWav = readFile(scratch / "Fades.logicx/Media/Audio Files/level.wav");
+    EXPECT_NEAR(sampleAt(plainWav, LogicAudio::wavInfo(plainWav).frames - 1), 0, 1e-3)
+        << "the fade out ends in silence";
+}
+
 // The names as the package holds them: tag, then the UTF-8 bytes after each length field.
 std::vector<std::pair<std::string, std::string>> writtenNames(const Path& package) {
     const Bytes file = readFile(package / "Alternatives/000/ProjectData");
@@ -770,13 +863,16 @@ std::vector<std::pair<std::string, std::string>> writtenNames(const Path& packag
     return names;
 }
 
-// Logic keeps track and region names as UTF-8, their length fields counting bytes; 63 characters of a track name,
-// none cut apart.
+// Logic keeps track and region names as UTF-8, their length fields counting bytes; long names as real projects hold
+// them, a name longer than the records take cut with a warning, no character cut apart.
 TEST(LogicWriter, NamesInAnyScriptReadBack) {
     const Scratch scratch;
-    const std::string flagAtTheCut = std::string(62, 'x') + "\U0001F1EF\U0001F1F5" + "zz";
+    const std::string flagAtTheCut = std::string(trackNameLength - 1, 'x') + "\U0001F1EF\U0001F1F5" + "zz";
+    const std::string long74 = "Strings Ensemble, Second Violins, Pizzicato, Close Microphones (Layer 2 b)";
+    ASSERT_EQ(long74.size(), 74u);
     Project song;
-    for (const std::string name : {"ベース", "钢琴", "Überspür Größe", "Drums \U0001F941", flagAtTheCut.c_str()}) {
+    for (const std::string name :
+         {"ベース", "钢琴", "Überspür Größe", "Drums \U0001F941", flagAtTheCut.c_str(), long74.c_str()}) {
         song.tracks.push_back(instrumentTrack(name, {{0, 1, 60}}));
         song.tracks.back()->midiClips[0]->name = name + " 1";
     }
@@ -785,29 +881,34 @@ TEST(LogicWriter, NamesInAnyScriptReadBack) {
     voice->audioClips[0]->name = "サビ";
     song.tracks.push_back(voice);
     LogicWriter::write(song, scratch / "Names.logicx", scratch.path());
-    const std::string cut = std::string(62, 'x') + "\U0001F1EF\U0001F1F5";
+    const std::string cut = std::string(trackNameLength - 1, 'x') + "\U0001F1EF\U0001F1F5";
     EXPECT_THAT(writtenNames(scratch / "Names.logicx"),
                 testing::IsSupersetOf(std::vector<std::pair<std::string, std::string>>{{"ivnE", "ベース"},
                                                                                        {"ivnE", "钢琴"},
                                                                                        {"ivnE", "Überspür Größe"},
                                                                                        {"ivnE", "Drums \U0001F941"},
                                                                                        {"ivnE", cut},
+                                                                                       {"ivnE", long74},
                                                                                        {"ivnE", "ボーカル"},
                                                                                        {"qeSM", "ベース 1"},
                                                                                        {"qeSM", "Drums \U0001F941 1"},
                                                                                        {"qeSM", flagAtTheCut + " 1"},
                                                                                        {"gRuA", "サビ"}}));
     EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("written as"))));
+    EXPECT_THAT(song.warnings,
+                testing::Contains(fmt::format("track '{}' written with the first {} characters of its name",
+                                              flagAtTheCut, trackNameLength)));
+    EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr(long74))));
     const Project back = LogicReader::read(scratch / "Names.logicx");
-    EXPECT_THAT(names(back.tracks),
-                testing::UnorderedElementsAre("ベース", "钢琴", "Überspür Größe", "Drums \U0001F941", cut, "ボーカル"));
+    EXPECT_THAT(names(back.tracks), testing::UnorderedElementsAre("ベース", "钢琴", "Überspür Größe",
+                                                                  "Drums \U0001F941", cut, long74, "ボーカル"));
     std::vector<std::string> clips;
     for (const TrackPtr& track : back.tracks) {
         for (const MidiClipPtr& clip : track->midiClips) clips.push_back(clip->name);
         for (const AudioClipPtr& clip : track->audioClips) clips.push_back(clip->name);
     }
     EXPECT_THAT(clips, testing::UnorderedElementsAre("ベース 1", "钢琴 1", "Überspür Größe 1", "Drums \U0001F941 1",
-                                                     flagAtTheCut + " 1", "サビ"));
+                                                     flagAtTheCut + " 1", long74 + " 1", "サビ"));
 }
 
 // Beside two tracks Bass, whose second is written under an alias until the names are put back, a track named like
@@ -993,6 +1094,21 @@ TEST(LogicWriter, RichSongKeepsEveryRegionOnItsTrack) {
         EXPECT_EQ(std::ssize(found->second->audioClips), unmuted) << track->name;
     }
     for (const std::string& warning : song.warnings) EXPECT_FALSE(containsText(warning, "no automation holder"));
+}
+
+// What a first write leaves out stays out, and what it keeps comes back as it was: the second and third generation
+// are the same song.
+TEST(LogicWriter, LaterGenerationsAreTheSameSong) {
+    const Scratch scratch;
+    Project song = richSong(scratch / "media");
+    std::vector<std::string> texts;
+    for (int generation = 1; generation <= 3; ++generation) {
+        const Path package = scratch / std::to_string(generation) / "Song.logicx";
+        LogicWriter::write(song, package, scratch.path());
+        song = LogicReader::read(package);
+        texts.push_back(songText(song));
+    }
+    EXPECT_EQ(texts[1], texts[2]);
 }
 
 }  // namespace

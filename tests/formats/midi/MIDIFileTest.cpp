@@ -31,7 +31,8 @@ TEST(MIDIReader, PairsNotesFirstInFirstOutAcrossRunningStatus) {
                                                   "0a 81 3c 28  00 90 30 01  00 30 00  00 31 7f"));
     EXPECT_EQ(song.tracks.at(0)->name, "A");
     EXPECT_THAT(song.tracks[0]->midiClips.at(0)->notes,
-                ElementsAre(Note{0, 0.2, 60, 80, 1, 64}, Note{0.1, 0.2, 60, 96, 1, 40}, Note{0.3, 0.01, 48, 1, 0, 64}));
+                ElementsAre(Note{0, 0.2, 60, 80, 1, 64}, Note{0.1, 0.2, 60, 96, 1, 40}, Note{0.3, 0.01, 48, 1, 0, 64},
+                            Note{0.3, 0.01, 49, 127, 0, 64}));
 }
 
 // Files from older programs hold Latin-1 text, newer ones UTF-8; neither says which.
@@ -68,8 +69,50 @@ TEST(MIDIReader, KeepsWhatItCanOfAnOddFile) {
         chunk("MTrk", "00 ff 51 03 000000  00 ff 58 02 04 ff  64 ff 51 03 0927c0  00 ff 58 02 06 03  00 ff") +
         chunk("XFIH", "01 02 03") + chunk("MTrk", note + "ffffffffffffffffffff7f 90") + "4d54726b ffffffff" + note);
     EXPECT_THAT(song.tracks, SizeIs(2));
-    EXPECT_THAT(song.tempo, ElementsAre(TempoPoint{0, 100}, TempoPoint{1, 100}));
-    EXPECT_THAT(song.meter, ElementsAre(MeterPoint{1, 6, 8}));
+    EXPECT_THAT(song.tempo, ElementsAre(TempoPoint{0, 120}, TempoPoint{1, 100}));
+    EXPECT_THAT(song.meter, ElementsAre(MeterPoint{0, 4, 4}, MeterPoint{1, 6, 8}));
+}
+
+TEST(MIDIReader, PlaysAt120InFourFourUntilTheFirstTempoAndMeter) {
+    const std::tuple<std::string, std::vector<TempoPoint>, std::vector<MeterPoint>> cases[] = {
+        {"", {{0, 120}}, {{0, 4, 4}}},
+        {"00 ff 51 03 0927c0  00 ff 58 04 03 02 18 08", {{0, 100}}, {{0, 3, 4}}},
+        {"86 20 ff 51 03 0927c0  89 30 ff 58 04 07 03 18 08", {{0, 120}, {8, 100}}, {{0, 4, 4}, {20, 7, 8}}},
+    };
+    for (const auto& [events, tempo, meter] : cases) {
+        const Project song = readTracks(chunk("MTrk", events + (events.empty() ? "" : "  ") + "00 ff 2f 00"));
+        EXPECT_EQ(song.tempo, tempo) << events;
+        EXPECT_EQ(song.meter, meter) << events;
+    }
+}
+
+// Drum tracks of some sequencers hold note-ons alone.
+TEST(MIDIReader, EndsNotesWithoutANoteOffAtTheNextNoteOfTheirKey) {
+    std::string drums;
+    for (int step = 0; step < 16; ++step) drums += step % 2 ? "32 99 26 60  " : "32 99 24 7f  ";
+    const Project song = readTracks(chunk("MTrk", drums + "00 90 3c 40  19 80 3c 40  19 ff 2f 00"));
+    ASSERT_THAT(song.tracks, SizeIs(1));
+    const std::vector<Note>& notes = song.tracks[0]->midiClips.at(0)->notes;
+    ASSERT_THAT(notes, SizeIs(17));
+    EXPECT_EQ(notes[0], (Note{0.5, 1, 36, 127, 9, 64}));
+    EXPECT_EQ(notes[1], (Note{1, 1, 38, 96, 9, 64}));
+    // The last of each key lasts to the end of the track.
+    EXPECT_EQ(notes[14], (Note{7.5, 1, 36, 127, 9, 64}));
+    EXPECT_EQ(notes[15], (Note{8, 0.5, 38, 96, 9, 64}));
+    EXPECT_EQ(notes[16], (Note{8, 0.25, 60, 64, 0, 64}));
+    EXPECT_THAT(song.warnings,
+                ElementsAre("16 notes without a note-off ended at the next note of their key or at the end of their "
+                            "track"));
+}
+
+TEST(MIDIReader, NamesTheMessagesItDoesNotCarry) {
+    const Project song =
+        readTracks(chunk("MTrk", "00 ff 59 02 ff 01  00 c0 05  00 a0 3c 40  00 f0 03 43 10 f7  00 f7 01 f7  00 90 3c 40"
+                                 "  10 3c 00  00 c1 06  00 ff 59 02 ff 01  64 ff 59 02 02 00  00 ff 2f 00"));
+    EXPECT_EQ(song.key, "D minor");
+    EXPECT_THAT(song.lost,
+                ElementsAre("2 program changes (the sounds they chose)", "1 polyphonic key pressure message",
+                            "1 system-exclusive message", "1 key change (the song keeps its first key, D minor)"));
 }
 
 TEST(MIDIReader, RejectsHeadersItCannotUse) {
@@ -126,6 +169,19 @@ TEST(MIDIWriter, KeepsOutOfRangeValuesFromCorruptingTheFile) {
 
     song.markers = {{300'000, "too far"}};
     EXPECT_THAT(errorOf([&] { writtenHex(song); }), StartsWith("too many ticks"));
+}
+
+// The lane's first value holds from its clip's start, whatever the clip before it left.
+TEST(MIDIWriter, ALaneHoldsItsFirstValueFromItsClipsStart) {
+    Project song;
+    const TrackPtr track = addTrack(song, "T");
+    const AutomationPtr lane = makeLane(AutoKind::midiCC, {{2, 32}});
+    lane->target.controller = 11;
+    addMidiClip(*track, 4, 4)->automation = {lane};
+    EXPECT_THAT(writtenHex(song), holds("00 ff0301 54  9e00 b00b20  00 ff2f00"));
+
+    lane->source = "midi";
+    EXPECT_THAT(writtenHex(song), holds("00 ff0301 54  ad00 b00b20  00 ff2f00"));
 }
 
 TEST(MIDIWriter, FailsOnARampTooLongToSample) {

@@ -59,6 +59,28 @@ TEST(ModFile, ReadsHeadersPatternsAndSamples) {
     EXPECT_EQ(errorOf([] { ModReader::parse(Bytes(1084, 0), "x.bin"); }), "not a ProTracker module (no known tag)");
 }
 
+// In a module of 15 samples the byte after the song length is its tempo; in one of 31, its restart position.
+TEST(ModReader, StartsASoundtrackerModuleAtTheTempoItStates) {
+    const std::pair<int, double> cases[] = {{0x60, 100.9476}, {0xB4, 242.2742}, {0x78, 125}, {0, 125}, {0xF8, 125}};
+    for (const auto& [byte, bpm] : cases) {
+        Bytes old(600 + 1024, 0);
+        old[470] = 1;
+        old[471] = static_cast<uint8_t>(byte);
+        const Project song = readMod(old, "old.mod");
+        ASSERT_THAT(song.tempo, SizeIs(1)) << byte;
+        EXPECT_NEAR(song.tempo[0].bpm, bpm, 1e-4) << byte;
+    }
+    Bytes tagged = protrackerModule({{0, 0, c4, 1}});
+    tagged[951] = 0x60;
+    EXPECT_THAT(readMod(tagged).tempo, ElementsAre(TempoPoint{0, 125}));
+}
+
+TEST(ModReader, NamesTheOrdersBehindAJumpBack) {
+    const Project song = readMod(protrackerModule({{0, 0, c4, 1}, {63, 1, 0, 0, 0xB, 0}}, 3));
+    EXPECT_THAT(song.warnings, Contains(StartsWith("order positions 1-2 (2 notes) never reached")));
+    EXPECT_THAT(readMod(protrackerModule({{0, 0, c4, 1}}, 3)).warnings, Not(Contains(HasSubstr("never reached"))));
+}
+
 TEST(ModReader, ConvertsAModuleCutShortWithItsToDo) {
     Bytes bytes = protrackerModule({{0, 0, c4, 1}});
     bytes.resize(1084 + 1024 - 40);

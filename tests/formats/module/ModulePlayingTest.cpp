@@ -198,6 +198,27 @@ TEST(ModuleSong, WritesASampleThatSeveralKeyRunsShareOnce) {
     EXPECT_THAT(listFolder(work / "s3m_samples"), SizeIs(1));
 }
 
+// Game modules keep further tunes behind an end marker or a jump back, each started from its own position.
+TEST(ModuleSong, NamesTheOrdersThatPlayingNeverReaches) {
+    Module module = plainModule(3);
+    module.orders = {0, -2, 1, -1, 2, 0};
+    module.patterns[0].cells[TrackerSong::Pat::keyOf(0, 0)] = cellOf({}, 48, 0);
+    module.patterns[1].cells[TrackerSong::Pat::keyOf(0, 0)] = cellOf({}, 50, 0);
+    module.patterns[1].cells[TrackerSong::Pat::keyOf(8, 1)] = cellOf({}, 52, 0);
+    module.patterns[2].cells[TrackerSong::Pat::keyOf(4, 0)] = cellOf({}, TrackerSong::Note::off);
+    const Scratch work;
+    const Project song = TrackerSong::build(module, "x.s3m", work.path());
+    const std::string warning =
+        "order positions 2, 5 (3 notes) never reached when the song plays from its start: the module may hold "
+        "further tunes, each started from its own position; they are not converted";
+    EXPECT_THAT(song.warnings, Contains(warning));
+    ASSERT_THAT(todoText(song), HasSubstr("|further tunes|order positions 2, 5 (3 notes) never reached"));
+
+    module.orders = {0, -1, 2};
+    EXPECT_THAT(TrackerSong::build(module, "x.s3m", work.path() / "2").warnings,
+                Not(Contains(HasSubstr("never reached"))));
+}
+
 TEST(ModuleSong, ShapesEnvelopesIntoTheSampler) {
     TrackerSong::Env env{{{0, 0}, {10, 64}, {20, 32}}, 2, false};
     const auto [shape, level] = TrackerSong::adsr(env, 100, 2.5 / 125);

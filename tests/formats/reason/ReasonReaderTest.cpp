@@ -43,9 +43,41 @@ TEST(ReasonReader, ReadsTempoAndMeter) {
     }
 }
 
+TEST(ReasonReader, ReadsMutedLanesAndTracksAsMutedClips) {
+    const Scratch scratch;
+    // A note lane names its kind, and its second byte mutes it; byte 13 of a track's head mutes the track.
+    const auto noteLane = [](bool muted, Nodes clips) {
+        const NodePtr made = lane(0, std::move(clips));
+        made->kids->front()->raw = {0, static_cast<uint8_t>(muted ? 1 : 0), 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF};
+        made->kids->insert(made->kids->begin() + 1, leaf("LANC", {0xBC, 0x03, 0x01, 0x00, 0x00, 0x59, 0, 0, 0, 0, 0}));
+        return made;
+    };
+    const auto noteTrack = [](uint32_t id, bool muted, Nodes lanes) {
+        const NodePtr made = track(id, std::move(lanes));
+        Bytes& head = made->kids->front()->raw;
+        head.resize(27, 0);
+        head[13] = muted ? 1 : 0;
+        return made;
+    };
+    const Nodes devices{device(30, "Lead", "RBI Device"), device(31, "Copy", "RBI Device")};
+    const Project song = readSong(
+        scratch,
+        songFile({rack(devices),
+                  sequencer({noteTrack(30, false,
+                                       {noteLane(false, {clip(0, 61440, 0, {{0, 60, 100, 100}})}),
+                                        noteLane(true, {clip(0, 61440, 0, {{0, 62, 100, 100}})})}),
+                             noteTrack(31, true, {noteLane(false, {clip(0, 61440, 0, {{0, 64, 100, 100}})})})})}));
+    std::vector<std::pair<int, bool>> played;
+    for (const TrackPtr& track : song.tracks) {
+        for (const MidiClipPtr& clip : track->midiClips) played.emplace_back(clip->notes.front().key, clip->muted);
+    }
+    EXPECT_THAT(played, testing::UnorderedElementsAre(std::pair(60, false), std::pair(62, true), std::pair(64, true)));
+}
+
 TEST(ReasonReader, RefusesOlderSongFormats) {
     const Scratch scratch;
-    const std::pair<const char*, const char*> cases[] = {{"RS1000", "Reason 10 / 11"}, {"RSX999", "RSX999"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"RS1000", "Reason 10 / 11"}, {"RS1100", "Reason 10 / 11"}, {"RSX999", "RSX999"}};
     for (auto [tag, version] : cases) {
         try {
             readSong(scratch, songFile({}, tag), std::string(tag) + ".reason");
@@ -127,7 +159,7 @@ TEST(ReasonReader, PassesOverTempiOfZeroAndBelow) {
         const Nodes tree{songInfo(100'000, 4, 4),
                          sequencer({track(0, {lane(128, {autoClip(0, 61'440, std::move(points))})})})};
         Project song = readSong(scratch, songFile(tree), name);
-        EXPECT_THAT(song.warnings, Contains(HasSubstr("at 0 bpm or below, which"))) << name;
+        EXPECT_THAT(song.warnings, Contains(HasSubstr("at 0 bpm or below or above 60000000 bpm, which"))) << name;
         return song;
     };
     const Project held = withLane({{0, 0}}, "Held.reason");
@@ -158,7 +190,7 @@ TEST(ReasonReader, CarriesTheTempoLaneOnceAndCountsOtherLanes) {
     EXPECT_FALSE(stepped.tempoAutomation);
     EXPECT_EQ(stepped.tempo, (std::vector<TempoPoint>{{0, 100}, {2.0 + 1 / 15360.0, 150}}));
     EXPECT_THAT(stepped.lost, Not(Contains(HasSubstr("automation lanes"))));
-    EXPECT_THAT(stepped.warnings, Contains(StartsWith("2 sequencer tracks without notes")));
+    EXPECT_THAT(stepped.warnings, Contains(StartsWith("1 sequencer tracks without notes")));  // not the transport
 }
 
 TEST(ReasonReader, TurnsMixerChannelsIntoStripsAndSends) {

@@ -9,7 +9,8 @@ namespace {
 using namespace Tracker;
 
 Song parsed(std::string_view body, int version = 63) {
-    return parse(toBytes(fmt::format("<RenoiseSong doc_version='{}'>{}</RenoiseSong>", version, body)));
+    const std::string text = fmt::format("<RenoiseSong doc_version='{}'>{}</RenoiseSong>", version, body);
+    return parse(DecodedBytes(text.begin(), text.end()));
 }
 
 Instrument parsedInstrument(std::string_view body, int version = 63) {

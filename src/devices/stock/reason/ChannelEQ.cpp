@@ -163,7 +163,13 @@ public:
     void note(std::string text) { notes_.push_back(std::move(text)); }
 
     DeviceChoice take() {
-        for (auto& [name, value] : values_) value += 0.0;  // no -0
+        for (auto& [name, value] : values_) {
+            // A knob at an end of its range stays there: a shelf read back at its lowest frequency would otherwise
+            // come back a hair above it, and move again with every writing.
+            if (std::abs(value) < 1e-9) value = 0;
+            if (std::abs(value - 1) < 1e-9) value = 1;
+            value += 0.0;  // no -0
+        }
         return {DeviceKey::channelEQ, std::move(values_), std::move(notes_)};
     }
 

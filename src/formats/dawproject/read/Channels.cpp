@@ -73,7 +73,7 @@ PluginPtr R::device(XmlElement element, const ChannelPtr& channel) {
         plugin->presetName = comment->substr(8);
     if (const auto path = element.child("State").attr("path")) {
         try {
-            plugin->state = zip.read(*path, Limits::inflatedDocumentBytes);
+            plugin->state = toBytes(zip.read(*path, Limits::inflatedDocumentBytes));
             const Path statePath{std::string(*path)};
             plugin->stateExt = "." + pathExtension(statePath);
         } catch (const std::exception&) {

@@ -47,7 +47,7 @@ Project read(const Path& input, const Path& workDir) {
             continue;
         const std::string key = name.substr(11, name.size() - 11 - 5);
         try {
-            const Bytes bytes = zip.read(name, Limits::inflatedDocumentBytes);
+            const DecodedBytes bytes = zip.read(name, Limits::inflatedDocumentBytes);
             song.ext[key] = ExtValue::parse(asText(bytes));
         } catch (const std::exception&) {
             song.warnings.push_back(name + ": not a readable extension (JSON without floats), ignored");
@@ -70,7 +70,7 @@ double R::f(XmlElement element, std::string_view attribute, double fallback) {
     if (!element) return fallback;
     const auto text = element.attr(attribute);
     if (!text) return fallback;
-    return parseDouble(trimmed(*text)).value_or(fallback);
+    return parseDouble(trimmedView(*text)).value_or(fallback);
 }
 
 Project R::read() {
@@ -277,6 +277,17 @@ void R::reportLosses() {
             fmt::format("{} automation lanes on unsupported targets (unknown parameters or expressions)", lostLanes_));
     }
     if (clipLanes_ > 0) p_.lost.push_back(fmt::format("{} automation lanes inside clips", clipLanes_));
+    if (expressiveNotes_ > 0) {
+        p_.lost.push_back(fmt::format("the expression lanes inside {} (pitch, pressure, timbre and the like of single "
+                                      "notes): the notes play without them",
+                                      counted(expressiveNotes_, "note")));
+    }
+    if (videoClips_ > 0) {
+        std::string files;
+        for (const std::string& file : videoFiles_) files += (files.empty() ? ": " : ", ") + file;
+        p_.lost.push_back(fmt::format("{} and {}{}", counted(videoClips_, "video clip"),
+                                      agreeing(videoClips_, "its video", "their videos"), files));
+    }
     if (mutedClips_ > 0) p_.warnings.push_back(fmt::format("{} disabled clips read as muted clips", mutedClips_));
     if (unreadableStates_ > 0) {
         p_.warnings.push_back(

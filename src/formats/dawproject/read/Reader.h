@@ -90,7 +90,10 @@ private:
     void clip(XmlElement element, const ClipContext& context);
     // None for a clip outside the window of the clip around it.
     std::optional<ClipFacts> clipFacts(XmlElement element, const ClipContext& context);
-    static std::vector<XmlElement> clipContent(XmlElement element);
+    static std::vector<XmlElement> clipContent(std::vector<XmlElement> content);
+    // The content of a clip that names another timeline as its own.
+    std::vector<XmlElement> referencedContent(XmlElement element, const std::string& name);
+    void video(XmlElement element);
     MidiClipPtr notesClip(XmlElement notes, const ClipFacts& facts);
     std::vector<RawNote> unrolled(const std::vector<RawNote>& notes, double length, double playStart,
                                   std::pair<double, double> loop);
@@ -128,7 +131,11 @@ private:
     std::optional<std::set<std::string>> routedIDs_;
     int64_t lostLanes_ = 0, clipLanes_ = 0, mutedClips_ = 0;
     int64_t unreadableStates_ = 0, unknownTrackAudio_ = 0, hiddenSlotClips_ = 0;
-    int64_t unrolled_ = 0;  // notes made by unrolling loops
+    int64_t unrolled_ = 0;         // notes made by unrolling loops
+    int64_t expressiveNotes_ = 0;  // with lanes of their own inside them
+    std::set<std::string> videoFiles_;
+    int64_t videoClips_ = 0;
+    std::optional<std::map<std::string, XmlElement, std::less<>>> byID_;
 };
 
 std::vector<AutoPoint> foldSteps(std::vector<AutoPoint> points);

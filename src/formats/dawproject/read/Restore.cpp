@@ -235,7 +235,7 @@ void restoreAudioUnit(Project& song, Plugin& plugin, const ExtValue& entry, cons
     std::string stateExt;
     if (const auto path = entry["state"].stringValue()) {
         try {
-            state = zip.read(*path, Limits::inflatedDocumentBytes);
+            state = toBytes(zip.read(*path, Limits::inflatedDocumentBytes));
             stateExt = "." + pathExtension(Path(*path));
         } catch (const std::exception&) {
             song.warnings.push_back(

@@ -6,6 +6,7 @@
 #include "base/Limits.h"
 #include "base/NumberText.h"
 #include "base/Numbers.h"
+#include "base/Text.h"
 #include "files/FileNames.h"
 #include "formats/dawproject/read/Reader.h"
 #include "platform/FileSystem.h"
@@ -29,6 +30,14 @@ struct ClipFacts {
     Color color;
 
     bool unrolls() const { return loop && !slot; }
+
+    // Whether the clip plays past the end of its loop, and so repeats what it holds. A clip of unknown length may.
+    bool repeats(const TempoMap& tempo) const {
+        if (!unrolls()) return false;
+        if (!duration) return true;
+        const double shown = contentUnit == "seconds" ? tempo.b2s(start + *duration) - tempo.b2s(start) : *duration;
+        return playStart + shown > loop->second + 1e-9;
+    }
 };
 
 // A note as the document states it, before the model's limits. Notes sort by these fields in this order.
@@ -53,6 +62,13 @@ std::optional<double> attrNumber(XmlElement element, std::string_view name) {
     return text ? parseDouble(*text) : std::nullopt;
 }
 
+// A note's attributes, read in one pass over them.
+constexpr std::string_view noteAttributes[] = {"time", "duration", "key", "vel", "channel", "rel"};
+
+double numberOr(const std::optional<std::string_view>& text, double fallback) {
+    return text ? parseDouble(trimmedView(*text)).value_or(fallback) : fallback;
+}
+
 bool isPointElement(std::string_view name) {
     return name == "RealPoint" || name == "BoolPoint" || name == "IntegerPoint" || name == "EnumPoint";
 }
@@ -61,6 +77,18 @@ int64_t pointElements(XmlElement points) {
     int64_t count = 0;
     for (const XmlElement& kid : points.kids()) count += kid.name().ends_with("Point");
     return count;
+}
+
+// The clip shows its content from the play start for its length: notes before or after that do not sound.
+std::vector<RawNote> shown(const std::vector<RawNote>& raw, double length, double playStart) {
+    std::vector<RawNote> notes;
+    for (RawNote note : raw) {
+        note.time -= playStart;
+        if (note.time < -1e-9 || note.time >= length - 1e-9) continue;
+        note.duration = std::min(length - note.time, note.duration);
+        notes.push_back(note);
+    }
+    return notes;
 }
 
 }  // namespace
@@ -91,7 +119,8 @@ void R::clip(XmlElement element, const ClipContext& context) {
     checkLimit(context.depth, Limits::nestingDepth, "levels of nested clips");
     const std::optional<ClipFacts> facts = clipFacts(element, context);
     if (!facts) return;
-    const std::vector<XmlElement> content = clipContent(element);
+    std::vector<XmlElement> content = clipContent(element.kids());
+    if (content.empty() && element.attr("reference")) content = referencedContent(element, facts->name);
     MidiClipPtr made;
     const auto isPoints = [](const XmlElement& e) { return e.name() == "Points"; };
     const bool expressionOnly = !content.empty() && std::ranges::all_of(content, isPoints) &&
@@ -103,6 +132,8 @@ void R::clip(XmlElement element, const ClipContext& context) {
         const std::string_view kind = part.name();
         if (kind == "Notes") {
             made = notesClip(part, *facts);
+        } else if (kind == "Video" || (kind == "Warps" && !part.child("Audio") && part.child("Video"))) {
+            video(kind == "Video" ? part : part.child("Video"));
         } else if (kind == "Audio" || kind == "Warps") {
             const bool ownFades = element.attr("fadeInTime") || element.attr("fadeOutTime");
             audio(part, *facts, context.parentEl && !ownFades ? context.parentEl : element);
@@ -162,8 +193,7 @@ std::optional<ClipFacts> R::clipFacts(XmlElement element, const ClipContext& con
     return facts;
 }
 
-std::vector<XmlElement> R::clipContent(XmlElement element) {
-    std::vector<XmlElement> content = element.kids();
+std::vector<XmlElement> R::clipContent(std::vector<XmlElement> content) {
     if (content.size() == 1 && content[0].name() == "Lanes" && content[0].child("Notes")) content = content[0].kids();
     if (content.size() == 1 && content[0].name() == "Lanes") {
         const std::vector<XmlElement> inner = content[0].kids();
@@ -173,19 +203,45 @@ std::vector<XmlElement> R::clipContent(XmlElement element) {
     return content;
 }
 
+std::vector<XmlElement> R::referencedContent(XmlElement element, const std::string& name) {
+    if (!byID_) {
+        byID_.emplace();
+        for (const XmlElement& each : root_.iterAll()) {
+            if (const auto id = each.attr("id")) byID_->try_emplace(std::string(*id), each);
+        }
+    }
+    const std::string_view id = *element.attr("reference");
+    const auto found = byID_->find(id);
+    if (found == byID_->end() || found->second == element) {
+        p_.warnings.push_back(fmt::format("clip '{}': the content it names ({}) is not in the document", name, id));
+        return {};
+    }
+    const XmlElement timeline = found->second;
+    return clipContent(timeline.name() == "Clip" ? timeline.kids() : std::vector<XmlElement>{timeline});
+}
+
+void R::video(XmlElement element) {
+    ++videoClips_;
+    const std::string path(element.child("File").attr("path").value_or(""));
+    if (!path.empty()) videoFiles_.insert(fileName(Path(path)));
+}
+
 MidiClipPtr R::notesClip(XmlElement notesElement, const ClipFacts& facts) {
     if (!facts.track) {
         p_.warnings.push_back("notes on an unknown track skipped");
         return nullptr;
     }
     std::vector<RawNote> raw;
-    for (const XmlElement& note : notesElement.all("Note")) {
-        raw.push_back({.time = f(note, "time", 0),
-                       .duration = f(note, "duration", 0),
-                       .key = truncated(f(note, "key", 0)),
-                       .vel = f(note, "vel", 0.8),
-                       .channel = truncated(f(note, "channel", 0)),
-                       .rel = f(note, "rel", 0.5)});
+    for (XmlElement note = notesElement.child("Note"); note; note = note.nextSibling("Note")) {
+        std::optional<std::string_view> found[std::size(noteAttributes)];
+        note.attrs(noteAttributes, found);
+        raw.push_back({.time = numberOr(found[0], 0),
+                       .duration = numberOr(found[1], 0),
+                       .key = truncated(numberOr(found[2], 0)),
+                       .vel = numberOr(found[3], 0.8),
+                       .channel = truncated(numberOr(found[4], 0)),
+                       .rel = numberOr(found[5], 0.5)});
+        expressiveNotes_ += note.child("Points") || note.child("Lanes");
     }
     double length;
     if (facts.duration) {
@@ -201,14 +257,14 @@ MidiClipPtr R::notesClip(XmlElement notesElement, const ClipFacts& facts) {
     if (facts.unrolls()) {
         notes = unrolled(raw, length, facts.playStart, *facts.loop);
     } else {
-        notes = raw;
-        for (RawNote& note : notes) note.time -= facts.playStart;
+        notes = shown(raw, length, facts.playStart);
     }
     std::ranges::sort(notes);
     auto midi = std::make_shared<MidiClip>(facts.slot ? 0 : facts.start, length, facts.name);
     midi->color = facts.color;
     midi->loop = facts.slot && facts.loop;
     midi->muted = facts.muted;
+    midi->notes.reserve(notes.size());
     for (const RawNote& note : notes) {
         midi->notes.push_back({.time = note.time,
                                .duration = std::max(note.duration, 0.0001),
@@ -272,7 +328,7 @@ void nestedClipsOf(XmlElement part, std::vector<XmlElement>& nested) {
 }  // namespace
 
 void R::nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context) {
-    if (facts.unrolls()) p_.warnings.push_back("clip '" + facts.name + "': looped container clip played once");
+    if (facts.repeats(tempo_)) p_.warnings.push_back("clip '" + facts.name + "': looped container clip played once");
     std::vector<XmlElement> nested;
     nestedClipsOf(part, nested);
     for (const XmlElement& inner : nested) {
@@ -304,7 +360,7 @@ void R::clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& fa
         ++clipLanes_;
         return;
     }
-    if (facts.unrolls())
+    if (facts.repeats(tempo_))
         p_.warnings.push_back("clip '" + facts.name + "': expression lane of a looped clip played once");
     for (AutoPoint& point : lane->points) point.time -= facts.playStart;
     made->automation.push_back(lane);
@@ -364,7 +420,7 @@ void R::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
         return;
     }
     const double length = c.duration.value_or(f(audioElement, "duration", 0) * bpm0_ / 60);
-    if (c.unrolls()) p_.warnings.push_back("clip '" + c.name + "': audio loop played once");
+    if (c.repeats(tempo_)) p_.warnings.push_back("clip '" + c.name + "': audio loop played once");
     const double s0 = tempo_.b2s(c.start), s1 = tempo_.b2s(c.start + length);
     auto clip = std::make_shared<AudioClip>(c.slot ? 0 : c.start, length, *file);
     clip->name = c.name;
@@ -427,6 +483,8 @@ std::optional<Path> R::mediaPath(const std::string& path, bool external) {
     try {
         createFolders(folder);
         zip.extract(path, folder / name, Limits::inflatedMediaBytes);
+    } catch (const WriteFailure&) {
+        throw;
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -21,7 +21,8 @@ std::string contentType(const Track& track) {
     if (!track.audioClips.empty() || track.kind == TrackKind::audio) tokens.push_back("audio");
     if (!track.midiClips.empty() || track.kind == TrackKind::instrument || track.kind == TrackKind::midi)
         tokens.push_back("notes");
-    if (!track.children.empty()) tokens.push_back("tracks");
+    // A group holds tracks even while it holds none, and reads back as a group.
+    if (!track.children.empty() || (track.kind == TrackKind::group && tokens.empty())) tokens.push_back("tracks");
     if (tokens.empty()) return "audio";
     return join(tokens, " ");
 }

@@ -16,7 +16,7 @@ std::string entryName(std::string_view name) {
     std::string result;
     for (const char c : repairUTF8(name))
         result += c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 ? '_' : c;
-    for (size_t dots = result.find(".."); dots != std::string::npos; dots = result.find("..")) result[dots + 1] = '_';
+    for (size_t dots = result.find(".."); dots != std::string::npos; dots = result.find("..")) result[dots] = '_';
     if (result.empty() || result == ".") result = "audio" + result;
     return Unicode::composed(result);
 }
@@ -39,6 +39,12 @@ std::string uniqueZipName(std::string_view name, std::set<std::string>& used) {
 
 Media Writer::mediaFor(const Path& file) {
     if (const auto cached = mediaCache_.find(file); cached != mediaCache_.end()) return cached->second;
+    // Copies of one sound, such as equal renderings of a sampler, share one entry.
+    if (const Path original = identicalFiles_.original(file); original != file) {
+        const Media media = mediaFor(original);
+        mediaCache_[file] = media;
+        return media;
+    }
     const std::optional<double> loopBeats = AudioIO::appleLoopBeats(file);
     const std::string ext = lowerExtension(file);
     Path stored = file;

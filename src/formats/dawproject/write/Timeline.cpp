@@ -136,9 +136,9 @@ void Writer::arrangement() {
         const XmlWriter::Element markers = xml_.element("Markers");
         markers.attr("id", id());
         for (const Marker& marker : song_.markers) {
-            xml_.element("Marker")
-                .attr("time", fmtNum(marker.beat))
-                .attr("name", marker.name.empty() ? "Marker" : marker.name);
+            // A name of characters that XML cannot hold is as good as none.
+            const std::string name = xmlSafeText(marker.name);
+            xml_.element("Marker").attr("time", fmtNum(marker.beat)).attr("name", name.empty() ? "Marker" : name);
         }
     }
     tempoAutomation();
@@ -192,7 +192,19 @@ void Writer::tempoAutomation() {
 }
 
 void Writer::trackLanes(const TrackPtr& track) {
-    if (track->audioClips.empty() && track->midiClips.empty() && track->channel->automation.empty()) return;
+    const bool rendered = samplerAudio_.contains(track->serial());
+    std::vector<AutomationPtr> automation;
+    for (const AutomationPtr& lane : track->channel->automation) {
+        if (!rendered || lane->target.kind != AutoKind::mute) automation.push_back(lane);
+    }
+    // A track with nothing on its time line gets no lanes of its own.
+    if (track->audioClips.empty() && track->midiClips.empty() &&
+        std::ranges::none_of(automation, [&](const AutomationPtr& lane) {
+            return laneFate(*track->channel, *lane) == LaneFate::written;
+        })) {
+        for (const AutomationPtr& lane : automation) lostLanes_ += laneFate(*track->channel, *lane) == LaneFate::lost;
+        return;
+    }
     const XmlWriter::Element lanes = xml_.element("Lanes");
     lanes.attr("track", trackIDs_[track->serial()]).attr("id", id());
     const std::vector<Placed> clips = clipOrder(*track);
@@ -233,11 +245,7 @@ void Writer::trackLanes(const TrackPtr& track) {
         records_.lifted[points->id] = ExtValue::Object{
             {"clips", std::move(members)}, {"n", points->count}, {"track", trackIDs_[track->serial()]}};
     }
-    const bool rendered = samplerAudio_.contains(track->serial());
-    for (const AutomationPtr& lane : track->channel->automation) {
-        if (rendered && lane->target.kind == AutoKind::mute) continue;
-        emitPoints(*track->channel, lane);
-    }
+    for (const AutomationPtr& lane : automation) emitPoints(*track->channel, lane);
 }
 
 void Writer::emitClip(const Clip& clip, const ClipContext& context) {
@@ -277,9 +285,17 @@ void Writer::midiClip(const MidiClip& clip, const ClipContext& context) {
     {
         const XmlWriter::Element notes = xml_.element("Notes");
         notes.attr("id", id());
+        // A note's time is written so that it adds up with the clip's written start to the note's place in the song,
+        // rounded once: rounding both on their own could move it, and so all that is made from it, each time the song
+        // goes through a file.
+        const double writtenStart = parseDouble(fmtNum(clip.start)).value_or(0);
+        const auto noteTime = [&](const Note& note) {
+            if (writtenStart == clip.start) return fmtNum(note.time);
+            return fmtNum(parseDouble(fmtNum(clip.start + note.time)).value_or(writtenStart) - writtenStart);
+        };
         for (const Note& note : clip.notes) {
             xml_.element("Note")
-                .attr("time", fmtNum(note.time))
+                .attr("time", noteTime(note))
                 .attr("duration", fmtNum(note.duration))
                 .attr("channel", std::to_string(note.channel))
                 .attr("key", std::to_string(note.key))
@@ -420,6 +436,22 @@ std::string encodedValue(AutoKind kind, double value, double divisor) {
 }
 
 }  // namespace
+
+Writer::LaneFate Writer::laneFate(const Channel& channel, const Automation& lane) const {
+    const AutoTarget& target = lane.target;
+    if (isMIDI(target.kind)) {
+        const bool written = !expressionName(target.kind).empty() && !lane.points.empty() &&
+                             (target.kind != AutoKind::midiCC || target.controller);
+        return written ? LaneFate::written : LaneFate::lost;
+    }
+    if (target.kind == AutoKind::pluginParam) {
+        if (const PluginPtr plugin = target.plugin.lock(); plugin && twinned_.contains(plugin->serial()))
+            return LaneFate::kept;
+    }
+    const LaneAim aim = aimOf(channel, target);
+    const bool written = !aim.key.empty() && paramIDs_.contains(aim.key) && !lane.points.empty();
+    return written ? LaneFate::written : LaneFate::lost;
+}
 
 void Writer::emitPoints(const Channel& channel, const AutomationPtr& lane) {
     const AutoTarget& target = lane->target;

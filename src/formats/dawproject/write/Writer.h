@@ -5,6 +5,7 @@
 
 #include "audio/AudioIO.h"
 #include "devices/plugins/Twins.h"
+#include "files/IdenticalFiles.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "platform/Xml.h"
 #include "platform/XmlWriter.h"
@@ -119,6 +120,9 @@ private:
     void boxedAudio(const XmlWriter::Element& element, const AudioLayout& layout);
     void audioFile(const Media& media, bool stretched);
     void emitPoints(const Channel& channel, const AutomationPtr& lane);
+    // Whether `emitPoints` writes the lane, and whether it counts it as lost when it does not.
+    enum class LaneFate { written, lost, kept };
+    LaneFate laneFate(const Channel& channel, const Automation& lane) const;
     std::optional<WrittenPoints> emitExpression(const AutomationPtr& lane);
     void keepOriginal(const WrittenPoints& points, const AutomationPtr& lane);
     void tempoAutomation();
@@ -150,6 +154,7 @@ private:
     std::map<std::string, Path> mediaTable_;  // zip path -> file to store
     std::map<Path, Media> mediaCache_;
     std::set<std::string> usedNames_;  // lower case
+    IdenticalFiles identicalFiles_;
     std::map<std::string, Bytes> stateTable_;
     std::set<Serial> twinned_;
     std::map<Serial, std::string> trackIDs_, channelIDs_;  // by track

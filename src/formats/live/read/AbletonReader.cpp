@@ -21,10 +21,18 @@
 namespace trell::AbletonReader {
 namespace {
 
-Bytes setXML(const Path& path) {
+DecodedBytes setXML(const Path& path) {
     const MappedFile file(path);
-    if (Gzip::isGzip(file.bytes())) return Gzip::decompress(file.bytes(), Limits::inflatedDocumentBytes);
-    return toBytes(file.bytes());
+    if (!Gzip::isGzip(file.bytes())) return DecodedBytes(file.bytes().begin(), file.bytes().end());
+    try {
+        return Gzip::decompress(file.bytes(), Limits::inflatedDocumentBytes);
+    } catch (const ConversionError& error) {
+        // A set that unpacks past the limit is not damaged, and says so itself.
+        const bool damaged = error.code() == "Archive-42" || error.code() == "Archive-57";
+        if (!damaged) throw;
+        throw ConversionError("not a readable Live set: its compressed data is damaged (" + error.message() + ")",
+                              error.code());
+    }
 }
 
 // The Core Libraries of the installed Live applications, newest name first, then the User Library.

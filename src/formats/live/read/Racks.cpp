@@ -54,24 +54,31 @@ std::vector<std::string> chainNotes(XmlElement branch) {
     return notes;
 }
 
-void bakeInto(XmlElement element, const std::map<int, double>& macros) {
-    for (const XmlElement parameter : element.kids()) {
-        if (parameter.name().ends_with("GroupDevice")) continue;
-        const XmlElement mapping = parameter.child("KeyMidi");
-        const XmlElement event = parameter.child("ArrangerAutomation/Events").kids().empty()
-                                     ? XmlElement()
-                                     : parameter.child("ArrangerAutomation/Events").kids().front();
-        if (mapping && mapping.value("Channel") == macroChannel && !parameter.child("Manual") && event &&
-            parameter.child("MidiControllerRange")) {
-            const int index = wholeOr(numberOf(mapping.value("NoteOrController")), -1);
-            const auto macro = macros.find(index);
-            if (macro != macros.end() && event.attr("Value")) {
-                const double low = parameter.dbl("MidiControllerRange/Min", 0);
-                const double high = parameter.dbl("MidiControllerRange/Max", 1);
-                event.setAttr("Value", realText(low + macro->second / 127 * (high - low)));
-            }
+// A parameter mapped to a macro takes the macro's value as its first automation event.
+void bake(XmlElement parameter, XmlElement mapping, const std::map<int, double>& macros) {
+    const XmlElement event = parameter.child("ArrangerAutomation/Events").firstKid();
+    if (parameter.child("Manual") || !event || !parameter.child("MidiControllerRange")) return;
+    const int index = wholeOr(numberOf(mapping.value("NoteOrController")), -1);
+    const auto macro = macros.find(index);
+    if (macro != macros.end() && event.attr("Value")) {
+        const double low = parameter.dbl("MidiControllerRange/Min", 0);
+        const double high = parameter.dbl("MidiControllerRange/Max", 1);
+        event.setAttr("Value", realText(low + macro->second / 127 * (high - low)));
+    }
+}
+
+// Finds the parameters below `element` by their mappings, which few of the elements hold: each element is looked at
+// once, by its name. A parameter is any element below the rack; its first mapping counts. No bake reads what another
+// writes, so their order does not matter.
+void bakeBelow(XmlElement element, XmlElement rack, const std::map<int, double>& macros) {
+    for (XmlElement kid = element.firstKid(); kid; kid = kid.nextKid()) {
+        const std::string_view name = kid.name();
+        if (name.ends_with("GroupDevice")) continue;
+        if (name == "KeyMidi" && element != rack && element.child("KeyMidi") == kid &&
+            kid.value("Channel") == macroChannel) {
+            bake(element, kid, macros);
         }
-        bakeInto(parameter, macros);
+        bakeBelow(kid, rack, macros);
     }
 }
 
@@ -83,7 +90,7 @@ void bakeMacros(XmlElement rack) {
         const auto value = paramValue(rack.child(fmt::format("MacroControls.{}", index)));
         if (value) macros[index] = numberOf(value).value_or(0);
     }
-    bakeInto(rack, macros);
+    if (!macros.empty()) bakeBelow(rack, rack, macros);
 }
 
 std::vector<FlatDevice> Reader::flatDevices(const std::vector<XmlElement>& devices, const std::string& where,

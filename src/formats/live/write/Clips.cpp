@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
 
 #include "base/Numbers.h"
@@ -113,6 +114,38 @@ std::map<int, std::vector<Note>> byKey(const std::vector<Note>& notes) {
     return keys;
 }
 
+void appendInt(std::string& text, int value) {
+    char digits[16];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// A key's notes as the lines of their `MidiNoteEvent` elements, numbered on from `written`. A set of many notes takes
+// a fraction of the time and memory this way that it takes as elements.
+std::string noteEvents(const std::vector<KeyedNote>& notes, int& written) {
+    std::string lines;
+    lines.reserve(notes.size() * 160);
+    for (const KeyedNote& keyed : notes) {
+        if (!lines.empty()) lines += '\n';
+        lines += R"(<MidiNoteEvent Time=")";
+        appendNum(lines, keyed.note.time);
+        lines += R"(" Duration=")";
+        appendNum(lines, std::max(keyed.duration, 0.0001));
+        lines += R"(" Velocity=")";
+        appendInt(lines, std::clamp(keyed.note.velocity, 1, 127));
+        lines += R"(" VelocityDeviation=")";
+        appendInt(lines, std::clamp(keyed.note.velocityRange, -127, 127));
+        lines += R"(" OffVelocity=")";
+        appendInt(lines, std::clamp(keyed.note.release, 0, 127));
+        lines += R"(" Probability=")";
+        const double chance = keyed.note.chance;
+        appendNum(lines, std::isfinite(chance) ? std::clamp(chance, 0.0, 1.0) : 1.0);
+        lines += R"(" IsEnabled="true" NoteId=")";
+        appendInt(lines, ++written);
+        lines += R"(" />)";
+    }
+    return lines;
+}
+
 }  // namespace
 
 int overlapCut(const std::vector<Note>& notes) {
@@ -136,19 +169,7 @@ std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, do
     int index = 0;
     for (auto& [key, group] : byKey(clip.notes)) {
         const XmlElement keyTrack = add(keyTracks, "KeyTrack", std::nullopt, {{"Id", std::to_string(index++)}});
-        const XmlElement list = add(keyTrack, "Notes");
-        for (const KeyedNote& keyed : keyNotes(std::move(group)).first) {
-            const Note& note = keyed.note;
-            add(list, "MidiNoteEvent", std::nullopt,
-                {{"Time", num(note.time)},
-                 {"Duration", num(std::max(keyed.duration, 0.0001))},
-                 {"Velocity", std::to_string(std::clamp(note.velocity, 1, 127))},
-                 {"VelocityDeviation", std::to_string(std::clamp(note.velocityRange, -127, 127))},
-                 {"OffVelocity", std::to_string(std::clamp(note.release, 0, 127))},
-                 {"Probability", num(std::isfinite(note.chance) ? std::clamp(note.chance, 0.0, 1.0) : 1.0)},
-                 {"IsEnabled", "true"},
-                 {"NoteId", std::to_string(++written)}});
-        }
+        add(keyTrack, "Notes").appendPrinted(noteEvents(keyNotes(std::move(group)).first, written));
         add(keyTrack, "MidiKey", key);
     }
     add(add(notesElement, "PerNoteEventStore"), "EventLists");
@@ -274,6 +295,10 @@ XmlElement withSound(XmlElement element, const AudioClip& clip, const TempoMap& 
 
 XmlElement W::audioElPlain(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
                            int color) {
+    if (const auto why = unreadableAudio(clip.file)) {
+        p.lost.push_back(fmt::format("audio clip '{}' left out: {}", clip.name, *why));
+        return {};
+    }
     const Sample placed = sample(clip.file);
     const double firstTempo = p.tempo.empty() ? defaultBPM : p.tempo.front().bpm;
     std::optional<std::vector<WarpMarker>> markers;

@@ -132,8 +132,23 @@ int liveCRC(const Path& file) {
     return crc;
 }
 
+std::optional<std::string> W::unreadableAudio(const Path& source) {
+    const bool rex = std::ranges::find(rexExts, lowerExtension(source)) != std::end(rexExts);
+    const bool isAudio = rex ? Rex2::readFile(source).has_value() : AudioIO::probe(source).has_value();
+    if (isAudio) return std::nullopt;
+    return "cannot read audio " + fileName(source);
+}
+
 Sample W::sample(const Path& source) {
     if (const auto found = samples.find(source); found != samples.end()) return found->second;
+    // A song must not get any other file copied beside the set by naming it like a sample.
+    if (const auto why = unreadableAudio(source)) throw ConversionError(*why);
+    // Copies of one sound, as a tracker song often holds, are placed once.
+    if (const Path original = identicalFiles.original(source); original != source) {
+        const Sample placed = sample(original);
+        samples.emplace(source, placed);
+        return placed;
+    }
     const Path folder = out.parent_path() / "Samples" / "Imported";
     createFolders(folder);
     const std::string base = safeFileName(source.stem().string(), 80);
@@ -258,6 +273,8 @@ void W::zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plug
         Sample zoneSample;
         try {
             zoneSample = sample(zone->file);
+        } catch (const WriteFailure&) {
+            throw;
         } catch (const std::exception& error) {
             deviceNote(plugin, where,
                        fmt::format("sample zone {} ({}) left out: its sample could not be placed in the set ({})", k,
@@ -282,6 +299,8 @@ XmlElement W::simplerEl(XmlElement devices, int id, const Sampler& sampler, cons
     Sample placed;
     try {
         placed = sample(sampler.file);
+    } catch (const WriteFailure&) {
+        throw;
     } catch (const std::exception& error) {
         cause = fmt::format("its sample could not be placed in the set ({})", error.what());
         return {};

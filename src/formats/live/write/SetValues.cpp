@@ -2,23 +2,46 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
 
 #include "base/ConversionError.h"
 
 namespace trell::AbletonWriter {
 
-std::string num(double value) {
+namespace {
+
+// Room for the longest text: twelve decimals behind the 309 digits of the largest double.
+constexpr size_t numberRoom = 330;
+
+// Writes the text of `num` from `first` on and returns its end. Fixed notation with a given count of decimals is
+// exactly rounded, so this is the text that printf's "%.12f" gives, trimmed.
+char* numberText(char* first, char* last, double value) {
     if (!std::isfinite(value)) value = 0;
     const double whole = std::nearbyint(value);
-    if (std::abs(value - whole) < 1e-12 && std::abs(whole) < 1e15) {
-        std::string text = fmt::format("{:.0f}", whole);
-        return text == "-0" ? "0" : text;
+    const bool isWhole = std::abs(value - whole) < 1e-12 && std::abs(whole) < 1e15;
+    char* end = std::to_chars(first, last, isWhole ? whole : value, std::chars_format::fixed, isWhole ? 0 : 12).ptr;
+    if (!isWhole) {
+        while (end[-1] == '0') --end;
+        if (end[-1] == '.') --end;
     }
-    std::string text = fmt::format("{:.12f}", value);
-    while (text.find('.') != std::string::npos && (text.ends_with('0') || text.ends_with('.'))) text.pop_back();
-    if (text.empty() || text == "-0") return "0";
-    return text;
+    if (std::string_view(first, end) == "-0") {
+        *first = '0';
+        end = first + 1;
+    }
+    return end;
+}
+
+}  // namespace
+
+std::string num(double value) {
+    char text[numberRoom];
+    return std::string(text, numberText(text, text + numberRoom, value));
+}
+
+void appendNum(std::string& text, double value) {
+    char digits[numberRoom];
+    text.append(digits, numberText(digits, digits + numberRoom, value));
 }
 
 void sv(XmlElement element, std::string_view path, const Val& value) {

@@ -16,6 +16,8 @@ namespace trell::AbletonWriter {
 
 // Whole numbers without a fraction, others with at most twelve decimals; what is not finite is 0.
 std::string num(double value);
+// The same text at the end of `text`.
+void appendNum(std::string& text, double value);
 
 // A value in its text form: "true" or "false", decimal digits, `num`, or the text itself.
 class Val {

@@ -24,9 +24,10 @@
 namespace trell::AbletonWriter {
 namespace {
 
-LoadedFile parseLive(Bytes bytes) {
-    if (Gzip::isGzip(bytes)) bytes = Gzip::decompress(bytes, Limits::inflatedDocumentBytes);
-    LoadedFile file{XmlDocument::parse(std::move(bytes)), {}};
+LoadedFile parseLive(ByteView bytes) {
+    LoadedFile file{Gzip::isGzip(bytes) ? XmlDocument::parse(Gzip::decompress(bytes, Limits::inflatedDocumentBytes))
+                                        : XmlDocument::parse(bytes),
+                    {}};
     file.root = file.doc.root();
     return file;
 }
@@ -47,15 +48,16 @@ void clearContent(XmlElement track) {
 
 std::optional<LoadedFile> loadLive12(const Path& file) {
     try {
-        Bytes bytes = readFile(file);
+        const Bytes bytes = readFile(file);
+        DecodedBytes document(bytes.begin(), bytes.end());
         if (Gzip::isGzip(bytes)) {
             try {
-                bytes = Gzip::decompress(bytes, Limits::inflatedDocumentBytes);
+                document = Gzip::decompress(bytes, Limits::inflatedDocumentBytes);
             } catch (const ConversionError&) {
                 // taken as it is
             }
         }
-        LoadedFile loaded{XmlDocument::parse(std::move(bytes)), {}};
+        LoadedFile loaded{XmlDocument::parse(std::move(document)), {}};
         loaded.root = loaded.doc.root();
         if (!loaded.root || !loaded.root.attr("MinorVersion").value_or("").starts_with("12.")) return std::nullopt;
         return loaded;

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "devices/stock/Notes.h"
+#include "files/IdenticalFiles.h"
 #include "formats/live/write/Parameters.h"
 #include "formats/live/write/SetValues.h"
 #include "model/Project.h"
@@ -102,7 +103,10 @@ public:
                        const std::vector<AutomationPtr>& extra);
 
     // Samples and Simpler
+    // Places a file only once it has been read as audio of its kind; otherwise fails with "cannot read audio <name>".
     Sample sample(const Path& source);
+    // Why the file cannot be placed as a sample, or none when it can.
+    static std::optional<std::string> unreadableAudio(const Path& source);
     XmlElement samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
                           std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan);
     void warpProperties(XmlElement part, int64_t frames, int64_t rate);
@@ -186,6 +190,7 @@ public:
     TempoMap tempo;
     std::map<Path, Sample> samples;
     std::set<std::string> sampleNames;
+    IdenticalFiles identicalFiles;
     Counts stats;
     int tid = 0;
     std::map<Serial, std::tuple<int, std::string, std::string>> midiFrom;

@@ -30,7 +30,7 @@ constexpr std::string_view unidentifiedPlugin =
     "plug-in parameter automation on a plug-in the reader does not identify";
 constexpr std::string_view logicPlugin = "plug-in parameter automation on a Logic plug-in (not an Audio Unit)";
 
-bool sameEvents(const std::vector<LaneEvent>& a, const std::vector<LaneEvent>& b) {
+bool sameEvents(std::span<const LaneEvent> a, std::span<const LaneEvent> b) {
     return std::ranges::equal(a, b, [](const LaneEvent& x, const LaneEvent& y) {
         return x.tick == y.tick && x.value == y.value && x.flags == y.flags && x.curve == y.curve;
     });
@@ -48,16 +48,42 @@ const Entry* channelEntry(const std::map<Serial, std::map<int, Entry>>& tables, 
 struct Group {
     int status;
     int id;
-    std::vector<LaneEvent> events;
+    std::span<const LaneEvent> events;
 };
 
-std::vector<Group> groupsOf(const std::vector<LaneEvent>& events) {
+// Groups the events by status and id, the groups in the order each pair first appears and each in file order. The
+// events are moved into their groups' order, so a holder of one lane, millions of events long, is not copied.
+std::vector<Group> groupsOf(std::vector<LaneEvent>& events) {
     std::vector<Group> groups;
-    std::map<std::pair<int, int>, size_t> at;
-    for (const LaneEvent& event : events) {
-        const auto [place, added] = at.emplace(std::pair(event.status, event.id), groups.size());
-        if (added) groups.push_back({event.status, event.id, {}});
-        groups[place->second].events.push_back(event);
+    std::vector<size_t> sizes;
+    std::vector<uint32_t> groupOf(events.size());
+    std::map<std::pair<int, int>, uint32_t> at;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const LaneEvent& event = events[i];
+        if (i > 0 && event.status == events[i - 1].status && event.id == events[i - 1].id) {
+            groupOf[i] = groupOf[i - 1];
+        } else {
+            const auto [place, added] =
+                at.try_emplace(std::pair(event.status, event.id), static_cast<uint32_t>(groups.size()));
+            if (added) {
+                groups.push_back({event.status, event.id, {}});
+                sizes.push_back(0);
+            }
+            groupOf[i] = place->second;
+        }
+        ++sizes[groupOf[i]];
+    }
+    if (groups.size() > 1) {
+        std::vector<size_t> next(groups.size(), 0);
+        for (size_t g = 1; g < groups.size(); ++g) next[g] = next[g - 1] + sizes[g - 1];
+        std::vector<LaneEvent> placed(events.size());
+        for (size_t i = 0; i < events.size(); ++i) placed[next[groupOf[i]]++] = events[i];
+        events = std::move(placed);
+    }
+    size_t start = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        groups[g].events = std::span<const LaneEvent>(events).subspan(start, sizes[g]);
+        start += sizes[g];
     }
     return groups;
 }
@@ -66,7 +92,7 @@ class AutomationReader {
 public:
     AutomationReader(const AutomationInput& input, Project& song) : in_(input), song_(song) {}
 
-    void holder(const std::vector<LaneEvent>& events, const ChannelPtr& channel);
+    void holder(std::vector<LaneEvent> events, const ChannelPtr& channel);
     void channelParameter(const ChannelPtr& channel, const Group& group);
     void midiLane(const ChannelPtr& channel, const Group& group);
     void report();
@@ -105,7 +131,7 @@ void AutomationReader::lane(const ChannelPtr& channel, AutoTarget target, const 
     }
 }
 
-void AutomationReader::holder(const std::vector<LaneEvent>& events, const ChannelPtr& channel) {
+void AutomationReader::holder(std::vector<LaneEvent> events, const ChannelPtr& channel) {
     const std::vector<Group> groups = groupsOf(events);
     for (const Group& group : groups) {
         if (group.status == AutomationEvent::channelParameter) {
@@ -259,7 +285,7 @@ struct LaneOutput {
 };
 
 // The points of the segment from node i to node i + 1.
-void segment(const std::vector<LaneEvent>& nodes, size_t i, const std::vector<const LaneEvent*>& ramps, bool step,
+void segment(const std::vector<LaneEvent>& nodes, size_t i, std::span<const LaneEvent* const> ramps, bool step,
              bool gain, LaneOutput& out) {
     const LaneEvent& a = nodes[i];
     const LaneEvent& b = nodes[i + 1];
@@ -305,11 +331,13 @@ void segment(const std::vector<LaneEvent>& nodes, size_t i, const std::vector<co
     countUnread();
 }
 
+bool hasNode(std::span<const LaneEvent> events) {
+    return std::ranges::any_of(events, [](const LaneEvent& e) { return (e.flags & AutomationEvent::rampPoint) == 0; });
+}
+
 // A lane without nodes is drawn from its first point to its last, through the others.
-std::vector<LaneEvent> withEndNodes(std::vector<LaneEvent> all) {
-    const bool anyNode =
-        std::ranges::any_of(all, [](const LaneEvent& e) { return (e.flags & AutomationEvent::rampPoint) == 0; });
-    if (anyNode || all.empty()) return all;
+std::vector<LaneEvent> withEndNodes(std::span<const LaneEvent> events) {
+    std::vector<LaneEvent> all(events.begin(), events.end());
     for (size_t i = 0; i < all.size(); ++i) {
         const bool end = i == 0 || i + 1 == all.size();
         all[i].flags = end ? all[i].flags & ~AutomationEvent::rampPoint : all[i].flags | AutomationEvent::rampPoint;
@@ -367,11 +395,13 @@ std::vector<LaneEvent> automationEvents(ByteView holder) {
             }
             continue;
         }
-        events.push_back({payload.at(AutomationEvent::status + at), payload.at(AutomationEvent::id + at),
-                          static_cast<double>(payload.at(AutomationEvent::position + at)) - Events::songStart +
-                              payload.at(AutomationEvent::tickFraction + at) / 65536.0,
-                          payload.at(AutomationEvent::value + at) / LogicTaper::fixedPointOne,
-                          payload.at(AutomationEvent::flags + at), std::nullopt});
+        events.push_back({.tick = static_cast<double>(payload.at(AutomationEvent::position + at)) - Events::songStart +
+                                  payload.at(AutomationEvent::tickFraction + at) / 65536.0,
+                          .value = payload.at(AutomationEvent::value + at) / LogicTaper::fixedPointOne,
+                          .id = payload.at(AutomationEvent::id + at),
+                          .status = payload.at(AutomationEvent::status + at),
+                          .flags = payload.at(AutomationEvent::flags + at),
+                          .curve = std::nullopt});
     }
     return events;
 }
@@ -406,8 +436,10 @@ std::vector<size_t> simplify(const std::vector<std::pair<double, double>>& point
     return kept;
 }
 
-std::vector<LanePoint> lanePoints(const std::vector<LaneEvent>& events, bool step, bool gain, int64_t& unread) {
-    const std::vector<LaneEvent> all = withEndNodes(events);
+std::vector<LanePoint> lanePoints(std::span<const LaneEvent> events, bool step, bool gain, int64_t& unread) {
+    std::vector<LaneEvent> made;
+    if (!events.empty() && !hasNode(events)) made = withEndNodes(events);
+    const std::span<const LaneEvent> all = made.empty() ? events : made;
     // The ramp points by time, in file order where times are equal, so that each segment finds its own.
     std::vector<LaneEvent> nodes;
     std::vector<const LaneEvent*> rampsByTime;
@@ -427,7 +459,7 @@ std::vector<LanePoint> lanePoints(const std::vector<LaneEvent>& events, bool ste
         }
         const auto first = std::ranges::upper_bound(rampsByTime, nodes[i].tick, {}, &LaneEvent::tick);
         const auto last = std::ranges::lower_bound(rampsByTime, nodes[i + 1].tick, {}, &LaneEvent::tick);
-        const std::vector<const LaneEvent*> between(first, std::max(first, last));
+        const std::span<const LaneEvent* const> between(first, std::max(first, last));
         out.work.spend(static_cast<double>(between.size()));  // nodes out of order visit them again
         segment(nodes, i, between, step, gain, out);
     }
@@ -438,10 +470,10 @@ std::vector<LanePoint> lanePoints(const std::vector<LaneEvent>& events, bool ste
 void readAutomation(const std::vector<LRecord>& records, const AutomationInput& input, Project& song) {
     AutomationReader reader(input, song);
     for (const auto& [object, holder] : automationHolders(records)) {
-        const std::vector<LaneEvent> events = automationEvents(holder);
+        std::vector<LaneEvent> events = automationEvents(holder);
         if (events.empty()) continue;
         const auto channel = input.channels.find(object);
-        reader.holder(events, channel == input.channels.end() ? nullptr : channel->second);
+        reader.holder(std::move(events), channel == input.channels.end() ? nullptr : channel->second);
     }
     reader.report();
 }

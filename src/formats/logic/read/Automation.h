@@ -1,6 +1,8 @@
 // Track automation: lanes of volume, pan, mute, sends, plug-ins and MIDI controllers.
 #pragma once
 
+#include <span>
+
 #include "base/Limits.h"
 #include "formats/logic/read/AutomationFolders.h"
 #include "formats/logic/read/Tracks.h"
@@ -8,18 +10,19 @@
 namespace trell::LogicRead {
 
 struct Curve {
-    int b4;
-    int b5;
-    int amount;
+    uint8_t b4;
+    uint8_t b5;
+    int8_t amount;
     bool operator==(const Curve&) const = default;
 };
 
+// A dense lane holds millions of events, so each is kept in the bytes it needs: 24.
 struct LaneEvent {
-    int status;
-    int id;
     double tick;   // from the song start; may be negative
     double value;  // on Logic's automation scale
-    int flags;
+    uint16_t id;
+    uint8_t status;
+    uint8_t flags;
     std::optional<Curve> curve;
 };
 
@@ -35,7 +38,7 @@ struct LanePoint {
 };
 
 // The points of one lane, from its nodes, ramp points and curve words. Counts the curve words not honoured.
-std::vector<LanePoint> lanePoints(const std::vector<LaneEvent>& events, bool step, bool gain, int64_t& unread);
+std::vector<LanePoint> lanePoints(std::span<const LaneEvent> events, bool step, bool gain, int64_t& unread);
 // The indices of the points that a polyline of fader gains needs within the tolerance. The work it takes grows with
 // the square of the points, and is counted against the budget when there is one.
 std::vector<size_t> simplify(const std::vector<std::pair<double, double>>& points, double tolerance,

@@ -145,8 +145,14 @@ SamplerRead samplerOf(const Path& package, ByteView state) {
     if (instrument.zones.size() == 1) {
         SamplerPtr sampler = Exs::sampler(*exs, files.front(), pairs->params, 0);
         if (sampler) {
-            sampler->volume += plan.zones.front().volume;
-            sampler->pan = std::clamp(sampler->pan + plan.zones.front().pan, -1.0, 1.0);
+            // The zone's level and ranges, as its group narrows them: the one-zone builder leaves them to the plan.
+            const Exs::PlanZone& zone = plan.zones.front();
+            sampler->volume += zone.volume;
+            sampler->pan = std::clamp(sampler->pan + zone.pan, -1.0, 1.0);
+            sampler->keyLo = zone.keyLo;
+            sampler->keyHi = zone.keyHi;
+            sampler->velLo = zone.velLo;
+            sampler->velHi = zone.velHi;
         }
         return {sampler, ""};
     }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "formats/logic/write/StripSlots.h"
 #include "formats/logic/write/SynthRecords.h"
 
 namespace trell::Logic::LogicSynth {
@@ -93,6 +94,22 @@ void addKart(LogicProjectData& data, int64_t slot, uint32_t word, const Bytes& i
     std::ranges::copy(next, anchor->raw.begin() + Row::rowBlock);
     const size_t at = *indexOf(data.records, anchor.get());
     data.records.insert(data.records.begin() + static_cast<int64_t>(at), newRecord(Tag::row, std::move(bytes)));
+}
+
+void addTrackListRow(LogicProjectData& data, uint32_t number) {
+    const auto positions = trackListPositions(data);
+    if (positions.empty()) return;
+    uint8_t last = 0;
+    for (size_t at : positions) last = std::max(last, rank(*data.records[at]));
+    Bytes bytes = data.records[positions.front()]->raw;
+    lxPut32(bytes, Row::objectNumber.offset, number);
+    const Bytes block = kartBlk(int64_t{last} + 1);
+    std::ranges::copy(block, bytes.begin() + Row::rowBlock);
+    const Bytes id = LogicExtras::uuidBytes();
+    std::ranges::copy(id, bytes.begin() + Row::rowUuid);
+    bytes[Row::rowFlags.offset] = 0;
+    data.records.insert(data.records.begin() + static_cast<int64_t>(positions.back()) + 1,
+                        newRecord(Tag::row, std::move(bytes)));
 }
 
 void relrankInstrument(LogicProjectData& data, uint32_t number) {

@@ -279,7 +279,8 @@ void addRegionRecords(Records& records, int64_t count, const std::vector<TaggedB
     if (lastSeed) {
         at = *lastSeed + 1;
     } else {
-        for (const std::string_view before : {"Styl", "OgnS"}) {
+        // Real projects hold their audio files and regions right before the styles.
+        for (const std::string_view before : {"lytS", "OgnS"}) {
             const auto found = std::ranges::find_if(records, [&](const auto& record) { return record->tag == before; });
             if (found != records.end()) {
                 at = static_cast<size_t>(found - records.begin());

@@ -82,7 +82,7 @@ public:
         lanes_.insert(lanes_.end(), track.clipLanes.begin(), track.clipLanes.end());
     }
 
-    std::vector<Bytes> write();
+    std::vector<KeyedEvent> write();
 
 private:
     void dispatch(const Automation& lane);
@@ -103,11 +103,11 @@ private:
     std::vector<AutomationPtr> lanes_;
     std::set<int64_t> keys_;
     std::map<int64_t, std::vector<AutomationPtr>> builtInLanes_;
-    std::vector<Bytes> events_;
+    std::vector<KeyedEvent> events_;
     int64_t skippedMidi_ = 0;
 };
 
-std::vector<Bytes> TrackWriter::write() {
+std::vector<KeyedEvent> TrackWriter::write() {
     for (const AutomationPtr& lane : lanes_) dispatch(*lane);
     if (skippedMidi_ > 0) {
         warn_(fmt::format("{} on '{}' not written: not an instrument track (Logic 13 ignores "
@@ -226,12 +226,18 @@ void TrackWriter::emit(const Automation& lane, AutoKind kind, uint8_t status, ui
                           kindName(kind), name(), status, id));
         return;
     }
-    std::vector<Bytes> events = laneEvents(lane, kind, id, status, map);
+    std::vector<KeyedEvent> events = laneEvents(lane, kind, id, status, map);
     if (events.empty()) return;
     ++written_.lanes;
-    for (Bytes& each : events) {
-        if ((each[AutomationEvent::flags.offset] & AutomationEvent::rampPoint) == 0) ++written_.points;
-        events_.push_back(std::move(each));
+    for (const KeyedEvent& each : events) {
+        const bool node = (each.word[AutomationEvent::flags.offset] & AutomationEvent::rampPoint) == 0 &&
+                          (each.word[CurveWord::mark.offset] & 0x80) == 0;
+        if (node) ++written_.points;
+    }
+    if (events_.empty()) {
+        events_ = std::move(events);
+    } else {
+        events_.insert(events_.end(), events.begin(), events.end());
     }
 }
 
@@ -266,14 +272,13 @@ Written addAutomation(LogicProjectData& data, const std::vector<TrackLanes>& tra
     Written written;
     if (tracks.empty()) return written;
     const std::map<std::string, int64_t> keys = trackKeys(data);
-    const std::map<int64_t, RecordPtr> found = holders(data);
     const std::map<std::string, RecordPtr> strips = LogicExtras::stripsByTrackName(data);
     for (const TrackLanes& track : tracks) {
         if (track.channel->automation.empty() && track.clipLanes.empty()) continue;
         const std::string lookup = writtenTrackName(track.name);
         const auto key = keys.find(lookup);
-        const auto holder = key == keys.end() ? found.end() : found.find(key->second);
-        if (holder == found.end()) {
+        const RecordPtr holder = key == keys.end() ? nullptr : holderFor(data, key->second);
+        if (!holder) {
             warn(fmt::format("automation on '{}' not written: no automation holder for the track", track.name));
             continue;
         }
@@ -284,8 +289,8 @@ Written addAutomation(LogicProjectData& data, const std::vector<TrackLanes>& tra
         std::map<Serial, int64_t> slots =
             insertSlots ? insertSlots(*track.channel, instrument) : std::map<Serial, int64_t>{};
         TrackWriter writer(track, instrument, std::move(slots), bpm, warn, written);
-        std::vector<Bytes> events = writer.write();
-        if (!events.empty()) setHolderEvents(*holder->second, std::move(events));
+        std::vector<KeyedEvent> events = writer.write();
+        if (!events.empty()) setHolderEvents(*holder, std::move(events));
     }
     return written;
 }

@@ -24,12 +24,12 @@ double snapped(double x) {
     return std::abs(x - whole) <= 0.001 ? whole : x;
 }
 
-void put32(Bytes& bytes, int64_t at, uint32_t v) {
+void put32(EventWord& bytes, int64_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-Bytes curveWord(int amount) {
-    Bytes word(AutomationEvent::size, 0);
+EventWord curveWord(int amount) {
+    EventWord word{};
     word[CurveWord::amount.offset] = static_cast<uint8_t>(static_cast<int8_t>(std::clamp(amount, -127, 127)));
     word[CurveWord::mark.offset] = CurveWord::curveMark;
     return word;
@@ -113,8 +113,13 @@ double value(AutoKind kind, double x) {
     }
 }
 
-Bytes word(uint8_t status, uint16_t id, double tick, double raw, uint8_t flags) {
-    Bytes event(AutomationEvent::size, 0);
+uint64_t timeKey(const EventWord& word) {
+    const ByteReader reader{word};
+    return (uint64_t{reader.at(AutomationEvent::position)} << 16) | reader.at(AutomationEvent::tickFraction);
+}
+
+EventWord word(uint8_t status, uint16_t id, double tick, double raw, uint8_t flags) {
+    EventWord event{};
     event[AutomationEvent::status.offset] = status;
     const double whole = std::floor(tick);
     const auto fraction = clampToInteger<uint16_t>(roundHalfEven((tick - whole) * 65536));
@@ -128,15 +133,15 @@ Bytes word(uint8_t status, uint16_t id, double tick, double raw, uint8_t flags) 
     return event;
 }
 
-std::vector<Bytes> laneEvents(const Automation& lane, AutoKind kind, uint16_t id, uint8_t status,
-                              const ValueMap& given) {
+std::vector<KeyedEvent> laneEvents(const Automation& lane, AutoKind kind, uint16_t id, uint8_t status,
+                                   const ValueMap& given) {
     const ValueMap map = given ? given : [kind](double x) { return value(kind, x); };
     const std::vector<Point> from = pointsFromStart(lane, kind, map);
     if (from.empty()) return {};
     const std::vector<Point> points = withStart(lane, kind, map, from);
     const bool fader = isFader(kind);
     Budget budget(Limits::laneSamples, "ramp points of one automation lane");
-    std::vector<Bytes> events;
+    std::vector<KeyedEvent> events;
     for (size_t i = 0; i < points.size(); ++i) {
         const Point& p = points[i];
         const double raw = p.value * scaleUnit;
@@ -154,10 +159,7 @@ std::vector<Bytes> laneEvents(const Automation& lane, AutoKind kind, uint16_t id
         if (n < 2) continue;
         budget.spend(n);
         const bool curved = p.curve != 0;
-        if (curved) {
-            const Bytes shape = curveWord(p.curve);
-            events.back().insert(events.back().end(), shape.begin(), shape.end());
-        }
+        if (curved) events.emplace_back(events.back().key, curveWord(p.curve));
         for (int j = 1; j < n; ++j) {
             const double share = j / n;
             double v = p.value + dv * share;

@@ -1,11 +1,13 @@
 #include "formats/logic/write/AutomationHolders.h"
 
 #include <algorithm>
+#include <set>
 
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/RecordView.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
+#include "formats/logic/write/SongPatchers.h"
 
 namespace trell::Logic::LogicAutomation {
 namespace {
@@ -74,11 +76,6 @@ bool isEnd(ByteView slot) {
            slot[6] == 0xFF && slot[7] == 0x3F;
 }
 
-uint64_t timeKey(const Bytes& entry) {
-    const ByteReader reader{entry};
-    return (uint64_t{reader.at(AutomationEvent::position)} << 16) | reader.at(AutomationEvent::tickFraction);
-}
-
 }  // namespace
 
 std::map<int64_t, RecordPtr> holders(const LogicProjectData& data) {
@@ -102,6 +99,95 @@ std::map<int64_t, RecordPtr> holders(const LogicProjectData& data) {
     return out;
 }
 
+namespace {
+
+constexpr int64_t firstHolderNumber = 3;  // after the arrange, 1, and the root folder, 2
+constexpr int64_t mostSequenceNumber = (int64_t{1} << 14) - 1;
+constexpr std::string_view holderName = "*Automation";
+
+int64_t freeSequenceNumber(const LogicProjectData& data) {
+    std::set<int64_t> taken;
+    for (const RecordPtr& record : data.records) {
+        if (std::ssize(record->raw) >= RecordHeader::size && RecordView(record->raw).seqClass() == sequenceClass)
+            taken.insert(RecordView(record->raw).sequenceNumber());
+    }
+    for (int64_t n = firstHolderNumber; n <= mostSequenceNumber; ++n)
+        if (!taken.contains(n)) return n;
+    return 0;
+}
+
+// The folder's row of the object, as fixRowsImpl numbers it, or 0.
+uint16_t folderTrack(const LogicProjectData& data, int64_t folder, int64_t object) {
+    for (const RecordPtr& record : data.records) {
+        if (!isSequenceRecord(*record, Tag::row, 48)) continue;
+        const RecordView view(record->raw);
+        const uint16_t row = view.get(Row::rowRank);
+        if (view.sequenceNumber() == folder && row != 0xFFFF && view.get(Row::objectNumber) == object)
+            return static_cast<uint16_t>(row + 1);
+    }
+    return 0;
+}
+
+// Where the next holder goes: after the folder's events and the holders that follow them.
+size_t holderPosition(const LogicProjectData& data, const RecordPtr& folder) {
+    size_t at = std::ranges::find(data.records, folder) - data.records.begin() + 1;
+    for (int64_t number = -1; at < data.records.size(); ++at) {
+        const LXRecord& record = *data.records[at];
+        if (isSequenceRecord(record, Tag::sequence, RecordHeader::size) &&
+            SequenceView(record.raw).name().starts_with(holderName)) {
+            number = RecordView(record.raw).sequenceNumber();
+        } else if (!isSequenceRecord(record, Tag::events, RecordHeader::size) ||
+                   RecordView(record.raw).sequenceNumber() != number) {
+            break;
+        }
+    }
+    return at;
+}
+
+}  // namespace
+
+RecordPtr holderFor(LogicProjectData& data, int64_t object) {
+    const std::map<int64_t, RecordPtr> existing = holders(data);
+    if (const auto found = existing.find(object); found != existing.end()) return found->second;
+    const std::vector<int64_t> folders = rootFolders(data);
+    if (folders.empty()) return nullptr;
+    const int64_t folderNumber = folders.front();
+    const RecordPtr folder = eventsOf(data, folderNumber);
+    const auto folderSequence = std::ranges::find_if(data.records, [&](const RecordPtr& record) {
+        return isSequenceRecord(*record, Tag::sequence, Sequence::name) &&
+               RecordView(record->raw).sequenceNumber() == folderNumber;
+    });
+    const int64_t number = freeSequenceNumber(data);
+    if (!folder || folderSequence == data.records.end() || number == 0) return nullptr;
+    const auto reference = static_cast<uint32_t>(number << 18);
+
+    Bytes sequence = withName((*folderSequence)->raw, Sequence::name, holderName);
+    lxPut32(sequence, RecordHeader::headerRef.offset, reference);
+    Bytes events(folder->raw.begin(), folder->raw.begin() + RecordHeader::size);
+    lxPut32(events, RecordHeader::headerRef.offset, reference);
+    events.insert(events.end(), SongEvents::tail().begin(), SongEvents::tail().end());
+    lxPut32(events, RecordHeader::payloadLength.offset, std::ssize(SongEvents::tail()));
+
+    Bytes entry(PlacementEvent::size, 0);
+    entry[PlacementEvent::status.offset] = PlacementEvent::midiRegion;
+    lxPut32(entry, PlacementEvent::position.offset, Events::regionStart);
+    lxPut32(entry, PlacementEvent::objectRef.offset, object);
+    lxPut16(entry, PlacementEvent::track.offset, folderTrack(data, folderNumber, object));
+    entry[PlacementEvent::mark.offset] = PlacementEvent::placementMark;
+    lxPut32(entry, PlacementEvent::childRef.offset, number * 4);
+    Bytes payload = toBytes(RecordView(folder->raw).payload());
+    const int64_t tail = std::ssize(SongEvents::tail());
+    const auto end = std::ssize(payload) >= tail ? payload.end() - tail : payload.end();
+    payload.insert(end, entry.begin(), entry.end());
+    LogicExtras::setPayload(*folder, payload);
+
+    const size_t at = holderPosition(data, folder);
+    const auto made = std::make_shared<LXRecord>(LXRecord{std::string(Tag::events), std::move(events)});
+    data.records.insert(data.records.begin() + static_cast<int64_t>(at),
+                        {std::make_shared<LXRecord>(LXRecord{std::string(Tag::sequence), std::move(sequence)}), made});
+    return made;
+}
+
 std::map<std::string, int64_t> trackKeys(const LogicProjectData& data) {
     std::map<std::string, int64_t> keys;
     for (const RecordPtr& record : data.records) {
@@ -112,24 +198,32 @@ std::map<std::string, int64_t> trackKeys(const LogicProjectData& data) {
     return keys;
 }
 
-void setHolderEvents(LXRecord& holder, std::vector<Bytes> added) {
+void setHolderEvents(LXRecord& holder, std::vector<KeyedEvent> added) {
     const ByteView payload = RecordView(holder.raw).payload();
-    std::vector<Bytes> entries;
+    std::vector<KeyedEvent> events;
     for (int64_t at = 0; at + AutomationEvent::size <= std::ssize(payload); at += AutomationEvent::size) {
-        const ByteView slot = payload.subspan(at, AutomationEvent::size);
+        EventWord slot;
+        std::ranges::copy(payload.subspan(at, AutomationEvent::size), slot.begin());
         if (isEnd(slot)) break;
-        if ((slot[CurveWord::mark.offset] & 0x80) != 0 && !entries.empty()) {
-            entries.back().insert(entries.back().end(), slot.begin(), slot.end());
+        if ((slot[CurveWord::mark.offset] & 0x80) != 0 && !events.empty()) {
+            events.emplace_back(events.back().key, slot);
         } else {
-            entries.emplace_back(slot.begin(), slot.end());
+            events.emplace_back(slot);
         }
     }
-    for (Bytes& each : added) entries.push_back(std::move(each));
-    std::ranges::stable_sort(entries, {}, timeKey);
-    Bytes out;
-    for (const Bytes& each : entries) out.insert(out.end(), each.begin(), each.end());
+    if (events.empty()) {
+        events = std::move(added);
+    } else {
+        events.insert(events.end(), added.begin(), added.end());
+    }
+    // The lanes come in time order each, and a holder of one lane is in order already.
+    const auto byKey = [](const KeyedEvent& a, const KeyedEvent& b) { return a.key < b.key; };
+    if (!std::ranges::is_sorted(events, byKey)) std::ranges::stable_sort(events, byKey);
     const uint8_t tail[] = {EndEvent::status, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0};
-    out.insert(out.end(), std::begin(tail), std::end(tail));
+    Bytes out(events.size() * AutomationEvent::size + sizeof tail);
+    auto at = out.begin();
+    for (const KeyedEvent& each : events) at = std::ranges::copy(each.word, at).out;
+    std::ranges::copy(tail, at);
     LogicExtras::setPayload(holder, out);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/logic/write/AutomationEvents.h"
 #include "formats/logic/write/StripSlots.h"
 
 namespace trell::Logic::LogicAutomation {
@@ -14,10 +15,14 @@ inline constexpr std::string_view rootNames[] = {"Track Automation Root Folder",
 
 // The event record that holds each object's automation, by the object's reference number; the first found wins.
 std::map<int64_t, RecordPtr> holders(const LogicProjectData& data);
+// The object's holder. An object without one gets it as Logic makes them, for the objects it automates: an
+// "*Automation" sequence of a free number after the first root folder, and the folder's entry pointing at it. None
+// when the project has no root folder or no free sequence number.
+RecordPtr holderFor(LogicProjectData& data, int64_t object);
 // Channel-strip objects by name; the first of a name wins.
 std::map<std::string, int64_t> trackKeys(const LogicProjectData& data);
-// Merges new entries (events, a node with its curve word as one) into a holder's events, in time order.
-void setHolderEvents(LXRecord& holder, std::vector<Bytes> added);
+// Merges new events into a holder's events, in time order; a curve word stays behind its node.
+void setHolderEvents(LXRecord& holder, std::vector<KeyedEvent> added);
 
 // Sets the arrange row of every root folder entry whose object has a row in the folder's sequence.
 void fixRowsImpl(LogicProjectData& data);

@@ -1,5 +1,6 @@
 #include "formats/logic/write/ClipAudio.h"
 
+#include <cmath>
 #include <functional>
 
 #include "audio/AudioStream.h"
@@ -36,6 +37,34 @@ bool fitsInMemory(double frames, int channels) {
     return frames * channels <= static_cast<double>(Limits::renderedSamples);
 }
 
+// Linear fades over the clip's first and last frames, applied to interleaved samples as they pass.
+class Fades {
+public:
+    Fades(double inFrames, double outFrames, double totalFrames, int channels)
+        : in_(sane(inFrames)), out_(sane(outFrames)), total_(totalFrames), channels_(std::max(channels, 1)) {}
+
+    bool none() const { return in_ <= 0 && out_ <= 0; }
+
+    void apply(std::vector<float>& samples) {
+        for (size_t i = 0; i < samples.size(); i += size_t(channels_), ++frame_) {
+            const double position = static_cast<double>(frame_);
+            double gain = 1;
+            if (in_ > 0 && position < in_) gain *= position / in_;
+            if (out_ > 0 && total_ - position <= out_) gain *= std::max(0.0, (total_ - position - 1) / out_);
+            if (gain == 1) continue;
+            for (size_t c = i; c < std::min(samples.size(), i + size_t(channels_)); ++c)
+                samples[c] = static_cast<float>(samples[c] * gain);
+        }
+    }
+
+private:
+    static double sane(double frames) { return std::isfinite(frames) ? std::max(frames, 0.0) : 0; }
+
+    double in_, out_, total_;
+    int channels_;
+    int64_t frame_ = 0;
+};
+
 // Each open source holds a few file descriptors.
 constexpr int64_t mostOpenSources = 64;
 
@@ -68,12 +97,18 @@ ClipRenderer::Rendered ClipRenderer::render(const ClipCut& cut, const Path& wav)
     AudioStream stream(open(cut.source), {.rate = rate_, .start = cut.start, .end = cut.end});
     const AudioInfo info = stream.info();
     const WavFormat format{info.sampleRate, info.channels, LogicPCM::bits};
-    Rendered rendered{0, false};
-    if (cut.stretchTo && fitsInMemory(static_cast<double>(info.frames), info.channels) &&
+    Rendered rendered{0, false, info.channels};
+    const auto frames = static_cast<double>(info.frames);
+    if (cut.stretchTo && fitsInMemory(frames, info.channels) &&
         fitsInMemory(roundHalfEven(*cut.stretchTo * info.sampleRate), info.channels)) {
+        // Faded before the stretch, at the source's own speed.
+        const double sourcePerSecond = *cut.stretchTo > 0 ? frames / *cut.stretchTo : 0;
+        Fades fades(cut.fadeIn * sourcePerSecond, cut.fadeOut * sourcePerSecond, frames, info.channels);
         LogicPCM pcm{info.channels, info.sampleRate, {}};
-        for (auto samples = stream.next(); !samples.empty(); samples = stream.next())
+        for (auto samples = stream.next(); !samples.empty(); samples = stream.next()) {
+            fades.apply(samples);
             append(pcm.data, Pcm::encode(samples, LogicPCM::bits));
+        }
         try {
             pcm = TimeStretch::render(pcm, *cut.stretchTo);
             rendered.stretched = true;
@@ -83,9 +118,12 @@ ClipRenderer::Rendered ClipRenderer::render(const ClipCut& cut, const Path& wav)
         rendered.frames =
             writeClip(wav, format, static_cast<double>(pcm.frames()), [&](const auto& write) { write(pcm.data); });
     } else {
-        rendered.frames = writeClip(wav, format, static_cast<double>(info.frames), [&](const auto& write) {
-            for (auto samples = stream.next(); !samples.empty(); samples = stream.next())
+        Fades fades(cut.fadeIn * info.sampleRate, cut.fadeOut * info.sampleRate, frames, info.channels);
+        rendered.frames = writeClip(wav, format, frames, [&](const auto& write) {
+            for (auto samples = stream.next(); !samples.empty(); samples = stream.next()) {
+                if (!fades.none()) fades.apply(samples);
                 write(Pcm::encode(samples, LogicPCM::bits));
+            }
         });
     }
     Source& source = sources_.at(cut.source);

@@ -18,6 +18,8 @@ struct ClipCut {
     double start;  // seconds in the source
     double end;
     std::optional<double> stretchTo;  // seconds
+    // Seconds on the timeline: Logic's region fades are not written, so the file plays them.
+    double fadeIn = 0, fadeOut = 0;
 };
 
 class ClipRenderer {
@@ -28,6 +30,7 @@ public:
     struct Rendered {
         int64_t frames;
         bool stretched;  // one that cannot be keeps its own speed
+        int channels;
     };
     // Writes a new file.
     Rendered render(const ClipCut& cut, const Path& wav);

@@ -39,7 +39,8 @@ Segment segmentOf(const MidiClip& clip, const Automation& lane) {
     if (lane.points.empty()) return segment;
     std::vector<AutoPoint>& points = segment.points;
     const AutoPoint& first = lane.points.front();
-    if ((points.empty() || points.front().time > clip.start) && (lane.defaultValue || first.time < 0)) {
+    if ((points.empty() || points.front().time > clip.start) &&
+        (lane.defaultValue || first.time < 0 || lane.holdsFromClipStart())) {
         points.insert(points.begin(), plain(clip.start, lane.valueAt(0), first.time > 0 || first.hold));
     }
     const double end = clip.start + clip.length;

@@ -198,6 +198,7 @@ MidiRegions midiRegionSpecs(Project& song, const Logic::TrackPlan& plan) {
                 if (auto held = heldNote(regionTick, tick, nearTick(lengthOf(note.duration)), cut, fit)) {
                     held->pitch = note.key;
                     held->velocity = std::clamp(note.velocity, 1, 127);
+                    held->channel = std::clamp(note.channel, 0, 15);
                     region.notes.push_back(*held);
                 }
             }
@@ -233,7 +234,7 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     for (const auto& [track, clip] : playing.clips) sources.push_back(clip->file);
     Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
     UniqueNames stems;
-    int64_t unstretched = 0;
+    int64_t unstretched = 0, faded = 0;
     FitCounts fit;
     for (auto [track, clip] : playing.clips) {
         if (clip->start < 0) {
@@ -245,8 +246,15 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         const std::string stem = clipStem(stems, *clip);
         const Path wav = folder / (stem + ".wav");
         const bool stretchIt = span.needsStretch && stretch && clip->followsTempo;
-        const auto [frames, stretched] = renderer.render(
-            {clip->file, clip->srcStart, span.end, stretchIt ? std::optional(span.seconds) : std::nullopt}, wav);
+        const auto [frames, stretched, channels] =
+            renderer.render({.source = clip->file,
+                             .start = clip->srcStart,
+                             .end = span.end,
+                             .stretchTo = stretchIt ? std::optional(span.seconds) : std::nullopt,
+                             .fadeIn = clip->fadeIn,
+                             .fadeOut = clip->fadeOut},
+                            wav);
+        if (clip->fadeIn > 0 || clip->fadeOut > 0) ++faded;
         if (stretched) {
             ++prepared.stretched;
         } else if (span.needsStretch) {
@@ -254,13 +262,29 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         }
         prepared.clips.push_back({track, wav, tickOf(clip->start), stem});
         prepared.frames.push_back(frames);
+        if (channels > 1) prepared.stereoTracks.insert(track);
         prepared.ends.push_back(tickOf(clip->start) + lengthOf(clip->length));
         prepared.colours.push_back(
             Colours::logicIndex(Colours::either(clip->color, plan.audio[size_t(track) - 1].first->color)));
     }
     warnFit(song, "audio clip", fit);
     warnAudioClips(song, playing.muted, prepared.stretched, unstretched);
+    if (faded > 0) {
+        song.warnings.push_back(fmt::format("the fades of {} rendered into {} (Logic's region fades are not written)",
+                                            counted(faded, "audio clip"), agreeing(faded, "its file", "their files")));
+    }
     return prepared;
+}
+
+std::vector<std::string> monoTracks(const Logic::TrackPlan& plan, const AudioClips& audio) {
+    std::vector<std::string> names;
+    for (size_t k = 0; k < plan.audio.size(); ++k) {
+        const auto& [track, name] = plan.audio[k];
+        const bool plain = track->children.empty() && track->kind != TrackKind::returnTrack;
+        if (plain && track->channel->audioChannels == 1 && !audio.stereoTracks.contains(int64_t(k) + 1))
+            names.push_back(name);
+    }
+    return names;
 }
 
 std::vector<std::pair<std::string, Path>> writeAudioRegions(LogicProjectData& data, AudioClips& audio,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +34,8 @@ struct AudioClips {
     std::vector<Logic::LogicAudio::ClipFile> clips;
     std::vector<int64_t> ends;  // ticks
     std::vector<std::optional<int>> colours;
-    std::vector<int64_t> frames;  // of each clip's file
+    std::vector<int64_t> frames;     // of each clip's file
+    std::set<int64_t> stereoTracks;  // from 1 in the audio list: the tracks with a clip of more than one channel
     int64_t stretched = 0;
 };
 
@@ -43,6 +45,9 @@ int64_t sampleRate(const Logic::TrackPlan& plan);
 // Each audio clip rendered to a 24-bit WAV file of what it plays, at the project's rate, read a piece at a time; one
 // that follows the tempo is stretched to its length on the timeline, unless `stretch` is off.
 AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path& staging, int64_t rate, bool stretch);
+
+// The written names of the audio tracks that stay mono in Logic: mono channels none of whose files is stereo.
+std::vector<std::string> monoTracks(const Logic::TrackPlan& plan, const AudioClips& audio);
 
 // Region specs on their arrange rows, the records of the regions, and the project's rate when one rate is used.
 std::vector<std::pair<std::string, Path>> writeAudioRegions(Logic::LogicProjectData& data, AudioClips& audio,

@@ -125,6 +125,7 @@ public:
                 .bpm = songStartBPM(song_),
                 .numerator = songStartMeter(song_).num,
                 .denominator = songStartMeter(song_).den,
+                .key = song_.key,
                 .samplerInstruments = samplers_.exsFiles,
                 .quickSamplers = samplers_.quickFiles};
     }
@@ -248,6 +249,7 @@ private:
         for (const auto* list : {&plan_.instruments, &plan_.audio})
             for (const auto& [track, name] : *list) channels.emplace_back(name, track->channel);
         Logic::setMixer(data_, channels, song_.master, warn());
+        Logic::setMonoStrips(data_, monoTracks(plan_, audio_));
     }
     // The samplers of the written tracks, folder stacks aside, as Logic's own instruments with their files staged.
     void samplers() {
@@ -311,6 +313,7 @@ private:
     AudioClips audio_;
     const Logic::Seeds seeds_;
     Logic::LogicRandom random_;
+    const Logic::LogicExtras::SeededIdentifiers slotIds_{Logic::LogicRandom::environmentSeed()};
     Logic::LogicIdGen ids_;
     LogicProjectData data_;
     int64_t addedTracks_ = 0;
@@ -340,6 +343,7 @@ Counts write(Project& song, const Path& requested, const Path& workDir, const Op
     Logic::LogicAutomation::fitLogicCurves(song);
     flattenCurves(song, "Logic", "no Logic curve within 2 % of them");
     warnAudioClipLanes(song);
+    Logic::warnCutTrackNames(song);
     const Path staging = workDir / ("logic-" + newUUID());
     createFolders(staging);
     const ScopeGuard removeStaging([&] {

@@ -51,7 +51,7 @@ Bytes buildNoteQsvePayload(std::vector<LogicNoteSpec> notes) {
     Bytes payload;
     for (size_t i = 0; i < notes.size(); ++i) {
         Bytes event(NoteEvent::size, 0);
-        event[0] = 0x90;
+        event[NoteEvent::status.offset] = static_cast<uint8_t>(0x90 | (notes[i].channel & 0x0F));
         lxPut32(event, NoteEvent::position.offset, notes[i].tick + Events::songStart);
         event[NoteEvent::velocity.offset] = static_cast<uint8_t>(notes[i].velocity & 0xFF);
         event[NoteEvent::pitch.offset] = static_cast<uint8_t>(notes[i].pitch & 0xFF);

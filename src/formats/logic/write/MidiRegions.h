@@ -11,6 +11,7 @@ struct LogicNoteSpec {
     int64_t tick;  // from the region start
     int64_t pitch, velocity;
     int64_t length;
+    int64_t channel = 0;  // MIDI channel, from 0
 };
 
 struct LogicMidiRegion {

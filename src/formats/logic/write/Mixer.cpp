@@ -6,6 +6,7 @@
 #include "base/Numbers.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
+#include "formats/logic/write/StripPool.h"
 #include "formats/logic/write/StripSlots.h"
 #include "formats/logic/write/TrackNames.h"
 #include "model/LogicTaper.h"
@@ -73,6 +74,16 @@ int64_t setMixer(LogicProjectData& data, const std::vector<std::pair<std::string
         }
     }
     return written;
+}
+
+void setMonoStrips(LogicProjectData& data, const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    const auto byName = LogicExtras::stripsByTrackName(data);
+    for (const std::string& name : names) {
+        const auto found = byName.find(writtenTrackName(name));
+        if (found != byName.end() && found->second)
+            found->second->raw = LogicSynth::setOcuaStereo(found->second->raw, false);
+    }
 }
 
 }  // namespace trell::Logic

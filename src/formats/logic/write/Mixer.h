@@ -15,4 +15,7 @@ int64_t panByte(double pan);
 int64_t setMixer(LogicProjectData& data, const std::vector<std::pair<std::string, ChannelPtr>>& tracks,
                  const ChannelPtr& master, const std::function<void(std::string)>& warn);
 
+// The strips of the tracks of these written names become mono; new tracks are stereo.
+void setMonoStrips(LogicProjectData& data, const std::vector<std::string>& names);
+
 }  // namespace trell::Logic

@@ -4,6 +4,7 @@
 
 #include "base/ConversionError.h"
 #include "base/NumberText.h"
+#include "base/Text.h"
 #include "files/Safety.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
@@ -27,6 +28,12 @@ Bytes metaData(const Logic::Seeds& seeds, const PackageFacts& facts, const Prope
     written.set("BeatsPerMinute", parseDouble(bpmText).value_or(facts.bpm));
     written.set("SongSignatureNumerator", facts.numerator);
     written.set("SongSignatureDenominator", facts.denominator);
+    // Logic keeps the key as its tonic and its gender apart: "A" and "minor".
+    if (const std::string key = trimmed(facts.key, " \t"); !key.empty()) {
+        const size_t space = key.find_first_of(" \t");
+        written.set("SongKey", key.substr(0, space));
+        written.set("SongGenderKey", space == std::string::npos ? std::string() : trimmed(key.substr(space), " \t"));
+    }
     const auto setList = [&](const char* key, const std::vector<std::string>& paths) {
         if (!paths.empty()) written.set(key, PropertyList::Array(paths.begin(), paths.end()));
     };

@@ -18,6 +18,7 @@ struct PackageFacts {
     int64_t sampleRate = 44100;
     double bpm = 120;
     int numerator = 4, denominator = 4;
+    std::string key;  // "A minor"; empty leaves the seed's
     // Paths inside "Media" of the sampler files staged in `staging` / "sampler-stage".
     std::vector<std::string> samplerInstruments, quickSamplers;
 };

@@ -111,9 +111,12 @@ std::optional<uint64_t> LogicRandom::parseSeed(std::string_view text) {
     return value;
 }
 
-LogicRandom::LogicRandom() {
-    if (const auto text = environmentValue("TRELL_LOGIC_SEED")) state_ = parseSeed(*text);
+std::optional<uint64_t> LogicRandom::environmentSeed() {
+    const auto text = environmentValue("TRELL_LOGIC_SEED");
+    return text ? parseSeed(*text) : std::nullopt;
 }
+
+LogicRandom::LogicRandom() : state_(environmentSeed()) {}
 
 Bytes LogicRandom::bytes(size_t count) {
     if (!state_) return randomBytes(count);

@@ -54,6 +54,7 @@ public:
     Bytes bytes(size_t count);
 
     static std::optional<uint64_t> parseSeed(std::string_view text);
+    static std::optional<uint64_t> environmentSeed();  // TRELL_LOGIC_SEED, when it holds a seed
 
 private:
     std::optional<uint64_t> state_;

@@ -3,12 +3,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "audio/AudioIO.h"
 #include "base/Text.h"
 #include "devices/sampler/Exs.h"
 #include "devices/sampler/QuickSampler.h"
 #include "files/FileNames.h"
+#include "files/IdenticalFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 
@@ -70,15 +73,24 @@ private:
         return instruments_.claim(name);
     }
 
-    // The Quick Sampler plays one sample over every key.
+    // The Quick Sampler plays one sample over every key, and loops in its Classic mode only.
     bool playsQuick(const std::string& track, const Sampler& sampler) const {
-        if (request_.quick && !sampler.zones.empty()) {
+        if (!request_.quick) return false;
+        if (!sampler.zones.empty()) {
             request_.warn(fmt::format("sampler on '{}' with {} samples{} written as Logic's Sampler (.exs): the Quick "
                                       "Sampler plays one sample over every key",
                                       track, sampler.zones.size() + 1,
                                       coversEverything(sampler) ? "" : " (key / velocity ranges)"));
+            return false;
         }
-        return request_.quick && sampler.zones.empty() && coversEverything(sampler);
+        if (!coversEverything(sampler)) return false;
+        if (sampler.loop && !sampler.gated) {
+            request_.warn(fmt::format("one-shot sampler with a loop on '{}' written as Logic's Sampler (.exs): the "
+                                      "Quick Sampler loops in its Classic mode only",
+                                      track));
+            return false;
+        }
+        return true;
     }
 
     // The sampler's own sample, then each zone's; none when one does not read back, and then nothing of them stays.
@@ -88,8 +100,19 @@ private:
         std::vector<Path> files{plugin.sampler->file};
         for (const SampleZonePtr& zone : plugin.sampler->zones) files.push_back(zone->file);
         std::vector<StagedSample> staged;
+        // Zones that play copies of one sound share its file.
+        IdenticalFiles identical;
+        std::map<Path, size_t> stagedAt;
         for (const Path& file : files) {
-            StagedSample sample{samples_.claim(asciiName(safeFileName(fileStem(file), sampleLength)), ".wav"), {}, {}};
+            const Path original = identical.original(file);
+            if (const auto done = stagedAt.find(original); done != stagedAt.end()) {
+                staged.push_back(staged[done->second]);
+                continue;
+            }
+            stagedAt.emplace(original, staged.size());
+            // A name cut after a space would lose it when read and written again, and take another name then.
+            const std::string stem = trimmed(asciiName(safeFileName(fileStem(file), sampleLength)), " ");
+            StagedSample sample{samples_.claim(stem, ".wav"), {}, {}};
             sample.path = folder / sample.name;
             stage(file, sample.path);
             try {
@@ -138,8 +161,11 @@ private:
         writeNewFile(folder / file,
                      Exs::exsBytes(sampler, instrument, staged.front().name, staged.front().wav, "", zones));
         files_.exsFiles.push_back("Sampler Instruments/" + file);
-        for (const StagedSample& sample : staged)
-            files_.exsFiles.push_back(fmt::format("Samples/{}/{}", instrument, sample.name));
+        std::set<std::string> listed;
+        for (const StagedSample& sample : staged) {
+            if (listed.insert(sample.name).second)
+                files_.exsFiles.push_back(fmt::format("Samples/{}/{}", instrument, sample.name));
+        }
         return logicInstrument("Sampler", "logic.Sampler", Exs::pluginState(sampler, file), file, plugin.enabled);
     }
 

@@ -12,7 +12,6 @@ constexpr uint8_t summingKind = 0x40, folderKind = 0x80;
 StackLayer addStackLayer(LogicProjectData& data, const Project& song, const TrackPlan& plan,
                          const LogicExtras::Warn& warn) {
     StackLayer layer;
-    if (plan.specs.empty() && plan.returns.empty()) return layer;
     std::vector<LogicExtras::StackSpec> summing, folders;
     for (const LogicExtras::StackSpec& spec : plan.specs) {
         if (plan.folders.contains(spec.name)) {
@@ -52,6 +51,7 @@ StackLayer addStackLayer(LogicProjectData& data, const Project& song, const Trac
     }
     std::map<std::string, uint8_t> levels;
     for (const auto& [name, level] : depth) levels[name] = lxByte(level);
+    // Also without stacks: synthesis adds instrument tracks before audio tracks, and the rows take the song's order.
     LogicExtras::setStackRows(data, order, kinds, levels);
     return layer;
 }

@@ -178,18 +178,15 @@ void bumpMidiFXSlots(LogicProjectData& data, int64_t wanted) {
     raiseCount(data, midiCountAt, flagArray + 4 * (sends + inserts + midi), wanted, midi, sends + inserts + midi);
 }
 
-Bytes uuidBytes() {
-    constexpr uint64_t gregorianOffset = 0x01B21DD213814000;
-    static std::mutex lock;
-    static uint64_t last = 0;
-    static const Bytes seedBytes = randomBytes(8);
-    const std::scoped_lock guard(lock);
-    const uint16_t clockSeq = static_cast<uint16_t>((seedBytes[0] << 8 | seedBytes[1]) & 0x3FFF);
-    const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
-    const int64_t units = std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count() / 100;
-    uint64_t time = static_cast<uint64_t>(std::max<int64_t>(units, 0)) + gregorianOffset;
-    if (time <= last) time = last + 1;
-    last = time;
+namespace {
+
+constexpr uint64_t gregorianOffset = 0x01B21DD213814000;  // 100 ns steps from 1582-10-15 to 1970-01-01
+thread_local SeededIdentifiers* seeded = nullptr;
+
+// The RFC 4122 layout of a version-1 identifier: time low, mid and high with the version, then clock sequence with
+// the variant, then the node with its multicast bit set, as a random node is marked.
+Bytes versionOne(uint64_t time, ByteView clockAndNode) {
+    const uint16_t clockSeq = static_cast<uint16_t>((clockAndNode[0] << 8 | clockAndNode[1]) & 0x3FFF);
     Bytes id(16);
     for (int i = 0; i < 4; ++i) id[size_t(i)] = static_cast<uint8_t>(time >> (24 - 8 * i));
     id[4] = static_cast<uint8_t>(time >> 40);
@@ -198,9 +195,44 @@ Bytes uuidBytes() {
     id[7] = static_cast<uint8_t>(time >> 48);
     id[8] = static_cast<uint8_t>(0x80 | (clockSeq >> 8));
     id[9] = static_cast<uint8_t>(clockSeq);
-    for (size_t i = 0; i < 6; ++i) id[10 + i] = seedBytes[2 + i];
+    for (size_t i = 0; i < 6; ++i) id[10 + i] = clockAndNode[2 + i];
     id[10] |= 1;
     return id;
 }
+
+}  // namespace
+
+Bytes uuidBytes() {
+    if (seeded) return seeded->next();
+    static std::mutex lock;
+    static uint64_t last = 0;
+    static const Bytes seedBytes = randomBytes(8);
+    const std::scoped_lock guard(lock);
+    const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
+    const int64_t units = std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count() / 100;
+    uint64_t time = static_cast<uint64_t>(std::max<int64_t>(units, 0)) + gregorianOffset;
+    if (time <= last) time = last + 1;
+    last = time;
+    return versionOne(time, seedBytes);
+}
+
+SeededIdentifiers::SeededIdentifiers(std::optional<uint64_t> seed) {
+    if (!seed) return;
+    // 2024-01-01 00:00 UTC, a time like any a real project's slots were made at.
+    constexpr uint64_t start = gregorianOffset + uint64_t{1704067200} * 10'000'000;
+    LogicRandom random(*seed ^ 0x5107'1D5EULL);  // a stream apart from the record identifiers of the same seed
+    node_ = random.bytes(8);
+    const Bytes offset = random.bytes(3);
+    time_ = start + (uint64_t{offset[0]} | uint64_t{offset[1]} << 8 | uint64_t{offset[2]} << 16);
+    active_ = true;
+    outer_ = seeded;
+    seeded = this;
+}
+
+SeededIdentifiers::~SeededIdentifiers() {
+    if (active_) seeded = outer_;
+}
+
+Bytes SeededIdentifiers::next() { return versionOne(time_++, node_); }
 
 }  // namespace trell::Logic::LogicExtras

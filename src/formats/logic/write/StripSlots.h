@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,24 @@ void bumpMidiFXSlots(LogicProjectData& data, int64_t wanted);
 
 // A new version-1 identifier, unique within the process and increasing in time.
 Bytes uuidBytes();
+
+// While one lives, the identifiers uuidBytes makes on this thread come from a seed instead of the clock: a fixed
+// start time that counts up by one, with a clock sequence and node drawn from the seed, so that a write repeats byte
+// for byte. Without a seed it changes nothing.
+class SeededIdentifiers {
+public:
+    explicit SeededIdentifiers(std::optional<uint64_t> seed);
+    ~SeededIdentifiers();
+    SeededIdentifiers(const SeededIdentifiers&) = delete;
+    SeededIdentifiers& operator=(const SeededIdentifiers&) = delete;
+
+    Bytes next();
+
+private:
+    bool active_ = false;
+    uint64_t time_ = 0;
+    Bytes node_;  // clock sequence, then node
+    SeededIdentifiers* outer_ = nullptr;
+};
 
 }  // namespace trell::Logic::LogicExtras

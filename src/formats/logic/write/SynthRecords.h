@@ -78,6 +78,9 @@ void insertUcuaAndTrio(LogicProjectData& data, const std::vector<Bytes>& ucua, c
 // The row words of the arrange rows that are tracks, in record order.
 std::vector<uint32_t> trackRowWords(const LogicProjectData& data);
 void addKart(LogicProjectData& data, int64_t slot, uint32_t word, const Bytes& id);
+// The object's track-list row, as every track of a real project has: a copy of the first, ranked after the others,
+// with an identifier of its own. A project without track-list rows gets none.
+void addTrackListRow(LogicProjectData& data, uint32_t number);
 void relrankInstrument(LogicProjectData& data, uint32_t number);
 void relrankAudio(LogicProjectData& data, uint32_t number, const std::set<uint32_t>& audioChans);
 void growMneg(Records& records, const Bytes& id);

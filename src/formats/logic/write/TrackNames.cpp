@@ -1,5 +1,7 @@
 #include "formats/logic/write/TrackNames.h"
 
+#include <fmt/format.h>
+
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
@@ -14,6 +16,14 @@
 namespace trell::Logic {
 
 std::string writtenTrackName(std::string_view name) { return Unicode::prefix(name, trackNameLength); }
+
+void warnCutTrackNames(Project& song) {
+    for (const TrackPtr& track : song.allTracks()) {
+        if (Unicode::characterCount(track->name) <= trackNameLength) continue;
+        song.warnings.push_back(
+            fmt::format("track '{}' written with the first {} characters of its name", track->name, trackNameLength));
+    }
+}
 
 bool isReservedName(std::string_view name) { return std::ranges::find(reservedNames, name) != reservedNames.end(); }
 
@@ -194,7 +204,13 @@ std::optional<std::string> dropDonorTrack(LogicProjectData& data, bool instrumen
     // The automation folders' rows are set again once the tracks are final.
     LogicExtras::moveEventRows(data, moved, LogicAutomation::rootQsves(data));
     const std::shared_ptr<LXRecord> last = rows.back();
-    std::erase_if(data.records, [&](const auto& record) { return record == last || record == donor; });
+    const uint32_t donorNumber = headerRef(*donor) >> 16;
+    const auto donorListRow = [&](const LXRecord& record) {
+        return record.tag == Tag::row && std::ssize(record.raw) >= Row::objectNumber.offset + 4 &&
+               headerRef(record) == Row::trackList && RecordView(record.raw).get(Row::objectNumber) == donorNumber;
+    };
+    std::erase_if(data.records,
+                  [&](const auto& record) { return record == last || record == donor || donorListRow(*record); });
 
     if (strip) freeStrip(data, *strip);
     lowerTrackCounters(data);

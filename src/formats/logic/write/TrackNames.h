@@ -1,4 +1,4 @@
-// Track names as the records hold them: unique while the stages look tracks up by name, at most 63 characters, and
+// Track names as the records hold them: unique while the stages look tracks up by name, at most 255 characters, and
 // put back in the end.
 #pragma once
 
@@ -12,10 +12,13 @@
 
 namespace trell::Logic {
 
-inline constexpr size_t trackNameLength = 63;
+// Real projects hold names of 67 characters and more; longer than this, a name is cut, with a warning.
+inline constexpr size_t trackNameLength = 255;
 // A track's name as its environment object holds it, and as the stages that find the track by name look for it: the
-// first 63 characters, none of them cut apart.
+// first 255 characters, none of them cut apart.
 std::string writtenTrackName(std::string_view name);
+// A warning for each track whose name is longer than a written name.
+void warnCutTrackNames(Project& song);
 
 using NamedTracks = std::vector<std::pair<TrackPtr, std::string>>;
 using Aliases = std::map<std::string, std::string>;  // alias to the name it stands for

@@ -97,6 +97,7 @@ Bytes ivneChanToStrip(Bytes object, const Records& records, uint8_t kind, uint16
 void addRowsAndState(LogicProjectData& data, const Counters& counters, const Bytes& rowId, bool instrument,
                      const std::set<uint32_t>& audioChans, bool drummer) {
     addKart(data, counters.slot, counters.fresh, rowId);
+    addTrackListRow(data, counters.fresh >> 16);
     if (instrument) {
         relrankInstrument(data, counters.fresh >> 16);
         arrangeHeight(data.records, arrangeTrackCount(data));

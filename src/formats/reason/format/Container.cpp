@@ -162,14 +162,21 @@ Bytes hashChunk(ByteView songChunks) {
     return serialize({Node::leaf("Hash", std::move(raw))});
 }
 
-Bytes writeContainer(ByteView songChunks, const std::vector<std::pair<int64_t, Bytes>>& audioStreams) {
+void writeContainer(ByteView songChunks, std::vector<std::pair<int64_t, Bytes>> audioStreams,
+                    const std::function<void(ByteView)>& put) {
     Bytes song = toBytes(songChunks);
     append(song, hashChunk(songChunks));
-    std::vector<std::pair<int64_t, ByteView>> streams{{songStream, song}};
-    for (const auto& [number, bytes] : audioStreams) streams.emplace_back(number, bytes);
+    std::vector<std::pair<int64_t, Bytes>> streams;
+    streams.reserve(audioStreams.size() + 1);
+    streams.emplace_back(songStream, std::move(song));
+    for (auto& stream : audioStreams) streams.push_back(std::move(stream));
+    audioStreams.clear();
 
-    auto pad = [](ByteWriter& out, int64_t blockBegin) {
-        out.putBytes(Bytes(static_cast<size_t>(writtenBlock - (out.size() - blockBegin)), filler));
+    const Bytes filling(writtenBlock, filler);
+    // A block's bytes, then filler to its end.
+    auto block = [&](ByteView bytes) {
+        put(bytes);
+        put(ByteView(filling).first(writtenBlock - bytes.size()));
     };
 
     ByteWriter directory(std::endian::big);
@@ -186,31 +193,33 @@ Bytes writeContainer(ByteView songChunks, const std::vector<std::pair<int64_t, B
     directory.putBytes(directoryEnd);
     if (directory.size() > writtenBlock) throw ConversionError("Reason song: too many blocks for one stream directory");
 
-    ByteWriter out(std::endian::big);
-    out.reserve(headerBytes + (dataBlocks + 2) * writtenBlock);
-    out.putText(magic).put<uint32_t>(writtenBlock).put<uint32_t>(writtenWord);
-    auto slot = [&out](uint64_t sequence, uint64_t block) {
+    ByteWriter head(std::endian::big);
+    head.putText(magic).put<uint32_t>(writtenBlock).put<uint32_t>(writtenWord);
+    auto slot = [&head](uint64_t sequence, uint64_t blockIndex) {
         ByteWriter fields(std::endian::big);
-        fields.put<uint64_t>(sequence).put<uint64_t>(block);
-        out.putBytes(fields.bytes()).put<uint16_t>(crc16(fields.bytes()));
+        fields.put<uint64_t>(sequence).put<uint64_t>(blockIndex);
+        head.putBytes(fields.bytes()).put<uint16_t>(crc16(fields.bytes()));
     };
     slot(2, dataBlocks + 1);
     slot(1, 0);
+    put(head.bytes());
 
-    int64_t begin = out.size();
-    out.putBytes(directoryMark).put<uint32_t>(0).putBytes(directoryEnd);
-    pad(out, begin);
-    for (const auto& [number, bytes] : streams) {
+    ByteWriter empty(std::endian::big);
+    empty.putBytes(directoryMark).put<uint32_t>(0).putBytes(directoryEnd);
+    block(empty.bytes());
+    for (auto& [number, bytes] : streams) {
         for (int64_t at = 0; at < std::ssize(bytes); at += writtenBlock) {
-            begin = out.size();
-            out.putBytes(bytes.subspan(at, std::min<int64_t>(writtenBlock, std::ssize(bytes) - at)));
-            pad(out, begin);
+            block(ByteView(bytes).subspan(at, std::min<int64_t>(writtenBlock, std::ssize(bytes) - at)));
         }
+        Bytes().swap(bytes);
     }
-    begin = out.size();
-    out.putBytes(directory.bytes());
-    pad(out, begin);
-    return out.take();
+    block(directory.bytes());
+}
+
+Bytes writeContainer(ByteView songChunks, std::vector<std::pair<int64_t, Bytes>> audioStreams) {
+    Bytes file;
+    writeContainer(songChunks, std::move(audioStreams), [&](ByteView bytes) { append(file, bytes); });
+    return file;
 }
 
 }  // namespace trell::Reason

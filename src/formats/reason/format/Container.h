@@ -3,6 +3,7 @@
 // recordings are further streams.
 #pragma once
 
+#include <functional>
 #include <map>
 
 #include "base/Bytes.h"
@@ -74,7 +75,10 @@ private:
 Bytes songBody(const Container& container);
 
 // A whole container file: stream 1 is `song`, with its Hash chunk appended; the others follow in the order given.
-Bytes writeContainer(ByteView songChunks, const std::vector<std::pair<int64_t, Bytes>>& audioStreams);
+// `put` takes the file a piece at a time, in order; each audio stream is let go once it is written.
+void writeContainer(ByteView songChunks, std::vector<std::pair<int64_t, Bytes>> audioStreams,
+                    const std::function<void(ByteView)>& put);
+Bytes writeContainer(ByteView songChunks, std::vector<std::pair<int64_t, Bytes>> audioStreams);
 
 // The Hash chunk that closes a song stream: a small head and the SHA-256 of everything before it.
 Bytes hashChunk(ByteView songChunks);

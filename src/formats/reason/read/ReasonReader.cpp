@@ -9,6 +9,7 @@
 #include "devices/stock/reason/Parm.h"
 #include "fmt/format.h"
 #include "formats/reason/format/Container.h"
+#include "formats/reason/format/Sequencer.h"
 #include "formats/reason/read/Devices.h"
 #include "formats/reason/read/Song.h"
 #include "model/Colours.h"
@@ -23,8 +24,9 @@ using namespace Reason;
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> bodyVersions[] = {
-    {"RSN600", "Reason 6"}, {"RSN650", "Reason 6.5"},     {"RSN700", "Reason 7"},  {"RSN800", "Reason 8"},
-    {"RS9000", "Reason 9"}, {"RS1000", "Reason 10 / 11"}, {"RS1250", "Reason 12"}, {"RS1300", "Reason 13 / 14"},
+    {"RSN600", "Reason 6"},       {"RSN650", "Reason 6.5"}, {"RSN700", "Reason 7"},
+    {"RSN800", "Reason 8"},       {"RS9000", "Reason 9"},   {"RS1000", "Reason 10 / 11"},
+    {"RS1100", "Reason 10 / 11"}, {"RS1250", "Reason 12"},  {"RS1300", "Reason 13 / 14"},
 };
 constexpr std::string_view readableBodies[] = {"RS1250", "RS1300"};
 
@@ -94,6 +96,14 @@ private:
 
     void readTempoAndMeter() {
         const ByteView settings = firstLeaf(tree_, "SNGI");
+        // The song's length in ticks, in the song settings and in the transport's.
+        const ByteView transport = firstLeaf(firstList(tree_, "SQCT"), "TRDC");
+        for (const std::optional<uint32_t> ticks : {u32At(settings, 13), u32At(transport, 11)}) {
+            if (ticks && *ticks > 0) {
+                songEnd_ = *ticks;
+                break;
+            }
+        }
         if (std::ssize(settings) < 19) return;
         double tempo = *u32At(settings, 9);
         const ByteView sequencer = firstLeaf(firstList(tree_, "SQCT"), "TRDC");
@@ -162,7 +172,7 @@ private:
     }
 
     void tempoMap(const AutoLane& lane) {
-        std::vector<std::pair<int64_t, double>> points = lanePoints(lane.clips, song_.bpm(), tempoOf);
+        std::vector<std::pair<int64_t, double>> points = lanePoints(lane.clips, song_.bpm(), tempoOf, songEnd_);
         // A tempo of 0 would stop time, and one below it run time backwards.
         if (const auto stopped = std::erase_if(points, [](const auto& point) { return !usableTempo(point.second); })) {
             song_.warnings.push_back(tempoPointsPassedOver(stopped));
@@ -277,8 +287,9 @@ private:
             std::vector<MidiClipPtr> midi = midiClips(seq, colour);
             const std::optional<int64_t> channel = channelOf(seq.device);
             std::vector<AudioClipPtr> audio = audioClips(seq, colour);
-            if (midi.empty() && audio.empty() && !(found && isDiskChannel(device.kind) && !seq.recordings.empty())) {
-                if (seq.notes.empty() && !(found && isDiskChannel(device.kind))) ++withoutNotes_;
+            // An audio track is one even without recordings, with its fader, inserts and lanes.
+            if (midi.empty() && audio.empty() && !(found && isDiskChannel(device.kind))) {
+                if (seq.notes.empty() && !isTransportOrMaster(seq.device)) ++withoutNotes_;
                 continue;
             }
             std::string name = device.name;
@@ -299,6 +310,9 @@ private:
         }
     }
 
+    // The transport track plays device 0; the master's track holds the master's lanes.
+    bool isTransportOrMaster(int64_t device) const { return device == 0 || device == master_; }
+
     std::vector<MidiClipPtr> midiClips(const SeqTrack& seq, const Color& colour) const {
         std::vector<MidiClipPtr> clips;
         for (const NotePiece& piece : seq.notes) {
@@ -318,9 +332,24 @@ private:
                                        .channel = 0,
                                        .release = 64});
             }
+            for (const ControllerLane& lane : piece.controllers) clip->automation.push_back(controllerLane(lane));
+            clip->muted = piece.muted;
             clips.push_back(std::move(clip));
         }
         return clips;
+    }
+
+    // A value holds until the next point where that point follows within a tick or keeps it: Reason draws a step as
+    // two points.
+    static AutomationPtr controllerLane(const ControllerLane& lane) {
+        std::vector<AutoPoint> points;
+        for (size_t i = 0; i < lane.points.size(); ++i) {
+            const auto [tick, value] = lane.points[i];
+            const bool last = i + 1 == lane.points.size();
+            const bool step = last || lane.points[i + 1].first - tick < 2 || lane.points[i + 1].second == value;
+            points.push_back({.time = beatsOf(tick), .value = static_cast<double>(value), .hold = step});
+        }
+        return std::make_shared<Automation>(controllerTarget(lane.number), std::move(points), std::nullopt, "reason");
     }
 
     std::vector<AudioClipPtr> audioClips(const SeqTrack& seq, const Color& colour) {
@@ -348,7 +377,33 @@ private:
             clips.push_back(std::move(clip));
         }
         std::ranges::stable_sort(clips, {}, &AudioClip::start);
-        return clips;
+        return joinWarpPieces(std::move(clips));
+    }
+
+    // A clip whose tempo changes within it is written as pieces, one between each two warp markers: pieces that follow
+    // on in the song and in the file are one clip again, with all its markers.
+    static std::vector<AudioClipPtr> joinWarpPieces(std::vector<AudioClipPtr> clips) {
+        std::vector<AudioClipPtr> joined;
+        for (const AudioClipPtr& clip : clips) {
+            AudioClip* last = joined.empty() ? nullptr : joined.back().get();
+            const bool continues = last && last->followsTempo && clip->followsTempo && last->file == clip->file &&
+                                   last->gain == clip->gain && last->color == clip->color && last->warps &&
+                                   clip->warps &&
+                                   std::abs(last->start + last->length - clip->start) < 1 / ticksPerBeat &&
+                                   std::abs(last->srcEnd.value_or(0) - clip->srcStart) < 1e-4;
+            if (!continues) {
+                joined.push_back(clip);
+                continue;
+            }
+            const double shift = clip->start - last->start;
+            for (size_t i = 1; i < clip->warps->size(); ++i) {
+                const WarpMarker marker = (*clip->warps)[i];
+                last->warps->push_back({marker.beat + shift, marker.sec});
+            }
+            last->length = clip->start + clip->length - last->start;
+            last->srcEnd = clip->srcEnd;
+        }
+        return joined;
     }
 
     double tempoAt(double beat) const {
@@ -364,12 +419,15 @@ private:
         const int64_t length = container_->length(recording.stream);
         if (!workDir_.empty() && length > 64 && (recording.channels == 1 || recording.channels == 2) &&
             recording.rate >= 1) {
-            createFolders(workDir_);
             static const Regex unsafe("[^A-Za-z0-9 ._-]+");
             std::string name = trimmed(unsafe.replaceAll(recording.name, "_"));
             if (name.empty()) name = "audio";
             name = name.substr(0, 60);
-            file = workDir_ / fmt::format("{:02d} {}.wav", recording.stream, name);
+            if (!lowerASCII(name).ends_with(".wav")) name += ".wav";
+            // A folder for each stream keeps the file named as the recording, which a song written again names it.
+            const Path folder = workDir_ / fmt::format("{:02d}", recording.stream);
+            createFolders(folder);
+            file = folder / name;
             streamWAV(container_->pieces(recording.stream), length, recording.rate, recording.channels, *file);
         }
         wavs_.emplace(recording.stream, file);
@@ -501,7 +559,7 @@ private:
     bool mixerLane(int64_t id, const AutoLane& lane) {
         if (&lane == tempoLane_) return true;
         if (master_ && id == *master_ && lane.parameter == 7) {
-            auto points = lanePoints(lane.clips, song_.master->volume, volumeOf);
+            auto points = lanePoints(lane.clips, song_.master->volume, volumeOf, songEnd_);
             song_.master->automation.push_back(laneOf(AutoKind::volume, points));
             return true;
         }
@@ -509,11 +567,13 @@ private:
         if (track == channelTracks_.end()) return false;
         Channel& strip = *track->second->channel;
         if (lane.parameter == 103) {
-            strip.automation.push_back(laneOf(AutoKind::volume, lanePoints(lane.clips, strip.volume, volumeOf)));
+            strip.automation.push_back(
+                laneOf(AutoKind::volume, lanePoints(lane.clips, strip.volume, volumeOf, songEnd_)));
         } else if (lane.parameter == 10) {
-            strip.automation.push_back(laneOf(AutoKind::pan, lanePoints(lane.clips, strip.pan, panOf)));
+            strip.automation.push_back(laneOf(AutoKind::pan, lanePoints(lane.clips, strip.pan, panOf, songEnd_)));
         } else if (lane.parameter == 12) {
-            strip.automation.push_back(laneOf(AutoKind::mute, lanePoints(lane.clips, strip.mute ? 1 : 0, muteOf)));
+            strip.automation.push_back(
+                laneOf(AutoKind::mute, lanePoints(lane.clips, strip.mute ? 1 : 0, muteOf, songEnd_)));
         } else {
             return false;
         }
@@ -583,6 +643,7 @@ private:
     std::map<int64_t, std::optional<Path>> wavs_;
     std::set<int64_t> played_;             // loop players that a track plays
     const AutoLane* tempoLane_ = nullptr;  // carried as the song's tempo
+    std::optional<int64_t> songEnd_;       // in ticks, where the song says
     int lostLanes_ = 0;
     int withoutNotes_ = 0;
 };

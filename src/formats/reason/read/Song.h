@@ -61,11 +61,21 @@ struct NoteEvent {
     auto operator<=>(const NoteEvent&) const = default;
 };
 
+// A controller lane of a note clip: the sustain pedal, the mod wheel, pitch bend.
+struct ControllerLane {
+    int number;
+    int64_t low;
+    int64_t high;
+    std::vector<std::pair<int64_t, int64_t>> points;  // tick from the clip start, value
+};
+
 struct NotePiece {
     int64_t start;
     int64_t length;
     std::vector<NoteEvent> notes;
     std::optional<int> colour;
+    std::vector<ControllerLane> controllers;
+    bool muted = false;  // on a muted lane or track
 };
 
 struct AutoClip {
@@ -123,13 +133,23 @@ struct NoteClip {
     int64_t loop;  // 0 for none
     std::optional<int> colour;
     std::vector<NoteEvent> notes;
+    std::vector<ControllerLane> controllers;
+    bool muted = false;
 };
-std::vector<NoteEvent> notesOf(ByteView leaf);
+struct NoteList {
+    std::vector<NoteEvent> notes;
+    std::vector<ControllerLane> controllers;
+};
+// The notes, and the controller lanes after them.
+NoteList noteList(ByteView leaf);
+inline std::vector<NoteEvent> notesOf(ByteView leaf) { return noteList(leaf).notes; }
 std::vector<NotePiece> visible(const std::vector<NoteClip>& clips, Budget& budget);
 
-// Lane points in ticks, over the clips' visible parts, with the default value between them.
+// Lane points in ticks, over the clips' visible parts, with the default value between them. Nothing lies past the
+// song's end.
 std::vector<std::pair<int64_t, double>> lanePoints(const std::vector<AutoClip>& clips, double fallback,
-                                                   double (*transform)(double));
+                                                   double (*transform)(double),
+                                                   std::optional<int64_t> songEnd = std::nullopt);
 
 // Clips that overlap become one.
 std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips);

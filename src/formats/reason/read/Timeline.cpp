@@ -2,6 +2,7 @@
 #include "base/ByteReader.h"
 #include "base/ByteWriter.h"
 #include "base/Numbers.h"
+#include "formats/reason/format/Sequencer.h"
 #include "formats/reason/read/Song.h"
 #include "platform/Output.h"
 
@@ -52,15 +53,32 @@ std::vector<const Chunks*> laneClipLists(const Chunks& lane) {
     return clips;
 }
 
-std::vector<NoteClip> laneClips(const Chunks& lane) {
+std::vector<NoteClip> laneClips(const Chunks& lane, bool muted) {
     std::vector<NoteClip> clips;
     for (const Chunks* clip : laneClipLists(lane)) {
         const std::optional<ClipHead> head = clipHead(*clip);
         const std::vector<ByteView> notes = leaves(*clip, "SNTE");
         if (!head || notes.empty()) continue;
-        clips.push_back({head->start, head->length, head->loop, head->colour, notesOf(notes.front())});
+        NoteList list = noteList(notes.front());
+        clips.push_back({head->start, head->length, head->loop, head->colour, std::move(list.notes),
+                         std::move(list.controllers), muted});
     }
     return clips;
+}
+
+// The automation parameter of a lane, 0 for a note or audio lane. A note lane says so in its LANC; a lane without one
+// is told by its LASC alone.
+int laneParameter(const Chunks& lane) {
+    const ByteView settings = firstLeaf(lane, "LASC");
+    const ByteView kind = firstLeaf(lane, "LANC");
+    if (std::ssize(kind) > 5 && kind[5] == noteLaneKind) return 0;
+    return std::ssize(settings) >= 11 ? settings[1] : 0;
+}
+
+bool laneMuted(const Chunks& lane) {
+    const ByteView settings = firstLeaf(lane, "LASC");
+    return laneParameter(lane) == 0 && std::ssize(settings) >= NoteLaneLayout::shortest &&
+           settings[NoteLaneLayout::muted] != 0;
 }
 
 std::vector<AutoClip> autoClips(const Chunks& lane) {
@@ -171,12 +189,12 @@ private:
         SeqTrack track{.path = path};
         const ByteView desc = firstLeaf(kids, "TRDC");
         if (std::ssize(desc) >= 13) track.device = *u32At(desc, 9);
+        const bool trackMuted = std::ssize(desc) > TrackHeadLayout::muted && desc[TrackHeadLayout::muted] != 0;
         for (const Chunks* lanes : lists(kids, "LNCT")) {
             for (const Chunks* lane : lists(*lanes, "LANF")) {
-                const ByteView settings = firstLeaf(*lane, "LASC");
-                const int parameter = std::ssize(settings) >= 11 ? settings[1] : 0;
+                const int parameter = laneParameter(*lane);
                 if (parameter != 0) track.autos.push_back({parameter, autoClips(*lane)});
-                append(track.notes, visible(laneClips(*lane), notes_));
+                append(track.notes, visible(laneClips(*lane, trackMuted || laneMuted(*lane)), notes_));
                 append(track.audio, audioClips(*lane));
             }
         }
@@ -190,26 +208,64 @@ private:
 
 }  // namespace
 
-std::vector<NoteEvent> notesOf(ByteView leaf) {
-    std::vector<NoteEvent> notes;
+namespace {
+
+// Points up to the first that does not fit; none read when the count does not fit.
+std::vector<std::pair<int64_t, int64_t>> readPoints(const ByteReader& in, int64_t& position, int64_t count) {
+    std::vector<std::pair<int64_t, int64_t>> points;
+    int32_t tick = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        const std::optional<int64_t> delta = readVarLength(in, position);
+        if (!delta || !in.has(position, ControllerLayout::pointTail)) {
+            position = in.size();
+            break;
+        }
+        tick = static_cast<int32_t>(static_cast<uint32_t>(tick) + static_cast<uint32_t>(*delta));
+        points.emplace_back(tick, in.at<int32_t>(position));
+        position += ControllerLayout::pointTail;
+    }
+    return points;
+}
+
+// The controller lanes after the notes, up to the first that does not fit.
+std::vector<ControllerLane> readControllers(const ByteReader& in, int64_t position) {
+    std::vector<ControllerLane> lanes;
+    if (!in.has(position, 4)) return lanes;
+    const int64_t count = in.at<uint32_t>(position);
+    position += 4;
+    for (int64_t i = 0; i < count && in.has(position, ControllerLayout::head); ++i) {
+        ControllerLane lane{in.at<uint16_t>(position), in.at<int32_t>(position + 3), in.at<int32_t>(position + 7), {}};
+        const int64_t points = in.at<uint32_t>(position + 11);
+        position += ControllerLayout::head;
+        lane.points = readPoints(in, position, points);
+        if (!lane.points.empty()) lanes.push_back(std::move(lane));
+    }
+    return lanes;
+}
+
+}  // namespace
+
+NoteList noteList(ByteView leaf) {
+    NoteList list;
     const ByteReader in(leaf, std::endian::big);
-    if (in.size() <= 8) return notes;
+    if (in.size() <= 8) return list;
     const int64_t count = in.at<uint32_t>(5);
     int64_t position = 9;
     int32_t tick = 0;
     for (int64_t i = 0; i < count; ++i) {
         const std::optional<int64_t> delta = readVarLength(in, position);
-        if (!delta || !in.has(position, 3)) break;
+        if (!delta || !in.has(position, 3)) return list;
         tick = static_cast<int32_t>(static_cast<uint32_t>(tick) + static_cast<uint32_t>(*delta));
         const int key = in.at<uint8_t>(position);
         const int velocity = in.at<uint8_t>(position + 1);
         position += 2;
         const std::optional<int64_t> length = readVarLength(in, position);
-        if (!length) break;
-        notes.push_back({tick, key, velocity, *length});
+        if (!length) return list;
+        list.notes.push_back({tick, key, velocity, *length});
         ++position;  // a byte that is not read
     }
-    return notes;
+    list.controllers = readControllers(in, position);
+    return list;
 }
 
 namespace {
@@ -266,6 +322,38 @@ std::vector<Spans> uncovered(const std::vector<Clip>& clips) {
     return shown;
 }
 
+// A clip's controller lanes at absolute ticks, over the passes of its loop, as its notes are placed.
+std::vector<ControllerLane> placedControllers(const NoteClip& clip, int64_t every, Budget& budget) {
+    std::vector<ControllerLane> placed;
+    if (every <= 0) return placed;
+    const int64_t repeats = clip.loop != 0 ? (clip.length + every - 1) / every : 1;
+    for (const ControllerLane& lane : clip.controllers) {
+        ControllerLane at{lane.number, lane.low, lane.high, {}};
+        const auto pass = std::ranges::count_if(lane.points, [&](const auto& point) { return point.first < every; });
+        budget.spend(static_cast<double>(repeats) * static_cast<double>(pass));
+        for (int64_t j = 0; j < repeats && j * every < clip.length; ++j) {
+            for (const auto& [tick, value] : lane.points) {
+                if (tick < every && j * every + tick < clip.length)
+                    at.points.emplace_back(clip.start + j * every + tick, value);
+            }
+        }
+        std::ranges::stable_sort(at.points, {}, &std::pair<int64_t, int64_t>::first);
+        placed.push_back(std::move(at));
+    }
+    return placed;
+}
+
+// The points of [from, to) from its start, led by the value in force at its start.
+ControllerLane controllersWithin(const ControllerLane& lane, int64_t from, int64_t to) {
+    ControllerLane part{lane.number, lane.low, lane.high, {}};
+    const auto first = std::ranges::lower_bound(lane.points, from, {}, &std::pair<int64_t, int64_t>::first);
+    if (first != lane.points.begin() && (first == lane.points.end() || first->first != from))
+        part.points.emplace_back(0, std::prev(first)->second);
+    for (auto it = first; it != lane.points.end() && it->first < to; ++it)
+        part.points.emplace_back(it->first - from, it->second);
+    return part;
+}
+
 }  // namespace
 
 std::vector<NotePiece> visible(const std::vector<NoteClip>& clips, Budget& budget) {
@@ -292,13 +380,18 @@ std::vector<NotePiece> visible(const std::vector<NoteClip>& clips, Budget& budge
             }
         }
         std::ranges::stable_sort(placed, {}, &std::pair<int64_t, NoteEvent>::first);
+        const std::vector<ControllerLane> controllers = placedControllers(clip, every, budget);
         for (const auto& [from, to] : shown) {
             if (from >= to) continue;
-            NotePiece piece{from, to - from, {}, clip.colour};
+            NotePiece piece{from, to - from, {}, clip.colour, {}, clip.muted};
             const auto first = std::ranges::lower_bound(placed, from, {}, &std::pair<int64_t, NoteEvent>::first);
             for (auto it = first; it != placed.end() && it->first < to; ++it) {
                 const NoteEvent& note = it->second;
                 piece.notes.push_back({it->first - from, note.key, note.velocity, note.length});
+            }
+            for (const ControllerLane& lane : controllers) {
+                if (ControllerLane part = controllersWithin(lane, from, to); !part.points.empty())
+                    piece.controllers.push_back(std::move(part));
             }
             pieces.push_back(std::move(piece));
         }
@@ -307,7 +400,7 @@ std::vector<NotePiece> visible(const std::vector<NoteClip>& clips, Budget& budge
 }
 
 std::vector<std::pair<int64_t, double>> lanePoints(const std::vector<AutoClip>& clips, double fallback,
-                                                   double (*transform)(double)) {
+                                                   double (*transform)(double), std::optional<int64_t> songEnd) {
     struct Segment {
         int64_t from;
         int64_t to;
@@ -338,19 +431,50 @@ std::vector<std::pair<int64_t, double>> lanePoints(const std::vector<AutoClip>& 
 
     std::vector<std::pair<int64_t, double>> points{{0, fallback}};
     for (const Segment& segment : segments) {
+        if (songEnd && segment.from >= *songEnd) break;
+        // A clip that runs to the song's end or past it closes nowhere: its value plays to the end, and a point past
+        // the end stops there, so that the song grows by nothing.
+        const bool toTheEnd = songEnd && segment.to >= *songEnd;
+        const int64_t to = toTheEnd ? *songEnd : segment.to;
         if (points.back().first != segment.from) points.emplace_back(segment.from, fallback);
         points.emplace_back(segment.from, transform(at(*segment.clip, segment.from)));
+        bool beyond = false;
         for (const auto& [tick, value] : segment.clip->points) {
             const int64_t absolute = segment.clip->start + tick;
-            if (absolute > segment.from && absolute < segment.to) {
+            if (absolute > segment.from && absolute < to) {
                 points.emplace_back(absolute, transform(static_cast<double>(value)));
             }
+            beyond = beyond || (absolute >= to && absolute < segment.to);
         }
-        points.emplace_back(segment.to, transform(at(*segment.clip, segment.to)));
-        points.emplace_back(segment.to, fallback);
+        if (!toTheEnd || beyond) points.emplace_back(to, transform(at(*segment.clip, to)));
+        if (!toTheEnd) points.emplace_back(to, fallback);
     }
     return points;
 }
+
+namespace {
+
+// A clip's controller lane into the clip it merges with, joining the lane of the same controller there.
+void mergeLane(MidiClip& into, const Automation& lane, double shift) {
+    const auto same = std::ranges::find_if(into.automation, [&](const AutomationPtr& held) {
+        return held->target.kind == lane.target.kind && held->target.controller == lane.target.controller;
+    });
+    AutomationPtr target = lane.copy();
+    target->points.clear();
+    if (same != into.automation.end()) {
+        target = (*same)->copy();
+        *same = target;
+    } else {
+        into.automation.push_back(target);
+    }
+    for (AutoPoint point : lane.points) {
+        point.time += shift;
+        target->points.push_back(point);
+    }
+    std::ranges::stable_sort(target->points, {}, &AutoPoint::time);
+}
+
+}  // namespace
 
 std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips) {
     for (const MidiClipPtr& clip : clips) {
@@ -360,17 +484,22 @@ std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips) {
         return std::pair(a->start, a->length) < std::pair(b->start, b->length);
     });
     std::vector<MidiClipPtr> kept;
+    // Muted clips, of a muted lane or track, merge only among themselves.
+    std::array<MidiClipPtr, 2> last;
     for (const MidiClipPtr& clip : clips) {
-        if (kept.empty() || clip->start >= kept.back()->start + kept.back()->length - 1e-9) {
+        MidiClipPtr& before = last[clip->muted ? 1 : 0];
+        if (!before || clip->start >= before->start + before->length - 1e-9) {
             kept.push_back(clip);
+            before = clip;
             continue;
         }
-        MidiClip& into = *kept.back();
+        MidiClip& into = *before;
         const double shift = clip->start - into.start;
         for (Note note : clip->notes) {
             note.time += shift;
             into.notes.push_back(note);
         }
+        for (const AutomationPtr& lane : clip->automation) mergeLane(into, *lane, shift);
         std::stable_sort(into.notes.begin(), into.notes.end(), [](const Note& a, const Note& b) {
             return std::pair(a.time, a.key) < std::pair(b.time, b.key);
         });

@@ -1,6 +1,12 @@
 // Audio tracks: their clips, and the recordings of the audio streams stored in the song file.
 #include <fmt/format.h>
 
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "audio/AudioStream.h"
+#include "base/ByteReader.h"
 #include "base/ByteWriter.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
@@ -31,7 +37,9 @@ int64_t Writer::addAudio(const Track& track, Nodes& list) {
     head->raw[18] = Colours::reasonCode[colour];
     TrackRecordings recordings;
     Nodes clips;
-    for (const Piece& piece : clipPieces(track.audioClips, song_, lost_)) {
+    std::vector<Piece> pieces = clipPieces(track.audioClips, song_, lost_);
+    renderFades(track, pieces);
+    for (const Piece& piece : pieces) {
         if (NodePtr clip = audioClip(piece, colour, recordings)) clips.push_back(std::move(clip));
     }
     const int64_t written = std::ssize(clips);
@@ -56,31 +64,136 @@ const Writer::Stream* Writer::streamOf(const Path& file) {
     const std::string key = file.string();
     if (const Stream* made = findValue(streams_, key)) return made;
     const std::string name = fileName(file);
-    DecodedAudio audio;
+    StreamAudio audio;
     try {
-        audio = decodeF32(file);
+        audio = decodeF32(file, recordingRoom_);
     } catch (const std::exception&) {
         lost_.push_back("unreadable audio file '" + name + "'");
         return nullptr;
     }
-    return addStream(file, audio);
+    if (audio.bytes.empty() && audio.channels > 0 && audio.rate > 0) {
+        const AudioInfo info = AudioStream(file).info();
+        recordingFits(info.frames * info.channels, info.duration(), name);
+        return nullptr;
+    }
+    return addStream(file, std::move(audio));
 }
 
-const Writer::Stream* Writer::addStream(const Path& file, const DecodedAudio& audio) {
+const Writer::Stream* Writer::addStream(const Path& file, StreamAudio audio) {
     if ((audio.channels != 1 && audio.channels != 2) || audio.rate < 1) {
         lost_.push_back(fmt::format("audio file with {} channels '{}'", audio.channels, fileName(file)));
         return nullptr;
     }
+    const int64_t samples = std::ssize(audio.samples()) / 4;
+    if (!recordingFits(samples, static_cast<double>(samples) / audio.channels / audio.rate, fileName(file))) {
+        return nullptr;
+    }
     const int64_t number = std::ssize(audioStreams_) + 2;
-    const StreamIDs ids = streamIDs(audio.samples, number);
-    audioStreams_.emplace_back(number, streamBytes(audio, ids));
-    return &streams_.emplace(file.string(), Stream{number, ids, audio.rate, audio.channels}).first->second;
+    const StreamIDs ids = streamIDs(audio.samples(), number);
+    const Stream made{number, ids, audio.rate, audio.channels};
+    audioStreams_.emplace_back(number, finishStream(std::move(audio), ids));
+    return &streams_.emplace(file.string(), made).first->second;
+}
+
+void Writer::renderFades(const Track& track, std::vector<Piece>& pieces) {
+    int64_t faded = 0;
+    std::vector<AudioClipPtr> played;  // the pieces' clips, the passes of looping ones among them
+    std::set<const AudioClip*> seen;
+    for (const Piece& piece : pieces) {
+        if (seen.insert(piece.clip.get()).second) played.push_back(piece.clip);
+    }
+    for (const AudioClipPtr& clip : played) {
+        if (clip->fadeIn <= 0 && clip->fadeOut <= 0) continue;
+        // The stretch of the file that the clip's pieces play.
+        double from = std::numeric_limits<double>::infinity();
+        double to = -from;
+        for (const Piece& piece : pieces) {
+            if (piece.clip != clip) continue;
+            from = std::min(from, piece.offset);
+            to = std::max(to, piece.offset + piece.length * 60 / (piece.warp > 0 ? piece.warp : piece.tempo));
+        }
+        if (!(to > from)) continue;
+        const Path file = fadedFile(*clip);
+        if (!findValue(streams_, file.string()) && !addFadedStream(*clip, file, std::max(from, 0.0), to)) continue;
+        AudioClipPtr copy = clip->copy();
+        copy->file = file;
+        for (Piece& piece : pieces) {
+            if (piece.clip != clip) continue;
+            piece.clip = copy;
+            piece.offset -= std::max(from, 0.0);
+        }
+        ++faded;
+    }
+    if (faded > 0) {
+        song_.warnings.push_back(fmt::format("'{}': the fades of {} are written into the audio (each plays a copy of "
+                                             "its part of the file), not as fade handles",
+                                             track.name, counted(faded, "audio clip")));
+    }
+}
+
+Path Writer::fadedFile(const AudioClip& clip) const {
+    // Its own folder by serial; the file is never written.
+    return clip.file.parent_path() / "faded" / std::to_string(static_cast<uint64_t>(clip.serial())) /
+           clip.file.filename();
+}
+
+bool Writer::addFadedStream(const AudioClip& clip, const Path& file, double from, double to) {
+    StreamAudio whole;
+    try {
+        whole = decodeF32(clip.file, recordingRoom_);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (whole.bytes.empty() || whole.rate < 1 || whole.channels < 1) return false;
+    const ByteView samples = whole.samples();
+    const ByteReader in(samples, std::endian::little);
+    const int64_t channels = whole.channels;
+    const int64_t frames = std::ssize(samples) / 4 / channels;
+    const int64_t first = std::clamp<int64_t>(static_cast<int64_t>(std::floor(from * whole.rate)), 0, frames);
+    const int64_t last = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(to * whole.rate)), first, frames);
+    StreamAudio part = newStream(whole.rate, whole.channels, (last - first) * channels);
+    const std::span<uint8_t> into = sampleBytes(part);
+    const double fadeIn = clip.fadeIn * whole.rate;
+    const double fadeOut = clip.fadeOut * whole.rate;
+    for (int64_t frame = first; frame < last; ++frame) {
+        const auto done = static_cast<double>(frame - first);
+        const auto left = static_cast<double>(last - frame);
+        double gain = 1;
+        if (fadeIn > 0 && done < fadeIn) gain *= done / fadeIn;
+        if (fadeOut > 0 && left < fadeOut) gain *= left / fadeOut;
+        for (int64_t k = 0; k < channels; ++k) {
+            const auto sample = static_cast<float>(in.at<float>(4 * (frame * channels + k)) * gain);
+            storeBytes(into, 4 * ((frame - first) * channels + k), encodeScalar(sample, std::endian::little));
+        }
+    }
+    whole = {};
+    return addStream(file, std::move(part)) != nullptr;
+}
+
+bool Writer::recordingFits(int64_t samples, double seconds, const std::string& name) {
+    if (samples <= recordingRoom_) {
+        recordingRoom_ -= samples;
+        return true;
+    }
+    leftOutNames_.push_back(name);
+    secondsLeftOut_ += seconds;
+    return false;
+}
+
+void Writer::recordingsReport() {
+    if (leftOutNames_.empty()) return;
+    song_.warnings.push_back(fmt::format(
+        "{} ({:.1f} minutes of audio: {}) not written: a Reason song written here holds at most {} MiB of "
+        "recordings (about 25 minutes of stereo at 44.1 kHz); the notes of a sample instrument left out are on its "
+        "muted NN-XT track",
+        counted(std::ssize(leftOutNames_), "recording"), secondsLeftOut_ / 60, join(leftOutNames_, ", "),
+        Limits::reasonRecordingSamples * 4 / Limits::mebibyte));
 }
 
 NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recordings) {
     const AudioClip& clip = *piece.clip;
     const std::string name = prefixUTF8(fileName(clip.file), 120);
-    const double warp = clipTempo(clip);
+    const double warp = piece.warp;
     const auto key = std::tuple(clip.file.string(), piece.tempo, warp);
     const int64_t* known = findValue(recordings.indexes, key);
     int64_t index = known ? *known : -1;

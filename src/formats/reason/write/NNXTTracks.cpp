@@ -135,12 +135,12 @@ void Writer::samplerAudioWarning() {
 int64_t Writer::addSampler(const Track& track, const Plugin& instrument, Nodes& list,
                            const std::optional<std::string>& kit) {
     const TrackPtr rendering = rendered_.at(track.serial());
-    const AudioClipPtr recording = mixClip(track, *rendering);
-    if (!recording) return 0;
+    const Mixed recording = mixClip(track, *rendering);
+    if (!recording.clip && !recording.leftOut) return 0;
     auto audio = std::make_shared<Track>(track.name, TrackKind::audio);
     audio->color = track.color;
     audio->comment = track.comment;
-    audio->audioClips = {recording};
+    if (recording.clip) audio->audioClips = {recording.clip};
     Channel& strip = *audio->channel;
     copyMix(strip, *rendering->channel);
     strip.output = track.channel->output;
@@ -166,20 +166,26 @@ int64_t Writer::addSampler(const Track& track, const Plugin& instrument, Nodes& 
     return added + (nnxt ? 1 : 0);
 }
 
-AudioClipPtr Writer::mixClip(const Track& track, const Track& rendering) {
-    if (rendering.audioClips.empty()) return nullptr;
-    std::optional<SamplerAudio::Mixdown> mix = SamplerAudio::mixdown(rendering, TempoMap(song_.tempo));
-    if (!mix || mix->data.empty()) return nullptr;
+Writer::Mixed Writer::mixClip(const Track& track, const Track& rendering) {
+    if (rendering.audioClips.empty()) return {};
+    const std::optional<SamplerAudio::FloatMixdown> mix =
+        SamplerAudio::FloatMixdown::of(rendering, TempoMap(song_.tempo));
+    if (!mix || mix->frames() == 0) return {};
+    const int64_t samples = mix->frames() * mix->channels();
+    if (samples > recordingRoom_) {
+        recordingFits(samples, static_cast<double>(mix->frames()) / mix->rate(), track.name);
+        return {nullptr, true};
+    }
+    StreamAudio audio = newStream(mix->rate(), static_cast<int>(mix->channels()), samples);
+    mix->mix(sampleBytes(audio));
     // Its own folder by serial keeps the streams of tracks of one name apart; the file is never written.
     const Path file = rendering.audioClips.front()->file.parent_path() / "mixdown" /
                       std::to_string(static_cast<uint64_t>(track.serial())) / (track.name + ".wav");
-    const auto frames = static_cast<double>(mix->data.front().size());
-    const int channels = static_cast<int>(mix->data.size());
-    if (!addStream(file, {mix->rate, channels, SamplerAudio::f32Bytes(mix->data)})) return nullptr;
-    auto clip = std::make_shared<AudioClip>(mix->start, mix->length, file);
-    clip->srcEnd = frames / mix->rate;
+    if (!addStream(file, std::move(audio))) return {};
+    auto clip = std::make_shared<AudioClip>(mix->start(), mix->length(), file);
+    clip->srcEnd = static_cast<double>(mix->frames()) / mix->rate();
     clip->name = track.name;
-    return clip;
+    return {clip};
 }
 
 template <class AddTodo>

@@ -52,10 +52,15 @@ void Writer::writeFile() {
         append(body, serialize(bodyList_));
         return body;
     }();
-    writeNewFile(output_, writeContainer(serialize(top_), audioStreams_));
+    CreationJournal journal;
+    OutputFile file(output_);
+    writeContainer(serialize(top_), std::move(audioStreams_), [&](ByteView bytes) { file.write(bytes); });
+    file.close();
+    journal.keep();
 }
 
 void Writer::report() {
+    recordingsReport();
     if (!lost_.empty()) {
         std::vector<std::pair<std::string, int>> groups;
         for (const std::string& item : lost_) {

@@ -17,16 +17,38 @@ constexpr int silentFrames = 120;
 
 }  // namespace
 
-DecodedAudio decodeF32(const Path& file) {
+int64_t streamHeadBytes(int64_t channels) { return 64 + 4 * silentFrames * channels; }
+
+ByteView StreamAudio::samples() const {
+    return ByteView(bytes).subspan(std::min<size_t>(bytes.size(), streamHeadBytes(channels)));
+}
+
+StreamAudio newStream(int rate, int channels, int64_t samples) {
+    StreamAudio audio{.rate = rate, .channels = channels};
+    audio.bytes.resize(streamHeadBytes(channels) + 4 * samples);
+    return audio;
+}
+
+std::span<uint8_t> sampleBytes(StreamAudio& audio) {
+    return std::span(audio.bytes).subspan(std::min<size_t>(audio.bytes.size(), streamHeadBytes(audio.channels)));
+}
+
+StreamAudio decodeF32(const Path& file, int64_t room) {
     AudioStream stream(file);
-    DecodedAudio audio{.rate = stream.info().sampleRate, .channels = stream.info().channels};
+    StreamAudio audio{.rate = stream.info().sampleRate, .channels = stream.info().channels};
+    if (static_cast<double>(stream.info().frames) * audio.channels > static_cast<double>(room)) return audio;
     Budget bytes(Limits::decodedSampleBytes, "bytes of decoded audio in one file");
     ByteWriter out(std::endian::little);
+    out.reserve(streamHeadBytes(audio.channels) + 4 * stream.info().frames * audio.channels);
+    out.putZeros(streamHeadBytes(audio.channels));
+    int64_t samples = 0;
     for (std::vector<float> frames = stream.next(); !frames.empty(); frames = stream.next()) {
         bytes.spend(4.0 * static_cast<double>(frames.size()));
+        samples += std::ssize(frames);
+        if (samples > room) return {audio.rate, audio.channels, {}};
         for (const float sample : frames) out.put<float>(sample);
     }
-    audio.samples = out.take();
+    audio.bytes = out.take();
     return audio;
 }
 
@@ -41,15 +63,17 @@ StreamIDs streamIDs(ByteView samples, int64_t stream) {
     return ids;
 }
 
-Bytes streamBytes(const DecodedAudio& audio, const StreamIDs& ids) {
+Bytes finishStream(StreamAudio&& audio, const StreamIDs& ids) {
     ByteWriter out(std::endian::big);
     out.putBytes(streamHead)
         .put<uint32_t>(static_cast<uint32_t>(audio.channels))
         .put<uint32_t>(static_cast<uint32_t>(audio.rate));
     out.put<uint32_t>(0).putBytes(ids[0]).putBytes(ids[1]).putBytes(ids[0]).putBytes(ids[2]).putBytes(ids[3]).putZeros(
         3);
-    out.putZeros(4 * silentFrames * audio.channels).putBytes(audio.samples);
-    return out.take();
+    Bytes bytes = std::move(audio.bytes);
+    storeBytes(bytes, 0, out.bytes());
+    std::fill(bytes.begin() + 64, bytes.begin() + streamHeadBytes(audio.channels), uint8_t{0});
+    return bytes;
 }
 
 double clipTempo(const AudioClip& clip) {
@@ -112,13 +136,88 @@ void addSplitPieces(std::vector<Piece>& pieces, const AudioClipPtr& clip, const 
     }
 }
 
+// A looping clip plays its stretch of the file over and over, which a Reason clip cannot: each pass is a clip of its
+// own, the first from the clip's start in the file and the others from its loop start. A clip whose tempo changes
+// within it is left as it is.
+std::vector<AudioClipPtr> unrolledLoops(const std::vector<AudioClipPtr>& clips, const TempoMap& map,
+                                        std::vector<std::string>& lost) {
+    std::vector<AudioClipPtr> unrolled;
+    int64_t passes = 0;
+    for (const AudioClipPtr& clip : clips) {
+        const double warp = clipTempo(*clip);
+        const double loopFrom = clip->loopStart.value_or(clip->srcStart);
+        const bool loops = clip->loop && clip->srcEnd && *clip->srcEnd - clip->srcStart > 1e-6 &&
+                           *clip->srcEnd - loopFrom > 1e-6 && !(clip->warps && clip->warps->size() > 2 && warp > 0);
+        if (!loops) {
+            unrolled.push_back(clip);
+            continue;
+        }
+        const double end = clip->start + clip->length;
+        double from = clip->srcStart;
+        std::vector<AudioClipPtr> made;
+        for (double at = clip->start; at < end - 1e-9; from = loopFrom) {
+            if (++passes > Limits::clipRepeats) {
+                lost.emplace_back("passes of a looping audio clip beyond the first " +
+                                  std::to_string(Limits::clipRepeats));
+                break;
+            }
+            const double seconds = *clip->srcEnd - from;
+            const double beats = warp > 0 ? seconds * warp / 60 : map.s2b(map.b2s(at) + seconds) - at;
+            const double length = std::min(beats, end - at);
+            if (!(length > 1e-9)) break;
+            AudioClipPtr pass = clip->copy();
+            pass->loop = false;
+            pass->loopStart.reset();
+            pass->start = at;
+            pass->length = length;
+            pass->srcStart = from;
+            if (warp > 0) pass->warps = std::vector<WarpMarker>{{0, from}, {length, from + length * 60 / warp}};
+            pass->fadeIn = made.empty() ? clip->fadeIn : 0;
+            pass->fadeOut = 0;
+            made.push_back(pass);
+            at += length;
+        }
+        if (!made.empty()) made.back()->fadeOut = clip->fadeOut;
+        append(unrolled, made);
+    }
+    return unrolled;
+}
+
+// One piece between each two warp markers of a clip that follows the tempo; before its first marker and after its
+// last the audio plays at the tempo of the stretch beside it.
+void addWarpPieces(std::vector<Piece>& pieces, const AudioClipPtr& clip, double length, double songTempo) {
+    std::vector<WarpMarker> markers;
+    for (const WarpMarker& marker : *clip->warps) {
+        if (markers.empty() || (marker.beat > markers.back().beat && marker.sec > markers.back().sec))
+            markers.push_back(marker);
+    }
+    // The second of the file that a beat of the clip plays, along the stretch that holds it.
+    const auto secondAt = [&](double beat, size_t k) {
+        const WarpMarker& a = markers[k];
+        const WarpMarker& b = markers[k + 1];
+        return a.sec + (beat - a.beat) * (b.sec - a.sec) / (b.beat - a.beat);
+    };
+    // The clip's own start plays where it says; the pieces after it as far on as the markers put them.
+    const double zero = secondAt(0, 0);
+    for (size_t k = 0; k + 1 < markers.size(); ++k) {
+        const WarpMarker& a = markers[k];
+        const WarpMarker& b = markers[k + 1];
+        const double from = k == 0 ? 0 : std::max(a.beat, 0.0);
+        const double to = k + 2 == markers.size() ? length : std::min(b.beat, length);
+        if (to - from <= 1e-9) continue;
+        const double tempo = (b.beat - a.beat) * 60 / (b.sec - a.sec);
+        pieces.push_back(
+            {clip, clip->start + from, to - from, songTempo, clip->srcStart + secondAt(from, k) - zero, tempo});
+    }
+}
+
 }  // namespace
 
 std::vector<Piece> clipPieces(const std::vector<AudioClipPtr>& clips, const Project& song,
                               std::vector<std::string>& lost) {
-    const std::vector<AudioClipPtr> playing = playingClips(clips, lost);
     const double firstTempo = !song.tempo.empty() && song.tempo.front().bpm > 0 ? song.tempo.front().bpm : 120;
     const TempoMap map(song.tempo);
+    const std::vector<AudioClipPtr> playing = unrolledLoops(playingClips(clips, lost), map, lost);
     std::vector<double> changes;
     for (size_t i = 1; i < map.pts().size(); ++i) changes.push_back(map.pts()[i].beat);
     std::vector<Piece> pieces;
@@ -134,7 +233,9 @@ std::vector<Piece> clipPieces(const std::vector<AudioClipPtr>& clips, const Proj
         }
         const bool warped = clipTempo(*clip) > 0;
         const std::vector<double> splits = warped ? std::vector<double>{} : tempoSplits(changes, start, length);
-        if (splits.empty()) {
+        if (warped) {
+            addWarpPieces(pieces, clip, length, firstTempo);
+        } else if (splits.empty()) {
             pieces.push_back(
                 {clip, start, length, changes.empty() || warped ? firstTempo : tempoAt(map, start), clip->srcStart});
         } else {

@@ -38,7 +38,10 @@ void Writer::loseTimeline() {
 
 void Writer::measureSong() {
     songEnd_ = songEnd(song_);
-    songTicks_ = toInteger<int64_t>(std::ceil(songEnd_ / 4), "the song's length") * ticksPerBar;
+    const auto bars = toInteger<int64_t>(std::ceil(songEnd_ / 4), "the song's length");
+    if (__builtin_mul_overflow(bars, ticksPerBar, &songTicks_)) {
+        detail::failOutOfRange("the song's length", songEnd_, std::source_location::current());
+    }
     for (const char* key :
          {"tracks", "notes", "midi_clips", "folders", "automation_lanes", "audio_clips", "vst3", "midi_out"}) {
         counts_[key] = 0;
@@ -55,7 +58,7 @@ void Writer::writeRackAndSettings() {
     const double tempo = writeTempo();
     const MeterPoint meter = song_.meter.empty() ? MeterPoint{0, 4, 4} : song_.meter.front();
     const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * 1000));
-    const int64_t milliseconds = clampToInteger<int64_t>(roundHalfEven(songEnd_ * 60000 / tempo));
+    const int64_t milliseconds = clampToInteger<int64_t>(roundHalfEven(lengthInSeconds(tempo) * 1000));
     const NodePtr transport = need(sequencer_, "TRDC", templateDamaged);
     if (transport->raw.size() < 29) throw ConversionError(templateDamaged, "ReasonWriter-745");
     storeBytes(transport->raw, 5, u32Bytes(sequencerTracks_));
@@ -85,6 +88,13 @@ void Writer::writeRackAndSettings() {
     wwwiSet(*wwwi, "SONGLENGTHPPQ", std::to_string(songTicks_));
     wwwiSet(*wwwi, "SONGLENGTHMS", std::to_string(milliseconds));
     add45IL(*songNode_, kinds_, seeds_);
+}
+
+double Writer::lengthInSeconds(double tempo) const {
+    const double beats = static_cast<double>(songTicks_) / (ticksPerBar / 4);
+    const bool changes = song_.tempo.size() >= 2 &&
+                         std::ranges::all_of(song_.tempo, [](const TempoPoint& point) { return point.bpm > 0; });
+    return changes ? TempoMap(song_.tempo).b2s(beats) : beats * 60 / tempo;
 }
 
 void Writer::writeRack() {

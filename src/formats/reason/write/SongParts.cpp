@@ -10,6 +10,7 @@
 #include "devices/stock/Schema.h"
 #include "fmt/format.h"
 #include "formats/reason/format/Leaves.h"
+#include "formats/reason/format/Sequencer.h"
 #include "formats/reason/write/DeviceNodes.h"
 #include "model/Colours.h"
 
@@ -17,11 +18,11 @@ namespace trell::Reason {
 
 namespace {
 
-constexpr std::array<uint8_t, 37> snicTemplate{0xbc, 0x05, 0,    0, 0, 0, 0, 0, 0, 0, 0x01, 0xe0, 0,
-                                               0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0,    0,    0,
-                                               0x07, 0x01, 0x17, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr std::array<uint8_t, 37> snicAuto{0xbc, 0x05, 0, 0, 0, 0, 0, 0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                           0,    0,    0, 0, 0, 0, 0, 0x06, 0x01, 0x0e, 0, 0, 0, 0, 0, 0, 0, 0};
+// The clip heads as real songs hold them: a note clip of 8 beats in the palette's colour 23, an automation clip in 14.
+constexpr std::array<uint8_t, ClipHeadLayout::size> clipHead{
+    0xbc, 0x04, 0x04, 0, 0, 0, 0, 0, 0, 0, 0x01, 0xe0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x07, 0x01, 0x17};
+constexpr std::array<uint8_t, ClipHeadLayout::size> autoHead{
+    0xbc, 0x04, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x06, 0x01, 0x0e};
 constexpr std::array<uint8_t, 11> laneHead{0xbc, 0x03, 0x01, 0x00, 0x00, 0x5b, 0, 0, 0, 0, 0};
 constexpr int tempoParameter = 128;
 constexpr int64_t lowestTempo = 1000;
@@ -52,8 +53,8 @@ NodePtr laneForm(int parameter, int64_t low, int64_t high, Bytes values, int64_t
     ByteWriter settings(std::endian::big);
     settings.put<uint8_t>(0).put<uint8_t>(narrow<uint8_t>(parameter, "a parameter number")).put<uint8_t>(0);
     settings.putBytes(u32Bytes(low)).putBytes(u32Bytes(high));
-    Bytes header(snicAuto.begin(), snicAuto.end());
-    storeBytes(header, 9, u32Bytes(songTicks + ticksPerBar));
+    Bytes header(autoHead.begin(), autoHead.end());
+    storeBytes(header, ClipHeadLayout::length, u32Bytes(addTicks(songTicks, ticksPerBar)));
     return group("FORM", "LANF",
                  {Node::leaf("LASC", settings.take()), Node::leaf("LANC", Bytes(laneHead.begin(), laneHead.end())),
                   group("CAT ", "LCCT",
@@ -98,31 +99,101 @@ Bytes snte(const std::vector<NoteRecord>& notes) {
     return out.take();
 }
 
-Nodes clipNodes(const Track& track, std::vector<std::string>& lost, std::vector<std::string>& warnings,
-                int trackColour) {
+namespace {
+
+// A clip's controller lanes, at ticks from `begin`; a step is two points at one tick. Points before the clip play at
+// its start, points at or after its end play nowhere.
+Bytes controllerBlock(const MidiClip& clip, int64_t start, int64_t begin, int64_t length, NoteLane& lane,
+                      std::vector<std::string>& lost, int64_t& droppedPoints) {
+    ByteWriter out(std::endian::big);
+    int64_t count = 0;
+    ByteWriter lanes(std::endian::big);
+    for (const AutomationPtr& automation : clip.automation) {
+        const std::optional<ControllerKind> kind = controllerKind(automation->target);
+        if (!kind) {
+            lost.push_back("clip " + std::string(rawValue(automation->target.kind)) + " automation");
+            continue;
+        }
+        std::vector<std::pair<int64_t, int64_t>> points;
+        const AutoPoint* previous = nullptr;
+        for (const AutoPoint& point : automation->points) {
+            const int64_t at = addTicks(start, ticksOf(point.time));
+            if (at > lastTick) {
+                ++droppedPoints;
+                continue;
+            }
+            const int64_t tick = std::max<int64_t>(at - begin, 0);
+            const int64_t value = clampToInteger<int64_t>(roundHalfEven(point.value), kind->low, kind->high);
+            if (previous && previous->hold && !points.empty() && points.back().second != value &&
+                points.back().first < tick) {
+                points.emplace_back(tick, points.back().second);
+            }
+            previous = &point;
+            if (tick >= length) continue;
+            if (!points.empty() && points.back().first == 0 && tick == 0) points.pop_back();
+            if (points.empty() || points.back() != std::pair(tick, value)) points.emplace_back(tick, value);
+        }
+        std::erase_if(points, [&](const auto& point) { return point.first >= length; });
+        if (points.empty()) continue;
+        lanes.put<uint16_t>(static_cast<uint16_t>(kind->number)).put<uint8_t>(0);
+        lanes.put<int32_t>(static_cast<int32_t>(kind->low)).put<int32_t>(static_cast<int32_t>(kind->high));
+        lanes.put<uint32_t>(narrow<uint32_t>(points.size(), "the number of controller points"));
+        int64_t previousTick = 0;
+        for (const auto& [tick, value] : points) {
+            lanes.putBytes(vlq(tick - previousTick)).put<int32_t>(static_cast<int32_t>(value)).putZeros(10);
+            previousTick = tick;
+        }
+        lane.controllers.insert(kind->number);
+        ++lane.controllerLanes;
+        ++count;
+    }
+    out.put<uint32_t>(static_cast<uint32_t>(count)).putBytes(lanes.bytes());
+    return out.take();
+}
+
+// The lanes a track's clips go on: a clip goes on the first lane where it overlaps no clip, since a later clip on one
+// lane hides what an earlier one plays under it.
+struct LaneState {
+    NoteLane lane;
+    int64_t end = 0;            // of its last clip
+    int64_t earliestStart = 0;  // where a clip may begin without hiding a note of the clips before it
+};
+
+}  // namespace
+
+std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lost, std::vector<std::string>& warnings,
+                                int trackColour) {
     std::vector<MidiClipPtr> clips = track.midiClips;
     std::ranges::stable_sort(clips, {}, &MidiClip::start);
-    Nodes written;
-    // A later clip hides what an earlier one plays under it, so a clip reaches back to its earliest note only as far
-    // as that hides no note of the clips before it; nor can it start before the song.
-    int64_t earliestStart = 0;
+    std::vector<LaneState> lanes;
     int64_t moved = 0;
+    int64_t droppedNotes = 0;
+    int64_t droppedPoints = 0;
     for (const MidiClipPtr& clip : clips) {
         if (clip->muted) {
             lost.emplace_back("muted clip");
             continue;
         }
         const int64_t start = ticksOf(clip->start);
-        const int64_t end = addTicks(start, std::max<int64_t>(1, ticksOf(clip->length)));
+        const int64_t end = std::min(addTicks(start, std::max<int64_t>(1, ticksOf(clip->length))), lastTick + 1);
         std::vector<NoteRecord> notes;  // at song ticks
         for (const Note& note : clip->notes) {
             if (!(note.time > -std::numeric_limits<double>::infinity())) continue;
-            notes.push_back({addTicks(start, ticksOf(note.time)), note.key, note.velocity, ticksOf(note.duration)});
+            const int64_t at = addTicks(start, ticksOf(note.time));
+            if (at > lastTick) {
+                ++droppedNotes;
+                continue;
+            }
+            notes.push_back({at, note.key, note.velocity, ticksOf(note.duration)});
         }
+        if (std::max<int64_t>(start, 0) > lastTick) continue;
         std::ranges::sort(notes);
+        const auto free =
+            std::ranges::find_if(lanes, [&](const LaneState& lane) { return lane.end <= std::max<int64_t>(start, 0); });
+        LaneState& lane = free != lanes.end() ? *free : lanes.emplace_back();
         int64_t begin = std::max<int64_t>(start, 0);
         if (!notes.empty() && notes.front().start < begin) {
-            begin = std::max(notes.front().start, std::min(earliestStart, begin));
+            begin = std::max(notes.front().start, std::min(lane.earliestStart, begin));
         }
         const int64_t length = std::max<int64_t>(1, end - begin);
         for (NoteRecord& note : notes) {
@@ -132,17 +203,21 @@ Nodes clipNodes(const Track& track, std::vector<std::string>& lost, std::vector<
                 note.start = begin;
                 ++moved;
             }
-            if (note.start - begin < length) earliestStart = std::max(earliestStart, addTicks(note.start, 1));
+            if (note.start - begin < length) lane.earliestStart = std::max(lane.earliestStart, addTicks(note.start, 1));
             note.start -= begin;
         }
         std::ranges::sort(notes);
+        lane.end = std::max(lane.end, begin + length);
         const int colour = paletteIndex(clip->color).value_or(trackColour);
-        Bytes header(snicTemplate.begin(), snicTemplate.end());
-        storeBytes(header, 5, u32Bytes(begin));
-        storeBytes(header, 9, u32Bytes(length));
+        Bytes header(clipHead.begin(), clipHead.end());
+        storeBytes(header, ClipHeadLayout::start, u32Bytes(begin));
+        storeBytes(header, ClipHeadLayout::length, u32Bytes(length));
         setSnicColor(header, trackColour, colour);
-        written.push_back(
-            group("FORM", "SNIF", {Node::leaf("SNIC", std::move(header)), Node::leaf("SNTE", snte(notes))}));
+        Bytes list = snte(notes);
+        list.resize(list.size() - 4);  // the empty block of controller lanes
+        append(list, controllerBlock(*clip, start, begin, length, lane.lane, lost, droppedPoints));
+        lane.lane.clips.push_back(
+            group("FORM", "SNIF", {Node::leaf("SNIC", std::move(header)), Node::leaf("SNTE", std::move(list))}));
     }
     if (moved > 0) {
         warnings.push_back(fmt::format("'{}': {} note{} that start{} before {} clip, where an earlier clip's notes or "
@@ -150,8 +225,45 @@ Nodes clipNodes(const Track& track, std::vector<std::string>& lost, std::vector<
                                        track.name, moved, moved == 1 ? "" : "s", moved == 1 ? "s" : "",
                                        moved == 1 ? "its" : "their", moved == 1 ? "s" : ""));
     }
-    if (written.empty()) return {};
-    return {group("FORM", "LCFM", {Node::leaf("LCAI", {0}), group("CAT ", "SNCT", std::move(written))})};
+    if (droppedNotes + droppedPoints > 0) {
+        std::vector<std::string> parts;
+        if (droppedNotes > 0) parts.push_back(counted(droppedNotes, "note"));
+        if (droppedPoints > 0) parts.push_back(counted(droppedPoints, "controller point"));
+        warnings.push_back(fmt::format("'{}': {} past beat 139,810 not written (a Reason song holds 2^31 ticks)",
+                                       track.name, join(parts, " and ")));
+    }
+    std::vector<NoteLane> written;
+    for (LaneState& lane : lanes) {
+        Nodes clipsOfLane = std::move(lane.lane.clips);
+        lane.lane.clips = {
+            group("FORM", "LCFM", {Node::leaf("LCAI", {0}), group("CAT ", "SNCT", std::move(clipsOfLane))})};
+        written.push_back(std::move(lane.lane));
+    }
+    return written;
+}
+
+void setNoteLane(Node& lane, std::string_view name, const std::set<int>& controllers) {
+    ByteWriter settings(std::endian::big);
+    settings.put<uint8_t>(0).put<uint8_t>(0).putBytes(NoteLaneLayout::tail);
+    if (!controllers.empty()) {
+        settings.put<uint16_t>(narrow<uint16_t>(controllers.size(), "the number of controllers"));
+        for (const int number : controllers) settings.put<uint16_t>(static_cast<uint16_t>(number));
+    }
+    ByteWriter label(std::endian::big);
+    label.putBytes(laneNameMark).put<uint8_t>(noteLaneKind);
+    label.put<uint32_t>(narrow<uint32_t>(name.size(), "a lane name")).putText(name).put<uint8_t>(0);
+    const auto set = [&](std::string_view tag, Bytes raw, size_t at) {
+        Nodes& kids = *lane.kids;
+        const auto found = std::ranges::find_if(kids, [&](const NodePtr& kid) { return kid->tag == tag; });
+        if (found != kids.end()) {
+            (*found)->raw = std::move(raw);
+        } else {
+            kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(std::min(at, kids.size())),
+                        Node::leaf(std::string(tag), std::move(raw)));
+        }
+    };
+    set("LASC", settings.take(), 0);
+    set("LANC", label.take(), 1);
 }
 
 Bytes tfdc(std::string_view name, int64_t tracks, bool root, std::optional<int> colour) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <source_location>
 
 #include "formats/reason/format/Chunks.h"
@@ -27,10 +28,23 @@ struct NoteRecord {
     auto operator<=>(const NoteRecord&) const = default;
 };
 Bytes snte(const std::vector<NoteRecord>& notes);
-// The clip group of a track's lane; empty when no clip is written. Muted clips go to `lost`. A clip starts at its
-// earliest note where it can; notes that still start before it go with it, which `warnings` says.
-Nodes clipNodes(const Track& track, std::vector<std::string>& lost, std::vector<std::string>& warnings,
-                int trackColour);
+// The last tick a song can hold: the reader counts a clip's notes in signed 32 bits.
+inline constexpr int64_t lastTick = 0x7FFF'FFFF;
+
+// The clips of one note lane, as the children of its "LCCT", and the controllers they hold.
+struct NoteLane {
+    Nodes clips;
+    std::set<int> controllers;
+    int64_t controllerLanes = 0;  // over its clips
+};
+// The note lanes of a track's clips, none when no clip is written: clips that overlap go on lanes of their own, since
+// a later clip hides an earlier one on its lane. Muted clips and clip lanes other than controllers go to `lost`. A
+// clip starts at its earliest note where it can; notes that still start before it go with it, and notes past the last
+// tick are left out, which `warnings` says.
+std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lost, std::vector<std::string>& warnings,
+                                int trackColour);
+// A note lane's settings and name, as real songs hold them, listing the controllers of its clips.
+void setNoteLane(Node& lane, std::string_view name, const std::set<int>& controllers);
 Bytes tfdc(std::string_view name, int64_t tracks, bool root, std::optional<int> colour);
 // Writes a chord effect into the notes; whether it did.
 bool bakeChord(Track& track);

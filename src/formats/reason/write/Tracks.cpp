@@ -112,16 +112,27 @@ void Writer::outputTodos() {
 NodePtr Writer::sequencerTrack(int64_t device, int colour, bool automation) {
     NodePtr track = noteTrack_->copy();
     const NodePtr head = need(track, "TRDC", templateDamaged);
-    if (head->raw.size() < 25) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    storeBytes(head->raw, 9, u32Bytes(device));
-    head->raw[18] = Colours::reasonCode[colour];
-    if (automation) std::fill_n(head->raw.begin() + 21, 4, 0xFF);
+    if (std::ssize(head->raw) < TrackHeadLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    storeBytes(head->raw, TrackHeadLayout::device, u32Bytes(device));
+    head->raw[TrackHeadLayout::colourCode] = Colours::reasonCode[colour];
+    if (automation) std::fill_n(head->raw.begin() + TrackHeadLayout::noNotes, 4, 0xFF);
     return track;
 }
 
 void Writer::addNoteTrack(const Track& track, int64_t device, int colour, Nodes& list) {
     NodePtr notes = sequencerTrack(device, colour, false);
-    path(notes, {"LNCT", "LANF", "LCCT"})->kids = clipNodes(track, lost_, song_.warnings, colour);
+    const NodePtr prototype = path(notes, {"LNCT", "LANF"});
+    std::vector<NoteLane> lanes = noteLanes(track, lost_, song_.warnings, colour);
+    if (lanes.empty()) lanes.emplace_back();
+    Nodes written;
+    for (size_t i = 0; i < lanes.size(); ++i) {
+        NodePtr lane = prototype->copy();
+        setNoteLane(*lane, fmt::format("Lane {}", i + 1), lanes[i].controllers);
+        counts_["controller_lanes"] += lanes[i].controllerLanes;
+        path(lane, {"LCCT"})->kids = std::move(lanes[i].clips);
+        written.push_back(std::move(lane));
+    }
+    kidsOf(need(notes, "LNCT", templateDamaged)) = std::move(written);
     list.push_back(notes);
     stilEntry(stilNote_);
 }

@@ -11,9 +11,11 @@
 
 #include "base/Collections.h"
 #include "base/ConversionError.h"
+#include "base/Limits.h"
 #include "devices/sampler/SamplerAudio.h"
 #include "devices/stock/reason/ReasonFX.h"
 #include "formats/reason/format/Leaves.h"
+#include "formats/reason/format/Sequencer.h"
 #include "formats/reason/write/DeviceNodes.h"
 #include "formats/reason/write/NNXTPatch.h"
 #include "formats/reason/write/ReasonWriter.h"
@@ -169,7 +171,11 @@ private:
     // A sampler track plays as its rendering on an audio track; its notes go to a muted NN-XT, whose patch is written
     // beside the song.
     // A sampler track's rendering mixed down into one recording, and the clip that plays it; none when it is silent.
-    AudioClipPtr mixClip(const Track& track, const Track& rendering);
+    struct Mixed {
+        AudioClipPtr clip;  // none when the rendering is silent or left out
+        bool leftOut = false;
+    };
+    Mixed mixClip(const Track& track, const Track& rendering);
     int64_t addSampler(const Track& track, const Plugin& instrument, Nodes& list,
                        const std::optional<std::string>& kit);
     template <class AddTodo>
@@ -185,8 +191,16 @@ private:
     // The stream of a file, decoded once for the whole song. None for a file that cannot be used.
     const Stream* streamOf(const Path& file);
     // Audio that is no file of its own becomes a stream under the file name given.
-    const Stream* addStream(const Path& file, const DecodedAudio& audio);
+    const Stream* addStream(const Path& file, StreamAudio audio);
+    // Whether a recording of that many samples fits what the song's recordings may hold; one that does not is
+    // counted for the report.
+    bool recordingFits(int64_t samples, double seconds, const std::string& name);
+    void recordingsReport();
     NodePtr audioClip(const Piece& piece, int colour, TrackRecordings& recordings);
+    // A clip's fades, written into a copy of the stretch of its file that it plays.
+    void renderFades(const Track& track, std::vector<Piece>& pieces);
+    Path fadedFile(const AudioClip& clip) const;
+    bool addFadedStream(const AudioClip& clip, const Path& file, double from, double to);
     NodePtr recordingNode(const Stream& stream, int64_t index, const std::string& name, double tempo, bool follows);
 
     // Insert effects and their devices: Inserts.cpp.
@@ -215,6 +229,8 @@ private:
     void writeRack();
     void writePlan();
     double writeTempo();
+    // The song's length in ticks, in time: at the tempo, or along the tempo's changes.
+    double lengthInSeconds(double tempo) const;
 
     Project& song_;
     Path output_;
@@ -239,6 +255,9 @@ private:
     std::vector<TodoPtr> vst3Todos_;
     std::vector<NodePtr> inputTracks_;  // audio tracks that record a hardware input
     std::vector<std::pair<int64_t, Bytes>> audioStreams_;
+    int64_t recordingRoom_ = Limits::reasonRecordingSamples;
+    std::vector<std::string> leftOutNames_;  // of recordings that did not fit
+    double secondsLeftOut_ = 0;
     std::vector<NodePtr> channelCables_;
     std::map<int64_t, NodePtr> templateDevices_;
     std::map<int64_t, NodePtr> library_;

@@ -1,0 +1,82 @@
+// The records of the sequencer that the reader and the writer share: clip headers, track descriptors, lane settings
+// and the controller lanes of note clips. Numbers are big-endian.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "model/Automation.h"
+
+namespace trell::Reason {
+
+// SNIC, the head of every clip (notes, automation, audio): BC 04 04 00 00, the start and length in ticks, 13 zero
+// bytes, then the colour code, whether the colour is the track's, and the palette index.
+namespace ClipHeadLayout {
+inline constexpr std::array<uint8_t, 5> mark{0xBC, 0x04, 0x04, 0x00, 0x00};
+inline constexpr int64_t start = 5;
+inline constexpr int64_t length = 9;
+inline constexpr int64_t colourCode = 26;
+inline constexpr int64_t ownColour = 27;
+inline constexpr int64_t colourIndex = 28;
+inline constexpr int64_t size = 29;
+// An older head of 37 bytes carried a loop length here; songs of this form are still read.
+inline constexpr int64_t loop = 29;
+}  // namespace ClipHeadLayout
+
+// TRDC, a sequencer track: BC 05 01 00 00, the device it plays at 9, whether it is muted at 13, the colour code at 18,
+// and FF FF FF FF at 20 on a track without a note lane (the transport, the master, automation tracks).
+namespace TrackHeadLayout {
+inline constexpr std::array<uint8_t, 5> mark{0xBC, 0x05, 0x01, 0x00, 0x00};
+inline constexpr int64_t device = 9;
+inline constexpr int64_t muted = 13;
+inline constexpr int64_t colourCode = 18;
+inline constexpr int64_t noNotes = 20;
+inline constexpr int64_t size = 27;
+}  // namespace TrackHeadLayout
+
+// LASC of a note lane: 00, whether the lane is muted, then 00 00 01 FF FF FF FF: the 9 bytes that every real note
+// lane holds. When its clips hold controller lanes, their u16 count and u16 numbers follow.
+namespace NoteLaneLayout {
+inline constexpr int64_t muted = 1;
+inline constexpr std::array<uint8_t, 7> tail{0x00, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF};
+inline constexpr int64_t shortest = 9;
+}  // namespace NoteLaneLayout
+
+// LANC, a lane's name: BC 03 01 00 00, the kind of lane, the u32 length of the name and the name, then 00.
+inline constexpr std::array<uint8_t, 5> laneNameMark{0xBC, 0x03, 0x01, 0x00, 0x00};
+inline constexpr uint8_t noteLaneKind = 0x59;
+inline constexpr uint8_t automationLaneKind = 0x5B;
+
+// After the notes of an SNTE leaf: a u32 count of controller lanes, each a u16 controller number, a flag byte, the i32
+// lowest and highest value, a u32 count of points, and the points as automation points are stored (the delta tick,
+// the i32 value and ten zero bytes).
+namespace ControllerLayout {
+inline constexpr int64_t head = 2 + 1 + 4 + 4 + 4;
+inline constexpr int64_t pointTail = 4 + 10;  // after the delta
+// MIDI controllers keep their numbers; these two have numbers of their own above them.
+inline constexpr int pitchBend = 128;
+inline constexpr int channelPressure = 129;
+}  // namespace ControllerLayout
+
+struct ControllerKind {
+    int number;
+    int64_t low;
+    int64_t high;
+};
+// The lane of a model clip that a controller lane can hold, and its range; none for other kinds.
+inline std::optional<ControllerKind> controllerKind(const AutoTarget& target) {
+    if (target.kind == AutoKind::midiCC && target.controller && *target.controller >= 0 && *target.controller < 128)
+        return ControllerKind{*target.controller, 0, 127};
+    if (target.kind == AutoKind::pitchBend) return ControllerKind{ControllerLayout::pitchBend, -8192, 8191};
+    if (target.kind == AutoKind::channelPressure) return ControllerKind{ControllerLayout::channelPressure, 0, 127};
+    return std::nullopt;
+}
+// The model's target of a controller number.
+inline AutoTarget controllerTarget(int number) {
+    if (number == ControllerLayout::pitchBend) return AutoTarget{.kind = AutoKind::pitchBend};
+    if (number == ControllerLayout::channelPressure) return AutoTarget{.kind = AutoKind::channelPressure};
+    return AutoTarget{.kind = AutoKind::midiCC, .controller = number};
+}
+
+}  // namespace trell::Reason

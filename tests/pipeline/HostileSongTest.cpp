@@ -1,0 +1,92 @@
+// Songs made to do harm: whatever they name, every writer keeps to the song's own audio.
+
+#include "base/Collections.h"
+#include "pipeline/FormatTable.h"
+#include "platform/FileSystem.h"
+#include "platform/Output.h"
+#include "support/Songs.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+constexpr std::string_view secret = "password=hunter2";
+
+std::vector<Path> filesBelow(const Path& folder) {
+    std::vector<Path> files;
+    for (const Path& entry : listFolder(folder)) {
+        if (isFolder(entry)) {
+            append(files, filesBelow(entry));
+        } else {
+            files.push_back(entry);
+        }
+    }
+    return files;
+}
+
+// A clip, a sampler and a sampler zone that each name a file that looks like audio and holds a secret.
+Project songNaming(const Path& file, const Path& sound) {
+    Project song;
+    const TrackPtr drums = addTrack(song, "Drums", TrackKind::audio);
+    auto clip = std::make_shared<AudioClip>(0, 4, file);
+    clip->name = "Kick";
+    drums->audioClips.push_back(clip);
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{0, 1, 60}});
+    auto plugin = std::make_shared<Plugin>("Sampler");
+    plugin->role = PluginRole::instrument;
+    plugin->sampler = std::make_shared<Sampler>(file);
+    keys->channel->plugins.push_back(plugin);
+    const TrackPtr zoned = addTrack(song, "Zoned");
+    addMidiClip(*zoned, 0, 4, {{0, 1, 60}});
+    auto multi = std::make_shared<Plugin>("Multi");
+    multi->role = PluginRole::instrument;
+    multi->sampler = std::make_shared<Sampler>(sound);
+    multi->sampler->zones.push_back(std::make_shared<SampleZone>(file));
+    zoned->channel->plugins.push_back(multi);
+    return song;
+}
+
+TEST(HostileSong, NoWriterCopiesAFileThatIsNotAudio) {
+    const Scratch elsewhere;
+    const Path secretFile = elsewhere.write("secrets.txt", secret);
+    const Path sound = writeSineWav(elsewhere / "sound.wav");
+    std::filesystem::create_symlink(secretFile, elsewhere / "kick.wav");
+    elsewhere.write("Vocal take.m4a", "ftypM4A but nothing after it");
+    const std::pair<const char*, DAWFormat> targets[] = {{"out.als", DAWFormat::ableton},
+                                                         {"out.dawproject", DAWFormat::dawproject},
+                                                         {"out.logicx", DAWFormat::logic},
+                                                         {"out.reason", DAWFormat::reason},
+                                                         {"out.mid", DAWFormat::midi}};
+    for (const auto& [name, format] : targets) {
+        const Scratch folder;
+        const WorkFolder work;
+        Project song = songNaming(elsewhere / "kick.wav", sound);
+        const std::string error = errorOf([&] {
+            formatRow(format).write({song, folder / name, work.path(), ConversionOptions{}});
+        });
+        if (error != "no error") {
+            EXPECT_THAT(error, HasSubstr("kick.wav")) << name;
+        }
+        for (const Path& file : filesBelow(folder.path())) {
+            EXPECT_THAT(std::string(asText(readFile(file))), Not(HasSubstr(secret))) << name << ": " << file;
+        }
+        if (format == DAWFormat::ableton) {
+            EXPECT_THAT(song.lost, Contains("audio clip 'Kick' left out: cannot read audio kick.wav"));
+            EXPECT_THAT(song.warnings,
+                        Contains(HasSubstr("could not be placed in the set (cannot read audio kick.wav)")));
+        }
+    }
+    // A file that Live cannot take as it stands, and that no decoder reads, is left out the same way.
+    const Scratch folder;
+    Project song;
+    addTrack(song, "Voice", TrackKind::audio)
+        ->audioClips.push_back(std::make_shared<AudioClip>(0, 4, elsewhere / "Vocal take.m4a"));
+    const WorkFolder work;
+    formatRow(DAWFormat::ableton).write({song, folder / "Voice.als", work.path(), ConversionOptions{}});
+    EXPECT_THAT(song.lost, Contains("audio clip '' left out: cannot read audio Vocal take.m4a"));
+}
+
+}  // namespace
+}  // namespace trell
