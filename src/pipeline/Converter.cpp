@@ -78,7 +78,10 @@ void noteLiveDetails(Project& song, DAWFormat target) {
         sendsOnly += track->channel->sendsOnly;
         for (const MidiClipPtr& clip : track->midiClips) count(clip);
         for (const AudioClipPtr& clip : track->audioClips) count(clip);
-        for (const auto& [scene, clip] : track->slots) count(clip);
+        // Of the targets here, only DAWproject writes launcher clips; the others tell of them apart.
+        if (target == DAWFormat::dawproject) {
+            for (const auto& [scene, clip] : track->slots) count(clip);
+        }
     }
     const std::string name = displayName(target);
     // Logic Pro has both, and Reason a clip's pitch, which the converter does not write yet; a MIDI file holds no
