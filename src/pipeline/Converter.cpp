@@ -78,18 +78,28 @@ void noteLiveDetails(Project& song, DAWFormat target) {
         sendsOnly += track->channel->sendsOnly;
         for (const MidiClipPtr& clip : track->midiClips) count(clip);
         for (const AudioClipPtr& clip : track->audioClips) count(clip);
-        for (const auto& [scene, clip] : track->slots) count(clip);
+        // Of the targets here, only DAWproject writes launcher clips; the others tell of them apart.
+        if (target == DAWFormat::dawproject) {
+            for (const auto& [scene, clip] : track->slots) count(clip);
+        }
     }
     const std::string name = displayName(target);
-    // A MIDI file holds no audio at all.
+    // Logic Pro has both, and Reason a clip's pitch, which the converter does not write yet; a MIDI file holds no
+    // audio at all.
+    const bool logic = target == DAWFormat::logic;
     if (transposed > 0 && target != DAWFormat::midi) {
-        song.lost.push_back(fmt::format(
-            "{} transposed audio clips (they play untransposed: {} has no clip transposition)", transposed, name));
+        const std::string why = logic                         ? "the converter does not write Logic Pro's region "
+                                                                "transposition yet"
+                                : target == DAWFormat::reason ? "the converter does not write Reason's audio clip "
+                                                                "pitch yet"
+                                                              : name + " has no clip transposition";
+        song.lost.push_back(fmt::format("{} transposed audio clips (they play untransposed: {})", transposed, why));
     }
     if (sendsOnly > 0 && target != DAWFormat::midi) {
         song.lost.push_back(fmt::format(
-            "{} tracks heard through their sends only (they play through the main output too: {} has no Sends Only)",
-            sendsOnly, name));
+            "{} tracks heard through their sends only (they play through the main output "
+            "too: {})",
+            sendsOnly, logic ? "the converter does not write Logic Pro's No Output yet" : name + " has no Sends Only"));
     }
     if (varying > 0) {
         song.lost.push_back(fmt::format(

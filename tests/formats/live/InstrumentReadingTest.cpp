@@ -160,6 +160,29 @@ TEST(LiveInstrumentReading, ReadsADrumRackAsAGroupOfPads) {
     EXPECT_THAT(song.warnings, Contains("Drum Rack on 'Keys': 2 return chains left out"));
 }
 
+// Its macros drive the pads' parameters, which keep the values the macros set; the macros' automation is said.
+TEST(LiveInstrumentReading, CountsTheAutomationOfADrumRacksMacros) {
+    const Scratch folder;
+    const std::string events = floatEvent(-63072000, 0) + floatEvent(4, 64);
+    const std::string live9 = fmt::format(R"(<MacroControls.0><ArrangerAutomation><Events>{}</Events>)"
+                                          R"(</ArrangerAutomation><Manual Value="0"/><AutomationTarget Id="40"/>)"
+                                          R"(</MacroControls.0>)",
+                                          events);
+    const std::string live10 = param("MacroControls.0", "0", 40);
+    for (const auto& [file, macro, envelopes] :
+         {std::tuple("Live 9.als", live9, std::string()), std::tuple("Live 10.als", live10, envelope(40, events))}) {
+        TrackXml track{.name = "Drums"};
+        track.devices = fmt::format(R"(<DrumGroupDevice>{}{}<Branches>{}</Branches></DrumGroupDevice>)",
+                                    param("On", "true"), macro, drumBranch("Kick", 36, ""));
+        track.envelopes = envelopes;
+        SetXml set;
+        set.tracks = {track};
+        const Project song = readSet(folder, set, file);
+        EXPECT_THAT(song.lost, ElementsAre(StartsWith("1 automation lanes on unsupported targets"))) << file;
+        EXPECT_THAT(song.tracks.at(0)->channel->automation, IsEmpty()) << file;
+    }
+}
+
 TEST(LiveInstrumentReading, DissolvesOneChainDrumRacksInAPad) {
     const Scratch folder;
     const std::string inner = drumRack(drumBranch("Inner", 0, "<Reverb/>"));  // its chain's volume is 0.5

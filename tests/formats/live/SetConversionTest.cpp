@@ -72,6 +72,21 @@ TEST(LiveSetConversion, KeepsHowASetPlaysOrSaysWhatIsNot) {
                     "no Sends Only)",
                     "1 notes with a velocity range or a chance below 1 (DAWproject has neither: they play as written, "
                     "every time)"));
+    // Each other target says the same of what it cannot hold; a MIDI file holds no audio to speak of.
+    const std::pair<const char*, std::vector<std::string>> others[] = {
+        {"Varied.mid", {"1 notes with a velocity range or a chance below 1 (MIDI file has neither"}},
+        {"Varied.reason",
+         {"not write Reason's audio clip pitch yet", "Reason song has no Sends Only", "(Reason song has neither"}},
+        {"Varied.logicx",
+         {"not write Logic Pro's region transposition yet", "not write Logic Pro's No Output yet",
+          "(Logic Pro has neither"}},
+    };
+    for (const auto& [output, expected] : others) {
+        const ConversionResult result = Converter::convert(source, folder / "out" / output);
+        EXPECT_THAT(result.notCarried, Contains(takes)) << output;
+        for (const std::string& text : expected) EXPECT_THAT(result.notCarried, Contains(HasSubstr(text))) << output;
+    }
+
     // The fades are kept, and reach a Live set from there.
     Converter::convert(folder / "out/Varied.dawproject", folder / "out/Faded.als");
     const Project faded = AbletonReader::read(folder / "out/Faded.als");

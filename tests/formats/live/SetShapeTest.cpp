@@ -8,6 +8,7 @@
 #include "files/Gzip.h"
 #include "pipeline/Converter.h"
 #include "pipeline/Detection.h"
+#include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "platform/Xml.h"
@@ -16,7 +17,15 @@
 namespace trell {
 namespace {
 
-const Path songsFolder = TRELL_REAL_SONGS;
+#ifndef TRELL_REAL_SONGS
+#define TRELL_REAL_SONGS ""
+#endif
+
+// Named by the environment, else beside the project.
+Path songsFolder() {
+    const auto named = environmentValue("TRELL_SONGS");
+    return named ? Path(*named) : Path(TRELL_REAL_SONGS);
+}
 
 // A home without Live, so that the stand-in is the template.
 struct StandInHome {
@@ -72,7 +81,7 @@ void learn(const XmlDocument& set, std::map<Kind, Shape>& shapes) {
 // The real Live sets whose version begins with one of the prefixes.
 std::vector<Path> liveSets(std::initializer_list<std::string_view> versions) {
     std::vector<Path> sets;
-    for (const Path& folder : listFolder(songsFolder / "live")) {
+    for (const Path& folder : listFolder(songsFolder() / "live")) {
         if (!isFolder(folder)) continue;
         for (const Path& file : listFolder(folder)) {
             if (pathExtension(file) != "als") continue;
@@ -98,7 +107,7 @@ std::vector<Path> songOfEachFormat() {
         }
         return std::nullopt;
     };
-    for (const Path& folder : listFolder(songsFolder)) {
+    for (const Path& folder : listFolder(songsFolder())) {
         if (!isFolder(folder)) continue;
         if (auto song = first(folder)) songs.push_back(*song);
     }
@@ -107,7 +116,7 @@ std::vector<Path> songOfEachFormat() {
 }
 
 TEST(LiveSetShape, WrittenSetsHoldWhatLiveTwelvesOwnAlwaysHold) {
-    if (songsFolder.empty() || !isFolder(songsFolder / "live")) GTEST_SKIP() << "no real Live sets at hand";
+    if (!isFolder(songsFolder() / "live")) GTEST_SKIP() << "no real Live sets at hand";
     std::map<Kind, Shape> shapes;
     for (const Path& set : liveSets({"12."})) learn(loadSet(set), shapes);
     ASSERT_FALSE(shapes.empty());

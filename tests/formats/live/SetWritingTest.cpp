@@ -434,6 +434,36 @@ TEST(LiveSetWriting, KeepsHowClipsNotesAndDevicesSoundThroughASet) {
     EXPECT_EQ(backSampler.sampler->bendRange, 12);
 }
 
+TEST(LiveSetWriting, RoutesTracksWhereLiveTakesTheirAudioIn) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song;
+    const TrackPtr bus = addTrack(song, "Bus", TrackKind::returnTrack);
+    const TrackPtr band = addTrack(song, "Band", TrackKind::group);
+    const TrackPtr keys = std::make_shared<Track>("Keys", TrackKind::audio);
+    band->children.push_back(keys);
+    const TrackPtr bass = addTrack(song, "Bass", TrackKind::audio);
+    const TrackPtr kick = addTrack(song, "Kick", TrackKind::audio);
+    keys->channel->output = bus;   // from inside a group to a return
+    bass->channel->output = band;  // into a group that does not hold it
+    kick->channel->sendsOnly = true;
+    write(song, folder / "Routed.als");
+
+    const LoadedFile set = written(folder / "Routed.als");
+    std::map<std::string, std::pair<std::string, std::string>> routings;
+    std::map<std::string, std::string> ids;
+    for (const XmlElement track : set.root.child("LiveSet/Tracks").kids()) {
+        const std::string name(*track.value("Name/EffectiveName"));
+        ids[name] = *track.attr("Id");
+        const XmlElement routing = track.child("DeviceChain/AudioOutputRouting");
+        routings[name] = {std::string(*routing.value("Target")), std::string(*routing.value("UpperDisplayString"))};
+    }
+    EXPECT_EQ(routings["Keys"], std::pair("AudioOut/Track." + ids["Bus"] + "/TrackIn", std::string("Bus")));
+    EXPECT_EQ(routings["Bass"], std::pair(std::string("AudioOut/Main"), std::string("Master")));
+    EXPECT_EQ(routings["Kick"], std::pair(std::string("AudioOut/None"), std::string("Sends Only")));
+    EXPECT_THAT(song.warnings, Contains(StartsWith("1 tracks play into groups or instrument tracks that do not hold")));
+}
+
 TEST(LiveSetWriting, LeavesOutMutedClipsThatCoverClipsThatPlay) {
     const StandInHome home;
     const Scratch folder;

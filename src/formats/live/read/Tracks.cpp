@@ -26,14 +26,16 @@ std::string trackName(XmlElement element) {
 
 XmlElement chainOf(XmlElement track) { return firstChild(track, LiveFormat::chainNames); }
 
-// Takes the Drum Rack's own device, and its lanes, off the channel of the track that the rack becomes.
-void dropDrumRackDevice(Channel& channel) {
+// Takes the Drum Rack's own device, and its lanes, off the channel of the track that the rack becomes. Gives how many
+// lanes went with it: its switch and its macros, which the pads do not carry.
+int dropDrumRackDevice(Channel& channel) {
     const std::string id = std::string(StockFX::livePrefix) + std::string(LiveFormat::drumRack);
     const auto rack = std::ranges::find(channel.plugins, id, &Plugin::pluginID);
-    if (rack == channel.plugins.end()) return;
+    if (rack == channel.plugins.end()) return 0;
     const PluginPtr plugin = *rack;
     std::erase(channel.plugins, plugin);
-    std::erase_if(channel.automation, [&](const AutomationPtr& lane) { return lane->target.plugin.lock() == plugin; });
+    return static_cast<int>(std::erase_if(
+        channel.automation, [&](const AutomationPtr& lane) { return lane->target.plugin.lock() == plugin; }));
 }
 
 // The group that holds each track that is in one.
@@ -97,7 +99,7 @@ TrackPtr Reader::readTrack(XmlElement element, TrackKind kind) {
     track->color = liveColor(element);
     if (element.name() == LiveFormat::midiTrack) {
         if (const XmlElement rack = DrumRack::drumDevice(element)) {
-            dropDrumRackDevice(*track->channel);
+            unmapped_ += dropDrumRackDevice(*track->channel);
             track->children = drumChains(rack, track->name);
             track->kind = TrackKind::group;
             track->stack = StackKind::summing;

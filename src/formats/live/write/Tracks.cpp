@@ -130,7 +130,7 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
     const XmlElement placed = tracksEl.appendCopy(track);
     track.remove();
     if (channel) {
-        writtenChannels.insert_or_assign(channel->serial(), std::pair(id, name));
+        writtenChannels.insert_or_assign(channel->serial(), WrittenTrack{id, name, std::string(kind)});
         const XmlElement routing = placed.child("DeviceChain/AudioOutputRouting");
         if (channel->sendsOnly && routing) {
             sv(routing, "Target", LiveFormat::sendsOnlyOutput);
@@ -208,16 +208,26 @@ void W::routeToTracks() {
         }
         // A group is heard through by the tracks it holds.
         const XmlElement track = routing.parent().parent();
-        if (track.value("TrackGroupId") == std::to_string(written->first)) continue;
+        if (track.value("TrackGroupId") == std::to_string(written->id)) continue;
+        // Live takes audio in at audio and return tracks; into a group only from the tracks it holds.
+        if (written->kind != "AudioTrack" && written->kind != "ReturnTrack") {
+            ++outputsToGroups;
+            continue;
+        }
         sv(routing, "Target",
-           fmt::format("{}{}{}", LiveFormat::trackOutputPrefix, written->first, LiveFormat::trackInput));
-        sv(routing, "UpperDisplayString", written->second);
+           fmt::format("{}{}{}", LiveFormat::trackOutputPrefix, written->id, LiveFormat::trackInput));
+        sv(routing, "UpperDisplayString", written->name);
         sv(routing, "LowerDisplayString", "Track In");
     }
     if (outputsUnwritten > 0)
         p.warnings.push_back(fmt::format("{} tracks play into tracks that are not written: they play through the "
                                          "main output",
                                          outputsUnwritten));
+    if (outputsToGroups > 0)
+        p.warnings.push_back(fmt::format("{} tracks play into groups or instrument tracks that do not hold them, "
+                                         "which Live takes no audio in from: they play through their own group or "
+                                         "the main output",
+                                         outputsToGroups));
 }
 
 void W::emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx) {

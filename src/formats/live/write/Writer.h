@@ -196,9 +196,15 @@ public:
     std::map<Serial, std::tuple<int, std::string, std::string>> midiFrom;
     std::set<Serial> sendsOnly;
     // The tracks written so far by channel, with their id and name, and the outputs to tracks to be routed at the end.
-    std::map<Serial, std::pair<int, std::string>> writtenChannels;
+    struct WrittenTrack {
+        int id;
+        std::string name;
+        std::string kind;  // the track's element name
+    };
+    std::map<Serial, WrittenTrack> writtenChannels;
     std::vector<std::pair<XmlElement, std::weak_ptr<Track>>> trackOutputs;
     int outputsUnwritten = 0;
+    int outputsToGroups = 0;
     int unwritten = 0;
     int devicesUnwritten = 0;
     std::vector<std::string> noInstrument;
