@@ -4,6 +4,7 @@
 
 #include "audio/RexPlayer.h"
 #include "base/ConversionError.h"
+#include "base/MediaBudget.h"
 #include "base/Numbers.h"
 #include "devices/stock/notes/Arpeggiator.h"
 #include "devices/stock/reason/Parm.h"
@@ -370,7 +371,10 @@ private:
             if (name.empty()) name = "audio";
             name = name.substr(0, 60);
             file = workDir_ / fmt::format("{:02d} {}.wav", recording.stream, name);
-            streamWAV(container_->pieces(recording.stream), length, recording.rate, recording.channels, *file);
+            if (MediaBudget::used()) {
+                MediaBudget::spend(length);
+                streamWAV(container_->pieces(recording.stream), length, recording.rate, recording.channels, *file);
+            }
         }
         wavs_.emplace(recording.stream, file);
         return file;
