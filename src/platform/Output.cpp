@@ -186,7 +186,7 @@ void OutputFile::writeAt(int64_t offset, ByteView bytes) {
 }
 
 std::optional<int64_t> OutputFile::fill(int64_t size,
-                                        const std::function<std::optional<int64_t>(std::span<uint8_t>)>& fill) {
+                                        const std::function<std::optional<int64_t>(std::span<uint8_t>)>& put) {
     if (ftruncate(descriptor_, size) != 0) throwWriteFailure("write", path_);
     // Reserved first: a page that found the disk full only when it was written back would end the process.
     if (const int error = size > 0 ? posix_fallocate(descriptor_, 0, size) : 0; error != 0) {
@@ -216,7 +216,7 @@ std::optional<int64_t> OutputFile::fill(int64_t size,
                 madvise(room.data(), room.size(), MADV_DONTNEED);
             }
         });
-        filled = fill(room);
+        filled = put(room);
     }
     if (ftruncate(descriptor_, filled.value_or(0)) != 0) throwWriteFailure("write", path_);
     size_ = filled.value_or(0);
