@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include "files/ZipWriter.h"
 #include "fuzz/input/FuzzedInput.h"
 #include "pipeline/Converter.h"
 #include "pipeline/Detection.h"
@@ -63,6 +64,30 @@ PolyendProject polyendSong(const Path& folder) {
     return project;
 }
 
+// The shapes of hostile songs: tempos that no program plays, many tracks whose clips all name one media entry, and
+// that entry a text named like audio.
+void hostileDAWproject(const Path& song) {
+    std::string structure, lanes;
+    for (int n = 0; n < 300; ++n) {
+        structure += fmt::format(R"(<Track id="t{0}" name="T{0}" contentType="audio"><Channel id="c{0}"/></Track>)", n);
+        lanes +=
+            fmt::format(R"(<Lanes track="t{}"><Clips><Clip time="0" duration="4"><Audio sampleRate="44100" )"
+                        R"(channels="1" duration="2"><File path="audio/kick.wav"/></Audio></Clip></Clips></Lanes>)",
+                        n);
+    }
+    ZipWriter zip(song);
+    zip.add("project.xml",
+            asBytes(R"(<?xml version="1.0"?><Project version="1.0"><Transport><Tempo value="1e300" id="t"/>)"
+                    R"(</Transport><Structure>)" +
+                    structure +
+                    R"(</Structure><Arrangement><TempoAutomation><RealPoint time="0" value="1e-300"/>)"
+                    R"(<RealPoint time="4" value="1e300"/></TempoAutomation><Lanes timeUnit="beats">)" +
+                    lanes + "</Lanes></Arrangement></Project>"),
+            true);
+    zip.add("audio/kick.wav", asBytes("password=hunter2"), false);
+    zip.finish();
+}
+
 // A small song as our own writer of the format writes it.
 void writtenByUs(const Path& song) {
     const Scratch scratch;
@@ -92,7 +117,7 @@ const std::map<DAWFormat, std::vector<Construction>>& constructions() {
                                    {.kind = 3, .packed = true});
           }}},
         {DAWFormat::polyend, {[](const Path& song) { polyendSong(song); }}},
-        {DAWFormat::dawproject, {writtenByUs}},
+        {DAWFormat::dawproject, {writtenByUs, hostileDAWproject}},
         {DAWFormat::ableton, {writtenByUs}},
         {DAWFormat::reason, {writtenByUs}},
     };

@@ -14,6 +14,9 @@ inline constexpr int64_t mebibyte = int64_t{1} << 20;
 // Files
 inline constexpr int64_t inflatedDocumentBytes = 768 * mebibyte;
 inline constexpr int64_t inflatedMediaBytes = 4096 * mebibyte;
+// Of all media that the reading of one song unpacks or decodes (see MediaBudget): ten minutes of forty stereo stems at
+// 48 kHz and 24 bits take 7 GB.
+inline constexpr int64_t unpackedMediaBytes = 8192 * mebibyte;
 inline constexpr int nestingDepth = 256;             // of XML, JSON, property lists, chunks, groups and racks
 inline constexpr int64_t xmlNodes = 10'000'000;      // elements and attributes of one document; real songs hold 250,000
 inline constexpr int64_t searchedEntries = 200'000;  // in one folder tree, for a missing file

@@ -3,11 +3,13 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "base/ByteReader.h"
 #include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "base/Limits.h"
+#include "base/MediaBudget.h"
 #include "base/Text.h"
 #include "files/ZipLayout.h"
 #include "platform/Deflate.h"
@@ -44,6 +46,43 @@ ZipReader::ZipReader(const Path& path) : data_(path) {
     const ByteReader end = findEndRecord(ByteReader(data_.bytes()));
     int64_t offset = end.at(EndRecord::directoryOffset);
     for (int left = end.at(EndRecord::entries); left > 0; --left) offset = readDirectoryRecord(offset);
+    findOverlaps();
+}
+
+// Each entry spans its local header and its stored bytes.
+void ZipReader::findOverlaps() {
+    const ByteReader file(data_.bytes());
+    std::vector<std::tuple<int64_t, int64_t, const std::string*>> spans;
+    for (const auto& [name, entry] : entries_) {
+        if (!file.has(entry.offset, LocalHeader::size)) continue;  // reading it fails with its own message
+        const ByteReader facts = file.slice(entry.offset + LocalHeader::facts, Facts::size);
+        const int64_t start =
+            entry.offset + LocalHeader::size + facts.at(Facts::nameLength) + facts.at(Facts::extraLength);
+        if (!file.has(start, entry.csize)) continue;
+        spans.emplace_back(entry.offset, start + entry.csize, &name);
+    }
+    std::ranges::sort(spans);
+    int64_t reached = -1;
+    const std::string* reaching = nullptr;
+    for (const auto& [start, end, name] : spans) {
+        if (start < reached) {
+            overlapping_.try_emplace(*name, *reaching);
+            overlapping_.try_emplace(*reaching, *name);
+        }
+        if (end > reached) {
+            reached = end;
+            reaching = name;
+        }
+    }
+}
+
+const ZipReader::Entry& ZipReader::entry(std::string_view name) const {
+    const Entry* found = findValue(entries_, name);
+    if (!found) throw ConversionError(fmt::format("missing in archive: {}", name), "Archive-117");
+    if (const std::string* other = findValue(overlapping_, name)) {
+        throw ConversionError(fmt::format("the zip entry {} shares its bytes with {}", name, *other));
+    }
+    return *found;
 }
 
 // Returns the offset of the next record.
@@ -67,34 +106,62 @@ int64_t ZipReader::readDirectoryRecord(int64_t offset) {
     return nameOffset + nameLength + facts.at(Facts::extraLength) + record.at(DirectoryRecord::commentLength);
 }
 
-DecodedBytes ZipReader::read(std::string_view name, int64_t mostBytes) const {
-    const Entry* entry = findValue(entries_, name);
-    if (!entry) throw ConversionError(fmt::format("missing in archive: {}", name), "Archive-117");
-    const ByteView bytes = storedBytes(ByteReader(data_.bytes()), *entry);
-    if (entry->method == deflated) return Deflate::decode(bytes, mostBytes, entry->usize);
-    if (entry->method != stored) {
-        throw ConversionError(fmt::format("unsupported zip compression {} for {}", entry->method, name), "Archive-126");
+namespace {
+
+void requireKnownMethod(const ZipReader::Entry& entry) {
+    if (entry.method != stored && entry.method != deflated) {
+        throw ConversionError(fmt::format("unsupported zip compression {} for {}", entry.method, entry.name),
+                              "Archive-126");
     }
-    checkLimit(bytes.size(), mostBytes, "bytes in " + entry->name);
+}
+
+}  // namespace
+
+DecodedBytes ZipReader::read(std::string_view name, int64_t mostBytes) const {
+    const Entry& found = entry(name);
+    const ByteView bytes = storedBytes(ByteReader(data_.bytes()), found);
+    requireKnownMethod(found);
+    if (found.method == deflated) return Deflate::decode(bytes, mostBytes, found.usize);
+    checkLimit(bytes.size(), mostBytes, "bytes in " + found.name);
     return DecodedBytes(bytes.begin(), bytes.end());
 }
 
 void ZipReader::extract(std::string_view name, const Path& file, int64_t mostBytes) const {
-    const Entry* entry = findValue(entries_, name);
-    if (!entry || entry->method != stored) {
-        writeNewFile(file, read(name, mostBytes));
-        return;
-    }
-    const ByteView bytes = storedBytes(ByteReader(data_.bytes()), *entry);
-    checkLimit(bytes.size(), mostBytes, "bytes in " + entry->name);
+    const Entry& found = entry(name);
+    const ByteView bytes = storedBytes(ByteReader(data_.bytes()), found);
+    requireKnownMethod(found);
+    CreationJournal journal;
     OutputFile output(file);
-    constexpr size_t piece = size_t{8} << 20;
-    for (size_t at = 0; at < bytes.size(); at += piece) {
-        const ByteView part = bytes.subspan(at, std::min(piece, bytes.size() - at));
-        output.write(part);
-        data_.release(part);
+    if (found.method == stored) {
+        checkLimit(bytes.size(), mostBytes, "bytes in " + found.name);
+        MediaBudget::spend(std::ssize(bytes));
+        constexpr size_t piece = size_t{8} << 20;
+        for (size_t at = 0; at < bytes.size(); at += piece) {
+            const ByteView part = bytes.subspan(at, std::min(piece, bytes.size() - at));
+            output.write(part);
+            data_.release(part);
+        }
+    } else {
+        // The size the archive declares is tried first; a stream that holds more is decoded again into more room.
+        if (found.usize > MediaBudget::left()) MediaBudget::spend(found.usize);
+        const int64_t most = std::min(mostBytes, MediaBudget::left());
+        const int64_t guess = found.usize > 0 ? found.usize : std::ssize(bytes) * 4 + 1024;
+        for (int64_t room = std::clamp<int64_t>(guess, 1, std::max<int64_t>(most, 1));;
+             room = std::min(room * 2, most)) {
+            const auto decoded =
+                output.fill(room, [&](std::span<uint8_t> into) { return Deflate::decodeInto(bytes, into); });
+            if (decoded) {
+                MediaBudget::spend(*decoded);
+                break;
+            }
+            if (room >= most) {
+                throw ConversionError(fmt::format("compressed data unpacks to more than {} bytes", most));
+            }
+        }
+        data_.release(bytes);
     }
     output.close();
+    journal.keep();
 }
 
 }  // namespace trell

@@ -26,17 +26,22 @@ public:
     // Each name once, in the archive's order.
     const std::vector<std::string>& names() const { return names_; }
 
-    // Fails when the entry holds more than `mostBytes`.
+    // Fails when the entry holds more than `mostBytes`, and for an entry whose bytes overlap another's: no archive
+    // that a program writes has one, and entries that share one stream would unpack it again and again.
     DecodedBytes read(std::string_view name, int64_t mostBytes) const;
-    // The same into a new file. A stored entry goes there from the archive's mapping, a piece at a time.
+    // The same into a new file, as unpacked media of the MediaBudget. A stored entry goes there from the archive's
+    // mapping, a piece at a time, and a deflated one is decoded into the file's mapping.
     void extract(std::string_view name, const Path& file, int64_t mostBytes) const;
 
 private:
     int64_t readDirectoryRecord(int64_t offset);
+    void findOverlaps();
+    const Entry& entry(std::string_view name) const;
 
     MappedFile data_;
     std::map<std::string, Entry, std::less<>> entries_;
     std::vector<std::string> names_;
+    std::map<std::string, std::string, std::less<>> overlapping_;  // an entry to one whose bytes it shares
 };
 
 }  // namespace trell

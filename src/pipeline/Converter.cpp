@@ -6,6 +6,7 @@
 
 #include "base/Collections.h"
 #include "base/ConversionError.h"
+#include "base/MediaBudget.h"
 #include "files/Safety.h"
 #include "files/Spotlight.h"
 #include "model/SceneLayout.h"
@@ -181,6 +182,7 @@ Project songToPlan(const Path& input, DAWFormat target, const ConversionOptions&
     }
     if (!pathExists(input)) throw ConversionError::refusal("Input does not exist: " + input.string(), codes.missing);
     const Spotlight::SearchScope searches;
+    const MediaBudget media;
     const WorkFolder work;
     Project song = read(input, work.path());
     prepareTracks(song, target);
@@ -216,6 +218,8 @@ ConversionResult convert(const Path& input, const Path& output, const Conversion
     const Route route = checkedRoute(withoutTrailingSlash(input), withoutTrailingSlash(output));
     CreationJournal journal;
     const Spotlight::SearchScope searches;  // a file put back since the last conversion is found
+    // A MIDI file holds no audio, and samples are heard only to recognise chords.
+    const MediaBudget media(route.target != DAWFormat::midi || options.sampleChords || options.chordsBySound);
     const WorkFolder work;
 
     Project song = read(route.input, work.path());

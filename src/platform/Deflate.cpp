@@ -71,6 +71,16 @@ DecodedBytes Deflate::decode(ByteView stream, int64_t mostBytes, int64_t expecte
     }
 }
 
+std::optional<int64_t> Deflate::decodeInto(ByteView stream, std::span<uint8_t> room) {
+    const auto coder = owned(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    size_t decoded = 0;
+    const libdeflate_result result =
+        libdeflate_deflate_decompress(coder.get(), stream.data(), stream.size(), room.data(), room.size(), &decoded);
+    if (result == LIBDEFLATE_SUCCESS) return static_cast<int64_t>(decoded);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) return std::nullopt;
+    throw ConversionError("deflate stream error", "Archive-42");
+}
+
 uint32_t CRC32::checksum(ByteView bytes, uint32_t start) {
     return bytes.empty() ? start : libdeflate_crc32(start, bytes.data(), bytes.size());
 }

@@ -3,16 +3,21 @@
 #include <fcntl.h>
 #include <fmt/core.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/ConversionError.h"
+#include "base/ScopeGuard.h"
 #include "platform/FileSystem.h"
 #include "platform/Random.h"
 
@@ -155,7 +160,7 @@ OutputFile::OutputFile(const Path& path) : path_(path), staging_(stagingPathOf(p
     create(
         staging_, Removal::ifEmpty,
         [&] {
-            descriptor_ = open(staging_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            descriptor_ = open(staging_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // RDWR to be mapped
             return descriptor_ >= 0;
         },
         path);
@@ -178,6 +183,44 @@ void OutputFile::writeAt(int64_t offset, ByteView bytes) {
         offset += written;
     }
     size_ = std::max(size_, offset);
+}
+
+std::optional<int64_t> OutputFile::fill(int64_t size,
+                                        const std::function<std::optional<int64_t>(std::span<uint8_t>)>& put) {
+    if (ftruncate(descriptor_, size) != 0) throwWriteFailure("write", path_);
+    // Reserved first: a page that found the disk full only when it was written back would end the process.
+    if (const int error = size > 0 ? posix_fallocate(descriptor_, 0, size) : 0; error != 0) {
+        errno = error;
+        throwWriteFailure("write", path_);
+    }
+    void* start = size > 0
+                      ? mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, descriptor_, 0)
+                      : nullptr;
+    if (start == MAP_FAILED) throwWriteFailure("write", path_);
+    const std::span<uint8_t> room(static_cast<uint8_t*>(start), static_cast<size_t>(size));
+    std::optional<int64_t> filled;
+    {
+        const ScopeGuard unmap([&] {
+            if (!room.empty()) munmap(room.data(), room.size());
+        });
+        // The pages stay in the file's cache when this process lets them go, and come back when they are read again.
+        // It stops before the mapping goes.
+        constexpr size_t largeRoom = size_t{64} << 20;
+        const std::jthread releaser([room](const std::stop_token& stop) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            while (room.size() >= largeRoom) {
+                wake.wait_for(lock, stop, std::chrono::milliseconds(20), [&] { return stop.stop_requested(); });
+                if (stop.stop_requested()) return;
+                madvise(room.data(), room.size(), MADV_DONTNEED);
+            }
+        });
+        filled = put(room);
+    }
+    if (ftruncate(descriptor_, filled.value_or(0)) != 0) throwWriteFailure("write", path_);
+    size_ = filled.value_or(0);
+    return filled;
 }
 
 void OutputFile::close() {

@@ -2,7 +2,10 @@
 // Errors of the operating system are thrown as std::system_error.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <system_error>
 
 #include "base/Bytes.h"
@@ -53,6 +56,10 @@ public:
     void write(ByteView bytes);
     // Changes bytes that were written before, such as a length in a header.
     void writeAt(int64_t offset, ByteView bytes);
+    // Lets `put` write up to `size` bytes at the start of the file through memory, and gives the number it wrote,
+    // which the file then holds, or none when it gives none. What it writes goes to the disk as the system sees
+    // fit: it never fills this process's memory.
+    std::optional<int64_t> fill(int64_t size, const std::function<std::optional<int64_t>(std::span<uint8_t>)>& put);
     void close();
 
     int64_t size() const { return size_; }

@@ -157,7 +157,7 @@ TEST(FullDisk, FailsTheRunWithItsCause) {
         bool workOnTheSmallDisk;
     };
     const Case cases[] = {
-        {clips, folder / "out.mid", true},
+        {clips, folder / "out.als", true},
         {samplers, disk.folder / "out.als", false},
         {samplers, disk.folder / "out.logicx", false},
     };
@@ -169,6 +169,10 @@ TEST(FullDisk, FailsTheRunWithItsCause) {
         EXPECT_FALSE(pathExists(output)) << output;
         EXPECT_THAT(disk.folder.names(), IsEmpty()) << output;
     }
+    // A MIDI file holds no audio, so none is unpacked for it.
+    const auto run = runProgram({"env", "TMPDIR=" + disk.folder.path().string(), trellProgram(), clips.string(),
+                                 (folder / "out.mid").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
 }  // namespace

@@ -112,6 +112,46 @@ TEST(Zip, NamesEachKindOfDamage) {
     }
 }
 
+// The directory record of the named entry, in an archive of `writeArchive`.
+int64_t recordOf(const Bytes& archive, std::string_view name) {
+    const ByteReader reader(archive);
+    for (int64_t at = reader.find(Zip::DirectoryRecord::signature).value();;) {
+        const int64_t length =
+            reader.at(Field<uint16_t>{at + Zip::DirectoryRecord::facts + Zip::Facts::nameLength.offset});
+        if (reader.textAt(at + Zip::DirectoryRecord::size, length) == name) return at;
+        at += Zip::DirectoryRecord::size + length;
+    }
+}
+
+// Entries that share one stream would unpack it again for each name.
+TEST(Zip, RefusesEntriesWhoseBytesOverlap) {
+    const Scratch folder;
+    Bytes archive = readFile(writeArchive(folder / "a.zip"));
+    store(archive, Field<uint32_t>{recordOf(archive, "dir/é") + Zip::DirectoryRecord::localHeaderOffset.offset}, 0);
+    const ZipReader reader(folder.write("shared.zip", archive));
+    EXPECT_EQ(errorOf([&] { reader.read("short", plenty); }), "the zip entry short shares its bytes with dir/é");
+    EXPECT_EQ(errorOf([&] { reader.extract("dir/é", folder / "out", plenty); }),
+              "the zip entry dir/é shares its bytes with short");
+    EXPECT_THAT(reader.read("empty", plenty), IsEmpty());
+}
+
+TEST(Zip, ExtractsWhateverSizeAnEntryDeclares) {
+    const Scratch folder;
+    Bytes archive = readFile(writeArchive(folder / "a.zip"));
+    const int64_t sizeField =
+        recordOf(archive, "dir/é") + Zip::DirectoryRecord::facts + Zip::Facts::uncompressedSize.offset;
+    for (const uint32_t declared : {0u, 1u, 10'000'000u}) {
+        store(archive, Field<uint32_t>{sizeField}, declared);
+        const ZipReader reader(folder.write(std::to_string(declared) + ".zip", archive));
+        const Path out = folder / (std::to_string(declared) + ".out");
+        reader.extract("dir/é", out, plenty);
+        EXPECT_EQ(readText(out), longText) << declared;
+        EXPECT_THAT(errorOf([&] { reader.extract("dir/é", folder / "small", 1000); }),
+                    HasSubstr("more than 1000 bytes"))
+            << declared;
+    }
+}
+
 TEST(Zip, FailsBeforeTheEntryCountWraps) {
     const Scratch folder;
     ZipWriter writer(folder / "a.zip");

@@ -5,6 +5,7 @@
 #include "audio/Wav.h"
 #include "base/Collections.h"
 #include "base/ConversionError.h"
+#include "base/MediaBudget.h"
 #include "base/NumberText.h"
 #include "base/ScopeGuard.h"
 #include "base/Text.h"
@@ -83,13 +84,16 @@ LoadedSample Archive::sample(Tracker::SampleKey key, const Path& workDir) const 
     const SampleEntry* entry = findValue(samples_, key);
     if (!entry) return {LoadedSample::Status::none};
     if (zip_.entries().at(entry->name).usize > Limits::renoiseSampleBytes) return {LoadedSample::Status::bad};
+    LoadedSample loaded;
     try {
-        return decodeSample(zip_.read(entry->name, Limits::renoiseSampleBytes), entry->extension, workDir);
+        loaded = decodeSample(zip_.read(entry->name, Limits::renoiseSampleBytes), entry->extension, workDir);
     } catch (const WriteFailure&) {
         throw;
     } catch (const std::exception&) {
         return {LoadedSample::Status::bad};  // the song plays without it, and the user is told
     }
+    MediaBudget::spend(std::ssize(loaded.wav));
+    return loaded;
 }
 
 }  // namespace trell::RenoiseReader

@@ -66,6 +66,19 @@ ElektronFile withKick() {
             .samplesManifest = R"([{"Hash":"7","FileSize":1000,"FileName":"Samples/kick.wav"}])"};
 }
 
+// A project can bundle far more than its tracks play.
+TEST(ElektronReader, UnpacksOnlyTheSamplesThatATrackPlays) {
+    const Scratch folder;
+    ElektronFile file = withKick();
+    file.samples.emplace_back("Samples/unused.wav", sampleWav());
+    file.samplesManifest = R"([{"Hash":"7","FileSize":1000,"FileName":"Samples/kick.wav"},)"
+                           R"({"Hash":"8","FileSize":1000,"FileName":"Samples/unused.wav"}])";
+    const Path project = writeElektronProject(folder / "Beat.dt2prj", digitaktSong().bytes(), file);
+    const Project song = ElektronReader::read(project, folder.path());
+    EXPECT_THAT(listFolder(folder / "elektron_samples"), ElementsAre(folder / "elektron_samples/kick.wav"));
+    EXPECT_EQ(song.tracks[0]->channel->plugins.at(0)->sampler->file, folder / "elektron_samples/kick.wav");
+}
+
 TEST(ElektronReader, LaysADigitaktSongOut) {
     const Scratch folder;
     ElektronImage image = digitaktSong();

@@ -521,6 +521,15 @@ TEST(LiveSetWriting, RefusesMoreSlotsAndSendsThanTheLimit) {
     }
 }
 
+TEST(LiveSetWriting, RefusesMoreTracksThanASetIsWrittenWith) {
+    const Scratch folder;
+    Project song;
+    for (int n = 0; n <= 3000; ++n) addTrack(song, "Track", TrackKind::midi);
+    EXPECT_EQ(errorOf([&] { write(song, folder / "Many.als"); }),
+              "Live writer: 3001 tracks are more than the 3000 a set is written with here");
+    EXPECT_THAT(folder.names(), IsEmpty());
+}
+
 TEST(LiveSetWriting, SplitsDrumMachinesIntoPadTracksWhenAsked) {
     const StandInHome home;
     const Scratch folder;

@@ -70,6 +70,17 @@ TEST(ReasonContainer, LeavesOutStreamsOutsideTheFileAndCutsLongOnes) {
     EXPECT_EQ(songBody(container).size(), 1000U - 20);
 }
 
+// Recordings that all name one block would each unpack it again.
+TEST(ReasonContainer, LeavesOutStreamsWhoseBlocksAnotherHolds) {
+    Bytes file = writeContainer(songStream(1000), {{2, Bytes(10, 1)}, {3, Bytes(10, 2)}});
+    const int64_t second = ContainerLayout::headerBytes + 4 * ContainerLayout::writtenBlock + 12 + 32;
+    store(file, Field<uint64_t>{second + 32 + 20}, 2, std::endian::big);  // stream 3 in the block of stream 2
+    const Container container(file);
+    EXPECT_TRUE(container.has(2));
+    EXPECT_FALSE(container.has(3));
+    EXPECT_EQ(songBody(container).size(), 1000U - 20);
+}
+
 TEST(ReasonContainer, RefusesWhatIsNoContainer) {
     const std::pair<Bytes, const char*> cases[] = {
         {toBytes("X15_FIL"), "not a Reason song (no X15_FILE header)"},

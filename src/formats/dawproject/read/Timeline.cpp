@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/Limits.h"
+#include "base/MediaBudget.h"
 #include "base/NumberText.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
@@ -480,6 +481,10 @@ std::optional<Path> R::mediaPath(const std::string& path, bool external) {
     const Path folder = work_ / "media" / std::to_string(media_.size());
     std::string name = lastComponent(path);
     if (name.empty()) name = safeFileName(fileName(Path(path)), 120);
+    if (!MediaBudget::used()) {
+        media_[path] = folder / name;
+        return folder / name;
+    }
     try {
         createFolders(folder);
         zip.extract(path, folder / name, Limits::inflatedMediaBytes);

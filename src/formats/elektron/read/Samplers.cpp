@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/Collections.h"
+#include "base/MediaBudget.h"
 #include "base/Text.h"
 #include "files/FileNames.h"
 #include "files/ZipReader.h"
@@ -111,7 +112,7 @@ PluginPtr samplerPlugin(const Decoded& project, SamplerPtr sampler) {
     return plugin;
 }
 
-void warnAboutSamplers(Project& song, const Decoded& project, const SamplerLists& lists, const SampleFiles& files,
+void warnAboutSamplers(Project& song, const Decoded& project, const SamplerLists& lists, bool extracted,
                        int sampleTracks) {
     const std::string& device = project.deviceName;
     if (!lists.samplers.empty()) {
@@ -139,7 +140,7 @@ void warnAboutSamplers(Project& song, const Decoded& project, const SamplerLists
         reasons.push_back(fmt::format("{} use +Drive library samples that are not in the file ({})",
                                       lists.library.size(), firstOf(lists.library, 8)));
     }
-    if (files.empty() && !project.bundled.empty()) reasons.push_back("the samples were not extracted (no work folder)");
+    if (!extracted && !project.bundled.empty()) reasons.push_back("the samples were not extracted (no work folder)");
     song.warnings.push_back(fmt::format("{} samples: {} sample tracks have no sampler{}. {} WAVs are bundled in the "
                                         "file; the track comments name each track's sample",
                                         device, missing, reasons.empty() ? "" : ": " + join(reasons, "; "),
@@ -178,7 +179,9 @@ SampleFiles extractSamples(const Path& file, const std::vector<std::string>& pat
     for (const std::string& path : paths) {
         const std::string base = safeFileName(stem(replaceAll(path, "\\", "/")), longestStem);
         const Path written = folder / names.claim(base, ".wav");
-        writeNewFile(written, archive.read(path, Limits::decodedSampleBytes));
+        const Bytes sample = archive.read(path, Limits::decodedSampleBytes);
+        MediaBudget::spend(std::ssize(sample));
+        writeNewFile(written, sample);
         files.emplace(path, written);
     }
     return files;
@@ -204,7 +207,7 @@ bool sameSampler(const Sampler& a, const Sampler& b) {
 }
 
 void addSamplers(Project& song, const Decoded& project, const std::vector<Section>& sections,
-                 const std::vector<TrackSound>& sounds, const SampleFiles& files, int sampleTracks) {
+                 const std::vector<TrackSound>& sounds, const SampleFiles& files, int sampleTracks, bool extracted) {
     SamplerLists lists;
     for (size_t i = 0; i < sounds.size(); ++i) {
         const TrackSound& entry = sounds[i];
@@ -222,7 +225,7 @@ void addSamplers(Project& song, const Decoded& project, const std::vector<Sectio
         if (!made.mapped) lists.plain.push_back(name + " " + entry.kitTrack.machine);
         if (kitChanged(project, sections, entry, i, *made.sampler)) lists.kitChanges.push_back(name);
     }
-    warnAboutSamplers(song, project, lists, files, sampleTracks);
+    warnAboutSamplers(song, project, lists, extracted, sampleTracks);
 }
 
 }  // namespace trell::ElektronReader

@@ -41,6 +41,6 @@ SoundSampler samplerForSound(std::string_view device, const Sound& sound, const 
 bool sameSampler(const Sampler& a, const Sampler& b);
 
 void addSamplers(Project& song, const Decoded& project, const std::vector<Section>& sections,
-                 const std::vector<TrackSound>& sounds, const SampleFiles& files, int sampleTracks);
+                 const std::vector<TrackSound>& sounds, const SampleFiles& files, int sampleTracks, bool extracted);
 
 }  // namespace trell::ElektronReader

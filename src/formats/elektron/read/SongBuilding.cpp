@@ -329,10 +329,15 @@ private:
 
     void addSampleInstruments() {
         if (decoded_.bundled.empty() && sampleTracks_ == 0) return;
-        const SampleFiles files = !workDir_.empty() && !decoded_.bundled.empty()
-                                      ? extractSamples(file_, decoded_.bundled, workDir_)
-                                      : SampleFiles();
-        addSamplers(song_, decoded_, sections_, sounds_, files, sampleTracks_);
+        // Only the samples that a track plays: a project can bundle far more than it uses.
+        std::vector<std::string> played;
+        for (const std::string& path : decoded_.bundled) {
+            if (std::ranges::any_of(sounds_, [&](const TrackSound& each) { return each.kitTrack.sample == path; }))
+                played.push_back(path);
+        }
+        const bool extracting = !workDir_.empty() && !decoded_.bundled.empty();
+        const SampleFiles files = extracting ? extractSamples(file_, played, workDir_) : SampleFiles();
+        addSamplers(song_, decoded_, sections_, sounds_, files, sampleTracks_, extracting);
     }
 
     const Path& file_;

@@ -148,6 +148,13 @@ int sceneCount(const Project& song, XmlElement liveSet) {
 }  // namespace
 
 Counts W::write() {
+    // Each track holds the whole of Live's track layout, a thousand elements and some 200 KB of memory while the set
+    // is built, whatever it plays; a set of more is no song that Live could work with.
+    constexpr int64_t mostTracks = 3000;
+    if (const int64_t tracks = std::ssize(p.allTracks()); tracks > mostTracks) {
+        throw ConversionError(
+            fmt::format("Live writer: {} tracks are more than the {} a set is written with here", tracks, mostTracks));
+    }
     const auto [returns, ridx] = returnTracks(p);
     const int nScenes = sceneCount(p, ls);
     checkLimit(nScenes, Limits::clipRepeats, "scenes");

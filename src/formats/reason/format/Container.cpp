@@ -1,5 +1,8 @@
 #include "formats/reason/format/Container.h"
 
+#include <algorithm>
+#include <set>
+
 #include "base/ByteReader.h"
 #include "base/ByteWriter.h"
 #include "base/Collections.h"
@@ -109,9 +112,17 @@ Container::Container(ByteView file) : file_(file) {
     } else {
         for (auto it = found.rbegin(); it != found.rend(); ++it) merged.merge(it->directory);
     }
+    // A block belongs to one stream, once: a stream that names a block again, or one that another stream holds, would
+    // unpack the same bytes over and over, and is left out.
+    std::set<int64_t> held;
     for (auto& [stream, entry] : merged) {
         const bool inFile = std::ranges::all_of(entry.blocks, [&](int64_t b) { return b >= 0 && b < blockCount_; });
-        if (inFile) streams_.emplace(stream, std::move(entry));
+        const std::set<int64_t> own(entry.blocks.begin(), entry.blocks.end());
+        const bool alone =
+            own.size() == entry.blocks.size() && std::ranges::none_of(own, [&](int64_t b) { return held.contains(b); });
+        if (!inFile || !alone) continue;
+        held.insert(own.begin(), own.end());
+        streams_.emplace(stream, std::move(entry));
     }
 }
 

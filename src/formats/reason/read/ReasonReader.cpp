@@ -4,6 +4,7 @@
 
 #include "audio/RexPlayer.h"
 #include "base/ConversionError.h"
+#include "base/MediaBudget.h"
 #include "base/Numbers.h"
 #include "devices/stock/notes/Arpeggiator.h"
 #include "devices/stock/reason/Parm.h"
@@ -434,9 +435,12 @@ private:
             if (!lowerASCII(name).ends_with(".wav")) name += ".wav";
             // A folder for each stream keeps the file named as the recording, which a song written again names it.
             const Path folder = workDir_ / fmt::format("{:02d}", recording.stream);
-            createFolders(folder);
             file = folder / name;
-            streamWAV(container_->pieces(recording.stream), length, recording.rate, recording.channels, *file);
+            if (MediaBudget::used()) {
+                MediaBudget::spend(length);
+                createFolders(folder);
+                streamWAV(container_->pieces(recording.stream), length, recording.rate, recording.channels, *file);
+            }
         }
         wavs_.emplace(recording.stream, file);
         return file;
