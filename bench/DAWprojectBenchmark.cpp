@@ -67,7 +67,7 @@ const Benchmark dawprojectRead("dawproject-read", [] {
     const ProgramResult ours = bestConversion(project, folder / "Notes.mid");
     const ProgramResult theirs = bestRun({"xmllint", "--noout", "--huge", document.string()});
     reportAtMost("1.28 million notes from DAWproject to MIDI: time against xmllint on its document",
-                 ours.seconds / theirs.seconds, 1);
+                 ours.seconds / theirs.seconds, 0.5);
 });
 
 }  // namespace
