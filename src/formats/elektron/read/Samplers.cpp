@@ -179,7 +179,7 @@ SampleFiles extractSamples(const Path& file, const std::vector<std::string>& pat
     for (const std::string& path : paths) {
         const std::string base = safeFileName(stem(replaceAll(path, "\\", "/")), longestStem);
         const Path written = folder / names.claim(base, ".wav");
-        const Bytes sample = archive.read(path, Limits::decodedSampleBytes);
+        const DecodedBytes sample = archive.read(path, Limits::decodedSampleBytes);
         MediaBudget::spend(std::ssize(sample));
         writeNewFile(written, sample);
         files.emplace(path, written);
