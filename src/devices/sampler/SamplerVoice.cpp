@@ -453,13 +453,9 @@ void FloatMixdown::mix(std::span<uint8_t> out) const {
 }
 
 std::optional<Mixdown> mixdown(const Track& track, const TempoMap& tempo) {
-    std::vector<AudioClipPtr> clips;
-    for (const AudioClipPtr& clip : track.audioClips) {
-        if (clip->srcEnd && *clip->srcEnd > 0) clips.push_back(clip);
-    }
-    if (clips.empty()) return std::nullopt;
-    double t0 = clips.front()->start;
-    for (const AudioClipPtr& clip : clips) t0 = std::min(t0, clip->start);
+    auto found = mixedClips(track);
+    if (!found) return std::nullopt;
+    const auto& [clips, t0] = *found;
     const double s = tempo.b2s(t0);
     if (!withinLimit(clips, tempo, s)) return std::nullopt;
     const auto files = readFiles(clips);
