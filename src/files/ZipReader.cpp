@@ -144,7 +144,8 @@ void ZipReader::extract(std::string_view name, const Path& file, int64_t mostByt
     } else {
         // The size the archive declares is tried first; a stream that holds more is decoded again into more room.
         if (found.usize > MediaBudget::left()) MediaBudget::spend(found.usize);
-        const int64_t most = std::min(mostBytes, MediaBudget::left());
+        constexpr int64_t greatestRatio = 1032;  // no DEFLATE stream expands more
+        const int64_t most = std::min({mostBytes, MediaBudget::left(), (std::ssize(bytes) + 1) * greatestRatio});
         const int64_t guess = found.usize > 0 ? found.usize : std::ssize(bytes) * 4 + 1024;
         for (int64_t room = std::clamp<int64_t>(guess, 1, std::max<int64_t>(most, 1));;
              room = std::min(room * 2, most)) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "audio/Rex2.h"
 #include "base/Collections.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
@@ -25,6 +26,10 @@ std::string noRex(DAWFormat target) {
 std::string signedText(int value) { return value < 0 ? std::to_string(value) : "+" + std::to_string(value); }
 
 bool isRexFile(const Path& file) { return contains(rexExts, lowerExtension(file)); }
+
+// Only a file that reads as a loop is copied beside the output: a song must not get any other file copied there by
+// naming it like a loop.
+bool readsAsLoop(const Path& file) { return isRegularFile(file) && Rex2::readFile(file).has_value(); }
 
 class Preparation {
 public:
@@ -79,7 +84,7 @@ private:
 
     void loopPlayer(Track& track, const PluginPtr& plugin) {
         RexLoop loop = *plugin->rex;
-        if (loop.file && !isRegularFile(*loop.file)) loop.file.reset();  // only regular files are opened
+        if (loop.file && !readsAsLoop(*loop.file)) loop.file.reset();
         const std::string what = "REX2 loop " + loop.name;
         if (!loop.file) {
             missingLoop(track, plugin, loop, what);
@@ -233,8 +238,7 @@ private:
     }
 
     void loopClipsTodo(const Track& track, const Path& source, const std::vector<Entry>& members) {
-        const std::optional<Path> copied =
-            isRegularFile(source) ? std::optional(copy(source, track.name)) : std::nullopt;
+        const std::optional<Path> copied = readsAsLoop(source) ? std::optional(copy(source, track.name)) : std::nullopt;
         const std::string problem = fmt::format(
             "a REX2 loop: {} audio clip{}{} left out, {}", members.size(), members.size() == 1 ? "" : "s",
             barText(members), reason() ? "Reason's audio tracks take a REX2 file only by import" : noRex(target_));

@@ -93,10 +93,12 @@ private:
     // Before each allocation, aligned as malloc aligns.
     struct alignas(std::max_align_t) Header {
         Block* block;  // null for one from malloc
+        size_t room;   // with the header
     };
 
     static constexpr size_t blockBytes = size_t{64} << 20;
     static constexpr size_t hugePage = size_t{2} << 20;
+    static constexpr uintptr_t systemPage = 4096;
     static constexpr size_t largest = blockBytes / 16;
 
     // Never destroyed: a document that outlives the others still gives its pages back.
@@ -115,6 +117,7 @@ private:
                 current_->used += room;
                 ++current_->live;
                 header->block = current_;
+                header->room = room;
                 return header + 1;
             }
         }
@@ -133,7 +136,15 @@ private:
             return;
         }
         const std::scoped_lock lock(mutex_);
-        if (--block->live > 0) return;
+        if (--block->live > 0) {
+            // A block is never taken from again, so the system may have the whole pages of a freed allocation back
+            // at once: a document that is built and torn down piece by piece, as a Live set's tracks are, would
+            // otherwise hold its pieces until the block's last page goes.
+            const auto from = (reinterpret_cast<uintptr_t>(header) + systemPage - 1) / systemPage * systemPage;
+            const auto to = (reinterpret_cast<uintptr_t>(header) + header->room) / systemPage * systemPage;
+            if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+            return;
+        }
         if (block == current_) current_ = nullptr;
         munmap(block->start, blockBytes);
         delete block;

@@ -1,6 +1,7 @@
 // Songs made to do harm: whatever they name, every writer keeps to the song's own audio.
 
 #include "base/Collections.h"
+#include "passes/RexPreparation.h"
 #include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
@@ -32,6 +33,9 @@ Project songNaming(const Path& file, const Path& sound) {
     auto clip = std::make_shared<AudioClip>(0, 4, file);
     clip->name = "Kick";
     drums->audioClips.push_back(clip);
+    auto loop = std::make_shared<AudioClip>(4, 4, file.parent_path() / "loop.rx2");
+    loop->name = "Loop";
+    drums->audioClips.push_back(loop);
     const TrackPtr keys = addTrack(song, "Keys");
     addMidiClip(*keys, 0, 4, {{0, 1, 60}});
     auto plugin = std::make_shared<Plugin>("Sampler");
@@ -53,6 +57,7 @@ TEST(HostileSong, NoWriterCopiesAFileThatIsNotAudio) {
     const Path secretFile = elsewhere.write("secrets.txt", secret);
     const Path sound = writeSineWav(elsewhere / "sound.wav");
     std::filesystem::create_symlink(secretFile, elsewhere / "kick.wav");
+    std::filesystem::create_symlink(secretFile, elsewhere / "loop.rx2");
     elsewhere.write("Vocal take.m4a", "ftypM4A but nothing after it");
     const std::pair<const char*, DAWFormat> targets[] = {{"out.als", DAWFormat::ableton},
                                                          {"out.dawproject", DAWFormat::dawproject},
@@ -63,7 +68,9 @@ TEST(HostileSong, NoWriterCopiesAFileThatIsNotAudio) {
         const Scratch folder;
         const WorkFolder work;
         Project song = songNaming(elsewhere / "kick.wav", sound);
+        // Loops are copied beside the output before the writer runs.
         const std::string error = errorOf([&] {
+            Rex2::prepare(song, format, folder / name);
             formatRow(format).write({song, folder / name, work.path(), ConversionOptions{}});
         });
         if (error != "no error") {

@@ -1,5 +1,7 @@
 #include <fmt/core.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <thread>
 
 #include "base/Limits.h"
@@ -113,6 +115,27 @@ TEST(Xml, RejectsBrokenAndBottomlessDocuments) {
     for (const char* text : {"", "<a><b></a>"}) {
         EXPECT_THAT(errorOf([&] { XmlDocument::parse(toBytes(text)); }), StartsWith("not valid XML"));
     }
+}
+
+int64_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    int64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// A document that is built and torn down piece by piece, as the tracks of a set are, holds only what it keeps.
+TEST(Xml, GivesBackTheMemoryOfWhatIsRemoved) {
+    const XmlDocument kept("kept");
+    const XmlDocument scratch("scratch");
+    const int64_t before = residentBytes();
+    for (int round = 0; round < 200; ++round) {
+        const XmlElement part = scratch.root().append("part");
+        for (int i = 0; i < 2000; ++i) part.append("element").setAttr("Value", fmt::format("text {}", i));
+        kept.root().append("mark");
+        part.remove();
+    }
+    EXPECT_LT(residentBytes() - before, 16 << 20);
 }
 
 // A short file can unpack to tens of millions of tiny elements, or of attributes, that each take memory to parse.

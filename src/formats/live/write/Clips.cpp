@@ -295,7 +295,7 @@ XmlElement withSound(XmlElement element, const AudioClip& clip, const TempoMap& 
 
 XmlElement W::audioElPlain(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
                            int color) {
-    if (const auto why = unreadableAudio(clip.file)) {
+    if (const auto why = samples.contains(clip.file) ? std::nullopt : unreadableAudio(clip.file)) {
         p.lost.push_back(fmt::format("audio clip '{}' left out: {}", clip.name, *why));
         return {};
     }
