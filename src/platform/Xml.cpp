@@ -15,6 +15,7 @@
 #include "base/NumberText.h"
 #include "base/Text.h"
 #include "platform/HugePages.h"
+#include "platform/Random.h"
 
 namespace trell {
 namespace {
@@ -156,10 +157,17 @@ private:
     Block* current_ = nullptr;
 };
 
-// Printed elements travel in the tree as a processing instruction of this name, which no parsed document holds: the
-// parser drops instructions.
-constexpr std::string_view printedMark = "trell-printed";
-constexpr std::string_view printedStart = "<?trell-printed ";
+// Printed elements travel in the tree as a processing instruction, which no parsed document holds: the parser drops
+// instructions. The printer writes the text of CDATA sections as it stands, though, so the instruction's name holds a
+// number drawn for the process, which no song can know.
+const std::string& printedMark() {
+    static const std::string mark = "trell-printed-" + toHex(randomBytes(8));
+    return mark;
+}
+const std::string& printedStart() {
+    static const std::string start = "<?" + printedMark() + " ";
+    return start;
+}
 constexpr std::string_view printedEnd = "?>";
 
 // Passes printed text on to `Out`, writing the lines of each printed instruction in its place, each at the indentation
@@ -207,17 +215,18 @@ private:
                 }
                 continue;
             }
-            const size_t start = piece.find(printedStart);
+            const std::string_view mark = printedStart();
+            const size_t start = piece.find(mark);
             if (start == std::string_view::npos) {
                 // A mark cut off at the end waits for the rest of it.
-                size_t kept = std::min(piece.size(), printedStart.size() - 1);
-                while (kept > 0 && !printedStart.starts_with(piece.substr(piece.size() - kept))) --kept;
+                size_t kept = std::min(piece.size(), mark.size() - 1);
+                while (kept > 0 && !mark.starts_with(piece.substr(piece.size() - kept))) --kept;
                 pass(piece.substr(0, piece.size() - kept));
                 held_.assign(piece.substr(piece.size() - kept));
                 return;
             }
             pass(piece.substr(0, start));
-            piece.remove_prefix(start + printedStart.size());
+            piece.remove_prefix(start + mark.size());
             inside_ = true;
         }
     }
@@ -417,7 +426,7 @@ void XmlElement::appendPrinted(std::string_view lines) const {
     if (lines.empty() || !node_) return;
     if (lines.find(printedEnd) != std::string_view::npos) throw std::invalid_argument("printed elements hold \"?>\"");
     Node instruction = Node(node_).append_child(pugi::node_pi);
-    instruction.set_name(CName(printedMark).c_str());
+    instruction.set_name(printedMark().c_str());
     instruction.set_value(lines.data(), lines.size());
 }
 
