@@ -38,20 +38,19 @@ std::string_view takeName(std::string_view& path) {
     return name;
 }
 
-// Calls `visit(node, depth)` for every element below `top`, in document order and without recursion.
+// Calls `visit(node, depth)` for every element below `top`, in document order and without recursion. The library
+// walks the tree itself, where a walk here would take several calls into it for each node.
 template <class Visit>
 void visitBelow(Node top, Visit visit) {
-    int depth = 1;
-    for (Node node = top.first_child(); node;) {
-        if (node.type() == pugi::node_element) visit(node, depth);
-        if (const Node first = node.first_child()) {
-            node = first;
-            ++depth;
-            continue;
+    struct Walker : pugi::xml_tree_walker {
+        explicit Walker(Visit& visit) : visit(visit) {}
+        bool for_each(Node& node) override {
+            if (node.type() == pugi::node_element) visit(node, depth() + 1);
+            return true;
         }
-        for (; depth > 1 && !node.next_sibling(); --depth) node = node.parent();
-        node = node.next_sibling();
-    }
+        Visit& visit;
+    } walker(visit);
+    top.traverse(walker);
 }
 
 // A name as pugixml takes it, ended by a zero; most names fit on the stack.
@@ -291,10 +290,14 @@ std::optional<std::string_view> XmlElement::attr(std::string_view attribute) con
 
 void XmlElement::attrs(std::span<const std::string_view> names,
                        std::span<std::optional<std::string_view>> found) const {
-    for (auto each = Node(node_).first_attribute(); each; each = each.next_attribute()) {
-        for (size_t index = 0; index < names.size() && index < found.size(); ++index) {
-            if (!found[index] && isNamed(each.name(), names[index])) {
+    const size_t count = std::min(names.size(), found.size());
+    size_t missing = count;
+    for (auto each = Node(node_).first_attribute(); each && missing > 0; each = each.next_attribute()) {
+        const char* const name = each.name();
+        for (size_t index = 0; index < count; ++index) {
+            if (!found[index] && isNamed(name, names[index])) {
                 found[index] = each.value();
+                --missing;
                 break;
             }
         }
