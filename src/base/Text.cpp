@@ -44,6 +44,14 @@ std::string trimmed(std::string_view text, std::string_view characters) {
 }
 
 std::string_view trimmedView(std::string_view text, std::string_view characters) {
+    // Most texts have nothing to trim; white space is told by its codes, without a search of the set.
+    if (characters == whiteSpace) {
+        const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        size_t first = 0, last = text.size();
+        while (first < last && blank(text[first])) ++first;
+        while (last > first && blank(text[last - 1])) --last;
+        return text.substr(first, last - first);
+    }
     const size_t first = text.find_first_not_of(characters);
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(characters) + 1 - first);

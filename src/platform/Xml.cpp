@@ -15,6 +15,7 @@
 #include "base/NumberText.h"
 #include "base/Text.h"
 #include "platform/HugePages.h"
+#include "platform/Random.h"
 
 namespace trell {
 namespace {
@@ -37,20 +38,19 @@ std::string_view takeName(std::string_view& path) {
     return name;
 }
 
-// Calls `visit(node, depth)` for every element below `top`, in document order and without recursion.
+// Calls `visit(node, depth)` for every element below `top`, in document order and without recursion. The library
+// walks the tree itself, where a walk here would take several calls into it for each node.
 template <class Visit>
 void visitBelow(Node top, Visit visit) {
-    int depth = 1;
-    for (Node node = top.first_child(); node;) {
-        if (node.type() == pugi::node_element) visit(node, depth);
-        if (const Node first = node.first_child()) {
-            node = first;
-            ++depth;
-            continue;
+    struct Walker : pugi::xml_tree_walker {
+        explicit Walker(Visit& visit) : visit(visit) {}
+        bool for_each(Node& node) override {
+            if (node.type() == pugi::node_element) visit(node, depth() + 1);
+            return true;
         }
-        for (; depth > 1 && !node.next_sibling(); --depth) node = node.parent();
-        node = node.next_sibling();
-    }
+        Visit& visit;
+    } walker(visit);
+    top.traverse(walker);
 }
 
 // A name as pugixml takes it, ended by a zero; most names fit on the stack.
@@ -167,10 +167,17 @@ private:
     Block* current_ = nullptr;
 };
 
-// Printed elements travel in the tree as a processing instruction of this name, which no parsed document holds: the
-// parser drops instructions.
-constexpr std::string_view printedMark = "trell-printed";
-constexpr std::string_view printedStart = "<?trell-printed ";
+// Printed elements travel in the tree as a processing instruction, which no parsed document holds: the parser drops
+// instructions. The printer writes the text of CDATA sections as it stands, though, so the instruction's name holds a
+// number drawn for the process, which no song can know.
+const std::string& printedMark() {
+    static const std::string mark = "trell-printed-" + toHex(randomBytes(8));
+    return mark;
+}
+const std::string& printedStart() {
+    static const std::string start = "<?" + printedMark() + " ";
+    return start;
+}
 constexpr std::string_view printedEnd = "?>";
 
 // Passes printed text on to `Out`, writing the lines of each printed instruction in its place, each at the indentation
@@ -218,17 +225,18 @@ private:
                 }
                 continue;
             }
-            const size_t start = piece.find(printedStart);
+            const std::string_view mark = printedStart();
+            const size_t start = piece.find(mark);
             if (start == std::string_view::npos) {
                 // A mark cut off at the end waits for the rest of it.
-                size_t kept = std::min(piece.size(), printedStart.size() - 1);
-                while (kept > 0 && !printedStart.starts_with(piece.substr(piece.size() - kept))) --kept;
+                size_t kept = std::min(piece.size(), mark.size() - 1);
+                while (kept > 0 && !mark.starts_with(piece.substr(piece.size() - kept))) --kept;
                 pass(piece.substr(0, piece.size() - kept));
                 held_.assign(piece.substr(piece.size() - kept));
                 return;
             }
             pass(piece.substr(0, start));
-            piece.remove_prefix(start + printedStart.size());
+            piece.remove_prefix(start + mark.size());
             inside_ = true;
         }
     }
@@ -293,10 +301,14 @@ std::optional<std::string_view> XmlElement::attr(std::string_view attribute) con
 
 void XmlElement::attrs(std::span<const std::string_view> names,
                        std::span<std::optional<std::string_view>> found) const {
-    for (auto each = Node(node_).first_attribute(); each; each = each.next_attribute()) {
-        for (size_t index = 0; index < names.size() && index < found.size(); ++index) {
-            if (!found[index] && isNamed(each.name(), names[index])) {
+    const size_t count = std::min(names.size(), found.size());
+    size_t missing = count;
+    for (auto each = Node(node_).first_attribute(); each && missing > 0; each = each.next_attribute()) {
+        const char* const name = each.name();
+        for (size_t index = 0; index < count; ++index) {
+            if (!found[index] && isNamed(name, names[index])) {
                 found[index] = each.value();
+                --missing;
                 break;
             }
         }
@@ -428,7 +440,7 @@ void XmlElement::appendPrinted(std::string_view lines) const {
     if (lines.empty() || !node_) return;
     if (lines.find(printedEnd) != std::string_view::npos) throw std::invalid_argument("printed elements hold \"?>\"");
     Node instruction = Node(node_).append_child(pugi::node_pi);
-    instruction.set_name(CName(printedMark).c_str());
+    instruction.set_name(printedMark().c_str());
     instruction.set_value(lines.data(), lines.size());
 }
 

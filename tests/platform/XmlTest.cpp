@@ -104,6 +104,13 @@ TEST(Xml, PrintedElementsAreWrittenAsTheElementsWouldBe) {
     const XmlDocument printed = build(0, true);
     EXPECT_THAT(printed.root().child("Tracks/Notes").kids(), IsEmpty());
     EXPECT_FALSE(printed.root().child("Tracks/Notes/Note"));
+
+    // A song's CDATA is written as it stands, and text in it that looks like printed elements stays text.
+    const auto song =
+        XmlDocument::parse(toBytes("<Set><State><![CDATA[<?trell-printed <a/>?>]]></State><Notes/></Set>"));
+    song.root().child("Notes").appendPrinted("<Note />");
+    EXPECT_EQ(song.serialise(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Set>\n\t<State><![CDATA[<?trell-printed "
+                                "<a/>?>]]></State>\n\t<Notes>\n\t\t<Note />\n\t</Notes>\n</Set>\n");
 }
 
 TEST(Xml, RejectsBrokenAndBottomlessDocuments) {
