@@ -405,17 +405,32 @@ TEST(ReasonSequencer, LeavesOutRecordingsBeyondWhatASongMayHold) {
 TEST(ReasonSequencer, LeavesOutWhatLiesPastTheLastTickItCanHold) {
     const Scratch scratch;
     Project song;
-    const MidiClipPtr clip = addMidiClip(*addTrack(song, "Keys"), 0, 140000, {{0, 1, 60}, {139809, 1, 62}});
+    const TrackPtr keys = addTrack(song, "Keys");
+    const MidiClipPtr clip = addMidiClip(*keys, 0, 140000, {{0, 1, 60}, {139809, 1, 62}});
     clip->notes.push_back({.time = 139811, .duration = 1, .key = 64});
+    const auto lane = [](AutoKind kind, std::vector<AutoPoint> points) {
+        return std::make_shared<Automation>(AutoTarget{.kind = kind}, std::move(points));
+    };
+    keys->channel->automation.push_back(lane(AutoKind::volume, {{0, 1}, {139809, 0.5}, {139811, 0.25}, {139900, 1}}));
+    keys->channel->automation.push_back(lane(AutoKind::pan, {{139811, 0.5}}));
+    song.master->automation.push_back(lane(AutoKind::volume, {{0, 1}, {139811, 0.5}}));
+    song.tempo = {{0, 120}, {100, 90}, {139811, 60}};
     ReasonWriter::write(song, scratch / "Far.reason");
+    const std::string rule = " past beat 139,810 not written (a Reason song holds 2^31 ticks)";
     EXPECT_THAT(song.warnings,
-                Contains("'Keys': 1 note past beat 139,810 not written (a Reason song holds 2^31 ticks)"));
+                testing::IsSupersetOf({"'Keys': 1 note" + rule, "'Keys': 3 automation points" + rule,
+                                       "the master: 1 automation point" + rule, "the tempo: 1 tempo point" + rule}));
     const Project back = ReasonReader::read(scratch / "Far.reason", scratch.path());
-    std::vector<int> keys;
+    std::vector<int> played;
     for (const MidiClipPtr& read : back.tracks.at(0)->midiClips) {
-        for (const Note& note : read->notes) keys.push_back(note.key);
+        for (const Note& note : read->notes) played.push_back(note.key);
     }
-    EXPECT_THAT(keys, ElementsAre(60, 62));
+    EXPECT_THAT(played, ElementsAre(60, 62));
+    // A point past the end would read back at the song's start: the pan lane, all past it, is left out.
+    const std::vector<AutomationPtr>& lanes = back.tracks.at(0)->channel->automation;
+    ASSERT_THAT(lanes, SizeIs(1));
+    EXPECT_EQ(lanes[0]->target.kind, AutoKind::volume);
+    EXPECT_EQ(lanes[0]->points.back().time, 139809);
 
     Project endless;
     addMidiClip(*addTrack(endless, "Keys"), 0, 1e15, {{0, 1, 60}});
