@@ -170,23 +170,31 @@ TEST(ReasonSequencer, KeepsEveryControllerEventOfAMIDIFile) {
         for (auto [time, value] : values) points.push_back({.time = time, .value = value, .hold = true});
         return points;
     };
+    // As a MIDI file's, the lanes say nothing before their first message.
     const auto lane = [&](AutoTarget target, std::vector<std::pair<double, double>> values) {
-        clip->automation.push_back(std::make_shared<Automation>(target, held(std::move(values))));
+        clip->automation.push_back(std::make_shared<Automation>(target, held(std::move(values)), std::nullopt, "midi"));
     };
     lane({.kind = AutoKind::midiCC, .controller = 64}, {{0, 127}, {2, 0}, {2.5, 127}});
     lane({.kind = AutoKind::midiCC, .controller = 1}, {{1, 20}, {1.25, 40}, {1.5, 90}});
     lane({.kind = AutoKind::pitchBend}, {{3, -8192}, {3.5, 0}, {5, 8191}});
+    lane({.kind = AutoKind::midiCC, .controller = 7}, {{2, 90}, {6, 100}});
     const Path midi = writeMidiFile(std::move(source), scratch / "Pedal.mid");
-    const std::vector<Event> before = controllerEvents(MIDIFile::read(midi));
-    ASSERT_THAT(before, SizeIs(9));
+    std::vector<Event> before = controllerEvents(MIDIFile::read(midi));
+    ASSERT_THAT(before, SizeIs(11));
 
     Project song = MIDIFile::read(midi);
     const Counts counts = ReasonWriter::write(song, scratch / "Pedal.reason");
     EXPECT_THAT(song.lost, Not(Contains(HasSubstr("automation"))));
     Project back = ReasonReader::read(scratch / "Pedal.reason", scratch.path());
     MIDIFile::write(back, scratch / "Back.mid");
+    // A Reason lane plays its first value from the clip's start: up to its first message, each lane holds the value
+    // that MIDI resets it to.
+    for (const Event& resting :
+         {Event{AutoKind::midiCC, 1, 0, 0}, Event{AutoKind::midiCC, 7, 0, 100}, Event{AutoKind::pitchBend, -1, 0, 0}})
+        before.push_back(resting);
+    std::ranges::sort(before);
     EXPECT_EQ(controllerEvents(MIDIFile::read(scratch / "Back.mid")), before);
-    EXPECT_EQ(counts.contains("controller_lanes") ? counts.at("controller_lanes") : 0, 3);
+    EXPECT_EQ(counts.contains("controller_lanes") ? counts.at("controller_lanes") : 0, 4);
 }
 
 TEST(ReasonSequencer, KeepsOneLaneOfAControllerInAClip) {

@@ -119,7 +119,9 @@ Bytes snte(const std::vector<NoteRecord>& notes) {
 namespace {
 
 // A clip's controller lanes, at ticks from `begin`; a step is two points at one tick. Points before the clip play at
-// its start, points at or after its end play nowhere.
+// its start, points at or after its end play nowhere. A Reason lane plays its first value from the clip's start: a
+// lane that says nothing before its first point, as a MIDI file's, holds its resting value up to there where it has
+// one, so that its first change stays where it was.
 Bytes controllerBlock(const MidiClip& clip, int64_t start, int64_t begin, int64_t length, NoteLane& lane,
                       std::vector<std::string>& lost, PastLastTick& past) {
     ByteWriter out(std::endian::big);
@@ -154,6 +156,12 @@ Bytes controllerBlock(const MidiClip& clip, int64_t start, int64_t begin, int64_
         }
         std::erase_if(points, [&](const auto& point) { return point.first >= length; });
         if (points.empty()) continue;
+        if (!automation->holdsFromClipStart() && automation->defaultValue && points.front().first > 0) {
+            const int64_t resting =
+                clampToInteger<int64_t>(roundHalfEven(*automation->defaultValue), kind->low, kind->high);
+            if (points.front().second != resting)
+                points.insert(points.begin(), {{0, resting}, {points.front().first, resting}});
+        }
         lanes.put<uint16_t>(static_cast<uint16_t>(kind->number)).put<uint8_t>(0);
         lanes.put<int32_t>(static_cast<int32_t>(kind->low)).put<int32_t>(static_cast<int32_t>(kind->high));
         lanes.put<uint32_t>(narrow<uint32_t>(points.size(), "the number of controller points"));
