@@ -421,13 +421,15 @@ TEST(ReasonSequencer, LeavesOutWhatLiesPastTheLastTickItCanHold) {
     };
     keys->channel->automation.push_back(lane(AutoKind::volume, {{0, 1}, {139809, 0.5}, {139811, 0.25}, {139900, 1}}));
     keys->channel->automation.push_back(lane(AutoKind::pan, {{139811, 0.5}}));
+    addMidiClip(*keys, 139900, 4)->automation.push_back(lane(AutoKind::pitchBend, {{0, 4096}}));
     song.master->automation.push_back(lane(AutoKind::volume, {{0, 1}, {139811, 0.5}}));
     song.tempo = {{0, 120}, {100, 90}, {139811, 60}};
     ReasonWriter::write(song, scratch / "Far.reason");
     const std::string rule = " past beat 139,810 not written (a Reason song holds 2^31 ticks)";
-    EXPECT_THAT(song.warnings,
-                testing::IsSupersetOf({"'Keys': 1 note" + rule, "'Keys': 3 automation points" + rule,
-                                       "the master: 1 automation point" + rule, "the tempo: 1 tempo point" + rule}));
+    EXPECT_THAT(
+        song.warnings,
+        testing::IsSupersetOf({"'Keys': 1 note and 1 controller point" + rule, "'Keys': 3 automation points" + rule,
+                               "the master: 1 automation point" + rule, "the tempo: 1 tempo point" + rule}));
     const Project back = ReasonReader::read(scratch / "Far.reason", scratch.path());
     std::vector<int> played;
     for (const MidiClipPtr& read : back.tracks.at(0)->midiClips) {
