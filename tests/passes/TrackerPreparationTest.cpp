@@ -73,9 +73,20 @@ TEST(TrackerPreparation, CapsOrDropsBends) {
     EXPECT_EQ(capped.tracks[0]->channel->plugins[0]->sampler->bendRange, 12);
     EXPECT_THAT(todoText(capped), HasSubstr("the range is 12 there (not 24)"));
 
-    const Project dropped = prepared(glides, reason);
+    // Reason holds the bends in the clips of the notes' NN-XT track; its audio track plays the rendering unbent.
+    const Project kept = prepared(glides, reason);
+    ASSERT_THAT(kept.tracks[0]->midiClips[0]->automation, SizeIs(1));
+    EXPECT_EQ(laneText(kept.tracks[0]->midiClips[0]->automation[0]), "0:0 1:2048 2:8191 7.996:0");
+    EXPECT_EQ(kept.tracks[0]->channel->plugins[0]->sampler->bendRange, 24);
+    EXPECT_THAT(todoText(kept), HasSubstr("keeps its own pitch-bend range: set it to that; the audio track that plays "
+                                          "the sampler's rendering plays the notes unbent and the glide notes are "
+                                          "missing"));
+    EXPECT_EQ(kept.todo.at(0)->action, "Check the slides by ear.");
+
+    const Project dropped = prepared(glides, elektron);  // no writer of clip lanes
     EXPECT_THAT(dropped.tracks[0]->midiClips[0]->automation, IsEmpty());
     EXPECT_THAT(todoText(dropped), HasSubstr("play unbent and the glide notes are missing"));
+    EXPECT_EQ(dropped.todo.at(0)->action, "Bend them by hand if it matters.");
 }
 
 TEST(TrackerPreparation, KeepsOrDropsTheArpeggiator) {

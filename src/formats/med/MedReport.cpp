@@ -5,6 +5,7 @@
 #include "formats/med/MEDReader.h"
 #include "formats/med/MedShaping.h"
 #include "formats/med/MedTimeline.h"
+#include "model/ControllerLaneWriters.h"
 #include "tracker/report/Rewording.h"
 #include "tracker/report/Wording.h"
 
@@ -57,8 +58,6 @@ std::string commandWhat(const std::string& code) {
     const bool midi = code.ends_with(" midi");
     return "command " + (midi ? code.substr(0, code.size() - 5) : code) + (midi ? " on a MIDI instrument" : "");
 }
-
-constexpr std::array laneWriters{DAWFormat::logic, DAWFormat::ableton, DAWFormat::dawproject, DAWFormat::midi};
 
 }  // namespace
 
@@ -250,7 +249,7 @@ void prepare(Project& project, DAWFormat target) {
                     lanes.insert({static_cast<int>(kind), lane->target.controller.value_or(-1)});
             }
         }
-        if (!lanes.empty() && !contains(laneWriters, target)) {
+        if (!lanes.empty() && !writesControllerLanes(target)) {
             Todo::add(project, {track->name, "track", "MIDI controller lanes",
                                 counted(std::ssize(lanes), "pitchbender / controller lane") +
                                     " not written: the converter writes no clip controller lanes for this app yet",

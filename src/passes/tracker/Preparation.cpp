@@ -19,13 +19,15 @@ namespace {
 using enum DAWFormat;
 
 constexpr std::array trackerSources{renoise, mod, med, xm, it, s3m, polyend};
-constexpr std::array bendWriters{logic, ableton, dawproject, midi};
 
 constexpr std::pair<DAWFormat, std::string_view> bendNotes[] = {
     {dawproject,
      "; the receiving app's instrument keeps its own pitch-bend range: set it to that (the audio copy of a sampler "
      "track, for apps without Audio Units, plays the notes unbent)"},
     {midi, "; the .mid sets that range on the track's channel (RPN 0)"},
+    {reason,
+     "; the NN-XT that holds the notes keeps its own pitch-bend range: set it to that; the audio track that plays "
+     "the sampler's rendering plays the notes unbent"},
 };
 constexpr std::string_view notWrittenNote =
     "; not written for this app: the converter writes no sampler there yet, so these notes play unbent";
@@ -48,13 +50,20 @@ std::vector<TodoPtr> bendEntries(const TrackTarget& on) {
     return entries;
 }
 
+// Where the note ends with notes played unbent, the glide notes, which are bends of the notes before them, are missing
+// too.
+bool addNote(Todo& entry, std::string_view note) {
+    if (containsText(entry.problem, note)) return false;
+    const bool glides = containsText(entry.problem, Wording::glideNote);
+    entry.problem += note;
+    if (glides && note.ends_with("unbent")) entry.problem += " and the glide notes are missing";
+    return true;
+}
+
 void dropBends(const TrackTarget& on) {
     for (const MidiClipPtr& clip : on.track.midiClips) std::erase_if(clip->automation, isBendLane);
     for (const TodoPtr& entry : bendEntries(on)) {
-        if (containsText(entry->problem, notWrittenNote)) continue;
-        entry->problem += notWrittenNote;
-        if (containsText(entry->problem, Wording::glideNote)) entry->problem += " and the glide notes are missing";
-        entry->action = Wording::bendByHand;
+        if (addNote(*entry, notWrittenNote)) entry->action = Wording::bendByHand;
     }
 }
 
@@ -79,12 +88,11 @@ void capBendRange(const TrackTarget& on) {
 
 void prepareBends(const TrackTarget& on) {
     if (bendLanes(on.track).empty()) return;
-    if (!contains(bendWriters, on.target)) return dropBends(on);
+    if (!on.writesClipLanes()) return dropBends(on);
     if (on.target == logic) return capBendRange(on);
     const std::string_view note = lookUp(bendNotes, on.target).value_or("");
-    for (const TodoPtr& entry : bendEntries(on)) {
-        if (!containsText(entry->problem, note)) entry->problem += note;
-    }
+    if (note.empty()) return;
+    for (const TodoPtr& entry : bendEntries(on)) addNote(*entry, note);
 }
 
 std::vector<TodoPtr> arpeggiatorEntries(const TrackTarget& on) {

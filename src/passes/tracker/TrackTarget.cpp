@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/ControllerLaneWriters.h"
+
 namespace trell::Tracker {
 
 std::vector<TodoPtr> TrackTarget::entries(std::string_view what) const {
@@ -26,6 +28,8 @@ bool TrackTarget::writesNoteEffects() const {
     const auto instrument = std::ranges::find(plugins, PluginRole::instrument, &Plugin::role);
     return instrument == plugins.end() || (!(*instrument)->sampler && !(*instrument)->external);
 }
+
+bool TrackTarget::writesClipLanes() const { return writesControllerLanes(target); }
 
 void TrackTarget::removeLanesOf(const PluginPtr& device) const {
     std::erase_if(track.channel->automation,

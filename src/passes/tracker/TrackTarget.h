@@ -18,6 +18,8 @@ struct TrackTarget {
     bool writesVolumeLanes() const;
     // Whether it writes the note effects in front of the track's instrument.
     bool writesNoteEffects() const;
+    // Whether it writes the controller lanes of the track's MIDI clips, pitch bend among them.
+    bool writesClipLanes() const;
 
     void removeLanesOf(const PluginPtr& device) const;
     // With its lanes.

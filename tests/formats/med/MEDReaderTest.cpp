@@ -118,9 +118,15 @@ TEST(MEDReader, TellsLiveWhereToSetTheChannel) {
     EXPECT_THAT(todoText(song), HasSubstr("written as an External Instrument without a port (Live stores the channel "
                                           "with the port: select the port and channel 3; it sends no program change: "
                                           "select program 5 on the synth); the song names no MIDI port"));
-    Project reason = readMed(octamedModule());
-    MEDReader::prepare(reason, DAWFormat::reason);
-    EXPECT_THAT(todoText(reason), HasSubstr("|MIDI controller lanes|1 pitchbender / controller lane not written"));
+    // The controller lanes of its clips are written to every app that the converter writes.
+    for (const DAWFormat target : DAWFormats::writable) {
+        Project written = readMed(octamedModule());
+        MEDReader::prepare(written, target);
+        EXPECT_THAT(todoText(written), Not(HasSubstr("MIDI controller lanes"))) << rawValue(target);
+    }
+    Project other = readMed(octamedModule());
+    MEDReader::prepare(other, DAWFormat::elektron);
+    EXPECT_THAT(todoText(other), HasSubstr("|MIDI controller lanes|1 pitchbender / controller lane not written"));
 }
 
 }  // namespace

@@ -170,23 +170,31 @@ TEST(ReasonSequencer, KeepsEveryControllerEventOfAMIDIFile) {
         for (auto [time, value] : values) points.push_back({.time = time, .value = value, .hold = true});
         return points;
     };
+    // As a MIDI file's, the lanes say nothing before their first message.
     const auto lane = [&](AutoTarget target, std::vector<std::pair<double, double>> values) {
-        clip->automation.push_back(std::make_shared<Automation>(target, held(std::move(values))));
+        clip->automation.push_back(std::make_shared<Automation>(target, held(std::move(values)), std::nullopt, "midi"));
     };
     lane({.kind = AutoKind::midiCC, .controller = 64}, {{0, 127}, {2, 0}, {2.5, 127}});
     lane({.kind = AutoKind::midiCC, .controller = 1}, {{1, 20}, {1.25, 40}, {1.5, 90}});
     lane({.kind = AutoKind::pitchBend}, {{3, -8192}, {3.5, 0}, {5, 8191}});
+    lane({.kind = AutoKind::midiCC, .controller = 7}, {{2, 90}, {6, 100}});
     const Path midi = writeMidiFile(std::move(source), scratch / "Pedal.mid");
-    const std::vector<Event> before = controllerEvents(MIDIFile::read(midi));
-    ASSERT_THAT(before, SizeIs(9));
+    std::vector<Event> before = controllerEvents(MIDIFile::read(midi));
+    ASSERT_THAT(before, SizeIs(11));
 
     Project song = MIDIFile::read(midi);
     const Counts counts = ReasonWriter::write(song, scratch / "Pedal.reason");
     EXPECT_THAT(song.lost, Not(Contains(HasSubstr("automation"))));
     Project back = ReasonReader::read(scratch / "Pedal.reason", scratch.path());
     MIDIFile::write(back, scratch / "Back.mid");
+    // A Reason lane plays its first value from the clip's start: up to its first message, each lane holds the value
+    // that MIDI resets it to.
+    for (const Event& resting :
+         {Event{AutoKind::midiCC, 1, 0, 0}, Event{AutoKind::midiCC, 7, 0, 100}, Event{AutoKind::pitchBend, -1, 0, 0}})
+        before.push_back(resting);
+    std::ranges::sort(before);
     EXPECT_EQ(controllerEvents(MIDIFile::read(scratch / "Back.mid")), before);
-    EXPECT_EQ(counts.contains("controller_lanes") ? counts.at("controller_lanes") : 0, 3);
+    EXPECT_EQ(counts.contains("controller_lanes") ? counts.at("controller_lanes") : 0, 4);
 }
 
 TEST(ReasonSequencer, KeepsOneLaneOfAControllerInAClip) {
@@ -405,17 +413,34 @@ TEST(ReasonSequencer, LeavesOutRecordingsBeyondWhatASongMayHold) {
 TEST(ReasonSequencer, LeavesOutWhatLiesPastTheLastTickItCanHold) {
     const Scratch scratch;
     Project song;
-    const MidiClipPtr clip = addMidiClip(*addTrack(song, "Keys"), 0, 140000, {{0, 1, 60}, {139809, 1, 62}});
+    const TrackPtr keys = addTrack(song, "Keys");
+    const MidiClipPtr clip = addMidiClip(*keys, 0, 140000, {{0, 1, 60}, {139809, 1, 62}});
     clip->notes.push_back({.time = 139811, .duration = 1, .key = 64});
+    const auto lane = [](AutoKind kind, std::vector<AutoPoint> points) {
+        return std::make_shared<Automation>(AutoTarget{.kind = kind}, std::move(points));
+    };
+    keys->channel->automation.push_back(lane(AutoKind::volume, {{0, 1}, {139809, 0.5}, {139811, 0.25}, {139900, 1}}));
+    keys->channel->automation.push_back(lane(AutoKind::pan, {{139811, 0.5}}));
+    addMidiClip(*keys, 139900, 4)->automation.push_back(lane(AutoKind::pitchBend, {{0, 4096}}));
+    song.master->automation.push_back(lane(AutoKind::volume, {{0, 1}, {139811, 0.5}}));
+    song.tempo = {{0, 120}, {100, 90}, {139811, 60}};
     ReasonWriter::write(song, scratch / "Far.reason");
-    EXPECT_THAT(song.warnings,
-                Contains("'Keys': 1 note past beat 139,810 not written (a Reason song holds 2^31 ticks)"));
+    const std::string rule = " past beat 139,810 not written (a Reason song holds 2^31 ticks)";
+    EXPECT_THAT(
+        song.warnings,
+        testing::IsSupersetOf({"'Keys': 1 note and 1 controller point" + rule, "'Keys': 3 automation points" + rule,
+                               "the master: 1 automation point" + rule, "the tempo: 1 tempo point" + rule}));
     const Project back = ReasonReader::read(scratch / "Far.reason", scratch.path());
-    std::vector<int> keys;
+    std::vector<int> played;
     for (const MidiClipPtr& read : back.tracks.at(0)->midiClips) {
-        for (const Note& note : read->notes) keys.push_back(note.key);
+        for (const Note& note : read->notes) played.push_back(note.key);
     }
-    EXPECT_THAT(keys, ElementsAre(60, 62));
+    EXPECT_THAT(played, ElementsAre(60, 62));
+    // A point past the end would read back at the song's start: the pan lane, all past it, is left out.
+    const std::vector<AutomationPtr>& lanes = back.tracks.at(0)->channel->automation;
+    ASSERT_THAT(lanes, SizeIs(1));
+    EXPECT_EQ(lanes[0]->target.kind, AutoKind::volume);
+    EXPECT_EQ(lanes[0]->points.back().time, 139809);
 
     Project endless;
     addMidiClip(*addTrack(endless, "Keys"), 0, 1e15, {{0, 1, 60}});

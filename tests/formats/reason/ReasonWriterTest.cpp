@@ -67,7 +67,8 @@ TEST(ReasonWriter, EncodesNotesFoldersAndLanes) {
     EXPECT_EQ(toHex(tfdc("Root", 3, true, std::nullopt)), "bc0102000000000004526f6f7401000000000000030000");
 
     const std::vector<AutoPoint> points{{.time = 0, .value = 1}, {.time = 4, .value = 0.5}};
-    const NodePtr lane = autoLane(AutoKind::volume, *lookUp(autoLanes, AutoKind::volume), points, 0, 1, false);
+    PastLastTick past;
+    const NodePtr lane = autoLane(AutoKind::volume, *lookUp(autoLanes, AutoKind::volume), points, 0, 1, false, past);
     const Bytes values = lane->child("LCCT")->child("LCFM")->child("SNCT")->child("SNIF")->child("SAUT")->raw;
     EXPECT_EQ(toHex(values), "bc0200000000"
                              "00000000"
@@ -78,7 +79,7 @@ TEST(ReasonWriter, EncodesNotesFoldersAndLanes) {
                              "83e000"
                              "00000247"
                              "00000000000000000000");
-    const auto [tempo, settings] = tempoLane({{0, 120}, {8, 90}}, 0);
+    const auto [tempo, settings] = tempoLane({{0, 120}, {8, 90}}, 0, past).value();
     EXPECT_EQ(toHex(settings), "000000010080"
                                "0001d4c0"
                                "00"

@@ -166,16 +166,19 @@ void Writer::masterAutomation(double level) {
     }
     if (!masterTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");
     const double volume = song_.master->volume;
+    PastLastTick past;
     for (const AutomationPtr& lane : song_.master->automation) {
         if (lane->target.kind == AutoKind::volume && !lane->points.empty()) {
-            kidsOf(need(masterTrack, "LNCT", templateDamaged))
-                .push_back(autoLane(AutoKind::volume, {7, 0, 1000}, lane->points, songTicks_,
-                                    volume > 0 ? level / volume : 1, false));
+            NodePtr written = autoLane(AutoKind::volume, {7, 0, 1000}, lane->points, songTicks_,
+                                       volume > 0 ? level / volume : 1, false, past);
+            if (!written) continue;
+            kidsOf(need(masterTrack, "LNCT", templateDamaged)).push_back(std::move(written));
             ++counts_["automation_lanes"];
         } else {
             lost_.push_back("master " + std::string(rawValue(lane->target.kind)) + " automation");
         }
     }
+    past.warn("the master", song_.warnings);
 }
 
 }  // namespace trell::ReasonWriter

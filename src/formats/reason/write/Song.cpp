@@ -158,13 +158,18 @@ double Writer::writeTempo() {
             if (!transportTrack && trackDevice(*track) == 0) transportTrack = track;
         }
         if (!transportTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");
-        auto [lane, settings] = tempoLane(song_.tempo, songTicks_);
-        Nodes& lanes = kidsOf(need(transportTrack, "LNCT", templateDamaged));
-        lanes.insert(lanes.begin(), lane);
-        need(transportTrack, "TRSC", templateDamaged)->raw = std::move(settings);
-        // A song whose tempo starts at 0 bpm has no length in time: it starts at 120 like a song without a tempo.
-        const double first = std::ranges::min(song_.tempo, {}, &TempoPoint::beat).bpm;
-        return first > 0 ? first : 120;
+        PastLastTick past;
+        auto written = tempoLane(song_.tempo, songTicks_, past);
+        past.warn("the tempo", song_.warnings);
+        if (written) {
+            auto& [lane, settings] = *written;
+            Nodes& lanes = kidsOf(need(transportTrack, "LNCT", templateDamaged));
+            lanes.insert(lanes.begin(), lane);
+            need(transportTrack, "TRSC", templateDamaged)->raw = std::move(settings);
+            // A song whose tempo starts at 0 bpm has no length in time: it starts at 120 like a song without a tempo.
+            const double first = std::ranges::min(song_.tempo, {}, &TempoPoint::beat).bpm;
+            return first > 0 ? first : 120;
+        }
     }
     return !song_.tempo.empty() && song_.tempo.front().bpm > 0 ? song_.tempo.front().bpm : 120;
 }

@@ -75,6 +75,23 @@ int64_t addTicks(int64_t a, int64_t b, std::source_location where) {
     return sum;
 }
 
+bool PastLastTick::holds(int64_t tick, Kind kind) {
+    if (tick <= lastTick) return true;
+    ++counts_.at(kind);
+    return false;
+}
+
+void PastLastTick::warn(std::string_view owner, std::vector<std::string>& warnings) const {
+    constexpr std::array<std::string_view, 4> words{"note", "controller point", "automation point", "tempo point"};
+    std::vector<std::string> parts;
+    for (size_t kind = 0; kind < counts_.size(); ++kind) {
+        if (counts_[kind] > 0) parts.push_back(counted(counts_[kind], words[kind]));
+    }
+    if (parts.empty()) return;
+    warnings.push_back(fmt::format("{}: {} past beat 139,810 not written (a Reason song holds 2^31 ticks)", owner,
+                                   join(parts, " and ")));
+}
+
 int64_t ticksOf(double beats) { return toInteger<int64_t>(roundHalfEven(beats * 15360), "a time in the song"); }
 
 Bytes vlq(int64_t value) {
@@ -102,9 +119,11 @@ Bytes snte(const std::vector<NoteRecord>& notes) {
 namespace {
 
 // A clip's controller lanes, at ticks from `begin`; a step is two points at one tick. Points before the clip play at
-// its start, points at or after its end play nowhere.
+// its start, points at or after its end play nowhere. A Reason lane plays its first value from the clip's start: a
+// lane that says nothing before its first point, as a MIDI file's, holds its resting value up to there where it has
+// one, so that its first change stays where it was.
 Bytes controllerBlock(const MidiClip& clip, int64_t start, int64_t begin, int64_t length, NoteLane& lane,
-                      std::vector<std::string>& lost, int64_t& droppedPoints) {
+                      std::vector<std::string>& lost, PastLastTick& past) {
     ByteWriter out(std::endian::big);
     int64_t count = 0;
     ByteWriter lanes(std::endian::big);
@@ -123,10 +142,7 @@ Bytes controllerBlock(const MidiClip& clip, int64_t start, int64_t begin, int64_
         const AutoPoint* previous = nullptr;
         for (const AutoPoint& point : automation->points) {
             const int64_t at = addTicks(start, ticksOf(point.time));
-            if (at > lastTick) {
-                ++droppedPoints;
-                continue;
-            }
+            if (!past.holds(at, PastLastTick::controllerPoint)) continue;
             const int64_t tick = std::max<int64_t>(at - begin, 0);
             const int64_t value = clampToInteger<int64_t>(roundHalfEven(point.value), kind->low, kind->high);
             if (previous && previous->hold && !points.empty() && points.back().second != value &&
@@ -140,6 +156,12 @@ Bytes controllerBlock(const MidiClip& clip, int64_t start, int64_t begin, int64_
         }
         std::erase_if(points, [&](const auto& point) { return point.first >= length; });
         if (points.empty()) continue;
+        if (!automation->holdsFromClipStart() && automation->defaultValue && points.front().first > 0) {
+            const int64_t resting =
+                clampToInteger<int64_t>(roundHalfEven(*automation->defaultValue), kind->low, kind->high);
+            if (points.front().second != resting)
+                points.insert(points.begin(), {{0, resting}, {points.front().first, resting}});
+        }
         lanes.put<uint16_t>(static_cast<uint16_t>(kind->number)).put<uint8_t>(0);
         lanes.put<int32_t>(static_cast<int32_t>(kind->low)).put<int32_t>(static_cast<int32_t>(kind->high));
         lanes.put<uint32_t>(narrow<uint32_t>(points.size(), "the number of controller points"));
@@ -172,8 +194,7 @@ std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lo
     std::ranges::stable_sort(clips, {}, &MidiClip::start);
     std::vector<LaneState> lanes;
     int64_t moved = 0;
-    int64_t droppedNotes = 0;
-    int64_t droppedPoints = 0;
+    PastLastTick past;
     for (const MidiClipPtr& clip : clips) {
         if (clip->muted) {
             lost.emplace_back("muted clip");
@@ -185,13 +206,18 @@ std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lo
         for (const Note& note : clip->notes) {
             if (!(note.time > -std::numeric_limits<double>::infinity())) continue;
             const int64_t at = addTicks(start, ticksOf(note.time));
-            if (at > lastTick) {
-                ++droppedNotes;
-                continue;
-            }
+            if (!past.holds(at, PastLastTick::note)) continue;
             notes.push_back({at, note.key, note.velocity, ticksOf(note.duration)});
         }
-        if (std::max<int64_t>(start, 0) > lastTick) continue;
+        if (std::max<int64_t>(start, 0) > lastTick) {
+            // A clip past the end: its notes are counted above, its controller points here.
+            for (const AutomationPtr& automation : clip->automation) {
+                if (!controllerKind(automation->target)) continue;
+                for (const AutoPoint& point : automation->points)
+                    past.holds(addTicks(start, ticksOf(point.time)), PastLastTick::controllerPoint);
+            }
+            continue;
+        }
         std::ranges::sort(notes);
         const auto free =
             std::ranges::find_if(lanes, [&](const LaneState& lane) { return lane.end <= std::max<int64_t>(start, 0); });
@@ -220,7 +246,7 @@ std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lo
         setSnicColor(header, trackColour, colour);
         Bytes list = snte(notes);
         list.resize(list.size() - 4);  // the empty block of controller lanes
-        append(list, controllerBlock(*clip, start, begin, length, lane.lane, lost, droppedPoints));
+        append(list, controllerBlock(*clip, start, begin, length, lane.lane, lost, past));
         lane.lane.clips.push_back(
             group("FORM", "SNIF", {Node::leaf("SNIC", std::move(header)), Node::leaf("SNTE", std::move(list))}));
     }
@@ -230,13 +256,7 @@ std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lo
                                        track.name, moved, moved == 1 ? "" : "s", moved == 1 ? "s" : "",
                                        moved == 1 ? "its" : "their", moved == 1 ? "s" : ""));
     }
-    if (droppedNotes + droppedPoints > 0) {
-        std::vector<std::string> parts;
-        if (droppedNotes > 0) parts.push_back(counted(droppedNotes, "note"));
-        if (droppedPoints > 0) parts.push_back(counted(droppedPoints, "controller point"));
-        warnings.push_back(fmt::format("'{}': {} past beat 139,810 not written (a Reason song holds 2^31 ticks)",
-                                       track.name, join(parts, " and ")));
-    }
+    past.warn("'" + track.name + "'", warnings);
     std::vector<NoteLane> written;
     for (LaneState& lane : lanes) {
         Nodes clipsOfLane = std::move(lane.lane.clips);
@@ -328,11 +348,12 @@ bool bakeChord(Track& track) {
 }
 
 NodePtr autoLane(AutoKind kind, LaneRange range, const std::vector<AutoPoint>& points, int64_t songTicks, double factor,
-                 bool groupMuted) {
+                 bool groupMuted, PastLastTick& past) {
     std::vector<std::pair<int64_t, int64_t>> pairs;
     const AutoPoint* previous = nullptr;
     for (const AutoPoint& point : points) {
         const int64_t tick = ticksOf(point.time);
+        if (!past.holds(tick, PastLastTick::automationPoint)) continue;
         int64_t value = 0;
         if (kind == AutoKind::pan) {
             value = clampToInteger<int64_t>(roundHalfEven(point.value * 100), -100, 100);
@@ -348,15 +369,18 @@ NodePtr autoLane(AutoKind kind, LaneRange range, const std::vector<AutoPoint>& p
         pairs.emplace_back(std::max<int64_t>(tick, 0), value);
         previous = &point;
     }
+    if (pairs.empty()) return nullptr;
     return laneForm(range.parameter, range.low, range.high, saut(range.low, range.high, pairs), songTicks);
 }
 
-std::pair<NodePtr, Bytes> tempoLane(const std::vector<TempoPoint>& points, int64_t songTicks) {
+std::optional<std::pair<NodePtr, Bytes>> tempoLane(const std::vector<TempoPoint>& points, int64_t songTicks,
+                                                   PastLastTick& past) {
     std::vector<TempoPoint> sorted = points;
     std::ranges::stable_sort(sorted, {}, &TempoPoint::beat);
     std::vector<std::pair<int64_t, int64_t>> pairs;
     for (const TempoPoint& point : sorted) {
         const int64_t tick = std::max<int64_t>(ticksOf(point.beat), 0);
+        if (!past.holds(tick, PastLastTick::tempoPoint)) continue;
         const int64_t value = clampToInteger<int64_t>(roundHalfEven(point.bpm * 1000), lowestTempo, highestTempo);
         if (!pairs.empty() && pairs.back().first == tick) {
             pairs.back().second = value;
@@ -367,11 +391,13 @@ std::pair<NodePtr, Bytes> tempoLane(const std::vector<TempoPoint>& points, int64
             pairs.emplace_back(tick, value);
         }
     }
+    if (pairs.empty()) return std::nullopt;
     ByteWriter settings(std::endian::big);
     settings.put<uint32_t>(1).put<uint8_t>(0).put<uint8_t>(0x80).putBytes(u32Bytes(pairs.front().second));
     settings.put<uint8_t>(0).put<uint32_t>(lowestTempo).put<uint32_t>(highestTempo);
-    return {laneForm(tempoParameter, lowestTempo, highestTempo, saut(lowestTempo, highestTempo, pairs), songTicks),
-            settings.take()};
+    return std::pair(
+        laneForm(tempoParameter, lowestTempo, highestTempo, saut(lowestTempo, highestTempo, pairs), songTicks),
+        settings.take());
 }
 
 int64_t faderValue(double gain) {

@@ -2,6 +2,7 @@
 // lanes, the fader law and the mixer channel's parameters.
 #pragma once
 
+#include <array>
 #include <map>
 #include <set>
 #include <source_location>
@@ -30,6 +31,19 @@ struct NoteRecord {
 Bytes snte(const std::vector<NoteRecord>& notes);
 // The last tick a song can hold: the reader counts a clip's notes in signed 32 bits.
 inline constexpr int64_t lastTick = 0x7FFF'FFFF;
+// Notes and points past the last tick read back lost, so they are left out of the song; this counts them for the
+// warning that says how many.
+class PastLastTick {
+public:
+    enum Kind { note, controllerPoint, automationPoint, tempoPoint };
+    // Whether the song holds the tick; one it does not hold counts as one of `kind`.
+    bool holds(int64_t tick, Kind kind);
+    // Adds the warning for `owner` (a quoted track name, say), none when nothing was left out.
+    void warn(std::string_view owner, std::vector<std::string>& warnings) const;
+
+private:
+    std::array<int64_t, 4> counts_{};
+};
 
 // The clips of one note lane, as the children of its "LCCT", and the controllers they hold.
 struct NoteLane {
@@ -60,10 +74,12 @@ inline constexpr std::pair<AutoKind, LaneRange> autoLanes[] = {
     {AutoKind::pan, {10, -100, 100}},
     {AutoKind::mute, {12, 0, 1}},
 };
+// Points past the last tick are left out and counted in `past`.
 NodePtr autoLane(AutoKind kind, LaneRange range, const std::vector<AutoPoint>& points, int64_t songTicks, double factor,
-                 bool groupMuted);
-// The lane and the transport's "TRSC" bytes.
-std::pair<NodePtr, Bytes> tempoLane(const std::vector<TempoPoint>& points, int64_t songTicks);
+                 bool groupMuted, PastLastTick& past);
+// The lane and the transport's "TRSC" bytes; none when no point lies within the song.
+std::optional<std::pair<NodePtr, Bytes>> tempoLane(const std::vector<TempoPoint>& points, int64_t songTicks,
+                                                   PastLastTick& past);
 
 // The mixer: 734 is unity, 1000 the top.
 inline constexpr double masterMaxDB = 8.058236405035766;

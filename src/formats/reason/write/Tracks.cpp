@@ -202,14 +202,17 @@ int64_t Writer::leafTrack(Track& track, Nodes& list, const std::optional<std::st
 Nodes Writer::channelLanes(const Track& track) {
     Nodes lanes;
     const FolderMix mix = mixOf(track);
+    PastLastTick past;
     for (const AutomationPtr& lane : track.channel->automation) {
         const std::optional<LaneRange> range = lookUp(autoLanes, lane->target.kind);
         if (range && !lane->points.empty()) {
-            lanes.push_back(autoLane(lane->target.kind, *range, lane->points, songTicks_, mix.gain, mix.muted));
+            NodePtr written = autoLane(lane->target.kind, *range, lane->points, songTicks_, mix.gain, mix.muted, past);
+            if (written) lanes.push_back(std::move(written));
         } else {
             lost_.push_back(std::string(rawValue(lane->target.kind)) + " automation");
         }
     }
+    past.warn("'" + track.name + "'", song_.warnings);
     return lanes;
 }
 
