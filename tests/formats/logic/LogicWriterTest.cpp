@@ -816,7 +816,8 @@ TEST(LogicWriter, ClipsThatPlayOneSoundShareItsFile) {
 
     // One file record for each file, and a region record for each clip, numbered within its file.
     std::vector<std::string> records;
-    for (const LRecord& record : ProjectDataFile::parse(readFile(package / "Alternatives/000/ProjectData"))) {
+    const Bytes projectData = readFile(package / "Alternatives/000/ProjectData");
+    for (const LRecord& record : ProjectDataFile::parse(projectData)) {
         const RecordView view(record);
         if (record.tag == Tag::audioFile) records.push_back(fmt::format("file {}", view.headerRef() >> 18));
         if (record.tag == Tag::audioRegion) {
