@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "audio/Wav.h"
@@ -70,7 +72,7 @@ TEST(LogicSamplers, NamesInstrumentsAndSamplesUniquelyWithoutRegardToCase) {
     const Path wav = writeSineWav(staging.scratch / "in/Kick.wav");
     const Path aiff = staging.scratch / "in/Kick.aif";
     ASSERT_EQ(runProgram({"ffmpeg", "-v", "quiet", "-i", wav, "-c:a", "pcm_s16be", aiff}).exitCode, 0);
-    const Path other = writeSineWav(staging.scratch / "in/other/kick.WAV");
+    const Path other = writeSineWav(staging.scratch / "in/other/kick.WAV", 0.1, 330);
     const Path second = writeSineWav(staging.scratch / "in/Kick 2.wav", 0.1, 220);
     auto pads = std::make_shared<Sampler>(other);
     pads->zones.push_back(std::make_shared<SampleZone>(second));
@@ -166,12 +168,18 @@ TEST(LogicSamplers, QuickSamplerPlaysOneSampleOverEveryKey) {
     ASSERT_TRUE(back.sampler) << back.note;
     EXPECT_EQ(fileName(back.sampler->file), "Bell.wav");
     EXPECT_EQ(files.tracks[2].second->plugins.at(0)->pluginID, "logic.Sampler");
-    // The four zones of one sound share one file.
-    EXPECT_THAT(listFolder(staging.media("Samples/Caf_ - Keys")), SizeIs(1));
-    EXPECT_EQ(std::ranges::count(files.exsFiles, "Samples/Caf_ - Keys/Bell 2.wav"), 1);
+    // The one sound is stored once: the four zones and the other instrument name the Quick Sampler's file.
+    EXPECT_EQ(listFolder(staging.media("Samples")), std::vector<Path>{staging.media("Samples/Quick Sampler")});
+    EXPECT_THAT(listFolder(staging.media("Samples/Quick Sampler")), SizeIs(1));
+    EXPECT_EQ(files.exsFiles,
+              (std::vector<std::string>{"Sampler Instruments/Caf_ - Keys.exs", "Sampler Instruments/Caf_ - Bass.exs"}));
     const Exs::Instrument keys = Exs::read(readFile(staging.media("Sampler Instruments/Caf_ - Keys.exs")));
     ASSERT_EQ(keys.samples.size(), 4u);
-    for (const Exs::SampleRef& sample : keys.samples) EXPECT_EQ(sample.file, "Bell 2.wav");
+    for (const Exs::SampleRef& sample : keys.samples) EXPECT_EQ(sample.file, "Bell.wav");
+    const LogicRead::SamplerRead keysBack =
+        LogicRead::samplerOf(staging.scratch / "stage", files.tracks[1].second->plugins.at(0)->state.value());
+    ASSERT_TRUE(keysBack.sampler) << keysBack.note;
+    EXPECT_EQ(keysBack.sampler->file, staging.media("Samples/Quick Sampler/Bell.wav"));
 }
 
 TEST(LogicSamplers, SampleThatIsNotAWaveFileLeavesItsSamplerOut) {
@@ -221,6 +229,70 @@ TEST(LogicWriterSamplers, StagedFilesGoIntoThePackageAndItsMetaData) {
     EXPECT_EQ(track->channel->volume, 1);
     EXPECT_THAT(song.lost, Each(Not(HasSubstr("sampler"))));
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"exs", "in", "quick"})) << "no staging is left behind";
+}
+
+// A tracker's sample that several channels play is one sound in the package, whichever of Logic's samplers plays
+// it: stored once, listed once, and found by every instrument that names it, also after a sampler that fails.
+TEST(LogicWriterSamplers, SamplersThatPlayOneSoundStoreItOnce) {
+    const Scratch scratch;
+    const Path snare = writeSineWav(scratch / "in/Snare.wav");
+    const Path copy = writeSineWav(scratch / "in/copy/Snare.wav");
+    const Path hat = writeSineWav(scratch / "in/Hat.wav", 0.1, 880);
+    const Path bad = scratch.write("in/Bad.wav", "not audio at all");
+    const auto zoned = [](const Path& main, const std::vector<Path>& zones) {
+        auto sampler = std::make_shared<Sampler>(main);
+        for (const Path& zone : zones) sampler->zones.push_back(std::make_shared<SampleZone>(zone));
+        return sampler;
+    };
+    for (const char* choice : {"exs", "quick"}) {
+        Project song;
+        const std::vector<std::pair<std::string, SamplerPtr>> plays{{"Channel 1", zoned(snare, {})},
+                                                                    {"Channel 2", zoned(hat, {snare})},
+                                                                    {"Channel 3", zoned(copy, {})},
+                                                                    {"Channel 4", zoned(hat, {bad})},
+                                                                    {"Channel 5", zoned(copy, {hat, copy})}};
+        for (const auto& [name, sampler] : plays) {
+            auto track = std::make_shared<Track>(name, TrackKind::instrument);
+            track->channel = std::make_shared<Channel>();
+            track->channel->plugins.push_back(samplerPlugin(sampler));
+            track->midiClips.push_back(std::make_shared<MidiClip>(0, 4, ""));
+            song.tracks.push_back(track);
+        }
+        const Path output = scratch / choice / "Song.logicx";
+        LogicWriter::write(song, output, scratch.path(), {.sampler = choice});
+
+        std::vector<Path> stored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(output / "Media/Samples"))
+            if (entry.is_regular_file()) stored.push_back(entry.path());
+        EXPECT_THAT(stored, SizeIs(2)) << choice << ": one file for each sound";
+        const auto meta = PropertyList::parse(readFile(output / "Alternatives/000/MetaData.plist")).value();
+        std::vector<std::string> listed;
+        for (const char* key : {"SamplerInstrumentsFiles", "QuicksamplerFiles"}) {
+            for (const auto& entry : meta[key].elements())
+                if (!entry.text().value_or("").ends_with(".exs")) listed.push_back(entry.text().value_or(""));
+        }
+        std::vector<std::string> expected;
+        for (const Path& file : stored) expected.push_back(std::filesystem::relative(file, output / "Media").string());
+        std::ranges::sort(listed), std::ranges::sort(expected);
+        EXPECT_EQ(listed, expected) << choice << ": each stored file listed once";
+
+        const Project back = LogicReader::read(output);
+        ASSERT_EQ(back.tracks.size(), plays.size()) << choice;
+        for (size_t i = 0; i < plays.size(); ++i) {
+            const auto& plugins = back.tracks[i]->channel->plugins;
+            if (i == 3) {
+                EXPECT_TRUE(plugins.empty()) << choice << ": the sampler whose sample fails is left out";
+                continue;
+            }
+            ASSERT_TRUE(plugins.size() == 1 && plugins[0]->sampler) << choice << " " << plays[i].first;
+            const Sampler& read = *plugins[0]->sampler;
+            const Sampler& wrote = *plays[i].second;
+            EXPECT_EQ(readFile(read.file), readFile(wrote.file)) << choice << " " << plays[i].first;
+            ASSERT_EQ(read.zones.size(), wrote.zones.size()) << choice << " " << plays[i].first;
+            for (size_t z = 0; z < read.zones.size(); ++z)
+                EXPECT_EQ(readFile(read.zones[z]->file), readFile(wrote.zones[z]->file)) << choice << " " << z;
+        }
+    }
 }
 
 // What a one-sample sampler plays by survives a write and a read, whichever of Logic's samplers takes it.

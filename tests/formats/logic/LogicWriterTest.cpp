@@ -762,11 +762,12 @@ TEST(LogicWriter, AudioClipsReadBackFromThePackage) {
     for (double start : {0.0, 4.0}) {
         auto clip = std::make_shared<AudioClip>(start, 1, tone);
         clip->name = "Kick";
-        clip->srcStart = 0.25;
+        clip->srcStart = 0.25 + start / 16;  // each its own sound
         voice->audioClips.push_back(clip);
     }
     auto kick = std::make_shared<AudioClip>(8, 1, tone);
     kick->name = "kick";
+    kick->srcStart = 0.1;
     voice->audioClips.push_back(kick);
     song.tracks = {instrumentTrack("Keys", {{0, 1, 60}}), voice};
     const Counts counts = LogicWriter::write(song, scratch / "Audio.logicx", scratch.path());
@@ -783,6 +784,68 @@ TEST(LogicWriter, AudioClipsReadBackFromThePackage) {
     EXPECT_NEAR(clips[1]->srcEnd.value_or(0) - clips[1]->srcStart, 0.5, 1e-3);  // a beat at 120 BPM
     EXPECT_EQ(fileName(clips[2]->file), "kick 3.wav");
     EXPECT_EQ(back.tracks[0]->midiClips.size(), 1u);
+}
+
+// Clips that play the same sound, on one track or several, share one file as Logic's own regions do: the file is
+// stored and listed once, and each clip is a region of it with its own number, name, place and colour.
+TEST(LogicWriter, ClipsThatPlayOneSoundShareItsFile) {
+    const Scratch scratch;
+    const Path tone = toneFile(scratch, "tone.wav", 44100);
+    const Path copy = scratch.write("copy/tone.wav", readFile(tone));
+    const auto clip = [](double start, const Path& file, double from, const char* name, const char* colour) {
+        auto made = std::make_shared<AudioClip>(start, 1, file);
+        made->srcStart = from;
+        made->name = name;
+        made->color = colour;
+        return made;
+    };
+    Project song;
+    auto drums = std::make_shared<Track>("Drums", TrackKind::audio);
+    drums->audioClips = {clip(0, tone, 0.25, "Loop", "#FF0000"), clip(4, tone, 0.5, "Other", "#00FF00"),
+                         clip(8, copy, 0.25, "Loop", "#0000FF")};
+    auto perc = std::make_shared<Track>("Perc", TrackKind::audio);
+    perc->audioClips = {clip(2, tone, 0.25, "Fill", "#FFFF00")};
+    song.tracks = {drums, perc};
+    const Path package = scratch / "Shared.logicx";
+    const Counts counts = LogicWriter::write(song, package, scratch.path());
+    EXPECT_EQ(counts.at("audio_regions"), 4);
+    EXPECT_EQ(listFolder(package / "Media/Audio Files"),
+              (std::vector<Path>{package / "Media/Audio Files/Loop.wav", package / "Media/Audio Files/Other.wav"}));
+    const auto meta = PropertyList::parse(readFile(package / "Alternatives/000/MetaData.plist")).value();
+    ASSERT_EQ(meta["AudioFiles"].elements().size(), 2u);
+
+    // One file record for each file, and a region record for each clip, numbered within its file.
+    std::vector<std::string> records;
+    const Bytes projectData = readFile(package / "Alternatives/000/ProjectData");
+    for (const LRecord& record : ProjectDataFile::parse(projectData)) {
+        const RecordView view(record);
+        if (record.tag == Tag::audioFile) records.push_back(fmt::format("file {}", view.headerRef() >> 18));
+        if (record.tag == Tag::audioRegion) {
+            const int64_t number = view.get(AudioRegion::subRef) >> 16;
+            const int64_t after = paddedLength(view.get(AudioRegion::nameLength));
+            records.push_back(fmt::format("region {}:{} ({})", view.headerRef() >> 18, number,
+                                          view.get(Field<uint32_t>{AudioRegion::regionNumber.offset + after})));
+        }
+    }
+    EXPECT_EQ(records, (std::vector<std::string>{"region 0:0 (0)", "file 0", "region 0:1 (1)", "region 0:2 (2)",
+                                                 "region 1:0 (0)", "file 1"}));
+
+    const Project back = LogicReader::read(package);
+    ASSERT_EQ(back.tracks.size(), 2u);
+    const auto& drumClips = back.tracks[0]->audioClips;
+    ASSERT_EQ(drumClips.size(), 3u);
+    ASSERT_EQ(back.tracks[1]->audioClips.size(), 1u);
+    const AudioClip& fill = *back.tracks[1]->audioClips[0];
+    std::vector<std::tuple<double, std::string, std::string, std::string>> read;
+    for (const AudioClipPtr& each : {drumClips[0], drumClips[1], drumClips[2], back.tracks[1]->audioClips[0]})
+        read.emplace_back(each->start, fileName(each->file), each->name, each->color.value_or(""));
+    const auto hex = [](const char* colour) { return Colours::logicHex(Colours::logicIndex(colour)).value_or(""); };
+    EXPECT_EQ(read, (std::vector<std::tuple<double, std::string, std::string, std::string>>{
+                        {0, "Loop.wav", "Loop", hex("#FF0000")},
+                        {4, "Other.wav", "Other", hex("#00FF00")},
+                        {8, "Loop.wav", "Loop 2", hex("#0000FF")},
+                        {2, "Loop.wav", "Fill", hex("#FFFF00")}}));
+    EXPECT_NEAR(fill.srcEnd.value_or(0) - fill.srcStart, 0.5, 1e-3) << "each region plays the whole file";
 }
 
 // A mono track stays mono where its files are; a stereo file, or a stereo track, keeps it stereo.

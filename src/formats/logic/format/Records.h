@@ -269,12 +269,14 @@ inline constexpr char nameEnd = '}';
 namespace AudioRegion {
 inline constexpr int64_t readSize = 16;
 inline constexpr Field<uint32_t> subRef{12};  // >> 16: the region's number within its file
+inline constexpr int64_t subRefShift = 16;
 inline constexpr Field<uint8_t> colourIndex{39};
 inline constexpr Field<uint32_t> sourceStart{42};   // sample frames
 inline constexpr Field<uint32_t> sampleLength{58};  // sample frames
 inline constexpr Field<uint16_t> nameLength{110};
 inline constexpr int64_t name = 112;
-inline constexpr int64_t prototypeUuid = 202;  // in the record template, before its name is written
+inline constexpr Field<uint32_t> regionNumber{160};  // the same number as `subRef` holds; after the name
+inline constexpr int64_t prototypeUuid = 202;        // in the record template, before its name is written
 inline constexpr std::string_view fadeBlock = "EDAF";
 inline constexpr Field<uint32_t> fadeIn{16}, fadeOut{20};  // in the fade block, sample frames
 }  // namespace AudioRegion

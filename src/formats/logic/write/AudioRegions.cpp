@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 
 #include "base/ByteWriter.h"
 #include "base/ConversionError.h"
 #include "base/Text.h"
+#include "files/IdenticalFiles.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/ArrangeRows.h"
@@ -236,13 +238,23 @@ RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
     constexpr int64_t headerBytes = 4096;  // far more than a written clip's chunks before its data
     RegionFiles files;
     std::map<std::string, int64_t> uses;
+    IdenticalFiles identical;
+    std::map<Path, int64_t> stored;  // the file number of each sound, by its first clip's file
+    std::vector<std::string> names;  // by file number
+    std::vector<int64_t> regionsOf;  // by file number
     for (const ClipFile& clip : clips) {
         const WavFacts facts = wavInfo(readFileStart(clip.wav, headerBytes));
-        const int64_t earlier = uses[clip.stem]++;
-        const std::string name = earlier == 0 ? clip.stem + ".wav" : fmt::format("{}_{}.wav", clip.stem, earlier);
+        const auto [found, added] = stored.try_emplace(identical.original(clip.wav), std::ssize(names));
+        const int64_t file = found->second;
+        if (added) {
+            const int64_t earlier = uses[clip.stem]++;
+            names.push_back(earlier == 0 ? clip.stem + ".wav" : fmt::format("{}_{}.wav", clip.stem, earlier));
+            regionsOf.push_back(0);
+            files.wavAssign.emplace_back(names.back(), clip.wav);
+        }
+        const std::string& name = names[size_t(file)];
         files.regions.push_back({clip.track, clip.tick, facts.frames, clip.stem, facts.rate, facts.bits, facts.channels,
-                                 name, fileSize(clip.wav).value_or(0)});
-        files.wavAssign.emplace_back(name, clip.wav);
+                                 name, fileSize(clip.wav).value_or(0), file, regionsOf[size_t(file)]++});
         if (std::ranges::find(files.rates, facts.rate) == files.rates.end()) files.rates.push_back(facts.rate);
     }
     return files;
@@ -252,25 +264,40 @@ RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
 
 namespace {
 
-// The seed's own region records, of region 0, are patched in place; the other regions are clones of the prototype
-// group, each with new identifier bytes. They go after the seed's region records, else before the styles or the
-// song's tail.
-void addRegionRecords(Records& records, int64_t count, const std::vector<TaggedBlob>& protoGroup, LogicRandom& random) {
+// The seed's own records, of file 0 and its region 0, are patched in place; every other region is a clone of the
+// prototype's region record, each with new identifier bytes, and every other file a clone of its file record. As in
+// Logic's own projects, the records of one file stay together, files in the order of their numbers. They go after
+// the seed's records, else before the styles or the song's tail.
+void addRegionRecords(Records& records, const std::vector<LogicRegionSpec>& specs,
+                      const std::vector<TaggedBlob>& protoGroup, LogicRandom& random) {
     std::optional<size_t> lastSeed;
     for (size_t i = 0; i < records.size(); ++i) {
         if ((records[i]->tag == Tag::audioRegion || records[i]->tag == Tag::audioFile) && headerRef(*records[i]) == 0)
             lastSeed = i;
     }
+    std::vector<const LogicRegionSpec*> order;
+    for (const LogicRegionSpec& spec : specs) order.push_back(&spec);
+    std::ranges::stable_sort(order, {},
+                             [](const LogicRegionSpec* spec) { return std::pair(spec->file, spec->region); });
     Records clones;
-    for (int64_t c = lastSeed ? 1 : 0; c < count; ++c) {
+    for (const LogicRegionSpec* spec : order) {
+        if (lastSeed && spec->file == 0 && spec->region == 0) continue;
         for (const auto& [tag, prototype] : protoGroup) {
+            if (tag != Tag::audioRegion && (tag != Tag::audioFile || spec->region != 0)) continue;
             Bytes bytes = prototype;
-            lxPut32(bytes, RecordHeader::headerRef.offset, c * regionStep);
-            if (tag == Tag::audioRegion && std::ssize(bytes) > 217) {
-                const Bytes four = random.bytes(4);
-                const Bytes eight = random.bytes(8);
-                std::ranges::copy(four, bytes.begin() + AudioRegion::prototypeUuid);
-                std::ranges::copy(eight, bytes.begin() + AudioRegion::prototypeUuid + 8);
+            lxPut32(bytes, RecordHeader::headerRef.offset, spec->file * regionStep);
+            if (tag == Tag::audioRegion) {
+                if (spec->region != 0) {
+                    lxPut32(bytes, AudioRegion::subRef.offset, spec->region << AudioRegion::subRefShift);
+                    const int64_t shift = paddedLength(RecordView(bytes).get(AudioRegion::nameLength));
+                    lxPut32(bytes, AudioRegion::regionNumber.offset + shift, spec->region);
+                }
+                if (std::ssize(bytes) > 217) {
+                    const Bytes four = random.bytes(4);
+                    const Bytes eight = random.bytes(8);
+                    std::ranges::copy(four, bytes.begin() + AudioRegion::prototypeUuid);
+                    std::ranges::copy(eight, bytes.begin() + AudioRegion::prototypeUuid + 8);
+                }
             }
             clones.push_back(std::make_shared<LXRecord>(LXRecord{tag, std::move(bytes)}));
         }
@@ -293,14 +320,15 @@ void addRegionRecords(Records& records, int64_t count, const std::vector<TaggedB
 
 // The region's name and length, and its file's name, format and folder.
 void patchRegionRecords(Records& records, const std::vector<LogicRegionSpec>& specs) {
-    for (size_t j = 0; j < specs.size(); ++j) {
-        const LogicRegionSpec& spec = specs[j];
+    for (const LogicRegionSpec& spec : specs) {
         for (auto& record : records) {
-            if (headerRef(*record) != j * regionStep) continue;
+            if (headerRef(*record) != spec.file * regionStep) continue;
             if (record->tag == Tag::audioRegion) {
+                if (RecordView(record->raw).get(AudioRegion::subRef) >> AudioRegion::subRefShift != spec.region)
+                    continue;
                 lxPut32(record->raw, AudioRegion::sampleLength.offset, spec.sampleLen);
                 record->raw = patchGruaName(record->raw, spec.regionName);
-            } else if (record->tag == Tag::audioFile) {
+            } else if (record->tag == Tag::audioFile && spec.region == 0) {
                 if (!spec.internalName.empty()) record->raw = setLfuaFilename(record->raw, spec.internalName);
                 patchLfuaEvaw(record->raw, spec);
                 if (const auto w = findEvaw(record->raw); w && *w >= 354) {
@@ -341,7 +369,8 @@ void placeRegions(LXRecord& sequence, const std::vector<LogicRegionSpec>& specs,
         Bytes event = protoEvent;
         lxPut32(event, PlacementEvent::position.offset, specs[j].tick + Events::regionStart);
         event[PlacementEvent::track.offset] = lxByte(specs[j].track);
-        lxPut32(event, PlacementEvent::regionRef.offset, int64_t(j) * 4);
+        lxPut32(event, PlacementEvent::regionNumber.offset, specs[j].region);
+        lxPut32(event, PlacementEvent::regionRef.offset, specs[j].file * 4);
         bytes.insert(bytes.end(), event.begin(), event.end());
     }
     bytes.insert(bytes.end(), suffix.begin(), suffix.end());
@@ -357,7 +386,7 @@ LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std:
     LogicProjectData out;
     out.rootHeader = data.rootHeader;
     for (const auto& record : data.records) out.records.push_back(std::make_shared<LXRecord>(*record));
-    addRegionRecords(out.records, std::ssize(specs), protoGroup, random);
+    addRegionRecords(out.records, specs, protoGroup, random);
     patchRegionRecords(out.records, specs);
     const auto sequence = placementSequence(out.records);
     if (!sequence) throw ConversionError("base has no arrange audio EvSq to place regions into", "LogicWriterCore-556");

@@ -17,6 +17,9 @@ struct LogicRegionSpec {
     int64_t sampleRate, bits, channels;
     std::string internalName;  // the file's name in the package; empty keeps the template's
     int64_t fileSize;
+    // The file's number in the project, and the region's within that file: regions that play the same sound share
+    // its file. Files are numbered in the order of their first regions, each of which is its file's region 0.
+    int64_t file, region;
 };
 
 namespace LogicAudio {
@@ -55,7 +58,8 @@ struct ClipFile {
 };
 struct RegionFiles {
     std::vector<LogicRegionSpec> regions;
-    std::vector<std::pair<std::string, Path>> wavAssign;  // the name in the package, and the file to move there
+    // The name in the package, and the file to move there: each sound once, for the first clip that plays it.
+    std::vector<std::pair<std::string, Path>> wavAssign;
     std::vector<int64_t> rates;
 };
 // The clips' files carry their overview already.

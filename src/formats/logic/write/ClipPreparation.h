@@ -34,7 +34,9 @@ struct AudioClips {
     std::vector<Logic::LogicAudio::ClipFile> clips;
     std::vector<int64_t> ends;  // ticks
     std::vector<std::optional<int>> colours;
-    std::vector<int64_t> frames;     // of each clip's file
+    std::vector<int64_t> frames;  // of each clip's file
+    // The file and the region number within it of each clip, once its region is written.
+    std::vector<std::pair<int64_t, int64_t>> regions;
     std::set<int64_t> stereoTracks;  // from 1 in the audio list: the tracks with a clip of more than one channel
     int64_t stretched = 0;
 };

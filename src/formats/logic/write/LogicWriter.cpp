@@ -173,7 +173,7 @@ private:
     void rename() { Logic::renameTracks(data_, names(plan_.instruments), names(plan_.audio)); }
     void lengthsAndColours() {
         Logic::setMidiRegionLengths(data_, regions_.lengths);
-        Logic::setRegionColors(data_, regions_.colours, audio_.colours);
+        Logic::setRegionColors(data_, regions_.colours, audio_.colours, audio_.regions);
         dropDonorTrack();
     }
     // Outputs to a stack's or return's bus, then the sends of every written track to those buses.

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
-#include <set>
 
 #include "audio/AudioIO.h"
 #include "base/Text.h"
@@ -44,12 +44,15 @@ PluginPtr logicInstrument(std::string name, std::string identifier, Bytes state,
 
 struct StagedSample {
     std::string name;
+    std::string listed;  // its path in the package's "Media" folder
     Path path;
     Exs::WavInfo wav;
 };
 
 // Names are unique across the whole package, and without regard to case: the Mac's file systems ignore it, and a
-// sample that took another's name would play in its place.
+// sample that took another's name would play in its place. A sound is stored once, in the folder of the first
+// sampler that plays it; every other sampler names it, and finds it by that name under "Media/Samples", as an
+// instrument finds samples that lie outside its own folder.
 class SamplerWriter {
 public:
     SamplerWriter(const SamplerRequest& request, SamplerFiles& files)
@@ -59,11 +62,11 @@ public:
     PluginPtr write(const std::string& track, const Plugin& plugin) {
         const std::string instrument = instrumentName(track);
         const bool quick = playsQuick(track, *plugin.sampler);
-        const Path folder = request_.stage / "Media/Samples" / (quick ? std::string(quickFolder) : instrument);
-        const std::optional<std::vector<StagedSample>> staged = stageSamples(track, plugin, folder, quick);
+        const std::string folder = quick ? std::string(quickFolder) : instrument;
+        const std::optional<Staged> staged = stageSamples(track, plugin, folder, quick);
         if (!staged) return nullptr;
         ++files_.count;
-        return quick ? quickSampler(plugin, staged->front()) : exsSampler(plugin, instrument, *staged);
+        return quick ? quickSampler(plugin, *staged) : exsSampler(plugin, instrument, *staged);
     }
 
 private:
@@ -93,27 +96,36 @@ private:
         return true;
     }
 
-    // The sampler's own sample, then each zone's; none when one does not read back, and then nothing of them stays.
-    std::optional<std::vector<StagedSample>> stageSamples(const std::string& track, const Plugin& plugin,
-                                                          const Path& folder, bool quick) {
-        createFolders(folder);
+    // The sampler's own sample, then each zone's; none when one does not read back, and then nothing that this
+    // sampler stored stays. A sound stored before, by this sampler or an earlier one, is named again.
+    struct Staged {
+        std::vector<StagedSample> samples;  // the sampler's own, then each zone's
+        std::vector<std::string> stored;    // what this sampler stored, in the order it did
+    };
+    std::optional<Staged> stageSamples(const std::string& track, const Plugin& plugin, const std::string& folder,
+                                       bool quick) {
+        const Path folderPath = request_.stage / "Media/Samples" / folder;
         std::vector<Path> files{plugin.sampler->file};
         for (const SampleZonePtr& zone : plugin.sampler->zones) files.push_back(zone->file);
         std::vector<StagedSample> staged;
-        // Zones that play copies of one sound share its file.
-        IdenticalFiles identical;
-        std::map<Path, size_t> stagedAt;
+        std::vector<std::string> storedNow;
+        std::map<Path, StagedSample> storedHere;
         for (const Path& file : files) {
-            const Path original = identical.original(file);
-            if (const auto done = stagedAt.find(original); done != stagedAt.end()) {
-                staged.push_back(staged[done->second]);
+            const Path original = identical_.original(file);
+            if (const auto earlier = stored_.find(original); earlier != stored_.end()) {
+                staged.push_back(earlier->second);
                 continue;
             }
-            stagedAt.emplace(original, staged.size());
+            if (const auto here = storedHere.find(original); here != storedHere.end()) {
+                staged.push_back(here->second);
+                continue;
+            }
             // A name cut after a space would lose it when read and written again, and take another name then.
             const std::string stem = trimmed(asciiName(safeFileName(fileStem(file), sampleLength)), " ");
-            StagedSample sample{samples_.claim(stem, ".wav"), {}, {}};
-            sample.path = folder / sample.name;
+            StagedSample sample{samples_.claim(stem, ".wav"), {}, {}, {}};
+            sample.listed = fmt::format("Samples/{}/{}", folder, sample.name);
+            sample.path = folderPath / sample.name;
+            createFolders(folderPath);
             stage(file, sample.path);
             try {
                 const MappedFile written(sample.path);
@@ -124,16 +136,19 @@ private:
                 if (request_.lose) request_.lose(track, plugin, fmt::format("not written: {}", error.what()), warning);
                 std::error_code ignored;
                 if (quick) {
-                    for (const StagedSample& each : staged) std::filesystem::remove(each.path, ignored);
+                    for (const auto& [source, each] : storedHere) std::filesystem::remove(each.path, ignored);
                     std::filesystem::remove(sample.path, ignored);
                 } else {
-                    std::filesystem::remove_all(folder, ignored);
+                    std::filesystem::remove_all(folderPath, ignored);
                 }
                 return std::nullopt;
             }
+            storedHere.emplace(original, sample);
+            storedNow.push_back(sample.listed);
             staged.push_back(std::move(sample));
         }
-        return staged;
+        for (const auto& [source, sample] : storedHere) stored_.emplace(source, sample);
+        return Staged{std::move(staged), std::move(storedNow)};
     }
 
     // A WAV file as it is; anything else as 24-bit WAV at its own rate.
@@ -145,27 +160,25 @@ private:
         }
     }
 
-    PluginPtr quickSampler(const Plugin& plugin, const StagedSample& sample) {
-        files_.quickFiles.push_back(fmt::format("Samples/{}/{}", quickFolder, sample.name));
+    PluginPtr quickSampler(const Plugin& plugin, const Staged& staged) {
+        const StagedSample& sample = staged.samples.front();
+        std::ranges::copy(staged.stored, std::back_inserter(files_.quickFiles));
         return logicInstrument("Quick Sampler", "logic.QuickSampler",
                                QuickSampler::stateBytes(*plugin.sampler, sample.name, sample.wav), "", plugin.enabled);
     }
 
-    PluginPtr exsSampler(const Plugin& plugin, const std::string& instrument, const std::vector<StagedSample>& staged) {
+    PluginPtr exsSampler(const Plugin& plugin, const std::string& instrument, const Staged& staged) {
         const Sampler& sampler = *plugin.sampler;
         const Path folder = request_.stage / "Media/Sampler Instruments";
         createFolders(folder);
         std::vector<Exs::ZoneFile> zones;
-        for (size_t i = 1; i < staged.size(); ++i) zones.push_back({staged[i].name, staged[i].wav});
+        const std::vector<StagedSample>& samples = staged.samples;
+        for (size_t i = 1; i < samples.size(); ++i) zones.push_back({samples[i].name, samples[i].wav});
         const std::string file = instrument + ".exs";
         writeNewFile(folder / file,
-                     Exs::exsBytes(sampler, instrument, staged.front().name, staged.front().wav, "", zones));
+                     Exs::exsBytes(sampler, instrument, samples.front().name, samples.front().wav, "", zones));
         files_.exsFiles.push_back("Sampler Instruments/" + file);
-        std::set<std::string> listed;
-        for (const StagedSample& sample : staged) {
-            if (listed.insert(sample.name).second)
-                files_.exsFiles.push_back(fmt::format("Samples/{}/{}", instrument, sample.name));
-        }
+        std::ranges::copy(staged.stored, std::back_inserter(files_.exsFiles));
         return logicInstrument("Sampler", "logic.Sampler", Exs::pluginState(sampler, file), file, plugin.enabled);
     }
 
@@ -173,6 +186,8 @@ private:
     SamplerFiles& files_;
     const std::string stem_;
     UniqueNames instruments_, samples_;
+    IdenticalFiles identical_;
+    std::map<Path, StagedSample> stored_;  // by the first source of each sound, of the samplers written
 };
 
 }  // namespace

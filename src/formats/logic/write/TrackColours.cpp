@@ -28,15 +28,18 @@ int64_t setTrackColors(LogicProjectData& data, const std::vector<std::pair<std::
 }
 
 int64_t setRegionColors(LogicProjectData& data, const std::vector<std::optional<int>>& midi,
-                        const std::vector<std::optional<int>>& audio) {
+                        const std::vector<std::optional<int>>& audio,
+                        const std::vector<std::pair<int64_t, int64_t>>& audioRegions) {
     std::map<uint32_t, std::shared_ptr<LXRecord>> sequences;
-    std::map<int64_t, std::shared_ptr<LXRecord>> regions;
+    std::map<std::pair<int64_t, int64_t>, std::shared_ptr<LXRecord>> regions;  // by file and region number
     for (const auto& record : data.records) {
         const RecordView view(record->raw);
         if (record->tag == Tag::sequence) sequences[view.headerRef()] = record;
-        if (record->tag == Tag::audioRegion && view.size() >= 40 && (view.headerRef() & 0x3FFFF) == 0 &&
-            view.get(AudioRegion::subRef) == 0) {
-            regions.emplace(view.headerRef() >> 18, record);
+        if (record->tag == Tag::audioRegion && view.size() >= 40 && (view.headerRef() & audioFileLowBits) == 0 &&
+            (view.get(AudioRegion::subRef) & audioRegionLowBits) == 0) {
+            regions.emplace(std::pair<int64_t, int64_t>(view.headerRef() >> 18,
+                                                        view.get(AudioRegion::subRef) >> AudioRegion::subRefShift),
+                            record);
         }
     }
     int64_t written = 0;
@@ -49,8 +52,8 @@ int64_t setRegionColors(LogicProjectData& data, const std::vector<std::optional<
         raw[at] = lxByte(*midi[i]);
         ++written;
     }
-    for (size_t j = 0; j < audio.size(); ++j) {
-        const auto found = regions.find(int64_t(j));
+    for (size_t j = 0; j < audio.size() && j < audioRegions.size(); ++j) {
+        const auto found = regions.find(audioRegions[j]);
         if (!audio[j] || *audio[j] == 0 || found == regions.end()) continue;
         found->second->raw[AudioRegion::colourIndex.offset] = lxByte(*audio[j]);
         ++written;
