@@ -14,18 +14,6 @@ namespace {
 
 constexpr std::string_view secret = "password=hunter2";
 
-std::vector<Path> filesBelow(const Path& folder) {
-    std::vector<Path> files;
-    for (const Path& entry : listFolder(folder)) {
-        if (isFolder(entry)) {
-            append(files, filesBelow(entry));
-        } else {
-            files.push_back(entry);
-        }
-    }
-    return files;
-}
-
 // A clip, a sampler and a sampler zone that each name a file that looks like audio and holds a secret.
 Project songNaming(const Path& file, const Path& sound) {
     Project song;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/Collections.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 
@@ -32,6 +33,18 @@ std::vector<std::string> Scratch::names() const {
 }
 
 std::string readText(const Path& file) { return std::string(asText(readFile(file))); }
+
+std::vector<Path> filesBelow(const Path& folder) {
+    std::vector<Path> files;
+    for (const Path& entry : listFolder(folder)) {
+        if (isFolder(entry)) {
+            append(files, filesBelow(entry));
+        } else {
+            files.push_back(entry);
+        }
+    }
+    return files;
+}
 
 ScopedVariable::ScopedVariable(std::string name, const std::optional<std::string>& value)
     : name_(std::move(name)), previous_(environmentValue(name_.c_str())) {

@@ -29,6 +29,9 @@ private:
 
 std::string readText(const Path& file);
 
+// Every file below the folder, at any depth.
+std::vector<Path> filesBelow(const Path& folder);
+
 // Sets an environment variable, or with none removes it, until the scope ends. Programs started meanwhile see it too.
 class ScopedVariable {
 public:

@@ -70,18 +70,6 @@ int expectValuesInTheirRanges(const XmlElement& root, const std::string& file) {
     return seen;
 }
 
-std::vector<Path> filesBelow(const Path& folder) {
-    std::vector<Path> files;
-    for (const Path& entry : listFolder(folder)) {
-        if (isFolder(entry)) {
-            append(files, filesBelow(entry));
-        } else {
-            files.push_back(entry);
-        }
-    }
-    return files;
-}
-
 PluginPtr stockPlugin(std::string_view deviceClass) {
     const std::string kind(*lookUp(StockFX::liveKind, deviceClass));
     auto plugin = std::make_shared<Plugin>(std::string(deviceClass));
