@@ -2,7 +2,11 @@
 // says that it does not.
 #include <fmt/format.h>
 
+#include <cmath>
+
+#include "audio/PcmFile.h"
 #include "formats/live/LiveSetXml.h"
+#include "formats/logic/read/LogicReader.h"
 #include "pipeline/Converter.h"
 #include "platform/Output.h"
 #include "support/Sounds.h"
@@ -77,14 +81,16 @@ TEST(LiveSetConversion, KeepsHowASetPlaysOrSaysWhatIsNot) {
         {"Varied.mid", {"1 notes with a velocity range or a chance below 1 (MIDI file has neither"}},
         {"Varied.reason",
          {"not write Reason's audio clip pitch yet", "Reason song has no Sends Only", "(Reason song has neither"}},
-        {"Varied.logicx",
-         {"not write Logic Pro's region transposition yet", "not write Logic Pro's No Output yet",
-          "(Logic Pro has neither"}},
+        {"Varied.logicx", {"not write Logic Pro's No Output yet", "(Logic Pro has neither"}},
     };
     for (const auto& [output, expected] : others) {
         const ConversionResult result = Converter::convert(source, folder / "out" / output);
         EXPECT_THAT(result.notCarried, Contains(takes)) << output;
         for (const std::string& text : expected) EXPECT_THAT(result.notCarried, Contains(HasSubstr(text))) << output;
+        // Logic carries the transposition (TransposedAudioPlaysInKey), and a MIDI file has no audio.
+        if (std::string_view(output) != "Varied.reason") {
+            EXPECT_THAT(result.notCarried, Not(Contains(HasSubstr("transpos")))) << output;
+        }
     }
 
     // The fades are kept, and reach a Live set from there.
@@ -93,6 +99,44 @@ TEST(LiveSetConversion, KeepsHowASetPlaysOrSaysWhatIsNot) {
     const AudioClip& fadedClip = *faded.tracks.at(1)->audioClips.at(0);
     EXPECT_NEAR(fadedClip.fadeIn, 1, 1e-9);
     EXPECT_NEAR(fadedClip.fadeOut, 0.5, 1e-9);
+}
+
+const AudioClip& voiceClip(const Project& song) {
+    const auto voice = std::ranges::find(song.tracks, "Voice", [](const TrackPtr& track) { return track->name; });
+    if (voice == song.tracks.end() || (*voice)->audioClips.empty()) throw std::runtime_error("no Voice clip");
+    return *(*voice)->audioClips.front();
+}
+
+// The pitch of the middle of a clip's file, away from its fades.
+double middlePitch(const Path& file) {
+    const std::optional<SamplerAudio::Wav> wav = SamplerAudio::readWAV(file);
+    if (!wav) throw std::runtime_error("no audio in " + file.string());
+    const std::span<const double> sound = wav->data.at(0);
+    return pitchOf(sound.subspan(sound.size() * 2 / 5, sound.size() / 5), wav->rate);
+}
+
+// The Voice clip of 440 Hz plays 3 semitones and 20 cents up: a Logic region holds the semitones and its file the
+// cents, which it says it rendered.
+TEST(LiveSetConversion, TransposedAudioPlaysInKey) {
+    const StandInHome home;
+    const Scratch folder;
+    const Path source =
+        folder.write("Varied.als", asBytes(variedSet(writeSineWav(folder / "Samples/voice.wav", 8)).xml()));
+    const double cents20 = 440 * std::exp2(0.2 / 12);
+
+    const ConversionResult logic = Converter::convert(source, folder / "out/Varied.logicx");
+    EXPECT_THAT(logic.warnings, Contains(HasSubstr("the cents of the transposition of 1 audio clip rendered")));
+    const Project logicBack = LogicReader::read(folder / "out/Varied.logicx");
+    const AudioClip& region = voiceClip(logicBack);
+    EXPECT_EQ(region.transpose, 3);
+    EXPECT_NEAR(middlePitch(region.file), cents20, 0.5);
+
+    // What a Logic project holds comes back: its regions' semitones, and the cents its files play.
+    Converter::convert(folder / "out/Varied.logicx", folder / "out/Again.logicx");
+    const Project againBack = LogicReader::read(folder / "out/Again.logicx");
+    const AudioClip& again = voiceClip(againBack);
+    EXPECT_EQ(again.transpose, 3);
+    EXPECT_NEAR(middlePitch(again.file), cents20, 0.5);
 }
 
 }  // namespace

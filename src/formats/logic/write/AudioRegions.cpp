@@ -6,6 +6,7 @@
 
 #include "base/ByteWriter.h"
 #include "base/ConversionError.h"
+#include "base/Numbers.h"
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
@@ -241,7 +242,7 @@ RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
         const int64_t earlier = uses[clip.stem]++;
         const std::string name = earlier == 0 ? clip.stem + ".wav" : fmt::format("{}_{}.wav", clip.stem, earlier);
         files.regions.push_back({clip.track, clip.tick, facts.frames, clip.stem, facts.rate, facts.bits, facts.channels,
-                                 name, fileSize(clip.wav).value_or(0)});
+                                 name, fileSize(clip.wav).value_or(0), clip.transpose});
         files.wavAssign.emplace_back(name, clip.wav);
         if (std::ranges::find(files.rates, facts.rate) == files.rates.end()) files.rates.push_back(facts.rate);
     }
@@ -342,6 +343,8 @@ void placeRegions(LXRecord& sequence, const std::vector<LogicRegionSpec>& specs,
         lxPut32(event, PlacementEvent::position.offset, specs[j].tick + Events::regionStart);
         event[PlacementEvent::track.offset] = lxByte(specs[j].track);
         lxPut32(event, PlacementEvent::regionRef.offset, int64_t(j) * 4);
+        event.at(PlacementEvent::transpose.offset) =
+            static_cast<uint8_t>(clampToInteger<int8_t>(static_cast<double>(specs[j].transpose)));
         bytes.insert(bytes.end(), event.begin(), event.end());
     }
     bytes.insert(bytes.end(), suffix.begin(), suffix.end());

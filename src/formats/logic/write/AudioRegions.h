@@ -17,6 +17,7 @@ struct LogicRegionSpec {
     int64_t sampleRate, bits, channels;
     std::string internalName;  // the file's name in the package; empty keeps the template's
     int64_t fileSize;
+    int64_t transpose = 0;  // semitones
 };
 
 namespace LogicAudio {
@@ -52,6 +53,7 @@ struct ClipFile {
     Path wav;
     int64_t tick;
     std::string stem;
+    int64_t transpose = 0;  // semitones
 };
 struct RegionFiles {
     std::vector<LogicRegionSpec> regions;
