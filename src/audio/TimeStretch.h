@@ -1,5 +1,8 @@
-// Stretching decoded audio to an exact length at its own pitch.
+// Stretching decoded audio to an exact length at its own pitch, or at a pitch moved by some semitones.
 #pragma once
+
+#include <span>
+#include <vector>
 
 #include "base/Bytes.h"
 
@@ -20,7 +23,11 @@ struct LogicPCM {
 namespace TimeStretch {
 
 // Throws a ConversionError when there is nothing to stretch, or the result would not fit a WAV file.
-LogicPCM render(const LogicPCM& pcm, double seconds);
+LogicPCM render(const LogicPCM& pcm, double seconds, double semitones = 0);
+
+// Interleaved samples moved in pitch by some semitones, as many as there were. Throws a ConversionError where the
+// stretcher cannot work with them.
+std::vector<float> shiftPitch(std::span<const float> samples, int rate, int channels, double semitones);
 
 }  // namespace TimeStretch
 

@@ -85,16 +85,13 @@ void noteLiveDetails(Project& song, DAWFormat target) {
         }
     }
     const std::string name = displayName(target);
-    // Logic Pro has both, and Reason a clip's pitch, which the converter does not write yet; a MIDI file holds no
-    // audio at all.
+    // Logic Pro has No Output, which the converter does not write yet; the Logic and Reason writers carry a clip's
+    // transposition themselves, and a MIDI file holds no audio at all.
     const bool logic = target == DAWFormat::logic;
-    if (transposed > 0 && target != DAWFormat::midi) {
-        const std::string why = logic                         ? "the converter does not write Logic Pro's region "
-                                                                "transposition yet"
-                                : target == DAWFormat::reason ? "the converter does not write Reason's audio clip "
-                                                                "pitch yet"
-                                                              : name + " has no clip transposition";
-        song.lost.push_back(fmt::format("{} transposed audio clips (they play untransposed: {})", transposed, why));
+    if (transposed > 0 && target == DAWFormat::dawproject) {
+        song.lost.push_back(fmt::format("{} transposed audio clips (they play untransposed: {} has no clip "
+                                        "transposition)",
+                                        transposed, name));
     }
     if (sendsOnly > 0 && target != DAWFormat::midi) {
         song.lost.push_back(fmt::format(

@@ -44,7 +44,7 @@ void feed(const StretchJob& job, Consumer consume) {
 void stretch(const StretchJob& job) {
     constexpr Library::Options options = Library::Options{Library::OptionProcessOffline} |
                                          Library::OptionThreadingNever | Library::OptionChannelsTogether;
-    Library stretcher(job.rate, job.channels, std::make_shared<Quiet>(), options, job.ratio);
+    Library stretcher(job.rate, job.channels, std::make_shared<Quiet>(), options, job.ratio, job.pitchScale);
     stretcher.setExpectedInputDuration(paddedFrames(job));
     stretcher.setMaxProcessSize(blockFrames);
 

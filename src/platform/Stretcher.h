@@ -1,4 +1,4 @@
-// Changing the length of audio without changing its pitch.
+// Changing the length of audio without changing its pitch, and its pitch without changing its length.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,8 @@ struct StretchJob {
     int rate;
     int channels;
     int64_t frames;
-    double ratio;  // 2 doubles the length
+    double ratio;           // 2 doubles the length
+    double pitchScale = 1;  // 2 raises it an octave
 
     // Asked twice for each part of the input.
     std::function<AudioBlock(int64_t firstFrame, int64_t frames)> read;

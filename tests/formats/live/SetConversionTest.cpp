@@ -2,7 +2,12 @@
 // says that it does not.
 #include <fmt/format.h>
 
+#include <cmath>
+
+#include "audio/PcmFile.h"
 #include "formats/live/LiveSetXml.h"
+#include "formats/logic/read/LogicReader.h"
+#include "formats/reason/read/ReasonReader.h"
 #include "pipeline/Converter.h"
 #include "platform/Output.h"
 #include "support/Sounds.h"
@@ -75,16 +80,15 @@ TEST(LiveSetConversion, KeepsHowASetPlaysOrSaysWhatIsNot) {
     // Each other target says the same of what it cannot hold; a MIDI file holds no audio to speak of.
     const std::pair<const char*, std::vector<std::string>> others[] = {
         {"Varied.mid", {"1 notes with a velocity range or a chance below 1 (MIDI file has neither"}},
-        {"Varied.reason",
-         {"not write Reason's audio clip pitch yet", "Reason song has no Sends Only", "(Reason song has neither"}},
-        {"Varied.logicx",
-         {"not write Logic Pro's region transposition yet", "not write Logic Pro's No Output yet",
-          "(Logic Pro has neither"}},
+        {"Varied.reason", {"Reason song has no Sends Only", "(Reason song has neither"}},
+        {"Varied.logicx", {"not write Logic Pro's No Output yet", "(Logic Pro has neither"}},
     };
     for (const auto& [output, expected] : others) {
         const ConversionResult result = Converter::convert(source, folder / "out" / output);
         EXPECT_THAT(result.notCarried, Contains(takes)) << output;
         for (const std::string& text : expected) EXPECT_THAT(result.notCarried, Contains(HasSubstr(text))) << output;
+        // Logic and Reason carry the transposition (TransposedAudioPlaysInKey), and a MIDI file has no audio.
+        EXPECT_THAT(result.notCarried, Not(Contains(HasSubstr("transpos")))) << output;
     }
 
     // The fades are kept, and reach a Live set from there.
@@ -93,6 +97,64 @@ TEST(LiveSetConversion, KeepsHowASetPlaysOrSaysWhatIsNot) {
     const AudioClip& fadedClip = *faded.tracks.at(1)->audioClips.at(0);
     EXPECT_NEAR(fadedClip.fadeIn, 1, 1e-9);
     EXPECT_NEAR(fadedClip.fadeOut, 0.5, 1e-9);
+}
+
+const AudioClip& voiceClip(const Project& song) {
+    const auto voice = std::ranges::find(song.tracks, "Voice", [](const TrackPtr& track) { return track->name; });
+    if (voice == song.tracks.end() || (*voice)->audioClips.empty()) throw std::runtime_error("no Voice clip");
+    return *(*voice)->audioClips.front();
+}
+
+// The pitch of the middle of a clip's file, away from its fades.
+double middlePitch(const Path& file) {
+    const std::optional<SamplerAudio::Wav> wav = SamplerAudio::readWAV(file);
+    if (!wav) throw std::runtime_error("no audio in " + file.string());
+    const std::span<const double> sound = wav->data.at(0);
+    return pitchOf(sound.subspan(sound.size() * 2 / 5, sound.size() / 5), wav->rate);
+}
+
+// The Voice clip of 440 Hz plays 3 semitones and 20 cents up: a Logic region holds the semitones and its file the
+// cents; Reason's recording holds it all. Both say that they rendered it.
+TEST(LiveSetConversion, TransposedAudioPlaysInKey) {
+    const StandInHome home;
+    const Scratch folder;
+    const Path source =
+        folder.write("Varied.als", asBytes(variedSet(writeSineWav(folder / "Samples/voice.wav", 8)).xml()));
+    const double cents20 = 440 * std::exp2(0.2 / 12), up = 440 * std::exp2(3.2 / 12);
+
+    const ConversionResult logic = Converter::convert(source, folder / "out/Varied.logicx");
+    EXPECT_THAT(logic.warnings, Contains(HasSubstr("the cents of the transposition of 1 audio clip rendered")));
+    const Project logicBack = LogicReader::read(folder / "out/Varied.logicx");
+    const AudioClip& region = voiceClip(logicBack);
+    EXPECT_EQ(region.transpose, 3);
+    EXPECT_NEAR(middlePitch(region.file), cents20, 0.5);
+
+    const ConversionResult reason = Converter::convert(source, folder / "out/Varied.reason");
+    EXPECT_THAT(reason.warnings, Contains(HasSubstr("the transposition of 1 audio clip is rendered into the audio")));
+    const Project reasonBack = ReasonReader::read(folder / "out/Varied.reason", folder / "read");
+    EXPECT_NEAR(middlePitch(voiceClip(reasonBack).file), up, 0.5);
+
+    // What a Logic project holds comes back: its regions' semitones, and the cents its files play.
+    Converter::convert(folder / "out/Varied.logicx", folder / "out/Again.logicx");
+    const Project againBack = LogicReader::read(folder / "out/Again.logicx");
+    const AudioClip& again = voiceClip(againBack);
+    EXPECT_EQ(again.transpose, 3);
+    EXPECT_NEAR(middlePitch(again.file), cents20, 0.5);
+}
+
+// Audio at a rate the pitch shifter cannot work with plays as it was, and Reason says so.
+TEST(LiveSetConversion, SaysWhatTransposedAudioItCannotPitch) {
+    const StandInHome home;
+    const Scratch folder;
+    const Path wav = writeSineWav(folder / "Samples/low.wav", 8, 200, 2000);
+    const Path source = folder.write("Low.als", asBytes(variedSet(wav).xml()));
+    const ConversionResult reason = Converter::convert(source, folder / "Low out.reason");
+    EXPECT_THAT(reason.notCarried,
+                Contains(HasSubstr("the transposition of 1 audio clip on 'Voice' (it plays untransposed: the audio "
+                                   "could not be pitched)")));
+    EXPECT_THAT(reason.warnings, Not(Contains(HasSubstr("transposition"))));
+    const Project back = ReasonReader::read(folder / "Low out.reason", folder / "read");
+    EXPECT_NEAR(middlePitch(voiceClip(back).file), 200, 0.5);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ AudioClipPtr clipOf(const RecordView& region, const Placement& p, const FoundAud
     clip->name =
         region.size() < AudioRegion::name ? "" : region.name(AudioRegion::name, region.get(AudioRegion::nameLength));
     clip->color = ownColour(region.tryGet(AudioRegion::colourIndex), trackColour);
+    clip->transpose = p.params.transpose;
     if (const auto fades = region.find(AudioRegion::fadeBlock)) {
         clip->fadeIn = region.get(AudioRegion::fadeIn + *fades) / rate;
         clip->fadeOut = region.get(AudioRegion::fadeOut + *fades) / rate;

@@ -7,6 +7,7 @@
 
 #include "base/ByteWriter.h"
 #include "base/ConversionError.h"
+#include "base/Numbers.h"
 #include "base/Text.h"
 #include "files/IdenticalFiles.h"
 #include "formats/logic/format/Events.h"
@@ -254,7 +255,7 @@ RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
         }
         const std::string& name = names[size_t(file)];
         files.regions.push_back({clip.track, clip.tick, facts.frames, clip.stem, facts.rate, facts.bits, facts.channels,
-                                 name, fileSize(clip.wav).value_or(0), file, regionsOf[size_t(file)]++});
+                                 name, fileSize(clip.wav).value_or(0), file, regionsOf[size_t(file)]++, clip.transpose});
         if (std::ranges::find(files.rates, facts.rate) == files.rates.end()) files.rates.push_back(facts.rate);
     }
     return files;
@@ -371,6 +372,8 @@ void placeRegions(LXRecord& sequence, const std::vector<LogicRegionSpec>& specs,
         event[PlacementEvent::track.offset] = lxByte(specs[j].track);
         lxPut32(event, PlacementEvent::regionNumber.offset, specs[j].region);
         lxPut32(event, PlacementEvent::regionRef.offset, specs[j].file * 4);
+        event.at(PlacementEvent::transpose.offset) =
+            static_cast<uint8_t>(clampToInteger<int8_t>(static_cast<double>(specs[j].transpose)));
         bytes.insert(bytes.end(), event.begin(), event.end());
     }
     bytes.insert(bytes.end(), suffix.begin(), suffix.end());

@@ -20,6 +20,7 @@ struct LogicRegionSpec {
     // The file's number in the project, and the region's within that file: regions that play the same sound share
     // its file. Files are numbered in the order of their first regions, each of which is its file's region 0.
     int64_t file, region;
+    int64_t transpose = 0;  // semitones
 };
 
 namespace LogicAudio {
@@ -55,6 +56,7 @@ struct ClipFile {
     Path wav;
     int64_t tick;
     std::string stem;
+    int64_t transpose = 0;  // semitones
 };
 struct RegionFiles {
     std::vector<LogicRegionSpec> regions;

@@ -99,10 +99,12 @@ ClipRenderer::Rendered ClipRenderer::render(const ClipCut& cut, const Path& wav)
     const WavFormat format{info.sampleRate, info.channels, LogicPCM::bits};
     Rendered rendered{0, false, info.channels};
     const auto frames = static_cast<double>(info.frames);
-    if (cut.stretchTo && fitsInMemory(frames, info.channels) &&
-        fitsInMemory(roundHalfEven(*cut.stretchTo * info.sampleRate), info.channels)) {
+    const bool pitch = cut.semitones != 0 && std::isfinite(cut.semitones);
+    const double seconds = cut.stretchTo.value_or(frames / info.sampleRate);
+    if ((cut.stretchTo || pitch) && fitsInMemory(frames, info.channels) &&
+        fitsInMemory(roundHalfEven(seconds * info.sampleRate), info.channels)) {
         // Faded before the stretch, at the source's own speed.
-        const double sourcePerSecond = *cut.stretchTo > 0 ? frames / *cut.stretchTo : 0;
+        const double sourcePerSecond = seconds > 0 ? frames / seconds : 0;
         Fades fades(cut.fadeIn * sourcePerSecond, cut.fadeOut * sourcePerSecond, frames, info.channels);
         LogicPCM pcm{info.channels, info.sampleRate, {}};
         for (auto samples = stream.next(); !samples.empty(); samples = stream.next()) {
@@ -110,10 +112,12 @@ ClipRenderer::Rendered ClipRenderer::render(const ClipCut& cut, const Path& wav)
             append(pcm.data, Pcm::encode(samples, LogicPCM::bits));
         }
         try {
-            pcm = TimeStretch::render(pcm, *cut.stretchTo);
-            rendered.stretched = true;
+            pcm = TimeStretch::render(pcm, cut.stretchTo.value_or(static_cast<double>(pcm.frames()) / pcm.rate),
+                                      pitch ? cut.semitones : 0);
+            rendered.stretched = cut.stretchTo.has_value();
+            rendered.pitched = pitch;
         } catch (const ConversionError&) {
-            // it plays at its own speed, and the caller says so
+            // it plays at its own speed and pitch, and the caller says so
         }
         rendered.frames =
             writeClip(wav, format, static_cast<double>(pcm.frames()), [&](const auto& write) { write(pcm.data); });

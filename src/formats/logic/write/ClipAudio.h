@@ -20,6 +20,8 @@ struct ClipCut {
     std::optional<double> stretchTo;  // seconds
     // Seconds on the timeline: Logic's region fades are not written, so the file plays them.
     double fadeIn = 0, fadeOut = 0;
+    // What of the clip's transposition the region does not hold, so the file plays it.
+    double semitones = 0;
 };
 
 class ClipRenderer {
@@ -31,6 +33,7 @@ public:
         int64_t frames;
         bool stretched;  // one that cannot be keeps its own speed
         int channels;
+        bool pitched = false;  // one that cannot be keeps its own pitch
     };
     // Writes a new file.
     Rendered render(const ClipCut& cut, const Path& wav);

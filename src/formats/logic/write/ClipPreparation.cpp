@@ -6,6 +6,7 @@
 
 #include "audio/AudioIO.h"
 #include "base/ConversionError.h"
+#include "base/Numbers.h"
 #include "base/Text.h"
 #include "files/FileNames.h"
 #include "formats/logic/format/Events.h"
@@ -224,6 +225,22 @@ int64_t sampleRate(const Logic::TrackPlan& plan) {
     return highest && *highest < 48000 ? 44100 : 48000;
 }
 
+namespace {
+
+// A region holds whole semitones, as Live's clips do within ±48; what is left, the cents, its file plays.
+struct Transposition {
+    int64_t semitones = 0;
+    double rest = 0;
+};
+Transposition transpositionOf(const AudioClip& clip) {
+    if (!std::isfinite(clip.transpose)) return {};
+    const double transpose = std::clamp(clip.transpose, -48.0, 48.0);
+    const double semitones = roundHalfAway(transpose);
+    return {toInteger<int64_t>(semitones), transpose - semitones};
+}
+
+}  // namespace
+
 AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path& staging, int64_t rate, bool stretch) {
     AudioClips prepared;
     const Path folder = staging / "clips";
@@ -234,7 +251,7 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     for (const auto& [track, clip] : playing.clips) sources.push_back(clip->file);
     Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
     UniqueNames stems;
-    int64_t unstretched = 0, faded = 0;
+    int64_t unstretched = 0, faded = 0, pitched = 0, unpitched = 0;
     FitCounts fit;
     for (auto [track, clip] : playing.clips) {
         if (clip->start < 0) {
@@ -246,21 +263,24 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         const std::string stem = clipStem(stems, *clip);
         const Path wav = folder / (stem + ".wav");
         const bool stretchIt = span.needsStretch && stretch && clip->followsTempo;
-        const auto [frames, stretched, channels] =
+        const Transposition transposition = transpositionOf(*clip);
+        const auto [frames, stretched, channels, pitchedIt] =
             renderer.render({.source = clip->file,
                              .start = clip->srcStart,
                              .end = span.end,
                              .stretchTo = stretchIt ? std::optional(span.seconds) : std::nullopt,
                              .fadeIn = clip->fadeIn,
-                             .fadeOut = clip->fadeOut},
+                             .fadeOut = clip->fadeOut,
+                             .semitones = transposition.rest},
                             wav);
         if (clip->fadeIn > 0 || clip->fadeOut > 0) ++faded;
+        if (transposition.rest != 0) ++(pitchedIt ? pitched : unpitched);
         if (stretched) {
             ++prepared.stretched;
         } else if (span.needsStretch) {
             ++unstretched;
         }
-        prepared.clips.push_back({track, wav, tickOf(clip->start), stem});
+        prepared.clips.push_back({track, wav, tickOf(clip->start), stem, transposition.semitones});
         prepared.frames.push_back(frames);
         if (channels > 1) prepared.stereoTracks.insert(track);
         prepared.ends.push_back(tickOf(clip->start) + lengthOf(clip->length));
@@ -272,6 +292,18 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     if (faded > 0) {
         song.warnings.push_back(fmt::format("the fades of {} rendered into {} (Logic's region fades are not written)",
                                             counted(faded, "audio clip"), agreeing(faded, "its file", "their files")));
+    }
+    if (pitched > 0) {
+        song.warnings.push_back(fmt::format(
+            "the cents of the transposition of {} rendered into {} (Logic's region transposition holds whole "
+            "semitones)",
+            counted(pitched, "audio clip"), agreeing(pitched, "its file", "their files")));
+    }
+    if (unpitched > 0) {
+        song.lost.push_back(fmt::format("the cents of the transposition of {} (they could not be rendered, so {} up "
+                                        "to 50 cents off)",
+                                        counted(unpitched, "audio clip"),
+                                        agreeing(unpitched, "it plays", "they play")));
     }
     return prepared;
 }

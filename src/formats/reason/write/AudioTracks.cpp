@@ -6,6 +6,7 @@
 #include <set>
 
 #include "audio/AudioStream.h"
+#include "audio/TimeStretch.h"
 #include "base/ByteReader.h"
 #include "base/ByteWriter.h"
 #include "base/Numbers.h"
@@ -95,15 +96,22 @@ const Writer::Stream* Writer::addStream(const Path& file, StreamAudio audio) {
     return &streams_.emplace(file.string(), made).first->second;
 }
 
+namespace {
+
+bool transposed(const AudioClip& clip) { return clip.transpose != 0 && std::isfinite(clip.transpose); }
+
+}  // namespace
+
 void Writer::renderFades(const Track& track, std::vector<Piece>& pieces) {
-    int64_t faded = 0;
+    int64_t faded = 0, pitched = 0, unpitched = 0;
     std::vector<AudioClipPtr> played;  // the pieces' clips, the passes of looping ones among them
     std::set<const AudioClip*> seen;
     for (const Piece& piece : pieces) {
         if (seen.insert(piece.clip.get()).second) played.push_back(piece.clip);
     }
     for (const AudioClipPtr& clip : played) {
-        if (clip->fadeIn <= 0 && clip->fadeOut <= 0) continue;
+        const bool fades = clip->fadeIn > 0 || clip->fadeOut > 0;
+        if (!fades && !transposed(*clip)) continue;
         // The stretch of the file that the clip's pieces play.
         double from = std::numeric_limits<double>::infinity();
         double to = -from;
@@ -114,7 +122,11 @@ void Writer::renderFades(const Track& track, std::vector<Piece>& pieces) {
         }
         if (!(to > from)) continue;
         const Path file = fadedFile(*clip);
-        if (!findValue(streams_, file.string()) && !addFadedStream(*clip, file, std::max(from, 0.0), to)) continue;
+        if (!findValue(streams_, file.string())) {
+            const Rendered rendered = addFadedStream(*clip, file, std::max(from, 0.0), to);
+            if (transposed(*clip)) ++(rendered.pitched ? pitched : unpitched);
+            if (!rendered.made) continue;
+        }
         AudioClipPtr copy = clip->copy();
         copy->file = file;
         for (Piece& piece : pieces) {
@@ -122,7 +134,18 @@ void Writer::renderFades(const Track& track, std::vector<Piece>& pieces) {
             piece.clip = copy;
             piece.offset -= std::max(from, 0.0);
         }
-        ++faded;
+        faded += fades;
+    }
+    if (pitched > 0) {
+        song_.warnings.push_back(fmt::format("'{}': the transposition of {} is rendered into the audio (each plays a "
+                                             "pitched copy of its part of the file)",
+                                             track.name, counted(pitched, "audio clip")));
+    }
+    if (unpitched > 0) {
+        lost_.push_back(fmt::format("the transposition of {} on '{}' ({} untransposed: the audio could not be "
+                                    "pitched)",
+                                    counted(unpitched, "audio clip"), track.name,
+                                    agreeing(unpitched, "it plays", "they play")));
     }
     if (faded > 0) {
         song_.warnings.push_back(fmt::format("'{}': the fades of {} are written into the audio (each plays a copy of "
@@ -137,22 +160,21 @@ Path Writer::fadedFile(const AudioClip& clip) const {
            clip.file.filename();
 }
 
-bool Writer::addFadedStream(const AudioClip& clip, const Path& file, double from, double to) {
+Writer::Rendered Writer::addFadedStream(const AudioClip& clip, const Path& file, double from, double to) {
     StreamAudio whole;
     try {
         whole = decodeF32(clip.file, recordingRoom_);
     } catch (const std::exception&) {
-        return false;
+        return {};
     }
-    if (whole.bytes.empty() || whole.rate < 1 || whole.channels < 1) return false;
+    if (whole.bytes.empty() || whole.rate < 1 || whole.channels < 1) return {};
     const ByteView samples = whole.samples();
     const ByteReader in(samples, std::endian::little);
     const int64_t channels = whole.channels;
     const int64_t frames = std::ssize(samples) / 4 / channels;
     const int64_t first = std::clamp<int64_t>(static_cast<int64_t>(std::floor(from * whole.rate)), 0, frames);
     const int64_t last = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(to * whole.rate)), first, frames);
-    StreamAudio part = newStream(whole.rate, whole.channels, (last - first) * channels);
-    const std::span<uint8_t> into = sampleBytes(part);
+    std::vector<float> played(size_t((last - first) * channels));
     const double fadeIn = clip.fadeIn * whole.rate;
     const double fadeOut = clip.fadeOut * whole.rate;
     for (int64_t frame = first; frame < last; ++frame) {
@@ -162,12 +184,28 @@ bool Writer::addFadedStream(const AudioClip& clip, const Path& file, double from
         if (fadeIn > 0 && done < fadeIn) gain *= done / fadeIn;
         if (fadeOut > 0 && left < fadeOut) gain *= left / fadeOut;
         for (int64_t k = 0; k < channels; ++k) {
-            const auto sample = static_cast<float>(in.at<float>(4 * (frame * channels + k)) * gain);
-            storeBytes(into, 4 * ((frame - first) * channels + k), encodeScalar(sample, std::endian::little));
+            played[size_t((frame - first) * channels + k)] =
+                static_cast<float>(in.at<float>(4 * (frame * channels + k)) * gain);
         }
     }
+    const int rate = whole.rate;
     whole = {};
-    return addStream(file, std::move(part)) != nullptr;
+    Rendered rendered;
+    if (transposed(clip)) {
+        try {
+            played = TimeStretch::shiftPitch(played, rate, int(channels), std::clamp(clip.transpose, -48.0, 48.0));
+            rendered.pitched = true;
+        } catch (const ConversionError&) {
+            // it plays at its own pitch, and the caller says so
+        }
+        // Untransposed and unfaded, the file itself serves.
+        if (!rendered.pitched && clip.fadeIn <= 0 && clip.fadeOut <= 0) return rendered;
+    }
+    StreamAudio part = newStream(rate, int(channels), std::ssize(played));
+    const std::span<uint8_t> into = sampleBytes(part);
+    for (size_t k = 0; k < played.size(); ++k) storeBytes(into, 4 * k, encodeScalar(played[k], std::endian::little));
+    rendered.made = addStream(file, std::move(part)) != nullptr;
+    return rendered;
 }
 
 bool Writer::recordingFits(int64_t samples, double seconds, const std::string& name) {

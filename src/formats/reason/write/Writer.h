@@ -197,10 +197,14 @@ private:
     bool recordingFits(int64_t samples, double seconds, const std::string& name);
     void recordingsReport();
     NodePtr audioClip(const Piece& piece, int colour, TrackRecordings& recordings);
-    // A clip's fades, written into a copy of the stretch of its file that it plays.
+    // A clip's fades and transposition, written into a copy of the stretch of its file that it plays.
     void renderFades(const Track& track, std::vector<Piece>& pieces);
     Path fadedFile(const AudioClip& clip) const;
-    bool addFadedStream(const AudioClip& clip, const Path& file, double from, double to);
+    struct Rendered {
+        bool made = false;
+        bool pitched = false;  // one that cannot be keeps its own pitch
+    };
+    Rendered addFadedStream(const AudioClip& clip, const Path& file, double from, double to);
     NodePtr recordingNode(const Stream& stream, int64_t index, const std::string& name, double tempo, bool follows);
 
     // Insert effects and their devices: Inserts.cpp.
