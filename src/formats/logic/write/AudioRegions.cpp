@@ -255,7 +255,8 @@ RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
         }
         const std::string& name = names[size_t(file)];
         files.regions.push_back({clip.track, clip.tick, facts.frames, clip.stem, facts.rate, facts.bits, facts.channels,
-                                 name, fileSize(clip.wav).value_or(0), file, regionsOf[size_t(file)]++, clip.transpose});
+                                 name, fileSize(clip.wav).value_or(0), file, regionsOf[size_t(file)]++,
+                                 clip.transpose});
         if (std::ranges::find(files.rates, facts.rate) == files.rates.end()) files.rates.push_back(facts.rate);
     }
     return files;

@@ -39,7 +39,7 @@ int64_t Writer::addAudio(const Track& track, Nodes& list) {
     TrackRecordings recordings;
     Nodes clips;
     std::vector<Piece> pieces = clipPieces(track.audioClips, song_, lost_);
-    renderFades(track, pieces);
+    renderClipSounds(track, pieces);
     for (const Piece& piece : pieces) {
         if (NodePtr clip = audioClip(piece, colour, recordings)) clips.push_back(std::move(clip));
     }
@@ -102,7 +102,7 @@ bool transposed(const AudioClip& clip) { return clip.transpose != 0 && std::isfi
 
 }  // namespace
 
-void Writer::renderFades(const Track& track, std::vector<Piece>& pieces) {
+void Writer::renderClipSounds(const Track& track, std::vector<Piece>& pieces) {
     int64_t faded = 0, pitched = 0, unpitched = 0;
     std::vector<AudioClipPtr> played;  // the pieces' clips, the passes of looping ones among them
     std::set<const AudioClip*> seen;
@@ -121,9 +121,9 @@ void Writer::renderFades(const Track& track, std::vector<Piece>& pieces) {
             to = std::max(to, piece.offset + piece.length * 60 / (piece.warp > 0 ? piece.warp : piece.tempo));
         }
         if (!(to > from)) continue;
-        const Path file = fadedFile(*clip);
+        const Path file = renderedFile(*clip);
         if (!findValue(streams_, file.string())) {
-            const Rendered rendered = addFadedStream(*clip, file, std::max(from, 0.0), to);
+            const Rendered rendered = addRenderedStream(*clip, file, std::max(from, 0.0), to);
             if (transposed(*clip)) ++(rendered.pitched ? pitched : unpitched);
             if (!rendered.made) continue;
         }
@@ -154,13 +154,13 @@ void Writer::renderFades(const Track& track, std::vector<Piece>& pieces) {
     }
 }
 
-Path Writer::fadedFile(const AudioClip& clip) const {
+Path Writer::renderedFile(const AudioClip& clip) const {
     // Its own folder by serial; the file is never written.
     return clip.file.parent_path() / "faded" / std::to_string(static_cast<uint64_t>(clip.serial())) /
            clip.file.filename();
 }
 
-Writer::Rendered Writer::addFadedStream(const AudioClip& clip, const Path& file, double from, double to) {
+Writer::Rendered Writer::addRenderedStream(const AudioClip& clip, const Path& file, double from, double to) {
     StreamAudio whole;
     try {
         whole = decodeF32(clip.file, recordingRoom_);

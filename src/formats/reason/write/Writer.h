@@ -197,14 +197,14 @@ private:
     bool recordingFits(int64_t samples, double seconds, const std::string& name);
     void recordingsReport();
     NodePtr audioClip(const Piece& piece, int colour, TrackRecordings& recordings);
-    // A clip's fades and transposition, written into a copy of the stretch of its file that it plays.
-    void renderFades(const Track& track, std::vector<Piece>& pieces);
-    Path fadedFile(const AudioClip& clip) const;
+    // A clip's fades and transposition, rendered into a copy of the stretch of its file that it plays.
+    void renderClipSounds(const Track& track, std::vector<Piece>& pieces);
+    Path renderedFile(const AudioClip& clip) const;
     struct Rendered {
         bool made = false;
         bool pitched = false;  // one that cannot be keeps its own pitch
     };
-    Rendered addFadedStream(const AudioClip& clip, const Path& file, double from, double to);
+    Rendered addRenderedStream(const AudioClip& clip, const Path& file, double from, double to);
     NodePtr recordingNode(const Stream& stream, int64_t index, const std::string& name, double tempo, bool follows);
 
     // Insert effects and their devices: Inserts.cpp.
