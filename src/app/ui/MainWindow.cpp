@@ -149,7 +149,9 @@ ContentView::ContentView(Queue& queue, TavrinService& service, std::function<voi
 }
 
 QWidget* ContentView::header() {
-    headline_ = new ShortLabel("", Styles::headline);
+    auto* headline = new ShortLabel("", Styles::headline);
+    headline->shortenAtTheEnd();
+    headline_ = headline;
     headline_->setObjectName("Headline");
     addFiles_ = button("Add Files…", [this] { choose(); });
     clear_ = button("Clear", [this] { queue_.clear(); });

@@ -82,8 +82,7 @@ QStringList ShortLabel::linesFor(int room) const {
         taken += line.textLength();
     }
     layout.endLayout();
-    return lines << fontMetrics().elidedText(whole.mid(taken), mostLines_ == 1 ? Qt::ElideMiddle : Qt::ElideRight,
-                                             room);
+    return lines << fontMetrics().elidedText(whole.mid(taken), mostLines_ == 1 ? oneLine_ : Qt::ElideRight, room);
 }
 
 void ShortLabel::paintEvent(QPaintEvent*) {

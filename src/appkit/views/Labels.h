@@ -37,11 +37,14 @@ QLabel* paragraph(std::string_view text, TextStyle style = {});
 // Lets the user copy the labels in and below a widget.
 void makeSelectable(QWidget* widget);
 
-// On a limited number of lines, and shortened where there is too little room: in the middle on one line, else at the
-// end.
+// On a limited number of lines, and shortened where there is too little room: in the middle on one line (a name keeps
+// its end), else at the end.
 class ShortLabel : public QLabel {
 public:
     explicit ShortLabel(std::string_view text, TextStyle style = {}, int mostLines = 1);
+
+    // A sentence on one line keeps its start: it is shortened at the end.
+    void shortenAtTheEnd() { oneLine_ = Qt::ElideRight; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -56,6 +59,7 @@ private:
     QStringList linesFor(int room) const;
 
     int mostLines_;
+    Qt::TextElideMode oneLine_ = Qt::ElideMiddle;
 };
 
 QLabel* symbolView(Symbol symbol, int side, Tone tone);
