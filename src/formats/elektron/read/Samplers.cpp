@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "base/Collections.h"
-#include "base/MediaBudget.h"
 #include "base/Text.h"
 #include "files/FileNames.h"
 #include "files/ZipReader.h"
@@ -179,9 +178,7 @@ SampleFiles extractSamples(const Path& file, const std::vector<std::string>& pat
     for (const std::string& path : paths) {
         const std::string base = safeFileName(stem(replaceAll(path, "\\", "/")), longestStem);
         const Path written = folder / names.claim(base, ".wav");
-        const DecodedBytes sample = archive.read(path, Limits::decodedSampleBytes);
-        MediaBudget::spend(std::ssize(sample));
-        writeNewFile(written, sample);
+        archive.extract(path, written, Limits::decodedSampleBytes);  // streamed, and paid from the media budget
         files.emplace(path, written);
     }
     return files;
