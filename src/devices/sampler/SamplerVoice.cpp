@@ -391,9 +391,9 @@ std::optional<std::pair<std::vector<AudioClipPtr>, double>> mixedClips(const Tra
         if (clip->srcEnd && *clip->srcEnd > 0) clips.push_back(clip);
     }
     if (clips.empty()) return std::nullopt;
-    double t0 = clips.front()->start;
-    for (const AudioClipPtr& clip : clips) t0 = std::min(t0, clip->start);
-    return std::pair(std::move(clips), t0);
+    double startBeat = clips.front()->start;
+    for (const AudioClipPtr& clip : clips) startBeat = std::min(startBeat, clip->start);
+    return std::pair(std::move(clips), startBeat);
 }
 
 // Frames [first, end) of the mix, added in the order the whole mix adds them.
@@ -421,23 +421,23 @@ void mixBlock(const std::vector<Placement>& placed, int64_t first, int64_t end, 
 std::optional<FloatMixdown> FloatMixdown::of(const Track& track, const TempoMap& tempo) {
     auto found = mixedClips(track);
     if (!found) return std::nullopt;
-    const auto& [clips, t0] = *found;
-    const double s = tempo.b2s(t0);
-    if (!withinLimit(clips, tempo, s)) return std::nullopt;
+    const auto& [clips, startBeat] = *found;
+    const double startSeconds = tempo.b2s(startBeat);
+    if (!withinLimit(clips, tempo, startSeconds)) return std::nullopt;
     auto files = readFiles(clips);
     if (!files) return std::nullopt;
     FloatMixdown mix;
     mix.files_ = std::move(*files);
     for (const auto& [path, wav] : mix.files_) mix.channels_ = std::max<int64_t>(mix.channels_, wav->channels);
     mix.rate_ = mix.files_.at(clips.front()->file)->rate;
-    auto placed = placements(clips, mix.files_, tempo, s, mix.rate_, mix.channels_);
+    auto placed = placements(clips, mix.files_, tempo, startSeconds, mix.rate_, mix.channels_);
     if (!placed) return std::nullopt;
     mix.placed_ = std::move(*placed);
     for (const Placement& placement : mix.placed_) {
         mix.frames_ = std::max(mix.frames_, placement.offset + placement.frames);
     }
-    mix.start_ = t0;
-    mix.length_ = tempo.s2b(s + static_cast<double>(mix.frames_) / mix.rate_) - t0;
+    mix.start_ = startBeat;
+    mix.length_ = tempo.s2b(startSeconds + static_cast<double>(mix.frames_) / mix.rate_) - startBeat;
     return mix;
 }
 
@@ -455,20 +455,20 @@ void FloatMixdown::mix(std::span<uint8_t> out) const {
 std::optional<Mixdown> mixdown(const Track& track, const TempoMap& tempo) {
     auto found = mixedClips(track);
     if (!found) return std::nullopt;
-    const auto& [clips, t0] = *found;
-    const double s = tempo.b2s(t0);
-    if (!withinLimit(clips, tempo, s)) return std::nullopt;
+    const auto& [clips, startBeat] = *found;
+    const double startSeconds = tempo.b2s(startBeat);
+    if (!withinLimit(clips, tempo, startSeconds)) return std::nullopt;
     const auto files = readFiles(clips);
     if (!files) return std::nullopt;
     int64_t channels = 1;
     for (const auto& [path, wav] : *files) channels = std::max<int64_t>(channels, wav->channels);
     const int rate = files->at(clips.front()->file)->rate;
 
-    const auto placed = placements(clips, *files, tempo, s, rate, channels);
+    const auto placed = placements(clips, *files, tempo, startSeconds, rate, channels);
     if (!placed) return std::nullopt;
     Channels data = mixed(*placed, channels);
     const auto length = static_cast<double>(frameCount(data));
-    return Mixdown{rate, std::move(data), t0, tempo.s2b(s + length / rate) - t0};
+    return Mixdown{rate, std::move(data), startBeat, tempo.s2b(startSeconds + length / rate) - startBeat};
 }
 
 }  // namespace trell::SamplerAudio

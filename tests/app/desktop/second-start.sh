@@ -66,6 +66,19 @@ mainWindow() {
     return 1
 }
 
+# Starts the app on the given songs; sets `app`, and `window` once its main window is on screen.
+startApp() {
+    "$trellan" "$@" &
+    app=$!
+    started+=("$app")
+    window=$(mainWindow "$app") || fail "the app shows no window"
+}
+
+# Whether a window of the first app whose name matches is on screen.
+showing() {
+    xdotool search --all --onlyvisible --pid "$app" --name "$1" >/dev/null 2>&1
+}
+
 press() {
     xdotool windowactivate --sync "$1" 2>/dev/null || true
     sleep 0.3
@@ -102,6 +115,16 @@ convertSecond() {
     fail "Second.mid was not listed in the window on screen"
 }
 
+# A second start hands over Second.mid, and the window that shows it converts it; the argument says what failed if
+# no window comes.
+handOverSecond() {
+    timeout 30 "$trellan" "$work/songs/Second.mid" || fail "the second start did not hand over its song"
+    window=$(mainWindow "$app") || fail "$1"
+    shot back
+    convertSecond "$window"
+    shot converted
+}
+
 case $case in
 quitting)
     writeSong 2000000 "$work/songs/First.mid"
@@ -110,10 +133,7 @@ quitting)
     # before it, the case is tried again with more time for the analysis.
     for wait in 5 8 12; do
         rm -f "$first"
-        "$trellan" "$work/songs/First.mid" &
-        app=$!
-        started+=("$app")
-        window=$(mainWindow "$app") || fail "the first start shows no window"
+        startApp "$work/songs/First.mid"
         sleep "$wait"
         press "$window" Return
         sleep 0.2
@@ -136,43 +156,27 @@ quitting)
     shot converted
     ;;
 settings)
-    "$trellan" &
-    app=$!
-    started+=("$app")
-    window=$(mainWindow "$app") || fail "the app shows no window"
+    startApp
     press "$window" ctrl+comma
     for _ in $(seq 100); do
-        xdotool search --all --onlyvisible --pid "$app" --name 'Settings' >/dev/null 2>&1 && break
+        showing 'Settings' && break
         sleep 0.1
     done
-    xdotool search --all --onlyvisible --pid "$app" --name 'Settings' >/dev/null || fail "Settings did not open"
+    showing 'Settings' || fail "Settings did not open"
     press "$window" alt+F4
     sleep 1
-    xdotool search --all --onlyvisible --pid "$app" --name '^Tavrin Trellan$' >/dev/null 2>&1 &&
-        fail "the main window did not close"
+    showing '^Tavrin Trellan$' && fail "the main window did not close"
     kill -0 "$app" 2>/dev/null || fail "the app quit although Settings is open"
     shot closed
-    timeout 30 "$trellan" "$work/songs/Second.mid" || fail "the second start did not hand over its song"
-    window=$(mainWindow "$app") || fail "the second start did not bring the main window back"
-    shot back
-    convertSecond "$window"
-    shot converted
+    handOverSecond "the second start did not bring the main window back"
     ;;
 minimised)
-    "$trellan" &
-    app=$!
-    started+=("$app")
-    window=$(mainWindow "$app") || fail "the app shows no window"
+    startApp
     xdotool windowminimize --sync "$window"
     sleep 0.5
-    xdotool search --all --onlyvisible --pid "$app" --name '^Tavrin Trellan$' >/dev/null 2>&1 &&
-        fail "the window was not minimised"
+    showing '^Tavrin Trellan$' && fail "the window was not minimised"
     shot minimised
-    timeout 30 "$trellan" "$work/songs/Second.mid" || fail "the second start did not hand over its song"
-    window=$(mainWindow "$app") || fail "the second start did not restore the minimised window"
-    shot restored
-    convertSecond "$window"
-    shot converted
+    handOverSecond "the second start did not restore the minimised window"
     ;;
 *) fail "no case $case" ;;
 esac

@@ -50,6 +50,11 @@ std::string lanes(const std::string& trackID, const std::string& inner) {
                        trackID, inner);
 }
 
+// A song of one note track, "t", whose lane holds `inner`.
+std::string onNoteTrack(const std::string& inner) {
+    return "<Structure>" + track("t", "notes") + "</Structure>" + lanes("t", inner);
+}
+
 TEST(DAWprojectReader, MasterTrackBecomesTheMasterUnlessItHoldsTracks) {
     Archive archive;
     const Project alone = archive.read(
@@ -192,11 +197,10 @@ TEST(DAWprojectReader, NotesTakeTheirDefaultsAndLoopsUnroll) {
 TEST(DAWprojectReader, NotesTheClipHidesAreLeftOut) {
     Archive archive;
     const Project song = archive.read(
-        "<Structure>" + track("t", "notes") + "</Structure>" +
-        lanes("t", "<Clips><Clip time=\"4\" duration=\"2\" playStart=\"2\"><Notes>"
-                   "<Note time=\"0\" duration=\"1\" key=\"60\"/><Note time=\"1\" duration=\"2\" key=\"62\"/>"
-                   "<Note time=\"2\" duration=\"1\" key=\"64\"/><Note time=\"3\" duration=\"4\" key=\"65\"/>"
-                   "<Note time=\"4\" duration=\"1\" key=\"67\"/></Notes></Clip></Clips>"));
+        onNoteTrack("<Clips><Clip time=\"4\" duration=\"2\" playStart=\"2\"><Notes>"
+                    "<Note time=\"0\" duration=\"1\" key=\"60\"/><Note time=\"1\" duration=\"2\" key=\"62\"/>"
+                    "<Note time=\"2\" duration=\"1\" key=\"64\"/><Note time=\"3\" duration=\"4\" key=\"65\"/>"
+                    "<Note time=\"4\" duration=\"1\" key=\"67\"/></Notes></Clip></Clips>"));
     const MidiClip& clip = *song.tracks.at(0)->midiClips.at(0);
     EXPECT_EQ(clip.notes, (std::vector<Note>{{0, 1, 64, 102, 0, 64}, {1, 1, 65, 102, 0, 64}}));
 }
@@ -214,8 +218,7 @@ TEST(DAWprojectReader, OnlyAClipLongerThanItsLoopIsToldItPlaysOnce) {
         {"8.00003433227539", "8.00003433227539", false}, {"4", "8", false}, {"8", "4", true}};
     Archive archive;
     for (const auto& [duration, loopEnd, told] : cases) {
-        const Project song = archive.read("<Structure>" + track("t", "notes") + "</Structure>" +
-                                          lanes("t", container(duration, loopEnd)));
+        const Project song = archive.read(onNoteTrack(container(duration, loopEnd)));
         EXPECT_EQ(std::ranges::count(song.warnings, "clip 'box': looped container clip played once"), told ? 1 : 0)
             << duration << " " << loopEnd;
         EXPECT_EQ(song.tracks.at(0)->midiClips.size(), 1u);
@@ -257,9 +260,7 @@ std::string nestedClips(int levels) {
 
 TEST(DAWprojectReader, NestedClipsAreReadOnceEachAtTheirOwnLevel) {
     Archive archive;
-    const auto read = [&](int levels) {
-        return archive.read("<Structure>" + track("t", "notes") + "</Structure>" + lanes("t", nestedClips(levels)));
-    };
+    const auto read = [&](int levels) { return archive.read(onNoteTrack(nestedClips(levels))); };
     const Project two = read(2);
     const std::vector<MidiClipPtr>& clips = two.tracks.at(0)->midiClips;
     ASSERT_EQ(clips.size(), 1u);
@@ -279,10 +280,9 @@ TEST(DAWprojectReader, NestedClipsAreReadOnceEachAtTheirOwnLevel) {
 TEST(DAWprojectReader, NotesAtOneTimeAndKeySortByVelocityBeforeChannel) {
     Archive archive;
     const Project song = archive.read(
-        "<Structure>" + track("t", "notes") + "</Structure>" +
-        lanes("t", "<Clips><Clip time=\"0\" duration=\"1\"><Notes><Note time=\"0\" duration=\"1\" key=\"60\" "
-                   "channel=\"0\" vel=\"0.9\"/><Note time=\"0\" duration=\"1\" key=\"60\" channel=\"1\" "
-                   "vel=\"0.5\"/></Notes></Clip></Clips>"));
+        onNoteTrack("<Clips><Clip time=\"0\" duration=\"1\"><Notes><Note time=\"0\" duration=\"1\" key=\"60\" "
+                    "channel=\"0\" vel=\"0.9\"/><Note time=\"0\" duration=\"1\" key=\"60\" channel=\"1\" "
+                    "vel=\"0.5\"/></Notes></Clip></Clips>"));
     const std::vector<Note>& notes = song.tracks.at(0)->midiClips.at(0)->notes;
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].channel, 1);
@@ -292,10 +292,9 @@ TEST(DAWprojectReader, NotesAtOneTimeAndKeySortByVelocityBeforeChannel) {
 TEST(DAWprojectReader, NoteAttributesComeInAnyOrderAndBadOnesFallBack) {
     Archive archive;
     const Project song = archive.read(
-        "<Structure>" + track("t", "notes") + "</Structure>" +
-        lanes("t", "<Clips><Clip time=\"0\" duration=\"4\"><Notes><Note key=\" 64 \" rel=\"x\" channel=\"2\" "
-                   "vel=\"0.5\" duration=\" 2\" time=\"1 \"/><Other time=\"0\"/><Note time=\"3\" key=\"abc\" "
-                   "duration=\"1\"/></Notes></Clip></Clips>"));
+        onNoteTrack("<Clips><Clip time=\"0\" duration=\"4\"><Notes><Note key=\" 64 \" rel=\"x\" channel=\"2\" "
+                    "vel=\"0.5\" duration=\" 2\" time=\"1 \"/><Other time=\"0\"/><Note time=\"3\" key=\"abc\" "
+                    "duration=\"1\"/></Notes></Clip></Clips>"));
     const std::vector<Note>& notes = song.tracks.at(0)->midiClips.at(0)->notes;
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0], (Note{1, 2, 64, 64, 2, 64}));
@@ -321,8 +320,7 @@ TEST(DAWprojectReader, ExpressionLanesAreScaledByTheirUnit) {
     };
     Archive archive;
     for (const auto& [expression, unit, values, expected] : cases) {
-        const Project song = archive.read("<Structure>" + track("t", "notes") + "</Structure>" +
-                                          lanes("t", lane(expression, unit, values)));
+        const Project song = archive.read(onNoteTrack(lane(expression, unit, values)));
         const auto& automation = song.tracks.at(0)->channel->automation;
         ASSERT_EQ(automation.size(), 1u) << expression << " " << values;
         std::vector<double> read;

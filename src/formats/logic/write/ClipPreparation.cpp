@@ -84,7 +84,15 @@ std::string clipStem(UniqueNames& stems, const AudioClip& clip) {
         safeFileName(clip.name.empty() ? Unicode::composed(fileStem(clip.file)) : clip.name, maxStemLength));
 }
 
-void warnAudioClips(Project& song, int64_t muted, int64_t stretched, int64_t unstretched) {
+// What became of the audio clips' sound on its way into their files.
+struct SoundCounts {
+    int64_t muted = 0, stretched = 0, unstretched = 0;
+    int64_t faded = 0;
+    int64_t pitched = 0, unpitched = 0;  // clips whose cents of transposition were or could not be rendered
+};
+
+void warnAudioClips(Project& song, const SoundCounts& counts) {
+    const auto [muted, stretched, unstretched, faded, pitched, unpitched] = counts;
     if (muted > 0) {
         song.warnings.push_back(
             fmt::format("{} left out (the Logic writer has no audio region mute)", counted(muted, "muted audio clip")));
@@ -97,6 +105,22 @@ void warnAudioClips(Project& song, int64_t muted, int64_t stretched, int64_t uns
         song.warnings.push_back(fmt::format("{} {} time-stretch, not applied yet: {} at original speed",
                                             counted(unstretched, "audio clip"), agreeing(unstretched, "needs", "need"),
                                             agreeing(unstretched, "it plays", "they play")));
+    }
+    if (faded > 0) {
+        song.warnings.push_back(fmt::format("the fades of {} rendered into {} (Logic's region fades are not written)",
+                                            counted(faded, "audio clip"), agreeing(faded, "its file", "their files")));
+    }
+    if (pitched > 0) {
+        song.warnings.push_back(fmt::format(
+            "the cents of the transposition of {} rendered into {} (Logic's region transposition holds whole "
+            "semitones)",
+            counted(pitched, "audio clip"), agreeing(pitched, "its file", "their files")));
+    }
+    if (unpitched > 0) {
+        song.lost.push_back(fmt::format("the cents of the transposition of {} (they could not be rendered, so {} up "
+                                        "to 50 cents off)",
+                                        counted(unpitched, "audio clip"),
+                                        agreeing(unpitched, "it plays", "they play")));
     }
 }
 
@@ -251,7 +275,7 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     for (const auto& [track, clip] : playing.clips) sources.push_back(clip->file);
     Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
     UniqueNames stems;
-    int64_t unstretched = 0, faded = 0, pitched = 0, unpitched = 0;
+    SoundCounts counts{.muted = playing.muted};
     FitCounts fit;
     for (auto [track, clip] : playing.clips) {
         if (clip->start < 0) {
@@ -273,12 +297,12 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
                              .fadeOut = clip->fadeOut,
                              .semitones = transposition.rest},
                             wav);
-        if (clip->fadeIn > 0 || clip->fadeOut > 0) ++faded;
-        if (transposition.rest != 0) ++(pitchedIt ? pitched : unpitched);
+        if (clip->fadeIn > 0 || clip->fadeOut > 0) ++counts.faded;
+        if (transposition.rest != 0) ++(pitchedIt ? counts.pitched : counts.unpitched);
         if (stretched) {
             ++prepared.stretched;
         } else if (span.needsStretch) {
-            ++unstretched;
+            ++counts.unstretched;
         }
         prepared.clips.push_back({track, wav, tickOf(clip->start), stem, transposition.semitones});
         prepared.frames.push_back(frames);
@@ -288,23 +312,8 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
             Colours::logicIndex(Colours::either(clip->color, plan.audio[size_t(track) - 1].first->color)));
     }
     warnFit(song, "audio clip", fit);
-    warnAudioClips(song, playing.muted, prepared.stretched, unstretched);
-    if (faded > 0) {
-        song.warnings.push_back(fmt::format("the fades of {} rendered into {} (Logic's region fades are not written)",
-                                            counted(faded, "audio clip"), agreeing(faded, "its file", "their files")));
-    }
-    if (pitched > 0) {
-        song.warnings.push_back(fmt::format(
-            "the cents of the transposition of {} rendered into {} (Logic's region transposition holds whole "
-            "semitones)",
-            counted(pitched, "audio clip"), agreeing(pitched, "its file", "their files")));
-    }
-    if (unpitched > 0) {
-        song.lost.push_back(fmt::format("the cents of the transposition of {} (they could not be rendered, so {} up "
-                                        "to 50 cents off)",
-                                        counted(unpitched, "audio clip"),
-                                        agreeing(unpitched, "it plays", "they play")));
-    }
+    counts.stretched = prepared.stretched;
+    warnAudioClips(song, counts);
     return prepared;
 }
 
