@@ -12,6 +12,7 @@
 #include "formats/midi/MIDIFile.h"
 #include "formats/midi/MIDILayout.h"
 #include "platform/FileSystem.h"
+#include "platform/TextEncoding.h"
 
 namespace trell::MIDIFile {
 namespace {
@@ -132,11 +133,11 @@ private:
     void readMeta(uint8_t type, ByteView body) {
         constexpr int greatestExponent = 30;
         const double beat = song_.sequenceStart + beats(tick_);
-        // Text events state no encoding: files from older programs hold Latin-1 where newer ones hold UTF-8.
+        // Texts are kept as bytes until the encoding of all of them is known.
         if (type == Meta::trackName && name_.empty()) {
-            name_ = fromUTF8OrLatin1(asText(body));
+            name_ = asText(body);
         } else if (type == Meta::marker) {
-            song_.markers.push_back({beat, fromUTF8OrLatin1(asText(body))});
+            song_.markers.push_back({beat, std::string(asText(body))});
         } else if (type == Meta::tempo && body.size() >= 3) {
             const int microseconds = body[0] << 16 | body[1] << 8 | body[2];
             if (microseconds > 0) song_.tempo[beat] = microsecondsPerMinute / microseconds;
@@ -358,6 +359,21 @@ void startSequence(SongEvents& events, double start) {
     }
 }
 
+// Text events state no encoding: files from newer programs hold UTF-8, older ones Latin-1, a Windows code page or
+// Shift-JIS. A file's texts share one.
+void decodeTexts(Project& song) {
+    std::vector<std::string_view> texts;
+    for (const TrackPtr& track : song.tracks) texts.push_back(track->name);
+    for (const Marker& marker : song.markers) texts.push_back(marker.name);
+    const TextEncoding encoding(texts);
+    if (encoding.name() == "UTF-8") return;
+    for (const TrackPtr& track : song.tracks) {
+        track->name = encoding.decode(track->name);
+        for (const MidiClipPtr& clip : track->midiClips) clip->name = track->name;
+    }
+    for (Marker& marker : song.markers) marker.name = encoding.decode(marker.name);
+}
+
 }  // namespace
 
 Project read(const Path& input) {
@@ -385,6 +401,7 @@ Project read(const Path& input) {
                                             counted(std::ssize(walk.tracks), "sequence")));
     }
     addSongEvents(song, std::move(events));
+    decodeTexts(song);
     return song;
 }
 

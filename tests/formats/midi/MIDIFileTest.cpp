@@ -70,6 +70,22 @@ TEST(MIDIReader, TextThatIsNotUTF8IsLatin1) {
     EXPECT_THAT(song.markers, ElementsAre(Marker{0, "音"}, Marker{0, "Åå"}));
 }
 
+// Japanese programs write Shift-JIS, Windows ones their code page; bytes that Latin-1 reads as controls tell them.
+TEST(MIDIReader, ReadsTextsInTheEncodingTheirFileShares) {
+    const std::tuple<std::string, std::string, std::string, std::string> cases[] = {
+        {"06 83738341836d", "04 83548372", "ピアノ", "サビ"},
+        {"09 8378815b8358 2f 8368", "05 418381838d", "ベース/ド", "Aメロ"},
+        {"05 446f6e9274", "02 8035", "Don’t", "€5"},
+    };
+    for (const auto& [name, marker, expectedName, expectedMarker] : cases) {
+        const Project song =
+            readTracks(chunk("MTrk", "00 ff 03 " + name + "  00 ff 06 " + marker + "  00 90 3c 40  10 3c 00"));
+        EXPECT_EQ(song.tracks.at(0)->name, expectedName);
+        EXPECT_EQ(song.tracks.at(0)->midiClips.at(0)->name, expectedName);
+        EXPECT_THAT(song.markers, ElementsAre(Marker{0, expectedMarker}));
+    }
+}
+
 TEST(MIDIReader, MakesStepLanesAndCountsWhatIsNoLane) {
     const Project song =
         readTracks(chunk("MTrk", "00 e0 00 40  00 b0 4a 01  00 0a 02  00 0a 03  00 00 01  86 20 d0 05"));
