@@ -44,6 +44,7 @@ struct SongEvents {
     int64_t unendedNotes = 0;
     int64_t programChanges = 0, keyPressure = 0, systemExclusive = 0;
     int64_t malformed = 0;     // channel messages with a data byte of 128 or more
+    int64_t zeroTempi = 0;     // tempo events of 0 microseconds a beat
     double sequenceStart = 0;  // in a type 2 file, where the sequence being read lies in the song
 };
 
@@ -140,7 +141,11 @@ private:
             song_.markers.push_back({beat, std::string(asText(body))});
         } else if (type == Meta::tempo && body.size() >= 3) {
             const int microseconds = body[0] << 16 | body[1] << 8 | body[2];
-            if (microseconds > 0) song_.tempo[beat] = microsecondsPerMinute / microseconds;
+            if (microseconds > 0) {
+                song_.tempo[beat] = microsecondsPerMinute / microseconds;
+            } else {
+                ++song_.zeroTempi;
+            }
         } else if (type == Meta::timeSignature && body.size() >= 2 && body[1] <= greatestExponent) {
             song_.meter[beat] = {beat, body[0], 1 << body[1]};
         } else if (type == Meta::keySignature && body.size() >= 2) {
@@ -331,6 +336,11 @@ void addSongEvents(Project& song, SongEvents events) {
     }
     if (events.keyPressure > 0) {
         song.lost.push_back(counted(events.keyPressure, "polyphonic key pressure message"));
+    }
+    if (events.zeroTempi > 0) {
+        song.warnings.push_back(fmt::format("{} of 0 microseconds a beat passed over (the tempo before holds, at the "
+                                            "start 120 bpm)",
+                                            counted(events.zeroTempi, "tempo event")));
     }
     if (events.malformed > 0) {
         song.warnings.push_back(fmt::format("{} left out (a data byte of 128 or more)",

@@ -21,16 +21,22 @@ uint8_t statusByte(uint8_t type, int channel) { return static_cast<uint8_t>(type
 
 void addTempo(TrackChunk& conductor, Project& song) {
     constexpr int slowest = 0xFF'FFFF;  // microseconds to a beat: 3.58 bpm
-    int clamped = 0;
+    int clamped = 0, tooFast = 0;
     for (const auto& [beat, bpm] : song.tempo) {
         const double exact = bpm > 0 ? roundHalfEven(microsecondsPerMinute / bpm) : slowest + 1;
         clamped += exact > slowest;
+        tooFast += exact < 1;
         const auto bytes = encodeScalar<uint32_t>(clampToInteger(exact, 1, slowest), std::endian::big);
         conductor.addMeta(tickOf(beat), Rank::control, Meta::tempo, ByteView(bytes).last(3));
     }
     if (clamped > 0) {
         song.warnings.push_back(fmt::format("{} below 3.58 bpm written as 3.58 bpm (the slowest a MIDI file holds)",
                                             counted(clamped, "tempo point")));
+    }
+    if (tooFast > 0) {
+        song.warnings.push_back(fmt::format("{} above 60000000 bpm written as 60000000 bpm (the fastest a MIDI file "
+                                            "holds)",
+                                            counted(tooFast, "tempo point")));
     }
 }
 

@@ -111,6 +111,8 @@ TEST(MIDIReader, KeepsWhatItCanOfAnOddFile) {
     EXPECT_THAT(song.tracks, SizeIs(2));
     EXPECT_THAT(song.tempo, ElementsAre(TempoPoint{0, 120}, TempoPoint{1, 100}));
     EXPECT_THAT(song.meter, ElementsAre(MeterPoint{0, 4, 4}, MeterPoint{1, 6, 8}));
+    EXPECT_THAT(song.warnings, Contains("1 tempo event of 0 microseconds a beat passed over (the tempo before holds, "
+                                        "at the start 120 bpm)"));
 }
 
 // Streaming writers leave every length at 0; damaged files state lengths a few bytes off.
