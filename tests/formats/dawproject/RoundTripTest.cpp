@@ -5,6 +5,7 @@
 #include "pipeline/ConversionOptions.h"
 #include "support/RichSong.h"
 #include "support/Scratch.h"
+#include "support/Songs.h"
 
 namespace trell {
 namespace {
@@ -32,6 +33,21 @@ TEST(DAWprojectRoundTrip, RichSongComesBackEqualForEveryTarget) {
         EXPECT_EQ(songText(back), expected);
         EXPECT_TRUE(back.ext.empty());
     }
+}
+
+// Rounded on its own, a length could carry a note's end past the start of the next note of its key, which a renderer
+// then mixes into one sound.
+TEST(DAWprojectRoundTrip, NotesThatTouchStillTouch) {
+    Scratch scratch;
+    Project song;
+    addMidiClip(*addTrack(song, "Keys"), 0, 4, {{0.1234566, 0.1234566, 60}, {0.2469132, 1, 60}});
+    const Path file = scratch / "touch.dawproject";
+    DAWprojectWriter::write(song, file, scratch.path(), {});
+    createFolders(scratch / "work");
+    const Project back = DAWprojectReader::read(file, scratch / "work");
+    const std::vector<Note>& notes = back.tracks.at(0)->midiClips.at(0)->notes;
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_LE(notes[0].time + notes[0].duration, notes[1].time);
 }
 
 }  // namespace
