@@ -94,6 +94,7 @@ private:
     XmlElement deviceElement(XmlElement list, const DeviceWrite& d);
     void parameters(const DeviceWrite& d, const std::vector<AutomationPtr>& lanes);
     void deviceState(const DeviceWrite& d, const std::optional<std::string>& twinState);
+    std::string storedState(const std::string& path, const Bytes& bytes);
     void equalizer(XmlElement device, const Eq& eq);
     void stockValues(const DeviceWrite& d);
     // The AUSampler that stands for a built-in sampler; null when its sample cannot be packaged.
@@ -157,6 +158,7 @@ private:
     std::set<std::string> usedNames_;  // lower case
     IdenticalFiles identicalFiles_;
     std::map<std::string, Bytes> stateTable_;
+    std::map<std::pair<uint32_t, size_t>, std::vector<std::string>> statesByChecksum_;  // paths in `stateTable_`
     std::set<Serial> twinned_;
     std::map<Serial, std::string> trackIDs_, channelIDs_;  // by track
     std::map<std::string, std::string> paramIDs_;
