@@ -9,8 +9,11 @@
 #include <set>
 
 #include "base/ByteReader.h"
+#include "formats/dawproject/read/DAWprojectReader.h"
+#include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/logic/format/ProjectData.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/read/LogicReader.h"
 #include "formats/logic/write/LogicWriter.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
@@ -196,6 +199,35 @@ TEST(LogicProjectShape, WrittenProjectsHoldWhatRealOnesHold) {
             if (record.tag == Tag::object) objects.insert(u32(record, 8) >> 16);
         EXPECT_TRUE(std::ranges::includes(objects, listed)) << name << ": a removed track leaves no row";
         EXPECT_LE(automationSequences(project), trackListRows(project)) << name;
+    }
+}
+
+// Every note that a song's clips play before their end, as (tick from the song start, key).
+std::multiset<std::pair<int64_t, int>> playedNotes(const Project& song) {
+    std::multiset<std::pair<int64_t, int>> notes;
+    for (const TrackPtr& track : song.allTracks())
+        for (const MidiClipPtr& clip : track->midiClips)
+            for (const Note& note : clip->notes)
+                if (note.time < clip->length)
+                    notes.emplace(static_cast<int64_t>(std::lround((clip->start + note.time) * 960)), note.key);
+    return notes;
+}
+
+TEST(LogicProjectShape, RealProjectsPlayTheSameNotesThroughDAWproject) {
+    const auto folder = realProjectsFolder();
+    if (!folder) GTEST_SKIP() << "no real Logic projects to compare with";
+    for (const Path& package : listFolder(*folder)) {
+        if (package.extension() != ".logicx") continue;
+        const Scratch scratch;
+        Project song = LogicReader::read(package);
+        const auto notes = playedNotes(song);
+        DAWprojectWriter::write(song, scratch / "song.dawproject", scratch.path(), {});
+        const auto through = playedNotes(DAWprojectReader::read(scratch / "song.dawproject", scratch.path()));
+        std::vector<std::pair<int64_t, int>> lost, gained;
+        std::ranges::set_difference(notes, through, std::back_inserter(lost));
+        std::ranges::set_difference(through, notes, std::back_inserter(gained));
+        EXPECT_THAT(lost, testing::IsEmpty()) << package;
+        EXPECT_THAT(gained, testing::IsEmpty()) << package;
     }
 }
 
