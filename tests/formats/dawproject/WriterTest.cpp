@@ -281,8 +281,9 @@ TEST(DAWprojectWriter, AudioClipsArePlainBoxedOrWarped) {
     addTrack(missing, "Beat", TrackKind::audio)
         ->audioClips.push_back(std::make_shared<AudioClip>(0, 1, media / "no.wav"));
     Scratch scratch;
-    EXPECT_THROW(write(missing, scratch / "out.dawproject", scratch.path(), {}), ConversionError);
-    EXPECT_TRUE(scratch.names().empty());
+    const auto written = write(missing, scratch / "out.dawproject", scratch.path(), {});
+    EXPECT_EQ(written.at("audio_clips"), 0);
+    EXPECT_THAT(missing.lost, Contains("audio clip '' left out: cannot read audio no.wav"));
 }
 
 TEST(DAWprojectWriter, SamplerWithoutItsSampleIsLeftOutAndTold) {
