@@ -233,6 +233,40 @@ TEST(ReasonSequencer, KeepsOneLaneOfAControllerInAClip) {
     EXPECT_THAT(back.tracks.at(0)->midiClips.at(0)->automation, SizeIs(1));
 }
 
+TEST(ReasonSequencer, WritesMutedTracksAndMutedClipsForReasonToHold) {
+    const Scratch scratch;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{0, 1, 60}});
+    addMidiClip(*keys, 0, 4, {{1, 1, 62}})->muted = true;
+    const TrackPtr quiet = addTrack(song, "Quiet");
+    quiet->channel->mute = true;
+    addMidiClip(*quiet, 0, 4, {{0, 1, 64}});
+    ReasonWriter::write(song, scratch / "Mutes.reason");
+    EXPECT_THAT(song.lost, Not(Contains(HasSubstr("muted clip"))));
+
+    // The muted clip is on a lane of its own whose name ends in 01; the muted track's head has 01 at byte 13.
+    const auto written = openSong(scratch / "Mutes.reason");
+    std::multiset<std::pair<int, int>> mutes;  // of each note lane: its track's, its own
+    for (const Chunks* track : groupsNamed(written->tree, "TRFM")) {
+        const ByteView head = firstLeaf(*track, "TRDC");
+        for (const Chunks* lane : groupsNamed(*track, "LANF")) {
+            if (isNoteLane(*lane)) mutes.emplace(head[TrackHeadLayout::muted], firstLeaf(*lane, "LANC").back());
+        }
+    }
+    EXPECT_EQ(mutes, (std::multiset<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}}));
+
+    const Project back = ReasonReader::read(scratch / "Mutes.reason", scratch.path());
+    std::vector<std::tuple<std::string, int, bool, bool>> played;  // track, key, clip muted, track muted
+    for (const TrackPtr& track : back.tracks) {
+        for (const MidiClipPtr& clip : track->midiClips)
+            played.emplace_back(track->name, clip->notes.at(0).key, clip->muted, track->channel->mute);
+    }
+    EXPECT_THAT(played,
+                testing::UnorderedElementsAre(std::tuple("Keys", 60, false, false), std::tuple("Keys", 62, true, false),
+                                              std::tuple("Quiet", 64, false, true)));
+}
+
 TEST(ReasonSequencer, PutsOverlappingClipsOnLanesOfTheirOwn) {
     const Scratch scratch;
     Project song;

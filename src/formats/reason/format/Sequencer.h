@@ -35,16 +35,22 @@ inline constexpr int64_t noNotes = 20;
 inline constexpr int64_t size = 27;
 }  // namespace TrackHeadLayout
 
-// LASC of a note lane: 00, whether the lane is muted, then 00 00 01 FF FF FF FF: the 9 bytes that every real note
-// lane holds. When its clips hold controller lanes, their u16 count and u16 numbers follow.
+// LASC of a note lane: 00, a flag byte, the u16 count and u16 numbers of the controllers its clips hold, then
+// 01 FF FF FF FF. The flag does not mute the lane: a real lane that sets it plays in Reason's own export.
 namespace NoteLaneLayout {
-inline constexpr int64_t muted = 1;
-inline constexpr std::array<uint8_t, 7> tail{0x00, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF};
-inline constexpr int64_t shortest = 9;
+inline constexpr int64_t flag = 1;
+inline constexpr int64_t controllerCount = 2;
+inline constexpr std::array<uint8_t, 5> tail{0x01, 0xFF, 0xFF, 0xFF, 0xFF};
 }  // namespace NoteLaneLayout
 
-// LANC, a lane's name: BC 03 01 00 00, the kind of lane, the u32 length of the name and the name, then 00.
-inline constexpr std::array<uint8_t, 5> laneNameMark{0xBC, 0x03, 0x01, 0x00, 0x00};
+// LANC, a lane's name: BC 03 01 00 00, the kind of lane, the u32 length of the name and the name, then whether the
+// lane is muted. A muted note lane plays nothing, in the song and in Reason's export.
+namespace LaneNameLayout {
+inline constexpr std::array<uint8_t, 5> mark{0xBC, 0x03, 0x01, 0x00, 0x00};
+inline constexpr int64_t kind = 5;
+inline constexpr int64_t nameLength = 6;
+inline constexpr int64_t name = 10;
+}  // namespace LaneNameLayout
 inline constexpr uint8_t noteLaneKind = 0x59;
 inline constexpr uint8_t automationLaneKind = 0x5B;
 
