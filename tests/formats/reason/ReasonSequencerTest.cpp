@@ -131,6 +131,51 @@ TEST(ReasonSequencer, WritesClipsLanesAndTrackHeadsShapedAsRealSongsHoldThem) {
     EXPECT_GT(clips, 50);
 }
 
+TEST(ReasonSequencer, WritesTheSettingsOfNoteLanesAsRealSongsHoldThem) {
+    const Scratch scratch;
+    Project song;
+    const auto held = [](AutoTarget target) {
+        return std::make_shared<Automation>(target, std::vector<AutoPoint>{{.time = 0, .value = 100, .hold = true}});
+    };
+    addMidiClip(*addTrack(song, "Plain"), 0, 4, {{0, 1, 60}});
+    addMidiClip(*addTrack(song, "Pedal"), 0, 4, {{0, 1, 60}})
+        ->automation.push_back(held({.kind = AutoKind::midiCC, .controller = 64}));
+    addMidiClip(*addTrack(song, "Pressed"), 0, 4, {{0, 1, 60}})
+        ->automation.push_back(held({.kind = AutoKind::channelPressure}));
+    ReasonWriter::write(song, scratch / "Lanes.reason");
+    // The lane settings: 00, a flag, the count and numbers of the controllers, 01 FF FF FF FF. A controller lane's
+    // head in the clip: its number, a flag (01 for a MIDI controller), its range.
+    const std::map<std::string, std::pair<std::string, std::string>> expected{
+        {"Plain", {"0000000001ffffffff", ""}},
+        {"Pedal", {"00000001004001ffffffff", "004001000000000000007f"}},
+        {"Pressed", {"0000000100fd01ffffffff", "00fd00000000000000007f"}},
+    };
+    std::map<std::string, std::pair<std::string, std::string>> ours;
+    const auto written = openSong(scratch / "Lanes.reason");
+    for (const Chunks* track : groupsNamed(written->tree, "TRFM")) {
+        for (const Chunks* lane : groupsNamed(*track, "LANF")) {
+            if (!isNoteLane(*lane)) continue;
+            const std::string notes = toHex(firstLeaf(*groupsNamed(*lane, "SNIF").at(0), "SNTE"));
+            const std::string lasc = toHex(firstLeaf(*lane, "LASC"));
+            for (const auto& [name, shape] : expected) {
+                if (lasc == shape.first && (shape.second.empty() || notes.find(shape.second) != std::string::npos))
+                    ours[name] = shape;
+            }
+        }
+    }
+    EXPECT_EQ(ours, expected);
+
+    const Path real = Path(TRELL_REAL_SONGS) / "reason" / "Polygons No. 4.reason";
+    if (!isRegularFile(real)) GTEST_SKIP() << "no real Reason songs here";
+    std::set<std::string> theirs;
+    const auto polygons = openSong(real);
+    for (const Chunks* lane : groupsNamed(polygons->tree, "LANF")) {
+        if (isNoteLane(*lane)) theirs.insert(toHex(firstLeaf(*lane, "LASC")));
+    }
+    EXPECT_TRUE(theirs.contains(expected.at("Plain").first));
+    EXPECT_TRUE(theirs.contains(expected.at("Pressed").first));
+}
+
 TEST(ReasonSequencer, GivesTheSongLengthInMillisecondsOfItsTicks) {
     const Scratch scratch;
     Project song;

@@ -60,9 +60,13 @@ inline constexpr uint8_t automationLaneKind = 0x5B;
 namespace ControllerLayout {
 inline constexpr int64_t head = 2 + 1 + 4 + 4 + 4;
 inline constexpr int64_t pointTail = 4 + 10;  // after the delta
-// MIDI controllers keep their numbers; these two have numbers of their own above them.
+// MIDI controllers keep their numbers. Channel pressure is 253 in real songs (Reason exports those lanes as
+// pressure); the bend has a number of its own, which no real song here shows.
 inline constexpr int pitchBend = 128;
-inline constexpr int channelPressure = 129;
+inline constexpr int channelPressure = 253;
+inline constexpr int olderChannelPressure = 129;  // as this converter wrote it before
+// The flag byte: 01 on a lane of a MIDI controller (the sustain pedal of a real song), 00 on pressure.
+inline constexpr uint8_t flagOf(int number) { return number < 128 ? 1 : 0; }
 }  // namespace ControllerLayout
 
 struct ControllerKind {
@@ -82,7 +86,8 @@ inline std::optional<ControllerKind> controllerKind(const AutoTarget& target) {
 // below 0 bends the pitch, whatever its number.
 inline std::optional<AutoTarget> controllerTarget(int number, int64_t low) {
     if (number == ControllerLayout::pitchBend || low < 0) return AutoTarget{.kind = AutoKind::pitchBend};
-    if (number == ControllerLayout::channelPressure) return AutoTarget{.kind = AutoKind::channelPressure};
+    if (number == ControllerLayout::channelPressure || number == ControllerLayout::olderChannelPressure)
+        return AutoTarget{.kind = AutoKind::channelPressure};
     if (number >= 0 && number < 128) return AutoTarget{.kind = AutoKind::midiCC, .controller = number};
     return std::nullopt;
 }

@@ -162,7 +162,7 @@ Bytes controllerBlock(const MidiClip& clip, int64_t start, int64_t begin, int64_
             if (points.front().second != resting)
                 points.insert(points.begin(), {{0, resting}, {points.front().first, resting}});
         }
-        lanes.put<uint16_t>(static_cast<uint16_t>(kind->number)).put<uint8_t>(0);
+        lanes.put<uint16_t>(static_cast<uint16_t>(kind->number)).put<uint8_t>(ControllerLayout::flagOf(kind->number));
         lanes.put<int32_t>(static_cast<int32_t>(kind->low)).put<int32_t>(static_cast<int32_t>(kind->high));
         lanes.put<uint32_t>(narrow<uint32_t>(points.size(), "the number of controller points"));
         int64_t previousTick = 0;
