@@ -400,7 +400,7 @@ TEST(ReasonSequencer, WritesASongItReadAsTheSameSong) {
     // Real songs, written three times: the second and third writings are the same file.
     const Path real = Path(TRELL_REAL_SONGS) / "reason";
     if (!isFolder(real)) GTEST_SKIP() << "no real Reason songs here";
-    for (const char* name : {"DonutsNo1.reason", "RectanglesNo1.reason"}) {
+    for (const char* name : {"Polygons No. 4.reason", "DonutsNo1.reason", "RectanglesNo1.reason"}) {
         Path from = real / name;
         std::vector<Bytes> written;
         for (int pass = 1; pass <= 3; ++pass) {
