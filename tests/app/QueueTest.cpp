@@ -1,4 +1,5 @@
 #include "app/AppFixtures.h"
+#include "app/core/EffectChoices.h"
 #include "platform/FileSystem.h"
 
 namespace trellan {
@@ -109,22 +110,28 @@ TEST_F(Queues, AnalyseForATargetWithPlansAndTellTheListsState) {
     EXPECT_TRUE(queue.fxGrade(song, DAWFormat::ableton).has_value());
 }
 
-TEST_F(Queues, DropPlansAndPositionalChoicesWhenAnOptionChangesThePlan) {
+TEST_F(Queues, KeepTheSongsChoicesWhenAnOptionChangesThePlan) {
     Queue queue;
     queue.leastAnalysis = {};
     queue.setTarget(DAWFormat::ableton);
     queue.add({writeSongWithDelay(folder / "Song.xrns")});
     const JobPtr job = queue.jobs().front();
     waitUntil([&] { return job->fxPlans.contains(DAWFormat::ableton); });
-    job->fxEffects = {{"1.1", "drop"}};
-    job->fxTarget = DAWFormat::ableton;
+    EffectsModel sheet(job, queue, DAWFormat::ableton);
+    sheet.restore(job->fxPlans.at(DAWFormat::ableton));
+    sheet.chooseForEffect(sheet.entries->front(), "drop");
+    sheet.save();
+    const Choices chosen = job->fxEffects;
+    ASSERT_THAT(chosen, SizeIs(1));
 
     queue.setOption(&Options::replaceMissing, false);
     // A planning that was already going when the option changed is not the one that counts.
     queue.setOption(&Options::replaceMissing, true);
-    EXPECT_THAT(job->fxEffects, IsEmpty());
     EXPECT_THAT(job->fxPlans, IsEmpty());
+    EXPECT_TRUE(queue.fxChoices(*job, DAWFormat::ableton)["effects"].members().empty());  // until they are found again
     waitUntil([&] { return job->fxPlans.contains(DAWFormat::ableton) && job->planning.empty(); });
+    EXPECT_EQ(job->fxEffects, chosen);
+    EXPECT_EQ(queue.fxChoices(*job, DAWFormat::ableton)["effects"][chosen.begin()->first].text(), "drop");
 }
 
 TEST(QueueTexts, RefuseTheSongsOwnFormatWithTheRightArticle) {

@@ -93,7 +93,8 @@ void Queue::convertNext() {
         return;
     }
     const JobPtr job = run_.jobs.front();
-    if (job->state.is(State::analysing)) {
+    const bool renumbering = job->fxRenumber && job->fxTarget == run_.target && job->planning.contains(run_.target);
+    if (job->state.is(State::analysing) || renumbering) {
         QTimer::singleShot(200, this, &Queue::convertNext);
         return;
     }

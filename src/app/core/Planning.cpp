@@ -1,6 +1,7 @@
 // Analysing a new job, planning it for a target, and what the plans say about it.
 #include <QTimer>
 
+#include "app/core/EffectChoices.h"
 #include "app/core/Queue.h"
 #include "appkit/Background.h"
 #include "base/Collections.h"
@@ -41,6 +42,11 @@ Choices ownChoices(const Choices& choices, const std::optional<DAWFormat>& madeF
     return madeFor == target ? choices : Choices();
 }
 
+// Until the next plan has found them again, the ids of the job's own effect choices may name other effects.
+Choices ownEffects(const Job& job, DAWFormat target) {
+    return job.fxRenumber ? Choices() : ownChoices(job.fxEffects, job.fxTarget, target);
+}
+
 trell::Json choiceObject(const Choices& devices, const char* rowsName, const Choices& rows) {
     if (devices.empty() && rows.empty()) return trell::Json();
     return trell::Json::Object{{"devices", trell::Json::objectOf(devices)}, {rowsName, trell::Json::objectOf(rows)}};
@@ -49,6 +55,7 @@ trell::Json choiceObject(const Choices& devices, const char* rowsName, const Cho
 }  // namespace
 
 void Queue::storePlans(Job& job, DAWFormat target, trell::Converter::Plans plans) {
+    if (job.fxRenumber && job.fxTarget == target) renumberEffects(job, plans.effects);
     job.fxPlans[target] = std::move(plans.effects);
     job.instPlans[target] = std::move(plans.instruments);
 }
@@ -127,7 +134,7 @@ void Queue::replanAll() {
 }
 
 trell::Json Queue::fxChoices(const Job& job, DAWFormat target) const {
-    return choiceObject(fxDevices(target), "effects", ownChoices(job.fxEffects, job.fxTarget, target));
+    return choiceObject(fxDevices(target), "effects", ownEffects(job, target));
 }
 
 trell::Json Queue::instChoices(const Job& job, DAWFormat target) const {
@@ -138,7 +145,7 @@ std::optional<GradeSummary> Queue::fxGrade(const Job& job, DAWFormat target) con
     const auto plan = job.fxPlans.find(target);
     if (plan == job.fxPlans.end()) return std::nullopt;
     const Choices devices = fxDevices(target);
-    const Choices effects = ownChoices(job.fxEffects, job.fxTarget, target);
+    const Choices effects = ownEffects(job, target);
     std::vector<MapGrade> grades;
     for (const FXEntry& entry : plan->second) {
         std::string chosen = entry.defaultKey;
