@@ -155,10 +155,13 @@ TEST(QueueTexts, SummariseTheList) {
     queue.leastAnalysis = {};
     for (const char* name : {"A.mid", "B.mid", "C.mid"}) queue.add({writeMidiSong(folder / name)});
     for (const JobPtr& job : queue.jobs()) waitUntil([&] { return !job->state.is(State::analysing); });
+    EXPECT_EQ(queue.headline(), "3 files ready");
     queue.jobs()[0]->setState({State::done});
     queue.jobs()[1]->todo = {{{"kind", "effect"}}};
     queue.jobs()[1]->setState({State::doneWithNotes});
     EXPECT_FALSE(queue.finished());
+    // Beside "Convert 1 File".
+    EXPECT_EQ(queue.headline(), "1 file ready · 2 converted");
     queue.jobs()[2]->setState(JobState::failed("no"));
     EXPECT_TRUE(queue.finished());
     EXPECT_EQ(queue.summary(), "2 of 3 converted · 1 with things to do · 1 failed");

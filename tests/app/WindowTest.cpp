@@ -233,6 +233,28 @@ TEST_F(Window, ReturnInAnOpenListOnlyChooses) {
     waitForRun(queue);
 }
 
+TEST_F(Window, ShowsASongAddedDuringARunAsTheRunWillLeaveIt) {
+    queue.leastAnalysis = std::chrono::seconds(3);
+    queue.add({writeMidiSong(folder / "First.mid")});
+    queue.leastAnalysis = {};
+    queue.add({writeMidiSong(folder / "Second.mid")});
+    const JobPtr second = queue.jobs()[1];
+    waitForState(*second, State::waiting);
+    click(window, "Convert");  // which waits for the first song's analysis
+    queue.add({writeMidiSong(folder / "Added.mid")});
+    const JobPtr added = queue.jobs()[2];
+    waitForState(*added, State::waiting);
+    ASSERT_TRUE(queue.running());
+    settle();
+    EXPECT_THAT(shownTexts(*rowOf(*second)), Contains("Queued"));
+    EXPECT_THAT(shownTexts(*rowOf(*added)), Contains("Ready"));
+    screenshot(window, "added during a run");
+    waitForRun(queue);
+    EXPECT_TRUE(added->state.is(State::waiting));
+    EXPECT_EQ(shownText(window, "Headline"), "1 file ready · 2 converted");
+    EXPECT_EQ(shownText(window, "Convert"), "Convert 1 File");
+}
+
 TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
     queue.setTarget(DAWFormat::ableton);
     queue.add({writeSongWithDelay(folder / "Song.xrns")});

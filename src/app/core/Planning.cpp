@@ -67,12 +67,13 @@ void Queue::analyse(const JobPtr& job) {
     const bool replaceMissing = options_.replaceMissing;
     const uint64_t generation = planGeneration_;
     const Clock::time_point start = Clock::now();
+    const std::chrono::milliseconds least = leastAnalysis;
     tavrin::inBackground(
         this,
         [source = job->source, target, replaceMissing, start] {
             return readPlans(source, target, replaceMissing, start);
         },
-        [this, job, target, generation, start](PlanReading reading) {
+        [this, job, target, generation, start, least](PlanReading reading) {
             if (!reading.plans) {
                 job->failure = reading.failure;
                 job->setState(JobState::failed(reading.failure.message));
@@ -84,8 +85,8 @@ void Queue::analyse(const JobPtr& job) {
             // Plans made before an option changed are not those of the options now.
             if (generation == planGeneration_) storePlans(*job, target, *std::move(reading.plans));
             job->announce();
-            const auto rest = std::max(leastAnalysis - std::chrono::milliseconds(millisecondsSince(start)),
-                                       std::chrono::milliseconds(0));
+            const auto rest =
+                std::max(least - std::chrono::milliseconds(millisecondsSince(start)), std::chrono::milliseconds(0));
             QTimer::singleShot(rest, this, [this, job] {
                 if (std::ranges::find(jobs_, job) == jobs_.end()) return;  // cleared meanwhile
                 if (job->state.is(State::analysing)) job->setState({State::waiting});
