@@ -17,7 +17,11 @@ TEST_F(Queues, FindSongsInFoldersButNotHiddenOnesOrBackups) {
     folder.write("Songs/Project.logicx/Alternatives/000/ProjectData", "");
     EXPECT_THAT(Queue::collect(songs),
                 ElementsAre(songs / "More" / "Other.mid", songs / "Project.logicx", songs / "Song.mid"));
-    EXPECT_THAT(Queue::collect(songs / "Backup"), IsEmpty());
+    // Only folders below the opened one are passed over: the opened one may lie in a folder of that name.
+    EXPECT_THAT(Queue::collect(songs / "Backup"), ElementsAre(songs / "Backup" / "Old.mid"));
+    writeMidiSong(folder / "Backup" / "My Songs" / "Good.mid");
+    EXPECT_THAT(Queue::collect(folder / "Backup" / "My Songs"),
+                ElementsAre(folder / "Backup" / "My Songs" / "Good.mid"));
     EXPECT_THAT(Queue::collect(songs / "Backup" / "Old.mid"), ElementsAre(songs / "Backup" / "Old.mid"));
     EXPECT_THAT(Queue::collect(folder / "missing"), IsEmpty());
 }
