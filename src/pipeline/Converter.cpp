@@ -9,6 +9,7 @@
 #include "base/MediaBudget.h"
 #include "files/Safety.h"
 #include "files/Spotlight.h"
+#include "model/MalformedNotes.h"
 #include "model/SceneLayout.h"
 #include "passes/PluginCheck.h"
 #include "passes/RexPreparation.h"
@@ -194,7 +195,9 @@ Project read(const Path& input, const Path& workDir) {
     if (!format) throw ConversionError("Unsupported file type: " + fileName(input), "Converter-118");
     const FormatRow& row = formatRow(*format);
     if (!row.read) throw ConversionError(displayName(*format) + " cannot be read yet");
-    return row.read({withoutTrailingSlash(input), workDir});
+    Project song = row.read({withoutTrailingSlash(input), workDir});
+    leaveOutMalformedNotes(song);
+    return song;
 }
 
 Plans plans(const Path& input, DAWFormat target, const ConversionOptions& options) {

@@ -49,6 +49,26 @@ struct Written {
     XmlDocument document{"none"};
 };
 
+// A program that keeps to the declared range would play another tempo than the song's.
+TEST(DAWprojectWriter, DeclaresATempoRangeThatHoldsTheSongsTempi) {
+    const std::tuple<std::vector<TempoPoint>, std::vector<AutoPoint>, std::string, std::string, std::string> cases[] = {
+        {{{0, 120}}, {}, "20", "999", ""},
+        {{{0, 5}, {4, 1500}, {8, 60'000'000}}, {}, "5", "60000000", "60000000"},
+        {{{0, 120}}, {{0, 12}, {8, 1200}}, "12", "1200", "1200"},
+    };
+    for (const auto& [tempo, lane, slowest, fastest, lastValue] : cases) {
+        Project song;
+        song.tempo = tempo;
+        if (!lane.empty()) song.tempoAutomation = makeLane(AutoKind::tempo, lane);
+        const Written out(song);
+        EXPECT_EQ(out.attr("Transport/Tempo", "min"), slowest);
+        EXPECT_EQ(out.attr("Transport/Tempo", "max"), fastest);
+        const std::vector<XmlElement> points =
+            out.root().child("Arrangement").child("TempoAutomation").all("RealPoint");
+        EXPECT_EQ(points.empty() ? "" : std::string(points.back().attr("value").value_or("")), lastValue);
+    }
+}
+
 std::vector<std::string> childNames(XmlElement element) {
     std::vector<std::string> names;
     for (const XmlElement& kid : element.kids()) names.emplace_back(kid.name());

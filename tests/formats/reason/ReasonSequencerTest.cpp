@@ -197,6 +197,27 @@ TEST(ReasonSequencer, KeepsEveryControllerEventOfAMIDIFile) {
     EXPECT_EQ(counts.contains("controller_lanes") ? counts.at("controller_lanes") : 0, 4);
 }
 
+TEST(ReasonSequencer, KeepsATrackOfControllersAlone) {
+    const Scratch scratch;
+    Project source;
+    addMidiClip(*addTrack(source, "Piano"), 0, 4, {{0, 1, 60}});
+    const MidiClipPtr swell = addMidiClip(*addTrack(source, "Swell"), 0, 8);
+    std::vector<AutoPoint> points;
+    for (int i = 0; i < 16; ++i) points.push_back({.time = i * 0.5, .value = 8.0 * i, .hold = true});
+    swell->automation.push_back(std::make_shared<Automation>(AutoTarget{.kind = AutoKind::midiCC, .controller = 11},
+                                                             points, std::nullopt, "midi"));
+    const Path midi = writeMidiFile(std::move(source), scratch / "Swell.mid");
+    const std::vector<Event> before = controllerEvents(MIDIFile::read(midi));
+    ASSERT_THAT(before, SizeIs(16));
+
+    Project song = MIDIFile::read(midi);
+    ReasonWriter::write(song, scratch / "Swell.reason");
+    Project back = ReasonReader::read(scratch / "Swell.reason", scratch.path());
+    EXPECT_THAT(back.warnings, Not(Contains(HasSubstr("sequencer tracks without notes"))));
+    MIDIFile::write(back, scratch / "Back.mid");
+    EXPECT_EQ(controllerEvents(MIDIFile::read(scratch / "Back.mid")), before);
+}
+
 TEST(ReasonSequencer, KeepsOneLaneOfAControllerInAClip) {
     const Scratch scratch;
     Project song;

@@ -268,7 +268,8 @@ MidiClipPtr R::notesClip(XmlElement notesElement, const ClipFacts& facts) {
     midi->notes.reserve(notes.size());
     for (const RawNote& note : notes) {
         midi->notes.push_back({.time = note.time,
-                               .duration = std::max(note.duration, 0.0001),
+                               // A length below 0 is damage, which the reading of the song as a whole counts.
+                               .duration = note.duration < 0 ? note.duration : std::max(note.duration, 0.0001),
                                .key = note.key,
                                .velocity = static_cast<int>(std::clamp(roundHalfAway(note.vel * 127), 1.0, 127.0)),
                                .channel = note.channel,
@@ -286,22 +287,26 @@ std::vector<RawNote> R::unrolled(const std::vector<RawNote>& raw, double length,
                                  std::pair<double, double> loop) {
     std::vector<RawNote> notes;
     if (length - 1e-9 <= 0) return notes;
+    const auto [loopStart, loopEnd] = loop;
+    // Playback that starts at or past the loop's end enters the loop where it would have come round to.
     double sum = 0, from = playStart;
+    if (from >= loopEnd - 1e-9) from = loopStart + std::fmod(from - loopStart, loopEnd - loopStart);
     while (true) {
-        const double segment = std::min(length - sum, loop.second - from);
+        const double segment = std::min(length - sum, loopEnd - from);
         if (segment <= 1e-9) break;
         checkLimit(static_cast<double>(++unrolled_), Limits::clipRepeats, "repeats of looped clips");
         for (const RawNote& note : raw) {
             if (note.time >= from - 1e-9 && note.time < from + segment - 1e-9) {
+                // A note that crosses the loop's end stops there, as playback jumps back.
                 RawNote copy = note;
                 copy.time = sum + (note.time - from);
-                copy.duration = std::min(length - copy.time, note.duration);
+                copy.duration = std::min(sum + segment - copy.time, note.duration);
                 notes.push_back(copy);
             }
         }
         checkLimit(static_cast<double>(notes.size()), Limits::unrolledNotes, "notes made by unrolling loops");
         sum += segment;
-        from = loop.first;
+        from = loopStart;
         if (sum >= length - 1e-9) break;
     }
     return notes;

@@ -173,8 +173,9 @@ void Writer::arrangementLanes() {
 void Writer::tempoAutomation() {
     std::vector<std::pair<double, double>> pairs;
     if (song_.tempoAutomation && !song_.tempoAutomation->points.empty()) {
+        const auto [slowest, fastest] = tempoRange();
         for (auto [time, bpm] : stepPairs(song_.tempoAutomation->points))
-            pairs.emplace_back(time, clampNumber(bpm, 20, 999));
+            pairs.emplace_back(time, clampNumber(bpm, slowest, fastest));
     } else if (song_.tempo.size() > 1) {
         std::vector<AutoPoint> steps;
         for (const TempoPoint& point : song_.tempo)

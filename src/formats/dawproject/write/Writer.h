@@ -127,6 +127,7 @@ private:
     std::optional<WrittenPoints> emitExpression(const AutomationPtr& lane);
     void keepOriginal(const WrittenPoints& points, const AutomationPtr& lane);
     void tempoAutomation();
+    std::pair<double, double> tempoRange() const;
     void scenes();
     void reportLosses();
 

@@ -317,7 +317,8 @@ private:
     std::vector<MidiClipPtr> midiClips(const SeqTrack& seq, const Color& colour) {
         std::vector<MidiClipPtr> clips;
         for (const NotePiece& piece : seq.notes) {
-            if (piece.notes.empty()) continue;
+            // A clip of controller lanes alone plays them: a swell, a pedal, a bend.
+            if (piece.notes.empty() && piece.controllers.empty()) continue;
             auto clip = std::make_shared<MidiClip>(beatsOf(piece.start), beatsOf(piece.length));
             clip->color = own(piece.colour, colour);
             std::vector<NoteEvent> notes = piece.notes;
@@ -340,6 +341,7 @@ private:
                     ++unknownControllers_;
                 }
             }
+            if (clip->notes.empty() && clip->automation.empty()) continue;
             clip->muted = piece.muted;
             clips.push_back(std::move(clip));
         }
