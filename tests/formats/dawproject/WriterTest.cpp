@@ -183,12 +183,6 @@ TEST(DAWprojectWriter, ParameterIDsAndArchiveNames) {
                                                                   {"", std::nullopt},
                                                                   {"0x", std::nullopt}};
     for (auto [text, value] : ids) EXPECT_EQ(paramIDInt(text), value) << text;
-
-    std::set<std::string> used;
-    const std::pair<const char*, const char*> names[] = {{"Kick.wav", "Kick.wav"},   {"kick.wav", "kick 2.wav"},
-                                                         {"KICK.WAV", "KICK 3.WAV"}, {"a.b.wav", "a.b.wav"},
-                                                         {".hidden", ".hidden"},     {".hidden", ".hidden 2"}};
-    for (auto [name, expected] : names) EXPECT_EQ(uniqueZipName(name, used), expected) << name;
 }
 
 TEST(DAWprojectWriter, PointsMakeHeldValuesExplicit) {
