@@ -312,6 +312,31 @@ TEST(DAWprojectWriter, TellsOfADelayButNotOfTheTrackerMakeUpGainAfterIt) {
     EXPECT_EQ(out.root().child("Structure/Track/Channel/Devices").kids().size(), 2u);
 }
 
+TEST(DAWprojectWriter, StoresIdenticalStatesOnce) {
+    Project song;
+    for (const Bytes& state : {Bytes{1, 2, 3}, Bytes{1, 2, 3}, Bytes{4}}) {
+        const PluginPtr compressor = addPlugin(*addTrack(song, "T")->channel, "Compressor", PluginRole::audioFX);
+        compressor->format = PluginFormat::vst3;
+        compressor->state = state;
+        compressor->stateExt = ".vstpreset";
+    }
+    const Written out(song);
+    EXPECT_EQ(std::ranges::count_if(out.names, [](const std::string& name) { return name.starts_with("plugins/"); }),
+              2);
+    std::vector<std::string> paths;
+    for (const XmlElement& element : out.root().iterAll()) {
+        if (element.name() == "State") paths.emplace_back(element.attr("path").value_or(""));
+    }
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[0], paths[1]);
+    EXPECT_NE(paths[0], paths[2]);
+
+    Scratch work;
+    const Project back = DAWprojectReader::read(out.file, work.path());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(back.tracks.at(i)->channel->plugins.at(0)->state, song.tracks[i]->channel->plugins[0]->state);
+}
+
 TEST(DAWprojectWriter, AudioUnitsWithATwinAreWrittenAsItAndComeBack) {
     InstalledPlugins plugins;
     plugins.addAU({"aufx:Echo:Ecos", "Echoes: Space Echo"});
