@@ -183,12 +183,6 @@ TEST(DAWprojectWriter, ParameterIDsAndArchiveNames) {
                                                                   {"", std::nullopt},
                                                                   {"0x", std::nullopt}};
     for (auto [text, value] : ids) EXPECT_EQ(paramIDInt(text), value) << text;
-
-    std::set<std::string> used;
-    const std::pair<const char*, const char*> names[] = {{"Kick.wav", "Kick.wav"},   {"kick.wav", "kick 2.wav"},
-                                                         {"KICK.WAV", "KICK 3.WAV"}, {"a.b.wav", "a.b.wav"},
-                                                         {".hidden", ".hidden"},     {".hidden", ".hidden 2"}};
-    for (auto [name, expected] : names) EXPECT_EQ(uniqueZipName(name, used), expected) << name;
 }
 
 TEST(DAWprojectWriter, PointsMakeHeldValuesExplicit) {
@@ -281,8 +275,9 @@ TEST(DAWprojectWriter, AudioClipsArePlainBoxedOrWarped) {
     addTrack(missing, "Beat", TrackKind::audio)
         ->audioClips.push_back(std::make_shared<AudioClip>(0, 1, media / "no.wav"));
     Scratch scratch;
-    EXPECT_THROW(write(missing, scratch / "out.dawproject", scratch.path(), {}), ConversionError);
-    EXPECT_TRUE(scratch.names().empty());
+    const auto written = write(missing, scratch / "out.dawproject", scratch.path(), {});
+    EXPECT_EQ(written.at("audio_clips"), 0);
+    EXPECT_THAT(missing.lost, Contains("audio clip '' left out: cannot read audio no.wav"));
 }
 
 TEST(DAWprojectWriter, SamplerWithoutItsSampleIsLeftOutAndTold) {

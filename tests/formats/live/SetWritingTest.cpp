@@ -12,6 +12,7 @@
 #include "formats/live/write/Writer.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
+#include "platform/Unicode.h"
 #include "support/Plugins.h"
 #include "support/RichSong.h"
 #include "support/Songs.h"
@@ -678,6 +679,31 @@ TEST(LiveSetWriting, SaysWhyADeviceIsNotWritten) {
     }));
     EXPECT_FALSE(
         std::ranges::any_of(song.warnings, [](const std::string& w) { return w.find("Simpler preset") != w.npos; }));
+}
+
+// One name on a Mac's disk: two clips would play one sound.
+TEST(LiveSetWriting, SamplesGetNamesThatDifferWhereCaseAndCompositionDoNotCount) {
+    StandInHome home;
+    const Scratch folder;
+    Project song;
+    const TrackPtr track = addTrack(song, "Tones", TrackKind::audio);
+    const char* names[] = {"Caf\u00e9", "CAF\u00c9", "Cafe\u0301"};
+    for (int i = 0; i < 3; ++i) {
+        const Path tone = writeSineWav(folder / "media" / (std::string(names[i]) + ".wav"), 0.5, 220.0 * (i + 1));
+        track->audioClips.push_back(std::make_shared<AudioClip>(4 * i, 4, tone));
+    }
+    const Path out = folder / "out/Song.als";
+    EXPECT_EQ(write(song, out).at("audio_files"), 3);
+    std::set<std::string> placed;
+    for (const Path& file : listFolder(folder / "out/Samples/Imported")) placed.insert(Unicode::folded(fileName(file)));
+    EXPECT_THAT(placed, SizeIs(3));
+
+    std::set<std::string> referenced;
+    const LoadedFile set = written(out);
+    for (const XmlElement& element : set.root.iterAll()) {
+        if (element.name() == "RelativePath") referenced.insert(Unicode::folded(*element.attr("Value")));
+    }
+    EXPECT_THAT(referenced, SizeIs(3));
 }
 
 }  // namespace

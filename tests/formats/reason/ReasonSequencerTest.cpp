@@ -131,6 +131,51 @@ TEST(ReasonSequencer, WritesClipsLanesAndTrackHeadsShapedAsRealSongsHoldThem) {
     EXPECT_GT(clips, 50);
 }
 
+TEST(ReasonSequencer, WritesTheSettingsOfNoteLanesAsRealSongsHoldThem) {
+    const Scratch scratch;
+    Project song;
+    const auto held = [](AutoTarget target) {
+        return std::make_shared<Automation>(target, std::vector<AutoPoint>{{.time = 0, .value = 100, .hold = true}});
+    };
+    addMidiClip(*addTrack(song, "Plain"), 0, 4, {{0, 1, 60}});
+    addMidiClip(*addTrack(song, "Pedal"), 0, 4, {{0, 1, 60}})
+        ->automation.push_back(held({.kind = AutoKind::midiCC, .controller = 64}));
+    addMidiClip(*addTrack(song, "Pressed"), 0, 4, {{0, 1, 60}})
+        ->automation.push_back(held({.kind = AutoKind::channelPressure}));
+    ReasonWriter::write(song, scratch / "Lanes.reason");
+    // The lane settings: 00, a flag, the count and numbers of the controllers, 01 FF FF FF FF. A controller lane's
+    // head in the clip: its number, a flag (01 for a MIDI controller), its range.
+    const std::map<std::string, std::pair<std::string, std::string>> expected{
+        {"Plain", {"0000000001ffffffff", ""}},
+        {"Pedal", {"00000001004001ffffffff", "004001000000000000007f"}},
+        {"Pressed", {"0000000100fd01ffffffff", "00fd00000000000000007f"}},
+    };
+    std::map<std::string, std::pair<std::string, std::string>> ours;
+    const auto written = openSong(scratch / "Lanes.reason");
+    for (const Chunks* track : groupsNamed(written->tree, "TRFM")) {
+        for (const Chunks* lane : groupsNamed(*track, "LANF")) {
+            if (!isNoteLane(*lane)) continue;
+            const std::string notes = toHex(firstLeaf(*groupsNamed(*lane, "SNIF").at(0), "SNTE"));
+            const std::string lasc = toHex(firstLeaf(*lane, "LASC"));
+            for (const auto& [name, shape] : expected) {
+                if (lasc == shape.first && (shape.second.empty() || notes.find(shape.second) != std::string::npos))
+                    ours[name] = shape;
+            }
+        }
+    }
+    EXPECT_EQ(ours, expected);
+
+    const Path real = Path(TRELL_REAL_SONGS) / "reason" / "Polygons No. 4.reason";
+    if (!isRegularFile(real)) GTEST_SKIP() << "no real Reason songs here";
+    std::set<std::string> theirs;
+    const auto polygons = openSong(real);
+    for (const Chunks* lane : groupsNamed(polygons->tree, "LANF")) {
+        if (isNoteLane(*lane)) theirs.insert(toHex(firstLeaf(*lane, "LASC")));
+    }
+    EXPECT_TRUE(theirs.contains(expected.at("Plain").first));
+    EXPECT_TRUE(theirs.contains(expected.at("Pressed").first));
+}
+
 TEST(ReasonSequencer, GivesTheSongLengthInMillisecondsOfItsTicks) {
     const Scratch scratch;
     Project song;
@@ -197,6 +242,27 @@ TEST(ReasonSequencer, KeepsEveryControllerEventOfAMIDIFile) {
     EXPECT_EQ(counts.contains("controller_lanes") ? counts.at("controller_lanes") : 0, 4);
 }
 
+TEST(ReasonSequencer, KeepsATrackOfControllersAlone) {
+    const Scratch scratch;
+    Project source;
+    addMidiClip(*addTrack(source, "Piano"), 0, 4, {{0, 1, 60}});
+    const MidiClipPtr swell = addMidiClip(*addTrack(source, "Swell"), 0, 8);
+    std::vector<AutoPoint> points;
+    for (int i = 0; i < 16; ++i) points.push_back({.time = i * 0.5, .value = 8.0 * i, .hold = true});
+    swell->automation.push_back(std::make_shared<Automation>(AutoTarget{.kind = AutoKind::midiCC, .controller = 11},
+                                                             points, std::nullopt, "midi"));
+    const Path midi = writeMidiFile(std::move(source), scratch / "Swell.mid");
+    const std::vector<Event> before = controllerEvents(MIDIFile::read(midi));
+    ASSERT_THAT(before, SizeIs(16));
+
+    Project song = MIDIFile::read(midi);
+    ReasonWriter::write(song, scratch / "Swell.reason");
+    Project back = ReasonReader::read(scratch / "Swell.reason", scratch.path());
+    EXPECT_THAT(back.warnings, Not(Contains(HasSubstr("sequencer tracks without notes"))));
+    MIDIFile::write(back, scratch / "Back.mid");
+    EXPECT_EQ(controllerEvents(MIDIFile::read(scratch / "Back.mid")), before);
+}
+
 TEST(ReasonSequencer, KeepsOneLaneOfAControllerInAClip) {
     const Scratch scratch;
     Project song;
@@ -210,6 +276,40 @@ TEST(ReasonSequencer, KeepsOneLaneOfAControllerInAClip) {
     EXPECT_THAT(song.lost, Contains(HasSubstr("clip midi_cc lane of a second MIDI channel")));
     const Project back = ReasonReader::read(scratch / "Channels.reason", scratch.path());
     EXPECT_THAT(back.tracks.at(0)->midiClips.at(0)->automation, SizeIs(1));
+}
+
+TEST(ReasonSequencer, WritesMutedTracksAndMutedClipsForReasonToHold) {
+    const Scratch scratch;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{0, 1, 60}});
+    addMidiClip(*keys, 0, 4, {{1, 1, 62}})->muted = true;
+    const TrackPtr quiet = addTrack(song, "Quiet");
+    quiet->channel->mute = true;
+    addMidiClip(*quiet, 0, 4, {{0, 1, 64}});
+    ReasonWriter::write(song, scratch / "Mutes.reason");
+    EXPECT_THAT(song.lost, Not(Contains(HasSubstr("muted clip"))));
+
+    // The muted clip is on a lane of its own whose name ends in 01; the muted track's head has 01 at byte 13.
+    const auto written = openSong(scratch / "Mutes.reason");
+    std::multiset<std::pair<int, int>> mutes;  // of each note lane: its track's, its own
+    for (const Chunks* track : groupsNamed(written->tree, "TRFM")) {
+        const ByteView head = firstLeaf(*track, "TRDC");
+        for (const Chunks* lane : groupsNamed(*track, "LANF")) {
+            if (isNoteLane(*lane)) mutes.emplace(head[TrackHeadLayout::muted], firstLeaf(*lane, "LANC").back());
+        }
+    }
+    EXPECT_EQ(mutes, (std::multiset<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}}));
+
+    const Project back = ReasonReader::read(scratch / "Mutes.reason", scratch.path());
+    std::vector<std::tuple<std::string, int, bool, bool>> played;  // track, key, clip muted, track muted
+    for (const TrackPtr& track : back.tracks) {
+        for (const MidiClipPtr& clip : track->midiClips)
+            played.emplace_back(track->name, clip->notes.at(0).key, clip->muted, track->channel->mute);
+    }
+    EXPECT_THAT(played,
+                testing::UnorderedElementsAre(std::tuple("Keys", 60, false, false), std::tuple("Keys", 62, true, false),
+                                              std::tuple("Quiet", 64, false, true)));
 }
 
 TEST(ReasonSequencer, PutsOverlappingClipsOnLanesOfTheirOwn) {
@@ -300,7 +400,7 @@ TEST(ReasonSequencer, WritesASongItReadAsTheSameSong) {
     // Real songs, written three times: the second and third writings are the same file.
     const Path real = Path(TRELL_REAL_SONGS) / "reason";
     if (!isFolder(real)) GTEST_SKIP() << "no real Reason songs here";
-    for (const char* name : {"DonutsNo1.reason", "RectanglesNo1.reason"}) {
+    for (const char* name : {"Polygons No. 4.reason", "DonutsNo1.reason", "RectanglesNo1.reason"}) {
         Path from = real / name;
         std::vector<Bytes> written;
         for (int pass = 1; pass <= 3; ++pass) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ConversionError.h"
 #include "base/NumberText.h"
 #include "base/Text.h"
 #include "formats/dawproject/format/Numbers.h"
@@ -326,11 +327,19 @@ void playAttrs(const XmlWriter::Element& target, const std::string& playStart, d
 }  // namespace
 
 void Writer::audioClip(const AudioClip& clip, const ClipContext& context) {
+    // A clip whose file cannot be read as audio costs that clip alone.
+    std::optional<Media> media;
+    try {
+        media = mediaFor(clip.file);
+    } catch (const ConversionError& error) {
+        song_.lost.push_back(fmt::format("audio clip '{}' left out: {}", clip.name, error.what()));
+        return;
+    }
     const XmlWriter::Element element = xml_.element("Clip");
     element.attr("time", fmtNum(clip.start)).attr("duration", fmtNum(clip.length));
     const AudioLayout layout{
         .clip = clip,
-        .media = mediaFor(clip.file),
+        .media = *media,
         .end = clip.srcEnd.value_or(clip.srcStart + (tempo_->b2s(clip.start + clip.length) - tempo_->b2s(clip.start))),
         .context = context};
     if (clip.muted) element.attr("enable", "false");

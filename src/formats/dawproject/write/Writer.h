@@ -5,6 +5,7 @@
 
 #include "audio/AudioIO.h"
 #include "devices/plugins/Twins.h"
+#include "files/FileNames.h"
 #include "files/IdenticalFiles.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "platform/Xml.h"
@@ -155,7 +156,7 @@ private:
     int64_t idCounter_ = 0;
     std::map<std::string, Path> mediaTable_;  // zip path -> file to store
     std::map<Path, Media> mediaCache_;
-    std::set<std::string> usedNames_;  // lower case
+    UniqueNames usedNames_;
     IdenticalFiles identicalFiles_;
     std::map<std::string, Bytes> stateTable_;
     std::map<std::pair<uint32_t, size_t>, std::vector<std::string>> statesByChecksum_;  // paths in `stateTable_`
@@ -198,8 +199,6 @@ std::vector<AutoPoint> withZeroPoint(std::vector<AutoPoint> points, bool fader);
 std::vector<std::pair<double, double>> stepPairs(const std::vector<AutoPoint>& points);
 // About how long the text of the song's time line will be, in bytes.
 size_t timelineBytes(const Project& song);
-// "Kick.wav" then "kick.wav" give "Kick.wav" and "kick 2.wav".
-std::string uniqueZipName(std::string_view name, std::set<std::string>& used);
 // The plug-in parameter lanes of a channel that a device writes as parameters.
 std::vector<AutomationPtr> automatedParameters(const Channel& channel, const PluginPtr& plugin);
 // The integer DAWproject stores for a parameter id: decimal or "0x" hexadecimal, read as 32 signed bits.

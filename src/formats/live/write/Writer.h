@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "devices/stock/Notes.h"
+#include "files/FileNames.h"
 #include "files/IdenticalFiles.h"
 #include "formats/live/write/Parameters.h"
 #include "formats/live/write/SetValues.h"
@@ -189,7 +190,7 @@ public:
     XmlElement tracksEl;
     TempoMap tempo;
     std::map<Path, Sample> samples;
-    std::set<std::string> sampleNames;
+    UniqueNames sampleNames;
     IdenticalFiles identicalFiles;
     Counts stats;
     int tid = 0;

@@ -253,7 +253,7 @@ double Writer::nnxtTrack(const Track& track, const std::string& name, const Samp
     channelPlan_.push_back(id + 1);
     addPlanEntry(id + 1);
     cableChannel(id + 1, id);
-    addNoteTrack(working, id, colour, list);
+    addNoteTrack(working, id, colour, false, list);  // muted at its mixer channel
     ++counts_["tracks"];
     ++counts_["nnxt"];
     countClips(working);

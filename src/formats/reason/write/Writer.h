@@ -121,7 +121,8 @@ private:
     int64_t leafTrack(Track& track, Nodes& list, const std::optional<std::string>& kit);
     NodePtr sequencerTrack(int64_t device, int colour, bool automation);
     // The sequencer track of a track's notes, played by `device`.
-    void addNoteTrack(const Track& track, int64_t device, int colour, Nodes& list);
+    // `muted` mutes the sequencer track, which plays nothing then.
+    void addNoteTrack(const Track& track, int64_t device, int colour, bool muted, Nodes& list);
     void stilEntry(const NodePtr& prototype) { kidsOf(stil_).push_back(prototype->copy()); }
     int trackIndex(const Track& track, const Node& device) const;
     FolderMix mixOf(const Track& track) const;
@@ -243,7 +244,7 @@ private:
     Path songPath_;
     std::map<Serial, TrackPtr> rendered_;  // the audio track that plays each sampler track's rendering
     SamplerAudio::RoughNotes rough_;
-    std::set<std::string> patchNames_;
+    UniqueNames patchNames_;
     std::vector<std::string> samplerAudioNames_;
     Counts counts_;
     std::vector<std::string> lost_;
