@@ -86,6 +86,7 @@ public:
     TrackPtr read(size_t number) {
         while (!data_.atEnd()) readEvent();
         endUnendedNotes();
+        length_ = std::max(lengthInWholeBars(), beats(tick_));
         if (notes_.empty() && lanes_.empty()) return nullptr;
 
         auto track =
@@ -98,8 +99,8 @@ public:
         return track;
     }
 
-    // In beats, from the chunk's start to its last event, notes and lanes in whole bars.
-    double length() const { return std::max(lengthInWholeBars(), beats(tick_)); }
+    // In beats, from the chunk's start to its last event, notes and lanes in whole bars; known once it is read.
+    double length() const { return length_; }
 
 private:
     using ValueByTick = std::map<int64_t, double>;
@@ -234,6 +235,7 @@ private:
     std::map<std::pair<int, int>, std::vector<int64_t>> onsets_;  // every note-on's tick, by channel and key
     std::map<CtlKey, ValueByTick> lanes_;
     std::vector<Note> notes_;
+    double length_ = 0;
 };
 
 void checkHeader(const ByteReader& file) {
