@@ -74,6 +74,9 @@ public:
     void master();
     void masterTempo(XmlElement main, XmlElement mixer);
     void masterMeter(XmlElement main, XmlElement mixer);
+    // A tempo within Live's range; one outside it is remembered for the summary.
+    double heldTempo(double bpm);
+    void tempoSummary();
     void locators();
     void routeToTracks();
     void summary();
@@ -204,6 +207,7 @@ public:
     };
     std::map<Serial, WrittenTrack> writtenChannels;
     std::vector<std::pair<XmlElement, std::weak_ptr<Track>>> trackOutputs;
+    std::map<double, double> heldTempi;  // tempi outside Live's range, and what they were written as
     int outputsUnwritten = 0;
     int outputsToGroups = 0;
     int unwritten = 0;
@@ -294,6 +298,8 @@ bool laneOutside(const Automation& lane, const std::vector<ClipSpan>& spans);
 // Tracks
 std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel);
 std::string volumeText(double gain);
+// The track's delay, in milliseconds, where the track element has one.
+void writeDelay(XmlElement track, double ms);
 
 // Samples
 int liveCRC(const Path& file);
