@@ -150,12 +150,18 @@ public:
     DeviceMap devices(XmlElement list, const Channel& channel, bool midi, const std::string& where);
     XmlElement deviceEl(XmlElement list, int index, const PluginPtr& plugin, const Plugin* previous,
                         const Channel& channel, const std::string& where);
+    XmlElement describedDeviceEl(XmlElement list, int index, const PluginPtr& plugin, const Plugin* previous,
+                                 const Channel& channel, const std::string& where);
     XmlElement rexDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where);
     XmlElement samplerDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where);
     XmlElement stockProto(const std::string& deviceClass);
     XmlElement stockEl(XmlElement devices, int id, const Plugin& plugin, const Stock& stock, const std::string& where);
     XmlElement eq8();
     XmlElement eq8El(XmlElement devices, int id, const Plugin& plugin, const std::string& where);
+    // Lays the settings of the element a Live set held for the plug-in over the device written for it.
+    void carryLiveDevice(XmlElement device, const Plugin& plugin, const std::string& where);
+    void carrySettings(XmlElement from, XmlElement to, bool current, std::vector<std::string>& left,
+                       const std::string& path);
     XmlElement vst3DeviceEl(XmlElement devices, int id, const Plugin& plugin,
                             const std::vector<PluginParameter>& parameters, const std::string& where);
     XmlElement auDeviceEl(XmlElement devices, int id, const Plugin& plugin,
