@@ -377,6 +377,21 @@ std::vector<std::string> laneText(const Project& song) {
     return text;
 }
 
+// Each track as read: its name, kind, colour and mute, and its clips with their colours, mutes and notes.
+std::vector<std::string> trackText(const Project& song) {
+    std::vector<std::string> text;
+    for (const TrackPtr& track : song.allTracks()) {
+        std::string line = fmt::format("{} {} {} {}:", track->name, static_cast<int>(track->kind),
+                                       track->color.value_or("-"), track->channel->mute);
+        for (const MidiClipPtr& clip : track->midiClips) {
+            line += fmt::format(" {:.4f}+{:.4f} {} {} {}", clip->start, clip->length, clip->color.value_or("-"),
+                                clip->muted, clip->notes.size());
+        }
+        text.push_back(line);
+    }
+    return text;
+}
+
 TEST(ReasonSequencer, WritesASongItReadAsTheSameSong) {
     const Scratch scratch;
     Project song = everyKindOfClip(scratch.path());
@@ -397,19 +412,24 @@ TEST(ReasonSequencer, WritesASongItReadAsTheSameSong) {
     const Project last = ReasonReader::read(previous, scratch / "work 4");
     EXPECT_NEAR(last.tracks.at(0)->channel->automation.at(0)->valueAt(15.9), 0.5, 0.01);
 
-    // Real songs, written three times: the second and third writings are the same file.
+    // Real songs, written three times: each reading keeps the tracks, their colours, mutes and clips, and the
+    // returns, and the second and third writings are the same file.
     const Path real = Path(TRELL_REAL_SONGS) / "reason";
     if (!isFolder(real)) GTEST_SKIP() << "no real Reason songs here";
     for (const char* name : {"Polygons No. 4.reason", "DonutsNo1.reason", "RectanglesNo1.reason"}) {
         Path from = real / name;
         std::vector<Bytes> written;
+        std::vector<std::vector<std::string>> tracks;
         for (int pass = 1; pass <= 3; ++pass) {
             Project again = ReasonReader::read(from, scratch / fmt::format("{} work {}", name, pass));
+            tracks.push_back(trackText(again));
             createFolders(scratch / fmt::format("{} {}", name, pass));
             from = scratch / fmt::format("{} {}", name, pass) / name;
             ReasonWriter::write(again, from);
             written.push_back(toBytes(readText(from)));
         }
+        EXPECT_EQ(tracks[1], tracks[0]) << name;
+        EXPECT_EQ(tracks[2], tracks[0]) << name;
         EXPECT_TRUE(written[1] == written[2]) << name;
     }
 }

@@ -444,7 +444,7 @@ void setMaster(Node& master, double level) {
 
 void setDevColor(Node& device, int index) {
     const NodePtr desc = device.child("DESC");
-    if (!desc || !descColour(desc->raw)) return;
+    if (!desc || !hasColourWord(desc->raw)) return;
     Bytes& raw = desc->raw;
     const int64_t length = std::ssize(raw);
     raw[length - (raw[1] == 3 ? 14 : 9)] = Colours::reasonCode[index];
