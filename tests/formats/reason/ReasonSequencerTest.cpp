@@ -12,6 +12,7 @@
 #include "formats/reason/format/Sequencer.h"
 #include "formats/reason/read/ReasonReader.h"
 #include "formats/reason/write/ReasonWriter.h"
+#include "formats/reason/write/SongParts.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "support/Songs.h"
@@ -544,7 +545,16 @@ TEST(ReasonSequencer, LeavesOutWhatLiesPastTheLastTickItCanHold) {
     addMidiClip(*keys, 139900, 4)->automation.push_back(lane(AutoKind::pitchBend, {{0, 4096}}));
     song.master->automation.push_back(lane(AutoKind::volume, {{0, 1}, {139811, 0.5}}));
     song.tempo = {{0, 120}, {100, 90}, {139811, 60}};
-    ReasonWriter::write(song, scratch / "Far.reason");
+    const Counts counts = ReasonWriter::write(song, scratch / "Far.reason");
+    EXPECT_EQ(counts.at("notes"), 2);
+    // The song, and the clip that runs to its end, end at the last tick.
+    const auto written = openSong(scratch / "Far.reason");
+    EXPECT_EQ(u32At(firstLeaf(written->tree, "SNGI"), 13), lastTick);
+    EXPECT_EQ(u32At(firstLeaf(firstList(written->tree, "SQCT"), "TRDC"), 11), lastTick);
+    for (const Chunks* clipGroup : groupsNamed(written->tree, "SNIF")) {
+        const ByteView head = firstLeaf(*clipGroup, "SNIC");
+        EXPECT_LE(*u32At(head, ClipHeadLayout::start) + int64_t{*u32At(head, ClipHeadLayout::length)}, lastTick);
+    }
     const std::string rule = " past beat 139,810 not written (a Reason song holds 2^31 ticks)";
     EXPECT_THAT(
         song.warnings,

@@ -256,7 +256,6 @@ double Writer::nnxtTrack(const Track& track, const std::string& name, const Samp
     addNoteTrack(working, id, colour, false, list);  // muted at its mixer channel
     ++counts_["tracks"];
     ++counts_["nnxt"];
-    countClips(working);
     return carry;
 }
 

@@ -126,7 +126,6 @@ private:
     void stilEntry(const NodePtr& prototype) { kidsOf(stil_).push_back(prototype->copy()); }
     int trackIndex(const Track& track, const Node& device) const;
     FolderMix mixOf(const Track& track) const;
-    void countClips(const Track& track);
     Nodes channelLanes(const Track& track);
     // A plug-in switched off in the source is written bypassed, or reported when its device has no switch for it.
     void bypassOrReport(const std::string& track, const Plugin& plugin, Node& device);
