@@ -528,7 +528,10 @@ TEST(ReasonSequencer, LeavesOutRecordingsBeyondWhatASongMayHold) {
     voice->audioClips.push_back(std::make_shared<AudioClip>(8, 4, huge));
     const Counts counts = ReasonWriter::write(song, scratch / "Huge.reason");
     EXPECT_EQ(counts.at("audio_clips"), 1);
-    EXPECT_THAT(song.warnings, Contains(StartsWith("1 recording (52.9 minutes of audio: huge.wav) not written")));
+    // A plain recording: no sample instrument's notes to point to.
+    EXPECT_THAT(song.warnings,
+                Contains(testing::AllOf(StartsWith("1 recording (52.9 minutes of audio: huge.wav) not written"),
+                                        testing::EndsWith("(about 25 minutes of stereo at 44.1 kHz)"))));
 }
 
 TEST(ReasonSequencer, LeavesOutWhatLiesPastTheLastTickItCanHold) {

@@ -173,7 +173,7 @@ Writer::Mixed Writer::mixClip(const Track& track, const Track& rendering) {
     if (!mix || mix->frames() == 0) return {};
     const int64_t samples = mix->frames() * mix->channels();
     if (samples > recordingRoom_) {
-        recordingFits(samples, static_cast<double>(mix->frames()) / mix->rate(), track.name);
+        recordingFits(samples, static_cast<double>(mix->frames()) / mix->rate(), track.name, true);
         return {nullptr, true};
     }
     StreamAudio audio = newStream(mix->rate(), static_cast<int>(mix->channels()), samples);
