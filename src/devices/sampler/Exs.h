@@ -100,6 +100,7 @@ struct WavInfo {
     int64_t dataOffset = 0;
     int64_t dataSize = 0;
     int64_t size = 0;
+    bool isCut = false;  // the file ends before the frames its data chunk declares
 };
 
 // Reading. These throw a ConversionError for a chunk without one of the chunk signatures.

@@ -750,6 +750,7 @@ TEST(LogicAudio, OverviewChunkFollowsTheData) {
     const LogicAudio::WavFacts facts = LogicAudio::wavInfo(withOverview);
     EXPECT_EQ(facts.frames, 1001);
     EXPECT_EQ(facts.channels, 1);
+    EXPECT_EQ(LogicAudio::wavInfo(ByteView(wav).first(wav.size() - 2)).frames, 1000) << "a file cut short";
     EXPECT_EQ(errorOf([] { LogicAudio::wavInfo(asBytes("RIFF....WAVEfmt ")); }), "bad WAV file");
     EXPECT_EQ(errorOf([] { LogicAudio::wavInfo(asBytes("hello")); }), "not a WAV file");
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 
+#include "audio/Chunks.h"
+#include "audio/Wav.h"
 #include "base/ByteWriter.h"
 #include "base/ConversionError.h"
 #include "base/Numbers.h"
@@ -137,28 +139,11 @@ std::optional<int64_t> firstAudioEventOff(ByteView payload) {
 namespace LogicAudio {
 
 WavFacts wavInfo(ByteView wav) {
-    if (wav.size() <= 11 || !tagAt(wav, 0, "RIFF") || !tagAt(wav, 8, "WAVE")) {
-        throw ConversionError("not a WAV file", "LogicWriterAudio-94");
-    }
-    const auto bad = [] { return ConversionError("bad WAV file", "LogicWriterAudio-103"); };
-    if (wav.size() <= 19) throw bad();
-    std::optional<WavFacts> format;
-    std::optional<int64_t> dataSize;
-    for (int64_t at = 12; at + 8 <= std::ssize(wav);) {
-        const int64_t size = lxGet32(wav, at + 4);
-        if (tagAt(wav, at, "fmt ") && size >= 16 && at + 24 <= std::ssize(wav)) {
-            format = WavFacts{0, lxGet32(wav, at + 12), lxGet16(wav, at + 22), lxGet16(wav, at + 10)};
-        } else if (tagAt(wav, at, "data")) {
-            dataSize = size;
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    if (!dataSize || !format || format->channels == 0 || format->bits == 0) throw bad();
-    const int64_t width = (format->bits + 7) / 8;
-    format->frames = *dataSize / (format->channels * width);
-    format->bits = width * 8;
-    return *format;
+    if (!isWAV(wav)) throw ConversionError("not a WAV file", "LogicWriterAudio-94");
+    const std::optional<WavSamples> samples = wavSamples(wav);
+    if (!samples || samples->frameBytes() == 0) throw ConversionError("bad WAV file", "LogicWriterAudio-103");
+    const WavFormat& format = samples->format;
+    return {samples->frames(), format.rate, (format.bits + 7) / 8 * 8, format.channels};
 }
 
 Bytes ensureLGWV(Bytes wav) {
@@ -236,7 +221,6 @@ Bytes Overview::chunk(int64_t rate) const {
 }
 
 RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
-    constexpr int64_t headerBytes = 4096;  // far more than a written clip's chunks before its data
     RegionFiles files;
     std::map<std::string, int64_t> uses;
     IdenticalFiles identical;
@@ -244,7 +228,8 @@ RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
     std::vector<std::string> names;  // by file number
     std::vector<int64_t> regionsOf;  // by file number
     for (const ClipFile& clip : clips) {
-        const WavFacts facts = wavInfo(readFileStart(clip.wav, headerBytes));
+        const MappedFile mapped(clip.wav);
+        const WavFacts facts = wavInfo(mapped.bytes());
         const auto [found, added] = stored.try_emplace(identical.original(clip.wav), std::ssize(names));
         const int64_t file = found->second;
         if (added) {
