@@ -217,10 +217,4 @@ void storeFloats(std::span<uint8_t> out, const Channels& data) {
     }
 }
 
-Bytes f32Bytes(const Channels& data) {
-    Bytes bytes;
-    appendInterleaved(bytes, data, sizeof(float), floatWord, 0, frameCount(data));
-    return bytes;
-}
-
 }  // namespace trell::SamplerAudio

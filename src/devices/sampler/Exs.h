@@ -175,6 +175,5 @@ Tuning tuneSplit(double semitones);
 int64_t framesOf(double fraction, int64_t frames);
 // The text's UTF-8, cut to whole characters, zero-terminated and padded to exactly `width` bytes.
 Bytes name(std::string_view text, int64_t width);
-Bytes le32(int64_t value);
 
 }  // namespace trell::Exs

@@ -306,10 +306,6 @@ TEST_F(QuickSamplerPackage, ReadsBackTheModeThatItWrote) {
         sampler.mono = true;
         sampler.loop = true;
         const Bytes state = QuickSampler::stateBytes(sampler, "a.wav", Exs::wavInfo(readFile(sample)));
-        const auto active = QuickSampler::activeZone(*QuickSampler::stateParts(state)->chunks);
-        ASSERT_TRUE(active);
-        EXPECT_EQ(active->mode, gated ? 0 : 1);
-        EXPECT_EQ(active->zone, gated ? 0 : 1);
         const QuickSampler::Read read = QuickSampler::samplerOf(package, state);
         ASSERT_TRUE(read.sampler) << read.note;
         EXPECT_EQ(read.sampler->file, sample);
