@@ -126,10 +126,13 @@ TEST(ModuleReader, RefusesDamagedHeaders) {
     itSample[208] = 'X';
     Bytes xmPattern = oneNoteXM();
     xmPattern[336 + 7] = 2;  // packed size cuts the first cell
+    Bytes xmHeaderSize = oneNoteXM();
+    std::fill_n(xmHeaderSize.begin() + 60, 4, uint8_t{0xff});
     const std::pair<Bytes, const char*> cases[] = {
         {toBytes("Extended Module: "), "not a valid FastTracker 2 module: truncated at byte 58"},
         {xm103, "XM version 1.03 is not read (only 1.04, FastTracker 2.08 and later)"},
         {xmPattern, "not a valid FastTracker 2 module: pattern data runs past its size"},
+        {xmHeaderSize, "not a valid FastTracker 2 module: its header size runs past the end of the file"},
         {Bytes(47, 0), "not a tracker module this converter reads"},
         {s3mCounts, "not a valid Scream Tracker 3 module: order, instrument or pattern count out of range"},
         {itSample, "not a valid Impulse Tracker module: a sample header is damaged"},

@@ -95,6 +95,21 @@ TEST(ReasonReader, PlaysNotesStackedExactlyOnAnotherOnce) {
                                         "length) play once, as in Reason"));
 }
 
+TEST(ReasonReader, KeepsClipsApartWhoseNotesRingPastTheirEnds) {
+    const Scratch scratch;
+    Nodes clips;  // three bars after each other, each with a note two beats past its end
+    for (uint32_t bar = 0; bar < 3; ++bar) clips.push_back(clip(bar * 61440, 61440, 0, {{46080, 60, 100, 46080}}));
+    const Project song = readSong(scratch, songFile({rack({device(30, "Pad", "RBI Device")}),
+                                                     sequencer({track(30, {lane(0, std::move(clips))})})}));
+    std::vector<std::pair<double, double>> read;  // start, length
+    for (const MidiClipPtr& clip : song.tracks.at(0)->midiClips) {
+        read.emplace_back(clip->start, clip->length);
+        EXPECT_EQ(clip->notes.at(0).duration, 3);
+    }
+    // The last clip grows to hold its note's end; the others meet the next clip.
+    EXPECT_EQ(read, (std::vector<std::pair<double, double>>{{0, 4}, {4, 4}, {8, 6}}));
+}
+
 TEST(ReasonReader, ReadsTheControllerLanesOfNoteClips) {
     const Scratch scratch;
     // After the notes: the lanes' count, and each lane's number, flag, range, point count and points.

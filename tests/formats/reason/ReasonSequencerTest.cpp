@@ -12,6 +12,7 @@
 #include "formats/reason/format/Sequencer.h"
 #include "formats/reason/read/ReasonReader.h"
 #include "formats/reason/write/ReasonWriter.h"
+#include "formats/reason/write/SongParts.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "support/Songs.h"
@@ -377,6 +378,21 @@ std::vector<std::string> laneText(const Project& song) {
     return text;
 }
 
+// Each track as read: its name, kind, colour and mute, and its clips with their colours, mutes and notes.
+std::vector<std::string> trackText(const Project& song) {
+    std::vector<std::string> text;
+    for (const TrackPtr& track : song.allTracks()) {
+        std::string line = fmt::format("{} {} {} {}:", track->name, static_cast<int>(track->kind),
+                                       track->color.value_or("-"), track->channel->mute);
+        for (const MidiClipPtr& clip : track->midiClips) {
+            line += fmt::format(" {:.4f}+{:.4f} {} {} {}", clip->start, clip->length, clip->color.value_or("-"),
+                                clip->muted, clip->notes.size());
+        }
+        text.push_back(line);
+    }
+    return text;
+}
+
 TEST(ReasonSequencer, WritesASongItReadAsTheSameSong) {
     const Scratch scratch;
     Project song = everyKindOfClip(scratch.path());
@@ -397,19 +413,24 @@ TEST(ReasonSequencer, WritesASongItReadAsTheSameSong) {
     const Project last = ReasonReader::read(previous, scratch / "work 4");
     EXPECT_NEAR(last.tracks.at(0)->channel->automation.at(0)->valueAt(15.9), 0.5, 0.01);
 
-    // Real songs, written three times: the second and third writings are the same file.
+    // Real songs, written three times: each reading keeps the tracks, their colours, mutes and clips, and the
+    // returns, and the second and third writings are the same file.
     const Path real = Path(TRELL_REAL_SONGS) / "reason";
     if (!isFolder(real)) GTEST_SKIP() << "no real Reason songs here";
     for (const char* name : {"Polygons No. 4.reason", "DonutsNo1.reason", "RectanglesNo1.reason"}) {
         Path from = real / name;
         std::vector<Bytes> written;
+        std::vector<std::vector<std::string>> tracks;
         for (int pass = 1; pass <= 3; ++pass) {
             Project again = ReasonReader::read(from, scratch / fmt::format("{} work {}", name, pass));
+            tracks.push_back(trackText(again));
             createFolders(scratch / fmt::format("{} {}", name, pass));
             from = scratch / fmt::format("{} {}", name, pass) / name;
             ReasonWriter::write(again, from);
             written.push_back(toBytes(readText(from)));
         }
+        EXPECT_EQ(tracks[1], tracks[0]) << name;
+        EXPECT_EQ(tracks[2], tracks[0]) << name;
         EXPECT_TRUE(written[1] == written[2]) << name;
     }
 }
@@ -507,7 +528,10 @@ TEST(ReasonSequencer, LeavesOutRecordingsBeyondWhatASongMayHold) {
     voice->audioClips.push_back(std::make_shared<AudioClip>(8, 4, huge));
     const Counts counts = ReasonWriter::write(song, scratch / "Huge.reason");
     EXPECT_EQ(counts.at("audio_clips"), 1);
-    EXPECT_THAT(song.warnings, Contains(StartsWith("1 recording (52.9 minutes of audio: huge.wav) not written")));
+    // A plain recording: no sample instrument's notes to point to.
+    EXPECT_THAT(song.warnings,
+                Contains(testing::AllOf(StartsWith("1 recording (52.9 minutes of audio: huge.wav) not written"),
+                                        testing::EndsWith("(about 25 minutes of stereo at 44.1 kHz)"))));
 }
 
 TEST(ReasonSequencer, LeavesOutWhatLiesPastTheLastTickItCanHold) {
@@ -524,7 +548,16 @@ TEST(ReasonSequencer, LeavesOutWhatLiesPastTheLastTickItCanHold) {
     addMidiClip(*keys, 139900, 4)->automation.push_back(lane(AutoKind::pitchBend, {{0, 4096}}));
     song.master->automation.push_back(lane(AutoKind::volume, {{0, 1}, {139811, 0.5}}));
     song.tempo = {{0, 120}, {100, 90}, {139811, 60}};
-    ReasonWriter::write(song, scratch / "Far.reason");
+    const Counts counts = ReasonWriter::write(song, scratch / "Far.reason");
+    EXPECT_EQ(counts.at("notes"), 2);
+    // The song, and the clip that runs to its end, end at the last tick.
+    const auto written = openSong(scratch / "Far.reason");
+    EXPECT_EQ(u32At(firstLeaf(written->tree, "SNGI"), 13), lastTick);
+    EXPECT_EQ(u32At(firstLeaf(firstList(written->tree, "SQCT"), "TRDC"), 11), lastTick);
+    for (const Chunks* clipGroup : groupsNamed(written->tree, "SNIF")) {
+        const ByteView head = firstLeaf(*clipGroup, "SNIC");
+        EXPECT_LE(*u32At(head, ClipHeadLayout::start) + int64_t{*u32At(head, ClipHeadLayout::length)}, lastTick);
+    }
     const std::string rule = " past beat 139,810 not written (a Reason song holds 2^31 ticks)";
     EXPECT_THAT(
         song.warnings,

@@ -41,7 +41,6 @@ int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes
     cableChannel(d + 1, d);
     const int64_t written = noteTracks(track, d, colour, list);
     ++counts_["tracks"];
-    countClips(track);
     if (!track.audioClips.empty()) lost_.push_back("audio clips on '" + track.name + "'");
     return written;
 }
@@ -201,7 +200,6 @@ int64_t Writer::hardware(Track& track, const ExternalInstrument& external, Nodes
     addNoteTrack(track, d, colour, track.channel->mute || mixOf(track).muted, list);
     ++counts_["tracks"];
     ++counts_["midi_out"];
-    countClips(track);
     return external.audioInput != 0 ? 1 + addExtReturn(track, external, list) : 1;
 }
 

@@ -54,7 +54,7 @@ NodePtr laneForm(int parameter, int64_t low, int64_t high, Bytes values, int64_t
     settings.put<uint8_t>(0).put<uint8_t>(narrow<uint8_t>(parameter, "a parameter number")).put<uint8_t>(0);
     settings.putBytes(u32Bytes(low)).putBytes(u32Bytes(high));
     Bytes header(autoHead.begin(), autoHead.end());
-    storeBytes(header, ClipHeadLayout::length, u32Bytes(addTicks(songTicks, ticksPerBar)));
+    storeBytes(header, ClipHeadLayout::length, u32Bytes(std::min(addTicks(songTicks, ticksPerBar), lastTick)));
     return group("FORM", "LANF",
                  {Node::leaf("LASC", settings.take()), Node::leaf("LANC", Bytes(laneHead.begin(), laneHead.end())),
                   group("CAT ", "LCCT",
@@ -197,7 +197,7 @@ std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lo
     PastLastTick past;
     for (const MidiClipPtr& clip : clips) {
         const int64_t start = ticksOf(clip->start);
-        const int64_t end = std::min(addTicks(start, std::max<int64_t>(1, ticksOf(clip->length))), lastTick + 1);
+        const int64_t end = std::min(addTicks(start, std::max<int64_t>(1, ticksOf(clip->length))), lastTick);
         std::vector<NoteRecord> notes;  // at song ticks
         for (const Note& note : clip->notes) {
             if (!(note.time > -std::numeric_limits<double>::infinity())) continue;
@@ -245,6 +245,8 @@ std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lo
         Bytes list = snte(notes);
         list.resize(list.size() - 4);  // the empty block of controller lanes
         append(list, controllerBlock(*clip, start, begin, length, lane.lane, lost, past));
+        ++lane.lane.clipCount;
+        lane.lane.noteCount += std::ssize(notes);
         lane.lane.clips.push_back(
             group("FORM", "SNIF", {Node::leaf("SNIC", std::move(header)), Node::leaf("SNTE", std::move(list))}));
     }
@@ -444,7 +446,7 @@ void setMaster(Node& master, double level) {
 
 void setDevColor(Node& device, int index) {
     const NodePtr desc = device.child("DESC");
-    if (!desc || !descColour(desc->raw)) return;
+    if (!desc || !hasColourWord(desc->raw)) return;
     Bytes& raw = desc->raw;
     const int64_t length = std::ssize(raw);
     raw[length - (raw[1] == 3 ? 14 : 9)] = Colours::reasonCode[index];

@@ -51,6 +51,8 @@ struct NoteLane {
     std::set<int> controllers;
     int64_t controllerLanes = 0;  // over its clips
     bool muted = false;
+    int64_t clipCount = 0;
+    int64_t noteCount = 0;  // as written, without those past the last tick
 };
 // The note lanes of a track's clips, none when no clip is written: clips that overlap go on lanes of their own, since
 // a later clip hides an earlier one on its lane, and muted clips on muted lanes. Clip lanes other than controllers

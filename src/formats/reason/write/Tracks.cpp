@@ -130,6 +130,8 @@ void Writer::addNoteTrack(const Track& track, int64_t device, int colour, bool m
         NodePtr lane = prototype->copy();
         setNoteLane(*lane, fmt::format("Lane {}", i + 1), lanes[i]);
         counts_["controller_lanes"] += lanes[i].controllerLanes;
+        counts_["midi_clips"] += lanes[i].clipCount;
+        counts_["notes"] += lanes[i].noteCount;
         path(lane, {"LCCT"})->kids = std::move(lanes[i].clips);
         written.push_back(std::move(lane));
     }
@@ -215,13 +217,6 @@ Nodes Writer::channelLanes(const Track& track) {
     }
     past.warn("'" + track.name + "'", song_.warnings);
     return lanes;
-}
-
-void Writer::countClips(const Track& track) {
-    for (const MidiClipPtr& clip : track.midiClips) {
-        ++counts_["midi_clips"];
-        counts_["notes"] += std::ssize(clip->notes);
-    }
 }
 
 void Writer::copyMix(Channel& to, const Channel& from) {
