@@ -49,9 +49,6 @@ struct Event {
     std::string value;
 };
 
-// Beat to second through warp markers, extrapolated beyond the outer ones. At least two markers.
-double warpedSeconds(const std::vector<WarpMarker>& markers, double beat);
-
 // Gives the parameters that a rack's macros drive the values that the macros set; nested racks keep their own.
 void bakeMacros(XmlElement rack);
 
@@ -124,7 +121,7 @@ private:
     void readTracks();
     TrackPtr readTrack(XmlElement element, TrackKind kind);
     void readClips(Track& track, XmlElement element);
-    void delayClips(Track& track, XmlElement element);
+    void readDelay(Track& track, XmlElement element);
     void readSends();
     void readOutputs();
     void nestTracks();
