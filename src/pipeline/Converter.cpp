@@ -12,6 +12,7 @@
 #include "files/Spotlight.h"
 #include "model/MalformedNotes.h"
 #include "model/SceneLayout.h"
+#include "passes/LiveDeviceSettings.h"
 #include "passes/PluginCheck.h"
 #include "passes/RexPreparation.h"
 #include "passes/SampleChords.h"
@@ -146,6 +147,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
     if (!scenesLaidOut) noteLauncherClips(song, route.target);
     noteSceneSettings(song, route.target, scenesLaidOut);
     noteLiveDetails(song, route.target);
+    LiveDeviceSettings::note(song, route.target);
     if (route.target != DAWFormat::dawproject) append(song.warnings, extSummary(song));
 
     checkPlugins(song, route.target, options);

@@ -31,10 +31,9 @@ XmlDocument writtenSet(const Path& set) {
 Path chorusSet(const Scratch& folder, std::string_view version, std::string_view extra = "") {
     TrackXml track{.element = "AudioTrack", .name = "Keys"};
     track.devices = "<Chorus2 Id=\"0\"><On><Manual Value=\"true\"/></On><UserName Value=\"\"/>" + param("Mode", "1") +
-                    param("Feedback", "0.5185714364") + param("HighpassFrequency", "50.0000076") +
-                    param("Width", "1.9375") + std::string(extra) + "</Chorus2>" +
-                    "<Reverb Id=\"1\"><On><Manual Value=\"true\"/></On>" + param("SpinOn", "true") +
-                    param("DecayTime", "3000.00024") + "</Reverb>";
+                    param("Feedback", "0.7") + param("HighpassFrequency", "120") + param("Width", "1.9375") +
+                    std::string(extra) + "</Chorus2>" + "<Reverb Id=\"1\"><On><Manual Value=\"true\"/></On>" +
+                    param("SpinOn", "true") + param("DecayTime", "3000.00024") + "</Reverb>";
     SetXml set;
     set.tracks = {track};
     std::string xml = set.xml();
@@ -52,20 +51,25 @@ const std::string feedbackNote = "'Chorus2' on 'Keys': Chorus-Ensemble feedback 
 TEST(LiveDeviceSettings, GoFromSetToSetAsTheSetHeldThem) {
     const StandInHome home;
     const Scratch folder;
-    const Path source = chorusSet(folder, "12.0_12203");
+    const Path source = chorusSet(folder, "12.0_12203", param("NewerKnob", "2"));
     const ConversionResult live = Converter::convert(source, folder / "out/Keys.als");
     const XmlDocument written = writtenSet(folder / "out/Keys.als");
-    EXPECT_EQ(manualOf(written, "Chorus2/Feedback"), "0.5185714364");
-    EXPECT_EQ(manualOf(written, "Chorus2/HighpassFrequency"), "50.0000076");  // a child the preset lacks
+    EXPECT_EQ(manualOf(written, "Chorus2/Feedback"), "0.7");
+    EXPECT_EQ(manualOf(written, "Chorus2/HighpassFrequency"), "120");
+    EXPECT_EQ(manualOf(written, "Chorus2/NewerKnob"), "2");  // a child the preset lacks
     EXPECT_EQ(manualOf(written, "Chorus2/Width"), "1.9375");
     EXPECT_EQ(manualOf(written, "Reverb/SpinOn"), "true");
     const XmlElement chorus = written.root().child("LiveSet/Tracks/AudioTrack/DeviceChain/DeviceChain/Devices/Chorus2");
-    EXPECT_NE(chorus.child("HighpassFrequency/AutomationTarget").attr("Id"), std::optional<std::string_view>("0"));
+    EXPECT_NE(chorus.child("NewerKnob/AutomationTarget").attr("Id"), std::optional<std::string_view>("0"));
     // What the neutral chorus lacks is in the set, so nothing is said of it.
     EXPECT_THAT(live.warnings, Not(Contains(feedbackNote)));
+    EXPECT_THAT(live.notCarried, Not(Contains(HasSubstr("Chorus2"))));
 
     const ConversionResult dawproject = Converter::convert(source, folder / "out/Keys.dawproject");
     EXPECT_THAT(dawproject.warnings, Contains(feedbackNote));
+    // Another target hears of each setting away from Live's preset that the neutral chorus does not give.
+    EXPECT_THAT(dawproject.notCarried, Contains(AllOf(StartsWith("'Chorus2' on 'Keys': "), HasSubstr("Feedback"),
+                                                      HasSubstr("HighpassFrequency"), Not(HasSubstr("Width")))));
 }
 
 TEST(LiveDeviceSettings, OfAnOlderSetKeepWhatLiveTwelveHoldsAndNameTheRest) {
@@ -74,7 +78,7 @@ TEST(LiveDeviceSettings, OfAnOlderSetKeepWhatLiveTwelveHoldsAndNameTheRest) {
     const ConversionResult live =
         Converter::convert(chorusSet(folder, "11.0_11202", param("RetiredKnob", "3")), folder / "out/Keys.als");
     const XmlDocument written = writtenSet(folder / "out/Keys.als");
-    EXPECT_EQ(manualOf(written, "Chorus2/Feedback"), "0.5185714364");
+    EXPECT_EQ(manualOf(written, "Chorus2/Feedback"), "0.7");
     EXPECT_EQ(manualOf(written, "Reverb/SpinOn"), "true");
     // An older set's element is not taken into a Live 12 set where the preset has none.
     EXPECT_EQ(manualOf(written, "Chorus2/RetiredKnob"), "(none)");

@@ -10,6 +10,11 @@
 #include "base/Collections.h"
 #include "base/NumberText.h"
 #include "base/Text.h"
+#include "devices/stock/LiveTranslation.h"
+#include "formats/live/format/Values.h"
+#include "formats/live/write/AbletonWriter.h"
+#include "formats/live/write/LiveResources.h"
+#include "formats/live/write/SetValues.h"
 #include "formats/live/write/Writer.h"
 
 namespace trell::AbletonWriter {
@@ -60,7 +65,81 @@ bool sameRange(XmlElement held, XmlElement written) {
     return ours && near("Min") && near("Max");
 }
 
+bool sameValue(std::string_view a, std::string_view b) {
+    const auto number = [](std::string_view text) -> std::optional<double> {
+        if (text == "true") return 1.0;
+        if (text == "false") return 0.0;
+        return parseDouble(text);
+    };
+    const auto x = number(a);
+    const auto y = number(b);
+    if (!x || !y) return a == b;
+    return std::abs(*x - *y) <= 1e-6 * std::max({1.0, std::abs(*x), std::abs(*y)});
+}
+
+// How Live last showed the device, which plays no part in its sound.
+bool viewState(std::string_view name) {
+    static constexpr std::string_view shown[] = {"IsExpanded",
+                                                 "BreakoutIsExpanded",
+                                                 "ModulationSourceCount",
+                                                 "LastSelectedTimeableIndex",
+                                                 "LastSelectedClipEnvelopeIndex",
+                                                 "IsFolded",
+                                                 "ShouldShowPresetName",
+                                                 "Annotation",
+                                                 "MpePitchBendUsesTuning",
+                                                 "OverwriteProtectionNumber",
+                                                 "UpperDisplayString",
+                                                 "LowerDisplayString"};
+    return contains(shown, name);
+}
+
+// The settings below `held` whose value neither the description writes nor the preset holds.
+void undescribed(XmlElement held, XmlElement preset, const std::map<std::string, std::string, std::less<>>& written,
+                 const std::string& path, std::vector<std::string>& names) {
+    for (XmlElement kid = held.firstKid(); kid; kid = kid.nextKid()) {
+        const std::string_view name = kid.name();
+        if (writerOwned(name) || viewState(name) || name == "MidiControllerRange" || name == "MidiCCOnOffThresholds")
+            continue;
+        const std::string here = path.empty() ? std::string(name) : path + "/" + std::string(name);
+        const XmlElement usual = counterpart(preset, kid);
+        if (const auto value = kid.attr("Value")) {
+            const auto given = written.find(here);
+            const auto expected =
+                given != written.end() ? std::optional<std::string_view>(given->second) : usual.attr("Value");
+            std::string setting = here.ends_with("/Manual") ? here.substr(0, here.size() - 7) : here;
+            if ((!expected || !sameValue(*value, *expected)) && !contains(names, setting))
+                names.push_back(std::move(setting));
+        }
+        undescribed(kid, usual, written, here, names);
+    }
+}
+
 }  // namespace
+
+std::vector<std::string> UndescribedSettings::of(const Plugin& plugin) {
+    if (!plugin.live || !plugin.stock) return {};
+    const XmlElement held = plugin.live->device();
+    const std::string deviceClass(held.name());
+    auto [entry, fresh] = presets_.try_emplace(deviceClass);
+    if (fresh) {
+        const auto relative = lookUp(StockFX::livePresets, deviceClass);
+        const auto file = relative ? findSimpler(std::nullopt, *relative) : std::nullopt;
+        if (auto loaded = file ? loadLive12(*file) : std::nullopt; loaded && loaded->root.child(deviceClass))
+            entry->second = std::move(loaded->doc);
+    }
+    if (!entry->second) return {};
+    const XmlElement preset = entry->second->root().child(deviceClass);
+    std::map<std::string, std::string, std::less<>> written;
+    const StockFX::LiveContext context{.sampleRate = LiveFormat::deviceSampleRate, .bpm = defaultBPM};
+    for (const StockFX::LiveValue& value : StockFX::liveValues(*plugin.stock, deviceClass, {}, context)) {
+        const std::string path = value.path.starts_with('=') ? value.path.substr(1) : value.path + "/Manual";
+        written[path] = std::visit([](auto given) { return Val(given).text(); }, value.value);
+    }
+    std::vector<std::string> names;
+    undescribed(held, preset, written, "", names);
+    return names;
+}
 
 void W::carrySettings(XmlElement from, XmlElement to, bool current, std::vector<std::string>& left,
                       const std::string& path) {
