@@ -23,7 +23,8 @@ void noteChain(const std::vector<PluginPtr>& plugins, const std::string& where, 
 }  // namespace
 
 void note(Project& song, DAWFormat target) {
-    if (target == DAWFormat::ableton) return;
+    // A MIDI file holds no devices at all, which its writer says.
+    if (target == DAWFormat::ableton || target == DAWFormat::midi) return;
     AbletonWriter::UndescribedSettings settings;
     const std::string name = displayName(target);
     for (const TrackPtr& track : song.allTracks())
