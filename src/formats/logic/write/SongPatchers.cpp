@@ -299,7 +299,7 @@ void setMeterMap(LogicProjectData& data, std::vector<TickMeter> points) {
 
 void setMarkers(LogicProjectData& data, std::vector<TickMarker> markers) {
     markers = stableSorted(std::move(markers), [](const TickMarker& a, const TickMarker& b) {
-        return a.tick != b.tick ? a.tick < b.tick : pyLess(a.name, b.name);
+        return a.tick != b.tick ? a.tick < b.tick : scalarLess(a.name, b.name);
     });
     const auto index = findMarkerQsve(data);
     if (!index) {
