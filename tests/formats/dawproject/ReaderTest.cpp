@@ -247,6 +247,12 @@ TEST(DAWprojectReader, OnlyAClipLongerThanItsLoopIsToldItPlaysOnce) {
             << duration << " " << loopEnd;
         EXPECT_EQ(song.tracks.at(0)->midiClips.size(), 1u);
     }
+    // A clip without a name is named by where it lies.
+    std::string unnamed = container("8", "4");
+    unnamed.replace(unnamed.find(" name=\"box\""), 11, "");
+    unnamed.replace(unnamed.find("time=\"0\""), 8, "time=\"2\"");
+    EXPECT_THAT(archive.read(onNoteTrack(unnamed)).warnings,
+                Contains("the clip at beat 2 on 't': looped container clip played once"));
 }
 
 TEST(DAWprojectReader, ReadsReferencedContentAndNamesWhatItCannotHold) {

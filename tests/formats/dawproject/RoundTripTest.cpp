@@ -9,6 +9,7 @@
 #include "support/Program.h"
 #include "support/RichSong.h"
 #include "support/Scratch.h"
+#include "support/Songs.h"
 
 namespace trell {
 namespace {
@@ -53,6 +54,21 @@ TEST(DAWprojectRoundTrip, RichSongComesBackEqualFromAnArchiveWithZip64Records) {
 
     createFolders(scratch / "work");
     EXPECT_EQ(songText(DAWprojectReader::read(file, scratch / "work")), expected);
+}
+
+// Rounded on its own, a length could carry a note's end past the start of the next note of its key, which a renderer
+// then mixes into one sound.
+TEST(DAWprojectRoundTrip, NotesThatTouchStillTouch) {
+    Scratch scratch;
+    Project song;
+    addMidiClip(*addTrack(song, "Keys"), 0, 4, {{0.1234566, 0.1234566, 60}, {0.2469132, 1, 60}});
+    const Path file = scratch / "touch.dawproject";
+    DAWprojectWriter::write(song, file, scratch.path(), {});
+    createFolders(scratch / "work");
+    const Project back = DAWprojectReader::read(file, scratch / "work");
+    const std::vector<Note>& notes = back.tracks.at(0)->midiClips.at(0)->notes;
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_LE(notes[0].time + notes[0].duration, notes[1].time);
 }
 
 }  // namespace

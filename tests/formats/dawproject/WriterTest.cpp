@@ -275,8 +275,9 @@ TEST(DAWprojectWriter, AudioClipsArePlainBoxedOrWarped) {
     addTrack(missing, "Beat", TrackKind::audio)
         ->audioClips.push_back(std::make_shared<AudioClip>(0, 1, media / "no.wav"));
     Scratch scratch;
-    EXPECT_THROW(write(missing, scratch / "out.dawproject", scratch.path(), {}), ConversionError);
-    EXPECT_TRUE(scratch.names().empty());
+    const auto written = write(missing, scratch / "out.dawproject", scratch.path(), {});
+    EXPECT_EQ(written.at("audio_clips"), 0);
+    EXPECT_THAT(missing.lost, Contains("audio clip '' left out: cannot read audio no.wav"));
 }
 
 TEST(DAWprojectWriter, SamplerWithoutItsSampleIsLeftOutAndTold) {
@@ -309,6 +310,31 @@ TEST(DAWprojectWriter, TellsOfADelayButNotOfTheTrackerMakeUpGainAfterIt) {
     EXPECT_EQ(song.todo[0]->what, "Delay");
     EXPECT_EQ(song.todo[0]->problem, "Renoise's own device, no counterpart in DAWproject");
     EXPECT_EQ(out.root().child("Structure/Track/Channel/Devices").kids().size(), 2u);
+}
+
+TEST(DAWprojectWriter, StoresIdenticalStatesOnce) {
+    Project song;
+    for (const Bytes& state : {Bytes{1, 2, 3}, Bytes{1, 2, 3}, Bytes{4}}) {
+        const PluginPtr compressor = addPlugin(*addTrack(song, "T")->channel, "Compressor", PluginRole::audioFX);
+        compressor->format = PluginFormat::vst3;
+        compressor->state = state;
+        compressor->stateExt = ".vstpreset";
+    }
+    const Written out(song);
+    EXPECT_EQ(std::ranges::count_if(out.names, [](const std::string& name) { return name.starts_with("plugins/"); }),
+              2);
+    std::vector<std::string> paths;
+    for (const XmlElement& element : out.root().iterAll()) {
+        if (element.name() == "State") paths.emplace_back(element.attr("path").value_or(""));
+    }
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[0], paths[1]);
+    EXPECT_NE(paths[0], paths[2]);
+
+    Scratch work;
+    const Project back = DAWprojectReader::read(out.file, work.path());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(back.tracks.at(i)->channel->plugins.at(0)->state, song.tracks[i]->channel->plugins[0]->state);
 }
 
 TEST(DAWprojectWriter, AudioUnitsWithATwinAreWrittenAsItAndComeBack) {

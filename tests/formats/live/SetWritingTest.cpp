@@ -241,6 +241,28 @@ TEST(LiveSetWriting, WritesASongThatReadsBack) {
     EXPECT_TRUE(errorOf([&] { write(song, out); }).starts_with("Refusing to overwrite existing file"));
 }
 
+// A scene launched sets the tempo and time signature it has; a tempo beyond Live's is held at its end, and said.
+TEST(LiveSetWriting, KeepsScenesTempiAndSaysWhatTempoItHolds) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song;
+    song.tempo = {{0, 1200}, {8, 5}};
+    song.scenes = {{"Intro"}, {"Fast", 130, std::pair(6, 8)}, {"Slow", 1000}};
+    addTrack(song, "Keys")->slots = {{1, std::make_shared<MidiClip>(0, 4)}};
+    write(song, folder / "Scenes.als");
+    EXPECT_THAT(song.warnings, Contains("3 tempos outside Live's 20 to 999 bpm held at the nearest: 5 to 20, 1000 to "
+                                        "999, 1200 to 999"));
+
+    const Project back = AbletonReader::read(folder / "Scenes.als");
+    ASSERT_THAT(back.scenes, SizeIs(8));
+    EXPECT_EQ(back.scenes[0].bpm, std::nullopt);
+    EXPECT_EQ(back.scenes[0].meter, std::nullopt);
+    EXPECT_EQ(back.scenes[1].bpm, 130);
+    EXPECT_EQ(back.scenes[1].meter, std::pair(6, 8));
+    EXPECT_EQ(back.scenes[2].bpm, 999);
+    EXPECT_THAT(back.tempo, ElementsAre(TempoPoint{0, 999}, TempoPoint{8, 20}));
+}
+
 TEST(LiveSetWriting, WritesEveryKindOfDeviceFromTheStandIn) {
     const StandInHome home;
     const Scratch folder;

@@ -9,6 +9,7 @@
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "files/FileNames.h"
+#include "formats/dawproject/format/Numbers.h"
 #include "formats/dawproject/read/Reader.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
@@ -31,6 +32,16 @@ struct ClipFacts {
     Color color;
 
     bool unrolls() const { return loop && !slot; }
+
+    // How warnings name the clip: by its name, or where it lies when it has none.
+    std::string label() const {
+        if (!name.empty()) return "clip '" + name + "'";
+        const TrackPtr& on = slot ? slot->first : track;
+        std::string where = slot ? fmt::format("the clip in scene {}", slot->second + 1)
+                                 : "the clip at beat " + DAWproject::fmtNum(start);
+        if (on) where += " on '" + on->name + "'";
+        return where;
+    }
 
     // Whether the clip plays past the end of its loop, and so repeats what it holds. A clip of unknown length may.
     bool repeats(const TempoMap& tempo) const {
@@ -121,7 +132,7 @@ void R::clip(XmlElement element, const ClipContext& context) {
     const std::optional<ClipFacts> facts = clipFacts(element, context);
     if (!facts) return;
     std::vector<XmlElement> content = clipContent(element.kids());
-    if (content.empty() && element.attr("reference")) content = referencedContent(element, facts->name);
+    if (content.empty() && element.attr("reference")) content = referencedContent(element, facts->label());
     MidiClipPtr made;
     const auto isPoints = [](const XmlElement& e) { return e.name() == "Points"; };
     const bool expressionOnly = !content.empty() && std::ranges::all_of(content, isPoints) &&
@@ -204,7 +215,7 @@ std::vector<XmlElement> R::clipContent(std::vector<XmlElement> content) {
     return content;
 }
 
-std::vector<XmlElement> R::referencedContent(XmlElement element, const std::string& name) {
+std::vector<XmlElement> R::referencedContent(XmlElement element, const std::string& label) {
     if (!byID_) {
         byID_.emplace();
         for (const XmlElement& each : root_.iterAll()) {
@@ -214,7 +225,7 @@ std::vector<XmlElement> R::referencedContent(XmlElement element, const std::stri
     const std::string_view id = *element.attr("reference");
     const auto found = byID_->find(id);
     if (found == byID_->end() || found->second == element) {
-        p_.warnings.push_back(fmt::format("clip '{}': the content it names ({}) is not in the document", name, id));
+        p_.warnings.push_back(fmt::format("{}: the content it names ({}) is not in the document", label, id));
         return {};
     }
     const XmlElement timeline = found->second;
@@ -334,7 +345,7 @@ void nestedClipsOf(XmlElement part, std::vector<XmlElement>& nested) {
 }  // namespace
 
 void R::nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context) {
-    if (facts.repeats(tempo_)) p_.warnings.push_back("clip '" + facts.name + "': looped container clip played once");
+    if (facts.repeats(tempo_)) p_.warnings.push_back(facts.label() + ": looped container clip played once");
     std::vector<XmlElement> nested;
     nestedClipsOf(part, nested);
     for (const XmlElement& inner : nested) {
@@ -366,8 +377,7 @@ void R::clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& fa
         ++clipLanes_;
         return;
     }
-    if (facts.repeats(tempo_))
-        p_.warnings.push_back("clip '" + facts.name + "': expression lane of a looped clip played once");
+    if (facts.repeats(tempo_)) p_.warnings.push_back(facts.label() + ": expression lane of a looped clip played once");
     for (AutoPoint& point : lane->points) point.time -= facts.playStart;
     made->automation.push_back(lane);
     keepID(points, lane);
@@ -426,7 +436,7 @@ void R::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
         return;
     }
     const double length = c.duration.value_or(f(audioElement, "duration", 0) * bpm0_ / 60);
-    if (c.repeats(tempo_)) p_.warnings.push_back("clip '" + c.name + "': audio loop played once");
+    if (c.repeats(tempo_)) p_.warnings.push_back(c.label() + ": audio loop played once");
     const double s0 = tempo_.b2s(c.start), s1 = tempo_.b2s(c.start + length);
     auto clip = std::make_shared<AudioClip>(c.slot ? 0 : c.start, length, *file);
     clip->name = c.name;
@@ -459,7 +469,7 @@ void R::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
 }
 
 void R::audioMissing(const ClipFacts& c, XmlElement fileElement) {
-    const std::string warning = "audio file for clip '" + c.name + "' missing";
+    const std::string warning = "audio file for " + c.label() + " missing";
     p_.warnings.push_back(warning);
     if (!fileElement) return;
     const std::string path(fileElement.attr("path").value_or(""));

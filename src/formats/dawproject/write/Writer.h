@@ -95,6 +95,7 @@ private:
     XmlElement deviceElement(XmlElement list, const DeviceWrite& d);
     void parameters(const DeviceWrite& d, const std::vector<AutomationPtr>& lanes);
     void deviceState(const DeviceWrite& d, const std::optional<std::string>& twinState);
+    std::string storedState(const std::string& path, const Bytes& bytes);
     void equalizer(XmlElement device, const Eq& eq);
     void stockValues(const DeviceWrite& d);
     // The AUSampler that stands for a built-in sampler; null when its sample cannot be packaged.
@@ -158,6 +159,7 @@ private:
     UniqueNames usedNames_;
     IdenticalFiles identicalFiles_;
     std::map<std::string, Bytes> stateTable_;
+    std::map<std::pair<uint32_t, size_t>, std::vector<std::string>> statesByChecksum_;  // paths in `stateTable_`
     std::set<Serial> twinned_;
     std::map<Serial, std::string> trackIDs_, channelIDs_;  // by track
     std::map<std::string, std::string> paramIDs_;

@@ -76,10 +76,12 @@ int laneParameter(const Chunks& lane) {
     return std::ssize(settings) >= 11 ? settings[1] : 0;
 }
 
+// A note lane's mute, in the byte after its name.
 bool laneMuted(const Chunks& lane) {
-    const ByteView settings = firstLeaf(lane, "LASC");
-    return laneParameter(lane) == 0 && std::ssize(settings) >= NoteLaneLayout::shortest &&
-           settings[NoteLaneLayout::muted] != 0;
+    const ByteView label = firstLeaf(lane, "LANC");
+    if (std::ssize(label) <= LaneNameLayout::name || label[LaneNameLayout::kind] != noteLaneKind) return false;
+    const int64_t at = LaneNameLayout::name + *u32At(label, LaneNameLayout::nameLength);
+    return at < std::ssize(label) && label[at] != 0;
 }
 
 std::vector<AutoClip> autoClips(const Chunks& lane) {
@@ -190,12 +192,12 @@ private:
         SeqTrack track{.path = path};
         const ByteView desc = firstLeaf(kids, "TRDC");
         if (std::ssize(desc) >= 13) track.device = *u32At(desc, 9);
-        const bool trackMuted = std::ssize(desc) > TrackHeadLayout::muted && desc[TrackHeadLayout::muted] != 0;
+        track.muted = std::ssize(desc) > TrackHeadLayout::muted && desc[TrackHeadLayout::muted] != 0;
         for (const Chunks* lanes : lists(kids, "LNCT")) {
             for (const Chunks* lane : lists(*lanes, "LANF")) {
                 const int parameter = laneParameter(*lane);
                 if (parameter != 0) track.autos.push_back({parameter, autoClips(*lane)});
-                append(track.notes, visible(laneClips(*lane, trackMuted || laneMuted(*lane)), notes_));
+                append(track.notes, visible(laneClips(*lane, laneMuted(*lane)), notes_));
                 append(track.audio, audioClips(*lane));
             }
         }
@@ -475,17 +477,30 @@ void mergeLane(MidiClip& into, const Automation& lane, double shift) {
     std::ranges::stable_sort(target->points, {}, &AutoPoint::time);
 }
 
+// A clip grows to hold the notes that ring past its end, up to where the next clip of its kind starts: a note's tail
+// joins no clips.
+void growOverNotes(const std::vector<MidiClipPtr>& clips) {
+    for (size_t i = 0; i < clips.size(); ++i) {
+        MidiClip& clip = *clips[i];
+        double end = clip.start + clip.length;
+        for (const Note& note : clip.notes) end = std::max(end, clip.start + note.time + note.duration);
+        for (size_t j = i + 1; j < clips.size(); ++j) {
+            if (clips[j]->muted != clip.muted) continue;
+            end = std::min(end, std::max(clips[j]->start, clip.start + clip.length));
+            break;
+        }
+        clip.length = end - clip.start;
+    }
+}
+
 }  // namespace
 
 std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips) {
-    for (const MidiClipPtr& clip : clips) {
-        for (const Note& note : clip->notes) clip->length = std::max(clip->length, note.time + note.duration);
-    }
     std::stable_sort(clips.begin(), clips.end(), [](const MidiClipPtr& a, const MidiClipPtr& b) {
         return std::pair(a->start, a->length) < std::pair(b->start, b->length);
     });
     std::vector<MidiClipPtr> kept;
-    // Muted clips, of a muted lane or track, merge only among themselves.
+    // Muted clips, of a muted lane, merge only among themselves.
     std::array<MidiClipPtr, 2> last;
     for (const MidiClipPtr& clip : clips) {
         MidiClipPtr& before = last[clip->muted ? 1 : 0];
@@ -506,7 +521,19 @@ std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips) {
         });
         into.length = std::max(into.start + into.length, clip->start + clip->length) - into.start;
     }
+    growOverNotes(kept);
     return kept;
+}
+
+int64_t foldStacked(const std::vector<MidiClipPtr>& clips) {
+    int64_t folded = 0;
+    for (const MidiClipPtr& clip : clips) {
+        std::set<std::tuple<double, int, double, double>> seen;
+        folded += std::erase_if(clip->notes, [&](const Note& note) {
+            return !seen.emplace(note.time, note.key, note.velocity, note.duration).second;
+        });
+    }
+    return folded;
 }
 
 Sequencer collectSequencer(const Chunks& sequencer) { return Collector().take(sequencer); }
