@@ -142,8 +142,8 @@ TEST(Converter, TellsOfATrackersArpeggioOnceInEveryTarget) {
     }
 }
 
-// A file that no decoder takes fails the write with a message that names it, whichever writer decodes it. (Live and
-// Reason leave an unreadable file out with a note that names it.)
+// A file that no decoder takes costs its clip alone, with a note that names it, whichever writer decodes it, as in Live
+// and Reason.
 TEST(Writers, NameTheAudioFileTheyCannotDecode) {
     const Scratch folder;
     const Path m4a = folder.write("Vocal take.m4a", std::string("\0\0\0\x18"
@@ -159,8 +159,9 @@ TEST(Writers, NameTheAudioFileTheyCannotDecode) {
         addTrack(song, "Voice", TrackKind::audio)->audioClips.push_back(std::make_shared<AudioClip>(0, 4, file));
         const WorkFolder work;
         const Path output = folder / ("out-" + fileStem(file) + "." + std::string(row.extensions.front()));
-        EXPECT_THAT(errorOf([&] { row.write({song, output, work.path(), {}}); }), HasSubstr(fileName(file))) << output;
-        EXPECT_FALSE(pathExists(output)) << output;
+        EXPECT_EQ(errorOf([&] { row.write({song, output, work.path(), {}}); }), "no error") << output;
+        EXPECT_TRUE(pathExists(output)) << output;
+        EXPECT_THAT(song.lost, Contains(AllOf(HasSubstr("left out"), HasSubstr(fileName(file))))) << output;
     }
 }
 
