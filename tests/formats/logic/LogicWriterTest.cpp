@@ -122,7 +122,7 @@ TEST(LogicSynth, RegistriesGrowByEntriesOfTheirOwnShape) {
     LogicIdGen ids(random);
     const Bytes song = songWithRegistries();
     const Bytes grown = LogicSynth::gnosGrowRegistries(song, 2, ids);
-    ASSERT_EQ(grown.size(), song.size() + 2 * (24 + 24 + 16 + 16));
+    ASSERT_EQ(grown.size(), song.size());  // the entries take the room of the zero bytes the record ends with
     EXPECT_EQ(ByteReader(grown).at<uint32_t>(RecordHeader::payloadLength.offset), grown.size() - RecordHeader::size);
     // The later registries are grown first, so that the earlier ones stay where they are; each entry's random bytes
     // are drawn in that order.
@@ -154,6 +154,7 @@ TEST(LogicSynth, RegistriesGrowByEntriesOfTheirOwnShape) {
     for (int j = 0; j < 2; ++j)
         put({fourth[size_t(j)], Bytes{0x22, 0x5C, 0xF1, 0x01}, lxPack32(23), lxPack32(0x118 + 4 * j)});
     put({part(song, 8800 + 6 * 16, song.size() - 8800 - 6 * 16)});
+    expected.resize(song.size());  // less the zero bytes whose room the entries took
     EXPECT_EQ(grown, expected);
 }
 
@@ -230,7 +231,7 @@ TEST(LogicSongPatchers, MeterEventsAndTheirFailures) {
     ByteReader events = payloadOf(data, *findSigQsve(data));
     EXPECT_EQ(events.at(SignatureEvent::denominatorExp), 3);
     EXPECT_EQ(events.at(SignatureEvent::numerator), 7);
-    EXPECT_EQ(events.at(SignatureEvent::lastFlag), 0x80);
+    EXPECT_EQ(events.at(SignatureEvent::lastFlag), 0);  // as real projects hold it, also with one signature
     EXPECT_EQ(events.size(), SignatureEvent::prefixSize + 16);
     setMeterMap(data, {{0, 4, 4}, {3840, 3, 4}});
     events = payloadOf(data, *findSigQsve(data));
@@ -458,14 +459,19 @@ TEST(LogicWriter, ManyTracksKeepEveryRegionOnItsTrack) {
     EXPECT_EQ(instruments, 40);
 }
 
-// A row's order is one byte: a song with more tracks than that fails, and leaves nothing behind.
-TEST(LogicWriter, RefusesMoreTracksThanArrangeRows) {
+// A row's order is two bytes, as real rows hold it: more tracks than one byte counts keep their rows and regions.
+TEST(LogicWriter, MoreTracksThanOneByteCountsReadBack) {
     Project song;
-    for (int i = 0; i < 256; ++i) song.tracks.push_back(instrumentTrack(fmt::format("Inst {}", i), {}));
+    for (int i = 0; i < 300; ++i) song.tracks.push_back(instrumentTrack(fmt::format("Inst {}", i), {{0, 1, 60}}, i));
     const Scratch scratch;
-    EXPECT_THAT(errorOf([&] { LogicWriter::write(song, scratch / "Many.logicx", scratch.path()); }),
-                HasSubstr("more than the 255 arrange rows"));
-    EXPECT_EQ(scratch.names(), std::vector<std::string>{});
+    LogicWriter::write(song, scratch / "Many.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Many.logicx");
+    ASSERT_EQ(back.tracks.size(), 300u);
+    for (int i : {0, 255, 256, 299}) {
+        EXPECT_EQ(back.tracks[size_t(i)]->name, fmt::format("Inst {}", i));
+        ASSERT_EQ(back.tracks[size_t(i)]->midiClips.size(), 1u) << i;
+        EXPECT_EQ(back.tracks[size_t(i)]->midiClips[0]->start, i) << i;
+    }
 }
 
 TEST(LogicWriter, ReturnsAndSendsReadBack) {

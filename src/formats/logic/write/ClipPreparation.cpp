@@ -355,9 +355,6 @@ std::vector<std::pair<std::string, Path>> writeAudioRegions(LogicProjectData& da
     Logic::LogicAudio::RegionFiles files = Logic::LogicAudio::buildRegionSpecs(audio.clips);
     for (const Logic::LogicRegionSpec& region : files.regions) audio.regions.emplace_back(region.file, region.region);
     data = Logic::synthesizeAudioRegions(data, files.regions, seeds.infra.audioGroup, seeds.infra.audioEvent, random);
-    if (files.rates.size() == 1 && (files.rates.front() == 44100 || files.rates.front() == 48000)) {
-        Logic::setProjectSampleRate(data, files.rates.front());
-    }
     return std::move(files.wavAssign);
 }
 
