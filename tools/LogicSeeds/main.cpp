@@ -306,7 +306,9 @@ Bytes strip(int64_t size, uint8_t kind, uint16_t number, uint16_t key, const Byt
     store(bytes, Field<uint16_t>{46}, listedStrip);
     store(bytes, ChannelStrip::insertBase, 3);
     store(bytes, ChannelStrip::pluginSlots, 2);
-    std::copy(name.begin(), name.end(), bytes.begin() + ChannelStrip::stripName);
+    // Real strips' names start with a space.
+    const std::string named = name.empty() ? "" : " " + std::string(name);
+    std::ranges::copy(named, bytes.begin() + ChannelStrip::stripName);
     if (kind == StripKind::instrument) bytes[ChannelStrip::instrumentMark] = 0x29, bytes[113] = 0xF5;
     store(bytes, ChannelStrip::stereoBits, 4);
     store(bytes, ChannelStrip::stereoFlag, kind == StripKind::aux ? 0 : 1);  // an Aux is free until a return takes it

@@ -875,6 +875,27 @@ TEST(LogicWriter, MonoTracksStayMono) {
         EXPECT_EQ(back.tracks[i]->name, std::get<0>(cases[i]));
         EXPECT_EQ(back.tracks[i]->channel->audioChannels, std::get<3>(cases[i])) << std::get<0>(cases[i]);
     }
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 mono track written stereo: Mono, stereo file")));
+}
+
+// A clip that starts where its file has ended plays nothing: it is left out, and said to be.
+TEST(LogicWriter, LeavesOutAClipThatStartsPastItsFile) {
+    const Scratch scratch;
+    const Path tone = toneFile(scratch, "tone.wav", 4410);
+    Project song;
+    const auto voice = std::make_shared<Track>("Voice", TrackKind::audio);
+    song.tracks.push_back(voice);
+    for (const double from : {0.0, 5.0}) {
+        auto clip = std::make_shared<AudioClip>(from, 1, tone);
+        clip->name = from == 0 ? "Played" : "Past";
+        clip->srcStart = from;
+        voice->audioClips.push_back(clip);
+    }
+    LogicWriter::write(song, scratch / "Past.logicx", scratch.path());
+    EXPECT_THAT(song.lost, Contains("audio clip 'Past' left out: it starts at or past the end of its file"));
+    const Project back = LogicReader::read(scratch / "Past.logicx");
+    ASSERT_EQ(back.tracks.size(), 1u);
+    EXPECT_EQ(back.tracks[0]->audioClips.size(), 1u);
 }
 
 // Logic's region fades are not written: the clip's file plays them, on a plain and on a stretched clip.

@@ -308,6 +308,13 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
             continue;
         }
         const auto [frames, stretched, channels, pitchedIt] = rendered;
+        if (frames == 0) {
+            std::error_code ignored;
+            std::filesystem::remove(wav, ignored);
+            song.lost.push_back(
+                fmt::format("audio clip '{}' left out: it starts at or past the end of its file", clip->name));
+            continue;
+        }
         if (clip->fadeIn > 0 || clip->fadeOut > 0) ++counts.faded;
         if (transposition.rest != 0) ++(pitchedIt ? counts.pitched : counts.unpitched);
         if (stretched) {
@@ -328,13 +335,25 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     return prepared;
 }
 
-std::vector<std::string> monoTracks(const Logic::TrackPlan& plan, const AudioClips& audio) {
-    std::vector<std::string> names;
+std::vector<std::string> monoTracks(Project& song, const Logic::TrackPlan& plan, const AudioClips& audio) {
+    std::vector<std::string> names, stereo;
     for (size_t k = 0; k < plan.audio.size(); ++k) {
         const auto& [track, name] = plan.audio[k];
         const bool plain = track->children.empty() && track->kind != TrackKind::returnTrack;
-        if (plain && track->channel->audioChannels == 1 && !audio.stereoTracks.contains(int64_t(k) + 1))
+        if (!plain || track->channel->audioChannels != 1) continue;
+        if (audio.stereoTracks.contains(int64_t(k) + 1)) {
+            stereo.push_back(track->name);
+        } else {
             names.push_back(name);
+        }
+    }
+    // An instrument's strip is stereo, as the seed's instrument strips are.
+    for (const auto& [track, name] : plan.instruments)
+        if (track->channel->audioChannels == 1) stereo.push_back(track->name);
+    if (!stereo.empty()) {
+        song.warnings.push_back(fmt::format("{} written stereo: {} (a mono audio track that plays stereo audio, and "
+                                            "instrument tracks, get stereo strips)",
+                                            counted(std::ssize(stereo), "mono track"), join(stereo, ", ")));
     }
     return names;
 }

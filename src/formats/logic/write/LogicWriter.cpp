@@ -254,7 +254,7 @@ private:
         for (const auto* list : {&plan_.instruments, &plan_.audio})
             for (const auto& [track, name] : *list) channels.emplace_back(name, track->channel);
         Logic::setMixer(data_, channels, song_.master, warn());
-        Logic::setMonoStrips(data_, monoTracks(plan_, audio_));
+        Logic::setMonoStrips(data_, monoTracks(song_, plan_, audio_));
     }
     // The samplers of the written tracks, folder stacks aside, as Logic's own instruments with their files staged.
     void samplers() {
