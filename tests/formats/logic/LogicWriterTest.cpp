@@ -1071,6 +1071,24 @@ TEST(LogicWriter, MutedClipsChooseNoRate) {
 
 // Logic holds no region before the song start and no marker more than 40 beats before it: what lies earlier is cut
 // at beat 0 or moved there, and everything else keeps its place.
+// A clip that starts just before the song start, as one read from a region whose drummer plays early, is that region
+// again: its early note plays before the region, and reads back where it was.
+TEST(LogicWriter, KeepsTheNotesARegionPlaysJustBeforeTheSongStart) {
+    const Scratch scratch;
+    Project song;
+    song.tracks = {instrumentTrack("Drums", {{0, 0.5, 36}, {0.099, 1, 38}}, -0.099)};
+    LogicWriter::write(song, scratch / "Early.logicx", scratch.path());
+    EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("before the song start"))));
+    const Project back = LogicReader::read(scratch / "Early.logicx");
+    ASSERT_EQ(back.tracks.size(), 1u);
+    ASSERT_EQ(back.tracks[0]->midiClips.size(), 1u);
+    const MidiClip& clip = *back.tracks[0]->midiClips[0];
+    EXPECT_NEAR(clip.start, -0.099, 1.0 / 960);
+    ASSERT_EQ(clip.notes.size(), 2u);
+    EXPECT_EQ(clip.notes[0].time, 0);
+    EXPECT_NEAR(clip.start + clip.notes[1].time, 0, 1.0 / 960);
+}
+
 TEST(LogicWriter, WritesWhatPlaysFromTheSongStart) {
     const Scratch scratch;
     Project song;

@@ -211,16 +211,18 @@ MidiRegions midiRegionSpecs(Project& song, const Logic::TrackPlan& plan) {
                 ++fit.clipsLeftOut;
                 continue;
             }
-            // A clip that starts before the song start keeps what plays from beat 0 on.
-            const bool cut = start < 0;
-            if (cut) ++fit.clipsCut;
+            // A clip that starts before the song start keeps what plays from beat 0 on, but for one that starts less
+            // than a beat before it: that is a region at the song start whose notes play early, as a region's notes
+            // may, a drummer's for one.
+            const bool cut = start < 0, early = cut && double(start) > -Logic::Events::ticksPerBeat;
+            if (cut && !early) ++fit.clipsCut;
             const int64_t regionTick = std::max<int64_t>(start, 0);
             Logic::LogicMidiRegion region{
                 int64_t(k) + 1, {}, regionTick, clip->name.empty() ? track->name : clip->name, clip->muted};
             for (const Note& note : clip->notes) {
                 // From the region's start, which is the song start when the clip was cut.
                 const int64_t tick = nearTick(tickOf(cut ? clip->start + note.time : note.time));
-                if (auto held = heldNote(regionTick, tick, nearTick(lengthOf(note.duration)), cut, fit)) {
+                if (auto held = heldNote(regionTick, tick, nearTick(lengthOf(note.duration)), cut && !early, fit)) {
                     held->pitch = note.key;
                     held->velocity = std::clamp(note.velocity, 1, 127);
                     held->channel = std::clamp(note.channel, 0, 15);
