@@ -175,8 +175,8 @@ std::vector<Bytes> markerSequences() {
     return records;
 }
 
-// The records of kinds that every real project holds and that no stage of the writer reads or changes: text styles,
-// layers, screensets and the like. Each is as long as the shortest of its kind in real projects, its payload zero,
+// The records of kinds that every real project holds and that no stage of the writer reads or changes: layers,
+// screensets and the like. Each is as long as the shortest of its kind in real projects, its payload zero,
 // numbered as real projects number them.
 struct QuietRecords {
     std::string_view tag;
