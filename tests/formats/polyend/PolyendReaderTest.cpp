@@ -87,6 +87,25 @@ TEST(PolyendReader, ConvertsAFolderGivenAnyWay) {
     EXPECT_THAT(listFolder(work / "polyend_samples"), SizeIs(4));  // kick, hat, and two slices of the loop
 }
 
+// Before version 11 a project sends MIDI instrument n on channel n.
+TEST(PolyendReader, PlaysMIDIInstrumentsOnTheirChannel) {
+    const Scratch folder;
+    PolyendPattern pattern;
+    pattern.steps[{0, 0}] = {.note = 60, .inst = 49};
+    PolyendProject project(folder / "Midi");
+    project.project(10, 120, {1}).pattern(1, pattern);
+    const Project song = PolyendReader::read(project.folder(), Path());
+    std::vector<int> channels;
+    for (const TrackPtr& track : song.allTracks()) {
+        for (const MidiClipPtr& clip : track->midiClips) {
+            for (const Note& note : clip->notes) channels.push_back(note.channel);
+        }
+    }
+    EXPECT_THAT(channels, ElementsAre(1));
+    ASSERT_THAT(song.todo, Not(IsEmpty()));
+    EXPECT_THAT(song.todo[0]->problem, StartsWith("the notes go to an External Instrument on MIDI channel 2"));
+}
+
 TEST(PolyendReader, ReadsProjectFilesOfEveryVersion) {
     Bytes bytes(16, 0);
     bytes[0] = 'M';

@@ -58,6 +58,13 @@ void externalInstrument(Project& song, const Proj& project, Track& track, int in
     device->sourceApp = "Polyend Tracker";
     device->external = ExternalInstrument{.midiChannel = channel};
     track.channel->plugins.insert(track.channel->plugins.begin(), std::move(device));
+    // The notes and controllers play on the instrument's channel, as the tracker sends them.
+    for (const MidiClipPtr& clip : track.midiClips) {
+        for (Note& note : clip->notes) note.channel = channel - 1;
+        for (const AutomationPtr& lane : clip->automation) {
+            if (isMIDI(lane->target.kind)) lane->target.midiChannel = channel - 1;
+        }
+    }
     Todo::add(song, {.track = track.name,
                      .kind = "instrument",
                      .what = fmt::format("MIDI instrument {}", m + 1),

@@ -244,7 +244,7 @@ private:
     Path songPath_;
     std::map<Serial, TrackPtr> rendered_;  // the audio track that plays each sampler track's rendering
     SamplerAudio::RoughNotes rough_;
-    std::set<std::string> patchNames_;
+    UniqueNames patchNames_;
     std::vector<std::string> samplerAudioNames_;
     Counts counts_;
     std::vector<std::string> lost_;
