@@ -162,7 +162,7 @@ int64_t ZipReader::readDirectoryRecord(int64_t offset) {
 namespace {
 
 void requireKnownMethod(const ZipReader::Entry& entry) {
-    if (entry.method != stored && entry.method != deflated) {
+    if (entry.method != Zip::stored && entry.method != deflated) {
         throw ConversionError(fmt::format("unsupported zip compression {} for {}", entry.method, entry.name),
                               "Archive-126");
     }
@@ -179,13 +179,19 @@ DecodedBytes ZipReader::read(std::string_view name, int64_t mostBytes) const {
     return DecodedBytes(bytes.begin(), bytes.end());
 }
 
+std::optional<ByteView> ZipReader::stored(std::string_view name) const {
+    const Entry& found = entry(name);
+    if (found.method != Zip::stored) return std::nullopt;
+    return storedBytes(ByteReader(data_.bytes()), found);
+}
+
 void ZipReader::extract(std::string_view name, const Path& file, int64_t mostBytes) const {
     const Entry& found = entry(name);
     const ByteView bytes = storedBytes(ByteReader(data_.bytes()), found);
     requireKnownMethod(found);
     CreationJournal journal;
     OutputFile output(file);
-    if (found.method == stored) {
+    if (found.method == Zip::stored) {
         checkLimit(bytes.size(), mostBytes, "bytes in " + found.name);
         MediaBudget::spend(std::ssize(bytes));
         constexpr size_t piece = size_t{8} << 20;

@@ -157,9 +157,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
 }
 
 Counts write(Project& song, const Route& route, const Path& workDir, const ConversionOptions& options) {
-    const FormatRow& row = formatRow(route.target);
-    if (!row.write) throw ConversionError(displayName(route.target) + " cannot be written yet");
-    return row.write({song, route.output, workDir, options});
+    return formatRow(route.target).write({song, route.output, workDir, options});
 }
 
 ConversionResult resultOf(const Project& song, const Route& route, Counts stats, Counts written) {

@@ -1,5 +1,6 @@
 #include <fmt/core.h>
 
+#include "base/MediaBudget.h"
 #include "files/ZipWriter.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
@@ -7,6 +8,8 @@
 #include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
+#include "support/Grooveboxes.h"
+#include "support/ModuleFiles.h"
 #include "support/RichSong.h"
 #include "support/Songs.h"
 #include "support/Sounds.h"
@@ -31,6 +34,41 @@ Path launcherSong(const Scratch& folder, const char* name, bool withArrangement)
     const Path path = folder / name;
     DAWprojectWriter::write(song, path, work.path(), {});
     return path;
+}
+
+// Where each note ends, and the files the samplers play, within the work folder.
+std::pair<std::vector<double>, std::vector<Path>> playedOf(const Project& song, const Path& work) {
+    std::pair<std::vector<double>, std::vector<Path>> played;
+    for (const TrackPtr& track : song.allTracks()) {
+        for (const MidiClipPtr& clip : track->midiClips) {
+            for (const Note& note : clip->notes) played.first.push_back(clip->start + note.time + note.duration);
+        }
+        for (const PluginPtr& plugin : track->channel->plugins) {
+            if (plugin->sampler) played.second.push_back(plugin->sampler->file.lexically_relative(work));
+        }
+    }
+    return played;
+}
+
+// A target that plays no audio leaves every sample packed, and the notes are the same: the lengths of one-shot
+// samples, which end them, come from the samples' headers.
+TEST(Converter, UnpacksNoSampleForATargetWithoutAudio) {
+    const Scratch folder;
+    Tracker::Song tracker = trackerSong({{0, "C-4 00"}});
+    tracker.instruments[0].samples[0].loopMode = Tracker::LoopMode::off;
+    const Path renoise = writeRenoiseSong(tracker, folder / "song.xrns");
+    writeNewFile(folder / "song.xm", oneNoteXM());
+    writeNewFile(folder / "song.mod", protrackerModule({{0, 0, 428, 1}}));
+    const Path digitakt = writeOneSampleProject(folder / "song.dt2prj", "kick.wav", sampleWav());
+    for (const Path& song : {renoise, folder / "song.xm", folder / "song.mod", digitakt}) {
+        const Scratch played, unplayed;
+        const Project heard = Converter::read(song, played.path());
+        const MediaBudget media(false);
+        const Project unheard = Converter::read(song, unplayed.path());
+        EXPECT_THAT(filesBelow(played.path()), Not(IsEmpty())) << song;
+        EXPECT_THAT(filesBelow(unplayed.path()), IsEmpty()) << song;
+        EXPECT_EQ(playedOf(heard, played.path()), playedOf(unheard, unplayed.path())) << song;
+    }
 }
 
 TEST(Converter, NotesTheLauncherClipsThatATargetCannotHold) {

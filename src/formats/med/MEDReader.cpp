@@ -6,6 +6,7 @@
 
 #include "base/Collections.h"
 #include "base/Limits.h"
+#include "base/MediaBudget.h"
 #include "base/Text.h"
 #include "formats/med/MedShaping.h"
 #include "formats/med/MedTimeline.h"
@@ -92,8 +93,10 @@ Tracker::WrittenSamples writeSamples(const Med& med, const Tracker::PlayedNotes&
             if (part.frames <= 0) continue;
             const Path file = folder / fmt::format("{:02}-{:02} {}.wav", instrument + 1, j,
                                                    Tracker::asciiName(med.instruments[instrument].name, 40));
-            createFolders(folder);
-            writeNewFile(file, Tracker::loadedPcm(sampleRate, part.channels, part.frames, part.pcm).wav);
+            if (MediaBudget::used()) {
+                createFolders(folder);
+                writeNewFile(file, Tracker::loadedPcm(sampleRate, part.channels, part.frames, part.pcm).wav);
+            }
             files[j] = {sampleRate, part.channels, part.frames, file};
         }
         for (const auto& [zone, part] : zoneParts) {

@@ -145,6 +145,12 @@ TEST(LiveSetWriting, KeepsOneNotePerKeyAndClipsApart) {
     EXPECT_EQ(cleanMarkers({{0, -1}, {4, 0}}), (std::vector<WarpMarker>{{4, 0}}));
 }
 
+// The part of a track lane that a clip from `start` of `length` beats holds, if any.
+AutomationPtr sliceLane(const Automation& lane, double start, double length) {
+    const auto slices = trackMidiSlices({lane.copy()}, {{start, length}});
+    return slices.front().empty() ? nullptr : slices.front().front();
+}
+
 TEST(LiveSetWriting, CutsTrackLanesIntoClipSlices) {
     const AutoTarget cc{.kind = AutoKind::midiCC, .controller = 7};
     const Automation ramp(cc, {{.time = 2, .value = 10}, {.time = 10, .value = 90}});

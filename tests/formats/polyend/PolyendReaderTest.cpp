@@ -271,7 +271,8 @@ TEST(PolyendReader, ReadsInstrumentFiles) {
         .pti("1 Snare.pti", {.audio = tone(100)})
         .pti("49 Pad.pti", {.audio = tone(100)})
         .pti("2Bass.pti", {.audio = tone(100)})
-        .mti(2, {.fileName = "lead.wav", .volume = 60}, wav);
+        .mti(2, {.fileName = "lead.wav", .volume = 60}, wav)
+        .mti(3, {.fileName = "cut.wav"}, Bytes(wav.begin(), wav.end() - 101));
     const std::map<int, Path> ptis = ptiList(project.folder() / "instruments");
     ASSERT_THAT(ptis, SizeIs(1));
     EXPECT_EQ(ptis.at(0).filename(), "01 Kick.pti");
@@ -283,6 +284,9 @@ TEST(PolyendReader, ReadsInstrumentFiles) {
               std::tuple("Kick", 100, 200u));
     EXPECT_EQ(slots[2]->name, "lead");
     EXPECT_TRUE(slots[2]->audio);
+    ASSERT_TRUE(slots[3] && slots[3]->audio);
+    EXPECT_EQ(slots[3]->audio->pcm.size(), wav.size() - 44 - 102) << "whole frames of a file cut short";
+    EXPECT_THAT(facts.cutWav, ElementsAre("instr04.wav"));
 
     PolyendInstrument shortBody{.version = 8};
     Bytes refused = polyendInstrument(shortBody);

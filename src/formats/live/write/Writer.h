@@ -296,7 +296,6 @@ std::vector<Kept<Item>> trimmed(const std::vector<Item>& items, Start start, Len
 
 // Clip envelopes
 std::optional<int> controllerSlot(const Automation& lane);
-AutomationPtr sliceLane(const Automation& lane, double start, double length);
 std::vector<std::vector<AutomationPtr>> trackMidiSlices(const std::vector<AutomationPtr>& lanes,
                                                         const std::vector<ClipSpan>& spans);
 bool laneOutside(const Automation& lane, const std::vector<ClipSpan>& spans);

@@ -130,6 +130,11 @@ private:
                 stage(file, sample.path);
                 const MappedFile written(sample.path);
                 sample.wav = Exs::wavInfo(written.bytes());
+                if (sample.wav.isCut) {
+                    request_.warn(fmt::format("sampler on '{}': the sample '{}' ends before its stated length; only "
+                                              "the frames it holds are played",
+                                              track, fileName(file)));
+                }
             } catch (const WriteFailure&) {
                 throw;
             } catch (const std::exception& error) {

@@ -248,6 +248,8 @@ void fileWarnings(Project& song, const PostInputs& in) {
         song.warnings.push_back("instrument file " + name + " is not one the tracker opens; left out");
     for (const auto& name : facts.badWav)
         song.warnings.push_back("sample " + name + " is not a 16-bit PCM WAVE file; its instrument is silent");
+    for (const auto& name : facts.cutWav)
+        song.warnings.push_back("sample " + name + " ends before its stated length; only the frames it holds play");
     for (const int p : facts.missingPattern)
         song.warnings.push_back(fmt::format("pattern {} has no file: it plays empty (32 steps)", p));
     for (const int p : facts.badPattern)

@@ -1,4 +1,5 @@
 // The sequencer of a Reason song: folders, tracks, note clips, automation clips, audio clips and recordings.
+#include "audio/Wav.h"
 #include "base/ByteReader.h"
 #include "base/ByteWriter.h"
 #include "base/Numbers.h"
@@ -547,18 +548,11 @@ void streamWAV(const std::vector<ByteView>& pieces, int64_t length, int64_t rate
     const int64_t skipped = std::min(480 * channels + 64, length);
     const int64_t frameBytes = 4 * channels;
     const int64_t data = (length - skipped) / frameBytes * frameBytes;
-    checkLimit(static_cast<double>(data), Limits::wavDataBytes, "bytes of audio in one recording");
-    ByteWriter head(std::endian::little);
-    head.putText("RIFF").put<uint32_t>(static_cast<uint32_t>(4 + 26 + 12 + 8 + data)).putText("WAVE");
-    head.putText("fmt ").put<uint32_t>(18).put<uint16_t>(3).put<uint16_t>(narrow<uint16_t>(channels, "channels"));
-    head.put<uint32_t>(narrow<uint32_t>(rate, "a sample rate"));
-    head.put<uint32_t>(narrow<uint32_t>(rate * frameBytes, "a byte rate"));
-    head.put<uint16_t>(static_cast<uint16_t>(frameBytes)).put<uint16_t>(32).put<uint16_t>(0);
-    head.putText("fact").put<uint32_t>(4).put<uint32_t>(static_cast<uint32_t>(data / frameBytes));
-    head.putText("data").put<uint32_t>(static_cast<uint32_t>(data));
+    const WavFormat format{narrow<int>(rate, "a sample rate"), narrow<int>(channels, "channels"), 32, true};
+    const Bytes head = wavHeaderWithFact(format, data);
 
     OutputFile out(file);
-    out.write(head.bytes());
+    out.write(head);
     int64_t position = 0;
     for (const ByteView piece : pieces) {
         const int64_t pieceEnd = position + std::ssize(piece);

@@ -10,6 +10,7 @@
 #include "base/Interpolation.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
+#include "devices/sampler/SampleFrames.h"
 #include "devices/sampler/SamplerPreset.h"
 #include "files/FileNames.h"
 #include "files/Safety.h"
@@ -320,12 +321,12 @@ Written instrument(const SamplerPtr& sampler, std::string_view name, const Path&
     bool panned = false;
     for (const SamplerPtr& zone : SamplerPreset::zoneList(sampler)) {
         panned = panned || zone->pan != 0;
-        const std::optional<SamplerAudio::Wav> wav = SamplerAudio::readWAV(zone->file);
-        if (!wav) {
+        const auto audio = SamplerAudio::SampleFrames::open(zone->file);  // its length, from the header
+        if (!audio) {
             written.losses.push_back("the sample '" + fileName(zone->file) + "' (not a PCM WAV or AIFF)");
             continue;
         }
-        const auto frames = std::ssize(wav->data.front());
+        const int64_t frames = audio->frames();
         const int64_t sample = patchSample(zone->file, sampleFolder, patch, sampleIndex, takenSamples);
         const double level = match.median + 8.95 - carryDB + zone->volume;
         if (std::isfinite(zone->volume) && level > 12.005) excess = std::max(excess, level - 12);
