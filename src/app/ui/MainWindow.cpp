@@ -148,7 +148,7 @@ ContentView::ContentView(Queue& queue, TavrinService& service, std::function<voi
 
 QWidget* ContentView::header() {
     auto* headline = new ShortLabel("", Styles::headline);
-    headline->shortenAtTheEnd();
+    headline->shortenAtAWord();
     headline_ = headline;
     headline_->setObjectName("Headline");
     addFiles_ = button("Add Files…", [this] { choose(); });
