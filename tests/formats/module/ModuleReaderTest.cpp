@@ -209,8 +209,7 @@ TEST(ModuleEffects, TranslateEachTrackersCommands) {
     EXPECT_THAT(XMReader::effect(15, 0x20), ElementsAre(Cmd{"tempo", 0x20, "", "Fxx"}));
     EXPECT_EQ(XMReader::volume(0x50).first, 64);
     EXPECT_THAT(XMReader::volume(0xF3).second, ElementsAre(Cmd{"tp", 0x30, "3", "volume column glide"}));
-    EXPECT_THAT(ITReader::effect('T' - 'A' + 1, 0x1F, "EFG", "EFG"),
-                ElementsAre(Cmd{"todo", 0x1F, "", "tempo slides (T0x / T1x)"}));
+    EXPECT_THAT(ITReader::effect('T' - 'A' + 1, 0x1F, "EFG", "EFG"), ElementsAre(Cmd{"tslide", 0x1F, "T", "Txx"}));
     EXPECT_THAT(ITReader::volume(110, "EFG", "EFG").second,
                 ElementsAre(Cmd{"E", 20, "EFG", "volume column pitch slide down"}));
     EXPECT_THAT(ITReader::volume(202, "EF", "G").second, ElementsAre(Cmd{"tp", 255, "G", "volume column glide"}));

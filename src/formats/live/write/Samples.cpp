@@ -157,12 +157,7 @@ Sample W::sample(const Path& source) {
     const bool rex = std::ranges::find(rexExts, ext) != std::end(rexExts);
     const bool readable = std::ranges::find(liveAudioExt, ext) != std::end(liveAudioExt);
     const std::string placedExt = rex ? ext : readable ? sourceExt : "wav";
-    std::string name;
-    for (int n = 1;; ++n) {
-        name = n == 1 ? fmt::format("{}.{}", base, placedExt) : fmt::format("{} {}.{}", base, n, placedExt);
-        if (!sampleNames.contains(lowerASCII(name)) && !nameIsTaken(folder / name)) break;
-    }
-    sampleNames.insert(lowerASCII(name));
+    const std::string name = fileName(sampleNames.claimFile(folder, base, "." + placedExt));
     const Path destination = Safety::newOutput(folder / name);
     Sample placed = rex ? placedLoop(source, destination) : placedAudio(source, destination, readable);
     const auto size = fileSize(destination);
