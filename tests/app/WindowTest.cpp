@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -320,6 +321,28 @@ TEST_F(Window, OpensItsSheetsWithinTheScreen) {
     }
 }
 
+TEST_F(Window, AnswersTheKeysOfItsMenusAndSettings) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    auto* panel = dynamic_cast<OpenPanel*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(panel);
+    panel->reject();
+    settle();
+
+    SettingsWindow settings(queue);
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        settings.show();
+        settings.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+        QTest::keySequence(&settings, keys);
+        settle();
+        EXPECT_FALSE(settings.isVisible()) << keys.toString().toStdString();
+    }
+    // The list shows no focus of its own, so Tab passes it by.
+    EXPECT_EQ(window.findChild<QScrollArea*>("Jobs")->focusPolicy(), Qt::NoFocus);
+}
+
 TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
     queue.setTarget(DAWFormat::ableton);
     queue.add({writeSongWithDelay(folder / "Song.xrns")});
@@ -403,7 +426,8 @@ TEST_F(Window, OpensItsSheetsAndTheOptions) {
         {"Help", {"Tavrin Trellan > Settings… (Ctrl+,)"}},
         {"About",
          {"The open DAWproject format, © 2020 Bitwig, under the MIT licence.", "measured in the apps",
-          "Polyend Tracker project layout", "effect-mapping data", "pugixml (MIT)", "Built with GCC"}}};
+          "Free software under the GNU General Public License, version 3 or later", "Polyend Tracker project layout",
+          "effect-mapping data", "pugixml (MIT)", "Built with GCC"}}};
     EXPECT_THAT(shownWidget(window, "Options…")->accessibleDescription().toStdString(),
                 HasSubstr("Settings… (Ctrl+,)"));
     for (const char* name : {"Help", "About"}) {
@@ -667,7 +691,6 @@ TEST_F(AppTest, AFailedSongCanBeReportedWhereTheUserAllowsIt) {
     description.apiURL = server.address("/v1/");
     description.newsURL = description.pingURL = "";
     tavrin::TavrinService service(description);
-    service.usage.answer({.stats = false, .reports = true});
 
     Queue queue;
     queue.leastAnalysis = {};
@@ -679,6 +702,13 @@ TEST_F(AppTest, AFailedSongCanBeReportedWhereTheUserAllowsIt) {
     waitForState(*queue.jobs().front(), State::waiting);
     click(window, "Convert");
     waitForRun(queue);
+    settle();
+    EXPECT_FALSE(shownWidget(window, "Send Report…"));
+    // Where every song failed there is nothing to show, and the button says so.
+    EXPECT_FALSE(shownWidget(window, "Show all in Finder")->isEnabled());
+    // The row follows the settings at once.
+    service.usage.answer({.stats = false, .reports = true});
+    settle();
     click(window, "Send Report…");
     QWidget* sheet = QApplication::activeModalWidget();
     ASSERT_TRUE(sheet);

@@ -45,6 +45,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The wheel scrolls the sheet: a picker that it passes over keeps its choice.
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 }  // namespace trellan

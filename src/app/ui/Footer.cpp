@@ -211,6 +211,11 @@ void Footer::redraw() {
     const bool focused = stop_->hasFocus() || showAll_->hasFocus() || convert_->hasFocus();
     stop_->setVisible(running);
     showAll_->setVisible(!running && queue_.finished());
+    // Where every song failed there is nothing to show, and the button says so rather than doing nothing.
+    const bool anyOutput =
+        std::ranges::any_of(queue_.jobs(), [](const JobPtr& job) { return job->output.has_value(); });
+    showAll_->setEnabled(anyOutput);
+    setHelp(showAll_, anyOutput ? "Show the converted songs" : "No song was converted, so there is none to show");
     if (!showAll_->isVisible()) nothingShows_->hide();
     convert_->setVisible(!running && !queue_.finished() && !queue_.jobs().empty());
     for (QPushButton* action : {stop_, showAll_, convert_}) {

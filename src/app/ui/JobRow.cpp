@@ -114,6 +114,11 @@ JobRow::JobRow(JobPtr job, Queue& queue, TavrinService& service)
     setLayout(inset({14, 10, 14, 10}, column(6, {mainLine})));
     connect(job_.get(), &Job::changed, this, &JobRow::redraw);
     connect(&queue_, &Queue::rowsChanged, this, &JobRow::redraw);
+    // A failed row offers a report as soon as the user allows reports.
+    observe(service_.usage, this, [this, reporting = false]() mutable {
+        const bool allowed = service_.usage.settings().reports && service_.usage.config().api;
+        if (std::exchange(reporting, allowed) != allowed && job_->state.is(State::failed)) redraw();
+    });
     redraw();
 }
 

@@ -7,6 +7,7 @@
 #   settings  the main window was closed while Settings stayed open
 #   minimised the main window was minimised
 #   together  three starts come within a tenth of a second, as the desktop may start them for three opened songs
+#   latin1    the songs' names are not UTF-8, as on an old disk: the first start and the second are given one each
 # With SCREENSHOTS, a folder, the screen is saved there at each step.
 set -euo pipefail
 
@@ -205,6 +206,24 @@ together)
     convertSecond "$window"
     sleep 2
     [[ -e $work/songs/"Second 2.dawproject" ]] && fail "the song was listed, and converted, twice"
+    shot converted
+    ;;
+latin1)
+    first=$work/songs/$'caf\xe9 first.mid'
+    writeSong 8 "$first"
+    cp "$work/songs/Second.mid" "$work/songs/"$'caf\xe9 second.mid'
+    startApp "$first"
+    for _ in $(seq 20); do
+        press "$window" Return
+        waitFor "$work/songs/"$'caf\xe9 first.dawproject' 1 && break
+    done
+    [[ -e $work/songs/$'caf\xe9 first.dawproject' ]] || fail "the song named at the start was not listed"
+    timeout 30 "$trellan" "$work/songs/"$'caf\xe9 second.mid' || fail "the second start did not hand over its song"
+    for _ in $(seq 20); do
+        press "$window" Return
+        waitFor "$work/songs/"$'caf\xe9 second.dawproject' 1 && break
+    done
+    [[ -e $work/songs/$'caf\xe9 second.dawproject' ]] || fail "the song handed over was not listed"
     shot converted
     ;;
 *) fail "no case $case" ;;
