@@ -60,10 +60,10 @@ TEST(LogicRecordBytes, HexFindAndNames) {
     EXPECT_EQ(lxFind(hay, Bytes{}, 0), std::nullopt);
     EXPECT_EQ(lxFind(hay, Bytes{3, 2, 3, 4}, 0), std::nullopt);
     EXPECT_EQ(latin1Replace("Caf\u00e9 \u2615"), (Bytes{0x43, 0x61, 0x66, 0xE9, 0x20, 0x3F}));
-    EXPECT_EQ(pyPrefix("\U0001F1E9\U0001F1EAx", 1), "\U0001F1E9");
-    EXPECT_TRUE(pyLess("a", "ab"));
-    EXPECT_TRUE(pyLess("Z", "a"));
-    EXPECT_FALSE(pyLess("\u00e9", "z"));
+    EXPECT_EQ(scalarPrefix("\U0001F1E9\U0001F1EAx", 1), "\U0001F1E9");
+    EXPECT_TRUE(scalarLess("a", "ab"));
+    EXPECT_TRUE(scalarLess("Z", "a"));
+    EXPECT_FALSE(scalarLess("\u00e9", "z"));
 }
 
 // A name is UTF-8 after a length field that counts its bytes, padded to an even length; what followed it moves.

@@ -349,7 +349,7 @@ std::optional<uint8_t> signatureKey(std::string_view key) {
 
 void setMarkers(LogicProjectData& data, std::vector<TickMarker> markers) {
     markers = stableSorted(std::move(markers), [](const TickMarker& a, const TickMarker& b) {
-        return a.tick != b.tick ? a.tick < b.tick : pyLess(a.name, b.name);
+        return a.tick != b.tick ? a.tick < b.tick : scalarLess(a.name, b.name);
     });
     const auto index = findMarkerQsve(data);
     if (!index) {
