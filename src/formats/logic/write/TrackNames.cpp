@@ -211,6 +211,7 @@ std::optional<std::string> dropDonorTrack(LogicProjectData& data, bool instrumen
     };
     std::erase_if(data.records,
                   [&](const auto& record) { return record == last || record == donor || donorListRow(*record); });
+    LogicSynth::rankTrackList(data);
 
     if (strip) freeStrip(data, *strip);
     lowerTrackCounters(data);
