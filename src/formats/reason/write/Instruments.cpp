@@ -69,7 +69,7 @@ NodePtr Writer::instrumentDevice(const Track& track, const PluginPtr& instrument
     if (instrument) {
         if (const std::optional<VST3Description> vst3 = vst3Of(track, *instrument)) {
             const NodePtr* seed = findValue(library_, vst3InstrumentSeed);
-            if (!seed) throw ConversionError("Reason device library is damaged", "ReasonWriter-439");
+            if (!seed) throw libraryDamaged();
             ++counts_["vst3"];
             return vstDevice(**seed, d, track.name, *vst3);
         }
