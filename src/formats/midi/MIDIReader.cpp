@@ -48,6 +48,11 @@ struct SongEvents {
     double sequenceStart = 0;  // in a type 2 file, where the sequence being read lies in the song
 };
 
+struct TrackData {
+    ByteView bytes;
+    bool lengthDamaged;  // so the track ends at its end-of-track event, not at what the search found
+};
+
 constexpr double bar = 4;  // beats: clips last whole bars of four
 
 // A key signature's sharps (above 0) or flats (below 0), major or minor, as the key's name.
@@ -80,12 +85,14 @@ std::optional<double> restingValue(const CtlKey& key) {
 
 class TrackReader {
 public:
-    TrackReader(ByteView chunk, SongEvents& song) : data_(chunk), song_(song) {}
+    TrackReader(const TrackData& chunk, SongEvents& song)
+        : data_(chunk.bytes), song_(song), untilEndOfTrack_(chunk.lengthDamaged) {}
 
     // Null when the chunk has neither notes nor lanes. `number` names a track that has no name.
     TrackPtr read(size_t number) {
         while (!data_.atEnd()) readEvent();
         endUnendedNotes();
+        length_ = std::max(lengthInWholeBars(), beats(tick_));
         if (notes_.empty() && lanes_.empty()) return nullptr;
 
         auto track =
@@ -98,8 +105,8 @@ public:
         return track;
     }
 
-    // In beats, from the chunk's start to its last event, notes and lanes in whole bars.
-    double length() const { return std::max(lengthInWholeBars(), beats(tick_)); }
+    // In beats, from the chunk's start to its last event, notes and lanes in whole bars; known once it is read.
+    double length() const { return length_; }
 
 private:
     using ValueByTick = std::map<int64_t, double>;
@@ -125,6 +132,8 @@ private:
             if (data_.atEnd()) return;
             const uint8_t type = data_.read<uint8_t>();
             readMeta(type, data_.takeUpTo(readQuantity(data_)));
+            // Other chunks may lie between a track whose length is damaged and the next one.
+            if (type == Meta::endOfTrack && untilEndOfTrack_) data_.takeUpTo(data_.remaining());
         } else {
             if (first >= 0x80) runningStatus_ = first;
             readChannelMessage();
@@ -227,6 +236,7 @@ private:
 
     ByteReader data_;
     SongEvents& song_;
+    bool untilEndOfTrack_;
     int64_t tick_ = 0;
     uint8_t runningStatus_ = 0;
     std::string name_;
@@ -234,6 +244,7 @@ private:
     std::map<std::pair<int, int>, std::vector<int64_t>> onsets_;  // every note-on's tick, by channel and key
     std::map<CtlKey, ValueByTick> lanes_;
     std::vector<Note> notes_;
+    double length_ = 0;
 };
 
 void checkHeader(const ByteReader& file) {
@@ -248,7 +259,7 @@ void checkHeader(const ByteReader& file) {
 // Streaming writers leave chunk lengths at 0, and damaged files state wrong ones: a length that does not end where
 // another chunk or the file ends is not believed, and its chunk runs to the next track chunk.
 struct ChunkWalk {
-    std::vector<ByteView> tracks;
+    std::vector<TrackData> tracks;
     int64_t damagedLengths = 0;
     bool damagedHeader = false;
 };
@@ -274,8 +285,10 @@ ChunkWalk trackChunks(const ByteReader& file) {
     walk.damagedHeader = headerDamage > 0;
     while (file.has(offset, Chunk::headSize)) {
         const int64_t data = offset + Chunk::headSize;
+        const int64_t damagedBefore = walk.damagedLengths;
         const int64_t end = chunkEnd(file, data, file.at(Chunk::length + offset), walk.damagedLengths);
-        if (file.matches(offset, Chunk::track)) walk.tracks.push_back(file.bytesUpTo(data, end - data));
+        if (file.matches(offset, Chunk::track))
+            walk.tracks.push_back({file.bytesUpTo(data, end - data), walk.damagedLengths > damagedBefore});
         offset = end;
     }
     return walk;
@@ -400,7 +413,7 @@ Project read(const Path& input) {
     const ChunkWalk walk = trackChunks(file);
     reportRepairs(song, walk, file.at(Header::trackCount));
     double sequenceEnd = 0;
-    for (const ByteView chunk : walk.tracks) {
+    for (const TrackData& chunk : walk.tracks) {
         if (format == 2) startSequence(events, sequenceEnd);
         TrackReader reader(chunk, events);
         if (TrackPtr track = reader.read(song.tracks.size() + 1)) song.tracks.push_back(track);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "base/ByteReader.h"
+#include "base/Text.h"
 #include "files/ZipLayout.h"
+#include "files/ZipReader.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "pipeline/ConversionOptions.h"
@@ -69,6 +71,24 @@ TEST(DAWprojectRoundTrip, NotesThatTouchStillTouch) {
     const std::vector<Note>& notes = back.tracks.at(0)->midiClips.at(0)->notes;
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_LE(notes[0].time + notes[0].duration, notes[1].time);
+}
+
+// Times the document rounds, read back and written again, give the same document: lanes lifted onto the track as
+// much as notes.
+TEST(DAWprojectRoundTrip, ASongReadBackIsWrittenAsBefore) {
+    Scratch scratch;
+    Project song;
+    const MidiClipPtr clip = addMidiClip(*addTrack(song, "Keys"), 1.1234567, 2.7654321, {{0.1111111, 0.3333333, 60}});
+    clip->automation = {makeLane(AutoKind::pitchBend, {{0.1428571, 0, true}, {0.7142857, 4000, true}, {1.3, -2000}})};
+    const auto documentOf = [&](Project& written, const std::string& name) {
+        const Path file = scratch / name;
+        DAWprojectWriter::write(written, file, scratch.path(), writerOptions(ConversionTarget::bitwig));
+        return std::string(asText(ZipReader(file).read("project.xml", 1 << 24)));
+    };
+    const std::string first = documentOf(song, "first.dawproject");
+    createFolders(scratch / "work");
+    Project back = DAWprojectReader::read(scratch / "first.dawproject", scratch / "work");
+    EXPECT_EQ(documentOf(back, "second.dawproject"), first);
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST(MIDIReader, ReadsEveryTrackOfAFileWithDamagedLengths) {
     const std::string note = "00 90 3c 40  10 3c 00";
     const auto file = [&](std::optional<int64_t> headerWrongBy, std::optional<int64_t> twoWrongBy, int counted) {
         return chunk("MThd", fmt::format("0001 {:04x} 0064", counted), headerWrongBy) + namedTrack("One", note) +
-               namedTrack("Two", note, twoWrongBy) + namedTrack("Three", note);
+               namedTrack("Two", note, twoWrongBy) + chunk("XFIH", note) + namedTrack("Three", note);
     };
     const std::tuple<std::string, std::string, std::string> cases[] = {
         {file(0, -4, 3), "",
@@ -135,7 +135,7 @@ TEST(MIDIReader, ReadsEveryTrackOfAFileWithDamagedLengths) {
     for (const auto& [hex, headerWarning, warning] : cases) {
         const Project song = readHex(hex);
         EXPECT_THAT(trackNames(song), ElementsAre("One", "Two", "Three")) << hex;
-        EXPECT_EQ(song.tracks.back()->midiClips.at(0)->notes.size(), 1) << hex;
+        for (const TrackPtr& track : song.tracks) EXPECT_EQ(track->midiClips.at(0)->notes.size(), 1) << hex;
         EXPECT_THAT(song.warnings, Contains(StartsWith(warning))) << hex;
         if (!headerWarning.empty()) {
             EXPECT_THAT(song.warnings, Contains(StartsWith(headerWarning))) << hex;

@@ -290,10 +290,10 @@ void Writer::midiClip(const MidiClip& clip, const ClipContext& context) {
         // A note's start and end are written so that they add up with the clip's written start to the note's place
         // in the song, each rounded once: rounding times and lengths on their own could move them, make a note
         // overlap the next, and so change all that is made from it each time the song goes through a file.
-        const auto written = [](double beat) { return parseDouble(fmtNum(beat)).value_or(beat); };
-        const double writtenStart = written(clip.start);
+        const double writtenStart = DAWproject::asWritten(clip.start);
         const auto place = [&](double inClip) {
-            return writtenStart == clip.start ? written(inClip) : written(clip.start + inClip) - writtenStart;
+            return writtenStart == clip.start ? DAWproject::asWritten(inClip)
+                                              : DAWproject::asWritten(clip.start + inClip) - writtenStart;
         };
         for (const Note& note : clip.notes) {
             const double on = place(note.time);
