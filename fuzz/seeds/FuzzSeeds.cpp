@@ -32,20 +32,6 @@ using Construction = std::function<void(const Path& song)>;
 
 void writeBytes(const Path& song, ByteView bytes) { writeNewFile(song, bytes); }
 
-Bytes logicSong() {
-    using namespace LogicFixture;
-    const Bytes notes = [] {
-        Bytes bytes = note(0, 60, 100, 480);
-        const Bytes second = note(960, 64, 90, 240);
-        bytes.insert(bytes.end(), second.begin(), second.end());
-        return bytes;
-    }();
-    return projectData({songRecord(), strip({.kind = 0x43, .key = 0}),
-                        object({.number = 10, .name = "Keys", .stripRef = 1}), row(0, 10), sequence(5, "Riff", 3840),
-                        events(5, notes), events(1, placement({.row = 0, .tick = 0, .content = 5})),
-                        tempoEvent(0, 120)});
-}
-
 ElektronImage elektronSong(ElektronImage::Device device) {
     ElektronImage image(device);
     image.setTrig(0, 0, 0);
@@ -107,7 +93,7 @@ const std::map<DAWFormat, std::vector<Construction>>& constructions() {
         {DAWFormat::renoise, {[](const Path& song) {
              writeRenoiseSong(trackerSong({{0, "C-4 00 40"}, {4, "E-4 00 .. | 0A37"}}), song);
          }}},
-        {DAWFormat::logic, {[](const Path& song) { LogicFixture::writePackage(song, {logicSong()}); }}},
+        {DAWFormat::logic, {[](const Path& song) { LogicFixture::writeOneRegionPackage(song); }, writtenByUs}},
         {DAWFormat::elektron,
          {[](const Path& song) {
               writeElektronProject(song, elektronSong(ElektronImage::Device::digitaktII).bytes(), {.packed = true});

@@ -75,7 +75,17 @@ ByteView appendFrames(Bytes& bytes, const std::vector<Block>& channels, int64_t 
 
 }  // namespace
 
-Decoded decode(ByteView file, int64_t mostBytes) {
+std::optional<Facts> facts(ByteView file) {
+    try {
+        ByteReader reader(file, std::endian::big);
+        const StreamInfo info = readMetadata(reader);
+        return Facts{info.rate, info.channels, std::max((info.bits + 7) / 8, 2) * 8, info.totalFrames};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+Decoded decode(ByteView file, int64_t mostBytes, int64_t room) {
     ByteReader reader(file, std::endian::big);
     const StreamInfo info = readMetadata(reader);
     const int ownWidth = (info.bits + 7) / 8;
@@ -86,7 +96,9 @@ Decoded decode(ByteView file, int64_t mostBytes) {
 
     Decoded decoded{info.rate, info.channels, width * 8};
     constexpr int64_t likelyRatio = 16;  // the stated length is only trusted this far
-    decoded.pcm.reserve(std::min({info.totalFrames * info.channels * width, reader.size() * likelyRatio, mostBytes}));
+    decoded.pcm.reserve(room +
+                        std::min({info.totalFrames * info.channels * width, reader.size() * likelyRatio, mostBytes}));
+    decoded.pcm.resize(room);
     Digest digest(Digest::Algorithm::md5);
     std::vector<Block> channels(info.channels);
     while (decoded.frames < wanted && skipToFrame(reader)) {

@@ -30,6 +30,9 @@ inline constexpr int64_t decodedSampleBytes = 1024 * mebibyte;  // of one compre
 inline constexpr int64_t wavDataBytes = 0xFFFF'FF00;            // what the 32-bit lengths of a WAV file allow
 inline constexpr int sampleRate = 3'072'000;
 inline constexpr int64_t renderedSamples = 256 * mebibyte;  // of one rendered sound, all channels together
+// Of the samples that one conversion holds decoded, as 32-bit floats, to render samplers: beyond it they are read from
+// their files as they play.
+inline constexpr int64_t decodedSampleAudioBytes = 1024 * mebibyte;
 // Of all sampler audio that one conversion renders, all channels together: about 25 minutes of stereo at 44.1 kHz.
 // The real songs with the most need under a quarter of it.
 inline constexpr int64_t samplerAudioSamples = 128 * mebibyte;  // and of one recording made of it

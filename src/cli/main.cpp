@@ -12,6 +12,10 @@ namespace trell::cli {
 namespace {
 
 ExitCode run(const std::vector<std::string>& arguments) try {
+    if (arguments == std::vector<std::string>{"--version"}) {
+        stdoutLine("trell " TRELLAN_VERSION);
+        return ExitCode::done;
+    }
     if (runDeveloperMode(arguments)) return ExitCode::done;
     const auto command = parseCommandLine(arguments);
     if (!command) {

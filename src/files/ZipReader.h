@@ -29,6 +29,11 @@ public:
     // Fails when the entry holds more than `mostBytes`, and for an entry whose bytes overlap another's: no archive
     // that a program writes has one, and entries that share one stream would unpack it again and again.
     DecodedBytes read(std::string_view name, int64_t mostBytes) const;
+    // The bytes of an entry kept as they are, where they lie in the archive; none for a deflated one.
+    std::optional<ByteView> stored(std::string_view name) const;
+    // Lets the pages of bytes read from the archive go, so that reading many entries does not fill this process's
+    // memory.
+    void release(ByteView part) const { data_.release(part); }
     // The same into a new file, as unpacked media of the MediaBudget. A stored entry goes there from the archive's
     // mapping, a piece at a time, and a deflated one is decoded into the file's mapping.
     void extract(std::string_view name, const Path& file, int64_t mostBytes) const;

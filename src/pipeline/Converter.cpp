@@ -10,6 +10,7 @@
 #include "base/Text.h"
 #include "files/Safety.h"
 #include "files/Spotlight.h"
+#include "model/MalformedNotes.h"
 #include "model/SceneLayout.h"
 #include "passes/PluginCheck.h"
 #include "passes/RexPreparation.h"
@@ -216,9 +217,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
 }
 
 Counts write(Project& song, const Route& route, const Path& workDir, const ConversionOptions& options) {
-    const FormatRow& row = formatRow(route.target);
-    if (!row.write) throw ConversionError(displayName(route.target) + " cannot be written yet");
-    return row.write({song, route.output, workDir, options});
+    return formatRow(route.target).write({song, route.output, workDir, options});
 }
 
 ConversionResult resultOf(const Project& song, const Route& route, Counts stats, Counts written) {
@@ -271,7 +270,9 @@ Project read(const Path& input, const Path& workDir) {
     if (!format) throw ConversionError("Unsupported file type: " + fileName(input), "Converter-118");
     const FormatRow& row = formatRow(*format);
     if (!row.read) throw ConversionError(displayName(*format) + " cannot be read yet");
-    return row.read({withoutTrailingSlash(input), workDir});
+    Project song = row.read({withoutTrailingSlash(input), workDir});
+    leaveOutMalformedNotes(song);
+    return song;
 }
 
 Plans plans(const Path& input, DAWFormat target, const ConversionOptions& options) {

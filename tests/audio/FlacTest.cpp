@@ -48,14 +48,30 @@ TEST(Flac, DecodesWhatTheReferenceEncoderWroteBitForBit) {
             for (const char* level : {"-0", "-8"}) {
                 SCOPED_TRACE(testing::Message() << bits << " bits, " << channels << " channels, " << level);
                 const auto samples = variedSamples(bits, channels);
-                const Flac::Decoded decoded = Flac::decode(encoded(samples, bits, channels, level));
+                const Bytes file = encoded(samples, bits, channels, level);
+                const Flac::Decoded decoded = Flac::decode(file);
                 EXPECT_TRUE(decoded.md5OK);
                 EXPECT_EQ(std::tuple(decoded.rate, decoded.channels, decoded.bits),
                           std::tuple(11025, channels, std::max(bits, 16)));
                 EXPECT_TRUE(decoded.pcm == packed(samples, decoded.bits / 8, decoded.bits - bits));
+                // The header alone tells all of it but the samples.
+                const auto facts = Flac::facts(file);
+                ASSERT_TRUE(facts);
+                EXPECT_EQ(std::tuple(facts->rate, facts->channels, facts->bits, facts->frames),
+                          std::tuple(decoded.rate, decoded.channels, decoded.bits, decoded.frames));
             }
         }
     }
+}
+
+TEST(Flac, LeavesTheRoomAskedForBeforeTheSamples) {
+    const Bytes file = encoded(variedSamples(16, 2), 16, 2, "-5");
+    const Bytes whole = Flac::decode(file).pcm;
+    Bytes roomy = Flac::decode(file, Limits::decodedSampleBytes, 44).pcm;
+    EXPECT_TRUE(std::all_of(roomy.begin(), roomy.begin() + 44, [](uint8_t byte) { return byte == 0; }));
+    roomy.erase(roomy.begin(), roomy.begin() + 44);
+    EXPECT_TRUE(roomy == whole);
+    EXPECT_FALSE(Flac::facts(ByteView(file).first(20)));
 }
 
 TEST(Flac, TellsDamageApartFromAWrongSignatureOrATag) {

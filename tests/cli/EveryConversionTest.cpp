@@ -32,19 +32,6 @@ Path converted(const Path& input, const Path& output) {
     return output;
 }
 
-Path logicProject(const Path& path) {
-    using namespace LogicFixture;
-    Bytes notes;
-    for (const Bytes& part : {note(0, 60, 100, 480), note(480, 64, 90, 480), endEvent()}) append(notes, part);
-    Bytes placements = placement({.row = 1, .tick = 0, .content = 5});  // rows count from 1
-    append(placements, endEvent());
-    const std::vector<Bytes> records{
-        songRecord(),         strip({.kind = 0x43, .key = 0}), object({.number = 10, .name = "Keys", .stripRef = 9}),
-        row(0, 10),           sequence(5, "Verse", 3840),      events(5, notes),
-        events(1, placements)};
-    return writePackage(path, {projectData(records)});
-}
-
 Path elektronProject(const Path& path) {
     ElektronImage image(ElektronImage::Device::digitoneII);
     image.setMeta(0, {.name = "A", .masterLength = 16});
@@ -72,7 +59,7 @@ std::vector<std::pair<std::string, Path>> sources(const Scratch& folder) {
         {"dawproject", converted(midi, folder / "song.dawproject")},
         {"ableton", converted(midi, folder / "song.als")},
         {"reason", converted(midi, folder / "song.reason")},
-        {"logic", logicProject(folder / "song.logicx")},
+        {"logic", LogicFixture::writeOneRegionPackage(folder / "song.logicx")},
         {"renoise", writeRenoiseSong(trackerSong({{0, "C-4 00 40"}, {4, "E-4 00 40"}}), folder / "song.xrns")},
         {"mod", file("song.mod", protrackerModule({{0, 0, 428, 1}, {8, 0, 381, 1}}))},
         {"med", file("song.med", octamedModule())},

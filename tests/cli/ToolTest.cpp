@@ -75,6 +75,13 @@ TEST_F(Tool, RefusesWithAReasonAndTouchesNothing) {
     EXPECT_EQ(readText(taken), "precious");
 }
 
+TEST_F(Tool, PrintsItsVersion) {
+    const auto run = runTrell({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_THAT(run.out, testing::MatchesRegex("trell [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+    EXPECT_EQ(run.err, "");
+}
+
 TEST_F(Tool, ADamagedSongFailsWithAReport) {
     const auto run = runTrell({folder.write("cut.mid", "MThd123456789"), at("out.mid"), "--report", at("r.json")});
     EXPECT_EQ(run.exitCode, 3);

@@ -62,9 +62,9 @@ TEST_F(ChordSong, TurnsANamedChordSampleIntoMIDIChordsPlayedByItsRoot) {
     const SamplerPtr root = chord->channel->plugins[0]->sampler;
     ASSERT_TRUE(root);
     EXPECT_EQ(fileName(root->file), "01 Strings Cmaj root.wav");
-    const auto wav = SamplerAudio::readWAV(root->file);
+    const auto wav = SamplerAudio::SampleFrames::open(root->file);
     ASSERT_TRUE(wav);
-    const SamplerAudio::Zones zones{{root, std::make_shared<const SamplerAudio::Wav>(*wav)}};
+    const SamplerAudio::Zones zones{{root, wav}};
     for (const int key : {60, 67, 71}) {
         const auto sound = SamplerAudio::renderV(zones, {key, 127, -1}, rate);
         EXPECT_NEAR(pitchOf(std::span(sound[0]).subspan(rate / 20, rate / 4), rate), ChordDetect::keyFrequency(key),

@@ -320,6 +320,24 @@ Bytes elektronPayload(ByteView image, int kind, bool checksum, int64_t blockByte
     return payload.take();
 }
 
+Path writeOneSampleProject(const Path& path, std::string_view name, Bytes sample) {
+    constexpr int oneShot = 0;
+    ElektronImage image(ElektronImage::Device::digitaktII);
+    image.setProjectTempo(120 * 120);
+    image.setMeta(0, {.name = "ONE", .masterLength = 16});
+    for (int track = 0; track < 16; ++track) image.setTrackDefaults(0, track, 60, 100, 14, 16);
+    image.setTrig(0, 0, 0);
+    image.setNote(0, 0, 0, 60, 100, 14);
+    image.setSampleSlot(1, 0x100, 7, 1016);
+    image.setSound(0, 0, {.name = "ONE", .machine = oneShot, .params = {{58, 127 * 256}}, .slot = 1});
+    image.setLevel(0, 0, 100);
+    const std::string entry = fmt::format("Samples/{}", name);
+    const ElektronFile file{
+        .samples = {{entry, std::move(sample)}},
+        .samplesManifest = fmt::format(R"([{{"Hash":"7","FileSize":1000,"FileName":"{}"}}])", entry)};
+    return writeElektronProject(path, image.bytes(), file);
+}
+
 Path writeElektronProject(const Path& path, ByteView image, const ElektronFile& file) {
     ZipWriter zip(path);
     const std::string manifest = fmt::format(R"({{{}"Payload":"project.bin","FirmwareVersion":"1.10","Samples":{}}})",

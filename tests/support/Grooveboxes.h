@@ -95,6 +95,9 @@ struct ElektronFile {
 Bytes elektronPayload(ByteView image, int kind, bool checksum, int64_t blockBytes = 1 << 20, bool packed = false);
 Path writeElektronProject(const Path& path, ByteView image, const ElektronFile& file = {});
 
+// A Digitakt II project whose first track plays its one bundled sample, "Samples/<name>", once as a one-shot.
+Path writeOneSampleProject(const Path& path, std::string_view name, Bytes sample);
+
 // An LZ4 block that holds the bytes as literals.
 Bytes literalBlock(ByteView bytes);
 // An LZ4 block that repeats what came before as matches, the way a device compresses.

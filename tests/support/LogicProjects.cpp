@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/Collections.h"
 #include "platform/Output.h"
 #include "support/Scratch.h"
 
@@ -52,6 +53,18 @@ Path writePackage(const Path& path, const Package& package) {
     writeNewFile(path / "Alternatives/000/MetaData.plist", package.meta.serialiseBinary());
     writeNewFile(path / "Resources/ProjectInformation.plist", package.info.serialiseBinary());
     return path;
+}
+
+Path writeOneRegionPackage(const Path& path) {
+    Bytes notes;
+    for (const Bytes& part : {note(0, 60, 100, 480), note(480, 64, 90, 480), endEvent()}) append(notes, part);
+    Bytes placements = placement({.row = 1, .tick = 0, .content = 5});  // rows count from 1
+    append(placements, endEvent());
+    const std::vector<Bytes> records{
+        songRecord(),         strip({.kind = 0x43, .key = 0}), object({.number = 10, .name = "Keys", .stripRef = 9}),
+        row(0, 10),           sequence(5, "Verse", 3840),      events(5, notes),
+        events(1, placements)};
+    return writePackage(path, {projectData(records)});
 }
 
 Bytes songRecord(int panLaw, int panFlags) {

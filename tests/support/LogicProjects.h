@@ -28,6 +28,8 @@ struct Package {
     PropertyList info = PropertyList::Dictionary{};
 };
 Path writePackage(const Path& path, const Package& package);
+// A package of one instrument track, "Keys", whose one region "Verse" holds two notes.
+Path writeOneRegionPackage(const Path& path);
 
 Bytes songRecord(int panLaw = 2, int panFlags = 0);
 

@@ -64,7 +64,7 @@ void putPatterns(XmlElement root, const Song& song) {
     for (const SequenceEntry& entry : song.sequence) put(entries.append("SequenceEntry"), "Pattern", entry.pattern);
 }
 
-ArchiveEntries putInstruments(XmlElement list, const Song& song) {
+ArchiveEntries putInstruments(XmlElement list, const Song& song, const RenoiseAudio& given) {
     ArchiveEntries audio;
     for (size_t index = 0; index < song.instruments.size(); ++index) {
         const Instrument& instrument = song.instruments[index];
@@ -73,7 +73,9 @@ ArchiveEntries putInstruments(XmlElement list, const Song& song) {
         const XmlElement samples = element.append("SampleGenerator").append("Samples");
         for (size_t sample = 0; sample < instrument.samples.size(); ++sample) {
             put(samples.append("Sample"), "LoopMode", instrument.samples[sample].loopMode);
-            audio.emplace_back(fmt::format("SampleData/Instrument{:02}/Sample{:02}.wav", index, sample), sampleWav());
+            auto [extension, bytes] = given ? given(index, sample) : std::pair(std::string("wav"), sampleWav());
+            audio.emplace_back(fmt::format("SampleData/Instrument{:02}/Sample{:02}.{}", index, sample, extension),
+                               std::move(bytes));
         }
     }
     return audio;
@@ -123,14 +125,14 @@ Project playedSong(const Song& song) {
 
 Bytes sampleWav() { return wavFile({sampleRate, 1, 16}, Bytes(2 * sampleRate, 0x10)); }
 
-Path writeRenoiseSong(const Song& song, const Path& path) {
+Path writeRenoiseSong(const Song& song, const Path& path, const RenoiseAudio& given) {
     const XmlDocument document("RenoiseSong");
     const XmlElement root = document.root().setAttr("doc_version", "63");
     const XmlElement globals = root.append("GlobalSongData");
     put(globals, "BeatsPerMin", song.bpm);
     put(globals, "LinesPerBeat", song.lpb);
     put(globals, "TicksPerLine", song.tpl);
-    const ArchiveEntries audio = putInstruments(root.append("Instruments"), song);
+    const ArchiveEntries audio = putInstruments(root.append("Instruments"), song, given);
     const XmlElement tracks = root.append("Tracks");
     for (const SongTrack& track : song.tracks) {
         const XmlElement element = tracks.append("SequencerTrack");

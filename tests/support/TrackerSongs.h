@@ -1,6 +1,8 @@
 // Small tracker songs, in memory and as Renoise files.
 #pragma once
 
+#include <functional>
+
 #include "model/Project.h"
 #include "tracker/model/Song.h"
 
@@ -24,8 +26,12 @@ Project playedSong(const Tracker::Song& song);
 // A WAV file of one second.
 Bytes sampleWav();
 
-// The song's timing, lines, sequence, track names, and instruments with their names, loops and audio.
-Path writeRenoiseSong(const Tracker::Song& song, const Path& path);
+// A sample's entry in the archive: its extension ("wav", "flac") and bytes, by instrument and sample index.
+using RenoiseAudio = std::function<std::pair<std::string, Bytes>(size_t instrument, size_t sample)>;
+
+// The song's timing, lines, sequence, track names, and instruments with their names, loops and audio: one second of a
+// WAV file each, unless `audio` gives them.
+Path writeRenoiseSong(const Tracker::Song& song, const Path& path, const RenoiseAudio& audio = {});
 
 using ArchiveEntries = std::vector<std::pair<std::string, Bytes>>;
 Path writeRenoiseArchive(const Path& path, std::string_view document, const ArchiveEntries& others = {});

@@ -30,7 +30,7 @@ std::string onTracks(const EntryGroup<FXEntry>& group) {
 QComboBox* picker(int width, const std::vector<std::pair<std::string, std::string>>& items, const std::string& current,
                   std::function<void(const std::string&)> picked) {
     auto* control = new ShortPicker;
-    control->setFixedWidth(width);
+    setChooserWidth(control, width);
     for (const auto& [key, text] : items) control->addItem(qt(text), qt(key));
     control->setCurrentIndex(control->findData(qt(current)));
     QObject::connect(control, &QComboBox::activated, control,
@@ -129,6 +129,7 @@ QWidget* EffectsSheet::effectRow(const FXEntry& entry, const std::string& groupC
     axName(effectPicker, shownName + " on track " + entry.track + " becomes", "Becomes " + entry.id);
 
     auto* track = new ShortLabel("on track " + entry.track, Styles::aside);
+    track->shortenAtAWord();
     // The track's name takes the room up to the picker, and is shortened only when that is not enough.
     QBoxLayout* line = row(8, {disclosure, gradeDot(Grades::effect(entry, chosen)), label(shownName), track});
     line->setStretch(3, 1);
@@ -139,6 +140,9 @@ QWidget* EffectsSheet::effectRow(const FXEntry& entry, const std::string& groupC
     }
     line->addWidget(effectPicker);
     QBoxLayout* view = inset({10, 7, 10, 7}, column(6, {line}));
+    if (const auto lapsed = model_->lapsed.find(entry.id); lapsed != model_->lapsed.end()) {
+        view->addWidget(lapsedNote(trell::FXMap::label(lapsed->second)));
+    }
     if (open && chosenOption) view->addLayout(inset({20, 0, 0, 4}, column(3, {valuesTable(*chosenOption)})));
     return holder(view);
 }

@@ -1,11 +1,12 @@
 #include "app/ui/MainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
-#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 
@@ -132,11 +133,8 @@ ContentView::ContentView(Queue& queue, TavrinService& service, std::function<voi
 
     header_ = header();
     QWidget* jobs = list();
-    auto* footer = new Footer(queue_, std::move(openSettings));
-    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
-        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, footer, &Footer::pressDefault);
-    }
-    QBoxLayout* body = inset(20, column(14, {emptyTop_, dropZone_, header_, jobs, footer}));
+    footer_ = new Footer(queue_, std::move(openSettings));
+    QBoxLayout* body = inset(20, column(14, {emptyTop_, dropZone_, header_, jobs, footer_}));
     body->setStretch(1, 1);
     body->setStretch(3, 1);
     setLayout(body);
@@ -150,7 +148,7 @@ ContentView::ContentView(Queue& queue, TavrinService& service, std::function<voi
 
 QWidget* ContentView::header() {
     auto* headline = new ShortLabel("", Styles::headline);
-    headline->shortenAtTheEnd();
+    headline->shortenAtAWord();
     headline_ = headline;
     headline_->setObjectName("Headline");
     addFiles_ = button("Add Files…", [this] { choose(); });
@@ -171,6 +169,8 @@ QWidget* ContentView::list() {
     listArea_ = scrolling(content);
     listArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     listArea_->setObjectName("Jobs");
+    // Tab goes to the controls of the rows; the list itself shows no focus, so it takes none.
+    listArea_->setFocusPolicy(Qt::NoFocus);
     return new ListFrame(inset(1, column(0, {listArea_})));
 }
 
@@ -257,6 +257,16 @@ void ContentView::setDropping(bool dropping) {
     static_cast<DropZone*>(dropZone_)->setDropping(dropping);
 }
 
+// Return is the window's default action where the control that has the keyboard leaves it alone: an open list takes
+// it to choose, and so does any other popup, which is a window of its own.
+void ContentView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    footer_->pressDefault();
+}
+
 void ContentView::dragEnterEvent(QDragEnterEvent* event) {
     if (localFiles(event->mimeData()).empty()) return;
     event->acceptProposedAction();
@@ -301,6 +311,9 @@ MainWindow::MainWindow(Queue& queue, TavrinService& service, std::function<void(
     observe(service.news, this, [this] { QTimer::singleShot(0, this, &MainWindow::makeRoom); });
 
     QMenu* app = menuBar()->addMenu("Tavrin Trellan");
+    QAction* addFiles = app->addAction("Add Files…", [this] { content_->choose(); });
+    addFiles->setShortcut(QKeySequence::Open);
+    app->addSeparator();
     QAction* settings = app->addAction("Settings…", openSettings);
     settings->setShortcut(settingsShortcut());
     settings->setMenuRole(QAction::PreferencesRole);
@@ -321,6 +334,15 @@ void MainWindow::makeRoom() {
     const int needed = std::min(std::max(smallest.width(), centralWidget()->minimumSizeHint().width()), room.width());
     setMinimumWidth(needed);
     if (width() < needed) resize(needed, height());
+}
+
+// A key that nothing in the window has taken, as when no control has the keyboard.
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QApplication::sendEvent(content_, event);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

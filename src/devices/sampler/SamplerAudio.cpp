@@ -69,12 +69,22 @@ void Renderer::findPadGroups(const std::vector<TrackPtr>& tracks) {
     }
 }
 
-std::shared_ptr<const Wav> Renderer::decoded(const Path& file) {
+std::shared_ptr<SampleFrames> Renderer::opened(const Path& file) {
     const auto [entry, isNew] = samples_.try_emplace(file);
-    if (isNew) {
-        if (auto wav = readWAV(file)) entry->second = std::make_shared<const Wav>(std::move(*wav));
-    }
+    if (isNew) entry->second = SampleFrames::open(file);
     return entry->second;
+}
+
+const Zones& Renderer::decodedFor(const Voice& voice, const V& v) {
+    for (const Zone& zone : voice.zones) {
+        if (!SamplerPreset::inRange(*zone.sampler, v.key, v.vel)) continue;
+        const std::shared_ptr<SampleFrames>& sample = samples_.at(zone.sampler->file);
+        const int64_t bytes = sample->bytesToDecode();
+        if (bytes == 0 || bytes > decodedLeft_) continue;
+        decodedLeft_ -= bytes;
+        sample->decode();
+    }
+    return voice.zones;
 }
 
 std::vector<const Track*> Renderer::chokePartners(const Track& pad, const Track* group) const {
@@ -150,7 +160,7 @@ std::vector<Trigger> Renderer::heard(const Voice& voice, std::vector<Trigger> tr
 bool Renderer::readZones(Voice& voice) {
     const std::vector<SamplerPtr> samplers = SamplerPreset::zoneList(voice.instrument);
     for (const SamplerPtr& single : samplers) {
-        if (auto wav = decoded(single->file)) voice.zones.push_back({single, std::move(wav)});
+        if (auto sample = opened(single->file)) voice.zones.push_back({single, std::move(sample)});
     }
     if (voice.zones.empty()) {
         unreadable_.push_back(voice.track.name);
@@ -161,8 +171,8 @@ bool Renderer::readZones(Voice& voice) {
     if (std::ranges::any_of(voice.zones, [&](const Zone& zone) { return zone.sampler->pan != firstPan; })) {
         voice.notes.insert(panNote);
     }
-    voice.rate = voice.zones.front().wav->rate;
-    const bool all16 = std::ranges::all_of(voice.zones, [](const Zone& zone) { return zone.wav->bits == 16; });
+    voice.rate = voice.zones.front().sample->rate();
+    const bool all16 = std::ranges::all_of(voice.zones, [](const Zone& zone) { return zone.sample->bits() == 16; });
     voice.bits = all16 ? 16 : 24;
     voice.channels = outputChannels(voice.zones);
     return true;

@@ -137,7 +137,10 @@ private:
 
     void findPadGroups(const std::vector<TrackPtr>& tracks);
 
-    std::shared_ptr<const Wav> decoded(const Path& file);
+    // The sample's header read, its frames left in the file.
+    std::shared_ptr<SampleFrames> opened(const Path& file);
+    // The zones, with the samples that the voice plays decoded where what the conversion holds decoded leaves room.
+    const Zones& decodedFor(const Voice& voice, const V& v);
 
     // The other pads of the choke group, whose notes cut this pad's sound.
     std::vector<const Track*> chokePartners(const Track& pad, const Track* group) const;
@@ -221,7 +224,9 @@ private:
     Rendered result_;
 
     std::map<Serial, const Track*> padGroups_;
-    std::map<Path, std::shared_ptr<const Wav>> samples_;  // decoded once for the call; null for one that does not read
+    std::map<Path, std::shared_ptr<SampleFrames>>
+        samples_;  // opened once for the call; null for one that does not read
+    int64_t decodedLeft_ = Limits::decodedSampleAudioBytes;
     std::set<std::string> names_;
     Notes allNotes_;
     std::vector<std::string> rendered_, renderedPads_, silent_, partlyReadable_, unreadable_;

@@ -90,14 +90,14 @@ struct ZoneSound {
     int64_t frames;
 };
 
-ZoneSound zoneSound(const Wav& wav, const Sampler& zone, const ZoneVoice& voice) {
-    ZoneSound sound{regionOf(zone, frameCount(wav.data)), speedOf(voice.semis), static_cast<double>(wav.rate), 0};
-    if (voice.rate && *voice.rate != wav.rate) {
-        sound.speed *= static_cast<double>(wav.rate) / *voice.rate;
+ZoneSound zoneSound(const SampleFrames& sample, const Sampler& zone, const ZoneVoice& voice) {
+    ZoneSound sound{regionOf(zone, sample.frames()), speedOf(voice.semis), static_cast<double>(sample.rate()), 0};
+    if (voice.rate && *voice.rate != sample.rate()) {
+        sound.speed *= static_cast<double>(sample.rate()) / *voice.rate;
         sound.rate = *voice.rate;
     }
     sound.frames = zoneFrames(sound.region, zone.loop, sound.speed, voice.need);
-    checkLimit(static_cast<double>(sound.frames) * static_cast<double>(wav.data.size()), Limits::renderedSamples,
+    checkLimit(static_cast<double>(sound.frames) * static_cast<double>(sample.channels()), Limits::renderedSamples,
                "samples in one rendered sound");
     return sound;
 }
@@ -105,8 +105,8 @@ ZoneSound zoneSound(const Wav& wav, const Sampler& zone, const ZoneVoice& voice)
 // Adds the zone's sound into `output`, whose channel k takes the zone's channel `from(k)`, block by block, so that
 // nothing but the output is as long as the sound.
 template <class From>
-void addZone(const Wav& wav, const Sampler& zone, const ZoneVoice& voice, const ZoneSound& sound, Channels& output,
-             From from) {
+void addZone(const SampleFrames& sample, const Sampler& zone, const ZoneVoice& voice, const ZoneSound& sound,
+             Channels& output, From from) {
     const Region& region = sound.region;
     const auto length = static_cast<double>(region.length);
     const auto loopLength = static_cast<double>(region.length - region.loop);
@@ -116,27 +116,29 @@ void addZone(const Wav& wav, const Sampler& zone, const ZoneVoice& voice, const 
         levels.resize(count);
         block.resize(count);
         envelopeOf(zone, first, sound.rate, voice.off, levels);
-        for (size_t c = 0; c < wav.data.size(); ++c) {
-            const std::vector<double>& source = wav.data[c];
-            const auto at = [&](int64_t k) {
-                return source[zone.reverse ? region.start + region.length - 1 - k : region.start + k];
-            };
-            for (int64_t n = 0; n < count; ++n) {
-                double p = sound.speed * static_cast<double>(first + n);
-                if (p >= length) {
-                    if (!zone.loop) {
-                        block[n] = 0;
-                        continue;
+        for (int c = 0; c < sample.channels(); ++c) {
+            sample.withChannel(c, [&](const auto& source) {
+                const auto at = [&](int64_t k) {
+                    return source(zone.reverse ? region.start + region.length - 1 - k : region.start + k);
+                };
+                for (int64_t n = 0; n < count; ++n) {
+                    double p = sound.speed * static_cast<double>(first + n);
+                    if (p >= length) {
+                        if (!zone.loop) {
+                            block[n] = 0;
+                            continue;
+                        }
+                        p = static_cast<double>(region.loop) +
+                            std::fmod(p - static_cast<double>(region.loop), loopLength);
                     }
-                    p = static_cast<double>(region.loop) + std::fmod(p - static_cast<double>(region.loop), loopLength);
+                    const auto k = static_cast<int64_t>(p);
+                    const double fraction = p - static_cast<double>(k);
+                    const double next = k + 1 < region.length ? at(k + 1) : zone.loop ? at(region.loop) : 0;
+                    block[n] = voice.gain * (at(k) + (next - at(k)) * fraction) * levels[n];
                 }
-                const auto k = static_cast<int64_t>(p);
-                const double fraction = p - static_cast<double>(k);
-                const double next = k + 1 < region.length ? at(k + 1) : zone.loop ? at(region.loop) : 0;
-                block[n] = voice.gain * (at(k) + (next - at(k)) * fraction) * levels[n];
-            }
+            });
             for (size_t k = 0; k < output.size(); ++k) {
-                if (from(k) != c) continue;
+                if (from(k) != static_cast<size_t>(c)) continue;
                 double* to = output[k].data() + first;
                 for (int64_t n = 0; n < count; ++n) to[n] += block[n];
             }
@@ -171,7 +173,7 @@ double zoneGain(const Sampler& zone, int velocity) {
 
 double zoneSpeed(const Zone& zone, const V& voice, int referenceRate) {
     double speed = speedOf(zone.sampler->tune + voice.key - zone.sampler->rootKey);
-    if (zone.wav->rate != referenceRate) speed *= static_cast<double>(zone.wav->rate) / referenceRate;
+    if (zone.sample->rate() != referenceRate) speed *= static_cast<double>(zone.sample->rate()) / referenceRate;
     return speed;
 }
 
@@ -247,30 +249,30 @@ std::vector<PlanEntry> notePlan(const PlanInput& input, const std::vector<Trigge
 
 int64_t outputChannels(const Zones& zones) {
     int64_t channels = 1;
-    for (const Zone& zone : zones) channels = std::max<int64_t>(channels, zone.wav->channels);
+    for (const Zone& zone : zones) channels = std::max<int64_t>(channels, zone.sample->channels());
     return channels;
 }
 
 int64_t renderFrames(const Zones& zones, const V& voice, int64_t budget) {
     int64_t frames = 0;
-    const int rate = zones.front().wav->rate;
+    const int rate = zones.front().sample->rate();
     for (const Zone& zone : zones) {
         if (!SamplerPreset::inRange(*zone.sampler, voice.key, voice.vel)) continue;
-        const Region region = regionOf(*zone.sampler, frameCount(zone.wav->data));
+        const Region region = regionOf(*zone.sampler, zone.sample->frames());
         frames = std::max(frames, zoneFrames(region, zone.sampler->loop, zoneSpeed(zone, voice, rate), budget));
     }
     return frames;
 }
 
-Channels render(const Wav& wav, const Sampler& zone, const ZoneVoice& voice) {
-    const ZoneSound sound = zoneSound(wav, zone, voice);
-    Channels output = silence(std::ssize(wav.data), sound.frames);
-    addZone(wav, zone, voice, sound, output, [](size_t k) { return k; });
+Channels render(const SampleFrames& sample, const Sampler& zone, const ZoneVoice& voice) {
+    const ZoneSound sound = zoneSound(sample, zone, voice);
+    Channels output = silence(sample.channels(), sound.frames);
+    addZone(sample, zone, voice, sound, output, [](size_t k) { return k; });
     return output;
 }
 
 Channels renderV(const Zones& zones, const V& voice, int64_t budget) {
-    const int rate = zones.front().wav->rate;
+    const int rate = zones.front().sample->rate();
     Channels mix(outputChannels(zones));
     if (!playsAny(zones, voice)) return mix;
     std::vector<std::pair<const Zone*, ZoneVoice>> playing;
@@ -283,14 +285,14 @@ Channels renderV(const Zones& zones, const V& voice, int64_t budget) {
                              .need = budget,
                              .off = voice.off >= 0 ? std::optional(voice.off) : std::nullopt,
                              .rate = rate};
-        frames = std::max(frames, zoneSound(*zone.wav, sampler, part).frames);
+        frames = std::max(frames, zoneSound(*zone.sample, sampler, part).frames);
         playing.emplace_back(&zone, part);
     }
     // Every zone plays into the one mix: a voice takes no more memory than its own sound.
     for (std::vector<double>& channel : mix) channel.resize(frames);
     for (const auto& [zone, part] : playing) {
-        const size_t channels = zone->wav->data.size();
-        addZone(*zone->wav, *zone->sampler, part, zoneSound(*zone->wav, *zone->sampler, part), mix,
+        const auto channels = static_cast<size_t>(zone->sample->channels());
+        addZone(*zone->sample, *zone->sampler, part, zoneSound(*zone->sample, *zone->sampler, part), mix,
                 [channels](size_t k) { return k < channels ? k : 0; });
     }
     return mix;
@@ -310,35 +312,34 @@ namespace {
 // Where a clip's sound goes in a mixdown, in frames.
 using Placement = FloatMixdown::Placement;
 
-// Each distinct file read once; none when one does not read.
-std::optional<std::map<Path, std::shared_ptr<const Wav>>> readFiles(const std::vector<AudioClipPtr>& clips) {
-    std::map<Path, std::shared_ptr<const Wav>> files;
+// Each distinct file opened once, and read where it lies; none when one does not read.
+std::optional<std::map<Path, std::shared_ptr<const SampleFrames>>> readFiles(const std::vector<AudioClipPtr>& clips) {
+    std::map<Path, std::shared_ptr<const SampleFrames>> files;
     for (const AudioClipPtr& clip : clips) {
-        auto& wav = files[clip->file];
-        if (wav) continue;
-        auto read = readWAV(clip->file);
-        if (!read) return std::nullopt;
-        wav = std::make_shared<const Wav>(std::move(*read));
+        auto& sample = files[clip->file];
+        if (sample) continue;
+        sample = SampleFrames::open(clip->file);
+        if (!sample) return std::nullopt;
     }
     return files;
 }
 
 // None when the mixdown would be too long to make.
 std::optional<std::vector<Placement>> placements(const std::vector<AudioClipPtr>& clips,
-                                                 const std::map<Path, std::shared_ptr<const Wav>>& files,
+                                                 const std::map<Path, std::shared_ptr<const SampleFrames>>& files,
                                                  const TempoMap& tempo, double start, int rate, int64_t channels) {
     std::vector<Placement> placed;
     for (const AudioClipPtr& clip : clips) {
-        const Wav& wav = *files.at(clip->file);
+        const SampleFrames& sample = *files.at(clip->file);
         const double offset = std::floor((tempo.b2s(clip->start) - start) * rate + 0.5);
         const double frames = std::floor(*clip->srcEnd * rate + 0.5);
         const double fade = std::floor(clip->fadeOut * rate + 0.5);
         if (!(offset + frames < static_cast<double>(Limits::samplerAudioSamples) / static_cast<double>(channels))) {
             return std::nullopt;
         }
-        const int64_t n = std::min(frameCount(wav.data), clampToInteger<int64_t>(frames));
+        const int64_t n = std::min(sample.frames(), clampToInteger<int64_t>(frames));
         placed.push_back(
-            {&wav, clampToInteger<int64_t>(offset), n, std::clamp<int64_t>(clampToInteger<int64_t>(fade), 0, n)});
+            {&sample, clampToInteger<int64_t>(offset), n, std::clamp<int64_t>(clampToInteger<int64_t>(fade), 0, n)});
     }
     return placed;
 }
@@ -371,14 +372,16 @@ Channels mixed(const std::vector<Placement>& placed, int64_t channels) {
     Channels data = silence(channels, length);
     for (const Placement& placement : placed) {
         for (int64_t k = 0; k < channels; ++k) {
-            const std::vector<double>& from = placement.wav->data[k < placement.wav->channels ? k : 0];
-            for (int64_t j = 0; j < placement.frames; ++j) {
-                double sample = from[j];
-                if (j >= placement.frames - placement.fade) {
-                    sample *= static_cast<double>(placement.frames - j) / static_cast<double>(placement.fade);
+            const int channel = k < placement.sample->channels() ? static_cast<int>(k) : 0;
+            placement.sample->withChannel(channel, [&](const auto& from) {
+                for (int64_t j = 0; j < placement.frames; ++j) {
+                    double sample = from(j);
+                    if (j >= placement.frames - placement.fade) {
+                        sample *= static_cast<double>(placement.frames - j) / static_cast<double>(placement.fade);
+                    }
+                    data[k][placement.offset + j] += sample;
                 }
-                data[k][placement.offset + j] += sample;
-            }
+            });
         }
     }
     return data;
@@ -403,15 +406,17 @@ void mixBlock(const std::vector<Placement>& placed, int64_t first, int64_t end, 
         const int64_t from = std::max<int64_t>(first - placement.offset, 0);
         const int64_t to = std::min(placement.frames, end - placement.offset);
         for (int64_t k = 0; k < std::ssize(block); ++k) {
-            const std::vector<double>& source = placement.wav->data[k < placement.wav->channels ? k : 0];
+            const int channel = k < placement.sample->channels() ? static_cast<int>(k) : 0;
             std::vector<double>& into = block[k];
-            for (int64_t j = from; j < to; ++j) {
-                double sample = source[j];
-                if (j >= placement.frames - placement.fade) {
-                    sample *= static_cast<double>(placement.frames - j) / static_cast<double>(placement.fade);
+            placement.sample->withChannel(channel, [&](const auto& source) {
+                for (int64_t j = from; j < to; ++j) {
+                    double sample = source(j);
+                    if (j >= placement.frames - placement.fade) {
+                        sample *= static_cast<double>(placement.frames - j) / static_cast<double>(placement.fade);
+                    }
+                    into[placement.offset + j - first] += sample;
                 }
-                into[placement.offset + j - first] += sample;
-            }
+            });
         }
     }
 }
@@ -428,8 +433,8 @@ std::optional<FloatMixdown> FloatMixdown::of(const Track& track, const TempoMap&
     if (!files) return std::nullopt;
     FloatMixdown mix;
     mix.files_ = std::move(*files);
-    for (const auto& [path, wav] : mix.files_) mix.channels_ = std::max<int64_t>(mix.channels_, wav->channels);
-    mix.rate_ = mix.files_.at(clips.front()->file)->rate;
+    for (const auto& [path, sample] : mix.files_) mix.channels_ = std::max<int64_t>(mix.channels_, sample->channels());
+    mix.rate_ = mix.files_.at(clips.front()->file)->rate();
     auto placed = placements(clips, mix.files_, tempo, startSeconds, mix.rate_, mix.channels_);
     if (!placed) return std::nullopt;
     mix.placed_ = std::move(*placed);
@@ -461,8 +466,8 @@ std::optional<Mixdown> mixdown(const Track& track, const TempoMap& tempo) {
     const auto files = readFiles(clips);
     if (!files) return std::nullopt;
     int64_t channels = 1;
-    for (const auto& [path, wav] : *files) channels = std::max<int64_t>(channels, wav->channels);
-    const int rate = files->at(clips.front()->file)->rate;
+    for (const auto& [path, sample] : *files) channels = std::max<int64_t>(channels, sample->channels());
+    const int rate = files->at(clips.front()->file)->rate();
 
     const auto placed = placements(clips, *files, tempo, startSeconds, rate, channels);
     if (!placed) return std::nullopt;

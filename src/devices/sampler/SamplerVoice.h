@@ -9,6 +9,7 @@
 #include <span>
 
 #include "audio/PcmFile.h"
+#include "devices/sampler/SampleFrames.h"
 #include "model/Project.h"
 
 namespace trell::SamplerAudio {
@@ -41,10 +42,10 @@ struct PlanEntry {
     bool cut;                    // `want` is shorter than the sound would be
 };
 
-// One source of sound of an instrument: a single-sample sampler and its decoded file.
+// One source of sound of an instrument: a single-sample sampler and the frames of its file.
 struct Zone {
     SamplerPtr sampler;
-    std::shared_ptr<const Wav> wav;
+    std::shared_ptr<const SampleFrames> sample;
 };
 // Never empty. The first zone's rate is the rendering's.
 using Zones = std::vector<Zone>;
@@ -79,7 +80,7 @@ struct ZoneVoice {
     std::optional<int64_t> off;
     std::optional<int> rate;  // of the output, when it differs from the sample's
 };
-Channels render(const Wav& wav, const Sampler& zone, const ZoneVoice& voice);
+Channels render(const SampleFrames& sample, const Sampler& zone, const ZoneVoice& voice);
 
 // The fade at the end of a clip that plays `secs` of a sound of which `avail` seconds were rendered.
 double fadeOut(const Sampler& sampler, std::optional<double> held, bool cut, double secs, double avail, double want);
@@ -109,12 +110,12 @@ public:
     void mix(std::span<uint8_t> out) const;
 
     struct Placement {
-        const Wav* wav;
+        const SampleFrames* sample;
         int64_t offset, frames, fade;
     };
 
 private:
-    std::map<Path, std::shared_ptr<const Wav>> files_;
+    std::map<Path, std::shared_ptr<const SampleFrames>> files_;
     std::vector<Placement> placed_;
     int rate_ = 0;
     int64_t channels_ = 1;

@@ -6,6 +6,7 @@
 
 #include "base/Collections.h"
 #include "base/ConversionError.h"
+#include "base/MediaBudget.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "formats/mod/ModPlayer.h"
@@ -115,8 +116,10 @@ Tracker::WrittenSamples writeSamples(const Module& module, const ModTune::KeyRan
         const int rate = sampleRate(sample, findValue(retunes, index));
         const Path file = folder / fmt::format("{:02} {}.wav", index + 1,
                                                Tracker::asciiName(sample.name.empty() ? "Sample" : sample.name, 40));
-        createFolders(folder);
-        writeNewFile(file, Tracker::loadedPcm(rate, 1, std::ssize(frames), Tracker::pcm16(frames)).wav);
+        if (MediaBudget::used()) {
+            createFolders(folder);
+            writeNewFile(file, Tracker::loadedPcm(rate, 1, std::ssize(frames), Tracker::pcm16(frames)).wav);
+        }
         written[{index, 0}] = {rate, 1, std::ssize(frames), file};
     }
     return written;

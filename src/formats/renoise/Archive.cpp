@@ -2,6 +2,7 @@
 
 #include "audio/AudioStream.h"
 #include "audio/Flac.h"
+#include "audio/PcmFile.h"
 #include "audio/Wav.h"
 #include "base/Collections.h"
 #include "base/ConversionError.h"
@@ -25,9 +26,20 @@ LoadedSample decoded(const WavFormat& format, ByteView pcm) {
     return {LoadedSample::Status::ok, format.rate, format.channels, frames, wavFile(format, pcm)};
 }
 
+// The file is made in the buffer that the samples are decoded into, their header put before them once they are.
 LoadedSample decodeFlac(ByteView bytes) {
-    const Flac::Decoded flac = Flac::decode(bytes);
-    return decoded({flac.rate, flac.channels, flac.bits}, flac.pcm);
+    const auto facts = Flac::facts(bytes);
+    if (!facts) throw Flac::Bad();
+    const int64_t headerBytes = std::ssize(wavHeader({facts->rate, facts->channels, facts->bits}, 0));
+    Flac::Decoded flac = Flac::decode(bytes, Limits::decodedSampleBytes, headerBytes);
+    const WavFormat format{flac.rate, flac.channels, flac.bits};
+    const int64_t pcmBytes = std::ssize(flac.pcm) - headerBytes;
+    const Bytes header = wavHeader(format, pcmBytes);
+    if (std::ssize(header) != headerBytes) return decoded(format, ByteView(flac.pcm).subspan(headerBytes));
+    std::ranges::copy(header, flac.pcm.begin());
+    if (pcmBytes % 2 != 0) flac.pcm.push_back(0);
+    return {LoadedSample::Status::ok, format.rate, format.channels, pcmBytes / format.frameBytes(),
+            std::move(flac.pcm)};
 }
 
 LoadedSample decodeFile(const Path& file) {
@@ -39,6 +51,22 @@ LoadedSample decodeFile(const Path& file) {
         for (const float sample : block) pcm.put<float>(sample);
     }
     return decoded({decoder->info().sampleRate, decoder->info().channels, 32, true}, pcm.bytes());
+}
+
+// A sample's format and length from its header, for a conversion that plays no media. None where the header does not
+// tell them, or the bytes are not at hand without unpacking them.
+std::optional<LoadedSample> factsOf(std::optional<ByteView> bytes, const std::string& extension) {
+    if (!bytes) return std::nullopt;
+    if (extension == "flac") {
+        const auto facts = Flac::facts(*bytes);
+        if (!facts) return std::nullopt;
+        return LoadedSample{LoadedSample::Status::ok, facts->rate, facts->channels, facts->frames};
+    }
+    if (extension == "ogg") return std::nullopt;
+    const auto layout = SamplerAudio::pcmLayout(*bytes);
+    if (!layout) return std::nullopt;
+    const int64_t frames = layout->bytes / (layout->channels * (layout->bits / 8));
+    return LoadedSample{LoadedSample::Status::ok, layout->rate, layout->channels, frames};
 }
 
 LoadedSample decodeSample(ByteView bytes, const std::string& extension, const Path& workDir) {
@@ -84,9 +112,19 @@ LoadedSample Archive::sample(Tracker::SampleKey key, const Path& workDir) const 
     const SampleEntry* entry = findValue(samples_, key);
     if (!entry) return {LoadedSample::Status::none};
     if (zip_.entries().at(entry->name).usize > Limits::renoiseSampleBytes) return {LoadedSample::Status::bad};
+    if (!MediaBudget::used()) {
+        if (auto facts = factsOf(zip_.stored(entry->name), entry->extension)) return std::move(*facts);
+    }
     LoadedSample loaded;
     try {
-        loaded = decodeSample(zip_.read(entry->name, Limits::renoiseSampleBytes), entry->extension, workDir);
+        // A stored sample is decoded from where it lies in the archive, whose pages go again once it is.
+        if (const auto stored = zip_.stored(entry->name)) {
+            if (std::ssize(*stored) > Limits::renoiseSampleBytes) return {LoadedSample::Status::bad};
+            loaded = decodeSample(*stored, entry->extension, workDir);
+            zip_.release(*stored);
+        } else {
+            loaded = decodeSample(zip_.read(entry->name, Limits::renoiseSampleBytes), entry->extension, workDir);
+        }
     } catch (const WriteFailure&) {
         throw;
     } catch (const std::exception&) {

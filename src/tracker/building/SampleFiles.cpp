@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "base/MediaBudget.h"
 #include "base/Text.h"
 #include "platform/Output.h"
 
@@ -44,9 +45,11 @@ WrittenSamples writeSamples(const Song& song, const PlayedNotes& notes, const Sa
             if (loaded.status == LoadedSample::Status::bad) rec.inc(keyOf(Case::undecodable, instrument));
             if (loaded.status != LoadedSample::Status::ok || loaded.frames <= 0) continue;
             const Path file = source.folder / fileNameOf(song, key);
-            disk.spend(loaded.wav.size());
-            createFolders(source.folder);
-            writeNewFile(file, loaded.wav);
+            if (MediaBudget::used()) {
+                disk.spend(loaded.wav.size());
+                createFolders(source.folder);
+                writeNewFile(file, loaded.wav);
+            }
             written[key] = {loaded.rate, loaded.channels, loaded.frames, file};
             if (same) *same = written[key];
         }

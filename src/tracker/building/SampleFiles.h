@@ -34,7 +34,7 @@ struct LoadedSample {
     int rate = 0;
     int channels = 0;
     int64_t frames = 0;
-    Bytes wav;  // a whole file
+    Bytes wav;  // a whole file; none needed where the conversion plays no media (see MediaBudget)
 };
 
 // Where samples come from, and the folder for their files, which is made when the first is written.
@@ -45,7 +45,7 @@ struct SampleSource {
     std::function<int64_t(SampleKey)> identity;
 };
 
-// Writes the samples of the instruments that the notes play.
+// Writes the samples of the instruments that the notes play. Where the conversion plays no media, only names them.
 WrittenSamples writeSamples(const Song& song, const PlayedNotes& notes, const SampleSource& source, Record& rec);
 
 // At most so many plain ASCII characters, fit for a file name. "sample" when nothing is left.

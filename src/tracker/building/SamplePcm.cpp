@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/Wav.h"
+#include "base/MediaBudget.h"
 
 namespace trell::Tracker {
 
@@ -46,6 +47,7 @@ std::vector<int> interleaved(const std::vector<std::vector<int>>& channels) {
 
 LoadedSample loadedPcm(int rate, int channels, int64_t frames, ByteView pcm) {
     if (frames <= 0) return {};
+    if (!MediaBudget::used()) return {LoadedSample::Status::ok, rate, channels, frames};
     return {LoadedSample::Status::ok, rate, channels, frames, wavFile({rate, channels, 16}, pcm)};
 }
 

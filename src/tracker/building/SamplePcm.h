@@ -26,7 +26,8 @@ Bytes pcm16(std::span<const int> values);
 // The channels frame by frame, each cut to the shortest.
 std::vector<int> interleaved(const std::vector<std::vector<int>>& channels);
 
-// A sample for the engine, as a whole 16-bit WAV file. None without frames.
+// A sample for the engine, as a whole 16-bit WAV file, or without the file where the conversion plays no media. None
+// without frames.
 LoadedSample loadedPcm(int rate, int channels, int64_t frames, ByteView pcm);
 
 }  // namespace trell::Tracker

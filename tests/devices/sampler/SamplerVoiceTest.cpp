@@ -13,7 +13,8 @@ using SamplerAudio::V;
 SamplerAudio::Zone zoneOf(const Signal& signal, int rate, int rootKey = 69) {
     auto sampler = std::make_shared<Sampler>("/s/tone.wav");
     sampler->rootKey = rootKey;
-    return {sampler, std::make_shared<const SamplerAudio::Wav>(SamplerAudio::Wav{rate, 1, 16, {signal}})};
+    return {sampler, std::make_shared<const SamplerAudio::SampleFrames>(
+                         rate, 16, std::vector<std::vector<float>>{{signal.begin(), signal.end()}})};
 }
 
 double levelOf(const SamplerAudio::Channels& sound) { return rmsOf(sound.at(0)); }
@@ -71,7 +72,7 @@ TEST(SamplerVoice, ShapesTheEnvelopeAndFreezesItAtNoteOff) {
 TEST(SamplerVoice, LoopsAndReverses) {
     Signal ramp(100);
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<double>(i) / 100;
-    const SamplerAudio::Zones zones{zoneOf(ramp, 1000, 69)};
+    const SamplerAudio::Zones zones{zoneOf(ramp, 1000, 69)};  // held as floats
     Sampler& sampler = *zones[0].sampler;
     EXPECT_EQ(SamplerAudio::renderFrames(zones, {69, 127, -1}, 500), 100);
     sampler.loop = true;
@@ -82,8 +83,8 @@ TEST(SamplerVoice, LoopsAndReverses) {
     EXPECT_NEAR(looped[175], 0.75, 1e-9);
     sampler.reverse = true;
     const auto backwards = SamplerAudio::renderV(zones, {69, 127, -1}, 500)[0];
-    EXPECT_NEAR(backwards[0], 0.99, 1e-9);
-    EXPECT_NEAR(backwards[100], 0.99, 1e-9);  // a reversed loop takes the whole region
+    EXPECT_NEAR(backwards[0], 0.99, 1e-6);
+    EXPECT_NEAR(backwards[100], 0.99, 1e-6);  // a reversed loop takes the whole region
     sampler.loop = false;
     sampler.start = 0.8;
     sampler.end = 0.2;  // the whole sample

@@ -12,6 +12,7 @@
 #include "formats/live/write/Writer.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
+#include "platform/Unicode.h"
 #include "support/Plugins.h"
 #include "support/RichSong.h"
 #include "support/Songs.h"
@@ -143,6 +144,12 @@ TEST(LiveSetWriting, KeepsOneNotePerKeyAndClipsApart) {
     EXPECT_EQ(cleanMarkers({{0, 0}, {0, 1}, {4, 2}}), (std::vector<WarpMarker>{{0, 0}, {4, 2}}));
     EXPECT_EQ(cleanMarkers({{0, -1}, {4, 1}}), (std::vector<WarpMarker>{{2, 0}, {4, 1}}));
     EXPECT_EQ(cleanMarkers({{0, -1}, {4, 0}}), (std::vector<WarpMarker>{{4, 0}}));
+}
+
+// The part of a track lane that a clip from `start` of `length` beats holds, if any.
+AutomationPtr sliceLane(const Automation& lane, double start, double length) {
+    const auto slices = trackMidiSlices({lane.copy()}, {{start, length}});
+    return slices.front().empty() ? nullptr : slices.front().front();
 }
 
 TEST(LiveSetWriting, CutsTrackLanesIntoClipSlices) {
@@ -710,6 +717,59 @@ TEST(LiveSetWriting, SaysWhyADeviceIsNotWritten) {
     }));
     EXPECT_FALSE(
         std::ranges::any_of(song.warnings, [](const std::string& w) { return w.find("Simpler preset") != w.npos; }));
+}
+
+TEST(LiveSetWriting, TunesEachSampleZoneByItsRootKeyAndCentsWithinHalfASemitone) {
+    const StandInHome home;
+    Project song;
+    const TrackPtr track = addTrack(song, "Keys");
+    auto multi = std::make_shared<Plugin>("Multi");
+    multi->role = PluginRole::instrument;
+    multi->sampler = std::make_shared<Sampler>(writeSineWav(home.folder / "media/Main.wav"));
+    // Zone tuning in semitones, and the root key and cents its part is written with (the sampler's root key is 60).
+    const std::tuple<double, int, double> cases[] = {
+        {-24, 84, 0}, {-0.9297, 61, 7.03}, {0.4, 60, 40}, {1, 59, 0}, {-72, 127, 0}};
+    for (const auto& [tune, root, cents] : cases) {
+        auto zone = std::make_shared<SampleZone>(writeSineWav(home.folder / fmt::format("media/{}.wav", tune)));
+        zone->tune = tune;
+        multi->sampler->zones.push_back(zone);
+    }
+    track->channel->plugins.push_back(multi);
+    write(song, home.folder / "Set.als");
+    const LoadedFile set = written(home.folder / "Set.als");
+    const std::vector<XmlElement> parts = set.root.descendants("MultiSamplePart");
+    ASSERT_EQ(parts.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [tune, root, cents] = cases[i];
+        EXPECT_EQ(parts[i + 1].value("RootKey"), std::to_string(root)) << tune;
+        EXPECT_NEAR(std::stod(std::string(parts[i + 1].value("Detune").value_or("99"))), cents, 1e-9) << tune;
+    }
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("sample zone 5 (-72.wav) plays 5 semitones off")));
+}
+
+// One name on a Mac's disk: two clips would play one sound.
+TEST(LiveSetWriting, SamplesGetNamesThatDifferWhereCaseAndCompositionDoNotCount) {
+    StandInHome home;
+    const Scratch folder;
+    Project song;
+    const TrackPtr track = addTrack(song, "Tones", TrackKind::audio);
+    const char* names[] = {"Caf\u00e9", "CAF\u00c9", "Cafe\u0301"};
+    for (int i = 0; i < 3; ++i) {
+        const Path tone = writeSineWav(folder / "media" / (std::string(names[i]) + ".wav"), 0.5, 220.0 * (i + 1));
+        track->audioClips.push_back(std::make_shared<AudioClip>(4 * i, 4, tone));
+    }
+    const Path out = folder / "out/Song.als";
+    EXPECT_EQ(write(song, out).at("audio_files"), 3);
+    std::set<std::string> placed;
+    for (const Path& file : listFolder(folder / "out/Samples/Imported")) placed.insert(Unicode::folded(fileName(file)));
+    EXPECT_THAT(placed, SizeIs(3));
+
+    std::set<std::string> referenced;
+    const LoadedFile set = written(out);
+    for (const XmlElement& element : set.root.iterAll()) {
+        if (element.name() == "RelativePath") referenced.insert(Unicode::folded(*element.attr("Value")));
+    }
+    EXPECT_THAT(referenced, SizeIs(3));
 }
 
 }  // namespace

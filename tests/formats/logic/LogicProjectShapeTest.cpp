@@ -9,13 +9,20 @@
 #include <set>
 
 #include "base/ByteReader.h"
+#include "formats/dawproject/read/DAWprojectReader.h"
+#include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/logic/format/ProjectData.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/read/LogicReader.h"
 #include "formats/logic/write/LogicWriter.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
+#include "platform/Json.h"
+#include "platform/PropertyList.h"
 #include "support/RichSong.h"
 #include "support/Scratch.h"
+#include "support/Songs.h"
+#include "support/Sounds.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -196,6 +203,289 @@ TEST(LogicProjectShape, WrittenProjectsHoldWhatRealOnesHold) {
             if (record.tag == Tag::object) objects.insert(u32(record, 8) >> 16);
         EXPECT_TRUE(std::ranges::includes(objects, listed)) << name << ": a removed track leaves no row";
         EXPECT_LE(automationSequences(project), trackListRows(project)) << name;
+    }
+}
+
+// Every note that a song's clips play before their end, as (tick from the song start, key).
+std::multiset<std::pair<int64_t, int>> playedNotes(const Project& song) {
+    std::multiset<std::pair<int64_t, int>> notes;
+    for (const TrackPtr& track : song.allTracks())
+        for (const MidiClipPtr& clip : track->midiClips)
+            for (const Note& note : clip->notes)
+                if (note.time < clip->length)
+                    notes.emplace(static_cast<int64_t>(std::lround((clip->start + note.time) * 960)), note.key);
+    return notes;
+}
+
+TEST(LogicProjectShape, RealProjectsPlayTheSameNotesThroughDAWproject) {
+    const auto folder = realProjectsFolder();
+    if (!folder) GTEST_SKIP() << "no real Logic projects to compare with";
+    for (const Path& package : listFolder(*folder)) {
+        if (package.extension() != ".logicx") continue;
+        const Scratch scratch;
+        Project song = LogicReader::read(package);
+        const auto notes = playedNotes(song);
+        DAWprojectWriter::write(song, scratch / "song.dawproject", scratch.path(), {});
+        const auto through = playedNotes(DAWprojectReader::read(scratch / "song.dawproject", scratch.path()));
+        std::vector<std::pair<int64_t, int>> lost, gained;
+        std::ranges::set_difference(notes, through, std::back_inserter(lost));
+        std::ranges::set_difference(through, notes, std::back_inserter(gained));
+        EXPECT_THAT(lost, testing::IsEmpty()) << package;
+        EXPECT_THAT(gained, testing::IsEmpty()) << package;
+    }
+}
+
+// Songs of six kinds: instrument tracks alone, a little of everything, many tracks, one audio track at 48 kHz, a
+// song in a key with changes of tempo, meter and markers, and one instrument track alone.
+std::vector<std::pair<std::string, Project>> sixKinds(const Path& media) {
+    std::vector<std::pair<std::string, Project>> songs;
+    Project band;
+    for (int i = 0; i < 5; ++i) addMidiClip(*addTrack(band, fmt::format("Part {}", i + 1)), i, 4, {{0, 1, 60 + i}});
+    songs.emplace_back("Band", std::move(band));
+    songs.emplace_back("Rich", richSong(media));
+    Project many;
+    for (int i = 0; i < 44; ++i) {
+        const TrackPtr track =
+            addTrack(many, fmt::format("Track {}", i + 1), i % 3 == 0 ? TrackKind::audio : TrackKind::instrument);
+        if (track->kind == TrackKind::instrument) addMidiClip(*track, i, 4, {{0, 1, 60}});
+    }
+    songs.emplace_back("Many", std::move(many));
+    Project voice;
+    addTrack(voice, "Voice", TrackKind::audio)
+        ->audioClips.push_back(std::make_shared<AudioClip>(0, 2, writeSineWav(media / "voice.wav", 1, 220, 48000)));
+    songs.emplace_back("Voice", std::move(voice));
+    Project keyed;
+    keyed.key = "D major";
+    keyed.tempo = {{0, 96}, {8, 120}};
+    keyed.meter = {{0, 3, 4}, {12, 4, 4}};
+    keyed.markers = {{0, "Intro"}, {12, "Verse"}};
+    addMidiClip(*addTrack(keyed, "Piano"), 0, 16, {{0, 1, 62}, {4, 1, 66}});
+    songs.emplace_back("Keyed", std::move(keyed));
+    Project lone;
+    addMidiClip(*addTrack(lone, "Lead"), 0, 4, {{0, 1, 72}});
+    songs.emplace_back("Lone", std::move(lone));
+    return songs;
+}
+
+// What every record of a project agrees on with the rest, held as facts learned from real projects of the same
+// layout versions: each check names what a package holds otherwise.
+namespace Facts {
+
+struct Package {
+    explicit Package(const Path& path)
+        : project(path), meta(PropertyList::ofFile(path / "Alternatives/000/MetaData.plist")) {}
+    Parsed project;
+    PropertyList meta;
+};
+using Check = std::vector<std::string> (*)(const Package&);
+
+std::string_view nameAt(const LRecord& record, int64_t lengthAt) {
+    const int64_t length = std::ssize(record.raw) >= lengthAt + 2 ? u16(record, lengthAt) : 0;
+    if (std::ssize(record.raw) < lengthAt + 2 + length) return {};
+    return {reinterpret_cast<const char*>(record.raw.data()) + lengthAt + 2, size_t(length)};
+}
+int64_t padded(int64_t length) { return length + (length & 1); }
+
+// An object names the strip it drives, the one that shares its identifier, by that strip's key + 1.
+std::vector<std::string> stripRefs(const Package& package) {
+    std::map<Bytes, std::vector<uint16_t>> keysById;
+    for (const LRecord& record : package.project.records) {
+        if (record.tag != Tag::strip || std::ssize(record.raw) < 205 || u32(record, 8) != 0x240000) continue;
+        const int64_t at = 189 + 4 * int64_t{record.raw[62]};
+        if (std::ssize(record.raw) >= at + 16)
+            keysById[Bytes(record.raw.begin() + at, record.raw.begin() + at + 16)].push_back(u16(record, 14));
+    }
+    std::vector<std::string> found;
+    for (const LRecord& record : package.project.records) {
+        if (record.tag != Tag::object || std::ssize(record.raw) < 198) continue;
+        const int64_t p = padded(u16(record, 194)), kind = u16(record, 126);
+        if ((kind != 4 && kind != 5) || std::ssize(record.raw) < 499 + p) continue;
+        const Bytes id(record.raw.begin() + 483 + p, record.raw.begin() + 499 + p);
+        const auto keys = keysById.find(id);
+        if (std::ranges::count(id, 0) == 16 || keys == keysById.end() || keys->second.size() != 1) continue;
+        if (u16(record, 196 + p) != keys->second.front() + 1)
+            found.push_back(fmt::format("object '{}' names strip {} where it drives strip {}", nameAt(record, 194),
+                                        u16(record, 196 + p) - 1, keys->second.front()));
+    }
+    return found;
+}
+
+// The drummer's record: two lengths, fixed words, then its JSON from byte 72.
+std::vector<std::string> drummer(const Package& package) {
+    const auto record = std::ranges::find_if(package.project.records, [](const LRecord& each) {
+        return each.tag == Tag::drummer && std::ssize(each.raw) > 72 && u32(each, 8) == 0;
+    });
+    if (record == package.project.records.end()) return {"no drummer record"};
+    std::vector<std::string> found;
+    const std::pair<int64_t, uint32_t> words[] = {{40, 0},          {44, 0x17}, {48, 4}, {52, 0xFFFFFFFF},
+                                                  {56, 0xFFFFFFFF}, {60, 6},    {68, 0}};
+    for (const auto& [at, value] : words)
+        if (u32(*record, at) != value) found.push_back(fmt::format("drummer word {} holds {:x}", at, u32(*record, at)));
+    const int64_t payload = std::ssize(record->raw) - 36, json = std::ssize(record->raw) - 72;
+    if (u32(*record, 36) != payload) found.push_back("drummer word 36 is not the payload's length");
+    if (u32(*record, 64) != json) found.push_back("drummer word 64 is not the JSON's length");
+    const auto parsed =
+        Json::parse(std::string_view(reinterpret_cast<const char*>(record->raw.data()) + 72, size_t(json)));
+    if (!parsed) return found.push_back("drummer JSON does not parse"), found;
+    if (!(*parsed)["genInstDrummerBaseModel.state"]["drummerModelTrackStates"].isObject())
+        found.push_back("drummer JSON lacks its states in genInstDrummerBaseModel.state");
+    return found;
+}
+
+// The track list ranks its rows 0 ... N-1 in file order, Logic's own objects among them.
+std::vector<std::string> ranks(const Package& package) {
+    std::map<uint32_t, std::string> names;
+    for (const LRecord& record : package.project.records)
+        if (record.tag == Tag::object && std::ssize(record.raw) >= 196)
+            names[u32(record, 8) >> 16] = nameAt(record, 194);
+    std::vector<std::string> found;
+    std::set<std::string> listed;
+    int64_t next = 0;
+    for (const LRecord& record : package.project.records) {
+        if (record.tag != Tag::row || std::ssize(record.raw) != 93 || u32(record, 8) != listRow) continue;
+        if (u16(record, 18) != next) found.push_back(fmt::format("track-list row {} ranked {}", next, u16(record, 18)));
+        ++next;
+        listed.insert(names[u32(record, 44)]);
+    }
+    for (const char* own : {"Preview", "Click", "Stereo Out", "Master"})
+        if (!listed.contains(own)) found.push_back(fmt::format("no track-list row for {}", own));
+    return found;
+}
+
+// The size of a record less its name, for each layout version: (tag, version, where the name's length lies, bytes
+// for each unit of it, size).
+struct SizeFact {
+    std::string_view tag;
+    uint16_t version;
+    int64_t nameLengthAt, unit, size;
+};
+constexpr SizeFact sizes[] = {
+    {"qeSM", 5, 52, 1, 333}, {"gRuA", 2, 110, 1, 238}, {"lFuA", 4, 44, 2, 624}, {"gnoS", 6, 0, 0, 33192}};
+std::vector<std::string> recordSizes(const Package& package) {
+    std::set<std::string> found;
+    for (const LRecord& record : package.project.records) {
+        for (const SizeFact& fact : sizes) {
+            if (record.tag != fact.tag || u16(record, 4) != fact.version) continue;
+            const int64_t name = fact.unit == 0   ? 0
+                                 : fact.unit == 1 ? padded(u16(record, fact.nameLengthAt))
+                                                  : 2 * int64_t{u16(record, fact.nameLengthAt)};
+            if (std::ssize(record.raw) - name != fact.size)
+                found.insert(fmt::format("{} of {} bytes less its name", fact.tag, std::ssize(record.raw) - name));
+        }
+    }
+    return {found.begin(), found.end()};
+}
+
+// The Song record's rate words agree with the metadata's rate; byte 259, once taken for a rate code, holds no 22.
+std::vector<std::string> sampleRate(const Package& package) {
+    const LRecord& song = package.project.records.front();
+    const int64_t rate = package.meta["SampleRate"].integer().value_or(0);
+    const std::map<int64_t, uint16_t> words{{44100, 59760}, {48000, 63660}};
+    std::vector<std::string> found;
+    if (!words.contains(rate) || u16(song, 322) != words.at(rate) || u16(song, 324) != words.at(rate))
+        found.push_back(fmt::format("rate words {} for {} Hz", u16(song, 322), rate));
+    if (song.raw[259] != 0 && song.raw[259] != 2) found.push_back(fmt::format("Song byte 259 holds {}", song.raw[259]));
+    return found;
+}
+
+// The signature sequence opens with the signature at the song start, with the bytes every real one holds, and the
+// song's key, which the metadata's SignatureKey names too; the metadata holds the keys every real one holds.
+std::vector<std::string> keyAndMetaData(const Package& package) {
+    std::vector<std::string> found;
+    const auto signature = std::ranges::find_if(package.project.records, [](const LRecord& record) {
+        return record.tag == Tag::events && std::ssize(record.raw) > 116 && record.raw[36] == 0x30;
+    });
+    if (signature == package.project.records.end()) return {"no signature sequence"};
+    const std::pair<int64_t, uint8_t> fixed[] = {{16, 0x30}, {23, 0x88}, {24, 0xF6}, {25, 0xFF},
+                                                 {29, 0x96}, {39, 0x88}, {48, 0x32}, {71, 0x88}};
+    for (const auto& [at, value] : fixed)
+        if (signature->raw[size_t(36 + at)] != value)
+            found.push_back(fmt::format("signature byte {} holds {:02x}", at, signature->raw[size_t(36 + at)]));
+    if (signature->raw[36 + 48 + 12] != package.meta["SignatureKey"].integer().value_or(-1))
+        found.push_back("the key event and SignatureKey disagree");
+    for (const char* key : {"AudioFiles", "BeatsPerMinute", "FrameRateIndex", "ImpulsResponsesFiles", "NumberOfTracks",
+                            "PlaybackFiles", "SampleRate", "SamplerInstrumentsFiles", "SignatureKey", "SongGenderKey",
+                            "SongKey", "SongSignatureDenominator", "SongSignatureNumerator", "SurroundFormatIndex",
+                            "UltrabeatFiles", "UnusedAudioFiles", "Version", "isTimeCodeBased"})
+        if (package.meta[key].isNull()) found.push_back(fmt::format("MetaData lacks {}", key));
+    return found;
+}
+
+// Sequences framed as real ones: each sequence record, then its rows, a closing row and its events; tempo, signature
+// and marker sequences of their own classes; the environment, which starts with Logic's own objects, before every
+// sequence of tracks and regions; text and staff styles named.
+std::vector<std::string> sequences(const Package& package) {
+    const auto& records = package.project.records;
+    std::vector<std::string> found;
+    std::optional<size_t> firstObject;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const LRecord& record = records[i];
+        if (record.tag == Tag::object && !firstObject) firstObject = i;
+        if (record.tag != Tag::events) continue;
+        const uint32_t reference = u32(record, 8);
+        const uint16_t kindClass = u16(record, 6);
+        const bool closed = i >= 2 && records[i - 1].tag == Tag::row && std::ssize(records[i - 1].raw) == 36 &&
+                            u32(records[i - 1], 8) == reference;
+        const auto opening = std::find_if(std::make_reverse_iterator(records.begin() + int64_t(i)), records.rend(),
+                                          [](const LRecord& each) { return each.tag != Tag::row; });
+        const bool opened = opening != records.rend() && opening->tag == Tag::sequence &&
+                            u32(*opening, 8) == reference && u16(*opening, 6) == kindClass;
+        // Not yet held to it: the automation holders, which the automation stage makes without a closing row.
+        const bool holder = opened && nameAt(*opening, 52).starts_with("*Automation");
+        if ((!closed && !holder) || !opened) found.push_back(fmt::format("events of class {} unframed", kindClass));
+        if (kindClass == sequenceClass && (!firstObject || *firstObject > i))
+            found.push_back("a sequence of tracks or regions before the environment");
+        const uint8_t first = record.raw.size() > 36 ? record.raw[36] : 0;
+        const std::pair<uint8_t, uint16_t> families[] = {{0x60, 3}, {0x30, 1}, {0x12, 22}};
+        for (const auto& [status, family] : families)
+            if (first == status && kindClass != family)
+                found.push_back(fmt::format("events of status {:02x} in class {}", status, kindClass));
+    }
+    // The references, kinds and names of Logic's own objects, in the order every real project holds them.
+    const std::tuple<uint32_t, uint16_t, std::string_view> own[] = {
+        {0x00, 3, ""},      {0x0C, 2, ""},           {0x10, 3, ""},      {0x14, 2, ""},
+        {0x18, 2, ""},      {0x40, 2, ""},           {0x44, 2, ""},      {0x48, 4, "Preview"},
+        {0x4C, 4, "Click"}, {0x50, 4, "Stereo Out"}, {0x54, 4, "Master"}};
+    for (size_t k = 0; k < std::size(own); ++k) {
+        const auto& [number, kind, name] = own[k];
+        const size_t at = firstObject.value_or(0) + k;
+        if (!firstObject || at >= records.size() || records[at].tag != Tag::object ||
+            u32(records[at], 8) >> 16 != number || u16(records[at], 126) != kind ||
+            (!name.empty() && nameAt(records[at], 194) != name)) {
+            found.push_back(fmt::format("environment object {} is not Logic's own {}", k, number));
+        }
+    }
+    int64_t textStyles = 0, staffStyles = 0;
+    for (const LRecord& record : records) {
+        textStyles += record.tag == "tSxT" && nameAt(record, 136).size() > 0;
+        staffStyles += record.tag == "lytS" && nameAt(record, 74).size() > 0;
+    }
+    if (textStyles != 32 || staffStyles != 32)
+        found.push_back(fmt::format("{} text and {} staff styles named", textStyles, staffStyles));
+    return found;
+}
+
+}  // namespace Facts
+
+TEST(LogicProjectShape, WrittenPackagesAgreeWithARealProject) {
+    const auto folder = realProjectsFolder();
+    if (!folder || !isFolder(*folder / "mushra-asset-creation-v2.logicx"))
+        GTEST_SKIP() << "no real Logic project to compare with";
+    const std::pair<const char*, Facts::Check> checks[] = {
+        {"strip references", Facts::stripRefs}, {"drummer", Facts::drummer},
+        {"track-list ranks", Facts::ranks},     {"record sizes", Facts::recordSizes},
+        {"sample rate", Facts::sampleRate},     {"key and metadata", Facts::keyAndMetaData},
+        {"sequences", Facts::sequences}};
+    const Facts::Package real(*folder / "mushra-asset-creation-v2.logicx");
+    for (const auto& [what, check] : checks) EXPECT_THAT(check(real), testing::IsEmpty()) << what << " of mushra";
+
+    const Scratch scratch;
+    for (auto& [name, song] : sixKinds(scratch / "media")) {
+        const Path package = scratch / (name + ".logicx");
+        LogicWriter::write(song, package, scratch.path());
+        const Facts::Package written(package);
+        for (const auto& [what, check] : checks)
+            EXPECT_THAT(check(written), testing::IsEmpty()) << what << " of " << name;
     }
 }
 

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "audio/Chunks.h"
 #include "audio/Wav.h"
+#include "base/Collections.h"
 #include "base/Text.h"
 #include "devices/sampler/Exs.h"
 #include "devices/sampler/QuickSampler.h"
@@ -66,6 +68,17 @@ struct Staging {
     }
     Path media(const std::string& path) const { return scratch / "stage/Media" / path; }
 };
+
+// Names in other scripts are spelled in Latin letters, so that two of them stay two names.
+TEST(LogicSamplers, SpellsNamesOfOtherScriptsInLatinLetters) {
+    Staging staging;
+    const NamedChannels tracks{{"鼓", channelPlaying(writeSineWav(staging.scratch / "in/大鼓.wav"))},
+                               {"Café", channelPlaying(writeSineWav(staging.scratch / "in/小鼓.wav", 0.1, 330))}};
+    const SamplerFiles files = staging.write(tracks, {"鼓", "Café"}, false);
+    EXPECT_EQ(files.exsFiles,
+              (std::vector<std::string>{"Sampler Instruments/Song - gu.exs", "Samples/Song - gu/da gu.wav",
+                                        "Sampler Instruments/Song - Cafe.exs", "Samples/Song - Cafe/xiao gu.wav"}));
+}
 
 TEST(LogicSamplers, NamesInstrumentsAndSamplesUniquelyWithoutRegardToCase) {
     Staging staging;
@@ -157,7 +170,7 @@ TEST(LogicSamplers, QuickSamplerPlaysOneSampleOverEveryKey) {
                       {"Bell", "Keys", "Bass"}, true, "Caf\u00e9.logicx");
 
     EXPECT_EQ(files.quickFiles, std::vector<std::string>{"Samples/Quick Sampler/Bell.wav"});
-    EXPECT_EQ(files.exsFiles.front(), "Sampler Instruments/Caf_ - Keys.exs") << "only ASCII in instrument names";
+    EXPECT_EQ(files.exsFiles.front(), "Sampler Instruments/Cafe - Keys.exs") << "only ASCII in instrument names";
     EXPECT_EQ(std::ranges::count_if(files.exsFiles, [](const auto& path) { return path.ends_with(".exs"); }), 2);
     EXPECT_THAT(staging.warnings, ElementsAre("sampler on 'Keys' with 4 samples written as Logic's Sampler (.exs): the "
                                               "Quick Sampler plays one sample over every key"));
@@ -172,8 +185,8 @@ TEST(LogicSamplers, QuickSamplerPlaysOneSampleOverEveryKey) {
     EXPECT_EQ(listFolder(staging.media("Samples")), std::vector<Path>{staging.media("Samples/Quick Sampler")});
     EXPECT_THAT(listFolder(staging.media("Samples/Quick Sampler")), SizeIs(1));
     EXPECT_EQ(files.exsFiles,
-              (std::vector<std::string>{"Sampler Instruments/Caf_ - Keys.exs", "Sampler Instruments/Caf_ - Bass.exs"}));
-    const Exs::Instrument keys = Exs::read(readFile(staging.media("Sampler Instruments/Caf_ - Keys.exs")));
+              (std::vector<std::string>{"Sampler Instruments/Cafe - Keys.exs", "Sampler Instruments/Cafe - Bass.exs"}));
+    const Exs::Instrument keys = Exs::read(readFile(staging.media("Sampler Instruments/Cafe - Keys.exs")));
     ASSERT_EQ(keys.samples.size(), 4u);
     for (const Exs::SampleRef& sample : keys.samples) EXPECT_EQ(sample.file, "Bell.wav");
     const LogicRead::SamplerRead keysBack =
@@ -430,6 +443,19 @@ Path toneFile(const Path& path, int64_t frames, int channels = 1, int rate = 441
     return path;
 }
 
+// The file as the renderer writes a clip that plays it whole: its samples, then their overview, found over the whole
+// file at once.
+Bytes withOverview(const Bytes& wav) {
+    const WavSamples samples = wavSamples(wav).value();
+    LogicAudio::Overview overview(samples.format.channels, samples.format.bits);
+    overview.add(ByteView(wav).subspan(samples.offset, samples.bytes));
+    Bytes expected = wav;
+    if (expected.size() % 2 == 1) expected.push_back(0);
+    append(expected, overview.chunk(samples.format.rate));
+    store(expected, riffSize, static_cast<uint32_t>(expected.size() - 8));
+    return expected;
+}
+
 int64_t openFiles() {
     return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
 }
@@ -447,7 +473,7 @@ TEST(LogicClipAudio, StreamsEachClipWithItsOverviewAndClosesASourceAfterItsLastC
     EXPECT_FALSE(renderer.render({mono, 0, 10}, scratch / "c.wav").stretched);
     EXPECT_EQ(openFiles(), before) << "each source is closed after its last clip";
     for (const auto& [source, written] : {std::pair{mono, "a.wav"}, {stereo, "b.wav"}, {mono, "c.wav"}})
-        EXPECT_EQ(readFile(scratch / written), LogicAudio::ensureLGWV(readFile(source))) << written;
+        EXPECT_EQ(readFile(scratch / written), withOverview(readFile(source))) << written;
 }
 
 TEST(LogicClipAudio, KeepsFewSourcesOpenAtOnce) {

@@ -9,6 +9,7 @@
 #include "formats/logic/format/Records.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/write/AudioRegions.h"
+#include "formats/logic/write/ClipAudio.h"
 #include "formats/logic/write/CurveFitting.h"
 #include "formats/logic/write/Infra.h"
 #include "formats/logic/write/LogicWriter.h"
@@ -59,10 +60,10 @@ TEST(LogicRecordBytes, HexFindAndNames) {
     EXPECT_EQ(lxFind(hay, Bytes{}, 0), std::nullopt);
     EXPECT_EQ(lxFind(hay, Bytes{3, 2, 3, 4}, 0), std::nullopt);
     EXPECT_EQ(latin1Replace("Caf\u00e9 \u2615"), (Bytes{0x43, 0x61, 0x66, 0xE9, 0x20, 0x3F}));
-    EXPECT_EQ(pyPrefix("\U0001F1E9\U0001F1EAx", 1), "\U0001F1E9");
-    EXPECT_TRUE(pyLess("a", "ab"));
-    EXPECT_TRUE(pyLess("Z", "a"));
-    EXPECT_FALSE(pyLess("\u00e9", "z"));
+    EXPECT_EQ(scalarPrefix("\U0001F1E9\U0001F1EAx", 1), "\U0001F1E9");
+    EXPECT_TRUE(scalarLess("a", "ab"));
+    EXPECT_TRUE(scalarLess("Z", "a"));
+    EXPECT_FALSE(scalarLess("\u00e9", "z"));
 }
 
 // A name is UTF-8 after a length field that counts its bytes, padded to an even length; what followed it moves.
@@ -122,7 +123,7 @@ TEST(LogicSynth, RegistriesGrowByEntriesOfTheirOwnShape) {
     LogicIdGen ids(random);
     const Bytes song = songWithRegistries();
     const Bytes grown = LogicSynth::gnosGrowRegistries(song, 2, ids);
-    ASSERT_EQ(grown.size(), song.size() + 2 * (24 + 24 + 16 + 16));
+    ASSERT_EQ(grown.size(), song.size());  // the entries take the room of the zero bytes the record ends with
     EXPECT_EQ(ByteReader(grown).at<uint32_t>(RecordHeader::payloadLength.offset), grown.size() - RecordHeader::size);
     // The later registries are grown first, so that the earlier ones stay where they are; each entry's random bytes
     // are drawn in that order.
@@ -154,6 +155,7 @@ TEST(LogicSynth, RegistriesGrowByEntriesOfTheirOwnShape) {
     for (int j = 0; j < 2; ++j)
         put({fourth[size_t(j)], Bytes{0x22, 0x5C, 0xF1, 0x01}, lxPack32(23), lxPack32(0x118 + 4 * j)});
     put({part(song, 8800 + 6 * 16, song.size() - 8800 - 6 * 16)});
+    expected.resize(song.size());  // less the zero bytes whose room the entries took
     EXPECT_EQ(grown, expected);
 }
 
@@ -230,7 +232,7 @@ TEST(LogicSongPatchers, MeterEventsAndTheirFailures) {
     ByteReader events = payloadOf(data, *findSigQsve(data));
     EXPECT_EQ(events.at(SignatureEvent::denominatorExp), 3);
     EXPECT_EQ(events.at(SignatureEvent::numerator), 7);
-    EXPECT_EQ(events.at(SignatureEvent::lastFlag), 0x80);
+    EXPECT_EQ(events.at(SignatureEvent::lastFlag), 0);  // as real projects hold it, also with one signature
     EXPECT_EQ(events.size(), SignatureEvent::prefixSize + 16);
     setMeterMap(data, {{0, 4, 4}, {3840, 3, 4}});
     events = payloadOf(data, *findSigQsve(data));
@@ -249,13 +251,20 @@ Project readBack(const LogicProjectData& data, const Scratch& scratch) {
     return LogicReader::read(output);
 }
 
+// The song-level stages in the writer's order.
+void writeSongTiming(LogicProjectData& data, Project& song) {
+    LogicWriter::writeTempo(data, song);
+    LogicWriter::writeMeter(data, song);
+    LogicWriter::writeMarkers(data, song);
+}
+
 TEST(LogicSongPatchers, SongTimingReadsBack) {
     Project song;
     song.tempo = {{0, 96}, {8, 132.5}};
     song.meter = {{0, 3, 4}, {6, 7, 8}};
     song.markers = {{4, "B"}, {4, "A"}, {2, "Verse {1} \\ end"}};
     LogicProjectData data = seedData();
-    LogicWriter::writeSongTiming(data, song);
+    writeSongTiming(data, song);
     const Scratch scratch;
     const Project back = readBack(data, scratch);
     ASSERT_EQ(back.tempo.size(), 2u);
@@ -273,7 +282,7 @@ TEST(LogicSongPatchers, ChangesBeforeTheSongStartComeFirst) {
     song.tempo = {{-8, 90}, {-2, 100}, {4, 140}};
     song.meter = {{-8, 3, 4}, {4, 7, 8}};
     LogicProjectData data = seedData();
-    LogicWriter::writeSongTiming(data, song);
+    writeSongTiming(data, song);
     EXPECT_THAT(song.warnings, ElementsAre("time signature 3/4 at beat -8 moved to the song start (Logic holds no time "
                                            "signature before it)"));
     const ByteReader tempo = payloadOf(data, *findTempoQsve(data));
@@ -303,7 +312,7 @@ TEST(LogicSongPatchers, MarkerNamesInAnyScriptReadBack) {
     Project song;
     song.markers = {{0, "サビ"}, {1, "副歌"}, {2, "Brücke {Ü}"}, {3, "Drop \U0001F941"}, {4, "Caf\u00e9"}};
     LogicProjectData data = seedData();
-    LogicWriter::writeSongTiming(data, song);
+    writeSongTiming(data, song);
     std::vector<std::string> texts;
     for (const auto& record : data.records) {
         const std::string_view raw = asText(record->raw);
@@ -458,14 +467,19 @@ TEST(LogicWriter, ManyTracksKeepEveryRegionOnItsTrack) {
     EXPECT_EQ(instruments, 40);
 }
 
-// A row's order is one byte: a song with more tracks than that fails, and leaves nothing behind.
-TEST(LogicWriter, RefusesMoreTracksThanArrangeRows) {
+// A row's order is two bytes, as real rows hold it: more tracks than one byte counts keep their rows and regions.
+TEST(LogicWriter, MoreTracksThanOneByteCountsReadBack) {
     Project song;
-    for (int i = 0; i < 256; ++i) song.tracks.push_back(instrumentTrack(fmt::format("Inst {}", i), {}));
+    for (int i = 0; i < 300; ++i) song.tracks.push_back(instrumentTrack(fmt::format("Inst {}", i), {{0, 1, 60}}, i));
     const Scratch scratch;
-    EXPECT_THAT(errorOf([&] { LogicWriter::write(song, scratch / "Many.logicx", scratch.path()); }),
-                HasSubstr("more than the 255 arrange rows"));
-    EXPECT_EQ(scratch.names(), std::vector<std::string>{});
+    LogicWriter::write(song, scratch / "Many.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Many.logicx");
+    ASSERT_EQ(back.tracks.size(), 300u);
+    for (int i : {0, 255, 256, 299}) {
+        EXPECT_EQ(back.tracks[size_t(i)]->name, fmt::format("Inst {}", i));
+        ASSERT_EQ(back.tracks[size_t(i)]->midiClips.size(), 1u) << i;
+        EXPECT_EQ(back.tracks[size_t(i)]->midiClips[0]->start, i) << i;
+    }
 }
 
 TEST(LogicWriter, ReturnsAndSendsReadBack) {
@@ -737,9 +751,11 @@ Path toneFile(const Scratch& scratch, const std::string& name, int64_t frames, i
 
 TEST(LogicAudio, OverviewChunkFollowsTheData) {
     const Scratch scratch;
-    const Bytes wav = readFile(toneFile(scratch, "odd.wav", 1001));
-    const Bytes withOverview = LogicAudio::ensureLGWV(wav);
-    EXPECT_EQ(LogicAudio::ensureLGWV(withOverview), withOverview) << "an overview is added once";
+    const Path source = toneFile(scratch, "odd.wav", 1001);
+    const Bytes wav = readFile(source);
+    LogicAudio::ClipRenderer renderer(44100, {source});
+    EXPECT_EQ(renderer.render({source, 0, 10}, scratch / "clip.wav").frames, 1001);
+    const Bytes withOverview = readFile(scratch / "clip.wav");
     const auto chunk = lxFind(withOverview, asBytes("LGWV"));
     ASSERT_TRUE(chunk);
     EXPECT_EQ(*chunk % 2, 0) << "the chunk starts on an even offset after the odd data";
@@ -750,6 +766,7 @@ TEST(LogicAudio, OverviewChunkFollowsTheData) {
     const LogicAudio::WavFacts facts = LogicAudio::wavInfo(withOverview);
     EXPECT_EQ(facts.frames, 1001);
     EXPECT_EQ(facts.channels, 1);
+    EXPECT_EQ(LogicAudio::wavInfo(ByteView(wav).first(wav.size() - 2)).frames, 1000) << "a file cut short";
     EXPECT_EQ(errorOf([] { LogicAudio::wavInfo(asBytes("RIFF....WAVEfmt ")); }), "bad WAV file");
     EXPECT_EQ(errorOf([] { LogicAudio::wavInfo(asBytes("hello")); }), "not a WAV file");
 }
@@ -869,6 +886,27 @@ TEST(LogicWriter, MonoTracksStayMono) {
         EXPECT_EQ(back.tracks[i]->name, std::get<0>(cases[i]));
         EXPECT_EQ(back.tracks[i]->channel->audioChannels, std::get<3>(cases[i])) << std::get<0>(cases[i]);
     }
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 mono track written stereo: Mono, stereo file")));
+}
+
+// A clip that starts where its file has ended plays nothing: it is left out, and said to be.
+TEST(LogicWriter, LeavesOutAClipThatStartsPastItsFile) {
+    const Scratch scratch;
+    const Path tone = toneFile(scratch, "tone.wav", 4410);
+    Project song;
+    const auto voice = std::make_shared<Track>("Voice", TrackKind::audio);
+    song.tracks.push_back(voice);
+    for (const double from : {0.0, 5.0}) {
+        auto clip = std::make_shared<AudioClip>(from, 1, tone);
+        clip->name = from == 0 ? "Played" : "Past";
+        clip->srcStart = from;
+        voice->audioClips.push_back(clip);
+    }
+    LogicWriter::write(song, scratch / "Past.logicx", scratch.path());
+    EXPECT_THAT(song.lost, Contains("audio clip 'Past' left out: it starts at or past the end of its file"));
+    const Project back = LogicReader::read(scratch / "Past.logicx");
+    ASSERT_EQ(back.tracks.size(), 1u);
+    EXPECT_EQ(back.tracks[0]->audioClips.size(), 1u);
 }
 
 // Logic's region fades are not written: the clip's file plays them, on a plain and on a stretched clip.
@@ -1033,6 +1071,24 @@ TEST(LogicWriter, MutedClipsChooseNoRate) {
 
 // Logic holds no region before the song start and no marker more than 40 beats before it: what lies earlier is cut
 // at beat 0 or moved there, and everything else keeps its place.
+// A clip that starts just before the song start, as one read from a region whose drummer plays early, is that region
+// again: its early note plays before the region, and reads back where it was.
+TEST(LogicWriter, KeepsTheNotesARegionPlaysJustBeforeTheSongStart) {
+    const Scratch scratch;
+    Project song;
+    song.tracks = {instrumentTrack("Drums", {{0, 0.5, 36}, {0.099, 1, 38}}, -0.099)};
+    LogicWriter::write(song, scratch / "Early.logicx", scratch.path());
+    EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("before the song start"))));
+    const Project back = LogicReader::read(scratch / "Early.logicx");
+    ASSERT_EQ(back.tracks.size(), 1u);
+    ASSERT_EQ(back.tracks[0]->midiClips.size(), 1u);
+    const MidiClip& clip = *back.tracks[0]->midiClips[0];
+    EXPECT_NEAR(clip.start, -0.099, 1.0 / 960);
+    ASSERT_EQ(clip.notes.size(), 2u);
+    EXPECT_EQ(clip.notes[0].time, 0);
+    EXPECT_NEAR(clip.start + clip.notes[1].time, 0, 1.0 / 960);
+}
+
 TEST(LogicWriter, WritesWhatPlaysFromTheSongStart) {
     const Scratch scratch;
     Project song;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/Collections.h"
+#include "base/MediaBudget.h"
 #include "base/Text.h"
 #include "files/FileNames.h"
 #include "files/ZipReader.h"
@@ -171,14 +172,15 @@ std::string stem(std::string_view path) {
 
 SampleFiles extractSamples(const Path& file, const std::vector<std::string>& paths, const Path& workDir) {
     const Path folder = workDir / sampleFolder;
-    createFolders(folder);
+    if (MediaBudget::used()) createFolders(folder);
     const ZipReader archive(file);
     UniqueNames names;
     SampleFiles files;
     for (const std::string& path : paths) {
         const std::string base = safeFileName(stem(replaceAll(path, "\\", "/")), longestStem);
         const Path written = folder / names.claim(base, ".wav");
-        archive.extract(path, written, Limits::decodedSampleBytes);  // streamed, and paid from the media budget
+        // Streamed, and paid from the media budget. A target that plays no media only names the file.
+        if (MediaBudget::used()) archive.extract(path, written, Limits::decodedSampleBytes);
         files.emplace(path, written);
     }
     return files;

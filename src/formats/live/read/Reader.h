@@ -92,6 +92,7 @@ public:
     PluginPtr device(XmlElement element, std::string_view trackTag, bool first, const std::string& where);
     // A native device in neutral terms, where the model has them: false when it stays what it is.
     bool describe(Plugin& plugin, XmlElement element, const std::string& deviceClass, const std::string& where);
+    void keepLiveDevice(Plugin& plugin, XmlElement element, const std::string& deviceClass, size_t notesBefore);
     void readRackChains(Plugin& rack, XmlElement element, std::string_view trackTag, const std::string& where);
 
     // Drum Racks.

@@ -14,6 +14,7 @@
 #include "files/IdenticalFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
+#include "platform/Unicode.h"
 
 namespace trell::Logic {
 namespace {
@@ -96,8 +97,8 @@ private:
         return true;
     }
 
-    // The sampler's own sample, then each zone's; none when one does not read back, and then nothing that this
-    // sampler stored stays. A sound stored before, by this sampler or an earlier one, is named again.
+    // The sampler's own sample, then each zone's; none when one cannot be read or does not read back, and then nothing
+    // that this sampler stored stays. A sound stored before, by this sampler or an earlier one, is named again.
     struct Staged {
         std::vector<StagedSample> samples;  // the sampler's own, then each zone's
         std::vector<std::string> stored;    // what this sampler stored, in the order it did
@@ -121,15 +122,22 @@ private:
                 continue;
             }
             // A name cut after a space would lose it when read and written again, and take another name then.
-            const std::string stem = trimmed(asciiName(safeFileName(fileStem(file), sampleLength)), " ");
+            const std::string stem = trimmed(safeFileName(asciiName(fileStem(file)), sampleLength), " ");
             StagedSample sample{samples_.claim(stem, ".wav"), {}, {}, {}};
             sample.listed = fmt::format("Samples/{}/{}", folder, sample.name);
             sample.path = folderPath / sample.name;
             createFolders(folderPath);
-            stage(file, sample.path);
             try {
+                stage(file, sample.path);
                 const MappedFile written(sample.path);
                 sample.wav = Exs::wavInfo(written.bytes());
+                if (sample.wav.isCut) {
+                    request_.warn(fmt::format("sampler on '{}': the sample '{}' ends before its stated length; only "
+                                              "the frames it holds are played",
+                                              track, fileName(file)));
+                }
+            } catch (const WriteFailure&) {
+                throw;
             } catch (const std::exception& error) {
                 const std::string warning = fmt::format("sampler on '{}' not written: {}", track, error.what());
                 request_.warn(warning);
@@ -194,7 +202,8 @@ private:
 
 std::string asciiName(std::string_view text) {
     std::string name;
-    for (const char32_t scalar : decodeUTF8(text)) name += scalar < 0x80 ? static_cast<char>(scalar) : '_';
+    for (const char32_t scalar : decodeUTF8(Unicode::latinASCII(text)))
+        name += scalar < 0x80 ? static_cast<char>(scalar) : '_';
     return name;
 }
 

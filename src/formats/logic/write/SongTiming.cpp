@@ -91,6 +91,7 @@ void writeMeter(LogicProjectData& data, Project& song) {
                                              [](const MeterPoint& point) {
                                                  return fmt::format("time signature {}/{}", point.num, point.den);
                                              }));
+    if (const auto key = Logic::signatureKey(song.key)) Logic::setSongKey(data, *key);
 }
 
 namespace {
@@ -115,12 +116,6 @@ void writeMarkers(LogicProjectData& data, Project& song) {
     for (const auto& marker : song.markers) markers.push_back({tickOf(marker.beat), marker.name});
     moveToSongStart(song, markers);
     Logic::setMarkers(data, markers);
-}
-
-void writeSongTiming(LogicProjectData& data, Project& song) {
-    writeTempo(data, song);
-    writeMeter(data, song);
-    writeMarkers(data, song);
 }
 
 }  // namespace trell::LogicWriter

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "audio/Wav.h"
+#include "base/MediaBudget.h"
 #include "formats/polyend/format/Tables.h"
 #include "platform/Output.h"
 
@@ -82,11 +83,13 @@ public:
         s = std::clamp<int64_t>(s, 0, frames);
         e = std::clamp<int64_t>(e, 0, frames);
         if (e <= s || folder_.empty()) return std::nullopt;
-        createFolders(folder_);
         const Path file =
             folder_ / fmt::format("{:02} {}{}.wav", index + 1, Tracker::asciiName(slot.name, longestName), suffix);
-        const ByteView pcm = ByteView(audio.pcm).subspan(s * frameBytes, (e - s) * frameBytes);
-        writeNewFile(file, wavFile({audio.rate, audio.ch, 16}, pcm));
+        if (MediaBudget::used()) {
+            createFolders(folder_);
+            const ByteView pcm = ByteView(audio.pcm).subspan(s * frameBytes, (e - s) * frameBytes);
+            writeNewFile(file, wavFile({audio.rate, audio.ch, 16}, pcm));
+        }
         return Tracker::WrittenSample{audio.rate, audio.ch, e - s, file};
     }
 
