@@ -127,6 +127,7 @@ TEST(LiveSetWriting, KeepsOneNotePerKeyAndClipsApart) {
                                      {.time = 5.5, .duration = 1, .key = 60},
                                      {.time = 8, .duration = 1, .key = 62}};
     EXPECT_EQ(overlapCut(notes), 2);
+    EXPECT_EQ(stackedNotes(notes), 1);
     const auto [kept, cut] = keyNotes({notes.begin(), notes.begin() + 4});
     ASSERT_EQ(kept.size(), 3U);
     EXPECT_EQ(kept[0].duration, 2);
@@ -518,7 +519,16 @@ TEST(LiveSetWriting, CountsTheNotesItShortensInTheirNumber) {
         write(song, folder / fmt::format("Overlaps {}.als", each.overlaps));
         ASSERT_EQ(song.todo.size(), 1U) << each.overlaps;
         EXPECT_THAT(song.todo[0]->problem, StartsWith(each.problem));
+        EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("left out"))));
     }
+    // Two notes of a key that start together are one in Live, which is said.
+    Project song;
+    addMidiClip(*addTrack(song, "Keys"), 0, 4,
+                {{.time = 0, .duration = 1, .key = 60, .velocity = 100},
+                 {.time = 0, .duration = 1, .key = 60, .velocity = 32}});
+    write(song, folder / "Stacked.als");
+    EXPECT_THAT(song.warnings, Contains("Keys: 1 note left out: it starts with another note of its key, and Live holds "
+                                        "one note per key (the longest, or the last, is kept)"));
 }
 
 // Each track holds a slot for every scene and a send for every return; a small song that asks for millions of them
