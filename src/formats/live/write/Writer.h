@@ -133,6 +133,7 @@ public:
                const DeviceMap& devices);
     XmlElement env(XmlElement track, XmlElement target);
     int laneEvents(XmlElement events, AutoKind kind, const Automation& lane);
+    int ownEvents(XmlElement events, XmlElement parameter, const Automation& lane);
     int floatEvents(XmlElement events, const Automation& lane, bool clip, const std::function<double(double)>& map);
 
     // Devices
