@@ -1,6 +1,8 @@
 // The chunks of WAV and AIFF files.
 #pragma once
 
+#include <optional>
+
 #include "base/ByteReader.h"
 
 namespace trell {
@@ -34,6 +36,15 @@ void forEachChunk(ByteView file, Visit visit) {
             AudioChunk{reader.textAt(offset, 4), ByteReader(reader.bytesUpTo(offset + headerSize, size), order), size});
         offset += headerSize + size + size % 2;
     }
+}
+
+// The last chunk of a kind whose body is long enough.
+inline std::optional<AudioChunk> lastChunk(ByteView file, std::string_view id, int64_t leastSize) {
+    std::optional<AudioChunk> found;
+    forEachChunk(file, [&](const AudioChunk& chunk) {
+        if (chunk.id == id && chunk.body.size() >= leastSize) found = chunk;
+    });
+    return found;
 }
 
 }  // namespace trell

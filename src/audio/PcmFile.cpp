@@ -9,16 +9,6 @@
 namespace trell::SamplerAudio {
 namespace {
 
-namespace FormatChunk {
-constexpr int64_t size = 16;
-constexpr Field<uint16_t> tag{0};
-constexpr Field<uint16_t> channels{2};
-constexpr Field<int32_t> rate{4};
-constexpr Field<uint16_t> bits{14};
-constexpr Field<uint16_t> subFormat{24};
-enum Tag : uint16_t { integer = 1, floatingPoint = 3, extensible = 0xFFFE };
-}  // namespace FormatChunk
-
 namespace CommonChunk {
 constexpr int64_t size = 18;
 constexpr Field<int16_t> channels{0};
@@ -63,15 +53,6 @@ std::optional<Wav> decode(ByteView sound, const WavFormat& format, std::endian o
     return wav;
 }
 
-// The body of the last chunk of a kind that is long enough.
-std::optional<ByteReader> lastChunk(ByteView file, std::string_view id, int64_t leastSize) {
-    std::optional<ByteReader> body;
-    forEachChunk(file, [&](const AudioChunk& chunk) {
-        if (chunk.id == id && chunk.body.size() >= leastSize) body = chunk.body;
-    });
-    return body;
-}
-
 // The samples of a file, and how they are stored.
 struct Samples {
     ByteView bytes;
@@ -80,15 +61,9 @@ struct Samples {
 };
 
 std::optional<Samples> riffSamples(ByteView file) {
-    using namespace FormatChunk;
-    const auto format = lastChunk(file, "fmt ", size);
-    const auto sound = lastChunk(file, "data", 0);
-    if (!format || !sound) return std::nullopt;
-    const uint16_t kind = format->at(tag) == extensible ? format->tryAt(subFormat).value_or(0) : format->at(tag);
-    if (kind != integer && kind != floatingPoint) return std::nullopt;
-    return Samples{sound->bytes(),
-                   {format->at(rate), format->at(channels), format->at(bits), kind == floatingPoint},
-                   std::endian::little};
+    const auto samples = wavSamples(file);
+    if (!samples) return std::nullopt;
+    return Samples{file.subspan(samples->offset, samples->bytes), samples->format, std::endian::little};
 }
 
 // AIFF states its rate as an 80-bit float. 0 for one that is negative or no sample rate.
@@ -104,9 +79,11 @@ int rateOf(const ByteReader& common) {
 
 std::optional<Samples> aiffSamples(ByteView file) {
     using namespace CommonChunk;
-    const auto common = lastChunk(file, "COMM", size);
-    const auto sound = lastChunk(file, "SSND", SoundChunk::headerSize);
-    if (!common || !sound) return std::nullopt;
+    const auto commonChunk = lastChunk(file, "COMM", size);
+    const auto soundChunk = lastChunk(file, "SSND", SoundChunk::headerSize);
+    if (!commonChunk || !soundChunk) return std::nullopt;
+    const ByteReader* common = &commonChunk->body;
+    const ByteReader* sound = &soundChunk->body;
 
     const std::string_view type = isAIFC(file) && common->has(compression, 4) ? common->textAt(compression, 4) : "NONE";
     const auto floatBits = lookUp(floatTypes, type);
@@ -238,12 +215,6 @@ void storeFloats(std::span<uint8_t> out, const Channels& data) {
     for (int64_t frame = 0, frames = frameCount(data); frame < frames; ++frame) {
         for (const std::vector<double>& channel : data) next = Pcm::put(next, floatWord(channel[frame]), sizeof(float));
     }
-}
-
-Bytes f32Bytes(const Channels& data) {
-    Bytes bytes;
-    appendInterleaved(bytes, data, sizeof(float), floatWord, 0, frameCount(data));
-    return bytes;
 }
 
 }  // namespace trell::SamplerAudio

@@ -32,9 +32,7 @@ std::optional<RawLayout> pcmLayout(ByteView file);
 Bytes wavData(const Channels& data, int rate, int bits);
 // The same file, written piece by piece to a new path. A failure leaves no file.
 void writeWAV(const Path& path, const Channels& data, int rate, int bits);
-// Interleaved little-endian 32-bit floats, without a header.
-Bytes f32Bytes(const Channels& data);
-// The same, into `out`, which holds as many bytes as they take.
+// Interleaved little-endian 32-bit floats, without a header, into `out`, which holds as many bytes as they take.
 void storeFloats(std::span<uint8_t> out, const Channels& data);
 
 }  // namespace trell::SamplerAudio

@@ -36,7 +36,32 @@ Bytes endHeader(ByteWriter header, int64_t dataBytes) {
     return header.take();
 }
 
+namespace FormatChunk {
+constexpr int64_t size = 16;
+constexpr Field<uint16_t> tag{0};
+constexpr Field<uint16_t> channels{2};
+constexpr Field<int32_t> rate{4};
+constexpr Field<uint16_t> bits{14};
+constexpr Field<uint16_t> subFormat{24};
+constexpr uint16_t extensible = 0xFFFE;
+}  // namespace FormatChunk
+
 }  // namespace
+
+std::optional<WavSamples> wavSamples(ByteView file) {
+    using namespace FormatChunk;
+    if (!isWAV(file)) return std::nullopt;
+    const auto format = lastChunk(file, "fmt ", size);
+    const auto sound = lastChunk(file, "data", 0);
+    if (!format || !sound) return std::nullopt;
+    const ByteReader& head = format->body;
+    const uint16_t kind = head.at(tag) == extensible ? head.tryAt(subFormat).value_or(0) : head.at(tag);
+    if (kind != integerTag && kind != floatTag) return std::nullopt;
+    return WavSamples{.format = {head.at(rate), head.at(channels), head.at(bits), kind == floatTag},
+                      .offset = sound->body.bytes().data() - file.data(),
+                      .bytes = sound->body.size(),
+                      .statedBytes = sound->statedSize};
+}
 
 void checkWavLength(const WavFormat& format, double frames) {
     checkDataBytes(frames * static_cast<double>(format.frameBytes()));

@@ -1,5 +1,8 @@
-// Writing WAV files, whole or piece by piece. What does not fit the format's fields throws a ConversionError.
+// WAV files: where their samples lie, and writing them whole or piece by piece. What does not fit the format's fields
+// throws a ConversionError.
 #pragma once
+
+#include <optional>
 
 #include "base/ByteWriter.h"
 #include "platform/Output.h"
@@ -14,6 +17,23 @@ struct WavFormat {
 
     int64_t frameBytes() const { return int64_t{channels} * bits / 8; }
 };
+
+// The samples of a WAV file as its last format and data chunks describe them.
+struct WavSamples {
+    WavFormat format;  // `bits` as stated, which may be fewer than its container's
+    int64_t offset;    // of the first sample in the file
+    int64_t bytes;     // that the file holds: a data chunk that runs past the end of the file is cut there
+    int64_t statedBytes;
+
+    // Each sample in whole bytes.
+    int64_t frameBytes() const { return int64_t{format.channels} * ((format.bits + 7) / 8); }
+    int64_t frames() const { return frameBytes() > 0 ? bytes / frameBytes() : 0; }
+    // Whether the file ends before the frames its data chunk declares.
+    bool isCut() const { return frameBytes() > 0 && bytes / frameBytes() < statedBytes / frameBytes(); }
+};
+
+// None for a file that is not a WAV file, lacks either chunk, or holds neither integers nor floats.
+std::optional<WavSamples> wavSamples(ByteView file);
 
 // Fails when a WAV file cannot hold so many frames. Call it before they are made.
 void checkWavLength(const WavFormat& format, double frames);

@@ -3,9 +3,11 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "base/Path.h"
 #include "base/Text.h"
+#include "platform/FileSystem.h"
 #include "platform/Unicode.h"
 
 namespace trell {
@@ -39,13 +41,48 @@ std::string lastComponent(std::string_view path) {
     return name == "." || name == ".." ? "" : name;
 }
 
-std::string UniqueNames::claim(std::string_view stem, std::string_view ending, std::string_view separator) {
+std::optional<std::string> UniqueNames::claimIn(const Path& folder, std::string_view stem, std::string_view ending,
+                                                std::string_view separator, int lastNumber) {
+    Names& names = folders_[folder];
+    if (!folder.empty() && !names.listed) {
+        for (const Path& entry : listFolder(folder)) names.taken.insert(Unicode::folded(fileName(entry)));
+        names.listed = true;
+    }
+    // The disk is asked too, for what others put there since it was listed.
+    const auto taken = [&](const std::string& name) {
+        return names.taken.contains(Unicode::folded(name)) || (!folder.empty() && nameIsTaken(folder / name));
+    };
     std::string name = fmt::format("{}{}", stem, ending);
-    int& number = lastNumbers_.try_emplace(Unicode::folded(name), 1).first->second;
-    while (!taken_.insert(Unicode::folded(name)).second) {
+    int& number = names.lastNumbers.try_emplace(Unicode::folded(name), 1).first->second;
+    while (taken(name)) {
+        if (number >= lastNumber) return std::nullopt;
         name = fmt::format("{}{}{}{}", stem, separator, ++number, ending);
     }
+    names.taken.insert(Unicode::folded(name));
     return name;
+}
+
+std::string UniqueNames::claim(std::string_view stem, std::string_view ending, std::string_view separator) {
+    return *claimIn({}, stem, ending, separator, std::numeric_limits<int>::max());
+}
+
+std::string UniqueNames::claimName(std::string_view name) {
+    const size_t lead = name.find_first_not_of('.');
+    const size_t dot = name.rfind('.');
+    const size_t split =
+        lead != std::string_view::npos && dot != std::string_view::npos && dot > lead ? dot : name.size();
+    return claim(name.substr(0, split), name.substr(split));
+}
+
+Path UniqueNames::claimFile(const Path& folder, std::string_view stem, std::string_view ending) {
+    return *claimFile(folder, stem, ending, std::numeric_limits<int>::max());
+}
+
+std::optional<Path> UniqueNames::claimFile(const Path& folder, std::string_view stem, std::string_view ending,
+                                           int lastNumber) {
+    const std::optional<std::string> name = claimIn(folder, stem, ending, " ", lastNumber);
+    if (!name) return std::nullopt;
+    return folder / *name;
 }
 
 }  // namespace trell

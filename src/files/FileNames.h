@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,15 +21,30 @@ std::string lastComponent(std::string_view path);
 // paths that agree as far as the shorter goes, the shorter comes first.
 bool pathLess(const Path& a, const Path& b);
 
-// Hands out the names of one folder so that no two are the same, even where case and accents' composition don't count.
+// Hands out names so that no two are the same, even where case and how accents are composed don't count, as on a
+// Mac's disk: "Café" with its accent composed, "CAFÉ" and "Café" with a combining accent are one name there.
 class UniqueNames {
 public:
     // "Kick" and ".wav" give "Kick.wav", then "Kick 2.wav", "Kick 3.wav" and so on.
     std::string claim(std::string_view stem, std::string_view ending = "", std::string_view separator = " ");
+    // The same for a whole file name, whose ending is its extension: ".wav" of "Kick.wav", none of ".hidden".
+    std::string claimName(std::string_view name);
+    // A name in the folder, clear of the names claimed in it before and of the files it holds already.
+    Path claimFile(const Path& folder, std::string_view stem, std::string_view ending);
+    // The same up to "<stem> <lastNumber><ending>"; nothing once those are taken.
+    std::optional<Path> claimFile(const Path& folder, std::string_view stem, std::string_view ending, int lastNumber);
 
 private:
-    std::set<std::string> taken_;
-    std::map<std::string, int> lastNumbers_;  // by wanted name, so that a thousand of one name are not counted anew
+    struct Names {
+        std::set<std::string> taken;
+        std::map<std::string, int> lastNumbers;  // by wanted name, so that a thousand of one name are not counted anew
+        bool listed = false;
+    };
+
+    std::optional<std::string> claimIn(const Path& folder, std::string_view stem, std::string_view ending,
+                                       std::string_view separator, int lastNumber);
+
+    std::map<Path, Names> folders_;  // names that go to no folder under the empty path
 };
 
 }  // namespace trell

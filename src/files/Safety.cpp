@@ -8,6 +8,7 @@
 
 #include "base/ConversionError.h"
 #include "base/Text.h"
+#include "files/FileNames.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Random.h"
@@ -79,14 +80,10 @@ Path resolve(const Path& path) {
 Path freePath(const Path& path) {
     constexpr int lastNumber = 999;
     const Path wanted = withoutTrailingSlash(path);
-    const auto variant = [&](const auto& suffix) {
-        return wanted.parent_path() / fmt::format("{} {}{}", fileStem(wanted), suffix, wanted.extension().string());
-    };
-    if (!nameIsTaken(wanted)) return wanted;
-    for (int number = 2; number <= lastNumber; ++number) {
-        if (!nameIsTaken(variant(number))) return variant(number);
-    }
-    return variant(newUUID().substr(0, 6));
+    const std::string stem = fileStem(wanted), extension = wanted.extension().string();
+    UniqueNames names;
+    if (auto free = names.claimFile(wanted.parent_path(), stem, extension, lastNumber)) return *free;
+    return names.claimFile(wanted.parent_path(), fmt::format("{} {}", stem, newUUID().substr(0, 6)), extension);
 }
 
 }  // namespace trell::Safety

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 #include "base/ByteReader.h"
@@ -21,13 +22,62 @@ using namespace Zip;
 
 namespace {
 
-ByteReader findEndRecord(const ByteReader& file) {
+int64_t findEndRecord(const ByteReader& file) {
     constexpr int64_t searchedBytes = 66000;  // the record and the longest comment behind it
     if (file.size() < EndRecord::size) throw ConversionError("not a zip file", "Archive-93");
     for (int64_t at = file.size() - EndRecord::size; at >= std::max<int64_t>(0, file.size() - searchedBytes); --at) {
-        if (file.matches(at, EndRecord::signature)) return file.slice(at, EndRecord::size);
+        if (file.matches(at, EndRecord::signature)) return at;
     }
     throw ConversionError("zip end record not found", "Archive-97");
+}
+
+// A 64-bit size, offset or count that no file of ours can reach is damage.
+int64_t wide(uint64_t value) {
+    if (value > uint64_t{std::numeric_limits<int64_t>::max()})
+        throw ConversionError("bad zip directory", "Archive-102");
+    return static_cast<int64_t>(value);
+}
+
+struct Directory {
+    int64_t entries;
+    int64_t offset;
+};
+
+// From the end record, or from the zip64 end record that a locator right before it points to.
+Directory findDirectory(const ByteReader& file) {
+    const int64_t endAt = findEndRecord(file);
+    const ByteReader end = file.slice(endAt, EndRecord::size);
+    const int64_t locatorAt = endAt - Zip64Locator::size;
+    if (locatorAt < 0 || !file.matches(locatorAt, Zip64Locator::signature)) {
+        return {end.at(EndRecord::entries), end.at(EndRecord::directoryOffset)};
+    }
+    const int64_t recordAt = wide(file.slice(locatorAt, Zip64Locator::size).at(Zip64Locator::endRecordOffset));
+    if (!file.has(recordAt, Zip64EndRecord::size) || !file.matches(recordAt, Zip64EndRecord::signature)) {
+        throw ConversionError("bad zip directory", "Archive-102");
+    }
+    const ByteReader record = file.slice(recordAt, Zip64EndRecord::size);
+    return {wide(record.at(Zip64EndRecord::entries)), wide(record.at(Zip64EndRecord::directoryOffset))};
+}
+
+// The values of a directory record's 32-bit fields that are all ones, from the zip64 block of its extra field.
+void readZip64Block(ByteReader extra, ZipReader::Entry& entry) {
+    for (int64_t at = 0; extra.has(at, ExtraBlock::size);) {
+        const ByteReader head = extra.slice(at, ExtraBlock::size);
+        const int64_t length = head.at(ExtraBlock::length);
+        if (!extra.has(at + ExtraBlock::size, length)) break;
+        if (head.at(ExtraBlock::tag) == ExtraBlock::zip64Tag) {
+            const ByteReader block = extra.slice(at + ExtraBlock::size, length);
+            int64_t next = 0;
+            for (int64_t* field : {&entry.usize, &entry.csize, &entry.offset}) {
+                if (*field != inZip64) continue;
+                if (!block.has(next, 8)) throw ConversionError("bad zip directory", "Archive-109");
+                *field = wide(block.at<uint64_t>(next));
+                next += 8;
+            }
+            return;
+        }
+        at += ExtraBlock::size + length;
+    }
 }
 
 ByteView storedBytes(const ByteReader& file, const ZipReader::Entry& entry) {
@@ -43,9 +93,9 @@ ByteView storedBytes(const ByteReader& file, const ZipReader::Entry& entry) {
 }  // namespace
 
 ZipReader::ZipReader(const Path& path) : data_(path) {
-    const ByteReader end = findEndRecord(ByteReader(data_.bytes()));
-    int64_t offset = end.at(EndRecord::directoryOffset);
-    for (int left = end.at(EndRecord::entries); left > 0; --left) offset = readDirectoryRecord(offset);
+    const Directory directory = findDirectory(ByteReader(data_.bytes()));
+    int64_t offset = directory.offset;
+    for (int64_t left = directory.entries; left > 0; --left) offset = readDirectoryRecord(offset);
     findOverlaps();
 }
 
@@ -95,15 +145,18 @@ int64_t ZipReader::readDirectoryRecord(int64_t offset) {
     const ByteReader facts = record.slice(DirectoryRecord::facts, Facts::size);
     const int64_t nameOffset = offset + DirectoryRecord::size;
     const int64_t nameLength = facts.at(Facts::nameLength);
+    const int64_t extraLength = facts.at(Facts::extraLength);
     if (!file.has(nameOffset, nameLength)) throw ConversionError("bad zip directory", "Archive-109");
 
-    const Entry entry{.name = repairUTF8(file.textAt(nameOffset, nameLength)),
-                      .method = facts.at(Facts::method),
-                      .csize = facts.at(Facts::compressedSize),
-                      .usize = facts.at(Facts::uncompressedSize),
-                      .offset = record.at(DirectoryRecord::localHeaderOffset)};
+    Entry entry{.name = repairUTF8(file.textAt(nameOffset, nameLength)),
+                .method = facts.at(Facts::method),
+                .csize = facts.at(Facts::compressedSize),
+                .usize = facts.at(Facts::uncompressedSize),
+                .offset = record.at(DirectoryRecord::localHeaderOffset)};
+    if (file.has(nameOffset + nameLength, extraLength))
+        readZip64Block(file.slice(nameOffset + nameLength, extraLength), entry);
     if (entries_.insert_or_assign(entry.name, entry).second) names_.push_back(entry.name);
-    return nameOffset + nameLength + facts.at(Facts::extraLength) + record.at(DirectoryRecord::commentLength);
+    return nameOffset + nameLength + extraLength + record.at(DirectoryRecord::commentLength);
 }
 
 namespace {

@@ -1,9 +1,6 @@
 #include "files/ZipWriter.h"
 
-#include <limits>
-
 #include "base/ConversionError.h"
-#include "base/Limits.h"
 #include "base/Numbers.h"
 #include "files/ZipLayout.h"
 #include "platform/Deflate.h"
@@ -21,10 +18,22 @@ constexpr uint16_t namesAreUTF8 = 0x0800;
 constexpr uint16_t firstOfJanuary1980 = 0x0021;
 constexpr uint32_t regularFileMode644 = 0x81A40000;
 
-// All ones would announce a zip64 record.
-uint32_t sizeField(int64_t bytes) {
-    checkLimit(bytes, std::numeric_limits<uint32_t>::max() - 1, "bytes for a zip archive");
-    return static_cast<uint32_t>(bytes);
+// A size or offset from 0xFFFFFFFF up is all ones in its 32-bit field, and its value is in the zip64 block.
+bool fits(int64_t value) { return value < inZip64; }
+uint32_t field32(int64_t value) { return fits(value) ? static_cast<uint32_t>(value) : inZip64; }
+
+// The extra field: the zip64 block of the values that pass their 32-bit fields, in the order given, or nothing.
+Bytes zip64Block(std::initializer_list<std::pair<bool, int64_t>> values) {
+    ByteWriter block;
+    for (const auto& [wide, value] : values) {
+        if (wide) block.put<uint64_t>(static_cast<uint64_t>(value));
+    }
+    if (block.size() == 0) return {};
+    return ByteWriter()
+        .put<uint16_t>(ExtraBlock::zip64Tag)
+        .put<uint16_t>(static_cast<uint16_t>(block.size()))
+        .putBytes(block.bytes())
+        .bytes();
 }
 
 OutputFile createArchive(const Path& path) {
@@ -47,51 +56,63 @@ ZipWriter::ZipWriter(const Path& path) : file_(createArchive(path)) {}
 
 namespace {
 
-// What the local header and the directory record of an entry share.
-Bytes entryFacts(std::string_view name, Method method, uint32_t crc, int64_t storedSize, int64_t size) {
+// The local header holds both sizes in its zip64 block, or neither, so the directory record does the same.
+bool hasWideSizes(const ZipWriter::Stored& stored) { return !fits(stored.storedSize) || !fits(stored.size); }
+
+// What the local header and the directory record of an entry share, with the given extra field's length.
+Bytes entryFacts(std::string_view name, const ZipWriter::Stored& stored, int64_t extraLength) {
+    const bool wide = hasWideSizes(stored);
     ByteWriter facts;
     facts.putZeros(Facts::size)
-        .set(Facts::versionNeeded, version20)
+        .set(Facts::versionNeeded, wide ? zip64Version : version20)
         .set(Facts::flags, namesAreUTF8)
-        .set(Facts::method, method)
+        .set(Facts::method, stored.method)
         .set(Facts::date, firstOfJanuary1980)
-        .set(Facts::crc, crc)
-        .set(Facts::compressedSize, sizeField(storedSize))
-        .set(Facts::uncompressedSize, sizeField(size))
-        .set(Facts::nameLength, narrow<uint16_t>(name.size(), "the length of a name in a zip archive"));
+        .set(Facts::crc, stored.crc)
+        .set(Facts::compressedSize, wide ? inZip64 : field32(stored.storedSize))
+        .set(Facts::uncompressedSize, wide ? inZip64 : field32(stored.size))
+        .set(Facts::nameLength, narrow<uint16_t>(name.size(), "the length of a name in a zip archive"))
+        .set(Facts::extraLength, static_cast<uint16_t>(extraLength));
     return facts.bytes();
 }
 
-Bytes localHeader(std::string_view name, ByteView facts) {
-    return ByteWriter().putText(LocalHeader::signature).putBytes(facts).putText(name).bytes();
+Bytes localHeader(std::string_view name, const ZipWriter::Stored& stored) {
+    const bool wide = hasWideSizes(stored);
+    const Bytes extra = zip64Block({{wide, stored.size}, {wide, stored.storedSize}});
+    return ByteWriter()
+        .putText(LocalHeader::signature)
+        .putBytes(entryFacts(name, stored, std::ssize(extra)))
+        .putText(name)
+        .putBytes(extra)
+        .bytes();
 }
 
 }  // namespace
 
-void ZipWriter::addDirectoryRecord(std::string_view name, ByteView facts, int64_t offset) {
+void ZipWriter::addDirectoryRecord(std::string_view name, const Stored& stored, int64_t offset) {
+    const bool wide = hasWideSizes(stored);
+    const Bytes extra = zip64Block({{wide, stored.size}, {wide, stored.storedSize}, {!fits(offset), offset}});
     ByteWriter record = blankRecord(DirectoryRecord::signature, DirectoryRecord::facts);
-    record.putBytes(facts)
+    record.putBytes(entryFacts(name, stored, std::ssize(extra)))
         .putZeros(DirectoryRecord::size - record.size())
         .set(DirectoryRecord::versionMadeBy, madeOnUnixVersion30)
         .set(DirectoryRecord::externalAttributes, regularFileMode644)
-        .set(DirectoryRecord::localHeaderOffset, sizeField(offset))
-        .putText(name);
+        .set(DirectoryRecord::localHeaderOffset, field32(offset))
+        .putText(name)
+        .putBytes(extra);
     central_.putBytes(record.bytes());
     ++count_;
 }
 
 void ZipWriter::add(std::string_view name, ByteView data, bool compress) {
-    checkLimit(count_ + 1, std::numeric_limits<uint16_t>::max(), "files for a zip archive");
     const Bytes packed = compress ? Deflate::encode(data) : Bytes();
     const Method method = compress && packed.size() < data.size() ? deflated : stored;
     const ByteView body = method == deflated ? ByteView(packed) : data;
-    sizeField(file_.size() + LocalHeader::size + std::ssize(name) + std::ssize(body));
-
-    const Bytes facts = entryFacts(name, method, CRC32::checksum(data), std::ssize(body), std::ssize(data));
+    const Stored entry{method, CRC32::checksum(data), std::ssize(body), std::ssize(data)};
     const int64_t offset = file_.size();
-    file_.write(localHeader(name, facts));
+    file_.write(localHeader(name, entry));
     file_.write(body);
-    addDirectoryRecord(name, facts, offset);
+    addDirectoryRecord(name, entry, offset);
 }
 
 void ZipWriter::addFile(std::string_view name, const Path& file, bool compress) {
@@ -102,32 +123,48 @@ void ZipWriter::addFile(std::string_view name, const Path& file, bool compress) 
     }
     // Stored as it is, a piece at a time, so that a long file never stays in memory as a whole. The header is
     // written again once the checksum is known.
-    checkLimit(count_ + 1, std::numeric_limits<uint16_t>::max(), "files for a zip archive");
     const ByteView data = content.bytes();
-    const int64_t size = std::ssize(data);
-    sizeField(file_.size() + LocalHeader::size + std::ssize(name) + size);
+    Stored entry{stored, 0, std::ssize(data), std::ssize(data)};
     const int64_t offset = file_.size();
-    file_.write(localHeader(name, entryFacts(name, stored, 0, size, size)));
+    file_.write(localHeader(name, entry));
     constexpr size_t piece = size_t{8} << 20;
-    uint32_t crc = 0;
     for (size_t at = 0; at < data.size(); at += piece) {
         const ByteView part = data.subspan(at, std::min(piece, data.size() - at));
-        crc = CRC32::checksum(part, crc);
+        entry.crc = CRC32::checksum(part, entry.crc);
         file_.write(part);
         content.release(part);
     }
-    const Bytes facts = entryFacts(name, stored, crc, size, size);
-    file_.writeAt(offset, localHeader(name, facts));
-    addDirectoryRecord(name, facts, offset);
+    file_.writeAt(offset, localHeader(name, entry));
+    addDirectoryRecord(name, entry, offset);
 }
 
+// Past 65534 entries or 4 GiB the directory is found through a zip64 end record and its locator.
 void ZipWriter::finish() {
-    ByteWriter end = blankRecord(EndRecord::signature, EndRecord::size);
-    end.set(EndRecord::entriesOnThisDisk, static_cast<uint16_t>(count_))
-        .set(EndRecord::entries, static_cast<uint16_t>(count_))
-        .set(EndRecord::directorySize, sizeField(central_.size()))
-        .set(EndRecord::directoryOffset, sizeField(file_.size()));
+    const int64_t directoryOffset = file_.size();
+    const int64_t directorySize = central_.size();
+    const bool manyEntries = count_ >= countInZip64;
     file_.write(central_.bytes());
+    if (manyEntries || !fits(directorySize) || !fits(directoryOffset)) {
+        const int64_t recordOffset = file_.size();
+        ByteWriter record = blankRecord(Zip64EndRecord::signature, Zip64EndRecord::size);
+        record.set(Zip64EndRecord::recordSize, uint64_t{Zip64EndRecord::size - 12})
+            .set(Zip64EndRecord::versionMadeBy, madeOnUnixVersion30)
+            .set(Zip64EndRecord::versionNeeded, zip64Version)
+            .set(Zip64EndRecord::entriesOnThisDisk, static_cast<uint64_t>(count_))
+            .set(Zip64EndRecord::entries, static_cast<uint64_t>(count_))
+            .set(Zip64EndRecord::directorySize, static_cast<uint64_t>(directorySize))
+            .set(Zip64EndRecord::directoryOffset, static_cast<uint64_t>(directoryOffset));
+        ByteWriter locator = blankRecord(Zip64Locator::signature, Zip64Locator::size);
+        locator.set(Zip64Locator::endRecordOffset, static_cast<uint64_t>(recordOffset)).set(Zip64Locator::disks, 1u);
+        file_.write(record.bytes());
+        file_.write(locator.bytes());
+    }
+    const uint16_t entries = manyEntries ? countInZip64 : static_cast<uint16_t>(count_);
+    ByteWriter end = blankRecord(EndRecord::signature, EndRecord::size);
+    end.set(EndRecord::entriesOnThisDisk, entries)
+        .set(EndRecord::entries, entries)
+        .set(EndRecord::directorySize, field32(directorySize))
+        .set(EndRecord::directoryOffset, field32(directoryOffset));
     file_.write(end.bytes());
     file_.close();
 }

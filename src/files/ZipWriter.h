@@ -6,9 +6,17 @@
 
 namespace trell {
 
-// Fails where the archive would pass the format's limits: 4 GiB and 65535 entries.
+// Entries and archives past 4 GiB, and archives of more than 65534 entries, get zip64 records; smaller ones none.
 class ZipWriter {
 public:
+    // What the local header and the directory record of an entry describe.
+    struct Stored {
+        uint16_t method;
+        uint32_t crc;
+        int64_t storedSize;
+        int64_t size;
+    };
+
     explicit ZipWriter(const Path& path);
 
     // With `compress`, an entry is deflated if that makes it shorter.
@@ -20,7 +28,7 @@ public:
     void finish();
 
 private:
-    void addDirectoryRecord(std::string_view name, ByteView facts, int64_t offset);
+    void addDirectoryRecord(std::string_view name, const Stored& stored, int64_t offset);
 
     OutputFile file_;
     ByteWriter central_;

@@ -54,6 +54,9 @@ struct WarpMarker {
     bool operator==(const WarpMarker&) const = default;
 };
 
+// Beat to second through warp markers, extrapolated beyond the outer ones. At least two markers, ascending in beat.
+double warpedSeconds(const std::vector<WarpMarker>& markers, double beat);
+
 struct AudioClip : Entity {
     AudioClip(double start, double length, Path file) : start(start), length(length), file(std::move(file)) {}
 

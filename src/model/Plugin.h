@@ -7,6 +7,7 @@
 #include "base/Bytes.h"
 #include "base/RawValue.h"
 #include "model/Sampler.h"
+#include "platform/Xml.h"
 
 namespace trell {
 
@@ -84,6 +85,16 @@ struct ExternalInstrument {
     bool operator==(const ExternalInstrument&) const = default;
 };
 
+// A Live device as the set that held it saved it, so that a Live set written from the song holds every setting the
+// neutral description leaves out.
+struct LiveDevice {
+    std::shared_ptr<const XmlDocument> element;  // the device element is the root's only child
+    bool currentSchema = false;                  // saved by Live 12, the Live that sets are written for
+    std::vector<std::string> notes;              // the warnings its neutral description gave, which the set answers
+
+    XmlElement device() const { return element ? element->root().firstKid() : XmlElement(); }
+};
+
 struct Plugin : Entity {
     explicit Plugin(std::string name) : name(std::move(name)) {}
 
@@ -104,6 +115,7 @@ struct Plugin : Entity {
     std::optional<Stock> stock;
     std::optional<ExternalInstrument> external;
     std::optional<RexLoop> rex;
+    std::optional<LiveDevice> live;  // of a described Live device read from a set
 
     std::vector<std::vector<PluginPtr>> chains;  // of a rack
     std::vector<std::string> chainNotes;         // the warnings from reading those chains

@@ -24,9 +24,11 @@ struct Marker {
     bool operator==(const Marker&) const = default;
 };
 
-// A row of the clip launcher.
+// A row of the clip launcher. Launching it sets the song's tempo and time signature where it has them.
 struct Scene {
     std::string name;
+    std::optional<double> bpm;
+    std::optional<std::pair<int, int>> meter;  // numerator, denominator
 };
 
 // How many of each thing there are, or were written, by the name that reports show.

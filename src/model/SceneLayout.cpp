@@ -78,6 +78,13 @@ void play(const Slot& slot, double sceneStart, double sceneBeats, Budgets& budge
     }
 }
 
+// Where a point at that beat stands, it gives way.
+template <class Point>
+void setAt(std::vector<Point>& points, Point point) {
+    std::erase_if(points, [&](const Point& other) { return other.beat == point.beat; });
+    points.push_back(point);
+}
+
 }  // namespace
 
 bool scenesToTimeline(Project& song, double minSceneBeats) {
@@ -86,13 +93,19 @@ bool scenesToTimeline(Project& song, double minSceneBeats) {
     Budgets budgets;
     double position = 0;
     for (const auto& [scene, slots] : slotsByScene(song)) {
-        const std::string& name = song.scenes[scene].name;
+        const Scene& launched = song.scenes[scene];
+        const std::string& name = launched.name;
         song.markers.push_back({position, name.empty() ? fmt::format("Scene {}", scene + 1) : name});
+        // A gradual tempo would have to be redrawn around the scene's.
+        if (launched.bpm && !song.tempoAutomation) setAt(song.tempo, TempoPoint{position, *launched.bpm});
+        if (launched.meter) setAt(song.meter, MeterPoint{position, launched.meter->first, launched.meter->second});
         const double length = sceneLength(slots, minSceneBeats);
         for (const Slot& slot : slots) play(slot, position, length, budgets);
         position += length;
     }
     sortBy(song.markers, &Marker::beat);
+    sortBy(song.tempo, &TempoPoint::beat);
+    sortBy(song.meter, &MeterPoint::beat);
     song.warnings.push_back(fmt::format("Session view laid out on the timeline: {}, {:g} beats",
                                         counted(std::ssize(song.scenes), "scene"), position));
     return true;

@@ -67,6 +67,7 @@ struct Track : Entity {
     std::map<int, Clip> slots;  // the clip launcher, by scene index
     StackKind stack = StackKind::none;
     std::optional<DrumPad> drumPad;
+    double delay = 0;  // milliseconds by which the track plays late; early below 0. A group's delays what it holds
 };
 
 // The track and all below it, each before its own children.

@@ -67,12 +67,7 @@ private:
         createFolders(folder);
         const std::string stem = safeFileName(fileStem(source), 80);
         const std::string extension = lowerExtension(source).empty() ? "" : "." + lowerExtension(source);
-        Path chosen = folder / (stem + extension);
-        for (int number = 2; used_.contains(lowerASCII(chosen.string())) || nameIsTaken(chosen); ++number) {
-            chosen = folder / fmt::format("{} {}{}", stem, number, extension);
-        }
-        used_.insert(lowerASCII(chosen.string()));
-        const Path safe = Safety::newOutput(chosen);
+        const Path safe = Safety::newOutput(names_.claimFile(folder, stem, extension));
         copyToNewFile(source, safe);
         copied_.emplace(source.string(), safe);
         return safe;
@@ -260,7 +255,7 @@ private:
     DAWFormat target_;
     Path output_;
     std::map<std::string, Path> copied_;
-    std::set<std::string> used_;
+    UniqueNames names_;
 };
 
 }  // namespace

@@ -7,13 +7,16 @@
 #include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "base/MediaBudget.h"
+#include "base/Text.h"
 #include "files/Safety.h"
 #include "files/Spotlight.h"
+#include "model/MalformedNotes.h"
 #include "model/SceneLayout.h"
 #include "passes/PluginCheck.h"
 #include "passes/RexPreparation.h"
 #include "passes/SampleChords.h"
 #include "passes/TodoSuggestions.h"
+#include "passes/TrackDelays.h"
 #include "passes/panlaw/PanLaw.h"
 #include "passes/tracker/Preparation.h"
 #include "pipeline/Detection.h"
@@ -106,6 +109,19 @@ void noteLiveDetails(Project& song, DAWFormat target) {
     }
 }
 
+// Scenes laid out on the timeline set their tempo and time signature there; on a target that keeps them as scenes, or
+// drops them for the arrangement, what launching one would set is said.
+void noteSceneSettings(Project& song, DAWFormat target, bool laidOut) {
+    if (target == DAWFormat::ableton || laidOut) return;
+    const int64_t count =
+        std::ranges::count_if(song.scenes, [](const Scene& scene) { return scene.bpm || scene.meter; });
+    if (count == 0) return;
+    song.lost.push_back(fmt::format("{} with a tempo or time signature of {} own (launching {} sets it: {} has no "
+                                    "scene tempo)",
+                                    counted(count, "scene"), agreeing(count, "its", "their"),
+                                    agreeing(count, "it", "one"), displayName(target)));
+}
+
 // The first step of plans and conversions alike. It leaves the tracks as plans list them and choices name them.
 TrackNumbers prepareTracks(Project& song, DAWFormat target) {
     Tracker::prepare(song, target);
@@ -120,6 +136,7 @@ void checkPlugins(Project& song, DAWFormat target, const ConversionOptions& opti
 // The passes, in the order that they depend on.
 void adapt(Project& song, const Route& route, const Path& workDir, const ConversionOptions& options) {
     const bool scenesLaidOut = scenesToTimeline(song, minSceneBeats);
+    TrackDelays::apply(song, route.target);
     const TrackNumbers numbers = prepareTracks(song, route.target);
 
     if (options.sampleChords || options.chordsBySound) {
@@ -127,6 +144,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
     }
 
     if (!scenesLaidOut) noteLauncherClips(song, route.target);
+    noteSceneSettings(song, route.target, scenesLaidOut);
     noteLiveDetails(song, route.target);
     if (route.target != DAWFormat::dawproject) append(song.warnings, extSummary(song));
 
@@ -139,9 +157,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
 }
 
 Counts write(Project& song, const Route& route, const Path& workDir, const ConversionOptions& options) {
-    const FormatRow& row = formatRow(route.target);
-    if (!row.write) throw ConversionError(displayName(route.target) + " cannot be written yet");
-    return row.write({song, route.output, workDir, options});
+    return formatRow(route.target).write({song, route.output, workDir, options});
 }
 
 ConversionResult resultOf(const Project& song, const Route& route, Counts stats, Counts written) {
@@ -194,7 +210,9 @@ Project read(const Path& input, const Path& workDir) {
     if (!format) throw ConversionError("Unsupported file type: " + fileName(input), "Converter-118");
     const FormatRow& row = formatRow(*format);
     if (!row.read) throw ConversionError(displayName(*format) + " cannot be read yet");
-    return row.read({withoutTrailingSlash(input), workDir});
+    Project song = row.read({withoutTrailingSlash(input), workDir});
+    leaveOutMalformedNotes(song);
+    return song;
 }
 
 Plans plans(const Path& input, DAWFormat target, const ConversionOptions& options) {

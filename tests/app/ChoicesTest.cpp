@@ -78,5 +78,50 @@ TEST_F(Choosing, InstrumentsKeepSamplerGroupsForTheSongAlone) {
     EXPECT_EQ(queue.instGrade(*job, DAWFormat::ableton), std::nullopt);
 }
 
+TEST_F(Choosing, EffectChoicesFollowTheirEffectsToNewPositions) {
+    EffectsModel model(job, queue, DAWFormat::logic);
+    model.restore({effect("1.2", "Keys", "live.Delay", "Delay"), effect("1.3", "Keys", "live.Delay", "Delay"),
+                   effect("2.1", "Bass", "", "Wobble"), effect("master.1", "Master", "live.Delay", "Delay")});
+    model.chooseForEffect(model.entries->at(1), "live.Echo");
+    model.chooseForEffect(model.entries->at(2), "drop");
+    model.chooseForEffect(model.entries->at(3), "live.Echo");
+    model.save();
+
+    // The plug-in that stood first on Keys is left out now, as an option asks.
+    job->fxRenumber = true;
+    renumberEffects(*job, {effect("1.1", "Keys", "live.Delay", "Delay"), effect("1.2", "Keys", "live.Delay", "Delay"),
+                           effect("2.1", "Bass", "", "Wobble"), effect("master.1", "Master", "live.Delay", "Delay")});
+    EXPECT_EQ(job->fxEffects, (Choices{{"1.2", "live.Echo"}, {"2.1", "drop"}, {"master.1", "live.Echo"}}));
+    EXPECT_FALSE(job->fxRenumber);
+}
+
+TEST_F(Choosing, KeepOwnChoicesThatThePlanNoLongerOffers) {
+    job->fxEffects = {{"1.1", "drop"}};
+    job->fxTarget = DAWFormat::logic;
+    FXEntry narrower = effect("1.1", "Keys", "live.Delay", "Delay");
+    narrower.options.pop_back();
+    EffectsModel effects(job, queue, DAWFormat::logic);
+    effects.restore({narrower});
+    EXPECT_THAT(effects.effect, IsEmpty());
+    EXPECT_EQ(effects.lapsed, (Choices{{"1.1", "drop"}}));
+    effects.save();
+    EXPECT_EQ(job->fxEffects, (Choices{{"1.1", "drop"}}));
+
+    job->instTracks = {{"1", "drop"}, {"2", "drop"}};
+    job->instTarget = DAWFormat::ableton;
+    InstEntry empty = instrument("1", "", SourceKind::empty);
+    empty.options.pop_back();
+    InstrumentsModel instruments(job, queue, DAWFormat::ableton);
+    instruments.restore({empty, instrument("2", "sampler", SourceKind::sampler)}, {});
+    EXPECT_EQ(instruments.lapsed, (Choices{{"1", "drop"}}));
+    EXPECT_EQ(instruments.track, (Choices{{"2", "drop"}}));
+    instruments.save();
+    EXPECT_EQ(job->instTracks, (Choices{{"1", "drop"}, {"2", "drop"}}));
+    // A choice of the user's own replaces it.
+    instruments.chooseForTrack(instruments.entries->at(0), "live.Drift");
+    instruments.save();
+    EXPECT_EQ(job->instTracks, (Choices{{"1", "live.Drift"}, {"2", "drop"}}));
+}
+
 }  // namespace
 }  // namespace trellan

@@ -1,4 +1,5 @@
 #include "app/AppFixtures.h"
+#include "app/core/EffectChoices.h"
 #include "platform/FileSystem.h"
 
 namespace trellan {
@@ -16,7 +17,11 @@ TEST_F(Queues, FindSongsInFoldersButNotHiddenOnesOrBackups) {
     folder.write("Songs/Project.logicx/Alternatives/000/ProjectData", "");
     EXPECT_THAT(Queue::collect(songs),
                 ElementsAre(songs / "More" / "Other.mid", songs / "Project.logicx", songs / "Song.mid"));
-    EXPECT_THAT(Queue::collect(songs / "Backup"), IsEmpty());
+    // Only folders below the opened one are passed over: the opened one may lie in a folder of that name.
+    EXPECT_THAT(Queue::collect(songs / "Backup"), ElementsAre(songs / "Backup" / "Old.mid"));
+    writeMidiSong(folder / "Backup" / "My Songs" / "Good.mid");
+    EXPECT_THAT(Queue::collect(folder / "Backup" / "My Songs"),
+                ElementsAre(folder / "Backup" / "My Songs" / "Good.mid"));
     EXPECT_THAT(Queue::collect(songs / "Backup" / "Old.mid"), ElementsAre(songs / "Backup" / "Old.mid"));
     EXPECT_THAT(Queue::collect(folder / "missing"), IsEmpty());
 }
@@ -109,22 +114,28 @@ TEST_F(Queues, AnalyseForATargetWithPlansAndTellTheListsState) {
     EXPECT_TRUE(queue.fxGrade(song, DAWFormat::ableton).has_value());
 }
 
-TEST_F(Queues, DropPlansAndPositionalChoicesWhenAnOptionChangesThePlan) {
+TEST_F(Queues, KeepTheSongsChoicesWhenAnOptionChangesThePlan) {
     Queue queue;
     queue.leastAnalysis = {};
     queue.setTarget(DAWFormat::ableton);
     queue.add({writeSongWithDelay(folder / "Song.xrns")});
     const JobPtr job = queue.jobs().front();
     waitUntil([&] { return job->fxPlans.contains(DAWFormat::ableton); });
-    job->fxEffects = {{"1.1", "drop"}};
-    job->fxTarget = DAWFormat::ableton;
+    EffectsModel sheet(job, queue, DAWFormat::ableton);
+    sheet.restore(job->fxPlans.at(DAWFormat::ableton));
+    sheet.chooseForEffect(sheet.entries->front(), "drop");
+    sheet.save();
+    const Choices chosen = job->fxEffects;
+    ASSERT_THAT(chosen, SizeIs(1));
 
     queue.setOption(&Options::replaceMissing, false);
     // A planning that was already going when the option changed is not the one that counts.
     queue.setOption(&Options::replaceMissing, true);
-    EXPECT_THAT(job->fxEffects, IsEmpty());
     EXPECT_THAT(job->fxPlans, IsEmpty());
+    EXPECT_TRUE(queue.fxChoices(*job, DAWFormat::ableton)["effects"].members().empty());  // until they are found again
     waitUntil([&] { return job->fxPlans.contains(DAWFormat::ableton) && job->planning.empty(); });
+    EXPECT_EQ(job->fxEffects, chosen);
+    EXPECT_EQ(queue.fxChoices(*job, DAWFormat::ableton)["effects"][chosen.begin()->first].text(), "drop");
 }
 
 TEST(QueueTexts, RefuseTheSongsOwnFormatWithTheRightArticle) {
@@ -148,10 +159,13 @@ TEST(QueueTexts, SummariseTheList) {
     queue.leastAnalysis = {};
     for (const char* name : {"A.mid", "B.mid", "C.mid"}) queue.add({writeMidiSong(folder / name)});
     for (const JobPtr& job : queue.jobs()) waitUntil([&] { return !job->state.is(State::analysing); });
+    EXPECT_EQ(queue.headline(), "3 files ready");
     queue.jobs()[0]->setState({State::done});
     queue.jobs()[1]->todo = {{{"kind", "effect"}}};
     queue.jobs()[1]->setState({State::doneWithNotes});
     EXPECT_FALSE(queue.finished());
+    // Beside "Convert 1 File".
+    EXPECT_EQ(queue.headline(), "1 file ready · 2 converted");
     queue.jobs()[2]->setState(JobState::failed("no"));
     EXPECT_TRUE(queue.finished());
     EXPECT_EQ(queue.summary(), "2 of 3 converted · 1 with things to do · 1 failed");

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -205,6 +206,53 @@ TEST_F(Window, TabsFromTopToBottom) {
             << expected[index] << " in " << trell::join(order, ", ");
     }
     EXPECT_LT(place("Convert"), std::ssize(order));
+}
+
+TEST_F(Window, ReturnInAnOpenListOnlyChooses) {
+    queue.add({writeMidiSong(folder / "Song.mid")});
+    const Job& job = *queue.jobs().front();
+    waitForState(job, State::waiting);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* picker = qobject_cast<QComboBox*>(shownWidget(window, "Convert to"));
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Space);
+    QWidget* list = picker->view();
+    waitUntil([&] { return list->isVisible(); });
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(queue.target(), DAWFormat::logic);
+    EXPECT_FALSE(queue.running());
+    EXPECT_TRUE(job.state.is(State::waiting));
+
+    // With the list closed, Return is the window's again.
+    QTest::keyClick(picker, Qt::Key_Return);
+    EXPECT_TRUE(queue.running() || !job.state.is(State::waiting));
+    waitForRun(queue);
+}
+
+TEST_F(Window, ShowsASongAddedDuringARunAsTheRunWillLeaveIt) {
+    queue.leastAnalysis = std::chrono::seconds(3);
+    queue.add({writeMidiSong(folder / "First.mid")});
+    queue.leastAnalysis = {};
+    queue.add({writeMidiSong(folder / "Second.mid")});
+    const JobPtr second = queue.jobs()[1];
+    waitForState(*second, State::waiting);
+    click(window, "Convert");  // which waits for the first song's analysis
+    queue.add({writeMidiSong(folder / "Added.mid")});
+    const JobPtr added = queue.jobs()[2];
+    waitForState(*added, State::waiting);
+    ASSERT_TRUE(queue.running());
+    settle();
+    EXPECT_THAT(shownTexts(*rowOf(*second)), Contains("Queued"));
+    EXPECT_THAT(shownTexts(*rowOf(*added)), Contains("Ready"));
+    screenshot(window, "added during a run");
+    waitForRun(queue);
+    EXPECT_TRUE(added->state.is(State::waiting));
+    EXPECT_EQ(shownText(window, "Headline"), "1 file ready · 2 converted");
+    EXPECT_EQ(shownText(window, "Convert"), "Convert 1 File");
 }
 
 TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {

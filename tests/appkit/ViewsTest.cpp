@@ -112,8 +112,17 @@ TEST_F(KitViews, TheRedactedReportThatIsShownIsTheOneSent) {
     click(*sheet, "Send");
     waitUntil([&] { return shownWidget(*sheet, "Close"); });
     const Json& sent = server.requests.at(0).body;
-    EXPECT_THAT(shownTexts(*sheet),
-                testing::IsSupersetOf({sent["text"].text().value(), std::string("Sent. Thank you.")}));
+    const std::vector<std::string> texts = shownTexts(*sheet);
+    EXPECT_THAT(texts, Contains("Sent. Thank you."));
+    // Every field of the request is shown, the text first.
+    const auto shown = std::ranges::find_if(
+        texts, [&](const std::string& text) { return text.starts_with(sent["text"].text().value()); });
+    ASSERT_NE(shown, texts.end());
+    for (const auto& [key, value] : sent.members()) {
+        if (key == "text") continue;
+        EXPECT_THAT(*shown, HasSubstr(key + ": " + value.text().value_or(value.serialise())));
+    }
+    EXPECT_THAT(*shown, HasSubstr("code: Reader-7"));
     EXPECT_EQ(sent["error"].text(), "track \"Lead\" is damaged");
     click(*sheet, "Close");
     settle();

@@ -68,6 +68,26 @@ TEST(PcmFile, WritesIntegersUnlessASampleIsTooLoud) {
     }
 }
 
+// A file cut short, as an interrupted copy leaves it: our readers and the audio library hold to the frames it holds.
+TEST(WavSamples, AFileCutShortHoldsTheFramesItHolds) {
+    const Scratch folder;
+    const Bytes whole = wavFile({8000, 2, 16}, Bytes(4000, 1));
+    const Bytes cut(whole.begin(), whole.begin() + 44 + 2003);
+    for (const auto& [bytes, frames] : {std::pair{whole, 1000}, {cut, 500}}) {
+        const std::optional<WavSamples> samples = wavSamples(bytes);
+        ASSERT_TRUE(samples);
+        EXPECT_EQ(samples->offset, 44);
+        EXPECT_EQ(samples->frames(), frames);
+        EXPECT_EQ(samples->isCut(), frames == 500);
+        EXPECT_EQ(parseWAV(bytes).value().data[1].size(), frames);
+        EXPECT_EQ(AudioIO::probe(folder.write(std::to_string(frames) + ".wav", bytes)).value().frames, frames);
+    }
+    Bytes adpcm = whole;
+    store(adpcm, Field<uint16_t>{20}, 2);
+    EXPECT_FALSE(wavSamples(adpcm));
+    EXPECT_FALSE(wavSamples(asBytes("RIFF\0\0\0\0WAVEfmt ")));
+}
+
 TEST(RenderWAV, KeepsPitchAndLengthAtAnotherRate) {
     const Scratch folder;
     const Path source = writeSineWav(folder / "source.wav", 1.5, 440, 96000);

@@ -152,11 +152,45 @@ TEST(Zip, ExtractsWhateverSizeAnEntryDeclares) {
     }
 }
 
-TEST(Zip, FailsBeforeTheEntryCountWraps) {
+bool hasZip64EndRecord(const Path& archive) {
+    const Bytes bytes = readFile(archive);
+    return ByteReader(bytes).find(Zip::Zip64EndRecord::signature).has_value();
+}
+
+// Archivers write zip64 records for large or many entries, or when asked to; a streamed entry gets them by default.
+TEST(Zip, ReadsZip64Records) {
     const Scratch folder;
-    ZipWriter writer(folder / "a.zip");
-    for (int i = 0; i < 65535; ++i) writer.add("x", {}, false);
-    EXPECT_THAT(errorOf([&] { writer.add("x", {}, false); }), StartsWith("too many files"));
+    const Path asked = folder / "asked.zip", streamed = folder / "streamed.zip";
+    runProgram({"zip", "-jq", "-fz", asked, folder.write("long", longText), folder.write("short", "x")});
+    runProgram({"zip", "-q", streamed, "-"}, longText);
+    for (const Path& archive : {asked, streamed}) ASSERT_TRUE(hasZip64EndRecord(archive)) << archive;
+
+    const ZipReader reader(asked);
+    EXPECT_THAT(reader.names(), ElementsAre("long", "short"));
+    EXPECT_EQ(asText(reader.read("long", plenty)), longText);
+    EXPECT_EQ(asText(reader.read("short", plenty)), "x");
+    EXPECT_EQ(asText(ZipReader(streamed).read("-", plenty)), longText);
+
+    Bytes damaged = readFile(asked);
+    const int64_t record = ByteReader(damaged).find(Zip::Zip64EndRecord::signature).value();
+    store(damaged, Field<uint16_t>{record}, 0);
+    EXPECT_EQ(errorOf([&] { ZipReader{folder.write("damaged.zip", damaged)}; }), "bad zip directory");
+}
+
+TEST(Zip, WritesZip64RecordsOnlyPastTheClassicEntryCount) {
+    const Scratch folder;
+    EXPECT_FALSE(hasZip64EndRecord(writeArchive(folder / "small.zip")));
+
+    const Path archive = folder / "many.zip";
+    ZipWriter writer(archive);
+    constexpr int count = 70'000;
+    for (int i = 0; i < count; ++i) writer.add(std::to_string(i), asBytes(std::to_string(i)), false);
+    writer.finish();
+    EXPECT_TRUE(hasZip64EndRecord(archive));
+    EXPECT_EQ(runProgram({"unzip", "-tq", archive}).exitCode, 0);
+    const ZipReader reader(archive);
+    EXPECT_THAT(reader.names(), SizeIs(count));
+    EXPECT_EQ(asText(reader.read("69999", plenty)), "69999");
 }
 
 }  // namespace

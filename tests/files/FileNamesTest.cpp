@@ -59,6 +59,31 @@ TEST(UniqueNames, CountsOnPastNamesThatLookNumbered) {
     EXPECT_EQ(names.claim("Kick 2", ".wav"), "Kick 2 2.wav");
 }
 
+// A Mac's disk holds one of "Café" composed, "CAFÉ" and "Café" with a combining accent.
+TEST(UniqueNames, NamesDifferWhereCaseAndCompositionDoNotCount) {
+    UniqueNames names;
+    const std::pair<const char*, const char*> cases[] = {{"Caf\u00e9.wav", "Caf\u00e9.wav"},
+                                                         {"CAF\u00c9.wav", "CAF\u00c9 2.wav"},
+                                                         {"Cafe\u0301.wav", "Cafe\u0301 3.wav"},
+                                                         {"a.b.wav", "a.b.wav"},
+                                                         {"A.B.WAV", "A.B 2.WAV"},
+                                                         {".hidden", ".hidden"},
+                                                         {".hidden", ".hidden 2"}};
+    for (auto [name, expected] : cases) EXPECT_EQ(names.claimName(name), expected) << name;
+}
+
+TEST(UniqueNames, KeepClearOfWhatTheFolderHolds) {
+    const Scratch folder;
+    folder.write("Samples/KICK.wav", "");
+    folder.write("Samples/Kick 2.wav", "");
+    UniqueNames names;
+    EXPECT_EQ(names.claimFile(folder / "Samples", "kick", ".wav"), folder / "Samples/kick 3.wav");
+    EXPECT_EQ(names.claimFile(folder / "Other", "kick", ".wav"), folder / "Other/kick.wav");
+    folder.write("Other/snare.wav", "");  // after the folder was first looked at
+    EXPECT_EQ(names.claimFile(folder / "Other", "snare", ".wav"), folder / "Other/snare 2.wav");
+    EXPECT_EQ(names.claimFile(folder / "Samples", "kick", ".wav", 3), std::nullopt);
+}
+
 TEST(FoldedPaths, FindsFilesWhoseNamesDifferInCaseOrComposition) {
     const Scratch folder;
     const Path file = folder.write("Samples/Caf\u00e9/kick.wav", "x");

@@ -53,6 +53,8 @@ TEST(FreePath, NumbersUntilANameIsFree) {
     EXPECT_EQ(Safety::freePath(folder / "x.wav"), folder / "x 3.wav");
     for (int number = 3; number <= 999; ++number) folder.write("x " + std::to_string(number) + ".wav", "");
     EXPECT_THAT(fileName(Safety::freePath(folder / "x.wav")), testing::MatchesRegex("x [0-9A-F]{6}\\.wav"));
+    folder.write("Caf\u00e9.als", "");  // one name with these on a Mac's disk
+    EXPECT_EQ(Safety::freePath(folder / "CAFE\u0301.als"), folder / "CAFE\u0301 2.als");
 }
 
 TEST(Spotlight, PicksBySizeAndNearnessAndNeverGuesses) {

@@ -46,6 +46,16 @@ TEST(SceneLayout, CutsClipsThatRunJustPastAWholeBeat) {
     EXPECT_DOUBLE_EQ(last.sec, 4);
 }
 
+// A scene that sets the tempo or the time signature sets it where it starts, and it holds until another sets it.
+TEST(SceneLayout, SetsEachScenesTempoAndTimeSignature) {
+    Project song;
+    song.scenes = {{"Verse"}, {"Chorus", 130, std::pair(6, 8)}, {"Outro", std::nullopt, std::pair(4, 4)}};
+    addTrack(song, "Keys")->slots = {{0, loopedClip(4)}, {1, loopedClip(4)}, {2, loopedClip(4)}};
+    scenesToTimeline(song, 4);
+    EXPECT_THAT(song.tempo, ElementsAre(TempoPoint{0, 120}, TempoPoint{4, 130}));
+    EXPECT_THAT(song.meter, ElementsAre(MeterPoint{0, 4, 4}, MeterPoint{4, 6, 8}, MeterPoint{8, 4, 4}));
+}
+
 TEST(SceneLayout, FailsOnALoopTooShortToUnroll) {
     Project song;
     song.scenes = {{"A"}};

@@ -129,6 +129,31 @@ TEST(Converter, ReadsATempoOfNothingAsATempoEveryWriterCanTake) {
     EXPECT_EQ(back.tempo, (std::vector<TempoPoint>{{0, 120}, {8, 90}}));
 }
 
+// A damaged file's notes that no instrument can play are left out and counted, not written back or made up.
+TEST(Converter, LeavesOutMalformedNotesOfEveryReader) {
+    const Scratch folder;
+    const Path song = folder / "damaged.dawproject";
+    {
+        ZipWriter zip(song);
+        zip.add("project.xml",
+                asBytes("<?xml version=\"1.0\"?><Project version=\"1.0\"><Structure><Track id=\"t\" name=\"Keys\" "
+                        "contentType=\"notes\"><Channel id=\"ct\"/></Track></Structure><Arrangement><Lanes><Lanes "
+                        "track=\"t\"><Clips><Clip time=\"0\" duration=\"4\"><Notes><Note time=\"0\" duration=\"1\" "
+                        "key=\"-1\"/><Note time=\"1\" duration=\"-1\" key=\"60\"/><Note time=\"2\" duration=\"1\" "
+                        "key=\"200\"/><Note time=\"3\" duration=\"1\" key=\"62\" channel=\"16\"/><Note time=\"3\" "
+                        "duration=\"1\" key=\"64\"/></Notes></Clip></Clips></Lanes></Lanes></Arrangement></Project>"),
+                true);
+        zip.finish();
+    }
+    for (const char* output : {"out.mid", "out.dawproject"}) {
+        SCOPED_TRACE(output);
+        const ConversionResult result = Converter::convert(song, folder / output);
+        EXPECT_THAT(result.warnings, Contains("4 malformed notes left out (a key, velocity or MIDI channel out of "
+                                              "range, or a time that is not a number)"));
+        EXPECT_EQ(result.written.at("notes"), 1);
+    }
+}
+
 // Names in any script cross Logic and come back as they were.
 TEST(Converter, NamesInAnyScriptCrossLogic) {
     const std::vector<std::string> names{"ベースライン", "钢琴和弦", "Größere Übergänge", "Drums \U0001F941"};
@@ -180,8 +205,7 @@ TEST(Converter, TellsOfATrackersArpeggioOnceInEveryTarget) {
     }
 }
 
-// A file that no decoder takes fails the write with a message that names it, whichever writer decodes it. (Live and
-// Reason leave an unreadable file out with a note that names it.)
+// A file that no decoder takes costs its clip alone, whichever writer decodes it, and the loss names the file.
 TEST(Writers, NameTheAudioFileTheyCannotDecode) {
     const Scratch folder;
     const Path m4a = folder.write("Vocal take.m4a", std::string("\0\0\0\x18"
@@ -197,8 +221,9 @@ TEST(Writers, NameTheAudioFileTheyCannotDecode) {
         addTrack(song, "Voice", TrackKind::audio)->audioClips.push_back(std::make_shared<AudioClip>(0, 4, file));
         const WorkFolder work;
         const Path output = folder / ("out-" + fileStem(file) + "." + std::string(row.extensions.front()));
-        EXPECT_THAT(errorOf([&] { row.write({song, output, work.path(), {}}); }), HasSubstr(fileName(file))) << output;
-        EXPECT_FALSE(pathExists(output)) << output;
+        EXPECT_EQ(errorOf([&] { row.write({song, output, work.path(), {}}); }), "no error") << output;
+        EXPECT_TRUE(pathExists(output)) << output;
+        EXPECT_THAT(song.lost, Contains(HasSubstr(fileName(file)))) << output;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "pipeline/Detection.h"
+#include "pipeline/FormatTable.h"
 #include "platform/Output.h"
 #include "support/ModuleFiles.h"
 #include "support/Testing.h"
@@ -32,6 +33,13 @@ TEST(Detection, TrustsOtherExtensionsInAnyCaseAndKnowsAPolyendFolder) {
         {folder / "plain", std::nullopt},         {folder / "song.txt", std::nullopt},
     };
     for (const auto& [path, format] : cases) EXPECT_EQ(DAWFormats::detect(path), format) << path;
+}
+
+// A route to a format that is not writable is refused before any writer is looked for.
+TEST(FormatTable, HasAWriterForEachWritableFormatAndNoOther) {
+    for (const DAWFormat format : allCases<DAWFormat>()) {
+        EXPECT_EQ(static_cast<bool>(formatRow(format).write), isWritable(format)) << rawValue(format);
+    }
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ constexpr uint32_t protoChan = 0x5EED0001;  // the region prototype's channel re
 constexpr uint16_t listedStrip = 0x1235;
 constexpr int64_t registryStart = 7712, registryRows = 6;
 constexpr int64_t busStrips = 16, mixerStripSize = 205;
-constexpr std::string_view drummerStates = R"({"drummerModelTrackStates":{}})";
+constexpr std::string_view drummerStates =
+    R"({"genInstDrummerBaseModel.state":{"drummerModelTrackStates":{},"autoSelectRegions":false,"stateVersion":1},)"
+    R"("stateVersion":5})";
 
 // What projects saved by Logic 11 hold, learned from real projects. The root header's version fields; byte 26 of every
 // record header, 1 in projects of earlier versions; and for each kind of record the version of its layout (bytes 4-5)
@@ -276,12 +278,16 @@ Bytes stripList(const std::vector<Bytes>& strips) {
     return bytes;
 }
 
-// The drummer's state of every row, as JSON after two lengths.
+// The drummer's state of every row, as JSON after the payload's length, words that real projects hold there, and the
+// JSON's length.
 Bytes drummer() {
-    Bytes bytes = record(Tag::drummer, 68 + std::ssize(drummerStates));
-    store(bytes, Drummer::stateLengthA, static_cast<uint32_t>(drummerStates.size()));
+    Bytes bytes = record(Tag::drummer, Drummer::json + std::ssize(drummerStates));
+    store(bytes, Drummer::stateLengthA, static_cast<uint32_t>(bytes.size() - RecordHeader::size));
+    for (const auto& [at, word] :
+         {std::pair<int64_t, uint32_t>{44, 0x17}, {48, 4}, {52, 0xFFFFFFFF}, {56, 0xFFFFFFFF}, {60, 6}})
+        store(bytes, Field<uint32_t>{at}, word);
     store(bytes, Drummer::stateLengthB, static_cast<uint32_t>(drummerStates.size()));
-    std::ranges::copy(drummerStates, bytes.begin() + 68);
+    std::ranges::copy(drummerStates, bytes.begin() + Drummer::json);
     return bytes;
 }
 

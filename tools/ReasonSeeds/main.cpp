@@ -236,7 +236,10 @@ Bytes trackHead(uint32_t device, bool noteLane) {
 
 Bytes laneName(uint8_t kind, std::string_view name) {
     ByteWriter out = be();
-    out.putBytes(laneNameMark).put<uint8_t>(kind).put<uint32_t>(static_cast<uint32_t>(name.size())).putText(name);
+    out.putBytes(LaneNameLayout::mark)
+        .put<uint8_t>(kind)
+        .put<uint32_t>(static_cast<uint32_t>(name.size()))
+        .putText(name);
     out.put<uint8_t>(0);
     return out.take();
 }
@@ -249,7 +252,7 @@ NodePtr sequencerTrack(uint32_t device, Nodes more) {
             "FORM", "LANF", {leaf("LASC", Bytes(2, 0)), leaf("LANC", laneName(0x5D, "")), group("CAT ", "LCCT", {})}));
     } else if (device != 1) {
         ByteWriter settings = be();
-        settings.putZeros(2).putBytes(NoteLaneLayout::tail);
+        settings.putZeros(2).put<uint16_t>(0).putBytes(NoteLaneLayout::tail);  // no controllers
         lanes.push_back(group("FORM", "LANF",
                               {leaf("LASC", settings.take()), leaf("LANC", laneName(noteLaneKind, "Lane 1")),
                                group("CAT ", "LCCT", {})}));

@@ -93,7 +93,8 @@ void Queue::convertNext() {
         return;
     }
     const JobPtr job = run_.jobs.front();
-    if (job->state.is(State::analysing)) {
+    const bool renumbering = job->fxRenumber && job->fxTarget == run_.target && job->planning.contains(run_.target);
+    if (job->state.is(State::analysing) || renumbering) {
         QTimer::singleShot(200, this, &Queue::convertNext);
         return;
     }
@@ -212,19 +213,21 @@ std::string Queue::summary() const {
 }
 
 std::string Queue::headline() const {
-    const auto count = [this](State state) {
-        return std::ranges::count_if(jobs_, [state](const JobPtr& job) { return job->state.is(state); });
+    const auto count = [this](auto test) {
+        return std::ranges::count_if(jobs_, [&](const JobPtr& job) { return test(job->state); });
     };
-    const auto analysing = count(State::analysing);
+    const auto analysing = count([](const JobState& state) { return state.is(State::analysing); });
     const size_t all = jobs_.size();
     if (analysing > 0) {
         return all == 1 ? "Analysing…"
                         : "Analysing " + std::to_string(analysing) + " of " + std::to_string(all) + " files…";
     }
-    // A song that could not be read is not ready, and the list says so.
-    const auto failed = count(State::failed);
-    const size_t ready = all - static_cast<size_t>(failed);
-    std::string text = std::to_string(ready) + (ready == 1 ? " file ready" : " files ready");
+    // Only what the next run converts is ready; what was converted or could not be read says so.
+    const auto ready = count([](const JobState& state) { return state.is(State::waiting); });
+    const auto converted = count([](const JobState& state) { return state.isDone(); });
+    const auto failed = count([](const JobState& state) { return state.is(State::failed); });
+    std::string text = trell::counted(ready, "file") + " ready";
+    if (converted > 0) text += " · " + std::to_string(converted) + " converted";
     if (failed > 0) text += " · " + std::to_string(failed) + " failed";
     return text;
 }
@@ -233,6 +236,10 @@ bool Queue::finished() const {
     if (jobs_.empty() || running_) return false;
     return std::ranges::all_of(jobs_,
                                [](const JobPtr& job) { return job->state.isDone() || job->state.is(State::failed); });
+}
+
+bool Queue::queued(const Job& job) const {
+    return running_ && std::ranges::any_of(run_.jobs, [&](const JobPtr& each) { return each.get() == &job; });
 }
 
 int64_t Queue::waitingCount() const {

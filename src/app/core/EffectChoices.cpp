@@ -3,6 +3,42 @@
 #include "appkit/Background.h"
 
 namespace trellan {
+namespace {
+
+// "2" of "2.3", "master" of "master.1".
+std::string_view trackOf(const std::string& id) {
+    return std::string_view(id).substr(0, std::min(id.rfind('.'), id.size()));
+}
+
+}  // namespace
+
+std::string effectAnchor(const trell::FXMap::Plan& plan, const FXEntry& entry) {
+    const std::string kind = EffectsModel::groupKey(entry);
+    int64_t before = 0;
+    for (const FXEntry& other : plan) {
+        if (&other == &entry) break;
+        before += trackOf(other.id) == trackOf(entry.id) && EffectsModel::groupKey(other) == kind;
+    }
+    return std::string(trackOf(entry.id)) + '\n' + kind + '\n' + std::to_string(before);
+}
+
+void renumberEffects(Job& job, const trell::FXMap::Plan& plan) {
+    std::map<std::string, std::string> idOf;
+    for (const FXEntry& entry : plan) idOf[effectAnchor(plan, entry)] = entry.id;
+    Choices effects, anchors;
+    for (const auto& [id, choice] : job.fxEffects) {
+        const auto anchor = job.fxAnchors.find(id);
+        if (anchor == job.fxAnchors.end()) continue;
+        // The options move effects, but leave every built-in one in the song.
+        const auto found = idOf.find(anchor->second);
+        if (found == idOf.end()) continue;
+        effects[found->second] = choice;
+        anchors[found->second] = anchor->second;
+    }
+    job.fxEffects = std::move(effects);
+    job.fxAnchors = std::move(anchors);
+    job.fxRenumber = false;
+}
 
 EffectsModel::EffectsModel(JobPtr job, Queue& queue, DAWFormat target)
     : job(std::move(job)), target(target), queue_(queue) {}
@@ -33,20 +69,24 @@ void EffectsModel::load() {
 
 void EffectsModel::restore(trell::FXMap::Plan plan) {
     const Choices devices = queue_.fxDevices(target);
-    Choices groupChoices, effectChoices;
+    Choices groupChoices, effectChoices, lapsedChoices;
     for (const FXEntry& entry : plan) {
         if (entry.source.empty()) continue;
         const auto found = devices.find(entry.source);
         if (found != devices.end() && option(entry, found->second)) groupChoices[entry.source] = found->second;
     }
     if (job->fxTarget == target) {
+        // This plan is made with the options of now.
+        if (job->fxRenumber) renumberEffects(*job, plan);
         for (const FXEntry& entry : plan) {
             const auto found = job->fxEffects.find(entry.id);
-            if (found != job->fxEffects.end() && option(entry, found->second)) effectChoices[entry.id] = found->second;
+            if (found == job->fxEffects.end()) continue;
+            (option(entry, found->second) ? effectChoices : lapsedChoices)[entry.id] = found->second;
         }
     }
     device = std::move(groupChoices);
     effect = std::move(effectChoices);
+    lapsed = std::move(lapsedChoices);
     entries = std::move(plan);
     Q_EMIT changed();
 }
@@ -78,6 +118,7 @@ void EffectsModel::chooseForGroup(const std::string& key, const std::string& cho
 }
 
 void EffectsModel::chooseForEffect(const FXEntry& entry, const std::string& choice) {
+    lapsed.erase(entry.id);
     if (choice == inherited(entry)) {
         effect.erase(entry.id);
     } else {
@@ -94,6 +135,7 @@ void EffectsModel::toggleOpen(const FXEntry& entry) {
 void EffectsModel::useDefaults() {
     device.clear();
     effect.clear();
+    lapsed.clear();
     Q_EMIT changed();
 }
 
@@ -111,12 +153,21 @@ void EffectsModel::save() {
     }
     queue_.setFxDevices(target, remembered);
 
-    Choices own;
+    Choices own, anchors;
     for (const FXEntry& entry : *entries) {
         const bool byName = entry.source.empty() && device.contains(groupKey(entry));
-        if (effect.contains(entry.id) || byName) own[entry.id] = chosen(entry);
+        if (effect.contains(entry.id) || byName) {
+            own[entry.id] = chosen(entry);
+        } else if (const auto kept = lapsed.find(entry.id); kept != lapsed.end()) {
+            own[entry.id] = kept->second;
+        } else {
+            continue;
+        }
+        anchors[entry.id] = effectAnchor(*entries, entry);
     }
     job->fxEffects = std::move(own);
+    job->fxAnchors = std::move(anchors);
+    job->fxRenumber = false;
     job->fxTarget = target;
     job->announce();
 }

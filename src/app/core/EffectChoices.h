@@ -26,6 +26,13 @@ std::vector<EntryGroup<Entry>> groupsOf(const std::optional<std::vector<Entry>>&
     return groups;
 }
 
+// An effect told by what it is rather than where it sits: its track, its device (or name) and how many like it come
+// before it on that track. Leaving a missing plug-in out moves the effects after it, which changes their ids but not
+// this.
+std::string effectAnchor(const trell::FXMap::Plan& plan, const FXEntry& entry);
+// Moves the job's own effect choices to the ids of a plan made with other options.
+void renumberEffects(Job& job, const trell::FXMap::Plan& plan);
+
 class EffectsModel : public QObject {
     Q_OBJECT
 
@@ -39,6 +46,9 @@ public:
     std::optional<std::string> error;
     Choices device;  // by group key
     Choices effect;  // by entry id
+    // The song's own choices that the plan no longer offers, by entry id. They are kept, and hold again once the
+    // options that allowed them are back.
+    Choices lapsed;
     std::set<std::string> open;
 
     // Reads the plan off the main thread, once, and restores the choices stored for it.

@@ -54,7 +54,7 @@ bool InstrumentsModel::recognised(const InstEntry& entry, const std::string& key
 void InstrumentsModel::restore(trell::InstMap::Plan plan, std::vector<InstPlugin> installed) {
     plugins = std::move(installed);
     const Choices remembered = queue_.instDevices(target);
-    Choices groupChoices, trackChoices;
+    Choices groupChoices, trackChoices, lapsedChoices;
     for (const InstEntry& entry : plan) {
         if (!namesOneInstrument(entry.source)) continue;
         const auto found = remembered.find(entry.source);
@@ -63,13 +63,13 @@ void InstrumentsModel::restore(trell::InstMap::Plan plan, std::vector<InstPlugin
     if (job->instTarget == target) {
         for (const InstEntry& entry : plan) {
             const auto found = job->instTracks.find(entry.id);
-            if (found != job->instTracks.end() && recognised(entry, found->second)) {
-                trackChoices[entry.id] = found->second;
-            }
+            if (found == job->instTracks.end()) continue;
+            (recognised(entry, found->second) ? trackChoices : lapsedChoices)[entry.id] = found->second;
         }
     }
     device = std::move(groupChoices);
     track = std::move(trackChoices);
+    lapsed = std::move(lapsedChoices);
     entries = std::move(plan);
     Q_EMIT changed();
 }
@@ -138,6 +138,7 @@ void InstrumentsModel::chooseForGroup(const std::string& key, const std::string&
 }
 
 void InstrumentsModel::chooseForTrack(const InstEntry& entry, const std::string& choice) {
+    lapsed.erase(entry.id);
     if (choice == inherited(entry)) {
         track.erase(entry.id);
     } else {
@@ -149,6 +150,7 @@ void InstrumentsModel::chooseForTrack(const InstEntry& entry, const std::string&
 void InstrumentsModel::useDefaults() {
     device.clear();
     track.clear();
+    lapsed.clear();
     Q_EMIT changed();
 }
 
@@ -172,6 +174,8 @@ void InstrumentsModel::save() {
             own[entry.id] = found->second;
         } else if (!namesOneInstrument(entry.source) && device.contains(groupKey(entry))) {
             own[entry.id] = inherited(entry);
+        } else if (const auto kept = lapsed.find(entry.id); kept != lapsed.end()) {
+            own[entry.id] = kept->second;
         }
     }
     job->instTracks = std::move(own);

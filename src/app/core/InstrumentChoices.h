@@ -27,6 +27,7 @@ public:
     std::optional<std::string> error;
     Choices device;  // by group key; never "keep"
     Choices track;   // by entry id, where it differs from the group's
+    Choices lapsed;  // the song's own choices that the plan no longer offers, as for effects
 
     void load();
     void restore(trell::InstMap::Plan plan, std::vector<InstPlugin> installed);

@@ -63,6 +63,10 @@ public:
     // the plan was made with.
     Choices fxEffects;
     std::optional<DAWFormat> fxTarget;
+    // By the same ids: each effect that a choice was made for, told without its position (`effectAnchor`), and
+    // whether the ids are those of a plan made with other options, to be found again in the next plan.
+    Choices fxAnchors;
+    bool fxRenumber = false;
     Choices instTracks;
     std::optional<DAWFormat> instTarget;
 

@@ -1,6 +1,7 @@
 // Analysing a new job, planning it for a target, and what the plans say about it.
 #include <QTimer>
 
+#include "app/core/EffectChoices.h"
 #include "app/core/Queue.h"
 #include "appkit/Background.h"
 #include "base/Collections.h"
@@ -41,6 +42,11 @@ Choices ownChoices(const Choices& choices, const std::optional<DAWFormat>& madeF
     return madeFor == target ? choices : Choices();
 }
 
+// Until the next plan has found them again, the ids of the job's own effect choices may name other effects.
+Choices ownEffects(const Job& job, DAWFormat target) {
+    return job.fxRenumber ? Choices() : ownChoices(job.fxEffects, job.fxTarget, target);
+}
+
 trell::Json choiceObject(const Choices& devices, const char* rowsName, const Choices& rows) {
     if (devices.empty() && rows.empty()) return trell::Json();
     return trell::Json::Object{{"devices", trell::Json::objectOf(devices)}, {rowsName, trell::Json::objectOf(rows)}};
@@ -49,6 +55,7 @@ trell::Json choiceObject(const Choices& devices, const char* rowsName, const Cho
 }  // namespace
 
 void Queue::storePlans(Job& job, DAWFormat target, trell::Converter::Plans plans) {
+    if (job.fxRenumber && job.fxTarget == target) renumberEffects(job, plans.effects);
     job.fxPlans[target] = std::move(plans.effects);
     job.instPlans[target] = std::move(plans.instruments);
 }
@@ -60,12 +67,13 @@ void Queue::analyse(const JobPtr& job) {
     const bool replaceMissing = options_.replaceMissing;
     const uint64_t generation = planGeneration_;
     const Clock::time_point start = Clock::now();
+    const std::chrono::milliseconds least = leastAnalysis;
     tavrin::inBackground(
         this,
         [source = job->source, target, replaceMissing, start] {
             return readPlans(source, target, replaceMissing, start);
         },
-        [this, job, target, generation, start](PlanReading reading) {
+        [this, job, target, generation, start, least](PlanReading reading) {
             if (!reading.plans) {
                 job->failure = reading.failure;
                 job->setState(JobState::failed(reading.failure.message));
@@ -77,8 +85,8 @@ void Queue::analyse(const JobPtr& job) {
             // Plans made before an option changed are not those of the options now.
             if (generation == planGeneration_) storePlans(*job, target, *std::move(reading.plans));
             job->announce();
-            const auto rest = std::max(leastAnalysis - std::chrono::milliseconds(millisecondsSince(start)),
-                                       std::chrono::milliseconds(0));
+            const auto rest =
+                std::max(least - std::chrono::milliseconds(millisecondsSince(start)), std::chrono::milliseconds(0));
             QTimer::singleShot(rest, this, [this, job] {
                 if (std::ranges::find(jobs_, job) == jobs_.end()) return;  // cleared meanwhile
                 if (job->state.is(State::analysing)) job->setState({State::waiting});
@@ -127,7 +135,7 @@ void Queue::replanAll() {
 }
 
 trell::Json Queue::fxChoices(const Job& job, DAWFormat target) const {
-    return choiceObject(fxDevices(target), "effects", ownChoices(job.fxEffects, job.fxTarget, target));
+    return choiceObject(fxDevices(target), "effects", ownEffects(job, target));
 }
 
 trell::Json Queue::instChoices(const Job& job, DAWFormat target) const {
@@ -138,7 +146,7 @@ std::optional<GradeSummary> Queue::fxGrade(const Job& job, DAWFormat target) con
     const auto plan = job.fxPlans.find(target);
     if (plan == job.fxPlans.end()) return std::nullopt;
     const Choices devices = fxDevices(target);
-    const Choices effects = ownChoices(job.fxEffects, job.fxTarget, target);
+    const Choices effects = ownEffects(job, target);
     std::vector<MapGrade> grades;
     for (const FXEntry& entry : plan->second) {
         std::string chosen = entry.defaultKey;

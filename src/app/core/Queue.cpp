@@ -147,14 +147,9 @@ void Queue::setOptions(const Options& next) {
     if (before.liveSuiteDevices != next.liveSuiteDevices) applyLiveSuite();
     Q_EMIT changed();
     if (before.replaceMissing != next.replaceMissing) {
-        // Leaving missing plug-ins out or not moves effects to other positions, and the job's own choices name
-        // positions.
-        for (const JobPtr& job : jobs_) {
-            job->fxEffects.clear();
-            job->fxTarget.reset();
-            job->instTracks.clear();
-            job->instTarget.reset();
-        }
+        // Leaving missing plug-ins out or not moves effects to other positions, and the job's own effect choices name
+        // positions: the next plan finds them again. Tracks stay where they are.
+        for (const JobPtr& job : jobs_) job->fxRenumber = !job->fxEffects.empty();
     }
     if (before.replaceMissing != next.replaceMissing || before.liveSuiteDevices != next.liveSuiteDevices) {
         ++planGeneration_;

@@ -101,11 +101,13 @@ public:
 
     // "2 of 3 converted · 1 failed"
     std::string summary() const;
-    // "3 files ready", "2 files ready · 1 failed", "Analysing 2 of 3 files…"
+    // "3 files ready", "2 files ready · 1 converted · 1 failed", "Analysing 2 of 3 files…"
     std::string headline() const;
     // Every job has been converted or has failed.
     bool finished() const;
     int64_t waitingCount() const;
+    // The run that is going will convert the job: it was waiting or analysing when the run began.
+    bool queued(const Job& job) const;
 
     // Called for every job that a run converts or fails.
     std::function<void(const Job& job, DAWFormat target, const Outcome& outcome)> outcomeHook;

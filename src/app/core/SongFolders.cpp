@@ -13,9 +13,9 @@ namespace {
 using trell::DAWFormat;
 using trell::Path;
 
-bool inBackup(const Path& path) {
-    return std::ranges::any_of(path, [](const Path& part) { return part == "Backup"; });
-}
+// Folders named so below the opened one hold copies of the songs beside them. The walk does not enter them, and the
+// folder the user opened is searched wherever it lies.
+bool isBackup(const Path& path) { return trell::fileName(path) == "Backup"; }
 
 bool isHidden(const Path& path) { return trell::fileName(path).starts_with('.'); }
 
@@ -26,7 +26,7 @@ bool isLink(const Path& path) {
 
 void walk(const Path& folder, std::vector<Path>& songs) {
     for (const Path& item : trell::listFolder(folder)) {
-        if (isHidden(item) || inBackup(item)) continue;
+        if (isHidden(item) || isBackup(item)) continue;
         const auto format = trell::DAWFormats::detect(item);
         if (!format) {
             if (trell::isFolder(item) && !isLink(item)) walk(item, songs);

@@ -14,19 +14,30 @@ bool OpenRequests::handOver(const QStringList& songs) {
     return bus.call(request).type() == QDBusMessage::ReplyMessage;
 }
 
-OpenRequests::OpenRequests(std::function<void(const QStringList&)> open) : open_(std::move(open)) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.registerService(service)) return;
-    registered_ = bus.registerObject(path, this, QDBusConnection::ExportScriptableSlots);
-}
+OpenRequests::OpenRequests() = default;
 
 OpenRequests::~OpenRequests() { refuse(); }
 
-void OpenRequests::refuse() {
-    if (!std::exchange(registered_, false)) return;
+OpenRequests::Claim OpenRequests::claim() {
+    if (registered_) return Claim::taken;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterObject(path);
-    bus.unregisterService(service);
+    if (!bus.isConnected()) return Claim::noBus;
+    // The object is there before the name is, so that a request sent as soon as the name shows finds it.
+    if (!objectRegistered_) objectRegistered_ = bus.registerObject(path, this, QDBusConnection::ExportScriptableSlots);
+    if (!objectRegistered_) return Claim::noBus;
+    registered_ = bus.registerService(service);
+    return registered_ ? Claim::taken : Claim::heldByAnother;
+}
+
+void OpenRequests::listen(std::function<void(const QStringList&)> open) {
+    open_ = std::move(open);
+    if (!early_.isEmpty()) open_(std::exchange(early_, {}));
+}
+
+void OpenRequests::refuse() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (std::exchange(objectRegistered_, false)) bus.unregisterObject(path);
+    if (std::exchange(registered_, false)) bus.unregisterService(service);
 }
 
 void OpenRequests::Open(const QStringList& songs) {
@@ -34,7 +45,11 @@ void OpenRequests::Open(const QStringList& songs) {
         sendErrorReply(QDBusError::ServiceUnknown, "The app is quitting.");
         return;
     }
-    open_(songs);
+    if (open_) {
+        open_(songs);
+    } else {
+        early_ << songs;
+    }
 }
 
 }  // namespace trellan

@@ -21,10 +21,15 @@ public:
     // takes none.
     static bool handOver(const QStringList& songs);
 
-    // Takes requests from now on, unless another app already does.
-    explicit OpenRequests(std::function<void(const QStringList&)> open);
+    OpenRequests();
     ~OpenRequests() override;
 
+    enum class Claim { taken, heldByAnother, noBus };
+    // Takes requests from now on, unless another app already does. A start claims before it builds its window, so
+    // that of starts that come together only one opens a window.
+    Claim claim();
+    // Songs go to `open` from now on, also those that came before.
+    void listen(std::function<void(const QStringList&)> open);
     // For an app that is quitting: it gives up the name, so that the next start opens a window of its own, and refuses
     // a request that was already on its way.
     void refuse();
@@ -34,6 +39,8 @@ public Q_SLOTS:
 
 private:
     std::function<void(const QStringList&)> open_;
+    QStringList early_;
+    bool objectRegistered_ = false;
     bool registered_ = false;
 };
 

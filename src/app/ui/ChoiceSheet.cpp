@@ -65,6 +65,15 @@ void ChoiceSheet::enableButtons(bool useDefaults, bool done) {
     done_->setEnabled(done);
 }
 
+QLabel* lapsedNote(const std::string& choice) {
+    QLabel* note = paragraph("Your choice, " + choice +
+                                 ", does not apply with the options now; the default is used. It applies again when "
+                                 "they are back.",
+                             {TextSize::caption, Tone::orange});
+    note->setObjectName("Lapsed choice");
+    return note;
+}
+
 QWidget* groupBox(QLayout* rows) { return new Box(BoxStyle::group(), rows); }
 
 void ShortPicker::paintEvent(QPaintEvent*) {

@@ -27,6 +27,9 @@ private:
     QPushButton* done_;
 };
 
+// The line under a row whose own choice the options of now do not offer.
+QLabel* lapsedNote(const std::string& choice);
+
 // The box behind a group's rows.
 QWidget* groupBox(QLayout* rows);
 

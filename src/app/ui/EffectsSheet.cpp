@@ -139,6 +139,9 @@ QWidget* EffectsSheet::effectRow(const FXEntry& entry, const std::string& groupC
     }
     line->addWidget(effectPicker);
     QBoxLayout* view = inset({10, 7, 10, 7}, column(6, {line}));
+    if (const auto lapsed = model_->lapsed.find(entry.id); lapsed != model_->lapsed.end()) {
+        view->addWidget(lapsedNote(trell::FXMap::label(lapsed->second)));
+    }
     if (open && chosenOption) view->addLayout(inset({20, 0, 0, 4}, column(3, {valuesTable(*chosenOption)})));
     return holder(view);
 }

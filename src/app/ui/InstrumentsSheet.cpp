@@ -139,6 +139,9 @@ QWidget* InstrumentsSheet::trackRow(const InstEntry& entry) {
         paragraph(model_->note(entry, chosen), {TextSize::caption, chosen == keep ? Tone::secondary : Tone::orange});
     note->setFont(tavrin::font(TextSize::caption));
     view->addWidget(note);
+    if (const auto lapsed = model_->lapsed.find(entry.id); lapsed != model_->lapsed.end()) {
+        view->addWidget(lapsedNote(trell::InstMap::keyLabel(lapsed->second)));
+    }
     QWidget* shown = holder(view);
     for (QLabel* text : shown->findChildren<QLabel*>()) makeSelectable(text);
     return shown;

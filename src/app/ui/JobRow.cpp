@@ -207,7 +207,7 @@ QLayout* JobRow::status() {
             break;
         case State::waiting:
             line->addLayout(mapIcons());
-            add(caption(queue_.running() ? "Queued" : "Ready"));
+            add(caption(queue_.queued(*job_) ? "Queued" : "Ready"));
             break;
         case State::converting: add(new Spinner); break;
         case State::done:

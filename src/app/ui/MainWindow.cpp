@@ -1,11 +1,12 @@
 #include "app/ui/MainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
-#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 
@@ -132,11 +133,8 @@ ContentView::ContentView(Queue& queue, TavrinService& service, std::function<voi
 
     header_ = header();
     QWidget* jobs = list();
-    auto* footer = new Footer(queue_, std::move(openSettings));
-    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
-        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, footer, &Footer::pressDefault);
-    }
-    QBoxLayout* body = inset(20, column(14, {emptyTop_, dropZone_, header_, jobs, footer}));
+    footer_ = new Footer(queue_, std::move(openSettings));
+    QBoxLayout* body = inset(20, column(14, {emptyTop_, dropZone_, header_, jobs, footer_}));
     body->setStretch(1, 1);
     body->setStretch(3, 1);
     setLayout(body);
@@ -257,6 +255,16 @@ void ContentView::setDropping(bool dropping) {
     static_cast<DropZone*>(dropZone_)->setDropping(dropping);
 }
 
+// Return is the window's default action where the control that has the keyboard leaves it alone: an open list takes
+// it to choose, and so does any other popup, which is a window of its own.
+void ContentView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    footer_->pressDefault();
+}
+
 void ContentView::dragEnterEvent(QDragEnterEvent* event) {
     if (localFiles(event->mimeData()).empty()) return;
     event->acceptProposedAction();
@@ -321,6 +329,15 @@ void MainWindow::makeRoom() {
     const int needed = std::min(std::max(smallest.width(), centralWidget()->minimumSizeHint().width()), room.width());
     setMinimumWidth(needed);
     if (width() < needed) resize(needed, height());
+}
+
+// A key that nothing in the window has taken, as when no control has the keyboard.
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QApplication::sendEvent(content_, event);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

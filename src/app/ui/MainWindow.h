@@ -13,6 +13,7 @@
 
 namespace trellan {
 
+class Footer;
 class JobRow;
 
 class ContentView : public QWidget {
@@ -24,6 +25,7 @@ public:
     void showAbout();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -49,6 +51,7 @@ private:
     QPushButton* addFiles_;
     QPushButton* clear_;
     QScrollArea* listArea_;
+    Footer* footer_;
     QBoxLayout* rows_;
     std::map<const Job*, JobRow*> rowOf_;
     std::deque<JobPtr> pending_;
@@ -67,6 +70,7 @@ public:
     static constexpr QSize smallest{680, 480};
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "app/ui/TrellanApp.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <clocale>
 
@@ -96,13 +97,21 @@ int runTrellan(QApplication& application) {
         (!trell::environmentValue("TRELLAN_APPEARANCE") && QApplication::palette().window().color().lightness() < 128);
     tavrin::applyTheme(dark ? tavrin::Appearance::dark : tavrin::Appearance::light);
 
-    // A second start hands its songs to the app that runs already.
+    // A second start hands its songs to the app that runs already. Of starts that come together, the one that holds
+    // the name first opens the window and the others wait for it to take their songs; an app that is quitting gives
+    // the name up, and the next start takes it.
     QStringList arguments;
     for (const QString& argument : application.arguments().mid(1)) arguments << QFileInfo(argument).absoluteFilePath();
-    if (OpenRequests::handOver(arguments)) return 0;
+    OpenRequests requests;
+    for (int attempt = 0; requests.claim() == OpenRequests::Claim::heldByAnother; ++attempt) {
+        if (OpenRequests::handOver(arguments)) return 0;
+        constexpr int attempts = 100;  // 10 s, after which this start opens a window of its own
+        if (attempt == attempts) break;
+        QThread::msleep(100);
+    }
 
     TrellanApp app(Queue::shared());
-    OpenRequests requests([&app](const QStringList& songs) {
+    requests.listen([&app](const QStringList& songs) {
         app.open(paths(songs));
         app.bringForward();
     });

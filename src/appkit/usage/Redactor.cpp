@@ -22,8 +22,9 @@ constexpr std::string_view plainFolders[] = {
     "Logic",       "Ableton", "Projects", "Audio Files", "Samples", "Application Support", "Alchemy Samples",
     "Apple Loops", "Bounces", "tmp",      "private",     "var",     "Applications"};
 
-// One character of a path's component. It stops before ", ", "; " and " (", where a sentence goes on.
-constexpr std::string_view componentCharacter = R"((?:(?![;,] | \()[^\n'"“”‘’/\[\]]))";
+// One character of a path's component. It stops before ", ", "; ", ": " and " (", where a sentence goes on, as in
+// "cannot open /a/b: No such file or directory".
+constexpr std::string_view componentCharacter = R"((?:(?![;,:] | \()[^\n'"“”‘’/\[\]]))";
 
 constexpr std::pair<std::string_view, std::string_view> quotePairs[] = {
     {"'", "'"}, {"\"", "\""}, {"“", "”"}, {"‘", "’"}};
@@ -123,9 +124,10 @@ private:
             } else if (i > 0 && parts[i - 1] == "Volumes") {
                 rewritten.push_back("[disk]");
             } else if (!isLast) {
-                rewritten.push_back(tag("folder", part));
+                // The song's own package (Song.logicx/Alternatives/…) is named as its file line names it.
+                rewritten.push_back(isSong(part) ? fileName(part) : tag("folder", part));
             } else {
-                rewritten.push_back(isKnownFolder(whole) ? tag("file", part) : fileName(part));
+                rewritten.push_back(isKnownFolder(whole) ? tag("folder", part) : fileName(part));
             }
         }
         return (lead > 0 ? "~" : "") + join(rewritten, "/");
@@ -135,6 +137,10 @@ private:
     bool isKnownFolder(const std::string& folder) const {
         return std::ranges::any_of(redactor_.knownPaths,
                                    [&](const std::string& known) { return known.starts_with(folder + '/'); });
+    }
+
+    bool isSong(const std::string& part) const {
+        return !pathExtension(part).empty() && redactor_.fileStems.contains(fileStem(part));
     }
 
     std::string fileName(const std::string& name) {

@@ -127,16 +127,22 @@ Json::Object UsageCenter::installFacts() const {
     return facts;
 }
 
-void UsageCenter::send(const FailureReport& report, std::function<void(bool accepted)> done) {
-    if (!settings_.reports || !config_.api || !settings_.install) return done(false);
-    Json::Object body = installFacts();
+Json::Object UsageCenter::reportBody(const FailureReport& report) const {
+    Json::Object body = config_.appFacts();
+    if (settings_.install) body["install"] = *settings_.install;
+    if (config_.build) body["build"] = *config_.build;
     body.insert({{"code", report.code},
                  {"error", report.error},
                  {"ms", report.ms},
                  {"names_included", report.namesIncluded},
                  {"text", report.text}});
     if (!report.context.empty()) body["context"] = toJson(report.context);
-    config_.post(this, "reports", body, [done](int status) { done(status == Http::accepted); });
+    return body;
+}
+
+void UsageCenter::send(const FailureReport& report, std::function<void(bool accepted)> done) {
+    if (!settings_.reports || !config_.api || !settings_.install) return done(false);
+    config_.post(this, "reports", reportBody(report), [done](int status) { done(status == Http::accepted); });
 }
 
 void UsageCenter::eraseMyData(std::function<void()> done) {

@@ -61,6 +61,8 @@ public:
     void flush(std::function<void()> done = [] {});
 
     void send(const FailureReport& report, std::function<void(bool accepted)> done);
+    // What `send` posts: the report with the app's facts and the install ID.
+    Json::Object reportBody(const FailureReport& report) const;
     void eraseMyData(std::function<void()> done);
 
 Q_SIGNALS:

@@ -32,9 +32,19 @@ ReportSheet::ReportSheet(QWidget* parent, TavrinService& service, std::string_vi
                                      row(8, {stretch, cancel_, send_, close_})})));
 }
 
+// The report's text, and under it every other field of the request as it goes.
+std::string ReportSheet::shownText(const Json::Object& body) {
+    std::string text = body.contains("text") ? body.at("text").text().value_or("") : "";
+    text += "\nSent with it:\n";
+    for (const auto& [key, value] : body) {
+        if (key != "text") text += key + ": " + (value.text() ? *value.text() : value.serialise()) + "\n";
+    }
+    return text;
+}
+
 void ReportSheet::showReport(bool names) {
     shown_ = make_(names);
-    text_->setText(qt(shown_.text));
+    text_->setText(qt(shownText(usage_.reportBody(shown_))));
 }
 
 void ReportSheet::send() {

@@ -12,6 +12,9 @@ public:
 
     ReportSheet(QWidget* parent, TavrinService& service, std::string_view namesLabel, Make make);
 
+    // What the sheet shows of a request's body: all of it.
+    static std::string shownText(const Json::Object& body);
+
 private:
     void showReport(bool names);
     void send();

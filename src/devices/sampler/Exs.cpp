@@ -5,6 +5,8 @@
 #include <cmath>
 #include <set>
 
+#include "audio/Chunks.h"
+#include "audio/Wav.h"
 #include "base/ByteReader.h"
 #include "base/ByteWriter.h"
 #include "base/ConversionError.h"
@@ -354,29 +356,17 @@ SamplerPtr sampler(ByteView exs, const std::vector<Path>& files, const Params& s
 }
 
 WavInfo wavInfo(ByteView wav) {
-    const ByteReader in(wav);
-    if (!in.matches(0, "RIFF") || !in.matches(8, "WAVE")) throw ConversionError("not a WAVE file");
-    std::optional<WavInfo> format;
-    for (int64_t at = 12; in.size() >= 20 && in.has(at, 8);) {
-        const std::string_view id = in.textAt(at, 4);
-        const int64_t size = in.at<uint32_t>(at + 4);
-        if (id == "fmt " && in.has(at + 8, 16)) {
-            format = WavInfo{.channels = in.at<uint16_t>(at + 10),
-                             .rate = in.at<uint32_t>(at + 12),
-                             .bits = in.at<uint16_t>(at + 22)};
-        } else if (id == "data") {
-            if (!format) break;
-            WavInfo info = *format;
-            info.dataOffset = at + 8;
-            info.dataSize = std::min(size, in.size() - info.dataOffset);
-            const int64_t sampleBytes = info.bits <= 8 ? 1 : info.bits / 8;
-            info.frames = info.dataSize / std::max<int64_t>(1, info.channels * sampleBytes);
-            info.size = in.size();
-            return info;
-        }
-        at += 8 + size + (size & 1);
-    }
-    throw ConversionError("WAVE file without fmt or data chunk");
+    if (!isWAV(wav)) throw ConversionError("not a WAVE file");
+    const std::optional<WavSamples> samples = wavSamples(wav);
+    if (!samples) throw ConversionError("WAVE file without fmt or data chunk");
+    return WavInfo{.channels = samples->format.channels,
+                   .rate = samples->format.rate,
+                   .bits = samples->format.bits,
+                   .frames = samples->frames(),
+                   .dataOffset = samples->offset,
+                   .dataSize = samples->bytes,
+                   .size = std::ssize(wav),
+                   .isCut = samples->isCut()};
 }
 
 Bytes chunkBytes(int kind, int64_t index, uint32_t headerWord, std::string_view name, ByteView payload) {

@@ -100,6 +100,7 @@ struct WavInfo {
     int64_t dataOffset = 0;
     int64_t dataSize = 0;
     int64_t size = 0;
+    bool isCut = false;  // the file ends before the frames its data chunk declares
 };
 
 // Reading. These throw a ConversionError for a chunk without one of the chunk signatures.
@@ -174,6 +175,5 @@ Tuning tuneSplit(double semitones);
 int64_t framesOf(double fraction, int64_t frames);
 // The text's UTF-8, cut to whole characters, zero-terminated and padded to exactly `width` bytes.
 Bytes name(std::string_view text, int64_t width);
-Bytes le32(int64_t value);
 
 }  // namespace trell::Exs

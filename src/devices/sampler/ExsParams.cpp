@@ -41,12 +41,6 @@ Bytes name(std::string_view text, int64_t width) {
     return field.take();
 }
 
-Bytes le32(int64_t value) {
-    ByteWriter word;
-    word.put<uint32_t>(static_cast<uint32_t>(value));
-    return word.take();
-}
-
 int envValue(double seconds) {
     const double share = seconds < longestEnvelope ? std::max(seconds, 0.0) / longestEnvelope : 1;
     return limited(wholeNumber(envelopeTop * std::pow(share, 0.25)), 0, envelopeTop);

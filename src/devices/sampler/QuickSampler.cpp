@@ -35,6 +35,11 @@ std::optional<Path> firstFile(const std::vector<Path>& candidates) {
     return std::nullopt;
 }
 
+struct Active {
+    int64_t zone;
+    int64_t mode;
+};
+
 // The zone that the mode plays: the one of its name in the mode's group, else the first of its name.
 std::optional<Active> activeZoneOf(const Exs::Instrument& instrument, const std::vector<Exs::Chunk>& chunks) {
     const auto found = instrument.params.find(modeParam);
@@ -85,11 +90,6 @@ std::optional<Parts> stateParts(ByteView state) {
     const auto part = Exs::findTaggedPart(state, tag);
     if (!part) return std::nullopt;
     return Parts{Exs::pairsOf(state, *part), Exs::chunksAfter(state, *part)};
-}
-
-std::optional<Active> activeZone(ByteView exs) {
-    const std::vector<Exs::Chunk> chunks = Exs::chunks(exs);
-    return activeZoneOf(Exs::read(chunks), chunks);
 }
 
 std::vector<Path> sampleCandidates(const Path& package, std::string_view folder, std::string_view file) {

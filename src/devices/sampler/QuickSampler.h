@@ -21,13 +21,6 @@ struct Parts {
 // None without the tag.
 std::optional<Parts> stateParts(ByteView state);
 
-struct Active {
-    int64_t zone;
-    int64_t mode;
-};
-// The zone that the instrument's mode plays. Throws what `Exs::read` throws.
-std::optional<Active> activeZone(ByteView exs);
-
 // Where the sample may be, best first, for a project package and the folder and name that the state gives.
 std::vector<Path> sampleCandidates(const Path& package, std::string_view folder, std::string_view file);
 

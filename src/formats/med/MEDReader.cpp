@@ -7,6 +7,7 @@
 #include "base/Collections.h"
 #include "base/Limits.h"
 #include "base/MediaBudget.h"
+#include "base/Text.h"
 #include "formats/med/MedShaping.h"
 #include "formats/med/MedTimeline.h"
 #include "platform/Output.h"
@@ -159,6 +160,16 @@ void setMidiChannels(const Med& med, const Tracker::Record& rec, const std::vect
     }
 }
 
+// A slot without a sample at volume 0 is an empty slot: the notes that name it sound nothing, and so get no track
+// and no instrument to find.
+int64_t leaveOutEmptySlots(const Med& med, const std::vector<std::string>& kinds, Tracker::PlayedNotes& notes) {
+    const auto isEmptySlot = [&](int inst) {
+        return inst >= 0 && inst < std::ssize(kinds) && kinds[inst] == "none" && med.instruments[inst].volume == 0;
+    };
+    return static_cast<int64_t>(std::erase_if(
+        notes, [&](const Tracker::PlayedNote& note) { return isEmptySlot(note.inst) && !note.isAudible(); }));
+}
+
 }  // namespace
 
 Project read(const Path& path, const Path& workDir) {
@@ -170,6 +181,7 @@ Project read(const Path& path, const Path& workDir) {
     Counts counts;
     std::vector<LaneEvent> events;
     Tracker::PlayedNotes notes = collectNotes(med, timeline, kinds, counts, events);
+    const int64_t silent = leaveOutEmptySlots(med, kinds, notes);
     const OutputTracks out = outputTracks(notes, kinds);
     notes = placeNotes(std::move(notes), med, kinds, out.maps);
     routeLaneEvents(events, out.maps, counts);
@@ -190,6 +202,11 @@ Project read(const Path& path, const Path& workDir) {
     midiLanes(med, rec.byKey, events, counts);
     setMidiChannels(med, rec, kinds);
     addTodos(project, med, song, rec, kinds, counts, out.maps);
+    if (silent > 0) {
+        project.warnings.push_back(fmt::format("{} of empty instrument slots (no sample, volume 0) left out: OctaMED "
+                                               "plays them silent",
+                                               counted(silent, "note")));
+    }
     project.ext["med"] = buildExt(med, timeline, kinds);
     return project;
 }

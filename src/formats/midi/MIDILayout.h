@@ -35,6 +35,7 @@ inline constexpr uint8_t meta = 0xFF;
 }  // namespace Status
 
 namespace Meta {
+inline constexpr uint8_t text = 0x01;
 inline constexpr uint8_t trackName = 0x03;
 inline constexpr uint8_t marker = 0x06;
 inline constexpr uint8_t endOfTrack = 0x2F;

@@ -12,6 +12,7 @@
 #include "formats/midi/MIDIFile.h"
 #include "formats/midi/MIDILayout.h"
 #include "platform/FileSystem.h"
+#include "platform/TextEncoding.h"
 
 namespace trell::MIDIFile {
 namespace {
@@ -42,7 +43,17 @@ struct SongEvents {
     int64_t notLaneCount = 0;
     int64_t unendedNotes = 0;
     int64_t programChanges = 0, keyPressure = 0, systemExclusive = 0;
+    int64_t malformed = 0;     // channel messages with a data byte of 128 or more
+    int64_t zeroTempi = 0;     // tempo events of 0 microseconds a beat
+    double sequenceStart = 0;  // in a type 2 file, where the sequence being read lies in the song
 };
+
+struct TrackData {
+    ByteView bytes;
+    bool lengthDamaged;  // so the track ends at its end-of-track event, not at what the search found
+};
+
+constexpr double bar = 4;  // beats: clips last whole bars of four
 
 // A key signature's sharps (above 0) or flats (below 0), major or minor, as the key's name.
 std::optional<std::string> keyName(int accidentals, bool minor) {
@@ -74,23 +85,28 @@ std::optional<double> restingValue(const CtlKey& key) {
 
 class TrackReader {
 public:
-    TrackReader(ByteView chunk, SongEvents& song) : data_(chunk), song_(song) {}
+    TrackReader(const TrackData& chunk, SongEvents& song)
+        : data_(chunk.bytes), song_(song), untilEndOfTrack_(chunk.lengthDamaged) {}
 
     // Null when the chunk has neither notes nor lanes. `number` names a track that has no name.
     TrackPtr read(size_t number) {
         while (!data_.atEnd()) readEvent();
         endUnendedNotes();
+        length_ = std::max(lengthInWholeBars(), beats(tick_));
         if (notes_.empty() && lanes_.empty()) return nullptr;
 
         auto track =
             std::make_shared<Track>(name_.empty() ? fmt::format("MIDI {}", number) : name_, TrackKind::instrument);
-        auto clip = std::make_shared<MidiClip>(0, lengthInWholeBars(), track->name);
+        auto clip = std::make_shared<MidiClip>(song_.sequenceStart, lengthInWholeBars(), track->name);
         sortBy(notes_, [](const Note& note) { return std::pair(note.time, note.key); });
         clip->notes = std::move(notes_);
         for (const auto& [key, values] : lanes_) clip->automation.push_back(lane(key, values));
         track->midiClips.push_back(std::move(clip));
         return track;
     }
+
+    // In beats, from the chunk's start to its last event, notes and lanes in whole bars; known once it is read.
+    double length() const { return length_; }
 
 private:
     using ValueByTick = std::map<int64_t, double>;
@@ -116,6 +132,8 @@ private:
             if (data_.atEnd()) return;
             const uint8_t type = data_.read<uint8_t>();
             readMeta(type, data_.takeUpTo(readQuantity(data_)));
+            // Other chunks may lie between a track whose length is damaged and the next one.
+            if (type == Meta::endOfTrack && untilEndOfTrack_) data_.takeUpTo(data_.remaining());
         } else {
             if (first >= 0x80) runningStatus_ = first;
             readChannelMessage();
@@ -124,15 +142,19 @@ private:
 
     void readMeta(uint8_t type, ByteView body) {
         constexpr int greatestExponent = 30;
-        const double beat = beats(tick_);
-        // Text events state no encoding: files from older programs hold Latin-1 where newer ones hold UTF-8.
+        const double beat = song_.sequenceStart + beats(tick_);
+        // Texts are kept as bytes until the encoding of all of them is known.
         if (type == Meta::trackName && name_.empty()) {
-            name_ = fromUTF8OrLatin1(asText(body));
+            name_ = asText(body);
         } else if (type == Meta::marker) {
-            song_.markers.push_back({beat, fromUTF8OrLatin1(asText(body))});
+            song_.markers.push_back({beat, std::string(asText(body))});
         } else if (type == Meta::tempo && body.size() >= 3) {
             const int microseconds = body[0] << 16 | body[1] << 8 | body[2];
-            if (microseconds > 0) song_.tempo[beat] = microsecondsPerMinute / microseconds;
+            if (microseconds > 0) {
+                song_.tempo[beat] = microsecondsPerMinute / microseconds;
+            } else {
+                ++song_.zeroTempi;
+            }
         } else if (type == Meta::timeSignature && body.size() >= 2 && body[1] <= greatestExponent) {
             song_.meter[beat] = {beat, body[0], 1 << body[1]};
         } else if (type == Meta::keySignature && body.size() >= 2) {
@@ -146,6 +168,10 @@ private:
         const size_t size = type == Status::programChange || type == Status::channelPressure ? 1 : 2;
         const ByteView body = data_.takeUpTo(size);
         if (body.size() < size) return;
+        if (std::ranges::any_of(body, [](uint8_t byte) { return byte >= 0x80; })) {
+            ++song_.malformed;
+            return;
+        }
         const int first = body.front();
         const int second = body.back();
 
@@ -195,7 +221,6 @@ private:
     }
 
     double lengthInWholeBars() const {
-        constexpr double bar = 4;
         double end = bar;
         for (const Note& note : notes_) end = std::max(end, note.time + note.duration);
         for (const auto& [key, values] : lanes_) end = std::max(end, beats(values.rbegin()->first + 1));
@@ -211,6 +236,7 @@ private:
 
     ByteReader data_;
     SongEvents& song_;
+    bool untilEndOfTrack_;
     int64_t tick_ = 0;
     uint8_t runningStatus_ = 0;
     std::string name_;
@@ -218,6 +244,7 @@ private:
     std::map<std::pair<int, int>, std::vector<int64_t>> onsets_;  // every note-on's tick, by channel and key
     std::map<CtlKey, ValueByTick> lanes_;
     std::vector<Note> notes_;
+    double length_ = 0;
 };
 
 void checkHeader(const ByteReader& file) {
@@ -229,16 +256,61 @@ void checkHeader(const ByteReader& file) {
     }
 }
 
-// Chunks of other types are passed over, and the last may be cut short.
-std::vector<ByteView> trackChunks(const ByteReader& file) {
-    std::vector<ByteView> chunks;
-    int64_t offset = Chunk::headSize + file.at(Chunk::length);
-    while (chunks.size() < file.at(Header::trackCount) && file.has(offset, Chunk::headSize)) {
-        const int64_t length = file.at(Chunk::length + offset);
-        if (file.matches(offset, Chunk::track)) chunks.push_back(file.bytesUpTo(offset + Chunk::headSize, length));
-        offset += Chunk::headSize + length;
+// Streaming writers leave chunk lengths at 0, and damaged files state wrong ones: a length that does not end where
+// another chunk or the file ends is not believed, and its chunk runs to the next track chunk.
+struct ChunkWalk {
+    std::vector<TrackData> tracks;
+    int64_t damagedLengths = 0;
+    bool damagedHeader = false;
+};
+
+bool startsChunk(const ByteReader& file, int64_t offset) {
+    if (offset == file.size()) return true;
+    if (!file.has(offset, Chunk::headSize)) return false;
+    return std::ranges::all_of(file.bytesAt(offset, 4), [](uint8_t byte) { return byte >= 0x20 && byte < 0x7F; });
+}
+
+// Where the chunk whose data starts at `data` and states `length` bytes really ends.
+int64_t chunkEnd(const ByteReader& file, int64_t data, int64_t length, int64_t& damaged) {
+    if (startsChunk(file, data + length)) return data + length;
+    ++damaged;
+    return file.find(Chunk::track, data).value_or(file.size());
+}
+
+// Chunks of other types are passed over. Every track chunk is read, also those the header does not count.
+ChunkWalk trackChunks(const ByteReader& file) {
+    ChunkWalk walk;
+    int64_t headerDamage = 0;
+    int64_t offset = chunkEnd(file, Chunk::headSize, file.at(Chunk::length), headerDamage);
+    walk.damagedHeader = headerDamage > 0;
+    while (file.has(offset, Chunk::headSize)) {
+        const int64_t data = offset + Chunk::headSize;
+        const int64_t damagedBefore = walk.damagedLengths;
+        const int64_t end = chunkEnd(file, data, file.at(Chunk::length + offset), walk.damagedLengths);
+        if (file.matches(offset, Chunk::track))
+            walk.tracks.push_back({file.bytesUpTo(data, end - data), walk.damagedLengths > damagedBefore});
+        offset = end;
     }
-    return chunks;
+    return walk;
+}
+
+void reportRepairs(Project& song, const ChunkWalk& walk, int64_t countedTracks) {
+    if (walk.damagedHeader) {
+        song.warnings.push_back("the file's header states a length that does not end where its first chunk "
+                                "begins: read from its first track chunk");
+    }
+    if (walk.damagedLengths > 0) {
+        song.warnings.push_back(fmt::format("{} {} a length that does not end where the next chunk begins: read up to "
+                                            "the next track chunk",
+                                            counted(walk.damagedLengths, "chunk"),
+                                            agreeing(walk.damagedLengths, "states", "state")));
+    }
+    const auto found = std::ssize(walk.tracks);
+    if (found != countedTracks) {
+        song.warnings.push_back(fmt::format("the file's header counts {}, but the file holds {}{}",
+                                            counted(countedTracks, "track chunk"), found,
+                                            found > countedTracks ? ": all are read" : ""));
+    }
 }
 
 // Until its first tempo and time signature a file plays at 120 bpm in 4/4.
@@ -278,6 +350,15 @@ void addSongEvents(Project& song, SongEvents events) {
     if (events.keyPressure > 0) {
         song.lost.push_back(counted(events.keyPressure, "polyphonic key pressure message"));
     }
+    if (events.zeroTempi > 0) {
+        song.warnings.push_back(fmt::format("{} of 0 microseconds a beat passed over (the tempo before holds, at the "
+                                            "start 120 bpm)",
+                                            counted(events.zeroTempi, "tempo event")));
+    }
+    if (events.malformed > 0) {
+        song.warnings.push_back(fmt::format("{} left out (a data byte of 128 or more)",
+                                            counted(events.malformed, "malformed MIDI message")));
+    }
     if (events.systemExclusive > 0) {
         song.lost.push_back(counted(events.systemExclusive, "system-exclusive message"));
     }
@@ -285,6 +366,35 @@ void addSongEvents(Project& song, SongEvents events) {
         song.lost.push_back(
             fmt::format("{} (the song keeps its first key, {})", counted(keyChanges, "key change"), song.key));
     }
+}
+
+// Each sequence of a type 2 file plays on its own, from its own start at 120 bpm in 4/4 until it says otherwise:
+// they are laid one after another.
+void startSequence(SongEvents& events, double start) {
+    events.sequenceStart = start;
+    const auto prevailing = [start](const auto& table) {
+        const auto after = table.upper_bound(start);
+        return after == table.begin() ? std::nullopt : std::optional(std::prev(after)->second);
+    };
+    if (const auto bpm = prevailing(events.tempo); bpm && *bpm != defaultBPM) events.tempo[start] = defaultBPM;
+    if (const auto meter = prevailing(events.meter); meter && (meter->num != 4 || meter->den != 4)) {
+        events.meter[start] = MeterPoint{start, 4, 4};
+    }
+}
+
+// Text events state no encoding: files from newer programs hold UTF-8, older ones Latin-1, a Windows code page or
+// Shift-JIS. A file's texts share one.
+void decodeTexts(Project& song) {
+    std::vector<std::string_view> texts;
+    for (const TrackPtr& track : song.tracks) texts.push_back(track->name);
+    for (const Marker& marker : song.markers) texts.push_back(marker.name);
+    const TextEncoding encoding(texts);
+    if (encoding.name() == "UTF-8") return;
+    for (const TrackPtr& track : song.tracks) {
+        track->name = encoding.decode(track->name);
+        for (const MidiClipPtr& clip : track->midiClips) clip->name = track->name;
+    }
+    for (Marker& marker : song.markers) marker.name = encoding.decode(marker.name);
 }
 
 }  // namespace
@@ -297,12 +407,24 @@ Project read(const Path& input) {
     Project song;
     song.name = fileStem(input);
     song.sourceFormat = "midi";
-    song.sourceApp = fmt::format("Standard MIDI File type {}", file.at(Header::format));
+    const int format = file.at(Header::format);
+    song.sourceApp = fmt::format("Standard MIDI File type {}", format);
     SongEvents events{.division = static_cast<double>(file.at(Header::division))};
-    for (const ByteView chunk : trackChunks(file)) {
-        if (TrackPtr track = TrackReader(chunk, events).read(song.tracks.size() + 1)) song.tracks.push_back(track);
+    const ChunkWalk walk = trackChunks(file);
+    reportRepairs(song, walk, file.at(Header::trackCount));
+    double sequenceEnd = 0;
+    for (const TrackData& chunk : walk.tracks) {
+        if (format == 2) startSequence(events, sequenceEnd);
+        TrackReader reader(chunk, events);
+        if (TrackPtr track = reader.read(song.tracks.size() + 1)) song.tracks.push_back(track);
+        sequenceEnd += bar * std::ceil(reader.length() / bar);
+    }
+    if (format == 2 && walk.tracks.size() > 1) {
+        song.warnings.push_back(fmt::format("the {} of this type 2 file are laid one after another",
+                                            counted(std::ssize(walk.tracks), "sequence")));
     }
     addSongEvents(song, std::move(events));
+    decodeTexts(song);
     return song;
 }
 

@@ -21,16 +21,22 @@ uint8_t statusByte(uint8_t type, int channel) { return static_cast<uint8_t>(type
 
 void addTempo(TrackChunk& conductor, Project& song) {
     constexpr int slowest = 0xFF'FFFF;  // microseconds to a beat: 3.58 bpm
-    int clamped = 0;
+    int clamped = 0, tooFast = 0;
     for (const auto& [beat, bpm] : song.tempo) {
         const double exact = bpm > 0 ? roundHalfEven(microsecondsPerMinute / bpm) : slowest + 1;
         clamped += exact > slowest;
+        tooFast += exact < 1;
         const auto bytes = encodeScalar<uint32_t>(clampToInteger(exact, 1, slowest), std::endian::big);
         conductor.addMeta(tickOf(beat), Rank::control, Meta::tempo, ByteView(bytes).last(3));
     }
     if (clamped > 0) {
         song.warnings.push_back(fmt::format("{} below 3.58 bpm written as 3.58 bpm (the slowest a MIDI file holds)",
                                             counted(clamped, "tempo point")));
+    }
+    if (tooFast > 0) {
+        song.warnings.push_back(fmt::format("{} above 60000000 bpm written as 60000000 bpm (the fastest a MIDI file "
+                                            "holds)",
+                                            counted(tooFast, "tempo point")));
     }
 }
 
@@ -82,15 +88,20 @@ void addBendRange(TrackChunk& chunk, const Track& track) {
     }
 }
 
+// Where the note stops sounding in the song, its clip's end cutting it.
+double noteEnd(const Note& note, const MidiClip& clip) {
+    return clip.start + std::min(clip.length, note.time + note.duration);
+}
+
 void addNote(TrackChunk& chunk, const Note& note, const MidiClip& clip) {
     const int64_t on = tickOf(clip.start + note.time);
-    const int64_t off = std::max(on + 1, tickOf(clip.start + std::min(clip.length, note.time + note.duration)));
+    const int64_t off = std::max(on + 1, tickOf(noteEnd(note, clip)));
     const auto key = static_cast<uint8_t>(note.key & 0x7F);
     chunk.add(on, Rank::noteOn, {statusByte(Status::noteOn, note.channel), key, dataByte(note.velocity, 1)});
     chunk.add(off, Rank::ending, {statusByte(Status::noteOff, note.channel), key, dataByte(note.release)});
 }
 
-Bytes trackChunk(const Track& track, Counts& counts, Budget& laneSamples) {
+Bytes trackChunk(const Track& track, Counts& counts, int64_t& beforeStart, Budget& laneSamples) {
     TrackChunk chunk;
     chunk.addText(0, Rank::setup, Meta::trackName, track.name);
     addBendRange(chunk, track);
@@ -104,6 +115,11 @@ Bytes trackChunk(const Track& track, Counts& counts, Budget& laneSamples) {
         }
         for (const Note& note : clip->notes) {
             if (!(note.time < clip->length)) continue;
+            // The file has no time before its start, and a note that ends before it never sounds.
+            if (noteEnd(note, *clip) <= 0) {
+                ++beforeStart;
+                continue;
+            }
             addNote(chunk, note, *clip);
             ++notes;
         }
@@ -159,12 +175,18 @@ Counts write(Project& song, const Path& output) {
     Counts counts{{"tracks", 0}, {"notes", 0}, {"audio_tracks_not_in_midi", 0}};
     Budget laneSamples(Limits::laneSamples, "controller messages");
     std::vector<Bytes> chunks{conductorChunk(song)};
+    int64_t beforeStart = 0;
     for (const TrackPtr& track : song.allTracks()) {
         if (!track->audioClips.empty()) ++counts["audio_tracks_not_in_midi"];
         if (track->midiClips.empty()) continue;
         reportInstruments(song, *track);
-        chunks.push_back(trackChunk(*track, counts, laneSamples));
+        chunks.push_back(trackChunk(*track, counts, beforeStart, laneSamples));
         ++counts["tracks"];
+    }
+    if (beforeStart > 0) {
+        song.warnings.push_back(fmt::format("{} before the song's start not written ({} never {})",
+                                            counted(beforeStart, "note"), agreeing(beforeStart, "it", "they"),
+                                            agreeing(beforeStart, "sounds", "sound")));
     }
     writeNewFile(path, fileOf(chunks));
     return counts;

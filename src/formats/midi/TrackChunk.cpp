@@ -10,13 +10,25 @@
 namespace trell::MIDIFile {
 namespace {
 
+constexpr int64_t greatestQuantity = 0x0FFF'FFFF;  // four bytes of seven bits
+
 void putQuantity(ByteWriter& out, int64_t value) {
-    constexpr int64_t greatest = 0x0FFF'FFFF;  // four bytes of seven bits
-    checkLimit(value, greatest, "ticks between two events for a MIDI file");
+    checkLimit(value, greatestQuantity, "ticks between two events for a MIDI file");
     for (int shift = 21; shift > 0; shift -= 7) {
         if (value >> shift) out.put<uint8_t>(0x80 | ((value >> shift) & 0x7F));
     }
     out.put<uint8_t>(value & 0x7F);
+}
+
+// A gap longer than one delta can say is bridged by empty text events, which no reader plays.
+void putGap(ByteWriter& out, int64_t ticks) {
+    constexpr int64_t greatestTick = int64_t{1} << 40;
+    checkLimit(ticks, greatestTick, "ticks between two events for a MIDI file");
+    for (; ticks > greatestQuantity; ticks -= greatestQuantity) {
+        putQuantity(out, greatestQuantity);
+        out.putBytes(std::array<uint8_t, 3>{Status::meta, Meta::text, 0});
+    }
+    putQuantity(out, ticks);
 }
 
 }  // namespace
@@ -48,7 +60,7 @@ Bytes TrackChunk::encode() {
     chunk.putPadded(Chunk::track, Chunk::headSize);
     int64_t previous = 0;
     for (const Event& event : events_) {
-        putQuantity(chunk, event.tick - std::exchange(previous, event.tick));
+        putGap(chunk, event.tick - std::exchange(previous, event.tick));
         chunk.putBytes(ByteView(messages_).subspan(event.offset, event.size));
     }
     chunk.putBytes(std::array<uint8_t, 4>{0, Status::meta, Meta::endOfTrack, 0});

@@ -306,6 +306,7 @@ private:
             int delay = 0;
             bool delaySet = false;
             bool stopHere = false;
+            const double tempoBefore = tempo_;
             for (const ModCell& cell : cells) {
                 if (cell.fx == 14 && (cell.par >> 4) == 14 && !delaySet) {
                     delay = cell.par & 15;
@@ -331,7 +332,7 @@ private:
                 facts_.stopRow = row;
                 facts_.openEnd = false;
             }
-            playRow(cells, row, ticks, delay);
+            playRow(cells, row, ticks, delay, tempoBefore);
             if (stopHere) {
                 ended_ = true;
                 return {position, 0};
@@ -346,17 +347,25 @@ private:
         }
     }
 
-    void playRow(const ModRow& cells, int row, int ticks, int delay) {
-        const double rowBeats = (1.0 + delay) / facts_.lpb;
-        const double bpm = tempo_ * 24 / (speed_ * facts_.lpb);
+    void addTempo(double beat, double tempo) {
+        const double bpm = tempo * 24 / (speed_ * facts_.lpb);
         if (timeline_.tempo.empty() || timeline_.tempo.back().bpm != bpm) {
-            if (!timeline_.tempo.empty() && Tracker::sameBeat(timeline_.tempo.back().beat, beat_)) {
+            if (!timeline_.tempo.empty() && Tracker::sameBeat(timeline_.tempo.back().beat, beat)) {
                 timeline_.tempo.back().bpm = bpm;
             } else {
-                timeline_.tempo.push_back({beat_, bpm});
+                timeline_.tempo.push_back({beat, bpm});
             }
         }
-        const ChannelRow::Timing timing{beat_, beat_ + rowBeats, rowBeats / ticks, ticks, row, static_cast<int>(rows_)};
+    }
+
+    // A new speed holds from the row's start; a new tempo, as the Amiga's timer is set while the first tick plays,
+    // from its second tick.
+    void playRow(const ModRow& cells, int row, int ticks, int delay, double tempoBefore) {
+        const double rowBeats = (1.0 + delay) / facts_.lpb;
+        const double tick = rowBeats / ticks;
+        addTempo(beat_, tempoBefore);
+        if (tempoBefore != tempo_) addTempo(beat_ + tick, tempo_);
+        const ChannelRow::Timing timing{beat_, beat_ + rowBeats, tick, ticks, row, static_cast<int>(rows_)};
         jumps_ = {};
         for (int c = 0; c < module_.channels; ++c) {
             const std::optional<Flow> flow =

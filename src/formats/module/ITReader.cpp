@@ -263,7 +263,7 @@ std::vector<Cmd> effect(int number, int p, const std::string& slideKey, const st
         case 'P': return todo("panning slides (Pxy)");
         case 'Q': return {{"retrig", p, "Q", "Qxy"}};
         case 'R': return todo("tremolo (Rxy)");
-        case 'T': return p >= 32 ? std::vector<Cmd>{{"tempo", p, "", xx}} : todo("tempo slides (T0x / T1x)");
+        case 'T': return std::vector<Cmd>{{p >= 32 ? "tempo" : "tslide", p, p >= 32 ? "" : "T", xx}};
         case 'U': return {{"vib", p, "H", "Uxy"}};
         case 'V': return todo("global volume (Vxx)");
         case 'W': return todo("global volume slides (Wxy)");

@@ -14,8 +14,8 @@ std::string displayName(std::string_view format) {
 }
 
 bool isRowKind(std::string_view kind) {
-    return kind == "speed" || kind == "tempo" || kind == "jump" || kind == "break" || kind == "loop" ||
-           kind == "pdelay";
+    return kind == "speed" || kind == "tempo" || kind == "tslide" || kind == "jump" || kind == "break" ||
+           kind == "loop" || kind == "pdelay";
 }
 
 std::pair<int, int> rateTune(int64_t rate) {

@@ -1,5 +1,6 @@
 #include "formats/module/Player.h"
 
+#include <algorithm>
 #include <set>
 
 #include "base/Limits.h"
@@ -16,6 +17,7 @@ struct RowOrders {
     std::optional<int> breakRow;
     std::optional<int> loopBack;
     int delay = 0;
+    std::optional<int> tempoSlide;  // per tick after the first, in bpm: below 0 slows down
 };
 
 class RowPlayer {
@@ -80,6 +82,7 @@ private:
                 break;
             }
             cellPass(pat, row, std::ssize(slot.lines), lines);
+            if (commands.tempoSlide) slideTempo(*commands.tempoSlide, commands.delay);
             const double len = speed_ / ticksPerBeat;
             const double adv = len * (1 + commands.delay);
             slot.lines.push_back({static_cast<int>(slot.lines.size()), beat_, len, adv, 4, speed_});
@@ -112,7 +115,9 @@ private:
                         speed_ = cmd.v;
                     }
                 } else if (cmd.kind == "tempo" && cmd.v >= 32) {
-                    setTempo(cmd.v);
+                    setTempo(cmd.v, beat_);
+                } else if (cmd.kind == "tslide") {
+                    orders.tempoSlide = tempoSlide(played_.channels[k], cmd.v);
                 } else if (cmd.kind == "jump") {
                     orders.jump = cmd.v;
                 } else if (cmd.kind == "break") {
@@ -127,12 +132,31 @@ private:
         return orders;
     }
 
-    void setTempo(int bpm) {
+    void setTempo(int bpm, double beat) {
         std::vector<TempoPoint>& tempo = played_.timeline.tempo;
-        if (std::abs(tempo.back().beat - beat_) < 1e-9) {
+        if (std::abs(tempo.back().beat - beat) < 1e-9) {
             tempo.back().bpm = bpm;
         } else if (tempo.back().bpm != bpm) {
-            tempo.push_back({beat_, static_cast<double>(bpm)});
+            tempo.push_back({beat, static_cast<double>(bpm)});
+        }
+    }
+
+    // T0x slows down by x on every tick but the first of the row, T1x speeds up; T00 repeats the channel's last.
+    static int tempoSlide(Chan& chan, int v) {
+        int& last = chan.mem["T"];
+        if (v == 0) v = last;
+        last = v;
+        return v >> 4 == 0 ? -(v & 0x0F) : v & 0x0F;
+    }
+
+    void slideTempo(int perTick, int delay) {
+        constexpr int slowest = 32, fastest = 255;
+        int bpm = static_cast<int>(played_.timeline.tempo.back().bpm);
+        for (int repeat = 0; repeat <= delay; ++repeat) {
+            for (int tick = 1; tick < speed_; ++tick) {
+                bpm = std::clamp(bpm + perTick, slowest, fastest);
+                setTempo(bpm, beat_ + (repeat * speed_ + tick) / ticksPerBeat);
+            }
         }
     }
 

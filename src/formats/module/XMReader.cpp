@@ -214,6 +214,8 @@ TrackerSong::Module parse(ByteView bytes) {
                     {"panning column", "panning (8xx)"}};
     module.arpCmd = "0";
 
+    // A damaged size would put the patterns far past the file's end, at a byte that nobody could look up.
+    if (60 + headerSize > buf.size()) buf.fail("its header size runs past the end of the file");
     int64_t at = 60 + headerSize;
     readPatterns(buf, at, patterns, module);
     readInstruments(buf, at, instruments, module);

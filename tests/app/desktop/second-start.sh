@@ -6,6 +6,7 @@
 #   quitting  the first app is writing a song after Quit when the second start comes
 #   settings  the main window was closed while Settings stayed open
 #   minimised the main window was minimised
+#   together  three starts come within a tenth of a second, as the desktop may start them for three opened songs
 # With SCREENSHOTS, a folder, the screen is saved there at each step.
 set -euo pipefail
 
@@ -177,6 +178,34 @@ minimised)
     showing '^Tavrin Trellan$' && fail "the window was not minimised"
     shot minimised
     handOverSecond "the second start did not restore the minimised window"
+    ;;
+together)
+    # Each start is given the same song: one window lists it once, and the others end.
+    starts=()
+    for _ in 1 2 3; do
+        "$trellan" "$work/songs/Second.mid" &
+        starts+=($!)
+        started+=($!)
+    done
+    running() { [[ -e /proc/$1 ]] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
+    for _ in $(seq 300); do
+        stayed=()
+        for pid in "${starts[@]}"; do running "$pid" && stayed+=("$pid"); done
+        [[ ${#stayed[@]} -le 1 ]] && break
+        sleep 0.1
+    done
+    [[ ${#stayed[@]} -eq 1 ]] || fail "${#stayed[@]} of the three starts stayed"
+    app=${stayed[0]}
+    for pid in "${starts[@]}"; do
+        [[ $pid == "$app" ]] || wait "$pid" || fail "a start that handed over its song ended with an error"
+    done
+    window=$(mainWindow "$app") || fail "the start that stayed shows no window"
+    [[ $(xdotool search --all --onlyvisible --name '^Tavrin Trellan$' | wc -l) -eq 1 ]] || fail "more than one window"
+    shot together
+    convertSecond "$window"
+    sleep 2
+    [[ -e $work/songs/"Second 2.dawproject" ]] && fail "the song was listed, and converted, twice"
+    shot converted
     ;;
 *) fail "no case $case" ;;
 esac

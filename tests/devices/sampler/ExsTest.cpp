@@ -206,6 +206,10 @@ TEST(Exs, ReadsTheFactsOfWaveFiles) {
     EXPECT_EQ(info.frames, 1000);
     EXPECT_EQ(info.dataOffset, 44);
     EXPECT_EQ(info.rate, 48000);
+    EXPECT_FALSE(info.isCut);
+    wav.resize(wav.size() - 3001);
+    EXPECT_EQ(Exs::wavInfo(wav).frames, 499);
+    EXPECT_TRUE(Exs::wavInfo(wav).isCut);
 
     Bytes swapped = toBytes(std::string_view("RIFF\0\0\0\0WAVEdata\0\0\0\0fmt ", 24));
     swapped.resize(60);
@@ -302,10 +306,6 @@ TEST_F(QuickSamplerPackage, ReadsBackTheModeThatItWrote) {
         sampler.mono = true;
         sampler.loop = true;
         const Bytes state = QuickSampler::stateBytes(sampler, "a.wav", Exs::wavInfo(readFile(sample)));
-        const auto active = QuickSampler::activeZone(*QuickSampler::stateParts(state)->chunks);
-        ASSERT_TRUE(active);
-        EXPECT_EQ(active->mode, gated ? 0 : 1);
-        EXPECT_EQ(active->zone, gated ? 0 : 1);
         const QuickSampler::Read read = QuickSampler::samplerOf(package, state);
         ASSERT_TRUE(read.sampler) << read.note;
         EXPECT_EQ(read.sampler->file, sample);

@@ -194,6 +194,30 @@ TEST(DAWprojectReader, NotesTakeTheirDefaultsAndLoopsUnroll) {
     EXPECT_EQ(launched->notes.size(), 2u);
 }
 
+// Playback that starts at or past the loop's end enters the loop; at the loop's end every note stops.
+TEST(DAWprojectReader, LoopsPlayAsPlaybackMeetsThem) {
+    const std::tuple<std::string, std::string, std::vector<std::pair<double, double>>> cases[] = {
+        {"playStart=\"2\" loopStart=\"0\" loopEnd=\"2\"",
+         "<Note time=\"0\" duration=\"1\" key=\"60\"/><Note time=\"1\" duration=\"1\" key=\"62\"/>",
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}}},
+        {"playStart=\"5\" loopStart=\"1\" loopEnd=\"3\"",
+         "<Note time=\"2\" duration=\"0.5\" key=\"60\"/>",
+         {{1, 0.5}, {3, 0.5}}},
+        {"loopStart=\"0\" loopEnd=\"1\"",
+         "<Note time=\"0.5\" duration=\"1\" key=\"60\"/>",
+         {{0.5, 0.5}, {1.5, 0.5}, {2.5, 0.5}, {3.5, 0.5}}},
+    };
+    Archive archive;
+    for (const auto& [loop, notes, expected] : cases) {
+        const Project song = archive.read(onNoteTrack("<Clips><Clip time=\"0\" duration=\"4\" " + loop + "><Notes>" +
+                                                      notes + "</Notes></Clip></Clips>"));
+        std::vector<std::pair<double, double>> played;
+        for (const Note& note : song.tracks.at(0)->midiClips.at(0)->notes)
+            played.emplace_back(note.time, note.duration);
+        EXPECT_EQ(played, expected) << loop;
+    }
+}
+
 TEST(DAWprojectReader, NotesTheClipHidesAreLeftOut) {
     Archive archive;
     const Project song = archive.read(
@@ -223,6 +247,12 @@ TEST(DAWprojectReader, OnlyAClipLongerThanItsLoopIsToldItPlaysOnce) {
             << duration << " " << loopEnd;
         EXPECT_EQ(song.tracks.at(0)->midiClips.size(), 1u);
     }
+    // A clip without a name is named by where it lies.
+    std::string unnamed = container("8", "4");
+    unnamed.replace(unnamed.find(" name=\"box\""), 11, "");
+    unnamed.replace(unnamed.find("time=\"0\""), 8, "time=\"2\"");
+    EXPECT_THAT(archive.read(onNoteTrack(unnamed)).warnings,
+                Contains("the clip at beat 2 on 't': looped container clip played once"));
 }
 
 TEST(DAWprojectReader, ReadsReferencedContentAndNamesWhatItCannotHold) {

@@ -49,6 +49,26 @@ struct Written {
     XmlDocument document{"none"};
 };
 
+// A program that keeps to the declared range would play another tempo than the song's.
+TEST(DAWprojectWriter, DeclaresATempoRangeThatHoldsTheSongsTempi) {
+    const std::tuple<std::vector<TempoPoint>, std::vector<AutoPoint>, std::string, std::string, std::string> cases[] = {
+        {{{0, 120}}, {}, "20", "999", ""},
+        {{{0, 5}, {4, 1500}, {8, 60'000'000}}, {}, "5", "60000000", "60000000"},
+        {{{0, 120}}, {{0, 12}, {8, 1200}}, "12", "1200", "1200"},
+    };
+    for (const auto& [tempo, lane, slowest, fastest, lastValue] : cases) {
+        Project song;
+        song.tempo = tempo;
+        if (!lane.empty()) song.tempoAutomation = makeLane(AutoKind::tempo, lane);
+        const Written out(song);
+        EXPECT_EQ(out.attr("Transport/Tempo", "min"), slowest);
+        EXPECT_EQ(out.attr("Transport/Tempo", "max"), fastest);
+        const std::vector<XmlElement> points =
+            out.root().child("Arrangement").child("TempoAutomation").all("RealPoint");
+        EXPECT_EQ(points.empty() ? "" : std::string(points.back().attr("value").value_or("")), lastValue);
+    }
+}
+
 std::vector<std::string> childNames(XmlElement element) {
     std::vector<std::string> names;
     for (const XmlElement& kid : element.kids()) names.emplace_back(kid.name());
@@ -163,12 +183,6 @@ TEST(DAWprojectWriter, ParameterIDsAndArchiveNames) {
                                                                   {"", std::nullopt},
                                                                   {"0x", std::nullopt}};
     for (auto [text, value] : ids) EXPECT_EQ(paramIDInt(text), value) << text;
-
-    std::set<std::string> used;
-    const std::pair<const char*, const char*> names[] = {{"Kick.wav", "Kick.wav"},   {"kick.wav", "kick 2.wav"},
-                                                         {"KICK.WAV", "KICK 3.WAV"}, {"a.b.wav", "a.b.wav"},
-                                                         {".hidden", ".hidden"},     {".hidden", ".hidden 2"}};
-    for (auto [name, expected] : names) EXPECT_EQ(uniqueZipName(name, used), expected) << name;
 }
 
 TEST(DAWprojectWriter, PointsMakeHeldValuesExplicit) {
@@ -261,8 +275,9 @@ TEST(DAWprojectWriter, AudioClipsArePlainBoxedOrWarped) {
     addTrack(missing, "Beat", TrackKind::audio)
         ->audioClips.push_back(std::make_shared<AudioClip>(0, 1, media / "no.wav"));
     Scratch scratch;
-    EXPECT_THROW(write(missing, scratch / "out.dawproject", scratch.path(), {}), ConversionError);
-    EXPECT_TRUE(scratch.names().empty());
+    const auto written = write(missing, scratch / "out.dawproject", scratch.path(), {});
+    EXPECT_EQ(written.at("audio_clips"), 0);
+    EXPECT_THAT(missing.lost, Contains("audio clip '' left out: cannot read audio no.wav"));
 }
 
 TEST(DAWprojectWriter, SamplerWithoutItsSampleIsLeftOutAndTold) {
@@ -295,6 +310,31 @@ TEST(DAWprojectWriter, TellsOfADelayButNotOfTheTrackerMakeUpGainAfterIt) {
     EXPECT_EQ(song.todo[0]->what, "Delay");
     EXPECT_EQ(song.todo[0]->problem, "Renoise's own device, no counterpart in DAWproject");
     EXPECT_EQ(out.root().child("Structure/Track/Channel/Devices").kids().size(), 2u);
+}
+
+TEST(DAWprojectWriter, StoresIdenticalStatesOnce) {
+    Project song;
+    for (const Bytes& state : {Bytes{1, 2, 3}, Bytes{1, 2, 3}, Bytes{4}}) {
+        const PluginPtr compressor = addPlugin(*addTrack(song, "T")->channel, "Compressor", PluginRole::audioFX);
+        compressor->format = PluginFormat::vst3;
+        compressor->state = state;
+        compressor->stateExt = ".vstpreset";
+    }
+    const Written out(song);
+    EXPECT_EQ(std::ranges::count_if(out.names, [](const std::string& name) { return name.starts_with("plugins/"); }),
+              2);
+    std::vector<std::string> paths;
+    for (const XmlElement& element : out.root().iterAll()) {
+        if (element.name() == "State") paths.emplace_back(element.attr("path").value_or(""));
+    }
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[0], paths[1]);
+    EXPECT_NE(paths[0], paths[2]);
+
+    Scratch work;
+    const Project back = DAWprojectReader::read(out.file, work.path());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(back.tracks.at(i)->channel->plugins.at(0)->state, song.tracks[i]->channel->plugins[0]->state);
 }
 
 TEST(DAWprojectWriter, AudioUnitsWithATwinAreWrittenAsItAndComeBack) {

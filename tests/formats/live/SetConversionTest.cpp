@@ -99,6 +99,57 @@ TEST(LiveSetConversion, KeepsHowASetPlaysOrSaysWhatIsNot) {
     EXPECT_NEAR(fadedClip.fadeOut, 0.5, 1e-9);
 }
 
+// Three tracks delayed by -10, +10 and -10 ms, each with a chord at the song's start and a note after it.
+SetXml delayedSet() {
+    SetXml set;
+    int id = 0;
+    for (const char* delay : {"-10", "10", "-10"}) {
+        TrackXml track{.id = std::to_string(++id), .name = fmt::format("Keys {}", id)};
+        const std::string chord = R"(<KeyTrack><MidiKey Value="64"/><Notes>)" + midiNote(0, 1) +
+                                  R"(</Notes></KeyTrack><KeyTrack><MidiKey Value="67"/><Notes>)" + midiNote(0, 1) +
+                                  "</Notes></KeyTrack>";
+        std::string clip = midiClip(loop(0, 4, 0, false), midiNote(0, 1) + midiNote(2, 1),
+                                    setting("CurrentStart", "0") + setting("CurrentEnd", "4"));
+        clip.insert(clip.find("</KeyTracks>"), chord);
+        track.sequencer = arrangement(clip);
+        track.extra =
+            fmt::format(R"(<TrackDelay><Value Value="{}"/><IsValueSampleBased Value="false"/></TrackDelay>)", delay);
+        set.tracks.push_back(track);
+    }
+    return set;
+}
+
+TEST(LiveSetConversion, KeepsTrackDelaysOrPlaysThemWithEveryNote) {
+    const StandInHome home;
+    const Scratch folder;
+    const Path source = folder.write("Delayed.als", asBytes(delayedSet().xml()));
+
+    Converter::convert(source, folder / "out/Delayed.als");
+    const Project live = AbletonReader::read(folder / "out/Delayed.als");
+    ASSERT_THAT(live.tracks, SizeIs(3));
+    for (const TrackPtr& track : live.tracks) {
+        EXPECT_EQ(track->midiClips.at(0)->start, 0) << track->name;
+        EXPECT_EQ(track->midiClips.at(0)->notes.size(), 4u) << track->name;
+    }
+    EXPECT_EQ(live.tracks[0]->delay, -10);
+    EXPECT_EQ(live.tracks[1]->delay, 10);
+
+    for (const char* output : {"Delayed.mid", "Delayed.dawproject", "Delayed.reason"}) {
+        const ConversionResult result = Converter::convert(source, folder / "out" / output);
+        EXPECT_THAT(result.warnings, Contains(StartsWith("3 track delays played by moving their tracks' clips and "
+                                                         "automation by as much")))
+            << output;
+        EXPECT_THAT(result.warnings, Contains(HasSubstr("; 6 notes that would start before the song's start start "
+                                                        "at it")))
+            << output;
+        EXPECT_EQ(Converter::read(folder / "out" / output, folder / "read").stats().at("notes"), 12) << output;
+    }
+    // Logic Pro keeps an instrument track's delay.
+    const ConversionResult logic = Converter::convert(source, folder / "out/Delayed.logicx");
+    EXPECT_THAT(logic.warnings, Not(Contains(HasSubstr("track delay"))));
+    EXPECT_THAT(logic.warnings, Not(Contains(HasSubstr("Track delay"))));
+}
+
 const AudioClip& voiceClip(const Project& song) {
     const auto voice = std::ranges::find(song.tracks, "Voice", [](const TrackPtr& track) { return track->name; });
     if (voice == song.tracks.end() || (*voice)->audioClips.empty()) throw std::runtime_error("no Voice clip");

@@ -257,13 +257,12 @@ TEST(LiveSetReading, ReadsWhereTracksPlayTheirTakesAndTheirDelay) {
     EXPECT_THAT(song.lost, ElementsAre("3 clips of take lanes (the clips on the arrangement are read)",
                                        "1 track outputs to the audio interface's outputs (they play through the "
                                        "main output)"));
-    // 250 ms early is half a beat at 120 bpm: the clip starts at the song's start, and its first note is gone.
-    const MidiClip& early = *song.tracks[0]->midiClips.at(0);
-    EXPECT_EQ(early.start, 0);
-    EXPECT_EQ(early.length, 3.5);
-    EXPECT_THAT(early.notes, ElementsAre(testing::Field(&Note::time, 1.5)));
-    // 24000 samples are half a second at 48 kHz.
-    EXPECT_EQ(song.tracks[1]->midiClips.at(0)->start, 9);
+    // The delays stay on the tracks, and the clips on the grid; 24000 samples are half a second at 48 kHz.
+    EXPECT_EQ(song.tracks[0]->delay, -250);
+    EXPECT_EQ(song.tracks[0]->midiClips.at(0)->start, 0);
+    EXPECT_THAT(song.tracks[0]->midiClips.at(0)->notes, SizeIs(2));
+    EXPECT_EQ(song.tracks[1]->delay, 500);
+    EXPECT_EQ(song.tracks[1]->midiClips.at(0)->start, 8);
 }
 
 // Live 9 keeps a parameter's events on the parameter, Live 10 on the track: the same lanes count alike.

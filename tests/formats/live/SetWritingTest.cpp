@@ -14,6 +14,7 @@
 #include "formats/live/write/Writer.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
+#include "platform/Unicode.h"
 #include "support/Plugins.h"
 #include "support/RichSong.h"
 #include "support/Songs.h"
@@ -144,6 +145,12 @@ TEST(LiveSetWriting, KeepsOneNotePerKeyAndClipsApart) {
     EXPECT_EQ(cleanMarkers({{0, 0}, {0, 1}, {4, 2}}), (std::vector<WarpMarker>{{0, 0}, {4, 2}}));
     EXPECT_EQ(cleanMarkers({{0, -1}, {4, 1}}), (std::vector<WarpMarker>{{2, 0}, {4, 1}}));
     EXPECT_EQ(cleanMarkers({{0, -1}, {4, 0}}), (std::vector<WarpMarker>{{4, 0}}));
+}
+
+// The part of a track lane that a clip from `start` of `length` beats holds, if any.
+AutomationPtr sliceLane(const Automation& lane, double start, double length) {
+    const auto slices = trackMidiSlices({lane.copy()}, {{start, length}});
+    return slices.front().empty() ? nullptr : slices.front().front();
 }
 
 TEST(LiveSetWriting, CutsTrackLanesIntoClipSlices) {
@@ -278,6 +285,28 @@ TEST(LiveSetWriting, PlacesSamplesUnderFreeNamesAsWhatTheyHold) {
     EXPECT_THAT(errorOf([&] { write(packaged, folder / "packaged/Set.als"); }),
                 StartsWith("Refusing to write inside a Logic project: "));
     EXPECT_THAT(listFolder(folder / "Song.logicx/Media"), IsEmpty());
+}
+
+// A scene launched sets the tempo and time signature it has; a tempo beyond Live's is held at its end, and said.
+TEST(LiveSetWriting, KeepsScenesTempiAndSaysWhatTempoItHolds) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song;
+    song.tempo = {{0, 1200}, {8, 5}};
+    song.scenes = {{"Intro"}, {"Fast", 130, std::pair(6, 8)}, {"Slow", 1000}};
+    addTrack(song, "Keys")->slots = {{1, std::make_shared<MidiClip>(0, 4)}};
+    write(song, folder / "Scenes.als");
+    EXPECT_THAT(song.warnings, Contains("3 tempos outside Live's 20 to 999 bpm held at the nearest: 5 to 20, 1000 to "
+                                        "999, 1200 to 999"));
+
+    const Project back = AbletonReader::read(folder / "Scenes.als");
+    ASSERT_THAT(back.scenes, SizeIs(8));
+    EXPECT_EQ(back.scenes[0].bpm, std::nullopt);
+    EXPECT_EQ(back.scenes[0].meter, std::nullopt);
+    EXPECT_EQ(back.scenes[1].bpm, 130);
+    EXPECT_EQ(back.scenes[1].meter, std::pair(6, 8));
+    EXPECT_EQ(back.scenes[2].bpm, 999);
+    EXPECT_THAT(back.tempo, ElementsAre(TempoPoint{0, 999}, TempoPoint{8, 20}));
 }
 
 TEST(LiveSetWriting, WritesEveryKindOfDeviceFromTheStandIn) {
@@ -724,6 +753,31 @@ TEST(LiveSetWriting, SaysWhyADeviceIsNotWritten) {
     }));
     EXPECT_FALSE(
         std::ranges::any_of(song.warnings, [](const std::string& w) { return w.find("Simpler preset") != w.npos; }));
+}
+
+// One name on a Mac's disk: two clips would play one sound.
+TEST(LiveSetWriting, SamplesGetNamesThatDifferWhereCaseAndCompositionDoNotCount) {
+    StandInHome home;
+    const Scratch folder;
+    Project song;
+    const TrackPtr track = addTrack(song, "Tones", TrackKind::audio);
+    const char* names[] = {"Caf\u00e9", "CAF\u00c9", "Cafe\u0301"};
+    for (int i = 0; i < 3; ++i) {
+        const Path tone = writeSineWav(folder / "media" / (std::string(names[i]) + ".wav"), 0.5, 220.0 * (i + 1));
+        track->audioClips.push_back(std::make_shared<AudioClip>(4 * i, 4, tone));
+    }
+    const Path out = folder / "out/Song.als";
+    EXPECT_EQ(write(song, out).at("audio_files"), 3);
+    std::set<std::string> placed;
+    for (const Path& file : listFolder(folder / "out/Samples/Imported")) placed.insert(Unicode::folded(fileName(file)));
+    EXPECT_THAT(placed, SizeIs(3));
+
+    std::set<std::string> referenced;
+    const LoadedFile set = written(out);
+    for (const XmlElement& element : set.root.iterAll()) {
+        if (element.name() == "RelativePath") referenced.insert(Unicode::folded(*element.attr("Value")));
+    }
+    EXPECT_THAT(referenced, SizeIs(3));
 }
 
 }  // namespace

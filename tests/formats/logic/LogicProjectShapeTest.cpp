@@ -9,13 +9,20 @@
 #include <set>
 
 #include "base/ByteReader.h"
+#include "formats/dawproject/read/DAWprojectReader.h"
+#include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/logic/format/ProjectData.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/read/LogicReader.h"
 #include "formats/logic/write/LogicWriter.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
+#include "platform/Json.h"
+#include "platform/PropertyList.h"
 #include "support/RichSong.h"
 #include "support/Scratch.h"
+#include "support/Songs.h"
+#include "support/Sounds.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -196,6 +203,153 @@ TEST(LogicProjectShape, WrittenProjectsHoldWhatRealOnesHold) {
             if (record.tag == Tag::object) objects.insert(u32(record, 8) >> 16);
         EXPECT_TRUE(std::ranges::includes(objects, listed)) << name << ": a removed track leaves no row";
         EXPECT_LE(automationSequences(project), trackListRows(project)) << name;
+    }
+}
+
+// Every note that a song's clips play before their end, as (tick from the song start, key).
+std::multiset<std::pair<int64_t, int>> playedNotes(const Project& song) {
+    std::multiset<std::pair<int64_t, int>> notes;
+    for (const TrackPtr& track : song.allTracks())
+        for (const MidiClipPtr& clip : track->midiClips)
+            for (const Note& note : clip->notes)
+                if (note.time < clip->length)
+                    notes.emplace(static_cast<int64_t>(std::lround((clip->start + note.time) * 960)), note.key);
+    return notes;
+}
+
+TEST(LogicProjectShape, RealProjectsPlayTheSameNotesThroughDAWproject) {
+    const auto folder = realProjectsFolder();
+    if (!folder) GTEST_SKIP() << "no real Logic projects to compare with";
+    for (const Path& package : listFolder(*folder)) {
+        if (package.extension() != ".logicx") continue;
+        const Scratch scratch;
+        Project song = LogicReader::read(package);
+        const auto notes = playedNotes(song);
+        DAWprojectWriter::write(song, scratch / "song.dawproject", scratch.path(), {});
+        const auto through = playedNotes(DAWprojectReader::read(scratch / "song.dawproject", scratch.path()));
+        std::vector<std::pair<int64_t, int>> lost, gained;
+        std::ranges::set_difference(notes, through, std::back_inserter(lost));
+        std::ranges::set_difference(through, notes, std::back_inserter(gained));
+        EXPECT_THAT(lost, testing::IsEmpty()) << package;
+        EXPECT_THAT(gained, testing::IsEmpty()) << package;
+    }
+}
+
+// Songs of six kinds: instrument tracks alone, a little of everything, many tracks, one audio track at 48 kHz, a
+// song in a key with changes of tempo, meter and markers, and one instrument track alone.
+std::vector<std::pair<std::string, Project>> sixKinds(const Path& media) {
+    std::vector<std::pair<std::string, Project>> songs;
+    Project band;
+    for (int i = 0; i < 5; ++i) addMidiClip(*addTrack(band, fmt::format("Part {}", i + 1)), i, 4, {{0, 1, 60 + i}});
+    songs.emplace_back("Band", std::move(band));
+    songs.emplace_back("Rich", richSong(media));
+    Project many;
+    for (int i = 0; i < 44; ++i) {
+        const TrackPtr track =
+            addTrack(many, fmt::format("Track {}", i + 1), i % 3 == 0 ? TrackKind::audio : TrackKind::instrument);
+        if (track->kind == TrackKind::instrument) addMidiClip(*track, i, 4, {{0, 1, 60}});
+    }
+    songs.emplace_back("Many", std::move(many));
+    Project voice;
+    addTrack(voice, "Voice", TrackKind::audio)
+        ->audioClips.push_back(std::make_shared<AudioClip>(0, 2, writeSineWav(media / "voice.wav", 1, 220, 48000)));
+    songs.emplace_back("Voice", std::move(voice));
+    Project keyed;
+    keyed.key = "D major";
+    keyed.tempo = {{0, 96}, {8, 120}};
+    keyed.meter = {{0, 3, 4}, {12, 4, 4}};
+    keyed.markers = {{0, "Intro"}, {12, "Verse"}};
+    addMidiClip(*addTrack(keyed, "Piano"), 0, 16, {{0, 1, 62}, {4, 1, 66}});
+    songs.emplace_back("Keyed", std::move(keyed));
+    Project lone;
+    addMidiClip(*addTrack(lone, "Lead"), 0, 4, {{0, 1, 72}});
+    songs.emplace_back("Lone", std::move(lone));
+    return songs;
+}
+
+// What every record of a project agrees on with the rest, held as facts learned from real projects of the same
+// layout versions: each check names what a package holds otherwise.
+namespace Facts {
+
+struct Package {
+    explicit Package(const Path& path)
+        : project(path), meta(PropertyList::ofFile(path / "Alternatives/000/MetaData.plist")) {}
+    Parsed project;
+    PropertyList meta;
+};
+using Check = std::vector<std::string> (*)(const Package&);
+
+std::string_view nameAt(const LRecord& record, int64_t lengthAt) {
+    const int64_t length = std::ssize(record.raw) >= lengthAt + 2 ? u16(record, lengthAt) : 0;
+    if (std::ssize(record.raw) < lengthAt + 2 + length) return {};
+    return {reinterpret_cast<const char*>(record.raw.data()) + lengthAt + 2, size_t(length)};
+}
+int64_t padded(int64_t length) { return length + (length & 1); }
+
+// An object names the strip it drives, the one that shares its identifier, by that strip's key + 1.
+std::vector<std::string> stripRefs(const Package& package) {
+    std::map<Bytes, std::vector<uint16_t>> keysById;
+    for (const LRecord& record : package.project.records) {
+        if (record.tag != Tag::strip || std::ssize(record.raw) < 205 || u32(record, 8) != 0x240000) continue;
+        const int64_t at = 189 + 4 * int64_t{record.raw[62]};
+        if (std::ssize(record.raw) >= at + 16)
+            keysById[Bytes(record.raw.begin() + at, record.raw.begin() + at + 16)].push_back(u16(record, 14));
+    }
+    std::vector<std::string> found;
+    for (const LRecord& record : package.project.records) {
+        if (record.tag != Tag::object || std::ssize(record.raw) < 198) continue;
+        const int64_t p = padded(u16(record, 194)), kind = u16(record, 126);
+        if ((kind != 4 && kind != 5) || std::ssize(record.raw) < 499 + p) continue;
+        const Bytes id(record.raw.begin() + 483 + p, record.raw.begin() + 499 + p);
+        const auto keys = keysById.find(id);
+        if (std::ranges::count(id, 0) == 16 || keys == keysById.end() || keys->second.size() != 1) continue;
+        if (u16(record, 196 + p) != keys->second.front() + 1)
+            found.push_back(fmt::format("object '{}' names strip {} where it drives strip {}", nameAt(record, 194),
+                                        u16(record, 196 + p) - 1, keys->second.front()));
+    }
+    return found;
+}
+
+// The drummer's record: two lengths, fixed words, then its JSON from byte 72.
+std::vector<std::string> drummer(const Package& package) {
+    const auto record = std::ranges::find_if(package.project.records, [](const LRecord& each) {
+        return each.tag == Tag::drummer && std::ssize(each.raw) > 72 && u32(each, 8) == 0;
+    });
+    if (record == package.project.records.end()) return {"no drummer record"};
+    std::vector<std::string> found;
+    const std::pair<int64_t, uint32_t> words[] = {{40, 0},          {44, 0x17}, {48, 4}, {52, 0xFFFFFFFF},
+                                                  {56, 0xFFFFFFFF}, {60, 6},    {68, 0}};
+    for (const auto& [at, value] : words)
+        if (u32(*record, at) != value) found.push_back(fmt::format("drummer word {} holds {:x}", at, u32(*record, at)));
+    const int64_t payload = std::ssize(record->raw) - 36, json = std::ssize(record->raw) - 72;
+    if (u32(*record, 36) != payload) found.push_back("drummer word 36 is not the payload's length");
+    if (u32(*record, 64) != json) found.push_back("drummer word 64 is not the JSON's length");
+    const auto parsed =
+        Json::parse(std::string_view(reinterpret_cast<const char*>(record->raw.data()) + 72, size_t(json)));
+    if (!parsed) return found.push_back("drummer JSON does not parse"), found;
+    if (!(*parsed)["genInstDrummerBaseModel.state"]["drummerModelTrackStates"].isObject())
+        found.push_back("drummer JSON lacks its states in genInstDrummerBaseModel.state");
+    return found;
+}
+
+}  // namespace Facts
+
+TEST(LogicProjectShape, WrittenPackagesAgreeWithARealProject) {
+    const auto folder = realProjectsFolder();
+    if (!folder || !isFolder(*folder / "mushra-asset-creation-v2.logicx"))
+        GTEST_SKIP() << "no real Logic project to compare with";
+    const std::pair<const char*, Facts::Check> checks[] = {{"strip references", Facts::stripRefs},
+                                                           {"drummer", Facts::drummer}};
+    const Facts::Package real(*folder / "mushra-asset-creation-v2.logicx");
+    for (const auto& [what, check] : checks) EXPECT_THAT(check(real), testing::IsEmpty()) << what << " of mushra";
+
+    const Scratch scratch;
+    for (auto& [name, song] : sixKinds(scratch / "media")) {
+        const Path package = scratch / (name + ".logicx");
+        LogicWriter::write(song, package, scratch.path());
+        const Facts::Package written(package);
+        for (const auto& [what, check] : checks)
+            EXPECT_THAT(check(written), testing::IsEmpty()) << what << " of " << name;
     }
 }
 

@@ -632,6 +632,15 @@ TEST(LogicRegionParams, ApplyToTheNotesAsLogicPlaysThem) {
     const auto atStart = LogicRead::applyRegionParams(notes, {}, {.delay = -960, .length = 3840, .position = 480});
     EXPECT_EQ(atStart.shift, 0);
     EXPECT_EQ(atStart.notes, (std::vector<RegionNote>{{0, 3, 20, 0, 0}}));  // the first would sound before the song
+    // A plain region plays a note stored before its start, as a drummer's early kick, and one past its end.
+    const std::vector<RegionNote> kicks{{-5, 36, 100, 120, 0}, {3835, 36, 100, 120, 0}, {3900, 38, 90, 60, 0}};
+    const auto kicked = LogicRead::applyRegionParams(kicks, {}, {.length = 3840, .position = 7680});
+    EXPECT_EQ(kicked.shift, -5);
+    EXPECT_EQ(kicked.length, 3845);
+    EXPECT_EQ(kicked.notes,
+              (std::vector<RegionNote>{{0, 36, 100, 120, 0}, {3840, 36, 100, 120, 0}, {3905, 38, 90, 60, 0}}));
+    EXPECT_TRUE(kicked.used.empty());
+    EXPECT_EQ(LogicRead::applyRegionParams(kicks, {}, {.length = 3840, .position = 0}).notes, kicked.notes);
 }
 
 TEST(LogicTrackParams, MoveTheNotesAndCutWhatFallsBeforeTheSong) {

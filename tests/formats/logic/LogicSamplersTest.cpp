@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "audio/Chunks.h"
 #include "audio/Wav.h"
+#include "base/Collections.h"
 #include "base/Text.h"
 #include "devices/sampler/Exs.h"
 #include "devices/sampler/QuickSampler.h"
@@ -430,6 +432,19 @@ Path toneFile(const Path& path, int64_t frames, int channels = 1, int rate = 441
     return path;
 }
 
+// The file as the renderer writes a clip that plays it whole: its samples, then their overview, found over the whole
+// file at once.
+Bytes withOverview(const Bytes& wav) {
+    const WavSamples samples = wavSamples(wav).value();
+    LogicAudio::Overview overview(samples.format.channels, samples.format.bits);
+    overview.add(ByteView(wav).subspan(samples.offset, samples.bytes));
+    Bytes expected = wav;
+    if (expected.size() % 2 == 1) expected.push_back(0);
+    append(expected, overview.chunk(samples.format.rate));
+    store(expected, riffSize, static_cast<uint32_t>(expected.size() - 8));
+    return expected;
+}
+
 int64_t openFiles() {
     return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
 }
@@ -447,7 +462,7 @@ TEST(LogicClipAudio, StreamsEachClipWithItsOverviewAndClosesASourceAfterItsLastC
     EXPECT_FALSE(renderer.render({mono, 0, 10}, scratch / "c.wav").stretched);
     EXPECT_EQ(openFiles(), before) << "each source is closed after its last clip";
     for (const auto& [source, written] : {std::pair{mono, "a.wav"}, {stereo, "b.wav"}, {mono, "c.wav"}})
-        EXPECT_EQ(readFile(scratch / written), LogicAudio::ensureLGWV(readFile(source))) << written;
+        EXPECT_EQ(readFile(scratch / written), withOverview(readFile(source))) << written;
 }
 
 TEST(LogicClipAudio, KeepsFewSourcesOpenAtOnce) {

@@ -99,7 +99,7 @@ TEST(LogicPadObjects, RowsWithoutAnObjectAreWarnedInNameOrder) {
     std::vector<std::string> warnings;
     const auto warn = [&](std::string text) { warnings.push_back(std::move(text)); };
     EXPECT_EQ(setDrumPads(data, {{"Snare", 38, 60, 0, 1}, {"Hat", 42, 60, 0, 2}}, warn), 0);
-    EXPECT_EQ(setTrackDelays(data, {{"Synth", -3}}, warn), 0);
+    EXPECT_EQ(setTrackDelays(data, {{"Synth", -3, 3}}, warn), 0);
     EXPECT_EQ(setDMD(data, {{"Drums", {"Kick"}}}, warn), 0);
     EXPECT_EQ(warnings,
               (std::vector<std::string>{
@@ -129,6 +129,13 @@ TEST(LogicWriter, ExternalInstrumentLatencyBecomesTheTrackDelay) {
     TrackPtr first = instrumentTrack("Silent");
     first->channel->plugins = {external(0), external(10)};
     song.tracks.push_back(first);
+    // A track's own delay is written, less the latency it makes up for.
+    TrackPtr late = instrumentTrack("Late");
+    late->delay = 10;
+    TrackPtr both = instrumentTrack("Both");
+    both->delay = -10;
+    both->channel->plugins = {external(5)};
+    song.tracks.insert(song.tracks.end(), {late, both});
     const Scratch scratch;
     LogicWriter::write(song, scratch / "Delay.logicx", scratch.path());
     const auto byName = objects(writtenData(scratch / "Delay.logicx"));
@@ -144,6 +151,11 @@ TEST(LogicWriter, ExternalInstrumentLatencyBecomesTheTrackDelay) {
     }
     EXPECT_EQ(RecordView(byName.at("Silent")).get(Object::trackDelayMs), 0)
         << "only the first External Instrument counts";
+    EXPECT_EQ(RecordView(byName.at("Late")).get(Object::trackDelayMs), 100);
+    EXPECT_EQ(RecordView(byName.at("Both")).get(Object::trackDelayMs), -150);
+    EXPECT_THAT(song.warnings, testing::Contains(testing::HasSubstr("on 'Both' (5 ms) written as the track's Delay "
+                                                                    "-15 ms")));
+    EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("'Late'"))));
 }
 
 // A drum machine: its group plays the pads, one of them a note no pad has.

@@ -9,6 +9,7 @@
 #include "formats/logic/format/Records.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/write/AudioRegions.h"
+#include "formats/logic/write/ClipAudio.h"
 #include "formats/logic/write/CurveFitting.h"
 #include "formats/logic/write/Infra.h"
 #include "formats/logic/write/LogicWriter.h"
@@ -249,13 +250,20 @@ Project readBack(const LogicProjectData& data, const Scratch& scratch) {
     return LogicReader::read(output);
 }
 
+// The song-level stages in the writer's order.
+void writeSongTiming(LogicProjectData& data, Project& song) {
+    LogicWriter::writeTempo(data, song);
+    LogicWriter::writeMeter(data, song);
+    LogicWriter::writeMarkers(data, song);
+}
+
 TEST(LogicSongPatchers, SongTimingReadsBack) {
     Project song;
     song.tempo = {{0, 96}, {8, 132.5}};
     song.meter = {{0, 3, 4}, {6, 7, 8}};
     song.markers = {{4, "B"}, {4, "A"}, {2, "Verse {1} \\ end"}};
     LogicProjectData data = seedData();
-    LogicWriter::writeSongTiming(data, song);
+    writeSongTiming(data, song);
     const Scratch scratch;
     const Project back = readBack(data, scratch);
     ASSERT_EQ(back.tempo.size(), 2u);
@@ -273,7 +281,7 @@ TEST(LogicSongPatchers, ChangesBeforeTheSongStartComeFirst) {
     song.tempo = {{-8, 90}, {-2, 100}, {4, 140}};
     song.meter = {{-8, 3, 4}, {4, 7, 8}};
     LogicProjectData data = seedData();
-    LogicWriter::writeSongTiming(data, song);
+    writeSongTiming(data, song);
     EXPECT_THAT(song.warnings, ElementsAre("time signature 3/4 at beat -8 moved to the song start (Logic holds no time "
                                            "signature before it)"));
     const ByteReader tempo = payloadOf(data, *findTempoQsve(data));
@@ -303,7 +311,7 @@ TEST(LogicSongPatchers, MarkerNamesInAnyScriptReadBack) {
     Project song;
     song.markers = {{0, "サビ"}, {1, "副歌"}, {2, "Brücke {Ü}"}, {3, "Drop \U0001F941"}, {4, "Caf\u00e9"}};
     LogicProjectData data = seedData();
-    LogicWriter::writeSongTiming(data, song);
+    writeSongTiming(data, song);
     std::vector<std::string> texts;
     for (const auto& record : data.records) {
         const std::string_view raw = asText(record->raw);
@@ -737,9 +745,11 @@ Path toneFile(const Scratch& scratch, const std::string& name, int64_t frames, i
 
 TEST(LogicAudio, OverviewChunkFollowsTheData) {
     const Scratch scratch;
-    const Bytes wav = readFile(toneFile(scratch, "odd.wav", 1001));
-    const Bytes withOverview = LogicAudio::ensureLGWV(wav);
-    EXPECT_EQ(LogicAudio::ensureLGWV(withOverview), withOverview) << "an overview is added once";
+    const Path source = toneFile(scratch, "odd.wav", 1001);
+    const Bytes wav = readFile(source);
+    LogicAudio::ClipRenderer renderer(44100, {source});
+    EXPECT_EQ(renderer.render({source, 0, 10}, scratch / "clip.wav").frames, 1001);
+    const Bytes withOverview = readFile(scratch / "clip.wav");
     const auto chunk = lxFind(withOverview, asBytes("LGWV"));
     ASSERT_TRUE(chunk);
     EXPECT_EQ(*chunk % 2, 0) << "the chunk starts on an even offset after the odd data";
@@ -750,6 +760,7 @@ TEST(LogicAudio, OverviewChunkFollowsTheData) {
     const LogicAudio::WavFacts facts = LogicAudio::wavInfo(withOverview);
     EXPECT_EQ(facts.frames, 1001);
     EXPECT_EQ(facts.channels, 1);
+    EXPECT_EQ(LogicAudio::wavInfo(ByteView(wav).first(wav.size() - 2)).frames, 1000) << "a file cut short";
     EXPECT_EQ(errorOf([] { LogicAudio::wavInfo(asBytes("RIFF....WAVEfmt ")); }), "bad WAV file");
     EXPECT_EQ(errorOf([] { LogicAudio::wavInfo(asBytes("hello")); }), "not a WAV file");
 }

@@ -112,6 +112,21 @@ TEST(MEDReader, PlaysSamplesAndMIDIInstruments) {
     EXPECT_EQ(song.ext.at("med")["tempo_mode"].stringValue(), "BPM");
 }
 
+// A slot without a sample at volume 0 is empty: its notes sound nothing and ask for no instrument.
+TEST(MEDReader, LeavesOutTheNotesOfEmptySlots) {
+    Bytes bytes = octamedModule();
+    constexpr size_t secondInstrument = 52 + 8;
+    bytes[secondInstrument + 4] = 0;  // no MIDI channel
+    bytes[secondInstrument + 6] = 0;  // volume 0
+    const Project song = readMed(bytes);
+    EXPECT_EQ(trackNamed(song, "Track 02"), nullptr);
+    EXPECT_THAT(todoText(song), Not(HasSubstr("its sample is not in the file")));
+    EXPECT_THAT(song.warnings,
+                Contains("1 note of empty instrument slots (no sample, volume 0) left out: OctaMED plays "
+                         "them silent"));
+    EXPECT_EQ(notesText(*trackNamed(song, "Track 01")), "60 0-4 v127");
+}
+
 TEST(MEDReader, TellsLiveWhereToSetTheChannel) {
     Project song = readMed(octamedModule());
     MEDReader::prepare(song, DAWFormat::ableton);

@@ -1,3 +1,5 @@
+#include <fmt/core.h>
+
 #include "base/ByteWriter.h"
 #include "formats/midi/MIDIFile.h"
 #include "platform/FileSystem.h"
@@ -7,16 +9,38 @@
 namespace trell {
 namespace {
 
-// Files are spelled in hexadecimal.
-std::string chunk(std::string_view type, std::string_view events) {
+// Files are spelled in hexadecimal. A chunk may state a length that is `wrongBy` off.
+std::string chunk(std::string_view type, std::string_view events, std::optional<int64_t> wrongBy = 0) {
     const Bytes body = fromHex(events).value();
-    return toHex(ByteWriter(std::endian::big).putText(type).put<uint32_t>(body.size()).putBytes(body).bytes());
+    const int64_t length = wrongBy ? std::ssize(body) + *wrongBy : 0;
+    return toHex(ByteWriter(std::endian::big).putText(type).put<uint32_t>(length).putBytes(body).bytes());
 }
 
 Project readHex(const std::string& file) { return MIDIFile::read(Scratch().write("s.mid", fromHex(file).value())); }
 
-// At 100 ticks to a beat.
-Project readTracks(const std::string& chunks) { return readHex(chunk("MThd", "0001 0009 0064") + chunks); }
+std::string header(int format, int64_t tracks) {
+    return chunk("MThd", fmt::format("{:04x} {:04x} 0064", format, tracks));
+}
+
+int64_t trackCount(const std::string& chunks) {
+    int64_t count = 0;
+    for (size_t at = chunks.find("4d54726b"); at != std::string::npos; at = chunks.find("4d54726b", at + 1)) ++count;
+    return count;
+}
+
+// Type 1, at 100 ticks to a beat.
+Project readTracks(const std::string& chunks) { return readHex(header(1, trackCount(chunks)) + chunks); }
+
+std::string namedTrack(std::string_view name, std::string_view events, std::optional<int64_t> wrongBy = 0) {
+    return chunk("MTrk", fmt::format("00 ff 03 {:02x} {}  {}  00 ff 2f 00", name.size(), toHex(asBytes(name)), events),
+                 wrongBy);
+}
+
+std::vector<std::string> trackNames(const Project& song) {
+    std::vector<std::string> names;
+    for (const TrackPtr& track : song.tracks) names.push_back(track->name);
+    return names;
+}
 
 std::string writtenHex(Project& song) {
     const Scratch folder;
@@ -46,6 +70,22 @@ TEST(MIDIReader, TextThatIsNotUTF8IsLatin1) {
     EXPECT_THAT(song.markers, ElementsAre(Marker{0, "音"}, Marker{0, "Åå"}));
 }
 
+// Japanese programs write Shift-JIS, Windows ones their code page; bytes that Latin-1 reads as controls tell them.
+TEST(MIDIReader, ReadsTextsInTheEncodingTheirFileShares) {
+    const std::tuple<std::string, std::string, std::string, std::string> cases[] = {
+        {"06 83738341836d", "04 83548372", "ピアノ", "サビ"},
+        {"09 8378815b8358 2f 8368", "05 418381838d", "ベース/ド", "Aメロ"},
+        {"05 446f6e9274", "02 8035", "Don’t", "€5"},
+    };
+    for (const auto& [name, marker, expectedName, expectedMarker] : cases) {
+        const Project song =
+            readTracks(chunk("MTrk", "00 ff 03 " + name + "  00 ff 06 " + marker + "  00 90 3c 40  10 3c 00"));
+        EXPECT_EQ(song.tracks.at(0)->name, expectedName);
+        EXPECT_EQ(song.tracks.at(0)->midiClips.at(0)->name, expectedName);
+        EXPECT_THAT(song.markers, ElementsAre(Marker{0, expectedMarker}));
+    }
+}
+
 TEST(MIDIReader, MakesStepLanesAndCountsWhatIsNoLane) {
     const Project song =
         readTracks(chunk("MTrk", "00 e0 00 40  00 b0 4a 01  00 0a 02  00 0a 03  00 00 01  86 20 d0 05"));
@@ -71,6 +111,58 @@ TEST(MIDIReader, KeepsWhatItCanOfAnOddFile) {
     EXPECT_THAT(song.tracks, SizeIs(2));
     EXPECT_THAT(song.tempo, ElementsAre(TempoPoint{0, 120}, TempoPoint{1, 100}));
     EXPECT_THAT(song.meter, ElementsAre(MeterPoint{0, 4, 4}, MeterPoint{1, 6, 8}));
+    EXPECT_THAT(song.warnings, Contains("1 tempo event of 0 microseconds a beat passed over (the tempo before holds, "
+                                        "at the start 120 bpm)"));
+}
+
+// Streaming writers leave every length at 0; damaged files state lengths a few bytes off.
+TEST(MIDIReader, ReadsEveryTrackOfAFileWithDamagedLengths) {
+    const std::string note = "00 90 3c 40  10 3c 00";
+    const auto file = [&](std::optional<int64_t> headerWrongBy, std::optional<int64_t> twoWrongBy, int counted) {
+        return chunk("MThd", fmt::format("0001 {:04x} 0064", counted), headerWrongBy) + namedTrack("One", note) +
+               namedTrack("Two", note, twoWrongBy) + chunk("XFIH", note) + namedTrack("Three", note);
+    };
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {file(0, -4, 3), "",
+         "1 chunk states a length that does not end where the next chunk begins: read up to the "
+         "next track chunk"},
+        {file(0, 6, 3), "", "1 chunk states a length"},
+        {file(0, 0, 2), "", "the file's header counts 2 track chunks, but the file holds 3: all are read"},
+        {chunk("MThd", "0001 0003 0064", std::nullopt) + namedTrack("One", note, std::nullopt) +
+             namedTrack("Two", note, std::nullopt) + namedTrack("Three", note, std::nullopt),
+         "the file's header states a length that does not end", "3 chunks state a length"},
+    };
+    for (const auto& [hex, headerWarning, warning] : cases) {
+        const Project song = readHex(hex);
+        EXPECT_THAT(trackNames(song), ElementsAre("One", "Two", "Three")) << hex;
+        for (const TrackPtr& track : song.tracks) EXPECT_EQ(track->midiClips.at(0)->notes.size(), 1) << hex;
+        EXPECT_THAT(song.warnings, Contains(StartsWith(warning))) << hex;
+        if (!headerWarning.empty()) {
+            EXPECT_THAT(song.warnings, Contains(StartsWith(headerWarning))) << hex;
+        }
+    }
+    EXPECT_THAT(readHex(file(0, 0, 5)).warnings,
+                ElementsAre("the file's header counts 5 track chunks, but the file holds 3"));
+}
+
+// A data byte with its top bit set belongs to no message: such a message is damaged, not a key of 200.
+TEST(MIDIReader, LeavesOutMessagesWithDataBytesAbove127) {
+    const Project song = readTracks(chunk("MTrk", "00 90 c8 40  00 90 3c e0  00 b0 07 90  00 90 3c 40  10 3c 00"));
+    ASSERT_THAT(song.tracks, SizeIs(1));
+    EXPECT_THAT(song.tracks[0]->midiClips.at(0)->notes, ElementsAre(Note{0, 0.16, 60, 64, 0, 64}));
+    EXPECT_THAT(song.warnings, ElementsAre("3 malformed MIDI messages left out (a data byte of 128 or more)"));
+}
+
+TEST(MIDIReader, LaysTheSequencesOfATypeTwoFileOneAfterAnother) {
+    const Project song = readHex(header(2, 3) + namedTrack("A", "00 ff 51 03 07a120  00 90 3c 40  83 60 3c 00") +
+                                 namedTrack("B", "00 ff 51 03 0927c0  00 ff 58 04 03 02 18 08  00 90 3e 40  10 3e 00") +
+                                 namedTrack("C", "00 90 40 40  10 40 00"));
+    std::vector<double> starts;
+    for (const TrackPtr& track : song.tracks) starts.push_back(track->midiClips.at(0)->start);
+    EXPECT_THAT(starts, ElementsAre(0, 8, 12));
+    EXPECT_THAT(song.tempo, ElementsAre(TempoPoint{0, 120}, TempoPoint{8, 100}, TempoPoint{12, 120}));
+    EXPECT_THAT(song.meter, ElementsAre(MeterPoint{0, 4, 4}, MeterPoint{8, 3, 4}, MeterPoint{12, 4, 4}));
+    EXPECT_THAT(song.warnings, ElementsAre("the 3 sequences of this type 2 file are laid one after another"));
 }
 
 TEST(MIDIReader, PlaysAt120InFourFourUntilTheFirstTempoAndMeter) {
@@ -167,8 +259,27 @@ TEST(MIDIWriter, KeepsOutOfRangeValuesFromCorruptingTheFile) {
     EXPECT_THAT(file, holds("00 903c64  8740 803c40"));
     EXPECT_THAT(song.warnings, ElementsAre(HasSubstr("3.58 bpm")));
 
-    song.markers = {{300'000, "too far"}};
+    song.markers = {{2e9, "too far"}};
     EXPECT_THAT(errorOf([&] { writtenHex(song); }), StartsWith("too many ticks"));
+}
+
+// The longest delta a file may hold, at a coarser division than the written one, takes more than one delta to say.
+TEST(MIDIWriter, BridgesGapsLongerThanOneDelta) {
+    Project song = readTracks(chunk("MTrk", "00 90 3c 40  ffffff7f 80 3c 40  00 ff 2f 00"));
+    const std::string file = writtenHex(song);
+    EXPECT_THAT(file, holds("ffffff7f ff0100  ffffff7f ff0100"));
+    const Scratch folder;
+    MIDIFile::write(song, folder / "again.mid");
+    const Project again = MIDIFile::read(folder / "again.mid");
+    EXPECT_EQ(again.tracks.at(0)->midiClips.at(0)->notes, song.tracks.at(0)->midiClips.at(0)->notes);
+}
+
+// A clip before the song's start: what ends before it never sounds, and what crosses it sounds from it.
+TEST(MIDIWriter, LeavesOutNotesThatEndBeforeTheSongsStart) {
+    Project song;
+    addMidiClip(*addTrack(song, "T"), -2, 4, {{0.5, 1, 60}, {1, 2, 62}});
+    EXPECT_THAT(writtenHex(song), holds("00 ff0301 54  00 903e64  8740 803e40  00 ff2f00"));
+    EXPECT_THAT(song.warnings, ElementsAre("1 note before the song's start not written (it never sounds)"));
 }
 
 // The lane's first value holds from its clip's start, whatever the clip before it left.

@@ -109,6 +109,12 @@ TEST(ModReader, PlaysNotesWithTheirEffects) {
     EXPECT_EQ(song.ext.at("mod")["lines_per_beat"].intValue(), 8);
 }
 
+// The Amiga's timer takes the new tempo while the row's first tick plays: the tempo changes from the second tick.
+TEST(ModReader, ChangesTempoFromTheRowsSecondTick) {
+    const Project song = readMod(protrackerModule({{0, 0, c4, 1}, {4, 0, 0, 0, 0xF, 150}, {8, 1, 0, 0, 0xF, 0x03}}));
+    EXPECT_THAT(song.tempo, ElementsAre(TempoPoint{0, 125}, TempoPoint{1 + 1.0 / 24, 150}, TempoPoint{2, 300}));
+}
+
 TEST(ModPlayer, KeepsSlidesWithinTheirPeriods) {
     EXPECT_EQ(ModReader::periodKey(c4), 60);
     EXPECT_EQ(ModReader::periodKey(c4 / 2), 72);

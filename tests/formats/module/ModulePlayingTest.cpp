@@ -149,6 +149,22 @@ TEST(ModulePlayer, TimesRowsBySpeedTempoAndDelays) {
     EXPECT_THAT(played.timeline.tempo, ElementsAre(TempoPoint{0, 150}));
 }
 
+// A tempo slide moves the tempo on every tick but a row's first; a slide of 0 repeats the channel's last.
+TEST(ModulePlayer, SlidesTheTempoTickByTick) {
+    Module module = plainModule();
+    module.orders = {0};
+    module.speed = 3;
+    module.tempo = 100;
+    module.patterns[0].cells[TrackerSong::Pat::keyOf(0, 0)] = cellOf({{"tslide", 0x12}});
+    module.patterns[0].cells[TrackerSong::Pat::keyOf(1, 0)] = cellOf({{"tslide", 0}});
+    module.patterns[0].cells[TrackerSong::Pat::keyOf(2, 0)] = cellOf({{"tslide", 0x05}});
+    const double tick = 1.0 / 24;
+    EXPECT_THAT(
+        TrackerSong::play(module).timeline.tempo,
+        ElementsAre(TempoPoint{0, 100}, TempoPoint{tick, 102}, TempoPoint{2 * tick, 104}, TempoPoint{0.125 + tick, 106},
+                    TempoPoint{0.125 + 2 * tick, 108}, TempoPoint{0.25 + tick, 103}, TempoPoint{0.25 + 2 * tick, 98}));
+}
+
 TEST(ModulePlayer, CutsAnEndlessSongAtItsRowsOrTicks) {
     Module rows = plainModule(256);
     rows.orders.assign(256, 0);

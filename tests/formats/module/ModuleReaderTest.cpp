@@ -126,10 +126,13 @@ TEST(ModuleReader, RefusesDamagedHeaders) {
     itSample[208] = 'X';
     Bytes xmPattern = oneNoteXM();
     xmPattern[336 + 7] = 2;  // packed size cuts the first cell
+    Bytes xmHeaderSize = oneNoteXM();
+    std::fill_n(xmHeaderSize.begin() + 60, 4, uint8_t{0xff});
     const std::pair<Bytes, const char*> cases[] = {
         {toBytes("Extended Module: "), "not a valid FastTracker 2 module: truncated at byte 58"},
         {xm103, "XM version 1.03 is not read (only 1.04, FastTracker 2.08 and later)"},
         {xmPattern, "not a valid FastTracker 2 module: pattern data runs past its size"},
+        {xmHeaderSize, "not a valid FastTracker 2 module: its header size runs past the end of the file"},
         {Bytes(47, 0), "not a tracker module this converter reads"},
         {s3mCounts, "not a valid Scream Tracker 3 module: order, instrument or pattern count out of range"},
         {itSample, "not a valid Impulse Tracker module: a sample header is damaged"},
@@ -206,8 +209,7 @@ TEST(ModuleEffects, TranslateEachTrackersCommands) {
     EXPECT_THAT(XMReader::effect(15, 0x20), ElementsAre(Cmd{"tempo", 0x20, "", "Fxx"}));
     EXPECT_EQ(XMReader::volume(0x50).first, 64);
     EXPECT_THAT(XMReader::volume(0xF3).second, ElementsAre(Cmd{"tp", 0x30, "3", "volume column glide"}));
-    EXPECT_THAT(ITReader::effect('T' - 'A' + 1, 0x1F, "EFG", "EFG"),
-                ElementsAre(Cmd{"todo", 0x1F, "", "tempo slides (T0x / T1x)"}));
+    EXPECT_THAT(ITReader::effect('T' - 'A' + 1, 0x1F, "EFG", "EFG"), ElementsAre(Cmd{"tslide", 0x1F, "T", "Txx"}));
     EXPECT_THAT(ITReader::volume(110, "EFG", "EFG").second,
                 ElementsAre(Cmd{"E", 20, "EFG", "volume column pitch slide down"}));
     EXPECT_THAT(ITReader::volume(202, "EF", "G").second, ElementsAre(Cmd{"tp", 255, "G", "volume column glide"}));

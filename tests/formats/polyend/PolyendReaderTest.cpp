@@ -87,6 +87,25 @@ TEST(PolyendReader, ConvertsAFolderGivenAnyWay) {
     EXPECT_THAT(listFolder(work / "polyend_samples"), SizeIs(4));  // kick, hat, and two slices of the loop
 }
 
+// Before version 11 a project sends MIDI instrument n on channel n.
+TEST(PolyendReader, PlaysMIDIInstrumentsOnTheirChannel) {
+    const Scratch folder;
+    PolyendPattern pattern;
+    pattern.steps[{0, 0}] = {.note = 60, .inst = 49};
+    PolyendProject project(folder / "Midi");
+    project.project(10, 120, {1}).pattern(1, pattern);
+    const Project song = PolyendReader::read(project.folder(), Path());
+    std::vector<int> channels;
+    for (const TrackPtr& track : song.allTracks()) {
+        for (const MidiClipPtr& clip : track->midiClips) {
+            for (const Note& note : clip->notes) channels.push_back(note.channel);
+        }
+    }
+    EXPECT_THAT(channels, ElementsAre(1));
+    ASSERT_THAT(song.todo, Not(IsEmpty()));
+    EXPECT_THAT(song.todo[0]->problem, StartsWith("the notes go to an External Instrument on MIDI channel 2"));
+}
+
 TEST(PolyendReader, ReadsProjectFilesOfEveryVersion) {
     Bytes bytes(16, 0);
     bytes[0] = 'M';
@@ -252,7 +271,8 @@ TEST(PolyendReader, ReadsInstrumentFiles) {
         .pti("1 Snare.pti", {.audio = tone(100)})
         .pti("49 Pad.pti", {.audio = tone(100)})
         .pti("2Bass.pti", {.audio = tone(100)})
-        .mti(2, {.fileName = "lead.wav", .volume = 60}, wav);
+        .mti(2, {.fileName = "lead.wav", .volume = 60}, wav)
+        .mti(3, {.fileName = "cut.wav"}, Bytes(wav.begin(), wav.end() - 101));
     const std::map<int, Path> ptis = ptiList(project.folder() / "instruments");
     ASSERT_THAT(ptis, SizeIs(1));
     EXPECT_EQ(ptis.at(0).filename(), "01 Kick.pti");
@@ -264,6 +284,9 @@ TEST(PolyendReader, ReadsInstrumentFiles) {
               std::tuple("Kick", 100, 200u));
     EXPECT_EQ(slots[2]->name, "lead");
     EXPECT_TRUE(slots[2]->audio);
+    ASSERT_TRUE(slots[3] && slots[3]->audio);
+    EXPECT_EQ(slots[3]->audio->pcm.size(), wav.size() - 44 - 102) << "whole frames of a file cut short";
+    EXPECT_THAT(facts.cutWav, ElementsAre("instr04.wav"));
 
     PolyendInstrument shortBody{.version = 8};
     Bytes refused = polyendInstrument(shortBody);

@@ -43,13 +43,15 @@ TEST(ReasonReader, ReadsTempoAndMeter) {
     }
 }
 
-TEST(ReasonReader, ReadsMutedLanesAndTracksAsMutedClips) {
+TEST(ReasonReader, ReadsMutedLanesAsMutedClipsAndMutedTracksAsMutedChannels) {
     const Scratch scratch;
-    // A note lane names its kind, and its second byte mutes it; byte 13 of a track's head mutes the track.
-    const auto noteLane = [](bool muted, Nodes clips) {
+    // A note lane's name ends in its mute; its settings' second byte is a flag that mutes nothing. Byte 13 of a
+    // track's head mutes the track, whose clips Reason's export still plays.
+    const auto noteLane = [](bool muted, bool flagged, Nodes clips) {
         const NodePtr made = lane(0, std::move(clips));
-        made->kids->front()->raw = {0, static_cast<uint8_t>(muted ? 1 : 0), 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF};
-        made->kids->insert(made->kids->begin() + 1, leaf("LANC", {0xBC, 0x03, 0x01, 0x00, 0x00, 0x59, 0, 0, 0, 0, 0}));
+        made->kids->front()->raw = {0, static_cast<uint8_t>(flagged ? 1 : 0), 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF};
+        made->kids->insert(made->kids->begin() + 1, leaf("LANC", {0xBC, 0x03, 0x01, 0x00, 0x00, 0x59, 0, 0, 0, 1, 'L',
+                                                                  static_cast<uint8_t>(muted ? 1 : 0)}));
         return made;
     };
     const auto noteTrack = [](uint32_t id, bool muted, Nodes lanes) {
@@ -62,16 +64,50 @@ TEST(ReasonReader, ReadsMutedLanesAndTracksAsMutedClips) {
     const Nodes devices{device(30, "Lead", "RBI Device"), device(31, "Copy", "RBI Device")};
     const Project song = readSong(
         scratch,
-        songFile({rack(devices),
-                  sequencer({noteTrack(30, false,
-                                       {noteLane(false, {clip(0, 61440, 0, {{0, 60, 100, 100}})}),
-                                        noteLane(true, {clip(0, 61440, 0, {{0, 62, 100, 100}})})}),
-                             noteTrack(31, true, {noteLane(false, {clip(0, 61440, 0, {{0, 64, 100, 100}})})})})}));
-    std::vector<std::pair<int, bool>> played;
+        songFile(
+            {rack(devices),
+             sequencer({noteTrack(30, false,
+                                  {noteLane(false, true, {clip(0, 61440, 0, {{0, 60, 100, 100}})}),
+                                   noteLane(true, false, {clip(0, 61440, 0, {{0, 62, 100, 100}})})}),
+                        noteTrack(31, true, {noteLane(false, false, {clip(0, 61440, 0, {{0, 64, 100, 100}})})})})}));
+    std::vector<std::tuple<int, bool, bool>> played;  // key, clip muted, track muted
     for (const TrackPtr& track : song.tracks) {
-        for (const MidiClipPtr& clip : track->midiClips) played.emplace_back(clip->notes.front().key, clip->muted);
+        for (const MidiClipPtr& clip : track->midiClips)
+            played.emplace_back(clip->notes.front().key, clip->muted, track->channel->mute);
     }
-    EXPECT_THAT(played, testing::UnorderedElementsAre(std::pair(60, false), std::pair(62, true), std::pair(64, true)));
+    EXPECT_THAT(played, testing::UnorderedElementsAre(std::tuple(60, false, false), std::tuple(62, true, false),
+                                                      std::tuple(64, false, true)));
+}
+
+TEST(ReasonReader, PlaysNotesStackedExactlyOnAnotherOnce) {
+    const Scratch scratch;
+    const NodePtr stacked =
+        clip(0, 61440, 0, {{0, 36, 100, 960}, {0, 36, 100, 960}, {0, 36, 90, 960}, {0, 36, 100, 480}});
+    const NodePtr again = clip(30720, 61440, 0, {{0, 36, 100, 960}});  // over the first, at its own tick
+    const Project song = readSong(
+        scratch, songFile({rack({device(30, "Kick", "RBI Device")}),
+                           sequencer({track(30, {lane(0, {stacked}), lane(0, {clip(0, 61440, 0, {{0, 36, 100, 960}})}),
+                                                 lane(0, {again})})})}));
+    int64_t notes = 0;
+    for (const MidiClipPtr& read : song.tracks.at(0)->midiClips) notes += std::ssize(read->notes);
+    EXPECT_EQ(notes, 4);
+    EXPECT_THAT(song.warnings, Contains("'Kick': 2 notes stacked exactly on another (same start, key, velocity and "
+                                        "length) play once, as in Reason"));
+}
+
+TEST(ReasonReader, KeepsClipsApartWhoseNotesRingPastTheirEnds) {
+    const Scratch scratch;
+    Nodes clips;  // three bars after each other, each with a note two beats past its end
+    for (uint32_t bar = 0; bar < 3; ++bar) clips.push_back(clip(bar * 61440, 61440, 0, {{46080, 60, 100, 46080}}));
+    const Project song = readSong(scratch, songFile({rack({device(30, "Pad", "RBI Device")}),
+                                                     sequencer({track(30, {lane(0, std::move(clips))})})}));
+    std::vector<std::pair<double, double>> read;  // start, length
+    for (const MidiClipPtr& clip : song.tracks.at(0)->midiClips) {
+        read.emplace_back(clip->start, clip->length);
+        EXPECT_EQ(clip->notes.at(0).duration, 3);
+    }
+    // The last clip grows to hold its note's end; the others meet the next clip.
+    EXPECT_EQ(read, (std::vector<std::pair<double, double>>{{0, 4}, {4, 4}, {8, 6}}));
 }
 
 TEST(ReasonReader, ReadsTheControllerLanesOfNoteClips) {

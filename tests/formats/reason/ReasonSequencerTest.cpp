@@ -12,6 +12,7 @@
 #include "formats/reason/format/Sequencer.h"
 #include "formats/reason/read/ReasonReader.h"
 #include "formats/reason/write/ReasonWriter.h"
+#include "formats/reason/write/SongParts.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "support/Songs.h"
@@ -131,6 +132,51 @@ TEST(ReasonSequencer, WritesClipsLanesAndTrackHeadsShapedAsRealSongsHoldThem) {
     EXPECT_GT(clips, 50);
 }
 
+TEST(ReasonSequencer, WritesTheSettingsOfNoteLanesAsRealSongsHoldThem) {
+    const Scratch scratch;
+    Project song;
+    const auto held = [](AutoTarget target) {
+        return std::make_shared<Automation>(target, std::vector<AutoPoint>{{.time = 0, .value = 100, .hold = true}});
+    };
+    addMidiClip(*addTrack(song, "Plain"), 0, 4, {{0, 1, 60}});
+    addMidiClip(*addTrack(song, "Pedal"), 0, 4, {{0, 1, 60}})
+        ->automation.push_back(held({.kind = AutoKind::midiCC, .controller = 64}));
+    addMidiClip(*addTrack(song, "Pressed"), 0, 4, {{0, 1, 60}})
+        ->automation.push_back(held({.kind = AutoKind::channelPressure}));
+    ReasonWriter::write(song, scratch / "Lanes.reason");
+    // The lane settings: 00, a flag, the count and numbers of the controllers, 01 FF FF FF FF. A controller lane's
+    // head in the clip: its number, a flag (01 for a MIDI controller), its range.
+    const std::map<std::string, std::pair<std::string, std::string>> expected{
+        {"Plain", {"0000000001ffffffff", ""}},
+        {"Pedal", {"00000001004001ffffffff", "004001000000000000007f"}},
+        {"Pressed", {"0000000100fd01ffffffff", "00fd00000000000000007f"}},
+    };
+    std::map<std::string, std::pair<std::string, std::string>> ours;
+    const auto written = openSong(scratch / "Lanes.reason");
+    for (const Chunks* track : groupsNamed(written->tree, "TRFM")) {
+        for (const Chunks* lane : groupsNamed(*track, "LANF")) {
+            if (!isNoteLane(*lane)) continue;
+            const std::string notes = toHex(firstLeaf(*groupsNamed(*lane, "SNIF").at(0), "SNTE"));
+            const std::string lasc = toHex(firstLeaf(*lane, "LASC"));
+            for (const auto& [name, shape] : expected) {
+                if (lasc == shape.first && (shape.second.empty() || notes.find(shape.second) != std::string::npos))
+                    ours[name] = shape;
+            }
+        }
+    }
+    EXPECT_EQ(ours, expected);
+
+    const Path real = Path(TRELL_REAL_SONGS) / "reason" / "Polygons No. 4.reason";
+    if (!isRegularFile(real)) GTEST_SKIP() << "no real Reason songs here";
+    std::set<std::string> theirs;
+    const auto polygons = openSong(real);
+    for (const Chunks* lane : groupsNamed(polygons->tree, "LANF")) {
+        if (isNoteLane(*lane)) theirs.insert(toHex(firstLeaf(*lane, "LASC")));
+    }
+    EXPECT_TRUE(theirs.contains(expected.at("Plain").first));
+    EXPECT_TRUE(theirs.contains(expected.at("Pressed").first));
+}
+
 TEST(ReasonSequencer, GivesTheSongLengthInMillisecondsOfItsTicks) {
     const Scratch scratch;
     Project song;
@@ -197,6 +243,27 @@ TEST(ReasonSequencer, KeepsEveryControllerEventOfAMIDIFile) {
     EXPECT_EQ(counts.contains("controller_lanes") ? counts.at("controller_lanes") : 0, 4);
 }
 
+TEST(ReasonSequencer, KeepsATrackOfControllersAlone) {
+    const Scratch scratch;
+    Project source;
+    addMidiClip(*addTrack(source, "Piano"), 0, 4, {{0, 1, 60}});
+    const MidiClipPtr swell = addMidiClip(*addTrack(source, "Swell"), 0, 8);
+    std::vector<AutoPoint> points;
+    for (int i = 0; i < 16; ++i) points.push_back({.time = i * 0.5, .value = 8.0 * i, .hold = true});
+    swell->automation.push_back(std::make_shared<Automation>(AutoTarget{.kind = AutoKind::midiCC, .controller = 11},
+                                                             points, std::nullopt, "midi"));
+    const Path midi = writeMidiFile(std::move(source), scratch / "Swell.mid");
+    const std::vector<Event> before = controllerEvents(MIDIFile::read(midi));
+    ASSERT_THAT(before, SizeIs(16));
+
+    Project song = MIDIFile::read(midi);
+    ReasonWriter::write(song, scratch / "Swell.reason");
+    Project back = ReasonReader::read(scratch / "Swell.reason", scratch.path());
+    EXPECT_THAT(back.warnings, Not(Contains(HasSubstr("sequencer tracks without notes"))));
+    MIDIFile::write(back, scratch / "Back.mid");
+    EXPECT_EQ(controllerEvents(MIDIFile::read(scratch / "Back.mid")), before);
+}
+
 TEST(ReasonSequencer, KeepsOneLaneOfAControllerInAClip) {
     const Scratch scratch;
     Project song;
@@ -210,6 +277,40 @@ TEST(ReasonSequencer, KeepsOneLaneOfAControllerInAClip) {
     EXPECT_THAT(song.lost, Contains(HasSubstr("clip midi_cc lane of a second MIDI channel")));
     const Project back = ReasonReader::read(scratch / "Channels.reason", scratch.path());
     EXPECT_THAT(back.tracks.at(0)->midiClips.at(0)->automation, SizeIs(1));
+}
+
+TEST(ReasonSequencer, WritesMutedTracksAndMutedClipsForReasonToHold) {
+    const Scratch scratch;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{0, 1, 60}});
+    addMidiClip(*keys, 0, 4, {{1, 1, 62}})->muted = true;
+    const TrackPtr quiet = addTrack(song, "Quiet");
+    quiet->channel->mute = true;
+    addMidiClip(*quiet, 0, 4, {{0, 1, 64}});
+    ReasonWriter::write(song, scratch / "Mutes.reason");
+    EXPECT_THAT(song.lost, Not(Contains(HasSubstr("muted clip"))));
+
+    // The muted clip is on a lane of its own whose name ends in 01; the muted track's head has 01 at byte 13.
+    const auto written = openSong(scratch / "Mutes.reason");
+    std::multiset<std::pair<int, int>> mutes;  // of each note lane: its track's, its own
+    for (const Chunks* track : groupsNamed(written->tree, "TRFM")) {
+        const ByteView head = firstLeaf(*track, "TRDC");
+        for (const Chunks* lane : groupsNamed(*track, "LANF")) {
+            if (isNoteLane(*lane)) mutes.emplace(head[TrackHeadLayout::muted], firstLeaf(*lane, "LANC").back());
+        }
+    }
+    EXPECT_EQ(mutes, (std::multiset<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}}));
+
+    const Project back = ReasonReader::read(scratch / "Mutes.reason", scratch.path());
+    std::vector<std::tuple<std::string, int, bool, bool>> played;  // track, key, clip muted, track muted
+    for (const TrackPtr& track : back.tracks) {
+        for (const MidiClipPtr& clip : track->midiClips)
+            played.emplace_back(track->name, clip->notes.at(0).key, clip->muted, track->channel->mute);
+    }
+    EXPECT_THAT(played,
+                testing::UnorderedElementsAre(std::tuple("Keys", 60, false, false), std::tuple("Keys", 62, true, false),
+                                              std::tuple("Quiet", 64, false, true)));
 }
 
 TEST(ReasonSequencer, PutsOverlappingClipsOnLanesOfTheirOwn) {
@@ -277,6 +378,21 @@ std::vector<std::string> laneText(const Project& song) {
     return text;
 }
 
+// Each track as read: its name, kind, colour and mute, and its clips with their colours, mutes and notes.
+std::vector<std::string> trackText(const Project& song) {
+    std::vector<std::string> text;
+    for (const TrackPtr& track : song.allTracks()) {
+        std::string line = fmt::format("{} {} {} {}:", track->name, static_cast<int>(track->kind),
+                                       track->color.value_or("-"), track->channel->mute);
+        for (const MidiClipPtr& clip : track->midiClips) {
+            line += fmt::format(" {:.4f}+{:.4f} {} {} {}", clip->start, clip->length, clip->color.value_or("-"),
+                                clip->muted, clip->notes.size());
+        }
+        text.push_back(line);
+    }
+    return text;
+}
+
 TEST(ReasonSequencer, WritesASongItReadAsTheSameSong) {
     const Scratch scratch;
     Project song = everyKindOfClip(scratch.path());
@@ -297,19 +413,24 @@ TEST(ReasonSequencer, WritesASongItReadAsTheSameSong) {
     const Project last = ReasonReader::read(previous, scratch / "work 4");
     EXPECT_NEAR(last.tracks.at(0)->channel->automation.at(0)->valueAt(15.9), 0.5, 0.01);
 
-    // Real songs, written three times: the second and third writings are the same file.
+    // Real songs, written three times: each reading keeps the tracks, their colours, mutes and clips, and the
+    // returns, and the second and third writings are the same file.
     const Path real = Path(TRELL_REAL_SONGS) / "reason";
     if (!isFolder(real)) GTEST_SKIP() << "no real Reason songs here";
-    for (const char* name : {"DonutsNo1.reason", "RectanglesNo1.reason"}) {
+    for (const char* name : {"Polygons No. 4.reason", "DonutsNo1.reason", "RectanglesNo1.reason"}) {
         Path from = real / name;
         std::vector<Bytes> written;
+        std::vector<std::vector<std::string>> tracks;
         for (int pass = 1; pass <= 3; ++pass) {
             Project again = ReasonReader::read(from, scratch / fmt::format("{} work {}", name, pass));
+            tracks.push_back(trackText(again));
             createFolders(scratch / fmt::format("{} {}", name, pass));
             from = scratch / fmt::format("{} {}", name, pass) / name;
             ReasonWriter::write(again, from);
             written.push_back(toBytes(readText(from)));
         }
+        EXPECT_EQ(tracks[1], tracks[0]) << name;
+        EXPECT_EQ(tracks[2], tracks[0]) << name;
         EXPECT_TRUE(written[1] == written[2]) << name;
     }
 }
@@ -407,7 +528,10 @@ TEST(ReasonSequencer, LeavesOutRecordingsBeyondWhatASongMayHold) {
     voice->audioClips.push_back(std::make_shared<AudioClip>(8, 4, huge));
     const Counts counts = ReasonWriter::write(song, scratch / "Huge.reason");
     EXPECT_EQ(counts.at("audio_clips"), 1);
-    EXPECT_THAT(song.warnings, Contains(StartsWith("1 recording (52.9 minutes of audio: huge.wav) not written")));
+    // A plain recording: no sample instrument's notes to point to.
+    EXPECT_THAT(song.warnings,
+                Contains(testing::AllOf(StartsWith("1 recording (52.9 minutes of audio: huge.wav) not written"),
+                                        testing::EndsWith("(about 25 minutes of stereo at 44.1 kHz)"))));
 }
 
 TEST(ReasonSequencer, LeavesOutWhatLiesPastTheLastTickItCanHold) {
@@ -424,7 +548,16 @@ TEST(ReasonSequencer, LeavesOutWhatLiesPastTheLastTickItCanHold) {
     addMidiClip(*keys, 139900, 4)->automation.push_back(lane(AutoKind::pitchBend, {{0, 4096}}));
     song.master->automation.push_back(lane(AutoKind::volume, {{0, 1}, {139811, 0.5}}));
     song.tempo = {{0, 120}, {100, 90}, {139811, 60}};
-    ReasonWriter::write(song, scratch / "Far.reason");
+    const Counts counts = ReasonWriter::write(song, scratch / "Far.reason");
+    EXPECT_EQ(counts.at("notes"), 2);
+    // The song, and the clip that runs to its end, end at the last tick.
+    const auto written = openSong(scratch / "Far.reason");
+    EXPECT_EQ(u32At(firstLeaf(written->tree, "SNGI"), 13), lastTick);
+    EXPECT_EQ(u32At(firstLeaf(firstList(written->tree, "SQCT"), "TRDC"), 11), lastTick);
+    for (const Chunks* clipGroup : groupsNamed(written->tree, "SNIF")) {
+        const ByteView head = firstLeaf(*clipGroup, "SNIC");
+        EXPECT_LE(*u32At(head, ClipHeadLayout::start) + int64_t{*u32At(head, ClipHeadLayout::length)}, lastTick);
+    }
     const std::string rule = " past beat 139,810 not written (a Reason song holds 2^31 ticks)";
     EXPECT_THAT(
         song.warnings,

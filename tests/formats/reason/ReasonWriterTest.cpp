@@ -291,7 +291,7 @@ TEST(ReasonWriter, CarriesTheMixAndTheTempoBack) {
     EXPECT_EQ(counts.at("automation_lanes"), 1);
 
     const Project read = ReasonReader::read(scratch / "Mix.reason", scratch / "work");
-    ASSERT_THAT(read.tracks, SizeIs(3));  // the folder and the two returns
+    ASSERT_THAT(read.tracks, SizeIs(2));  // the folder and the return
     EXPECT_EQ(read.tracks[0]->name, "Band");
     const Track& back = *read.tracks[0]->children.at(0);
     EXPECT_EQ(back.midiClips.at(0)->notes.at(0), (Note{.time = 1, .duration = 0.5, .key = 64, .velocity = 90}));
@@ -303,6 +303,43 @@ TEST(ReasonWriter, CarriesTheMixAndTheTempoBack) {
     ASSERT_THAT(back.channel->automation, SizeIs(1));
     EXPECT_EQ(read.tempo.front().bpm, 120);
     EXPECT_EQ(read.tempo.back(), (TempoPoint{8, 90}));
+}
+
+TEST(ReasonWriter, WritesTheReturnsTheSongHas) {
+    const Scratch scratch;
+    const auto returnsOf = [](const Project& song) {
+        std::vector<std::string> names;
+        for (const TrackPtr& track : song.tracks) {
+            if (track->kind == TrackKind::returnTrack) names.push_back(track->name);
+        }
+        return names;
+    };
+    const std::vector<std::vector<std::string>> cases{{}, {"Verb"}, {"Verb", "Echo"}, {"Echo", "Verb", "Wide"}};
+    for (const std::vector<std::string>& names : cases) {
+        Project song;
+        const auto lead = std::make_shared<Track>("Lead", TrackKind::instrument);
+        lead->midiClips.push_back(noteClip(60));
+        song.tracks.push_back(lead);
+        for (const std::string& name : names) {
+            auto fx = std::make_shared<Track>(name, TrackKind::returnTrack);
+            if (name == "Verb") {
+                auto reverb = std::make_shared<Plugin>("Reverb");
+                reverb->stock = StockFX::newStock("reverb", "", {});
+                fx->channel->plugins.push_back(reverb);
+            }
+            lead->channel->sends.push_back({fx, 0.5, SendMode::post});
+            song.tracks.push_back(fx);
+        }
+        const std::string label = fmt::format("{} returns", names.size());
+        Path written = scratch / (label + " 1.reason");
+        ReasonWriter::write(song, written);
+        for (int generation = 2; generation <= 3; ++generation) {
+            Project read = ReasonReader::read(written, scratch / fmt::format("{} work {}", label, generation));
+            EXPECT_EQ(returnsOf(read), names) << label << ", generation " << generation;
+            written = scratch / fmt::format("{} {}.reason", label, generation);
+            ReasonWriter::write(read, written);
+        }
+    }
 }
 
 TEST(ReasonWriter, WritesAudioAsRecordingsCutAtTempoChanges) {
@@ -443,7 +480,7 @@ TEST(ReasonWriter, PlaysSamplersAsAudioAndWritesTheirNNXTPatches) {
     EXPECT_EQ(body[14 + 7 + 5 + 4 + 8], 59);  // the root key, tuned 0.6 semitones up
 
     const Project read = ReasonReader::read(scratch / "out/Song.reason", scratch / "work2");
-    ASSERT_THAT(read.tracks, SizeIs(4));  // the audio, the muted NN-XT and two returns
+    ASSERT_THAT(read.tracks, SizeIs(2));  // the audio and the muted NN-XT
     EXPECT_EQ(read.tracks[0]->kind, TrackKind::audio);
     ASSERT_THAT(read.tracks[0]->audioClips, SizeIs(1));
     EXPECT_NEAR(read.tracks[0]->audioClips[0]->start, 0, 1e-9);

@@ -61,4 +61,11 @@ std::string fmtNum(double value, int digits) {
 
 std::string exactText(double value) { return fmt::format("{:.17g}", value); }
 
+double asWritten(double value, int digits) {
+    const std::string text = fmtNum(value, digits);
+    double result = value;
+    std::from_chars(text.data(), text.data() + text.size(), result);
+    return result;
+}
+
 }  // namespace trell::DAWproject

@@ -92,7 +92,7 @@ private:
     std::optional<ClipFacts> clipFacts(XmlElement element, const ClipContext& context);
     static std::vector<XmlElement> clipContent(std::vector<XmlElement> content);
     // The content of a clip that names another timeline as its own.
-    std::vector<XmlElement> referencedContent(XmlElement element, const std::string& name);
+    std::vector<XmlElement> referencedContent(XmlElement element, const std::string& label);
     void video(XmlElement element);
     MidiClipPtr notesClip(XmlElement notes, const ClipFacts& facts);
     std::vector<RawNote> unrolled(const std::vector<RawNote>& notes, double length, double playStart,

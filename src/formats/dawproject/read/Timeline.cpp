@@ -9,6 +9,7 @@
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "files/FileNames.h"
+#include "formats/dawproject/format/Numbers.h"
 #include "formats/dawproject/read/Reader.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
@@ -31,6 +32,16 @@ struct ClipFacts {
     Color color;
 
     bool unrolls() const { return loop && !slot; }
+
+    // How warnings name the clip: by its name, or where it lies when it has none.
+    std::string label() const {
+        if (!name.empty()) return "clip '" + name + "'";
+        const TrackPtr& on = slot ? slot->first : track;
+        std::string where = slot ? fmt::format("the clip in scene {}", slot->second + 1)
+                                 : "the clip at beat " + DAWproject::fmtNum(start);
+        if (on) where += " on '" + on->name + "'";
+        return where;
+    }
 
     // Whether the clip plays past the end of its loop, and so repeats what it holds. A clip of unknown length may.
     bool repeats(const TempoMap& tempo) const {
@@ -121,7 +132,7 @@ void R::clip(XmlElement element, const ClipContext& context) {
     const std::optional<ClipFacts> facts = clipFacts(element, context);
     if (!facts) return;
     std::vector<XmlElement> content = clipContent(element.kids());
-    if (content.empty() && element.attr("reference")) content = referencedContent(element, facts->name);
+    if (content.empty() && element.attr("reference")) content = referencedContent(element, facts->label());
     MidiClipPtr made;
     const auto isPoints = [](const XmlElement& e) { return e.name() == "Points"; };
     const bool expressionOnly = !content.empty() && std::ranges::all_of(content, isPoints) &&
@@ -204,7 +215,7 @@ std::vector<XmlElement> R::clipContent(std::vector<XmlElement> content) {
     return content;
 }
 
-std::vector<XmlElement> R::referencedContent(XmlElement element, const std::string& name) {
+std::vector<XmlElement> R::referencedContent(XmlElement element, const std::string& label) {
     if (!byID_) {
         byID_.emplace();
         for (const XmlElement& each : root_.iterAll()) {
@@ -214,7 +225,7 @@ std::vector<XmlElement> R::referencedContent(XmlElement element, const std::stri
     const std::string_view id = *element.attr("reference");
     const auto found = byID_->find(id);
     if (found == byID_->end() || found->second == element) {
-        p_.warnings.push_back(fmt::format("clip '{}': the content it names ({}) is not in the document", name, id));
+        p_.warnings.push_back(fmt::format("{}: the content it names ({}) is not in the document", label, id));
         return {};
     }
     const XmlElement timeline = found->second;
@@ -268,7 +279,8 @@ MidiClipPtr R::notesClip(XmlElement notesElement, const ClipFacts& facts) {
     midi->notes.reserve(notes.size());
     for (const RawNote& note : notes) {
         midi->notes.push_back({.time = note.time,
-                               .duration = std::max(note.duration, 0.0001),
+                               // A length below 0 is damage, which the reading of the song as a whole counts.
+                               .duration = note.duration < 0 ? note.duration : std::max(note.duration, 0.0001),
                                .key = note.key,
                                .velocity = static_cast<int>(std::clamp(roundHalfAway(note.vel * 127), 1.0, 127.0)),
                                .channel = note.channel,
@@ -286,22 +298,26 @@ std::vector<RawNote> R::unrolled(const std::vector<RawNote>& raw, double length,
                                  std::pair<double, double> loop) {
     std::vector<RawNote> notes;
     if (length - 1e-9 <= 0) return notes;
+    const auto [loopStart, loopEnd] = loop;
+    // Playback that starts at or past the loop's end enters the loop where it would have come round to.
     double sum = 0, from = playStart;
+    if (from >= loopEnd - 1e-9) from = loopStart + std::fmod(from - loopStart, loopEnd - loopStart);
     while (true) {
-        const double segment = std::min(length - sum, loop.second - from);
+        const double segment = std::min(length - sum, loopEnd - from);
         if (segment <= 1e-9) break;
         checkLimit(static_cast<double>(++unrolled_), Limits::clipRepeats, "repeats of looped clips");
         for (const RawNote& note : raw) {
             if (note.time >= from - 1e-9 && note.time < from + segment - 1e-9) {
+                // A note that crosses the loop's end stops there, as playback jumps back.
                 RawNote copy = note;
                 copy.time = sum + (note.time - from);
-                copy.duration = std::min(length - copy.time, note.duration);
+                copy.duration = std::min(sum + segment - copy.time, note.duration);
                 notes.push_back(copy);
             }
         }
         checkLimit(static_cast<double>(notes.size()), Limits::unrolledNotes, "notes made by unrolling loops");
         sum += segment;
-        from = loop.first;
+        from = loopStart;
         if (sum >= length - 1e-9) break;
     }
     return notes;
@@ -329,7 +345,7 @@ void nestedClipsOf(XmlElement part, std::vector<XmlElement>& nested) {
 }  // namespace
 
 void R::nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context) {
-    if (facts.repeats(tempo_)) p_.warnings.push_back("clip '" + facts.name + "': looped container clip played once");
+    if (facts.repeats(tempo_)) p_.warnings.push_back(facts.label() + ": looped container clip played once");
     std::vector<XmlElement> nested;
     nestedClipsOf(part, nested);
     for (const XmlElement& inner : nested) {
@@ -361,8 +377,7 @@ void R::clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& fa
         ++clipLanes_;
         return;
     }
-    if (facts.repeats(tempo_))
-        p_.warnings.push_back("clip '" + facts.name + "': expression lane of a looped clip played once");
+    if (facts.repeats(tempo_)) p_.warnings.push_back(facts.label() + ": expression lane of a looped clip played once");
     for (AutoPoint& point : lane->points) point.time -= facts.playStart;
     made->automation.push_back(lane);
     keepID(points, lane);
@@ -421,7 +436,7 @@ void R::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
         return;
     }
     const double length = c.duration.value_or(f(audioElement, "duration", 0) * bpm0_ / 60);
-    if (c.repeats(tempo_)) p_.warnings.push_back("clip '" + c.name + "': audio loop played once");
+    if (c.repeats(tempo_)) p_.warnings.push_back(c.label() + ": audio loop played once");
     const double s0 = tempo_.b2s(c.start), s1 = tempo_.b2s(c.start + length);
     auto clip = std::make_shared<AudioClip>(c.slot ? 0 : c.start, length, *file);
     clip->name = c.name;
@@ -454,7 +469,7 @@ void R::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
 }
 
 void R::audioMissing(const ClipFacts& c, XmlElement fileElement) {
-    const std::string warning = "audio file for clip '" + c.name + "' missing";
+    const std::string warning = "audio file for " + c.label() + " missing";
     p_.warnings.push_back(warning);
     if (!fileElement) return;
     const std::string path(fileElement.attr("path").value_or(""));

@@ -74,6 +74,18 @@ std::string Writer::statePath(const std::string& deviceID, const std::string& na
     return fmt::format("plugins/{}-{:08x}-{}{}", deviceID, CRC32::checksum(bytes, 0), DAWproject::plainName(name), ext);
 }
 
+// Devices of one kind at the same settings hold the same state: the archive stores it once, where the first of them
+// names it.
+std::string Writer::storedState(const std::string& path, const Bytes& bytes) {
+    std::vector<std::string>& alike = statesByChecksum_[{CRC32::checksum(bytes, 0), bytes.size()}];
+    for (const std::string& stored : alike) {
+        if (stateTable_.at(stored) == bytes) return stored;
+    }
+    alike.push_back(path);
+    stateTable_[path] = bytes;
+    return path;
+}
+
 std::string Writer::channelEl(XmlElement parent, const Channel& channel, const std::string& role,
                               const std::string& destination, bool companion) {
     const std::string channelID = id();
@@ -219,8 +231,8 @@ void Writer::deviceState(const DeviceWrite& d, const std::optional<std::string>&
         ++counts_["plugins_with_state"];
     } else if (plugin.state) {
         const std::string path =
-            statePath(d.id, plugin.name, plugin.stateExt.empty() ? ".bin" : plugin.stateExt, *plugin.state);
-        stateTable_[path] = *plugin.state;
+            storedState(statePath(d.id, plugin.name, plugin.stateExt.empty() ? ".bin" : plugin.stateExt, *plugin.state),
+                        *plugin.state);
         d.element.append("State").setAttr("path", path);
         ++counts_["plugins_with_state"];
     } else if (plugin.format == PluginFormat::vst3) {
@@ -323,8 +335,7 @@ std::optional<std::string> Writer::writeTwin(const Plugin& plugin, const Channel
     std::optional<std::string> path;
     const auto preset = VST3Twins::twinPreset(twin.cid, plugin.state, twin.auVersion);
     if (preset) {
-        path = statePath(deviceID, plugin.name, ".vstpreset", *preset);
-        stateTable_[*path] = *preset;
+        path = storedState(statePath(deviceID, plugin.name, ".vstpreset", *preset), *preset);
         ++counts_["vst3_states"];
     }
     const std::string warning = fmt::format(

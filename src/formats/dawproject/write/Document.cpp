@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/Text.h"
 #include "files/Safety.h"
@@ -82,6 +83,22 @@ std::vector<AutoPoint> Writer::snapshotOf(const Automation& lane) const {
     return found != snapshot_.end() ? found->second : lane.points;
 }
 
+// The usual range of a tempo, widened to hold every tempo of the song, so that a program that keeps to the declared
+// range plays the song's own.
+std::pair<double, double> Writer::tempoRange() const {
+    std::pair<double, double> range{20, 999};
+    const auto widen = [&range](double bpm) {
+        if (!std::isfinite(bpm) || bpm <= 0) return;
+        range = {std::min(range.first, bpm), std::max(range.second, bpm)};
+    };
+    for (const TempoPoint& point : song_.tempo) widen(point.bpm);
+    if (song_.tempoAutomation) {
+        for (const AutoPoint& point : song_.tempoAutomation->points) widen(point.value);
+        if (song_.tempoAutomation->defaultValue) widen(*song_.tempoAutomation->defaultValue);
+    }
+    return range;
+}
+
 void Writer::head() {
     const XmlElement project = head_.root();
     project.append("Application").setAttr("name", "Tavrin Trellan").setAttr("version", "1.0");
@@ -93,7 +110,8 @@ void Writer::head() {
     } else if (!song_.tempo.empty()) {
         bpm = song_.tempo.front().bpm;
     }
-    tempoID_ = real(transport, "Tempo", DAWproject::finiteOr(bpm, defaultBPM), "bpm", 20, 999, "Tempo")
+    const auto [slowest, fastest] = tempoRange();
+    tempoID_ = real(transport, "Tempo", DAWproject::finiteOr(bpm, defaultBPM), "bpm", slowest, fastest, "Tempo")
                    .attr("id")
                    .value_or("");
     // A song read from somewhere without a meter is in 4/4.

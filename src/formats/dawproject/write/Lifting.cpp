@@ -1,6 +1,7 @@
 // Controller lanes of MIDI clips that do not overlap in time, merged into one lane of the track in song time.
 #include <algorithm>
 
+#include "formats/dawproject/format/Numbers.h"
 #include "formats/dawproject/format/Records.h"
 #include "formats/dawproject/write/Writer.h"
 
@@ -45,6 +46,9 @@ AutomationPtr mergedLane(const std::vector<LaneMember>& members) {
     for (const LaneMember* member : ordered) {
         const MidiClip& clip = *member->clip;
         if (clip.muted) continue;
+        // From the clip's start and length as the document holds them, where a reader puts the lane back into the
+        // clip: rounded on its own, each point could move each time the song goes through a file.
+        const double start = DAWproject::asWritten(clip.start), end = start + DAWproject::asWritten(clip.length);
         const Automation& lane = *member->lane;
         std::vector<AutoPoint> inside;
         bool startHold = true;
@@ -53,13 +57,13 @@ AutomationPtr mergedLane(const std::vector<LaneMember>& members) {
             if (point.time >= 0 && point.time <= clip.length) inside.push_back(point);
         }
         if (inside.empty() || inside.front().time > 0)
-            merged.push_back({.time = clip.start, .value = lane.valueAt(0), .hold = startHold});
+            merged.push_back({.time = start, .value = lane.valueAt(0), .hold = startHold});
         for (const AutoPoint& point : inside)
-            merged.push_back({.time = clip.start + point.time, .value = point.value, .hold = point.hold});
+            merged.push_back({.time = start + point.time, .value = point.value, .hold = point.hold});
         if (!inside.empty() && inside.back().time == clip.length) {
             merged.back().hold = true;
         } else {
-            merged.push_back({.time = clip.start + clip.length, .value = lane.valueAt(clip.length), .hold = true});
+            merged.push_back({.time = end, .value = lane.valueAt(clip.length), .hold = true});
         }
     }
     return std::make_shared<Automation>(members.front().lane->target, std::move(merged), std::nullopt, "dawproject");

@@ -23,20 +23,6 @@ std::string entryName(std::string_view name) {
 
 }  // namespace
 
-std::string uniqueZipName(std::string_view name, std::set<std::string>& used) {
-    const size_t lead = name.find_first_not_of('.');
-    const size_t dot = name.rfind('.');
-    const bool hasExt = lead != std::string_view::npos && dot != std::string_view::npos && dot > lead;
-    const std::string_view stem = hasExt ? name.substr(0, dot) : name;
-    const std::string_view ext = hasExt ? name.substr(dot + 1) : std::string_view();
-    std::string candidate(name);
-    for (int n = 2; used.contains(lowerASCII(Unicode::lowercased(candidate))); ++n) {
-        candidate = ext.empty() ? fmt::format("{} {}", stem, n) : fmt::format("{} {}.{}", stem, n, ext);
-    }
-    used.insert(lowerASCII(Unicode::lowercased(candidate)));
-    return candidate;
-}
-
 Media Writer::mediaFor(const Path& file) {
     if (const auto cached = mediaCache_.find(file); cached != mediaCache_.end()) return cached->second;
     // Copies of one sound, such as equal renderings of a sampler, share one entry.
@@ -56,7 +42,7 @@ Media Writer::mediaFor(const Path& file) {
     }
     const auto info = AudioIO::probe(stored);
     if (!info) throw ConversionError("cannot read audio " + fileName(file), "DAWprojectWriter-207");
-    Media media{"audio/" + uniqueZipName(entryName(name), usedNames_), *info, loopBeats};
+    Media media{"audio/" + usedNames_.claimName(entryName(name)), *info, loopBeats};
     mediaTable_[media.zipPath] = stored;
     mediaCache_[file] = media;
     return media;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ConversionError.h"
 #include "base/NumberText.h"
 #include "base/Text.h"
 #include "formats/dawproject/format/Numbers.h"
@@ -173,8 +174,9 @@ void Writer::arrangementLanes() {
 void Writer::tempoAutomation() {
     std::vector<std::pair<double, double>> pairs;
     if (song_.tempoAutomation && !song_.tempoAutomation->points.empty()) {
+        const auto [slowest, fastest] = tempoRange();
         for (auto [time, bpm] : stepPairs(song_.tempoAutomation->points))
-            pairs.emplace_back(time, clampNumber(bpm, 20, 999));
+            pairs.emplace_back(time, clampNumber(bpm, slowest, fastest));
     } else if (song_.tempo.size() > 1) {
         std::vector<AutoPoint> steps;
         for (const TempoPoint& point : song_.tempo)
@@ -285,18 +287,19 @@ void Writer::midiClip(const MidiClip& clip, const ClipContext& context) {
     {
         const XmlWriter::Element notes = xml_.element("Notes");
         notes.attr("id", id());
-        // A note's time is written so that it adds up with the clip's written start to the note's place in the song,
-        // rounded once: rounding both on their own could move it, and so all that is made from it, each time the song
-        // goes through a file.
-        const double writtenStart = parseDouble(fmtNum(clip.start)).value_or(0);
-        const auto noteTime = [&](const Note& note) {
-            if (writtenStart == clip.start) return fmtNum(note.time);
-            return fmtNum(parseDouble(fmtNum(clip.start + note.time)).value_or(writtenStart) - writtenStart);
+        // A note's start and end are written so that they add up with the clip's written start to the note's place
+        // in the song, each rounded once: rounding times and lengths on their own could move them, make a note
+        // overlap the next, and so change all that is made from it each time the song goes through a file.
+        const double writtenStart = DAWproject::asWritten(clip.start);
+        const auto place = [&](double inClip) {
+            return writtenStart == clip.start ? DAWproject::asWritten(inClip)
+                                              : DAWproject::asWritten(clip.start + inClip) - writtenStart;
         };
         for (const Note& note : clip.notes) {
+            const double on = place(note.time);
             xml_.element("Note")
-                .attr("time", noteTime(note))
-                .attr("duration", fmtNum(note.duration))
+                .attr("time", fmtNum(on))
+                .attr("duration", fmtNum(place(note.time + note.duration) - on))
                 .attr("channel", std::to_string(note.channel))
                 .attr("key", std::to_string(note.key))
                 .attr("vel", fmtNum(note.velocity / 127.0))
@@ -324,11 +327,19 @@ void playAttrs(const XmlWriter::Element& target, const std::string& playStart, d
 }  // namespace
 
 void Writer::audioClip(const AudioClip& clip, const ClipContext& context) {
+    // A clip whose file cannot be read as audio costs that clip alone.
+    std::optional<Media> media;
+    try {
+        media = mediaFor(clip.file);
+    } catch (const ConversionError& error) {
+        song_.lost.push_back(fmt::format("audio clip '{}' left out: {}", clip.name, error.what()));
+        return;
+    }
     const XmlWriter::Element element = xml_.element("Clip");
     element.attr("time", fmtNum(clip.start)).attr("duration", fmtNum(clip.length));
     const AudioLayout layout{
         .clip = clip,
-        .media = mediaFor(clip.file),
+        .media = *media,
         .end = clip.srcEnd.value_or(clip.srcStart + (tempo_->b2s(clip.start + clip.length) - tempo_->b2s(clip.start))),
         .context = context};
     if (clip.muted) element.attr("enable", "false");

@@ -5,6 +5,7 @@
 
 #include "audio/AudioIO.h"
 #include "devices/plugins/Twins.h"
+#include "files/FileNames.h"
 #include "files/IdenticalFiles.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "platform/Xml.h"
@@ -94,6 +95,7 @@ private:
     XmlElement deviceElement(XmlElement list, const DeviceWrite& d);
     void parameters(const DeviceWrite& d, const std::vector<AutomationPtr>& lanes);
     void deviceState(const DeviceWrite& d, const std::optional<std::string>& twinState);
+    std::string storedState(const std::string& path, const Bytes& bytes);
     void equalizer(XmlElement device, const Eq& eq);
     void stockValues(const DeviceWrite& d);
     // The AUSampler that stands for a built-in sampler; null when its sample cannot be packaged.
@@ -126,6 +128,7 @@ private:
     std::optional<WrittenPoints> emitExpression(const AutomationPtr& lane);
     void keepOriginal(const WrittenPoints& points, const AutomationPtr& lane);
     void tempoAutomation();
+    std::pair<double, double> tempoRange() const;
     void scenes();
     void reportLosses();
 
@@ -153,9 +156,10 @@ private:
     int64_t idCounter_ = 0;
     std::map<std::string, Path> mediaTable_;  // zip path -> file to store
     std::map<Path, Media> mediaCache_;
-    std::set<std::string> usedNames_;  // lower case
+    UniqueNames usedNames_;
     IdenticalFiles identicalFiles_;
     std::map<std::string, Bytes> stateTable_;
+    std::map<std::pair<uint32_t, size_t>, std::vector<std::string>> statesByChecksum_;  // paths in `stateTable_`
     std::set<Serial> twinned_;
     std::map<Serial, std::string> trackIDs_, channelIDs_;  // by track
     std::map<std::string, std::string> paramIDs_;
@@ -195,8 +199,6 @@ std::vector<AutoPoint> withZeroPoint(std::vector<AutoPoint> points, bool fader);
 std::vector<std::pair<double, double>> stepPairs(const std::vector<AutoPoint>& points);
 // About how long the text of the song's time line will be, in bytes.
 size_t timelineBytes(const Project& song);
-// "Kick.wav" then "kick.wav" give "Kick.wav" and "kick 2.wav".
-std::string uniqueZipName(std::string_view name, std::set<std::string>& used);
 // The plug-in parameter lanes of a channel that a device writes as parameters.
 std::vector<AutomationPtr> automatedParameters(const Channel& channel, const PluginPtr& plugin);
 // The integer DAWproject stores for a parameter id: decimal or "0x" hexadecimal, read as 32 signed bits.

@@ -119,11 +119,19 @@ void Reader::readTempo(XmlElement main, XmlElement mixer) {
     for (const auto& [beat, bpm] : steps) p_.tempo.push_back({beat, bpm});
 }
 
+namespace {
+
+LiveFormat::Meter meterFrom(std::optional<std::string_view> code) {
+    const std::optional<double> number = code ? parseDouble(*code) : std::nullopt;
+    const bool usable = number && std::abs(*number) < 1e15;
+    return LiveFormat::meterOf(usable ? toInteger<int64_t>(*number) : LiveFormat::commonTime);
+}
+
+}  // namespace
+
 void Reader::readMeter(XmlElement main, XmlElement mixer) {
     const auto meterAt = [](double beat, std::optional<std::string_view> code) {
-        const std::optional<double> number = code ? parseDouble(*code) : std::nullopt;
-        const bool usable = number && std::abs(*number) < 1e15;
-        const auto meter = LiveFormat::meterOf(usable ? toInteger<int64_t>(*number) : LiveFormat::commonTime);
+        const auto meter = meterFrom(code);
         return MeterPoint{beat, meter.num, meter.den};
     };
     const XmlElement parameter = mixer.child("TimeSignature");
@@ -167,9 +175,19 @@ void Reader::reportLosses() {
 
 void Reader::readScenes() {
     std::vector<std::string> names;
+    std::vector<Scene> read;
     const XmlElement scenes = ls_.child("Scenes");
     if (scenes && !scenes.kids().empty()) {
-        for (const XmlElement scene : scenes.kids()) names.emplace_back(scene.value("Name").value_or(""));
+        for (const XmlElement scene : scenes.kids()) {
+            names.emplace_back(scene.value("Name").value_or(""));
+            Scene& made = read.emplace_back();
+            const std::optional<double> bpm = parseDouble(scene.value("Tempo").value_or(""));
+            if (scene.boolean("IsTempoEnabled", false) && bpm && usableTempo(*bpm)) made.bpm = bpm;
+            if (scene.boolean("IsTimeSignatureEnabled", false)) {
+                const LiveFormat::Meter meter = meterFrom(scene.value("TimeSignatureId"));
+                made.meter = {meter.num, meter.den};
+            }
+        }
     } else {
         for (const XmlElement scene : ls_.child("SceneNames").kids())
             names.emplace_back(scene.attr("Value").value_or(""));
@@ -180,7 +198,9 @@ void Reader::readScenes() {
     }
     for (int index = 0; index < count; ++index) {
         const bool named = index < std::ssize(names) && !names[index].empty();
-        p_.scenes.push_back({named ? names[index] : fmt::format("Scene {}", index + 1)});
+        Scene scene = index < std::ssize(read) ? read[index] : Scene{};
+        scene.name = named ? names[index] : fmt::format("Scene {}", index + 1);
+        p_.scenes.push_back(std::move(scene));
     }
 }
 

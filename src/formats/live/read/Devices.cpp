@@ -176,10 +176,26 @@ PluginPtr Reader::device(XmlElement element, std::string_view trackTag, bool fir
     }
     if (deviceClass == LiveFormat::audioEffectRack && plugin->enabled) {
         readRackChains(*plugin, element, trackTag, where);
-    } else if (describe(*plugin, element, deviceClass, where)) {
+        return plugin;
+    }
+    const size_t notesBefore = p_.warnings.size();
+    if (describe(*plugin, element, deviceClass, where)) {
         plugin->vendor = liveVendor;
+        keepLiveDevice(*plugin, element, deviceClass, notesBefore);
     }
     return plugin;
+}
+
+// Live's own class of a described device goes back to a set as the set held it. An older class is written as its
+// successor, from the description.
+void Reader::keepLiveDevice(Plugin& plugin, XmlElement element, const std::string& deviceClass, size_t notesBefore) {
+    if (lookUp(StockFX::liveLegacy, deviceClass) || deviceClass == LiveFormat::eqThree) return;
+    auto copy = std::make_shared<XmlDocument>("LiveDevice");
+    copy->root().appendCopy(element);
+    plugin.live =
+        LiveDevice{.element = std::move(copy),
+                   .currentSchema = root_.attr("MinorVersion").value_or("").starts_with("12."),
+                   .notes = {p_.warnings.begin() + static_cast<std::ptrdiff_t>(notesBefore), p_.warnings.end()}};
 }
 
 bool Reader::describe(Plugin& plugin, XmlElement element, const std::string& deviceClass, const std::string& where) {

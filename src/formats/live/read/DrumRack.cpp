@@ -163,7 +163,9 @@ void Reader::padDevices(Track& pad, const std::vector<XmlElement>& devices, bool
             plugin->enabled = DrumRack::param(flat.element, "On", 1) > 0.5;
             plugin->sourceApp = "Ableton Live";
             plugin->vendor = "Ableton";
+            const size_t notesBefore = p_.warnings.size();
             plugin->sampler = simplerSampler(flat.element, resolver(), simplerWarn);
+            if (plugin->sampler) keepLiveDevice(*plugin, flat.element, std::string(LiveFormat::simpler), notesBefore);
         } else {
             plugin = device(flat.element, LiveFormat::midiTrack, first, here);
         }

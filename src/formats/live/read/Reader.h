@@ -49,9 +49,6 @@ struct Event {
     std::string value;
 };
 
-// Beat to second through warp markers, extrapolated beyond the outer ones. At least two markers.
-double warpedSeconds(const std::vector<WarpMarker>& markers, double beat);
-
 // Gives the parameters that a rack's macros drive the values that the macros set; nested racks keep their own.
 void bakeMacros(XmlElement rack);
 
@@ -95,6 +92,7 @@ public:
     PluginPtr device(XmlElement element, std::string_view trackTag, bool first, const std::string& where);
     // A native device in neutral terms, where the model has them: false when it stays what it is.
     bool describe(Plugin& plugin, XmlElement element, const std::string& deviceClass, const std::string& where);
+    void keepLiveDevice(Plugin& plugin, XmlElement element, const std::string& deviceClass, size_t notesBefore);
     void readRackChains(Plugin& rack, XmlElement element, std::string_view trackTag, const std::string& where);
 
     // Drum Racks.
@@ -123,7 +121,7 @@ private:
     void readTracks();
     TrackPtr readTrack(XmlElement element, TrackKind kind);
     void readClips(Track& track, XmlElement element);
-    void delayClips(Track& track, XmlElement element);
+    void readDelay(Track& track, XmlElement element);
     void readSends();
     void readOutputs();
     void nestTracks();

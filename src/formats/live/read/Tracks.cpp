@@ -132,13 +132,12 @@ void Reader::readClips(Track& track, XmlElement element) {
         for (const XmlElement clip : lane.child(LiveFormat::takeClipsPath).kids())
             takeClips_ += clip.name() == "MidiClip" || clip.name() == "AudioClip";
     }
-    delayClips(track, element);
+    readDelay(track, element);
     if (track.stack == StackKind::summing && element.name() == LiveFormat::midiTrack) DrumRack::feedSubgroups(track);
 }
 
-// A track delay in milliseconds, or in samples, moves the track's arrangement clips by as much; what it would move
-// before the song's start begins at the start.
-void Reader::delayClips(Track& track, XmlElement element) {
+// A track delay in milliseconds, or in samples.
+void Reader::readDelay(Track& track, XmlElement element) {
     const XmlElement setting = element.child("TrackDelay");
     double delay = setting.dbl("Value", 0) / 1000;
     if (setting.boolean("IsValueSampleBased", false)) delay = delay * 1000 / p_.sampleRate;
@@ -147,37 +146,7 @@ void Reader::delayClips(Track& track, XmlElement element) {
         warn(fmt::format("{}: track delay of {:g} ms not read (longer than Live's)", track.name, delay * 1000));
         return;
     }
-    // The clip's start in beats, and the seconds of it that would lie before the song's start.
-    const auto moved = [&](double start) {
-        const double seconds = tempo_.b2s(start) + delay;
-        return std::pair(seconds < 0 ? 0 : tempo_.s2b(seconds), std::max(-seconds, 0.0));
-    };
-    for (const MidiClipPtr& clip : track.midiClips) {
-        const auto [start, early] = moved(clip->start);
-        // The notes keep their place in the song.
-        const double cut = -tempo_.s2b(-early);
-        std::erase_if(clip->notes, [&](const Note& note) { return note.time < cut; });
-        for (Note& note : clip->notes) note.time -= cut;
-        clip->length = std::max(clip->length - cut, 0.0);
-        clip->start = start;
-    }
-    for (const AudioClipPtr& clip : track.audioClips) {
-        const auto [start, early] = moved(clip->start);
-        const double cut = -tempo_.s2b(-early);
-        if (cut > 0 && clip->warps && clip->warps->size() >= 2) {
-            const double second = warpedSeconds(*clip->warps, cut);
-            std::vector<WarpMarker> rebased{{0, second}};
-            for (const WarpMarker& marker : *clip->warps) {
-                if (marker.beat > cut) rebased.push_back({marker.beat - cut, marker.sec});
-            }
-            clip->warps = std::move(rebased);
-            clip->srcStart = second;
-        } else {
-            clip->srcStart += early;
-        }
-        clip->length = std::max(clip->length - cut, 0.0);
-        clip->start = start;
-    }
+    track.delay = delay * 1000;
 }
 
 ChannelPtr Reader::channel(XmlElement track, bool isMaster) {

@@ -109,11 +109,6 @@ AutomationPtr slice(const Automation& lane, const Automation& working, double a,
 
 }  // namespace
 
-AutomationPtr sliceLane(const Automation& lane, double a, double b) {
-    const AutomationPtr flat = straightened(lane);
-    return slice(lane, flat ? *flat : lane, a, b);
-}
-
 std::vector<std::vector<AutomationPtr>> trackMidiSlices(const std::vector<AutomationPtr>& lanes,
                                                         const std::vector<ClipSpan>& spans) {
     std::vector<AutomationPtr> working;

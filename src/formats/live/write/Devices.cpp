@@ -237,6 +237,13 @@ XmlElement W::samplerDeviceEl(XmlElement list, int index, const Plugin& plugin, 
 
 XmlElement W::deviceEl(XmlElement list, int index, const PluginPtr& plugin, const Plugin* previous,
                        const Channel& channel, const std::string& where) {
+    const XmlElement device = describedDeviceEl(list, index, plugin, previous, channel, where);
+    carryLiveDevice(device, *plugin, where);
+    return device;
+}
+
+XmlElement W::describedDeviceEl(XmlElement list, int index, const PluginPtr& plugin, const Plugin* previous,
+                                const Channel& channel, const std::string& where) {
     const Plugin& d = *plugin;
     if (d.external) {
         const XmlElement device = externalEl(list, index, d, where);

@@ -252,6 +252,7 @@ void W::leaf(const TrackPtr& track, int groupID, int nRet, int nScenes, const Re
     const XmlElement element =
         newTrack(midi ? "MidiTrack" : "AudioTrack", track->name, withMixer ? track->channel : nullptr, groupID, id,
                  nRet, nScenes, ridx, track->color);
+    writeDelay(element, track->delay);
     LeafTrack leafTrack{*this, *track, midi, element, {}, {}};
     leafTrack.route();
     if (midi) {
@@ -312,6 +313,7 @@ TrackPtr playingTrack(const Track& track, const PluginPtr& player) {
     playing->midiClips = track.midiClips;
     playing->slots = track.slots;
     playing->color = track.color;
+    playing->delay = track.delay;
     playing->channel->plugins.push_back(player);
     return playing;
 }

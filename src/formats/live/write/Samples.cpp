@@ -173,9 +173,8 @@ Sample W::sample(const Path& source) {
     Path destination;
     Sample placed;
     // Another conversion into the same folder may take a name between the look and the copy: the next one is taken.
-    for (int n = 1;; ++n) {
-        name = n == 1 ? fmt::format("{}.{}", base, placedExt) : fmt::format("{} {}.{}", base, n, placedExt);
-        if (sampleNames.contains(lowerASCII(name)) || nameIsTaken(folder / name)) continue;
+    for (;;) {
+        name = fileName(sampleNames.claimFile(folder, base, "." + placedExt));
         try {
             destination = Safety::newOutput(folder / name);
             createFolders(folder);
@@ -187,7 +186,6 @@ Sample W::sample(const Path& source) {
             if (!nameIsTaken(folder / name)) throw;
         }
     }
-    sampleNames.insert(lowerASCII(name));
     const auto size = fileSize(destination);
     const auto modified = modificationTime(destination);
     if (!size || !modified)

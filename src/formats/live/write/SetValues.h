@@ -55,6 +55,9 @@ XmlElement add(XmlElement parent, std::string_view name, std::optional<Val> valu
 inline constexpr double faderFloor = 0.0003162277571;  // -70 dB
 inline constexpr double volumeTop = 1.99526238;        // +6 dB
 inline constexpr double inputTop = 15.8489332;         // +24 dB
+// Live's range of tempo, in bpm.
+inline constexpr double slowestTempo = 20;
+inline constexpr double fastestTempo = 999;
 // The time of the event that holds a lane's value before the song starts.
 inline const std::string beforeSong = num(LiveFormat::defaultEventTime);
 

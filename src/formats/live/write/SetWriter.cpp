@@ -171,7 +171,8 @@ Counts W::write() {
     }
     for (const TrackPtr& track : returns) {
         ++tid;
-        newTrack("ReturnTrack", track->name, track->channel, -1, tid, nRet, nScenes, ridx, track->color);
+        writeDelay(newTrack("ReturnTrack", track->name, track->channel, -1, tid, nRet, nScenes, ridx, track->color),
+                   track->delay);
         midiTrackLanes += static_cast<int>(midiLanes(track->channel).size());
         if (!track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty())
             p.warnings.push_back(
@@ -210,9 +211,12 @@ void W::scenes(XmlElement scenesElement, int count) {
     for (int i = 0; i < count; ++i) {
         const XmlElement scene = scenesElement.appendCopy(pattern);
         scene.setAttr("Id", std::to_string(i));
-        sv(scene, "Name", i < static_cast<int>(p.scenes.size()) ? p.scenes[i].name : std::string());
-        sv(scene, "Tempo", bpm);
-        sv(scene, "IsTempoEnabled", false);
+        const Scene song = i < std::ssize(p.scenes) ? p.scenes[i] : Scene{};
+        sv(scene, "Name", song.name);
+        sv(scene, "Tempo", song.bpm ? heldTempo(*song.bpm) : std::clamp(bpm, slowestTempo, fastestTempo));
+        sv(scene, "IsTempoEnabled", song.bpm.has_value());
+        if (song.meter) sv(scene, "TimeSignatureId", LiveFormat::meterCode({song.meter->first, song.meter->second}));
+        sv(scene, "IsTimeSignatureEnabled", song.meter.has_value());
     }
     pattern.remove();
 }
@@ -239,19 +243,18 @@ void W::masterTempo(XmlElement main, XmlElement mixer) {
     const AutomationPtr& lane = p.tempoAutomation;
     double start = steps.begin()->second;
     if (lane) start = lane->defaultValue ? *lane->defaultValue : lane->points.empty() ? 0 : lane->points[0].value;
-    start = std::clamp(start, 20.0, 999.0);
+    start = heldTempo(start);
     sv(mixer, "Tempo/Manual", start);
 
     const XmlElement tempoEvents = env(main, mixer.child("Tempo"));
     if (lane && !lane->points.empty()) {
-        stats["tempo_points"] =
-            floatEvents(tempoEvents, *lane, false, [](double bpm) { return std::clamp(bpm, 20.0, 999.0); });
+        stats["tempo_points"] = floatEvents(tempoEvents, *lane, false, [this](double bpm) { return heldTempo(bpm); });
     } else {
         add(tempoEvents, "FloatEvent", std::nullopt, {{"Id", "0"}, {"Time", beforeSong}, {"Value", num(start)}});
         double inForce = start;
         int id = 1;
         for (const auto& [beat, stepBPM] : steps) {
-            const double bpm = std::clamp(stepBPM, 20.0, 999.0);
+            const double bpm = heldTempo(stepBPM);
             if (beat <= 0 || std::abs(bpm - inForce) <= 1e-9) continue;
             for (const double value : {inForce, bpm})
                 add(tempoEvents, "FloatEvent", std::nullopt,
@@ -260,6 +263,21 @@ void W::masterTempo(XmlElement main, XmlElement mixer) {
         }
         stats["tempo_points"] = 1 + (id - 1) / 2;
     }
+}
+
+double W::heldTempo(double bpm) {
+    const double held = std::clamp(bpm, slowestTempo, fastestTempo);
+    if (held != bpm) heldTempi.emplace(bpm, held);
+    return held;
+}
+
+void W::tempoSummary() {
+    if (heldTempi.empty()) return;
+    std::vector<std::string> changes;
+    for (const auto& [bpm, held] : heldTempi) changes.push_back(fmt::format("{:g} to {:g}", bpm, held));
+    p.warnings.push_back(fmt::format("{} outside Live's {:g} to {:g} bpm held at the nearest: {}",
+                                     counted(std::ssize(heldTempi), "tempo"), slowestTempo, fastestTempo,
+                                     join(changes, ", ")));
 }
 
 void W::masterMeter(XmlElement main, XmlElement mixer) {
@@ -374,6 +392,7 @@ void W::laneSummary() {
 }
 
 void W::summary() {
+    tempoSummary();
     deviceSummary();
     laneSummary();
     // First, so that no list of warnings cut short leaves it out.

@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "formats/live/format/Elements.h"
@@ -100,6 +102,13 @@ void W::writeMixer(XmlElement track, const std::string& name, const ChannelPtr& 
     }
 }
 
+void writeDelay(XmlElement track, double ms) {
+    const XmlElement delay = track.child("TrackDelay");
+    if (!delay || !std::isfinite(ms)) return;
+    sv(delay, "Value", ms);
+    sv(delay, "IsValueSampleBased", false);
+}
+
 XmlElement W::newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID, int id,
                        int nReturns, int nScenes, const ReturnIndex& ridx, const Color& color) {
     const bool group = kind == "GroupTrack";
@@ -176,6 +185,7 @@ void W::emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScene
     carrier->midiClips = track->midiClips;
     carrier->slots = track->slots;
     carrier->color = track->color;
+    carrier->delay = track->delay;
     carrier->channel = channel;
     leaf(carrier, groupID, nRet, nScenes, ridx, true, std::nullopt);
     if (const auto written = findValue(writtenChannels, channel->serial()))
@@ -238,7 +248,8 @@ void W::emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const Re
         return;
     }
     const int id = ++tid;
-    newTrack("GroupTrack", track->name, track->channel, groupID, id, nRet, nScenes, ridx, track->color);
+    writeDelay(newTrack("GroupTrack", track->name, track->channel, groupID, id, nRet, nScenes, ridx, track->color),
+               track->delay);
     if (ownClips) {
         bool midi = track->kind == TrackKind::instrument || track->kind == TrackKind::midi || !track->midiClips.empty();
         for (const auto& [scene, clip] : track->slots) midi = midi || clip.midi();

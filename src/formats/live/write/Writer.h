@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "devices/stock/Notes.h"
+#include "files/FileNames.h"
 #include "files/IdenticalFiles.h"
 #include "formats/live/write/Parameters.h"
 #include "formats/live/write/SetValues.h"
@@ -73,6 +74,9 @@ public:
     void master();
     void masterTempo(XmlElement main, XmlElement mixer);
     void masterMeter(XmlElement main, XmlElement mixer);
+    // A tempo within Live's range; one outside it is remembered for the summary.
+    double heldTempo(double bpm);
+    void tempoSummary();
     void locators();
     void routeToTracks();
     void summary();
@@ -148,12 +152,18 @@ public:
     DeviceMap devices(XmlElement list, const Channel& channel, bool midi, const std::string& where);
     XmlElement deviceEl(XmlElement list, int index, const PluginPtr& plugin, const Plugin* previous,
                         const Channel& channel, const std::string& where);
+    XmlElement describedDeviceEl(XmlElement list, int index, const PluginPtr& plugin, const Plugin* previous,
+                                 const Channel& channel, const std::string& where);
     XmlElement rexDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where);
     XmlElement samplerDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where);
     XmlElement stockProto(const std::string& deviceClass);
     XmlElement stockEl(XmlElement devices, int id, const Plugin& plugin, const Stock& stock, const std::string& where);
     XmlElement eq8();
     XmlElement eq8El(XmlElement devices, int id, const Plugin& plugin, const std::string& where);
+    // Lays the settings of the element a Live set held for the plug-in over the device written for it.
+    void carryLiveDevice(XmlElement device, const Plugin& plugin, const std::string& where);
+    void carrySettings(XmlElement from, XmlElement to, bool current, std::vector<std::string>& left,
+                       const std::string& path);
     XmlElement vst3DeviceEl(XmlElement devices, int id, const Plugin& plugin,
                             const std::vector<PluginParameter>& parameters, const std::string& where);
     XmlElement auDeviceEl(XmlElement devices, int id, const Plugin& plugin,
@@ -191,7 +201,7 @@ public:
     XmlElement tracksEl;
     TempoMap tempo;
     std::map<Path, Sample> samples;
-    std::set<std::string> sampleNames;
+    UniqueNames sampleNames;
     IdenticalFiles identicalFiles;
     Counts stats;
     int tid = 0;
@@ -205,6 +215,7 @@ public:
     };
     std::map<Serial, WrittenTrack> writtenChannels;
     std::vector<std::pair<XmlElement, std::weak_ptr<Track>>> trackOutputs;
+    std::map<double, double> heldTempi;  // tempi outside Live's range, and what they were written as
     int outputsUnwritten = 0;
     int outputsToGroups = 0;
     int unwritten = 0;
@@ -287,7 +298,6 @@ std::vector<Kept<Item>> trimmed(const std::vector<Item>& items, Start start, Len
 
 // Clip envelopes
 std::optional<int> controllerSlot(const Automation& lane);
-AutomationPtr sliceLane(const Automation& lane, double start, double length);
 std::vector<std::vector<AutomationPtr>> trackMidiSlices(const std::vector<AutomationPtr>& lanes,
                                                         const std::vector<ClipSpan>& spans);
 bool laneOutside(const Automation& lane, const std::vector<ClipSpan>& spans);
@@ -295,6 +305,8 @@ bool laneOutside(const Automation& lane, const std::vector<ClipSpan>& spans);
 // Tracks
 std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel);
 std::string volumeText(double gain);
+// The track's delay, in milliseconds, where the track element has one.
+void writeDelay(XmlElement track, double ms);
 
 // Samples
 int liveCRC(const Path& file);

@@ -295,9 +295,10 @@ inline constexpr Field<uint16_t> channelCount{24}, bitsPerSample{26};
 inline constexpr Field<uint32_t> clearedWord{74};
 }  // namespace AudioFile
 
-// MneG: the drummer's record.
+// MneG: the drummer's record. Its JSON follows two lengths, that of the payload and that of the JSON itself.
 namespace Drummer {
 inline constexpr Field<uint32_t> stateLengthA{36}, stateLengthB{64};
+inline constexpr int64_t json = 72;
 }  // namespace Drummer
 
 // nCuA: the header of the strip list.

@@ -118,6 +118,16 @@ Passes loopPasses(std::vector<RegionNote>& notes, const RegionParams& p, const R
     return passes;
 }
 
+// A note that sounds before the region's start moves the whole clip earlier by as much, and longer.
+void startAtTheFirstNote(std::vector<RegionNote>& notes, int64_t& length, AppliedParams& out) {
+    const auto first = std::ranges::min_element(notes, {}, &RegionNote::tick);
+    if (first == notes.end() || first->tick >= 0) return;
+    const int64_t lowest = first->tick;
+    for (RegionNote& note : notes) note.tick -= lowest;
+    length -= lowest;
+    out.shift = lowest;
+}
+
 // Every pass's notes, delayed, kept within the pass and not before the project's start; a note moved before the
 // region's start moves the whole clip earlier by as much.
 void unroll(std::vector<RegionNote>& notes, const Passes& passes, const RegionShape& shape, int64_t& length,
@@ -139,13 +149,7 @@ void unroll(std::vector<RegionNote>& notes, const Passes& passes, const RegionSh
         }
     }
     notes = std::move(rebuilt);
-    const auto first = std::ranges::min_element(notes, {}, &RegionNote::tick);
-    if (first != notes.end() && first->tick < 0) {
-        const int64_t lowest = first->tick;
-        for (RegionNote& note : notes) note.tick -= lowest;
-        length -= lowest;
-        out.shift = lowest;
-    }
+    startAtTheFirstNote(notes, length, out);
 }
 
 }  // namespace
@@ -157,7 +161,12 @@ AppliedParams applyRegionParams(std::vector<RegionNote> notes, const RegionParam
     applyVelocityAndKey(notes, p, out.used);
     applyGate(notes, p.gate, length, out.used);
     const Passes passes = loopPasses(notes, p, shape, length, out.used);
-    if (shape.delay != 0 || passes.size() > 1) unroll(notes, passes, shape, length, out);
+    if (shape.delay != 0 || passes.size() > 1) {
+        unroll(notes, passes, shape, length, out);
+    } else {
+        // A plain region plays what it stores before its start too, as a drummer's early kick.
+        startAtTheFirstNote(notes, length, out);
+    }
     if (shape.clipOff && std::ranges::any_of(notes, [&](const RegionNote& note) {
             return note.tick + std::max<int64_t>(1, note.length) > length;
         })) {

@@ -155,9 +155,13 @@ void growMneg(Records& records, const Bytes& id) {
         if (!is(*record, Tag::drummer) || headerRef(*record) != 0) continue;
         const auto found = lxFind(record->raw, asBytes(mnegDictMark));
         if (!found) return;
-        const Bytes entry = latin1Replace("\"" + uuidStr(id) + "\":" + std::string(defaultDrummerState) + ",");
         Bytes& raw = record->raw;
-        raw.insert(raw.begin() + *found + std::ssize(mnegDictMark), entry.begin(), entry.end());
+        const int64_t at = *found + std::ssize(mnegDictMark);
+        // The new state goes first, a comma after it where another follows.
+        const bool more = at < std::ssize(raw) && raw[size_t(at)] != '}';
+        const Bytes entry =
+            latin1Replace("\"" + uuidStr(id) + "\":" + std::string(defaultDrummerState) + (more ? "," : ""));
+        raw.insert(raw.begin() + at, entry.begin(), entry.end());
         lxPut32(raw, Drummer::stateLengthA.offset, lxGet32(raw, Drummer::stateLengthA.offset) + int64_t(entry.size()));
         lxPut32(raw, Drummer::stateLengthB.offset, lxGet32(raw, Drummer::stateLengthB.offset) + int64_t(entry.size()));
         setPayloadLength(raw);

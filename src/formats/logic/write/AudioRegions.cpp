@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 
+#include "audio/Chunks.h"
+#include "audio/Wav.h"
 #include "base/ByteWriter.h"
 #include "base/ConversionError.h"
 #include "base/Numbers.h"
@@ -22,10 +24,6 @@ namespace {
 
 constexpr int64_t overviewBlock = 256;
 constexpr uint32_t regionStep = 1 << 18;
-
-bool tagAt(ByteView bytes, int64_t at, std::string_view tag) {
-    return at + 4 <= std::ssize(bytes) && asText(bytes.subspan(at, 4)) == tag;
-}
 
 const std::map<std::string, std::pair<uint32_t, uint32_t>> evawFmtFields{{"44100/2/16", {0xE63F5263, 44}},
                                                                          {"44100/2/24", {0x00000000, 1024}}};
@@ -101,25 +99,6 @@ Bytes overviewChunk(ByteView pairs, int64_t frames, int64_t rate, int64_t channe
     return chunk.take();
 }
 
-// The least and most value of each block of 8-bit samples, which are unsigned.
-Bytes unsignedOverview(ByteView samples, int64_t blocks, int64_t channels) {
-    Bytes pairs;
-    pairs.reserve(size_t(2 * blocks));
-    for (int64_t l = 0; l < blocks; ++l) {
-        const int64_t from = l * overviewBlock * channels;
-        const int64_t to = std::min<int64_t>(from + overviewBlock * channels, std::ssize(samples));
-        int64_t low = 0, high = 0;
-        for (int64_t i = from; i < to; ++i) {
-            const int64_t value = int64_t{samples[i]} - 128;
-            low = i == from ? value : std::min(low, value);
-            high = i == from ? value : std::max(high, value);
-        }
-        pairs.push_back(static_cast<uint8_t>(clampByte(low)));
-        pairs.push_back(static_cast<uint8_t>(clampByte(high)));
-    }
-    return pairs;
-}
-
 bool isAudioPlacement(ByteView payload, int64_t o) {
     return o % 4 == 0 && o + PlacementEvent::size <= std::ssize(payload) && lxGet32(payload, o) == 36 &&
            (lxGet32(payload, o + 4) >> 8) >= 135 && payload[o + 20] >= 1 && payload[o + 20] <= 63;
@@ -137,68 +116,11 @@ std::optional<int64_t> firstAudioEventOff(ByteView payload) {
 namespace LogicAudio {
 
 WavFacts wavInfo(ByteView wav) {
-    if (wav.size() <= 11 || !tagAt(wav, 0, "RIFF") || !tagAt(wav, 8, "WAVE")) {
-        throw ConversionError("not a WAV file", "LogicWriterAudio-94");
-    }
-    const auto bad = [] { return ConversionError("bad WAV file", "LogicWriterAudio-103"); };
-    if (wav.size() <= 19) throw bad();
-    std::optional<WavFacts> format;
-    std::optional<int64_t> dataSize;
-    for (int64_t at = 12; at + 8 <= std::ssize(wav);) {
-        const int64_t size = lxGet32(wav, at + 4);
-        if (tagAt(wav, at, "fmt ") && size >= 16 && at + 24 <= std::ssize(wav)) {
-            format = WavFacts{0, lxGet32(wav, at + 12), lxGet16(wav, at + 22), lxGet16(wav, at + 10)};
-        } else if (tagAt(wav, at, "data")) {
-            dataSize = size;
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    if (!dataSize || !format || format->channels == 0 || format->bits == 0) throw bad();
-    const int64_t width = (format->bits + 7) / 8;
-    format->frames = *dataSize / (format->channels * width);
-    format->bits = width * 8;
-    return *format;
-}
-
-Bytes ensureLGWV(Bytes wav) {
-    if (wav.size() <= 19 || !tagAt(wav, 0, "RIFF") || !tagAt(wav, 8, "WAVE")) return wav;
-    int64_t rate = 44100, bits = 16, channels = 2;
-    std::optional<std::pair<int64_t, int64_t>> data;  // offset and size
-    for (int64_t at = 12; at + 8 <= std::ssize(wav);) {
-        const int64_t size = lxGet32(wav, at + 4);
-        if (tagAt(wav, at, "LGWV")) return wav;
-        if (tagAt(wav, at, "fmt ") && size >= 16 && at + 24 <= std::ssize(wav)) {
-            channels = lxGet16(wav, at + 10);
-            rate = lxGet32(wav, at + 12);
-            bits = lxGet16(wav, at + 22);
-        } else if (tagAt(wav, at, "data")) {
-            data = {at + 8, size};
-        }
-        at += 8 + size + (size & 1);
-    }
-    if (!data || bits < 8 || channels < 1) return wav;
-    const int64_t width = bits / 8, frameBytes = channels * width;
-    const int64_t frames = data->second / frameBytes;
-    const int64_t end = std::min<int64_t>(data->first + frameBytes * frames, std::ssize(wav));
-    const int64_t blocks = (frames + overviewBlock - 1) / overviewBlock;
-    const ByteView samples = ByteView(wav).subspan(data->first, std::max<int64_t>(0, end - data->first));
-    Bytes pairs;
-    if (bits < 16) {
-        pairs = unsignedOverview(samples, blocks, channels);
-    } else if (bits < 32) {
-        Overview overview(channels, bits);
-        overview.add(samples);
-        pairs = overview.pairs(blocks);
-    } else {
-        pairs.assign(2 * blocks, 0);
-    }
-    const Bytes bytes = overviewChunk(pairs, frames, rate, channels, bits);
-    // The chunk before it ends on an even offset, or it could not be found.
-    if (wav.size() % 2 == 1) wav.push_back(0);
-    wav.insert(wav.end(), bytes.begin(), bytes.end());
-    lxPut32(wav, 4, std::ssize(wav) - 8);
-    return wav;
+    if (!isWAV(wav)) throw ConversionError("not a WAV file", "LogicWriterAudio-94");
+    const std::optional<WavSamples> samples = wavSamples(wav);
+    if (!samples || samples->frameBytes() == 0) throw ConversionError("bad WAV file", "LogicWriterAudio-103");
+    const WavFormat& format = samples->format;
+    return {samples->frames(), format.rate, (format.bits + 7) / 8 * 8, format.channels};
 }
 
 Overview::Overview(int64_t channels, int64_t bits) : channels_(channels), bits_(bits), width_(bits / 8 == 2 ? 2 : 3) {}
@@ -236,7 +158,6 @@ Bytes Overview::chunk(int64_t rate) const {
 }
 
 RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
-    constexpr int64_t headerBytes = 4096;  // far more than a written clip's chunks before its data
     RegionFiles files;
     std::map<std::string, int64_t> uses;
     IdenticalFiles identical;
@@ -244,7 +165,8 @@ RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
     std::vector<std::string> names;  // by file number
     std::vector<int64_t> regionsOf;  // by file number
     for (const ClipFile& clip : clips) {
-        const WavFacts facts = wavInfo(readFileStart(clip.wav, headerBytes));
+        const MappedFile mapped(clip.wav);
+        const WavFacts facts = wavInfo(mapped.bytes());
         const auto [found, added] = stored.try_emplace(identical.original(clip.wav), std::ssize(names));
         const int64_t file = found->second;
         if (added) {

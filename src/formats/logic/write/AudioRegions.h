@@ -29,10 +29,8 @@ struct WavFacts {
     int64_t frames, rate, bits, channels;
 };
 WavFacts wavInfo(ByteView wav);
-// The file with an "LGWV" overview chunk appended: the least and the most sample of every 256 frames.
-Bytes ensureLGWV(Bytes wav);
-
-// The same chunk, of 16- or 24-bit samples as they are written.
+// The "LGWV" overview chunk that follows a clip's samples: the least and the most sample of every 256 frames, of 16- or
+// 24-bit samples as they are written.
 class Overview {
 public:
     Overview(int64_t channels, int64_t bits);

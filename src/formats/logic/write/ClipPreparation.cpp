@@ -288,15 +288,26 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         const Path wav = folder / (stem + ".wav");
         const bool stretchIt = span.needsStretch && stretch && clip->followsTempo;
         const Transposition transposition = transpositionOf(*clip);
-        const auto [frames, stretched, channels, pitchedIt] =
-            renderer.render({.source = clip->file,
-                             .start = clip->srcStart,
-                             .end = span.end,
-                             .stretchTo = stretchIt ? std::optional(span.seconds) : std::nullopt,
-                             .fadeIn = clip->fadeIn,
-                             .fadeOut = clip->fadeOut,
-                             .semitones = transposition.rest},
-                            wav);
+        Logic::LogicAudio::ClipRenderer::Rendered rendered{};
+        try {
+            rendered = renderer.render({.source = clip->file,
+                                        .start = clip->srcStart,
+                                        .end = span.end,
+                                        .stretchTo = stretchIt ? std::optional(span.seconds) : std::nullopt,
+                                        .fadeIn = clip->fadeIn,
+                                        .fadeOut = clip->fadeOut,
+                                        .semitones = transposition.rest},
+                                       wav);
+        } catch (const WriteFailure&) {
+            throw;
+        } catch (const std::exception& error) {
+            // A clip whose file cannot be read as audio costs that clip alone.
+            std::error_code ignored;
+            std::filesystem::remove(wav, ignored);
+            song.lost.push_back(fmt::format("audio clip '{}' left out: {}", clip->name, error.what()));
+            continue;
+        }
+        const auto [frames, stretched, channels, pitchedIt] = rendered;
         if (clip->fadeIn > 0 || clip->fadeOut > 0) ++counts.faded;
         if (transposition.rest != 0) ++(pitchedIt ? counts.pitched : counts.unpitched);
         if (stretched) {

@@ -205,7 +205,7 @@ private:
     // What Logic keeps on the instrument tracks' objects: drum pads, track delays and Drum Machine Designers.
     void pads() {
         Logic::setDrumPads(data_, Logic::padRows(song_, plan_.instruments), warn());
-        Logic::setTrackDelays(data_, Logic::latencyRows(plan_.instruments), warn());
+        Logic::setTrackDelays(data_, Logic::delayRows(plan_.instruments), warn());
         if (!options_.drumTracks) {
             std::vector<TrackPtr> stacks;
             for (const Logic::TrackPlan::Stack& stack : plan_.stacks) stacks.push_back(stack.track);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 
 #include "base/Numbers.h"
@@ -100,14 +102,16 @@ int64_t setDrumPads(LogicProjectData& data, const std::vector<PadRow>& rows, con
     return std::ssize(rows) - std::ssize(missing);
 }
 
-std::vector<DelayRow> latencyRows(const NamedTracks& instruments) {
+std::vector<DelayRow> delayRows(const NamedTracks& instruments) {
     std::vector<DelayRow> rows;
     for (const auto& [track, name] : instruments) {
         const auto& plugins = track->channel->plugins;
         const auto external =
             std::ranges::find_if(plugins, [](const PluginPtr& plugin) { return plugin->external.has_value(); });
-        if (external != plugins.end() && (*external)->external->latencyMs > 0)
-            rows.push_back({name, -(*external)->external->latencyMs});
+        const double latency =
+            external != plugins.end() && (*external)->external->latencyMs > 0 ? (*external)->external->latencyMs : 0;
+        const double own = std::isfinite(track->delay) ? track->delay : 0;
+        if (latency > 0 || own != 0) rows.push_back({name, own - latency, latency});
     }
     return rows;
 }
@@ -119,12 +123,16 @@ int64_t setTrackDelays(LogicProjectData& data, const std::vector<DelayRow>& rows
         lxPut16(raw, Object::trackDelayMs.offset, t & 0xFFFF);
         raw[Object::trackDelayUnit.offset] |= 1;
         raw[Object::trackDelay.offset] = 0;
-        warn(fmt::format("External Instrument latency on '{}' ({:g} ms) written as the track's Delay {:g} ms "
-                         "(Logic's External Instrument has no latency setting)",
-                         row.name, -row.delay, double(t) / 10));
+        if (row.latency > 0)
+            warn(fmt::format("External Instrument latency on '{}' ({:g} ms) written as the track's Delay {:g} ms "
+                             "(Logic's External Instrument has no latency setting)",
+                             row.name, row.latency, double(t) / 10));
     });
-    for (const std::string& name : missing)
-        warn(fmt::format("External Instrument latency of '{}' not written: no instrument object of that name", name));
+    for (const std::string& name : missing) {
+        const auto row = std::ranges::find(rows, name, &DelayRow::name);
+        warn(fmt::format("{} of '{}' not written: no instrument object of that name",
+                         row->latency > 0 ? "External Instrument latency" : "Track delay", name));
+    }
     return std::ssize(rows) - std::ssize(missing);
 }
 

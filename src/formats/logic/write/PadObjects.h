@@ -1,6 +1,6 @@
 // What Logic keeps on the channel objects of instrument tracks rather than in plug-ins: the pad identity of a drum
-// machine's tracks, the track delay that stands in for an External Instrument's latency, and the marks that make a
-// stack a Drum Machine Designer. Each is a row builder that reads the song and a patcher that finds the objects by
+// machine's tracks, the track delay, which also stands in for an External Instrument's latency, and the marks that make
+// a stack a Drum Machine Designer. Each is a row builder that reads the song and a patcher that finds the objects by
 // written name; a row that finds no object is warned about.
 #pragma once
 
@@ -23,10 +23,11 @@ int64_t setDrumPads(LogicProjectData& data, const std::vector<PadRow>& rows, con
 
 struct DelayRow {
     std::string name;
-    double delay;  // milliseconds
+    double delay;        // milliseconds
+    double latency = 0;  // of the External Instrument, which the delay makes up for
 };
-// The opposite of the first External Instrument's latency, on each track that has one.
-std::vector<DelayRow> latencyRows(const NamedTracks& instruments);
+// The track's own delay less the latency of its first External Instrument, on each track that has either.
+std::vector<DelayRow> delayRows(const NamedTracks& instruments);
 int64_t setTrackDelays(LogicProjectData& data, const std::vector<DelayRow>& rows, const LogicExtras::Warn& warn);
 
 struct DrumMachineRow {

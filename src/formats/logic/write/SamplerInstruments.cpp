@@ -96,8 +96,8 @@ private:
         return true;
     }
 
-    // The sampler's own sample, then each zone's; none when one does not read back, and then nothing that this
-    // sampler stored stays. A sound stored before, by this sampler or an earlier one, is named again.
+    // The sampler's own sample, then each zone's; none when one cannot be read or does not read back, and then nothing
+    // that this sampler stored stays. A sound stored before, by this sampler or an earlier one, is named again.
     struct Staged {
         std::vector<StagedSample> samples;  // the sampler's own, then each zone's
         std::vector<std::string> stored;    // what this sampler stored, in the order it did
@@ -126,10 +126,17 @@ private:
             sample.listed = fmt::format("Samples/{}/{}", folder, sample.name);
             sample.path = folderPath / sample.name;
             createFolders(folderPath);
-            stage(file, sample.path);
             try {
+                stage(file, sample.path);
                 const MappedFile written(sample.path);
                 sample.wav = Exs::wavInfo(written.bytes());
+                if (sample.wav.isCut) {
+                    request_.warn(fmt::format("sampler on '{}': the sample '{}' ends before its stated length; only "
+                                              "the frames it holds are played",
+                                              track, fileName(file)));
+                }
+            } catch (const WriteFailure&) {
+                throw;
             } catch (const std::exception& error) {
                 const std::string warning = fmt::format("sampler on '{}' not written: {}", track, error.what());
                 request_.warn(warning);

@@ -117,10 +117,4 @@ void writeMarkers(LogicProjectData& data, Project& song) {
     Logic::setMarkers(data, markers);
 }
 
-void writeSongTiming(LogicProjectData& data, Project& song) {
-    writeTempo(data, song);
-    writeMeter(data, song);
-    writeMarkers(data, song);
-}
-
 }  // namespace trell::LogicWriter

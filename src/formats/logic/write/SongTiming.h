@@ -10,7 +10,6 @@ namespace trell::LogicWriter {
 void writeTempo(Logic::LogicProjectData& data, Project& song);
 void writeMeter(Logic::LogicProjectData& data, Project& song);
 void writeMarkers(Logic::LogicProjectData& data, Project& song);
-void writeSongTiming(Logic::LogicProjectData& data, Project& song);
 
 // The tempo and the signature that the written song starts with.
 double songStartBPM(const Project& song);

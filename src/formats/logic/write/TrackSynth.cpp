@@ -94,6 +94,14 @@ Bytes ivneChanToStrip(Bytes object, const Records& records, uint8_t kind, uint16
     return object;
 }
 
+// The object names the strip it drives by the strip's key + 1, as every object of a real project does; a clone
+// would name its source's strip.
+void linkToStrip(LXRecord& object, const LXRecord& strip) {
+    const int64_t at = Object::stripRef.offset + paddedNameLength(object.raw);
+    if (at + 2 <= std::ssize(object.raw))
+        lxPut16(object.raw, at, lxGet16(strip.raw, ChannelStrip::stripKey.offset) + 1);
+}
+
 void addRowsAndState(LogicProjectData& data, const Counters& counters, const Bytes& rowId, bool instrument,
                      const std::set<uint32_t>& audioChans, bool drummer) {
     addKart(data, counters.slot, counters.fresh, rowId);
@@ -121,7 +129,9 @@ uint32_t activateInstrument(LogicProjectData& data, LogicIdGen& ids, bool drumme
     retireSource(*source, true);
     insertAfter(data.records, source.get(), object);
     linkChurnBus(data);
-    stamp(*freeInstStrip(data), objectId);
+    const auto strip = freeInstStrip(data);
+    stamp(*strip, objectId);
+    linkToStrip(*object, *strip);
     addRowsAndState(data, counters, rowId, true, {}, drummer);
     return counters.fresh;
 }
@@ -134,10 +144,13 @@ uint32_t heavyActivateInstrument(LogicProjectData& data, LogicIdGen& ids, const 
     const auto source = objectAt(data, counters.old);
     if (!source) throw ConversionError("no source ivnE at cur_max", "LogicWriterSynth-505");
     retireSource(*source, true);
-    insertAfter(data.records, source.get(), newRecord(Tag::object, std::move(bytes)));
+    const auto object = newRecord(Tag::object, std::move(bytes));
+    insertAfter(data.records, source.get(), object);
     linkChurnBus(data);
     growStrip241(data, templates.strip241);
-    stamp(*freeInstStrip(data), objectId);
+    const auto strip = freeInstStrip(data);
+    stamp(*strip, objectId);
+    linkToStrip(*object, *strip);
     insertUcuaAndTrio(data, templates.ucuaV1, templates.trio);
     addRowsAndState(data, counters, rowId, true, {}, true);
     return counters.fresh;
@@ -158,6 +171,7 @@ uint32_t lightActivateAudio(LogicProjectData& data, LogicIdGen& ids, bool stereo
     if (const auto strip = nextStrip(data.records, counters.slot)) {
         stamp(*strip, objectId);
         strip->raw = setOcuaStereo(strip->raw, stereo);
+        linkToStrip(*object, *strip);
     }
     addRowsAndState(data, counters, rowId, false, chans, false);
     return counters.fresh;
@@ -174,11 +188,13 @@ uint32_t heavyActivateAudio(LogicProjectData& data, LogicIdGen& ids, const Logic
     const auto source = objectAt(data, counters.old);
     if (!source) throw ConversionError("no source ivnE at cur_max", "LogicWriterSynth-584");
     retireSource(*source, false);
-    insertAfter(data.records, source.get(), newRecord(Tag::object, std::move(bytes)));
+    const auto object = newRecord(Tag::object, std::move(bytes));
+    insertAfter(data.records, source.get(), object);
     linkChurnBand(data, counters.fresh, chans);
     if (const auto strip = nextStrip(data.records, counters.slot)) {
         stamp(*strip, objectId);
         strip->raw = setOcuaStereo(strip->raw, stereo);
+        linkToStrip(*object, *strip);
     }
     growStrip241(data, templates.strip241);
     insertUcuaAndTrio(data, templates.ucua, templates.trio);

@@ -114,7 +114,8 @@ struct Inst {
 struct Audio {
     int rate = 44100;
     int ch = 1;
-    Bytes pcm;  // interleaved 16-bit little-endian
+    Bytes pcm;           // interleaved 16-bit little-endian
+    bool isCut = false;  // the file ends before the frames it states
 };
 
 struct Slot {
@@ -136,6 +137,7 @@ struct Facts {
     std::map<int, std::pair<std::string, std::string>> synth;  // engine and patch by synth part
     std::vector<std::string> badInst;
     std::vector<std::string> badWav;
+    std::vector<std::string> cutWav;
     std::vector<int> missingPattern;
     std::vector<int> badPattern;
     int64_t badInstIndex = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "audio/Wav.h"
 #include "base/Collections.h"
 #include "base/NumberText.h"
 #include "base/Text.h"
@@ -161,6 +162,7 @@ std::optional<Slot> loadSlot(const Listings& listings, int index, Facts& facts) 
         if (const auto wav = entry(listings.samples, wavName); wav && pathExists(*wav) && !isFolder(*wav)) {
             slot.audio = wavPCM(*wav);
             if (!slot.audio) facts.badWav.push_back(wav->filename().string());
+            if (slot.audio && slot.audio->isCut) facts.cutWav.push_back(wav->filename().string());
         }
     }
     slot.name = displayName(slot, ptiFile != nullptr, index);
@@ -248,36 +250,16 @@ std::optional<Audio> wavPCM(const Path& file) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    const int64_t size = std::ssize(bytes);
-    if (size < 20 || asText(ByteView(bytes).first(4)) != "RIFF" || asText(ByteView(bytes).subspan(8, 4)) != "WAVE") {
+    const std::optional<WavSamples> samples = wavSamples(bytes);
+    if (!samples) return std::nullopt;
+    const WavFormat& format = samples->format;
+    if (format.isFloat || format.bits != 16 || format.channels < 1 || format.channels > 2 || format.rate < 1000 ||
+        format.rate > 384000) {
         return std::nullopt;
     }
-    const auto word = [&](int64_t at) { return bytes[at] | bytes[at + 1] << 8; };
-    std::optional<Audio> format;
-    int bits = 0;
-    for (int64_t at = 12; at + 8 <= size;) {
-        const std::string_view id = asText(ByteView(bytes).subspan(at, 4));
-        const int64_t chunk = u32(bytes, at + 4, 0);
-        const int64_t data = at + 8;
-        if (id == "fmt " && chunk > 15 && data + 16 <= size) {
-            const int tag = word(data);
-            format = Audio{static_cast<int>(u32(bytes, data + 4, 0)), word(data + 2), {}};
-            bits = word(data + 14);
-            if (tag != 1 && tag != 0xFFFE) format.reset();
-        } else if (id == "data") {
-            if (!format || bits != 16 || format->ch < 1 || format->ch > 2 || format->rate < 1000 ||
-                format->rate > 384000) {
-                return std::nullopt;
-            }
-            const int64_t frameBytes = 2 * format->ch;
-            const int64_t available = std::min(chunk, size - data);
-            const int64_t frames = std::min(available / frameBytes, mostFrames);
-            format->pcm = toBytes(ByteView(bytes).subspan(data, frames * frameBytes));
-            return format;
-        }
-        at = data + chunk + (chunk % 2);
-    }
-    return std::nullopt;
+    const int64_t frames = std::min(samples->frames(), mostFrames);
+    return Audio{format.rate, format.channels,
+                 toBytes(ByteView(bytes).subspan(samples->offset, frames * samples->frameBytes())), samples->isCut()};
 }
 
 Slots loadInstruments(const Path& folder, Facts& facts) {

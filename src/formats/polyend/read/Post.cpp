@@ -58,6 +58,13 @@ void externalInstrument(Project& song, const Proj& project, Track& track, int in
     device->sourceApp = "Polyend Tracker";
     device->external = ExternalInstrument{.midiChannel = channel};
     track.channel->plugins.insert(track.channel->plugins.begin(), std::move(device));
+    // The notes and controllers play on the instrument's channel, as the tracker sends them.
+    for (const MidiClipPtr& clip : track.midiClips) {
+        for (Note& note : clip->notes) note.channel = channel - 1;
+        for (const AutomationPtr& lane : clip->automation) {
+            if (isMIDI(lane->target.kind)) lane->target.midiChannel = channel - 1;
+        }
+    }
     Todo::add(song, {.track = track.name,
                      .kind = "instrument",
                      .what = fmt::format("MIDI instrument {}", m + 1),
@@ -241,6 +248,8 @@ void fileWarnings(Project& song, const PostInputs& in) {
         song.warnings.push_back("instrument file " + name + " is not one the tracker opens; left out");
     for (const auto& name : facts.badWav)
         song.warnings.push_back("sample " + name + " is not a 16-bit PCM WAVE file; its instrument is silent");
+    for (const auto& name : facts.cutWav)
+        song.warnings.push_back("sample " + name + " ends before its stated length; only the frames it holds play");
     for (const int p : facts.missingPattern)
         song.warnings.push_back(fmt::format("pattern {} has no file: it plays empty (32 steps)", p));
     for (const int p : facts.badPattern)

@@ -31,10 +31,14 @@ std::optional<int64_t> findBytes(ByteView bytes, ByteView pattern, int64_t from)
     return found - bytes.begin();
 }
 
-std::optional<int> descColour(ByteView leaf) {
+bool hasColourWord(ByteView leaf) {
     using namespace DescLayout;
-    if (std::ssize(leaf) < shortestColoured || leaf[0] != mark || (leaf[1] != 2 && leaf[1] != 3)) return std::nullopt;
-    const uint32_t colour = *u32At(leaf, std::ssize(leaf) - colourFromEnd);
+    return std::ssize(leaf) >= shortestColoured && leaf[0] == mark && (leaf[1] == 2 || leaf[1] == 3);
+}
+
+std::optional<int> descColour(ByteView leaf) {
+    if (!hasColourWord(leaf)) return std::nullopt;
+    const uint32_t colour = *u32At(leaf, std::ssize(leaf) - DescLayout::colourFromEnd);
     return colour < paletteSize ? std::optional<int>(static_cast<int>(colour)) : std::nullopt;
 }
 

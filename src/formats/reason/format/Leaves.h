@@ -46,6 +46,8 @@ struct Desc {
 
 // None for a leaf too short to be one.
 std::optional<Desc> readDesc(ByteView leaf);
+// Whether a DESC leaf has a colour word, whatever it holds now (a seed's is 99, no colour of the palette).
+bool hasColourWord(ByteView leaf);
 std::optional<int> descColour(ByteView leaf);
 
 // DCHL: a count at 5, then the device ids from 9.

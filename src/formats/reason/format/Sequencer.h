@@ -35,16 +35,22 @@ inline constexpr int64_t noNotes = 20;
 inline constexpr int64_t size = 27;
 }  // namespace TrackHeadLayout
 
-// LASC of a note lane: 00, whether the lane is muted, then 00 00 01 FF FF FF FF: the 9 bytes that every real note
-// lane holds. When its clips hold controller lanes, their u16 count and u16 numbers follow.
+// LASC of a note lane: 00, a flag byte, the u16 count and u16 numbers of the controllers its clips hold, then
+// 01 FF FF FF FF. The flag does not mute the lane: a real lane that sets it plays in Reason's own export.
 namespace NoteLaneLayout {
-inline constexpr int64_t muted = 1;
-inline constexpr std::array<uint8_t, 7> tail{0x00, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF};
-inline constexpr int64_t shortest = 9;
+inline constexpr int64_t flag = 1;
+inline constexpr int64_t controllerCount = 2;
+inline constexpr std::array<uint8_t, 5> tail{0x01, 0xFF, 0xFF, 0xFF, 0xFF};
 }  // namespace NoteLaneLayout
 
-// LANC, a lane's name: BC 03 01 00 00, the kind of lane, the u32 length of the name and the name, then 00.
-inline constexpr std::array<uint8_t, 5> laneNameMark{0xBC, 0x03, 0x01, 0x00, 0x00};
+// LANC, a lane's name: BC 03 01 00 00, the kind of lane, the u32 length of the name and the name, then whether the
+// lane is muted. A muted note lane plays nothing, in the song and in Reason's export.
+namespace LaneNameLayout {
+inline constexpr std::array<uint8_t, 5> mark{0xBC, 0x03, 0x01, 0x00, 0x00};
+inline constexpr int64_t kind = 5;
+inline constexpr int64_t nameLength = 6;
+inline constexpr int64_t name = 10;
+}  // namespace LaneNameLayout
 inline constexpr uint8_t noteLaneKind = 0x59;
 inline constexpr uint8_t automationLaneKind = 0x5B;
 
@@ -54,9 +60,13 @@ inline constexpr uint8_t automationLaneKind = 0x5B;
 namespace ControllerLayout {
 inline constexpr int64_t head = 2 + 1 + 4 + 4 + 4;
 inline constexpr int64_t pointTail = 4 + 10;  // after the delta
-// MIDI controllers keep their numbers; these two have numbers of their own above them.
+// MIDI controllers keep their numbers. Channel pressure is 253 in real songs (Reason exports those lanes as
+// pressure); the bend has a number of its own, which no real song here shows.
 inline constexpr int pitchBend = 128;
-inline constexpr int channelPressure = 129;
+inline constexpr int channelPressure = 253;
+inline constexpr int olderChannelPressure = 129;  // as this converter wrote it before
+// The flag byte: 01 on a lane of a MIDI controller (the sustain pedal of a real song), 00 on pressure.
+inline constexpr uint8_t flagOf(int number) { return number < 128 ? 1 : 0; }
 }  // namespace ControllerLayout
 
 struct ControllerKind {
@@ -76,7 +86,8 @@ inline std::optional<ControllerKind> controllerKind(const AutoTarget& target) {
 // below 0 bends the pitch, whatever its number.
 inline std::optional<AutoTarget> controllerTarget(int number, int64_t low) {
     if (number == ControllerLayout::pitchBend || low < 0) return AutoTarget{.kind = AutoKind::pitchBend};
-    if (number == ControllerLayout::channelPressure) return AutoTarget{.kind = AutoKind::channelPressure};
+    if (number == ControllerLayout::channelPressure || number == ControllerLayout::olderChannelPressure)
+        return AutoTarget{.kind = AutoKind::channelPressure};
     if (number >= 0 && number < 128) return AutoTarget{.kind = AutoKind::midiCC, .controller = number};
     return std::nullopt;
 }

@@ -300,6 +300,11 @@ private:
                 std::make_shared<Track>(name, isDiskChannel(device.kind) ? TrackKind::audio : TrackKind::instrument);
             track->color = colour;
             track->midiClips = mergeOverlaps(std::move(midi));
+            if (const int64_t folded = foldStacked(track->midiClips)) {
+                song_.warnings.push_back(fmt::format("'{}': {} stacked exactly on another (same start, key, velocity "
+                                                     "and length) play{} once, as in Reason",
+                                                     name, counted(folded, "note"), folded == 1 ? "s" : ""));
+            }
             track->audioClips = std::move(audio);
             track->comment = device.kind;
             if (found && !isMixerChannel(device.kind)) instrumentChain(*track, seq.device, device);
@@ -307,6 +312,8 @@ private:
                 applyChannel(*track, rack_.devices.at(*channel));
                 channelTracks_[*channel] = track;
             }
+            // A muted sequencer track is silent as a muted channel is; its clips are still the song's.
+            track->channel->mute = track->channel->mute || seq.muted;
             placeInFolders(seq.path, track);
         }
     }
@@ -317,7 +324,8 @@ private:
     std::vector<MidiClipPtr> midiClips(const SeqTrack& seq, const Color& colour) {
         std::vector<MidiClipPtr> clips;
         for (const NotePiece& piece : seq.notes) {
-            if (piece.notes.empty()) continue;
+            // A clip of controller lanes alone plays them: a swell, a pedal, a bend.
+            if (piece.notes.empty() && piece.controllers.empty()) continue;
             auto clip = std::make_shared<MidiClip>(beatsOf(piece.start), beatsOf(piece.length));
             clip->color = own(piece.colour, colour);
             std::vector<NoteEvent> notes = piece.notes;
@@ -340,6 +348,7 @@ private:
                     ++unknownControllers_;
                 }
             }
+            if (clip->notes.empty() && clip->automation.empty()) continue;
             clip->muted = piece.muted;
             clips.push_back(std::move(clip));
         }

@@ -75,7 +75,7 @@ struct NotePiece {
     std::vector<NoteEvent> notes;
     std::optional<int> colour;
     std::vector<ControllerLane> controllers;
-    bool muted = false;  // on a muted lane or track
+    bool muted = false;  // on a muted lane
 };
 
 struct AutoClip {
@@ -112,6 +112,7 @@ struct Recording {
 struct SeqTrack {
     std::vector<std::string> path;  // of folders, outermost first
     int64_t device = -1;
+    bool muted = false;  // the track, which Reason's export still plays
     std::vector<NotePiece> notes;
     std::vector<AutoLane> autos;  // automation lanes
     std::vector<AudioRecord> audio;
@@ -153,6 +154,9 @@ std::vector<std::pair<int64_t, double>> lanePoints(const std::vector<AutoClip>& 
 
 // Clips that overlap become one.
 std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips);
+// Notes stacked exactly on another of their clip (start, key, velocity and length) play once, as Reason plays them;
+// how many were folded.
+int64_t foldStacked(const std::vector<MidiClipPtr>& clips);
 
 // A recording stream as a 32-bit float WAV file: a 64-byte head and 480 bytes per channel are passed over.
 void streamWAV(const std::vector<ByteView>& pieces, int64_t length, int64_t rate, int64_t channels, const Path& file);

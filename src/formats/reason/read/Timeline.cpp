@@ -1,4 +1,5 @@
 // The sequencer of a Reason song: folders, tracks, note clips, automation clips, audio clips and recordings.
+#include "audio/Wav.h"
 #include "base/ByteReader.h"
 #include "base/ByteWriter.h"
 #include "base/Numbers.h"
@@ -75,10 +76,12 @@ int laneParameter(const Chunks& lane) {
     return std::ssize(settings) >= 11 ? settings[1] : 0;
 }
 
+// A note lane's mute, in the byte after its name.
 bool laneMuted(const Chunks& lane) {
-    const ByteView settings = firstLeaf(lane, "LASC");
-    return laneParameter(lane) == 0 && std::ssize(settings) >= NoteLaneLayout::shortest &&
-           settings[NoteLaneLayout::muted] != 0;
+    const ByteView label = firstLeaf(lane, "LANC");
+    if (std::ssize(label) <= LaneNameLayout::name || label[LaneNameLayout::kind] != noteLaneKind) return false;
+    const int64_t at = LaneNameLayout::name + *u32At(label, LaneNameLayout::nameLength);
+    return at < std::ssize(label) && label[at] != 0;
 }
 
 std::vector<AutoClip> autoClips(const Chunks& lane) {
@@ -189,12 +192,12 @@ private:
         SeqTrack track{.path = path};
         const ByteView desc = firstLeaf(kids, "TRDC");
         if (std::ssize(desc) >= 13) track.device = *u32At(desc, 9);
-        const bool trackMuted = std::ssize(desc) > TrackHeadLayout::muted && desc[TrackHeadLayout::muted] != 0;
+        track.muted = std::ssize(desc) > TrackHeadLayout::muted && desc[TrackHeadLayout::muted] != 0;
         for (const Chunks* lanes : lists(kids, "LNCT")) {
             for (const Chunks* lane : lists(*lanes, "LANF")) {
                 const int parameter = laneParameter(*lane);
                 if (parameter != 0) track.autos.push_back({parameter, autoClips(*lane)});
-                append(track.notes, visible(laneClips(*lane, trackMuted || laneMuted(*lane)), notes_));
+                append(track.notes, visible(laneClips(*lane, laneMuted(*lane)), notes_));
                 append(track.audio, audioClips(*lane));
             }
         }
@@ -474,17 +477,30 @@ void mergeLane(MidiClip& into, const Automation& lane, double shift) {
     std::ranges::stable_sort(target->points, {}, &AutoPoint::time);
 }
 
+// A clip grows to hold the notes that ring past its end, up to where the next clip of its kind starts: a note's tail
+// joins no clips.
+void growOverNotes(const std::vector<MidiClipPtr>& clips) {
+    for (size_t i = 0; i < clips.size(); ++i) {
+        MidiClip& clip = *clips[i];
+        double end = clip.start + clip.length;
+        for (const Note& note : clip.notes) end = std::max(end, clip.start + note.time + note.duration);
+        for (size_t j = i + 1; j < clips.size(); ++j) {
+            if (clips[j]->muted != clip.muted) continue;
+            end = std::min(end, std::max(clips[j]->start, clip.start + clip.length));
+            break;
+        }
+        clip.length = end - clip.start;
+    }
+}
+
 }  // namespace
 
 std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips) {
-    for (const MidiClipPtr& clip : clips) {
-        for (const Note& note : clip->notes) clip->length = std::max(clip->length, note.time + note.duration);
-    }
     std::stable_sort(clips.begin(), clips.end(), [](const MidiClipPtr& a, const MidiClipPtr& b) {
         return std::pair(a->start, a->length) < std::pair(b->start, b->length);
     });
     std::vector<MidiClipPtr> kept;
-    // Muted clips, of a muted lane or track, merge only among themselves.
+    // Muted clips, of a muted lane, merge only among themselves.
     std::array<MidiClipPtr, 2> last;
     for (const MidiClipPtr& clip : clips) {
         MidiClipPtr& before = last[clip->muted ? 1 : 0];
@@ -505,7 +521,19 @@ std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips) {
         });
         into.length = std::max(into.start + into.length, clip->start + clip->length) - into.start;
     }
+    growOverNotes(kept);
     return kept;
+}
+
+int64_t foldStacked(const std::vector<MidiClipPtr>& clips) {
+    int64_t folded = 0;
+    for (const MidiClipPtr& clip : clips) {
+        std::set<std::tuple<double, int, double, double>> seen;
+        folded += std::erase_if(clip->notes, [&](const Note& note) {
+            return !seen.emplace(note.time, note.key, note.velocity, note.duration).second;
+        });
+    }
+    return folded;
 }
 
 Sequencer collectSequencer(const Chunks& sequencer) { return Collector().take(sequencer); }
@@ -514,18 +542,11 @@ void streamWAV(const std::vector<ByteView>& pieces, int64_t length, int64_t rate
     const int64_t skipped = std::min(480 * channels + 64, length);
     const int64_t frameBytes = 4 * channels;
     const int64_t data = (length - skipped) / frameBytes * frameBytes;
-    checkLimit(static_cast<double>(data), Limits::wavDataBytes, "bytes of audio in one recording");
-    ByteWriter head(std::endian::little);
-    head.putText("RIFF").put<uint32_t>(static_cast<uint32_t>(4 + 26 + 12 + 8 + data)).putText("WAVE");
-    head.putText("fmt ").put<uint32_t>(18).put<uint16_t>(3).put<uint16_t>(narrow<uint16_t>(channels, "channels"));
-    head.put<uint32_t>(narrow<uint32_t>(rate, "a sample rate"));
-    head.put<uint32_t>(narrow<uint32_t>(rate * frameBytes, "a byte rate"));
-    head.put<uint16_t>(static_cast<uint16_t>(frameBytes)).put<uint16_t>(32).put<uint16_t>(0);
-    head.putText("fact").put<uint32_t>(4).put<uint32_t>(static_cast<uint32_t>(data / frameBytes));
-    head.putText("data").put<uint32_t>(static_cast<uint32_t>(data));
+    const WavFormat format{narrow<int>(rate, "a sample rate"), narrow<int>(channels, "channels"), 32, true};
+    const Bytes head = wavHeaderWithFact(format, data);
 
     OutputFile out(file);
-    out.write(head.bytes());
+    out.write(head);
     int64_t position = 0;
     for (const ByteView piece : pieces) {
         const int64_t pieceEnd = position + std::ssize(piece);

@@ -208,24 +208,25 @@ Writer::Rendered Writer::addRenderedStream(const AudioClip& clip, const Path& fi
     return rendered;
 }
 
-bool Writer::recordingFits(int64_t samples, double seconds, const std::string& name) {
+bool Writer::recordingFits(int64_t samples, double seconds, const std::string& name, bool ofSampler) {
     if (samples <= recordingRoom_) {
         recordingRoom_ -= samples;
         return true;
     }
     leftOutNames_.push_back(name);
     secondsLeftOut_ += seconds;
+    samplerLeftOut_ = samplerLeftOut_ || ofSampler;
     return false;
 }
 
 void Writer::recordingsReport() {
     if (leftOutNames_.empty()) return;
-    song_.warnings.push_back(fmt::format(
-        "{} ({:.1f} minutes of audio: {}) not written: a Reason song written here holds at most {} MiB of "
-        "recordings (about 25 minutes of stereo at 44.1 kHz); the notes of a sample instrument left out are on its "
-        "muted NN-XT track",
-        counted(std::ssize(leftOutNames_), "recording"), secondsLeftOut_ / 60, join(leftOutNames_, ", "),
-        Limits::reasonRecordingSamples * 4 / Limits::mebibyte));
+    song_.warnings.push_back(
+        fmt::format("{} ({:.1f} minutes of audio: {}) not written: a Reason song written here holds at most {} MiB of "
+                    "recordings (about 25 minutes of stereo at 44.1 kHz){}",
+                    counted(std::ssize(leftOutNames_), "recording"), secondsLeftOut_ / 60, join(leftOutNames_, ", "),
+                    Limits::reasonRecordingSamples * 4 / Limits::mebibyte,
+                    samplerLeftOut_ ? "; the notes of a sample instrument left out are on its muted NN-XT track" : ""));
 }
 
 NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recordings) {

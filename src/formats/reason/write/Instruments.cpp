@@ -41,13 +41,12 @@ int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes
     cableChannel(d + 1, d);
     const int64_t written = noteTracks(track, d, colour, list);
     ++counts_["tracks"];
-    countClips(track);
     if (!track.audioClips.empty()) lost_.push_back("audio clips on '" + track.name + "'");
     return written;
 }
 
 int64_t Writer::noteTracks(const Track& track, int64_t d, int colour, Nodes& list) {
-    addNoteTrack(track, d, colour, list);
+    addNoteTrack(track, d, colour, track.channel->mute, list);
     int64_t written = 1;
     Nodes lanes = channelLanes(track);
     if (!lanes.empty()) {
@@ -197,10 +196,10 @@ int64_t Writer::hardware(Track& track, const ExternalInstrument& external, Nodes
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
     rackColumns_.push_back({d});
-    addNoteTrack(track, d, colour, list);
+    // A MIDI Out device has no mixer channel: the sequencer track holds the mute.
+    addNoteTrack(track, d, colour, track.channel->mute || mixOf(track).muted, list);
     ++counts_["tracks"];
     ++counts_["midi_out"];
-    countClips(track);
     return external.audioInput != 0 ? 1 + addExtReturn(track, external, list) : 1;
 }
 

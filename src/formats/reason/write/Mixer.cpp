@@ -51,15 +51,24 @@ void Writer::firstReturnPass() {
     }
 }
 
+namespace {
+
+// The template's own returns, on FX 1 and FX 2.
+std::optional<int64_t> templateReturn(size_t n) {
+    return n == 0 ? std::optional<int64_t>(3) : n == 1 ? std::optional<int64_t>(4) : std::nullopt;
+}
+
+}  // namespace
+
 void Writer::writeReturns() {
     for (size_t n = 0; n < returnTracks_.size() && n < fxSends; ++n) writeReturn(n);
+    // A return the song lacks is not written: the template's stay only where the song has returns.
+    for (size_t n = returnTracks_.size(); templateReturn(n); ++n) removeTemplateDevice(*templateReturn(n));
 }
 
 void Writer::writeReturn(size_t n) {
     const Track& fx = *returnTracks_[n];
-    const std::optional<int64_t> templateNumber = n == 0   ? std::optional<int64_t>(3)
-                                                  : n == 1 ? std::optional<int64_t>(4)
-                                                           : std::nullopt;
+    const std::optional<int64_t> templateNumber = templateReturn(n);
     const NodePtr templateNode = templateNumber ? templateDevice(*templateNumber) : nullptr;
     if (templateNode) setDesc(*templateNode, *templateNumber, fx.name);
     std::vector<PluginPtr> effects;

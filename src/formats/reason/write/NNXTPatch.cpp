@@ -193,18 +193,6 @@ VelocityMatch velOffset(const Sampler& sampler, std::vector<int> velocities) {
     return match;
 }
 
-Path uniqueFile(const Path& folder, std::string_view name, std::set<std::string>& taken) {
-    const size_t dot = name.rfind('.');
-    const std::string stem(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
-    const std::string extension(dot == std::string_view::npos || dot == 0 ? "" : name.substr(dot));
-    std::string candidate(name);
-    for (int number = 2; taken.contains(Unicode::lowercased(candidate)) || nameIsTaken(folder / candidate); ++number) {
-        candidate = fmt::format("{} {}{}", stem, number, extension);
-    }
-    taken.insert(Unicode::lowercased(candidate));
-    return Path(folder.string() + "/" + candidate);
-}
-
 Bytes sxtBytes(const Patch& patch, const Path& base) {
     Bytes refs = toBytes("REFS");
     for (const Path& sample : patch.samples) append(refs, chunk("REFE", refe(sample, base)));
@@ -237,13 +225,13 @@ namespace {
 
 // The index of a zone's sample in the patch; the first time, the sample is copied into the sample folder.
 int64_t patchSample(const Path& file, const Path& sampleFolder, Patch& patch,
-                    std::map<std::string, int64_t>& sampleIndex, std::set<std::string>& takenSamples) {
+                    std::map<std::string, int64_t>& sampleIndex, UniqueNames& takenSamples) {
     const std::string source = file.string();
     if (!sampleIndex.contains(source)) {
         createFolders(sampleFolder);
         const std::string extension = lowerExtension(file);
-        const std::string copyName = safeFileName(fileStem(file), 80) + (extension.empty() ? "" : "." + extension);
-        const Path copy = Safety::newOutput(uniqueFile(sampleFolder, copyName, takenSamples));
+        const Path copy = Safety::newOutput(takenSamples.claimFile(sampleFolder, safeFileName(fileStem(file), 80),
+                                                                   extension.empty() ? "" : "." + extension));
         copyToNewFile(file, copy);
         sampleIndex[source] = std::ssize(patch.samples);
         patch.samples.push_back(copy);
@@ -319,7 +307,7 @@ void patchLosses(const Sampler& s, bool panned, bool rootOutside, double excess,
 
 }  // namespace
 
-Written instrument(const SamplerPtr& sampler, std::string_view name, const Path& song, std::set<std::string>& used,
+Written instrument(const SamplerPtr& sampler, std::string_view name, const Path& song, UniqueNames& used,
                    const std::vector<int>& velocities, double carryDB) {
     const Path songFolder = song.parent_path();
     const Path sampleFolder = songFolder / (safeFileName(fileStem(song), 80) + " Samples") / safeFileName(name, 60);
@@ -327,7 +315,7 @@ Written instrument(const SamplerPtr& sampler, std::string_view name, const Path&
     Written written;
     Patch patch{Unicode::prefix(name, 63), {}, {}};
     std::map<std::string, int64_t> sampleIndex;
-    std::set<std::string> takenSamples;
+    UniqueNames takenSamples;
     bool rootOutside = false;
     double excess = 0;
     bool panned = false;
@@ -346,7 +334,7 @@ Written instrument(const SamplerPtr& sampler, std::string_view name, const Path&
     }
     if (patch.zones.empty()) return written;
     patchLosses(*sampler, panned, rootOutside, excess, match, written.losses);
-    const Path file = Safety::newOutput(uniqueFile(songFolder, safeFileName(name, 60) + ".sxt", used));
+    const Path file = Safety::newOutput(used.claimFile(songFolder, safeFileName(name, 60), ".sxt"));
     writeNewFile(file, sxtBytes(patch, file.parent_path()));
     written.patch = file;
     written.zones = std::ssize(patch.zones);

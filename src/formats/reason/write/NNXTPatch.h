@@ -6,6 +6,7 @@
 
 #include "base/Bytes.h"
 #include "base/Path.h"
+#include "files/FileNames.h"
 #include "model/Sampler.h"
 
 namespace trell::ReasonSXT {
@@ -38,9 +39,6 @@ struct VelocityMatch {
 };
 VelocityMatch velOffset(const Sampler& sampler, std::vector<int> velocities);
 
-// A free name in the folder; `taken` holds lower-cased names.
-Path uniqueFile(const Path& folder, std::string_view name, std::set<std::string>& taken);
-
 Bytes sxtBytes(const Patch& patch, const Path& base);
 
 struct Written {
@@ -49,7 +47,7 @@ struct Written {
     int64_t zones = 0;
 };
 // The patch for a sampler, beside the song, named after the instrument. `carryDB` is taken off every zone's level.
-Written instrument(const SamplerPtr& sampler, std::string_view name, const Path& song, std::set<std::string>& used,
+Written instrument(const SamplerPtr& sampler, std::string_view name, const Path& song, UniqueNames& used,
                    const std::vector<int>& velocities, double carryDB);
 
 }  // namespace trell::ReasonSXT

@@ -173,7 +173,7 @@ Writer::Mixed Writer::mixClip(const Track& track, const Track& rendering) {
     if (!mix || mix->frames() == 0) return {};
     const int64_t samples = mix->frames() * mix->channels();
     if (samples > recordingRoom_) {
-        recordingFits(samples, static_cast<double>(mix->frames()) / mix->rate(), track.name);
+        recordingFits(samples, static_cast<double>(mix->frames()) / mix->rate(), track.name, true);
         return {nullptr, true};
     }
     StreamAudio audio = newStream(mix->rate(), static_cast<int>(mix->channels()), samples);
@@ -253,10 +253,9 @@ double Writer::nnxtTrack(const Track& track, const std::string& name, const Samp
     channelPlan_.push_back(id + 1);
     addPlanEntry(id + 1);
     cableChannel(id + 1, id);
-    addNoteTrack(working, id, colour, list);
+    addNoteTrack(working, id, colour, false, list);  // muted at its mixer channel
     ++counts_["tracks"];
     ++counts_["nnxt"];
-    countClips(working);
     return carry;
 }
 

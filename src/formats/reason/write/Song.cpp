@@ -42,6 +42,8 @@ void Writer::measureSong() {
     if (__builtin_mul_overflow(bars, ticksPerBar, &songTicks_)) {
         detail::failOutOfRange("the song's length", songEnd_, std::source_location::current());
     }
+    // What lies past the last tick is left out, and the song ends there.
+    songTicks_ = std::min(songTicks_, lastTick);
     for (const char* key :
          {"tracks", "notes", "midi_clips", "folders", "automation_lanes", "audio_clips", "vst3", "midi_out"}) {
         counts_[key] = 0;

@@ -54,7 +54,7 @@ NodePtr laneForm(int parameter, int64_t low, int64_t high, Bytes values, int64_t
     settings.put<uint8_t>(0).put<uint8_t>(narrow<uint8_t>(parameter, "a parameter number")).put<uint8_t>(0);
     settings.putBytes(u32Bytes(low)).putBytes(u32Bytes(high));
     Bytes header(autoHead.begin(), autoHead.end());
-    storeBytes(header, ClipHeadLayout::length, u32Bytes(addTicks(songTicks, ticksPerBar)));
+    storeBytes(header, ClipHeadLayout::length, u32Bytes(std::min(addTicks(songTicks, ticksPerBar), lastTick)));
     return group("FORM", "LANF",
                  {Node::leaf("LASC", settings.take()), Node::leaf("LANC", Bytes(laneHead.begin(), laneHead.end())),
                   group("CAT ", "LCCT",
@@ -162,7 +162,7 @@ Bytes controllerBlock(const MidiClip& clip, int64_t start, int64_t begin, int64_
             if (points.front().second != resting)
                 points.insert(points.begin(), {{0, resting}, {points.front().first, resting}});
         }
-        lanes.put<uint16_t>(static_cast<uint16_t>(kind->number)).put<uint8_t>(0);
+        lanes.put<uint16_t>(static_cast<uint16_t>(kind->number)).put<uint8_t>(ControllerLayout::flagOf(kind->number));
         lanes.put<int32_t>(static_cast<int32_t>(kind->low)).put<int32_t>(static_cast<int32_t>(kind->high));
         lanes.put<uint32_t>(narrow<uint32_t>(points.size(), "the number of controller points"));
         int64_t previousTick = 0;
@@ -196,12 +196,8 @@ std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lo
     int64_t moved = 0;
     PastLastTick past;
     for (const MidiClipPtr& clip : clips) {
-        if (clip->muted) {
-            lost.emplace_back("muted clip");
-            continue;
-        }
         const int64_t start = ticksOf(clip->start);
-        const int64_t end = std::min(addTicks(start, std::max<int64_t>(1, ticksOf(clip->length))), lastTick + 1);
+        const int64_t end = std::min(addTicks(start, std::max<int64_t>(1, ticksOf(clip->length))), lastTick);
         std::vector<NoteRecord> notes;  // at song ticks
         for (const Note& note : clip->notes) {
             if (!(note.time > -std::numeric_limits<double>::infinity())) continue;
@@ -219,9 +215,11 @@ std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lo
             continue;
         }
         std::ranges::sort(notes);
-        const auto free =
-            std::ranges::find_if(lanes, [&](const LaneState& lane) { return lane.end <= std::max<int64_t>(start, 0); });
-        LaneState& lane = free != lanes.end() ? *free : lanes.emplace_back();
+        // A muted clip goes on a muted lane, which Reason holds as silent.
+        const auto free = std::ranges::find_if(lanes, [&](const LaneState& lane) {
+            return lane.lane.muted == clip->muted && lane.end <= std::max<int64_t>(start, 0);
+        });
+        LaneState& lane = free != lanes.end() ? *free : lanes.emplace_back(LaneState{.lane{.muted = clip->muted}});
         int64_t begin = std::max<int64_t>(start, 0);
         if (!notes.empty() && notes.front().start < begin) {
             begin = std::max(notes.front().start, std::min(lane.earliestStart, begin));
@@ -247,6 +245,8 @@ std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lo
         Bytes list = snte(notes);
         list.resize(list.size() - 4);  // the empty block of controller lanes
         append(list, controllerBlock(*clip, start, begin, length, lane.lane, lost, past));
+        ++lane.lane.clipCount;
+        lane.lane.noteCount += std::ssize(notes);
         lane.lane.clips.push_back(
             group("FORM", "SNIF", {Node::leaf("SNIC", std::move(header)), Node::leaf("SNTE", std::move(list))}));
     }
@@ -267,16 +267,16 @@ std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lo
     return written;
 }
 
-void setNoteLane(Node& lane, std::string_view name, const std::set<int>& controllers) {
+void setNoteLane(Node& lane, std::string_view name, const NoteLane& held) {
     ByteWriter settings(std::endian::big);
-    settings.put<uint8_t>(0).put<uint8_t>(0).putBytes(NoteLaneLayout::tail);
-    if (!controllers.empty()) {
-        settings.put<uint16_t>(narrow<uint16_t>(controllers.size(), "the number of controllers"));
-        for (const int number : controllers) settings.put<uint16_t>(static_cast<uint16_t>(number));
-    }
+    settings.put<uint8_t>(0).put<uint8_t>(0);
+    settings.put<uint16_t>(narrow<uint16_t>(held.controllers.size(), "the number of controllers"));
+    for (const int number : held.controllers) settings.put<uint16_t>(static_cast<uint16_t>(number));
+    settings.putBytes(NoteLaneLayout::tail);
     ByteWriter label(std::endian::big);
-    label.putBytes(laneNameMark).put<uint8_t>(noteLaneKind);
-    label.put<uint32_t>(narrow<uint32_t>(name.size(), "a lane name")).putText(name).put<uint8_t>(0);
+    label.putBytes(LaneNameLayout::mark).put<uint8_t>(noteLaneKind);
+    label.put<uint32_t>(narrow<uint32_t>(name.size(), "a lane name")).putText(name);
+    label.put<uint8_t>(held.muted ? 1 : 0);
     const auto set = [&](std::string_view tag, Bytes raw, size_t at) {
         Nodes& kids = *lane.kids;
         const auto found = std::ranges::find_if(kids, [&](const NodePtr& kid) { return kid->tag == tag; });
@@ -446,7 +446,7 @@ void setMaster(Node& master, double level) {
 
 void setDevColor(Node& device, int index) {
     const NodePtr desc = device.child("DESC");
-    if (!desc || !descColour(desc->raw)) return;
+    if (!desc || !hasColourWord(desc->raw)) return;
     Bytes& raw = desc->raw;
     const int64_t length = std::ssize(raw);
     raw[length - (raw[1] == 3 ? 14 : 9)] = Colours::reasonCode[index];

@@ -50,15 +50,19 @@ struct NoteLane {
     Nodes clips;
     std::set<int> controllers;
     int64_t controllerLanes = 0;  // over its clips
+    bool muted = false;
+    int64_t clipCount = 0;
+    int64_t noteCount = 0;  // as written, without those past the last tick
 };
 // The note lanes of a track's clips, none when no clip is written: clips that overlap go on lanes of their own, since
-// a later clip hides an earlier one on its lane. Muted clips and clip lanes other than controllers go to `lost`. A
+// a later clip hides an earlier one on its lane, and muted clips on muted lanes. Clip lanes other than controllers
+// go to `lost`. A
 // clip starts at its earliest note where it can; notes that still start before it go with it, and notes past the last
 // tick are left out, which `warnings` says.
 std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lost, std::vector<std::string>& warnings,
                                 int trackColour);
 // A note lane's settings and name, as real songs hold them, listing the controllers of its clips.
-void setNoteLane(Node& lane, std::string_view name, const std::set<int>& controllers);
+void setNoteLane(Node& lane, std::string_view name, const NoteLane& held);
 Bytes tfdc(std::string_view name, int64_t tracks, bool root, std::optional<int> colour);
 // Writes a chord effect into the notes; whether it did.
 bool bakeChord(Track& track);

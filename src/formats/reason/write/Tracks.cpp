@@ -119,16 +119,19 @@ NodePtr Writer::sequencerTrack(int64_t device, int colour, bool automation) {
     return track;
 }
 
-void Writer::addNoteTrack(const Track& track, int64_t device, int colour, Nodes& list) {
+void Writer::addNoteTrack(const Track& track, int64_t device, int colour, bool muted, Nodes& list) {
     NodePtr notes = sequencerTrack(device, colour, false);
+    need(notes, "TRDC", templateDamaged)->raw[TrackHeadLayout::muted] = muted ? 1 : 0;
     const NodePtr prototype = path(notes, {"LNCT", "LANF"});
     std::vector<NoteLane> lanes = noteLanes(track, lost_, song_.warnings, colour);
     if (lanes.empty()) lanes.emplace_back();
     Nodes written;
     for (size_t i = 0; i < lanes.size(); ++i) {
         NodePtr lane = prototype->copy();
-        setNoteLane(*lane, fmt::format("Lane {}", i + 1), lanes[i].controllers);
+        setNoteLane(*lane, fmt::format("Lane {}", i + 1), lanes[i]);
         counts_["controller_lanes"] += lanes[i].controllerLanes;
+        counts_["midi_clips"] += lanes[i].clipCount;
+        counts_["notes"] += lanes[i].noteCount;
         path(lane, {"LCCT"})->kids = std::move(lanes[i].clips);
         written.push_back(std::move(lane));
     }
@@ -214,14 +217,6 @@ Nodes Writer::channelLanes(const Track& track) {
     }
     past.warn("'" + track.name + "'", song_.warnings);
     return lanes;
-}
-
-void Writer::countClips(const Track& track) {
-    for (const MidiClipPtr& clip : track.midiClips) {
-        if (clip->muted) continue;
-        ++counts_["midi_clips"];
-        counts_["notes"] += std::ssize(clip->notes);
-    }
 }
 
 void Writer::copyMix(Channel& to, const Channel& from) {

@@ -121,11 +121,11 @@ private:
     int64_t leafTrack(Track& track, Nodes& list, const std::optional<std::string>& kit);
     NodePtr sequencerTrack(int64_t device, int colour, bool automation);
     // The sequencer track of a track's notes, played by `device`.
-    void addNoteTrack(const Track& track, int64_t device, int colour, Nodes& list);
+    // `muted` mutes the sequencer track, which plays nothing then.
+    void addNoteTrack(const Track& track, int64_t device, int colour, bool muted, Nodes& list);
     void stilEntry(const NodePtr& prototype) { kidsOf(stil_).push_back(prototype->copy()); }
     int trackIndex(const Track& track, const Node& device) const;
     FolderMix mixOf(const Track& track) const;
-    void countClips(const Track& track);
     Nodes channelLanes(const Track& track);
     // A plug-in switched off in the source is written bypassed, or reported when its device has no switch for it.
     void bypassOrReport(const std::string& track, const Plugin& plugin, Node& device);
@@ -194,7 +194,8 @@ private:
     const Stream* addStream(const Path& file, StreamAudio audio);
     // Whether a recording of that many samples fits what the song's recordings may hold; one that does not is
     // counted for the report.
-    bool recordingFits(int64_t samples, double seconds, const std::string& name);
+    // `ofSampler`: the rendering of a sample instrument, whose notes stay on its NN-XT track.
+    bool recordingFits(int64_t samples, double seconds, const std::string& name, bool ofSampler = false);
     void recordingsReport();
     NodePtr audioClip(const Piece& piece, int colour, TrackRecordings& recordings);
     // A clip's fades and transposition, rendered into a copy of the stretch of its file that it plays.
@@ -243,7 +244,7 @@ private:
     Path songPath_;
     std::map<Serial, TrackPtr> rendered_;  // the audio track that plays each sampler track's rendering
     SamplerAudio::RoughNotes rough_;
-    std::set<std::string> patchNames_;
+    UniqueNames patchNames_;
     std::vector<std::string> samplerAudioNames_;
     Counts counts_;
     std::vector<std::string> lost_;
@@ -262,6 +263,7 @@ private:
     int64_t recordingRoom_ = Limits::reasonRecordingSamples;
     std::vector<std::string> leftOutNames_;  // of recordings that did not fit
     double secondsLeftOut_ = 0;
+    bool samplerLeftOut_ = false;  // among them a sample instrument's rendering
     std::vector<NodePtr> channelCables_;
     std::map<int64_t, NodePtr> templateDevices_;
     std::map<int64_t, NodePtr> library_;

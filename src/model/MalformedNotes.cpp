@@ -1,0 +1,37 @@
+#include "model/MalformedNotes.h"
+
+#include <fmt/core.h>
+
+#include <cmath>
+
+#include "base/Text.h"
+
+namespace trell {
+namespace {
+
+bool isDataByte(int value) { return value >= 0 && value <= 127; }
+
+int64_t leaveOutOf(const MidiClipPtr& clip) { return static_cast<int64_t>(std::erase_if(clip->notes, isMalformed)); }
+
+}  // namespace
+
+bool isMalformed(const Note& note) {
+    return !isDataByte(note.key) || !isDataByte(note.velocity) || !isDataByte(note.release) || note.channel < 0 ||
+           note.channel > 15 || !std::isfinite(note.time) || !std::isfinite(note.duration) || note.duration < 0;
+}
+
+void leaveOutMalformedNotes(Project& song) {
+    int64_t count = 0;
+    for (const TrackPtr& track : song.allTracks()) {
+        for (const MidiClipPtr& clip : track->midiClips) count += leaveOutOf(clip);
+        for (const auto& [scene, slot] : track->slots) {
+            if (const MidiClipPtr midi = slot.midi()) count += leaveOutOf(midi);
+        }
+    }
+    if (count == 0) return;
+    song.warnings.push_back(fmt::format("{} left out (a key, velocity or MIDI channel out of range, or a time that is "
+                                        "not a number)",
+                                        counted(count, "malformed note")));
+}
+
+}  // namespace trell

@@ -1,0 +1,13 @@
+// A track's delay played in what the track plays, for a target that holds no delay of its own.
+#pragma once
+
+#include "model/Project.h"
+
+namespace trell {
+
+// Moves the track's arrangement clips, their notes and lanes, and the lanes of its channel by `ms` milliseconds at
+// the song's tempo. Nothing is dropped: what would start before the song's start starts at it. Gives how many notes
+// that was.
+int64_t playDelay(Track& track, double ms, const TempoMap& tempo);
+
+}  // namespace trell

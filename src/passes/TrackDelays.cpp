@@ -1,0 +1,58 @@
+#include "passes/TrackDelays.h"
+
+#include <fmt/core.h>
+
+#include <cmath>
+
+#include "base/Text.h"
+#include "model/TrackDelay.h"
+
+namespace trell::TrackDelays {
+namespace {
+
+struct Played {
+    const TempoMap tempo;
+    DAWFormat target;
+    int64_t tracks = 0;
+    int64_t notesAtStart = 0;
+
+    bool keeps(const Track& track) const {
+        if (target == DAWFormat::logic)
+            return track.children.empty() && (track.kind == TrackKind::instrument || track.kind == TrackKind::midi);
+        return false;
+    }
+
+    void play(Track& track, double inherited) {
+        const double own = std::isfinite(track.delay) ? track.delay : 0;
+        track.delay = own + inherited;
+        if (track.children.empty() && keeps(track)) return;
+        // A group's own lanes and clips are delayed by it as much as what it holds.
+        if (track.delay != 0) {
+            notesAtStart += playDelay(track, track.delay, tempo);
+            tracks += own != 0;
+        }
+        const double down = track.delay;
+        track.delay = 0;
+        for (const TrackPtr& child : track.children) play(*child, down);
+    }
+};
+
+}  // namespace
+
+void apply(Project& song, DAWFormat target) {
+    if (target == DAWFormat::ableton) return;
+    Played played{TempoMap(song.tempo), target};
+    for (const TrackPtr& track : song.tracks) played.play(*track, 0);
+    if (played.tracks == 0) return;
+    std::string line =
+        fmt::format("{} played by moving {} clips and automation by as much ({})",
+                    counted(played.tracks, "track delay"), agreeing(played.tracks, "its track's", "their tracks'"),
+                    target == DAWFormat::logic ? "Logic Pro has a track delay on instrument tracks only"
+                                               : displayName(target) + " has no track delay");
+    if (played.notesAtStart > 0)
+        line += fmt::format("; {} that would start before the song's start {} at it",
+                            counted(played.notesAtStart, "note"), agreeing(played.notesAtStart, "starts", "start"));
+    song.warnings.push_back(std::move(line));
+}
+
+}  // namespace trell::TrackDelays

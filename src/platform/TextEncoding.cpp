@@ -1,0 +1,139 @@
+#include "platform/TextEncoding.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "base/Text.h"
+#include "platform/Icu.h"
+
+namespace trell {
+namespace {
+
+constexpr std::string_view utf8 = "UTF-8";
+constexpr std::string_view latin1 = "ISO-8859-1";
+
+// Latin-1 reads the bytes 0x80 to 0x9F as control characters, which no text holds: a text with them is in a Windows
+// code page or a double-byte encoding.
+bool holdsC1Bytes(std::string_view bytes) {
+    return std::ranges::any_of(
+        bytes, [](char byte) { return static_cast<uint8_t>(byte) >= 0x80 && static_cast<uint8_t>(byte) <= 0x9F; });
+}
+
+bool isControl(UChar32 c) { return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F); }
+
+// What Windows code pages make of bytes that are lead bytes in double-byte encodings, and that real text
+// hardly ever holds.
+bool isRareSymbol(UChar32 c) {
+    constexpr UChar32 rare[] = {0x0192, 0x2020, 0x2021, 0x02C6, 0x2030, 0x2039, 0x203A, 0x02DC,
+                                0x201A, 0x201E, 0x0453, 0x0402, 0x0403, 0x045C, 0x045B, 0x045F};
+    return std::ranges::find(rare, c) != std::end(rare);
+}
+
+// Null when a byte sequence is illegal or unassigned in the charset, or gives a control character.
+std::optional<icu::UnicodeString> strictly(std::string_view bytes, const char* charset) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(charset, &status), ucnv_close);
+    if (U_FAILURE(status)) return std::nullopt;
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    icu::UnicodeString text(bytes.data(), static_cast<int32_t>(bytes.size()), converter.get(), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+        if (isControl(text.char32At(i))) return std::nullopt;
+    }
+    return text;
+}
+
+bool isSingleByte(std::string_view charset) {
+    return charset.starts_with("windows-") || charset.starts_with("ISO-8859") || charset.starts_with("KOI8");
+}
+
+bool isCandidate(std::string_view charset) {
+    constexpr std::string_view doubleByte[] = {"Shift_JIS", "EUC-JP", "EUC-KR", "GB18030", "Big5"};
+    return isSingleByte(charset) || std::ranges::find(doubleByte, charset) != std::end(doubleByte);
+}
+
+struct Detected {
+    std::string charset;
+    int confidence;
+};
+
+std::vector<Detected> detected(const std::string& sample) {
+    std::vector<Detected> found;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)> detector(ucsdet_open(&status), ucsdet_close);
+    Icu::check(status);
+    ucsdet_setText(detector.get(), sample.data(), static_cast<int32_t>(sample.size()), &status);
+    int32_t count = 0;
+    const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &count, &status);
+    if (U_FAILURE(status)) return found;
+    for (int32_t i = 0; i < count; ++i) {
+        const char* name = ucsdet_getName(matches[i], &status);
+        const int confidence = ucsdet_getConfidence(matches[i], &status);
+        if (U_SUCCESS(status) && isCandidate(name)) found.push_back({name, confidence});
+    }
+    return found;
+}
+
+// How likely the texts are in the charset: the detector's confidence, less what a wrong code page gives away.
+std::optional<int> score(const std::vector<std::string_view>& texts, const Detected& candidate) {
+    constexpr int rareSymbolCost = 50;
+    int result = candidate.confidence;
+    for (const std::string_view text : texts) {
+        const auto decoded = strictly(text, candidate.charset.c_str());
+        if (!decoded) return std::nullopt;
+        if (!isSingleByte(candidate.charset)) continue;
+        for (int32_t i = 0; i < decoded->length(); i = decoded->moveIndex32(i, 1)) {
+            if (isRareSymbol(decoded->char32At(i))) result -= rareSymbolCost;
+        }
+    }
+    return result;
+}
+
+std::string likeliest(const std::vector<std::string_view>& texts) {
+    std::string sample;
+    bool c1 = false;
+    for (const std::string_view text : texts) {
+        sample.append(text).push_back('\n');
+        c1 = c1 || holdsC1Bytes(text);
+    }
+    // Without the bytes that rule Latin-1 out, only a confident detection overrules it.
+    constexpr int confident = 50;
+    std::vector<Detected> candidates = detected(sample);
+    if (!c1) std::erase_if(candidates, [](const Detected& each) { return each.confidence < confident; });
+    if (c1) {
+        for (const char* fallback : {"Shift_JIS", "windows-1252"}) {
+            if (std::ranges::none_of(candidates, [&](const Detected& each) { return each.charset == fallback; }))
+                candidates.push_back({fallback, 0});
+        }
+    }
+    std::optional<std::pair<int, std::string>> best;
+    for (const Detected& candidate : candidates) {
+        const auto scored = score(texts, candidate);
+        if (scored && (!best || *scored > best->first)) best = std::pair(*scored, candidate.charset);
+    }
+    return best ? best->second : std::string(latin1);
+}
+
+}  // namespace
+
+TextEncoding::TextEncoding(const std::vector<std::string_view>& texts) {
+    std::vector<std::string_view> foreign;
+    for (const std::string_view text : texts) {
+        if (!isValidUTF8(text)) foreign.push_back(text);
+    }
+    name_ = foreign.empty() ? std::string(utf8) : likeliest(foreign);
+}
+
+std::string TextEncoding::decode(std::string_view bytes) const {
+    if (isValidUTF8(bytes)) return std::string(bytes);
+    if (name_ != latin1 && name_ != utf8) {
+        if (const auto decoded = strictly(bytes, name_.c_str())) return Icu::toUTF8(*decoded);
+    }
+    return fromLatin1(bytes);
+}
+
+}  // namespace trell

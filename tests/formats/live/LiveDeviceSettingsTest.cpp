@@ -1,0 +1,85 @@
+// Live's own devices go from set to set with the settings they held, also those that their neutral description leaves
+// out; another target hears of what it does not get.
+#include <fmt/format.h>
+
+#include "files/Gzip.h"
+#include "formats/live/LiveSetXml.h"
+#include "pipeline/Converter.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+#include "platform/Xml.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+using namespace LiveSetXml;
+
+struct StandInHome {
+    Scratch folder;
+    ScopedVariable home{"HOME", folder.path().string()};
+};
+
+XmlDocument writtenSet(const Path& set) {
+    return XmlDocument::parse(Gzip::decompress(readFile(set), int64_t{1} << 30));
+}
+
+// A chorus whose feedback and high-pass the neutral chorus has no place for, beside a reverb that spins, in a set saved
+// by the Live of the given version.
+Path chorusSet(const Scratch& folder, std::string_view version, std::string_view extra = "") {
+    TrackXml track{.element = "AudioTrack", .name = "Keys"};
+    track.devices = "<Chorus2 Id=\"0\"><On><Manual Value=\"true\"/></On><UserName Value=\"\"/>" + param("Mode", "1") +
+                    param("Feedback", "0.5185714364") + param("HighpassFrequency", "50.0000076") +
+                    param("Width", "1.9375") + std::string(extra) + "</Chorus2>" +
+                    "<Reverb Id=\"1\"><On><Manual Value=\"true\"/></On>" + param("SpinOn", "true") +
+                    param("DecayTime", "3000.00024") + "</Reverb>";
+    SetXml set;
+    set.tracks = {track};
+    std::string xml = set.xml();
+    xml.replace(xml.find("<Ableton "), 9, fmt::format("<Ableton MinorVersion=\"{}\" ", version));
+    return folder.write(fmt::format("Chorus {}.als", version), Gzip::compress(asBytes(xml)));
+}
+
+std::string manualOf(const XmlDocument& set, std::string_view path) {
+    const XmlElement device = set.root().child("LiveSet/Tracks/AudioTrack/DeviceChain/DeviceChain/Devices");
+    return std::string(device.child(path).value("Manual").value_or("(none)"));
+}
+
+const std::string feedbackNote = "'Chorus2' on 'Keys': Chorus-Ensemble feedback not converted";
+
+TEST(LiveDeviceSettings, GoFromSetToSetAsTheSetHeldThem) {
+    const StandInHome home;
+    const Scratch folder;
+    const Path source = chorusSet(folder, "12.0_12203");
+    const ConversionResult live = Converter::convert(source, folder / "out/Keys.als");
+    const XmlDocument written = writtenSet(folder / "out/Keys.als");
+    EXPECT_EQ(manualOf(written, "Chorus2/Feedback"), "0.5185714364");
+    EXPECT_EQ(manualOf(written, "Chorus2/HighpassFrequency"), "50.0000076");  // a child the preset lacks
+    EXPECT_EQ(manualOf(written, "Chorus2/Width"), "1.9375");
+    EXPECT_EQ(manualOf(written, "Reverb/SpinOn"), "true");
+    const XmlElement chorus = written.root().child("LiveSet/Tracks/AudioTrack/DeviceChain/DeviceChain/Devices/Chorus2");
+    EXPECT_NE(chorus.child("HighpassFrequency/AutomationTarget").attr("Id"), std::optional<std::string_view>("0"));
+    // What the neutral chorus lacks is in the set, so nothing is said of it.
+    EXPECT_THAT(live.warnings, Not(Contains(feedbackNote)));
+
+    const ConversionResult dawproject = Converter::convert(source, folder / "out/Keys.dawproject");
+    EXPECT_THAT(dawproject.warnings, Contains(feedbackNote));
+}
+
+TEST(LiveDeviceSettings, OfAnOlderSetKeepWhatLiveTwelveHoldsAndNameTheRest) {
+    const StandInHome home;
+    const Scratch folder;
+    const ConversionResult live =
+        Converter::convert(chorusSet(folder, "11.0_11202", param("RetiredKnob", "3")), folder / "out/Keys.als");
+    const XmlDocument written = writtenSet(folder / "out/Keys.als");
+    EXPECT_EQ(manualOf(written, "Chorus2/Feedback"), "0.5185714364");
+    EXPECT_EQ(manualOf(written, "Reverb/SpinOn"), "true");
+    // An older set's element is not taken into a Live 12 set where the preset has none.
+    EXPECT_EQ(manualOf(written, "Chorus2/RetiredKnob"), "(none)");
+    EXPECT_THAT(live.warnings, Contains(AllOf(StartsWith("'Chorus2' on 'Keys': "),
+                                              HasSubstr("settings of the older set not taken as they stand"),
+                                              HasSubstr("RetiredKnob"))));
+}
+
+}  // namespace
+}  // namespace trell
