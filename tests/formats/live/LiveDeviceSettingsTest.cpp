@@ -26,14 +26,18 @@ XmlDocument writtenSet(const Path& set) {
     return XmlDocument::parse(Gzip::decompress(readFile(set), int64_t{1} << 30));
 }
 
-// A chorus whose feedback and high-pass the neutral chorus has no place for, beside a reverb that spins, in a set saved
-// by the Live of the given version.
+// A chorus whose feedback and high-pass the neutral chorus has no place for, beside a reverb that spins and an EQ
+// Eight, in a set saved by the Live of the given version.
 Path chorusSet(const Scratch& folder, std::string_view version, std::string_view extra = "") {
     TrackXml track{.element = "AudioTrack", .name = "Keys"};
-    track.devices = "<Chorus2 Id=\"0\"><On><Manual Value=\"true\"/></On><UserName Value=\"\"/>" + param("Mode", "1") +
-                    param("Feedback", "0.7") + param("HighpassFrequency", "120") + param("Width", "1.9375") +
-                    std::string(extra) + "</Chorus2>" + "<Reverb Id=\"1\"><On><Manual Value=\"true\"/></On>" +
-                    param("SpinOn", "true") + param("DecayTime", "3000.00024") + "</Reverb>";
+    track.devices =
+        "<Chorus2 Id=\"0\"><On><Manual Value=\"true\"/></On><UserName Value=\"\"/>" + param("Mode", "1") +
+        param("Feedback", "0.7") + param("HighpassFrequency", "120") + param("Width", "1.9375") + std::string(extra) +
+        "</Chorus2>" + "<Reverb Id=\"1\"><On><Manual Value=\"true\"/></On>" + param("SpinOn", "true") +
+        param("DecayTime", "3000.00024") + "</Reverb>" +
+        // The right channel's band of an EQ Eight in L/R mode, which the neutral equaliser has no place for.
+        "<Eq8 Id=\"2\"><Mode Value=\"1\"/><Bands.0><ParameterA>" + param("Freq", "250") + "</ParameterA><ParameterB>" +
+        param("Freq", "640") + "</ParameterB></Bands.0></Eq8>";
     SetXml set;
     set.tracks = {track};
     std::string xml = set.xml();
@@ -59,6 +63,7 @@ TEST(LiveDeviceSettings, GoFromSetToSetAsTheSetHeldThem) {
     EXPECT_EQ(manualOf(written, "Chorus2/NewerKnob"), "2");  // a child the preset lacks
     EXPECT_EQ(manualOf(written, "Chorus2/Width"), "1.9375");
     EXPECT_EQ(manualOf(written, "Reverb/SpinOn"), "true");
+    EXPECT_EQ(manualOf(written, "Eq8/Bands.0/ParameterB/Freq"), "640");
     const XmlElement chorus = written.root().child("LiveSet/Tracks/AudioTrack/DeviceChain/DeviceChain/Devices/Chorus2");
     EXPECT_NE(chorus.child("NewerKnob/AutomationTarget").attr("Id"), std::optional<std::string_view>("0"));
     // What the neutral chorus lacks is in the set, so nothing is said of it.
@@ -70,6 +75,9 @@ TEST(LiveDeviceSettings, GoFromSetToSetAsTheSetHeldThem) {
     // Another target hears of each setting away from Live's preset that the neutral chorus does not give.
     EXPECT_THAT(dawproject.notCarried, Contains(AllOf(StartsWith("'Chorus2' on 'Keys': "), HasSubstr("Feedback"),
                                                       HasSubstr("HighpassFrequency"), Not(HasSubstr("Width")))));
+    EXPECT_THAT(dawproject.notCarried,
+                Contains(AllOf(StartsWith("'Eq8' on 'Keys': "), HasSubstr("Bands.0/ParameterB/Freq"),
+                               Not(HasSubstr("ParameterA")))));
 }
 
 TEST(LiveDeviceSettings, OfAnOlderSetKeepWhatLiveTwelveHoldsAndNameTheRest) {

@@ -11,6 +11,8 @@
 #include "base/NumberText.h"
 #include "base/Text.h"
 #include "devices/stock/LiveTranslation.h"
+#include "devices/stock/eq/LiveEQ.h"
+#include "formats/live/format/Elements.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/write/AbletonWriter.h"
 #include "formats/live/write/LiveResources.h"
@@ -117,27 +119,47 @@ void undescribed(XmlElement held, XmlElement preset, const std::map<std::string,
 
 }  // namespace
 
+// The settings that a device's neutral description gives, by path inside the device: those of a built-in device as
+// it would write them; for an EQ Eight, its first channel's bands, gain and scale as the device holds them.
+std::map<std::string, std::string, std::less<>> describedSettings(const Plugin& plugin, XmlElement held) {
+    std::map<std::string, std::string, std::less<>> written;
+    const std::string deviceClass(held.name());
+    if (plugin.stock) {
+        const StockFX::LiveContext context{.sampleRate = LiveFormat::deviceSampleRate, .bpm = defaultBPM};
+        for (const StockFX::LiveValue& value : StockFX::liveValues(*plugin.stock, deviceClass, {}, context)) {
+            const std::string path = value.path.starts_with('=') ? value.path.substr(1) : value.path + "/Manual";
+            written[path] = std::visit([](auto given) { return Val(given).text(); }, value.value);
+        }
+        return written;
+    }
+    const auto keep = [&](const std::string& path) {
+        if (const auto value = held.value(path)) written[path] = std::string(*value);
+    };
+    for (size_t band = 0; band < StockEQ::eq8BandCount; ++band) {
+        const std::string channel = fmt::format("Bands.{}/ParameterA", band);
+        for (const XmlElement parameter : held.child(channel).kids())
+            keep(fmt::format("{}/{}/Manual", channel, parameter.name()));
+    }
+    for (const char* path : {"GlobalGain/Manual", "Scale/Manual", "AdaptiveQ/Manual"}) keep(path);
+    return written;
+}
+
 std::vector<std::string> UndescribedSettings::of(const Plugin& plugin) {
-    if (!plugin.live || !plugin.stock) return {};
+    if (!plugin.live || !(plugin.stock || plugin.eq)) return {};
     const XmlElement held = plugin.live->device();
     const std::string deviceClass(held.name());
+    if (plugin.eq && deviceClass != LiveFormat::eqEight) return {};
     auto [entry, fresh] = presets_.try_emplace(deviceClass);
     if (fresh) {
-        const auto relative = lookUp(StockFX::livePresets, deviceClass);
+        const auto relative =
+            plugin.eq ? std::optional<std::string_view>(eq8Preset) : lookUp(StockFX::livePresets, deviceClass);
         const auto file = relative ? findSimpler(std::nullopt, *relative) : std::nullopt;
         if (auto loaded = file ? loadLive12(*file) : std::nullopt; loaded && loaded->root.child(deviceClass))
             entry->second = std::move(loaded->doc);
     }
     if (!entry->second) return {};
-    const XmlElement preset = entry->second->root().child(deviceClass);
-    std::map<std::string, std::string, std::less<>> written;
-    const StockFX::LiveContext context{.sampleRate = LiveFormat::deviceSampleRate, .bpm = defaultBPM};
-    for (const StockFX::LiveValue& value : StockFX::liveValues(*plugin.stock, deviceClass, {}, context)) {
-        const std::string path = value.path.starts_with('=') ? value.path.substr(1) : value.path + "/Manual";
-        written[path] = std::visit([](auto given) { return Val(given).text(); }, value.value);
-    }
     std::vector<std::string> names;
-    undescribed(held, preset, written, "", names);
+    undescribed(held, entry->second->root().child(deviceClass), describedSettings(plugin, held), "", names);
     return names;
 }
 
