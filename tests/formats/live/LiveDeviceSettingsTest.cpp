@@ -84,10 +84,16 @@ TEST(LiveDeviceSettings, OfAnOlderSetKeepWhatLiveTwelveHoldsAndNameTheRest) {
     const StandInHome home;
     const Scratch folder;
     const ConversionResult live =
-        Converter::convert(chorusSet(folder, "11.0_11202", param("RetiredKnob", "3")), folder / "out/Keys.als");
+        Converter::convert(chorusSet(folder, "11.0_11202", param("RetiredKnob", "3") + setting("Shaping", "0.25")),
+                           folder / "out/Keys.als");
     const XmlDocument written = writtenSet(folder / "out/Keys.als");
     EXPECT_EQ(manualOf(written, "Chorus2/Feedback"), "0.7");
     EXPECT_EQ(manualOf(written, "Reverb/SpinOn"), "true");
+    // A plain setting of the older set that is a parameter in Live 12 holds its value as one.
+    EXPECT_EQ(manualOf(written, "Chorus2/Shaping"), "0.25");
+    EXPECT_FALSE(written.root()
+                     .child("LiveSet/Tracks/AudioTrack/DeviceChain/DeviceChain/Devices/Chorus2/Shaping")
+                     .attr("Value"));
     // An older set's element is not taken into a Live 12 set where the preset has none.
     EXPECT_EQ(manualOf(written, "Chorus2/RetiredKnob"), "(none)");
     EXPECT_THAT(live.warnings, Contains(AllOf(StartsWith("'Chorus2' on 'Keys': "),

@@ -188,7 +188,14 @@ void W::carrySettings(XmlElement from, XmlElement to, bool current, std::vector<
             if (kid.value("Manual") != written.value("Manual")) left.push_back(here + " (in another range)");
             continue;
         }
-        if (const auto value = kid.attr("Value")) written.setAttr("Value", *value);
+        // A setting that an older Live held as a plain value may since be a parameter, which holds it as its own.
+        if (const auto value = kid.attr("Value")) {
+            if (written.attr("Value")) {
+                written.setAttr("Value", *value);
+            } else if (const XmlElement manual = written.child("Manual"); manual && !kid.child("Manual")) {
+                manual.setAttr("Value", *value);
+            }
+        }
         carrySettings(kid, written, current, left, here);
     }
 }
