@@ -70,6 +70,8 @@ void noteLiveDetails(Project& song, DAWFormat target) {
     std::set<Serial> seen;
     int64_t transposed = 0, varying = 0, sendsOnly = 0, midiFrom = 0, launching = 0;
     std::map<std::string, int64_t> grooves, warpModes;
+    std::map<std::string, std::vector<std::string>> grooveTracks;
+    std::string trackName;
     const auto count = [&](const Clip& clip, bool inSlot) {
         const GroovePtr groove = clip.midi() ? clip.midi()->groove : clip.audio()->groove;
         if (const MidiClipPtr midi = clip.midi()) {
@@ -84,9 +86,13 @@ void noteLiveDetails(Project& song, DAWFormat target) {
         } else {
             return;
         }
-        if (groove) ++grooves[groove->name];
+        if (!groove) return;
+        ++grooves[groove->name];
+        if (std::vector<std::string>& tracks = grooveTracks[groove->name]; !contains(tracks, trackName))
+            tracks.push_back(trackName);
     };
     for (const TrackPtr& track : song.allTracks()) {
+        trackName = track->name;
         sendsOnly += track->channel->sendsOnly;
         midiFrom += track->midiFrom.lock() != nullptr;
         for (const MidiClipPtr& clip : track->midiClips) count(clip, false);
@@ -127,16 +133,22 @@ void noteLiveDetails(Project& song, DAWFormat target) {
         std::vector<std::string> items;
         int64_t total = 0;
         for (const auto& [item, n] : counts) {
-            items.push_back(fmt::format("'{}' {}", item, n));
+            items.push_back(fmt::format("'{}': {}", item, n));
             total += n;
         }
         return std::pair(total, join(items, ", "));
     };
     if (!grooves.empty()) {
-        const auto [total, items] = itemised(grooves);
+        std::vector<std::string> items;
+        int64_t total = 0;
+        for (const auto& [groove, n] : grooves) {
+            items.push_back(fmt::format("'{}': {} on '{}'", groove, n, join(grooveTracks[groove], "', '")));
+            total += n;
+        }
         song.lost.push_back(fmt::format("{} played to grooves of Live's pool ({}; {} has no grooves: {} on the grid "
                                         "as written)",
-                                        counted(total, "clip"), items, name, agreeing(total, "it plays", "they play")));
+                                        counted(total, "clip"), join(items, "; "), name,
+                                        agreeing(total, "it plays", "they play")));
     }
     if (!warpModes.empty() && target != DAWFormat::midi) {
         const auto [total, items] = itemised(warpModes);
