@@ -1,7 +1,5 @@
 #include "model/TrackDelay.h"
 
-#include <set>
-
 namespace trell {
 namespace {
 
@@ -48,11 +46,11 @@ void shiftLanes(std::vector<AutomationPtr>& lanes, const Shift& shift, double or
 
 }  // namespace
 
-int64_t playDelay(Track& track, double ms, const TempoMap& tempo) {
+int64_t playDelay(Track& track, double ms, const TempoMap& tempo, std::set<Serial>& seen) {
     const Shift shift{tempo, ms / 1000};
     int64_t atStart = 0;
-    std::set<Serial> seen;
     for (const MidiClipPtr& clip : track.midiClips) {
+        if (!seen.insert(clip->serial()).second) continue;
         const double start = shift.at(clip->start);
         const double end = shift.at(clip->start + clip->length);
         for (Note& note : clip->notes) {
@@ -68,6 +66,7 @@ int64_t playDelay(Track& track, double ms, const TempoMap& tempo) {
         clip->start = start;
     }
     for (const AudioClipPtr& clip : track.audioClips) {
+        if (!seen.insert(clip->serial()).second) continue;
         const double raw = shift.raw(clip->start);
         const double start = std::max(raw, 0.0);
         const double end = shift.at(clip->start + clip->length);

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <cmath>
+#include <set>
 
 #include "base/Text.h"
 #include "model/TrackDelay.h"
@@ -15,6 +16,7 @@ struct Played {
     DAWFormat target;
     int64_t tracks = 0;
     int64_t notesAtStart = 0;
+    std::set<Serial> moved;  // the clips and lanes, which tracks may share
 
     bool keeps(const Track& track) const {
         if (target == DAWFormat::logic)
@@ -28,7 +30,7 @@ struct Played {
         if (track.children.empty() && keeps(track)) return;
         // A group's own lanes and clips are delayed by it as much as what it holds.
         if (track.delay != 0) {
-            notesAtStart += playDelay(track, track.delay, tempo);
+            notesAtStart += playDelay(track, track.delay, tempo, moved);
             tracks += own != 0;
         }
         const double down = track.delay;
