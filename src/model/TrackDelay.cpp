@@ -58,7 +58,9 @@ int64_t playDelay(Track& track, double ms, const TempoMap& tempo, std::set<Seria
             const double moved = shift.raw(from);
             atStart += moved < 0;
             const double time = std::max(moved, 0.0);
-            note.duration = std::max(shift.at(from + note.duration) - time, 0.0001);
+            // One that would end before the start too keeps its length.
+            const double ends = shift.at(from + note.duration);
+            if (ends > time) note.duration = ends - time;
             note.time = time - start;
         }
         shiftLanes(clip->automation, shift, clip->start, start, seen);
