@@ -115,6 +115,8 @@ public:
     Sample sample(const Path& source);
     // Why the file cannot be placed as a sample, or none when it can.
     static std::optional<std::string> unreadableAudio(const Path& source);
+    // The folder that samples are copied into, beside the set.
+    Path importFolder() const;
     XmlElement samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
                           std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan);
     void warpProperties(XmlElement part, int64_t frames, int64_t rate);
@@ -133,6 +135,7 @@ public:
                const DeviceMap& devices);
     XmlElement env(XmlElement track, XmlElement target);
     int laneEvents(XmlElement events, AutoKind kind, const Automation& lane);
+    int ownEvents(XmlElement events, XmlElement parameter, const Automation& lane);
     int floatEvents(XmlElement events, const Automation& lane, bool clip, const std::function<double(double)>& map);
 
     // Devices
