@@ -148,6 +148,7 @@ TEST(LiveSetConversion, KeepsTrackDelaysOrPlaysThemWithEveryNote) {
     const ConversionResult logic = Converter::convert(source, folder / "out/Delayed.logicx");
     EXPECT_THAT(logic.warnings, Not(Contains(HasSubstr("track delay"))));
     EXPECT_THAT(logic.warnings, Not(Contains(HasSubstr("Track delay"))));
+    EXPECT_EQ(LogicReader::read(folder / "out/Delayed.logicx").stats().at("notes"), 12);
 }
 
 // What Live plays that few targets hold: Keys plays to a groove and holds a deactivated note, Echo plays Keys's MIDI,
