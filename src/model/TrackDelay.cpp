@@ -19,18 +19,19 @@ void shiftLane(Automation& lane, const Shift& shift, double origin, double moved
     if (lane.points.empty()) return;
     const double valueAtFirst = lane.valueAt(std::max(shift.before() - origin, 0.0));
     std::vector<AutoPoint> points;
-    bool cut = false;
+    std::optional<AutoPoint> lastCut;
     for (AutoPoint point : lane.points) {
         const double time = shift.raw(origin + point.time) - moved;
         if (time < 0) {
-            cut = true;
+            lastCut = point;
             continue;
         }
         point.time = time;
         points.push_back(point);
     }
-    if (cut && (points.empty() || points.front().time > 0)) {
-        AutoPoint start{.time = 0, .value = valueAtFirst};
+    if (lastCut && (points.empty() || points.front().time > 0)) {
+        // A step holds on from there as it held; a ramp goes on from its value there, straight.
+        AutoPoint start{.time = 0, .value = valueAtFirst, .hold = lastCut->hold};
         points.insert(points.begin(), start);
     }
     lane.points = std::move(points);
