@@ -10,6 +10,10 @@
 namespace tavrin {
 
 inline QString qt(std::string_view text) { return QString::fromUtf8(text); }
+// A file's name as the user reads it: as UTF-8 where it is that, else byte by byte as Latin-1, as older systems wrote
+// names.
+QString readableName(std::string_view bytes);
+
 // For buttons and menus, where "&" would mark a shortcut.
 inline QString title(std::string_view text) { return qt(text).replace('&', "&&"); }
 
@@ -45,6 +49,14 @@ public:
 
     // A sentence on one line keeps its start: it is shortened at the end.
     void shortenAtTheEnd() { oneLine_ = Qt::ElideRight; }
+    // A sentence or a list keeps its start and its whole words: it is shortened after the last word that fits.
+    void shortenAtAWord() {
+        oneLine_ = Qt::ElideRight;
+        atAWord_ = true;
+    }
+
+    // What the label shows at its width, its lines joined by spaces.
+    QString shown() const { return linesFor(width()).join(' '); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -58,8 +70,11 @@ protected:
 private:
     QStringList linesFor(int room) const;
 
+    QString shortened(const QString& text, Qt::TextElideMode mode, int room) const;
+
     int mostLines_;
     Qt::TextElideMode oneLine_ = Qt::ElideMiddle;
+    bool atAWord_ = false;
 };
 
 QLabel* symbolView(Symbol symbol, int side, Tone tone);

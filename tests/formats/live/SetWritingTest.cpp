@@ -129,6 +129,7 @@ TEST(LiveSetWriting, KeepsOneNotePerKeyAndClipsApart) {
                                      {.time = 5.5, .duration = 1, .key = 60},
                                      {.time = 8, .duration = 1, .key = 62}};
     EXPECT_EQ(overlapCut(notes), 2);
+    EXPECT_EQ(stackedNotes(notes), 1);
     const auto [kept, cut] = keyNotes({notes.begin(), notes.begin() + 4});
     ASSERT_EQ(kept.size(), 3U);
     EXPECT_EQ(kept[0].duration, 2);
@@ -564,7 +565,16 @@ TEST(LiveSetWriting, CountsTheNotesItShortensInTheirNumber) {
         write(song, folder / fmt::format("Overlaps {}.als", each.overlaps));
         ASSERT_EQ(song.todo.size(), 1U) << each.overlaps;
         EXPECT_THAT(song.todo[0]->problem, StartsWith(each.problem));
+        EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("left out"))));
     }
+    // Two notes of a key that start together are one in Live, which is said.
+    Project song;
+    addMidiClip(*addTrack(song, "Keys"), 0, 4,
+                {{.time = 0, .duration = 1, .key = 60, .velocity = 100},
+                 {.time = 0, .duration = 1, .key = 60, .velocity = 32}});
+    write(song, folder / "Stacked.als");
+    EXPECT_THAT(song.warnings, Contains("Keys: 1 note left out: it starts with another note of its key, and Live holds "
+                                        "one note per key (the longest, or the last, is kept)"));
 }
 
 // Each track holds a slot for every scene and a send for every return; a small song that asks for millions of them
@@ -753,6 +763,34 @@ TEST(LiveSetWriting, SaysWhyADeviceIsNotWritten) {
     }));
     EXPECT_FALSE(
         std::ranges::any_of(song.warnings, [](const std::string& w) { return w.find("Simpler preset") != w.npos; }));
+}
+
+TEST(LiveSetWriting, TunesEachSampleZoneByItsRootKeyAndCentsWithinHalfASemitone) {
+    const StandInHome home;
+    Project song;
+    const TrackPtr track = addTrack(song, "Keys");
+    auto multi = std::make_shared<Plugin>("Multi");
+    multi->role = PluginRole::instrument;
+    multi->sampler = std::make_shared<Sampler>(writeSineWav(home.folder / "media/Main.wav"));
+    // Zone tuning in semitones, and the root key and cents its part is written with (the sampler's root key is 60).
+    const std::tuple<double, int, double> cases[] = {
+        {-24, 84, 0}, {-0.9297, 61, 7.03}, {0.4, 60, 40}, {1, 59, 0}, {-72, 127, 0}};
+    for (const auto& [tune, root, cents] : cases) {
+        auto zone = std::make_shared<SampleZone>(writeSineWav(home.folder / fmt::format("media/{}.wav", tune)));
+        zone->tune = tune;
+        multi->sampler->zones.push_back(zone);
+    }
+    track->channel->plugins.push_back(multi);
+    write(song, home.folder / "Set.als");
+    const LoadedFile set = written(home.folder / "Set.als");
+    const std::vector<XmlElement> parts = set.root.descendants("MultiSamplePart");
+    ASSERT_EQ(parts.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [tune, root, cents] = cases[i];
+        EXPECT_EQ(parts[i + 1].value("RootKey"), std::to_string(root)) << tune;
+        EXPECT_NEAR(std::stod(std::string(parts[i + 1].value("Detune").value_or("99"))), cents, 1e-9) << tune;
+    }
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("sample zone 5 (-72.wav) plays 5 semitones off")));
 }
 
 // One name on a Mac's disk: two clips would play one sound.
