@@ -62,12 +62,12 @@ void Writer::writeRackAndSettings() {
     const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * 1000));
     const int64_t milliseconds = clampToInteger<int64_t>(roundHalfEven(lengthInSeconds(tempo) * 1000));
     const NodePtr transport = need(sequencer_, "TRDC", templateDamaged);
-    if (transport->raw.size() < 29) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    storeBytes(transport->raw, 5, u32Bytes(sequencerTracks_));
-    storeBytes(transport->raw, 11, u32Bytes(songTicks_));
-    storeBytes(transport->raw, 23, u32Bytes(milliTempo));
-    transport->raw[27] = static_cast<uint8_t>(meter.num & 0xFF);
-    transport->raw[28] = static_cast<uint8_t>(meter.den & 0xFF);
+    if (std::ssize(transport->raw) < TransportLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    storeBytes(transport->raw, TransportLayout::tracks, u32Bytes(sequencerTracks_));
+    storeBytes(transport->raw, TransportLayout::ticks, u32Bytes(songTicks_));
+    storeBytes(transport->raw, TransportLayout::tempo, u32Bytes(milliTempo));
+    transport->raw[TransportLayout::numerator] = static_cast<uint8_t>(meter.num & 0xFF);
+    transport->raw[TransportLayout::denominator] = static_cast<uint8_t>(meter.den & 0xFF);
     if (const NodePtr arrangement = sequencer_->child("SACT");
         arrangement && arrangement->kids && !arrangement->kids->empty()) {
         if (const NodePtr settings = arrangement->kids->front()->child("SADC");
@@ -76,12 +76,12 @@ void Writer::writeRackAndSettings() {
         }
     }
     const NodePtr info = need(songNode_, "SNGI", templateDamaged);
-    if (info->raw.size() < 19) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    storeBytes(info->raw, 5, u32Bytes(milliseconds));
-    storeBytes(info->raw, 9, u32Bytes(milliTempo));
-    storeBytes(info->raw, 13, u32Bytes(songTicks_));
-    info->raw[17] = static_cast<uint8_t>(meter.num & 0xFF);
-    info->raw[18] = static_cast<uint8_t>(meter.den & 0xFF);
+    if (std::ssize(info->raw) < SongSettingsLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    storeBytes(info->raw, SongSettingsLayout::milliseconds, u32Bytes(milliseconds));
+    storeBytes(info->raw, SongSettingsLayout::tempo, u32Bytes(milliTempo));
+    storeBytes(info->raw, SongSettingsLayout::ticks, u32Bytes(songTicks_));
+    info->raw[SongSettingsLayout::numerator] = static_cast<uint8_t>(meter.num & 0xFF);
+    info->raw[SongSettingsLayout::denominator] = static_cast<uint8_t>(meter.den & 0xFF);
     const NodePtr wwwi = need(top_.front(), "WWWI", templateDamaged);
     const std::string signature = fmt::format("{}/{}", meter.num, meter.den);
     wwwiSet(*wwwi, "SONGTEMPO", std::to_string(milliTempo));

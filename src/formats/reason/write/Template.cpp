@@ -21,7 +21,7 @@ bool isPrototype(int64_t id) { return contains(prototypeDevices, id); }
 
 int64_t trackDevice(const Node& track) {
     const NodePtr head = track.child("TRDC");
-    return head ? u32At(head->raw, 9).value_or(0) : -1;
+    return head ? u32At(head->raw, TrackHeadLayout::device).value_or(0) : -1;
 }
 
 Nodes& kidsOf(const NodePtr& node) {
@@ -59,10 +59,11 @@ void Writer::takePrototypeDevices() {
     }
     std::erase_if(kidsOf(devices_), [](const NodePtr& device) { return isPrototype(descID(*device)); });
     for (const NodePtr& cable : kidsOf(cables_)) {
-        if (u32At(cable->raw, 6) == mixChannel) channelCables_.push_back(cable);
+        if (u32At(cable->raw, CableLayout::deviceA) == mixChannel) channelCables_.push_back(cable);
     }
     std::erase_if(kidsOf(cables_), [](const NodePtr& cable) {
-        return isPrototype(u32At(cable->raw, 6).value_or(0)) || isPrototype(u32At(cable->raw, 14).value_or(0));
+        return isPrototype(u32At(cable->raw, CableLayout::deviceA).value_or(0)) ||
+               isPrototype(u32At(cable->raw, CableLayout::deviceB).value_or(0));
     });
     Nodes& plans = kidsOf(plans_);
     if (plans.empty()) throw ConversionError(templateDamaged, "ReasonWriter-745");
@@ -105,8 +106,9 @@ NodePtr Writer::templateDevice(int64_t id) const {
 
 void Writer::removeTemplateDevice(int64_t id) {
     std::erase_if(kidsOf(devices_), [&](const NodePtr& device) { return descID(*device) == id; });
-    std::erase_if(kidsOf(cables_),
-                  [&](const NodePtr& cable) { return u32At(cable->raw, 6) == id || u32At(cable->raw, 14) == id; });
+    std::erase_if(kidsOf(cables_), [&](const NodePtr& cable) {
+        return u32At(cable->raw, CableLayout::deviceA) == id || u32At(cable->raw, CableLayout::deviceB) == id;
+    });
 }
 
 void Writer::cable(ByteView head, int64_t a, int64_t socketA, int64_t b, int64_t socketB) {
@@ -127,9 +129,9 @@ void Writer::addPlanEntry(int64_t channel) {
 void Writer::cableChannel(int64_t channel, int64_t instrument) {
     for (const NodePtr& prototype : channelCables_) {
         NodePtr copy = prototype->copy();
-        if (copy->raw.size() >= 18) {
-            storeBytes(copy->raw, 6, u32Bytes(channel));
-            storeBytes(copy->raw, 14, u32Bytes(instrument));
+        if (std::ssize(copy->raw) >= CableLayout::deviceB + 4) {
+            storeBytes(copy->raw, CableLayout::deviceA, u32Bytes(channel));
+            storeBytes(copy->raw, CableLayout::deviceB, u32Bytes(instrument));
         }
         kidsOf(cables_).push_back(copy);
     }
