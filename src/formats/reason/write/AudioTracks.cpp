@@ -33,9 +33,10 @@ int64_t Writer::addAudio(const Track& track, Nodes& list) {
 
     NodePtr sequencer = audioTrack_->copy();
     const NodePtr head = need(sequencer, "TRDC", templateDamaged);
-    if (head->raw.size() < 19) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    storeBytes(head->raw, 9, u32Bytes(d));
-    head->raw[18] = Colours::reasonCode[colour];
+    if (std::ssize(head->raw) <= TrackHeadLayout::colourCode)
+        throw ConversionError(templateDamaged, "ReasonWriter-745");
+    storeBytes(head->raw, TrackHeadLayout::device, u32Bytes(d));
+    head->raw[TrackHeadLayout::colourCode] = Colours::reasonCode[colour];
     TrackRecordings recordings;
     Nodes clips;
     std::vector<Piece> pieces = clipPieces(track.audioClips, song_, lost_);
@@ -262,9 +263,9 @@ NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recor
     acrc->raw = std::move(raw);
     storeBytes(arit->raw, 5, u32Bytes(index));
     Bytes header = clipHeader_->raw;
-    if (header.size() < 29) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    storeBytes(header, 5, u32Bytes(std::max<int64_t>(ticksOf(piece.start), 0)));
-    storeBytes(header, 9, u32Bytes(std::max<int64_t>(1, ticksOf(piece.length))));
+    if (std::ssize(header) < ClipHeadLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    storeBytes(header, ClipHeadLayout::start, u32Bytes(std::max<int64_t>(ticksOf(piece.start), 0)));
+    storeBytes(header, ClipHeadLayout::length, u32Bytes(std::max<int64_t>(1, ticksOf(piece.length))));
     const std::optional<int> own = clip.color && !clip.color->empty() ? Colours::reasonIndex(clip.color) : std::nullopt;
     setSnicColor(header, colour, own.value_or(colour));
     return std::make_shared<Node>("FORM", "SNIF", Nodes{Node::leaf("SNIC", std::move(header)), source});
