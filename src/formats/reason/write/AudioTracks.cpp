@@ -18,7 +18,7 @@ namespace trell::ReasonWriter {
 
 int64_t Writer::addAudio(const Track& track, Nodes& list) {
     loseArps(track);
-    const int64_t d = nextDevice_++;
+    const int64_t d = deviceNumbers_.take();
     NodePtr device = templateDevices_.at(audioDevice)->copy();
     setDesc(*device, d, track.name);
     const FolderMix mix = mixOf(track);

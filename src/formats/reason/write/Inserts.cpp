@@ -110,8 +110,7 @@ std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack
     append(song_.warnings, rack.chainNotes);
     Nodes& devices = kidsOf(devices_);
     const size_t position = devices.size();
-    const int64_t n = nextDevice_;
-    nextDevice_ += 2;
+    const int64_t n = deviceNumbers_.take(2);
     NodePtr splitter = (*spider)->copy();
     setDesc(*splitter, n + 1, "Spider Audio 1");
     devices.push_back(splitter);
@@ -121,7 +120,7 @@ std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack
         chains.push_back(addInserts(track, std::nullopt, nullptr, chain));
         append(held, chains.back());
     }
-    const int64_t m = nextDevice_++;
+    const int64_t m = deviceNumbers_.take();
     NodePtr sum = (*mixer)->copy();
     setDesc(*sum, m, "Line Mixer 1");
     devices.push_back(sum);
@@ -186,7 +185,7 @@ std::optional<VST3Description> Writer::vst3Of(const Track& track, const Plugin& 
 }
 
 int64_t Writer::vst3Effect(const Track& track, const Plugin& plugin, const VST3Description& vst3) {
-    const int64_t number = nextDevice_++;
+    const int64_t number = deviceNumbers_.take();
     const NodePtr* seed = findValue(library_, vst3EffectSeed);
     if (!seed) throw libraryDamaged();
     NodePtr device = vstDevice(**seed, number, plugin.name, vst3);
@@ -206,7 +205,7 @@ int64_t Writer::effectDevice(const Track& track, const Plugin& plugin, ReasonFX:
                      "bypassed in the source: Reason's Gain Tool has no bypass switch, so it is written at 0 dB "
                      "with its switches off (its settings are not carried)");
     }
-    const int64_t number = nextDevice_++;
+    const int64_t number = deviceNumbers_.take();
     NodePtr device = seed.copy();
     setDesc(*device, number,
             plugin.sourceApp == "Reason" && !plugin.presetName.empty() ? plugin.presetName : plugin.name);

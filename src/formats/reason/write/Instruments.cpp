@@ -19,8 +19,7 @@ constexpr const char* bakedChord =
 }  // namespace
 
 int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes& list) {
-    const int64_t d = nextDevice_;
-    nextDevice_ += 2;
+    const int64_t d = deviceNumbers_.take(2);
     NodePtr device = instrumentDevice(track, instrument, d);
     NodePtr channel = templateDevices_.at(mixChannel)->copy();
     setDesc(*channel, d + 1);
@@ -148,7 +147,7 @@ std::vector<int64_t> Writer::notePlayers(Track& track, int64_t instrument) {
 void Writer::writePlayer(const Track& track, const Plugin& plugin, const std::pair<NodePtr, NodePtr>& seed,
                          const StockFX::ReasonValues& values, const std::string& name, int64_t instrument,
                          std::vector<int64_t>& players) {
-    const int64_t p = nextDevice_++;
+    const int64_t p = deviceNumbers_.take();
     NodePtr device = seed.first->copy();
     setDesc(*device, p, name);
     const std::string_view damaged =
@@ -194,7 +193,7 @@ void Writer::loseArps(const Track& track, std::string_view arpText) {
 }
 
 int64_t Writer::hardware(Track& track, const ExternalInstrument& external, Nodes& list) {
-    const int64_t d = nextDevice_++;
+    const int64_t d = deviceNumbers_.take();
     loseArps(track);
     NodePtr device = midiOutDevice(*library_.at(midiOutSeed), d, track.name, external);
     kidsOf(devices_).push_back(device);
@@ -217,7 +216,7 @@ int64_t Writer::addExtReturn(const Track& track, const ExternalInstrument& exter
     strip.output = track.channel->output;
     takeEffects(strip, *track.channel, true);
     if (const FolderMix* mix = findValue(mixes_, track.serial())) mixes_[input->serial()] = *mix;
-    const int64_t d = nextDevice_;
+    const int64_t d = deviceNumbers_.next();  // the device of the audio track
     const int64_t added = addAudio(*input, list);
     const auto device = std::ranges::find_if(kidsOf(devices_), [&](const NodePtr& n) { return descID(*n) == d; });
     const double gain = external.inputGain > 0 ? dbFromGain(external.inputGain) : -99;

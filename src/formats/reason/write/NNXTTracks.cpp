@@ -223,8 +223,7 @@ void Writer::nnxtPath(const Track& track, const Plugin& instrument, Nodes& list,
 
 double Writer::nnxtTrack(const Track& track, const std::string& name, const SamplerPtr& sampler,
                          const std::vector<int>& velocities, double volume, double pan, FolderMix mix, Nodes& list) {
-    const int64_t id = nextDevice_;
-    nextDevice_ += 2;
+    const int64_t id = deviceNumbers_.take(2);
     NodePtr device = seeds_.nnxtSeed()->copy();
     setDesc(*device, id, name);
     NodePtr channel = templateDevices_.at(mixChannel)->copy();

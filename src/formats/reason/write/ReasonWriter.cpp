@@ -20,8 +20,8 @@ Counts Writer::write() {
     prepareTracks();
     writeReturns();
     writeMaster();
-    writeTracks();
-    writeRackAndSettings();
+    const int64_t sequencerTracks = writeTracks();
+    writeRackAndSettings(sequencerTracks);
     writeFile();
     loseTimeline();
     report();

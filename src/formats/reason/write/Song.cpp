@@ -50,7 +50,7 @@ void Writer::measureSong() {
     }
 }
 
-void Writer::writeRackAndSettings() {
+void Writer::writeRackAndSettings(int64_t sequencerTracks) {
     samplerAudioWarning();
     writeRack();
     writePlan();
@@ -63,7 +63,7 @@ void Writer::writeRackAndSettings() {
     const int64_t milliseconds = clampToInteger<int64_t>(roundHalfEven(lengthInSeconds(tempo) * 1000));
     const NodePtr transport = need(sequencer_, "TRDC", templateDamaged);
     if (std::ssize(transport->raw) < TransportLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    storeBytes(transport->raw, TransportLayout::tracks, u32Bytes(sequencerTracks_));
+    storeBytes(transport->raw, TransportLayout::tracks, u32Bytes(sequencerTracks));
     storeBytes(transport->raw, TransportLayout::ticks, u32Bytes(songTicks_));
     storeBytes(transport->raw, TransportLayout::tempo, u32Bytes(milliTempo));
     transport->raw[TransportLayout::numerator] = static_cast<uint8_t>(meter.num & 0xFF);

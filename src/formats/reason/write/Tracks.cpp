@@ -7,13 +7,14 @@
 
 namespace trell::ReasonWriter {
 
-void Writer::writeTracks() {
+int64_t Writer::writeTracks() {
     outputTodos();
     Nodes list = kidsOf(trackList_);
-    sequencerTracks_ = 2;
-    for (const TrackPtr& track : song_.tracks) sequencerTracks_ += addTrack(*track, list);
+    int64_t written = 2;  // the transport and the master
+    for (const TrackPtr& track : song_.tracks) written += addTrack(*track, list);
     trackList_->kids = std::move(list);
     if (!inputTracks_.empty()) writeInputTable();
+    return written;
 }
 
 void Writer::writeInputTable() {

@@ -46,6 +46,25 @@ int64_t trackDevice(const Node& track);
 // The children of a template node that must have them.
 Nodes& kidsOf(const NodePtr& node);
 
+// The numbers of the devices a write adds, handed out in order. The template's own devices keep the numbers below
+// the first.
+class DeviceNumbers {
+public:
+    static constexpr int64_t first = 21;
+
+    // `count` numbers in a row (an instrument and its mixer channel take two); the first of them.
+    int64_t take(int64_t count = 1) {
+        const int64_t taken = next_;
+        next_ += count;
+        return taken;
+    }
+    // The number the next device gets.
+    int64_t next() const { return next_; }
+
+private:
+    int64_t next_ = first;
+};
+
 // One song being written: the template being edited and what the track writers share.
 class Writer {
 public:
@@ -107,7 +126,8 @@ private:
     void masterAutomation(double level);
 
     // Sequencer tracks and folders: Tracks.cpp.
-    void writeTracks();
+    // The number of sequencer tracks written, the transport's and the master's among them; a folder takes none.
+    int64_t writeTracks();
     // The hardware input tracks, by their position among all sequencer tracks; a folder takes no number.
     void writeInputTable();
     int64_t addTrack(Track& track, Nodes& list, const std::optional<std::string>& kit = std::nullopt);
@@ -230,7 +250,7 @@ private:
 private:
     // The song keeps one time signature, its first, and no markers.
     void loseTimeline();
-    void writeRackAndSettings();
+    void writeRackAndSettings(int64_t sequencerTracks);
     void writeRack();
     void writePlan();
     double writeTempo();
@@ -271,8 +291,7 @@ private:
 
     double songEnd_ = 16;
     int64_t songTicks_ = 0;
-    int64_t nextDevice_ = 21;
-    int64_t sequencerTracks_ = 2;
+    DeviceNumbers deviceNumbers_;
     std::vector<TrackPtr> returnTracks_;
     ReturnIndexes returns_;
     std::vector<int64_t> returnDevices_;
