@@ -19,19 +19,19 @@ namespace trell::ReasonWriter {
 int64_t Writer::addAudio(const Track& track, Nodes& list) {
     loseArps(track);
     const int64_t d = deviceNumbers_.take();
-    NodePtr device = templateDevices_.at(audioDevice)->copy();
+    NodePtr device = doc_.templateDevices.at(audioDevice)->copy();
     setDesc(*device, d, track.name);
     const FolderMix mix = mixOf(track);
     setMix(*device, track, returns_, mix);
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
-    kidsOf(devices_).push_back(device);
+    kidsOf(doc_.devices).push_back(device);
     addInserts(track, d, device, std::nullopt);
     rackColumns_.push_back({d});
     channelPlan_.push_back(d);
-    addPlanEntry(d);
+    doc_.addPlanEntry(d);
 
-    NodePtr sequencer = audioTrack_->copy();
+    NodePtr sequencer = doc_.audioTrack->copy();
     const NodePtr head = need(sequencer, "TRDC", templateDamaged);
     if (std::ssize(head->raw) <= TrackHeadLayout::colourCode)
         throw ConversionError(templateDamaged, "ReasonWriter-745");
@@ -56,7 +56,7 @@ int64_t Writer::addAudio(const Track& track, Nodes& list) {
     counts_["automation_lanes"] += std::ssize(lanes);
     append(kidsOf(need(sequencer, "LNCT", templateDamaged)), lanes);
     list.push_back(sequencer);
-    stilEntry(stilNote_);
+    doc_.stilEntry(doc_.stilNote);
     ++counts_["tracks"];
     counts_["audio_clips"] += written;
     return 1;
@@ -246,7 +246,7 @@ NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recor
     }
     const int64_t offset = -toInteger<int64_t>(
         roundHalfEven(piece.offset * (warp > 0 ? warp : piece.tempo) / 60 * 15360), "an offset into an audio file");
-    NodePtr source = clipSource_->copy();
+    NodePtr source = doc_.clipSource->copy();
     const NodePtr record = path(source, {"SCRF", "CRCF"});
     const NodePtr acrc = need(record, "ACRC", templateDamaged);
     const NodePtr arit = need(record, "ARIT", templateDamaged);
@@ -262,7 +262,7 @@ NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recor
     append(raw, tail);
     acrc->raw = std::move(raw);
     storeBytes(arit->raw, 5, u32Bytes(index));
-    Bytes header = clipHeader_->raw;
+    Bytes header = doc_.clipHeader->raw;
     if (std::ssize(header) < ClipHeadLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
     storeBytes(header, ClipHeadLayout::start, u32Bytes(std::max<int64_t>(ticksOf(piece.start), 0)));
     storeBytes(header, ClipHeadLayout::length, u32Bytes(std::max<int64_t>(1, ticksOf(piece.length))));
@@ -273,7 +273,7 @@ NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recor
 
 NodePtr Writer::recordingNode(const Stream& stream, int64_t index, const std::string& name, double tempo,
                               bool follows) {
-    NodePtr recording = recording_->copy();
+    NodePtr recording = doc_.recording->copy();
     const NodePtr info = need(recording, "TRRI", templateDamaged);
     const NodePtr time = path(recording, {"TRRT", "TRTM"});
     if (info->raw.size() < 33 || time->raw.size() < 22) throw ConversionError(templateDamaged, "ReasonWriter-745");

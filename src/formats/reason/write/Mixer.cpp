@@ -63,13 +63,13 @@ std::optional<int64_t> templateReturn(size_t n) {
 void Writer::writeReturns() {
     for (size_t n = 0; n < returnTracks_.size() && n < fxSends; ++n) writeReturn(n);
     // A return the song lacks is not written: the template's stay only where the song has returns.
-    for (size_t n = returnTracks_.size(); templateReturn(n); ++n) removeTemplateDevice(*templateReturn(n));
+    for (size_t n = returnTracks_.size(); templateReturn(n); ++n) doc_.removeDevice(*templateReturn(n));
 }
 
 void Writer::writeReturn(size_t n) {
     const Track& fx = *returnTracks_[n];
     const std::optional<int64_t> templateNumber = templateReturn(n);
-    const NodePtr templateNode = templateNumber ? templateDevice(*templateNumber) : nullptr;
+    const NodePtr templateNode = templateNumber ? doc_.device(*templateNumber) : nullptr;
     if (templateNode) setDesc(*templateNode, *templateNumber, fx.name);
     std::vector<PluginPtr> effects;
     for (const PluginPtr& plugin : fx.channel->plugins) {
@@ -83,7 +83,7 @@ void Writer::writeReturn(size_t n) {
     }
     std::vector<int64_t> chain = addInserts(fx, std::nullopt, nullptr, std::nullopt);
     if (chain.empty() && !effects.empty()) {
-        if (templateNumber) removeTemplateDevice(*templateNumber);
+        if (templateNumber) doc_.removeDevice(*templateNumber);
         emptyReturnTodo(fx, n);
         return;
     }
@@ -93,12 +93,12 @@ void Writer::writeReturn(size_t n) {
         chain = addInserts(fx, std::nullopt, nullptr, std::vector<PluginPtr>{gain});
     }
     append(returnDevices_, chain);
-    if (const NodePtr head = templateDevice(chain.front())) setDesc(*head, chain.front(), fx.name);
-    if (templateNumber) removeTemplateDevice(*templateNumber);
+    if (const NodePtr head = doc_.device(chain.front())) setDesc(*head, chain.front(), fx.name);
+    if (templateNumber) doc_.removeDevice(*templateNumber);
     const auto send = static_cast<int64_t>(2 * n);
-    stereo(chain.front(), 0, masterDevice, send);
-    cable(audioCableHead, masterDevice, send, chain.back(), 0);
-    cable(audioCableHead, masterDevice, send + 1, chain.back(), 1);
+    doc_.stereo(chain.front(), 0, masterDevice, send);
+    doc_.cable(audioCableHead, masterDevice, send, chain.back(), 0);
+    doc_.cable(audioCableHead, masterDevice, send + 1, chain.back(), 1);
 }
 
 void Writer::emptyReturnTodo(const Track& fx, size_t n) {
@@ -114,7 +114,7 @@ void Writer::emptyReturnTodo(const Track& fx, size_t n) {
 }
 
 void Writer::writeMaster() {
-    const NodePtr master = templateDevice(masterDevice);
+    const NodePtr master = doc_.device(masterDevice);
     if (!master) throw ConversionError(templateDamaged, "ReasonWriter-745");
     std::vector<PluginPtr> folded;
     const double level = masterGain(folded);
@@ -170,7 +170,7 @@ void Writer::masterTodos(const std::vector<PluginPtr>& folded, double level) {
 
 void Writer::masterAutomation(double level) {
     NodePtr masterTrack;
-    for (const NodePtr& track : kidsOf(trackList_)) {
+    for (const NodePtr& track : kidsOf(doc_.trackList)) {
         if (!masterTrack && trackDevice(*track) == masterDevice) masterTrack = track;
     }
     if (!masterTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");

@@ -226,7 +226,7 @@ double Writer::nnxtTrack(const Track& track, const std::string& name, const Samp
     const int64_t id = deviceNumbers_.take(2);
     NodePtr device = seeds_.nnxtSeed()->copy();
     setDesc(*device, id, name);
-    NodePtr channel = templateDevices_.at(mixChannel)->copy();
+    NodePtr channel = doc_.templateDevices.at(mixChannel)->copy();
     setDesc(*channel, id + 1);
     Track working(name, TrackKind::instrument);
     working.color = track.color;
@@ -246,12 +246,12 @@ double Writer::nnxtTrack(const Track& track, const std::string& name, const Samp
     const int colour = trackIndex(working, *device);
     setDevColor(*device, colour);
     setDevColor(*channel, colour);
-    kidsOf(devices_).push_back(device);
-    kidsOf(devices_).push_back(channel);
+    kidsOf(doc_.devices).push_back(device);
+    kidsOf(doc_.devices).push_back(channel);
     rackColumns_.push_back({id, id + 1});
     channelPlan_.push_back(id + 1);
-    addPlanEntry(id + 1);
-    cableChannel(id + 1, id);
+    doc_.addPlanEntry(id + 1);
+    doc_.cableChannel(id + 1, id);
     addNoteTrack(working, id, colour, false, list);  // muted at its mixer channel
     ++counts_["tracks"];
     ++counts_["nnxt"];

@@ -14,7 +14,7 @@
 namespace trell::ReasonWriter {
 
 Counts Writer::write() {
-    loadTemplate();
+    doc_ = TemplateSong::load(seeds_);
     measureSong();
     firstReturnPass();
     prepareTracks();
@@ -47,14 +47,10 @@ void Writer::prepareTracks() {
 }
 
 void Writer::writeFile() {
-    need(top_.front(), "BODY", templateDamaged)->raw = [&] {
-        Bytes body = bodyHead_;
-        append(body, serialize(bodyList_));
-        return body;
-    }();
+    const Bytes chunks = doc_.serialize();
     CreationJournal journal;
     OutputFile file(output_);
-    writeContainer(serialize(top_), std::move(audioStreams_), [&](ByteView bytes) { file.write(bytes); });
+    writeContainer(chunks, std::move(audioStreams_), [&](ByteView bytes) { file.write(bytes); });
     file.close();
     journal.keep();
 }

@@ -54,42 +54,42 @@ void Writer::writeRackAndSettings(int64_t sequencerTracks) {
     samplerAudioWarning();
     writeRack();
     writePlan();
-    rootFolder_->raw =
-        tfdc("Root", std::ranges::count_if(kidsOf(trackList_), [](const NodePtr& n) { return !n->isLeaf(); }), true,
+    doc_.rootFolder->raw =
+        tfdc("Root", std::ranges::count_if(kidsOf(doc_.trackList), [](const NodePtr& n) { return !n->isLeaf(); }), true,
              std::nullopt);
     const double tempo = writeTempo();
     const MeterPoint meter = song_.meter.empty() ? MeterPoint{0, 4, 4} : song_.meter.front();
     const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * 1000));
     const int64_t milliseconds = clampToInteger<int64_t>(roundHalfEven(lengthInSeconds(tempo) * 1000));
-    const NodePtr transport = need(sequencer_, "TRDC", templateDamaged);
+    const NodePtr transport = need(doc_.sequencer, "TRDC", templateDamaged);
     if (std::ssize(transport->raw) < TransportLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
     storeBytes(transport->raw, TransportLayout::tracks, u32Bytes(sequencerTracks));
     storeBytes(transport->raw, TransportLayout::ticks, u32Bytes(songTicks_));
     storeBytes(transport->raw, TransportLayout::tempo, u32Bytes(milliTempo));
     transport->raw[TransportLayout::numerator] = static_cast<uint8_t>(meter.num & 0xFF);
     transport->raw[TransportLayout::denominator] = static_cast<uint8_t>(meter.den & 0xFF);
-    if (const NodePtr arrangement = sequencer_->child("SACT");
+    if (const NodePtr arrangement = doc_.sequencer->child("SACT");
         arrangement && arrangement->kids && !arrangement->kids->empty()) {
         if (const NodePtr settings = arrangement->kids->front()->child("SADC");
             settings && settings->raw.size() >= 10) {
             storeBytes(settings->raw, 6, u32Bytes(songTicks_));
         }
     }
-    const NodePtr info = need(songNode_, "SNGI", templateDamaged);
+    const NodePtr info = need(doc_.song, "SNGI", templateDamaged);
     if (std::ssize(info->raw) < SongSettingsLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
     storeBytes(info->raw, SongSettingsLayout::milliseconds, u32Bytes(milliseconds));
     storeBytes(info->raw, SongSettingsLayout::tempo, u32Bytes(milliTempo));
     storeBytes(info->raw, SongSettingsLayout::ticks, u32Bytes(songTicks_));
     info->raw[SongSettingsLayout::numerator] = static_cast<uint8_t>(meter.num & 0xFF);
     info->raw[SongSettingsLayout::denominator] = static_cast<uint8_t>(meter.den & 0xFF);
-    const NodePtr wwwi = need(top_.front(), "WWWI", templateDamaged);
+    const NodePtr wwwi = need(doc_.top.front(), "WWWI", templateDamaged);
     const std::string signature = fmt::format("{}/{}", meter.num, meter.den);
     wwwiSet(*wwwi, "SONGTEMPO", std::to_string(milliTempo));
     wwwiSet(*wwwi, "SONGSIGNATURE", signature);
     wwwiSet(*wwwi, "SONGTIMESIGNATURES", signature);
     wwwiSet(*wwwi, "SONGLENGTHPPQ", std::to_string(songTicks_));
     wwwiSet(*wwwi, "SONGLENGTHMS", std::to_string(milliseconds));
-    add45IL(*songNode_, kinds_, seeds_);
+    add45IL(*doc_.song, kinds_, seeds_);
 }
 
 double Writer::lengthInSeconds(double tempo) const {
@@ -100,7 +100,7 @@ double Writer::lengthInSeconds(double tempo) const {
 }
 
 void Writer::writeRack() {
-    const NodePtr rack = need(songNode_, "RACK", templateDamaged);
+    const NodePtr rack = need(doc_.song, "RACK", templateDamaged);
     const ByteReader in(rack->raw, std::endian::big);
     const std::optional<uint32_t> count = in.tryAt<uint32_t>(5);
     if (!count) throw ConversionError(templateDamaged, "ReasonWriter-745");
@@ -135,10 +135,10 @@ void Writer::writeRack() {
 }
 
 void Writer::writePlan() {
-    const NodePtr plan = need(songNode_, "PLAN", templateDamaged);
+    const NodePtr plan = need(doc_.song, "PLAN", templateDamaged);
     if (channelPlan_.empty()) {
-        std::erase(kidsOf(songNode_), plan);
-        const NodePtr routing = need(songNode_, "MRBC", templateDamaged);
+        std::erase(kidsOf(doc_.song), plan);
+        const NodePtr routing = need(doc_.song, "MRBC", templateDamaged);
         routing->raw.resize(std::min<size_t>(routing->raw.size(), 5));
         routing->raw.resize(5, 0);
         append(routing->raw, Bytes(4, 0xFF));
@@ -156,7 +156,7 @@ double Writer::writeTempo() {
         distinct.insert(clampToInteger<int64_t>(roundHalfEven(point.bpm * 1000)));
     if (distinct.size() >= 2) {
         NodePtr transportTrack;
-        for (const NodePtr& track : kidsOf(trackList_)) {
+        for (const NodePtr& track : kidsOf(doc_.trackList)) {
             if (!transportTrack && trackDevice(*track) == 0) transportTrack = track;
         }
         if (!transportTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");

@@ -9,10 +9,10 @@ namespace trell::ReasonWriter {
 
 int64_t Writer::writeTracks() {
     outputTodos();
-    Nodes list = kidsOf(trackList_);
+    Nodes list = kidsOf(doc_.trackList);
     int64_t written = 2;  // the transport and the master
     for (const TrackPtr& track : song_.tracks) written += addTrack(*track, list);
-    trackList_->kids = std::move(list);
+    doc_.trackList->kids = std::move(list);
     if (!inputTracks_.empty()) writeInputTable();
     return written;
 }
@@ -29,8 +29,8 @@ void Writer::writeInputTable() {
             }
         }
     };
-    walk(walk, kidsOf(trackList_));
-    const NodePtr table = need(sequencer_, "STRM", templateDamaged);
+    walk(walk, kidsOf(doc_.trackList));
+    const NodePtr table = need(doc_.sequencer, "STRM", templateDamaged);
     const std::optional<uint32_t> first = u32At(table->raw, 5);
     if (!first || std::ssize(table->raw) < 13 + 4 * int64_t{*first})
         throw ConversionError(templateDamaged, "ReasonWriter-745");
@@ -110,18 +110,8 @@ void Writer::outputTodos() {
     for (const TrackPtr& track : song_.tracks) walk(walk, *track, nullptr);
 }
 
-NodePtr Writer::sequencerTrack(int64_t device, int colour, bool automation) {
-    NodePtr track = noteTrack_->copy();
-    const NodePtr head = need(track, "TRDC", templateDamaged);
-    if (std::ssize(head->raw) < TrackHeadLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    storeBytes(head->raw, TrackHeadLayout::device, u32Bytes(device));
-    head->raw[TrackHeadLayout::colourCode] = Colours::reasonCode[colour];
-    if (automation) std::fill_n(head->raw.begin() + TrackHeadLayout::noNotes, 4, 0xFF);
-    return track;
-}
-
 void Writer::addNoteTrack(const Track& track, int64_t device, int colour, bool muted, Nodes& list) {
-    NodePtr notes = sequencerTrack(device, colour, false);
+    NodePtr notes = doc_.sequencerTrack(device, colour, false);
     need(notes, "TRDC", templateDamaged)->raw[TrackHeadLayout::muted] = muted ? 1 : 0;
     const NodePtr prototype = path(notes, {"LNCT", "LANF"});
     std::vector<NoteLane> lanes = noteLanes(track, lost_, song_.warnings, colour);
@@ -138,7 +128,7 @@ void Writer::addNoteTrack(const Track& track, int64_t device, int colour, bool m
     }
     kidsOf(need(notes, "LNCT", templateDamaged)) = std::move(written);
     list.push_back(notes);
-    stilEntry(stilNote_);
+    doc_.stilEntry(doc_.stilNote);
 }
 
 int64_t Writer::addTrack(Track& track, Nodes& list, const std::optional<std::string>& kit) {

@@ -22,29 +22,16 @@
 #include "formats/reason/write/Recordings.h"
 #include "formats/reason/write/Seeds.h"
 #include "formats/reason/write/SongParts.h"
+#include "formats/reason/write/Template.h"
 
 namespace trell::ReasonWriter {
 
 using namespace Reason;
 
-inline constexpr const char* templateDamaged = "Reason template is damaged";
-inline constexpr int64_t masterDevice = 1;
-inline constexpr int64_t defaultInstrument = 5;
-inline constexpr int64_t mixChannel = 6;
-inline constexpr int64_t audioDevice = 9;
 inline constexpr int fxSends = 8;
 inline constexpr int64_t midiOutSeed = 23;
 inline constexpr int64_t vst3InstrumentSeed = 24;
 inline constexpr int64_t vst3EffectSeed = 26;
-inline constexpr std::array<uint8_t, 6> noteCableHead{0xBC, 0x02, 0x01, 0x00, 0x00, 0x01};
-inline constexpr std::array<uint8_t, 6> audioCableHead{0xBC, 0x02, 0x01, 0x00, 0x00, 0x00};
-
-// Whether a device is one of the template's prototypes, which the writer copies and then removes from the song.
-bool isPrototype(int64_t id);
-// The device a sequencer track plays; -1 for a folder.
-int64_t trackDevice(const Node& track);
-// The children of a template node that must have them.
-Nodes& kidsOf(const NodePtr& node);
 
 // The numbers of the devices a write adds, handed out in order. The template's own devices keep the numbers below
 // the first.
@@ -94,24 +81,6 @@ private:
     void writeFile();
     void report();
 
-    // The template and its prototypes: Template.cpp.
-    void loadTemplate();
-    void loadBody();
-    // The devices, cables and mixer plan entry that written tracks copy, out of the song.
-    void takePrototypeDevices();
-    // The note and audio tracks that written tracks copy, out of the song.
-    void takePrototypeTracks();
-    void takeStilPrototypes();
-    NodePtr templateDevice(int64_t id) const;
-    void removeTemplateDevice(int64_t id);
-    void cable(ByteView head, int64_t a, int64_t socketA, int64_t b, int64_t socketB);
-    // A stereo pair: the receiving device's sockets from the sending device's.
-    void stereo(int64_t to, int64_t toSocket, int64_t from, int64_t fromSocket);
-    void addPlanEntry(int64_t channel);
-    // The template's cables from an instrument into its mixer channel, for another pair.
-    void cableChannel(int64_t channel, int64_t instrument);
-    static NodePtr path(NodePtr node, std::initializer_list<std::string_view> tags);
-
     // Returns and the master: Mixer.cpp.
     void firstReturnPass();
     void writeReturns();
@@ -139,11 +108,9 @@ private:
     // the default instrument.
     int64_t addGroupNotes(const Track& group, Nodes& children);
     int64_t leafTrack(Track& track, Nodes& list, const std::optional<std::string>& kit);
-    NodePtr sequencerTrack(int64_t device, int colour, bool automation);
     // The sequencer track of a track's notes, played by `device`.
     // `muted` mutes the sequencer track, which plays nothing then.
     void addNoteTrack(const Track& track, int64_t device, int colour, bool muted, Nodes& list);
-    void stilEntry(const NodePtr& prototype) { kidsOf(stil_).push_back(prototype->copy()); }
     int trackIndex(const Track& track, const Node& device) const;
     FolderMix mixOf(const Track& track) const;
     Nodes channelLanes(const Track& track);
@@ -269,12 +236,7 @@ private:
     Counts counts_;
     std::vector<std::string> lost_;
 
-    Nodes top_;
-    Bytes bodyHead_;
-    Nodes bodyList_;
-    NodePtr songNode_, devices_, cables_, plans_, sequencer_, trackList_, rootFolder_, stil_;
-    NodePtr noteTrack_, audioTrack_, planPrototype_, stilNote_, stilAutomation_;
-    NodePtr clipHeader_, clipSource_, recording_;
+    TemplateSong doc_;                       // the song being written
     std::map<std::string, Stream> streams_;  // by file
     std::vector<std::string> vst3Notes_;
     std::vector<TodoPtr> vst3Todos_;
@@ -284,8 +246,6 @@ private:
     std::vector<std::string> leftOutNames_;  // of recordings that did not fit
     double secondsLeftOut_ = 0;
     bool samplerLeftOut_ = false;  // among them a sample instrument's rendering
-    std::vector<NodePtr> channelCables_;
-    std::map<int64_t, NodePtr> templateDevices_;
     std::map<int64_t, NodePtr> library_;
     std::pair<NodePtr, NodePtr> arp_;
 
