@@ -172,8 +172,8 @@ Writer::Mixed Writer::mixClip(const Track& track, const Track& rendering) {
         SamplerAudio::FloatMixdown::of(rendering, TempoMap(song_.tempo));
     if (!mix || mix->frames() == 0) return {};
     const int64_t samples = mix->frames() * mix->channels();
-    if (samples > recordingRoom_) {
-        recordingFits(samples, static_cast<double>(mix->frames()) / mix->rate(), track.name, true);
+    if (samples > streams_.room()) {
+        streams_.fits(samples, static_cast<double>(mix->frames()) / mix->rate(), track.name, true);
         return {nullptr, true};
     }
     StreamAudio audio = newStream(mix->rate(), static_cast<int>(mix->channels()), samples);
@@ -181,7 +181,7 @@ Writer::Mixed Writer::mixClip(const Track& track, const Track& rendering) {
     // Its own folder by serial keeps the streams of tracks of one name apart; the file is never written.
     const Path file = rendering.audioClips.front()->file.parent_path() / "mixdown" /
                       std::to_string(static_cast<uint64_t>(track.serial())) / (track.name + ".wav");
-    if (!addStream(file, std::move(audio))) return {};
+    if (!streams_.add(file, std::move(audio), lost_)) return {};
     auto clip = std::make_shared<AudioClip>(mix->start(), mix->length(), file);
     clip->srcEnd = static_cast<double>(mix->frames()) / mix->rate();
     clip->name = track.name;

@@ -50,13 +50,13 @@ void Writer::writeFile() {
     const Bytes chunks = doc_.serialize();
     CreationJournal journal;
     OutputFile file(output_);
-    writeContainer(chunks, std::move(audioStreams_), [&](ByteView bytes) { file.write(bytes); });
+    writeContainer(chunks, streams_.take(), [&](ByteView bytes) { file.write(bytes); });
     file.close();
     journal.keep();
 }
 
 void Writer::report() {
-    recordingsReport();
+    streams_.report(song_.warnings);
     if (!lost_.empty()) {
         std::vector<std::pair<std::string, int>> groups;
         for (const std::string& item : lost_) {

@@ -22,6 +22,7 @@
 #include "formats/reason/write/Recordings.h"
 #include "formats/reason/write/Seeds.h"
 #include "formats/reason/write/SongParts.h"
+#include "formats/reason/write/Streams.h"
 #include "formats/reason/write/Template.h"
 
 namespace trell::ReasonWriter {
@@ -66,14 +67,6 @@ private:
         Nodes nodes;
         // By file, the piece's tempo and the warp tempo: a recording plays at one of each.
         std::map<std::tuple<std::string, double, double>, int64_t> indexes;
-    };
-
-    // An audio file decoded into a stream of the song file.
-    struct Stream {
-        int64_t number;
-        StreamIDs ids;
-        int rate;
-        int channels;
     };
 
     // The run: ReasonWriter.cpp.
@@ -175,15 +168,6 @@ private:
     // Audio tracks and their recordings: AudioTracks.cpp.
     // An audio track: its device is its own mixer channel, and its clips play recordings of streams in the file.
     int64_t addAudio(const Track& track, Nodes& list);
-    // The stream of a file, decoded once for the whole song. None for a file that cannot be used.
-    const Stream* streamOf(const Path& file);
-    // Audio that is no file of its own becomes a stream under the file name given.
-    const Stream* addStream(const Path& file, StreamAudio audio);
-    // Whether a recording of that many samples fits what the song's recordings may hold; one that does not is
-    // counted for the report.
-    // `ofSampler`: the rendering of a sample instrument, whose notes stay on its NN-XT track.
-    bool recordingFits(int64_t samples, double seconds, const std::string& name, bool ofSampler = false);
-    void recordingsReport();
     NodePtr audioClip(const Piece& piece, int colour, TrackRecordings& recordings);
     // A clip's fades and transposition, rendered into a copy of the stretch of its file that it plays.
     void renderClipSounds(const Track& track, std::vector<Piece>& pieces);
@@ -193,7 +177,8 @@ private:
         bool pitched = false;  // one that cannot be keeps its own pitch
     };
     Rendered addRenderedStream(const AudioClip& clip, const Path& file, double from, double to);
-    NodePtr recordingNode(const Stream& stream, int64_t index, const std::string& name, double tempo, bool follows);
+    NodePtr recordingNode(const SongStreams::Stream& stream, int64_t index, const std::string& name, double tempo,
+                          bool follows);
 
     // Insert effects and their devices: Inserts.cpp.
     // The effects of a chain, cabled in series; on a mixer channel, between its send and return.
@@ -236,16 +221,11 @@ private:
     Counts counts_;
     std::vector<std::string> lost_;
 
-    TemplateSong doc_;                       // the song being written
-    std::map<std::string, Stream> streams_;  // by file
+    TemplateSong doc_;  // the song being written
     std::vector<std::string> vst3Notes_;
     std::vector<TodoPtr> vst3Todos_;
     std::vector<NodePtr> inputTracks_;  // audio tracks that record a hardware input
-    std::vector<std::pair<int64_t, Bytes>> audioStreams_;
-    int64_t recordingRoom_ = Limits::reasonRecordingSamples;
-    std::vector<std::string> leftOutNames_;  // of recordings that did not fit
-    double secondsLeftOut_ = 0;
-    bool samplerLeftOut_ = false;  // among them a sample instrument's rendering
+    SongStreams streams_;
     std::map<int64_t, NodePtr> library_;
     std::pair<NodePtr, NodePtr> arp_;
 
