@@ -22,7 +22,7 @@ int64_t Writer::addAudio(const Track& track, Nodes& list) {
     NodePtr device = doc_.templateDevices.at(audioDevice)->copy();
     setDesc(*device, d, track.name);
     const FolderMix mix = mixOf(track);
-    setMix(*device, track, returns_, mix);
+    setMix(*device, track, plan_.returns, mix);
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
     kidsOf(doc_.devices).push_back(device);

@@ -23,7 +23,7 @@ int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes
     NodePtr device = instrumentDevice(track, instrument, d);
     NodePtr channel = doc_.templateDevices.at(mixChannel)->copy();
     setDesc(*channel, d + 1);
-    setMix(*channel, track, returns_, mixOf(track));
+    setMix(*channel, track, plan_.returns, mixOf(track));
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
     setDevColor(*channel, colour);
@@ -129,7 +129,7 @@ std::vector<int64_t> Writer::notePlayers(Track& track, int64_t instrument) {
             }
             writePlayer(track, *plugin, seeds_.noteToolSeed(), StockFX::reasonNoteToolProps(*plugin->stock, warn),
                         Todo::label(*plugin), instrument, players);
-        } else if (baked_.contains(plugin->serial())) {
+        } else if (plan_.baked.contains(plugin->serial())) {
             Todo::plugin(song_, track.name, *plugin, bakedChord);
         } else {
             lost_.push_back("MIDI effect " + plugin->name);
@@ -170,7 +170,7 @@ void Writer::writePlayer(const Track& track, const Plugin& plugin, const std::pa
 void Writer::loseArps(const Track& track, std::string_view arpText) {
     for (const PluginPtr& plugin : track.channel->plugins) {
         if (!StockFX::isNoteFX(plugin->stock)) continue;
-        if (baked_.contains(plugin->serial())) {
+        if (plan_.baked.contains(plugin->serial())) {
             Todo::plugin(song_, track.name, *plugin, bakedChord);
             continue;
         }
@@ -215,7 +215,7 @@ int64_t Writer::addExtReturn(const Track& track, const ExternalInstrument& exter
     strip.audioChannels = track.channel->audioChannels;
     strip.output = track.channel->output;
     takeEffects(strip, *track.channel, true);
-    if (const FolderMix* mix = findValue(mixes_, track.serial())) mixes_[input->serial()] = *mix;
+    if (const FolderMix* mix = findValue(plan_.mixes, track.serial())) plan_.mixes[input->serial()] = *mix;
     const int64_t d = deviceNumbers_.next();  // the device of the audio track
     const int64_t added = addAudio(*input, list);
     const auto device = std::ranges::find_if(kidsOf(doc_.devices), [&](const NodePtr& n) { return descID(*n) == d; });

@@ -15,9 +15,10 @@ namespace trell::ReasonWriter {
 
 Counts Writer::write() {
     doc_ = TemplateSong::load(seeds_);
-    measureSong();
-    firstReturnPass();
-    prepareTracks();
+    startCounts();
+    loadLibrary();
+    plan_ = planWrite(song_, output_, work_);
+    loseExtraReturns();
     writeReturns();
     writeMaster();
     const int64_t sequencerTracks = writeTracks();
@@ -26,24 +27,6 @@ Counts Writer::write() {
     loseTimeline();
     report();
     return counts_;
-}
-
-void Writer::prepareTracks() {
-    for (const TrackPtr& track : song_.allTracks()) {
-        if (bakeChord(*track)) {
-            const auto chord = std::ranges::find_if(track->channel->plugins,
-                                                    [](const PluginPtr& p) { return StockFX::isNoteFX(p->stock); });
-            baked_.insert((*chord)->serial());
-        }
-    }
-    mixes_ = folderMix(song_);
-    songPath_ = Safety::resolve(output_);
-    if (!work_) return;
-    SamplerAudio::RoughNotes rough;
-    SamplerAudio::Rendered rendered = SamplerAudio::plan(song_, TempoMap(song_.tempo), *work_, &rough);
-    rendered_ = std::move(rendered.tracks);
-    rough_ = std::move(rough);
-    for (const std::string& failure : rendered.failures) song_.warnings.push_back(failure);
 }
 
 void Writer::writeFile() {

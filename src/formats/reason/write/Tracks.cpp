@@ -64,7 +64,7 @@ int Writer::trackIndex(const Track& track, const Node& device) const {
 }
 
 FolderMix Writer::mixOf(const Track& track) const {
-    const FolderMix* mix = findValue(mixes_, track.serial());
+    const FolderMix* mix = findValue(plan_.mixes, track.serial());
     return mix ? *mix : FolderMix{};
 }
 
@@ -89,7 +89,7 @@ void Writer::foldGroup(const Track& group) {
 
 void Writer::outputTodos() {
     std::set<Serial> leftOut;
-    for (size_t i = fxSends; i < returnTracks_.size(); ++i) leftOut.insert(returnTracks_[i]->serial());
+    for (size_t i = fxSends; i < plan_.returnTracks.size(); ++i) leftOut.insert(plan_.returnTracks[i]->serial());
     const auto walk = [&](const auto& self, const Track& track, const Track* group) -> void {
         const TrackPtr bus = track.channel->output.lock();
         if (bus && bus.get() != group && bus.get() != &track && !leftOut.contains(track.serial())) {
@@ -166,7 +166,7 @@ int64_t Writer::addGroupNotes(const Track& group, Nodes& children) {
     auto notes = std::make_shared<Track>(group.name, TrackKind::instrument);
     notes->color = group.color;
     notes->midiClips = group.midiClips;
-    mixes_[notes->serial()] = group.children.empty() ? mixOf(group) : mixOf(*group.children.front());
+    plan_.mixes[notes->serial()] = group.children.empty() ? mixOf(group) : mixOf(*group.children.front());
     groupNoteTracks_.push_back(notes);
     Todo::add(song_, Todo{.track = group.name,
                           .kind = "track",
@@ -183,11 +183,11 @@ int64_t Writer::leafTrack(Track& track, Nodes& list, const std::optional<std::st
     const auto found = std::ranges::find(track.channel->plugins, PluginRole::instrument, &Plugin::role);
     const PluginPtr instrument = found == track.channel->plugins.end() ? nullptr : *found;
     if (instrument && instrument->external) return hardware(track, *instrument->external, list);
-    if (kit && !rendered_.contains(track.serial())) {
+    if (kit && !plan_.rendered.contains(track.serial())) {
         if (instrument) padTodo(track, *instrument, *kit, false);
         return 0;
     }
-    if (instrument && instrument->sampler && rendered_.contains(track.serial())) {
+    if (instrument && instrument->sampler && plan_.rendered.contains(track.serial())) {
         if (const int64_t added = addSampler(track, *instrument, list, kit)) return added;
     }
     return instrumentTrack(track, instrument, list);
@@ -200,7 +200,8 @@ Nodes Writer::channelLanes(const Track& track) {
     for (const AutomationPtr& lane : track.channel->automation) {
         const std::optional<LaneRange> range = lookUp(autoLanes, lane->target.kind);
         if (range && !lane->points.empty()) {
-            NodePtr written = autoLane(lane->target.kind, *range, lane->points, songTicks_, mix.gain, mix.muted, past);
+            NodePtr written =
+                autoLane(lane->target.kind, *range, lane->points, plan_.songTicks, mix.gain, mix.muted, past);
             if (written) lanes.push_back(std::move(written));
         } else {
             lost_.push_back(std::string(rawValue(lane->target.kind)) + " automation");

@@ -18,6 +18,7 @@
 #include "formats/reason/format/Sequencer.h"
 #include "formats/reason/write/DeviceNodes.h"
 #include "formats/reason/write/NNXTPatch.h"
+#include "formats/reason/write/Plan.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "formats/reason/write/Recordings.h"
 #include "formats/reason/write/Seeds.h"
@@ -29,7 +30,6 @@ namespace trell::ReasonWriter {
 
 using namespace Reason;
 
-inline constexpr int fxSends = 8;
 inline constexpr int64_t midiOutSeed = 23;
 inline constexpr int64_t vst3InstrumentSeed = 24;
 inline constexpr int64_t vst3EffectSeed = 26;
@@ -70,12 +70,13 @@ private:
     };
 
     // The run: ReasonWriter.cpp.
-    void prepareTracks();
     void writeFile();
     void report();
 
     // Returns and the master: Mixer.cpp.
-    void firstReturnPass();
+    void loadLibrary();
+    // The returns past the Master Section's FX sends, and the sends to them, are left out.
+    void loseExtraReturns();
     void writeReturns();
     // The return on FX send `n`: the template's own device when that is its one effect, else its chain of inserts.
     void writeReturn(size_t n);
@@ -197,7 +198,7 @@ private:
     int64_t effectDevice(const Track& track, const Plugin& plugin, ReasonFX::DeviceChoice choice, const Node& seed);
 
     // The timeline, the rack and the song settings: Song.cpp.
-    void measureSong();
+    void startCounts();
 
 private:
     // The song keeps one time signature, its first, and no markers.
@@ -213,9 +214,7 @@ private:
     Path output_;
     std::optional<Path> work_;
     SeedFolder seeds_;
-    Path songPath_;
-    std::map<Serial, TrackPtr> rendered_;  // the audio track that plays each sampler track's rendering
-    SamplerAudio::RoughNotes rough_;
+    Plan plan_;
     UniqueNames patchNames_;
     std::vector<std::string> samplerAudioNames_;
     Counts counts_;
@@ -229,17 +228,11 @@ private:
     std::map<int64_t, NodePtr> library_;
     std::pair<NodePtr, NodePtr> arp_;
 
-    double songEnd_ = 16;
-    int64_t songTicks_ = 0;
     DeviceNumbers deviceNumbers_;
-    std::vector<TrackPtr> returnTracks_;
-    ReturnIndexes returns_;
     std::vector<int64_t> returnDevices_;
     std::vector<std::vector<int64_t>> rackColumns_;
     std::vector<int64_t> channelPlan_;
     std::vector<Bytes> kinds_;
-    std::set<Serial> baked_;
-    FolderMixes mixes_;
     std::vector<TrackPtr> groupNoteTracks_;  // made for the writing, and alive as long as it
     std::string currentPlayer_;
 };
