@@ -227,6 +227,28 @@ TEST(LogicAutomationHolders, RowsFollowTheFoldersTracks) {
     EXPECT_EQ(RecordView(found.at(6)->raw).sequenceNumber(), 22);
 }
 
+// Holders made together, for a whole write, are the records that making them one at a time gives.
+TEST(LogicAutomationHolders, MadeTogetherAsOneAtATime) {
+    LogicProjectData together = foldered();
+    LogicProjectData apart = foldered();
+    Holders holders(together);
+    const size_t before = together.records.size();
+    for (const int64_t object : {7, 5, 8, 7}) {
+        const RecordPtr holder = holders.of(object);
+        ASSERT_TRUE(holder) << object;
+        EXPECT_EQ(holder, holders.of(object)) << object;
+        holderFor(apart, object);
+    }
+    EXPECT_EQ(RecordView(holders.of(5)->raw).sequenceNumber(), 21) << "an object's own holder stays";
+    EXPECT_EQ(together.records.size(), before) << "placed only at the end";
+    holders.place();
+    ASSERT_EQ(together.records.size(), apart.records.size());
+    for (size_t i = 0; i < apart.records.size(); ++i) {
+        EXPECT_EQ(together.records[i]->tag, apart.records[i]->tag) << i;
+        EXPECT_EQ(together.records[i]->raw, apart.records[i]->raw) << i;
+    }
+}
+
 TEST(LogicAutomationHolders, RemovingTheDonorTrackLeavesTheFoldersRows) {
     LogicProjectData data = LogicProjectData::parse(loadSeeds().projectData);
     ASSERT_TRUE(holderFor(data, trackKeys(data).at("Audio 1")));
