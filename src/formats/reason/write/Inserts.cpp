@@ -56,7 +56,7 @@ std::vector<int64_t> Writer::addInserts(const Track& track, std::optional<int64_
     for (const PluginPtr& plugin : plugins) {
         if (StockFX::isNoteFX(plugin->stock) || plugin->role == PluginRole::instrument) continue;
         if (plugin->role == PluginRole::noteFX) {
-            lost_.push_back("MIDI effect " + plugin->name);
+            report_.lost.push_back("MIDI effect " + plugin->name);
             Todo::plugin(song_, track.name, *plugin, "not written: Reason has no counterpart for it here");
             continue;
         }
@@ -73,7 +73,7 @@ std::vector<int64_t> Writer::addInserts(const Track& track, std::optional<int64_
                 written.push_back(vst3Effect(track, *plugin, *vst3));
                 continue;
             }
-            lost_.push_back("effect " + plugin->name);
+            report_.lost.push_back("effect " + plugin->name);
             Todo::plugin(
                 song_, track.name, *plugin,
                 Todo::missing(*plugin, "Reason", "not available in Reason (no VST3 of it on this Mac)") + ", left out");
@@ -132,7 +132,7 @@ std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack
         fmt::format("'{}' on '{}': a rack with {} written as a Combinator (Spider Audio split, Line Mixer 6:2 "
                     "sum); chain volumes / pans and the sum level are not carried over (not measured)",
                     rack.name, track.name, counted(std::ssize(rack.chains), "parallel chain")));
-    ++counts_["stock"];
+    ++report_.counts["stock"];
     return n;
 }
 
@@ -173,13 +173,14 @@ void Writer::cableCombinator(const Track& track, const Plugin& rack, int64_t n, 
 }
 
 std::optional<VST3Description> Writer::vst3Of(const Track& track, const Plugin& plugin) {
-    const size_t before = vst3Notes_.size();
-    std::optional<VST3Description> found = reasonVST3(plugin, vst3Notes_);
-    if (vst3Notes_.size() > before) {
-        vst3Todos_.push_back(Todo::plugin(song_, track.name, plugin,
-                                          "loaded as its VST3, at its default settings (the saved settings could "
-                                          "not be converted)",
-                                          Carried::defaultState));
+    const size_t before = report_.vst3Notes.size();
+    std::optional<VST3Description> found = reasonVST3(plugin, report_.vst3Notes);
+    if (report_.vst3Notes.size() > before) {
+        report_.vst3Todos.push_back(
+            Todo::plugin(song_, track.name, plugin,
+                         "loaded as its VST3, at its default settings (the saved settings could "
+                         "not be converted)",
+                         Carried::defaultState));
     }
     return found;
 }
@@ -191,7 +192,7 @@ int64_t Writer::vst3Effect(const Track& track, const Plugin& plugin, const VST3D
     NodePtr device = vstDevice(**seed, number, plugin.name, vst3);
     bypassOrReport(track.name, plugin, *device);
     kidsOf(doc_.devices).push_back(device);
-    ++counts_["vst3"];
+    ++report_.counts["vst3"];
     return number;
 }
 
@@ -215,7 +216,7 @@ int64_t Writer::effectDevice(const Track& track, const Plugin& plugin, ReasonFX:
     const Bytes kind = kindOf(seed);
     if (!contains(kinds_, kind)) kinds_.push_back(kind);
     kidsOf(doc_.devices).push_back(device);
-    ++counts_["stock"];
+    ++report_.counts["stock"];
     for (const std::string& note : choice.notes) {
         song_.warnings.push_back("'" + plugin.name + "' on '" + track.name + "': " + note);
     }

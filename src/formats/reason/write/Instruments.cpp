@@ -39,8 +39,8 @@ int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes
     doc_.addPlanEntry(d + 1);
     doc_.cableChannel(d + 1, d);
     const int64_t written = noteTracks(track, d, colour, list);
-    ++counts_["tracks"];
-    if (!track.audioClips.empty()) lost_.push_back("audio clips on '" + track.name + "'");
+    ++report_.counts["tracks"];
+    if (!track.audioClips.empty()) report_.lost.push_back("audio clips on '" + track.name + "'");
     return written;
 }
 
@@ -55,7 +55,7 @@ int64_t Writer::noteTracks(const Track& track, int64_t d, int colour, Nodes& lis
     Nodes lanes = channelLanes(track);
     if (!lanes.empty()) {
         NodePtr automation = doc_.sequencerTrack(d + 1, colour, true);
-        counts_["automation_lanes"] += std::ssize(lanes);
+        report_.counts["automation_lanes"] += std::ssize(lanes);
         need(automation, "LNCT", templateDamaged)->kids = std::move(lanes);
         list.push_back(automation);
         doc_.stilEntry(doc_.stilAutomation);
@@ -69,20 +69,20 @@ NodePtr Writer::instrumentDevice(const Track& track, const PluginPtr& instrument
         if (const std::optional<VST3Description> vst3 = vst3Of(track, *instrument)) {
             const NodePtr* seed = findValue(library_, vst3InstrumentSeed);
             if (!seed) throw libraryDamaged();
-            ++counts_["vst3"];
+            ++report_.counts["vst3"];
             return vstDevice(**seed, d, track.name, *vst3);
         }
     }
     if (instrument && instrument->rex) {
         NodePtr player = seeds_.octoSeed()->copy();
         setDesc(*player, d, track.name);
-        ++counts_["octo_rex"];
+        ++report_.counts["octo_rex"];
         return player;
     }
     if (instrument && instrument->sourceApp == "Reason" && instrument->pluginID == "NNXT Digital Sampler") {
         NodePtr sampler = seeds_.nnxtSeed()->copy();
         setDesc(*sampler, d, track.name);
-        ++counts_["nnxt"];
+        ++report_.counts["nnxt"];
         return sampler;
     }
     NodePtr device = doc_.templateDevices.at(defaultInstrument)->copy();
@@ -93,7 +93,7 @@ NodePtr Writer::instrumentDevice(const Track& track, const PluginPtr& instrument
             ? "a sample instrument; Reason keeps a song's sample references in an encoded part of "
               "the song file that the converter cannot write, so its samples are not loaded"
             : Todo::missing(*instrument, "Reason", "not available in Reason (no VST3 of it on this Mac)");
-    lost_.push_back("instrument " + instrument->name + " (an ID8 plays instead)");
+    report_.lost.push_back("instrument " + instrument->name + " (an ID8 plays instead)");
     Todo::plugin(song_, track.name, *instrument, problem + ": an ID8 plays the notes instead");
     return device;
 }
@@ -110,18 +110,18 @@ std::vector<int64_t> Writer::notePlayers(Track& track, int64_t instrument) {
         const std::string& kind = plugin->stock->kind;
         if (kind == "arpeggiator") {
             if (arpeggiator) {
-                lost_.push_back("MIDI effect " + plugin->name);
+                report_.lost.push_back("MIDI effect " + plugin->name);
                 Todo::plugin(song_, track.name, *plugin, "not written: one arpeggiator per track in Reason");
                 continue;
             }
             arpeggiator = true;
-            ++counts_["arpeggiators"];
+            ++report_.counts["arpeggiators"];
             const double bpm = song_.tempo.empty() ? 120 : song_.tempo.front().bpm;
             writePlayer(track, *plugin, arp_, StockFX::reasonArpProps(*plugin->stock, warn, bpm), plugin->name,
                         instrument, players);
         } else if (kind == "pitch") {
             if (!plugin->enabled) {
-                lost_.push_back("MIDI effect " + plugin->name);
+                report_.lost.push_back("MIDI effect " + plugin->name);
                 Todo::plugin(song_, track.name, *plugin,
                              "not written: it was switched off in the source, so the notes play untransposed, as "
                              "they did there");
@@ -132,7 +132,7 @@ std::vector<int64_t> Writer::notePlayers(Track& track, int64_t instrument) {
         } else if (plan_.baked.contains(plugin->serial())) {
             Todo::plugin(song_, track.name, *plugin, bakedChord);
         } else {
-            lost_.push_back("MIDI effect " + plugin->name);
+            report_.lost.push_back("MIDI effect " + plugin->name);
             Todo::plugin(song_, track.name, *plugin,
                          plugin->enabled ? "not written: Reason has no player that adds notes at free intervals "
                                            "(Scales & Chords builds chords of a scale)"
@@ -174,7 +174,7 @@ void Writer::loseArps(const Track& track, std::string_view arpText) {
             Todo::plugin(song_, track.name, *plugin, bakedChord);
             continue;
         }
-        lost_.push_back("MIDI effect " + plugin->name);
+        report_.lost.push_back("MIDI effect " + plugin->name);
         const bool rendered = arpText == renderedArp;
         std::string problem;
         if (plugin->stock->kind == "arpeggiator") {
@@ -202,8 +202,8 @@ int64_t Writer::hardware(Track& track, const ExternalInstrument& external, Nodes
     rackColumns_.push_back({d});
     // A MIDI Out device has no mixer channel: the sequencer track holds the mute.
     addNoteTrack(track, d, colour, track.channel->mute || mixOf(track).muted, list);
-    ++counts_["tracks"];
-    ++counts_["midi_out"];
+    ++report_.counts["tracks"];
+    ++report_.counts["midi_out"];
     return external.audioInput != 0 ? 1 + addExtReturn(track, external, list) : 1;
 }
 

@@ -38,7 +38,7 @@ void Writer::loseExtraReturns() {
         const int64_t sends = sendsTo(song_, fx);
         const std::string what =
             sends == 0 ? "" : fmt::format(" and the {} send{} to it", sends, sends == 1 ? "" : "s");
-        lost_.push_back("FX return '" + fx.name + "'" + what + " (Reason's Master Section has eight FX sends)");
+        report_.lost.push_back("FX return '" + fx.name + "'" + what + " (Reason's Master Section has eight FX sends)");
         for (const PluginPtr& plugin : fx.channel->plugins) {
             if (plugin->stock && plugin->stock->source == "renoise.DelayDry") continue;
             Todo::plugin(song_, fx.name, *plugin,
@@ -148,7 +148,7 @@ void Writer::masterTodos(const std::vector<PluginPtr>& folded, double level) {
                          fmt::format("written into the Master Section's level ({:+.1f} dB)",
                                      lookUp(plugin->stock->params, "gain").value_or(0)));
         } else if (plugin->role == PluginRole::audioFX) {
-            lost_.push_back("master effect " + plugin->name);
+            report_.lost.push_back("master effect " + plugin->name);
             Todo::plugin(song_, "Master", *plugin,
                          "not written: the converter writes no effects on Reason's Master Section (its insert "
                          "holds the template's mastering suite)");
@@ -179,9 +179,9 @@ void Writer::masterAutomation(double level) {
                                        volume > 0 ? level / volume : 1, false, past);
             if (!written) continue;
             kidsOf(need(masterTrack, "LNCT", templateDamaged)).push_back(std::move(written));
-            ++counts_["automation_lanes"];
+            ++report_.counts["automation_lanes"];
         } else {
-            lost_.push_back("master " + std::string(rawValue(lane->target.kind)) + " automation");
+            report_.lost.push_back("master " + std::string(rawValue(lane->target.kind)) + " automation");
         }
     }
     past.warn("the master", song_.warnings);

@@ -15,7 +15,6 @@ namespace trell::ReasonWriter {
 
 Counts Writer::write() {
     doc_ = TemplateSong::load(seeds_);
-    startCounts();
     loadLibrary();
     plan_ = planWrite(song_, output_, work_);
     loseExtraReturns();
@@ -26,7 +25,7 @@ Counts Writer::write() {
     writeFile();
     loseTimeline();
     report();
-    return counts_;
+    return report_.counts;
 }
 
 void Writer::writeFile() {
@@ -40,28 +39,7 @@ void Writer::writeFile() {
 
 void Writer::report() {
     streams_.report(song_.warnings);
-    if (!lost_.empty()) {
-        std::vector<std::pair<std::string, int>> groups;
-        for (const std::string& item : lost_) {
-            const auto found = std::ranges::find(groups, item, &std::pair<std::string, int>::first);
-            if (found == groups.end()) {
-                groups.emplace_back(item, 1);
-            } else {
-                ++found->second;
-            }
-        }
-        std::vector<std::string> parts;
-        for (const auto& [item, count] : groups)
-            parts.push_back(count == 1 ? item : fmt::format("{} × {}", count, item));
-        song_.lost.push_back("not written to Reason: " + join(parts, ", "));
-    }
-    if (!vst3Notes_.empty()) {
-        std::set<std::string> names(vst3Notes_.begin(), vst3Notes_.end());
-        const std::string note = "VST3 plug-ins start at their default settings (their AU state is not convertible): " +
-                                 join(std::vector<std::string>(names.begin(), names.end()), ", ");
-        song_.warnings.push_back(note);
-        for (const TodoPtr& entry : vst3Todos_) entry->note = note;
-    }
+    report_.finish(song_);
     if (seeds_.generated()) {
         song_.warnings.emplace_back("written on the generated stand-in seeds: Reason has not been seen to open "
                                     "such a song; real seeds saved "

@@ -9,15 +9,8 @@
 namespace trell::ReasonWriter {
 
 void Writer::loseTimeline() {
-    for (size_t i = 0; i < song_.markers.size(); ++i) lost_.push_back("marker");
-    for (size_t i = 1; i < song_.meter.size(); ++i) lost_.push_back("time signature change");
-}
-
-void Writer::startCounts() {
-    for (const char* key :
-         {"tracks", "notes", "midi_clips", "folders", "automation_lanes", "audio_clips", "vst3", "midi_out"}) {
-        counts_[key] = 0;
-    }
+    for (size_t i = 0; i < song_.markers.size(); ++i) report_.lost.push_back("marker");
+    for (size_t i = 1; i < song_.meter.size(); ++i) report_.lost.push_back("time signature change");
 }
 
 void Writer::writeRackAndSettings(int64_t sequencerTracks) {

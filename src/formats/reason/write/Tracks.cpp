@@ -72,7 +72,7 @@ void Writer::foldGroup(const Track& group) {
     for (const PluginPtr& plugin : group.channel->plugins) dropTodos(group.name, *plugin);
     for (const PluginPtr& plugin : group.channel->plugins) {
         if (plugin->stock && plugin->stock->source == "renoise.DelayDry") continue;
-        lost_.push_back("effect " + plugin->name);
+        report_.lost.push_back("effect " + plugin->name);
         Todo::plugin(song_, group.name, *plugin,
                      "not written: a Reason folder has no mixer channel, so a group's effects are left out");
     }
@@ -95,7 +95,7 @@ void Writer::outputTodos() {
         if (bus && bus.get() != group && bus.get() != &track && !leftOut.contains(track.serial())) {
             const char* written =
                 track.kind == TrackKind::returnTrack ? "its FX return in Reason" : "its Reason mixer channel";
-            lost_.push_back("routing of '" + track.name + "' through '" + bus->name + "'");
+            report_.lost.push_back("routing of '" + track.name + "' through '" + bus->name + "'");
             Todo::add(song_, Todo{.track = track.name,
                                   .kind = "track",
                                   .what = "output",
@@ -114,15 +114,15 @@ void Writer::addNoteTrack(const Track& track, int64_t device, int colour, bool m
     NodePtr notes = doc_.sequencerTrack(device, colour, false);
     need(notes, "TRDC", templateDamaged)->raw[TrackHeadLayout::muted] = muted ? 1 : 0;
     const NodePtr prototype = path(notes, {"LNCT", "LANF"});
-    std::vector<NoteLane> lanes = noteLanes(track, lost_, song_.warnings, colour);
+    std::vector<NoteLane> lanes = noteLanes(track, report_.lost, song_.warnings, colour);
     if (lanes.empty()) lanes.emplace_back();
     Nodes written;
     for (size_t i = 0; i < lanes.size(); ++i) {
         NodePtr lane = prototype->copy();
         setNoteLane(*lane, fmt::format("Lane {}", i + 1), lanes[i]);
-        counts_["controller_lanes"] += lanes[i].controllerLanes;
-        counts_["midi_clips"] += lanes[i].clipCount;
-        counts_["notes"] += lanes[i].noteCount;
+        report_.counts["controller_lanes"] += lanes[i].controllerLanes;
+        report_.counts["midi_clips"] += lanes[i].clipCount;
+        report_.counts["notes"] += lanes[i].noteCount;
         path(lane, {"LCCT"})->kids = std::move(lanes[i].clips);
         written.push_back(std::move(lane));
     }
@@ -150,7 +150,7 @@ int64_t Writer::addTrack(Track& track, Nodes& list, const std::optional<std::str
                 "FORM", "TFFM",
                 Nodes{Node::leaf("TFDC", tfdc(track.name, inside, false, Colours::reasonIndex(track.color))),
                       std::make_shared<Node>("CAT ", "TFCT", std::move(children))}));
-            ++counts_["folders"];
+            ++report_.counts["folders"];
             return added + 1;
         }
         append(list, children);
@@ -204,7 +204,7 @@ Nodes Writer::channelLanes(const Track& track) {
                 autoLane(lane->target.kind, *range, lane->points, plan_.songTicks, mix.gain, mix.muted, past);
             if (written) lanes.push_back(std::move(written));
         } else {
-            lost_.push_back(std::string(rawValue(lane->target.kind)) + " automation");
+            report_.lost.push_back(std::string(rawValue(lane->target.kind)) + " automation");
         }
     }
     past.warn("'" + track.name + "'", song_.warnings);

@@ -21,6 +21,7 @@
 #include "formats/reason/write/Plan.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "formats/reason/write/Recordings.h"
+#include "formats/reason/write/Report.h"
 #include "formats/reason/write/Seeds.h"
 #include "formats/reason/write/SongParts.h"
 #include "formats/reason/write/Streams.h"
@@ -198,7 +199,6 @@ private:
     int64_t effectDevice(const Track& track, const Plugin& plugin, ReasonFX::DeviceChoice choice, const Node& seed);
 
     // The timeline, the rack and the song settings: Song.cpp.
-    void startCounts();
 
 private:
     // The song keeps one time signature, its first, and no markers.
@@ -217,12 +217,9 @@ private:
     Plan plan_;
     UniqueNames patchNames_;
     std::vector<std::string> samplerAudioNames_;
-    Counts counts_;
-    std::vector<std::string> lost_;
+    Report report_;
 
-    TemplateSong doc_;  // the song being written
-    std::vector<std::string> vst3Notes_;
-    std::vector<TodoPtr> vst3Todos_;
+    TemplateSong doc_;                  // the song being written
     std::vector<NodePtr> inputTracks_;  // audio tracks that record a hardware input
     SongStreams streams_;
     std::map<int64_t, NodePtr> library_;
