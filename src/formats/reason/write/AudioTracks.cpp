@@ -18,7 +18,7 @@ namespace trell::ReasonWriter {
 
 int64_t Writer::addAudio(const Track& track, Nodes& list) {
     loseArps(track);
-    const int64_t d = deviceNumbers_.take();
+    const int64_t d = rack_.numbers.take();
     NodePtr device = doc_.templateDevices.at(audioDevice)->copy();
     setDesc(*device, d, track.name);
     const FolderMix mix = mixOf(track);
@@ -27,8 +27,8 @@ int64_t Writer::addAudio(const Track& track, Nodes& list) {
     setDevColor(*device, colour);
     kidsOf(doc_.devices).push_back(device);
     addInserts(track, d, device, std::nullopt);
-    rackColumns_.push_back({d});
-    channelPlan_.push_back(d);
+    rack_.columns.push_back({d});
+    rack_.channels.push_back(d);
     doc_.addPlanEntry(d);
 
     NodePtr sequencer = doc_.audioTrack->copy();

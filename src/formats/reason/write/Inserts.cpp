@@ -67,7 +67,7 @@ std::vector<int64_t> Writer::addInserts(const Track& track, std::optional<int64_
             }
         }
         const std::optional<ReasonFX::DeviceChoice> choice = ReasonFX::device(*plugin);
-        const NodePtr* seed = choice ? findValue(library_, choice->key) : nullptr;
+        const NodePtr* seed = choice ? findValue(library_.devices, choice->key) : nullptr;
         if (!choice || !seed) {
             if (const std::optional<VST3Description> vst3 = vst3Of(track, *plugin)) {
                 written.push_back(vst3Effect(track, *plugin, *vst3));
@@ -110,7 +110,7 @@ std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack
     append(song_.warnings, rack.chainNotes);
     Nodes& devices = kidsOf(doc_.devices);
     const size_t position = devices.size();
-    const int64_t n = deviceNumbers_.take(2);
+    const int64_t n = rack_.numbers.take(2);
     NodePtr splitter = (*spider)->copy();
     setDesc(*splitter, n + 1, "Spider Audio 1");
     devices.push_back(splitter);
@@ -120,7 +120,7 @@ std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack
         chains.push_back(addInserts(track, std::nullopt, nullptr, chain));
         append(held, chains.back());
     }
-    const int64_t m = deviceNumbers_.take();
+    const int64_t m = rack_.numbers.take();
     NodePtr sum = (*mixer)->copy();
     setDesc(*sum, m, "Line Mixer 1");
     devices.push_back(sum);
@@ -186,8 +186,8 @@ std::optional<VST3Description> Writer::vst3Of(const Track& track, const Plugin& 
 }
 
 int64_t Writer::vst3Effect(const Track& track, const Plugin& plugin, const VST3Description& vst3) {
-    const int64_t number = deviceNumbers_.take();
-    const NodePtr* seed = findValue(library_, vst3EffectSeed);
+    const int64_t number = rack_.numbers.take();
+    const NodePtr* seed = findValue(library_.devices, vst3EffectSeed);
     if (!seed) throw libraryDamaged();
     NodePtr device = vstDevice(**seed, number, plugin.name, vst3);
     bypassOrReport(track.name, plugin, *device);
@@ -206,7 +206,7 @@ int64_t Writer::effectDevice(const Track& track, const Plugin& plugin, ReasonFX:
                      "bypassed in the source: Reason's Gain Tool has no bypass switch, so it is written at 0 dB "
                      "with its switches off (its settings are not carried)");
     }
-    const int64_t number = deviceNumbers_.take();
+    const int64_t number = rack_.numbers.take();
     NodePtr device = seed.copy();
     setDesc(*device, number,
             plugin.sourceApp == "Reason" && !plugin.presetName.empty() ? plugin.presetName : plugin.name);
@@ -214,7 +214,7 @@ int64_t Writer::effectDevice(const Track& track, const Plugin& plugin, ReasonFX:
     initPatch(*device);
     if (choice.key != ReasonFX::DeviceKey::gainTool) bypassOrReport(track.name, plugin, *device);
     const Bytes kind = kindOf(seed);
-    if (!contains(kinds_, kind)) kinds_.push_back(kind);
+    if (!contains(rack_.effectKinds, kind)) rack_.effectKinds.push_back(kind);
     kidsOf(doc_.devices).push_back(device);
     ++report_.counts["stock"];
     for (const std::string& note : choice.notes) {

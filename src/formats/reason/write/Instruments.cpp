@@ -19,7 +19,7 @@ constexpr const char* bakedChord =
 }  // namespace
 
 int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes& list) {
-    const int64_t d = deviceNumbers_.take(2);
+    const int64_t d = rack_.numbers.take(2);
     NodePtr device = instrumentDevice(track, instrument, d);
     NodePtr channel = doc_.templateDevices.at(mixChannel)->copy();
     setDesc(*channel, d + 1);
@@ -34,8 +34,8 @@ int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes
     std::vector<int64_t> column = players;
     column.push_back(d);
     column.push_back(d + 1);
-    rackColumns_.push_back(std::move(column));
-    channelPlan_.push_back(d + 1);
+    rack_.columns.push_back(std::move(column));
+    rack_.channels.push_back(d + 1);
     doc_.addPlanEntry(d + 1);
     doc_.cableChannel(d + 1, d);
     const int64_t written = noteTracks(track, d, colour, list);
@@ -67,7 +67,7 @@ int64_t Writer::noteTracks(const Track& track, int64_t d, int colour, Nodes& lis
 NodePtr Writer::instrumentDevice(const Track& track, const PluginPtr& instrument, int64_t d) {
     if (instrument) {
         if (const std::optional<VST3Description> vst3 = vst3Of(track, *instrument)) {
-            const NodePtr* seed = findValue(library_, vst3InstrumentSeed);
+            const NodePtr* seed = findValue(library_.devices, vst3InstrumentSeed);
             if (!seed) throw libraryDamaged();
             ++report_.counts["vst3"];
             return vstDevice(**seed, d, track.name, *vst3);
@@ -117,7 +117,7 @@ std::vector<int64_t> Writer::notePlayers(Track& track, int64_t instrument) {
             arpeggiator = true;
             ++report_.counts["arpeggiators"];
             const double bpm = song_.tempo.empty() ? 120 : song_.tempo.front().bpm;
-            writePlayer(track, *plugin, arp_, StockFX::reasonArpProps(*plugin->stock, warn, bpm), plugin->name,
+            writePlayer(track, *plugin, library_.arp, StockFX::reasonArpProps(*plugin->stock, warn, bpm), plugin->name,
                         instrument, players);
         } else if (kind == "pitch") {
             if (!plugin->enabled) {
@@ -147,7 +147,7 @@ std::vector<int64_t> Writer::notePlayers(Track& track, int64_t instrument) {
 void Writer::writePlayer(const Track& track, const Plugin& plugin, const std::pair<NodePtr, NodePtr>& seed,
                          const StockFX::ReasonValues& values, const std::string& name, int64_t instrument,
                          std::vector<int64_t>& players) {
-    const int64_t p = deviceNumbers_.take();
+    const int64_t p = rack_.numbers.take();
     NodePtr device = seed.first->copy();
     setDesc(*device, p, name);
     const std::string_view damaged =
@@ -193,13 +193,13 @@ void Writer::loseArps(const Track& track, std::string_view arpText) {
 }
 
 int64_t Writer::hardware(Track& track, const ExternalInstrument& external, Nodes& list) {
-    const int64_t d = deviceNumbers_.take();
+    const int64_t d = rack_.numbers.take();
     loseArps(track);
-    NodePtr device = midiOutDevice(*library_.at(midiOutSeed), d, track.name, external);
+    NodePtr device = midiOutDevice(*library_.devices.at(midiOutSeed), d, track.name, external);
     kidsOf(doc_.devices).push_back(device);
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
-    rackColumns_.push_back({d});
+    rack_.columns.push_back({d});
     // A MIDI Out device has no mixer channel: the sequencer track holds the mute.
     addNoteTrack(track, d, colour, track.channel->mute || mixOf(track).muted, list);
     ++report_.counts["tracks"];
@@ -216,7 +216,7 @@ int64_t Writer::addExtReturn(const Track& track, const ExternalInstrument& exter
     strip.output = track.channel->output;
     takeEffects(strip, *track.channel, true);
     if (const FolderMix* mix = findValue(plan_.mixes, track.serial())) plan_.mixes[input->serial()] = *mix;
-    const int64_t d = deviceNumbers_.next();  // the device of the audio track
+    const int64_t d = rack_.numbers.next();  // the device of the audio track
     const int64_t added = addAudio(*input, list);
     const auto device = std::ranges::find_if(kidsOf(doc_.devices), [&](const NodePtr& n) { return descID(*n) == d; });
     const double gain = external.inputGain > 0 ? dbFromGain(external.inputGain) : -99;

@@ -22,14 +22,6 @@ int64_t sendsTo(const Project& song, const Track& target) {
 
 }  // namespace
 
-void Writer::loadLibrary() {
-    library_ = seeds_.deviceLibrary();
-    arp_ = seeds_.arpSeed();
-    for (const int64_t key : {midiOutSeed, vst3InstrumentSeed, vst3EffectSeed}) {
-        if (!library_.contains(key)) throw libraryDamaged();
-    }
-}
-
 void Writer::loseExtraReturns() {
     for (size_t i = 0; i < plan_.returnTracks.size(); ++i) {
         const Track& fx = *plan_.returnTracks[i];
@@ -57,13 +49,15 @@ std::optional<int64_t> templateReturn(size_t n) {
 
 }  // namespace
 
-void Writer::writeReturns() {
-    for (size_t n = 0; n < plan_.returnTracks.size() && n < fxSends; ++n) writeReturn(n);
+std::vector<int64_t> Writer::writeReturns() {
+    std::vector<int64_t> devices;
+    for (size_t n = 0; n < plan_.returnTracks.size() && n < fxSends; ++n) append(devices, writeReturn(n));
     // A return the song lacks is not written: the template's stay only where the song has returns.
     for (size_t n = plan_.returnTracks.size(); templateReturn(n); ++n) doc_.removeDevice(*templateReturn(n));
+    return devices;
 }
 
-void Writer::writeReturn(size_t n) {
+std::vector<int64_t> Writer::writeReturn(size_t n) {
     const Track& fx = *plan_.returnTracks[n];
     const std::optional<int64_t> templateNumber = templateReturn(n);
     const NodePtr templateNode = templateNumber ? doc_.device(*templateNumber) : nullptr;
@@ -74,28 +68,27 @@ void Writer::writeReturn(size_t n) {
     }
     if (templateNode && effects.size() == 1 && effects[0]->sourceApp == "Reason" && !effects[0]->stock &&
         !effects[0]->eq && toBytes(effects[0]->pluginID) == kindOf(*templateNode)) {
-        returnDevices_.push_back(*templateNumber);
         bypassOrReport(fx.name, *effects[0], *templateNode);
-        return;
+        return {*templateNumber};
     }
     std::vector<int64_t> chain = addInserts(fx, std::nullopt, nullptr, std::nullopt);
     if (chain.empty() && !effects.empty()) {
         if (templateNumber) doc_.removeDevice(*templateNumber);
         emptyReturnTodo(fx, n);
-        return;
+        return {};
     }
     if (chain.empty()) {
         auto gain = std::make_shared<Plugin>(fx.name);
         gain->stock = StockFX::newStock("gain", "reason.GainTool", {});
         chain = addInserts(fx, std::nullopt, nullptr, std::vector<PluginPtr>{gain});
     }
-    append(returnDevices_, chain);
     if (const NodePtr head = doc_.device(chain.front())) setDesc(*head, chain.front(), fx.name);
     if (templateNumber) doc_.removeDevice(*templateNumber);
     const auto send = static_cast<int64_t>(2 * n);
     doc_.stereo(chain.front(), 0, masterDevice, send);
     doc_.cable(audioCableHead, masterDevice, send, chain.back(), 0);
     doc_.cable(audioCableHead, masterDevice, send + 1, chain.back(), 1);
+    return chain;
 }
 
 void Writer::emptyReturnTodo(const Track& fx, size_t n) {

@@ -223,7 +223,7 @@ void Writer::nnxtPath(const Track& track, const Plugin& instrument, Nodes& list,
 
 double Writer::nnxtTrack(const Track& track, const std::string& name, const SamplerPtr& sampler,
                          const std::vector<int>& velocities, double volume, double pan, FolderMix mix, Nodes& list) {
-    const int64_t id = deviceNumbers_.take(2);
+    const int64_t id = rack_.numbers.take(2);
     NodePtr device = seeds_.nnxtSeed()->copy();
     setDesc(*device, id, name);
     NodePtr channel = doc_.templateDevices.at(mixChannel)->copy();
@@ -248,8 +248,8 @@ double Writer::nnxtTrack(const Track& track, const std::string& name, const Samp
     setDevColor(*channel, colour);
     kidsOf(doc_.devices).push_back(device);
     kidsOf(doc_.devices).push_back(channel);
-    rackColumns_.push_back({id, id + 1});
-    channelPlan_.push_back(id + 1);
+    rack_.columns.push_back({id, id + 1});
+    rack_.channels.push_back(id + 1);
     doc_.addPlanEntry(id + 1);
     doc_.cableChannel(id + 1, id);
     addNoteTrack(working, id, colour, false, list);  // muted at its mixer channel

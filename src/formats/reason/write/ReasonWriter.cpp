@@ -15,13 +15,13 @@ namespace trell::ReasonWriter {
 
 Counts Writer::write() {
     doc_ = TemplateSong::load(seeds_);
-    loadLibrary();
+    library_ = Library::load(seeds_);
     plan_ = planWrite(song_, output_, work_);
     loseExtraReturns();
-    writeReturns();
+    const std::vector<int64_t> returnDevices = writeReturns();
     writeMaster();
     const int64_t sequencerTracks = writeTracks();
-    writeRackAndSettings(sequencerTracks);
+    writeRackAndSettings(sequencerTracks, returnDevices);
     writeFile();
     loseTimeline();
     report();

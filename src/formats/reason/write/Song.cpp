@@ -13,9 +13,9 @@ void Writer::loseTimeline() {
     for (size_t i = 1; i < song_.meter.size(); ++i) report_.lost.push_back("time signature change");
 }
 
-void Writer::writeRackAndSettings(int64_t sequencerTracks) {
+void Writer::writeRackAndSettings(int64_t sequencerTracks, const std::vector<int64_t>& returnDevices) {
     samplerAudioWarning();
-    writeRack();
+    writeRack(returnDevices);
     writePlan();
     doc_.rootFolder->raw =
         tfdc("Root", std::ranges::count_if(kidsOf(doc_.trackList), [](const NodePtr& n) { return !n->isLeaf(); }), true,
@@ -52,7 +52,7 @@ void Writer::writeRackAndSettings(int64_t sequencerTracks) {
     wwwiSet(*wwwi, "SONGTIMESIGNATURES", signature);
     wwwiSet(*wwwi, "SONGLENGTHPPQ", std::to_string(plan_.songTicks));
     wwwiSet(*wwwi, "SONGLENGTHMS", std::to_string(milliseconds));
-    add45IL(*doc_.song, kinds_, seeds_);
+    add45IL(*doc_.song, rack_.effectKinds, seeds_);
 }
 
 double Writer::lengthInSeconds(double tempo) const {
@@ -62,7 +62,7 @@ double Writer::lengthInSeconds(double tempo) const {
     return changes ? TempoMap(song_.tempo).b2s(beats) : beats * 60 / tempo;
 }
 
-void Writer::writeRack() {
+void Writer::writeRack(const std::vector<int64_t>& returnDevices) {
     const NodePtr rack = need(doc_.song, "RACK", templateDamaged);
     const ByteReader in(rack->raw, std::endian::big);
     const std::optional<uint32_t> count = in.tryAt<uint32_t>(5);
@@ -81,12 +81,12 @@ void Writer::writeRack() {
             if (first != column.end()) {
                 std::erase_if(column, [](int64_t id) { return id == 3 || id == 4; });
                 const auto master = std::ranges::find(column, masterDevice);
-                column.insert(master + 1, returnDevices_.begin(), returnDevices_.end());
+                column.insert(master + 1, returnDevices.begin(), returnDevices.end());
             }
         }
         columns.push_back(std::move(column));
     }
-    append(columns, rackColumns_);
+    append(columns, rack_.columns);
     Bytes raw(rack->raw.begin(), rack->raw.begin() + 5);
     append(raw, u32Bytes(std::ssize(columns)));
     for (const auto& column : columns) {
@@ -99,7 +99,7 @@ void Writer::writeRack() {
 
 void Writer::writePlan() {
     const NodePtr plan = need(doc_.song, "PLAN", templateDamaged);
-    if (channelPlan_.empty()) {
+    if (rack_.channels.empty()) {
         std::erase(kidsOf(doc_.song), plan);
         const NodePtr routing = need(doc_.song, "MRBC", templateDamaged);
         routing->raw.resize(std::min<size_t>(routing->raw.size(), 5));
@@ -109,8 +109,8 @@ void Writer::writePlan() {
     }
     plan->raw.resize(std::min<size_t>(plan->raw.size(), 5));
     plan->raw.resize(5, 0);
-    append(plan->raw, u32Bytes(std::ssize(channelPlan_)));
-    for (const int64_t id : channelPlan_) append(plan->raw, u32Bytes(id));
+    append(plan->raw, u32Bytes(std::ssize(rack_.channels)));
+    for (const int64_t id : rack_.channels) append(plan->raw, u32Bytes(id));
 }
 
 double Writer::writeTempo() {

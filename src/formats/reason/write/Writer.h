@@ -19,6 +19,7 @@
 #include "formats/reason/write/DeviceNodes.h"
 #include "formats/reason/write/NNXTPatch.h"
 #include "formats/reason/write/Plan.h"
+#include "formats/reason/write/Rack.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "formats/reason/write/Recordings.h"
 #include "formats/reason/write/Report.h"
@@ -30,29 +31,6 @@
 namespace trell::ReasonWriter {
 
 using namespace Reason;
-
-inline constexpr int64_t midiOutSeed = 23;
-inline constexpr int64_t vst3InstrumentSeed = 24;
-inline constexpr int64_t vst3EffectSeed = 26;
-
-// The numbers of the devices a write adds, handed out in order. The template's own devices keep the numbers below
-// the first.
-class DeviceNumbers {
-public:
-    static constexpr int64_t first = 21;
-
-    // `count` numbers in a row (an instrument and its mixer channel take two); the first of them.
-    int64_t take(int64_t count = 1) {
-        const int64_t taken = next_;
-        next_ += count;
-        return taken;
-    }
-    // The number the next device gets.
-    int64_t next() const { return next_; }
-
-private:
-    int64_t next_ = first;
-};
 
 // One song being written: the template being edited and what the track writers share.
 class Writer {
@@ -75,12 +53,12 @@ private:
     void report();
 
     // Returns and the master: Mixer.cpp.
-    void loadLibrary();
     // The returns past the Master Section's FX sends, and the sends to them, are left out.
     void loseExtraReturns();
-    void writeReturns();
+    // The devices of the returns, in the order of their FX sends.
+    std::vector<int64_t> writeReturns();
     // The return on FX send `n`: the template's own device when that is its one effect, else its chain of inserts.
-    void writeReturn(size_t n);
+    std::vector<int64_t> writeReturn(size_t n);
     void emptyReturnTodo(const Track& fx, size_t n);
     void writeMaster();
     // The master's level with its plain gain effects folded in; `folded` gets those effects.
@@ -203,8 +181,8 @@ private:
 private:
     // The song keeps one time signature, its first, and no markers.
     void loseTimeline();
-    void writeRackAndSettings(int64_t sequencerTracks);
-    void writeRack();
+    void writeRackAndSettings(int64_t sequencerTracks, const std::vector<int64_t>& returnDevices);
+    void writeRack(const std::vector<int64_t>& returnDevices);
     void writePlan();
     double writeTempo();
     // The song's length in ticks, in time: at the tempo, or along the tempo's changes.
@@ -222,14 +200,8 @@ private:
     TemplateSong doc_;                  // the song being written
     std::vector<NodePtr> inputTracks_;  // audio tracks that record a hardware input
     SongStreams streams_;
-    std::map<int64_t, NodePtr> library_;
-    std::pair<NodePtr, NodePtr> arp_;
-
-    DeviceNumbers deviceNumbers_;
-    std::vector<int64_t> returnDevices_;
-    std::vector<std::vector<int64_t>> rackColumns_;
-    std::vector<int64_t> channelPlan_;
-    std::vector<Bytes> kinds_;
+    Library library_;
+    Rack rack_;
     std::vector<TrackPtr> groupNoteTracks_;  // made for the writing, and alive as long as it
     std::string currentPlayer_;
 };
