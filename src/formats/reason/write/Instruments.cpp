@@ -215,7 +215,7 @@ int64_t Writer::addExtReturn(const Track& track, const ExternalInstrument& exter
     strip.audioChannels = track.channel->audioChannels;
     strip.output = track.channel->output;
     takeEffects(strip, *track.channel, true);
-    if (const FolderMix* mix = findValue(plan_.mixes, track.serial())) plan_.mixes[input->serial()] = *mix;
+    if (const FolderMix* mix = findValue(mixes_, track.serial())) mixes_[input->serial()] = *mix;
     const int64_t d = rack_.numbers.next();  // the device of the audio track
     const int64_t added = addAudio(*input, list);
     const auto device = std::ranges::find_if(kidsOf(doc_.devices), [&](const NodePtr& n) { return descID(*n) == d; });

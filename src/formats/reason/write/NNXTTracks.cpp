@@ -146,7 +146,7 @@ int64_t Writer::addSampler(const Track& track, const Plugin& instrument, Nodes& 
     strip.output = track.channel->output;
     takeEffects(strip, *track.channel, false);
     loseArps(track, renderedArp);
-    plan_.mixes[audio->serial()] = mixOf(track);
+    mixes_[audio->serial()] = mixOf(track);
     const int64_t added = addAudio(*audio, list);
     const auto todo = [&](const std::string& problem, const std::string& action) {
         Todo::plugin(song_, track.name, instrument, problem)->action = action;

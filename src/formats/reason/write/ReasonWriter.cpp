@@ -1,10 +1,11 @@
-// The run of a Reason write: its steps in order, the file and the report.
+// The run of a Reason write: the plan, its stages in order, the file and the report.
 #include <fmt/format.h>
 
 #include "base/Text.h"
 #include "files/Safety.h"
 #include "formats/reason/format/Container.h"
 #include "formats/reason/format/Seeds.h"
+#include "formats/reason/write/Song.h"
 #include "formats/reason/write/Writer.h"
 #include "model/Colours.h"
 #include "platform/Environment.h"
@@ -13,38 +14,26 @@
 
 namespace trell::ReasonWriter {
 
-Counts Writer::write() {
-    doc_ = TemplateSong::load(seeds_);
-    library_ = Library::load(seeds_);
-    plan_ = planWrite(song_, output_, work_);
-    loseExtraReturns();
-    const std::vector<int64_t> returnDevices = writeReturns();
-    writeMaster();
-    const int64_t sequencerTracks = writeTracks();
-    writeRackAndSettings(sequencerTracks, returnDevices);
-    writeFile();
-    loseTimeline();
-    report();
-    return report_.counts;
-}
+namespace {
 
-void Writer::writeFile() {
-    const Bytes chunks = doc_.serialize();
+void writeFile(TemplateSong& doc, SongStreams& streams, const Path& output) {
+    const Bytes chunks = doc.serialize();
     CreationJournal journal;
-    OutputFile file(output_);
-    writeContainer(chunks, streams_.take(), [&](ByteView bytes) { file.write(bytes); });
+    OutputFile file(output);
+    writeContainer(chunks, streams.take(), [&](ByteView bytes) { file.write(bytes); });
     file.close();
     journal.keep();
 }
 
-void Writer::report() {
-    streams_.report(song_.warnings);
-    report_.finish(song_);
-    if (seeds_.generated()) {
-        song_.warnings.emplace_back("written on the generated stand-in seeds: Reason has not been seen to open "
-                                    "such a song; real seeds saved "
-                                    "by Reason in the ReasonSeeds resource folder replace them");
-    }
+}  // namespace
+
+Written Writer::write() {
+    loseExtraReturns();
+    std::vector<int64_t> returnDevices = writeReturns();
+    writeMaster();
+    const int64_t sequencerTracks = writeTracks();
+    samplerAudioWarning();
+    return {std::move(rack_), std::move(streams_), std::move(returnDevices), sequencerTracks};
 }
 
 Path seedsFolder() {
@@ -55,7 +44,24 @@ Path seedsFolder() {
 
 Counts write(Project& song, const Path& output, const std::optional<Path>& workDir) {
     const Colours::Scope scope(song);
-    return Writer(song, output, workDir).write();
+    const SeedFolder seeds(seedsFolder());
+    TemplateSong doc = TemplateSong::load(seeds);
+    const Library library = Library::load(seeds);
+    const Plan plan = planWrite(song, output, workDir);
+    Report report;
+    Writer tracks(song, seeds, library, plan, doc, report);  // lives on: it holds the tracks made for the writing
+    Written written = tracks.write();
+    SongSettings(song, plan, written.rack, seeds, doc).write(written.sequencerTracks, written.returnDevices);
+    writeFile(doc, written.streams, output);
+    loseTimeline(song, report.lost);
+    written.streams.report(song.warnings);
+    report.finish(song);
+    if (seeds.generated()) {
+        song.warnings.emplace_back("written on the generated stand-in seeds: Reason has not been seen to open "
+                                   "such a song; real seeds saved "
+                                   "by Reason in the ReasonSeeds resource folder replace them");
+    }
+    return report.counts;
 }
 
 }  // namespace trell::ReasonWriter

@@ -1,20 +1,25 @@
-// The song's length and timeline, the rack, the mixer plan and the song settings.
+#include "formats/reason/write/Song.h"
+
 #include <fmt/format.h>
 
 #include "base/ByteReader.h"
 #include "base/ByteWriter.h"
+#include "base/Collections.h"
 #include "base/Numbers.h"
-#include "formats/reason/write/Writer.h"
+#include "formats/reason/format/Leaves.h"
+#include "formats/reason/format/Sequencer.h"
+#include "formats/reason/write/DeviceNodes.h"
+#include "formats/reason/write/SongParts.h"
+#include "model/TempoMap.h"
 
 namespace trell::ReasonWriter {
 
-void Writer::loseTimeline() {
-    for (size_t i = 0; i < song_.markers.size(); ++i) report_.lost.push_back("marker");
-    for (size_t i = 1; i < song_.meter.size(); ++i) report_.lost.push_back("time signature change");
+void loseTimeline(const Project& song, std::vector<std::string>& lost) {
+    for (size_t i = 0; i < song.markers.size(); ++i) lost.push_back("marker");
+    for (size_t i = 1; i < song.meter.size(); ++i) lost.push_back("time signature change");
 }
 
-void Writer::writeRackAndSettings(int64_t sequencerTracks, const std::vector<int64_t>& returnDevices) {
-    samplerAudioWarning();
+void SongSettings::write(int64_t sequencerTracks, const std::vector<int64_t>& returnDevices) {
     writeRack(returnDevices);
     writePlan();
     doc_.rootFolder->raw =
@@ -55,14 +60,14 @@ void Writer::writeRackAndSettings(int64_t sequencerTracks, const std::vector<int
     add45IL(*doc_.song, rack_.effectKinds, seeds_);
 }
 
-double Writer::lengthInSeconds(double tempo) const {
+double SongSettings::lengthInSeconds(double tempo) const {
     const double beats = static_cast<double>(plan_.songTicks) / (ticksPerBar / 4);
     const bool changes = song_.tempo.size() >= 2 &&
                          std::ranges::all_of(song_.tempo, [](const TempoPoint& point) { return point.bpm > 0; });
     return changes ? TempoMap(song_.tempo).b2s(beats) : beats * 60 / tempo;
 }
 
-void Writer::writeRack(const std::vector<int64_t>& returnDevices) {
+void SongSettings::writeRack(const std::vector<int64_t>& returnDevices) {
     const NodePtr rack = need(doc_.song, "RACK", templateDamaged);
     const ByteReader in(rack->raw, std::endian::big);
     const std::optional<uint32_t> count = in.tryAt<uint32_t>(5);
@@ -97,7 +102,7 @@ void Writer::writeRack(const std::vector<int64_t>& returnDevices) {
     rack->raw = std::move(raw);
 }
 
-void Writer::writePlan() {
+void SongSettings::writePlan() {
     const NodePtr plan = need(doc_.song, "PLAN", templateDamaged);
     if (rack_.channels.empty()) {
         std::erase(kidsOf(doc_.song), plan);
@@ -113,7 +118,7 @@ void Writer::writePlan() {
     for (const int64_t id : rack_.channels) append(plan->raw, u32Bytes(id));
 }
 
-double Writer::writeTempo() {
+double SongSettings::writeTempo() {
     std::set<int64_t> distinct;
     for (const TempoPoint& point : song_.tempo)
         distinct.insert(clampToInteger<int64_t>(roundHalfEven(point.bpm * 1000)));

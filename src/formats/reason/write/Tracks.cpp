@@ -64,7 +64,7 @@ int Writer::trackIndex(const Track& track, const Node& device) const {
 }
 
 FolderMix Writer::mixOf(const Track& track) const {
-    const FolderMix* mix = findValue(plan_.mixes, track.serial());
+    const FolderMix* mix = findValue(mixes_, track.serial());
     return mix ? *mix : FolderMix{};
 }
 
@@ -166,7 +166,7 @@ int64_t Writer::addGroupNotes(const Track& group, Nodes& children) {
     auto notes = std::make_shared<Track>(group.name, TrackKind::instrument);
     notes->color = group.color;
     notes->midiClips = group.midiClips;
-    plan_.mixes[notes->serial()] = group.children.empty() ? mixOf(group) : mixOf(*group.children.front());
+    mixes_[notes->serial()] = group.children.empty() ? mixOf(group) : mixOf(*group.children.front());
     groupNoteTracks_.push_back(notes);
     Todo::add(song_, Todo{.track = group.name,
                           .kind = "track",

@@ -1,4 +1,5 @@
-// The state of one Reason write, and the steps that share it. One `Writer` lives for one write.
+// The stages of a Reason write that add devices to the rack and tracks to the sequencer: the returns, the master and
+// the tracks. One `Writer` lives for one write.
 #pragma once
 
 #include <array>
@@ -32,13 +33,23 @@ namespace trell::ReasonWriter {
 
 using namespace Reason;
 
-// One song being written: the template being edited and what the track writers share.
+// What the returns, master and track stages made, for the stages after them.
+struct Written {
+    Rack rack;
+    SongStreams streams;
+    std::vector<int64_t> returnDevices;  // in the order of their FX sends
+    // Of the sequencer, the transport's and the master's among them; a folder takes none.
+    int64_t sequencerTracks = 0;
+};
+
 class Writer {
 public:
-    Writer(Project& song, Path output, std::optional<Path> work)
-        : song_(song), output_(std::move(output)), work_(std::move(work)), seeds_(seedsFolder()) {}
+    Writer(Project& song, const SeedFolder& seeds, const Library& library, const Plan& plan, TemplateSong& doc,
+           Report& report)
+        : song_(song), seeds_(seeds), library_(library), plan_(plan), report_(report), doc_(doc), mixes_(plan.mixes) {}
 
-    Counts write();
+    // The returns, the master and the tracks; what they made moves to the result.
+    Written write();
 
 private:
     // The recordings an audio track's clips play.
@@ -47,10 +58,6 @@ private:
         // By file, the piece's tempo and the warp tempo: a recording plays at one of each.
         std::map<std::tuple<std::string, double, double>, int64_t> indexes;
     };
-
-    // The run: ReasonWriter.cpp.
-    void writeFile();
-    void report();
 
     // Returns and the master: Mixer.cpp.
     // The returns past the Master Section's FX sends, and the sends to them, are left out.
@@ -176,32 +183,19 @@ private:
     int64_t vst3Effect(const Track& track, const Plugin& plugin, const VST3Description& vst3);
     int64_t effectDevice(const Track& track, const Plugin& plugin, ReasonFX::DeviceChoice choice, const Node& seed);
 
-    // The timeline, the rack and the song settings: Song.cpp.
-
-private:
-    // The song keeps one time signature, its first, and no markers.
-    void loseTimeline();
-    void writeRackAndSettings(int64_t sequencerTracks, const std::vector<int64_t>& returnDevices);
-    void writeRack(const std::vector<int64_t>& returnDevices);
-    void writePlan();
-    double writeTempo();
-    // The song's length in ticks, in time: at the tempo, or along the tempo's changes.
-    double lengthInSeconds(double tempo) const;
-
     Project& song_;
-    Path output_;
-    std::optional<Path> work_;
-    SeedFolder seeds_;
-    Plan plan_;
+    const SeedFolder& seeds_;
+    const Library& library_;
+    const Plan& plan_;
+    Report& report_;
+    TemplateSong& doc_;  // the song being written
+
+    FolderMixes mixes_;  // the plan's, and those of the tracks made for the writing
+    Rack rack_;
+    SongStreams streams_;
     UniqueNames patchNames_;
     std::vector<std::string> samplerAudioNames_;
-    Report report_;
-
-    TemplateSong doc_;                  // the song being written
-    std::vector<NodePtr> inputTracks_;  // audio tracks that record a hardware input
-    SongStreams streams_;
-    Library library_;
-    Rack rack_;
+    std::vector<NodePtr> inputTracks_;       // audio tracks that record a hardware input
     std::vector<TrackPtr> groupNoteTracks_;  // made for the writing, and alive as long as it
     std::string currentPlayer_;
 };
