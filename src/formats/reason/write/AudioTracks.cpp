@@ -26,7 +26,7 @@ int64_t Writer::addAudio(const Track& track, Nodes& list) {
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
     kidsOf(doc_.devices).push_back(device);
-    addInserts(track, d, device, std::nullopt);
+    effects_.addInserts(track, d, device, std::nullopt);
     rack_.columns.push_back({d});
     rack_.channels.push_back(d);
     doc_.addPlanEntry(d);

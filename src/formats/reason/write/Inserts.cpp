@@ -1,9 +1,12 @@
 // Insert effects: stock devices, VST3 effects and Combinators of parallel chains.
+#include "formats/reason/write/Inserts.h"
+
 #include <fmt/format.h>
 
 #include "base/ByteWriter.h"
+#include "base/Collections.h"
 #include "base/Text.h"
-#include "formats/reason/write/Writer.h"
+#include "model/Todo.h"
 
 namespace trell::ReasonWriter {
 
@@ -49,8 +52,8 @@ void setValues(Node& device, const ReasonFX::Values& values) {
 
 }  // namespace
 
-std::vector<int64_t> Writer::addInserts(const Track& track, std::optional<int64_t> channel, const NodePtr& channelNode,
-                                        const std::optional<std::vector<PluginPtr>>& given) {
+std::vector<int64_t> Effects::addInserts(const Track& track, std::optional<int64_t> channel, const NodePtr& channelNode,
+                                         const std::optional<std::vector<PluginPtr>>& given) {
     const std::vector<PluginPtr>& plugins = given ? *given : track.channel->plugins;
     std::vector<int64_t> written;
     for (const PluginPtr& plugin : plugins) {
@@ -96,7 +99,7 @@ std::vector<int64_t> Writer::addInserts(const Track& track, std::optional<int64_
     return written;
 }
 
-std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack) {
+std::optional<int64_t> Effects::combinator(const Track& track, const Plugin& rack) {
     std::map<std::string, NodePtr> seeds;
     try {
         seeds = seeds_.combiSeed();
@@ -136,8 +139,8 @@ std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack
     return n;
 }
 
-NodePtr Writer::combinatorBox(const Track& track, const Plugin& rack, const Node& seed, int64_t n,
-                              const std::vector<int64_t>& held) {
+NodePtr Effects::combinatorBox(const Track& track, const Plugin& rack, const Node& seed, int64_t n,
+                               const std::vector<int64_t>& held) {
     NodePtr box = seed.copy();
     setDesc(*box, n, rack.name.empty() ? "Combinator 1" : rack.name);
     if (!box->kids || box->kids->empty())
@@ -150,8 +153,8 @@ NodePtr Writer::combinatorBox(const Track& track, const Plugin& rack, const Node
     return box;
 }
 
-void Writer::cableCombinator(const Track& track, const Plugin& rack, int64_t n, int64_t m,
-                             const std::vector<std::vector<int64_t>>& chains) {
+void Effects::cableCombinator(const Track& track, const Plugin& rack, int64_t n, int64_t m,
+                              const std::vector<std::vector<int64_t>>& chains) {
     doc_.stereo(n + 1, 8, n, 2);
     for (size_t j = 0; j < chains.size(); ++j) {
         const auto socket = static_cast<int64_t>(2 * j);
@@ -172,7 +175,7 @@ void Writer::cableCombinator(const Track& track, const Plugin& rack, int64_t n, 
     doc_.stereo(n, 2, m, 0);
 }
 
-std::optional<VST3Description> Writer::vst3Of(const Track& track, const Plugin& plugin) {
+std::optional<VST3Description> Effects::vst3Of(const Track& track, const Plugin& plugin) {
     const size_t before = report_.vst3Notes.size();
     std::optional<VST3Description> found = reasonVST3(plugin, report_.vst3Notes);
     if (report_.vst3Notes.size() > before) {
@@ -185,7 +188,7 @@ std::optional<VST3Description> Writer::vst3Of(const Track& track, const Plugin& 
     return found;
 }
 
-int64_t Writer::vst3Effect(const Track& track, const Plugin& plugin, const VST3Description& vst3) {
+int64_t Effects::vst3Effect(const Track& track, const Plugin& plugin, const VST3Description& vst3) {
     const int64_t number = rack_.numbers.take();
     const NodePtr* seed = findValue(library_.devices, vst3EffectSeed);
     if (!seed) throw libraryDamaged();
@@ -196,8 +199,8 @@ int64_t Writer::vst3Effect(const Track& track, const Plugin& plugin, const VST3D
     return number;
 }
 
-int64_t Writer::effectDevice(const Track& track, const Plugin& plugin, ReasonFX::DeviceChoice choice,
-                             const Node& seed) {
+int64_t Effects::effectDevice(const Track& track, const Plugin& plugin, ReasonFX::DeviceChoice choice,
+                              const Node& seed) {
     if (!plugin.enabled && choice.key == ReasonFX::DeviceKey::gainTool) {
         choice.values =
             ReasonFX::XMLValues{{"Gain", 0.5}, {"Invert Left", 0}, {"Invert Right", 0}, {"Swap L-R", 0}, {"Mono", 0}};
@@ -221,6 +224,20 @@ int64_t Writer::effectDevice(const Track& track, const Plugin& plugin, ReasonFX:
         song_.warnings.push_back("'" + plugin.name + "' on '" + track.name + "': " + note);
     }
     return number;
+}
+
+void Effects::bypassOrReport(const std::string& track, const Plugin& plugin, Node& device) {
+    if (plugin.enabled || setBypass(device)) return;
+    Todo::plugin(song_, track, plugin,
+                 "bypassed in the source, but written active: its Reason device has no bypass switch the converter can "
+                 "set");
+}
+
+void dropTodos(Project& song, const std::string& track, const Plugin& plugin) {
+    const std::string what = Todo::label(plugin);
+    std::erase_if(song.todo, [&](const TodoPtr& entry) {
+        return entry->track == track && entry->what == what && entry->kind != "track";
+    });
 }
 
 }  // namespace trell::ReasonWriter

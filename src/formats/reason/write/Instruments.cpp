@@ -27,7 +27,7 @@ int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
     setDevColor(*channel, colour);
-    addInserts(track, d + 1, channel, std::nullopt);
+    effects_.addInserts(track, d + 1, channel, std::nullopt);
     const std::vector<int64_t> players = notePlayers(track, d);
     kidsOf(doc_.devices).push_back(device);
     kidsOf(doc_.devices).push_back(channel);
@@ -66,7 +66,7 @@ int64_t Writer::noteTracks(const Track& track, int64_t d, int colour, Nodes& lis
 
 NodePtr Writer::instrumentDevice(const Track& track, const PluginPtr& instrument, int64_t d) {
     if (instrument) {
-        if (const std::optional<VST3Description> vst3 = vst3Of(track, *instrument)) {
+        if (const std::optional<VST3Description> vst3 = effects_.vst3Of(track, *instrument)) {
             const NodePtr* seed = findValue(library_.devices, vst3InstrumentSeed);
             if (!seed) throw libraryDamaged();
             ++report_.counts["vst3"];
@@ -155,7 +155,7 @@ void Writer::writePlayer(const Track& track, const Plugin& plugin, const std::pa
     const NodePtr body = need(need(device, "PTCH", damaged), "BODY", damaged);
     body->raw = ReasonFX::setXMLValues(body->raw, values);
     initPatch(*device);
-    bypassOrReport(track.name, plugin, *device);
+    effects_.bypassOrReport(track.name, plugin, *device);
     kidsOf(doc_.devices).push_back(device);
     doc_.cable(noteCableHead, p, 0, players.empty() ? instrument : players.back(), 0);
     players.push_back(p);

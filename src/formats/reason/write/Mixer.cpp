@@ -1,9 +1,14 @@
 // The FX returns of the Master Section, and the master itself.
+#include "formats/reason/write/Mixer.h"
+
 #include <fmt/format.h>
 
 #include "base/ByteWriter.h"
+#include "base/Collections.h"
 #include "base/Numbers.h"
-#include "formats/reason/write/Writer.h"
+#include "formats/reason/format/Leaves.h"
+#include "formats/reason/write/SongParts.h"
+#include "model/Todo.h"
 
 namespace trell::ReasonWriter {
 
@@ -22,10 +27,10 @@ int64_t sendsTo(const Project& song, const Track& target) {
 
 }  // namespace
 
-void Writer::loseExtraReturns() {
+void MasterSection::loseExtraReturns() {
     for (size_t i = 0; i < plan_.returnTracks.size(); ++i) {
         const Track& fx = *plan_.returnTracks[i];
-        for (const PluginPtr& plugin : fx.channel->plugins) dropTodos(fx.name, *plugin);
+        for (const PluginPtr& plugin : fx.channel->plugins) dropTodos(song_, fx.name, *plugin);
         if (i < fxSends) continue;
         const int64_t sends = sendsTo(song_, fx);
         const std::string what =
@@ -49,7 +54,7 @@ std::optional<int64_t> templateReturn(size_t n) {
 
 }  // namespace
 
-std::vector<int64_t> Writer::writeReturns() {
+std::vector<int64_t> MasterSection::writeReturns() {
     std::vector<int64_t> devices;
     for (size_t n = 0; n < plan_.returnTracks.size() && n < fxSends; ++n) append(devices, writeReturn(n));
     // A return the song lacks is not written: the template's stay only where the song has returns.
@@ -57,7 +62,7 @@ std::vector<int64_t> Writer::writeReturns() {
     return devices;
 }
 
-std::vector<int64_t> Writer::writeReturn(size_t n) {
+std::vector<int64_t> MasterSection::writeReturn(size_t n) {
     const Track& fx = *plan_.returnTracks[n];
     const std::optional<int64_t> templateNumber = templateReturn(n);
     const NodePtr templateNode = templateNumber ? doc_.device(*templateNumber) : nullptr;
@@ -68,10 +73,10 @@ std::vector<int64_t> Writer::writeReturn(size_t n) {
     }
     if (templateNode && effects.size() == 1 && effects[0]->sourceApp == "Reason" && !effects[0]->stock &&
         !effects[0]->eq && toBytes(effects[0]->pluginID) == kindOf(*templateNode)) {
-        bypassOrReport(fx.name, *effects[0], *templateNode);
+        effects_.bypassOrReport(fx.name, *effects[0], *templateNode);
         return {*templateNumber};
     }
-    std::vector<int64_t> chain = addInserts(fx, std::nullopt, nullptr, std::nullopt);
+    std::vector<int64_t> chain = effects_.addInserts(fx, std::nullopt, nullptr, std::nullopt);
     if (chain.empty() && !effects.empty()) {
         if (templateNumber) doc_.removeDevice(*templateNumber);
         emptyReturnTodo(fx, n);
@@ -80,7 +85,7 @@ std::vector<int64_t> Writer::writeReturn(size_t n) {
     if (chain.empty()) {
         auto gain = std::make_shared<Plugin>(fx.name);
         gain->stock = StockFX::newStock("gain", "reason.GainTool", {});
-        chain = addInserts(fx, std::nullopt, nullptr, std::vector<PluginPtr>{gain});
+        chain = effects_.addInserts(fx, std::nullopt, nullptr, std::vector<PluginPtr>{gain});
     }
     if (const NodePtr head = doc_.device(chain.front())) setDesc(*head, chain.front(), fx.name);
     if (templateNumber) doc_.removeDevice(*templateNumber);
@@ -91,7 +96,7 @@ std::vector<int64_t> Writer::writeReturn(size_t n) {
     return chain;
 }
 
-void Writer::emptyReturnTodo(const Track& fx, size_t n) {
+void MasterSection::emptyReturnTodo(const Track& fx, size_t n) {
     const std::string number = std::to_string(n + 1);
     Todo::add(song_, Todo{.track = fx.name,
                           .kind = "track",
@@ -103,7 +108,7 @@ void Writer::emptyReturnTodo(const Track& fx, size_t n) {
                                     " in Reason's Master Section (cabled to its FX " + number + " send and return)."});
 }
 
-void Writer::writeMaster() {
+void MasterSection::writeMaster() {
     const NodePtr master = doc_.device(masterDevice);
     if (!master) throw ConversionError(templateDamaged, "ReasonWriter-745");
     std::vector<PluginPtr> folded;
@@ -114,7 +119,7 @@ void Writer::writeMaster() {
     folderTodos(song_);
 }
 
-double Writer::masterGain(std::vector<PluginPtr>& folded) const {
+double MasterSection::masterGain(std::vector<PluginPtr>& folded) const {
     std::set<Serial> automated;
     for (const AutomationPtr& lane : song_.master->automation) {
         if (const PluginPtr plugin = lane->target.plugin.lock()) automated.insert(plugin->serial());
@@ -133,8 +138,8 @@ double Writer::masterGain(std::vector<PluginPtr>& folded) const {
     return level;
 }
 
-void Writer::masterTodos(const std::vector<PluginPtr>& folded, double level) {
-    for (const PluginPtr& plugin : song_.master->plugins) dropTodos("Master", *plugin);
+void MasterSection::masterTodos(const std::vector<PluginPtr>& folded, double level) {
+    for (const PluginPtr& plugin : song_.master->plugins) dropTodos(song_, "Master", *plugin);
     for (const PluginPtr& plugin : song_.master->plugins) {
         if (contains(folded, plugin)) {
             Todo::plugin(song_, "Master", *plugin,
@@ -158,7 +163,7 @@ void Writer::masterTodos(const std::vector<PluginPtr>& folded, double level) {
     }
 }
 
-void Writer::masterAutomation(double level) {
+void MasterSection::masterAutomation(double level) {
     NodePtr masterTrack;
     for (const NodePtr& track : kidsOf(doc_.trackList)) {
         if (!masterTrack && trackDevice(*track) == masterDevice) masterTrack = track;

@@ -5,6 +5,7 @@
 #include "files/Safety.h"
 #include "formats/reason/format/Container.h"
 #include "formats/reason/format/Seeds.h"
+#include "formats/reason/write/Mixer.h"
 #include "formats/reason/write/Song.h"
 #include "formats/reason/write/Writer.h"
 #include "model/Colours.h"
@@ -27,15 +28,6 @@ void writeFile(TemplateSong& doc, SongStreams& streams, const Path& output) {
 
 }  // namespace
 
-Written Writer::write() {
-    loseExtraReturns();
-    std::vector<int64_t> returnDevices = writeReturns();
-    writeMaster();
-    const int64_t sequencerTracks = writeTracks();
-    samplerAudioWarning();
-    return {std::move(rack_), std::move(streams_), std::move(returnDevices), sequencerTracks};
-}
-
 Path seedsFolder() {
     const Path folder = resourceFolder() / std::string(SeedLayout::folderName);
     if (!isFolder(folder)) throw ConversionError("Reason export resources (" + folder.string() + ") are missing");
@@ -49,12 +41,18 @@ Counts write(Project& song, const Path& output, const std::optional<Path>& workD
     const Library library = Library::load(seeds);
     const Plan plan = planWrite(song, output, workDir);
     Report report;
-    Writer tracks(song, seeds, library, plan, doc, report);  // lives on: it holds the tracks made for the writing
-    Written written = tracks.write();
-    SongSettings(song, plan, written.rack, seeds, doc).write(written.sequencerTracks, written.returnDevices);
-    writeFile(doc, written.streams, output);
+    Rack rack;
+    Effects effects(song, seeds, library, report, doc, rack);
+    MasterSection master(song, plan, report, doc, effects);
+    master.loseExtraReturns();
+    const std::vector<int64_t> returnDevices = master.writeReturns();
+    master.writeMaster();
+    Writer tracks(song, seeds, library, plan, doc, report, rack, effects);  // holds the tracks made for the writing
+    const int64_t sequencerTracks = tracks.write();
+    SongSettings(song, plan, rack, seeds, doc).write(sequencerTracks, returnDevices);
+    writeFile(doc, tracks.streams(), output);
     loseTimeline(song, report.lost);
-    written.streams.report(song.warnings);
+    tracks.streams().report(song.warnings);
     report.finish(song);
     if (seeds.generated()) {
         song.warnings.emplace_back("written on the generated stand-in seeds: Reason has not been seen to open "

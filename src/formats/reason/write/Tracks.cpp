@@ -7,13 +7,14 @@
 
 namespace trell::ReasonWriter {
 
-int64_t Writer::writeTracks() {
+int64_t Writer::write() {
     outputTodos();
     Nodes list = kidsOf(doc_.trackList);
     int64_t written = 2;  // the transport and the master
     for (const TrackPtr& track : song_.tracks) written += addTrack(*track, list);
     doc_.trackList->kids = std::move(list);
     if (!inputTracks_.empty()) writeInputTable();
+    samplerAudioWarning();
     return written;
 }
 
@@ -41,20 +42,6 @@ void Writer::writeInputTable() {
     table->raw = std::move(raw);
 }
 
-void Writer::bypassOrReport(const std::string& track, const Plugin& plugin, Node& device) {
-    if (plugin.enabled || setBypass(device)) return;
-    Todo::plugin(song_, track, plugin,
-                 "bypassed in the source, but written active: its Reason device has no bypass switch the converter can "
-                 "set");
-}
-
-void Writer::dropTodos(const std::string& track, const Plugin& plugin) {
-    const std::string what = Todo::label(plugin);
-    std::erase_if(song_.todo, [&](const TodoPtr& entry) {
-        return entry->track == track && entry->what == what && entry->kind != "track";
-    });
-}
-
 int Writer::trackIndex(const Track& track, const Node& device) const {
     if (const std::optional<int> nearest = Colours::reasonIndex(track.color)) return *nearest;
     if (const NodePtr desc = device.child("DESC")) {
@@ -69,7 +56,7 @@ FolderMix Writer::mixOf(const Track& track) const {
 }
 
 void Writer::foldGroup(const Track& group) {
-    for (const PluginPtr& plugin : group.channel->plugins) dropTodos(group.name, *plugin);
+    for (const PluginPtr& plugin : group.channel->plugins) dropTodos(song_, group.name, *plugin);
     for (const PluginPtr& plugin : group.channel->plugins) {
         if (plugin->stock && plugin->stock->source == "renoise.DelayDry") continue;
         report_.lost.push_back("effect " + plugin->name);

@@ -1,5 +1,5 @@
-// The stages of a Reason write that add devices to the rack and tracks to the sequencer: the returns, the master and
-// the tracks. One `Writer` lives for one write.
+// The stage of a Reason write that adds the song's tracks to the sequencer, with the devices that play them and the
+// audio their clips play. One `Writer` lives for one write.
 #pragma once
 
 #include <array>
@@ -18,6 +18,7 @@
 #include "formats/reason/format/Leaves.h"
 #include "formats/reason/format/Sequencer.h"
 #include "formats/reason/write/DeviceNodes.h"
+#include "formats/reason/write/Inserts.h"
 #include "formats/reason/write/NNXTPatch.h"
 #include "formats/reason/write/Plan.h"
 #include "formats/reason/write/Rack.h"
@@ -33,23 +34,25 @@ namespace trell::ReasonWriter {
 
 using namespace Reason;
 
-// What the returns, master and track stages made, for the stages after them.
-struct Written {
-    Rack rack;
-    SongStreams streams;
-    std::vector<int64_t> returnDevices;  // in the order of their FX sends
-    // Of the sequencer, the transport's and the master's among them; a folder takes none.
-    int64_t sequencerTracks = 0;
-};
-
 class Writer {
 public:
     Writer(Project& song, const SeedFolder& seeds, const Library& library, const Plan& plan, TemplateSong& doc,
-           Report& report)
-        : song_(song), seeds_(seeds), library_(library), plan_(plan), report_(report), doc_(doc), mixes_(plan.mixes) {}
+           Report& report, Rack& rack, Effects& effects)
+        : song_(song),
+          seeds_(seeds),
+          library_(library),
+          plan_(plan),
+          report_(report),
+          doc_(doc),
+          rack_(rack),
+          effects_(effects),
+          mixes_(plan.mixes) {}
 
-    // The returns, the master and the tracks; what they made moves to the result.
-    Written write();
+    // The sequencer's tracks, the devices they play and the mixer channels of those; the number of sequencer tracks,
+    // the transport's and the master's among them (a folder takes none).
+    int64_t write();
+    // The audio streams the tracks' clips play, given away to the song file.
+    SongStreams& streams() { return streams_; }
 
 private:
     // The recordings an audio track's clips play.
@@ -59,24 +62,7 @@ private:
         std::map<std::tuple<std::string, double, double>, int64_t> indexes;
     };
 
-    // Returns and the master: Mixer.cpp.
-    // The returns past the Master Section's FX sends, and the sends to them, are left out.
-    void loseExtraReturns();
-    // The devices of the returns, in the order of their FX sends.
-    std::vector<int64_t> writeReturns();
-    // The return on FX send `n`: the template's own device when that is its one effect, else its chain of inserts.
-    std::vector<int64_t> writeReturn(size_t n);
-    void emptyReturnTodo(const Track& fx, size_t n);
-    void writeMaster();
-    // The master's level with its plain gain effects folded in; `folded` gets those effects.
-    double masterGain(std::vector<PluginPtr>& folded) const;
-    void masterTodos(const std::vector<PluginPtr>& folded, double level);
-    // The master's volume lane, on the template's master track; the level the gains folded in scales it.
-    void masterAutomation(double level);
-
     // Sequencer tracks and folders: Tracks.cpp.
-    // The number of sequencer tracks written, the transport's and the master's among them; a folder takes none.
-    int64_t writeTracks();
     // The hardware input tracks, by their position among all sequencer tracks; a folder takes no number.
     void writeInputTable();
     int64_t addTrack(Track& track, Nodes& list, const std::optional<std::string>& kit = std::nullopt);
@@ -94,10 +80,6 @@ private:
     int trackIndex(const Track& track, const Node& device) const;
     FolderMix mixOf(const Track& track) const;
     Nodes channelLanes(const Track& track);
-    // A plug-in switched off in the source is written bypassed, or reported when its device has no switch for it.
-    void bypassOrReport(const std::string& track, const Plugin& plugin, Node& device);
-    // Reports for the effects of a plug-in that earlier steps listed, before this writer says its own.
-    void dropTodos(const std::string& track, const Plugin& plugin);
     static void copyMix(Channel& to, const Channel& from);
     // The effects, without instruments and the note effects that players stand for. With `audioOnly`, MIDI effects
     // stay behind too.
@@ -167,31 +149,16 @@ private:
     NodePtr recordingNode(const SongStreams::Stream& stream, int64_t index, const std::string& name, double tempo,
                           bool follows);
 
-    // Insert effects and their devices: Inserts.cpp.
-    // The effects of a chain, cabled in series; on a mixer channel, between its send and return.
-    std::vector<int64_t> addInserts(const Track& track, std::optional<int64_t> channel, const NodePtr& channelNode,
-                                    const std::optional<std::vector<PluginPtr>>& given);
-    // A rack of parallel chains: a Spider Audio splits, each chain plays, a Line Mixer sums, all in a Combinator.
-    std::optional<int64_t> combinator(const Track& track, const Plugin& rack);
-    // The Combinator holding the rack's devices.
-    NodePtr combinatorBox(const Track& track, const Plugin& rack, const Node& seed, int64_t n,
-                          const std::vector<int64_t>& held);
-    // The Spider Audio into each chain, each chain into the Line Mixer, and the sum out of the Combinator.
-    void cableCombinator(const Track& track, const Plugin& rack, int64_t n, int64_t m,
-                         const std::vector<std::vector<int64_t>>& chains);
-    std::optional<VST3Description> vst3Of(const Track& track, const Plugin& plugin);
-    int64_t vst3Effect(const Track& track, const Plugin& plugin, const VST3Description& vst3);
-    int64_t effectDevice(const Track& track, const Plugin& plugin, ReasonFX::DeviceChoice choice, const Node& seed);
-
     Project& song_;
     const SeedFolder& seeds_;
     const Library& library_;
     const Plan& plan_;
     Report& report_;
     TemplateSong& doc_;  // the song being written
+    Rack& rack_;
+    Effects& effects_;
 
     FolderMixes mixes_;  // the plan's, and those of the tracks made for the writing
-    Rack rack_;
     SongStreams streams_;
     UniqueNames patchNames_;
     std::vector<std::string> samplerAudioNames_;
