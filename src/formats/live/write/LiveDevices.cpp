@@ -27,23 +27,40 @@ bool isTarget(std::string_view name) {
            name.ends_with("ModulationTarget") || name.starts_with("ControllerTargets.");
 }
 
-// What the writer decides whatever the set held: ids, the switch and name it writes from the plug-in, the preset it
-// names, the user's MIDI mappings, the samples, which are placed beside the written set, and the automation that an
-// older set keeps inside a parameter, which the track's envelopes carry.
-bool writerOwned(std::string_view name) {
-    static constexpr std::string_view owned[] = {"LomId",
-                                                 "LomIdView",
-                                                 "On",
-                                                 "UserName",
-                                                 "LastPresetRef",
-                                                 "KeyMidi",
-                                                 "SampleRef",
-                                                 "MultiSampleMap",
-                                                 "SourceContext",
-                                                 "ArrangerAutomation",
-                                                 "ModulationAutomation"};
-    return isTarget(name) || contains(owned, name);
-}
+// The children of a device that are no setting of its own. The writer decides some whatever the set held: ids, the
+// switch and name it writes from the plug-in, the preset it names, the user's MIDI mappings, the samples, which are
+// placed beside the written set, and the automation that an older set keeps inside a parameter, which the track's
+// envelopes carry. The others show how Live last showed the device, which plays no part in its sound.
+enum class Role { writers, view };
+constexpr std::pair<std::string_view, Role> roles[] = {
+    {"LomId", Role::writers},
+    {"LomIdView", Role::writers},
+    {"On", Role::writers},
+    {"UserName", Role::writers},
+    {"LastPresetRef", Role::writers},
+    {"KeyMidi", Role::writers},
+    {"SampleRef", Role::writers},
+    {"MultiSampleMap", Role::writers},
+    {"SourceContext", Role::writers},
+    {"ArrangerAutomation", Role::writers},
+    {"ModulationAutomation", Role::writers},
+    {"IsExpanded", Role::view},
+    {"BreakoutIsExpanded", Role::view},
+    {"ModulationSourceCount", Role::view},
+    {"LastSelectedTimeableIndex", Role::view},
+    {"LastSelectedClipEnvelopeIndex", Role::view},
+    {"IsFolded", Role::view},
+    {"ShouldShowPresetName", Role::view},
+    {"Annotation", Role::view},
+    {"MpePitchBendUsesTuning", Role::view},
+    {"OverwriteProtectionNumber", Role::view},
+    {"UpperDisplayString", Role::view},
+    {"LowerDisplayString", Role::view},
+};
+
+bool writerOwned(std::string_view name) { return isTarget(name) || lookUp(roles, name) == Role::writers; }
+
+bool viewState(std::string_view name) { return lookUp(roles, name) == Role::view; }
 
 // The child of the same name and, for an entry of a list, the same id.
 XmlElement counterpart(XmlElement parent, XmlElement wanted) {
@@ -77,23 +94,6 @@ bool sameValue(std::string_view a, std::string_view b) {
     const auto y = number(b);
     if (!x || !y) return a == b;
     return std::abs(*x - *y) <= 1e-6 * std::max({1.0, std::abs(*x), std::abs(*y)});
-}
-
-// How Live last showed the device, which plays no part in its sound.
-bool viewState(std::string_view name) {
-    static constexpr std::string_view shown[] = {"IsExpanded",
-                                                 "BreakoutIsExpanded",
-                                                 "ModulationSourceCount",
-                                                 "LastSelectedTimeableIndex",
-                                                 "LastSelectedClipEnvelopeIndex",
-                                                 "IsFolded",
-                                                 "ShouldShowPresetName",
-                                                 "Annotation",
-                                                 "MpePitchBendUsesTuning",
-                                                 "OverwriteProtectionNumber",
-                                                 "UpperDisplayString",
-                                                 "LowerDisplayString"};
-    return contains(shown, name);
 }
 
 // The settings below `held` whose value neither the description writes nor the preset holds.
