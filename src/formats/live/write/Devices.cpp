@@ -256,7 +256,7 @@ XmlElement W::describedDeviceEl(XmlElement list, int index, const PluginPtr& plu
         const XmlElement device = eq8El(list, index, d, where);
         if (device) {
             ++stats["eqs"];
-        } else if (!eq8()) {
+        } else if (!presets.eq8()) {
             ++eqsUnwritten;
         }
         return device;

@@ -46,32 +46,13 @@ void clearContent(XmlElement track) {
 
 }  // namespace
 
-std::optional<LoadedFile> loadLive12(const Path& file) {
-    try {
-        const Bytes bytes = readFile(file);
-        DecodedBytes document(bytes.begin(), bytes.end());
-        if (Gzip::isGzip(bytes)) {
-            try {
-                document = Gzip::decompress(bytes, Limits::inflatedDocumentBytes);
-            } catch (const ConversionError&) {
-                // taken as it is
-            }
-        }
-        LoadedFile loaded{XmlDocument::parse(std::move(document)), {}};
-        loaded.root = loaded.doc.root();
-        if (!loaded.root || !loaded.root.attr("MinorVersion").value_or("").starts_with("12.")) return std::nullopt;
-        return loaded;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 W::W(Project& song, Path output, Path templateFile)
     : p(song),
       out(std::move(output)),
       set(parseLive(readFile(templateFile))),
       tempo(song.tempo),
-      templateURL(std::move(templateFile)) {
+      templateURL(std::move(templateFile)),
+      presets(templateURL) {
     for (const char* key : {"tracks", "midi_clips", "notes", "audio_clips", "slot_clips", "audio_files", "locators",
                             "tempo_points", "meter_points", "automation_lanes", "automation_points"})
         stats[key] = 0;
@@ -94,7 +75,6 @@ W::W(Project& song, Path output, Path templateFile)
     tracksEl.removeChildren();
     for (const auto& [name, prototype] : proto) clearContent(prototype);
     ls.child("MainTrack/AutomationEnvelopes/Envelopes").removeChildren();
-    standIn = isStandIn(templateURL);
 }
 
 std::string volumeText(double gain) { return fmt::format("{:+.1f}", 20 * std::log10(gain)); }
@@ -433,10 +413,11 @@ void W::summary() {
     deviceSummary();
     laneSummary();
     // First, so that no list of warnings cut short leaves it out.
-    if (standIn)
+    const bool standInTemplate = isStandIn(templateURL);
+    if (standInTemplate || presets.standInTaken())
         p.warnings.insert(
             p.warnings.begin(),
-            isStandIn(templateURL)
+            standInTemplate
                 ? "written on the converter's stand-in for Live's own files, because Ableton Live 12 is not installed: "
                   "the set has not been opened in Live, so open it there and check it; installing Live 12 and "
                   "converting again gives a set built on Live's own default set and presets"
