@@ -5,7 +5,6 @@
 #include "devices/stock/LiveTranslation.h"
 #include "devices/stock/eq/LiveEQ.h"
 #include "formats/live/format/Values.h"
-#include "formats/live/write/LiveResources.h"
 #include "formats/live/write/Writer.h"
 
 namespace trell::AbletonWriter {
@@ -50,7 +49,7 @@ XmlElement W::stockEl(XmlElement devices, int id, const Plugin& plugin, const St
     const std::string deviceClass = StockFX::liveTag(stock);
     const XmlElement prototype = presets.stock(deviceClass);
     if (!prototype) {
-        ++stocksUnwritten[deviceClass];
+        ++losses.unwrittenStocks[deviceClass];
         return {};
     }
     if (contains(StockFX::liveNewClasses, deviceClass)) {

@@ -12,6 +12,7 @@
 #include "files/IdenticalFiles.h"
 #include "formats/live/write/LivePresets.h"
 #include "formats/live/write/Parameters.h"
+#include "formats/live/write/SetLosses.h"
 #include "formats/live/write/SetValues.h"
 #include "model/Project.h"
 
@@ -67,16 +68,10 @@ public:
     void master();
     void masterTempo(XmlElement main, XmlElement mixer);
     void masterMeter(XmlElement main, XmlElement mixer);
-    // A tempo within Live's range; one outside it is remembered for the summary.
-    double heldTempo(double bpm);
-    void tempoSummary();
     void locators();
     void routeToTracks();
     void routeMidiInputs();
     void groovePool();
-    void summary();
-    void deviceSummary();
-    void laneSummary();
     void save();
 
     // Identifiers
@@ -195,6 +190,7 @@ public:
     UniqueNames sampleNames;
     IdenticalFiles identicalFiles;
     Counts stats;
+    SetLosses losses;
     int tid = 0;
     std::map<Serial, std::tuple<int, std::string, std::string>> midiFrom;
     std::set<Serial> sendsOnly;
@@ -206,7 +202,6 @@ public:
     };
     std::map<Serial, WrittenTrack> writtenChannels;
     std::vector<std::pair<XmlElement, std::weak_ptr<Track>>> trackOutputs;
-    std::map<double, double> heldTempi;  // tempi outside Live's range, and what they were written as
     // The MIDI inputs from other tracks, to be routed once every track is written.
     struct MidiInput {
         XmlElement track;
@@ -218,21 +213,9 @@ public:
     std::map<Serial, int> grooveIds;  // by groove, in the set's pool
     int outputsUnwritten = 0;
     int outputsToGroups = 0;
-    int unwritten = 0;
-    int devicesUnwritten = 0;
-    std::vector<std::string> noInstrument;
-    int midiTrackLanes = 0;
-    int midiTrackSplit = 0;
-    int midiTrackOutside = 0;
-    int midiTrackShadowed = 0;
-    int clipLanesUnwritten = 0;
-    int clipLanesOtherChannel = 0;
     Path templateURL;
     LivePresets presets;
     std::set<Serial> racks;
-    int samplersUnwritten = 0;
-    int eqsUnwritten = 0;
-    std::map<std::string, int, std::less<>> stocksUnwritten;
     // The envelopes of the track whose lanes are being written, by the target they drive.
     struct EnvelopeIndex {
         XmlElement list;
