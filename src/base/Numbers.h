@@ -61,7 +61,8 @@ T clampToInteger(double x, std::type_identity_t<T> low = std::numeric_limits<T>:
     if (std::isnan(x)) x = 0;
     if (x <= static_cast<double>(low)) return low;
     if (x >= static_cast<double>(high)) return high;
-    return toInteger<T>(x);
+    // Strictly between two values of T, so the fraction dropped, it is one.
+    return static_cast<T>(x);
 }
 
 // An integer as a smaller type, typically a field of a file. Fails when it does not fit.

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <ranges>
+
 #include "formats/logic/write/StripSlots.h"
 #include "formats/logic/write/SynthRecords.h"
 
@@ -95,11 +97,20 @@ void addKart(LogicProjectData& data, int64_t slot, uint32_t word, const Bytes& i
 void addTrackListRow(LogicProjectData& data, uint32_t number, const std::function<bool(uint32_t)>& sameKind) {
     const auto positions = trackListPositions(data);
     if (positions.empty()) return;
+    // The new row follows the last of its kind, looked for from the end: asking a row its kind can walk the records.
     std::optional<size_t> after, before;
+    for (const size_t at : positions | std::views::reverse) {
+        if (sameKind(rowObjectNumber(*data.records[at]))) {
+            after = at;
+            break;
+        }
+    }
     for (const size_t at : positions) {
         const uint32_t object = rowObjectNumber(*data.records[at]);
-        if (sameKind(object)) after = at;
-        if (!before && object >= (Object::previewRef >> 16) && object <= (Object::masterRef >> 16)) before = at;
+        if (object >= (Object::previewRef >> 16) && object <= (Object::masterRef >> 16)) {
+            before = at;
+            break;
+        }
     }
     const size_t at = after ? *after + 1 : before.value_or(positions.back() + 1);
     Bytes bytes = data.records[positions.front()]->raw;

@@ -1,7 +1,9 @@
 #include "formats/logic/write/AutomationEvents.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "base/Limits.h"
 #include "base/Numbers.h"
@@ -22,10 +24,6 @@ double quantised(double x) {
 double snapped(double x) {
     const double whole = roundHalfEven(x);
     return std::abs(x - whole) <= 0.001 ? whole : x;
-}
-
-void put32(EventWord& bytes, int64_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 EventWord curveWord(int amount) {
@@ -119,17 +117,24 @@ uint64_t timeKey(const EventWord& word) {
 }
 
 EventWord word(uint8_t status, uint16_t id, double tick, double raw, uint8_t flags) {
-    EventWord event{};
-    event[AutomationEvent::status.offset] = status;
+    // The fields go into the word's two halves as numbers, which are then laid out low byte first: a dense lane
+    // makes millions of words, and storing each field's bytes one by one took most of their time.
+    uint64_t halves[2] = {};
+    const auto place = [&halves]<class T>(Field<T> field, uint64_t v) {
+        static_assert(sizeof(T) <= 4);
+        halves[field.offset / 8] |= v << (8 * (field.offset % 8));
+    };
     const double whole = std::floor(tick);
-    const auto fraction = clampToInteger<uint16_t>(roundHalfEven((tick - whole) * 65536));
-    event[AutomationEvent::tickFraction.offset] = static_cast<uint8_t>(fraction);
-    event[AutomationEvent::tickFraction.offset + 1] = static_cast<uint8_t>(fraction >> 8);
-    put32(event, AutomationEvent::position.offset, clampToInteger<uint32_t>(whole + Events::songStart));
-    put32(event, AutomationEvent::value.offset, clampToInteger<uint32_t>(raw));
-    event[AutomationEvent::id.offset] = static_cast<uint8_t>(id);
-    event[AutomationEvent::id.offset + 1] = static_cast<uint8_t>(id >> 8);
-    event[AutomationEvent::flags.offset] = flags;
+    place(AutomationEvent::status, status);
+    place(AutomationEvent::tickFraction, clampToInteger<uint16_t>(roundHalfEven((tick - whole) * 65536)));
+    place(AutomationEvent::position, clampToInteger<uint32_t>(whole + Events::songStart));
+    place(AutomationEvent::value, clampToInteger<uint32_t>(raw));
+    place(AutomationEvent::id, id);
+    place(AutomationEvent::flags, flags);
+    if constexpr (std::endian::native == std::endian::big)
+        for (uint64_t& half : halves) half = __builtin_bswap64(half);
+    EventWord event;
+    std::memcpy(event.data(), halves, sizeof halves);
     return event;
 }
 
@@ -140,8 +145,22 @@ std::vector<KeyedEvent> laneEvents(const Automation& lane, AutoKind kind, uint16
     if (from.empty()) return {};
     const std::vector<Point> points = withStart(lane, kind, map, from);
     const bool fader = isFader(kind);
+    // The steps of the ramp from a point to the next, 0 where none is drawn.
+    const auto rampSteps = [](const Point& p, const Point& next) {
+        const double span = next.tick - p.tick, dv = next.value - p.value;
+        if (p.hold || !(span > 0) || dv == 0) return 0.0;
+        const double n = std::min(std::ceil(std::abs(dv) * 32 - 1e-9), std::floor(span * 0.25));
+        return n < 2 ? 0.0 : n;
+    };
     Budget budget(Limits::laneSamples, "ramp points of one automation lane");
+    double room = 2.0 * std::ssize(points);
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const double n = rampSteps(points[i], points[i + 1]);
+        budget.spend(n);
+        room += n;
+    }
     std::vector<KeyedEvent> events;
+    events.reserve(static_cast<size_t>(room));
     for (size_t i = 0; i < points.size(); ++i) {
         const Point& p = points[i];
         const double raw = p.value * scaleUnit;
@@ -153,11 +172,9 @@ std::vector<KeyedEvent> laneEvents(const Automation& lane, AutoKind kind, uint16
                 events.push_back(word(status, id, next.tick - 1, raw, 0));
             continue;
         }
+        const double n = rampSteps(p, next);
+        if (n == 0) continue;
         const double span = next.tick - p.tick, dv = next.value - p.value;
-        if (!(span > 0) || dv == 0) continue;
-        const double n = std::min(std::ceil(std::abs(dv) * 32 - 1e-9), std::floor(span * 0.25));
-        if (n < 2) continue;
-        budget.spend(n);
         const bool curved = p.curve != 0;
         if (curved) events.emplace_back(events.back().key, curveWord(p.curve));
         for (int j = 1; j < n; ++j) {

@@ -261,7 +261,7 @@ void setHolderEvents(LXRecord& holder, std::vector<KeyedEvent> added) {
     const std::span<uint8_t> out =
         LogicExtras::payloadRoom(holder, std::ssize(events) * AutomationEvent::size + std::ssize(tail));
     auto at = out.begin();
-    for (const KeyedEvent& each : events) at = std::ranges::copy(each.word, at).out;
+    for (const KeyedEvent& each : events) at = std::copy_n(each.word.data(), each.word.size(), at);
     std::ranges::copy(tail, at);
 }
 
