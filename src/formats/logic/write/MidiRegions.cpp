@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <limits>
+#include <optional>
 #include <set>
 
 #include "base/ConversionError.h"
@@ -69,13 +70,19 @@ Bytes setRegionName(const Bytes& sequence, std::string_view name) { return withN
 
 namespace {
 
-// The region's records, cloned from the prototype group: its notes, length, start, name and mute.
+// The prototype group playing on the track's channel, which every region of the track shares.
+std::vector<TaggedBlob> trackGroup(uint32_t objectRef, const LogicInfra& infra) {
+    std::vector<TaggedBlob> group = infra.midiGroup;
+    for (auto& [tag, bytes] : group) replaceChannel(bytes, infra.midiProtoChan, objectRef);
+    return group;
+}
+
+// The region's records, cloned from its track's group: its notes, length, start, name and mute.
 std::vector<std::shared_ptr<LXRecord>> regionRecords(const LogicMidiRegion& region, uint32_t regionRef,
-                                                     uint32_t objectRef, const LogicInfra& infra) {
+                                                     const std::vector<TaggedBlob>& group) {
     std::vector<std::shared_ptr<LXRecord>> records;
-    for (const auto& [tag, prototype] : infra.midiGroup) {
+    for (const auto& [tag, prototype] : group) {
         Bytes bytes = prototype;
-        replaceChannel(bytes, infra.midiProtoChan, objectRef);
         lxPut32(bytes, RecordHeader::headerRef.offset, regionRef);
         if (tag == Tag::events) {
             const Bytes payload = buildNoteQsvePayload(region.notes);
@@ -123,6 +130,8 @@ void synthesizeMidiRegions(LogicProjectData& data, const std::vector<LogicMidiRe
     const auto positions = instrumentArrangePositions(data);
     std::vector<std::shared_ptr<LXRecord>> records;
     Bytes events;
+    std::vector<TaggedBlob> group;
+    std::optional<uint32_t> groupObject;
     for (size_t i = 0; i < regions.size(); ++i) {
         const LogicMidiRegion& region = regions[i];
         const auto found = positions.find(region.instTrack);
@@ -133,7 +142,11 @@ void synthesizeMidiRegions(LogicProjectData& data, const std::vector<LogicMidiRe
         }
         const auto [row, objectRef] = found->second;
         const uint32_t regionRef = midiRegionRef(int64_t(i));
-        const auto added = regionRecords(region, regionRef, objectRef, infra);
+        if (groupObject != objectRef) {
+            group = trackGroup(objectRef, infra);
+            groupObject = objectRef;
+        }
+        const auto added = regionRecords(region, regionRef, group);
         records.insert(records.end(), added.begin(), added.end());
         const Bytes event = placementEvent(region, regionRef, row, objectRef, infra);
         events.insert(events.end(), event.begin(), event.end());
