@@ -124,8 +124,9 @@ TEST(LiveDeviceSettings, OfAnOlderSetGoWhereLiveTwelveHoldsThem) {
         "<Eq8 Id=\"1\"><Bands.0><ParameterB>" + ranged("Freq", "640", 30, 22000) + ranged("Gain", "20", -30, 30) +
         "</ParameterB></Bands.0></Eq8>" + "<Compressor2 Id=\"2\"><SideChainEq>" + setting("Mode", "3") +
         ranged("Freq", "440", 30, 15000) + "</SideChainEq></Compressor2>" + "<Limiter Id=\"3\">" +
-        setting("LinkChannels", "false") + "</Limiter>" + "<Saturator Id=\"4\"><WaveShaper>" +
-        ranged("Drive", "0.3", 0, 1) + "</WaveShaper></Saturator>";
+        R"(<LinkChannels><Manual Value="false"/><MidiCCOnOffThresholds><Min Value="64"/><Max Value="127"/>)"
+        R"(</MidiCCOnOffThresholds></LinkChannels></Limiter>)" +
+        "<Saturator Id=\"4\"><WaveShaper>" + ranged("Drive", "0.3", 0, 1) + "</WaveShaper></Saturator>";
     SetXml set;
     set.tracks = {track};
     std::string xml = set.xml();
@@ -149,8 +150,10 @@ TEST(LiveDeviceSettings, OfAnOlderSetGoWhereLiveTwelveHoldsThem) {
     EXPECT_NE(devices.child("Eq8/Bands.0/ParameterB/Gain").value("Manual"), "20");
     EXPECT_THAT(live.warnings, Contains(AllOf(StartsWith("'Eq8' on 'Keys': 1 settings of the older set"),
                                               HasSubstr("Bands.0/ParameterB/Gain (in another range)"))));
-    EXPECT_THAT(live.warnings, Not(Contains(HasSubstr("settings of the older set not taken as they stand (Live's "
-                                                      "OriginalSimpler"))));
+    for (const char* device : {"OriginalSimpler", "Compressor2", "Limiter", "Saturator"}) {
+        EXPECT_THAT(live.warnings,
+                    Not(Contains(HasSubstr(fmt::format("not taken as they stand (Live's {} ", device)))));
+    }
 }
 
 // The events of the envelope that a written track holds for the parameter at a path of its device.

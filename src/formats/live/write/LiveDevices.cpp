@@ -113,6 +113,12 @@ constexpr Renamed renamedSettings[] = {
     {"Limiter", "LinkChannels", "LinkAmount"},
 };
 
+// A switch that became an amount is all or nothing of it.
+std::string_view inUnitsOf(XmlElement parameter, std::string_view value) {
+    if (!parameter.child("MidiControllerRange")) return value;
+    return value == "true" ? "1" : value == "false" ? "0" : value;
+}
+
 // An older set's device with its settings under the names Live 12 gives them; a group left empty goes.
 XmlDocument withCurrentNames(XmlElement held) {
     XmlDocument copy("LiveDevice");
@@ -217,6 +223,8 @@ void W::carrySettings(XmlElement from, XmlElement to, bool current, std::vector<
         XmlElement written = counterpart(to, kid);
         const std::string here = path.empty() ? std::string(name) : path + "/" + std::string(name);
         if (!written) {
+            // A switch that became an amount sweeps the amount's controller range instead of its own thresholds.
+            if (name == "MidiCCOnOffThresholds" && to.child("MidiControllerRange")) continue;
             if (!current) {
                 left.push_back(here);
                 continue;
@@ -236,11 +244,9 @@ void W::carrySettings(XmlElement from, XmlElement to, bool current, std::vector<
         // A setting that an older Live held as a plain value may since be a parameter, which holds it as its own.
         if (const auto value = kid.attr("Value")) {
             if (written.attr("Value")) {
-                written.setAttr("Value", *value);
+                written.setAttr("Value", name == "Manual" ? inUnitsOf(to, *value) : *value);
             } else if (const XmlElement manual = written.child("Manual"); manual && !kid.child("Manual")) {
-                // A switch that became an amount is all or nothing of it.
-                const bool amount = written.child("MidiControllerRange") && (*value == "true" || *value == "false");
-                manual.setAttr("Value", amount ? (*value == "true" ? "1" : "0") : *value);
+                manual.setAttr("Value", inUnitsOf(written, *value));
             }
         }
         carrySettings(kid, written, current, left, here);
