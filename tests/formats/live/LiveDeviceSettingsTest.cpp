@@ -143,6 +143,7 @@ TEST(LiveDeviceSettings, OfAnOlderSetGoWhereLiveTwelveHoldsThem) {
         {"Compressor2/SideChainEq_Freq", "440"},
         {"Limiter/LinkAmount", "0"},
         {"Saturator/WsDrive", "0.3"},
+        {"Saturator/PostClip", "0"},  // a switch that is a choice in Live 12
     };
     for (auto [path, value] : kept) EXPECT_EQ(devices.child(path).value("Manual"), value) << path;
     EXPECT_FALSE(devices.child("Compressor2/SideChainEq"));

@@ -113,9 +113,9 @@ constexpr Renamed renamedSettings[] = {
     {"Limiter", "LinkChannels", "LinkAmount"},
 };
 
-// A switch that became an amount is all or nothing of it.
+// A switch that became an amount or a choice holds a number: all of the amount or none, the choice's first or second.
 std::string_view inUnitsOf(XmlElement parameter, std::string_view value) {
-    if (!parameter.child("MidiControllerRange")) return value;
+    if (parameter.child("MidiCCOnOffThresholds") || !parameter.child("Manual")) return value;
     return value == "true" ? "1" : value == "false" ? "0" : value;
 }
 
@@ -244,9 +244,9 @@ void W::carrySettings(XmlElement from, XmlElement to, bool current, std::vector<
         // A setting that an older Live held as a plain value may since be a parameter, which holds it as its own.
         if (const auto value = kid.attr("Value")) {
             if (written.attr("Value")) {
-                written.setAttr("Value", name == "Manual" ? inUnitsOf(to, *value) : *value);
+                written.setAttr("Value", name == "Manual" && !current ? inUnitsOf(to, *value) : *value);
             } else if (const XmlElement manual = written.child("Manual"); manual && !kid.child("Manual")) {
-                manual.setAttr("Value", inUnitsOf(written, *value));
+                manual.setAttr("Value", current ? *value : inUnitsOf(written, *value));
             }
         }
         carrySettings(kid, written, current, left, here);
