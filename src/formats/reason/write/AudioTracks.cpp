@@ -11,12 +11,12 @@
 #include "base/ByteWriter.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
-#include "formats/reason/write/Writer.h"
+#include "formats/reason/write/TrackWriter.h"
 #include "model/Colours.h"
 
 namespace trell::ReasonWriter {
 
-int64_t Writer::addAudio(const Track& track, Nodes& list) {
+int64_t TrackWriter::addAudio(const Track& track, Nodes& list) {
     loseArps(track);
     const int64_t d = rack_.numbers.take();
     NodePtr device = doc_.templateDevices.at(audioDevice)->copy();
@@ -68,7 +68,7 @@ bool transposed(const AudioClip& clip) { return clip.transpose != 0 && std::isfi
 
 }  // namespace
 
-void Writer::renderClipSounds(const Track& track, std::vector<Piece>& pieces) {
+void TrackWriter::renderClipSounds(const Track& track, std::vector<Piece>& pieces) {
     int64_t faded = 0, pitched = 0, unpitched = 0;
     std::vector<AudioClipPtr> played;  // the pieces' clips, the passes of looping ones among them
     std::set<const AudioClip*> seen;
@@ -120,13 +120,13 @@ void Writer::renderClipSounds(const Track& track, std::vector<Piece>& pieces) {
     }
 }
 
-Path Writer::renderedFile(const AudioClip& clip) const {
+Path TrackWriter::renderedFile(const AudioClip& clip) const {
     // Its own folder by serial; the file is never written.
     return clip.file.parent_path() / "faded" / std::to_string(static_cast<uint64_t>(clip.serial())) /
            clip.file.filename();
 }
 
-Writer::Rendered Writer::addRenderedStream(const AudioClip& clip, const Path& file, double from, double to) {
+TrackWriter::Rendered TrackWriter::addRenderedStream(const AudioClip& clip, const Path& file, double from, double to) {
     StreamAudio whole;
     try {
         whole = decodeF32(clip.file, streams_.room());
@@ -174,7 +174,7 @@ Writer::Rendered Writer::addRenderedStream(const AudioClip& clip, const Path& fi
     return rendered;
 }
 
-NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recordings) {
+NodePtr TrackWriter::audioClip(const Piece& piece, int colour, TrackRecordings& recordings) {
     const AudioClip& clip = *piece.clip;
     const std::string name = prefixUTF8(fileName(clip.file), 120);
     const double warp = piece.warp;
@@ -215,8 +215,8 @@ NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recor
     return std::make_shared<Node>("FORM", "SNIF", Nodes{Node::leaf("SNIC", std::move(header)), source});
 }
 
-NodePtr Writer::recordingNode(const SongStreams::Stream& stream, int64_t index, const std::string& name, double tempo,
-                              bool follows) {
+NodePtr TrackWriter::recordingNode(const SongStreams::Stream& stream, int64_t index, const std::string& name,
+                                   double tempo, bool follows) {
     NodePtr recording = doc_.recording->copy();
     const NodePtr info = need(recording, "TRRI", templateDamaged);
     const NodePtr time = path(recording, {"TRRT", "TRTM"});
