@@ -194,18 +194,21 @@ NodePtr TrackWriter::audioClip(const Piece& piece, int colour, TrackRecordings& 
     const NodePtr record = path(source, {"SCRF", "CRCF"});
     const NodePtr acrc = need(record, "ACRC", templateDamaged);
     const NodePtr arit = need(record, "ARIT", templateDamaged);
-    if (acrc->raw.size() < 17 || arit->raw.size() < 9) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    const int64_t oldName = *u32At(acrc->raw, 13);
-    Bytes tail(acrc->raw.begin() + std::min<int64_t>(17 + oldName, std::ssize(acrc->raw)), acrc->raw.end());
+    if (std::ssize(acrc->raw) < AudioSourceLayout::name || std::ssize(arit->raw) < RecordingIndexLayout::index + 4)
+        throw ConversionError(templateDamaged, "ReasonWriter-745");
+    const int64_t oldName = *u32At(acrc->raw, AudioSourceLayout::nameLength);
+    Bytes tail(acrc->raw.begin() + std::min<int64_t>(AudioSourceLayout::name + oldName, std::ssize(acrc->raw)),
+               acrc->raw.end());
     if (!tail.empty()) tail.back() = warp > 0 ? 1 : 0;
-    Bytes raw(acrc->raw.begin(), acrc->raw.begin() + 5);
+    // The offset, the gain and the counted name, in this order.
+    Bytes raw(acrc->raw.begin(), acrc->raw.begin() + AudioSourceLayout::offset);
     append(raw, u32Bytes(offset));
     append(raw, u32Bytes(faderValue(clip.gain)));
     append(raw, u32Bytes(std::ssize(name)));
     append(raw, asBytes(name));
     append(raw, tail);
     acrc->raw = std::move(raw);
-    storeBytes(arit->raw, 5, u32Bytes(index));
+    storeBytes(arit->raw, RecordingIndexLayout::index, u32Bytes(index));
     Bytes header = doc_.clipHeader->raw;
     if (std::ssize(header) < ClipHeadLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
     storeBytes(header, ClipHeadLayout::start, u32Bytes(std::max<int64_t>(ticksOf(piece.start), 0)));
@@ -220,37 +223,44 @@ NodePtr TrackWriter::recordingNode(const SongStreams::Stream& stream, int64_t in
     NodePtr recording = doc_.recording->copy();
     const NodePtr info = need(recording, "TRRI", templateDamaged);
     const NodePtr time = path(recording, {"TRRT", "TRTM"});
-    if (info->raw.size() < 33 || time->raw.size() < 22) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (std::ssize(info->raw) < RecordingInfoLayout::name ||
+        std::ssize(time->raw) < RecordingTimeLayout::followedTempo + 4)
+        throw ConversionError(templateDamaged, "ReasonWriter-745");
     const Bytes& old = info->raw;
-    Bytes tail(old.begin() + std::min<int64_t>(33 + *u32At(old, 29), std::ssize(old)), old.end());
+    Bytes tail(old.begin() + std::min<int64_t>(RecordingInfoLayout::name + *u32At(old, RecordingInfoLayout::nameLength),
+                                               std::ssize(old)),
+               old.end());
     if (tail.size() >= 36) {
         std::ranges::copy(stream.ids[1], tail.begin() + 4);
         std::ranges::copy(stream.ids[0], tail.begin() + 12);
         std::ranges::copy(stream.ids[2], tail.begin() + 20);
         std::ranges::copy(stream.ids[3], tail.begin() + 28);
     }
-    Bytes raw(old.begin(), old.begin() + 5);
+    // The index, the rate, the stream and the channels, in this order.
+    Bytes raw(old.begin(), old.begin() + RecordingInfoLayout::index);
     for (const int64_t value : {index, int64_t{stream.rate}, stream.number, int64_t{stream.channels}}) {
         append(raw, u32Bytes(value));
     }
-    raw.insert(raw.end(), old.begin() + 21, old.begin() + 29);
+    raw.insert(raw.end(), old.begin() + RecordingInfoLayout::channels + 4,
+               old.begin() + RecordingInfoLayout::nameLength);
     append(raw, u32Bytes(std::ssize(name)));
     append(raw, asBytes(name));
     append(raw, tail);
     info->raw = std::move(raw);
     const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * 1000));
     Bytes& beat = time->raw;
-    storeBytes(beat, 5, u32Bytes(stream.rate));
+    storeBytes(beat, RecordingTimeLayout::rate, u32Bytes(stream.rate));
     if (follows) {
-        Bytes rest(beat.begin() + 14, beat.end());
-        beat.resize(9);
+        // The flag, the words 1 and 0, then the tempo where a recording that follows holds it.
+        Bytes rest(beat.begin() + RecordingTimeLayout::tempo + 4, beat.end());
+        beat.resize(RecordingTimeLayout::follows);
         beat.push_back(1);
         append(beat, u32Bytes(1));
         append(beat, u32Bytes(0));
         append(beat, u32Bytes(milliTempo));
         append(beat, rest);
     } else {
-        storeBytes(beat, 10, u32Bytes(milliTempo));
+        storeBytes(beat, RecordingTimeLayout::tempo, u32Bytes(milliTempo));
     }
     return recording;
 }

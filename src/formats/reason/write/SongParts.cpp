@@ -39,7 +39,7 @@ std::optional<int> paletteIndex(const Color& colour) {
 
 Bytes saut(int64_t low, int64_t high, const std::vector<std::pair<int64_t, int64_t>>& points) {
     ByteWriter out(std::endian::big);
-    out.putBytes(Bytes{0xBC, 0x02, 0, 0, 0, 0}).putBytes(u32Bytes(low)).putBytes(u32Bytes(high));
+    out.putBytes(AutomationClipLayout::mark).putBytes(u32Bytes(low)).putBytes(u32Bytes(high));
     out.put<uint32_t>(narrow<uint32_t>(points.size(), "the number of automation points"));
     int64_t previous = 0;
     for (const auto& [tick, value] : points) {
