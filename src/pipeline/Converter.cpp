@@ -2,16 +2,15 @@
 
 #include <fmt/core.h>
 
-#include <set>
-
 #include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "base/MediaBudget.h"
-#include "base/Text.h"
 #include "files/Safety.h"
 #include "files/Spotlight.h"
 #include "model/MalformedNotes.h"
 #include "model/SceneLayout.h"
+#include "passes/LiveDetails.h"
+#include "passes/LiveDeviceSettings.h"
 #include "passes/PluginCheck.h"
 #include "passes/RexPreparation.h"
 #include "passes/SampleChords.h"
@@ -63,124 +62,6 @@ void noteLauncherClips(Project& song, DAWFormat target) {
     song.lost.push_back(fmt::format("{} clip-launcher clips (the arrangement is used; {})", count, why));
 }
 
-// What only Live's sets hold: transposed audio, notes whose velocity or playing varies, tracks heard through their
-// sends alone or playing another track's MIDI, grooves, warp modes, and the launch settings of clips.
-void noteLiveDetails(Project& song, DAWFormat target) {
-    if (target == DAWFormat::ableton) return;
-    std::set<Serial> seen;
-    int64_t transposed = 0, varying = 0, sendsOnly = 0, midiFrom = 0, launching = 0;
-    std::map<std::string, int64_t> grooves, warpModes;
-    const auto count = [&](const Clip& clip, bool inSlot) {
-        const GroovePtr groove = clip.midi() ? clip.midi()->groove : clip.audio()->groove;
-        if (const MidiClipPtr midi = clip.midi()) {
-            if (!seen.insert(midi->serial()).second) return;
-            varying += std::ranges::count_if(
-                midi->notes, [](const Note& note) { return note.velocityRange != 0 || note.chance < 1; });
-            launching += inSlot && midi->launchQuantisation != LaunchQuantisation::song;
-        } else if (const AudioClipPtr audio = clip.audio(); seen.insert(audio->serial()).second) {
-            transposed += audio->transpose != 0;
-            if (audio->followsTempo && audio->warpMode != WarpMode::beats) ++warpModes[rawValue(audio->warpMode)];
-            launching += inSlot && (audio->launchQuantisation != LaunchQuantisation::song || audio->edgeFades);
-        } else {
-            return;
-        }
-        if (groove) ++grooves[groove->name];
-    };
-    for (const TrackPtr& track : song.allTracks()) {
-        sendsOnly += track->channel->sendsOnly;
-        midiFrom += track->midiFrom.lock() != nullptr;
-        for (const MidiClipPtr& clip : track->midiClips) count(clip, false);
-        for (const AudioClipPtr& clip : track->audioClips) count(clip, false);
-        // Of the targets here, only DAWproject writes launcher clips; the others tell of them apart.
-        if (target == DAWFormat::dawproject) {
-            for (const auto& [scene, clip] : track->slots) count(clip, true);
-        }
-    }
-    const std::string name = displayName(target);
-    // Logic Pro has No Output, which the converter does not write yet; the Logic and Reason writers carry a clip's
-    // transposition themselves, and a MIDI file holds no audio at all.
-    const bool logic = target == DAWFormat::logic;
-    if (transposed > 0 && target == DAWFormat::dawproject) {
-        song.lost.push_back(fmt::format("{} transposed audio clips (they play untransposed: {} has no clip "
-                                        "transposition)",
-                                        transposed, name));
-    }
-    if (sendsOnly > 0 && target != DAWFormat::midi) {
-        song.lost.push_back(fmt::format(
-            "{} tracks heard through their sends only (they play through the main output "
-            "too: {})",
-            sendsOnly, logic ? "the converter does not write Logic Pro's No Output yet" : name + " has no Sends Only"));
-    }
-    if (varying > 0) {
-        song.lost.push_back(fmt::format(
-            "{} notes with a velocity range or a chance below 1 ({} has neither: they play as written, every time)",
-            varying, name));
-    }
-    if (midiFrom > 0) {
-        song.lost.push_back(fmt::format("{} that {} MIDI from another track ({} only {} own clips: {} has no MIDI "
-                                        "from one track to another)",
-                                        counted(midiFrom, "track"), agreeing(midiFrom, "takes its", "take their"),
-                                        agreeing(midiFrom, "it plays", "they play"), agreeing(midiFrom, "its", "their"),
-                                        name));
-    }
-    const auto itemised = [](const std::map<std::string, int64_t>& counts) {
-        std::vector<std::string> items;
-        int64_t total = 0;
-        for (const auto& [item, n] : counts) {
-            items.push_back(fmt::format("'{}' {}", item, n));
-            total += n;
-        }
-        return std::pair(total, join(items, ", "));
-    };
-    if (!grooves.empty()) {
-        const auto [total, items] = itemised(grooves);
-        song.lost.push_back(fmt::format("{} played to grooves of Live's pool ({}; {} has no grooves: {} on the grid "
-                                        "as written)",
-                                        counted(total, "clip"), items, name, agreeing(total, "it plays", "they play")));
-    }
-    if (!warpModes.empty() && target != DAWFormat::midi) {
-        const auto [total, items] = itemised(warpModes);
-        song.lost.push_back(fmt::format("{} stretched in Live's warp modes ({}; {} stretches {} its own way)",
-                                        counted(total, "audio clip"), items, name, agreeing(total, "it", "them")));
-    }
-    if (launching > 0) {
-        song.lost.push_back(fmt::format("{} with a launch quantisation or a Fade switch of {} own ({} has neither: {} "
-                                        "as the song's setting says, without the fades)",
-                                        counted(launching, "launcher clip"), agreeing(launching, "its", "their"), name,
-                                        agreeing(launching, "it starts", "they start")));
-    }
-}
-
-// Notes that Live keeps switched off play in no other target: they are left out.
-void dropMutedNotes(Project& song, DAWFormat target) {
-    if (target == DAWFormat::ableton) return;
-    std::set<Serial> seen;
-    int64_t dropped = 0;
-    const auto drop = [&](const MidiClipPtr& clip) {
-        if (clip && seen.insert(clip->serial()).second) dropped += std::erase_if(clip->notes, &Note::muted);
-    };
-    for (const TrackPtr& track : song.allTracks()) {
-        for (const MidiClipPtr& clip : track->midiClips) drop(clip);
-        for (const auto& [scene, clip] : track->slots) drop(clip.midi());
-    }
-    if (dropped > 0)
-        song.lost.push_back(fmt::format("{} (deactivated in Live) left out: {} has no deactivated notes",
-                                        counted(dropped, "note"), displayName(target)));
-}
-
-// Scenes laid out on the timeline set their tempo and time signature there; on a target that keeps them as scenes, or
-// drops them for the arrangement, what launching one would set is said.
-void noteSceneSettings(Project& song, DAWFormat target, bool laidOut) {
-    if (target == DAWFormat::ableton || laidOut) return;
-    const int64_t count =
-        std::ranges::count_if(song.scenes, [](const Scene& scene) { return scene.bpm || scene.meter; });
-    if (count == 0) return;
-    song.lost.push_back(fmt::format("{} with a tempo or time signature of {} own (launching {} sets it: {} has no "
-                                    "scene tempo)",
-                                    counted(count, "scene"), agreeing(count, "its", "their"),
-                                    agreeing(count, "it", "one"), displayName(target)));
-}
-
 // The first step of plans and conversions alike. It leaves the tracks as plans list them and choices name them.
 TrackNumbers prepareTracks(Project& song, DAWFormat target) {
     Tracker::prepare(song, target);
@@ -194,7 +75,7 @@ void checkPlugins(Project& song, DAWFormat target, const ConversionOptions& opti
 
 // The passes, in the order that they depend on.
 void adapt(Project& song, const Route& route, const Path& workDir, const ConversionOptions& options) {
-    dropMutedNotes(song, route.target);
+    LiveDetails::dropDeactivatedNotes(song, route.target);
     const bool scenesLaidOut = scenesToTimeline(song, minSceneBeats);
     TrackDelays::apply(song, route.target);
     const TrackNumbers numbers = prepareTracks(song, route.target);
@@ -204,8 +85,8 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
     }
 
     if (!scenesLaidOut) noteLauncherClips(song, route.target);
-    noteSceneSettings(song, route.target, scenesLaidOut);
-    noteLiveDetails(song, route.target);
+    LiveDetails::note(song, route.target, scenesLaidOut);
+    LiveDeviceSettings::note(song, route.target);
     if (route.target != DAWFormat::dawproject) append(song.warnings, extSummary(song));
 
     checkPlugins(song, route.target, options);

@@ -148,6 +148,7 @@ TEST(LiveSetConversion, KeepsTrackDelaysOrPlaysThemWithEveryNote) {
     const ConversionResult logic = Converter::convert(source, folder / "out/Delayed.logicx");
     EXPECT_THAT(logic.warnings, Not(Contains(HasSubstr("track delay"))));
     EXPECT_THAT(logic.warnings, Not(Contains(HasSubstr("Track delay"))));
+    EXPECT_EQ(LogicReader::read(folder / "out/Delayed.logicx").stats().at("notes"), 12);
 }
 
 // What Live plays that few targets hold: Keys plays to a groove and holds a deactivated note, Echo plays Keys's MIDI,
@@ -208,9 +209,10 @@ TEST(LiveSetConversion, KeepsWhatOnlyLivePlaysOrSaysIt) {
         "1 scene with a tempo or time signature of its own (launching it sets it: DAWproject has no scene tempo)",
         "1 track that takes its MIDI from another track (it plays only its own clips: DAWproject has no MIDI from one "
         "track to another)",
-        "1 clip played to grooves of Live's pool ('Swing 16ths 66' 1; DAWproject has no grooves: it plays on the grid "
+        "1 clip played to grooves of Live's pool ('Swing 16ths 66': 1 on 'Keys'; DAWproject has no grooves: it plays "
+        "on the grid "
         "as written)",
-        "2 audio clips stretched in Live's warp modes ('Complex' 2; DAWproject stretches them its own way)",
+        "2 audio clips stretched in Live's warp modes ('Complex': 2; DAWproject stretches them its own way)",
         "2 launcher clips with a launch quantisation or a Fade switch of their own (DAWproject has neither: they "
         "start as the song's setting says, without the fades)"};
     const ConversionResult dawproject = Converter::convert(source, folder / "out/Own.dawproject");

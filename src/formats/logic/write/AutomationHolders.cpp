@@ -105,6 +105,11 @@ constexpr int64_t firstHolderNumber = 3;  // after the arrange, 1, and the root 
 constexpr int64_t mostSequenceNumber = (int64_t{1} << 14) - 1;
 constexpr std::string_view holderName = "*Automation";
 
+// The row of the header alone that closes a sequence's rows, before its events.
+bool isClosingRow(const LXRecord& record) {
+    return std::ssize(record.raw) == RecordHeader::size && isSequenceRecord(record, Tag::row, RecordHeader::size);
+}
+
 // Where the next holder goes: after the folder's events and the holders that follow them.
 size_t holderPosition(const LogicProjectData& data, const RecordPtr& folder) {
     size_t at = std::ranges::find(data.records, folder) - data.records.begin() + 1;
@@ -113,12 +118,23 @@ size_t holderPosition(const LogicProjectData& data, const RecordPtr& folder) {
         if (isSequenceRecord(record, Tag::sequence, RecordHeader::size) &&
             SequenceView(record.raw).name().starts_with(holderName)) {
             number = RecordView(record.raw).sequenceNumber();
-        } else if (!isSequenceRecord(record, Tag::events, RecordHeader::size) ||
+        } else if ((!isClosingRow(record) && !isSequenceRecord(record, Tag::events, RecordHeader::size)) ||
                    RecordView(record.raw).sequenceNumber() != number) {
             break;
         }
     }
     return at;
+}
+
+// A closing row to copy: the folder's own, else the project's first.
+RecordPtr closingRowFor(const LogicProjectData& data, const RecordPtr& folderEvents) {
+    const auto events = std::ranges::find(data.records, folderEvents);
+    if (events != data.records.begin() && events != data.records.end() && isClosingRow(**(events - 1)) &&
+        RecordView((*(events - 1))->raw).headerRef() == RecordView(folderEvents->raw).headerRef()) {
+        return *(events - 1);
+    }
+    const auto any = std::ranges::find_if(data.records, [](const RecordPtr& each) { return isClosingRow(*each); });
+    return any == data.records.end() ? nullptr : *any;
 }
 
 }  // namespace
@@ -128,6 +144,7 @@ Holders::Holders(LogicProjectData& data) : data_(data), existing_(holders(data))
     if (folders.empty()) return;
     folderNumber_ = folders.front();
     folder_ = eventsOf(data, folderNumber_);
+    if (folder_) closingRow_ = closingRowFor(data, folder_);
     for (const RecordPtr& record : data.records) {
         if (std::ssize(record->raw) >= RecordHeader::size && RecordView(record->raw).seqClass() == sequenceClass)
             taken_.insert(RecordView(record->raw).sequenceNumber());
@@ -177,6 +194,11 @@ RecordPtr Holders::of(int64_t object) {
 
     const auto made = std::make_shared<LXRecord>(LXRecord{std::string(Tag::events), std::move(events)});
     made_.push_back(std::make_shared<LXRecord>(LXRecord{std::string(Tag::sequence), std::move(sequence)}));
+    if (closingRow_) {
+        Bytes closing = closingRow_->raw;
+        lxPut32(closing, RecordHeader::headerRef.offset, reference);
+        made_.push_back(std::make_shared<LXRecord>(LXRecord{std::string(Tag::row), std::move(closing)}));
+    }
     made_.push_back(made);
     taken_.insert(number);
     existing_.emplace(object, made);

@@ -22,7 +22,8 @@ public:
     explicit Holders(LogicProjectData& data);
 
     // The object's holder. An object without one gets it as Logic makes them, for the objects it automates: an
-    // "*Automation" sequence of a free number after the first root folder, and the folder's entry pointing at it.
+    // "*Automation" sequence of a free number after the first root folder, framed as the folder is (its record, a
+    // closing row, its events), and the folder's entry pointing at it.
     // None when the project has no root folder or no free sequence number.
     RecordPtr of(int64_t object);
     // Puts the holders made into the records, in the order they were made, where one at a time they would have gone.
@@ -34,7 +35,7 @@ private:
     LogicProjectData& data_;
     std::map<int64_t, RecordPtr> existing_;  // by object
     int64_t folderNumber_ = 0;
-    RecordPtr folder_, folderSequence_;
+    RecordPtr folder_, folderSequence_, closingRow_;
     std::set<int64_t> taken_;            // sequence numbers
     int64_t searchFrom_;                 // the first that may be free
     std::map<uint32_t, uint16_t> rows_;  // the folder's row of each object
