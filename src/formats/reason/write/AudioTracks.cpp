@@ -19,7 +19,7 @@ namespace trell::ReasonWriter {
 int64_t TrackWriter::addAudio(const Track& track, Nodes& list) {
     loseArps(track);
     const int64_t d = rack_.numbers.take();
-    NodePtr device = doc_.templateDevices.at(audioDevice)->copy();
+    NodePtr device = doc_.prototypes.templateDevices.at(audioDevice)->copy();
     setDesc(*device, d, track.name);
     const FolderMix mix = mixOf(track);
     setMix(*device, track, plan_.returns, mix);
@@ -31,7 +31,7 @@ int64_t TrackWriter::addAudio(const Track& track, Nodes& list) {
     rack_.channels.push_back(d);
     doc_.addPlanEntry(d);
 
-    NodePtr sequencer = doc_.audioTrack->copy();
+    NodePtr sequencer = doc_.prototypes.audioTrack->copy();
     const NodePtr head = need(sequencer, "TRDC", templateDamaged);
     if (std::ssize(head->raw) <= TrackHeadLayout::colourCode)
         throw ConversionError(templateDamaged, "ReasonWriter-745");
@@ -56,7 +56,7 @@ int64_t TrackWriter::addAudio(const Track& track, Nodes& list) {
     report_.counts["automation_lanes"] += std::ssize(lanes);
     append(kidsOf(need(sequencer, "LNCT", templateDamaged)), lanes);
     list.push_back(sequencer);
-    doc_.stilEntry(doc_.stilNote);
+    doc_.stilEntry(doc_.prototypes.stilNote);
     ++report_.counts["tracks"];
     report_.counts["audio_clips"] += written;
     return 1;
@@ -190,7 +190,7 @@ NodePtr TrackWriter::audioClip(const Piece& piece, int colour, TrackRecordings& 
     }
     const int64_t offset = -toInteger<int64_t>(
         roundHalfEven(piece.offset * (warp > 0 ? warp : piece.tempo) / 60 * 15360), "an offset into an audio file");
-    NodePtr source = doc_.clipSource->copy();
+    NodePtr source = doc_.prototypes.clipSource->copy();
     const NodePtr record = path(source, {"SCRF", "CRCF"});
     const NodePtr acrc = need(record, "ACRC", templateDamaged);
     const NodePtr arit = need(record, "ARIT", templateDamaged);
@@ -209,7 +209,7 @@ NodePtr TrackWriter::audioClip(const Piece& piece, int colour, TrackRecordings& 
     append(raw, tail);
     acrc->raw = std::move(raw);
     storeBytes(arit->raw, RecordingIndexLayout::index, u32Bytes(index));
-    Bytes header = doc_.clipHeader->raw;
+    Bytes header = doc_.prototypes.clipHeader->raw;
     if (std::ssize(header) < ClipHeadLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
     storeBytes(header, ClipHeadLayout::start, u32Bytes(std::max<int64_t>(ticksOf(piece.start), 0)));
     storeBytes(header, ClipHeadLayout::length, u32Bytes(std::max<int64_t>(1, ticksOf(piece.length))));
@@ -220,7 +220,7 @@ NodePtr TrackWriter::audioClip(const Piece& piece, int colour, TrackRecordings& 
 
 NodePtr TrackWriter::recordingNode(const SongStreams::Stream& stream, int64_t index, const std::string& name,
                                    double tempo, bool follows) {
-    NodePtr recording = doc_.recording->copy();
+    NodePtr recording = doc_.prototypes.recording->copy();
     const NodePtr info = need(recording, "TRRI", templateDamaged);
     const NodePtr time = path(recording, {"TRRT", "TRTM"});
     if (std::ssize(info->raw) < RecordingInfoLayout::name ||

@@ -21,7 +21,7 @@ constexpr const char* bakedChord =
 int64_t TrackWriter::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes& list) {
     const int64_t d = rack_.numbers.take(2);
     NodePtr device = instrumentDevice(track, instrument, d);
-    NodePtr channel = doc_.templateDevices.at(mixChannel)->copy();
+    NodePtr channel = doc_.prototypes.templateDevices.at(mixChannel)->copy();
     setDesc(*channel, d + 1);
     setMix(*channel, track, plan_.returns, mixOf(track));
     const int colour = trackIndex(track, *device);
@@ -58,7 +58,7 @@ int64_t TrackWriter::noteTracks(const Track& track, int64_t d, int colour, Nodes
         report_.counts["automation_lanes"] += std::ssize(lanes);
         need(automation, "LNCT", templateDamaged)->kids = std::move(lanes);
         list.push_back(automation);
-        doc_.stilEntry(doc_.stilAutomation);
+        doc_.stilEntry(doc_.prototypes.stilAutomation);
         ++written;
     }
     return written;
@@ -85,7 +85,7 @@ NodePtr TrackWriter::instrumentDevice(const Track& track, const PluginPtr& instr
         ++report_.counts["nnxt"];
         return sampler;
     }
-    NodePtr device = doc_.templateDevices.at(defaultInstrument)->copy();
+    NodePtr device = doc_.prototypes.templateDevices.at(defaultInstrument)->copy();
     setDesc(*device, d, track.name);
     if (!instrument || (instrument->sourceApp == "Reason" && instrument->pluginID == "RBI Device")) return device;
     const std::string problem =

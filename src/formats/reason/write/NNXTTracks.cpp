@@ -227,7 +227,7 @@ double TrackWriter::nnxtTrack(const Track& track, const std::string& name, const
     const int64_t id = rack_.numbers.take(2);
     NodePtr device = seeds_.nnxtSeed()->copy();
     setDesc(*device, id, name);
-    NodePtr channel = doc_.templateDevices.at(mixChannel)->copy();
+    NodePtr channel = doc_.prototypes.templateDevices.at(mixChannel)->copy();
     setDesc(*channel, id + 1);
     Track working(name, TrackKind::instrument);
     working.color = track.color;

@@ -115,7 +115,7 @@ void TrackWriter::addNoteTrack(const Track& track, int64_t device, int colour, b
     }
     kidsOf(need(notes, "LNCT", templateDamaged)) = std::move(written);
     list.push_back(notes);
-    doc_.stilEntry(doc_.stilNote);
+    doc_.stilEntry(doc_.prototypes.stilNote);
 }
 
 int64_t TrackWriter::addTrack(Track& track, Nodes& list, const std::optional<std::string>& kit) {
