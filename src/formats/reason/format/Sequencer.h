@@ -103,6 +103,21 @@ inline constexpr int64_t tempo = 10;
 inline constexpr int64_t followedTempo = 18;
 }  // namespace RecordingTimeLayout
 
+// LASC of an automation lane: 00, the parameter number, 00, and the i32 lowest and highest value.
+namespace AutomationLaneLayout {
+inline constexpr int64_t parameter = 1;
+inline constexpr int64_t size = 11;
+}  // namespace AutomationLaneLayout
+
+// TFDC, a folder: BC 01 02 00 00, its name counted at 5, whether it is the root, the colour in three bytes, the u32
+// number of tracks inside, and two zero bytes.
+namespace FolderLayout {
+inline constexpr std::array<uint8_t, 5> mark{0xBC, 0x01, 0x02, 0x00, 0x00};
+inline constexpr int64_t name = 5;
+inline constexpr int64_t colourFromEnd = 7;  // the colour's last byte: its palette index
+inline constexpr int64_t shortestColoured = 16;
+}  // namespace FolderLayout
+
 // LASC of a note lane: 00, a flag byte, the u16 count and u16 numbers of the controllers its clips hold, then
 // 01 FF FF FF FF. The flag does not mute the lane: a real lane that sets it plays in Reason's own export.
 namespace NoteLaneLayout {

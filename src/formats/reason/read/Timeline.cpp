@@ -72,8 +72,8 @@ std::vector<NoteClip> laneClips(const Chunks& lane, bool muted) {
 int laneParameter(const Chunks& lane) {
     const ByteView settings = firstLeaf(lane, "LASC");
     const ByteView kind = firstLeaf(lane, "LANC");
-    if (std::ssize(kind) > 5 && kind[5] == noteLaneKind) return 0;
-    return std::ssize(settings) >= 11 ? settings[1] : 0;
+    if (std::ssize(kind) > LaneNameLayout::kind && kind[LaneNameLayout::kind] == noteLaneKind) return 0;
+    return std::ssize(settings) >= AutomationLaneLayout::size ? settings[AutomationLaneLayout::parameter] : 0;
 }
 
 // A note lane's mute, in the byte after its name.
@@ -186,12 +186,14 @@ private:
 
     void folder(const Chunks& kids, const std::vector<std::string>& path, int depth) {
         const ByteView desc = firstLeaf(kids, "TFDC");
-        const std::string name = std::ssize(desc) > 8 ? countedString(desc, 5).first : "";
+        const std::string name =
+            std::ssize(desc) >= FolderLayout::name + 4 ? countedString(desc, FolderLayout::name).first : "";
         std::vector<std::string> inner = path;
         if (!name.empty() && name != "Root") {
             inner.push_back(name);
-            const std::optional<int> colour =
-                std::ssize(desc) >= 16 ? colourByte(desc, std::ssize(desc) - 7) : std::nullopt;
+            const std::optional<int> colour = std::ssize(desc) >= FolderLayout::shortestColoured
+                                                  ? colourByte(desc, std::ssize(desc) - FolderLayout::colourFromEnd)
+                                                  : std::nullopt;
             song_.folderColours.try_emplace(inner, colour);
         }
         for (const Chunks* contents : lists(kids, "TFCT")) walk(*contents, inner, depth + 1);

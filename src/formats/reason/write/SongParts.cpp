@@ -293,7 +293,7 @@ void setNoteLane(Node& lane, std::string_view name, const NoteLane& held) {
 
 Bytes tfdc(std::string_view name, int64_t tracks, bool root, std::optional<int> colour) {
     ByteWriter out(std::endian::big);
-    out.putBytes(Bytes{0xBC, 0x01, 0x02, 0, 0}).put<uint32_t>(narrow<uint32_t>(name.size(), "a folder name"));
+    out.putBytes(FolderLayout::mark).put<uint32_t>(narrow<uint32_t>(name.size(), "a folder name"));
     out.putText(name).put<uint8_t>(root ? 1 : 0);
     const Bytes code = u32Bytes(root ? 0 : colour.value_or(11));
     out.putBytes(ByteView(code).subspan(1)).putBytes(u32Bytes(tracks)).putZeros(2);
