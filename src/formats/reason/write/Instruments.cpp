@@ -101,12 +101,13 @@ NodePtr TrackWriter::instrumentDevice(const Track& track, const PluginPtr& instr
 std::vector<int64_t> TrackWriter::notePlayers(Track& track, int64_t instrument) {
     std::vector<int64_t> players;
     bool arpeggiator = false;
+    std::string player;  // the name of the one being written
     const StockFX::Warn warn([&](const std::string& text) {
-        song_.warnings.push_back("'" + currentPlayer_ + "' on '" + track.name + "': " + text);
+        song_.warnings.push_back("'" + player + "' on '" + track.name + "': " + text);
     });
     for (const PluginPtr& plugin : track.channel->plugins) {
         if (!StockFX::isNoteFX(plugin->stock)) continue;
-        currentPlayer_ = plugin->name;
+        player = plugin->name;
         const std::string& kind = plugin->stock->kind;
         if (kind == "arpeggiator") {
             if (arpeggiator) {

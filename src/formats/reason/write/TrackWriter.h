@@ -164,7 +164,6 @@ private:
     std::vector<std::string> samplerAudioNames_;
     std::vector<NodePtr> inputTracks_;       // audio tracks that record a hardware input
     std::vector<TrackPtr> groupNoteTracks_;  // made for the writing, and alive as long as it
-    std::string currentPlayer_;
 };
 
 }  // namespace trell::ReasonWriter
