@@ -127,7 +127,7 @@ std::map<VoiceSound, Path> Renderer::renderVoices(Voice& voice, const std::map<V
     std::map<VoiceSound, Path> files;
     for (const auto& [v, budget] : table) {
         if (!singles.contains(v) && !mixed.contains(v)) continue;
-        const Channels rendering = renderSound(decodedFor(voice, v), v, budget);
+        const Channels rendering = renderSound(decodedFor(voice, v, budget), v, budget);
         if (singles.contains(v)) {
             std::string rest = fmt::format("n{} v{}", v.key, v.vel);
             if (v.off >= 0) rest += fmt::format(" off{}", v.off);
