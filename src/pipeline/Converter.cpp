@@ -10,6 +10,7 @@
 #include "model/MalformedNotes.h"
 #include "model/SceneLayout.h"
 #include "passes/LiveDetails.h"
+#include "passes/LiveDeviceSettings.h"
 #include "passes/PluginCheck.h"
 #include "passes/RexPreparation.h"
 #include "passes/SampleChords.h"
@@ -85,6 +86,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
 
     if (!scenesLaidOut) noteLauncherClips(song, route.target);
     LiveDetails::note(song, route.target, scenesLaidOut);
+    LiveDeviceSettings::note(song, route.target);
     if (route.target != DAWFormat::dawproject) append(song.warnings, extSummary(song));
 
     checkPlugins(song, route.target, options);
