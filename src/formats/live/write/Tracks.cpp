@@ -113,7 +113,7 @@ void writeDelay(XmlElement track, double ms) {
 XmlElement W::newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID, int id,
                        int nReturns, int nScenes, const ReturnIndex& ridx, const Color& color) {
     const bool group = kind == "GroupTrack";
-    const XmlElement track = scratch.root().appendCopy(proto.find(group ? "AudioTrack" : kind)->second);
+    const XmlElement track = scratch.root().appendCopy(set.trackLayout(group ? "AudioTrack" : kind));
     track.setAttr("Id", std::to_string(id));
     if (group) {
         track.setName("GroupTrack");
@@ -139,7 +139,7 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
     writeMixer(track, name, channel, nReturns, ridx);
     freshIds(track);
 
-    const XmlElement placed = tracksEl.appendCopy(track);
+    const XmlElement placed = set.tracks().appendCopy(track);
     track.remove();
     if (channel) {
         writtenChannels.insert_or_assign(channel->serial(), WrittenTrack{id, name, std::string(kind)});
@@ -193,7 +193,7 @@ void W::emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScene
     leaf(carrier, groupID, nRet, nScenes, ridx, true, std::nullopt);
     if (const auto written = findValue(writtenChannels, channel->serial()))
         writtenChannels.insert_or_assign(from.serial(), *written);
-    const auto kids = tracksEl.kids();
+    const auto kids = set.tracks().kids();
     const XmlElement list = kids.empty() ? XmlElement() : kids.back().child("DeviceChain/DeviceChain/Devices");
     if (!list) throw ConversionError("Live track layout");
     // The rack plays after the MIDI effects, which come first in a Live chain.

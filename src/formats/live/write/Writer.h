@@ -13,6 +13,7 @@
 #include "formats/live/write/LivePresets.h"
 #include "formats/live/write/Parameters.h"
 #include "formats/live/write/SetLosses.h"
+#include "formats/live/write/SetTemplate.h"
 #include "formats/live/write/SetValues.h"
 #include "model/Project.h"
 
@@ -72,7 +73,6 @@ public:
     void routeToTracks();
     void routeMidiInputs();
     void groovePool();
-    void save();
 
     // Identifiers
     void freshIds(XmlElement subtree);
@@ -178,13 +178,8 @@ public:
 
     Project& p;
     Path out;
-    LoadedFile set;
-    XmlElement root;
-    XmlElement ls;
+    SetTemplate set;
     int64_t nextPointee = 0;
-    XmlDocument protoDoc{"Prototypes"};  // holds the prototypes, outside the set
-    std::map<std::string, XmlElement, std::less<>> proto;
-    XmlElement tracksEl;
     TempoMap tempo;
     std::map<Path, Sample> samples;
     UniqueNames sampleNames;
@@ -213,7 +208,6 @@ public:
     std::map<Serial, int> grooveIds;  // by groove, in the set's pool
     int outputsUnwritten = 0;
     int outputsToGroups = 0;
-    Path templateURL;
     LivePresets presets;
     std::set<Serial> racks;
     // The envelopes of the track whose lanes are being written, by the target they drive.
