@@ -98,9 +98,9 @@ void LeafTrack::route() {
     if (!sequencer) throw ConversionError("Live template track layout");
     if (track.midiFrom.lock()) {
         if (midi) {
-            w.midiInputs.push_back({element, track.midiFrom, track.midiFromBeforeEffects});
+            w.routing.midiInput(element, track.midiFrom, track.midiFromBeforeEffects);
         } else {
-            ++w.midiInputsUnwritten;
+            w.routing.midiInputLost();
         }
     }
 }

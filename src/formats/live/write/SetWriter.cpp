@@ -112,8 +112,7 @@ Counts W::write() {
             p.warnings.push_back(
                 fmt::format("return track '{}': clips dropped (Live return tracks hold no clips)", track->name));
     }
-    routeToTracks();
-    routeMidiInputs();
+    routing.route(p);
     master();
     locators();
     losses.say(p, set.standIn(), presets.standInTaken());

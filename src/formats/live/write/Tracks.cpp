@@ -142,14 +142,14 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
     const XmlElement placed = set.tracks().appendCopy(track);
     track.remove();
     if (channel) {
-        writtenChannels.insert_or_assign(channel->serial(), WrittenTrack{id, name, std::string(kind)});
-        const XmlElement routing = placed.child("DeviceChain/AudioOutputRouting");
-        if (channel->sendsOnly && routing) {
-            sv(routing, "Target", LiveFormat::sendsOnlyOutput);
-            sv(routing, "UpperDisplayString", "Sends Only");
-            sv(routing, "LowerDisplayString", "");
-        } else if (channel->output.lock() && routing) {
-            trackOutputs.emplace_back(routing, channel->output);
+        routing.written(channel->serial(), {id, name, std::string(kind)});
+        const XmlElement output = placed.child("DeviceChain/AudioOutputRouting");
+        if (channel->sendsOnly && output) {
+            sv(output, "Target", LiveFormat::sendsOnlyOutput);
+            sv(output, "UpperDisplayString", "Sends Only");
+            sv(output, "LowerDisplayString", "");
+        } else if (channel->output.lock() && output) {
+            routing.output(output, channel->output);
         }
     }
 
@@ -191,8 +191,7 @@ void W::emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScene
     carrier->delay = track->delay;
     carrier->channel = channel;
     leaf(carrier, groupID, nRet, nScenes, ridx, true, std::nullopt);
-    if (const auto written = findValue(writtenChannels, channel->serial()))
-        writtenChannels.insert_or_assign(from.serial(), *written);
+    if (const auto* written = routing.find(channel->serial())) routing.written(from.serial(), *written);
     const auto kids = set.tracks().kids();
     const XmlElement list = kids.empty() ? XmlElement() : kids.back().child("DeviceChain/DeviceChain/Devices");
     if (!list) throw ConversionError("Live track layout");
@@ -208,66 +207,6 @@ void W::emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScene
     int position = 0;
     for (const XmlElement& device : list.kids()) device.setAttr("Id", std::to_string(position++));
     ++stats["drum_racks"];
-}
-
-// Once every track is written, since a track may play into one that comes after it.
-void W::routeToTracks() {
-    for (const auto& [routing, output] : trackOutputs) {
-        const TrackPtr target = output.lock();
-        const auto written = target ? findValue(writtenChannels, target->channel->serial()) : nullptr;
-        if (!written) {
-            ++outputsUnwritten;
-            continue;
-        }
-        // A group is heard through by the tracks it holds.
-        const XmlElement track = routing.parent().parent();
-        if (track.value("TrackGroupId") == std::to_string(written->id)) continue;
-        // Live takes audio in at audio and return tracks; into a group only from the tracks it holds.
-        if (written->kind != "AudioTrack" && written->kind != "ReturnTrack") {
-            ++outputsToGroups;
-            continue;
-        }
-        sv(routing, "Target",
-           fmt::format("{}{}{}", LiveFormat::trackOutputPrefix, written->id, LiveFormat::trackInput));
-        sv(routing, "UpperDisplayString", written->name);
-        sv(routing, "LowerDisplayString", "Track In");
-    }
-    if (outputsUnwritten > 0)
-        p.warnings.push_back(fmt::format("{} tracks play into tracks that are not written: they play through the "
-                                         "main output",
-                                         outputsUnwritten));
-    if (outputsToGroups > 0)
-        p.warnings.push_back(fmt::format("{} tracks play into groups or instrument tracks that do not hold them, "
-                                         "which Live takes no audio in from: they play through their own group or "
-                                         "the main output",
-                                         outputsToGroups));
-}
-
-// After the outputs: a track's MIDI comes from a MIDI track, which may come after it.
-void W::routeMidiInputs() {
-    for (const auto& [track, source, beforeEffects] : midiInputs) {
-        const TrackPtr from = source.lock();
-        const auto written = from ? findValue(writtenChannels, from->channel->serial()) : nullptr;
-        const XmlElement routing = track.child("DeviceChain/MidiInputRouting");
-        if (!written || written->kind != "MidiTrack" || !routing) {
-            ++midiInputsUnwritten;
-            continue;
-        }
-        sv(routing, "Target",
-           fmt::format("{}{}{}", LiveFormat::midiInputPrefix, written->id,
-                       beforeEffects ? LiveFormat::midiBeforeEffects : LiveFormat::midiAfterEffects));
-        sv(routing, "UpperDisplayString", written->name);
-        sv(routing, "LowerDisplayString", beforeEffects ? "Pre FX" : "Post FX");
-        // Monitoring set to In plays what comes in whether or not the track is armed.
-        sv(track, "DeviceChain/MainSequencer/MonitoringEnum", 0);
-    }
-    if (midiInputsUnwritten > 0)
-        p.warnings.push_back(fmt::format(
-            "{} {} MIDI from a track that is not written as a MIDI track, or {} an audio "
-            "track: {} only {} own clips",
-            counted(midiInputsUnwritten, "track"), agreeing(midiInputsUnwritten, "takes its", "take their"),
-            agreeing(midiInputsUnwritten, "is", "are"), agreeing(midiInputsUnwritten, "it plays", "they play"),
-            agreeing(midiInputsUnwritten, "its", "their")));
 }
 
 void W::emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx) {

@@ -15,6 +15,7 @@
 #include "formats/live/write/SetLosses.h"
 #include "formats/live/write/SetTemplate.h"
 #include "formats/live/write/SetValues.h"
+#include "formats/live/write/TrackRouting.h"
 #include "model/Project.h"
 
 namespace trell::AbletonWriter {
@@ -70,8 +71,6 @@ public:
     void masterTempo(XmlElement main, XmlElement mixer);
     void masterMeter(XmlElement main, XmlElement mixer);
     void locators();
-    void routeToTracks();
-    void routeMidiInputs();
     void groovePool();
 
     // Identifiers
@@ -189,25 +188,8 @@ public:
     int tid = 0;
     std::map<Serial, std::tuple<int, std::string, std::string>> midiFrom;
     std::set<Serial> sendsOnly;
-    // The tracks written so far by channel, with their id and name, and the outputs to tracks to be routed at the end.
-    struct WrittenTrack {
-        int id;
-        std::string name;
-        std::string kind;  // the track's element name
-    };
-    std::map<Serial, WrittenTrack> writtenChannels;
-    std::vector<std::pair<XmlElement, std::weak_ptr<Track>>> trackOutputs;
-    // The MIDI inputs from other tracks, to be routed once every track is written.
-    struct MidiInput {
-        XmlElement track;
-        std::weak_ptr<Track> source;
-        bool beforeEffects;
-    };
-    std::vector<MidiInput> midiInputs;
-    int midiInputsUnwritten = 0;
+    TrackRouting routing;
     std::map<Serial, int> grooveIds;  // by groove, in the set's pool
-    int outputsUnwritten = 0;
-    int outputsToGroups = 0;
     LivePresets presets;
     std::set<Serial> racks;
     // The envelopes of the track whose lanes are being written, by the target they drive.
