@@ -55,18 +55,6 @@ void W::freshIds(XmlElement subtree) {
 
 namespace {
 
-// The return tracks, each with its place among them.
-std::pair<std::vector<TrackPtr>, ReturnIndex> returnTracks(const Project& song) {
-    std::vector<TrackPtr> returns;
-    ReturnIndex ridx;
-    for (const TrackPtr& track : song.allTracks()) {
-        if (track->kind != TrackKind::returnTrack) continue;
-        ridx[track->serial()] = static_cast<int>(returns.size());
-        returns.push_back(track);
-    }
-    return {std::move(returns), std::move(ridx)};
-}
-
 // As many scenes as the template, the song or its highest launcher slot needs; at least one.
 int sceneCount(const Project& song, XmlElement liveSet) {
     int count = static_cast<int>(liveSet.child("Scenes").kids().size());
@@ -79,34 +67,43 @@ int sceneCount(const Project& song, XmlElement liveSet) {
 
 }  // namespace
 
-Counts W::write() {
+SetPlan planSet(const Project& song, XmlElement liveSet, std::set<Serial> racks) {
     // Each track holds the whole of Live's track layout, a thousand elements and some 200 KB of memory while the set
     // is built, whatever it plays; a set of more is no song that Live could work with.
     constexpr int64_t mostTracks = 3000;
-    if (const int64_t tracks = std::ssize(p.allTracks()); tracks > mostTracks) {
+    if (const int64_t tracks = std::ssize(song.allTracks()); tracks > mostTracks) {
         throw ConversionError(
             fmt::format("Live writer: {} tracks are more than the {} a set is written with here", tracks, mostTracks));
     }
-    const auto [returns, ridx] = returnTracks(p);
-    const int nScenes = sceneCount(p, set.liveSet());
-    checkLimit(nScenes, Limits::clipRepeats, "scenes");
+    SetPlan plan;
+    for (const TrackPtr& track : song.allTracks()) {
+        if (track->kind != TrackKind::returnTrack) continue;
+        plan.returnIndex[track->serial()] = static_cast<int>(plan.returns.size());
+        plan.returns.push_back(track);
+    }
+    plan.scenes = sceneCount(song, liveSet);
+    checkLimit(plan.scenes, Limits::clipRepeats, "scenes");
     // Every track holds a slot for each scene and a send for each return track: a small song can ask for millions.
-    const double slotsPerTrack = nScenes + static_cast<double>(returns.size());
-    checkLimit(slotsPerTrack * static_cast<double>(p.allTracks().size()), Limits::trackSlots, "clip slots and sends");
+    const double slotsPerTrack = plan.scenes + static_cast<double>(plan.returns.size());
+    checkLimit(slotsPerTrack * static_cast<double>(song.allTracks().size()), Limits::trackSlots,
+               "clip slots and sends");
+    plan.racks = std::move(racks);
+    return plan;
+}
+
+Counts W::write(const SetPlan& plan) {
     if (!set.liveSet().child("Scenes") || !set.liveSet().child("SendsPre"))
         throw ConversionError("Live template layout");
-    scenes(set.liveSet().child("Scenes"), nScenes);
-    sendSwitches(returns);
+    scenes(set.liveSet().child("Scenes"), plan.scenes);
+    sendSwitches(plan.returns);
     groovePool();
 
-    const int nRet = static_cast<int>(returns.size());
     for (const TrackPtr& track : p.tracks) {
-        if (track->kind != TrackKind::returnTrack) emit(track, -1, nRet, nScenes, ridx);
+        if (track->kind != TrackKind::returnTrack) emit(track, -1, plan);
     }
-    for (const TrackPtr& track : returns) {
+    for (const TrackPtr& track : plan.returns) {
         ++tid;
-        writeDelay(newTrack("ReturnTrack", track->name, track->channel, -1, tid, nRet, nScenes, ridx, track->color),
-                   track->delay);
+        writeDelay(newTrack("ReturnTrack", track->name, track->channel, -1, tid, plan, track->color), track->delay);
         losses.trackMidiLanes += static_cast<int>(midiLanes(track->channel).size());
         if (!track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty())
             p.warnings.push_back(
@@ -284,8 +281,9 @@ Counts writeScoped(Project& song, const Path& output, const std::optional<Path>&
     flattenLogicCurves(song, "Ableton Live");
     const Path chosen = templateFile ? *templateFile : findTemplate();
     W writer(song, checked, chosen);
-    Restore split = decideDrumRacks(writer, drumTracks);
-    return writer.write();
+    std::set<Serial> racks;
+    Restore split = decideDrumRacks(song, writer.presets, drumTracks, racks);
+    return writer.write(planSet(song, writer.set.liveSet(), std::move(racks)));
 }
 
 Counts write(Project& song, const Path& output, const std::optional<Path>& templateFile, bool drumTracks) {

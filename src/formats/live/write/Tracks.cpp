@@ -68,8 +68,7 @@ void W::sizeClipSlots(XmlElement track, int nScenes) {
 }
 
 // Volume, pan, switches and one send for each return track. Without a channel the prototype's values stay.
-void W::writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, int nReturns,
-                   const ReturnIndex& ridx) {
+void W::writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, const SetPlan& plan) {
     const XmlElement mixer = track.child("DeviceChain/Mixer");
     const XmlElement sends = mixer.child("Sends");
     if (!mixer || !sends) throw ConversionError("Live template track has no mixer");
@@ -81,10 +80,11 @@ void W::writeMixer(XmlElement track, const std::string& name, const ChannelPtr& 
         for (const Send& send : channel->sends) {
             const TrackPtr target = send.target.lock();
             if (!target) continue;
-            if (const auto found = ridx.find(target->serial()); found != ridx.end()) gains[found->second] = send.gain;
+            if (const auto found = plan.returnIndex.find(target->serial()); found != plan.returnIndex.end())
+                gains[found->second] = send.gain;
         }
     }
-    for (int i = 0; i < nReturns; ++i) {
+    for (int i = 0; i < std::ssize(plan.returns); ++i) {
         if (!pattern) throw ConversionError("Live template track has no send");
         const XmlElement holder = sends.appendCopy(pattern);
         holder.setAttr("Id", std::to_string(i));
@@ -111,7 +111,7 @@ void writeDelay(XmlElement track, double ms) {
 }
 
 XmlElement W::newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID, int id,
-                       int nReturns, int nScenes, const ReturnIndex& ridx, const Color& color) {
+                       const SetPlan& plan, const Color& color) {
     const bool group = kind == "GroupTrack";
     const XmlElement track = scratch.root().appendCopy(set.trackLayout(group ? "AudioTrack" : kind));
     track.setAttr("Id", std::to_string(id));
@@ -119,7 +119,7 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
         track.setName("GroupTrack");
         // A group shows no clip tools of an audio track.
         if (track.attr("SelectedToolPanel")) track.setAttr("SelectedToolPanel", "7");
-        makeGroup(track, nScenes);
+        makeGroup(track, plan.scenes);
     }
     sv(track, "Name/EffectiveName", name);
     sv(track, "Name/UserName", name);
@@ -133,10 +133,10 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
         }
     }
     if (const XmlElement list = track.child("DeviceChain/DeviceChain/Devices")) list.removeChildren();
-    sizeClipSlots(track, nScenes);
+    sizeClipSlots(track, plan.scenes);
     if (group) track.child("DeviceChain/FreezeSequencer/ClipSlotList").removeChildren();
 
-    writeMixer(track, name, channel, nReturns, ridx);
+    writeMixer(track, name, channel, plan);
     freshIds(track);
 
     const XmlElement placed = set.tracks().appendCopy(track);
@@ -157,7 +157,8 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
         DeviceMap deviceMap;
         if (const XmlElement list = placed.child("DeviceChain/DeviceChain/Devices"))
             deviceMap = devices(list, *channel, kind == "MidiTrack", name);
-        if (!channel->automation.empty()) lanes(placed, placed.child("DeviceChain/Mixer"), *channel, ridx, deviceMap);
+        if (!channel->automation.empty())
+            lanes(placed, placed.child("DeviceChain/Mixer"), *channel, plan.returnIndex, deviceMap);
     }
     ++stats["tracks"];
     return placed;
@@ -165,7 +166,7 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
 
 // A drum machine: one MIDI track whose instrument is a Drum Rack of the group's pads, with the group's own
 // effects and mixer.
-void W::emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx) {
+void W::emitDrumMachine(const TrackPtr& track, int groupID, const SetPlan& plan) {
     auto channel = std::make_shared<Channel>();
     const Channel& from = *track->channel;
     channel->volume = from.volume;
@@ -190,7 +191,7 @@ void W::emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScene
     carrier->color = track->color;
     carrier->delay = track->delay;
     carrier->channel = channel;
-    leaf(carrier, groupID, nRet, nScenes, ridx, true, std::nullopt);
+    leaf(carrier, groupID, plan, true, std::nullopt);
     if (const auto* written = routing.find(channel->serial())) routing.written(from.serial(), *written);
     const auto kids = set.tracks().kids();
     const XmlElement list = kids.empty() ? XmlElement() : kids.back().child("DeviceChain/DeviceChain/Devices");
@@ -209,16 +210,15 @@ void W::emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScene
     ++stats["drum_racks"];
 }
 
-void W::emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx) {
+void W::emit(const TrackPtr& track, int groupID, const SetPlan& plan) {
     const bool ownClips = !track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty();
-    if (racks.contains(track->serial())) return emitDrumMachine(track, groupID, nRet, nScenes, ridx);
+    if (plan.racks.contains(track->serial())) return emitDrumMachine(track, groupID, plan);
     if (track->children.empty() && track->kind != TrackKind::group) {
-        leafRouted(track, groupID, nRet, nScenes, ridx);
+        leafRouted(track, groupID, plan);
         return;
     }
     const int id = ++tid;
-    writeDelay(newTrack("GroupTrack", track->name, track->channel, groupID, id, nRet, nScenes, ridx, track->color),
-               track->delay);
+    writeDelay(newTrack("GroupTrack", track->name, track->channel, groupID, id, plan, track->color), track->delay);
     if (ownClips) {
         bool midi = track->kind == TrackKind::instrument || track->kind == TrackKind::midi || !track->midiClips.empty();
         for (const auto& [scene, clip] : track->slots) midi = midi || clip.midi();
@@ -228,12 +228,12 @@ void W::emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const Re
         carrier->slots = track->slots;
         carrier->color = track->color;
         p.warnings.push_back(fmt::format("'{}': clips moved onto a track inside its Live group", track->name));
-        leaf(carrier, id, nRet, nScenes, ridx, false, midiLanes(track->channel));
+        leaf(carrier, id, plan, false, midiLanes(track->channel));
     } else {
         losses.trackMidiLanes += static_cast<int>(midiLanes(track->channel).size());
     }
     for (const TrackPtr& child : track->children) {
-        if (child->kind != TrackKind::returnTrack) emit(child, id, nRet, nScenes, ridx);
+        if (child->kind != TrackKind::returnTrack) emit(child, id, plan);
     }
 }
 

@@ -52,17 +52,30 @@ using DeviceMap = std::map<Serial, XmlElement>;
 // Return tracks by track, and their position.
 using ReturnIndex = std::map<Serial, int>;
 
+// What the set is made of before a track is written.
+struct SetPlan {
+    std::vector<TrackPtr> returns;  // in the song's order
+    ReturnIndex returnIndex;
+    // As many scenes as the template, the song or its highest launcher slot needs; at least one.
+    int scenes = 1;
+    std::set<Serial> racks;  // the drum machines written as Drum Racks
+};
+
 struct PluginParameter {
     int64_t number;
     std::string name;
     double value;
 };
 
+// The returns, scenes and Drum Racks of the song, once the drum machines that are not written as Drum Racks are split.
+// Fails when the song asks for more tracks, scenes or slots than a set is written with.
+SetPlan planSet(const Project& song, XmlElement liveSet, std::set<Serial> racks);
+
 class W {
 public:
     W(Project& song, Path out, Path templateFile);
 
-    Counts write();
+    Counts write(const SetPlan& plan);
 
     // Set level
     void scenes(XmlElement scenesElement, int count);
@@ -78,15 +91,14 @@ public:
 
     // Tracks
     XmlElement newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID, int id,
-                        int nReturns, int nScenes, const ReturnIndex& ridx, const Color& color);
+                        const SetPlan& plan, const Color& color);
     void sizeClipSlots(XmlElement track, int nScenes);
-    void writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, int nReturns,
-                    const ReturnIndex& ridx);
-    void emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx);
-    void emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx);
-    void leaf(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx, bool withMixer,
+    void writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, const SetPlan& plan);
+    void emit(const TrackPtr& track, int groupID, const SetPlan& plan);
+    void emitDrumMachine(const TrackPtr& track, int groupID, const SetPlan& plan);
+    void leaf(const TrackPtr& track, int groupID, const SetPlan& plan, bool withMixer,
               const std::optional<std::vector<AutomationPtr>>& midiLanes);
-    void leafRouted(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx);
+    void leafRouted(const TrackPtr& track, int groupID, const SetPlan& plan);
     std::optional<std::pair<PluginPtr, PluginPtr>> midiFxRoute(const Track& track);
 
     // Clips
@@ -191,7 +203,6 @@ public:
     TrackRouting routing;
     std::map<Serial, int> grooveIds;  // by groove, in the set's pool
     LivePresets presets;
-    std::set<Serial> racks;
     // The envelopes of the track whose lanes are being written, by the target they drive.
     struct EnvelopeIndex {
         XmlElement list;
