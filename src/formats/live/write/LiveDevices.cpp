@@ -235,6 +235,11 @@ void W::carrySettings(XmlElement from, XmlElement to, bool current, std::vector<
             continue;
         }
         placed = written;
+        // A slot holds one part of a device or none: one the set held empty stays so.
+        if (from.name() == "Slot" && name == "Value" && !kid.firstKid()) {
+            written.removeChildren();
+            continue;
+        }
         // A parameter of an older set whose range Live 12 has changed may count in other units: its value is the one
         // the description gave.
         if (!current && !sameUnits(kid, written)) {
