@@ -35,6 +35,7 @@ struct Route {
     Path output;
     DAWFormat source;
     DAWFormat target;
+    const WriterHolds& holds;
 };
 
 Route checkedRoute(const Path& input, const Path& output) {
@@ -51,22 +52,25 @@ Route checkedRoute(const Path& input, const Path& output) {
     // Before anything is read or made beside the output (samples, loops), so that nothing is left of a run that
     // its writer would fail.
     if (!formatRow(*target).makesFolders) requireFolderOf(checked);
-    return {input, checked, *source, *target};
+    return {input, checked, *source, *target, writerHolds(*target)};
 }
 
-void noteLauncherClips(Project& song, DAWFormat target) {
-    if (target == DAWFormat::dawproject || target == DAWFormat::ableton) return;
+// A reason that a report gives for a thing not held: the writer's own, or that the application has none.
+std::string whyNot(std::string_view why, const WriterHolds& target, std::string_view thing) {
+    return why.empty() ? fmt::format("{} has no {}", displayName(target.format), thing) : std::string(why);
+}
+
+void noteLauncherClips(Project& song, const WriterHolds& target) {
+    if (target.launcherClips) return;
     const int64_t count = song.stats().at("slot_clips");
     if (count == 0) return;
-    const std::string why = target == DAWFormat::logic ? "the converter does not write Logic Pro's Live Loops yet"
-                                                       : displayName(target) + " has no clip launcher";
+    const std::string why = whyNot(target.noLauncherClips, target, "clip launcher");
     song.lost.push_back(fmt::format("{} clip-launcher clips (the arrangement is used; {})", count, why));
 }
 
-// What only Live's sets hold: transposed audio, notes whose velocity or playing varies, and tracks heard through
+// What only some writers hold: transposed audio, notes whose velocity or playing varies, and tracks heard through
 // their sends alone.
-void noteLiveDetails(Project& song, DAWFormat target) {
-    if (target == DAWFormat::ableton) return;
+void noteLiveDetails(Project& song, const WriterHolds& target) {
     std::set<Serial> seen;
     int64_t transposed = 0, varying = 0, sendsOnly = 0;
     const auto count = [&](const Clip& clip) {
@@ -82,27 +86,23 @@ void noteLiveDetails(Project& song, DAWFormat target) {
         sendsOnly += track->channel->sendsOnly;
         for (const MidiClipPtr& clip : track->midiClips) count(clip);
         for (const AudioClipPtr& clip : track->audioClips) count(clip);
-        // Of the targets here, only DAWproject writes launcher clips; the others tell of them apart.
-        if (target == DAWFormat::dawproject) {
+        // A target without launcher clips tells of them apart.
+        if (target.launcherClips) {
             for (const auto& [scene, clip] : track->slots) count(clip);
         }
     }
-    const std::string name = displayName(target);
-    // Logic Pro has No Output, which the converter does not write yet; the Logic and Reason writers carry a clip's
-    // transposition themselves, and a MIDI file holds no audio at all.
-    const bool logic = target == DAWFormat::logic;
-    if (transposed > 0 && target == DAWFormat::dawproject) {
+    const std::string name = displayName(target.format);
+    if (transposed > 0 && !target.notesOnly && !target.clipTransposition) {
         song.lost.push_back(fmt::format("{} transposed audio clips (they play untransposed: {} has no clip "
                                         "transposition)",
                                         transposed, name));
     }
-    if (sendsOnly > 0 && target != DAWFormat::midi) {
-        song.lost.push_back(fmt::format(
-            "{} tracks heard through their sends only (they play through the main output "
-            "too: {})",
-            sendsOnly, logic ? "the converter does not write Logic Pro's No Output yet" : name + " has no Sends Only"));
+    if (sendsOnly > 0 && !target.notesOnly && !target.sendsOnly) {
+        song.lost.push_back(fmt::format("{} tracks heard through their sends only (they play through the main output "
+                                        "too: {})",
+                                        sendsOnly, whyNot(target.noSendsOnly, target, "Sends Only")));
     }
-    if (varying > 0) {
+    if (varying > 0 && !target.noteChance) {
         song.lost.push_back(fmt::format(
             "{} notes with a velocity range or a chance below 1 ({} has neither: they play as written, every time)",
             varying, name));
@@ -111,49 +111,49 @@ void noteLiveDetails(Project& song, DAWFormat target) {
 
 // Scenes laid out on the timeline set their tempo and time signature there; on a target that keeps them as scenes, or
 // drops them for the arrangement, what launching one would set is said.
-void noteSceneSettings(Project& song, DAWFormat target, bool laidOut) {
-    if (target == DAWFormat::ableton || laidOut) return;
+void noteSceneSettings(Project& song, const WriterHolds& target, bool laidOut) {
+    if (target.sceneTempo || laidOut) return;
     const int64_t count =
         std::ranges::count_if(song.scenes, [](const Scene& scene) { return scene.bpm || scene.meter; });
     if (count == 0) return;
     song.lost.push_back(fmt::format("{} with a tempo or time signature of {} own (launching {} sets it: {} has no "
                                     "scene tempo)",
                                     counted(count, "scene"), agreeing(count, "its", "their"),
-                                    agreeing(count, "it", "one"), displayName(target)));
+                                    agreeing(count, "it", "one"), displayName(target.format)));
 }
 
 // The first step of plans and conversions alike. It leaves the tracks as plans list them and choices name them.
 TrackNumbers prepareTracks(Project& song, DAWFormat target) {
-    Tracker::prepare(song, target);
+    Tracker::prepare(song, writerHolds(target));
     return TrackNumbers(song);
 }
 
-void checkPlugins(Project& song, DAWFormat target, const ConversionOptions& options) {
-    if (target != DAWFormat::logic && target != DAWFormat::ableton) return;
-    PluginCheck::resolve(song, {.liveMidiFX = target == DAWFormat::ableton, .replace = options.replaceMissing});
+void checkPlugins(Project& song, const WriterHolds& target, const ConversionOptions& options) {
+    if (!target.installedPlugins) return;
+    PluginCheck::resolve(song, {.liveMidiFX = target.vst3MidiEffects, .replace = options.replaceMissing});
 }
 
 // The passes, in the order that they depend on.
 void adapt(Project& song, const Route& route, const Path& workDir, const ConversionOptions& options) {
     const bool scenesLaidOut = scenesToTimeline(song, minSceneBeats);
-    TrackDelays::apply(song, route.target);
+    TrackDelays::apply(song, route.holds);
     const TrackNumbers numbers = prepareTracks(song, route.target);
 
     if (options.sampleChords || options.chordsBySound) {
         SampleChords::apply(song, route.target, workDir, options.chordsBySound);
     }
 
-    if (!scenesLaidOut) noteLauncherClips(song, route.target);
-    noteSceneSettings(song, route.target, scenesLaidOut);
-    noteLiveDetails(song, route.target);
-    if (route.target != DAWFormat::dawproject) append(song.warnings, extSummary(song));
+    if (!scenesLaidOut) noteLauncherClips(song, route.holds);
+    noteSceneSettings(song, route.holds, scenesLaidOut);
+    noteLiveDetails(song, route.holds);
+    if (!route.holds.extensionRecords) append(song.warnings, extSummary(song));
 
-    checkPlugins(song, route.target, options);
+    checkPlugins(song, route.holds, options);
     FXMap::apply(song, route.target, options.fxChoices, numbers);
     InstMap::apply(song, route.target, options.instChoices, numbers);
     Rex2::prepare(song, route.target, route.output);
 
-    PanLaw::apply(song, route.target);
+    PanLaw::apply(song, route.holds);
 }
 
 Counts write(Project& song, const Route& route, const Path& workDir, const ConversionOptions& options) {
@@ -162,7 +162,7 @@ Counts write(Project& song, const Route& route, const Path& workDir, const Conve
 
 ConversionResult resultOf(const Project& song, const Route& route, Counts stats, Counts written) {
     std::vector<std::string> keptExtensions;
-    if (route.target == DAWFormat::dawproject) {
+    if (route.holds.extensionRecords) {
         for (const auto& [key, record] : song.ext) keptExtensions.push_back(key);
     }
     const Todo::Heading heading{fileName(route.input), displayName(route.source), fileName(route.output),
@@ -199,7 +199,7 @@ Project songToPlan(const Path& input, DAWFormat target, const ConversionOptions&
     const WorkFolder work;
     Project song = read(input, work.path());
     prepareTracks(song, target);
-    checkPlugins(song, target, options);
+    checkPlugins(song, writerHolds(target), options);
     return song;
 }
 
@@ -234,7 +234,7 @@ ConversionResult convert(const Path& input, const Path& output, const Conversion
     CreationJournal journal;
     const Spotlight::SearchScope searches;  // a file put back since the last conversion is found
     // A MIDI file holds no audio, and samples are heard only to recognise chords.
-    const MediaBudget media(route.target != DAWFormat::midi || options.sampleChords || options.chordsBySound);
+    const MediaBudget media(!route.holds.notesOnly || options.sampleChords || options.chordsBySound);
     const WorkFolder work;
 
     Project song = read(route.input, work.path());

@@ -1,5 +1,9 @@
 #include "devices/stock/reason/Alligator.h"
+#include "formats/med/MEDReader.h"
+#include "passes/tracker/ExternalInstruments.h"
 #include "passes/tracker/Preparation.h"
+#include "pipeline/FormatTable.h"
+#include "support/ModuleFiles.h"
 #include "support/TrackerChecks.h"
 
 namespace trell {
@@ -9,7 +13,7 @@ using enum DAWFormat;
 
 Project prepared(const LineTexts& lines, DAWFormat target) {
     Project song = playedSong(trackerSong(lines, 32));
-    Tracker::prepare(song, target);
+    Tracker::prepare(song, writerHolds(target));
     return song;
 }
 
@@ -141,7 +145,7 @@ TEST(TrackerPreparation, SaysAnEffectIsConvertedOnlyWhereTheTargetWritesIt) {
     for (const auto& [target, crusher, compressor] : cases) {
         SCOPED_TRACE(rawValue(target));
         Project prepared = playedSong(song);
-        Tracker::prepare(prepared, target);
+        Tracker::prepare(prepared, writerHolds(target));
         std::map<std::string, std::string> problems;
         for (const TodoPtr& entry : prepared.todo) {
             if (entry->kind == "effect") problems[entry->what] = entry->problem;
@@ -179,7 +183,7 @@ TEST(TrackerPreparation, SaysWhichOtherEnvelopesTheTargetCarries) {
                              "converter writes no track automation for this app yet"),
          }) {
         Project prepared = playedSong(song);
-        Tracker::prepare(prepared, target);
+        Tracker::prepare(prepared, writerHolds(target));
         EXPECT_THAT(todoText(prepared),
                     HasSubstr(fmt::format("Lead|automation|1 pattern automation envelope not carried (on devices or "
                                           "parameters that are not converted; {})\n",
@@ -199,10 +203,32 @@ TEST(TrackerPreparation, FollowsTheTargetsVelocityLaw) {
         song.sourceFormat = source;
         Sampler& sampler = *song.tracks[0]->channel->plugins[0]->sampler;
         sampler.volume = volume;
-        Tracker::prepare(song, target);
+        Tracker::prepare(song, writerHolds(target));
         EXPECT_EQ(song.tracks[0]->midiClips[0]->notes[0].velocity, velocity) << source << " to " << rawValue(target);
         EXPECT_EQ(sampler.velLinear, target == reason);
     }
+}
+
+Project readMed() {
+    const Scratch folder;
+    return MEDReader::read(folder.write("tune.mmd1", octamedModule()), folder.path());
+}
+
+TEST(TrackerPreparation, TellsLiveWhereToSetTheChannelOfAnExternalInstrument) {
+    Project song = readMed();
+    Tracker::prepareExternalInstruments(song, writerHolds(DAWFormat::ableton));
+    EXPECT_THAT(todoText(song), HasSubstr("written as an External Instrument without a port (Live stores the channel "
+                                          "with the port: select the port and channel 3; it sends no program change: "
+                                          "select program 5 on the synth); the song names no MIDI port"));
+    // The controller lanes of its clips are written to every app that the converter writes.
+    for (const DAWFormat target : DAWFormats::targets()) {
+        Project written = readMed();
+        Tracker::prepareExternalInstruments(written, writerHolds(target));
+        EXPECT_THAT(todoText(written), Not(HasSubstr("MIDI controller lanes"))) << rawValue(target);
+    }
+    Project other = readMed();
+    Tracker::prepareExternalInstruments(other, writerHolds(DAWFormat::elektron));
+    EXPECT_THAT(todoText(other), HasSubstr("|MIDI controller lanes|1 pitchbender / controller lane not written"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/ConversionError.h"
 #include "base/Text.h"
 #include "files/Safety.h"
+#include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 
