@@ -5,3 +5,6 @@ if(TARGET Trellan)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/install/trellan.desktop DESTINATION share/applications)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/install/trellan.svg DESTINATION share/icons/hicolor/scalable/apps)
 endif()
+
+# The licence goes with the programs: they link Rubber Band, which is under the GPL.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION share/doc/trellan)

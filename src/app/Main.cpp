@@ -11,5 +11,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication application(argc, argv);
-    return trellan::runTrellan(application);
+    // Qt's own list of the arguments reads a name that is not UTF-8 as another name; the bytes are the path. Qt has
+    // taken its own options out of argv.
+    const std::vector<trell::Path> songs(argv + 1, argv + argc);
+    return trellan::runTrellan(songs);
 }

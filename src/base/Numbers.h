@@ -31,6 +31,9 @@ constexpr T floorMod(T value, std::type_identity_t<T> divisor) {
     return rest < 0 ? rest + divisor : rest;
 }
 
+// The level that stands for silence where a setting in decibels holds no less.
+inline constexpr double silentDB = -144;
+
 inline double gainFromDB(double decibels) { return std::pow(10.0, decibels / 20); }
 // Minus infinity for silence.
 inline double dbFromGain(double gain) {

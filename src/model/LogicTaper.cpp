@@ -8,7 +8,6 @@ namespace trell::LogicTaper {
 namespace {
 
 constexpr double topDB = 6;
-constexpr double silentDB = -144;
 // By tenths of a decibel.
 constexpr std::pair<int, uint32_t> fixedEntries[] = {
     {-1440, 0}, {-180, 0x1FEEE665}, {-60, 0x3FC78F3C}, {60, fullScale}};

@@ -2,6 +2,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
+#include <unicode/translit.h>
 #include <unicode/uchar.h>
 
 #include <limits>
@@ -70,6 +71,20 @@ std::string prefix(std::string_view text, size_t mostCharacters) {
 std::string fromMacRoman(std::string_view text) {
     return Icu::toUTF8(
         icu::UnicodeString(text.data(), narrow<int32_t>(text.size(), "the length of a text"), "macintosh"));
+}
+
+std::string latinASCII(std::string_view text) {
+    // Transliterators are not for use by several threads at once.
+    thread_local const std::unique_ptr<icu::Transliterator> toLatin = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(
+            icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+        Icu::check(status);
+        return made;
+    }();
+    icu::UnicodeString spelled = Icu::fromUTF8(text);
+    toLatin->transliterate(spelled);
+    return Icu::toUTF8(spelled);
 }
 
 bool isAlphanumeric(char32_t scalar) {

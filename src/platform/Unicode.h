@@ -21,6 +21,9 @@ size_t characterCount(std::string_view text);
 std::string prefix(std::string_view text, size_t mostCharacters);
 
 std::string fromMacRoman(std::string_view text);
+// The text in Latin letters without accents, each script as it is commonly spelled so ("鼓" as "gu", "é" as "e"); what
+// has no such spelling stays as it is.
+std::string latinASCII(std::string_view text);
 
 // The general categories L, M and N.
 bool isAlphanumeric(char32_t scalar);

@@ -299,6 +299,12 @@ std::optional<std::string_view> XmlElement::attr(std::string_view attribute) con
     return std::nullopt;
 }
 
+std::vector<std::string_view> XmlElement::attrNames() const {
+    std::vector<std::string_view> names;
+    for (auto each = Node(node_).first_attribute(); each; each = each.next_attribute()) names.emplace_back(each.name());
+    return names;
+}
+
 void XmlElement::attrs(std::span<const std::string_view> names,
                        std::span<std::optional<std::string_view>> found) const {
     const size_t count = std::min(names.size(), found.size());

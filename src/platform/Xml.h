@@ -32,6 +32,8 @@ public:
     // The text directly inside the element.
     std::string text() const;
     std::optional<std::string_view> attr(std::string_view attribute) const;
+    // The names of its attributes, in their order.
+    std::vector<std::string_view> attrNames() const;
     // Several attributes at once, in one pass: `found[i]` gets the value of `names[i]`.
     void attrs(std::span<const std::string_view> names, std::span<std::optional<std::string_view>> found) const;
 

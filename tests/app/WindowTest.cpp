@@ -5,6 +5,8 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -255,6 +257,92 @@ TEST_F(Window, ShowsASongAddedDuringARunAsTheRunWillLeaveIt) {
     EXPECT_EQ(shownText(window, "Convert"), "Convert 1 File");
 }
 
+// The shortened texts that do not end in "…" after a whole word of the text.
+std::vector<std::string> textsCutThrough(const QWidget& root) {
+    std::vector<std::string> cut;
+    for (const auto* text : root.findChildren<tavrin::ShortLabel*>()) {
+        if (!text->isVisible()) continue;
+        const QString whole = text->text().simplified();
+        const QString shown = text->shown();
+        if (shown == whole) continue;
+        const QString start = shown.chopped(1);
+        const bool atAWord = shown.endsWith(QChar(0x2026)) && whole.startsWith(start) &&
+                             (whole.size() == start.size() || !whole[start.size()].isLetterOrNumber());
+        // A file name keeps its end, and is shortened in the middle.
+        const bool fileName = whole.contains('.') && !whole.contains(' ') && shown.contains(QChar(0x2026));
+        if (!atAWord && !fileName) cut.push_back(shown.toStdString() + " of " + whole.toStdString());
+    }
+    return cut;
+}
+
+TEST_F(Window, ShowsEveryTextWholeOrShortenedAtAWord) {
+    queue.setTarget(DAWFormat::logic);
+    for (bool Options::*option : {&Options::sampleChords, &Options::chordsBySound, &Options::logicExsSampler,
+                                  &Options::logicDrumTracks, &Options::writeTodoFile}) {
+        queue.setOption(option, true);
+    }
+    queue.setOption(&Options::replaceMissing, false);
+    queue.setFxDevices(DAWFormat::logic, {{"live.Reverb", "logic.Space"}});
+    queue.setInstDevices(DAWFormat::logic, {{"live.InstrumentVector", "logic.RetroSynth"}});
+    queue.add({writeSongWithDelay(folder / "A tracker song.xrns")});
+    waitForState(*queue.jobs().front(), State::waiting);
+    const int room = tavrin::screenRoom(&window).width();
+    for (const int width : {std::min(860, room), window.minimumWidth()}) {
+        window.resize(width, 600);
+        settle();
+        EXPECT_THAT(cutWidgets(window), IsEmpty()) << width;
+        EXPECT_THAT(textsCutThrough(window), IsEmpty()) << width;
+        screenshot(window, "texts at " + std::to_string(width));
+    }
+}
+
+TEST_F(Window, OpensItsSheetsWithinTheScreen) {
+    queue.setTarget(DAWFormat::logic);
+    queue.add({writeSongWithDelay(folder / "Song.xrns")});
+    waitForState(*queue.jobs().front(), State::waiting);
+    settle();
+    const QRect screen = window.screen()->availableGeometry();
+    for (const std::string name : {"Effects", "Instruments"}) {
+        click(window, name);
+        QWidget* sheet = QApplication::activeModalWidget();
+        ASSERT_TRUE(sheet);
+        QWidget* done = shownWidget(*sheet, name + " Done");
+        waitUntil([&] { return done->isEnabled(); });
+        settle();
+        EXPECT_LE(sheet->width(), screen.width()) << name;
+        EXPECT_LE(sheet->height(), screen.height()) << name;
+        // The buttons are in view without scrolling, and the rows fit the sheet's width.
+        const QRect button(done->mapTo(sheet, QPoint()), done->size());
+        EXPECT_TRUE(sheet->rect().contains(button)) << name;
+        EXPECT_THAT(cutWidgets(*sheet), IsEmpty()) << name;
+        screenshot(*sheet, name + " sheet");
+        click(*sheet, name + " Cancel");
+        settle();
+    }
+}
+
+TEST_F(Window, AnswersTheKeysOfItsMenusAndSettings) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    auto* panel = dynamic_cast<OpenPanel*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(panel);
+    panel->reject();
+    settle();
+
+    SettingsWindow settings(queue);
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        settings.show();
+        settings.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+        QTest::keySequence(&settings, keys);
+        settle();
+        EXPECT_FALSE(settings.isVisible()) << keys.toString().toStdString();
+    }
+    // The list shows no focus of its own, so Tab passes it by.
+    EXPECT_EQ(window.findChild<QScrollArea*>("Jobs")->focusPolicy(), Qt::NoFocus);
+}
+
 TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
     queue.setTarget(DAWFormat::ableton);
     queue.add({writeSongWithDelay(folder / "Song.xrns")});
@@ -338,7 +426,8 @@ TEST_F(Window, OpensItsSheetsAndTheOptions) {
         {"Help", {"Tavrin Trellan > Settings… (Ctrl+,)"}},
         {"About",
          {"The open DAWproject format, © 2020 Bitwig, under the MIT licence.", "measured in the apps",
-          "Polyend Tracker project layout", "effect-mapping data", "pugixml (MIT)", "Built with GCC"}}};
+          "Free software under the GNU General Public License, version 3 or later", "Polyend Tracker project layout",
+          "effect-mapping data", "pugixml (MIT)", "Built with GCC"}}};
     EXPECT_THAT(shownWidget(window, "Options…")->accessibleDescription().toStdString(),
                 HasSubstr("Settings… (Ctrl+,)"));
     for (const char* name : {"Help", "About"}) {
@@ -602,7 +691,6 @@ TEST_F(AppTest, AFailedSongCanBeReportedWhereTheUserAllowsIt) {
     description.apiURL = server.address("/v1/");
     description.newsURL = description.pingURL = "";
     tavrin::TavrinService service(description);
-    service.usage.answer({.stats = false, .reports = true});
 
     Queue queue;
     queue.leastAnalysis = {};
@@ -614,6 +702,13 @@ TEST_F(AppTest, AFailedSongCanBeReportedWhereTheUserAllowsIt) {
     waitForState(*queue.jobs().front(), State::waiting);
     click(window, "Convert");
     waitForRun(queue);
+    settle();
+    EXPECT_FALSE(shownWidget(window, "Send Report…"));
+    // Where every song failed there is nothing to show, and the button says so.
+    EXPECT_FALSE(shownWidget(window, "Show all in Finder")->isEnabled());
+    // The row follows the settings at once.
+    service.usage.answer({.stats = false, .reports = true});
+    settle();
     click(window, "Send Report…");
     QWidget* sheet = QApplication::activeModalWidget();
     ASSERT_TRUE(sheet);

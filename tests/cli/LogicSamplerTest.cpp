@@ -34,8 +34,10 @@ TEST(TrellToLogic, WritesSamplersAsTheUserChose) {
         const ProgramResult result = runTrell(arguments);
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const auto meta = PropertyList::parse(readFile(output / "Alternatives/000/MetaData.plist")).value();
-        EXPECT_TRUE(meta[key].isArray()) << key << "\n" << result.out;
-        EXPECT_FALSE(meta["QuicksamplerFiles"].isArray() && meta["SamplerInstrumentsFiles"].isArray());
+        EXPECT_FALSE(meta[key].elements().empty()) << key << "\n" << result.out;
+        // Every real project lists its sampler instruments, none as it may be.
+        EXPECT_TRUE(
+            meta[key == "QuicksamplerFiles" ? "SamplerInstrumentsFiles" : "QuicksamplerFiles"].elements().empty());
     }
 }
 

@@ -25,6 +25,7 @@ constexpr uint32_t protoChan = 0x5EED0001;  // the region prototype's channel re
 constexpr uint16_t listedStrip = 0x1235;
 constexpr int64_t registryStart = 7712, registryRows = 6;
 constexpr int64_t busStrips = 16, mixerStripSize = 205;
+constexpr int64_t songSize = 33192;  // the Song record of every real project of this layout
 constexpr std::string_view drummerStates =
     R"({"genInstDrummerBaseModel.state":{"drummerModelTrackStates":{},"autoSelectRegions":false,"stateVersion":1},)"
     R"("stateVersion":5})";
@@ -59,6 +60,7 @@ void fillHeader(Bytes& bytes, std::string_view tag) {
     fill(tag == Tag::song ? 12 : 14, 22, 0xFF);
     if (tag == Tag::strip || tag == Tag::audioRegion || tag == Tag::events) fill(14, 18, 0);
     if (tag == Tag::slot) fill(14, 22, 0);
+    if (tag == Tag::row) bytes[21] = 0x7F;  // rows of a sequence that do not count: its closing row
     bytes[22] = 2;
     bytes[26] = generation;
 }
@@ -74,6 +76,12 @@ Bytes record(std::string_view tag, int64_t size, uint32_t headerRef = 0, std::op
     store(bytes, RecordHeader::payloadLength, static_cast<uint32_t>(size - RecordHeader::size));
     return bytes;
 }
+
+void append(std::vector<Bytes>& records, std::vector<Bytes> more) {
+    for (Bytes& each : more) records.push_back(std::move(each));
+}
+
+void append(Bytes& bytes, const Bytes& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
 
 Bytes withPayload(Bytes header, const Bytes& payload) {
     header.resize(RecordHeader::size);
@@ -94,16 +102,13 @@ Bytes song() {
     // Four registries of six rows: (stride, tag offset, value offset, tag).
     constexpr std::array<std::array<int64_t, 4>, 4> registries{
         {{24, 0, 4, 20}, {24, 0, 4, 23}, {16, 8, 12, 20}, {16, 8, 12, 23}}};
-    int64_t size = registryStart;
-    for (const auto& registry : registries) size += registry[0] * registryRows;
-    Bytes bytes = record(Tag::song, size + 64);
+    Bytes bytes = record(Tag::song, songSize);
     store(bytes, Song::lastObjectRef, audioRef);
     for (const auto copy : {Song::songTempo1, Song::songTempo2, Song::songTempo3}) store(bytes, copy, 1200000u);
     store(bytes, Song::panLaw, 2);
     store(bytes, Song::slotWordA, 3u << 16);
     store(bytes, Song::nextSlot, 2);
     store(bytes, Song::slotWordB, (3u << 16) + 1);
-    store(bytes, Song::sampleRateCode, 0);
     store(bytes, Song::sampleRateWordA, 59760);
     store(bytes, Song::sampleRateWordB, 59760);
     store(bytes, Song::songEnd, static_cast<uint32_t>(Events::songStart + 64 * 960));
@@ -122,35 +127,56 @@ Bytes events(uint32_t headerRef, const Bytes& payload, uint16_t seqClass = seque
     return withPayload(record(Tag::events, RecordHeader::size, headerRef, seqClass), payload);
 }
 
-Bytes tempoSequence() {
-    Bytes payload = SongEvents::tempoEvent(Events::songStart, 120, 7200000, false);
-    payload.insert(payload.end(), SongEvents::tail().begin(), SongEvents::tail().end());
-    return events(0, payload);
-}
-
-Bytes signatureSequence() {
-    Bytes payload(SignatureEvent::prefixSize, 0);
-    payload[0] = Events::signatureStatus;
-    store(payload, SignatureEvent::position, static_cast<uint32_t>(Events::songStart));
-    store(payload, SignatureEvent::denominatorExp, 2);
-    store(payload, SignatureEvent::numerator, 4);
-    store(payload, SignatureEvent::lastFlag, 0x80);
-    payload.insert(payload.end(), SongEvents::tail().begin(), SongEvents::tail().end());
-    return events(0, payload);
-}
-
-// An empty marker track: the end event alone.
-Bytes markerSequence() { return events(Row::mainArrange, SongEvents::tail(), 22); }
-
-Bytes namedSequence(uint32_t headerRef, std::string_view name) {
-    Bytes bytes = record(Tag::sequence, Sequence::name + paddedLength(std::ssize(name)), headerRef, sequenceClass);
+// Every sequence record of a real project of this layout is 333 bytes and its name.
+constexpr int64_t sequenceSize = 333;
+Bytes namedSequence(uint32_t headerRef, std::string_view name, uint16_t seqClass = sequenceClass) {
+    Bytes bytes = record(Tag::sequence, sequenceSize + paddedLength(std::ssize(name)), headerRef, seqClass);
     store(bytes, Sequence::nameLength, static_cast<uint16_t>(name.size()));
     std::ranges::copy(name, bytes.begin() + Sequence::name);
     return bytes;
 }
 
-// The records of kinds that every real project holds and that no stage of the writer reads or changes: text styles,
-// layers, screensets and the like. Each is as long as the shortest of its kind in real projects, its payload zero,
+// A sequence as real projects frame it: its record, its rows, a closing row of the header alone, its events.
+std::vector<Bytes> framed(Bytes sequence, std::vector<Bytes> rows, const Bytes& payload) {
+    const RecordView view(sequence);
+    const uint32_t headerRef = view.get(RecordHeader::headerRef);
+    const uint16_t seqClass = view.get(RecordHeader::seqClass);
+    std::vector<Bytes> records{std::move(sequence)};
+    append(records, std::move(rows));
+    records.push_back(record(Tag::row, RecordHeader::size, headerRef, sequenceClass));
+    records.push_back(events(headerRef, payload, seqClass));
+    return records;
+}
+
+Bytes withTail(Bytes payload) {
+    payload.insert(payload.end(), SongEvents::tail().begin(), SongEvents::tail().end());
+    return payload;
+}
+
+// The families of song-wide sequences, by the class their records carry, as in every real project.
+constexpr uint16_t signatureClass = 1, tempoClass = 3, markerClass = 22;
+
+std::vector<Bytes> tempoSequence() {
+    return framed(namedSequence(0, "Untitled", tempoClass), {},
+                  withTail(SongEvents::tempoEvent(Events::songStart, 120, 7200000, false)));
+}
+
+// The signature in force from the song start, then the song's key, C major.
+std::vector<Bytes> signatureSequence() {
+    Bytes payload = SongEvents::firstSignatureEvent(4, 4);
+    append(payload, SongEvents::keyEvent(KeyEvent::cMajor));
+    return framed(namedSequence(0, "Untitled", signatureClass), {}, withTail(payload));
+}
+
+// An empty marker track, the end event alone, after a sequence of the same family.
+std::vector<Bytes> markerSequences() {
+    std::vector<Bytes> records = framed(namedSequence(0, "Untitled", markerClass), {}, SongEvents::tail());
+    append(records, framed(namedSequence(Row::mainArrange, "Untitled", markerClass), {}, SongEvents::tail()));
+    return records;
+}
+
+// The records of kinds that every real project holds and that no stage of the writer reads or changes: layers,
+// screensets and the like. Each is as long as the shortest of its kind in real projects, its payload zero,
 // numbered as real projects number them.
 struct QuietRecords {
     std::string_view tag;
@@ -164,19 +190,70 @@ struct QuietRecords {
     }
 };
 
-std::vector<uint32_t> everyFourth(int64_t count) {
-    std::vector<uint32_t> numbers;
-    for (int64_t k = 0; k < count; ++k) numbers.push_back(static_cast<uint32_t>(4 * k));
-    return numbers;
-}
-
-const QuietRecords instruments{"tSnI", 100, {0}}, textStyles{"tSxT", 166, everyFourth(32)},
-    styles{"lytS", 136, everyFourth(32)}, layers{"ryaL", 264, {8}}, screensets{"tScS", 3788, {12}},
+const QuietRecords instruments{"tSnI", 100, {0}}, layers{"ryaL", 264, {8}}, screensets{"tScS", 3788, {12}},
     video{"ediV", 166, {24}}, firstSongRecord{"OgnS", 692, {224}}, moreSongRecords{"OgnS", 68, {244, 264}},
     colours{"MroC", 42, {232, 236}}, hyperEditors{"rpyH", 236, {0, 4, 8}};
 
-void append(std::vector<Bytes>& records, std::vector<Bytes> more) {
-    for (Bytes& each : more) records.push_back(std::move(each));
+// The 32 text styles of the score, by name and font, as every real project holds them: the name's length and the
+// name from payload byte 100, then the font's the same way.
+constexpr std::pair<std::string_view, std::string_view> textStyleNames[] = {
+    {"Plain Text", "Times"},      {"Page Numbers", "Times"},
+    {"Bar Numbers", "Times"},     {"Instrument Names", "Times"},
+    {"Tuplets", "Times-Italic"},  {"Repeat Endings", "Times"},
+    {"Chord Root", "Times"},      {"Chord Ext.", "Times"},
+    {"Mult. Rests", "Times"},     {"Tablature", "Times"},
+    {"Tempo Symbols", "Times"},   {"Octave Symbols", "Times-Italic"},
+    {"Note Heads", "Times"},      {"Guitar Grid Fingerings", "Times"},
+    {"Guitar Markings", "Times"}, {"Fingerings", "Times"}};
+constexpr int64_t textStyleCount = 32, textStyleName = RecordHeader::size + 100;
+
+Bytes lengthAndText(std::string_view text) {
+    Bytes bytes(2 + paddedLength(std::ssize(text)), 0);
+    store(bytes, Field<uint16_t>{0}, static_cast<uint16_t>(text.size()));
+    std::ranges::copy(text, bytes.begin() + 2);
+    return bytes;
+}
+
+std::vector<Bytes> textStyles() {
+    std::vector<Bytes> records;
+    for (int64_t k = 0; k < textStyleCount; ++k) {
+        const std::string reserved = "reserved" + std::to_string(k);
+        const auto [name, font] = k < std::ssize(textStyleNames)
+                                      ? textStyleNames[k]
+                                      : std::pair<std::string_view, std::string_view>{reserved, "Times"};
+        Bytes bytes = record("tSxT", textStyleName, static_cast<uint32_t>(4 * k) << 16);
+        store(bytes, Field<uint16_t>{RecordHeader::size + 8}, 0x1E);
+        store(bytes, Field<uint16_t>{RecordHeader::size + 10}, 0x1E);
+        append(bytes, lengthAndText(name));
+        append(bytes, lengthAndText(font));
+        bytes.resize(bytes.size() + 10, 0);
+        store(bytes, RecordHeader::payloadLength, static_cast<uint32_t>(bytes.size() - RecordHeader::size));
+        records.push_back(std::move(bytes));
+    }
+    return records;
+}
+
+// The 32 staff styles, by name: the name's length at payload byte 38, the name after it.
+constexpr std::string_view staffStyleNames[] = {
+    " Auto",        " Piano",       "Piano 1/3",     "Piano 1+2/3",   "Piano 1/3+4",     "Piano 1+2/3+4",
+    "Organ 1/1/5",  "Organ 1/3/5",  "Organ 1+2/3/5", "Organ 1/3+4/5", "Organ 1+2/3+4/5", " Bass",
+    " Treble+8",    "Trumpet in B", "Trumpet in A",  "Horn in F",     "Horn in E",       "Piccolo",
+    "Baritone Sax", "Tenor Sax",    "Alto Sax",      "Soprano Sax",   "Viola",           "Violoncello",
+    "Contrabass",   " Treble-8",    " Treble",       "Drums",         "Guitar",          "Guitar Mix",
+    " Lead Sheet",  "Guitar Mix 2"};
+constexpr int64_t staffStyleSize = 136, staffStyleName = RecordHeader::size + 38;
+
+std::vector<Bytes> staffStyles() {
+    std::vector<Bytes> records;
+    for (size_t k = 0; k < std::size(staffStyleNames); ++k) {
+        const std::string_view name = staffStyleNames[k];
+        Bytes bytes = record("lytS", std::max<int64_t>(staffStyleSize, staffStyleName + 2 + std::ssize(name)),
+                             static_cast<uint32_t>(4 * k) << 16);
+        const Bytes named = lengthAndText(name);
+        std::ranges::copy(named.begin(), named.begin() + 2 + std::ssize(name), bytes.begin() + staffStyleName);
+        records.push_back(std::move(bytes));
+    }
+    return records;
 }
 
 // A text record without RTF, where marker names are placed after.
@@ -186,15 +263,38 @@ Bytes textAnchor() {
     return bytes;
 }
 
-Bytes object(uint32_t headerRef, std::string_view name, uint16_t stripKey, const Bytes& id) {
+// A channel object, which names its strip, if it has one, by the strip's key + 1.
+Bytes object(uint32_t headerRef, std::string_view name, std::optional<uint16_t> stripKey, const Bytes& id) {
     const int64_t padded = paddedLength(std::ssize(name));
     Bytes bytes = record(Tag::object, Object::objectUuid + padded + ChannelStrip::uuidSize, headerRef);
     store(bytes, Object::objectNumber, headerRef >> 16);
     store(bytes, Object::objectKind, ObjectKind::channel);
     store(bytes, Object::nameLength, static_cast<uint16_t>(name.size()));
     std::copy(name.begin(), name.end(), bytes.begin() + Object::name);
-    store(bytes, Object::stripRef + padded, static_cast<uint16_t>(stripKey + 1));
+    if (stripKey) store(bytes, Object::stripRef + padded, static_cast<uint16_t>(*stripKey + 1));
     std::copy(id.begin(), id.end(), bytes.begin() + Object::objectUuid + padded);
+    return bytes;
+}
+
+// The objects every real project starts its environment with, before Preview, Click, Stereo Out and Master: their
+// references, kinds, names and sizes.
+struct StandardObject {
+    uint32_t headerRef;
+    uint16_t kind;
+    std::string_view name;
+    int64_t size;
+};
+constexpr StandardObject standardObjects[] = {
+    {0x000000, 3, "No Output", 216},       {0x0C0000, 2, "MIDI Click", 414},     {0x100000, 3, "(Folder)", 214},
+    {0x140000, 2, "Sequencer Input", 222}, {0x180000, 2, "Physical Input", 244}, {0x400000, 2, "Input View", 742},
+    {0x440000, 2, "Input Notes", 354}};
+
+Bytes standardObject(const StandardObject& made) {
+    Bytes bytes = record(Tag::object, made.size, made.headerRef);
+    store(bytes, Object::objectNumber, made.headerRef >> 16);
+    store(bytes, Object::objectKind, made.kind);
+    store(bytes, Object::nameLength, static_cast<uint16_t>(made.name.size()));
+    std::ranges::copy(made.name, bytes.begin() + Object::name);
     return bytes;
 }
 
@@ -206,7 +306,9 @@ Bytes strip(int64_t size, uint8_t kind, uint16_t number, uint16_t key, const Byt
     store(bytes, Field<uint16_t>{46}, listedStrip);
     store(bytes, ChannelStrip::insertBase, 3);
     store(bytes, ChannelStrip::pluginSlots, 2);
-    std::copy(name.begin(), name.end(), bytes.begin() + ChannelStrip::stripName);
+    // Real strips' names start with a space.
+    const std::string named = name.empty() ? "" : " " + std::string(name);
+    std::ranges::copy(named, bytes.begin() + ChannelStrip::stripName);
     if (kind == StripKind::instrument) bytes[ChannelStrip::instrumentMark] = 0x29, bytes[113] = 0xF5;
     store(bytes, ChannelStrip::stereoBits, 4);
     store(bytes, ChannelStrip::stereoFlag, kind == StripKind::aux ? 0 : 1);  // an Aux is free until a return takes it
@@ -226,7 +328,7 @@ Bytes strip(int64_t size, uint8_t kind, uint16_t number, uint16_t key, const Byt
 constexpr uint8_t trackType = 1;
 Bytes row(uint32_t headerRef, uint16_t rank, uint32_t objectRef, uint8_t type = trackType) {
     Bytes bytes = record(Tag::row, Row::writtenSize, headerRef);
-    const Bytes block{0xFF, 0xFF, static_cast<uint8_t>(rank), 0, 0, 0, 2, 0};
+    const Bytes block{0xFF, 0xFF, static_cast<uint8_t>(rank & 0xFF), static_cast<uint8_t>(rank >> 8), 0, 0, 2, 0};
     std::ranges::copy(block, bytes.begin() + Row::rowBlock);
     store(bytes, Row::rowType, type);
     if (headerRef == Row::mainArrange) {
@@ -241,20 +343,15 @@ Bytes row(uint32_t headerRef, uint16_t rank, uint32_t objectRef, uint8_t type = 
 // The automation root folder: sequence 2, whose rows are the track list. Its entries, one for each automated object,
 // and their "*Automation" sequences are made as the writer needs them.
 std::vector<Bytes> automationRoot(std::vector<Bytes> trackList) {
-    std::vector<Bytes> records{namedSequence(Row::trackList, "Track Automation Root Folder")};
-    append(records, std::move(trackList));
-    records.push_back(events(Row::trackList, SongEvents::tail()));
-    return records;
+    return framed(namedSequence(Row::trackList, "Track Automation Root Folder"), std::move(trackList),
+                  SongEvents::tail());
 }
 
 // The arrange: its sequence, whose height counts the rows, the rows, and the event sequence that holds the placements.
 std::vector<Bytes> arrange(std::vector<Bytes> rows) {
-    Bytes sequence = record(Tag::sequence, 160, Row::mainArrange, sequenceClass);
+    Bytes sequence = namedSequence(Row::mainArrange, "");
     store(sequence, Sequence::containerHeight, 3 * 60);
-    std::vector<Bytes> records{sequence};
-    append(records, std::move(rows));
-    records.push_back(events(Row::mainArrange, SongEvents::tail()));
-    return records;
+    return framed(std::move(sequence), std::move(rows), SongEvents::tail());
 }
 
 // The strip-list header: the number of strips after the first, the count of each kind, and a word for each strip
@@ -307,38 +404,49 @@ Bytes projectData() {
         strips.push_back(strip(mixerStripSize, StripKind::bus, bus, static_cast<uint16_t>(strips.size()),
                                uuid(static_cast<uint8_t>(5 + bus)), "Bus " + std::to_string(bus + 1)));
     }
-    strips.push_back(
-        strip(mixerStripSize, StripKind::master, 0, static_cast<uint16_t>(strips.size()), uuid(30), "Master"));
+    const auto masterKey = static_cast<uint16_t>(strips.size());
+    const Bytes masterStripId = uuid(30);
+    strips.push_back(strip(mixerStripSize, StripKind::master, 0, masterKey, masterStripId, "Master"));
     const auto stereoOutKey = static_cast<uint16_t>(strips.size());
     strips.push_back(strip(mixerStripSize, StripKind::stereoOut, 0, stereoOutKey, masterId, "Stereo Out"));
     Bytes last = record(Tag::strip, 50, ChannelStrip::mainList);
     store(last, ChannelStrip::stripKey, static_cast<uint16_t>(strips.size()));
     strips.push_back(last);
 
-    // In the order of real projects: the song, its timing and texts, the strips, the arrange, the objects, the
-    // automation and the drummer.
-    std::vector<Bytes> records{song(), tempoSequence()};
+    // In the order of real projects: the song, its signatures, tempo and styles, the strips, the song records, the
+    // environment, then the sequences of markers, the arrange and the automation, the drummer and the texts.
+    std::vector<Bytes> records{song()};
+    append(records, signatureSequence());
     append(records, instruments.make());
-    records.push_back(signatureSequence());
-    append(records, textStyles.make());
-    records.push_back(markerSequence());
-    records.push_back(textAnchor());
-    for (const QuietRecords* quiet : {&styles, &layers, &screensets, &video}) append(records, quiet->make());
+    append(records, tempoSequence());
+    append(records, textStyles());
+    append(records, staffStyles());
+    for (const QuietRecords* quiet : {&layers, &screensets, &video}) append(records, quiet->make());
     records.push_back(stripList(strips));
     for (Bytes& each : strips) records.push_back(std::move(each));
     Bytes slot = record(Tag::slot, 100, ChannelStrip::mainList);
     records.push_back(slot);
-    append(records, firstSongRecord.make());
-    append(records, arrange({row(Row::mainArrange, 0, instrumentRef), row(Row::mainArrange, 1, audioRef),
-                             row(Row::mainArrange, 2, masterRef, Row::masterType)}));
-    for (const QuietRecords* quiet : {&colours, &moreSongRecords, &hyperEditors}) append(records, quiet->make());
+    for (const QuietRecords* quiet : {&firstSongRecord, &colours, &moreSongRecords, &hyperEditors})
+        append(records, quiet->make());
+    for (const StandardObject& each : standardObjects) records.push_back(standardObject(each));
+    const Bytes noId(ChannelStrip::uuidSize, 0);
+    records.push_back(object(Object::previewRef, "Preview", std::nullopt, noId));
+    records.push_back(object(Object::clickRef, "Click", std::nullopt, noId));
     records.push_back(object(masterRef, "Stereo Out", stereoOutKey, masterId));
+    records.push_back(object(Object::masterRef, "Master", masterKey, masterStripId));
     records.push_back(object(instrumentRef, "Inst 1", 0, instrumentId));
     Bytes audioObject = object(audioRef, "Audio 1", 2, audioId);
     store(audioObject, Object::lastObjectFlag, 1);
     records.push_back(audioObject);
-    append(records, automationRoot({row(Row::trackList, 0, instrumentRef), row(Row::trackList, 1, audioRef)}));
+    append(records, markerSequences());
+    append(records, arrange({row(Row::mainArrange, 0, instrumentRef), row(Row::mainArrange, 1, audioRef),
+                             row(Row::mainArrange, 2, masterRef, Row::masterType)}));
+    std::vector<Bytes> trackList{row(Row::trackList, 0, instrumentRef), row(Row::trackList, 1, audioRef)};
+    for (const uint32_t own : {Object::previewRef, Object::clickRef, Object::stereoOutRef, Object::masterRef})
+        trackList.push_back(row(Row::trackList, static_cast<uint16_t>(trackList.size()), own));
+    append(records, automationRoot(std::move(trackList)));
     records.push_back(drummer());
+    records.push_back(textAnchor());
     ByteWriter file;
     file.putBytes(magic).putBytes(rootVersion).putZeros(RootHeader::size - std::ssize(magic) - std::ssize(rootVersion));
     for (const Bytes& each : records) file.putBytes(each);
@@ -372,10 +480,15 @@ Bytes placementPrototype(uint8_t status) {
     return event;
 }
 
-// The wave-format block sits far enough in for the file size and the folder name before it.
+// As real files of this layout: 624 bytes and the name, the wave-format block 456 bytes after the name, after a
+// block of 138 that starts with the record's kind, then the folder name.
 Bytes audioFilePrototype() {
-    Bytes bytes = record(Tag::audioFile, 46 + 400, 0);
-    const int64_t wave = 46 + 318;
+    constexpr int64_t nameEnd = 46;
+    Bytes bytes = record(Tag::audioFile, 624, 0);
+    const std::string_view kind = "LFUA";
+    std::ranges::copy(kind, bytes.begin() + nameEnd);
+    bytes[nameEnd + 4] = 1, bytes[nameEnd + 5] = 1;
+    const int64_t wave = nameEnd + 456;
     const std::string_view tag = "EVAW";
     std::copy(tag.begin(), tag.end(), bytes.begin() + wave);
     return bytes;
@@ -384,9 +497,7 @@ Bytes audioFilePrototype() {
 // A region sequence named "Region": its length then lies at 120 and its start at 284, as the writer expects.
 Bytes midiRegionPrototype() {
     constexpr std::string_view name = "Region";
-    Bytes bytes = record(Tag::sequence, 300, 0, sequenceClass);
-    store(bytes, Sequence::nameLength, static_cast<uint16_t>(name.size()));
-    std::ranges::copy(name, bytes.begin() + Sequence::name);
+    Bytes bytes = namedSequence(0, name);
     const int64_t p = paddedLength(std::ssize(name));
     store(bytes, Sequence::regionLength + p, 3840u);
     store(bytes, Sequence::clipFlags + p, 4);  // Clip Length on
@@ -408,10 +519,11 @@ Json infra() {
                        {"trio", Json::Array{}},
                        {"strip241", blob(strip(241, StripKind::audio, 1, 0, {}, ""))}};
     Json::Object midi{{"group", group({{std::string(Tag::sequence), midiRegionPrototype()},
+                                       {std::string(Tag::row), record(Tag::row, RecordHeader::size, 0, sequenceClass)},
                                        {std::string(Tag::events), events(0, SongEvents::tail())}})},
                       {"event", blob(placementPrototype(PlacementEvent::midiRegion))},
                       {"proto_chan", int64_t{protoChan}}};
-    Json::Object audioRegion{{"group", group({{std::string(Tag::audioRegion), record(Tag::audioRegion, 240)},
+    Json::Object audioRegion{{"group", group({{std::string(Tag::audioRegion), record(Tag::audioRegion, 238)},
                                               {std::string(Tag::audioFile), audioFilePrototype()}})},
                              {"event", blob(placementPrototype(PlacementEvent::audioRegion))}};
     return Json::Object{{std::string(InfraKeys::instrument), instrument},
@@ -424,9 +536,24 @@ void generate(const Path& folder) {
     const Path base = folder / std::string(SeedLayout::baseFolder);
     createFolders(base);
     writeNewFile(base / std::string(SeedLayout::projectDataFile), projectData());
+    // The keys every real project's metadata holds, with the values of a project in C major at 44.1 kHz.
     PropertyList meta = PropertyList::Dictionary{};
     meta.set("NumberOfTracks", 2);
     meta.set("SampleRate", 44100);
+    meta.set("BeatsPerMinute", 120.0);
+    meta.set("SongSignatureNumerator", 4);
+    meta.set("SongSignatureDenominator", 4);
+    meta.set("SongKey", "C");
+    meta.set("SongGenderKey", "major");
+    meta.set("SignatureKey", int64_t{KeyEvent::cMajor});
+    meta.set("Version", 3);
+    meta.set("isTimeCodeBased", false);
+    meta.set("FrameRateIndex", 1);
+    meta.set("SurroundFormatIndex", 5);
+    meta.set("HasARAPlugins", false);
+    for (const char* files : {"AudioFiles", "ImpulsResponsesFiles", "PlaybackFiles", "SamplerInstrumentsFiles",
+                              "UltrabeatFiles", "UnusedAudioFiles"})
+        meta.set(files, PropertyList::Array{});
     writeNewFile(base / std::string(SeedLayout::metaDataFile), meta.serialiseBinary());
     writeNewFile(base / std::string(SeedLayout::projectInfoFile),
                  PropertyList(PropertyList::Dictionary{}).serialiseBinary());

@@ -67,8 +67,8 @@ public:
         return maker().floatParam(parent, name, value, min, max);
     }
     void mpe(XmlElement parent) { maker().mpe(parent); }
-    void deviceHead(XmlElement device, bool viewData = true) {
-        maker().deviceHead(device, true, true, false, viewData);
+    void deviceHead(XmlElement device, bool ownDevice = true) {
+        maker().deviceHead(device, true, true, false, ownDevice);
     }
     // A parameter that Live shows as a list of choices, with no controller range.
     XmlElement choice(XmlElement parent, std::string_view name, double value) {
@@ -401,7 +401,13 @@ void mainSequencer(Builder& b, XmlElement chain, TrackKind kind) {
 
 XmlElement track(Builder& b, XmlElement parent, std::string_view element, TrackKind kind, int id, std::string_view name,
                  int color) {
-    const XmlElement t = add(parent, element, std::nullopt, {{"Id", std::to_string(id)}});
+    // The main track has no id. Each track names the panel of clip tools that Live last showed for it.
+    const XmlElement t = kind == TrackKind::main ? add(parent, element)
+                                                 : add(parent, element, std::nullopt, {{"Id", std::to_string(id)}});
+    const bool midi = kind == TrackKind::midi;
+    t.setAttr("SelectedToolPanel", midi ? "2" : kind == TrackKind::audio ? "3" : "7");
+    t.setAttr("SelectedTransformationName", midi ? "Quantize" : "");
+    t.setAttr("SelectedGeneratorName", "");
     trackHead(t, name, color);
     const bool player = kind == TrackKind::midi || kind == TrackKind::audio;
     if (player) freezeSettings(t);
@@ -436,7 +442,7 @@ void drumRack(Builder& b, XmlElement devices) {
     add(names, "Annotation", "");
     add(names, "MemorizedFirstClipName", "");
     add(branch, "IsSelected", true);
-    const XmlElement chain = add(add(branch, "DeviceChain"), "MidiToAudioDeviceChain");
+    const XmlElement chain = add(add(branch, "DeviceChain"), "MidiToAudioDeviceChain", std::nullopt, {{"Id", "0"}});
     add(chain, "Devices");
     add(chain, "SignalModulations");
     add(branch, "IsSoloed", false);
@@ -444,7 +450,6 @@ void drumRack(Builder& b, XmlElement devices) {
     add(branch, "Color", -1);
     const XmlElement mix = add(branch, "MixerDevice");
     b.deviceHead(mix);
-    add(mix, "Sends");
     b.onOff(mix, "Speaker", true);
     b.parameter(mix, "Volume", 1, faderFloor, volumeTop);
     b.parameter(mix, "Panorama", 0, -1, 1);
@@ -469,6 +474,18 @@ void scenes(XmlElement set) {
         add(scene, "TimeSignatureId", 201);
         add(scene, "IsTimeSignatureEnabled", false);
         add(scene, "LomId", 0);
+    }
+}
+
+// The note tools that every Live 12 set holds, each with the settings Live's own sets show.
+void noteAlgorithms(Builder& b, XmlElement list) {
+    constexpr std::string_view algorithms[] = {
+        "ArpeggiateAlgorithm", "SpanAlgorithm",  "ConnectAlgorithm",    "OrnamentAlgorithm", "RecombineAlgorithm",
+        "QuantizeAlgorithm",   "StrumAlgorithm", "TimeWarpAlgorithm",   "RhythmAlgorithm",   "StacksAlgorithm",
+        "ShapeAlgorithm",      "SeedAlgorithm",  "PitchFilterAlgorithm"};
+    for (size_t i = 0; i < std::size(algorithms); ++i) {
+        const XmlElement algorithm = add(list, algorithms[i], std::nullopt, {{"Id", std::to_string(i)}});
+        completeShape(b, algorithm, "NoteAlgorithms");
     }
 }
 
@@ -500,6 +517,7 @@ XmlDocument liveSet(bool withDrumRack) {
     add(set, "SoloOrPflSavedValue", true);
     add(set, "ViewData", "{}");
     completeShape(b, set, "Ableton");
+    noteAlgorithms(b, set.child("NoteAlgorithms"));
     nextId.setAttr("Value", std::to_string(b.next()));
     return document;
 }

@@ -6,11 +6,15 @@
 
 namespace trellan {
 
-bool OpenRequests::handOver(const QStringList& songs) {
+bool OpenRequests::handOver(const std::vector<trell::Path>& songs) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(service)) return false;
+    QStringList encoded;
+    for (const trell::Path& song : songs) {
+        encoded << QString::fromLatin1(QByteArray::fromStdString(song.native()).toPercentEncoding("/"));
+    }
     QDBusMessage request = QDBusMessage::createMethodCall(service, path, service, "Open");
-    request.setArguments({songs});
+    request.setArguments({encoded});
     return bus.call(request).type() == QDBusMessage::ReplyMessage;
 }
 
@@ -29,9 +33,9 @@ OpenRequests::Claim OpenRequests::claim() {
     return registered_ ? Claim::taken : Claim::heldByAnother;
 }
 
-void OpenRequests::listen(std::function<void(const QStringList&)> open) {
+void OpenRequests::listen(std::function<void(const std::vector<trell::Path>&)> open) {
     open_ = std::move(open);
-    if (!early_.isEmpty()) open_(std::exchange(early_, {}));
+    if (!early_.empty()) open_(std::exchange(early_, {}));
 }
 
 void OpenRequests::refuse() {
@@ -45,10 +49,13 @@ void OpenRequests::Open(const QStringList& songs) {
         sendErrorReply(QDBusError::ServiceUnknown, "The app is quitting.");
         return;
     }
+    std::vector<trell::Path> paths;
+    for (const QString& song : songs)
+        paths.emplace_back(QByteArray::fromPercentEncoding(song.toLatin1()).toStdString());
     if (open_) {
-        open_(songs);
+        open_(paths);
     } else {
-        early_ << songs;
+        early_.insert(early_.end(), paths.begin(), paths.end());
     }
 }
 

@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <vector>
+
+#include "base/Path.h"
 
 namespace trellan {
 
@@ -19,7 +22,7 @@ public:
 
     // Whether a running app took the songs. Without a session bus there is none to ask, and an app that is quitting
     // takes none.
-    static bool handOver(const QStringList& songs);
+    static bool handOver(const std::vector<trell::Path>& songs);
 
     OpenRequests();
     ~OpenRequests() override;
@@ -29,17 +32,18 @@ public:
     // that of starts that come together only one opens a window.
     Claim claim();
     // Songs go to `open` from now on, also those that came before.
-    void listen(std::function<void(const QStringList&)> open);
+    void listen(std::function<void(const std::vector<trell::Path>&)> open);
     // For an app that is quitting: it gives up the name, so that the next start opens a window of its own, and refuses
     // a request that was already on its way.
     void refuse();
 
 public Q_SLOTS:
+    // Each song's path, its bytes percent-encoded: a name need not be UTF-8, and a D-Bus text must be.
     Q_SCRIPTABLE void Open(const QStringList& songs);
 
 private:
-    std::function<void(const QStringList&)> open_;
-    QStringList early_;
+    std::function<void(const std::vector<trell::Path>&)> open_;
+    std::vector<trell::Path> early_;
     bool objectRegistered_ = false;
     bool registered_ = false;
 };

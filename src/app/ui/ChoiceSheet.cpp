@@ -2,6 +2,7 @@
 
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QWheelEvent>
 
 #include "app/ui/GradeViews.h"
 #include "app/ui/Spinner.h"
@@ -34,8 +35,8 @@ ChoiceSheet::ChoiceSheet(QWidget* parent, std::string_view title, std::string_vi
           std::string(idPrefix) + " Done"))) {
     QPushButton* cancel = button(
         "Cancel", [this] { reject(); }, std::string(idPrefix) + " Cancel");
-    // On a low screen the list gives way first, so that the buttons stay in view.
-    area_->setMinimumHeight(std::clamp(screenRoom(parent).height() - 260, 120, 320));
+    // On a low screen the list gives way first, down to a few lines, so that the buttons stay in view.
+    area_->setMinimumHeight(std::clamp(screenRoom(parent).height() - 260, 60, 320));
     QWidget* header = holder(inset(
         20, column(4, {label(title, Styles::sheetTitle), paragraph(explanation, Styles::explanation), gradeLegend()})));
     QBoxLayout* bar = inset(16, row(8, {useDefaults_, stretch, cancel, done_}));
@@ -74,7 +75,24 @@ QLabel* lapsedNote(const std::string& choice) {
     return note;
 }
 
+void setChooserWidth(QWidget* chooser, int width) {
+    constexpr int narrowest = 120;
+    chooser->setMinimumWidth(std::min(width, narrowest));
+    chooser->setMaximumWidth(width);
+    chooser->setSizePolicy(QSizePolicy::Preferred, chooser->sizePolicy().verticalPolicy());
+    chooser->setProperty("wantedWidth", width);
+}
+
+QSize wantedSize(const QWidget* chooser, QSize natural) {
+    const QVariant wanted = chooser->property("wantedWidth");
+    return wanted.isValid() ? QSize(wanted.toInt(), natural.height()) : natural;
+}
+
 QWidget* groupBox(QLayout* rows) { return new Box(BoxStyle::group(), rows); }
+
+QSize ShortPicker::sizeHint() const { return wantedSize(this, QComboBox::sizeHint()); }
+
+void ShortPicker::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void ShortPicker::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);

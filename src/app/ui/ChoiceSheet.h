@@ -30,13 +30,23 @@ private:
 // The line under a row whose own choice the options of now do not offer.
 QLabel* lapsedNote(const std::string& choice);
 
+// A picker's width: as wide as given where the sheet has the room, narrower where the screen is small.
+void setChooserWidth(QWidget* chooser, int width);
+// The width given, as the picker's preferred size.
+QSize wantedSize(const QWidget* chooser, QSize natural);
+
 // The box behind a group's rows.
 QWidget* groupBox(QLayout* rows);
 
 // A picker of a fixed width whose face shortens its text in the middle rather than cutting it.
 class ShortPicker : public QComboBox {
+public:
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The wheel scrolls the sheet: a picker that it passes over keeps its choice.
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 }  // namespace trellan

@@ -30,7 +30,7 @@ std::string onTracks(const EntryGroup<FXEntry>& group) {
 QComboBox* picker(int width, const std::vector<std::pair<std::string, std::string>>& items, const std::string& current,
                   std::function<void(const std::string&)> picked) {
     auto* control = new ShortPicker;
-    control->setFixedWidth(width);
+    setChooserWidth(control, width);
     for (const auto& [key, text] : items) control->addItem(qt(text), qt(key));
     control->setCurrentIndex(control->findData(qt(current)));
     QObject::connect(control, &QComboBox::activated, control,
@@ -129,6 +129,7 @@ QWidget* EffectsSheet::effectRow(const FXEntry& entry, const std::string& groupC
     axName(effectPicker, shownName + " on track " + entry.track + " becomes", "Becomes " + entry.id);
 
     auto* track = new ShortLabel("on track " + entry.track, Styles::aside);
+    track->shortenAtAWord();
     // The track's name takes the room up to the picker, and is shortened only when that is not enough.
     QBoxLayout* line = row(8, {disclosure, gradeDot(Grades::effect(entry, chosen)), label(shownName), track});
     line->setStretch(3, 1);

@@ -63,9 +63,12 @@ Footer::Footer(Queue& queue, std::function<void()> openSettings) : queue_(queue)
     grid_->setHorizontalSpacing(spacing);
     grid_->setVerticalSpacing(8);
     secondRow_ = holder(row(spacing, {stretch}));
+    thirdRow_ = holder(row(spacing, {stretch}));
+    thirdRow_->hide();
     grid_->addWidget(pickers_, 0, 0);
     grid_->addWidget(actions_, 0, 4);
     grid_->addWidget(secondRow_, 1, 0, 1, 5);
+    grid_->addWidget(thirdRow_, 2, 0, 1, 5);
     grid_->setColumnStretch(3, 1);
     for (QWidget* piece : findChildren<QWidget*>()) piece->setFont(tavrin::font(TextSize::callout));
     observe(queue_, this, [this] { redraw(); });
@@ -115,13 +118,16 @@ QWidget* Footer::toggles(std::function<void()> openSettings) {
     setHelp(options, "How songs are converted: sampled chords, Logic's sampler and drum tracks, Live's drum tracks, "
                      "DAWproject's plug-ins and lanes. Also Tavrin Trellan > Settings… (" +
                          settingsShortcutText() + ").");
-    changed_ = label("", Styles::aside);
+    auto* changed = new ShortLabel("", Styles::aside);
+    changed->shortenAtAWord();
+    changed_ = changed;
     changed_->setObjectName("Changed options");
     return holder(row(8, {options, changed_}));
 }
 
 QWidget* Footer::remembered() {
     const auto line = [this](QLabel*& text, const char* id, auto forget) {
+        // Whole: where the row is too narrow, the line takes one of its own.
         text = label("", Styles::aside);
         auto* button = new LinkButton("Forget", forget, TextSize::callout);
         axName(button, id);
@@ -187,6 +193,7 @@ void Footer::redraw() {
 
     const auto changed = queue_.changedOptions();
     changed_->setText(qt(trell::join(changed, " · ")));
+    setHelp(changed_, trell::join(changed, "\n"));
     changed_->setVisible(!changed.empty());
 
     const Choices effects = trell::contains(Queue::effectTargets, target) ? queue_.fxDevices(target) : Choices();
@@ -205,6 +212,11 @@ void Footer::redraw() {
     const bool focused = stop_->hasFocus() || showAll_->hasFocus() || convert_->hasFocus();
     stop_->setVisible(running);
     showAll_->setVisible(!running && queue_.finished());
+    // Where every song failed there is nothing to show, and the button says so rather than doing nothing.
+    const bool anyOutput =
+        std::ranges::any_of(queue_.jobs(), [](const JobPtr& job) { return job->output.has_value(); });
+    showAll_->setEnabled(anyOutput);
+    setHelp(showAll_, anyOutput ? "Show the converted songs" : "No song was converted, so there is none to show");
     if (!showAll_->isVisible()) nothingShows_->hide();
     convert_->setVisible(!running && !queue_.finished() && !queue_.jobs().empty());
     for (QPushButton* action : {stop_, showAll_, convert_}) {
@@ -218,7 +230,7 @@ void Footer::redraw() {
 QSize Footer::minimumSizeHint() const {
     const int pickers =
         std::max(pickerRow_->itemAt(0)->minimumSize().width(), pickerRow_->itemAt(1)->minimumSize().width());
-    const int below = toggles_->minimumSizeHint().width() + spacing + remembered_->minimumSizeHint().width();
+    const int below = std::max(toggles_->minimumSizeHint().width(), remembered_->minimumSizeHint().width());
     // The grid keeps a gap between each of its five columns, used or not.
     const int columnGaps = 4 * spacing;
     return {std::max(pickers + columnGaps + actions_->minimumSizeHint().width(), below),
@@ -244,19 +256,27 @@ void Footer::arrange() {
         pickerRow_->setSpacing(direction == QBoxLayout::LeftToRight ? spacing : 8);
         updateGeometry();
     }
-    const bool wide = wanted <= width();
-    if (wide_ == wide) return;
-    wide_ = wide;
+    // Narrower still, the remembered choices take a row of their own, so that the changed options keep some room.
+    constexpr int leastForChanged = 120;
+    const int besideOptions =
+        toggles_->layout()->itemAt(0)->sizeHint().width() + leastForChanged + spacing + remembered_->sizeHint().width();
+    const Arrangement arrangement = wanted <= width()          ? Arrangement::oneRow
+                                    : besideOptions <= width() ? Arrangement::twoRows
+                                                               : Arrangement::threeRows;
+    if (arrangement_ == arrangement) return;
+    arrangement_ = arrangement;
     auto* second = static_cast<QBoxLayout*>(secondRow_->layout());
-    if (wide) {
+    auto* third = static_cast<QBoxLayout*>(thirdRow_->layout());
+    if (arrangement == Arrangement::oneRow) {
         grid_->addWidget(toggles_, 0, 1);
         grid_->addWidget(remembered_, 0, 2);
-        secondRow_->hide();
     } else {
         second->insertWidget(0, toggles_);
-        second->insertWidget(1, remembered_);
-        secondRow_->show();
+        (arrangement == Arrangement::twoRows ? second : third)
+            ->insertWidget(arrangement == Arrangement::twoRows, remembered_);
     }
+    secondRow_->setVisible(arrangement != Arrangement::oneRow);
+    thirdRow_->setVisible(arrangement == Arrangement::threeRows);
 }
 
 }  // namespace trellan

@@ -52,8 +52,10 @@ private:
     QWidget* remembered_;
     QWidget* actions_;
     QWidget* secondRow_;
+    QWidget* thirdRow_;
     QGridLayout* grid_;
-    std::optional<bool> wide_;
+    enum class Arrangement { oneRow, twoRows, threeRows };
+    std::optional<Arrangement> arrangement_;
 };
 
 }  // namespace trellan

@@ -29,6 +29,10 @@ QWidget* section(std::string_view heading, std::initializer_list<std::string_vie
     return holder(block);
 }
 
+// As the README and the LICENSE file have it: Rubber Band, which the programs link, is under the GPL.
+constexpr std::string_view licence =
+    "© 2026 Tavrin. Free software under the GNU General Public License, version 3 or later, with no warranty.";
+
 constexpr std::string_view description =
     "Moves songs between Logic Pro, Ableton Live, Reason, DAWproject (Bitwig Studio, Studio One, Cubase) and MIDI "
     "files, and reads Elektron Digitone II / Digitakt II projects and, in Beta, tracker songs (Renoise, ProTracker, "
@@ -111,7 +115,7 @@ AboutSheet::AboutSheet(QWidget* parent) : Sheet(parent, "About Tavrin Trellan", 
     QBoxLayout* header =
         row(14, {icon,
                  column(3, {label("Tavrin Trellan", Styles::largeTitle), label(shown, Styles::explanation),
-                            label("© 2026 Tavrin. All rights reserved.", {TextSize::callout})}),
+                            paragraph(licence, {TextSize::callout})}),
                  stretch});
     QBoxLayout* content = column(
         16, {header, paragraph(description),

@@ -32,7 +32,7 @@ const std::pair<trell::PluginFormat, const char*> pluginSections[] = {
 class MenuFace : public QPushButton {
 public:
     MenuFace(const std::string& text, int width) : whole_(qt(text)) {
-        setFixedWidth(width);
+        setChooserWidth(this, width);
         setText(title(text));
         setAccessibleDescription(whole_);
         setAutoDefault(false);
@@ -40,6 +40,7 @@ public:
     }
 
     void setChoices(QMenu* menu) { menu_ = menu; }
+    QSize sizeHint() const override { return wantedSize(this, QPushButton::sizeHint()); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -120,6 +121,7 @@ QWidget* InstrumentsSheet::trackRow(const InstEntry& entry) {
     const std::string chosen = model_->chosen(entry);
     const std::string inherited = model_->inherited(entry);
     auto* track = new ShortLabel("on track " + entry.track, Styles::aside);
+    track->shortenAtAWord();
     // The track's name takes the room up to the badge and the chooser.
     QBoxLayout* line = row(8, {gradeDot(Grades::instrument(entry, chosen)), label(rowName(entry)), track});
     line->setStretch(2, 1);

@@ -71,6 +71,7 @@ class FailureMessage : public ShortLabel {
 public:
     FailureMessage(const std::string& message, Action toggle)
         : ShortLabel(message, {TextSize::caption, Tone::red}, 2), toggle_(std::move(toggle)) {
+        shortenAtAWord();
         setHelp(this, message);
         setAccessibleName(qt(message));
         setObjectName("Failure");
@@ -103,6 +104,7 @@ JobRow::JobRow(JobPtr job, Queue& queue, TavrinService& service)
       formats_(new ShortLabel("", Styles::aside)),
       status_(new QWidget) {
     setObjectName("Job " + qt(trell::fileName(job_->source)));
+    formats_->shortenAtAWord();
     auto* name = new ShortLabel(trell::fileName(job_->source));
     // The song's name gives way last: the state beside it is shortened first.
     name->setMinimumWidth(std::min(name->sizeHint().width(), 140));
@@ -112,6 +114,11 @@ JobRow::JobRow(JobPtr job, Queue& queue, TavrinService& service)
     setLayout(inset({14, 10, 14, 10}, column(6, {mainLine})));
     connect(job_.get(), &Job::changed, this, &JobRow::redraw);
     connect(&queue_, &Queue::rowsChanged, this, &JobRow::redraw);
+    // A failed row offers a report as soon as the user allows reports.
+    observe(service_.usage, this, [this, reporting = false]() mutable {
+        const bool allowed = service_.usage.settings().reports && service_.usage.config().api;
+        if (std::exchange(reporting, allowed) != allowed && job_->state.is(State::failed)) redraw();
+    });
     redraw();
 }
 

@@ -37,7 +37,7 @@ private:
     JobPtr job_;
     Queue& queue_;
     tavrin::TavrinService& service_;
-    QLabel* formats_;
+    tavrin::ShortLabel* formats_;
     QWidget* status_;
     QWidget* details_ = nullptr;
     bool nothingShows_ = false;  // nothing on this desktop could show the output

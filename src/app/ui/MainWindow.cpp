@@ -149,7 +149,7 @@ ContentView::ContentView(Queue& queue, TavrinService& service, std::function<voi
 
 QWidget* ContentView::header() {
     auto* headline = new ShortLabel("", Styles::headline);
-    headline->shortenAtTheEnd();
+    headline->shortenAtAWord();
     headline_ = headline;
     headline_->setObjectName("Headline");
     addFiles_ = button("Add Files…", [this] { choose(); });
@@ -170,6 +170,8 @@ QWidget* ContentView::list() {
     listArea_ = scrolling(content);
     listArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     listArea_->setObjectName("Jobs");
+    // Tab goes to the controls of the rows; the list itself shows no focus, so it takes none.
+    listArea_->setFocusPolicy(Qt::NoFocus);
     return new ListFrame(inset(1, column(0, {listArea_})));
 }
 
@@ -310,6 +312,9 @@ MainWindow::MainWindow(Queue& queue, TavrinService& service, std::function<void(
     observe(service.news, this, [this] { QTimer::singleShot(0, this, &MainWindow::makeRoom); });
 
     QMenu* app = menuBar()->addMenu("Tavrin Trellan");
+    QAction* addFiles = app->addAction("Add Files…", [this] { content_->choose(); });
+    addFiles->setShortcut(QKeySequence::Open);
+    app->addSeparator();
     QAction* settings = app->addAction("Settings…", openSettings);
     settings->setShortcut(settingsShortcut());
     settings->setMenuRole(QAction::PreferencesRole);

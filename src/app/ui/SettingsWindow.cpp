@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QScrollArea>
+#include <QShortcut>
 
 #include "app/ui/AppIcon.h"
 #include "app/ui/Tavrin.h"
@@ -156,6 +157,10 @@ SettingsWindow::SettingsWindow(Queue& queue) {
     QScrollArea* privacy = scrolling(new PrivacySettings(Tavrin::shared()));
     addTab(privacy, symbolIcon(Symbol::hand, color(Tone::primary)), "Privacy");
     fitToScreen(this, {560, 620});
+    // As other windows of settings close.
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)}) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
+    }
 }
 
 }  // namespace trellan

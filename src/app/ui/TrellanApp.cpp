@@ -1,9 +1,9 @@
 #include "app/ui/TrellanApp.h"
 
-#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 #include <clocale>
+#include <filesystem>
 
 #include "app/desktop/Desktop.h"
 #include "app/desktop/OpenRequests.h"
@@ -76,17 +76,7 @@ void TrellanApp::quitWhenIdle() {
     connect(&queue_, &Queue::runEnded, this, [this] { quit_(); });
 }
 
-namespace {
-
-std::vector<Path> paths(const QStringList& songs) {
-    std::vector<Path> all;
-    for (const QString& song : songs) all.emplace_back(song.toStdString());
-    return all;
-}
-
-}  // namespace
-
-int runTrellan(QApplication& application) {
+int runTrellan(const std::vector<Path>& songs) {
     useNeutralNumbers();
     QApplication::setApplicationName("Tavrin Trellan");
     QApplication::setApplicationVersion(TRELLAN_VERSION);
@@ -100,8 +90,8 @@ int runTrellan(QApplication& application) {
     // A second start hands its songs to the app that runs already. Of starts that come together, the one that holds
     // the name first opens the window and the others wait for it to take their songs; an app that is quitting gives
     // the name up, and the next start takes it.
-    QStringList arguments;
-    for (const QString& argument : application.arguments().mid(1)) arguments << QFileInfo(argument).absoluteFilePath();
+    std::vector<Path> arguments;
+    for (const Path& song : songs) arguments.push_back(std::filesystem::absolute(song).lexically_normal());
     OpenRequests requests;
     for (int attempt = 0; requests.claim() == OpenRequests::Claim::heldByAnother; ++attempt) {
         if (OpenRequests::handOver(arguments)) return 0;
@@ -111,14 +101,14 @@ int runTrellan(QApplication& application) {
     }
 
     TrellanApp app(Queue::shared());
-    requests.listen([&app](const QStringList& songs) {
-        app.open(paths(songs));
+    requests.listen([&app](const std::vector<Path>& handed) {
+        app.open(handed);
         app.bringForward();
     });
     // A song handed to an app that is leaving would be listed in a window that nobody sees again: the next start
     // opens a window of its own instead, as the user asked this one to go.
     app.leaving = [&requests] { requests.refuse(); };
-    app.launch(paths(arguments));
+    app.launch(arguments);
     const int status = QApplication::exec();
     Queue::shared().finishWork();
     return status;

@@ -39,7 +39,8 @@ private:
     bool quitting_ = false;
 };
 
-// The program: the songs to open are its arguments.
-int runTrellan(QApplication& application);
+// The program, once the application exists, with the songs that it is started on: their paths as the system gave them,
+// which need not be UTF-8.
+int runTrellan(const std::vector<Path>& songs);
 
 }  // namespace trellan

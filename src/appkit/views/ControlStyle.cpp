@@ -35,6 +35,11 @@ void drawButtonFace(const QStyleOption* option, QPainter* painter) {
         fill = fill.darker(104);
     }
     paintBox(*painter, option->rect, {buttonRadius, fill, outline(option)});
+    // On the accent fill an accent outline would not show: a light ring inside it does.
+    if (isProminent(option) && hasKeyboardFocus(option)) {
+        paintBox(*painter, option->rect.adjusted(2, 2, -2, -2),
+                 {buttonRadius - 2, Qt::transparent, QPen(QColor(255, 255, 255, 220), 1.5)});
+    }
 }
 
 void drawCheckBox(const QStyleOption* option, QPainter* painter) {

@@ -82,7 +82,23 @@ QStringList ShortLabel::linesFor(int room) const {
         taken += line.textLength();
     }
     layout.endLayout();
-    return lines << fontMetrics().elidedText(whole.mid(taken), mostLines_ == 1 ? oneLine_ : Qt::ElideRight, room);
+    return lines << shortened(whole.mid(taken), mostLines_ == 1 ? oneLine_ : Qt::ElideRight, room);
+}
+
+QString ShortLabel::shortened(const QString& text, Qt::TextElideMode mode, int room) const {
+    const QFontMetrics metrics = fontMetrics();
+    if (!atAWord_ || metrics.horizontalAdvance(text) <= room) return metrics.elidedText(text, mode, room);
+    // The words before a space, without a separator that ends them ("Chords to MIDI ·", "Renoise song →").
+    for (qsizetype space = text.lastIndexOf(' '); space > 0; space = text.lastIndexOf(' ', space - 1)) {
+        QString start = text.left(space);
+        while (start.endsWith(QChar(0x20)) || start.endsWith(QChar(0x00B7)) || start.endsWith(QChar(0x2192)) ||
+               start.endsWith(QChar(0x2C)))
+            start.chop(1);
+        const QString shown = start + QChar(0x2026);
+        if (!start.isEmpty() && metrics.horizontalAdvance(shown) <= room) return shown;
+    }
+    // Not even the first word fits.
+    return metrics.elidedText(text, Qt::ElideRight, room);
 }
 
 void ShortLabel::paintEvent(QPaintEvent*) {

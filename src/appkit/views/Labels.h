@@ -45,6 +45,14 @@ public:
 
     // A sentence on one line keeps its start: it is shortened at the end.
     void shortenAtTheEnd() { oneLine_ = Qt::ElideRight; }
+    // A sentence or a list keeps its start and its whole words: it is shortened after the last word that fits.
+    void shortenAtAWord() {
+        oneLine_ = Qt::ElideRight;
+        atAWord_ = true;
+    }
+
+    // What the label shows at its width, its lines joined by spaces.
+    QString shown() const { return linesFor(width()).join(' '); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -58,8 +66,11 @@ protected:
 private:
     QStringList linesFor(int room) const;
 
+    QString shortened(const QString& text, Qt::TextElideMode mode, int room) const;
+
     int mostLines_;
     Qt::TextElideMode oneLine_ = Qt::ElideMiddle;
+    bool atAWord_ = false;
 };
 
 QLabel* symbolView(Symbol symbol, int side, Tone tone);

@@ -7,6 +7,9 @@
 #   settings  the main window was closed while Settings stayed open
 #   minimised the main window was minimised
 #   together  three starts come within a tenth of a second, as the desktop may start them for three opened songs
+#   latin1    the songs' names are not UTF-8, as on an old disk: the first start and the second are given one each
+#   backup    the app is started on a folder that lies inside a folder named Backup
+#   choosing  a target is chosen in the open "Convert to" list with the keys: Return there only chooses
 # With SCREENSHOTS, a folder, the screen is saved there at each step.
 set -euo pipefail
 
@@ -205,6 +208,60 @@ together)
     convertSecond "$window"
     sleep 2
     [[ -e $work/songs/"Second 2.dawproject" ]] && fail "the song was listed, and converted, twice"
+    shot converted
+    ;;
+latin1)
+    first=$work/songs/$'caf\xe9 first.mid'
+    writeSong 8 "$first"
+    cp "$work/songs/Second.mid" "$work/songs/"$'caf\xe9 second.mid'
+    startApp "$first"
+    for _ in $(seq 20); do
+        press "$window" Return
+        waitFor "$work/songs/"$'caf\xe9 first.dawproject' 1 && break
+    done
+    [[ -e $work/songs/$'caf\xe9 first.dawproject' ]] || fail "the song named at the start was not listed"
+    timeout 30 "$trellan" "$work/songs/"$'caf\xe9 second.mid' || fail "the second start did not hand over its song"
+    for _ in $(seq 20); do
+        press "$window" Return
+        waitFor "$work/songs/"$'caf\xe9 second.dawproject' 1 && break
+    done
+    [[ -e $work/songs/$'caf\xe9 second.dawproject' ]] || fail "the song handed over was not listed"
+    shot converted
+    ;;
+backup)
+    folder="$work/home/Backup/My Songs"
+    mkdir -p "$folder"
+    writeSong 8 "$folder/One.mid"
+    writeSong 8 "$folder/Two.mid"
+    startApp "$folder"
+    for _ in $(seq 20); do
+        press "$window" Return
+        waitFor "$folder/Two.dawproject" 1 && break
+    done
+    [[ -e $folder/One.dawproject && -e $folder/Two.dawproject ]] || fail "the songs of the folder were not listed"
+    shot converted
+    ;;
+choosing)
+    startApp "$work/songs/Second.mid"
+    sleep 4  # the analysis
+    # The picker sits at the left of the footer, at the foot of the window.
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    xdotool mousemove --window "$window" 170 $((HEIGHT - 33)) click 1
+    sleep 0.5
+    shot list-open
+    xdotool key --clearmodifiers Up
+    sleep 0.2
+    xdotool key --clearmodifiers Return
+    sleep 3
+    shot chosen
+    compgen -G "$work/songs/Second.*[^d]" >/dev/null && fail "Return in the open list converted the song"
+    # With the list closed, Return converts, to the target chosen.
+    for _ in $(seq 20); do
+        press "$window" Return
+        waitFor "$work/songs/Second.logicx" 1 && break
+    done
+    [[ -e $work/songs/Second.logicx ]] || fail "the song was not converted to the target chosen in the list"
     shot converted
     ;;
 *) fail "no case $case" ;;

@@ -56,24 +56,53 @@ struct Shape {
     int seen = 0;
     std::vector<std::string> always;  // in their order
     std::set<std::string, std::less<>> ever;
+    std::vector<std::string> attributes;  // those every element of the kind has
+    std::set<std::string, std::less<>> everAttributes;
+    // Of a list that holds each kind of entry once, and more than one: the entries every such list holds.
+    std::optional<std::vector<std::string>> entries;
 };
+
+std::vector<std::string> attributeNames(XmlElement element) {
+    const std::vector<std::string_view> names = element.attrNames();
+    return {names.begin(), names.end()};
+}
+
+void keepCommon(std::vector<std::string>& kept, const std::vector<std::string>& seen) {
+    std::erase_if(kept, [&](const std::string& name) { return !contains(seen, name); });
+}
 
 // What every element of a kind holds, leaving out list entries (children with an `Id` of their own) and the MIDI
 // mappings that a user gave a parameter.
 void learn(const XmlDocument& set, std::map<Kind, Shape>& shapes) {
     for (const XmlElement element : set.root().iterAll()) {
         Shape& shape = shapes[kindOf(element)];
-        std::vector<std::string> held;
+        std::vector<std::string> held, listed;
+        bool eachOnce = true;
         for (const XmlElement kid : element.kids()) {
             shape.ever.emplace(kid.name());
-            const bool listed = kid.attr("Id") && !isTarget(kid.name());
-            if (!listed && kid.name() != "KeyMidi" && !contains(held, std::string(kid.name())))
+            const bool entry = kid.attr("Id") && !isTarget(kid.name());
+            if (entry) {
+                eachOnce = eachOnce && !contains(listed, std::string(kid.name()));
+                listed.emplace_back(kid.name());
+            }
+            if (!entry && kid.name() != "KeyMidi" && !contains(held, std::string(kid.name())))
                 held.emplace_back(kid.name());
         }
+        const std::vector<std::string> attributes = attributeNames(element);
+        shape.everAttributes.insert(attributes.begin(), attributes.end());
+        const bool record = eachOnce && listed.size() > 1;
         if (shape.seen++ == 0) {
             shape.always = std::move(held);
+            shape.attributes = attributes;
+            if (record) shape.entries = std::move(listed);
         } else {
-            std::erase_if(shape.always, [&](const std::string& name) { return !contains(held, name); });
+            keepCommon(shape.always, held);
+            keepCommon(shape.attributes, attributes);
+            if (shape.entries && record) {
+                keepCommon(*shape.entries, listed);
+            } else {
+                shape.entries.reset();
+            }
         }
     }
 }
@@ -139,11 +168,15 @@ TEST(LiveSetShape, WrittenSetsHoldWhatLiveTwelvesOwnAlwaysHold) {
         for (const XmlElement element : written.root().iterAll()) {
             const Kind kind = kindOf(element);
             const Shape* shape = findValue(shapes, kind);
-            // A kind that Live's sets show once may hold what only that one element has.
-            if (!shape || (shape->seen < 2 && kind.second != "ClipEnvelope")) continue;
+            // A kind that Live's sets show once may hold what only that one element has; a device holds what its
+            // class always holds.
+            if (!shape || (shape->seen < 2 && kind.first != "Devices" && kind.second != "ClipEnvelope")) continue;
             std::vector<std::string> held;
             for (const XmlElement kid : element.kids()) {
                 if (!contains(held, std::string(kid.name()))) held.emplace_back(kid.name());
+                const bool entry = kid.attr("Id") && !isTarget(kid.name());
+                if (shape->seen >= 2 && !entry && !shape->ever.contains(kid.name()))
+                    ++lacking[fmt::format("{}/{} holds {}", kind.first, kind.second, kid.name())];
             }
             std::vector<std::string> ordered;
             for (const std::string& name : shape->always) {
@@ -158,6 +191,18 @@ TEST(LiveSetShape, WrittenSetsHoldWhatLiveTwelvesOwnAlwaysHold) {
                 if (contains(ordered, name)) order.push_back(name);
             }
             if (order != ordered) ++lacking[fmt::format("{}/{} out of Live's order", kind.first, kind.second)];
+            const std::vector<std::string> attributes = attributeNames(element);
+            for (const std::string& name : shape->attributes) {
+                if (!contains(attributes, name))
+                    ++lacking[fmt::format("{}/{} lacks the attribute {}", kind.first, kind.second, name)];
+            }
+            for (const std::string& name : attributes) {
+                if (!shape->everAttributes.contains(name))
+                    ++lacking[fmt::format("{}/{} has the attribute {}", kind.first, kind.second, name)];
+            }
+            for (const std::string& name : shape->entries.value_or(std::vector<std::string>{})) {
+                if (!element.child(name)) ++lacking[fmt::format("{}/{} lacks {}", kind.first, kind.second, name)];
+            }
             // A parameter of choices has no modulation in Live's own sets.
             if (contains(shape->always, std::string("AutomationTarget")) && !shape->ever.contains("ModulationTarget") &&
                 element.child("ModulationTarget"))

@@ -709,6 +709,34 @@ TEST(LiveSetWriting, SaysWhyADeviceIsNotWritten) {
         std::ranges::any_of(song.warnings, [](const std::string& w) { return w.find("Simpler preset") != w.npos; }));
 }
 
+TEST(LiveSetWriting, TunesEachSampleZoneByItsRootKeyAndCentsWithinHalfASemitone) {
+    const StandInHome home;
+    Project song;
+    const TrackPtr track = addTrack(song, "Keys");
+    auto multi = std::make_shared<Plugin>("Multi");
+    multi->role = PluginRole::instrument;
+    multi->sampler = std::make_shared<Sampler>(writeSineWav(home.folder / "media/Main.wav"));
+    // Zone tuning in semitones, and the root key and cents its part is written with (the sampler's root key is 60).
+    const std::tuple<double, int, double> cases[] = {
+        {-24, 84, 0}, {-0.9297, 61, 7.03}, {0.4, 60, 40}, {1, 59, 0}, {-72, 127, 0}};
+    for (const auto& [tune, root, cents] : cases) {
+        auto zone = std::make_shared<SampleZone>(writeSineWav(home.folder / fmt::format("media/{}.wav", tune)));
+        zone->tune = tune;
+        multi->sampler->zones.push_back(zone);
+    }
+    track->channel->plugins.push_back(multi);
+    write(song, home.folder / "Set.als");
+    const LoadedFile set = written(home.folder / "Set.als");
+    const std::vector<XmlElement> parts = set.root.descendants("MultiSamplePart");
+    ASSERT_EQ(parts.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [tune, root, cents] = cases[i];
+        EXPECT_EQ(parts[i + 1].value("RootKey"), std::to_string(root)) << tune;
+        EXPECT_NEAR(std::stod(std::string(parts[i + 1].value("Detune").value_or("99"))), cents, 1e-9) << tune;
+    }
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("sample zone 5 (-72.wav) plays 5 semitones off")));
+}
+
 // One name on a Mac's disk: two clips would play one sound.
 TEST(LiveSetWriting, SamplesGetNamesThatDifferWhereCaseAndCompositionDoNotCount) {
     StandInHome home;

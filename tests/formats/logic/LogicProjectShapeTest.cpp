@@ -332,14 +332,150 @@ std::vector<std::string> drummer(const Package& package) {
     return found;
 }
 
+// The track list ranks its rows 0 ... N-1 in file order, Logic's own objects among them.
+std::vector<std::string> ranks(const Package& package) {
+    std::map<uint32_t, std::string> names;
+    for (const LRecord& record : package.project.records)
+        if (record.tag == Tag::object && std::ssize(record.raw) >= 196)
+            names[u32(record, 8) >> 16] = nameAt(record, 194);
+    std::vector<std::string> found;
+    std::set<std::string> listed;
+    int64_t next = 0;
+    for (const LRecord& record : package.project.records) {
+        if (record.tag != Tag::row || std::ssize(record.raw) != 93 || u32(record, 8) != listRow) continue;
+        if (u16(record, 18) != next) found.push_back(fmt::format("track-list row {} ranked {}", next, u16(record, 18)));
+        ++next;
+        listed.insert(names[u32(record, 44)]);
+    }
+    for (const char* own : {"Preview", "Click", "Stereo Out", "Master"})
+        if (!listed.contains(own)) found.push_back(fmt::format("no track-list row for {}", own));
+    return found;
+}
+
+// The size of a record less its name, for each layout version: (tag, version, where the name's length lies, bytes
+// for each unit of it, size).
+struct SizeFact {
+    std::string_view tag;
+    uint16_t version;
+    int64_t nameLengthAt, unit, size;
+};
+constexpr SizeFact sizes[] = {
+    {"qeSM", 5, 52, 1, 333}, {"gRuA", 2, 110, 1, 238}, {"lFuA", 4, 44, 2, 624}, {"gnoS", 6, 0, 0, 33192}};
+std::vector<std::string> recordSizes(const Package& package) {
+    std::set<std::string> found;
+    for (const LRecord& record : package.project.records) {
+        for (const SizeFact& fact : sizes) {
+            if (record.tag != fact.tag || u16(record, 4) != fact.version) continue;
+            const int64_t name = fact.unit == 0   ? 0
+                                 : fact.unit == 1 ? padded(u16(record, fact.nameLengthAt))
+                                                  : 2 * int64_t{u16(record, fact.nameLengthAt)};
+            if (std::ssize(record.raw) - name != fact.size)
+                found.insert(fmt::format("{} of {} bytes less its name", fact.tag, std::ssize(record.raw) - name));
+        }
+    }
+    return {found.begin(), found.end()};
+}
+
+// The Song record's rate words agree with the metadata's rate; byte 259, once taken for a rate code, holds no 22.
+std::vector<std::string> sampleRate(const Package& package) {
+    const LRecord& song = package.project.records.front();
+    const int64_t rate = package.meta["SampleRate"].integer().value_or(0);
+    const std::map<int64_t, uint16_t> words{{44100, 59760}, {48000, 63660}};
+    std::vector<std::string> found;
+    if (!words.contains(rate) || u16(song, 322) != words.at(rate) || u16(song, 324) != words.at(rate))
+        found.push_back(fmt::format("rate words {} for {} Hz", u16(song, 322), rate));
+    if (song.raw[259] != 0 && song.raw[259] != 2) found.push_back(fmt::format("Song byte 259 holds {}", song.raw[259]));
+    return found;
+}
+
+// The signature sequence opens with the signature at the song start, with the bytes every real one holds, and the
+// song's key, which the metadata's SignatureKey names too; the metadata holds the keys every real one holds.
+std::vector<std::string> keyAndMetaData(const Package& package) {
+    std::vector<std::string> found;
+    const auto signature = std::ranges::find_if(package.project.records, [](const LRecord& record) {
+        return record.tag == Tag::events && std::ssize(record.raw) > 116 && record.raw[36] == 0x30;
+    });
+    if (signature == package.project.records.end()) return {"no signature sequence"};
+    const std::pair<int64_t, uint8_t> fixed[] = {{16, 0x30}, {23, 0x88}, {24, 0xF6}, {25, 0xFF},
+                                                 {29, 0x96}, {39, 0x88}, {48, 0x32}, {71, 0x88}};
+    for (const auto& [at, value] : fixed)
+        if (signature->raw[size_t(36 + at)] != value)
+            found.push_back(fmt::format("signature byte {} holds {:02x}", at, signature->raw[size_t(36 + at)]));
+    if (signature->raw[36 + 48 + 12] != package.meta["SignatureKey"].integer().value_or(-1))
+        found.push_back("the key event and SignatureKey disagree");
+    for (const char* key : {"AudioFiles", "BeatsPerMinute", "FrameRateIndex", "ImpulsResponsesFiles", "NumberOfTracks",
+                            "PlaybackFiles", "SampleRate", "SamplerInstrumentsFiles", "SignatureKey", "SongGenderKey",
+                            "SongKey", "SongSignatureDenominator", "SongSignatureNumerator", "SurroundFormatIndex",
+                            "UltrabeatFiles", "UnusedAudioFiles", "Version", "isTimeCodeBased"})
+        if (package.meta[key].isNull()) found.push_back(fmt::format("MetaData lacks {}", key));
+    return found;
+}
+
+// Sequences framed as real ones: each sequence record, then its rows, a closing row and its events; tempo, signature
+// and marker sequences of their own classes; the environment, which starts with Logic's own objects, before every
+// sequence of tracks and regions; text and staff styles named.
+std::vector<std::string> sequences(const Package& package) {
+    const auto& records = package.project.records;
+    std::vector<std::string> found;
+    std::optional<size_t> firstObject;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const LRecord& record = records[i];
+        if (record.tag == Tag::object && !firstObject) firstObject = i;
+        if (record.tag != Tag::events) continue;
+        const uint32_t reference = u32(record, 8);
+        const uint16_t kindClass = u16(record, 6);
+        const bool closed = i >= 2 && records[i - 1].tag == Tag::row && std::ssize(records[i - 1].raw) == 36 &&
+                            u32(records[i - 1], 8) == reference;
+        const auto opening = std::find_if(std::make_reverse_iterator(records.begin() + int64_t(i)), records.rend(),
+                                          [](const LRecord& each) { return each.tag != Tag::row; });
+        const bool opened = opening != records.rend() && opening->tag == Tag::sequence &&
+                            u32(*opening, 8) == reference && u16(*opening, 6) == kindClass;
+        // Not yet held to it: the automation holders, which the automation stage makes without a closing row.
+        const bool holder = opened && nameAt(*opening, 52).starts_with("*Automation");
+        if ((!closed && !holder) || !opened) found.push_back(fmt::format("events of class {} unframed", kindClass));
+        if (kindClass == sequenceClass && (!firstObject || *firstObject > i))
+            found.push_back("a sequence of tracks or regions before the environment");
+        const uint8_t first = record.raw.size() > 36 ? record.raw[36] : 0;
+        const std::pair<uint8_t, uint16_t> families[] = {{0x60, 3}, {0x30, 1}, {0x12, 22}};
+        for (const auto& [status, family] : families)
+            if (first == status && kindClass != family)
+                found.push_back(fmt::format("events of status {:02x} in class {}", status, kindClass));
+    }
+    // The references, kinds and names of Logic's own objects, in the order every real project holds them.
+    const std::tuple<uint32_t, uint16_t, std::string_view> own[] = {
+        {0x00, 3, ""},      {0x0C, 2, ""},           {0x10, 3, ""},      {0x14, 2, ""},
+        {0x18, 2, ""},      {0x40, 2, ""},           {0x44, 2, ""},      {0x48, 4, "Preview"},
+        {0x4C, 4, "Click"}, {0x50, 4, "Stereo Out"}, {0x54, 4, "Master"}};
+    for (size_t k = 0; k < std::size(own); ++k) {
+        const auto& [number, kind, name] = own[k];
+        const size_t at = firstObject.value_or(0) + k;
+        if (!firstObject || at >= records.size() || records[at].tag != Tag::object ||
+            u32(records[at], 8) >> 16 != number || u16(records[at], 126) != kind ||
+            (!name.empty() && nameAt(records[at], 194) != name)) {
+            found.push_back(fmt::format("environment object {} is not Logic's own {}", k, number));
+        }
+    }
+    int64_t textStyles = 0, staffStyles = 0;
+    for (const LRecord& record : records) {
+        textStyles += record.tag == "tSxT" && nameAt(record, 136).size() > 0;
+        staffStyles += record.tag == "lytS" && nameAt(record, 74).size() > 0;
+    }
+    if (textStyles != 32 || staffStyles != 32)
+        found.push_back(fmt::format("{} text and {} staff styles named", textStyles, staffStyles));
+    return found;
+}
+
 }  // namespace Facts
 
 TEST(LogicProjectShape, WrittenPackagesAgreeWithARealProject) {
     const auto folder = realProjectsFolder();
     if (!folder || !isFolder(*folder / "mushra-asset-creation-v2.logicx"))
         GTEST_SKIP() << "no real Logic project to compare with";
-    const std::pair<const char*, Facts::Check> checks[] = {{"strip references", Facts::stripRefs},
-                                                           {"drummer", Facts::drummer}};
+    const std::pair<const char*, Facts::Check> checks[] = {
+        {"strip references", Facts::stripRefs}, {"drummer", Facts::drummer},
+        {"track-list ranks", Facts::ranks},     {"record sizes", Facts::recordSizes},
+        {"sample rate", Facts::sampleRate},     {"key and metadata", Facts::keyAndMetaData},
+        {"sequences", Facts::sequences}};
     const Facts::Package real(*folder / "mushra-asset-creation-v2.logicx");
     for (const auto& [what, check] : checks) EXPECT_THAT(check(real), testing::IsEmpty()) << what << " of mushra";
 

@@ -239,6 +239,21 @@ TEST(LogicReader, SaysWhatTheDeviceTranslatorsApproximateUnderTheTracksName) {
                     "'Piano': Gain is Dual Mono with other settings on its right side: the left side's are read"));
 }
 
+// The master is Stereo Out, the first output pair, also where the master row's object names a mono output.
+TEST(LogicReader, ReadsTheMasterFromStereoOut) {
+    const Scratch folder;
+    std::vector<Bytes> records = twoTracks();
+    records.push_back(
+        strip({.kind = 0x44, .number = 5, .key = 2, .fader = 0x3FC78F3C, .channels = 1, .name = "Output 6"}));
+    records.push_back(strip({.kind = 0x4C, .number = 0, .key = 3, .pan = 127, .name = "Output 1-2"}));
+    records.push_back(object({.number = 80, .name = "Stereo Out", .stripRef = 3}));
+    records.push_back(row(2, 80, 3));
+    const Project song = readSong(folder, records);
+    EXPECT_EQ(song.master->audioChannels, 2);
+    EXPECT_DOUBLE_EQ(song.master->volume, 1);
+    EXPECT_DOUBLE_EQ(song.master->pan, 1);
+}
+
 TEST(LogicReader, TakesTheInstrumentFromTheStripsFirstInsertSlot) {
     const Scratch folder;
     // Logic 10.4 has two send codes below the inserts, later versions three; older strips state no insert base.

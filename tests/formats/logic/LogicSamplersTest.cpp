@@ -69,6 +69,17 @@ struct Staging {
     Path media(const std::string& path) const { return scratch / "stage/Media" / path; }
 };
 
+// Names in other scripts are spelled in Latin letters, so that two of them stay two names.
+TEST(LogicSamplers, SpellsNamesOfOtherScriptsInLatinLetters) {
+    Staging staging;
+    const NamedChannels tracks{{"鼓", channelPlaying(writeSineWav(staging.scratch / "in/大鼓.wav"))},
+                               {"Café", channelPlaying(writeSineWav(staging.scratch / "in/小鼓.wav", 0.1, 330))}};
+    const SamplerFiles files = staging.write(tracks, {"鼓", "Café"}, false);
+    EXPECT_EQ(files.exsFiles,
+              (std::vector<std::string>{"Sampler Instruments/Song - gu.exs", "Samples/Song - gu/da gu.wav",
+                                        "Sampler Instruments/Song - Cafe.exs", "Samples/Song - Cafe/xiao gu.wav"}));
+}
+
 TEST(LogicSamplers, NamesInstrumentsAndSamplesUniquelyWithoutRegardToCase) {
     Staging staging;
     const Path wav = writeSineWav(staging.scratch / "in/Kick.wav");
@@ -159,7 +170,7 @@ TEST(LogicSamplers, QuickSamplerPlaysOneSampleOverEveryKey) {
                       {"Bell", "Keys", "Bass"}, true, "Caf\u00e9.logicx");
 
     EXPECT_EQ(files.quickFiles, std::vector<std::string>{"Samples/Quick Sampler/Bell.wav"});
-    EXPECT_EQ(files.exsFiles.front(), "Sampler Instruments/Caf_ - Keys.exs") << "only ASCII in instrument names";
+    EXPECT_EQ(files.exsFiles.front(), "Sampler Instruments/Cafe - Keys.exs") << "only ASCII in instrument names";
     EXPECT_EQ(std::ranges::count_if(files.exsFiles, [](const auto& path) { return path.ends_with(".exs"); }), 2);
     EXPECT_THAT(staging.warnings, ElementsAre("sampler on 'Keys' with 4 samples written as Logic's Sampler (.exs): the "
                                               "Quick Sampler plays one sample over every key"));
@@ -174,8 +185,8 @@ TEST(LogicSamplers, QuickSamplerPlaysOneSampleOverEveryKey) {
     EXPECT_EQ(listFolder(staging.media("Samples")), std::vector<Path>{staging.media("Samples/Quick Sampler")});
     EXPECT_THAT(listFolder(staging.media("Samples/Quick Sampler")), SizeIs(1));
     EXPECT_EQ(files.exsFiles,
-              (std::vector<std::string>{"Sampler Instruments/Caf_ - Keys.exs", "Sampler Instruments/Caf_ - Bass.exs"}));
-    const Exs::Instrument keys = Exs::read(readFile(staging.media("Sampler Instruments/Caf_ - Keys.exs")));
+              (std::vector<std::string>{"Sampler Instruments/Cafe - Keys.exs", "Sampler Instruments/Cafe - Bass.exs"}));
+    const Exs::Instrument keys = Exs::read(readFile(staging.media("Sampler Instruments/Cafe - Keys.exs")));
     ASSERT_EQ(keys.samples.size(), 4u);
     for (const Exs::SampleRef& sample : keys.samples) EXPECT_EQ(sample.file, "Bell.wav");
     const LogicRead::SamplerRead keysBack =

@@ -60,10 +60,10 @@ TEST(LogicRecordBytes, HexFindAndNames) {
     EXPECT_EQ(lxFind(hay, Bytes{}, 0), std::nullopt);
     EXPECT_EQ(lxFind(hay, Bytes{3, 2, 3, 4}, 0), std::nullopt);
     EXPECT_EQ(latin1Replace("Caf\u00e9 \u2615"), (Bytes{0x43, 0x61, 0x66, 0xE9, 0x20, 0x3F}));
-    EXPECT_EQ(pyPrefix("\U0001F1E9\U0001F1EAx", 1), "\U0001F1E9");
-    EXPECT_TRUE(pyLess("a", "ab"));
-    EXPECT_TRUE(pyLess("Z", "a"));
-    EXPECT_FALSE(pyLess("\u00e9", "z"));
+    EXPECT_EQ(scalarPrefix("\U0001F1E9\U0001F1EAx", 1), "\U0001F1E9");
+    EXPECT_TRUE(scalarLess("a", "ab"));
+    EXPECT_TRUE(scalarLess("Z", "a"));
+    EXPECT_FALSE(scalarLess("\u00e9", "z"));
 }
 
 // A name is UTF-8 after a length field that counts its bytes, padded to an even length; what followed it moves.
@@ -123,7 +123,7 @@ TEST(LogicSynth, RegistriesGrowByEntriesOfTheirOwnShape) {
     LogicIdGen ids(random);
     const Bytes song = songWithRegistries();
     const Bytes grown = LogicSynth::gnosGrowRegistries(song, 2, ids);
-    ASSERT_EQ(grown.size(), song.size() + 2 * (24 + 24 + 16 + 16));
+    ASSERT_EQ(grown.size(), song.size());  // the entries take the room of the zero bytes the record ends with
     EXPECT_EQ(ByteReader(grown).at<uint32_t>(RecordHeader::payloadLength.offset), grown.size() - RecordHeader::size);
     // The later registries are grown first, so that the earlier ones stay where they are; each entry's random bytes
     // are drawn in that order.
@@ -155,6 +155,7 @@ TEST(LogicSynth, RegistriesGrowByEntriesOfTheirOwnShape) {
     for (int j = 0; j < 2; ++j)
         put({fourth[size_t(j)], Bytes{0x22, 0x5C, 0xF1, 0x01}, lxPack32(23), lxPack32(0x118 + 4 * j)});
     put({part(song, 8800 + 6 * 16, song.size() - 8800 - 6 * 16)});
+    expected.resize(song.size());  // less the zero bytes whose room the entries took
     EXPECT_EQ(grown, expected);
 }
 
@@ -231,7 +232,7 @@ TEST(LogicSongPatchers, MeterEventsAndTheirFailures) {
     ByteReader events = payloadOf(data, *findSigQsve(data));
     EXPECT_EQ(events.at(SignatureEvent::denominatorExp), 3);
     EXPECT_EQ(events.at(SignatureEvent::numerator), 7);
-    EXPECT_EQ(events.at(SignatureEvent::lastFlag), 0x80);
+    EXPECT_EQ(events.at(SignatureEvent::lastFlag), 0);  // as real projects hold it, also with one signature
     EXPECT_EQ(events.size(), SignatureEvent::prefixSize + 16);
     setMeterMap(data, {{0, 4, 4}, {3840, 3, 4}});
     events = payloadOf(data, *findSigQsve(data));
@@ -466,14 +467,19 @@ TEST(LogicWriter, ManyTracksKeepEveryRegionOnItsTrack) {
     EXPECT_EQ(instruments, 40);
 }
 
-// A row's order is one byte: a song with more tracks than that fails, and leaves nothing behind.
-TEST(LogicWriter, RefusesMoreTracksThanArrangeRows) {
+// A row's order is two bytes, as real rows hold it: more tracks than one byte counts keep their rows and regions.
+TEST(LogicWriter, MoreTracksThanOneByteCountsReadBack) {
     Project song;
-    for (int i = 0; i < 256; ++i) song.tracks.push_back(instrumentTrack(fmt::format("Inst {}", i), {}));
+    for (int i = 0; i < 300; ++i) song.tracks.push_back(instrumentTrack(fmt::format("Inst {}", i), {{0, 1, 60}}, i));
     const Scratch scratch;
-    EXPECT_THAT(errorOf([&] { LogicWriter::write(song, scratch / "Many.logicx", scratch.path()); }),
-                HasSubstr("more than the 255 arrange rows"));
-    EXPECT_EQ(scratch.names(), std::vector<std::string>{});
+    LogicWriter::write(song, scratch / "Many.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Many.logicx");
+    ASSERT_EQ(back.tracks.size(), 300u);
+    for (int i : {0, 255, 256, 299}) {
+        EXPECT_EQ(back.tracks[size_t(i)]->name, fmt::format("Inst {}", i));
+        ASSERT_EQ(back.tracks[size_t(i)]->midiClips.size(), 1u) << i;
+        EXPECT_EQ(back.tracks[size_t(i)]->midiClips[0]->start, i) << i;
+    }
 }
 
 TEST(LogicWriter, ReturnsAndSendsReadBack) {
@@ -880,6 +886,27 @@ TEST(LogicWriter, MonoTracksStayMono) {
         EXPECT_EQ(back.tracks[i]->name, std::get<0>(cases[i]));
         EXPECT_EQ(back.tracks[i]->channel->audioChannels, std::get<3>(cases[i])) << std::get<0>(cases[i]);
     }
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 mono track written stereo: Mono, stereo file")));
+}
+
+// A clip that starts where its file has ended plays nothing: it is left out, and said to be.
+TEST(LogicWriter, LeavesOutAClipThatStartsPastItsFile) {
+    const Scratch scratch;
+    const Path tone = toneFile(scratch, "tone.wav", 4410);
+    Project song;
+    const auto voice = std::make_shared<Track>("Voice", TrackKind::audio);
+    song.tracks.push_back(voice);
+    for (const double from : {0.0, 5.0}) {
+        auto clip = std::make_shared<AudioClip>(from, 1, tone);
+        clip->name = from == 0 ? "Played" : "Past";
+        clip->srcStart = from;
+        voice->audioClips.push_back(clip);
+    }
+    LogicWriter::write(song, scratch / "Past.logicx", scratch.path());
+    EXPECT_THAT(song.lost, Contains("audio clip 'Past' left out: it starts at or past the end of its file"));
+    const Project back = LogicReader::read(scratch / "Past.logicx");
+    ASSERT_EQ(back.tracks.size(), 1u);
+    EXPECT_EQ(back.tracks[0]->audioClips.size(), 1u);
 }
 
 // Logic's region fades are not written: the clip's file plays them, on a plain and on a stretched clip.
@@ -1044,6 +1071,24 @@ TEST(LogicWriter, MutedClipsChooseNoRate) {
 
 // Logic holds no region before the song start and no marker more than 40 beats before it: what lies earlier is cut
 // at beat 0 or moved there, and everything else keeps its place.
+// A clip that starts just before the song start, as one read from a region whose drummer plays early, is that region
+// again: its early note plays before the region, and reads back where it was.
+TEST(LogicWriter, KeepsTheNotesARegionPlaysJustBeforeTheSongStart) {
+    const Scratch scratch;
+    Project song;
+    song.tracks = {instrumentTrack("Drums", {{0, 0.5, 36}, {0.099, 1, 38}}, -0.099)};
+    LogicWriter::write(song, scratch / "Early.logicx", scratch.path());
+    EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("before the song start"))));
+    const Project back = LogicReader::read(scratch / "Early.logicx");
+    ASSERT_EQ(back.tracks.size(), 1u);
+    ASSERT_EQ(back.tracks[0]->midiClips.size(), 1u);
+    const MidiClip& clip = *back.tracks[0]->midiClips[0];
+    EXPECT_NEAR(clip.start, -0.099, 1.0 / 960);
+    ASSERT_EQ(clip.notes.size(), 2u);
+    EXPECT_EQ(clip.notes[0].time, 0);
+    EXPECT_NEAR(clip.start + clip.notes[1].time, 0, 1.0 / 960);
+}
+
 TEST(LogicWriter, WritesWhatPlaysFromTheSongStart) {
     const Scratch scratch;
     Project song;

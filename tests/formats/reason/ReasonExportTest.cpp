@@ -71,6 +71,26 @@ std::map<std::string, TrackPlay> playOf(const Project& song) {
     return tracks;
 }
 
+// Each controller lane of a song's clips that play, by track, kind and controller: the value in force from each
+// tick on (the last at a tick).
+using Lanes = std::map<std::tuple<std::string, AutoKind, int>, std::map<int64_t, int64_t>>;
+Lanes lanesOf(const Project& song, bool firstAtATick) {
+    Lanes lanes;
+    for (const TrackPtr& track : song.allTracks()) {
+        for (const MidiClipPtr& clip : track->midiClips) {
+            if (clip->muted) continue;
+            for (const AutomationPtr& lane : clip->automation) {
+                auto& points = lanes[{track->name, lane->target.kind, lane->target.controller.value_or(-1)}];
+                for (const AutoPoint& point : lane->points) {
+                    const auto tick = std::llround((clip->start + point.time) * 15360);
+                    if (!firstAtATick || !points.contains(tick)) points[tick] = std::lround(point.value);
+                }
+            }
+        }
+    }
+    return lanes;
+}
+
 TEST(ReasonExport, EachTrackPlaysWhatReasonsOwnExportPlays) {
     const Path real = Path(TRELL_REAL_SONGS) / "reason";
     if (!isFolder(real / "exports")) GTEST_SKIP() << "no real Reason songs here";
@@ -91,6 +111,24 @@ TEST(ReasonExport, EachTrackPlaysWhatReasonsOwnExportPlays) {
             EXPECT_TRUE(exported.contains(track) || play.notes.empty()) << name << ": " << track;
         }
         EXPECT_GT(notes, 500) << name;
+
+        // Where a clip's controller lane changes, the export's lane holds the same value (it exports the lanes
+        // of device parameters too, which are not read).
+        const Lanes exportedLanes = lanesOf(MIDIFile::read(real / "exports" / fmt::format("{}.mid", name)), false);
+        const Lanes readLanes = lanesOf(song, true);
+        for (const auto& [lane, points] : exportedLanes) {
+            if (std::get<1>(lane) != AutoKind::channelPressure) continue;
+            EXPECT_TRUE(readLanes.contains(lane)) << name << ": " << std::get<0>(lane);
+        }
+        for (const auto& [lane, points] : readLanes) {
+            const auto theirs = exportedLanes.find(lane);
+            ASSERT_NE(theirs, exportedLanes.end()) << name << ": " << std::get<0>(lane);
+            for (const auto& [tick, value] : points) {
+                const auto inForce = theirs->second.upper_bound(tick);
+                ASSERT_NE(inForce, theirs->second.begin()) << name << ": " << std::get<0>(lane) << " at " << tick;
+                EXPECT_EQ(std::prev(inForce)->second, value) << name << ": " << std::get<0>(lane) << " at " << tick;
+            }
+        }
     }
 }
 

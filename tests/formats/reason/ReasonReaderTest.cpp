@@ -110,6 +110,17 @@ TEST(ReasonReader, KeepsClipsApartWhoseNotesRingPastTheirEnds) {
     EXPECT_EQ(read, (std::vector<std::pair<double, double>>{{0, 4}, {4, 4}, {8, 6}}));
 }
 
+TEST(ReasonReader, LeavesOutNotesOfADamagedKeyOrVelocity) {
+    const Scratch scratch;
+    const NodePtr damaged = clip(0, 61440, 0, {{0, 255, 100, 960}, {0, 60, 200, 960}, {960, 62, 100, 960}});
+    const Project song = readSong(
+        scratch, songFile({rack({device(30, "Keys", "RBI Device")}), sequencer({track(30, {lane(0, {damaged})})})}));
+    const std::vector<trell::Note>& notes = song.tracks.at(0)->midiClips.at(0)->notes;
+    ASSERT_THAT(notes, SizeIs(1));
+    EXPECT_EQ(std::pair(notes[0].key, notes[0].time), std::pair(62, 0.0625));
+    EXPECT_THAT(song.warnings, Contains("'Keys': 2 notes with a key or velocity above 127 (damaged) left out"));
+}
+
 TEST(ReasonReader, ReadsTheControllerLanesOfNoteClips) {
     const Scratch scratch;
     // After the notes: the lanes' count, and each lane's number, flag, range, point count and points.

@@ -288,6 +288,11 @@ TEST(ReasonSequencer, WritesMutedTracksAndMutedClipsForReasonToHold) {
     const TrackPtr quiet = addTrack(song, "Quiet");
     quiet->channel->mute = true;
     addMidiClip(*quiet, 0, 4, {{0, 1, 64}});
+    // Muted, with a lane that unmutes it: only its mixer channel holds the mute.
+    const TrackPtr rider = addTrack(song, "Rider");
+    rider->channel->mute = true;
+    rider->channel->automation.push_back(makeLane(AutoKind::mute, {{0, 1}, {2, 0}}));
+    addMidiClip(*rider, 0, 4, {{0, 1, 65}});
     ReasonWriter::write(song, scratch / "Mutes.reason");
     EXPECT_THAT(song.lost, Not(Contains(HasSubstr("muted clip"))));
 
@@ -300,7 +305,7 @@ TEST(ReasonSequencer, WritesMutedTracksAndMutedClipsForReasonToHold) {
             if (isNoteLane(*lane)) mutes.emplace(head[TrackHeadLayout::muted], firstLeaf(*lane, "LANC").back());
         }
     }
-    EXPECT_EQ(mutes, (std::multiset<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}}));
+    EXPECT_EQ(mutes, (std::multiset<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {0, 0}}));
 
     const Project back = ReasonReader::read(scratch / "Mutes.reason", scratch.path());
     std::vector<std::tuple<std::string, int, bool, bool>> played;  // track, key, clip muted, track muted
@@ -308,9 +313,9 @@ TEST(ReasonSequencer, WritesMutedTracksAndMutedClipsForReasonToHold) {
         for (const MidiClipPtr& clip : track->midiClips)
             played.emplace_back(track->name, clip->notes.at(0).key, clip->muted, track->channel->mute);
     }
-    EXPECT_THAT(played,
-                testing::UnorderedElementsAre(std::tuple("Keys", 60, false, false), std::tuple("Keys", 62, true, false),
-                                              std::tuple("Quiet", 64, false, true)));
+    EXPECT_THAT(played, testing::UnorderedElementsAre(
+                            std::tuple("Keys", 60, false, false), std::tuple("Keys", 62, true, false),
+                            std::tuple("Quiet", 64, false, true), std::tuple("Rider", 65, false, true)));
 }
 
 TEST(ReasonSequencer, PutsOverlappingClipsOnLanesOfTheirOwn) {

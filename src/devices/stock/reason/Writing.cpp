@@ -48,7 +48,7 @@ DeviceChoice gainTool(const Stock::Params& params) {
         notes.push_back(
             fmt::format("balance {:+.0f} % not carried over (the Gain Tool is at its centre)", balance * 100));
     }
-    const double knob = gain <= -144 ? 0 : std::min(std::cbrt(gainFromDB(gain) / 8), 1.0);
+    const double knob = gain <= silentDB ? 0 : std::min(std::cbrt(gainFromDB(gain) / 8), 1.0);
     const auto on = [&](std::string_view name) { return valueOr(params, name, 0) >= 0.5 ? 1.0 : 0.0; };
     return {DeviceKey::gainTool,
             XMLValues{{"Gain", knob},

@@ -156,7 +156,7 @@ Eq R::equalizer(XmlElement element) {
 double R::db(XmlElement element) {
     if (!element) return 0;
     const double value = f(element, "value", 0);
-    if (element.attr("unit") == "linear") return value > 0 ? 20 * std::log10(value) : -144;
+    if (element.attr("unit") == "linear") return value > 0 ? 20 * std::log10(value) : silentDB;
     return value;
 }
 

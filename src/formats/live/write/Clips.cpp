@@ -72,7 +72,6 @@ XmlElement sampleRef(XmlElement parent, const Sample& sample, int64_t duration) 
     add(file, "LivePackId", "");
     add(file, "OriginalFileSize", sample.size);
     add(file, "OriginalCrc", sample.crc);
-    add(file, "SourceHint", "");
     add(ref, "LastModDate", sample.mtime);
     add(ref, "SourceContext");
     add(ref, "SampleUsageHint", 0);

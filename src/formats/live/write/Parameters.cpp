@@ -39,7 +39,7 @@ void ParameterMaker::mpe(XmlElement parent) const {
     add(settings, "LastNoteChannel", 15);
 }
 
-void ParameterMaker::deviceHead(XmlElement device, bool on, bool expanded, bool showPresetName, bool viewData) const {
+void ParameterMaker::deviceHead(XmlElement device, bool on, bool expanded, bool showPresetName, bool ownDevice) const {
     add(device, "LomId", 0);
     add(device, "LomIdView", 0);
     add(device, "IsExpanded", expanded);
@@ -58,7 +58,7 @@ void ParameterMaker::deviceHead(XmlElement device, bool on, bool expanded, bool 
     add(device, "Annotation", "");
     add(add(device, "SourceContext"), "Value");
     add(device, "MpePitchBendUsesTuning", true);
-    if (viewData) add(device, "ViewData", "{}");
+    if (ownDevice) add(device, "OverwriteProtectionNumber", 3073);
 }
 
 void grid(XmlElement parent, std::string_view name, bool snap) {

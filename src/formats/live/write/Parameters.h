@@ -13,8 +13,9 @@ struct ParameterMaker {
     XmlElement onOff(XmlElement parent, std::string_view name, bool on) const;
     XmlElement floatParam(XmlElement parent, std::string_view name, double value, double min, double max) const;
     void mpe(XmlElement parent) const;
-    // What a device begins with, from `LomId` to `ViewData`; a mixer or a sequencer has no `ViewData`.
-    void deviceHead(XmlElement device, bool on, bool expanded, bool showPresetName, bool viewData = true) const;
+    // What a device begins with, from `LomId` to `MpePitchBendUsesTuning`, and for one of Live's own devices (not a
+    // plug-in, a mixer or a sequencer) its `OverwriteProtectionNumber`.
+    void deviceHead(XmlElement device, bool on, bool expanded, bool showPresetName, bool ownDevice = false) const;
 };
 
 // The grid of a clip, a clip's notes or a sample: one sixteenth.

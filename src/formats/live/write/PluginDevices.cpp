@@ -211,8 +211,7 @@ XmlElement W::externalEl(XmlElement devices, int id, const Plugin& plugin, const
     const ExternalInst::LiveRoutings routings = ExternalInst::liveTargets(instrument, warn, where);
     ExternalInst::liveWarnings(instrument, warn, where);
     const XmlElement device = add(devices, "ProxyInstrumentDevice", std::nullopt, {{"Id", std::to_string(id)}});
-    maker().deviceHead(device, plugin.enabled, true, true);
-    add(device, "OverwriteProtectionNumber", 3076);
+    maker().deviceHead(device, plugin.enabled, true, true, true);
     const XmlElement latency = add(device, "LatencyValue");
     if (instrument.latencyMs > 0) {
         add(latency, "Value", instrument.latencyMs);

@@ -277,8 +277,17 @@ void W::zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plug
             continue;
         }
         const auto [zoneFirst, zoneEnd] = region(zone->start, zone->end, zoneSample.frames);
-        const int zoneRoot = std::clamp(root + zone->rootKey - sampler.rootKey, 0, 127);
-        const double detune = roundHalfEven((zone->tune - sampler.tune) * 100 * 10000) / 10000;
+        // A part keeps its tuning within half a semitone of its root key: the whole semitones move the root key.
+        const double tune = zone->tune - sampler.tune;
+        const int64_t semitones = std::clamp<int64_t>(rounded(tune), -256, 256);
+        const int wanted = root + zone->rootKey - sampler.rootKey - static_cast<int>(semitones);
+        const int zoneRoot = std::clamp(wanted, 0, 127);
+        if (zoneRoot != wanted)
+            deviceNote(plugin, where,
+                       fmt::format("sample zone {} ({}) plays {} semitones off: its tuning takes its root key past "
+                                   "Live's keys",
+                                   k, zone->file.filename().string(), std::abs(wanted - zoneRoot)));
+        const double detune = roundHalfEven((tune - static_cast<double>(semitones)) * 100 * 10000) / 10000;
         const double vol = std::pow(10.0, (zone->volume - sampler.volume) / 20);
         const double pan = std::clamp(zone->pan - sampler.pan, -1.0, 1.0);
         samplePart(parts, zoneSample, zoneRoot, zoneFirst, zoneEnd,

@@ -116,6 +116,8 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
     track.setAttr("Id", std::to_string(id));
     if (group) {
         track.setName("GroupTrack");
+        // A group shows no clip tools of an audio track.
+        if (track.attr("SelectedToolPanel")) track.setAttr("SelectedToolPanel", "7");
         makeGroup(track, nScenes);
     }
     sv(track, "Name/EffectiveName", name);

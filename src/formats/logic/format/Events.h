@@ -11,7 +11,7 @@ inline constexpr int64_t slot = 16;  // events take one or more 16-byte slots
 inline constexpr double ticksPerBeat = 960;
 inline constexpr int64_t songStart = 38400;    // the stored position of tick 0
 inline constexpr int64_t regionStart = 34560;  // the same for a region placement
-inline constexpr uint8_t tempoStatus = 0x60, signatureStatus = 0x30, markerStatus = 0x12;
+inline constexpr uint8_t tempoStatus = 0x60, signatureStatus = 0x30, markerStatus = 0x12, keyStatus = 0x32;
 
 // Whether a status byte and three zero bytes stand at the offset.
 inline bool startsEvent(const ByteReader& payload, int64_t at, uint8_t status) {
@@ -39,6 +39,13 @@ inline constexpr Field<uint8_t> lastFlag{15};
 inline constexpr Field<uint8_t> eventSerial{24};
 inline constexpr Field<uint32_t> position2{28};
 }  // namespace SignatureEvent
+
+// The song's key, after the first signature event in the signature sequence's prefix.
+namespace KeyEvent {
+inline constexpr int64_t size = 32, at = 48;  // in the prefix
+inline constexpr Field<uint8_t> key{12};      // 7 + the key's fifths (-7 ... 7), and 16 more for a minor key
+inline constexpr uint8_t cMajor = 7;
+}  // namespace KeyEvent
 
 namespace MarkerEvent {
 inline constexpr int64_t size = 48;

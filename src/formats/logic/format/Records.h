@@ -24,9 +24,8 @@ inline constexpr Field<uint8_t> panLaw{178};          // 0-6
 inline constexpr Field<uint32_t> songTempo2{234};
 inline constexpr Field<uint32_t> slotWordA{244};  // (n + 1) x 0x10000, n the next arrange slot
 inline constexpr Field<uint16_t> nextSlot{246};
-inline constexpr Field<uint32_t> slotWordB{248};      // (n + 1) x 0x10000 + 1
-inline constexpr Field<uint8_t> sampleRateCode{259};  // 0 for 44100 Hz, 22 for 48000 Hz
-inline constexpr Field<uint8_t> panFlags{319};        // bit 1: compensation on stereo balancers
+inline constexpr Field<uint32_t> slotWordB{248};  // (n + 1) x 0x10000 + 1
+inline constexpr Field<uint8_t> panFlags{319};    // bit 1: compensation on stereo balancers
 inline constexpr uint8_t compensatedBalancers = 2;
 inline constexpr Field<uint16_t> sampleRateWordA{322};  // 59760 for 44100 Hz, 63660 for 48000 Hz
 inline constexpr Field<uint16_t> sampleRateWordB{324};
@@ -170,6 +169,8 @@ inline constexpr Field<uint8_t> nameSetFlag{81};
 inline constexpr Field<uint8_t> lastObjectFlag{116};  // 1 on the newest channel object
 inline constexpr Field<uint16_t> layoutOffset{118};
 inline constexpr Field<uint16_t> objectKind{126};
+// Logic's own objects that have strips, before those of the tracks.
+inline constexpr uint32_t previewRef = 0x480000, clickRef = 0x4C0000, stereoOutRef = 0x500000, masterRef = 0x540000;
 inline constexpr Field<uint8_t> dmdMark{132};  // 0x40 on a Drum Machine Designer stack, 0xC0 on its pads
 inline constexpr Field<uint8_t> padNote{134}, padPlay{135}, padChoke{136}, padLogicIndex{137};
 inline constexpr Field<uint8_t> noTranspose{188};  // bit 0

@@ -125,7 +125,7 @@ public:
     TrackTables read(const std::vector<LRecord>& records) {
         const auto masterRow = std::ranges::find(rows_, int{Row::masterType}, &ArrangeRow::type);
         if (masterRow != rows_.end()) {
-            const std::optional<size_t> strip = stripIndex(objectOf(masterRow->slot));
+            const std::optional<size_t> strip = masterStrip(objectOf(masterRow->slot));
             song_.master = factory_.channel(strip ? &strips_[*strip] : nullptr, "Master");
             factory_.addSlots(song_.master, strip);
         }
@@ -160,6 +160,14 @@ private:
         }
         if (object->chan && *object->chan >= 1 && *object->chan <= std::ssize(strips_)) return *object->chan - 1;
         return std::nullopt;
+    }
+
+    // The master is Stereo Out, the first output pair, whatever other strip the master row's object names.
+    std::optional<size_t> masterStrip(const EnvObject* object) const {
+        const auto stereoOut = std::ranges::find_if(
+            strips_, [](const Strip& strip) { return strip.type == StripKind::stereoOut && strip.ordinal == 0; });
+        if (stereoOut != strips_.end()) return size_t(stereoOut - strips_.begin());
+        return stripIndex(object);
     }
 
     const EnvObject* objectOf(int64_t number) const {

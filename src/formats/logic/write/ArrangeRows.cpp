@@ -18,13 +18,16 @@ constexpr std::string_view defaultDrummerState =
     R"("selectedPersistentCharacterTypeIdentifier":"Type_AcousticDrummerV2",)"
     R"("parametersWhereChangedAfterCharacterRecall":false})";
 
-Bytes kartBlk(int64_t order) { return {0xFF, 0xFF, static_cast<uint8_t>(order & 0xFF), 0, 0, 0, 2, 0}; }
+// A row's order: two bytes, as real rows hold it.
+Bytes kartBlk(int64_t order) {
+    return {0xFF, 0xFF, static_cast<uint8_t>(order & 0xFF), static_cast<uint8_t>((order >> 8) & 0xFF), 0, 0, 2, 0};
+}
 
 bool isTrackListRow(const LXRecord& record) {
     return is(record, Tag::row) && size(record) == rowSize && headerRef(record) == trackListRef;
 }
 uint32_t objectWord(const LXRecord& row) { return lxGet32(row.raw, Row::objectWord.offset); }
-uint8_t& rank(LXRecord& row) { return row.raw[Row::rowRank.offset]; }
+uint16_t rank(const LXRecord& row) { return lxGet16(row.raw, Row::rowRank.offset); }
 
 // The row a new row copies: the preferred template row, else the first.
 std::shared_ptr<LXRecord> templateRowOf(const Records& rows) {
@@ -50,13 +53,6 @@ std::vector<size_t> trackListPositions(const LogicProjectData& data) {
     return positions;
 }
 
-void reorderByRank(LogicProjectData& data, const std::vector<size_t>& positions) {
-    Records rows;
-    for (size_t at : positions) rows.push_back(data.records[at]);
-    rows = stableSorted(rows, [](const auto& a, const auto& b) { return rank(*a) < rank(*b); });
-    for (size_t i = 0; i < positions.size(); ++i) data.records[positions[i]] = rows[i];
-}
-
 uint32_t rowObjectNumber(const LXRecord& row) { return lxGet32(row.raw, Row::objectNumber.offset); }
 
 }  // namespace
@@ -69,10 +65,10 @@ std::vector<uint32_t> trackRowWords(const LogicProjectData& data) {
 }
 
 void addKart(LogicProjectData& data, int64_t slot, uint32_t word, const Bytes& id) {
-    // A row's order is one byte: past it, rows would wrap onto others and regions land on the wrong track.
-    if (slot + 1 > 255) {
+    // A row's order is two bytes: past them, rows would wrap onto others and regions land on the wrong track.
+    if (slot + 1 > 0xFFFF) {
         throw ConversionError(
-            fmt::format("Logic writer: {} tracks are more than the 255 arrange rows written here", slot + 1),
+            fmt::format("Logic writer: {} tracks are more than the {} arrange rows written here", slot + 1, 0xFFFF),
             "LogicWriterSynth-330");
     }
     Records rows;
@@ -96,58 +92,31 @@ void addKart(LogicProjectData& data, int64_t slot, uint32_t word, const Bytes& i
     data.records.insert(data.records.begin() + static_cast<int64_t>(at), newRecord(Tag::row, std::move(bytes)));
 }
 
-void addTrackListRow(LogicProjectData& data, uint32_t number) {
+void addTrackListRow(LogicProjectData& data, uint32_t number, const std::function<bool(uint32_t)>& sameKind) {
     const auto positions = trackListPositions(data);
     if (positions.empty()) return;
-    uint8_t last = 0;
-    for (size_t at : positions) last = std::max(last, rank(*data.records[at]));
+    std::optional<size_t> after, before;
+    for (const size_t at : positions) {
+        const uint32_t object = rowObjectNumber(*data.records[at]);
+        if (sameKind(object)) after = at;
+        if (!before && object >= (Object::previewRef >> 16) && object <= (Object::masterRef >> 16)) before = at;
+    }
+    const size_t at = after ? *after + 1 : before.value_or(positions.back() + 1);
     Bytes bytes = data.records[positions.front()]->raw;
     lxPut32(bytes, Row::objectNumber.offset, number);
-    const Bytes block = kartBlk(int64_t{last} + 1);
-    std::ranges::copy(block, bytes.begin() + Row::rowBlock);
     const Bytes id = LogicExtras::uuidBytes();
     std::ranges::copy(id, bytes.begin() + Row::rowUuid);
     bytes[Row::rowFlags.offset] = 0;
-    data.records.insert(data.records.begin() + static_cast<int64_t>(positions.back()) + 1,
-                        newRecord(Tag::row, std::move(bytes)));
+    data.records.insert(data.records.begin() + static_cast<int64_t>(at), newRecord(Tag::row, std::move(bytes)));
+    rankTrackList(data);
 }
 
-void relrankInstrument(LogicProjectData& data, uint32_t number) {
-    const auto positions = trackListPositions(data);
-    if (positions.size() < 4) return;
-    Records list;
-    for (size_t at : positions) list.push_back(data.records[at]);
-    const Records sorted = stableSorted(list, [](const auto& a, const auto& b) { return rank(*a) > rank(*b); });
-    const uint8_t fourth = rank(*sorted[3]);
-    for (const auto& row : list) {
-        if (rowObjectNumber(*row) == number) {
-            rank(*row) = fourth;
-        } else if (std::find(sorted.begin(), sorted.begin() + 3, row) == sorted.begin() + 3) {
-            rank(*row) = static_cast<uint8_t>(rank(*row) - 1);
-        }
+void rankTrackList(LogicProjectData& data) {
+    int64_t next = 0;
+    for (const size_t row : trackListPositions(data)) {
+        const Bytes block = kartBlk(next++);
+        std::ranges::copy(block, data.records[row]->raw.begin() + Row::rowBlock);
     }
-    reorderByRank(data, positions);
-}
-
-void relrankAudio(LogicProjectData& data, uint32_t number, const std::set<uint32_t>& audioChans) {
-    const auto positions = trackListPositions(data);
-    std::optional<uint8_t> highest;
-    for (size_t at : positions) {
-        const LXRecord& row = *data.records[at];
-        if (std::ranges::any_of(audioChans, [&](uint32_t word) { return (word >> 16) == rowObjectNumber(row); })) {
-            highest = std::max<uint8_t>(highest.value_or(0), row.raw[Row::rowRank.offset]);
-        }
-    }
-    if (!highest) return;
-    for (size_t at : positions) {
-        LXRecord& row = *data.records[at];
-        if (rowObjectNumber(row) == number) {
-            rank(row) = *highest;
-        } else if (rank(row) <= *highest) {
-            rank(row) = static_cast<uint8_t>(rank(row) - 1);
-        }
-    }
-    reorderByRank(data, positions);
 }
 
 void growMneg(Records& records, const Bytes& id) {

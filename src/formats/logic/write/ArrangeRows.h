@@ -16,6 +16,8 @@ std::shared_ptr<LXRecord> arrangeContainer(const Records& records);
 std::shared_ptr<LXRecord> arrangeEvents(const Records& records);
 int64_t arrangeTrackCount(const LogicProjectData& data);
 void arrangeHeight(const Records& records, int64_t rows);
+// Ranks the track-list rows 0 ... N-1 in file order, as real projects rank them.
+void rankTrackList(LogicProjectData& data);
 std::string uuidStr(ByteView bytes);
 
 }  // namespace trell::Logic::LogicSynth

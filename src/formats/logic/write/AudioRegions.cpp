@@ -292,7 +292,7 @@ void placeRegions(LXRecord& sequence, const std::vector<LogicRegionSpec>& specs,
     for (size_t j = 0; j < specs.size(); ++j) {
         Bytes event = protoEvent;
         lxPut32(event, PlacementEvent::position.offset, specs[j].tick + Events::regionStart);
-        event[PlacementEvent::track.offset] = lxByte(specs[j].track);
+        lxPut16(event, PlacementEvent::track.offset, specs[j].track);
         lxPut32(event, PlacementEvent::regionNumber.offset, specs[j].region);
         lxPut32(event, PlacementEvent::regionRef.offset, specs[j].file * 4);
         event.at(PlacementEvent::transpose.offset) =

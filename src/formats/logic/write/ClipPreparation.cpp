@@ -211,16 +211,18 @@ MidiRegions midiRegionSpecs(Project& song, const Logic::TrackPlan& plan) {
                 ++fit.clipsLeftOut;
                 continue;
             }
-            // A clip that starts before the song start keeps what plays from beat 0 on.
-            const bool cut = start < 0;
-            if (cut) ++fit.clipsCut;
+            // A clip that starts before the song start keeps what plays from beat 0 on, but for one that starts less
+            // than a beat before it: that is a region at the song start whose notes play early, as a region's notes
+            // may, a drummer's for one.
+            const bool cut = start < 0, early = cut && double(start) > -Logic::Events::ticksPerBeat;
+            if (cut && !early) ++fit.clipsCut;
             const int64_t regionTick = std::max<int64_t>(start, 0);
             Logic::LogicMidiRegion region{
                 int64_t(k) + 1, {}, regionTick, clip->name.empty() ? track->name : clip->name, clip->muted};
             for (const Note& note : clip->notes) {
                 // From the region's start, which is the song start when the clip was cut.
                 const int64_t tick = nearTick(tickOf(cut ? clip->start + note.time : note.time));
-                if (auto held = heldNote(regionTick, tick, nearTick(lengthOf(note.duration)), cut, fit)) {
+                if (auto held = heldNote(regionTick, tick, nearTick(lengthOf(note.duration)), cut && !early, fit)) {
                     held->pitch = note.key;
                     held->velocity = std::clamp(note.velocity, 1, 127);
                     held->channel = std::clamp(note.channel, 0, 15);
@@ -308,6 +310,13 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
             continue;
         }
         const auto [frames, stretched, channels, pitchedIt] = rendered;
+        if (frames == 0) {
+            std::error_code ignored;
+            std::filesystem::remove(wav, ignored);
+            song.lost.push_back(
+                fmt::format("audio clip '{}' left out: it starts at or past the end of its file", clip->name));
+            continue;
+        }
         if (clip->fadeIn > 0 || clip->fadeOut > 0) ++counts.faded;
         if (transposition.rest != 0) ++(pitchedIt ? counts.pitched : counts.unpitched);
         if (stretched) {
@@ -328,13 +337,25 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     return prepared;
 }
 
-std::vector<std::string> monoTracks(const Logic::TrackPlan& plan, const AudioClips& audio) {
-    std::vector<std::string> names;
+std::vector<std::string> monoTracks(Project& song, const Logic::TrackPlan& plan, const AudioClips& audio) {
+    std::vector<std::string> names, stereo;
     for (size_t k = 0; k < plan.audio.size(); ++k) {
         const auto& [track, name] = plan.audio[k];
         const bool plain = track->children.empty() && track->kind != TrackKind::returnTrack;
-        if (plain && track->channel->audioChannels == 1 && !audio.stereoTracks.contains(int64_t(k) + 1))
+        if (!plain || track->channel->audioChannels != 1) continue;
+        if (audio.stereoTracks.contains(int64_t(k) + 1)) {
+            stereo.push_back(track->name);
+        } else {
             names.push_back(name);
+        }
+    }
+    // An instrument's strip is stereo, as the seed's instrument strips are.
+    for (const auto& [track, name] : plan.instruments)
+        if (track->channel->audioChannels == 1) stereo.push_back(track->name);
+    if (!stereo.empty()) {
+        song.warnings.push_back(fmt::format("{} written stereo: {} (a mono audio track that plays stereo audio, and "
+                                            "instrument tracks, get stereo strips)",
+                                            counted(std::ssize(stereo), "mono track"), join(stereo, ", ")));
     }
     return names;
 }
@@ -355,9 +376,6 @@ std::vector<std::pair<std::string, Path>> writeAudioRegions(LogicProjectData& da
     Logic::LogicAudio::RegionFiles files = Logic::LogicAudio::buildRegionSpecs(audio.clips);
     for (const Logic::LogicRegionSpec& region : files.regions) audio.regions.emplace_back(region.file, region.region);
     data = Logic::synthesizeAudioRegions(data, files.regions, seeds.infra.audioGroup, seeds.infra.audioEvent, random);
-    if (files.rates.size() == 1 && (files.rates.front() == 44100 || files.rates.front() == 48000)) {
-        Logic::setProjectSampleRate(data, files.rates.front());
-    }
     return std::move(files.wavAssign);
 }
 

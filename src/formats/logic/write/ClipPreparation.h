@@ -48,8 +48,9 @@ int64_t sampleRate(const Logic::TrackPlan& plan);
 // that follows the tempo is stretched to its length on the timeline, unless `stretch` is off.
 AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path& staging, int64_t rate, bool stretch);
 
-// The written names of the audio tracks that stay mono in Logic: mono channels none of whose files is stereo.
-std::vector<std::string> monoTracks(const Logic::TrackPlan& plan, const AudioClips& audio);
+// The written names of the audio tracks that stay mono in Logic: mono channels none of whose files is stereo. The
+// other mono tracks, and mono instrument tracks, are written stereo, and the song says so.
+std::vector<std::string> monoTracks(Project& song, const Logic::TrackPlan& plan, const AudioClips& audio);
 
 // Region specs on their arrange rows, the records of the regions, and the project's rate when one rate is used.
 std::vector<std::pair<std::string, Path>> writeAudioRegions(Logic::LogicProjectData& data, AudioClips& audio,

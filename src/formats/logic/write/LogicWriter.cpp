@@ -23,6 +23,7 @@
 #include "formats/logic/write/RoutingInputs.h"
 #include "formats/logic/write/SamplerInstruments.h"
 #include "formats/logic/write/SamplerLevels.h"
+#include "formats/logic/write/SongPatchers.h"
 #include "formats/logic/write/SongTiming.h"
 #include "formats/logic/write/StackLayer.h"
 #include "formats/logic/write/StripPool.h"
@@ -166,7 +167,11 @@ private:
         Logic::LogicSynth::synthesizeAVTracks(data_, instruments, audio, seeds_.infra, ids_);
         addedTracks_ = instruments + audio;
     }
-    void audioRegions() { audioFiles_ = writeAudioRegions(data_, audio_, seeds_, random_); }
+    // The project's rate is the one its audio is rendered at, and the one its metadata states, with audio or without.
+    void audioRegions() {
+        audioFiles_ = writeAudioRegions(data_, audio_, seeds_, random_);
+        if (rate_ == 44100 || rate_ == 48000) Logic::setProjectSampleRate(data_, rate_);
+    }
     void midiRegions() {
         if (!regions_.specs.empty()) Logic::LogicSynth::synthesizeMidiRegions(data_, regions_.specs, seeds_.infra);
     }
@@ -249,7 +254,7 @@ private:
         for (const auto* list : {&plan_.instruments, &plan_.audio})
             for (const auto& [track, name] : *list) channels.emplace_back(name, track->channel);
         Logic::setMixer(data_, channels, song_.master, warn());
-        Logic::setMonoStrips(data_, monoTracks(plan_, audio_));
+        Logic::setMonoStrips(data_, monoTracks(song_, plan_, audio_));
     }
     // The samplers of the written tracks, folder stacks aside, as Logic's own instruments with their files staged.
     void samplers() {

@@ -110,7 +110,7 @@ Bytes placementEvent(const LogicMidiRegion& region, uint32_t regionRef, int64_t 
     lxPut16(event, PlacementEvent::objectRef.offset, objectRef >> 16);
     event[18] = 0;
     event[19] = 0;
-    event[PlacementEvent::track.offset] = lxByte(row);
+    lxPut16(event, PlacementEvent::track.offset, row);
     lxPut32(event, PlacementEvent::childRef.offset, regionRef >> 16);
     return event;
 }
@@ -138,7 +138,9 @@ void synthesizeMidiRegions(LogicProjectData& data, const std::vector<LogicMidiRe
         const Bytes event = placementEvent(region, regionRef, row, objectRef, infra);
         events.insert(events.end(), event.begin(), event.end());
     }
-    const auto tail = std::ranges::find_if(data.records, [](const auto& record) { return record->tag == "OgnS"; });
+    // With the song's other sequences, after the environment, as real projects keep them: before the drummer.
+    const auto tail =
+        std::ranges::find_if(data.records, [](const auto& record) { return record->tag == Tag::drummer; });
     data.records.insert(tail, records.begin(), records.end());
 
     const auto arrange = arrangeEvents(data.records);

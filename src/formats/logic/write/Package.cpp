@@ -6,6 +6,7 @@
 #include "base/NumberText.h"
 #include "base/Text.h"
 #include "files/Safety.h"
+#include "formats/logic/write/SongPatchers.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "platform/PropertyList.h"
@@ -33,6 +34,7 @@ Bytes metaData(const Logic::Seeds& seeds, const PackageFacts& facts, const Prope
         const size_t space = key.find_first_of(" \t");
         written.set("SongKey", key.substr(0, space));
         written.set("SongGenderKey", space == std::string::npos ? std::string() : trimmed(key.substr(space), " \t"));
+        if (const auto signature = Logic::signatureKey(key)) written.set("SignatureKey", int64_t{*signature});
     }
     const auto setList = [&](const char* key, const std::vector<std::string>& paths) {
         if (!paths.empty()) written.set(key, PropertyList::Array(paths.begin(), paths.end()));

@@ -50,7 +50,8 @@ public:
         std::vector<std::string> names;
         for (const auto& [key, rows] : byKey_)
             for (const Row* row : rows) names.push_back(row->name);
-        return stableSorted(std::move(names), [](const std::string& a, const std::string& b) { return pyLess(a, b); });
+        return stableSorted(std::move(names),
+                            [](const std::string& a, const std::string& b) { return scalarLess(a, b); });
     }
 
 private:

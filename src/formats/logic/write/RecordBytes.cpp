@@ -91,12 +91,12 @@ Bytes withName(const Bytes& record, int64_t nameAt, std::string_view name) {
     return out;
 }
 
-std::string pyPrefix(std::string_view text, size_t count) {
+std::string scalarPrefix(std::string_view text, size_t count) {
     const std::u32string scalars = decodeUTF8(text);
     return encodeUTF8(std::u32string_view(scalars).substr(0, std::min(count, scalars.size())));
 }
 
-bool pyLess(std::string_view a, std::string_view b) { return decodeUTF8(a) < decodeUTF8(b); }
+bool scalarLess(std::string_view a, std::string_view b) { return decodeUTF8(a) < decodeUTF8(b); }
 
 std::optional<uint64_t> LogicRandom::parseSeed(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);

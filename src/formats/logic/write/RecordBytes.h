@@ -33,9 +33,9 @@ Bytes withName(const Bytes& record, int64_t nameAt, std::string_view name);
 // A byte per character: a scalar beyond Latin-1 becomes "?". Texts are UTF-8 here.
 Bytes latin1Replace(std::string_view text);
 // The first `count` Unicode scalars.
-std::string pyPrefix(std::string_view text, size_t count);
+std::string scalarPrefix(std::string_view text, size_t count);
 // Order by Unicode scalar values: no locale, no folding.
-bool pyLess(std::string_view a, std::string_view b);
+bool scalarLess(std::string_view a, std::string_view b);
 
 // Sorted by `less`; equal elements keep their order.
 template <class T, class Less>

@@ -14,6 +14,7 @@
 #include "files/IdenticalFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
+#include "platform/Unicode.h"
 
 namespace trell::Logic {
 namespace {
@@ -121,7 +122,7 @@ private:
                 continue;
             }
             // A name cut after a space would lose it when read and written again, and take another name then.
-            const std::string stem = trimmed(asciiName(safeFileName(fileStem(file), sampleLength)), " ");
+            const std::string stem = trimmed(safeFileName(asciiName(fileStem(file)), sampleLength), " ");
             StagedSample sample{samples_.claim(stem, ".wav"), {}, {}, {}};
             sample.listed = fmt::format("Samples/{}/{}", folder, sample.name);
             sample.path = folderPath / sample.name;
@@ -201,7 +202,8 @@ private:
 
 std::string asciiName(std::string_view text) {
     std::string name;
-    for (const char32_t scalar : decodeUTF8(text)) name += scalar < 0x80 ? static_cast<char>(scalar) : '_';
+    for (const char32_t scalar : decodeUTF8(Unicode::latinASCII(text)))
+        name += scalar < 0x80 ? static_cast<char>(scalar) : '_';
     return name;
 }
 

@@ -36,7 +36,7 @@ struct SamplerRequest {
 SamplerFiles samplerChannels(const NamedChannels& tracks, const std::set<std::string>& instrumentTracks,
                              const SamplerRequest& request);
 
-// Every character beyond ASCII as "_".
+// The text spelled in ASCII: other scripts in Latin letters, accents dropped, and what has no such spelling as "_".
 std::string asciiName(std::string_view text);
 
 }  // namespace trell::Logic

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -19,11 +20,8 @@ namespace trell::Logic {
 namespace {
 
 // The song's sample-rate code and the two words that go with it.
-struct RateFields {
-    uint8_t code;
-    uint16_t word;
-};
-const std::map<int64_t, RateFields> sampleRateFields{{44100, {0, 59760}}, {48000, {22, 63660}}};
+// The Song record's two words for a sample rate. Byte 259 is no rate: real projects at 48 kHz hold 0 there.
+const std::map<int64_t, uint16_t> sampleRateWords{{44100, 59760}, {48000, 63660}};
 
 constexpr int64_t songRecordSize = 938;
 constexpr double timeScale = 2000;  // a tempo event's time position counts half milliseconds
@@ -129,6 +127,28 @@ Bytes tempoEvent(int64_t position, double bpm, int64_t timePosition, bool flag) 
     return event;
 }
 
+// The fixed bytes are those of every real project.
+Bytes firstSignatureEvent(int64_t numerator, int64_t denominator) {
+    Bytes event(SignatureEvent::size, 0);
+    event[0] = Events::signatureStatus;
+    event[SignatureEvent::denominatorExp.offset] = denominatorExponent(denominator);
+    event[SignatureEvent::numerator.offset] = lxByte(numerator);
+    event[16] = Events::signatureStatus;
+    event[23] = 0x88;
+    event[24] = 0xF6, event[25] = 0xFF;
+    lxPut32(event, SignatureEvent::position2.offset, Events::songStart);
+    event[39] = 0x88;
+    return event;
+}
+
+Bytes keyEvent(uint8_t key) {
+    Bytes event(KeyEvent::size, 0);
+    event[0] = Events::keyStatus;
+    event[KeyEvent::key.offset] = key;
+    event[23] = 0x88;
+    return event;
+}
+
 Bytes markerEvent(int64_t position, int64_t linkId) {
     Bytes event(MarkerEvent::size, 0);
     event[0] = Events::markerStatus;
@@ -225,14 +245,13 @@ std::optional<size_t> findMarkerQsve(const LogicProjectData& data) {
 }
 
 void setProjectSampleRate(LogicProjectData& data, int64_t rate) {
-    const auto fields = sampleRateFields.find(rate);
-    if (fields == sampleRateFields.end()) {
+    const auto word = sampleRateWords.find(rate);
+    if (word == sampleRateWords.end()) {
         throw ConversionError(fmt::format("sample rate {} not in known table", rate), "LogicWriterCore-401");
     }
     Bytes& song = songRecord(data);
-    song[Song::sampleRateCode.offset] = fields->second.code;
-    lxPut16(song, Song::sampleRateWordA.offset, fields->second.word);
-    lxPut16(song, Song::sampleRateWordB.offset, fields->second.word);
+    lxPut16(song, Song::sampleRateWordA.offset, word->second);
+    lxPut16(song, Song::sampleRateWordB.offset, word->second);
 }
 
 void setTempoMap(LogicProjectData& data, std::vector<TickTempo> points) {
@@ -277,7 +296,7 @@ void setMeterMap(LogicProjectData& data, std::vector<TickMeter> points) {
     Bytes payload(record.raw.begin() + start, record.raw.begin() + start + SignatureEvent::prefixSize);
     payload[SignatureEvent::denominatorExp.offset] = SongEvents::denominatorExponent(merged.front().denominator);
     payload[SignatureEvent::numerator.offset] = lxByte(merged.front().numerator);
-    payload[SignatureEvent::lastFlag.offset] = merged.size() == 1 ? 0x80 : 0;
+    payload[SignatureEvent::lastFlag.offset] = 0;  // as real projects hold it, also with one signature
     for (size_t k = 1; k < merged.size(); ++k) {
         const TickMeter& point = merged[k];
         Bytes event(SignatureEvent::size, 0);
@@ -297,9 +316,40 @@ void setMeterMap(LogicProjectData& data, std::vector<TickMeter> points) {
     replacePayload(record, payload);
 }
 
+void setSongKey(LogicProjectData& data, uint8_t key) {
+    const auto index = findSigQsve(data);
+    if (!index) throw ConversionError("signature qSvE not found", "LogicWriterCore-306");
+    Bytes& raw = data.records[*index]->raw;
+    const int64_t at = RecordHeader::size + KeyEvent::at;
+    if (std::ssize(raw) < at + KeyEvent::size || raw[size_t(at)] != Events::keyStatus) {
+        throw ConversionError("signature qSvE holds no key event", "LogicWriterCore-320");
+    }
+    const Bytes event = SongEvents::keyEvent(key);
+    std::ranges::copy(event, raw.begin() + at);
+}
+
+std::optional<uint8_t> signatureKey(std::string_view key) {
+    // A tonic's place on the circle of fifths from C: its letter's, 7 more for each sharp, 7 fewer for each flat.
+    constexpr std::string_view letters = "FCGDAEB";
+    const std::string text = trimmed(std::string(key), " \t");
+    const size_t space = text.find(' ');
+    if (text.empty() || space == std::string::npos) return std::nullopt;
+    const std::string tonic = text.substr(0, space), gender = lowerASCII(trimmed(text.substr(space), " \t"));
+    const size_t letter = letters.find(static_cast<char>(std::toupper(static_cast<unsigned char>(tonic[0]))));
+    if (letter == std::string_view::npos || (gender != "major" && gender != "minor")) return std::nullopt;
+    int64_t fifths = int64_t(letter) - 1;
+    for (const char accidental : tonic.substr(1)) {
+        if (accidental != '#' && accidental != 'b') return std::nullopt;
+        fifths += accidental == '#' ? 7 : -7;
+    }
+    if (gender == "minor") fifths -= 3;
+    if (fifths < -7 || fifths > 7) return std::nullopt;
+    return static_cast<uint8_t>(KeyEvent::cMajor + fifths + (gender == "minor" ? 16 : 0));
+}
+
 void setMarkers(LogicProjectData& data, std::vector<TickMarker> markers) {
     markers = stableSorted(std::move(markers), [](const TickMarker& a, const TickMarker& b) {
-        return a.tick != b.tick ? a.tick < b.tick : pyLess(a.name, b.name);
+        return a.tick != b.tick ? a.tick < b.tick : scalarLess(a.name, b.name);
     });
     const auto index = findMarkerQsve(data);
     if (!index) {

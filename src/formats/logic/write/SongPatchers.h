@@ -2,6 +2,7 @@
 // the seed already holds, in place.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -28,6 +29,10 @@ void setProjectSampleRate(LogicProjectData& data, int64_t rate);
 void setTempoMap(LogicProjectData& data, std::vector<TickTempo> points);
 void setMeterMap(LogicProjectData& data, std::vector<TickMeter> points);
 void setMarkers(LogicProjectData& data, std::vector<TickMarker> markers);
+// The key event of the signature sequence, `KeyEvent::key` as MetaData's SignatureKey holds it.
+void setSongKey(LogicProjectData& data, uint8_t key);
+// That value for a key named as the song names it ("D major", "F# minor"); none for another name.
+std::optional<uint8_t> signatureKey(std::string_view key);
 
 // The sequences these patch, by what their first event is; none when the seed lacks one.
 std::optional<size_t> findTempoQsve(const LogicProjectData& data);
@@ -37,6 +42,9 @@ std::optional<size_t> findMarkerQsve(const LogicProjectData& data);
 namespace SongEvents {
 Bytes tempoEvent(int64_t position, double bpm, int64_t timePosition, bool flag);
 Bytes markerEvent(int64_t position, int64_t linkId);
+// The signature in force from the song start, which opens the signature sequence, and the key event after it.
+Bytes firstSignatureEvent(int64_t numerator, int64_t denominator);
+Bytes keyEvent(uint8_t key);
 // A name record of a marker: the header template's first 36 bytes with the link id and the RTF text of the name.
 Bytes markerNameRecord(ByteView headerTemplate, std::string_view name, int64_t linkId);
 uint8_t denominatorExponent(int64_t denominator);

@@ -91,6 +91,7 @@ void writeMeter(LogicProjectData& data, Project& song) {
                                              [](const MeterPoint& point) {
                                                  return fmt::format("time signature {}/{}", point.num, point.den);
                                              }));
+    if (const auto key = Logic::signatureKey(song.key)) Logic::setSongKey(data, *key);
 }
 
 namespace {

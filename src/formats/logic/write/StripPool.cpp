@@ -240,6 +240,10 @@ Bytes gnosGrowRegistries(const Bytes& song, int64_t extra, LogicIdGen& ids) {
         }
         out.insert(out.begin() + run.start + run.count * run.registry.stride, entries.begin(), entries.end());
     }
+    // The Song record keeps its size, as in every real project: the entries take the room of the zero bytes it ends
+    // with, where it has them.
+    const auto zeros = std::find_if(out.rbegin(), out.rend(), [](uint8_t byte) { return byte != 0; }) - out.rbegin();
+    out.resize(out.size() - size_t(std::min<int64_t>(zeros, std::ssize(out) - std::ssize(song))));
     setPayloadLength(out);
     return out;
 }

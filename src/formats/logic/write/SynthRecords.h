@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -78,11 +79,10 @@ void insertUcuaAndTrio(LogicProjectData& data, const std::vector<Bytes>& ucua, c
 // The row words of the arrange rows that are tracks, in record order.
 std::vector<uint32_t> trackRowWords(const LogicProjectData& data);
 void addKart(LogicProjectData& data, int64_t slot, uint32_t word, const Bytes& id);
-// The object's track-list row, as every track of a real project has: a copy of the first, ranked after the others,
-// with an identifier of its own. A project without track-list rows gets none.
-void addTrackListRow(LogicProjectData& data, uint32_t number);
-void relrankInstrument(LogicProjectData& data, uint32_t number);
-void relrankAudio(LogicProjectData& data, uint32_t number, const std::set<uint32_t>& audioChans);
+// The object's track-list row, as every track of a real project has: a copy of the first, with an identifier of its
+// own, after the last row whose object is of the same kind (else before the rows of Logic's own objects). The rows are
+// then ranked 0 ... N-1 in file order, as real projects rank them. A project without track-list rows gets none.
+void addTrackListRow(LogicProjectData& data, uint32_t number, const std::function<bool(uint32_t)>& sameKind);
 void growMneg(Records& records, const Bytes& id);
 
 }  // namespace trell::Logic::LogicSynth

@@ -29,7 +29,7 @@ bool isReservedName(std::string_view name) { return std::ranges::find(reservedNa
 
 std::string aliasOf(std::string_view name, int64_t number) {
     constexpr size_t stem = 56;
-    return pyPrefix(name, stem) + aliasMark + std::to_string(number);
+    return scalarPrefix(name, stem) + aliasMark + std::to_string(number);
 }
 
 std::string freeAlias(std::string_view name, int64_t number, const std::set<std::string>& taken,
@@ -211,6 +211,7 @@ std::optional<std::string> dropDonorTrack(LogicProjectData& data, bool instrumen
     };
     std::erase_if(data.records,
                   [&](const auto& record) { return record == last || record == donor || donorListRow(*record); });
+    LogicSynth::rankTrackList(data);
 
     if (strip) freeStrip(data, *strip);
     lowerTrackCounters(data);

@@ -277,7 +277,7 @@ void unaliasWarnings(Project& song, const TrackPlan& plan) {
     };
     std::ranges::stable_sort(aliases, [&](const auto& a, const auto& b) {
         const auto la = scalars(a.first), lb = scalars(b.first);
-        return la != lb ? la > lb : pyLess(a.first, b.first);
+        return la != lb ? la > lb : scalarLess(a.first, b.first);
     });
     for (size_t i = plan.warningsBase; i < song.warnings.size(); ++i) {
         for (const auto& [alias, name] : aliases) song.warnings[i] = replaceAll(song.warnings[i], alias, name);

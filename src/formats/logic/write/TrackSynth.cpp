@@ -105,13 +105,16 @@ void linkToStrip(LXRecord& object, const LXRecord& strip) {
 void addRowsAndState(LogicProjectData& data, const Counters& counters, const Bytes& rowId, bool instrument,
                      const std::set<uint32_t>& audioChans, bool drummer) {
     addKart(data, counters.slot, counters.fresh, rowId);
-    addTrackListRow(data, counters.fresh >> 16);
+    addTrackListRow(data, counters.fresh >> 16, [&](uint32_t number) {
+        if (number == counters.fresh >> 16) return false;
+        if (!instrument) return audioChans.contains(number << 16);
+        const auto object = objectAt(data, number << 16);
+        return object && isInstrumentIvne(data, *object);
+    });
     if (instrument) {
-        relrankInstrument(data, counters.fresh >> 16);
         arrangeHeight(data.records, arrangeTrackCount(data));
         if (drummer) growMneg(data.records, rowId);
     } else {
-        relrankAudio(data, counters.fresh >> 16, audioChans);
         growMneg(data.records, rowId);
         arrangeHeight(data.records, arrangeTrackCount(data));
     }

@@ -38,8 +38,6 @@ inline constexpr int64_t size = 27;
 // LASC of a note lane: 00, a flag byte, the u16 count and u16 numbers of the controllers its clips hold, then
 // 01 FF FF FF FF. The flag does not mute the lane: a real lane that sets it plays in Reason's own export.
 namespace NoteLaneLayout {
-inline constexpr int64_t flag = 1;
-inline constexpr int64_t controllerCount = 2;
 inline constexpr std::array<uint8_t, 5> tail{0x01, 0xFF, 0xFF, 0xFF, 0xFF};
 }  // namespace NoteLaneLayout
 

@@ -20,7 +20,7 @@ constexpr size_t longestName = 63;
 
 NodePtr descOf(const Node& device) {
     NodePtr desc = device.child("DESC");
-    if (!desc || desc->raw.size() < 14) throw ConversionError("Reason device library is damaged", "ReasonWriter-439");
+    if (!desc || desc->raw.size() < 14) throw libraryDamaged();
     return desc;
 }
 
@@ -239,8 +239,7 @@ NodePtr vstDevice(const Node& seed, int64_t id, const std::string& name, const V
     const Bytes oldKind = kindOf(seed);
     const std::string newKind = "vst3." + vst3.cid + "." + replaceAll(vst3.name, ".", " ");
     replaceLP(*device->kids, oldKind, asBytes(newKind));
-    const NodePtr body =
-        need(need(device, "PTCH", "Reason device library is damaged"), "BODY", "Reason device library is damaged");
+    const NodePtr body = need(need(device, "PTCH", libraryDamagedMessage), "BODY", libraryDamagedMessage);
     body->raw = {0xBC, 0x01, 0, 0, 0};
     append(body->raw, vst3.preset ? *vst3.preset : emptyVSTPreset(vst3.cid));
     return device;

@@ -21,21 +21,20 @@ void setValues(Node& device, const ReasonFX::Values& values) {
     const NodePtr patch = device.child("PTCH");
     const NodePtr patchParm = patch ? patch->child("PARM") : nullptr;
     const NodePtr ownParm = device.child("PARM");
-    const auto damaged = [] { return ConversionError("Reason device library is damaged", "ReasonWriter-439"); };
     if (const auto* xml = std::get_if<ReasonFX::XMLValues>(&values)) {
         const NodePtr body = patch ? patch->child("BODY") : nullptr;
-        if (!body) throw damaged();
+        if (!body) throw libraryDamaged();
         try {
             body->raw = ReasonFX::setXMLValues(body->raw, *xml);
         } catch (const ConversionError&) {
-            throw damaged();  // the seed lacks a setting: it would silently keep its own value
+            throw libraryDamaged();  // the seed lacks a setting: it would silently keep its own value
         }
     } else if (const auto* parm = std::get_if<ReasonFX::ParmValues>(&values)) {
         // A value the seed does not hold would be dropped, and the device would keep the seed's.
-        if (!patchParm || !parmHolds(patchParm->raw, parm->patchSmall, parm->patchBig)) throw damaged();
+        if (!patchParm || !parmHolds(patchParm->raw, parm->patchSmall, parm->patchBig)) throw libraryDamaged();
         patchParm->raw = setParm(patchParm->raw, parm->patchSmall, parm->patchBig);
         if (!parm->deviceSmall.empty()) {
-            if (!ownParm || !parmHolds(ownParm->raw, parm->deviceSmall, {})) throw damaged();
+            if (!ownParm || !parmHolds(ownParm->raw, parm->deviceSmall, {})) throw libraryDamaged();
             ownParm->raw = setParm(ownParm->raw, parm->deviceSmall, {});
         }
     } else {
@@ -43,7 +42,8 @@ void setValues(Node& device, const ReasonFX::Values& values) {
         std::set<std::string> set;
         if (patchParm) patchParm->raw = ReasonFX::setEchoValues(patchParm->raw, named, set);
         if (ownParm) ownParm->raw = ReasonFX::setEchoValues(ownParm->raw, named, set);
-        if (std::ranges::any_of(named, [&](const auto& entry) { return !set.contains(entry.first); })) throw damaged();
+        if (std::ranges::any_of(named, [&](const auto& entry) { return !set.contains(entry.first); }))
+            throw libraryDamaged();
     }
 }
 
@@ -188,7 +188,7 @@ std::optional<VST3Description> Writer::vst3Of(const Track& track, const Plugin& 
 int64_t Writer::vst3Effect(const Track& track, const Plugin& plugin, const VST3Description& vst3) {
     const int64_t number = nextDevice_++;
     const NodePtr* seed = findValue(library_, vst3EffectSeed);
-    if (!seed) throw ConversionError("Reason device library is damaged", "ReasonWriter-439");
+    if (!seed) throw libraryDamaged();
     NodePtr device = vstDevice(**seed, number, plugin.name, vst3);
     bypassOrReport(track.name, plugin, *device);
     kidsOf(devices_).push_back(device);

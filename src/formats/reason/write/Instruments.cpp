@@ -46,7 +46,12 @@ int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes
 }
 
 int64_t Writer::noteTracks(const Track& track, int64_t d, int colour, Nodes& list) {
-    addNoteTrack(track, d, colour, track.channel->mute, list);
+    // The sequencer track holds the mute too, as Reason's own songs do, unless a mute lane of the mixer channel is to
+    // unmute it.
+    const bool muteLane = std::ranges::any_of(track.channel->automation, [](const AutomationPtr& lane) {
+        return lane->target.kind == AutoKind::mute && !lane->points.empty();
+    });
+    addNoteTrack(track, d, colour, track.channel->mute && !muteLane, list);
     int64_t written = 1;
     Nodes lanes = channelLanes(track);
     if (!lanes.empty()) {
@@ -64,7 +69,7 @@ NodePtr Writer::instrumentDevice(const Track& track, const PluginPtr& instrument
     if (instrument) {
         if (const std::optional<VST3Description> vst3 = vst3Of(track, *instrument)) {
             const NodePtr* seed = findValue(library_, vst3InstrumentSeed);
-            if (!seed) throw ConversionError("Reason device library is damaged", "ReasonWriter-439");
+            if (!seed) throw libraryDamaged();
             ++counts_["vst3"];
             return vstDevice(**seed, d, track.name, *vst3);
         }

@@ -32,7 +32,7 @@ void Writer::firstReturnPass() {
     library_ = seeds_.deviceLibrary();
     arp_ = seeds_.arpSeed();
     for (const int64_t key : {midiOutSeed, vst3InstrumentSeed, vst3EffectSeed}) {
-        if (!library_.contains(key)) throw ConversionError("Reason device library is damaged", "ReasonWriter-439");
+        if (!library_.contains(key)) throw libraryDamaged();
     }
     for (size_t i = 0; i < returnTracks_.size(); ++i) {
         const Track& fx = *returnTracks_[i];

@@ -11,10 +11,11 @@ namespace trell::Reason {
 
 namespace {
 
-constexpr const char* libraryDamaged = "Reason device library is damaged";
 constexpr const char* gateDamaged = "Reason gate seed is damaged";
 
 }  // namespace
+
+ConversionError libraryDamaged() { return ConversionError(std::string(libraryDamagedMessage), "ReasonWriter-439"); }
 
 Nodes SeedFolder::load(std::string_view name, std::string_view damaged, const char* code) const {
     const Bytes bytes = readFile(folder_ / std::string(name));
@@ -33,18 +34,19 @@ bool SeedFolder::generated() const {
 }
 
 NodePtr SeedFolder::librarySong(const char* code) const {
-    const Nodes nodes = load(SeedLayout::devicesFile, libraryDamaged, code);
+    const Nodes nodes = load(SeedLayout::devicesFile, libraryDamagedMessage, code);
     const NodePtr body = nodes.front()->child("BODY");
-    if (!body || body->raw.size() < SeedLayout::bodyHead) throw ConversionError(libraryDamaged, code);
+    if (!body || body->raw.size() < SeedLayout::bodyHead)
+        throw ConversionError(std::string(libraryDamagedMessage), code);
     const std::optional<Nodes> song = parseNodes(body->raw, SeedLayout::bodyHead);
-    if (!song || song->empty() || !song->front()->kids) throw ConversionError(libraryDamaged, code);
+    if (!song || song->empty() || !song->front()->kids) throw ConversionError(std::string(libraryDamagedMessage), code);
     return song->front();
 }
 
 std::map<int64_t, NodePtr> SeedFolder::deviceLibrary() const {
     std::map<int64_t, NodePtr> library;
     const NodePtr devices = librarySong("ReasonWriter-439")->child("DEVL");
-    if (!devices) throw ConversionError(libraryDamaged, "ReasonWriter-439");
+    if (!devices) throw libraryDamaged();
     if (devices->kids) {
         for (const NodePtr& device : *devices->kids) library[descID(*device)] = device;
     }
@@ -59,7 +61,7 @@ std::map<int64_t, NodePtr> SeedFolder::deviceLibrary() const {
 Registry SeedFolder::library45IL() const {
     Registry registry;
     const NodePtr list = librarySong("ReasonWriter-489")->child("45IL");
-    if (!list) throw ConversionError(libraryDamaged, "ReasonWriter-489");
+    if (!list) throw ConversionError(std::string(libraryDamagedMessage), "ReasonWriter-489");
     if (list->kids) {
         for (const NodePtr& entry : *list->kids) registry.entries.emplace_back(productKey(*entry), entry);
     }

@@ -3,10 +3,15 @@
 
 #include <map>
 
+#include "base/ConversionError.h"
 #include "base/Path.h"
 #include "formats/reason/format/Chunks.h"
 
 namespace trell::Reason {
+
+// What any step says when the seed's device library lacks what it needs.
+inline constexpr std::string_view libraryDamagedMessage = "Reason device library is damaged";
+ConversionError libraryDamaged();
 
 struct Registry {
     std::vector<std::pair<Bytes, NodePtr>> entries;  // by product key
