@@ -5,6 +5,7 @@
 #include "formats/reason/ReasonFixtures.h"
 #include "formats/reason/read/ReasonReader.h"
 #include "formats/reason/read/Song.h"
+#include "pipeline/Converter.h"
 #include "support/RexFiles.h"
 #include "support/Testing.h"
 
@@ -110,15 +111,14 @@ TEST(ReasonReader, KeepsClipsApartWhoseNotesRingPastTheirEnds) {
     EXPECT_EQ(read, (std::vector<std::pair<double, double>>{{0, 4}, {4, 4}, {8, 6}}));
 }
 
-TEST(ReasonReader, LeavesOutNotesOfADamagedKeyOrVelocity) {
+TEST(ReasonReader, LeavesOutNotesOfADamagedKeyOrVelocityAsEveryReaderDoes) {
     const Scratch scratch;
     const NodePtr damaged = clip(0, 61440, 0, {{0, 255, 100, 960}, {0, 60, 200, 960}, {960, 62, 100, 960}});
-    const Project song = readSong(
-        scratch, songFile({rack({device(30, "Keys", "RBI Device")}), sequencer({track(30, {lane(0, {damaged})})})}));
-    const std::vector<trell::Note>& notes = song.tracks.at(0)->midiClips.at(0)->notes;
-    ASSERT_THAT(notes, SizeIs(1));
-    EXPECT_EQ(std::pair(notes[0].key, notes[0].time), std::pair(62, 0.0625));
-    EXPECT_THAT(song.warnings, Contains("'Keys': 2 notes with a key or velocity above 127 (damaged) left out"));
+    const Path file = scratch.write("Damaged.reason", songFile({rack({device(30, "Keys", "RBI Device")}),
+                                                                sequencer({track(30, {lane(0, {damaged})})})}));
+    const ConversionResult result = Converter::convert(file, scratch / "out.mid");
+    EXPECT_EQ(result.written.at("notes"), 1);
+    EXPECT_THAT(result.warnings, Contains(StartsWith("2 malformed notes left out")));
 }
 
 TEST(ReasonReader, ReadsTheControllerLanesOfNoteClips) {

@@ -288,18 +288,14 @@ private:
             std::vector<MidiClipPtr> midi = midiClips(seq, colour);
             const std::optional<int64_t> channel = channelOf(seq.device);
             std::vector<AudioClipPtr> audio = audioClips(seq, colour);
-            std::string name = device.name;
-            if (name.empty() && channel && rack_.find(*channel)) name = rack_.devices.at(*channel).name;
-            if (name.empty()) name = "Track " + std::to_string(seq.device);
-            if (seq.damagedNotes > 0) {
-                song_.warnings.push_back(fmt::format("'{}': {} with a key or velocity above 127 (damaged) left out",
-                                                     name, counted(seq.damagedNotes, "note")));
-            }
             // An audio track is one even without recordings, with its fader, inserts and lanes.
             if (midi.empty() && audio.empty() && !(found && isDiskChannel(device.kind))) {
                 if (seq.notes.empty() && !isTransportOrMaster(seq.device)) ++withoutNotes_;
                 continue;
             }
+            std::string name = device.name;
+            if (name.empty() && channel && rack_.find(*channel)) name = rack_.devices.at(*channel).name;
+            if (name.empty()) name = "Track " + std::to_string(seq.device);
             auto track =
                 std::make_shared<Track>(name, isDiskChannel(device.kind) ? TrackKind::audio : TrackKind::instrument);
             track->color = colour;

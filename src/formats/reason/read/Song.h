@@ -113,7 +113,6 @@ struct SeqTrack {
     std::vector<std::string> path;  // of folders, outermost first
     int64_t device = -1;
     bool muted = false;  // the track, which Reason's export still plays
-    int64_t damagedNotes = 0;
     std::vector<NotePiece> notes;
     std::vector<AutoLane> autos;  // automation lanes
     std::vector<AudioRecord> audio;
@@ -141,7 +140,6 @@ struct NoteClip {
 struct NoteList {
     std::vector<NoteEvent> notes;
     std::vector<ControllerLane> controllers;
-    int64_t damaged = 0;  // notes left out for a key or velocity above 127
 };
 // The notes, and the controller lanes after them.
 NoteList noteList(ByteView leaf);

@@ -54,14 +54,13 @@ std::vector<const Chunks*> laneClipLists(const Chunks& lane) {
     return clips;
 }
 
-std::vector<NoteClip> laneClips(const Chunks& lane, bool muted, int64_t& damaged) {
+std::vector<NoteClip> laneClips(const Chunks& lane, bool muted) {
     std::vector<NoteClip> clips;
     for (const Chunks* clip : laneClipLists(lane)) {
         const std::optional<ClipHead> head = clipHead(*clip);
         const std::vector<ByteView> notes = leaves(*clip, "SNTE");
         if (!head || notes.empty()) continue;
         NoteList list = noteList(notes.front());
-        damaged += list.damaged;
         clips.push_back({head->start, head->length, head->loop, head->colour, std::move(list.notes),
                          std::move(list.controllers), muted});
     }
@@ -198,7 +197,7 @@ private:
             for (const Chunks* lane : lists(*lanes, "LANF")) {
                 const int parameter = laneParameter(*lane);
                 if (parameter != 0) track.autos.push_back({parameter, autoClips(*lane)});
-                append(track.notes, visible(laneClips(*lane, laneMuted(*lane), track.damagedNotes), notes_));
+                append(track.notes, visible(laneClips(*lane, laneMuted(*lane)), notes_));
                 append(track.audio, audioClips(*lane));
             }
         }
@@ -265,12 +264,7 @@ NoteList noteList(ByteView leaf) {
         position += 2;
         const std::optional<int64_t> length = readVarLength(in, position);
         if (!length) return list;
-        // A key or velocity of eight bits is damage: the note is left out.
-        if (key > 127 || velocity > 127) {
-            ++list.damaged;
-        } else {
-            list.notes.push_back({tick, key, velocity, *length});
-        }
+        list.notes.push_back({tick, key, velocity, *length});
         ++position;  // a byte that is not read
     }
     list.controllers = readControllers(in, position);
