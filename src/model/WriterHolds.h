@@ -55,6 +55,9 @@ struct WriterHolds {
     // A MIDI effect plug-in plays through its VST3 twin.
     bool vst3MidiEffects = false;
 
+    // The instrument that it gives a track without one, if any.
+    std::string_view bareTrackInstrument;
+
     // Why something is not held, where the reports say more than that the application has no such thing.
     std::string_view noLauncherClips;
     std::string_view noSendsOnly;

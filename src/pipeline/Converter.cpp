@@ -140,7 +140,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
     const TrackNumbers numbers = prepareTracks(song, route.target);
 
     if (options.sampleChords || options.chordsBySound) {
-        SampleChords::apply(song, route.target, workDir, options.chordsBySound);
+        SampleChords::apply(song, route.holds, workDir, options.chordsBySound);
     }
 
     if (!scenesLaidOut) noteLauncherClips(song, route.holds);

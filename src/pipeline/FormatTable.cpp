@@ -163,6 +163,7 @@ std::span<const FormatRow> formatTable() {
                     .noteEffects = true,
                     .noteEffectsNeedInstrumentDevice = true,
                     .clipTransposition = true,
+                    .bareTrackInstrument = "an ID8",
                 },
         },
         {
