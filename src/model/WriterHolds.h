@@ -55,6 +55,8 @@ struct WriterHolds {
     // A MIDI effect plug-in plays through its VST3 twin.
     bool vst3MidiEffects = false;
 
+    // Its delay's mix m leaves the dry signal at m² + (1 - m)² of its power.
+    bool delayMixLowersDry = false;
     // The instrument that it gives a track without one, if any.
     std::string_view bareTrackInstrument;
 

@@ -18,6 +18,7 @@
 #include "passes/TodoSuggestions.h"
 #include "passes/TrackDelays.h"
 #include "passes/panlaw/PanLaw.h"
+#include "passes/tracker/MakeupGains.h"
 #include "passes/tracker/Preparation.h"
 #include "pipeline/Detection.h"
 #include "pipeline/FormatTable.h"
@@ -154,6 +155,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
     Rex2::prepare(song, route.target, route.output);
 
     PanLaw::apply(song, route.holds);
+    Tracker::prepareMakeupGains(song, route.holds);
 }
 
 Counts write(Project& song, const Route& route, const Path& workDir, const ConversionOptions& options) {

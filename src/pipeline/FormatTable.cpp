@@ -125,6 +125,7 @@ std::span<const FormatRow> formatTable() {
                     .trackDelay = TrackDelayHeld::everyTrack,
                     .installedPlugins = true,
                     .vst3MidiEffects = true,
+                    .delayMixLowersDry = true,
                 },
         },
         {

@@ -1,10 +1,13 @@
 #include "devices/stock/reason/Alligator.h"
 #include "formats/med/MEDReader.h"
 #include "passes/tracker/ExternalInstruments.h"
+#include "passes/tracker/MakeupGains.h"
 #include "passes/tracker/Preparation.h"
 #include "pipeline/FormatTable.h"
 #include "support/ModuleFiles.h"
+#include "support/Songs.h"
 #include "support/TrackerChecks.h"
+#include "tracker/model/EngineDevices.h"
 
 namespace trell {
 namespace {
@@ -229,6 +232,30 @@ TEST(TrackerPreparation, TellsLiveWhereToSetTheChannelOfAnExternalInstrument) {
     Project other = readMed();
     Tracker::prepareExternalInstruments(other, writerHolds(DAWFormat::elektron));
     EXPECT_THAT(todoText(other), HasSubstr("|MIDI controller lanes|1 pitchbender / controller lane not written"));
+}
+
+// The gain keeps the dry level of the source's delay. Live's delay lowers the dry signal as its mix rises, by
+// 10 log10(m² + (1 - m)²) dB, which the gain makes good; a gain after anything else is left as it is.
+TEST(TrackerPreparation, TurnsTheMakeUpGainAfterADelayIntoWhatTheWriterKnows) {
+    const std::tuple<DAWFormat, bool, double> cases[] = {
+        {ableton, true, 1.5 + 10 * std::log10(0.25 * 0.25 + 0.75 * 0.75)},
+        {ableton, false, 1.5},
+        {reason, true, 1.5},
+        {dawproject, true, 1.5},
+    };
+    for (const auto& [target, afterDelay, gain] : cases) {
+        SCOPED_TRACE(rawValue(target));
+        Project song;
+        Channel& channel = *addTrack(song, "Lead")->channel;
+        const PluginPtr before = addPlugin(channel, "Delay");
+        before->stock = Stock{.kind = afterDelay ? "delay" : "chorus", .params = {{"mix_l", 0.2}, {"mix_r", 0.3}}};
+        const PluginPtr makeup = addPlugin(channel, "Gain");
+        makeup->stock = Stock{.kind = "gain", .params = {{"gain", 1.5}}, .source = Tracker::delayMakeupSource};
+        Tracker::prepareMakeupGains(song, writerHolds(target));
+        EXPECT_TRUE(makeup->partOfPrevious);
+        EXPECT_FALSE(before->partOfPrevious);
+        EXPECT_NEAR(makeup->stock->params.at("gain"), gain, 1e-9);
+    }
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ FolderMix Writer::mixOf(const Track& track) const {
 void Writer::foldGroup(const Track& group) {
     for (const PluginPtr& plugin : group.channel->plugins) dropTodos(group.name, *plugin);
     for (const PluginPtr& plugin : group.channel->plugins) {
-        if (plugin->stock && plugin->stock->source == "renoise.DelayDry") continue;
+        if (plugin->partOfPrevious) continue;
         lost_.push_back("effect " + plugin->name);
         Todo::plugin(song_, group.name, *plugin,
                      "not written: a Reason folder has no mixer channel, so a group's effects are left out");
