@@ -19,6 +19,21 @@ Path denseLane(const Path& path, int pointCount) {
     return path;
 }
 
+// Many tracks, each with clips and a volume lane of its own: the Logic writer gives every track an automation holder.
+Path automatedTracks(const Path& path, int tracks) {
+    Project song;
+    for (int t = 0; t < tracks; ++t) {
+        const TrackPtr track = addTrack(song, "Track " + std::to_string(t + 1));
+        for (int c = 0; c < 64; ++c) addMidiClip(*track, c * 4, 4, {{0, 1, 60, 100}});
+        std::vector<AutoPoint> points;
+        for (int i = 0; i < 16; ++i) points.push_back({i * 16.0, i % 2 == 0 ? 0.2 : 0.9});
+        track->channel->automation.push_back(makeLane(AutoKind::volume, std::move(points)));
+    }
+    const WorkFolder work;
+    DAWprojectWriter::write(song, path, work.path(), {});
+    return path;
+}
+
 const Benchmark automation("automation", [] {
     const Scratch folder;
     const Path song = keepInput(denseLane(folder / "Lane.dawproject", 100'000));
@@ -29,6 +44,11 @@ const Benchmark automation("automation", [] {
     const ProgramResult back = bestConversion(folder / "Lane.logicx", folder / "Back.dawproject");
     reportAtMost("the lane read back from Logic: time against reading it from DAWproject",
                  back.seconds / project.seconds, 2);
+
+    const Path tracks = keepInput(automatedTracks(folder / "Tracks.dawproject", 254));
+    const double toLogic = bestConversion(tracks, folder / "Tracks.logicx").seconds;
+    reportAtMost("254 tracks of 64 clips and a volume lane each to Logic: time against the same to DAWproject",
+                 toLogic / bestConversion(tracks, folder / "Tracks again.dawproject").seconds, 3);
 });
 
 }  // namespace

@@ -1,7 +1,13 @@
+#include <fmt/core.h>
+
 #include "Benchmark.h"
 #include "audio/Wav.h"
+#include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/logic/write/LogicWriter.h"
+#include "platform/FileSystem.h"
 #include "support/Scratch.h"
+#include "support/Songs.h"
+#include "support/Sounds.h"
 
 namespace trell {
 namespace {
@@ -24,6 +30,30 @@ Project songOfTracks(int tracks, const Path& recording, double beats = 2) {
     }
     return song;
 }
+
+// Eight tracks that each lay one four-second loop of their own 75 times, five minutes of song.
+Path loopSong(const Path& folder) {
+    Project song;
+    for (int t = 0; t < 8; ++t) {
+        const Path loop = writeSineWav(folder / fmt::format("loop {}.wav", t + 1), 4.0, 110.0 * (t + 1));
+        const TrackPtr track = addTrack(song, fmt::format("Loop {}", t + 1), TrackKind::audio);
+        for (int n = 0; n < 75; ++n) track->audioClips.push_back(std::make_shared<AudioClip>(n * 8.0, 8.0, loop));
+    }
+    const WorkFolder work;
+    DAWprojectWriter::write(song, folder / "Loops.dawproject", work.path(), {});
+    return folder / "Loops.dawproject";
+}
+
+const Benchmark logicLoops("logicwrite-loops", [] {
+    const Scratch folder;
+    const Path song = keepInput(loopSong(folder.path()));
+    const double toLogic = bestConversion(song, folder / "Loops.logicx").seconds;
+    const double toProject = bestConversion(song, folder / "Loops again.dawproject").seconds;
+    reportAtMost("eight loops laid 75 times each to Logic: time against the same to DAWproject", toLogic / toProject,
+                 3);
+    reportAtMost("the same: audio files in the package",
+                 std::ssize(listFolder(folder / "Loops.logicx/Media/Audio Files")), 8);
+});
 
 const Benchmark logicWriter("logicwrite", [] {
     const Scratch folder;

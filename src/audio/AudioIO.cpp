@@ -50,6 +50,25 @@ double beatAt(const std::vector<double>& times, double seconds) {
 
 }  // namespace
 
+std::optional<std::string> contentExtension(const Path& file) {
+    constexpr int64_t signatureBytes = 12;
+    Bytes start;
+    try {
+        start = readFileStart(file, signatureBytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const ByteReader reader(start, std::endian::big);
+    if (reader.matches(0, "RIFF") && reader.matches(8, "WAVE")) return "wav";
+    if (reader.matches(0, "FORM") && (reader.matches(8, "AIFF") || reader.matches(8, "AIFC"))) return "aif";
+    if (reader.matches(0, "fLaC")) return "flac";
+    if (reader.matches(0, "OggS")) return "ogg";
+    // An MPEG audio frame of layer III, or the tag that precedes one.
+    const uint16_t frame = reader.tryAt<uint16_t>(0).value_or(0);
+    if (reader.matches(0, "ID3") || ((frame & 0xFFE0) == 0xFFE0 && ((frame >> 1) & 3) == 1)) return "mp3";
+    return std::nullopt;
+}
+
 std::optional<AudioInfo> probe(const Path& file) try {
     return openAudio(file)->info();
 } catch (const std::runtime_error&) {

@@ -9,6 +9,10 @@ namespace trell::AudioIO {
 // None when the file cannot be opened as audio.
 std::optional<AudioInfo> probe(const Path& file);
 
+// The extension that the file's content calls for, whatever its name says: "wav", "aif", "flac", "ogg" or "mp3". None
+// for a file of any other kind, or one that cannot be read.
+std::optional<std::string> contentExtension(const Path& file);
+
 // Writes a section as a new WAV file of 16, 24 or 32 bits, and returns its frames. A failure leaves no file.
 int64_t renderWAV(const Path& from, const Path& to, const AudioSection& section, int bits);
 

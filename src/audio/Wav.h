@@ -25,7 +25,7 @@ struct WavSamples {
     int64_t bytes;     // that the file holds: a data chunk that runs past the end of the file is cut there
     int64_t statedBytes;
 
-    // Each sample in whole bytes.
+    // The bytes of a frame, each sample taking whole bytes.
     int64_t frameBytes() const { return int64_t{format.channels} * ((format.bits + 7) / 8); }
     int64_t frames() const { return frameBytes() > 0 ? bytes / frameBytes() : 0; }
     // Whether the file ends before the frames its data chunk declares.

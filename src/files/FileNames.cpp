@@ -20,8 +20,11 @@ bool pathLess(const Path& a, const Path& b) {
     return left.size() < right.size();
 }
 
+namespace {
+constexpr size_t mostBytes = 220;  // of the file system's 255, leaving room for a number and an extension
+}  // namespace
+
 std::string safeFileName(std::string_view text, size_t mostCharacters) {
-    constexpr size_t mostBytes = 220;  // of the file system's 255, leaving room for a number and an extension
     constexpr std::u32string_view punctuation = U" -_.()";
 
     std::u32string scalars = decodeUTF8(text);
@@ -34,6 +37,15 @@ std::string safeFileName(std::string_view text, size_t mostCharacters) {
     const size_t dots = std::min(name.find_first_not_of('.'), name.size());
     name.replace(0, dots, dots, '_');
     return prefixUTF8(Unicode::prefix(name, mostCharacters), mostBytes);
+}
+
+std::string fittingFileName(std::string_view name) {
+    if (name.size() <= mostBytes) return std::string(name);
+    const size_t dot = name.rfind('.');
+    const std::string_view extension =
+        dot != std::string_view::npos && dot > 0 && name.size() - dot <= 16 ? name.substr(dot) : std::string_view();
+    return prefixUTF8(name.substr(0, name.size() - extension.size()), mostBytes - extension.size()) +
+           std::string(extension);
 }
 
 std::string lastComponent(std::string_view path) {

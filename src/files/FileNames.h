@@ -17,6 +17,9 @@ std::string safeFileName(std::string_view text, size_t mostCharacters);
 // The last component of a path that a song gives, for joining to a folder. Empty if it would leave that folder.
 std::string lastComponent(std::string_view path);
 
+// The name as it stands where a file system holds it, else its stem cut, the extension kept, to what one holds.
+std::string fittingFileName(std::string_view name);
+
 // The order of files found on disk: component by component (empty ones dropped), by Unicode scalar values; of two
 // paths that agree as far as the shorter goes, the shorter comes first.
 bool pathLess(const Path& a, const Path& b);

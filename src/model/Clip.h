@@ -21,8 +21,42 @@ struct Note {
 
     int velocityRange = 0;  // each play draws its velocity from `velocity` to `velocity` + this, which may be below 0
     double chance = 1;      // of the note playing each time, 0 to 1
+    bool muted = false;     // kept in the clip, but not played
 
     bool operator==(const Note&) const = default;
+};
+
+// When a launcher clip starts after it is launched: as the song's setting says, at once, or at the next multiple of
+// a length. In this order, from the song's setting to a thirty-second note.
+enum class LaunchQuantisation {
+    song,
+    none,
+    bars8,
+    bars4,
+    bars2,
+    bar,
+    half,
+    halfTriplet,
+    quarter,
+    quarterTriplet,
+    eighth,
+    eighthTriplet,
+    sixteenth,
+    sixteenthTriplet,
+    thirtySecond
+};
+
+// A clip's groove moves its notes in time and accents them after a pattern, the groove's own clip.
+struct Groove : Entity {
+    explicit Groove(std::string name) : name(std::move(name)) {}
+
+    std::string name;
+    MidiClipPtr pattern;  // looped; its notes give the timing and the accents
+    int base = 3;         // the grid of notes that the groove moves, as Live counts it: 3 is sixteenths
+    double quantise = 0;  // how far, in percent, notes go to that grid first
+    double timing = 100;  // percent of the pattern's timing, accents and randomness that the clip plays
+    double random = 0;
+    double velocity = 0;  // -100 to 100
 };
 
 struct MidiClip : Entity {
@@ -38,13 +72,22 @@ struct MidiClip : Entity {
     std::string comment;
     std::vector<AutomationPtr> automation;
     bool muted = false;
+    GroovePtr groove;
+    LaunchQuantisation launchQuantisation = LaunchQuantisation::song;  // of a launcher clip
 
-    // The copy shares the lanes.
+    // The copy shares the lanes and the groove.
     MidiClipPtr copy() const { return MidiClipPtr(new MidiClip(*this)); }
 
 private:
     MidiClip(const MidiClip&) = default;
 };
+
+// How a warped clip is stretched to the tempo: for rhythm, for one voice, as a texture, by playing faster or slower,
+// for whole mixes, or for whole mixes with their formants.
+enum class WarpMode { beats, tones, texture, repitch, complex, complexPro };
+constexpr auto rawValues(WarpMode) {
+    return std::array{"Beats", "Tones", "Texture", "Re-Pitch", "Complex", "Complex Pro"};
+}
 
 // Ties a beat of the clip to a time in its file.
 struct WarpMarker {
@@ -77,8 +120,12 @@ struct AudioClip : Entity {
     bool muted = false;
     std::optional<double> loopStart;  // seconds in the file; none is `srcStart`
     double transpose = 0;             // semitones; a fraction is cents
+    WarpMode warpMode = WarpMode::beats;
+    bool edgeFades = false;  // a few milliseconds of fade at each end, against clicks, which a launcher clip switches
+    GroovePtr groove;
+    LaunchQuantisation launchQuantisation = LaunchQuantisation::song;  // of a launcher clip
 
-    // The copy shares the lanes.
+    // The copy shares the lanes and the groove.
     AudioClipPtr copy() const { return AudioClipPtr(new AudioClip(*this)); }
 
 private:

@@ -29,6 +29,7 @@ private:
 struct AudioClip;
 struct Automation;
 struct Channel;
+struct Groove;
 struct MidiClip;
 struct Plugin;
 struct Project;
@@ -40,6 +41,7 @@ struct Track;
 using AudioClipPtr = std::shared_ptr<AudioClip>;
 using AutomationPtr = std::shared_ptr<Automation>;
 using ChannelPtr = std::shared_ptr<Channel>;
+using GroovePtr = std::shared_ptr<Groove>;
 using MidiClipPtr = std::shared_ptr<MidiClip>;
 using PluginPtr = std::shared_ptr<Plugin>;
 using SamplerPtr = std::shared_ptr<Sampler>;

@@ -50,7 +50,8 @@ struct Project {
     std::vector<TrackPtr> tracks;  // the top level
     ChannelPtr master = std::make_shared<Channel>();
     std::vector<Scene> scenes;
-    std::string key;  // "C major"; empty when unknown
+    std::vector<GroovePtr> grooves;  // the pool that clips take their grooves from
+    std::string key;                 // "C major"; empty when unknown
 
     // What the user is told.
     std::vector<std::string> warnings;

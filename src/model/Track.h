@@ -68,6 +68,8 @@ struct Track : Entity {
     StackKind stack = StackKind::none;
     std::optional<DrumPad> drumPad;
     double delay = 0;  // milliseconds by which the track plays late; early below 0. A group's delays what it holds
+    std::weak_ptr<Track> midiFrom;       // the track whose MIDI it plays, as well as its own clips
+    bool midiFromBeforeEffects = false;  // taken before that track's MIDI effects
 };
 
 // The track and all below it, each before its own children.

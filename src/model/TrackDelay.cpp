@@ -1,7 +1,5 @@
 #include "model/TrackDelay.h"
 
-#include <set>
-
 namespace trell {
 namespace {
 
@@ -21,18 +19,19 @@ void shiftLane(Automation& lane, const Shift& shift, double origin, double moved
     if (lane.points.empty()) return;
     const double valueAtFirst = lane.valueAt(std::max(shift.before() - origin, 0.0));
     std::vector<AutoPoint> points;
-    bool cut = false;
+    std::optional<AutoPoint> lastCut;
     for (AutoPoint point : lane.points) {
         const double time = shift.raw(origin + point.time) - moved;
         if (time < 0) {
-            cut = true;
+            lastCut = point;
             continue;
         }
         point.time = time;
         points.push_back(point);
     }
-    if (cut && (points.empty() || points.front().time > 0)) {
-        AutoPoint start{.time = 0, .value = valueAtFirst};
+    if (lastCut && (points.empty() || points.front().time > 0)) {
+        // A step holds on from there as it held; a ramp goes on from its value there, straight.
+        AutoPoint start{.time = 0, .value = valueAtFirst, .hold = lastCut->hold};
         points.insert(points.begin(), start);
     }
     lane.points = std::move(points);
@@ -48,11 +47,11 @@ void shiftLanes(std::vector<AutomationPtr>& lanes, const Shift& shift, double or
 
 }  // namespace
 
-int64_t playDelay(Track& track, double ms, const TempoMap& tempo) {
+int64_t playDelay(Track& track, double ms, const TempoMap& tempo, std::set<Serial>& seen) {
     const Shift shift{tempo, ms / 1000};
     int64_t atStart = 0;
-    std::set<Serial> seen;
     for (const MidiClipPtr& clip : track.midiClips) {
+        if (!seen.insert(clip->serial()).second) continue;
         const double start = shift.at(clip->start);
         const double end = shift.at(clip->start + clip->length);
         for (Note& note : clip->notes) {
@@ -60,7 +59,9 @@ int64_t playDelay(Track& track, double ms, const TempoMap& tempo) {
             const double moved = shift.raw(from);
             atStart += moved < 0;
             const double time = std::max(moved, 0.0);
-            note.duration = std::max(shift.at(from + note.duration) - time, 0.0001);
+            // One that would end before the start too keeps its length.
+            const double ends = shift.at(from + note.duration);
+            if (ends > time) note.duration = ends - time;
             note.time = time - start;
         }
         shiftLanes(clip->automation, shift, clip->start, start, seen);
@@ -68,6 +69,7 @@ int64_t playDelay(Track& track, double ms, const TempoMap& tempo) {
         clip->start = start;
     }
     for (const AudioClipPtr& clip : track.audioClips) {
+        if (!seen.insert(clip->serial()).second) continue;
         const double raw = shift.raw(clip->start);
         const double start = std::max(raw, 0.0);
         const double end = shift.at(clip->start + clip->length);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "model/DAWFormat.h"
@@ -45,6 +46,16 @@ struct WriterHolds {
     bool clipTransposition = false;
     // A note's velocity range and chance.
     bool noteChance = false;
+    // Notes switched off, which do not play.
+    bool deactivatedNotes = false;
+    // A clip played to a groove.
+    bool grooves = false;
+    // The ways of stretching audio that a clip chooses from.
+    bool warpModes = false;
+    // A launcher clip's own launch quantisation and fades.
+    bool launchSettings = false;
+    // A track that plays the MIDI of another.
+    bool midiFromTracks = false;
     // A track heard through its sends alone.
     bool sendsOnly = false;
     TrackDelayHeld trackDelay = TrackDelayHeld::none;
@@ -64,6 +75,11 @@ struct WriterHolds {
     std::string_view noLauncherClips;
     std::string_view noSendsOnly;
     std::string_view noTrackDelay;
+
+    // The writer's own reason (one of the above), or that the application has no such thing.
+    std::string whyNot(std::string_view why, std::string_view thing) const {
+        return why.empty() ? displayName(format) + " has no " + std::string(thing) : std::string(why);
+    }
 };
 
 }  // namespace trell

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <cmath>
+#include <set>
 
 #include "base/Text.h"
 #include "model/TrackDelay.h"
@@ -15,12 +16,15 @@ struct Played {
     const WriterHolds& target;
     int64_t tracks = 0;
     int64_t notesAtStart = 0;
+    std::set<Serial> moved;  // the clips and lanes, which tracks may share
 
+    // Logic Pro writes a track that plays MIDI and no audio as an instrument track.
     bool keeps(const Track& track) const {
         switch (target.trackDelay) {
             case TrackDelayHeld::none: return false;
             case TrackDelayHeld::instrumentTracks:
-                return track.children.empty() && (track.kind == TrackKind::instrument || track.kind == TrackKind::midi);
+                if (!track.children.empty() || !track.audioClips.empty()) return false;
+                return !track.midiClips.empty() || track.kind == TrackKind::instrument || track.kind == TrackKind::midi;
             case TrackDelayHeld::everyTrack: return true;
         }
         return false;
@@ -29,10 +33,10 @@ struct Played {
     void play(Track& track, double inherited) {
         const double own = std::isfinite(track.delay) ? track.delay : 0;
         track.delay = own + inherited;
-        if (track.children.empty() && keeps(track)) return;
+        if (keeps(track)) return;
         // A group's own lanes and clips are delayed by it as much as what it holds.
         if (track.delay != 0) {
-            notesAtStart += playDelay(track, track.delay, tempo);
+            notesAtStart += playDelay(track, track.delay, tempo, moved);
             tracks += own != 0;
         }
         const double down = track.delay;

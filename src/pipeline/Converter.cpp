@@ -2,16 +2,14 @@
 
 #include <fmt/core.h>
 
-#include <set>
-
 #include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "base/MediaBudget.h"
-#include "base/Text.h"
 #include "files/Safety.h"
 #include "files/Spotlight.h"
 #include "model/MalformedNotes.h"
 #include "model/SceneLayout.h"
+#include "passes/LiveDetails.h"
 #include "passes/PluginCheck.h"
 #include "passes/RexPreparation.h"
 #include "passes/SampleChords.h"
@@ -56,71 +54,12 @@ Route checkedRoute(const Path& input, const Path& output) {
     return {input, checked, *source, *target, writerHolds(*target)};
 }
 
-// A reason that a report gives for a thing not held: the writer's own, or that the application has none.
-std::string whyNot(std::string_view why, const WriterHolds& target, std::string_view thing) {
-    return why.empty() ? fmt::format("{} has no {}", displayName(target.format), thing) : std::string(why);
-}
-
 void noteLauncherClips(Project& song, const WriterHolds& target) {
     if (target.launcherClips) return;
     const int64_t count = song.stats().at("slot_clips");
     if (count == 0) return;
-    const std::string why = whyNot(target.noLauncherClips, target, "clip launcher");
+    const std::string why = target.whyNot(target.noLauncherClips, "clip launcher");
     song.lost.push_back(fmt::format("{} clip-launcher clips (the arrangement is used; {})", count, why));
-}
-
-// What only some writers hold: transposed audio, notes whose velocity or playing varies, and tracks heard through
-// their sends alone.
-void noteLiveDetails(Project& song, const WriterHolds& target) {
-    std::set<Serial> seen;
-    int64_t transposed = 0, varying = 0, sendsOnly = 0;
-    const auto count = [&](const Clip& clip) {
-        if (const MidiClipPtr midi = clip.midi()) {
-            if (!seen.insert(midi->serial()).second) return;
-            varying += std::ranges::count_if(
-                midi->notes, [](const Note& note) { return note.velocityRange != 0 || note.chance < 1; });
-        } else if (const AudioClipPtr audio = clip.audio(); seen.insert(audio->serial()).second) {
-            transposed += audio->transpose != 0;
-        }
-    };
-    for (const TrackPtr& track : song.allTracks()) {
-        sendsOnly += track->channel->sendsOnly;
-        for (const MidiClipPtr& clip : track->midiClips) count(clip);
-        for (const AudioClipPtr& clip : track->audioClips) count(clip);
-        // A target without launcher clips tells of them apart.
-        if (target.launcherClips) {
-            for (const auto& [scene, clip] : track->slots) count(clip);
-        }
-    }
-    const std::string name = displayName(target.format);
-    if (transposed > 0 && !target.notesOnly && !target.clipTransposition) {
-        song.lost.push_back(fmt::format("{} transposed audio clips (they play untransposed: {} has no clip "
-                                        "transposition)",
-                                        transposed, name));
-    }
-    if (sendsOnly > 0 && !target.notesOnly && !target.sendsOnly) {
-        song.lost.push_back(fmt::format("{} tracks heard through their sends only (they play through the main output "
-                                        "too: {})",
-                                        sendsOnly, whyNot(target.noSendsOnly, target, "Sends Only")));
-    }
-    if (varying > 0 && !target.noteChance) {
-        song.lost.push_back(fmt::format(
-            "{} notes with a velocity range or a chance below 1 ({} has neither: they play as written, every time)",
-            varying, name));
-    }
-}
-
-// Scenes laid out on the timeline set their tempo and time signature there; on a target that keeps them as scenes, or
-// drops them for the arrangement, what launching one would set is said.
-void noteSceneSettings(Project& song, const WriterHolds& target, bool laidOut) {
-    if (target.sceneTempo || laidOut) return;
-    const int64_t count =
-        std::ranges::count_if(song.scenes, [](const Scene& scene) { return scene.bpm || scene.meter; });
-    if (count == 0) return;
-    song.lost.push_back(fmt::format("{} with a tempo or time signature of {} own (launching {} sets it: {} has no "
-                                    "scene tempo)",
-                                    counted(count, "scene"), agreeing(count, "its", "their"),
-                                    agreeing(count, "it", "one"), displayName(target.format)));
 }
 
 // The first step of plans and conversions alike. It leaves the tracks as plans list them and choices name them.
@@ -136,6 +75,7 @@ void checkPlugins(Project& song, const WriterHolds& target, const ConversionOpti
 
 // The passes, in the order that they depend on.
 void adapt(Project& song, const Route& route, const Path& workDir, const ConversionOptions& options) {
+    LiveDetails::dropDeactivatedNotes(song, route.holds);
     const bool scenesLaidOut = scenesToTimeline(song, minSceneBeats);
     TrackDelays::apply(song, route.holds);
     const TrackNumbers numbers = prepareTracks(song, route.target);
@@ -145,8 +85,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
     }
 
     if (!scenesLaidOut) noteLauncherClips(song, route.holds);
-    noteSceneSettings(song, route.holds, scenesLaidOut);
-    noteLiveDetails(song, route.holds);
+    LiveDetails::note(song, route.holds, scenesLaidOut);
     if (!route.holds.extensionRecords) append(song.warnings, extSummary(song));
 
     checkPlugins(song, route.holds, options);

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <fmt/core.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -320,7 +322,12 @@ void createFolders(const Path& folder) {
     const Path path = withoutTrailingSlash(folder);
     if (path.empty() || isFolder(path)) return;
     createFolders(path.parent_path());
-    create(path, Removal::ifEmpty, [&] { return mkdir(path.c_str(), 0777) == 0; });
+    try {
+        create(path, Removal::ifEmpty, [&] { return mkdir(path.c_str(), 0777) == 0; });
+    } catch (const WriteFailure& error) {
+        // Another run made it meanwhile; it is theirs to remove.
+        if (error.code() != std::errc::file_exists || !isFolder(path)) throw;
+    }
 }
 
 void requireFolderOf(const Path& file) {
@@ -328,14 +335,85 @@ void requireFolderOf(const Path& file) {
     if (!folder.empty() && !isFolder(folder)) throw MissingFolder(file, folder);
 }
 
-WorkFolder::WorkFolder() : path_(standardised(std::filesystem::temp_directory_path()) / ("trell-" + newUUID())) {
-    create(path_, Removal::withContents, [&] { return mkdir(path_.c_str(), 0700) == 0; });
+namespace {
+
+constexpr std::string_view workPrefix = "trell-";
+// A work folder is locked by the process that made it for as long as that process lives: the lock goes with it,
+// however it ends. The mark tells such a folder from one that an older version made, which holds no lock.
+constexpr const char* lockedMark = "user.trell.locked";
+
+// A run killed while it made its folder leaves it under the hidden name, perhaps before it was locked.
+constexpr auto unfinishedAge = std::chrono::minutes(1);
+
+bool isAbandoned(const Path& folder, bool hidden) {
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0) return false;
+    char mark = 0;
+    std::error_code error;
+    const bool judged =
+        hidden ? std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(folder, error) >
+                         unfinishedAge &&
+                     !error
+               : fgetxattr(descriptor, lockedMark, &mark, 1) == 1;
+    const bool unlocked = judged && flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    close(descriptor);
+    return unlocked;
+}
+
+// The work folders of runs that ended without removing them, such as runs that were killed.
+void removeAbandonedWorkFolders(const Path& temporary) {
+    std::error_code error;
+    for (auto entry = std::filesystem::directory_iterator(temporary, error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const Path& folder = entry->path();
+        const std::string name = folder.filename().string();
+        const bool hidden = name.starts_with('.');
+        struct stat facts {};
+        if (!std::string_view(name).substr(hidden ? 1 : 0).starts_with(workPrefix) ||
+            lstat(folder.c_str(), &facts) != 0 || !S_ISDIR(facts.st_mode) || facts.st_uid != geteuid() ||
+            !isAbandoned(folder, hidden)) {
+            continue;
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+}
+
+}  // namespace
+
+// Made under a hidden name, locked and marked, and only then given its own: no other run ever sees it unlocked.
+WorkFolder::WorkFolder() {
+    const Path temporary = standardised(std::filesystem::temp_directory_path());
+    removeAbandonedWorkFolders(temporary);
+    const std::string name = std::string(workPrefix) + newUUID();
+    path_ = temporary / name;
+    const Path hidden = temporary / ("." + name);
+    std::error_code ignored;
+    create(hidden, Removal::ifEmpty, [&] { return mkdir(hidden.c_str(), 0700) == 0; });
+    owner_ = open(hidden.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (owner_ < 0 || flock(owner_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (owner_ >= 0) close(owner_);
+        std::filesystem::remove_all(hidden, ignored);
+        errno = error;
+        throwWriteFailure("lock", hidden);
+    }
+    const char mark = 1;
+    fsetxattr(owner_, lockedMark, &mark, 1, 0);  // where the file system holds no marks, the folder is never swept
+    try {
+        create(path_, Removal::withContents, [&] { return renameNoReplace(hidden, path_); });
+    } catch (...) {
+        close(owner_);
+        std::filesystem::remove_all(hidden, ignored);
+        throw;
+    }
 }
 
 WorkFolder::~WorkFolder() {
     const auto lock = lockCurrentLog();
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+    if (owner_ >= 0) close(owner_);
 }
 
 }  // namespace trell

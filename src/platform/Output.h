@@ -85,7 +85,8 @@ void createFolders(const Path& folder);
 // Throws, as creating the file there would, when the folder that is to hold it is missing: the message names it.
 void requireFolderOf(const Path& file);
 
-// A private folder in the temporary directory, "trell-" and a UUID, that is removed with all it holds.
+// A private folder in the temporary directory, "trell-" and a UUID, that is removed with all it holds. Making one
+// removes the work folders that runs which are gone left behind.
 class WorkFolder {
 public:
     WorkFolder();
@@ -97,6 +98,7 @@ public:
 
 private:
     Path path_;
+    int owner_ = -1;  // the locked file that marks the folder as in use
 };
 
 }  // namespace trell

@@ -508,8 +508,10 @@ OpenPanel& openedPanel(const QWidget& window, const Path& folder, int rows) {
 }
 
 void clickRow(QListView& list, const Path& file, Qt::KeyboardModifiers keys = {}) {
-    const auto& files = static_cast<const QFileSystemModel&>(*list.model());
-    const QRect place = list.visualRect(files.index(QString::fromStdString(file.string())));
+    const QModelIndexList found = list.model()->match(list.model()->index(0, 0), Qt::DisplayRole,
+                                                      QString::fromStdString(fileName(file)), 1, Qt::MatchExactly);
+    if (found.isEmpty()) throw std::runtime_error("no row " + fileName(file));
+    const QRect place = list.visualRect(found.front());
     QTest::mouseClick(list.viewport(), Qt::LeftButton, keys, place.center());
 }
 
@@ -602,14 +604,18 @@ TEST_F(AppTest, TheOpenPanelPicksFilesFoldersAndLogicProjectsTogether) {
     writeMidiSong(folder / "Song.mid");
     folder.write("Project.logicx/Alternatives/000/ProjectData", "");
     folder.write("Songs/Other.mid", "");
+    folder.write(".Hidden.mid", "");
+    const Path latin1 = writeMidiSong(folder / "caf\xe9 latin1.mid");  // a name that is not UTF-8
     OpenPanel panel(nullptr, DAWFormats::importList());
     panel.show();
     panel.showFolder(QString::fromStdString(folder.path().string()));
     auto* list = qobject_cast<QListView*>(shownWidget(panel, "Songs"));
-    waitUntil([&] { return list->model()->rowCount(list->rootIndex()) == 3; });
+    waitUntil([&] { return list->model()->rowCount(list->rootIndex()) == 4; });
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), "Project.logicx");  // folders first
+    EXPECT_EQ(list->model()->index(2, 0).data().toString(), "café latin1.mid");
     list->selectAll();
-    EXPECT_THAT(panel.chosen(),
-                testing::UnorderedElementsAre(folder / "Project.logicx", folder / "Song.mid", folder / "Songs"));
+    EXPECT_THAT(panel.chosen(), testing::UnorderedElementsAre(folder / "Project.logicx", folder / "Song.mid",
+                                                              folder / "Songs", latin1));
     EXPECT_TRUE(OpenPanel::isPackage("Project.logicx"));
     EXPECT_FALSE(OpenPanel::isPackage("Songs"));
     screenshot(panel, "open-panel");

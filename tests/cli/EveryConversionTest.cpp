@@ -4,8 +4,11 @@
 #include <fmt/core.h>
 
 #include "base/Collections.h"
+#include "base/Text.h"
 #include "pipeline/Converter.h"
 #include "pipeline/FormatTable.h"
+#include "platform/FileSystem.h"
+#include "platform/Json.h"
 #include "platform/Output.h"
 #include "support/Grooveboxes.h"
 #include "support/LogicProjects.h"
@@ -30,6 +33,27 @@ Path converted(const Path& input, const Path& output) {
     const ProgramResult run = runTrell({input.string(), output.string()});
     EXPECT_EQ(run.exitCode, 0) << input << " -> " << output << ": " << run.err;
     return output;
+}
+
+// The notes that a report says were left out: the count before "note" or "notes" in what it did not carry over, and in
+// its warnings that say something was left out or dropped.
+int64_t notesSaidLeftOut(const Json& report) {
+    int64_t said = 0;
+    const auto count = [&](const std::string& line) {
+        const std::vector<std::string> words = split(line, ' ');
+        for (size_t i = 1; i < words.size(); ++i) {
+            if (!words[i].starts_with("note")) continue;
+            const std::string& number = words[i - 1];
+            if (!number.empty() && std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; }))
+                said += std::stoll(number);
+        }
+    };
+    for (const Json& item : report["dropped"].elements()) count(item.text().value_or(""));
+    for (const Json& warning : report["warnings"].elements()) {
+        const std::string line = warning.text().value_or("");
+        if (containsText(line, "left out") || containsText(line, "dropped")) count(line);
+    }
+    return said;
 }
 
 Path elektronProject(const Path& path) {
@@ -83,9 +107,13 @@ TEST(EveryConversion, EachSourceReachesEachTargetAndReadsBack) {
             if (!target.write) continue;
             const Path output =
                 folder / fmt::format("{} to {}.{}", name, rawValue(target.format), target.extensions.front());
-            converted(song, output);
+            const Path report = folder / fmt::format("{} to {}.json", name, rawValue(target.format));
+            const ProgramResult run = runTrell({song.string(), output.string(), "--report", report.string()});
+            ASSERT_EQ(run.exitCode, 0) << name << " -> " << output.filename() << ": " << run.err;
             const WorkFolder again;
-            EXPECT_GT(notesOf(Converter::read(output, again.path())), 0) << name << " -> " << output.filename();
+            const int64_t leftOut = notesSaidLeftOut(Json::parse(readText(report)).value());
+            EXPECT_EQ(notesOf(Converter::read(output, again.path())), before - leftOut)
+                << name << " -> " << output.filename() << ", " << leftOut << " said to be left out";
         }
     }
 }

@@ -131,5 +131,37 @@ TEST_F(Tool, ASignalLeavesNoOutputAndNoWorkFolder) {
     EXPECT_THAT(temporary.names(), IsEmpty());
 }
 
+// A killed run cannot clean up after itself: the next run does, and leaves the folders of runs still going alone.
+TEST_F(Tool, TheNextRunRemovesTheWorkFolderOfAKilledOne) {
+    const Path slow = writeMidiFile(songOfNotes(1'000'000), at("slow.mid"));
+    const Scratch temporary;
+    // Started once its work folder is there under its own name, which is given.
+    const auto started = [&](const char* output, std::string& folder) {
+        const std::vector<std::string> before = temporary.names();
+        auto program = std::make_unique<RunningProgram>(
+            std::vector<std::string>{"env", "TMPDIR=" + temporary.path().string(), trellProgram(), slow, at(output)});
+        for (;; std::this_thread::yield()) {
+            for (const std::string& name : temporary.names()) {
+                if (!name.starts_with('.') && !std::ranges::count(before, name)) {
+                    folder = name;
+                    return program;
+                }
+            }
+        }
+    };
+    std::string killedFolder, runningFolder, otherFolder;
+    const auto killed = started("killed.mid", killedFolder);
+    killed->signal(SIGKILL);
+    EXPECT_EQ(killed->wait().exitCode, 128 + SIGKILL);
+    EXPECT_THAT(temporary.names(), ElementsAre(killedFolder));
+
+    const auto running = started("running.mid", runningFolder);
+    const auto other = started("other.mid", otherFolder);
+    EXPECT_THAT(temporary.names(), testing::UnorderedElementsAre(runningFolder, otherFolder));
+    EXPECT_EQ(running->wait().exitCode, 0);
+    EXPECT_EQ(other->wait().exitCode, 0);
+    EXPECT_THAT(temporary.names(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace trell

@@ -52,6 +52,17 @@ TEST(LastComponent, NeverLeavesTheFolder) {
     for (auto [path, expected] : cases) EXPECT_EQ(lastComponent(path), expected) << path;
 }
 
+TEST(FittingFileName, CutsTheStemOfANameNoFileSystemHolds) {
+    std::string wide;
+    for (int i = 0; i < 150; ++i) wide += "\u00e9";
+    const std::string cut = fittingFileName(wide + ".wav");
+    EXPECT_LE(cut.size(), 220u);
+    EXPECT_TRUE(cut.ends_with(".wav"));
+    EXPECT_TRUE(isValidUTF8(cut));
+    EXPECT_EQ(fittingFileName("Kick.wav"), "Kick.wav");
+    EXPECT_EQ(fittingFileName(std::string(300, 'x')), std::string(220, 'x'));
+}
+
 TEST(UniqueNames, CountsOnPastNamesThatLookNumbered) {
     UniqueNames names;
     EXPECT_EQ(names.claim("Kick", ".wav"), "Kick.wav");

@@ -25,6 +25,7 @@ struct DelayedTrack {
     MidiClipPtr clip = addMidiClip(track, 0, 4, {{0, 1, 60}, {0, 1, 64}, {0, 1, 67}, {2, 1, 72}});
     AudioClipPtr audio = track.audioClips.emplace_back(std::make_shared<AudioClip>(8, 4, "take.wav"));
     AudioClipPtr first = track.audioClips.emplace_back(std::make_shared<AudioClip>(0, 4, "first.wav"));
+    std::set<Serial> moved;
 
     DelayedTrack() {
         clip->automation.push_back(makeLane(AutoKind::midiCC, {{0, 0}, {4, 100}}));
@@ -35,7 +36,7 @@ struct DelayedTrack {
 
 TEST(TrackDelay, PlaysEarlyTracksFromTheSongsStartWithEveryNote) {
     DelayedTrack keys;
-    EXPECT_EQ(playDelay(keys.track, -10, keys.tempo), 3);
+    EXPECT_EQ(playDelay(keys.track, -10, keys.tempo, keys.moved), 3);
     EXPECT_EQ(keys.clip->start, 0);
     EXPECT_NEAR(keys.clip->length, 3.98, 1e-9);
     EXPECT_THAT(times(*keys.clip), ElementsAre(0, 0, 0, DoubleNear(1.98, 1e-9)));
@@ -53,9 +54,11 @@ TEST(TrackDelay, PlaysEarlyTracksFromTheSongsStartWithEveryNote) {
     EXPECT_NEAR(keys.first->length, 3.98, 1e-9);
 }
 
-TEST(TrackDelay, MovesLateTracksWhole) {
+TEST(TrackDelay, MovesLateTracksWholeAndEachClipOnce) {
     DelayedTrack keys;
-    EXPECT_EQ(playDelay(keys.track, 10, keys.tempo), 0);
+    // The same clip on a second track moves with the first.
+    keys.track.midiClips.push_back(keys.clip);
+    EXPECT_EQ(playDelay(keys.track, 10, keys.tempo, keys.moved), 0);
     EXPECT_NEAR(keys.clip->start, 0.02, 1e-9);
     EXPECT_NEAR(keys.clip->length, 4, 1e-9);
     EXPECT_THAT(times(*keys.clip), ElementsAre(0, 0, 0, DoubleNear(2, 1e-9)));

@@ -48,6 +48,10 @@ TEST_F(MissingUnit, IsLeftOutWhenTwoUnitsCouldReplaceIt) {
     plugins.addAU({"aumu:Free:ACME", "Acme: Synth One Free"});
     resolve(song, {});
     EXPECT_THAT(lead->plugins, IsEmpty());
+    EXPECT_THAT(song.warnings, ElementsAre("plug-in 'Synth One' on 'Lead' left out: not installed on this Mac"));
+    ASSERT_THAT(song.todo, SizeIs(1));
+    EXPECT_EQ(song.todo[0]->what + '/' + song.todo[0]->preset, "Synth One/Warm");
+    EXPECT_EQ(song.todo[0]->problem, "not installed on this Mac, left out");
 }
 
 TEST_F(MissingUnit, StaysForLiveIfItIsAMIDIEffectWithATwin) {

@@ -96,6 +96,34 @@ TEST(Converter, NotesTheLauncherClipsThatATargetCannotHold) {
     EXPECT_THAT(laidOut.warnings, Contains("Session view laid out on the timeline: 3 scenes, 12 beats"));
 }
 
+// A media file whose name no file system holds is taken under a shorter name, by every writer.
+TEST(Converter, ShortensAMediaNameNoFileSystemHolds) {
+    const Scratch folder;
+    const Path wav = writeSineWav(folder / "tone.wav", 1, 440, 44100);
+    std::string name;
+    for (int i = 0; i < 150; ++i) name += "\u00e9";  // 300 bytes
+    const Path song = folder / "long.dawproject";
+    {
+        ZipWriter zip(song);
+        zip.add("project.xml",
+                asBytes("<?xml version=\"1.0\"?><Project version=\"1.0\"><Structure><Track id=\"a\" name=\"Voice\" "
+                        "contentType=\"audio\"><Channel id=\"ca\"/></Track></Structure><Arrangement><Lanes "
+                        "timeUnit=\"beats\"><Lanes track=\"a\"><Clips><Clip time=\"0\" duration=\"2\"><Audio "
+                        "sampleRate=\"44100\" channels=\"1\" duration=\"1\"><File path=\"audio/" +
+                        name + ".wav\"/></Audio></Clip></Clips></Lanes></Lanes></Arrangement></Project>"),
+                true);
+        zip.addFile("audio/" + name + ".wav", wav, false);
+        zip.finish();
+    }
+    for (const char* output : {"out.logicx", "out.dawproject", "out.reason"}) {
+        SCOPED_TRACE(output);
+        ConversionResult result;
+        EXPECT_EQ(errorOf([&] { result = Converter::convert(song, folder / output); }), "no error");
+        EXPECT_TRUE(pathExists(folder / output));
+        EXPECT_GE(result.written["audio_regions"] + result.written["audio_clips"], 1);
+    }
+}
+
 // A song whose tempo would stop time reaches no writer so: its recording is cut and placed at the tempo read instead.
 TEST(Converter, ReadsATempoOfNothingAsATempoEveryWriterCanTake) {
     const Scratch folder;

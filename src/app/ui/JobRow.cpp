@@ -105,7 +105,7 @@ JobRow::JobRow(JobPtr job, Queue& queue, TavrinService& service)
       status_(new QWidget) {
     setObjectName("Job " + qt(trell::fileName(job_->source)));
     formats_->shortenAtAWord();
-    auto* name = new ShortLabel(trell::fileName(job_->source));
+    auto* name = new ShortLabel(readableName(trell::fileName(job_->source)).toStdString());
     // The song's name gives way last: the state beside it is shortened first.
     name->setMinimumWidth(std::min(name->sizeHint().width(), 140));
     QBoxLayout* nameBlock = column(2, {name, formats_});

@@ -2,8 +2,10 @@
 
 #include <QAbstractFileIconProvider>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <filesystem>
 #include <set>
 
 #include "appkit/views/Symbols.h"
@@ -24,25 +26,58 @@ public:
           item_(symbolIcon(Symbol::document, color(Tone::secondary))) {}
 
     QIcon icon(IconType type) const override { return type == Folder ? folder_ : item_; }
-    QIcon icon(const QFileInfo& info) const override {
-        return info.isDir() && !OpenPanel::isPackage(info.filePath()) ? folder_ : item_;
-    }
 
 private:
     QIcon folder_;
     QIcon item_;
 };
 
+trell::Path pathOf(const QString& folder) { return QFile::encodeName(folder).toStdString(); }
+
 }  // namespace
 
+void FolderEntries::list(const trell::Path& folder) {
+    beginResetModel();
+    folder_ = folder;
+    entries_.clear();
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = item.path().filename().native();
+        if (name.starts_with('.')) continue;
+        std::error_code unreadable;
+        entries_.push_back({item.path(), std::filesystem::is_directory(item.path(), unreadable), readableName(name)});
+    }
+    std::ranges::stable_sort(entries_, [](const Entry& one, const Entry& other) {
+        if (one.folder != other.folder) return one.folder;
+        return QString::compare(one.name, other.name, Qt::CaseInsensitive) < 0;
+    });
+    endResetModel();
+}
+
+int FolderEntries::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+}
+
+QVariant FolderEntries::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const Entry& entry = entries_[static_cast<size_t>(index.row())];
+    if (role == Qt::DisplayRole) return entry.name;
+    if (role == Qt::DecorationRole) {
+        const bool lookInto = entry.folder && !OpenPanel::isPackage(entry.name);
+        return symbols_.icon(lookInto ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+    }
+    return {};
+}
+
 OpenPanel::OpenPanel(QWidget* parent, const std::string& message)
-    : QDialog(parent), symbols_(std::make_unique<Symbols>()), list_(new QListView), where_(new QLineEdit) {
+    : QDialog(parent),
+      symbols_(std::make_unique<Symbols>()),
+      model_(*symbols_),
+      list_(new QListView),
+      where_(new QLineEdit) {
     setWindowTitle("Choose Songs");
     setWindowModality(Qt::WindowModal);
     fitToScreen(this, {640, 440});
-    model_.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot);
-    model_.setReadOnly(true);
-    model_.setIconProvider(symbols_.get());
     list_->setModel(&model_);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setUniformItemSizes(true);
@@ -56,7 +91,7 @@ OpenPanel::OpenPanel(QWidget* parent, const std::string& message)
         "Add", [this] { accept(); }, "Add Chosen"));
     add_->setEnabled(false);
     QPushButton* up = button(
-        "Up", [this] { showFolder(QFileInfo(model_.rootPath()).absolutePath()); }, "Up");
+        "Up", [this] { showPath(model_.folder().parent_path()); }, "Up");
     QPushButton* home = button(
         "Home", [this] { showFolder(QDir::homePath()); }, "Home");
     QPushButton* cancel = button(
@@ -77,34 +112,32 @@ bool OpenPanel::isPackage(const QString& path) {
     return suffix == "logicx" || suffix == "app";
 }
 
-void OpenPanel::showFolder(const QString& folder) {
-    if (!QFileInfo(folder).isDir()) return;
-    const QString shown = QDir(folder).absolutePath();
-    list_->setRootIndex(model_.setRootPath(shown));
-    where_->setText(shown);
+void OpenPanel::showFolder(const QString& folder) { showPath(pathOf(folder)); }
+
+void OpenPanel::showPath(const trell::Path& folder) {
+    std::error_code error;
+    const trell::Path path = std::filesystem::absolute(folder, error).lexically_normal();
+    if (!std::filesystem::is_directory(path, error)) return;
+    model_.list(trell::withoutTrailingSlash(path));
+    where_->setText(readableName(model_.folder().native()));
     list_->clearSelection();
 }
 
 void OpenPanel::enter(const QModelIndex& index) {
-    const QString path = model_.filePath(index);
-    if (model_.isDir(index) && !isPackage(path)) {
-        showFolder(path);
+    if (!index.isValid()) return;
+    const trell::Path& path = model_.path(index.row());
+    if (model_.isFolder(index.row()) && !isPackage(readableName(path.filename().native()))) {
+        showPath(path);
     } else {
         accept();
     }
 }
 
 std::vector<trell::Path> OpenPanel::chosen() const {
-    // The list shows one column of the model, and a click selects only that cell: a row is picked when any of its
-    // cells is.
     std::set<int> rows;
-    for (const QModelIndex& index : list_->selectionModel()->selectedIndexes()) {
-        if (index.parent() == list_->rootIndex()) rows.insert(index.row());
-    }
+    for (const QModelIndex& index : list_->selectionModel()->selectedIndexes()) rows.insert(index.row());
     std::vector<trell::Path> paths;
-    for (const int row : rows) {
-        paths.emplace_back(model_.filePath(model_.index(row, 0, list_->rootIndex())).toStdString());
-    }
+    for (const int row : rows) paths.push_back(model_.path(row));
     return paths;
 }
 

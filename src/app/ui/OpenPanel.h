@@ -3,8 +3,8 @@
 #pragma once
 
 #include <QAbstractFileIconProvider>
+#include <QAbstractListModel>
 #include <QDialog>
-#include <QFileSystemModel>
 #include <QListView>
 #include <memory>
 
@@ -14,6 +14,32 @@ class QLineEdit;
 class QPushButton;
 
 namespace trellan {
+
+// The entries of one folder, by their paths as the system gives them, so that a name that is not UTF-8 is listed and
+// picked too. Folders come first, hidden entries not at all.
+class FolderEntries : public QAbstractListModel {
+public:
+    explicit FolderEntries(const QAbstractFileIconProvider& symbols) : symbols_(symbols) {}
+
+    void list(const trell::Path& folder);
+    const trell::Path& folder() const { return folder_; }
+    const trell::Path& path(int row) const { return entries_.at(static_cast<size_t>(row)).path; }
+    bool isFolder(int row) const { return entries_.at(static_cast<size_t>(row)).folder; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    struct Entry {
+        trell::Path path;
+        bool folder = false;
+        QString name;
+    };
+
+    const QAbstractFileIconProvider& symbols_;
+    trell::Path folder_;
+    std::vector<Entry> entries_;
+};
 
 class OpenPanel : public QDialog {
 public:
@@ -26,10 +52,11 @@ public:
     static bool isPackage(const QString& path);
 
 private:
+    void showPath(const trell::Path& folder);
     void enter(const QModelIndex& index);
 
     std::unique_ptr<QAbstractFileIconProvider> symbols_;  // outlives the model, which uses it
-    QFileSystemModel model_;
+    FolderEntries model_;
     QListView* list_;
     QLineEdit* where_;
     QPushButton* add_;

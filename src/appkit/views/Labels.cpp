@@ -1,6 +1,7 @@
 #include "appkit/views/Labels.h"
 
 #include <QPainter>
+#include <QStringDecoder>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -44,6 +45,12 @@ QLabel* paragraph(std::string_view text, TextStyle style) {
 void makeSelectable(QWidget* widget) {
     if (auto* text = qobject_cast<QLabel*>(widget)) text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     for (QLabel* text : widget->findChildren<QLabel*>()) text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+
+QString readableName(std::string_view bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString name = utf8(QByteArrayView(bytes.data(), std::ssize(bytes)));
+    return utf8.hasError() ? QString::fromLatin1(bytes.data(), std::ssize(bytes)) : name;
 }
 
 ShortLabel::ShortLabel(std::string_view text, TextStyle style, int mostLines) : mostLines_(mostLines) {

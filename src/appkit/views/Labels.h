@@ -10,6 +10,10 @@
 namespace tavrin {
 
 inline QString qt(std::string_view text) { return QString::fromUtf8(text); }
+// A file's name as the user reads it: as UTF-8 where it is that, else byte by byte as Latin-1, as older systems wrote
+// names.
+QString readableName(std::string_view bytes);
+
 // For buttons and menus, where "&" would mark a shortcut.
 inline QString title(std::string_view text) { return qt(text).replace('&', "&&"); }
 

@@ -50,6 +50,25 @@ TEST(DAWprojectRecords, ExactPointsComeBackIdentical) {
     EXPECT_EQ(decPoints(ExtValue::Array{}), std::vector<AutoPoint>{});
 }
 
+// The text written while a lane is at hand is the text of its values: numbers of every size, curves and steps.
+TEST(DAWprojectRecords, PointsWrittenAsTextAreTheTextOfTheirValues) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<AutoPoint> points{
+        {.time = 0, .value = 1},
+        {.time = 1.0 / 3, .value = -2.0 / 7, .hold = true},
+        {.time = 1e21, .value = 1e-7, .curve = BezierCurve{0.1, 0.2, 0.3, 1.0 / 3}, .logicCurve = -5},
+        {.time = 123456789.125, .value = -0.0, .logicCurve = 3},
+        {.time = 5e-324, .value = std::numeric_limits<double>::max()},
+        {.time = inf, .value = -inf},
+    };
+    for (size_t n = 0; n <= points.size(); ++n) {
+        const std::vector<AutoPoint> some(points.begin(), points.begin() + static_cast<int64_t>(n));
+        std::string text = "x";
+        appendPointsText(some, text);
+        EXPECT_EQ(text, "x" + encPoints(some).json()) << n;
+    }
+}
+
 TEST(DAWprojectRecords, PointListsWithOneFaultAreRejectedWhole) {
     const char* cases[] = {
         R"([["0","1","linear",null]])",                           // four values

@@ -280,6 +280,22 @@ TEST(DAWprojectWriter, AudioClipsArePlainBoxedOrWarped) {
     EXPECT_THAT(missing.lost, Contains("audio clip '' left out: cannot read audio no.wav"));
 }
 
+// One name on a Mac's disk, where the archive may be unpacked.
+TEST(DAWprojectWriter, MediaNamesDifferWhereCaseAndCompositionDoNotCount) {
+    Scratch media;
+    Project song;
+    const TrackPtr tones = addTrack(song, "Tones", TrackKind::audio);
+    const char* names[] = {"Caf\u00e9", "CAF\u00c9", "Cafe\u0301"};
+    for (int i = 0; i < 3; ++i) {
+        const Path tone =
+            writeSineWav(media / std::to_string(i) / (std::string(names[i]) + ".wav"), 1, 220.0 * (i + 1));
+        tones->audioClips.push_back(std::make_shared<AudioClip>(i, 1, tone));
+    }
+    const Written out(song);
+    EXPECT_THAT(out.names,
+                testing::IsSupersetOf({"audio/Caf\u00e9.wav", "audio/CAF\u00c9 2.wav", "audio/Caf\u00e9 3.wav"}));
+}
+
 TEST(DAWprojectWriter, SamplerWithoutItsSampleIsLeftOutAndTold) {
     Scratch media;
     Project song;

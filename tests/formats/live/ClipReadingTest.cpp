@@ -48,9 +48,13 @@ TEST(LiveClipReading, UnrollsLoopedArrangementClips) {
     const MidiClip& clip = *song.tracks[0]->midiClips.at(0);
     EXPECT_EQ(clip.length, 10);
     EXPECT_FALSE(clip.loop);
-    // Passes from 2 to 4, then 0 to 4 twice; the note at 3 sounds in each, cut at the clip's end.
-    EXPECT_THAT(noteTimes(clip), ElementsAre(1, 5, 9));
-    EXPECT_EQ(clip.notes[2].duration, 1);
+    // Passes from 2 to 4, then 0 to 4 twice; the note at 3 sounds in each, cut at the clip's end. The deactivated
+    // note at 0 is kept, deactivated, in the passes that start at 0.
+    EXPECT_THAT(noteTimes(clip), ElementsAre(1, 2, 5, 6, 9));
+    std::vector<bool> muted;
+    for (const Note& note : clip.notes) muted.push_back(note.muted);
+    EXPECT_THAT(muted, ElementsAre(false, true, false, true, false));
+    EXPECT_EQ(clip.notes[4].duration, 1);
     EXPECT_EQ(clip.notes[0].velocity, 1);
 }
 

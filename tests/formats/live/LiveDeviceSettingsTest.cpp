@@ -2,6 +2,8 @@
 // out; another target hears of what it does not get.
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "files/Gzip.h"
 #include "formats/live/LiveSetXml.h"
 #include "pipeline/Converter.h"
@@ -79,6 +81,53 @@ TEST(LiveDeviceSettings, OfAnOlderSetKeepWhatLiveTwelveHoldsAndNameTheRest) {
     EXPECT_THAT(live.warnings, Contains(AllOf(StartsWith("'Chorus2' on 'Keys': "),
                                               HasSubstr("settings of the older set not taken as they stand"),
                                               HasSubstr("RetiredKnob"))));
+}
+
+// The events of the envelope that a written track holds for the parameter at a path of its device.
+std::vector<XmlElement> eventsOf(const XmlDocument& set, std::string_view parameterPath) {
+    const XmlElement track = set.root().child("LiveSet/Tracks/AudioTrack");
+    const XmlElement parameter = track.child("DeviceChain/DeviceChain/Devices").child(parameterPath);
+    const auto target = parameter.child("AutomationTarget").attr("Id");
+    for (const XmlElement envelope : track.all("AutomationEnvelopes/Envelopes/AutomationEnvelope")) {
+        if (envelope.value("EnvelopeTarget/PointeeId") == target) return envelope.child("Automation/Events").kids();
+    }
+    return {};
+}
+
+TEST(LiveDeviceSettings, AutomationReachesTheDeviceWrittenForItsDevice) {
+    const StandInHome home;
+    const Scratch folder;
+    TrackXml track{.element = "AudioTrack", .name = "Keys"};
+    track.devices = "<Eq8 Id=\"0\"><Bands.1><ParameterA>" + param("IsOn", "true", 501) +
+                    "</ParameterA></Bands.1><Bands.2><ParameterA>" + param("Gain", "0", 502) +
+                    "</ParameterA></Bands.2></Eq8>"
+                    // The Auto Filter of Live 8 to 12.1, whose cutoff is a key number.
+                    "<AutoFilter Id=\"1\">" +
+                    param("Cutoff", "40", 503) + "</AutoFilter>";
+    track.envelopes =
+        envelope(501, R"(<BoolEvent Time="-63072000" Value="true"/><BoolEvent Time="2" Value="false"/>)") +
+        envelope(502, floatEvent(-63072000, 0) + floatEvent(0, 0) + floatEvent(4, 6)) +
+        envelope(503, floatEvent(-63072000, 40) + floatEvent(0, 40) + floatEvent(8, 100));
+    SetXml set;
+    set.tracks = {track};
+    const Path source = folder.write("Filtered.als", asBytes(set.xml()));
+
+    const ConversionResult live = Converter::convert(source, folder / "out/Filtered.als");
+    EXPECT_THAT(live.warnings, Not(Contains(HasSubstr("automation lanes on plug-in/device parameters not written"))));
+    const XmlDocument written = writtenSet(folder / "out/Filtered.als");
+    const std::vector<XmlElement> switched = eventsOf(written, "Eq8/Bands.1/ParameterA/IsOn");
+    ASSERT_THAT(switched, SizeIs(2));
+    EXPECT_EQ(switched[1].name(), "BoolEvent");
+    EXPECT_EQ(switched[1].attr("Value"), "false");
+    const std::vector<XmlElement> gain = eventsOf(written, "Eq8/Bands.2/ParameterA/Gain");
+    ASSERT_THAT(gain, SizeIs(3));
+    EXPECT_EQ(gain[2].attr("Value"), "6");
+    // A rise of five octaves, which the newer filter's frequency takes in more than a straight line.
+    const std::vector<XmlElement> cutoff = eventsOf(written, "AutoFilter2/Filter_Frequency");
+    ASSERT_GT(cutoff.size(), 3U);
+    const auto hertz = [](XmlElement event) { return std::stod(std::string(event.attr("Value").value_or("0"))); };
+    EXPECT_NEAR(hertz(cutoff[1]), 440 * std::pow(2.0, (40 - 69) / 12.0), 0.01);
+    EXPECT_NEAR(hertz(cutoff.back()), 440 * std::pow(2.0, (100 - 69) / 12.0), 1);
 }
 
 }  // namespace

@@ -148,6 +148,85 @@ TEST(LiveSetConversion, KeepsTrackDelaysOrPlaysThemWithEveryNote) {
     const ConversionResult logic = Converter::convert(source, folder / "out/Delayed.logicx");
     EXPECT_THAT(logic.warnings, Not(Contains(HasSubstr("track delay"))));
     EXPECT_THAT(logic.warnings, Not(Contains(HasSubstr("Track delay"))));
+    EXPECT_EQ(LogicReader::read(folder / "out/Delayed.logicx").stats().at("notes"), 12);
+}
+
+// What Live plays that few targets hold: Keys plays to a groove and holds a deactivated note, Echo plays Keys's MIDI,
+// Voice stretches in Complex mode, and the launcher clips quantise their launch; the scene sets tempo and meter.
+SetXml livesOwnSet(const Path& wav) {
+    TrackXml keys{.id = "1", .name = "Keys"};
+    const std::string arranged = setting("CurrentStart", "0") + setting("CurrentEnd", "4");
+    const std::string notes = midiNote(0, 1) + R"(<MidiNoteEvent Time="2" Duration="1" IsEnabled="false"/>)";
+    keys.sequencer = slots({midiClip(loop(0, 4, 0, true), midiNote(0, 1), setting("LaunchQuantisation", "5"))}) +
+                     arrangement(midiClip(loop(0, 4, 0, false), notes,
+                                          arranged + "<GrooveSettings><GrooveId Value=\"4\"/></GrooveSettings>"));
+    TrackXml echo{.id = "2", .name = "Echo"};
+    echo.mixer += R"(</Mixer><MidiInputRouting><Target Value="MidiIn/Track.1/PostFxOut"/></MidiInputRouting><Mixer>)";
+    TrackXml voice{.element = "AudioTrack", .id = "3", .name = "Voice"};
+    const std::string warped = setting("IsWarped", "true") + setting("WarpMode", "4");
+    voice.sequencer = slots({audioClip(fileRef(wav.string()), loop(0, 4, 0, true),
+                                       warped + setting("Fade", "true") + setting("LaunchQuantisation", "8"))}) +
+                      arrangementAudio(audioClip(fileRef(wav.string()), loop(0, 4, 0, false), warped + arranged));
+    SetXml set;
+    set.tracks = {keys, echo, voice};
+    set.rest = R"(<Scenes><Scene Id="0"><Name Value="A"/><Tempo Value="130"/><IsTempoEnabled Value="true"/>)"
+               R"(<TimeSignatureId Value="302"/><IsTimeSignatureEnabled Value="true"/></Scene></Scenes>)"
+               R"(<GroovePool><Grooves><Groove Id="4"><Name Value="Swing 16ths 66"/><Clip><Value>)" +
+               midiClip(loop(0, 4, 0, true), midiNote(0, 0.25) + midiNote(0.3, 0.25, 60)) +
+               R"(</Value></Clip><Grid Value="3"/><TimingAmount Value="80"/></Groove></Grooves></GroovePool>)";
+    return set;
+}
+
+TEST(LiveSetConversion, KeepsWhatOnlyLivePlaysOrSaysIt) {
+    const StandInHome home;
+    const Scratch folder;
+    const Path wav = writeSineWav(folder / "Samples/voice.wav", 4);
+    const Path source = folder.write("Own.als", asBytes(livesOwnSet(wav).xml()));
+
+    const ConversionResult live = Converter::convert(source, folder / "out/Own.als");
+    EXPECT_THAT(live.notCarried, IsEmpty());
+    const Project back = AbletonReader::read(folder / "out/Own.als");
+    ASSERT_THAT(back.tracks, SizeIs(3));
+    ASSERT_THAT(back.grooves, SizeIs(1));
+    const Groove& groove = *back.grooves[0];
+    EXPECT_EQ(std::tuple(groove.name, groove.base, groove.timing), std::tuple("Swing 16ths 66", 3, 80.0));
+    EXPECT_THAT(groove.pattern->notes, SizeIs(2));
+    const MidiClip& keys = *back.tracks[0]->midiClips.at(0);
+    EXPECT_EQ(keys.groove, back.grooves[0]);
+    EXPECT_THAT(keys.notes, ElementsAre(testing::Field(&Note::muted, false), testing::Field(&Note::muted, true)));
+    EXPECT_EQ(back.tracks[0]->slots.at(0).midi()->launchQuantisation, LaunchQuantisation::bar);
+    EXPECT_EQ(back.tracks[1]->midiFrom.lock(), back.tracks[0]);
+    EXPECT_FALSE(back.tracks[1]->midiFromBeforeEffects);
+    EXPECT_EQ(back.tracks[2]->audioClips.at(0)->warpMode, WarpMode::complex);
+    const AudioClip& launched = *back.tracks[2]->slots.at(0).audio();
+    EXPECT_EQ(std::tuple(launched.warpMode, launched.edgeFades, launched.launchQuantisation),
+              std::tuple(WarpMode::complex, true, LaunchQuantisation::quarter));
+    EXPECT_EQ(back.scenes.at(0).bpm, 130);
+    EXPECT_EQ(back.scenes.at(0).meter, std::pair(6, 8));
+
+    const std::vector<std::string> said = {
+        "1 note (deactivated in Live) left out: DAWproject has no deactivated notes",
+        "1 scene with a tempo or time signature of its own (launching it sets it: DAWproject has no scene tempo)",
+        "1 track that takes its MIDI from another track (it plays only its own clips: DAWproject has no MIDI from one "
+        "track to another)",
+        "1 clip played to grooves of Live's pool ('Swing 16ths 66': 1 on 'Keys'; DAWproject has no grooves: it plays "
+        "on the grid "
+        "as written)",
+        "2 audio clips stretched in Live's warp modes ('Complex': 2; DAWproject stretches them its own way)",
+        "2 launcher clips with a launch quantisation or a Fade switch of their own (DAWproject has neither: they "
+        "start as the song's setting says, without the fades)"};
+    const ConversionResult dawproject = Converter::convert(source, folder / "out/Own.dawproject");
+    EXPECT_THAT(dawproject.notCarried, testing::IsSupersetOf(said));
+    // The arrangement keeps its note that plays.
+    EXPECT_EQ(Converter::read(folder / "out/Own.dawproject", folder / "read").stats().at("notes"), 1);
+    // The other targets keep no launcher clips, and a MIDI file no audio.
+    for (const char* output : {"Own.mid", "Own.reason", "Own.logicx"}) {
+        const ConversionResult result = Converter::convert(source, folder / "out" / output);
+        for (const char* text : {"deactivated in Live", "a tempo or time signature of its own", "from another track",
+                                 "grooves of Live's pool"})
+            EXPECT_THAT(result.notCarried, Contains(HasSubstr(text))) << output << ": " << text;
+        EXPECT_THAT(result.notCarried, Not(Contains(HasSubstr("launch quantisation")))) << output;
+    }
 }
 
 const AudioClip& voiceClip(const Project& song) {

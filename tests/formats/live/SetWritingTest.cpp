@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <thread>
+
 #include "base/Collections.h"
 #include "base/NumberText.h"
 #include "devices/stock/LiveCatalogue.h"
@@ -127,6 +129,7 @@ TEST(LiveSetWriting, KeepsOneNotePerKeyAndClipsApart) {
                                      {.time = 5.5, .duration = 1, .key = 60},
                                      {.time = 8, .duration = 1, .key = 62}};
     EXPECT_EQ(overlapCut(notes), 2);
+    EXPECT_EQ(stackedNotes(notes), 1);
     const auto [kept, cut] = keyNotes({notes.begin(), notes.begin() + 4});
     ASSERT_EQ(kept.size(), 3U);
     EXPECT_EQ(kept[0].duration, 2);
@@ -239,6 +242,50 @@ TEST(LiveSetWriting, WritesASongThatReadsBack) {
     EXPECT_EQ(back.markers.size(), 2U);
 
     EXPECT_TRUE(errorOf([&] { write(song, out); }).starts_with("Refusing to overwrite existing file"));
+}
+
+// Sets written at once into one folder each place their samples under a name of their own; a sample is named as
+// what it holds; and a Samples link is written through only where it leads somewhere that may be written.
+TEST(LiveSetWriting, PlacesSamplesUnderFreeNamesAsWhatTheyHold) {
+    const StandInHome home;
+    const Scratch folder;
+    const Path take = writeSineWav(folder / "media/Take.wav", 0.05);
+    std::filesystem::copy_file(take, folder / "media/Take.aif");  // a WAV file that only its name calls AIFF
+    const auto songOf = [&](const Path& sample) {
+        Project song;
+        addTrack(song, "Take", TrackKind::audio)->audioClips.push_back(std::make_shared<AudioClip>(0, 1, sample));
+        return song;
+    };
+
+    std::vector<std::thread> runs;
+    std::vector<std::string> failures(6);
+    for (size_t run = 0; run < failures.size(); ++run) {
+        runs.emplace_back([&, run] {
+            Project song = songOf(take);
+            failures[run] = errorOf([&] { write(song, folder / fmt::format("out/Set {}.als", run)); });
+        });
+    }
+    for (std::thread& run : runs) run.join();
+    EXPECT_THAT(failures, testing::Each(std::string("no error")));
+    EXPECT_THAT(listFolder(folder / "out/Samples/Imported"), SizeIs(6));
+
+    Project misnamed = songOf(folder / "media/Take.aif");
+    write(misnamed, folder / "named/Set.als");
+    EXPECT_THAT(listFolder(folder / "named/Samples/Imported"), ElementsAre(folder / "named/Samples/Imported/Take.wav"));
+
+    createFolders(folder / "dangling");
+    std::filesystem::create_directory_symlink(folder / "gone", folder / "dangling/Samples");
+    Project dangling = songOf(take);
+    EXPECT_EQ(
+        errorOf([&] { write(dangling, folder / "dangling/Set.als"); }),
+        "cannot write the samples: " + (folder / "dangling/Samples").string() + " is a link to something missing");
+    createFolders(folder / "Song.logicx/Media");
+    createFolders(folder / "packaged");
+    std::filesystem::create_directory_symlink(folder / "Song.logicx/Media", folder / "packaged/Samples");
+    Project packaged = songOf(take);
+    EXPECT_THAT(errorOf([&] { write(packaged, folder / "packaged/Set.als"); }),
+                StartsWith("Refusing to write inside a Logic project: "));
+    EXPECT_THAT(listFolder(folder / "Song.logicx/Media"), IsEmpty());
 }
 
 // A scene launched sets the tempo and time signature it has; a tempo beyond Live's is held at its end, and said.
@@ -518,7 +565,16 @@ TEST(LiveSetWriting, CountsTheNotesItShortensInTheirNumber) {
         write(song, folder / fmt::format("Overlaps {}.als", each.overlaps));
         ASSERT_EQ(song.todo.size(), 1U) << each.overlaps;
         EXPECT_THAT(song.todo[0]->problem, StartsWith(each.problem));
+        EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("left out"))));
     }
+    // Two notes of a key that start together are one in Live, which is said.
+    Project song;
+    addMidiClip(*addTrack(song, "Keys"), 0, 4,
+                {{.time = 0, .duration = 1, .key = 60, .velocity = 100},
+                 {.time = 0, .duration = 1, .key = 60, .velocity = 32}});
+    write(song, folder / "Stacked.als");
+    EXPECT_THAT(song.warnings, Contains("Keys: 1 note left out: it starts with another note of its key, and Live holds "
+                                        "one note per key (the longest, or the last, is kept)"));
 }
 
 // Each track holds a slot for every scene and a send for every return; a small song that asks for millions of them

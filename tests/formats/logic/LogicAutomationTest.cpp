@@ -207,10 +207,12 @@ LogicProjectData foldered() {
         put16(row, 6, 23);
         return row;
     };
+    // A sequence's rows end in a row of the header alone.
+    const auto closing = [](int number) { return record("karT", 36, uint32_t(number) << 18, 23); };
     return LogicProjectData::parse(
-        projectData({songRecord(), sequence(20, "Track Automation Root Folder"), events(20, entries), folderRow(3, 5),
-                     folderRow(8, 6), folderRow(0xFFFF, 5), sequence(21, "*Automation"), events(21, endEvent()),
-                     sequence(22, "*Automation"), events(22, endEvent())}));
+        projectData({songRecord(), sequence(20, "Track Automation Root Folder"), folderRow(3, 5), folderRow(8, 6),
+                     folderRow(0xFFFF, 5), closing(20), events(20, entries), sequence(21, "*Automation"), closing(21),
+                     events(21, endEvent()), sequence(22, "*Automation"), closing(22), events(22, endEvent())}));
 }
 
 TEST(LogicAutomationHolders, RowsFollowTheFoldersTracks) {
@@ -225,6 +227,38 @@ TEST(LogicAutomationHolders, RowsFollowTheFoldersTracks) {
     const auto found = holders(data);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(RecordView(found.at(6)->raw).sequenceNumber(), 22);
+}
+
+// Holders made together, for a whole write, are the records that making them one at a time gives.
+TEST(LogicAutomationHolders, MadeTogetherAsOneAtATime) {
+    LogicProjectData together = foldered();
+    LogicProjectData apart = foldered();
+    Holders holders(together);
+    const size_t before = together.records.size();
+    for (const int64_t object : {7, 5, 8, 7}) {
+        const RecordPtr holder = holders.of(object);
+        ASSERT_TRUE(holder) << object;
+        EXPECT_EQ(holder, holders.of(object)) << object;
+        holderFor(apart, object);
+    }
+    EXPECT_EQ(RecordView(holders.of(5)->raw).sequenceNumber(), 21) << "an object's own holder stays";
+    EXPECT_EQ(together.records.size(), before) << "placed only at the end";
+    holders.place();
+    // Each made holder is framed as the others: its sequence, a closing row of its number, its events.
+    const auto made = std::ranges::find(together.records, holders.of(7));
+    ASSERT_NE(made, together.records.end());
+    const int64_t number = RecordView((*made)->raw).sequenceNumber();
+    EXPECT_EQ(number, 3) << "the first free number";
+    EXPECT_EQ(made[-1]->tag, Tag::row);
+    EXPECT_EQ(made[-1]->raw.size(), 36u);
+    EXPECT_EQ(RecordView(made[-1]->raw).sequenceNumber(), number);
+    EXPECT_EQ(made[-2]->tag, Tag::sequence);
+    EXPECT_EQ(RecordView(made[-2]->raw).sequenceNumber(), number);
+    ASSERT_EQ(together.records.size(), apart.records.size());
+    for (size_t i = 0; i < apart.records.size(); ++i) {
+        EXPECT_EQ(together.records[i]->tag, apart.records[i]->tag) << i;
+        EXPECT_EQ(together.records[i]->raw, apart.records[i]->raw) << i;
+    }
 }
 
 TEST(LogicAutomationHolders, RemovingTheDonorTrackLeavesTheFoldersRows) {

@@ -430,9 +430,7 @@ std::vector<std::string> sequences(const Package& package) {
                                           [](const LRecord& each) { return each.tag != Tag::row; });
         const bool opened = opening != records.rend() && opening->tag == Tag::sequence &&
                             u32(*opening, 8) == reference && u16(*opening, 6) == kindClass;
-        // Not yet held to it: the automation holders, which the automation stage makes without a closing row.
-        const bool holder = opened && nameAt(*opening, 52).starts_with("*Automation");
-        if ((!closed && !holder) || !opened) found.push_back(fmt::format("events of class {} unframed", kindClass));
+        if (!closed || !opened) found.push_back(fmt::format("events of class {} unframed", kindClass));
         if (kindClass == sequenceClass && (!firstObject || *firstObject > i))
             found.push_back("a sequence of tracks or regions before the environment");
         const uint8_t first = record.raw.size() > 36 ? record.raw[36] : 0;

@@ -658,7 +658,7 @@ TEST(LogicRegionParams, ApplyToTheNotesAsLogicPlaysThem) {
     EXPECT_EQ(LogicRead::applyRegionParams(kicks, {}, {.length = 3840, .position = 0}).notes, kicked.notes);
 }
 
-TEST(LogicTrackParams, MoveTheNotesAndCutWhatFallsBeforeTheSong) {
+TEST(LogicTrackParams, MoveTheNotesAndStartWhatFallsBeforeTheSongAtIt) {
     using LogicRead::RegionNote;
     const std::vector<RegionNote> notes{{0, 60, 100, 480, 0}, {960, 62, 120, 480, 0}};
     const std::vector<TempoPoint> tempo{{0, 120}, {2, 60}};
@@ -677,7 +677,8 @@ TEST(LogicTrackParams, MoveTheNotesAndCutWhatFallsBeforeTheSong) {
          0,
          {"track_transpose", "track_velocity"}},
         {{.delay = 96}, 0, notes, 96, 0, {"track_delay"}},
-        {{.delay = -480}, 0, {{480, 62, 120, 480, 0}}, 0, 480, {"track_delay"}},
+        {{.delay = -240}, 0, {{0, 60, 100, 240, 0}, {720, 62, 120, 480, 0}}, 0, 240, {"track_delay"}},
+        {{.delay = -480}, 0, {{0, 60, 100, 480, 0}, {480, 62, 120, 480, 0}}, 0, 480, {"track_delay"}},
         {{.delayMs = 250}, 960, notes, 480, 0, {"track_delay"}},     // 120 BPM
         {{.delayMs = -250}, 3840, notes, -240, 0, {"track_delay"}},  // 60 BPM from beat 2
     };

@@ -123,11 +123,23 @@ TEST(LogicStripSlots, FlagArrayAndSlotCounts) {
     EXPECT_FALSE(errorOf([&] { bumpPluginSlots(data, 70000); }).empty());
 }
 
-TEST(LogicStripSlots, EmptyProjectAndIdentifiers) {
+// Without strips to learn from, the layout is the one that the first strip extended with it then holds.
+TEST(LogicStripSlots, AProjectWithoutStripsLaysOutWhatItsFirstStripHolds) {
     LogicProjectData data;
-    EXPECT_EQ(pluginSlotLayout(data).tail, 5 + 2 + 2 - 2);
+    const SlotLayout planned = pluginSlotLayout(data);
     EXPECT_NO_THROW(growSendSlots(data, 2));
+    const RecordPtr first = strip(0, StripKind::audio);
+    lxPut16(first->raw, ChannelStrip::pluginSlots.offset, planned.inserts);
+    expandStripPluginArray(*first, planned.inserts, planned.tail);
+    data.records.push_back(first);
+    const SlotLayout held = pluginSlotLayout(data);
+    EXPECT_EQ(std::pair(held.inserts, held.tail), std::pair(planned.inserts, planned.tail));
+    EXPECT_EQ(first->raw.size(), 205 + 4 * (planned.inserts + planned.tail));
+    bumpPluginSlots(data, planned.inserts + 1);  // the strip is one that the layout counts
+    EXPECT_EQ(pluginSlotLayout(data).inserts, planned.inserts + 1);
+}
 
+TEST(LogicStripSlots, IdentifiersAreVersionOneAndRiseInTime) {
     const Bytes first = uuidBytes(), second = uuidBytes();
     const auto stamp = [](const Bytes& id) {
         return uint64_t(id[6] & 0x0F) << 56 | uint64_t(id[7]) << 48 | uint64_t(id[4]) << 40 | uint64_t(id[5]) << 32 |

@@ -226,6 +226,17 @@ TEST(LogicSongPatchers, TempoStartsAtZeroAndCountsTime) {
     EXPECT_EQ(errorOf([&] { setTempoMap(data, {{0, 1e9}}); }), "Logic writer: tempo out of range");
 }
 
+// As real projects state the key: 7 and its fifths, 16 more for a minor key.
+TEST(LogicSongPatchers, KeysAsTheSignatureSequenceHoldsThem) {
+    const std::pair<const char*, std::optional<uint8_t>> cases[] = {
+        {"C major", 7},  {"D major", 9},   {"A minor", 23},           {"F# minor", 26},           {"Bb major", 5},
+        {"Cb major", 0}, {"A# minor", 30}, {"H major", std::nullopt}, {"C dorian", std::nullopt}, {"", std::nullopt}};
+    for (const auto& [key, value] : cases) EXPECT_EQ(signatureKey(key), value) << key;
+    LogicProjectData data = seedData();
+    setSongKey(data, 23);
+    EXPECT_EQ(payloadOf(data, *findSigQsve(data)).at(Field<uint8_t>{KeyEvent::at + KeyEvent::key.offset}), 23);
+}
+
 TEST(LogicSongPatchers, MeterEventsAndTheirFailures) {
     LogicProjectData data = seedData();
     setMeterMap(data, {{0, 7, 8}});

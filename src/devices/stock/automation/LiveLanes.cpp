@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/Collections.h"
+#include "devices/stock/LiveLegacy.h"
 #include "devices/stock/LiveTranslation.h"
 #include "devices/stock/automation/PointFitting.h"
 
@@ -37,6 +38,38 @@ AutomationPtr envelopeOf(const Automation& lane, const TwoWayMapping& mapping, c
     if (!entry.taper) return mappedLane(lane, lane.target, mapping.toDevice);
     Points points = livePointsFromModel(rangeCorners(plain(lane), mapping), mapping, *entry.taper);
     return withPoints(lane, lane.target, std::move(points), mapping.toDevice);
+}
+
+// An older device's parameter drives the keys of the parameters of its successor that its value moves. Its
+// automation runs straight in its own values, whatever the successor's parameter does.
+std::optional<LiveLane> olderEntry(const Automation& envelope, const LiveParameter& parameter) {
+    const auto successor = lookUp(StockFX::liveLegacy, parameter.deviceClass);
+    if (!successor) return std::nullopt;
+    std::vector<double> values;
+    for (const AutoPoint& point : envelope.points) {
+        if (!contains(values, point.value)) values.push_back(point.value);
+    }
+    if (values.size() < 2) return std::nullopt;
+    const StockFX::Warn quiet;
+    const auto restated = [&](double value) {
+        const ParameterReader read = [&](std::string_view path) {
+            return path == parameter.path ? std::optional(value) : parameter.read(path);
+        };
+        return StockFX::legacyValues(parameter.deviceClass, {{read, quiet}, parameter.sampleRate});
+    };
+    const StockFX::Params low = restated(values[0]);
+    const StockFX::Params high = restated(values[1]);
+    for (const auto& [path, value] : low) {
+        const auto other = high.find(path);
+        if (other == high.end() || other->second == value) continue;
+        const LiveLane* entry = liveEntry(successor->currentClass, path, StockFX::readerOf(low));
+        if (!entry) continue;
+        const double lowest = *std::ranges::min_element(values);
+        return LiveLane{.path = parameter.path,
+                        .keys = entry->keys,
+                        .taper = Taper{.kind = Taper::Kind::pow, .p = 1, .x0 = lowest - 1}};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -81,6 +114,11 @@ LiveEnvelope liveWriter(const Automation& lane, const Plugin& plugin, std::strin
 std::vector<AutomationPtr> liveReader(const Automation& envelope, const PluginPtr& plugin,
                                       const LiveParameter& parameter) {
     const LiveLane* entry = liveEntry(parameter.deviceClass, parameter.path, parameter.read);
+    std::optional<LiveLane> older;
+    if (!entry) {
+        older = olderEntry(envelope, parameter);
+        if (older) entry = &*older;
+    }
     if (!entry) return {};
     std::vector<AutomationPtr> lanes;
     for (const std::string_view key : entry->keys) {

@@ -3,6 +3,8 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "base/NumberText.h"
 #include "formats/dawproject/format/Numbers.h"
@@ -36,6 +38,50 @@ ExtValue encPoints(const std::vector<AutoPoint>& points) {
     list.reserve(points.size());
     for (const AutoPoint& point : points) list.push_back(encPoint(point));
     return list;
+}
+
+namespace {
+
+// As `exactText` writes it, within quotes: the shortest of a finite number is the same "%.17g" text.
+void appendExact(double value, std::string& out) {
+    out += '"';
+    if (std::isfinite(value)) {
+        char text[32];
+        const auto written = std::to_chars(std::begin(text), std::end(text), value, std::chars_format::general, 17);
+        out.append(text, written.ptr);
+    } else {
+        out += exactText(value);
+    }
+    out += '"';
+}
+
+}  // namespace
+
+void appendPointsText(const std::vector<AutoPoint>& points, std::string& out) {
+    out += '[';
+    for (const AutoPoint& point : points) {
+        if (out.back() != '[') out += ',';
+        out += '[';
+        appendExact(point.time, out);
+        out += ',';
+        appendExact(point.value, out);
+        out += point.hold ? R"(,"hold",)" : R"(,"linear",)";
+        if (point.curve) {
+            const BezierCurve& c = *point.curve;
+            out += '[';
+            for (const double each : {c.x1, c.y1, c.x2, c.y2}) {
+                if (out.back() != '[') out += ',';
+                appendExact(each, out);
+            }
+            out += ']';
+        } else {
+            out += "null";
+        }
+        out += ',';
+        out += std::to_string(point.logicCurve);
+        out += ']';
+    }
+    out += ']';
 }
 
 std::string laneKey(const Automation& lane) {

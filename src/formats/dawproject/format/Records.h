@@ -24,6 +24,8 @@ inline constexpr std::string_view twinStateFolder = "extensions/au_twins/";
 // Writing
 ExtValue encPoint(const AutoPoint& point);
 ExtValue encPoints(const std::vector<AutoPoint>& points);
+// The JSON text of `encPoints`, added to `out` as it is made, without the values between.
+void appendPointsText(const std::vector<AutoPoint>& points, std::string& out);
 // The lane of a clip without its identity: "midi_cc|0|74", "pitch_bend|0|-".
 std::string laneKey(const Automation& lane);
 // A plug-in parameter lane with short numbers.

@@ -494,7 +494,8 @@ std::optional<Path> R::mediaPath(const std::string& path, bool external) {
     if (const auto known = media_.find(path); known != media_.end()) return known->second;
     if (!zip.entries().contains(path)) return std::nullopt;
     const Path folder = work_ / "media" / std::to_string(media_.size());
-    std::string name = lastComponent(path);
+    // A name no file system holds costs this clip or sampler nothing: it is shortened.
+    std::string name = fittingFileName(lastComponent(path));
     if (name.empty()) name = safeFileName(fileName(Path(path)), 120);
     if (!MediaBudget::used()) {
         media_[path] = folder / name;

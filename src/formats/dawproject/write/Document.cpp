@@ -314,14 +314,15 @@ std::string Writer::metadata() const {
     return meta.serialise("  ", true);
 }
 
-std::map<std::string, ExtValue> Writer::recordSet() const {
-    std::map<std::string, ExtValue> set = song_.ext;
+std::map<std::string, std::string> Writer::recordTexts() const {
+    std::map<std::string, std::string> texts;
+    for (const auto& [key, record] : song_.ext) texts[key] = record.json();
     const auto put = [&](std::string_view key,
                          std::initializer_list<std::pair<const char*, const ExtValue::Object*>> maps) {
         if (std::ranges::all_of(maps, [](const auto& map) { return map.second->empty(); })) return;
         ExtValue::Object record{{"version", 1}};
         for (const auto& [name, map] : maps) record[name] = *map;
-        set[std::string(key)] = std::move(record);
+        texts[std::string(key)] = ExtValue(std::move(record)).json();
     };
     using namespace DAWproject;
     put(RecordKey::auTwins, {{"devices", &records_.twins}});
@@ -329,9 +330,18 @@ std::map<std::string, ExtValue> Writer::recordSet() const {
     put(RecordKey::externalInstruments, {{"devices", &records_.external}});
     put(RecordKey::drumPads, {{"tracks", &records_.drumPads}});
     put(RecordKey::samplerAudio, {{"tracks", &records_.samplerAudio}});
-    put(RecordKey::laneOriginals, {{"lanes", &records_.lanes}, {"lifted", &records_.lifted}});
     put(RecordKey::sendRoutes, {{"helpers", &records_.helpers}, {"sends", &records_.sends}});
-    return set;
+    // The lanes' texts are joined as they are, in the order of their ids, which is the order of the keys of an object.
+    if (!records_.lanes.empty() || !records_.lifted.empty()) {
+        std::string& text = texts[std::string(RecordKey::laneOriginals)];
+        text = R"({"lanes":{)";
+        for (const auto& [id, lane] : records_.lanes) {
+            if (text.back() != '{') text += ',';
+            text += ExtValue(id).json() + ':' + lane;
+        }
+        text += R"(},"lifted":)" + ExtValue(records_.lifted).json() + R"(,"version":1})";
+    }
+    return texts;
 }
 
 void Writer::package(const Path& output) {
@@ -344,8 +354,8 @@ void Writer::package(const Path& output) {
     for (const auto& [zipPath, file] : mediaTable_) zip.addFile(zipPath, file, false);
     for (const auto& [zipPath, bytes] : stateTable_) zip.add(zipPath, bytes, true);
     counts_["extensions"] = 0;
-    for (const auto& [key, record] : recordSet()) {
-        zip.add(fmt::format("{}{}.json", DAWproject::recordFolder, key), asBytes(record.json()), true);
+    for (const auto& [key, text] : recordTexts()) {
+        zip.add(fmt::format("{}{}.json", DAWproject::recordFolder, key), asBytes(text), true);
         ++counts_["extensions"];
     }
     zip.finish();

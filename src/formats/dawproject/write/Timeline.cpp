@@ -546,13 +546,15 @@ std::optional<WrittenPoints> Writer::emitExpression(const AutomationPtr& lane) {
     return points;
 }
 
+// Written as text while the lane is at hand: a dense lane would take many times its points as values.
 void Writer::keepOriginal(const WrittenPoints& points, const AutomationPtr& lane) {
     if (!changed_.contains(lane->serial())) return;
-    records_.lanes[points.id] = ExtValue::Object{
-        {"default", lane->defaultValue ? ExtValue(DAWproject::exactText(*lane->defaultValue)) : ExtValue()},
-        {"n", points.count},
-        {"points", DAWproject::encPoints(snapshotOf(*lane))},
-    };
+    std::string& text = records_.lanes[points.id];
+    text = R"({"default":)";
+    text += lane->defaultValue ? ExtValue(DAWproject::exactText(*lane->defaultValue)).json() : "null";
+    text += R"(,"n":)" + std::to_string(points.count) + R"(,"points":)";
+    DAWproject::appendPointsText(snapshotOf(*lane), text);
+    text += '}';
 }
 
 void Writer::scenes() {

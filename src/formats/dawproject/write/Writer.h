@@ -22,8 +22,9 @@ struct Media {
 
 // The entries of the round-trip records, by element id.
 struct Records {
-    ExtValue::Object lanes, lifted;   // lane_originals
-    ExtValue::Object helpers, sends;  // send_routes
+    std::map<std::string, std::string> lanes;  // lane_originals: the JSON text of each, as it is made
+    ExtValue::Object lifted;                   // lane_originals
+    ExtValue::Object helpers, sends;           // send_routes
     ExtValue::Object twins, stock, external;
     ExtValue::Object samplerAudio, drumPads;
 };
@@ -85,7 +86,8 @@ private:
                           double level);
     std::string metadata() const;
     void package(const Path& output);
-    std::map<std::string, ExtValue> recordSet() const;
+    // The JSON text of each record, by key.
+    std::map<std::string, std::string> recordTexts() const;
 
     // Channels and devices
     std::string channelEl(XmlElement parent, const Channel& channel, const std::string& role,

@@ -41,6 +41,18 @@ inline constexpr std::string_view trackOutputPrefix = "AudioOut/Track.";
 inline constexpr std::string_view trackInput = "/TrackIn";
 inline constexpr std::string_view sendsOnlyOutput = "AudioOut/None";
 
+// Where a track's MIDI comes from, at "MidiInputRouting/Target" in its chain: another track's is the prefix, the
+// track's id and where on it, before or after its MIDI effects.
+inline constexpr std::string_view midiInputPrefix = "MidiIn/Track.";
+inline constexpr std::string_view midiBeforeEffects = "/PreFxOut";
+inline constexpr std::string_view midiAfterEffects = "/PostFxOut";
+
+// A warped clip's mode, by Live's number; 5 is a REX file's own.
+inline constexpr std::pair<int, WarpMode> warpModes[] = {
+    {0, WarpMode::beats},   {1, WarpMode::tones},   {2, WarpMode::texture},
+    {3, WarpMode::repitch}, {4, WarpMode::complex}, {6, WarpMode::complexPro},
+};
+
 // Seconds, either way; Live's track delay reaches a second.
 inline constexpr double longestTrackDelay = 10;
 

@@ -7,6 +7,7 @@
 #include "base/Limits.h"
 #include "base/NumberText.h"
 #include "base/Numbers.h"
+#include "formats/live/format/Elements.h"
 #include "formats/live/read/Reader.h"
 #include "formats/live/read/Values.h"
 
@@ -25,6 +26,7 @@ struct RawNote {
     int release;
     int velocityRange;
     double chance;
+    bool muted;
 };
 
 // Live keeps velocities as fractions, some a hair below the whole number they were set to.
@@ -43,12 +45,11 @@ std::vector<RawNote> rawNotes(XmlElement clip) {
                 "IsEnabled", "Time", "Duration", "Velocity", "OffVelocity", "VelocityDeviation", "Probability"};
             std::array<std::optional<std::string_view>, std::size(names)> found;
             event.attrs(names, found);
-            if (found[0] == "false") continue;
             const auto number = [&](size_t index) { return parseDouble(found[index].value_or("")); };
             const double chance = number(6).value_or(1);
             notes.push_back({number(1).value_or(0), number(2).value_or(0), key, roundedOr(number(3), 100),
                              roundedOr(number(4), 64), std::clamp(roundedOr(number(5), 0), -127, 127),
-                             std::isfinite(chance) ? std::clamp(chance, 0.0, 1.0) : 1.0});
+                             std::isfinite(chance) ? std::clamp(chance, 0.0, 1.0) : 1.0, found[0] == "false"});
         }
     }
     return notes;
@@ -121,6 +122,13 @@ Fades fadesOf(XmlElement clip, bool warped, const Frame& placed, const TempoMap&
     return fades;
 }
 
+LaunchQuantisation launchQuantisation(XmlElement clip) {
+    const int code = wholeOr(numberOf(clip.value("LaunchQuantisation")), 0);
+    return code >= 0 && code <= static_cast<int>(LaunchQuantisation::thirtySecond)
+               ? static_cast<LaunchQuantisation>(code)
+               : LaunchQuantisation::song;
+}
+
 }  // namespace
 
 Frame Reader::frame(XmlElement clip, bool inSlot) {
@@ -180,7 +188,8 @@ void Reader::midiClip(Track& track, XmlElement clip, std::optional<int> slot) {
                              .channel = 0,
                              .release = note->release,
                              .velocityRange = note->velocityRange,
-                             .chance = note->chance});
+                             .chance = note->chance,
+                             .muted = note->muted});
         }
     }
     std::ranges::stable_sort(
@@ -194,6 +203,8 @@ void Reader::midiClip(Track& track, XmlElement clip, std::optional<int> slot) {
     made->loop = slot && clip.boolean("Loop/LoopOn", false);
     made->automation = std::move(lanes.lanes);
     made->muted = disabled;
+    made->groove = grooveOf(clip);
+    if (slot) made->launchQuantisation = launchQuantisation(clip);
     if (disabled) ++mutedClips_;
     if (placed.cut) {
         warn(fmt::format("{}: MIDI clip '{}' loops more than {} times: cut after that many", track.name, made->name,
@@ -235,6 +246,11 @@ void Reader::audioClip(Track& track, XmlElement clip, std::optional<int> slot) {
     like.name = name;
     like.gain = clip.dbl("SampleVolume", 1);
     like.muted = disabled;
+    like.groove = grooveOf(clip);
+    like.edgeFades = clip.boolean("Fade", false);
+    like.warpMode =
+        lookUp(LiveFormat::warpModes, wholeOr(numberOf(clip.value("WarpMode")), 0)).value_or(WarpMode::beats);
+    if (slot) like.launchQuantisation = launchQuantisation(clip);
     if (const double semitones = clip.dbl("PitchCoarse", 0) + clip.dbl("PitchFine", 0) / 100; std::isfinite(semitones))
         like.transpose = semitones;
     if (const Color colour = liveColor(clip); colour != track.color) like.color = colour;

@@ -118,12 +118,16 @@ private:
     void readTempo(XmlElement main, XmlElement mixer);
     void readMeter(XmlElement main, XmlElement mixer);
     void readLocators();
+    void readGrooves();
+    // The groove of the pool that a clip plays to, or null.
+    GroovePtr grooveOf(XmlElement clip) const;
     void readTracks();
     TrackPtr readTrack(XmlElement element, TrackKind kind);
     void readClips(Track& track, XmlElement element);
     void readDelay(Track& track, XmlElement element);
     void readSends();
     void readOutputs();
+    void readMidiInputs();
     void nestTracks();
     void reportLosses();
     void readScenes();
@@ -156,6 +160,7 @@ private:
     std::vector<TrackEntry> tracks_;
     std::vector<TrackPtr> returns_;
     std::map<std::string, TrackPtr, std::less<>> byId_;
+    std::map<std::string, GroovePtr, std::less<>> grooves_;  // by their id in the pool
     int unmapped_ = 0;
     int externalOutputs_ = 0;
     int takeClips_ = 0;

@@ -227,6 +227,20 @@ void Reader::readOutputs() {
     }
 }
 
+// "MidiIn/Track.<id>/PostFxOut" plays another track's MIDI after its MIDI effects, "/PreFxOut" before them.
+void Reader::readMidiInputs() {
+    for (const auto& [track, element, envelopes] : tracks_) {
+        const std::string_view target = chainOf(element).value("MidiInputRouting/Target").value_or("");
+        if (!target.starts_with(LiveFormat::midiInputPrefix)) continue;
+        const std::string_view rest = target.substr(LiveFormat::midiInputPrefix.size());
+        const std::string_view id = rest.substr(0, rest.find('/'));
+        const auto found = byId_.find(id);
+        if (found == byId_.end() || found->second == track) continue;
+        track->midiFrom = found->second;
+        track->midiFromBeforeEffects = rest.substr(id.size()) == LiveFormat::midiBeforeEffects;
+    }
+}
+
 void Reader::nestTracks() {
     Parents parents;
     std::vector<Serial> order;

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/Collections.h"
 #include "base/Numbers.h"
+#include "formats/live/format/Elements.h"
 #include "formats/live/write/Parameters.h"
 #include "formats/live/write/Writer.h"
 
@@ -138,7 +140,7 @@ std::string noteEvents(const std::vector<KeyedNote>& notes, int& written) {
         lines += R"(" Probability=")";
         const double chance = keyed.note.chance;
         appendNum(lines, std::isfinite(chance) ? std::clamp(chance, 0.0, 1.0) : 1.0);
-        lines += R"(" IsEnabled="true" NoteId=")";
+        lines += keyed.note.muted ? R"(" IsEnabled="false" NoteId=")" : R"(" IsEnabled="true" NoteId=")";
         appendInt(lines, ++written);
         lines += R"(" />)";
     }
@@ -151,6 +153,12 @@ int overlapCut(const std::vector<Note>& notes) {
     int cut = 0;
     for (auto& [key, group] : byKey(notes)) cut += keyNotes(std::move(group)).second;
     return cut;
+}
+
+int stackedNotes(const std::vector<Note>& notes) {
+    int left = 0;
+    for (auto& [key, group] : byKey(notes)) left += static_cast<int>(group.size() - keyNotes(group).first.size());
+    return left;
 }
 
 std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, double length, const MidiClip& clip,
@@ -287,10 +295,17 @@ XmlElement withSound(XmlElement element, const AudioClip& clip, const TempoMap& 
     }
     sv(element, "Fades/FadeInLength", in);
     sv(element, "Fades/FadeOutLength", out);
+    sv(element, "Fade", clip.edgeFades);
     return element;
 }
 
 }  // namespace
+
+void W::clipSettings(XmlElement clip, const GroovePtr& groove, std::optional<LaunchQuantisation> launch) {
+    if (const auto id = groove ? findValue(grooveIds, groove->serial()) : nullptr)
+        sv(clip, "GrooveSettings/GrooveId", *id);
+    if (launch) sv(clip, "LaunchQuantisation", static_cast<int>(*launch));
+}
 
 XmlElement W::audioElPlain(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
                            int color) {
@@ -314,9 +329,13 @@ XmlElement W::audioElPlain(XmlElement parent, const AudioClip& clip, int id, dou
             const double s = std::max(clip.srcStart, 0.0);
             markers = std::vector<WarpMarker>{{0, s}, {1, s + 60 / firstTempo}};
         }
-        return withSound(audioClipEl(parent, id, start, length, clip.name, color, true, 0, length, loopOn, *markers,
-                                     placed, clip.gain),
-                         clip, tempo, start, length);
+        const XmlElement element = withSound(audioClipEl(parent, id, start, length, clip.name, color, true, 0, length,
+                                                         loopOn, *markers, placed, clip.gain),
+                                             clip, tempo, start, length);
+        for (const auto& [code, mode] : LiveFormat::warpModes) {
+            if (mode == clip.warpMode) sv(element, "WarpMode", code);
+        }
+        return element;
     }
     double t = clip.srcStart;
     if (t < 0) {

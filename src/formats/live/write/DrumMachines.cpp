@@ -9,9 +9,12 @@ namespace trell::AbletonWriter {
 
 bool isDrumMachine(const Track& track) {
     if (track.children.empty() || track.stack == StackKind::folder) return false;
-    return std::ranges::any_of(track.children, [](const TrackPtr& child) {
-        return child->drumPad ||
-               (child->kind == TrackKind::group && !child->children.empty() && child->stack != StackKind::folder);
+    // A nested drum machine is one chain of a machine that sums its chains; a plain group that holds one is a group
+    // of tracks.
+    const bool sums = track.stack == StackKind::summing;
+    return std::ranges::any_of(track.children, [sums](const TrackPtr& child) {
+        return child->drumPad || (sums && child->kind == TrackKind::group && !child->children.empty() &&
+                                  child->stack != StackKind::folder);
     });
 }
 

@@ -6,7 +6,8 @@
 
 namespace trell::AbletonWriter {
 
-// A group, not a folder, with a pad or a nested drum machine among its children.
+// A group, not a folder, with a pad among its children, or one that sums its chains with a nested drum machine among
+// them.
 bool isDrumMachine(const Track& track);
 
 // Fills the writer's `racks`, warns for each drum machine that stays a group of pad tracks, and gives the pads of

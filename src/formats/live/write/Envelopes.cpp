@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "base/ConversionError.h"
+#include "base/Numbers.h"
 #include "devices/stock/automation/LiveLanes.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/write/Writer.h"
@@ -91,6 +92,14 @@ struct LaneTargets {
         return found == devices.end() ? XmlElement() : found->second;
     }
 
+    // A parameter of a Live device, named by its class and its path inside it, where the device is written as that
+    // class.
+    static XmlElement ownParameter(XmlElement deviceElement, std::string_view paramID) {
+        const size_t dot = paramID.find('.');
+        if (dot == std::string_view::npos || paramID.substr(0, dot) != deviceElement.name()) return {};
+        return deviceElement.child(paramID.substr(dot + 1));
+    }
+
     XmlElement pluginParameter(XmlElement deviceElement, std::string_view paramID) const {
         const auto number = auParamID(paramID);
         if (!number) return {};
@@ -114,6 +123,7 @@ struct LaneTargets {
             }
             case AutoKind::pluginEnabled: return device(aim.plugin).child("On");
             case AutoKind::pluginParam: return pluginParameter(device(aim.plugin), aim.paramID);
+            case AutoKind::nativeParam: return ownParameter(device(aim.plugin), aim.paramID);
             default: return {};
         }
     }
@@ -186,6 +196,24 @@ int W::laneEvents(XmlElement events, AutoKind kind, const Automation& lane) {
     }
 }
 
+// A switch of a Live device moves by `BoolEvent`s and a choice by `EnumEvent`s, each holding until the next; any
+// other parameter by `FloatEvent`s, in the values the set stored.
+int W::ownEvents(XmlElement events, XmlElement parameter, const Automation& lane) {
+    const bool onOff = static_cast<bool>(parameter.child("MidiCCOnOffThresholds"));
+    if (!onOff && parameter.child("MidiControllerRange"))
+        return floatEvents(events, lane, false, [](double v) { return v; });
+    const std::string_view name = onOff ? "BoolEvent" : "EnumEvent";
+    const auto text = [&](double v) {
+        return onOff ? Val(v >= 0.5).text() : std::to_string(clampToInteger<int64_t>(roundHalfEven(v)));
+    };
+    add(events, name, std::nullopt, {{"Id", "0"}, {"Time", beforeSong}, {"Value", text(lane.startValue())}});
+    int i = 1;
+    for (const AutoPoint& point : lane.points)
+        add(events, name, std::nullopt,
+            {{"Id", std::to_string(i++)}, {"Time", num(std::max(point.time, 0.0))}, {"Value", text(point.value)}});
+    return i;
+}
+
 void W::lanes(XmlElement track, XmlElement mixer, const Channel& channel, const ReturnIndex& ridx,
               const DeviceMap& devices) {
     LaneTargets targets{*this,
@@ -213,7 +241,9 @@ void W::lanes(XmlElement track, XmlElement mixer, const Channel& channel, const 
             continue;
         }
         const XmlElement events = env(track, target);
-        const int written = laneEvents(events, aim.kind, *lane);
+        const int written = aim.kind == AutoKind::nativeParam && !aim.paramID.starts_with("stock:")
+                                ? ownEvents(events, target, *lane)
+                                : laneEvents(events, aim.kind, *lane);
         ++stats["automation_lanes"];
         stats["automation_points"] += written - 1;
     }

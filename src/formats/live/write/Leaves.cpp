@@ -96,6 +96,13 @@ void LeafTrack::route() {
     }
     sequencer = element.child("DeviceChain/MainSequencer");
     if (!sequencer) throw ConversionError("Live template track layout");
+    if (track.midiFrom.lock()) {
+        if (midi) {
+            w.midiInputs.push_back({element, track.midiFrom, track.midiFromBeforeEffects});
+        } else {
+            ++w.midiInputsUnwritten;
+        }
+    }
 }
 
 void LeafTrack::readControllerTargets() {
@@ -145,6 +152,7 @@ void LeafTrack::arrangementMidi(const std::vector<AutomationPtr>& controllerLane
         const auto [written, notes] = midiClipEl(events, static_cast<int>(k), clip.start, kept[k].length, clip, false,
                                                  clipColour(clip.color, track.color));
         w.clipEnvelopes(written, clip, targets, extra);
+        w.clipSettings(written, clip.groove, std::nullopt);
         w.stats["notes"] += notes;
         ++w.stats["midi_clips"];
     }
@@ -169,6 +177,7 @@ void LeafTrack::arrangementAudio(const std::vector<AutomationPtr>& controllerLan
             w.audioElPlain(events, clip, made, clip.start, k.length, false, clipColour(clip.color, track.color));
         if (!written) continue;
         if (clip.muted) mute(written);
+        w.clipSettings(written, clip.groove, std::nullopt);
         ++made;
         ++w.stats["audio_clips"];
     }
@@ -189,11 +198,21 @@ void LeafTrack::reportClips() {
 }
 
 void LeafTrack::overlappingNotes() {
-    int cut = 0;
-    for (const MidiClipPtr& clip : track.midiClips) cut += overlapCut(clip->notes);
+    int cut = 0, stacked = 0;
+    const auto count = [&](const MidiClip& clip) {
+        cut += overlapCut(clip.notes);
+        stacked += stackedNotes(clip.notes);
+    };
+    for (const MidiClipPtr& clip : track.midiClips) count(*clip);
     for (const auto& [scene, clip] : track.slots) {
-        if (clip.midi()) cut += overlapCut(clip.midi()->notes);
+        if (clip.midi()) count(*clip.midi());
     }
+    if (stacked > 0)
+        w.p.warnings.push_back(fmt::format("{}: {} left out: {} with another note of {} key, and Live holds one "
+                                           "note per key (the longest, or the last, is kept)",
+                                           track.name, counted(stacked, "note"),
+                                           agreeing(stacked, "it starts", "they start"),
+                                           agreeing(stacked, "its", "their")));
     if (cut == 0) return;
     Todo::add(w.p,
               {.track = track.name,
@@ -226,6 +245,7 @@ void LeafTrack::launcherClips() {
             const auto [written, notes] = midiClipEl(holder, clipID, 0, launcher.length, launcher, launcher.loop,
                                                      clipColour(launcher.color, track.color));
             w.clipEnvelopes(written, launcher, targets, {});
+            w.clipSettings(written, launcher.groove, launcher.launchQuantisation);
             w.stats["notes"] += notes;
         } else {
             const AudioClip& launcher = *clip.audio();
@@ -233,6 +253,7 @@ void LeafTrack::launcherClips() {
                                                       clipColour(launcher.color, track.color));
             if (!written) continue;
             if (launcher.muted) mute(written);
+            w.clipSettings(written, launcher.groove, launcher.launchQuantisation);
         }
         ++clipID;
         ++w.stats["slot_clips"];
@@ -314,6 +335,8 @@ TrackPtr playingTrack(const Track& track, const PluginPtr& player) {
     playing->slots = track.slots;
     playing->color = track.color;
     playing->delay = track.delay;
+    playing->midiFrom = track.midiFrom;
+    playing->midiFromBeforeEffects = track.midiFromBeforeEffects;
     playing->channel->plugins.push_back(player);
     return playing;
 }

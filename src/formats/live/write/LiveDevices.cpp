@@ -21,11 +21,20 @@ bool isTarget(std::string_view name) {
 }
 
 // What the writer decides whatever the set held: ids, the switch and name it writes from the plug-in, the preset it
-// names, the user's MIDI mappings, and the samples, which are placed beside the written set.
+// names, the user's MIDI mappings, the samples, which are placed beside the written set, and the automation that an
+// older set keeps inside a parameter, which the track's envelopes carry.
 bool writerOwned(std::string_view name) {
-    static constexpr std::string_view owned[] = {"LomId",     "LomIdView",      "On",
-                                                 "UserName",  "LastPresetRef",  "KeyMidi",
-                                                 "SampleRef", "MultiSampleMap", "SourceContext"};
+    static constexpr std::string_view owned[] = {"LomId",
+                                                 "LomIdView",
+                                                 "On",
+                                                 "UserName",
+                                                 "LastPresetRef",
+                                                 "KeyMidi",
+                                                 "SampleRef",
+                                                 "MultiSampleMap",
+                                                 "SourceContext",
+                                                 "ArrangerAutomation",
+                                                 "ModulationAutomation"};
     return isTarget(name) || contains(owned, name);
 }
 

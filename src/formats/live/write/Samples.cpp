@@ -132,6 +132,17 @@ int liveCRC(const Path& file) {
     return crc;
 }
 
+// Live follows a link named Samples to wherever it leads, but what is written there must stay out of packages and
+// bundles, which the check of each file's path sees, and a link to nothing cannot be written through.
+Path W::importFolder() const {
+    const Path samples = out.parent_path() / "Samples";
+    std::error_code error;
+    if (std::filesystem::is_symlink(samples, error) && !std::filesystem::exists(samples, error)) {
+        throw ConversionError("cannot write the samples: " + samples.string() + " is a link to something missing");
+    }
+    return samples / "Imported";
+}
+
 std::optional<std::string> W::unreadableAudio(const Path& source) {
     const bool rex = std::ranges::find(rexExts, lowerExtension(source)) != std::end(rexExts);
     const bool isAudio = rex ? Rex2::readFile(source).has_value() : AudioIO::probe(source).has_value();
@@ -149,17 +160,32 @@ Sample W::sample(const Path& source) {
         samples.emplace(source, placed);
         return placed;
     }
-    const Path folder = out.parent_path() / "Samples" / "Imported";
-    createFolders(folder);
+    const Path folder = importFolder();
     const std::string base = safeFileName(source.stem().string(), 80);
     const std::string sourceExt = source.extension().string().empty() ? "" : source.extension().string().substr(1);
     const std::string ext = lowerASCII(sourceExt);
     const bool rex = std::ranges::find(rexExts, ext) != std::end(rexExts);
-    const bool readable = std::ranges::find(liveAudioExt, ext) != std::end(liveAudioExt);
-    const std::string placedExt = rex ? ext : readable ? sourceExt : "wav";
-    const std::string name = fileName(sampleNames.claimFile(folder, base, "." + placedExt));
-    const Path destination = Safety::newOutput(folder / name);
-    Sample placed = rex ? placedLoop(source, destination) : placedAudio(source, destination, readable);
+    // Named by what it holds, so that Live reads it as what it is.
+    const std::optional<std::string> content = rex ? std::nullopt : AudioIO::contentExtension(source);
+    const bool readable = std::ranges::find(liveAudioExt, content.value_or(ext)) != std::end(liveAudioExt);
+    const std::string placedExt = rex ? ext : !readable ? "wav" : content && *content != ext ? *content : sourceExt;
+    std::string name;
+    Path destination;
+    Sample placed;
+    // Another conversion into the same folder may take a name between the look and the copy: the next one is taken.
+    for (;;) {
+        name = fileName(sampleNames.claimFile(folder, base, "." + placedExt));
+        try {
+            destination = Safety::newOutput(folder / name);
+            createFolders(folder);
+            placed = rex ? placedLoop(source, destination) : placedAudio(source, destination, readable);
+            break;
+        } catch (const WriteFailure& error) {
+            if (error.code() != std::errc::file_exists || !nameIsTaken(folder / name)) throw;
+        } catch (const ConversionError&) {
+            if (!nameIsTaken(folder / name)) throw;
+        }
+    }
     const auto size = fileSize(destination);
     const auto modified = modificationTime(destination);
     if (!size || !modified)

@@ -164,6 +164,7 @@ Counts W::write() {
     if (!ls.child("Scenes") || !ls.child("SendsPre")) throw ConversionError("Live template layout");
     scenes(ls.child("Scenes"), nScenes);
     sendSwitches(returns);
+    groovePool();
 
     const int nRet = static_cast<int>(returns.size());
     for (const TrackPtr& track : p.tracks) {
@@ -179,6 +180,7 @@ Counts W::write() {
                 fmt::format("return track '{}': clips dropped (Live return tracks hold no clips)", track->name));
     }
     routeToTracks();
+    routeMidiInputs();
     master();
     locators();
     summary();
@@ -200,6 +202,41 @@ void W::sendSwitches(const std::vector<TrackPtr>& returns) {
     sendsPre.removeChildren();
     for (size_t i = 0; i < returns.size(); ++i)
         add(sendsPre, "SendPreBool", fedBeforeFader.contains(returns[i]->serial()), {{"Id", std::to_string(i)}});
+}
+
+// The song's grooves, and any that a clip plays to beside them.
+void W::groovePool() {
+    std::vector<GroovePtr> pool;
+    const auto take = [&](const GroovePtr& groove) {
+        if (groove && grooveIds.emplace(groove->serial(), std::ssize(pool)).second) pool.push_back(groove);
+    };
+    for (const GroovePtr& groove : p.grooves) take(groove);
+    for (const TrackPtr& track : p.allTracks()) {
+        for (const MidiClipPtr& clip : track->midiClips) take(clip->groove);
+        for (const AudioClipPtr& clip : track->audioClips) take(clip->groove);
+        for (const auto& [scene, clip] : track->slots) take(clip.midi() ? clip.midi()->groove : clip.audio()->groove);
+    }
+    const XmlElement list = ls.child("GroovePool/Grooves");
+    if (!list) throw ConversionError("Live template has no groove pool");
+    list.removeChildren();
+    for (const GroovePtr& groove : pool) {
+        const XmlElement element =
+            add(list, "Groove", std::nullopt, {{"Id", std::to_string(grooveIds.at(groove->serial()))}});
+        add(element, "LomId", 0);
+        add(element, "Name", groove->name);
+        const MidiClip empty(0, 4);
+        const MidiClip& pattern = groove->pattern ? *groove->pattern : empty;
+        midiClipEl(add(add(element, "Clip"), "Value"), 0, 0, pattern.length, pattern, true,
+                   Colours::liveIndex(pattern.color).value_or(0));
+        add(element, "Grid", groove->base);
+        add(element, "QuantizationAmount", groove->quantise);
+        add(element, "TimingAmount", groove->timing);
+        add(element, "RandomAmount", groove->random);
+        add(element, "VelocityAmount", groove->velocity);
+        add(element, "Annotation", "");
+        add(element, "Selection", false);
+        add(element, "SourceContext");
+    }
 }
 
 void W::scenes(XmlElement scenesElement, int count) {

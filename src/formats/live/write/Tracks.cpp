@@ -4,6 +4,7 @@
 
 #include "base/Collections.h"
 #include "base/ConversionError.h"
+#include "base/Text.h"
 #include "formats/live/format/Elements.h"
 #include "formats/live/write/Writer.h"
 #include "model/Colours.h"
@@ -240,6 +241,33 @@ void W::routeToTracks() {
                                          "which Live takes no audio in from: they play through their own group or "
                                          "the main output",
                                          outputsToGroups));
+}
+
+// After the outputs: a track's MIDI comes from a MIDI track, which may come after it.
+void W::routeMidiInputs() {
+    for (const auto& [track, source, beforeEffects] : midiInputs) {
+        const TrackPtr from = source.lock();
+        const auto written = from ? findValue(writtenChannels, from->channel->serial()) : nullptr;
+        const XmlElement routing = track.child("DeviceChain/MidiInputRouting");
+        if (!written || written->kind != "MidiTrack" || !routing) {
+            ++midiInputsUnwritten;
+            continue;
+        }
+        sv(routing, "Target",
+           fmt::format("{}{}{}", LiveFormat::midiInputPrefix, written->id,
+                       beforeEffects ? LiveFormat::midiBeforeEffects : LiveFormat::midiAfterEffects));
+        sv(routing, "UpperDisplayString", written->name);
+        sv(routing, "LowerDisplayString", beforeEffects ? "Pre FX" : "Post FX");
+        // Monitoring set to In plays what comes in whether or not the track is armed.
+        sv(track, "DeviceChain/MainSequencer/MonitoringEnum", 0);
+    }
+    if (midiInputsUnwritten > 0)
+        p.warnings.push_back(fmt::format(
+            "{} {} MIDI from a track that is not written as a MIDI track, or {} an audio "
+            "track: {} only {} own clips",
+            counted(midiInputsUnwritten, "track"), agreeing(midiInputsUnwritten, "takes its", "take their"),
+            agreeing(midiInputsUnwritten, "is", "are"), agreeing(midiInputsUnwritten, "it plays", "they play"),
+            agreeing(midiInputsUnwritten, "its", "their")));
 }
 
 void W::emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx) {

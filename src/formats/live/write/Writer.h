@@ -79,6 +79,8 @@ public:
     void tempoSummary();
     void locators();
     void routeToTracks();
+    void routeMidiInputs();
+    void groovePool();
     void summary();
     void deviceSummary();
     void laneSummary();
@@ -103,6 +105,8 @@ public:
     // Clips
     XmlElement audioElPlain(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
                             int color);
+    // A clip's groove, and a launcher clip's quantisation.
+    void clipSettings(XmlElement clip, const GroovePtr& groove, std::optional<LaunchQuantisation> launch);
     void clipEnvelopes(XmlElement clipElement, const MidiClip& clip, const std::map<int, std::string>& targets,
                        const std::vector<AutomationPtr>& extra);
 
@@ -111,6 +115,8 @@ public:
     Sample sample(const Path& source);
     // Why the file cannot be placed as a sample, or none when it can.
     static std::optional<std::string> unreadableAudio(const Path& source);
+    // The folder that samples are copied into, beside the set.
+    Path importFolder() const;
     XmlElement samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
                           std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan);
     void warpProperties(XmlElement part, int64_t frames, int64_t rate);
@@ -129,6 +135,7 @@ public:
                const DeviceMap& devices);
     XmlElement env(XmlElement track, XmlElement target);
     int laneEvents(XmlElement events, AutoKind kind, const Automation& lane);
+    int ownEvents(XmlElement events, XmlElement parameter, const Automation& lane);
     int floatEvents(XmlElement events, const Automation& lane, bool clip, const std::function<double(double)>& map);
 
     // Devices
@@ -214,6 +221,15 @@ public:
     std::map<Serial, WrittenTrack> writtenChannels;
     std::vector<std::pair<XmlElement, std::weak_ptr<Track>>> trackOutputs;
     std::map<double, double> heldTempi;  // tempi outside Live's range, and what they were written as
+    // The MIDI inputs from other tracks, to be routed once every track is written.
+    struct MidiInput {
+        XmlElement track;
+        std::weak_ptr<Track> source;
+        bool beforeEffects;
+    };
+    std::vector<MidiInput> midiInputs;
+    int midiInputsUnwritten = 0;
+    std::map<Serial, int> grooveIds;  // by groove, in the set's pool
     int outputsUnwritten = 0;
     int outputsToGroups = 0;
     int unwritten = 0;
@@ -259,6 +275,8 @@ struct KeyedNote {
 };
 std::pair<std::vector<KeyedNote>, int> keyNotes(std::vector<Note> notes);
 int overlapCut(const std::vector<Note>& notes);
+// How many of the notes are left out, since a note of their key starts with them.
+int stackedNotes(const std::vector<Note>& notes);
 XmlElement audioClipEl(XmlElement parent, int id, double time, double length, const std::string& name, int color,
                        bool warped, double loopStart, double loopEnd, bool loopOn,
                        const std::vector<WarpMarker>& markers, const Sample& sample, double gain);

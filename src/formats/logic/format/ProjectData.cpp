@@ -46,7 +46,11 @@ std::vector<LRecord> ProjectDataFile::parse(ByteView bytes) {
     return records;
 }
 
-LogicProjectData LogicProjectData::parse(ByteView bytes) {
+namespace {
+
+// Calls `each` with the tag and the bytes of every record, in order. Throws where the file does not split into them.
+template <class Each>
+void forEachRecord(ByteView bytes, Each each) {
     const ByteReader file(bytes);
     const int64_t size = file.size();
     if (size < RootHeader::size || !startsWithMagic(file, 0)) {
@@ -56,7 +60,6 @@ LogicProjectData LogicProjectData::parse(ByteView bytes) {
     if (int64_t{body} + RootHeader::size != size) {
         throw ConversionError("ProjectData: root length mismatch", "LogicWriterCore-204");
     }
-    LogicProjectData data;
     for (int64_t at = RootHeader::size; body != 0 && at < size;) {
         if (size - at < RecordHeader::size) {
             throw ConversionError(fmt::format("ProjectData: truncated record at 0x{:x}", at), "LogicWriterCore-208");
@@ -77,12 +80,24 @@ LogicProjectData LogicProjectData::parse(ByteView bytes) {
         if (length > size - at) {
             throw ConversionError(fmt::format("ProjectData: bad record size at 0x{:x}", at), "LogicWriterCore-217");
         }
-        data.records.push_back(
-            std::make_shared<LXRecord>(LXRecord{fromLatin1(asText(tag)), toBytes(file.bytesAt(at, length))}));
+        each(tag, file.bytesAt(at, length));
         at += length;
     }
-    data.rootHeader = toBytes(file.bytesAt(0, RootHeader::size));
+}
+
+}  // namespace
+
+LogicProjectData LogicProjectData::parse(ByteView bytes) {
+    LogicProjectData data;
+    forEachRecord(bytes, [&](ByteView tag, ByteView record) {
+        data.records.push_back(std::make_shared<LXRecord>(LXRecord{fromLatin1(asText(tag)), toBytes(record)}));
+    });
+    data.rootHeader = toBytes(bytes.first(RootHeader::size));
     return data;
+}
+
+void LogicProjectData::checkLayout(ByteView bytes) {
+    forEachRecord(bytes, [](ByteView, ByteView) {});
 }
 
 Bytes LogicProjectData::serialize() const {

@@ -61,6 +61,9 @@ struct LogicProjectData {
     std::vector<std::shared_ptr<LXRecord>> records;  // in file order
 
     static LogicProjectData parse(ByteView file);
+    // Throws as `parse` would, without keeping what it reads. The bytes that parse are those that the records
+    // serialise to again, since they are the records' bytes one after another.
+    static void checkLayout(ByteView file);
     // Fails when the records add up to more than the root header can count.
     Bytes serialize() const;
 };

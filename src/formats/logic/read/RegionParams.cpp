@@ -203,9 +203,14 @@ AppliedParams applyTrackParams(std::vector<RegionNote> notes, int64_t position, 
         if (position + delay >= 0) {
             out.shift = delay;
         } else {
+            // A note that would start before the song's start starts at it, ending where it would; one that would
+            // end before it too keeps its length.
             const int64_t cut = -(position + delay);
-            std::erase_if(notes, [&](const RegionNote& note) { return note.tick < cut; });
-            for (RegionNote& note : notes) note.tick -= cut;
+            for (RegionNote& note : notes) {
+                const int64_t end = note.tick + note.length - cut;
+                note.tick = std::max<int64_t>(note.tick - cut, 0);
+                if (end > note.tick) note.length = end - note.tick;
+            }
             out.shift = -position;
             out.cut = cut;
         }

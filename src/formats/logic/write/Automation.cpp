@@ -273,11 +273,12 @@ Written addAutomation(LogicProjectData& data, const std::vector<TrackLanes>& tra
     if (tracks.empty()) return written;
     const std::map<std::string, int64_t> keys = trackKeys(data);
     const std::map<std::string, RecordPtr> strips = LogicExtras::stripsByTrackName(data);
+    Holders holders(data);
     for (const TrackLanes& track : tracks) {
         if (track.channel->automation.empty() && track.clipLanes.empty()) continue;
         const std::string lookup = writtenTrackName(track.name);
         const auto key = keys.find(lookup);
-        const RecordPtr holder = key == keys.end() ? nullptr : holderFor(data, key->second);
+        const RecordPtr holder = key == keys.end() ? nullptr : holders.of(key->second);
         if (!holder) {
             warn(fmt::format("automation on '{}' not written: no automation holder for the track", track.name));
             continue;
@@ -292,6 +293,7 @@ Written addAutomation(LogicProjectData& data, const std::vector<TrackLanes>& tra
         std::vector<KeyedEvent> events = writer.write();
         if (!events.empty()) setHolderEvents(*holder, std::move(events));
     }
+    holders.place();
     return written;
 }
 

@@ -105,27 +105,9 @@ constexpr int64_t firstHolderNumber = 3;  // after the arrange, 1, and the root 
 constexpr int64_t mostSequenceNumber = (int64_t{1} << 14) - 1;
 constexpr std::string_view holderName = "*Automation";
 
-int64_t freeSequenceNumber(const LogicProjectData& data) {
-    std::set<int64_t> taken;
-    for (const RecordPtr& record : data.records) {
-        if (std::ssize(record->raw) >= RecordHeader::size && RecordView(record->raw).seqClass() == sequenceClass)
-            taken.insert(RecordView(record->raw).sequenceNumber());
-    }
-    for (int64_t n = firstHolderNumber; n <= mostSequenceNumber; ++n)
-        if (!taken.contains(n)) return n;
-    return 0;
-}
-
-// The folder's row of the object, as fixRowsImpl numbers it, or 0.
-uint16_t folderTrack(const LogicProjectData& data, int64_t folder, int64_t object) {
-    for (const RecordPtr& record : data.records) {
-        if (!isSequenceRecord(*record, Tag::row, 48)) continue;
-        const RecordView view(record->raw);
-        const uint16_t row = view.get(Row::rowRank);
-        if (view.sequenceNumber() == folder && row != 0xFFFF && view.get(Row::objectNumber) == object)
-            return static_cast<uint16_t>(row + 1);
-    }
-    return 0;
+// The row of the header alone that closes a sequence's rows, before its events.
+bool isClosingRow(const LXRecord& record) {
+    return std::ssize(record.raw) == RecordHeader::size && isSequenceRecord(record, Tag::row, RecordHeader::size);
 }
 
 // Where the next holder goes: after the folder's events and the holders that follow them.
@@ -136,7 +118,7 @@ size_t holderPosition(const LogicProjectData& data, const RecordPtr& folder) {
         if (isSequenceRecord(record, Tag::sequence, RecordHeader::size) &&
             SequenceView(record.raw).name().starts_with(holderName)) {
             number = RecordView(record.raw).sequenceNumber();
-        } else if (!isSequenceRecord(record, Tag::events, RecordHeader::size) ||
+        } else if ((!isClosingRow(record) && !isSequenceRecord(record, Tag::events, RecordHeader::size)) ||
                    RecordView(record.raw).sequenceNumber() != number) {
             break;
         }
@@ -144,26 +126,58 @@ size_t holderPosition(const LogicProjectData& data, const RecordPtr& folder) {
     return at;
 }
 
+// A closing row to copy: the folder's own, else the project's first.
+RecordPtr closingRowFor(const LogicProjectData& data, const RecordPtr& folderEvents) {
+    const auto events = std::ranges::find(data.records, folderEvents);
+    if (events != data.records.begin() && events != data.records.end() && isClosingRow(**(events - 1)) &&
+        RecordView((*(events - 1))->raw).headerRef() == RecordView(folderEvents->raw).headerRef()) {
+        return *(events - 1);
+    }
+    const auto any = std::ranges::find_if(data.records, [](const RecordPtr& each) { return isClosingRow(*each); });
+    return any == data.records.end() ? nullptr : *any;
+}
+
 }  // namespace
 
-RecordPtr holderFor(LogicProjectData& data, int64_t object) {
-    const std::map<int64_t, RecordPtr> existing = holders(data);
-    if (const auto found = existing.find(object); found != existing.end()) return found->second;
+Holders::Holders(LogicProjectData& data) : data_(data), existing_(holders(data)), searchFrom_(firstHolderNumber) {
     const std::vector<int64_t> folders = rootFolders(data);
-    if (folders.empty()) return nullptr;
-    const int64_t folderNumber = folders.front();
-    const RecordPtr folder = eventsOf(data, folderNumber);
-    const auto folderSequence = std::ranges::find_if(data.records, [&](const RecordPtr& record) {
-        return isSequenceRecord(*record, Tag::sequence, Sequence::name) &&
-               RecordView(record->raw).sequenceNumber() == folderNumber;
-    });
-    const int64_t number = freeSequenceNumber(data);
-    if (!folder || folderSequence == data.records.end() || number == 0) return nullptr;
+    if (folders.empty()) return;
+    folderNumber_ = folders.front();
+    folder_ = eventsOf(data, folderNumber_);
+    if (folder_) closingRow_ = closingRowFor(data, folder_);
+    for (const RecordPtr& record : data.records) {
+        if (std::ssize(record->raw) >= RecordHeader::size && RecordView(record->raw).seqClass() == sequenceClass)
+            taken_.insert(RecordView(record->raw).sequenceNumber());
+        if (!folderSequence_ && isSequenceRecord(*record, Tag::sequence, Sequence::name) &&
+            RecordView(record->raw).sequenceNumber() == folderNumber_) {
+            folderSequence_ = record;
+        }
+        // The folder's row of each object, counted from 1 as fixRowsImpl counts them.
+        if (isSequenceRecord(*record, Tag::row, 48)) {
+            const RecordView view(record->raw);
+            const uint16_t row = view.get(Row::rowRank);
+            if (view.sequenceNumber() == folderNumber_ && row != 0xFFFF)
+                rows_.emplace(view.get(Row::objectNumber), static_cast<uint16_t>(row + 1));
+        }
+    }
+}
+
+// Numbers are only ever taken, so the search goes on from where the last one ended.
+int64_t Holders::freeNumber() {
+    for (; searchFrom_ <= mostSequenceNumber; ++searchFrom_)
+        if (!taken_.contains(searchFrom_)) return searchFrom_;
+    return 0;
+}
+
+RecordPtr Holders::of(int64_t object) {
+    if (const auto found = existing_.find(object); found != existing_.end()) return found->second;
+    const int64_t number = freeNumber();
+    if (!folder_ || !folderSequence_ || number == 0) return nullptr;
     const auto reference = static_cast<uint32_t>(number << 18);
 
-    Bytes sequence = withName((*folderSequence)->raw, Sequence::name, holderName);
+    Bytes sequence = withName(folderSequence_->raw, Sequence::name, holderName);
     lxPut32(sequence, RecordHeader::headerRef.offset, reference);
-    Bytes events(folder->raw.begin(), folder->raw.begin() + RecordHeader::size);
+    Bytes events(folder_->raw.begin(), folder_->raw.begin() + RecordHeader::size);
     lxPut32(events, RecordHeader::headerRef.offset, reference);
     events.insert(events.end(), SongEvents::tail().begin(), SongEvents::tail().end());
     lxPut32(events, RecordHeader::payloadLength.offset, std::ssize(SongEvents::tail()));
@@ -172,20 +186,43 @@ RecordPtr holderFor(LogicProjectData& data, int64_t object) {
     entry[PlacementEvent::status.offset] = PlacementEvent::midiRegion;
     lxPut32(entry, PlacementEvent::position.offset, Events::regionStart);
     lxPut32(entry, PlacementEvent::objectRef.offset, object);
-    lxPut16(entry, PlacementEvent::track.offset, folderTrack(data, folderNumber, object));
+    const auto row = rows_.find(object);
+    lxPut16(entry, PlacementEvent::track.offset, row == rows_.end() ? 0 : row->second);
     entry[PlacementEvent::mark.offset] = PlacementEvent::placementMark;
     lxPut32(entry, PlacementEvent::childRef.offset, number * 4);
-    Bytes payload = toBytes(RecordView(folder->raw).payload());
+    entries_.insert(entries_.end(), entry.begin(), entry.end());
+
+    const auto made = std::make_shared<LXRecord>(LXRecord{std::string(Tag::events), std::move(events)});
+    made_.push_back(std::make_shared<LXRecord>(LXRecord{std::string(Tag::sequence), std::move(sequence)}));
+    if (closingRow_) {
+        Bytes closing = closingRow_->raw;
+        lxPut32(closing, RecordHeader::headerRef.offset, reference);
+        made_.push_back(std::make_shared<LXRecord>(LXRecord{std::string(Tag::row), std::move(closing)}));
+    }
+    made_.push_back(made);
+    taken_.insert(number);
+    existing_.emplace(object, made);
+    return made;
+}
+
+void Holders::place() {
+    if (made_.empty()) return;
+    Bytes payload = toBytes(RecordView(folder_->raw).payload());
     const int64_t tail = std::ssize(SongEvents::tail());
     const auto end = std::ssize(payload) >= tail ? payload.end() - tail : payload.end();
-    payload.insert(end, entry.begin(), entry.end());
-    LogicExtras::setPayload(*folder, payload);
+    payload.insert(end, entries_.begin(), entries_.end());
+    LogicExtras::setPayload(*folder_, payload);
+    const size_t at = holderPosition(data_, folder_);
+    data_.records.insert(data_.records.begin() + static_cast<int64_t>(at), made_.begin(), made_.end());
+    made_.clear();
+    entries_.clear();
+}
 
-    const size_t at = holderPosition(data, folder);
-    const auto made = std::make_shared<LXRecord>(LXRecord{std::string(Tag::events), std::move(events)});
-    data.records.insert(data.records.begin() + static_cast<int64_t>(at),
-                        {std::make_shared<LXRecord>(LXRecord{std::string(Tag::sequence), std::move(sequence)}), made});
-    return made;
+RecordPtr holderFor(LogicProjectData& data, int64_t object) {
+    Holders holders(data);
+    const RecordPtr holder = holders.of(object);
+    holders.place();
+    return holder;
 }
 
 std::map<std::string, int64_t> trackKeys(const LogicProjectData& data) {

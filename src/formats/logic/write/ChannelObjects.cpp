@@ -21,22 +21,31 @@ std::shared_ptr<LXRecord> ocuaForIvne(const LogicProjectData& data, const LXReco
     return nullptr;
 }
 
-std::shared_ptr<LXRecord> linkedStrip(const LogicProjectData& data, const LXRecord& object) {
-    constexpr int64_t mostZeros = 11;
-    const Bytes id = ivneUUID(object.raw);
-    if (id.size() != 16 || std::ranges::count(id, uint8_t{0}) > mostZeros) return nullptr;
-    std::shared_ptr<LXRecord> found;
+StripsByUUID stripsByUUID(const LogicProjectData& data) {
+    StripsByUUID strips;
     for (const auto& record : data.records) {
         if (!is(*record, Tag::strip)) continue;
         const int64_t shift =
             size(*record) > ChannelStrip::uuidShift.offset ? record->raw[ChannelStrip::uuidShift.offset] : 0;
         const int64_t at = ChannelStrip::stripUuid + 4 * shift;
         if (size(*record) < at + ChannelStrip::uuidSize) continue;
-        if (!std::ranges::equal(ByteView(record->raw).subspan(at, ChannelStrip::uuidSize), id)) continue;
-        if (found) return nullptr;
-        found = record;
+        const auto id = ByteView(record->raw).subspan(at, ChannelStrip::uuidSize);
+        const auto [entry, isNew] = strips.try_emplace(Bytes(id.begin(), id.end()), record);
+        if (!isNew) entry->second = nullptr;
     }
-    return found;
+    return strips;
+}
+
+std::shared_ptr<LXRecord> linkedStrip(const StripsByUUID& strips, const LXRecord& object) {
+    constexpr int64_t mostZeros = 11;
+    const Bytes id = ivneUUID(object.raw);
+    if (id.size() != 16 || std::ranges::count(id, uint8_t{0}) > mostZeros) return nullptr;
+    const auto found = strips.find(id);
+    return found == strips.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<LXRecord> linkedStrip(const LogicProjectData& data, const LXRecord& object) {
+    return linkedStrip(stripsByUUID(data), object);
 }
 
 bool isInstrumentIvne(const LogicProjectData& data, const LXRecord& object) {

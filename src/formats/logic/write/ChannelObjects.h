@@ -2,6 +2,7 @@
 // strip, whether it plays an instrument, and the audio channels of the arrange.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +17,10 @@ std::shared_ptr<LXRecord> ocuaForIvne(const LogicProjectData& data, const LXReco
 // The one strip that carries the object's identifier where it stands after the strip's slot flags, which grow;
 // none for a blank identifier or one that no strip or several strips carry.
 std::shared_ptr<LXRecord> linkedStrip(const LogicProjectData& data, const LXRecord& object);
+// The strips by that identifier, found once for many objects: null for one that several strips carry.
+using StripsByUUID = std::map<Bytes, std::shared_ptr<LXRecord>>;
+StripsByUUID stripsByUUID(const LogicProjectData& data);
+std::shared_ptr<LXRecord> linkedStrip(const StripsByUUID& strips, const LXRecord& object);
 bool isInstrumentIvne(const LogicProjectData& data, const LXRecord& object);
 Bytes setIvneName(const Bytes& object, std::string_view name);
 std::string ivneName(const Bytes& object);

@@ -130,12 +130,16 @@ ClipRenderer::Rendered ClipRenderer::render(const ClipCut& cut, const Path& wav)
             }
         });
     }
+    skip(cut);
+    return rendered;
+}
+
+void ClipRenderer::skip(const ClipCut& cut) {
     Source& source = sources_.at(cut.source);
     if (--source.clipsLeft == 0) {
         close(source);
         sources_.erase(cut.source);
     }
-    return rendered;
 }
 
 }  // namespace trell::Logic::LogicAudio

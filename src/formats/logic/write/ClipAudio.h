@@ -37,6 +37,8 @@ public:
     };
     // Writes a new file.
     Rendered render(const ClipCut& cut, const Path& wav);
+    // Counts the clip as done without rendering it, for one whose file another clip's rendering is.
+    void skip(const ClipCut& cut);
 
 private:
     struct Source {

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "audio/AudioIO.h"
 #include "base/ConversionError.h"
@@ -276,6 +278,9 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     std::vector<Path> sources;
     for (const auto& [track, clip] : playing.clips) sources.push_back(clip->file);
     Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
+    // A clip that plays what an earlier one played, as a loop laid again and again does, shares its file.
+    using Cut = std::tuple<Path, double, double, std::optional<double>, double, double, double>;
+    std::map<Cut, std::pair<Path, Logic::LogicAudio::ClipRenderer::Rendered>> renderedCuts;
     UniqueNames stems;
     SoundCounts counts{.muted = playing.muted};
     FitCounts fit;
@@ -287,19 +292,26 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         }
         const SourceSpan span = sourceSpan(tempo, *clip);
         const std::string stem = clipStem(stems, *clip);
-        const Path wav = folder / (stem + ".wav");
+        Path wav = folder / (stem + ".wav");
         const bool stretchIt = span.needsStretch && stretch && clip->followsTempo;
         const Transposition transposition = transpositionOf(*clip);
+        const Logic::LogicAudio::ClipCut cut{.source = clip->file,
+                                             .start = clip->srcStart,
+                                             .end = span.end,
+                                             .stretchTo = stretchIt ? std::optional(span.seconds) : std::nullopt,
+                                             .fadeIn = clip->fadeIn,
+                                             .fadeOut = clip->fadeOut,
+                                             .semitones = transposition.rest};
+        const Cut key{cut.source, cut.start, cut.end, cut.stretchTo, cut.fadeIn, cut.fadeOut, cut.semitones};
         Logic::LogicAudio::ClipRenderer::Rendered rendered{};
         try {
-            rendered = renderer.render({.source = clip->file,
-                                        .start = clip->srcStart,
-                                        .end = span.end,
-                                        .stretchTo = stretchIt ? std::optional(span.seconds) : std::nullopt,
-                                        .fadeIn = clip->fadeIn,
-                                        .fadeOut = clip->fadeOut,
-                                        .semitones = transposition.rest},
-                                       wav);
+            if (const auto same = renderedCuts.find(key); same != renderedCuts.end()) {
+                std::tie(wav, rendered) = same->second;
+                renderer.skip(cut);
+            } else {
+                rendered = renderer.render(cut, wav);
+                renderedCuts.emplace(key, std::pair(wav, rendered));
+            }
         } catch (const WriteFailure&) {
             throw;
         } catch (const std::exception& error) {

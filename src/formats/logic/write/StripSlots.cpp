@@ -72,13 +72,14 @@ std::map<std::string, RecordPtr> stripsByTrackName(const LogicProjectData& data)
         if (isMixerStrip(*record)) list.push_back(record);
     std::map<std::string, RecordPtr> byName;
     std::set<std::string> seen;
+    const LogicSynth::StripsByUUID byUUID = LogicSynth::stripsByUUID(data);
     for (const auto& record : data.records) {
         if (record->tag != Tag::object || std::ssize(record->raw) < Object::name) continue;
         const ObjectView object(record->raw);
         if (!object.linksStrip()) continue;
         const std::string name = LogicSynth::ivneName(record->raw);
         if (!seen.insert(name).second) continue;
-        RecordPtr strip = LogicSynth::linkedStrip(data, *record);
+        RecordPtr strip = LogicSynth::linkedStrip(byUUID, *record);
         if (!strip && std::ssize(record->raw) >= Object::stripRef.offset + object.shift() + 2) {
             const int64_t ref = object.stripRef();
             if (ref >= 1 && ref <= std::ssize(list)) strip = list[ref - 1];

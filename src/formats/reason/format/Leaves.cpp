@@ -74,7 +74,7 @@ std::vector<int64_t> readChain(ByteView leaf) {
 std::optional<Cable> readCable(ByteView leaf) {
     using namespace CableLayout;
     if (std::ssize(leaf) < shortestRead) return std::nullopt;
-    return Cable{*u32At(leaf, first), *u32At(leaf, first + 4), *u32At(leaf, first + 8), *u32At(leaf, first + 12)};
+    return Cable{*u32At(leaf, deviceA), *u32At(leaf, socketA), *u32At(leaf, deviceB), *u32At(leaf, socketB)};
 }
 
 }  // namespace trell::Reason

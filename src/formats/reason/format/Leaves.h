@@ -63,7 +63,10 @@ struct Cable {
     bool operator==(const Cable&) const = default;
 };
 namespace CableLayout {
-inline constexpr int64_t first = 6;
+inline constexpr int64_t deviceA = 6;
+inline constexpr int64_t socketA = 10;
+inline constexpr int64_t deviceB = 14;
+inline constexpr int64_t socketB = 18;
 inline constexpr int64_t shortestRead = 22;  // the reader passes over shorter leaves
 inline constexpr int64_t written = 26;
 }  // namespace CableLayout

@@ -22,6 +22,7 @@ inline constexpr int64_t colourIndex = 28;
 inline constexpr int64_t size = 29;
 // An older head of 37 bytes carried a loop length here; songs of this form are still read.
 inline constexpr int64_t loop = 29;
+inline constexpr int64_t shortestRead = length + 4;  // the reader passes over a head without its start and length
 }  // namespace ClipHeadLayout
 
 // TRDC, a sequencer track: BC 05 01 00 00, the device it plays at 9, whether it is muted at 13, the colour code at 18,
@@ -34,6 +35,28 @@ inline constexpr int64_t colourCode = 18;
 inline constexpr int64_t noNotes = 20;
 inline constexpr int64_t size = 27;
 }  // namespace TrackHeadLayout
+
+// TRDC of the sequencer itself, the transport: the u32 number of sequencer tracks at 5, the song's length in ticks at
+// 11, the tempo in thousandths of a bpm at 23, and the time signature's numerator and denominator at 27 and 28.
+namespace TransportLayout {
+inline constexpr int64_t tracks = 5;
+inline constexpr int64_t ticks = 11;
+inline constexpr int64_t tempo = 23;
+inline constexpr int64_t numerator = 27;
+inline constexpr int64_t denominator = 28;
+inline constexpr int64_t size = 29;
+}  // namespace TransportLayout
+
+// SNGI, the song settings: the u32 length in milliseconds at 5, the tempo in thousandths of a bpm at 9, the length in
+// ticks at 13, and the time signature's numerator and denominator at 17 and 18.
+namespace SongSettingsLayout {
+inline constexpr int64_t milliseconds = 5;
+inline constexpr int64_t tempo = 9;
+inline constexpr int64_t ticks = 13;
+inline constexpr int64_t numerator = 17;
+inline constexpr int64_t denominator = 18;
+inline constexpr int64_t size = 19;
+}  // namespace SongSettingsLayout
 
 // LASC of a note lane: 00, a flag byte, the u16 count and u16 numbers of the controllers its clips hold, then
 // 01 FF FF FF FF. The flag does not mute the lane: a real lane that sets it plays in Reason's own export.

@@ -99,22 +99,26 @@ private:
         const ByteView settings = firstLeaf(tree_, "SNGI");
         // The song's length in ticks, in the song settings and in the transport's.
         const ByteView transport = firstLeaf(firstList(tree_, "SQCT"), "TRDC");
-        for (const std::optional<uint32_t> ticks : {u32At(settings, 13), u32At(transport, 11)}) {
+        for (const std::optional<uint32_t> ticks :
+             {u32At(settings, SongSettingsLayout::ticks), u32At(transport, TransportLayout::ticks)}) {
             if (ticks && *ticks > 0) {
                 songEnd_ = *ticks;
                 break;
             }
         }
-        if (std::ssize(settings) < 19) return;
-        double tempo = *u32At(settings, 9);
-        const ByteView sequencer = firstLeaf(firstList(tree_, "SQCT"), "TRDC");
-        if (std::ssize(sequencer) > 26 && *u32At(sequencer, 23) >= 1) tempo = *u32At(sequencer, 23);
+        if (std::ssize(settings) < SongSettingsLayout::size) return;
+        double tempo = *u32At(settings, SongSettingsLayout::tempo);
+        if (const std::optional<uint32_t> transportTempo = u32At(transport, TransportLayout::tempo);
+            transportTempo && *transportTempo >= 1)
+            tempo = *transportTempo;
         if (tempo / 1000 > 0) {
             song_.tempo = {{0, tempo / 1000}};
         } else {
             song_.warnings.push_back(tempoReadAsDefault(0));
         }
-        if (settings[17] != 0 && settings[18] != 0) song_.meter = {{0, settings[17], settings[18]}};
+        const uint8_t numerator = settings[SongSettingsLayout::numerator];
+        const uint8_t denominator = settings[SongSettingsLayout::denominator];
+        if (numerator != 0 && denominator != 0) song_.meter = {{0, numerator, denominator}};
     }
 
     void readRackAndCables() {

@@ -27,7 +27,6 @@ std::optional<int> colourByte(ByteView leaf, int64_t at) {
     return leaf[at];
 }
 
-// SNIC: start at 5, length at 9, colour at 28, loop length at 29.
 struct ClipHead {
     int64_t start;
     int64_t length;
@@ -37,8 +36,9 @@ struct ClipHead {
 
 std::optional<ClipHead> clipHead(const Chunks& clip) {
     const ByteView snic = firstLeaf(clip, "SNIC");
-    if (std::ssize(snic) < 13) return std::nullopt;
-    return ClipHead{*u32At(snic, 5), *u32At(snic, 9), u32At(snic, 29).value_or(0), colourByte(snic, 28)};
+    if (std::ssize(snic) < ClipHeadLayout::shortestRead) return std::nullopt;
+    return ClipHead{*u32At(snic, ClipHeadLayout::start), *u32At(snic, ClipHeadLayout::length),
+                    u32At(snic, ClipHeadLayout::loop).value_or(0), colourByte(snic, ClipHeadLayout::colourIndex)};
 }
 
 // The clips of a lane: those of every LCFM that takes part.
@@ -89,9 +89,13 @@ std::vector<AutoClip> autoClips(const Chunks& lane) {
     for (const Chunks* clip : laneClipLists(lane)) {
         const ByteView snic = firstLeaf(*clip, "SNIC");
         const ByteView saut = firstLeaf(*clip, "SAUT");
-        if (std::ssize(snic) < 13 || std::ssize(saut) < 18) continue;
+        if (std::ssize(snic) < ClipHeadLayout::shortestRead || std::ssize(saut) < 18) continue;
         const ByteReader in(saut, std::endian::big);
-        AutoClip read{*u32At(snic, 5), *u32At(snic, 9), in.at<int32_t>(6), in.at<int32_t>(10), {}};
+        AutoClip read{*u32At(snic, ClipHeadLayout::start),
+                      *u32At(snic, ClipHeadLayout::length),
+                      in.at<int32_t>(6),
+                      in.at<int32_t>(10),
+                      {}};
         const int64_t count = in.at<uint32_t>(14);
         int64_t position = 18;
         int32_t tick = 0;
@@ -118,9 +122,10 @@ std::vector<AudioRecord> audioClips(const Chunks& lane) {
         const Chunks& source = firstList(firstList(firstList(*clip, "SASF"), "SCRF"), "CRCF");
         const ByteView acrc = firstLeaf(source, "ACRC");
         const ByteView arit = firstLeaf(source, "ARIT");
-        if (std::ssize(snic) < 13 || std::ssize(acrc) <= 12 || std::ssize(arit) <= 8) continue;
-        records.push_back({*u32At(snic, 5), *u32At(snic, 9), *u32At(arit, 5), *i32At(acrc, 5), *i32At(acrc, 9),
-                           colourByte(snic, 28)});
+        if (std::ssize(snic) < ClipHeadLayout::shortestRead || std::ssize(acrc) <= 12 || std::ssize(arit) <= 8)
+            continue;
+        records.push_back({*u32At(snic, ClipHeadLayout::start), *u32At(snic, ClipHeadLayout::length), *u32At(arit, 5),
+                           *i32At(acrc, 5), *i32At(acrc, 9), colourByte(snic, ClipHeadLayout::colourIndex)});
     }
     return records;
 }
@@ -191,7 +196,7 @@ private:
     void track(const Chunks& kids, const std::vector<std::string>& path) {
         SeqTrack track{.path = path};
         const ByteView desc = firstLeaf(kids, "TRDC");
-        if (std::ssize(desc) >= 13) track.device = *u32At(desc, 9);
+        if (const std::optional<uint32_t> device = u32At(desc, TrackHeadLayout::device)) track.device = *device;
         track.muted = std::ssize(desc) > TrackHeadLayout::muted && desc[TrackHeadLayout::muted] != 0;
         for (const Chunks* lanes : lists(kids, "LNCT")) {
             for (const Chunks* lane : lists(*lanes, "LANF")) {

@@ -18,24 +18,25 @@ namespace trell::ReasonWriter {
 
 int64_t Writer::addAudio(const Track& track, Nodes& list) {
     loseArps(track);
-    const int64_t d = nextDevice_++;
-    NodePtr device = templateDevices_.at(audioDevice)->copy();
+    const int64_t d = deviceNumbers_.take();
+    NodePtr device = doc_.templateDevices.at(audioDevice)->copy();
     setDesc(*device, d, track.name);
     const FolderMix mix = mixOf(track);
-    setMix(*device, track, returns_, mix);
+    setMix(*device, track, plan_.returns, mix);
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
-    kidsOf(devices_).push_back(device);
+    kidsOf(doc_.devices).push_back(device);
     addInserts(track, d, device, std::nullopt);
     rackColumns_.push_back({d});
     channelPlan_.push_back(d);
-    addPlanEntry(d);
+    doc_.addPlanEntry(d);
 
-    NodePtr sequencer = audioTrack_->copy();
+    NodePtr sequencer = doc_.audioTrack->copy();
     const NodePtr head = need(sequencer, "TRDC", templateDamaged);
-    if (head->raw.size() < 19) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    storeBytes(head->raw, 9, u32Bytes(d));
-    head->raw[18] = Colours::reasonCode[colour];
+    if (std::ssize(head->raw) <= TrackHeadLayout::colourCode)
+        throw ConversionError(templateDamaged, "ReasonWriter-745");
+    storeBytes(head->raw, TrackHeadLayout::device, u32Bytes(d));
+    head->raw[TrackHeadLayout::colourCode] = Colours::reasonCode[colour];
     TrackRecordings recordings;
     Nodes clips;
     std::vector<Piece> pieces = clipPieces(track.audioClips, song_, lost_);
@@ -55,45 +56,10 @@ int64_t Writer::addAudio(const Track& track, Nodes& list) {
     counts_["automation_lanes"] += std::ssize(lanes);
     append(kidsOf(need(sequencer, "LNCT", templateDamaged)), lanes);
     list.push_back(sequencer);
-    stilEntry(stilNote_);
+    doc_.stilEntry(doc_.stilNote);
     ++counts_["tracks"];
     counts_["audio_clips"] += written;
     return 1;
-}
-
-const Writer::Stream* Writer::streamOf(const Path& file) {
-    const std::string key = file.string();
-    if (const Stream* made = findValue(streams_, key)) return made;
-    const std::string name = fileName(file);
-    StreamAudio audio;
-    try {
-        audio = decodeF32(file, recordingRoom_);
-    } catch (const std::exception&) {
-        lost_.push_back("unreadable audio file '" + name + "'");
-        return nullptr;
-    }
-    if (audio.bytes.empty() && audio.channels > 0 && audio.rate > 0) {
-        const AudioInfo info = AudioStream(file).info();
-        recordingFits(info.frames * info.channels, info.duration(), name);
-        return nullptr;
-    }
-    return addStream(file, std::move(audio));
-}
-
-const Writer::Stream* Writer::addStream(const Path& file, StreamAudio audio) {
-    if ((audio.channels != 1 && audio.channels != 2) || audio.rate < 1) {
-        lost_.push_back(fmt::format("audio file with {} channels '{}'", audio.channels, fileName(file)));
-        return nullptr;
-    }
-    const int64_t samples = std::ssize(audio.samples()) / 4;
-    if (!recordingFits(samples, static_cast<double>(samples) / audio.channels / audio.rate, fileName(file))) {
-        return nullptr;
-    }
-    const int64_t number = std::ssize(audioStreams_) + 2;
-    const StreamIDs ids = streamIDs(audio.samples(), number);
-    const Stream made{number, ids, audio.rate, audio.channels};
-    audioStreams_.emplace_back(number, finishStream(std::move(audio), ids));
-    return &streams_.emplace(file.string(), made).first->second;
 }
 
 namespace {
@@ -122,7 +88,7 @@ void Writer::renderClipSounds(const Track& track, std::vector<Piece>& pieces) {
         }
         if (!(to > from)) continue;
         const Path file = renderedFile(*clip);
-        if (!findValue(streams_, file.string())) {
+        if (!streams_.has(file)) {
             const Rendered rendered = addRenderedStream(*clip, file, std::max(from, 0.0), to);
             if (transposed(*clip)) ++(rendered.pitched ? pitched : unpitched);
             if (!rendered.made) continue;
@@ -163,7 +129,7 @@ Path Writer::renderedFile(const AudioClip& clip) const {
 Writer::Rendered Writer::addRenderedStream(const AudioClip& clip, const Path& file, double from, double to) {
     StreamAudio whole;
     try {
-        whole = decodeF32(clip.file, recordingRoom_);
+        whole = decodeF32(clip.file, streams_.room());
     } catch (const std::exception&) {
         return {};
     }
@@ -204,29 +170,8 @@ Writer::Rendered Writer::addRenderedStream(const AudioClip& clip, const Path& fi
     StreamAudio part = newStream(rate, int(channels), std::ssize(played));
     const std::span<uint8_t> into = sampleBytes(part);
     for (size_t k = 0; k < played.size(); ++k) storeBytes(into, 4 * k, encodeScalar(played[k], std::endian::little));
-    rendered.made = addStream(file, std::move(part)) != nullptr;
+    rendered.made = streams_.add(file, std::move(part), lost_) != nullptr;
     return rendered;
-}
-
-bool Writer::recordingFits(int64_t samples, double seconds, const std::string& name, bool ofSampler) {
-    if (samples <= recordingRoom_) {
-        recordingRoom_ -= samples;
-        return true;
-    }
-    leftOutNames_.push_back(name);
-    secondsLeftOut_ += seconds;
-    samplerLeftOut_ = samplerLeftOut_ || ofSampler;
-    return false;
-}
-
-void Writer::recordingsReport() {
-    if (leftOutNames_.empty()) return;
-    song_.warnings.push_back(
-        fmt::format("{} ({:.1f} minutes of audio: {}) not written: a Reason song written here holds at most {} MiB of "
-                    "recordings (about 25 minutes of stereo at 44.1 kHz){}",
-                    counted(std::ssize(leftOutNames_), "recording"), secondsLeftOut_ / 60, join(leftOutNames_, ", "),
-                    Limits::reasonRecordingSamples * 4 / Limits::mebibyte,
-                    samplerLeftOut_ ? "; the notes of a sample instrument left out are on its muted NN-XT track" : ""));
 }
 
 NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recordings) {
@@ -237,7 +182,7 @@ NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recor
     const int64_t* known = findValue(recordings.indexes, key);
     int64_t index = known ? *known : -1;
     if (!known) {
-        const Stream* stream = streamOf(clip.file);
+        const SongStreams::Stream* stream = streams_.of(clip.file, lost_);
         if (!stream) return nullptr;
         index = std::ssize(recordings.nodes);
         recordings.nodes.push_back(recordingNode(*stream, index, name, warp > 0 ? warp : piece.tempo, warp > 0));
@@ -245,7 +190,7 @@ NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recor
     }
     const int64_t offset = -toInteger<int64_t>(
         roundHalfEven(piece.offset * (warp > 0 ? warp : piece.tempo) / 60 * 15360), "an offset into an audio file");
-    NodePtr source = clipSource_->copy();
+    NodePtr source = doc_.clipSource->copy();
     const NodePtr record = path(source, {"SCRF", "CRCF"});
     const NodePtr acrc = need(record, "ACRC", templateDamaged);
     const NodePtr arit = need(record, "ARIT", templateDamaged);
@@ -261,18 +206,18 @@ NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recor
     append(raw, tail);
     acrc->raw = std::move(raw);
     storeBytes(arit->raw, 5, u32Bytes(index));
-    Bytes header = clipHeader_->raw;
-    if (header.size() < 29) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    storeBytes(header, 5, u32Bytes(std::max<int64_t>(ticksOf(piece.start), 0)));
-    storeBytes(header, 9, u32Bytes(std::max<int64_t>(1, ticksOf(piece.length))));
+    Bytes header = doc_.clipHeader->raw;
+    if (std::ssize(header) < ClipHeadLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    storeBytes(header, ClipHeadLayout::start, u32Bytes(std::max<int64_t>(ticksOf(piece.start), 0)));
+    storeBytes(header, ClipHeadLayout::length, u32Bytes(std::max<int64_t>(1, ticksOf(piece.length))));
     const std::optional<int> own = clip.color && !clip.color->empty() ? Colours::reasonIndex(clip.color) : std::nullopt;
     setSnicColor(header, colour, own.value_or(colour));
     return std::make_shared<Node>("FORM", "SNIF", Nodes{Node::leaf("SNIC", std::move(header)), source});
 }
 
-NodePtr Writer::recordingNode(const Stream& stream, int64_t index, const std::string& name, double tempo,
+NodePtr Writer::recordingNode(const SongStreams::Stream& stream, int64_t index, const std::string& name, double tempo,
                               bool follows) {
-    NodePtr recording = recording_->copy();
+    NodePtr recording = doc_.recording->copy();
     const NodePtr info = need(recording, "TRRI", templateDamaged);
     const NodePtr time = path(recording, {"TRRT", "TRTM"});
     if (info->raw.size() < 33 || time->raw.size() < 22) throw ConversionError(templateDamaged, "ReasonWriter-745");

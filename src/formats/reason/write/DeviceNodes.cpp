@@ -48,27 +48,27 @@ NodePtr need(const NodePtr& node, std::string_view tag, std::string_view damaged
 
 int64_t descID(const Node& device) {
     const NodePtr desc = device.child("DESC");
-    return desc ? u32At(desc->raw, 6).value_or(0) : 0;
+    return desc ? u32At(desc->raw, DescLayout::id).value_or(0) : 0;
 }
 
 void setDesc(Node& device, int64_t id, const std::optional<std::string>& name) {
     Bytes& raw = descOf(device)->raw;
-    storeBytes(raw, 6, u32Bytes(id));
+    storeBytes(raw, DescLayout::id, u32Bytes(id));
     if (!name) return;
-    const int64_t old = *u32At(raw, 10);
+    const int64_t old = *u32At(raw, DescLayout::name);
     const std::string cut = name->size() >= 64 ? prefixUTF8(*name, longestName) : *name;
     Bytes replacement = u32Bytes(std::ssize(cut));
     append(replacement, asBytes(cut));
-    const int64_t end = std::min<int64_t>(14 + old, std::ssize(raw));
-    raw.erase(raw.begin() + 10, raw.begin() + end);
-    raw.insert(raw.begin() + 10, replacement.begin(), replacement.end());
+    const int64_t end = std::min<int64_t>(DescLayout::name + 4 + old, std::ssize(raw));
+    raw.erase(raw.begin() + DescLayout::name, raw.begin() + end);
+    raw.insert(raw.begin() + DescLayout::name, replacement.begin(), replacement.end());
 }
 
 Bytes kindOf(const Node& device) {
     const NodePtr desc = device.child("DESC");
     if (!desc) return {};
     const Bytes& raw = desc->raw;
-    int64_t at = 14 + u32At(raw, 10).value_or(0);
+    int64_t at = DescLayout::name + 4 + u32At(raw, DescLayout::name).value_or(0);
     while (at < std::ssize(raw) && raw[at] == 0) ++at;
     if (at >= std::ssize(raw)) return {};
     const int64_t length = raw[at];

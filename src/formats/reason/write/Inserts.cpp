@@ -86,12 +86,12 @@ std::vector<int64_t> Writer::addInserts(const Track& track, std::optional<int64_
         channelNode->kids->insert(channelNode->kids->begin() + 1, Node::leaf("DCHL", dchl(written)));
         int64_t previous = *channel;
         for (const int64_t device : written) {
-            stereo(device, 0, previous, 0);
+            doc_.stereo(device, 0, previous, 0);
             previous = device;
         }
-        stereo(*channel, 0, previous, 0);
+        doc_.stereo(*channel, 0, previous, 0);
     } else {
-        for (size_t i = 1; i < written.size(); ++i) stereo(written[i], 0, written[i - 1], 0);
+        for (size_t i = 1; i < written.size(); ++i) doc_.stereo(written[i], 0, written[i - 1], 0);
     }
     return written;
 }
@@ -108,10 +108,9 @@ std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack
     const NodePtr* mixer = findValue(seeds, "LM6 Line Mixer");
     if (!combi || !spider || !mixer) return std::nullopt;
     append(song_.warnings, rack.chainNotes);
-    Nodes& devices = kidsOf(devices_);
+    Nodes& devices = kidsOf(doc_.devices);
     const size_t position = devices.size();
-    const int64_t n = nextDevice_;
-    nextDevice_ += 2;
+    const int64_t n = deviceNumbers_.take(2);
     NodePtr splitter = (*spider)->copy();
     setDesc(*splitter, n + 1, "Spider Audio 1");
     devices.push_back(splitter);
@@ -121,7 +120,7 @@ std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack
         chains.push_back(addInserts(track, std::nullopt, nullptr, chain));
         append(held, chains.back());
     }
-    const int64_t m = nextDevice_++;
+    const int64_t m = deviceNumbers_.take();
     NodePtr sum = (*mixer)->copy();
     setDesc(*sum, m, "Line Mixer 1");
     devices.push_back(sum);
@@ -153,24 +152,24 @@ NodePtr Writer::combinatorBox(const Track& track, const Plugin& rack, const Node
 
 void Writer::cableCombinator(const Track& track, const Plugin& rack, int64_t n, int64_t m,
                              const std::vector<std::vector<int64_t>>& chains) {
-    stereo(n + 1, 8, n, 2);
+    doc_.stereo(n + 1, 8, n, 2);
     for (size_t j = 0; j < chains.size(); ++j) {
         const auto socket = static_cast<int64_t>(2 * j);
         const bool effects =
             std::ranges::any_of(rack.chains[j], [](const PluginPtr& p) { return p->role == PluginRole::audioFX; });
         if (!chains[j].empty()) {
-            stereo(chains[j].front(), 0, n + 1, socket);
-            stereo(m, socket, chains[j].back(), 0);
+            doc_.stereo(chains[j].front(), 0, n + 1, socket);
+            doc_.stereo(m, socket, chains[j].back(), 0);
         } else if (effects) {
             Todo::plugin(song_, track.name, rack,
                          fmt::format("chain {} of the rack plays nothing in Reason: its effects are left out, so its "
                                      "Line Mixer channel gets no signal",
                                      j + 1));
         } else {
-            stereo(m, socket, n + 1, socket);
+            doc_.stereo(m, socket, n + 1, socket);
         }
     }
-    stereo(n, 2, m, 0);
+    doc_.stereo(n, 2, m, 0);
 }
 
 std::optional<VST3Description> Writer::vst3Of(const Track& track, const Plugin& plugin) {
@@ -186,12 +185,12 @@ std::optional<VST3Description> Writer::vst3Of(const Track& track, const Plugin& 
 }
 
 int64_t Writer::vst3Effect(const Track& track, const Plugin& plugin, const VST3Description& vst3) {
-    const int64_t number = nextDevice_++;
+    const int64_t number = deviceNumbers_.take();
     const NodePtr* seed = findValue(library_, vst3EffectSeed);
     if (!seed) throw libraryDamaged();
     NodePtr device = vstDevice(**seed, number, plugin.name, vst3);
     bypassOrReport(track.name, plugin, *device);
-    kidsOf(devices_).push_back(device);
+    kidsOf(doc_.devices).push_back(device);
     ++counts_["vst3"];
     return number;
 }
@@ -206,7 +205,7 @@ int64_t Writer::effectDevice(const Track& track, const Plugin& plugin, ReasonFX:
                      "bypassed in the source: Reason's Gain Tool has no bypass switch, so it is written at 0 dB "
                      "with its switches off (its settings are not carried)");
     }
-    const int64_t number = nextDevice_++;
+    const int64_t number = deviceNumbers_.take();
     NodePtr device = seed.copy();
     setDesc(*device, number,
             plugin.sourceApp == "Reason" && !plugin.presetName.empty() ? plugin.presetName : plugin.name);
@@ -215,7 +214,7 @@ int64_t Writer::effectDevice(const Track& track, const Plugin& plugin, ReasonFX:
     if (choice.key != ReasonFX::DeviceKey::gainTool) bypassOrReport(track.name, plugin, *device);
     const Bytes kind = kindOf(seed);
     if (!contains(kinds_, kind)) kinds_.push_back(kind);
-    kidsOf(devices_).push_back(device);
+    kidsOf(doc_.devices).push_back(device);
     ++counts_["stock"];
     for (const std::string& note : choice.notes) {
         song_.warnings.push_back("'" + plugin.name + "' on '" + track.name + "': " + note);

@@ -19,26 +19,25 @@ constexpr const char* bakedChord =
 }  // namespace
 
 int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes& list) {
-    const int64_t d = nextDevice_;
-    nextDevice_ += 2;
+    const int64_t d = deviceNumbers_.take(2);
     NodePtr device = instrumentDevice(track, instrument, d);
-    NodePtr channel = templateDevices_.at(mixChannel)->copy();
+    NodePtr channel = doc_.templateDevices.at(mixChannel)->copy();
     setDesc(*channel, d + 1);
-    setMix(*channel, track, returns_, mixOf(track));
+    setMix(*channel, track, plan_.returns, mixOf(track));
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
     setDevColor(*channel, colour);
     addInserts(track, d + 1, channel, std::nullopt);
     const std::vector<int64_t> players = notePlayers(track, d);
-    kidsOf(devices_).push_back(device);
-    kidsOf(devices_).push_back(channel);
+    kidsOf(doc_.devices).push_back(device);
+    kidsOf(doc_.devices).push_back(channel);
     std::vector<int64_t> column = players;
     column.push_back(d);
     column.push_back(d + 1);
     rackColumns_.push_back(std::move(column));
     channelPlan_.push_back(d + 1);
-    addPlanEntry(d + 1);
-    cableChannel(d + 1, d);
+    doc_.addPlanEntry(d + 1);
+    doc_.cableChannel(d + 1, d);
     const int64_t written = noteTracks(track, d, colour, list);
     ++counts_["tracks"];
     if (!track.audioClips.empty()) lost_.push_back("audio clips on '" + track.name + "'");
@@ -55,11 +54,11 @@ int64_t Writer::noteTracks(const Track& track, int64_t d, int colour, Nodes& lis
     int64_t written = 1;
     Nodes lanes = channelLanes(track);
     if (!lanes.empty()) {
-        NodePtr automation = sequencerTrack(d + 1, colour, true);
+        NodePtr automation = doc_.sequencerTrack(d + 1, colour, true);
         counts_["automation_lanes"] += std::ssize(lanes);
         need(automation, "LNCT", templateDamaged)->kids = std::move(lanes);
         list.push_back(automation);
-        stilEntry(stilAutomation_);
+        doc_.stilEntry(doc_.stilAutomation);
         ++written;
     }
     return written;
@@ -86,7 +85,7 @@ NodePtr Writer::instrumentDevice(const Track& track, const PluginPtr& instrument
         ++counts_["nnxt"];
         return sampler;
     }
-    NodePtr device = templateDevices_.at(defaultInstrument)->copy();
+    NodePtr device = doc_.templateDevices.at(defaultInstrument)->copy();
     setDesc(*device, d, track.name);
     if (!instrument || (instrument->sourceApp == "Reason" && instrument->pluginID == "RBI Device")) return device;
     const std::string problem =
@@ -130,7 +129,7 @@ std::vector<int64_t> Writer::notePlayers(Track& track, int64_t instrument) {
             }
             writePlayer(track, *plugin, seeds_.noteToolSeed(), StockFX::reasonNoteToolProps(*plugin->stock, warn),
                         Todo::label(*plugin), instrument, players);
-        } else if (baked_.contains(plugin->serial())) {
+        } else if (plan_.baked.contains(plugin->serial())) {
             Todo::plugin(song_, track.name, *plugin, bakedChord);
         } else {
             lost_.push_back("MIDI effect " + plugin->name);
@@ -141,14 +140,14 @@ std::vector<int64_t> Writer::notePlayers(Track& track, int64_t instrument) {
                                            "written, as they did there");
         }
     }
-    if (!players.empty()) cable(noteCableHead, instrument, 1, players.back(), 0);
+    if (!players.empty()) doc_.cable(noteCableHead, instrument, 1, players.back(), 0);
     return players;
 }
 
 void Writer::writePlayer(const Track& track, const Plugin& plugin, const std::pair<NodePtr, NodePtr>& seed,
                          const StockFX::ReasonValues& values, const std::string& name, int64_t instrument,
                          std::vector<int64_t>& players) {
-    const int64_t p = nextDevice_++;
+    const int64_t p = deviceNumbers_.take();
     NodePtr device = seed.first->copy();
     setDesc(*device, p, name);
     const std::string_view damaged =
@@ -157,10 +156,10 @@ void Writer::writePlayer(const Track& track, const Plugin& plugin, const std::pa
     body->raw = ReasonFX::setXMLValues(body->raw, values);
     initPatch(*device);
     bypassOrReport(track.name, plugin, *device);
-    kidsOf(devices_).push_back(device);
-    cable(noteCableHead, p, 0, players.empty() ? instrument : players.back(), 0);
+    kidsOf(doc_.devices).push_back(device);
+    doc_.cable(noteCableHead, p, 0, players.empty() ? instrument : players.back(), 0);
     players.push_back(p);
-    if (const NodePtr registry = songNode_->child("45IL"); registry && registry->kids) {
+    if (const NodePtr registry = doc_.song->child("45IL"); registry && registry->kids) {
         const Bytes key = productKey(*seed.second);
         const bool listed =
             std::ranges::any_of(*registry->kids, [&](const NodePtr& e) { return productKey(*e) == key; });
@@ -171,7 +170,7 @@ void Writer::writePlayer(const Track& track, const Plugin& plugin, const std::pa
 void Writer::loseArps(const Track& track, std::string_view arpText) {
     for (const PluginPtr& plugin : track.channel->plugins) {
         if (!StockFX::isNoteFX(plugin->stock)) continue;
-        if (baked_.contains(plugin->serial())) {
+        if (plan_.baked.contains(plugin->serial())) {
             Todo::plugin(song_, track.name, *plugin, bakedChord);
             continue;
         }
@@ -194,10 +193,10 @@ void Writer::loseArps(const Track& track, std::string_view arpText) {
 }
 
 int64_t Writer::hardware(Track& track, const ExternalInstrument& external, Nodes& list) {
-    const int64_t d = nextDevice_++;
+    const int64_t d = deviceNumbers_.take();
     loseArps(track);
     NodePtr device = midiOutDevice(*library_.at(midiOutSeed), d, track.name, external);
-    kidsOf(devices_).push_back(device);
+    kidsOf(doc_.devices).push_back(device);
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
     rackColumns_.push_back({d});
@@ -216,13 +215,13 @@ int64_t Writer::addExtReturn(const Track& track, const ExternalInstrument& exter
     strip.audioChannels = track.channel->audioChannels;
     strip.output = track.channel->output;
     takeEffects(strip, *track.channel, true);
-    if (const FolderMix* mix = findValue(mixes_, track.serial())) mixes_[input->serial()] = *mix;
-    const int64_t d = nextDevice_;
+    if (const FolderMix* mix = findValue(plan_.mixes, track.serial())) plan_.mixes[input->serial()] = *mix;
+    const int64_t d = deviceNumbers_.next();  // the device of the audio track
     const int64_t added = addAudio(*input, list);
-    const auto device = std::ranges::find_if(kidsOf(devices_), [&](const NodePtr& n) { return descID(*n) == d; });
+    const auto device = std::ranges::find_if(kidsOf(doc_.devices), [&](const NodePtr& n) { return descID(*n) == d; });
     const double gain = external.inputGain > 0 ? dbFromGain(external.inputGain) : -99;
     const int64_t step = clampToInteger<int64_t>(roundHalfEven(gain / 0.2867), -64, 63);
-    if (device != kidsOf(devices_).end()) {
+    if (device != kidsOf(doc_.devices).end()) {
         if (const NodePtr body = (*device)->child("BODY"); body && body->raw.size() >= 10) {
             storeBytes(body->raw, 2, u32Bytes(external.audioStereo ? 1 : 0));
             storeBytes(body->raw, 6, u32Bytes(std::max(0, external.audioInput - 1)));

@@ -22,20 +22,17 @@ int64_t sendsTo(const Project& song, const Track& target) {
 
 }  // namespace
 
-void Writer::firstReturnPass() {
-    for (const TrackPtr& track : song_.allTracks()) {
-        if (track->kind == TrackKind::returnTrack) returnTracks_.push_back(track);
-    }
-    for (size_t i = 0; i < returnTracks_.size() && i < fxSends; ++i) {
-        returns_[returnTracks_[i]->serial()] = static_cast<int>(i);
-    }
+void Writer::loadLibrary() {
     library_ = seeds_.deviceLibrary();
     arp_ = seeds_.arpSeed();
     for (const int64_t key : {midiOutSeed, vst3InstrumentSeed, vst3EffectSeed}) {
         if (!library_.contains(key)) throw libraryDamaged();
     }
-    for (size_t i = 0; i < returnTracks_.size(); ++i) {
-        const Track& fx = *returnTracks_[i];
+}
+
+void Writer::loseExtraReturns() {
+    for (size_t i = 0; i < plan_.returnTracks.size(); ++i) {
+        const Track& fx = *plan_.returnTracks[i];
         for (const PluginPtr& plugin : fx.channel->plugins) dropTodos(fx.name, *plugin);
         if (i < fxSends) continue;
         const int64_t sends = sendsTo(song_, fx);
@@ -61,15 +58,15 @@ std::optional<int64_t> templateReturn(size_t n) {
 }  // namespace
 
 void Writer::writeReturns() {
-    for (size_t n = 0; n < returnTracks_.size() && n < fxSends; ++n) writeReturn(n);
+    for (size_t n = 0; n < plan_.returnTracks.size() && n < fxSends; ++n) writeReturn(n);
     // A return the song lacks is not written: the template's stay only where the song has returns.
-    for (size_t n = returnTracks_.size(); templateReturn(n); ++n) removeTemplateDevice(*templateReturn(n));
+    for (size_t n = plan_.returnTracks.size(); templateReturn(n); ++n) doc_.removeDevice(*templateReturn(n));
 }
 
 void Writer::writeReturn(size_t n) {
-    const Track& fx = *returnTracks_[n];
+    const Track& fx = *plan_.returnTracks[n];
     const std::optional<int64_t> templateNumber = templateReturn(n);
-    const NodePtr templateNode = templateNumber ? templateDevice(*templateNumber) : nullptr;
+    const NodePtr templateNode = templateNumber ? doc_.device(*templateNumber) : nullptr;
     if (templateNode) setDesc(*templateNode, *templateNumber, fx.name);
     std::vector<PluginPtr> effects;
     for (const PluginPtr& plugin : fx.channel->plugins) {
@@ -83,7 +80,7 @@ void Writer::writeReturn(size_t n) {
     }
     std::vector<int64_t> chain = addInserts(fx, std::nullopt, nullptr, std::nullopt);
     if (chain.empty() && !effects.empty()) {
-        if (templateNumber) removeTemplateDevice(*templateNumber);
+        if (templateNumber) doc_.removeDevice(*templateNumber);
         emptyReturnTodo(fx, n);
         return;
     }
@@ -93,12 +90,12 @@ void Writer::writeReturn(size_t n) {
         chain = addInserts(fx, std::nullopt, nullptr, std::vector<PluginPtr>{gain});
     }
     append(returnDevices_, chain);
-    if (const NodePtr head = templateDevice(chain.front())) setDesc(*head, chain.front(), fx.name);
-    if (templateNumber) removeTemplateDevice(*templateNumber);
+    if (const NodePtr head = doc_.device(chain.front())) setDesc(*head, chain.front(), fx.name);
+    if (templateNumber) doc_.removeDevice(*templateNumber);
     const auto send = static_cast<int64_t>(2 * n);
-    stereo(chain.front(), 0, masterDevice, send);
-    cable(audioCableHead, masterDevice, send, chain.back(), 0);
-    cable(audioCableHead, masterDevice, send + 1, chain.back(), 1);
+    doc_.stereo(chain.front(), 0, masterDevice, send);
+    doc_.cable(audioCableHead, masterDevice, send, chain.back(), 0);
+    doc_.cable(audioCableHead, masterDevice, send + 1, chain.back(), 1);
 }
 
 void Writer::emptyReturnTodo(const Track& fx, size_t n) {
@@ -114,7 +111,7 @@ void Writer::emptyReturnTodo(const Track& fx, size_t n) {
 }
 
 void Writer::writeMaster() {
-    const NodePtr master = templateDevice(masterDevice);
+    const NodePtr master = doc_.device(masterDevice);
     if (!master) throw ConversionError(templateDamaged, "ReasonWriter-745");
     std::vector<PluginPtr> folded;
     const double level = masterGain(folded);
@@ -170,7 +167,7 @@ void Writer::masterTodos(const std::vector<PluginPtr>& folded, double level) {
 
 void Writer::masterAutomation(double level) {
     NodePtr masterTrack;
-    for (const NodePtr& track : kidsOf(trackList_)) {
+    for (const NodePtr& track : kidsOf(doc_.trackList)) {
         if (!masterTrack && trackDevice(*track) == masterDevice) masterTrack = track;
     }
     if (!masterTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");
@@ -178,7 +175,7 @@ void Writer::masterAutomation(double level) {
     PastLastTick past;
     for (const AutomationPtr& lane : song_.master->automation) {
         if (lane->target.kind == AutoKind::volume && !lane->points.empty()) {
-            NodePtr written = autoLane(AutoKind::volume, {7, 0, 1000}, lane->points, songTicks_,
+            NodePtr written = autoLane(AutoKind::volume, {7, 0, 1000}, lane->points, plan_.songTicks,
                                        volume > 0 ? level / volume : 1, false, past);
             if (!written) continue;
             kidsOf(need(masterTrack, "LNCT", templateDamaged)).push_back(std::move(written));

@@ -61,7 +61,7 @@ int64_t Writer::addKit(const Track& group, const std::vector<TrackPtr>& pads, No
     const std::vector<int> velocities = playedVelocities(kitTrack.midiClips);
     const double carry = nnxtTrack(kitTrack, kitName, kit.sampler, velocities, 1.0, 0, mixOf(*pads.front()), children);
     const ReasonSXT::Written patch =
-        ReasonSXT::instrument(kit.sampler, group.name, songPath_, patchNames_, velocities, carry);
+        ReasonSXT::instrument(kit.sampler, group.name, plan_.songPath, patchNames_, velocities, carry);
     std::vector<std::string> kitNotes = patch.losses;
     append(kitNotes, notes);
     kitTodos(group, pads, kitName, patch, kitNotes);
@@ -72,7 +72,7 @@ void Writer::kitTodos(const Track& group, const std::vector<TrackPtr>& pads, con
                       const ReasonSXT::Written& patch, const std::vector<std::string>& kitNotes) {
     std::vector<std::string> played;
     for (const TrackPtr& pad : pads) {
-        if (rendered_.contains(pad->serial())) played.push_back("'" + pad->name + "'");
+        if (plan_.rendered.contains(pad->serial())) played.push_back("'" + pad->name + "'");
     }
     const auto todo = [&](std::string problem, std::string action) {
         Todo::add(song_, Todo{.track = group.name,
@@ -133,7 +133,7 @@ void Writer::samplerAudioWarning() {
 
 int64_t Writer::addSampler(const Track& track, const Plugin& instrument, Nodes& list,
                            const std::optional<std::string>& kit) {
-    const TrackPtr rendering = rendered_.at(track.serial());
+    const TrackPtr rendering = plan_.rendered.at(track.serial());
     const Mixed recording = mixClip(track, *rendering);
     if (!recording.clip && !recording.leftOut) return 0;
     auto audio = std::make_shared<Track>(track.name, TrackKind::audio);
@@ -145,7 +145,7 @@ int64_t Writer::addSampler(const Track& track, const Plugin& instrument, Nodes& 
     strip.output = track.channel->output;
     takeEffects(strip, *track.channel, false);
     loseArps(track, renderedArp);
-    mixes_[audio->serial()] = mixOf(track);
+    plan_.mixes[audio->serial()] = mixOf(track);
     const int64_t added = addAudio(*audio, list);
     const auto todo = [&](const std::string& problem, const std::string& action) {
         Todo::plugin(song_, track.name, instrument, problem)->action = action;
@@ -156,7 +156,7 @@ int64_t Writer::addSampler(const Track& track, const Plugin& instrument, Nodes& 
     } else {
         nnxtPath(track, instrument, list, todo);
     }
-    if (const auto* notes = findValue(rough_, track.serial()); notes && !notes->empty()) {
+    if (const auto* notes = findValue(plan_.rough, track.serial()); notes && !notes->empty()) {
         todo("the audio is an approximation, not rendered: " +
                  join(std::vector<std::string>(notes->begin(), notes->end()), ", "),
              "Compare it with the source song.");
@@ -171,8 +171,8 @@ Writer::Mixed Writer::mixClip(const Track& track, const Track& rendering) {
         SamplerAudio::FloatMixdown::of(rendering, TempoMap(song_.tempo));
     if (!mix || mix->frames() == 0) return {};
     const int64_t samples = mix->frames() * mix->channels();
-    if (samples > recordingRoom_) {
-        recordingFits(samples, static_cast<double>(mix->frames()) / mix->rate(), track.name, true);
+    if (samples > streams_.room()) {
+        streams_.fits(samples, static_cast<double>(mix->frames()) / mix->rate(), track.name, true);
         return {nullptr, true};
     }
     StreamAudio audio = newStream(mix->rate(), static_cast<int>(mix->channels()), samples);
@@ -180,7 +180,7 @@ Writer::Mixed Writer::mixClip(const Track& track, const Track& rendering) {
     // Its own folder by serial keeps the streams of tracks of one name apart; the file is never written.
     const Path file = rendering.audioClips.front()->file.parent_path() / "mixdown" /
                       std::to_string(static_cast<uint64_t>(track.serial())) / (track.name + ".wav");
-    if (!addStream(file, std::move(audio))) return {};
+    if (!streams_.add(file, std::move(audio), lost_)) return {};
     auto clip = std::make_shared<AudioClip>(mix->start(), mix->length(), file);
     clip->srcEnd = static_cast<double>(mix->frames()) / mix->rate();
     clip->name = track.name;
@@ -196,7 +196,7 @@ void Writer::nnxtPath(const Track& track, const Plugin& instrument, Nodes& list,
     const double carry =
         nnxtTrack(track, nnxtName, instrument.sampler, velocities, track.channel->volume, pan, mix, list);
     const ReasonSXT::Written patch =
-        ReasonSXT::instrument(instrument.sampler, track.name, songPath_, patchNames_, velocities, carry);
+        ReasonSXT::instrument(instrument.sampler, track.name, plan_.songPath, patchNames_, velocities, carry);
     if (patch.zones == 0) {
         todo("plays as audio on the track '" + track.name + "'; no NN-XT patch was written (" +
                  join(patch.losses, ", ") + "); the notes are on the muted track '" + nnxtName + "'",
@@ -222,11 +222,10 @@ void Writer::nnxtPath(const Track& track, const Plugin& instrument, Nodes& list,
 
 double Writer::nnxtTrack(const Track& track, const std::string& name, const SamplerPtr& sampler,
                          const std::vector<int>& velocities, double volume, double pan, FolderMix mix, Nodes& list) {
-    const int64_t id = nextDevice_;
-    nextDevice_ += 2;
+    const int64_t id = deviceNumbers_.take(2);
     NodePtr device = seeds_.nnxtSeed()->copy();
     setDesc(*device, id, name);
-    NodePtr channel = templateDevices_.at(mixChannel)->copy();
+    NodePtr channel = doc_.templateDevices.at(mixChannel)->copy();
     setDesc(*channel, id + 1);
     Track working(name, TrackKind::instrument);
     working.color = track.color;
@@ -246,12 +245,12 @@ double Writer::nnxtTrack(const Track& track, const std::string& name, const Samp
     const int colour = trackIndex(working, *device);
     setDevColor(*device, colour);
     setDevColor(*channel, colour);
-    kidsOf(devices_).push_back(device);
-    kidsOf(devices_).push_back(channel);
+    kidsOf(doc_.devices).push_back(device);
+    kidsOf(doc_.devices).push_back(channel);
     rackColumns_.push_back({id, id + 1});
     channelPlan_.push_back(id + 1);
-    addPlanEntry(id + 1);
-    cableChannel(id + 1, id);
+    doc_.addPlanEntry(id + 1);
+    doc_.cableChannel(id + 1, id);
     addNoteTrack(working, id, colour, false, list);  // muted at its mixer channel
     ++counts_["tracks"];
     ++counts_["nnxt"];

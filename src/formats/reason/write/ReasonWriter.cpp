@@ -14,53 +14,32 @@
 namespace trell::ReasonWriter {
 
 Counts Writer::write() {
-    loadTemplate();
-    measureSong();
-    firstReturnPass();
-    prepareTracks();
+    doc_ = TemplateSong::load(seeds_);
+    startCounts();
+    loadLibrary();
+    plan_ = planWrite(song_, output_, work_);
+    loseExtraReturns();
     writeReturns();
     writeMaster();
-    writeTracks();
-    writeRackAndSettings();
+    const int64_t sequencerTracks = writeTracks();
+    writeRackAndSettings(sequencerTracks);
     writeFile();
     loseTimeline();
     report();
     return counts_;
 }
 
-void Writer::prepareTracks() {
-    for (const TrackPtr& track : song_.allTracks()) {
-        if (bakeChord(*track)) {
-            const auto chord = std::ranges::find_if(track->channel->plugins,
-                                                    [](const PluginPtr& p) { return StockFX::isNoteFX(p->stock); });
-            baked_.insert((*chord)->serial());
-        }
-    }
-    mixes_ = folderMix(song_);
-    songPath_ = Safety::resolve(output_);
-    if (!work_) return;
-    SamplerAudio::RoughNotes rough;
-    SamplerAudio::Rendered rendered = SamplerAudio::plan(song_, TempoMap(song_.tempo), *work_, &rough);
-    rendered_ = std::move(rendered.tracks);
-    rough_ = std::move(rough);
-    for (const std::string& failure : rendered.failures) song_.warnings.push_back(failure);
-}
-
 void Writer::writeFile() {
-    need(top_.front(), "BODY", templateDamaged)->raw = [&] {
-        Bytes body = bodyHead_;
-        append(body, serialize(bodyList_));
-        return body;
-    }();
+    const Bytes chunks = doc_.serialize();
     CreationJournal journal;
     OutputFile file(output_);
-    writeContainer(serialize(top_), std::move(audioStreams_), [&](ByteView bytes) { file.write(bytes); });
+    writeContainer(chunks, streams_.take(), [&](ByteView bytes) { file.write(bytes); });
     file.close();
     journal.keep();
 }
 
 void Writer::report() {
-    recordingsReport();
+    streams_.report(song_.warnings);
     if (!lost_.empty()) {
         std::vector<std::pair<std::string, int>> groups;
         for (const std::string& item : lost_) {

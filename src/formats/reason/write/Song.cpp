@@ -8,99 +8,69 @@
 
 namespace trell::ReasonWriter {
 
-namespace {
-
-double songEnd(const Project& song) {
-    double end = 16;
-    for (const TrackPtr& track : song.allTracks()) {
-        for (const MidiClipPtr& clip : track->midiClips) {
-            double notes = 0;
-            for (const Note& note : clip->notes) notes = std::max(notes, note.time + note.duration);
-            end = std::max(end, clip->start + std::max(clip->length, notes));
-        }
-        for (const AudioClipPtr& clip : track->audioClips) end = std::max(end, clip->start + clip->length);
-        for (const AutomationPtr& lane : track->channel->automation) {
-            for (const AutoPoint& point : lane->points) end = std::max(end, point.time);
-        }
-    }
-    for (const AutomationPtr& lane : song.master->automation) {
-        for (const AutoPoint& point : lane->points) end = std::max(end, point.time);
-    }
-    return end;
-}
-
-}  // namespace
-
 void Writer::loseTimeline() {
     for (size_t i = 0; i < song_.markers.size(); ++i) lost_.push_back("marker");
     for (size_t i = 1; i < song_.meter.size(); ++i) lost_.push_back("time signature change");
 }
 
-void Writer::measureSong() {
-    songEnd_ = songEnd(song_);
-    const auto bars = toInteger<int64_t>(std::ceil(songEnd_ / 4), "the song's length");
-    if (__builtin_mul_overflow(bars, ticksPerBar, &songTicks_)) {
-        detail::failOutOfRange("the song's length", songEnd_, std::source_location::current());
-    }
-    // What lies past the last tick is left out, and the song ends there.
-    songTicks_ = std::min(songTicks_, lastTick);
+void Writer::startCounts() {
     for (const char* key :
          {"tracks", "notes", "midi_clips", "folders", "automation_lanes", "audio_clips", "vst3", "midi_out"}) {
         counts_[key] = 0;
     }
 }
 
-void Writer::writeRackAndSettings() {
+void Writer::writeRackAndSettings(int64_t sequencerTracks) {
     samplerAudioWarning();
     writeRack();
     writePlan();
-    rootFolder_->raw =
-        tfdc("Root", std::ranges::count_if(kidsOf(trackList_), [](const NodePtr& n) { return !n->isLeaf(); }), true,
+    doc_.rootFolder->raw =
+        tfdc("Root", std::ranges::count_if(kidsOf(doc_.trackList), [](const NodePtr& n) { return !n->isLeaf(); }), true,
              std::nullopt);
     const double tempo = writeTempo();
     const MeterPoint meter = song_.meter.empty() ? MeterPoint{0, 4, 4} : song_.meter.front();
     const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * 1000));
     const int64_t milliseconds = clampToInteger<int64_t>(roundHalfEven(lengthInSeconds(tempo) * 1000));
-    const NodePtr transport = need(sequencer_, "TRDC", templateDamaged);
-    if (transport->raw.size() < 29) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    storeBytes(transport->raw, 5, u32Bytes(sequencerTracks_));
-    storeBytes(transport->raw, 11, u32Bytes(songTicks_));
-    storeBytes(transport->raw, 23, u32Bytes(milliTempo));
-    transport->raw[27] = static_cast<uint8_t>(meter.num & 0xFF);
-    transport->raw[28] = static_cast<uint8_t>(meter.den & 0xFF);
-    if (const NodePtr arrangement = sequencer_->child("SACT");
+    const NodePtr transport = need(doc_.sequencer, "TRDC", templateDamaged);
+    if (std::ssize(transport->raw) < TransportLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    storeBytes(transport->raw, TransportLayout::tracks, u32Bytes(sequencerTracks));
+    storeBytes(transport->raw, TransportLayout::ticks, u32Bytes(plan_.songTicks));
+    storeBytes(transport->raw, TransportLayout::tempo, u32Bytes(milliTempo));
+    transport->raw[TransportLayout::numerator] = static_cast<uint8_t>(meter.num & 0xFF);
+    transport->raw[TransportLayout::denominator] = static_cast<uint8_t>(meter.den & 0xFF);
+    if (const NodePtr arrangement = doc_.sequencer->child("SACT");
         arrangement && arrangement->kids && !arrangement->kids->empty()) {
         if (const NodePtr settings = arrangement->kids->front()->child("SADC");
             settings && settings->raw.size() >= 10) {
-            storeBytes(settings->raw, 6, u32Bytes(songTicks_));
+            storeBytes(settings->raw, 6, u32Bytes(plan_.songTicks));
         }
     }
-    const NodePtr info = need(songNode_, "SNGI", templateDamaged);
-    if (info->raw.size() < 19) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    storeBytes(info->raw, 5, u32Bytes(milliseconds));
-    storeBytes(info->raw, 9, u32Bytes(milliTempo));
-    storeBytes(info->raw, 13, u32Bytes(songTicks_));
-    info->raw[17] = static_cast<uint8_t>(meter.num & 0xFF);
-    info->raw[18] = static_cast<uint8_t>(meter.den & 0xFF);
-    const NodePtr wwwi = need(top_.front(), "WWWI", templateDamaged);
+    const NodePtr info = need(doc_.song, "SNGI", templateDamaged);
+    if (std::ssize(info->raw) < SongSettingsLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    storeBytes(info->raw, SongSettingsLayout::milliseconds, u32Bytes(milliseconds));
+    storeBytes(info->raw, SongSettingsLayout::tempo, u32Bytes(milliTempo));
+    storeBytes(info->raw, SongSettingsLayout::ticks, u32Bytes(plan_.songTicks));
+    info->raw[SongSettingsLayout::numerator] = static_cast<uint8_t>(meter.num & 0xFF);
+    info->raw[SongSettingsLayout::denominator] = static_cast<uint8_t>(meter.den & 0xFF);
+    const NodePtr wwwi = need(doc_.top.front(), "WWWI", templateDamaged);
     const std::string signature = fmt::format("{}/{}", meter.num, meter.den);
     wwwiSet(*wwwi, "SONGTEMPO", std::to_string(milliTempo));
     wwwiSet(*wwwi, "SONGSIGNATURE", signature);
     wwwiSet(*wwwi, "SONGTIMESIGNATURES", signature);
-    wwwiSet(*wwwi, "SONGLENGTHPPQ", std::to_string(songTicks_));
+    wwwiSet(*wwwi, "SONGLENGTHPPQ", std::to_string(plan_.songTicks));
     wwwiSet(*wwwi, "SONGLENGTHMS", std::to_string(milliseconds));
-    add45IL(*songNode_, kinds_, seeds_);
+    add45IL(*doc_.song, kinds_, seeds_);
 }
 
 double Writer::lengthInSeconds(double tempo) const {
-    const double beats = static_cast<double>(songTicks_) / (ticksPerBar / 4);
+    const double beats = static_cast<double>(plan_.songTicks) / (ticksPerBar / 4);
     const bool changes = song_.tempo.size() >= 2 &&
                          std::ranges::all_of(song_.tempo, [](const TempoPoint& point) { return point.bpm > 0; });
     return changes ? TempoMap(song_.tempo).b2s(beats) : beats * 60 / tempo;
 }
 
 void Writer::writeRack() {
-    const NodePtr rack = need(songNode_, "RACK", templateDamaged);
+    const NodePtr rack = need(doc_.song, "RACK", templateDamaged);
     const ByteReader in(rack->raw, std::endian::big);
     const std::optional<uint32_t> count = in.tryAt<uint32_t>(5);
     if (!count) throw ConversionError(templateDamaged, "ReasonWriter-745");
@@ -113,7 +83,7 @@ void Writer::writeRack() {
         for (uint32_t j = 0; j < *size; ++j) column.push_back(in.at<uint32_t>(at + 4 + 4 * j));
         at += 4 + 4 * int64_t{*size};
         if (std::ranges::any_of(column, isPrototype)) continue;
-        if (!returnTracks_.empty()) {
+        if (!plan_.returnTracks.empty()) {
             const auto first = std::ranges::find(column, masterDevice);
             if (first != column.end()) {
                 std::erase_if(column, [](int64_t id) { return id == 3 || id == 4; });
@@ -135,10 +105,10 @@ void Writer::writeRack() {
 }
 
 void Writer::writePlan() {
-    const NodePtr plan = need(songNode_, "PLAN", templateDamaged);
+    const NodePtr plan = need(doc_.song, "PLAN", templateDamaged);
     if (channelPlan_.empty()) {
-        std::erase(kidsOf(songNode_), plan);
-        const NodePtr routing = need(songNode_, "MRBC", templateDamaged);
+        std::erase(kidsOf(doc_.song), plan);
+        const NodePtr routing = need(doc_.song, "MRBC", templateDamaged);
         routing->raw.resize(std::min<size_t>(routing->raw.size(), 5));
         routing->raw.resize(5, 0);
         append(routing->raw, Bytes(4, 0xFF));
@@ -156,12 +126,12 @@ double Writer::writeTempo() {
         distinct.insert(clampToInteger<int64_t>(roundHalfEven(point.bpm * 1000)));
     if (distinct.size() >= 2) {
         NodePtr transportTrack;
-        for (const NodePtr& track : kidsOf(trackList_)) {
+        for (const NodePtr& track : kidsOf(doc_.trackList)) {
             if (!transportTrack && trackDevice(*track) == 0) transportTrack = track;
         }
         if (!transportTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");
         PastLastTick past;
-        auto written = tempoLane(song_.tempo, songTicks_, past);
+        auto written = tempoLane(song_.tempo, plan_.songTicks, past);
         past.warn("the tempo", song_.warnings);
         if (written) {
             auto& [lane, settings] = *written;

@@ -450,14 +450,14 @@ void setDevColor(Node& device, int index) {
     Bytes& raw = desc->raw;
     const int64_t length = std::ssize(raw);
     raw[length - (raw[1] == 3 ? 14 : 9)] = Colours::reasonCode[index];
-    storeBytes(raw, length - 7, u32Bytes(index));
+    storeBytes(raw, length - DescLayout::colourFromEnd, u32Bytes(index));
 }
 
 void setSnicColor(Bytes& clip, int trackIndex, int clipIndex) {
-    if (clip.size() < 29) return;
-    clip[26] = Colours::reasonCode[clipIndex];
-    clip[27] = clipIndex == trackIndex ? 1 : 0;
-    clip[28] = static_cast<uint8_t>(clipIndex);
+    if (std::ssize(clip) < ClipHeadLayout::size) return;
+    clip[ClipHeadLayout::colourCode] = Colours::reasonCode[clipIndex];
+    clip[ClipHeadLayout::ownColour] = clipIndex == trackIndex ? 1 : 0;
+    clip[ClipHeadLayout::colourIndex] = static_cast<uint8_t>(clipIndex);
 }
 
 void folderTodos(Project& song) {

@@ -1,7 +1,14 @@
 // The template song: its parts, its prototype devices and tracks, and the cables and plan entries copied from them.
+#include "formats/reason/write/Template.h"
+
 #include "base/ByteWriter.h"
+#include "base/Collections.h"
+#include "base/ConversionError.h"
+#include "formats/reason/format/Leaves.h"
 #include "formats/reason/format/Seeds.h"
-#include "formats/reason/write/Writer.h"
+#include "formats/reason/format/Sequencer.h"
+#include "formats/reason/write/DeviceNodes.h"
+#include "model/Colours.h"
 
 namespace trell::ReasonWriter {
 
@@ -21,7 +28,7 @@ bool isPrototype(int64_t id) { return contains(prototypeDevices, id); }
 
 int64_t trackDevice(const Node& track) {
     const NodePtr head = track.child("TRDC");
-    return head ? u32At(head->raw, 9).value_or(0) : -1;
+    return head ? u32At(head->raw, TrackHeadLayout::device).value_or(0) : -1;
 }
 
 Nodes& kidsOf(const NodePtr& node) {
@@ -29,113 +36,136 @@ Nodes& kidsOf(const NodePtr& node) {
     return *node->kids;
 }
 
-void Writer::loadTemplate() {
-    loadBody();
-    takePrototypeDevices();
-    takePrototypeTracks();
-    takeStilPrototypes();
+TemplateSong TemplateSong::load(const SeedFolder& seeds) {
+    TemplateSong loaded;
+    loaded.loadBody(seeds);
+    loaded.takePrototypeDevices();
+    loaded.takePrototypeTracks();
+    loaded.takeStilPrototypes();
+    return loaded;
 }
 
-void Writer::loadBody() {
-    top_ = seeds_.templateSong();
-    if (!top_.front()->kids || !top_.front()->child("BODY")) throw ConversionError(templateDamaged, "ReasonWriter-742");
-    const NodePtr body = top_.front()->child("BODY");
+void TemplateSong::loadBody(const SeedFolder& seeds) {
+    top = seeds.templateSong();
+    if (!top.front()->kids || !top.front()->child("BODY")) throw ConversionError(templateDamaged, "ReasonWriter-742");
+    const NodePtr body = top.front()->child("BODY");
     if (body->raw.size() < SeedLayout::bodyHead) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    bodyHead_ = Bytes(body->raw.begin(), body->raw.begin() + SeedLayout::bodyHead);
+    bodyHead = Bytes(body->raw.begin(), body->raw.begin() + SeedLayout::bodyHead);
     std::optional<Nodes> list = parseNodes(body->raw, SeedLayout::bodyHead);
     if (!list || list->size() < 2) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    bodyList_ = std::move(*list);
-    songNode_ = bodyList_.front();
-    devices_ = need(songNode_, "DEVL", templateDamaged);
-    cables_ = need(songNode_, "CCTL", templateDamaged);
-    plans_ = need(songNode_, "PLCL", templateDamaged);
-    sequencer_ = need(songNode_, "SQCT", templateDamaged);
+    bodyList = std::move(*list);
+    song = bodyList.front();
+    devices = need(song, "DEVL", templateDamaged);
+    cables = need(song, "CCTL", templateDamaged);
+    plans = need(song, "PLCL", templateDamaged);
+    sequencer = need(song, "SQCT", templateDamaged);
 }
 
-void Writer::takePrototypeDevices() {
-    for (const NodePtr& device : kidsOf(devices_)) templateDevices_[descID(*device)] = device;
+void TemplateSong::takePrototypeDevices() {
+    for (const NodePtr& device : kidsOf(devices)) templateDevices[descID(*device)] = device;
     for (const int64_t id : {defaultInstrument, mixChannel, audioDevice}) {
-        if (!templateDevices_.contains(id)) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        if (!templateDevices.contains(id)) throw ConversionError(templateDamaged, "ReasonWriter-745");
     }
-    std::erase_if(kidsOf(devices_), [](const NodePtr& device) { return isPrototype(descID(*device)); });
-    for (const NodePtr& cable : kidsOf(cables_)) {
-        if (u32At(cable->raw, 6) == mixChannel) channelCables_.push_back(cable);
+    std::erase_if(kidsOf(devices), [](const NodePtr& device) { return isPrototype(descID(*device)); });
+    for (const NodePtr& cable : kidsOf(cables)) {
+        if (u32At(cable->raw, CableLayout::deviceA) == mixChannel) channelCables.push_back(cable);
     }
-    std::erase_if(kidsOf(cables_), [](const NodePtr& cable) {
-        return isPrototype(u32At(cable->raw, 6).value_or(0)) || isPrototype(u32At(cable->raw, 14).value_or(0));
+    std::erase_if(kidsOf(cables), [](const NodePtr& cable) {
+        return isPrototype(u32At(cable->raw, CableLayout::deviceA).value_or(0)) ||
+               isPrototype(u32At(cable->raw, CableLayout::deviceB).value_or(0));
     });
-    Nodes& plans = kidsOf(plans_);
-    if (plans.empty()) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    planPrototype_ = plans.front();
-    plans.clear();
+    Nodes& entries = kidsOf(plans);
+    if (entries.empty()) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    planPrototype = entries.front();
+    entries.clear();
 }
 
-void Writer::takePrototypeTracks() {
-    const NodePtr folder = need(need(sequencer_, "TTCT", templateDamaged), "TFFM", templateDamaged);
-    trackList_ = need(folder, "TFCT", templateDamaged);
-    rootFolder_ = need(folder, "TFDC", templateDamaged);
-    for (const NodePtr& track : kidsOf(trackList_)) {
-        if (!noteTrack_ && trackDevice(*track) == defaultInstrument) noteTrack_ = track;
-        if (!audioTrack_ && trackDevice(*track) == audioDevice) audioTrack_ = track;
+void TemplateSong::takePrototypeTracks() {
+    const NodePtr folder = need(need(sequencer, "TTCT", templateDamaged), "TFFM", templateDamaged);
+    trackList = need(folder, "TFCT", templateDamaged);
+    rootFolder = need(folder, "TFDC", templateDamaged);
+    for (const NodePtr& track : kidsOf(trackList)) {
+        if (!noteTrack && trackDevice(*track) == defaultInstrument) noteTrack = track;
+        if (!audioTrack && trackDevice(*track) == audioDevice) audioTrack = track;
     }
-    if (!noteTrack_ || !audioTrack_) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    const NodePtr clip = path(audioTrack_, {"LNCT", "LANF", "LCCT", "LCFM", "SNCT", "SNIF"});
-    clipHeader_ = need(clip, "SNIC", templateDamaged);
-    clipSource_ = need(clip, "SASF", templateDamaged);
-    recording_ = path(audioTrack_, {"TRRF", "TRRL", "TREF"});
-    std::erase_if(kidsOf(trackList_), [](const NodePtr& track) { return isPrototype(trackDevice(*track)); });
+    if (!noteTrack || !audioTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    const NodePtr clip = path(audioTrack, {"LNCT", "LANF", "LCCT", "LCFM", "SNCT", "SNIF"});
+    clipHeader = need(clip, "SNIC", templateDamaged);
+    clipSource = need(clip, "SASF", templateDamaged);
+    recording = path(audioTrack, {"TRRF", "TRRL", "TREF"});
+    std::erase_if(kidsOf(trackList), [](const NodePtr& track) { return isPrototype(trackDevice(*track)); });
 }
 
-void Writer::takeStilPrototypes() {
-    const NodePtr stil = need(bodyList_.back(), "STIL", templateDamaged);
-    Nodes& entries = kidsOf(stil);
+void TemplateSong::takeStilPrototypes() {
+    const NodePtr list = need(bodyList.back(), "STIL", templateDamaged);
+    Nodes& entries = kidsOf(list);
     if (entries.size() < 5) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    stilNote_ = entries[2];
-    stilAutomation_ = entries[4];
+    stilNote = entries[2];
+    stilAutomation = entries[4];
     entries.resize(2);
-    stil_ = stil;
+    stil = list;
 }
 
-NodePtr Writer::templateDevice(int64_t id) const {
-    for (const NodePtr& device : kidsOf(devices_)) {
+NodePtr TemplateSong::device(int64_t id) const {
+    for (const NodePtr& device : kidsOf(devices)) {
         if (descID(*device) == id) return device;
     }
     return nullptr;
 }
 
-void Writer::removeTemplateDevice(int64_t id) {
-    std::erase_if(kidsOf(devices_), [&](const NodePtr& device) { return descID(*device) == id; });
-    std::erase_if(kidsOf(cables_),
-                  [&](const NodePtr& cable) { return u32At(cable->raw, 6) == id || u32At(cable->raw, 14) == id; });
+void TemplateSong::removeDevice(int64_t id) {
+    std::erase_if(kidsOf(devices), [&](const NodePtr& device) { return descID(*device) == id; });
+    std::erase_if(kidsOf(cables), [&](const NodePtr& cable) {
+        return u32At(cable->raw, CableLayout::deviceA) == id || u32At(cable->raw, CableLayout::deviceB) == id;
+    });
 }
 
-void Writer::cable(ByteView head, int64_t a, int64_t socketA, int64_t b, int64_t socketB) {
-    kidsOf(cables_).push_back(Node::leaf("CNCT", cableBytes(head, a, socketA, b, socketB)));
+void TemplateSong::cable(ByteView head, int64_t a, int64_t socketA, int64_t b, int64_t socketB) {
+    kidsOf(cables).push_back(Node::leaf("CNCT", cableBytes(head, a, socketA, b, socketB)));
 }
 
-void Writer::stereo(int64_t to, int64_t toSocket, int64_t from, int64_t fromSocket) {
+void TemplateSong::stereo(int64_t to, int64_t toSocket, int64_t from, int64_t fromSocket) {
     cable(audioCableHead, to, toSocket, from, fromSocket);
     cable(audioCableHead, to, toSocket + 1, from, fromSocket + 1);
 }
 
-void Writer::addPlanEntry(int64_t channel) {
-    NodePtr plan = planPrototype_->copy();
+void TemplateSong::addPlanEntry(int64_t channel) {
+    NodePtr plan = planPrototype->copy();
     if (plan->raw.size() >= 9) storeBytes(plan->raw, 5, u32Bytes(channel));
-    kidsOf(plans_).push_back(plan);
+    kidsOf(plans).push_back(plan);
 }
 
-void Writer::cableChannel(int64_t channel, int64_t instrument) {
-    for (const NodePtr& prototype : channelCables_) {
+void TemplateSong::cableChannel(int64_t channel, int64_t instrument) {
+    for (const NodePtr& prototype : channelCables) {
         NodePtr copy = prototype->copy();
-        if (copy->raw.size() >= 18) {
-            storeBytes(copy->raw, 6, u32Bytes(channel));
-            storeBytes(copy->raw, 14, u32Bytes(instrument));
+        if (std::ssize(copy->raw) >= CableLayout::deviceB + 4) {
+            storeBytes(copy->raw, CableLayout::deviceA, u32Bytes(channel));
+            storeBytes(copy->raw, CableLayout::deviceB, u32Bytes(instrument));
         }
-        kidsOf(cables_).push_back(copy);
+        kidsOf(cables).push_back(copy);
     }
 }
 
-NodePtr Writer::path(NodePtr node, std::initializer_list<std::string_view> tags) {
+NodePtr TemplateSong::sequencerTrack(int64_t device, int colour, bool automation) const {
+    NodePtr track = noteTrack->copy();
+    const NodePtr head = need(track, "TRDC", templateDamaged);
+    if (std::ssize(head->raw) < TrackHeadLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    storeBytes(head->raw, TrackHeadLayout::device, u32Bytes(device));
+    head->raw[TrackHeadLayout::colourCode] = Colours::reasonCode[colour];
+    if (automation) std::fill_n(head->raw.begin() + TrackHeadLayout::noNotes, 4, 0xFF);
+    return track;
+}
+
+Bytes TemplateSong::serialize() {
+    need(top.front(), "BODY", templateDamaged)->raw = [&] {
+        Bytes body = bodyHead;
+        append(body, Reason::serialize(bodyList));
+        return body;
+    }();
+    return Reason::serialize(top);
+}
+
+NodePtr path(NodePtr node, std::initializer_list<std::string_view> tags) {
     for (const std::string_view tag : tags) node = need(node, tag, templateDamaged);
     return node;
 }

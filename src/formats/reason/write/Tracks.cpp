@@ -7,13 +7,14 @@
 
 namespace trell::ReasonWriter {
 
-void Writer::writeTracks() {
+int64_t Writer::writeTracks() {
     outputTodos();
-    Nodes list = kidsOf(trackList_);
-    sequencerTracks_ = 2;
-    for (const TrackPtr& track : song_.tracks) sequencerTracks_ += addTrack(*track, list);
-    trackList_->kids = std::move(list);
+    Nodes list = kidsOf(doc_.trackList);
+    int64_t written = 2;  // the transport and the master
+    for (const TrackPtr& track : song_.tracks) written += addTrack(*track, list);
+    doc_.trackList->kids = std::move(list);
     if (!inputTracks_.empty()) writeInputTable();
+    return written;
 }
 
 void Writer::writeInputTable() {
@@ -28,8 +29,8 @@ void Writer::writeInputTable() {
             }
         }
     };
-    walk(walk, kidsOf(trackList_));
-    const NodePtr table = need(sequencer_, "STRM", templateDamaged);
+    walk(walk, kidsOf(doc_.trackList));
+    const NodePtr table = need(doc_.sequencer, "STRM", templateDamaged);
     const std::optional<uint32_t> first = u32At(table->raw, 5);
     if (!first || std::ssize(table->raw) < 13 + 4 * int64_t{*first})
         throw ConversionError(templateDamaged, "ReasonWriter-745");
@@ -63,7 +64,7 @@ int Writer::trackIndex(const Track& track, const Node& device) const {
 }
 
 FolderMix Writer::mixOf(const Track& track) const {
-    const FolderMix* mix = findValue(mixes_, track.serial());
+    const FolderMix* mix = findValue(plan_.mixes, track.serial());
     return mix ? *mix : FolderMix{};
 }
 
@@ -88,7 +89,7 @@ void Writer::foldGroup(const Track& group) {
 
 void Writer::outputTodos() {
     std::set<Serial> leftOut;
-    for (size_t i = fxSends; i < returnTracks_.size(); ++i) leftOut.insert(returnTracks_[i]->serial());
+    for (size_t i = fxSends; i < plan_.returnTracks.size(); ++i) leftOut.insert(plan_.returnTracks[i]->serial());
     const auto walk = [&](const auto& self, const Track& track, const Track* group) -> void {
         const TrackPtr bus = track.channel->output.lock();
         if (bus && bus.get() != group && bus.get() != &track && !leftOut.contains(track.serial())) {
@@ -109,18 +110,8 @@ void Writer::outputTodos() {
     for (const TrackPtr& track : song_.tracks) walk(walk, *track, nullptr);
 }
 
-NodePtr Writer::sequencerTrack(int64_t device, int colour, bool automation) {
-    NodePtr track = noteTrack_->copy();
-    const NodePtr head = need(track, "TRDC", templateDamaged);
-    if (std::ssize(head->raw) < TrackHeadLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    storeBytes(head->raw, TrackHeadLayout::device, u32Bytes(device));
-    head->raw[TrackHeadLayout::colourCode] = Colours::reasonCode[colour];
-    if (automation) std::fill_n(head->raw.begin() + TrackHeadLayout::noNotes, 4, 0xFF);
-    return track;
-}
-
 void Writer::addNoteTrack(const Track& track, int64_t device, int colour, bool muted, Nodes& list) {
-    NodePtr notes = sequencerTrack(device, colour, false);
+    NodePtr notes = doc_.sequencerTrack(device, colour, false);
     need(notes, "TRDC", templateDamaged)->raw[TrackHeadLayout::muted] = muted ? 1 : 0;
     const NodePtr prototype = path(notes, {"LNCT", "LANF"});
     std::vector<NoteLane> lanes = noteLanes(track, lost_, song_.warnings, colour);
@@ -137,7 +128,7 @@ void Writer::addNoteTrack(const Track& track, int64_t device, int colour, bool m
     }
     kidsOf(need(notes, "LNCT", templateDamaged)) = std::move(written);
     list.push_back(notes);
-    stilEntry(stilNote_);
+    doc_.stilEntry(doc_.stilNote);
 }
 
 int64_t Writer::addTrack(Track& track, Nodes& list, const std::optional<std::string>& kit) {
@@ -175,7 +166,7 @@ int64_t Writer::addGroupNotes(const Track& group, Nodes& children) {
     auto notes = std::make_shared<Track>(group.name, TrackKind::instrument);
     notes->color = group.color;
     notes->midiClips = group.midiClips;
-    mixes_[notes->serial()] = group.children.empty() ? mixOf(group) : mixOf(*group.children.front());
+    plan_.mixes[notes->serial()] = group.children.empty() ? mixOf(group) : mixOf(*group.children.front());
     groupNoteTracks_.push_back(notes);
     Todo::add(song_, Todo{.track = group.name,
                           .kind = "track",
@@ -192,11 +183,11 @@ int64_t Writer::leafTrack(Track& track, Nodes& list, const std::optional<std::st
     const auto found = std::ranges::find(track.channel->plugins, PluginRole::instrument, &Plugin::role);
     const PluginPtr instrument = found == track.channel->plugins.end() ? nullptr : *found;
     if (instrument && instrument->external) return hardware(track, *instrument->external, list);
-    if (kit && !rendered_.contains(track.serial())) {
+    if (kit && !plan_.rendered.contains(track.serial())) {
         if (instrument) padTodo(track, *instrument, *kit, false);
         return 0;
     }
-    if (instrument && instrument->sampler && rendered_.contains(track.serial())) {
+    if (instrument && instrument->sampler && plan_.rendered.contains(track.serial())) {
         if (const int64_t added = addSampler(track, *instrument, list, kit)) return added;
     }
     return instrumentTrack(track, instrument, list);
@@ -209,7 +200,8 @@ Nodes Writer::channelLanes(const Track& track) {
     for (const AutomationPtr& lane : track.channel->automation) {
         const std::optional<LaneRange> range = lookUp(autoLanes, lane->target.kind);
         if (range && !lane->points.empty()) {
-            NodePtr written = autoLane(lane->target.kind, *range, lane->points, songTicks_, mix.gain, mix.muted, past);
+            NodePtr written =
+                autoLane(lane->target.kind, *range, lane->points, plan_.songTicks, mix.gain, mix.muted, past);
             if (written) lanes.push_back(std::move(written));
         } else {
             lost_.push_back(std::string(rawValue(lane->target.kind)) + " automation");

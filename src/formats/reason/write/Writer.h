@@ -18,33 +18,40 @@
 #include "formats/reason/format/Sequencer.h"
 #include "formats/reason/write/DeviceNodes.h"
 #include "formats/reason/write/NNXTPatch.h"
+#include "formats/reason/write/Plan.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "formats/reason/write/Recordings.h"
 #include "formats/reason/write/Seeds.h"
 #include "formats/reason/write/SongParts.h"
+#include "formats/reason/write/Streams.h"
+#include "formats/reason/write/Template.h"
 
 namespace trell::ReasonWriter {
 
 using namespace Reason;
 
-inline constexpr const char* templateDamaged = "Reason template is damaged";
-inline constexpr int64_t masterDevice = 1;
-inline constexpr int64_t defaultInstrument = 5;
-inline constexpr int64_t mixChannel = 6;
-inline constexpr int64_t audioDevice = 9;
-inline constexpr int fxSends = 8;
 inline constexpr int64_t midiOutSeed = 23;
 inline constexpr int64_t vst3InstrumentSeed = 24;
 inline constexpr int64_t vst3EffectSeed = 26;
-inline constexpr std::array<uint8_t, 6> noteCableHead{0xBC, 0x02, 0x01, 0x00, 0x00, 0x01};
-inline constexpr std::array<uint8_t, 6> audioCableHead{0xBC, 0x02, 0x01, 0x00, 0x00, 0x00};
 
-// Whether a device is one of the template's prototypes, which the writer copies and then removes from the song.
-bool isPrototype(int64_t id);
-// The device a sequencer track plays; -1 for a folder.
-int64_t trackDevice(const Node& track);
-// The children of a template node that must have them.
-Nodes& kidsOf(const NodePtr& node);
+// The numbers of the devices a write adds, handed out in order. The template's own devices keep the numbers below
+// the first.
+class DeviceNumbers {
+public:
+    static constexpr int64_t first = 21;
+
+    // `count` numbers in a row (an instrument and its mixer channel take two); the first of them.
+    int64_t take(int64_t count = 1) {
+        const int64_t taken = next_;
+        next_ += count;
+        return taken;
+    }
+    // The number the next device gets.
+    int64_t next() const { return next_; }
+
+private:
+    int64_t next_ = first;
+};
 
 // One song being written: the template being edited and what the track writers share.
 class Writer {
@@ -62,39 +69,14 @@ private:
         std::map<std::tuple<std::string, double, double>, int64_t> indexes;
     };
 
-    // An audio file decoded into a stream of the song file.
-    struct Stream {
-        int64_t number;
-        StreamIDs ids;
-        int rate;
-        int channels;
-    };
-
     // The run: ReasonWriter.cpp.
-    void prepareTracks();
     void writeFile();
     void report();
 
-    // The template and its prototypes: Template.cpp.
-    void loadTemplate();
-    void loadBody();
-    // The devices, cables and mixer plan entry that written tracks copy, out of the song.
-    void takePrototypeDevices();
-    // The note and audio tracks that written tracks copy, out of the song.
-    void takePrototypeTracks();
-    void takeStilPrototypes();
-    NodePtr templateDevice(int64_t id) const;
-    void removeTemplateDevice(int64_t id);
-    void cable(ByteView head, int64_t a, int64_t socketA, int64_t b, int64_t socketB);
-    // A stereo pair: the receiving device's sockets from the sending device's.
-    void stereo(int64_t to, int64_t toSocket, int64_t from, int64_t fromSocket);
-    void addPlanEntry(int64_t channel);
-    // The template's cables from an instrument into its mixer channel, for another pair.
-    void cableChannel(int64_t channel, int64_t instrument);
-    static NodePtr path(NodePtr node, std::initializer_list<std::string_view> tags);
-
     // Returns and the master: Mixer.cpp.
-    void firstReturnPass();
+    void loadLibrary();
+    // The returns past the Master Section's FX sends, and the sends to them, are left out.
+    void loseExtraReturns();
     void writeReturns();
     // The return on FX send `n`: the template's own device when that is its one effect, else its chain of inserts.
     void writeReturn(size_t n);
@@ -107,7 +89,8 @@ private:
     void masterAutomation(double level);
 
     // Sequencer tracks and folders: Tracks.cpp.
-    void writeTracks();
+    // The number of sequencer tracks written, the transport's and the master's among them; a folder takes none.
+    int64_t writeTracks();
     // The hardware input tracks, by their position among all sequencer tracks; a folder takes no number.
     void writeInputTable();
     int64_t addTrack(Track& track, Nodes& list, const std::optional<std::string>& kit = std::nullopt);
@@ -119,11 +102,9 @@ private:
     // the default instrument.
     int64_t addGroupNotes(const Track& group, Nodes& children);
     int64_t leafTrack(Track& track, Nodes& list, const std::optional<std::string>& kit);
-    NodePtr sequencerTrack(int64_t device, int colour, bool automation);
     // The sequencer track of a track's notes, played by `device`.
     // `muted` mutes the sequencer track, which plays nothing then.
     void addNoteTrack(const Track& track, int64_t device, int colour, bool muted, Nodes& list);
-    void stilEntry(const NodePtr& prototype) { kidsOf(stil_).push_back(prototype->copy()); }
     int trackIndex(const Track& track, const Node& device) const;
     FolderMix mixOf(const Track& track) const;
     Nodes channelLanes(const Track& track);
@@ -188,15 +169,6 @@ private:
     // Audio tracks and their recordings: AudioTracks.cpp.
     // An audio track: its device is its own mixer channel, and its clips play recordings of streams in the file.
     int64_t addAudio(const Track& track, Nodes& list);
-    // The stream of a file, decoded once for the whole song. None for a file that cannot be used.
-    const Stream* streamOf(const Path& file);
-    // Audio that is no file of its own becomes a stream under the file name given.
-    const Stream* addStream(const Path& file, StreamAudio audio);
-    // Whether a recording of that many samples fits what the song's recordings may hold; one that does not is
-    // counted for the report.
-    // `ofSampler`: the rendering of a sample instrument, whose notes stay on its NN-XT track.
-    bool recordingFits(int64_t samples, double seconds, const std::string& name, bool ofSampler = false);
-    void recordingsReport();
     NodePtr audioClip(const Piece& piece, int colour, TrackRecordings& recordings);
     // A clip's fades and transposition, rendered into a copy of the stretch of its file that it plays.
     void renderClipSounds(const Track& track, std::vector<Piece>& pieces);
@@ -206,7 +178,8 @@ private:
         bool pitched = false;  // one that cannot be keeps its own pitch
     };
     Rendered addRenderedStream(const AudioClip& clip, const Path& file, double from, double to);
-    NodePtr recordingNode(const Stream& stream, int64_t index, const std::string& name, double tempo, bool follows);
+    NodePtr recordingNode(const SongStreams::Stream& stream, int64_t index, const std::string& name, double tempo,
+                          bool follows);
 
     // Insert effects and their devices: Inserts.cpp.
     // The effects of a chain, cabled in series; on a mixer channel, between its send and return.
@@ -225,12 +198,12 @@ private:
     int64_t effectDevice(const Track& track, const Plugin& plugin, ReasonFX::DeviceChoice choice, const Node& seed);
 
     // The timeline, the rack and the song settings: Song.cpp.
-    void measureSong();
+    void startCounts();
 
 private:
     // The song keeps one time signature, its first, and no markers.
     void loseTimeline();
-    void writeRackAndSettings();
+    void writeRackAndSettings(int64_t sequencerTracks);
     void writeRack();
     void writePlan();
     double writeTempo();
@@ -241,46 +214,25 @@ private:
     Path output_;
     std::optional<Path> work_;
     SeedFolder seeds_;
-    Path songPath_;
-    std::map<Serial, TrackPtr> rendered_;  // the audio track that plays each sampler track's rendering
-    SamplerAudio::RoughNotes rough_;
+    Plan plan_;
     UniqueNames patchNames_;
     std::vector<std::string> samplerAudioNames_;
     Counts counts_;
     std::vector<std::string> lost_;
 
-    Nodes top_;
-    Bytes bodyHead_;
-    Nodes bodyList_;
-    NodePtr songNode_, devices_, cables_, plans_, sequencer_, trackList_, rootFolder_, stil_;
-    NodePtr noteTrack_, audioTrack_, planPrototype_, stilNote_, stilAutomation_;
-    NodePtr clipHeader_, clipSource_, recording_;
-    std::map<std::string, Stream> streams_;  // by file
+    TemplateSong doc_;  // the song being written
     std::vector<std::string> vst3Notes_;
     std::vector<TodoPtr> vst3Todos_;
     std::vector<NodePtr> inputTracks_;  // audio tracks that record a hardware input
-    std::vector<std::pair<int64_t, Bytes>> audioStreams_;
-    int64_t recordingRoom_ = Limits::reasonRecordingSamples;
-    std::vector<std::string> leftOutNames_;  // of recordings that did not fit
-    double secondsLeftOut_ = 0;
-    bool samplerLeftOut_ = false;  // among them a sample instrument's rendering
-    std::vector<NodePtr> channelCables_;
-    std::map<int64_t, NodePtr> templateDevices_;
+    SongStreams streams_;
     std::map<int64_t, NodePtr> library_;
     std::pair<NodePtr, NodePtr> arp_;
 
-    double songEnd_ = 16;
-    int64_t songTicks_ = 0;
-    int64_t nextDevice_ = 21;
-    int64_t sequencerTracks_ = 2;
-    std::vector<TrackPtr> returnTracks_;
-    ReturnIndexes returns_;
+    DeviceNumbers deviceNumbers_;
     std::vector<int64_t> returnDevices_;
     std::vector<std::vector<int64_t>> rackColumns_;
     std::vector<int64_t> channelPlan_;
     std::vector<Bytes> kinds_;
-    std::set<Serial> baked_;
-    FolderMixes mixes_;
     std::vector<TrackPtr> groupNoteTracks_;  // made for the writing, and alive as long as it
     std::string currentPlayer_;
 };
