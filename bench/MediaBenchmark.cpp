@@ -46,11 +46,14 @@ Path renoiseSong(const Path& path, const RenoiseAudio& audio) {
 
 const Benchmark media("media", [] {
     const Scratch folder;
-    const Bytes wav = noiseWav(sampleBytes);
-    const Path digitakt = keepInput(writeOneSampleProject(folder / "Noise.dt2prj", "noise.wav", wav));
-    const Bytes flac = flacOf(folder.path(), wav);
-    const Path renoise =
-        keepInput(renoiseSong(folder / "Noise.xrns", [&](size_t, size_t) { return std::pair("flac", flac); }));
+    Path digitakt, renoise;
+    {  // the samples are let go before the tool runs, which would start from this process's memory
+        const Bytes wav = noiseWav(sampleBytes);
+        digitakt = keepInput(writeOneSampleProject(folder / "Noise.dt2prj", "noise.wav", wav));
+        const Bytes flac = flacOf(folder.path(), wav);
+        renoise =
+            keepInput(renoiseSong(folder / "Noise.xrns", [&](size_t, size_t) { return std::pair("flac", flac); }));
+    }
     const Path small = keepInput(renoiseSong(folder / "Small.xrns", {}));
 
     for (const auto& [song, name] : {std::pair(digitakt, "a Digitakt II project of one 500 MiB sample"),

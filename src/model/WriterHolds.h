@@ -56,6 +56,8 @@ struct WriterHolds {
     bool launchSettings = false;
     // A track that plays the MIDI of another.
     bool midiFromTracks = false;
+    // Every setting of a device read from a Live set, as the set held it.
+    bool liveDeviceSettings = false;
     // A track heard through its sends alone.
     bool sendsOnly = false;
     TrackDelayHeld trackDelay = TrackDelayHeld::none;

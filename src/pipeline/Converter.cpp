@@ -10,6 +10,7 @@
 #include "model/MalformedNotes.h"
 #include "model/SceneLayout.h"
 #include "passes/LiveDetails.h"
+#include "passes/LiveDeviceSettings.h"
 #include "passes/PluginCheck.h"
 #include "passes/RexPreparation.h"
 #include "passes/SampleChords.h"
@@ -86,6 +87,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
 
     if (!scenesLaidOut) noteLauncherClips(song, route.holds);
     LiveDetails::note(song, route.holds, scenesLaidOut);
+    LiveDeviceSettings::note(song, route.holds);
     if (!route.holds.extensionRecords) append(song.warnings, extSummary(song));
 
     checkPlugins(song, route.holds, options);

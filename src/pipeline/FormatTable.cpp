@@ -126,6 +126,7 @@ std::span<const FormatRow> formatTable() {
                     .warpModes = true,
                     .launchSettings = true,
                     .midiFromTracks = true,
+                    .liveDeviceSettings = true,
                     .sendsOnly = true,
                     .trackDelay = TrackDelayHeld::everyTrack,
                     .installedPlugins = true,

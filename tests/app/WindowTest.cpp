@@ -260,8 +260,10 @@ TEST_F(Window, ShowsASongAddedDuringARunAsTheRunWillLeaveIt) {
 // The shortened texts that do not end in "…" after a whole word of the text.
 std::vector<std::string> textsCutThrough(const QWidget& root) {
     std::vector<std::string> cut;
-    for (const auto* text : root.findChildren<tavrin::ShortLabel*>()) {
-        if (!text->isVisible()) continue;
+    // ShortLabel has no meta-object of its own, so Qt's search by type would hand over every QLabel.
+    for (const QLabel* label : root.findChildren<QLabel*>()) {
+        const auto* text = dynamic_cast<const tavrin::ShortLabel*>(label);
+        if (text == nullptr || !text->isVisible()) continue;
         const QString whole = text->text().simplified();
         const QString shown = text->shown();
         if (shown == whole) continue;
@@ -497,10 +499,12 @@ TEST_F(Window, WrapsItsFooterAtTheLeastSize) {
 // The panel that "Choose Files…" opened, showing the folder with its rows loaded.
 OpenPanel& openedPanel(const QWidget& window, const Path& folder, int rows) {
     settle();
-    const auto panels = window.findChildren<OpenPanel*>();
-    const auto shown = std::ranges::find_if(panels, &QWidget::isVisible);
-    if (shown == panels.end()) throw std::runtime_error("no open panel");
-    OpenPanel* panel = *shown;
+    // OpenPanel has no meta-object of its own, so Qt's search by type would hand over every dialog.
+    OpenPanel* panel = nullptr;
+    for (QDialog* dialog : window.findChildren<QDialog*>()) {
+        if (auto* each = dynamic_cast<OpenPanel*>(dialog); each != nullptr && each->isVisible()) panel = each;
+    }
+    if (panel == nullptr) throw std::runtime_error("no open panel");
     panel->showFolder(QString::fromStdString(folder.string()));
     const auto* list = qobject_cast<QListView*>(shownWidget(*panel, "Songs"));
     waitUntil([&] { return list->model()->rowCount(list->rootIndex()) == rows; });

@@ -294,6 +294,43 @@ inline constexpr ParameterFact parameterFacts[] = {
     {"StereoGain", "PhaseInvertR", ParameterFact::onOff, 0},
     {"StereoGain", "StereoWidth", ParameterFact::ranged, 1, 0, 4},
 };
+
+// Simpler's filter, in Live's order: Live 12 keeps it in a slot, filled in most of its sets. Its drive is the
+// device's own 0 dB rather than the sets' most usual value, so that a sampler written from another application
+// plays unchanged.
+inline constexpr ParameterFact simplerFilterFacts[] = {
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/LegacyType", ParameterFact::ranged, 0, 0, 5},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Type", ParameterFact::ranged, 0, 0, 4},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/CircuitLpHp", ParameterFact::ranged, 2, 0, 4},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/CircuitBpNoMo", ParameterFact::ranged, 0, 0, 1},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Slope", ParameterFact::onOff, 1},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Freq", ParameterFact::ranged, 22000, 30, 22000},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/LegacyQ", ParameterFact::ranged, 0.699999988, 0.300000012, 10},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Res", ParameterFact::ranged, 0, 0, 1.25},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/X", ParameterFact::ranged, 0, 0, 1},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Drive", ParameterFact::ranged, 0, 0, 24},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Envelope/AttackTime", ParameterFact::ranged, 0.100000002, 0.100000002, 20000},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Envelope/AttackLevel", ParameterFact::ranged, 0, 0, 1},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Envelope/AttackSlope", ParameterFact::ranged, 0, -1, 1},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Envelope/DecayTime", ParameterFact::ranged, 599.999878, 1, 60000},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Envelope/DecayLevel", ParameterFact::ranged, 1, 0, 1},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Envelope/DecaySlope", ParameterFact::ranged, 1, -1, 1},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Envelope/SustainLevel", ParameterFact::ranged, 0, 0, 1},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Envelope/ReleaseTime", ParameterFact::ranged, 50.0000038, 1, 60000},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Envelope/ReleaseLevel", ParameterFact::ranged, 0, 0, 1},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Envelope/ReleaseSlope", ParameterFact::ranged, 1, -1, 1},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Envelope/LoopMode", ParameterFact::ranged, 0, 0, 4},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Envelope/LoopTime", ParameterFact::ranged, 100.000031, 0.200000003, 20000},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Envelope/RepeatTime", ParameterFact::ranged, 3, 0, 14},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Envelope/TimeVelScale", ParameterFact::ranged, 0, -100, 100},
+    {"OriginalSimpler", "=Filter/Slot/Value/SimplerFilter/Envelope/CurrentOverlay", ParameterFact::ranged, 0},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Envelope/IsOn", ParameterFact::onOff, 1},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/Envelope/Amount", ParameterFact::ranged, 0, -72, 72},
+    {"OriginalSimpler", "=Filter/Slot/Value/SimplerFilter/Envelope/ScrollPosition", ParameterFact::ranged, 0},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/ModByPitch", ParameterFact::ranged, 1, 0, 1},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/ModByVelocity", ParameterFact::ranged, 0, 0, 1},
+    {"OriginalSimpler", "Filter/Slot/Value/SimplerFilter/ModByLfo", ParameterFact::ranged, 0, 0, 24},
+};
 // clang-format on
 
 }  // namespace trell::AbletonWriter

@@ -2460,6 +2460,11 @@ struct ChoiceFact {
 
 inline constexpr ChoiceFact choiceFacts[] = {
     {"MidiPitcher", "RangeMode", false},
+    {"SimplerFilter", "LegacyType", true},
+    {"SimplerFilter", "Type", true},
+    {"SimplerFilter", "CircuitLpHp", true},
+    {"SimplerFilter", "CircuitBpNoMo", true},
+    {"Envelope", "LoopMode", true},
     {"PhaserNew", "Mode", false},
     {"Compressor2", "LegacyEnvFollowerMode", true},
     {"Compressor2", "LookAhead", true},

@@ -606,6 +606,8 @@ void simplerParameters(Builder& b, XmlElement device) {
     b.parameter(pitch, "TransposeKey", 0, -48, 48);
     b.parameter(pitch, "TransposeFine", 0, -50, 50);
     b.onOff(add(device, "Filter"), "IsOn", true);
+    for (const ParameterFact& fact : simplerFilterFacts) b.path(device, fact.path, fact);
+    device.child("Filter/Slot/Value/SimplerFilter").setAttr("Id", "0");
     const XmlElement volume = add(device, "VolumeAndPan");
     b.parameter(volume, "Volume", -12, -36, 36);
     b.parameter(volume, "Panorama", 0, -1, 1);

@@ -24,7 +24,8 @@ SampleFrames::SampleFrames(int rate, int bits, std::vector<std::vector<float>> c
       channels_(static_cast<int>(channels.size())),
       bits_(bits),
       frames_(channels.empty() ? 0 : std::ssize(channels.front())),
-      decoded_(std::move(channels)) {}
+      decoded_(std::move(channels)),
+      decodedFrames_(frames_) {}
 
 std::shared_ptr<SampleFrames> SampleFrames::open(const Path& file) {
     auto mapped = tryMapFile(file);
@@ -79,24 +80,28 @@ bool SampleFrames::forEachPiece(Read read) const {
 }
 
 // Integers of 16 and 24 bits and 32-bit floats are exact as floats; other samples stay in the file.
-int64_t SampleFrames::bytesToDecode() const {
+int64_t SampleFrames::bytesToDecode(int64_t end) const {
     if (!file_) return 0;
     const bool exact = layout_.isFloat ? width_ == 4 : width_ <= 3;
-    return exact ? frames_ * channels_ * static_cast<int64_t>(sizeof(float)) : 0;
+    const int64_t more = std::max<int64_t>(std::min(end, frames_) - decodedFrames_, 0);
+    return exact ? more * channels_ * static_cast<int64_t>(sizeof(float)) : 0;
 }
 
-void SampleFrames::decode() {
-    if (bytesToDecode() == 0) return;
-    decoded_.assign(channels_, {});
-    for (std::vector<float>& channel : decoded_) channel.reserve(frames_);
-    forEachPiece([&](int64_t first, int64_t end) {
-        for (int64_t frame = first; frame < end; ++frame) {
+void SampleFrames::decode(int64_t end) {
+    if (bytesToDecode(end) == 0) return;
+    const int64_t last = std::min(end, frames_);
+    decoded_.resize(channels_);
+    for (std::vector<float>& channel : decoded_) channel.reserve(last);
+    forEachPiece([&](int64_t first, int64_t pieceEnd) {
+        for (int64_t frame = std::max(first, decodedFrames_); frame < std::min(pieceEnd, last); ++frame) {
             for (int channel = 0; channel < channels_; ++channel) {
                 decoded_[channel].push_back(static_cast<float>(valueAt(frame, channel)));
             }
         }
-        return true;
+        return pieceEnd < last;
     });
+    decodedFrames_ = last;
+    if (decodedFrames_ < frames_) return;
     file_.reset();
     samples_ = nullptr;
 }

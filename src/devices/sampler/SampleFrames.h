@@ -2,6 +2,7 @@
 // the file, so that a conversion need not hold every sample it plays.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,23 +24,33 @@ public:
     int bits() const { return bits_; }  // what a rendering of it should be written at: 16 for a 16-bit source, else 24
     int64_t frames() const { return frames_; }
 
-    // What the frames take in memory once decoded; 0 when they already are, or would lose precision as floats and
-    // so are always read from the file.
-    int64_t bytesToDecode() const;
-    // Holds the frames in memory from now on, and lets the file go.
-    void decode();
+    // What the frames before `end` take in memory once decoded; 0 when they already are, or would lose precision as
+    // floats and so are always read from the file.
+    int64_t bytesToDecode(int64_t end = std::numeric_limits<int64_t>::max()) const;
+    // Holds the frames before `end` in memory from now on, and lets the file go once all are.
+    void decode(int64_t end = std::numeric_limits<int64_t>::max());
 
     // Calls `play` with channel `channel` as a function from a frame to its value.
     template <class Play>
     decltype(auto) withChannel(int channel, Play&& play) const {
-        if (file_) return play(Mapped{*this, channel});
-        return play(InMemory{decoded_[channel].data()});
+        if (decodedFrames_ == 0) return play(Mapped{*this, channel});
+        if (!file_) return play(InMemory{decoded_[channel].data()});
+        return play(Partly{decoded_[channel].data(), decodedFrames_, *this, channel});
     }
 
 private:
     struct InMemory {
         const float* values;
         double operator()(int64_t frame) const { return values[frame]; }
+    };
+    struct Partly {
+        const float* values;
+        int64_t decoded;
+        const SampleFrames& sample;
+        int channel;
+        double operator()(int64_t frame) const {
+            return frame < decoded ? values[frame] : sample.valueAt(frame, channel);
+        }
     };
     struct Mapped {
         const SampleFrames& sample;
@@ -59,7 +70,8 @@ private:
     int channels_ = 0;
     int bits_ = 24;
     int64_t frames_ = 0;
-    std::vector<std::vector<float>> decoded_;
+    std::vector<std::vector<float>> decoded_;  // the first `decodedFrames_` of each channel
+    int64_t decodedFrames_ = 0;
     std::optional<MappedFile> file_;
     RawLayout layout_;
     const uint8_t* samples_ = nullptr;

@@ -75,14 +75,15 @@ std::shared_ptr<SampleFrames> Renderer::opened(const Path& file) {
     return entry->second;
 }
 
-const Zones& Renderer::decodedFor(const Voice& voice, const V& v) {
+const Zones& Renderer::decodedFor(const Voice& voice, const V& v, int64_t budget) {
     for (const Zone& zone : voice.zones) {
         if (!SamplerPreset::inRange(*zone.sampler, v.key, v.vel)) continue;
         const std::shared_ptr<SampleFrames>& sample = samples_.at(zone.sampler->file);
-        const int64_t bytes = sample->bytesToDecode();
+        const int64_t end = framesRead(voice.zones, zone, v, budget);
+        const int64_t bytes = sample->bytesToDecode(end);
         if (bytes == 0 || bytes > decodedLeft_) continue;
         decodedLeft_ -= bytes;
-        sample->decode();
+        sample->decode(end);
     }
     return voice.zones;
 }

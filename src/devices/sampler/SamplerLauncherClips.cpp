@@ -45,7 +45,7 @@ void Renderer::launcherClips(Voice& voice, const std::vector<SlotPlan>& plans, T
     }
     std::map<V, Channels> renderings;
     for (const auto& [v, budget] : table) {
-        if (used.contains(v)) renderings.emplace(v, renderV(decodedFor(voice, v), v, budget));
+        if (used.contains(v)) renderings.emplace(v, renderV(decodedFor(voice, v, budget), v, budget));
     }
     for (const SlotLayout& layout : layouts) {
         if (AudioClipPtr clip = slotClip(voice, layout, renderings))

@@ -139,8 +139,9 @@ private:
 
     // The sample's header read, its frames left in the file.
     std::shared_ptr<SampleFrames> opened(const Path& file);
-    // The zones, with the samples that the voice plays decoded where what the conversion holds decoded leaves room.
-    const Zones& decodedFor(const Voice& voice, const V& v);
+    // The zones, with the frames that the voice plays of their samples decoded where what the conversion holds
+    // decoded leaves room.
+    const Zones& decodedFor(const Voice& voice, const V& v, int64_t budget);
 
     // The other pads of the choke group, whose notes cut this pad's sound.
     std::vector<const Track*> chokePartners(const Track& pad, const Track* group) const;

@@ -126,7 +126,7 @@ std::map<V, Path> Renderer::renderVoices(Voice& voice, const std::map<V, int64_t
     std::map<V, Path> files;
     for (const auto& [v, budget] : table) {
         if (!singles.contains(v) && !mixed.contains(v)) continue;
-        const Channels rendering = renderV(decodedFor(voice, v), v, budget);
+        const Channels rendering = renderV(decodedFor(voice, v, budget), v, budget);
         if (singles.contains(v)) {
             std::string rest = fmt::format("n{} v{}", v.key, v.vel);
             if (v.off >= 0) rest += fmt::format(" off{}", v.off);

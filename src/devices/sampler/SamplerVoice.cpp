@@ -271,8 +271,30 @@ Channels render(const SampleFrames& sample, const Sampler& zone, const ZoneVoice
     return output;
 }
 
+namespace {
+
+// How a zone plays the voice in a rendering of the zones.
+ZoneVoice partOf(const Zones& zones, const Zone& zone, const V& voice, int64_t budget) {
+    const Sampler& sampler = *zone.sampler;
+    return {.semis = sampler.tune + voice.key - sampler.rootKey,
+            .gain = zoneGain(sampler, voice.vel),
+            .need = budget,
+            .off = voice.off >= 0 ? std::optional(voice.off) : std::nullopt,
+            .rate = zones.front().sample->rate()};
+}
+
+}  // namespace
+
+int64_t framesRead(const Zones& zones, const Zone& zone, const V& voice, int64_t budget) {
+    const ZoneSound sound = zoneSound(*zone.sample, *zone.sampler, partOf(zones, zone, voice, budget));
+    const Region& region = sound.region;
+    if (zone.sampler->loop || zone.sampler->reverse) return region.start + region.length;
+    const double last = std::floor(sound.speed * static_cast<double>(std::max<int64_t>(sound.frames - 1, 0)));
+    const int64_t read = std::isfinite(last) ? clampToInteger<int64_t>(last) + 2 : region.length;
+    return region.start + std::min(region.length, read);
+}
+
 Channels renderV(const Zones& zones, const V& voice, int64_t budget) {
-    const int rate = zones.front().sample->rate();
     Channels mix(outputChannels(zones));
     if (!playsAny(zones, voice)) return mix;
     std::vector<std::pair<const Zone*, ZoneVoice>> playing;
@@ -280,11 +302,7 @@ Channels renderV(const Zones& zones, const V& voice, int64_t budget) {
     for (const Zone& zone : zones) {
         const Sampler& sampler = *zone.sampler;
         if (!SamplerPreset::inRange(sampler, voice.key, voice.vel)) continue;
-        const ZoneVoice part{.semis = sampler.tune + voice.key - sampler.rootKey,
-                             .gain = zoneGain(sampler, voice.vel),
-                             .need = budget,
-                             .off = voice.off >= 0 ? std::optional(voice.off) : std::nullopt,
-                             .rate = rate};
+        const ZoneVoice part = partOf(zones, zone, voice, budget);
         frames = std::max(frames, zoneSound(*zone.sample, sampler, part).frames);
         playing.emplace_back(&zone, part);
     }

@@ -72,6 +72,8 @@ std::vector<PlanEntry> notePlan(const PlanInput& input, const std::vector<Trigge
 int64_t renderFrames(const Zones& zones, const V& voice, int64_t budget);
 int64_t outputChannels(const Zones& zones);
 Channels renderV(const Zones& zones, const V& voice, int64_t budget);
+// The end of the frames of the zone's sample that `renderV` reads, which are all before it.
+int64_t framesRead(const Zones& zones, const Zone& zone, const V& voice, int64_t budget);
 
 struct ZoneVoice {
     double semis = 0;

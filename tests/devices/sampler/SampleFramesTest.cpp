@@ -32,6 +32,11 @@ TEST(SampleFrames, PlaysFromTheFileWhatItHoldsDecoded) {
         sampler->rootKey = 60;
         const auto rendered = [&] { return SamplerAudio::renderV({{sampler, sample}}, {67, 100, -1}, 3000); };
         const SamplerAudio::Channels fromFile = rendered();
+        const int64_t third = sample->frames() / 3;
+        sample->decode(third);  // the rest is read from the file
+        EXPECT_EQ(sample->bytesToDecode(third), 0) << bits;
+        EXPECT_EQ(sample->bytesToDecode(), (sample->frames() - third) * 2 * floatBytes) << bits;
+        EXPECT_EQ(rendered(), fromFile) << bits;
         sample->decode();
         EXPECT_EQ(sample->bytesToDecode(), 0) << bits;
         EXPECT_EQ(rendered(), fromFile) << bits;

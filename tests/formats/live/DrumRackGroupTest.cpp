@@ -1,4 +1,5 @@
-// A Drum Rack track inside a Live group stays the track it was: the group is a group of tracks, not a drum machine.
+// A Drum Rack track inside a Live group stays the track it was: the group is a group of tracks, not a drum machine. A
+// Drum Rack inside a rack that gives way to its one chain is the track's own.
 #include <fmt/format.h>
 
 #include "files/Gzip.h"
@@ -48,6 +49,29 @@ TEST(DrumRackGroup, AGroupHoldingADrumRackTrackStaysAGroupOfThatTrack) {
     ASSERT_TRUE(rack);
     EXPECT_THAT(rack.child("Branches").kids(), SizeIs(2));
     EXPECT_FALSE(rack.child("Branches/DrumBranch/DeviceChain/MidiToAudioDeviceChain/Devices/DrumGroupDevice"));
+}
+
+TEST(DrumRackGroup, ADrumRackInAnInstrumentRackWithOneChainIsTheTracksDrumRack) {
+    const Scratch home;
+    const ScopedVariable homeVariable("HOME", home.path().string());
+    TrackXml kit{.name = "Kit"};
+    kit.devices = "<InstrumentGroupDevice><Branches><InstrumentBranch><DeviceChain><MidiToAudioDeviceChain><Devices>"
+                  "<DrumGroupDevice><Branches>" +
+                  pad("Kick", 92) + pad("Snare", 90) +
+                  "</Branches></DrumGroupDevice><Reverb/></Devices></MidiToAudioDeviceChain></DeviceChain>"
+                  "</InstrumentBranch></Branches></InstrumentGroupDevice>";
+    SetXml set;
+    set.tracks = {kit};
+    const Path source = home.write("Kit.als", asBytes(set.xml()));
+
+    const ConversionResult result = Converter::convert(source, home / "out/Kit.als");
+    EXPECT_THAT(result.warnings, Not(Contains(HasSubstr("MIDI tracks have no instrument"))));
+    const XmlDocument written = XmlDocument::parse(Gzip::decompress(readFile(home / "out/Kit.als"), int64_t{1} << 30));
+    const XmlElement devices = written.root().child("LiveSet/Tracks/MidiTrack/DeviceChain/DeviceChain/Devices");
+    ASSERT_THAT(devices.kids(), SizeIs(2));
+    EXPECT_EQ(devices.kids()[0].name(), "DrumGroupDevice");
+    EXPECT_THAT(devices.kids()[0].child("Branches").kids(), SizeIs(2));
+    EXPECT_EQ(devices.kids()[1].name(), "Reverb");
 }
 
 }  // namespace

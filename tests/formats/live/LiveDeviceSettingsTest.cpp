@@ -26,15 +26,18 @@ XmlDocument writtenSet(const Path& set) {
     return XmlDocument::parse(Gzip::decompress(readFile(set), int64_t{1} << 30));
 }
 
-// A chorus whose feedback and high-pass the neutral chorus has no place for, beside a reverb that spins, in a set saved
-// by the Live of the given version.
+// A chorus whose feedback and high-pass the neutral chorus has no place for, beside a reverb that spins and an EQ
+// Eight, in a set saved by the Live of the given version.
 Path chorusSet(const Scratch& folder, std::string_view version, std::string_view extra = "") {
     TrackXml track{.element = "AudioTrack", .name = "Keys"};
-    track.devices = "<Chorus2 Id=\"0\"><On><Manual Value=\"true\"/></On><UserName Value=\"\"/>" + param("Mode", "1") +
-                    param("Feedback", "0.5185714364") + param("HighpassFrequency", "50.0000076") +
-                    param("Width", "1.9375") + std::string(extra) + "</Chorus2>" +
-                    "<Reverb Id=\"1\"><On><Manual Value=\"true\"/></On>" + param("SpinOn", "true") +
-                    param("DecayTime", "3000.00024") + "</Reverb>";
+    track.devices =
+        "<Chorus2 Id=\"0\"><On><Manual Value=\"true\"/></On><UserName Value=\"\"/>" + param("Mode", "1") +
+        param("Feedback", "0.7") + param("HighpassFrequency", "120") + param("Width", "1.9375") + std::string(extra) +
+        "</Chorus2>" + "<Reverb Id=\"1\"><On><Manual Value=\"true\"/></On>" + param("SpinOn", "true") +
+        param("DecayTime", "3000.00024") + "</Reverb>" +
+        // The right channel's band of an EQ Eight in L/R mode, which the neutral equaliser has no place for.
+        "<Eq8 Id=\"2\"><Mode Value=\"1\"/><Bands.0><ParameterA>" + param("Freq", "250") + "</ParameterA><ParameterB>" +
+        param("Freq", "640") + "</ParameterB></Bands.0></Eq8>";
     SetXml set;
     set.tracks = {track};
     std::string xml = set.xml();
@@ -52,30 +55,45 @@ const std::string feedbackNote = "'Chorus2' on 'Keys': Chorus-Ensemble feedback 
 TEST(LiveDeviceSettings, GoFromSetToSetAsTheSetHeldThem) {
     const StandInHome home;
     const Scratch folder;
-    const Path source = chorusSet(folder, "12.0_12203");
+    const Path source = chorusSet(folder, "12.0_12203", param("NewerKnob", "2"));
     const ConversionResult live = Converter::convert(source, folder / "out/Keys.als");
     const XmlDocument written = writtenSet(folder / "out/Keys.als");
-    EXPECT_EQ(manualOf(written, "Chorus2/Feedback"), "0.5185714364");
-    EXPECT_EQ(manualOf(written, "Chorus2/HighpassFrequency"), "50.0000076");  // a child the preset lacks
+    EXPECT_EQ(manualOf(written, "Chorus2/Feedback"), "0.7");
+    EXPECT_EQ(manualOf(written, "Chorus2/HighpassFrequency"), "120");
+    EXPECT_EQ(manualOf(written, "Chorus2/NewerKnob"), "2");  // a child the preset lacks
     EXPECT_EQ(manualOf(written, "Chorus2/Width"), "1.9375");
     EXPECT_EQ(manualOf(written, "Reverb/SpinOn"), "true");
+    EXPECT_EQ(manualOf(written, "Eq8/Bands.0/ParameterB/Freq"), "640");
     const XmlElement chorus = written.root().child("LiveSet/Tracks/AudioTrack/DeviceChain/DeviceChain/Devices/Chorus2");
-    EXPECT_NE(chorus.child("HighpassFrequency/AutomationTarget").attr("Id"), std::optional<std::string_view>("0"));
+    EXPECT_NE(chorus.child("NewerKnob/AutomationTarget").attr("Id"), std::optional<std::string_view>("0"));
     // What the neutral chorus lacks is in the set, so nothing is said of it.
     EXPECT_THAT(live.warnings, Not(Contains(feedbackNote)));
+    EXPECT_THAT(live.notCarried, Not(Contains(HasSubstr("Chorus2"))));
 
     const ConversionResult dawproject = Converter::convert(source, folder / "out/Keys.dawproject");
     EXPECT_THAT(dawproject.warnings, Contains(feedbackNote));
+    // Another target hears of each setting away from Live's preset that the neutral chorus does not give.
+    EXPECT_THAT(dawproject.notCarried, Contains(AllOf(StartsWith("'Chorus2' on 'Keys': "), HasSubstr("Feedback"),
+                                                      HasSubstr("HighpassFrequency"), Not(HasSubstr("Width")))));
+    EXPECT_THAT(dawproject.notCarried,
+                Contains(AllOf(StartsWith("'Eq8' on 'Keys': "), HasSubstr("Bands.0/ParameterB/Freq"),
+                               Not(HasSubstr("ParameterA")))));
 }
 
 TEST(LiveDeviceSettings, OfAnOlderSetKeepWhatLiveTwelveHoldsAndNameTheRest) {
     const StandInHome home;
     const Scratch folder;
     const ConversionResult live =
-        Converter::convert(chorusSet(folder, "11.0_11202", param("RetiredKnob", "3")), folder / "out/Keys.als");
+        Converter::convert(chorusSet(folder, "11.0_11202", param("RetiredKnob", "3") + setting("Shaping", "0.25")),
+                           folder / "out/Keys.als");
     const XmlDocument written = writtenSet(folder / "out/Keys.als");
-    EXPECT_EQ(manualOf(written, "Chorus2/Feedback"), "0.5185714364");
+    EXPECT_EQ(manualOf(written, "Chorus2/Feedback"), "0.7");
     EXPECT_EQ(manualOf(written, "Reverb/SpinOn"), "true");
+    // A plain setting of the older set that is a parameter in Live 12 holds its value as one.
+    EXPECT_EQ(manualOf(written, "Chorus2/Shaping"), "0.25");
+    EXPECT_FALSE(written.root()
+                     .child("LiveSet/Tracks/AudioTrack/DeviceChain/DeviceChain/Devices/Chorus2/Shaping")
+                     .attr("Value"));
     // An older set's element is not taken into a Live 12 set where the preset has none.
     EXPECT_EQ(manualOf(written, "Chorus2/RetiredKnob"), "(none)");
     EXPECT_THAT(live.warnings, Contains(AllOf(StartsWith("'Chorus2' on 'Keys': "),

@@ -155,6 +155,30 @@ TEST(LogicLaneEvents, StepsJumpsAndStarts) {
     EXPECT_TRUE(of(AutoKind::pan, {}).empty());
 }
 
+// A point that repeats the value before it is the song's own and reads back; the words that only end a hold, one
+// tick before a change, are not points.
+TEST(LogicLaneEvents, PointsThatRepeatAValueReadBack) {
+    using Back = std::vector<std::tuple<double, double, bool>>;
+    const std::tuple<AutoKind, Points, Back> cases[] = {
+        {AutoKind::pan,
+         {{0, 0}, {2, 0}, {4, 0}, {8, 1}},
+         {{0, 64, true}, {1920, 64, true}, {3840, 64, false}, {7680, 127, true}}},
+        {AutoKind::pan,
+         {{4, 0}, {6, 0}, {8, 1}},
+         {{0, 64, true}, {3840, 64, true}, {5760, 64, false}, {7680, 127, true}}},
+        {AutoKind::pan,
+         {{0, 0, true}, {2, 0, true}, {4, 1, true}},
+         {{0, 64, true}, {1920, 64, true}, {3840, 127, true}}},
+        {AutoKind::mute, {{0, 0}, {2, 1}, {4, 0}}, {{0, 0, true}, {1920, 1, true}, {3840, 0, true}}},
+    };
+    for (const auto& [kind, points, expected] : cases) {
+        Back back;
+        const auto events = laneEvents(*lane({kind}, points), kind, 10, AutomationEvent::channelParameter);
+        for (const auto& p : readBack(events, kind == AutoKind::mute)) back.emplace_back(p.tick, p.value, p.hold);
+        EXPECT_EQ(back, expected) << points.size() << " points from beat " << points.front().time;
+    }
+}
+
 TEST(LogicAutomationHolders, KeepTheirEventsInTimeOrderWithOneEnd) {
     Bytes payload;
     for (const Bytes& each : {LogicFixture::automationEvent(0x50, 7, 960, 90), LogicFixture::curveWord(-20),

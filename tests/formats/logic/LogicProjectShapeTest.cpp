@@ -413,7 +413,7 @@ std::vector<std::string> keyAndMetaData(const Package& package) {
 
 // Sequences framed as real ones: each sequence record, then its rows, a closing row and its events; tempo, signature
 // and marker sequences of their own classes; the environment, which starts with Logic's own objects, before every
-// sequence of tracks and regions; text and staff styles named.
+// sequence of tracks and regions; audio files and regions before the staff styles; text and staff styles named.
 std::vector<std::string> sequences(const Package& package) {
     const auto& records = package.project.records;
     std::vector<std::string> found;
@@ -451,6 +451,25 @@ std::vector<std::string> sequences(const Package& package) {
             u32(records[at], 8) >> 16 != number || u16(records[at], 126) != kind ||
             (!name.empty() && nameAt(records[at], 194) != name)) {
             found.push_back(fmt::format("environment object {} is not Logic's own {}", k, number));
+        }
+    }
+    // Audio files and regions lie together, right before the staff styles, each file before its regions.
+    const auto isAudio = [](const LRecord& record) {
+        return record.tag == Tag::audioFile || record.tag == Tag::audioRegion;
+    };
+    const auto firstAudio = std::ranges::find_if(records, isAudio);
+    if (firstAudio != records.end()) {
+        const auto after = std::find_if_not(firstAudio, records.end(), isAudio);
+        if (std::find_if(after, records.end(), isAudio) != records.end())
+            found.push_back("audio files and regions apart");
+        if (after == records.end() || after->tag != "lytS")
+            found.push_back(fmt::format("audio files and regions before {}, not the staff styles",
+                                        after == records.end() ? "the end" : after->tag));
+        std::optional<uint32_t> file;
+        for (auto record = firstAudio; record != after; ++record) {
+            if (record->tag == Tag::audioFile) file = u32(*record, 8);
+            if (record->tag == Tag::audioRegion && file != u32(*record, 8))
+                found.push_back(fmt::format("audio region {:x} not after its file", u32(*record, 8)));
         }
     }
     int64_t textStyles = 0, staffStyles = 0;

@@ -586,7 +586,12 @@ TEST(LogicLanePoints, ReadRampsAsLogicDrawsThem) {
          {{0, 0, false, 40}, {960, 64, true, 0}},
          0},
         {{node(0, 0, 40), ramp(480, 32), node(960, 64)}, false, false, {{0, 0, false, 0}, {960, 64, true, 0}}, 1},
-        {{node(0, 1), ramp(480, 0), node(960, 1), node(1920, 1)}, true, false, {{0, 1, true, 0}}, 0},
+        {{node(0, 1), ramp(480, 0), node(960, 1), node(1920, 1)},
+         true,
+         false,
+         {{0, 1, true, 0}, {960, 1, true, 0}, {1920, 1, true, 0}},
+         0},
+        {{node(0, 1), node(959, 1), node(960, 0), node(960, 0)}, true, false, {{0, 1, true, 0}, {960, 0, true, 0}}, 0},
         {{node(-960, 0.3), node(-480, 0.6), node(960, 1)}, false, false, {{0, 0.6, true, 0}, {960, 1, true, 0}}, 0},
     };
     for (const Case& each : cases) {

@@ -842,7 +842,7 @@ TEST(LogicWriter, ClipsThatPlayOneSoundShareItsFile) {
     const auto meta = PropertyList::parse(readFile(package / "Alternatives/000/MetaData.plist")).value();
     ASSERT_EQ(meta["AudioFiles"].elements().size(), 2u);
 
-    // One file record for each file, and a region record for each clip, numbered within its file.
+    // One file record for each file, and after it a region record for each clip, numbered within its file.
     std::vector<std::string> records;
     const Bytes projectData = readFile(package / "Alternatives/000/ProjectData");
     for (const LRecord& record : ProjectDataFile::parse(projectData)) {
@@ -855,8 +855,8 @@ TEST(LogicWriter, ClipsThatPlayOneSoundShareItsFile) {
                                           view.get(Field<uint32_t>{AudioRegion::regionNumber.offset + after})));
         }
     }
-    EXPECT_EQ(records, (std::vector<std::string>{"region 0:0 (0)", "file 0", "region 0:1 (1)", "region 0:2 (2)",
-                                                 "region 1:0 (0)", "file 1"}));
+    EXPECT_EQ(records, (std::vector<std::string>{"file 0", "region 0:0 (0)", "region 0:1 (1)", "region 0:2 (2)",
+                                                 "file 1", "region 1:0 (0)"}));
 
     const Project back = LogicReader::read(package);
     ASSERT_EQ(back.tracks.size(), 2u);

@@ -191,7 +191,8 @@ PluginPtr Reader::device(XmlElement element, std::string_view trackTag, bool fir
 void Reader::keepLiveDevice(Plugin& plugin, XmlElement element, const std::string& deviceClass, size_t notesBefore) {
     if (lookUp(StockFX::liveLegacy, deviceClass) || deviceClass == LiveFormat::eqThree) return;
     auto copy = std::make_shared<XmlDocument>("LiveDevice");
-    copy->root().appendCopy(element);
+    // The samples go by the sampler's zones, so their parts are not kept twice.
+    copy->root().appendCopy(element).child("Player/MultiSampleMap").remove();
     plugin.live =
         LiveDevice{.element = std::move(copy),
                    .currentSchema = root_.attr("MinorVersion").value_or("").starts_with("12."),

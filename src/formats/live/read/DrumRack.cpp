@@ -38,13 +38,23 @@ double param(XmlElement element, std::string_view name, double fallback) {
     return numberOf(element.child(name).value("Manual")).value_or(fallback);
 }
 
-XmlElement drumDevice(XmlElement track) {
-    for (const XmlElement device : track.child("DeviceChain/DeviceChain/Devices").kids()) {
+namespace {
+
+// The track's devices as they are read: a rack with one chain is that chain's devices.
+XmlElement firstDrumRack(XmlElement devices) {
+    for (const XmlElement device : devices.kids()) {
         if (device.name() == LiveFormat::drumRack) return device;
+        if (const XmlElement inner = AbletonReader::singleChainDevices(device)) {
+            if (const XmlElement rack = firstDrumRack(inner)) return rack;
+        }
         if (!LiveFormat::isNativeMidiFX(device.name())) return {};
     }
     return {};
 }
+
+}  // namespace
+
+XmlElement drumDevice(XmlElement track) { return firstDrumRack(track.child("DeviceChain/DeviceChain/Devices")); }
 
 Unwrapped unwrap(const std::vector<XmlElement>& devices, int play, const Warn& warn, const std::string& where) {
     Unwrapped result{{}, play};

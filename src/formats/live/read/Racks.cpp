@@ -93,26 +93,31 @@ void bakeMacros(XmlElement rack) {
     if (!macros.empty()) bakeBelow(rack, rack, macros);
 }
 
+XmlElement singleChainDevices(XmlElement element) {
+    const auto rack = lookUp(LiveFormat::racks, element.name());
+    if (!rack) return {};
+    const std::vector<XmlElement> branches = element.all(fmt::format("Branches/{}", rack->branch));
+    if (branches.size() != 1 || chainIsOff(branches.front())) return {};
+    return branches.front().child(fmt::format("DeviceChain/{}/Devices", rack->chain));
+}
+
 std::vector<FlatDevice> Reader::flatDevices(const std::vector<XmlElement>& devices, const std::string& where,
                                             bool rackOn) {
     std::vector<FlatDevice> flat;
     for (const XmlElement element : devices) {
-        const auto rack = lookUp(LiveFormat::racks, element.name());
-        const std::vector<XmlElement> branches =
-            rack ? element.all(fmt::format("Branches/{}", rack->branch)) : std::vector<XmlElement>{};
-        const XmlElement list = branches.size() == 1
-                                    ? branches.front().child(fmt::format("DeviceChain/{}/Devices", rack->chain))
-                                    : XmlElement();
-        if (!list || chainIsOff(branches.front())) {
+        const XmlElement list = singleChainDevices(element);
+        if (!list) {
             flat.push_back({element, rackOn});
             continue;
         }
+        const auto rack = lookUp(LiveFormat::racks, element.name());
+        const XmlElement branch = list.parent().parent().parent();
         const auto rackSwitch = paramValue(element.child("On"));
         const bool on = rackOn && (!rackSwitch || isTrue(rackSwitch));
         std::string name(element.value("UserName").value_or(""));
         if (name.empty()) name = rack->displayName;
         bakeMacros(element);
-        const std::vector<std::string> notes = chainNotes(branches.front());
+        const std::vector<std::string> notes = chainNotes(branch);
         const std::vector<XmlElement> inner = list.kids();
         std::string line =
             fmt::format("'{}' on '{}': an {} with one chain: its {} device(s) placed on the track in its place", name,

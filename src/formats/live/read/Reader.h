@@ -51,6 +51,8 @@ struct Event {
 
 // Gives the parameters that a rack's macros drive the values that the macros set; nested racks keep their own.
 void bakeMacros(XmlElement rack);
+// The device list of a rack that gives way to its one audible chain; none for any other device.
+XmlElement singleChainDevices(XmlElement rack);
 
 class Reader {
 public:

@@ -1,6 +1,8 @@
 // Writing a song as a Live 12 set, filled into a copy of Live's own default set.
 #pragma once
 
+#include <map>
+
 #include "model/Project.h"
 
 namespace trell::AbletonWriter {
@@ -12,5 +14,16 @@ Counts write(Project& song, const Path& output, const std::optional<Path>& templ
 
 // The same, outside the song's colour scope.
 Counts writeScoped(Project& song, const Path& output, const std::optional<Path>& templateFile, bool drumTracks);
+
+// The settings of Live's own devices, read from a set, that a device written from their neutral description alone
+// would not hold as the set did: those away from Live's preset that the description does not give.
+class UndescribedSettings {
+public:
+    // The names of the plug-in's settings, in the order its element holds them; none for a plug-in of another kind.
+    std::vector<std::string> of(const Plugin& plugin);
+
+private:
+    std::map<std::string, std::optional<XmlDocument>, std::less<>> presets_;  // by device class
+};
 
 }  // namespace trell::AbletonWriter

@@ -37,12 +37,12 @@ void W::clipEnvelopes(XmlElement clipElement, const MidiClip& clip, const std::m
     const XmlElement list = clipElement.child("Envelopes/Envelopes");
     for (const AutomationPtr& lane : candidates) {
         if (!usable(*lane) || !list) {
-            ++clipLanesUnwritten;
+            ++losses.clipLanesWithoutTarget;
             continue;
         }
         const int slot = *controllerSlot(*lane);
         if (chosen[slot] != lane.get()) {
-            ++clipLanesOtherChannel;
+            ++losses.clipLanesOtherChannel;
             continue;
         }
         const auto count = list.kids().size();

@@ -55,7 +55,7 @@ void W::deviceTodo(const Plugin& plugin, const std::string& where, std::string_v
 
 void W::loseDevice(const Plugin& plugin, const std::string& where, const std::string& problem,
                    const std::string& warning) {
-    ++devicesUnwritten;
+    ++losses.unwrittenDevices;
     if (!warning.empty()) p.warnings.push_back(warning);
     deviceTodo(plugin, where, todoKind(plugin.role), problem, warning);
 }
@@ -150,7 +150,7 @@ std::vector<PluginPtr> W::deviceList(const Channel& channel, bool midi, const st
     if (midi && lists.instruments.empty()) {
         for (const PluginPtr& plugin : channel.plugins) {
             if (plugin->role == PluginRole::instrument) {
-                noInstrument.push_back(fmt::format("'{}' ({})", where, plugin->name));
+                losses.tracksWithoutInstrument.push_back(fmt::format("'{}' ({})", where, plugin->name));
                 break;
             }
         }
@@ -189,7 +189,7 @@ XmlElement W::rexDeviceEl(XmlElement list, int index, const Plugin& plugin, cons
     if (device) {
         ++stats["rex_simplers"];
     } else if (cause.empty()) {
-        ++samplersUnwritten;
+        ++losses.unwrittenSamplers;
         Todo::add(p, {.track = where,
                       .kind = "instrument",
                       .what = "REX2 loop " + plugin.rex->name,
@@ -207,7 +207,7 @@ XmlElement W::samplerDeviceEl(XmlElement list, int index, const Plugin& plugin, 
     if (device) {
         ++stats["samplers"];
     } else if (cause.empty()) {
-        ++samplersUnwritten;
+        ++losses.unwrittenSamplers;
     } else {
         deviceNote(plugin, where, "sampler not written: " + cause);
     }
@@ -235,8 +235,8 @@ XmlElement W::describedDeviceEl(XmlElement list, int index, const PluginPtr& plu
         const XmlElement device = eq8El(list, index, d, where);
         if (device) {
             ++stats["eqs"];
-        } else if (!eq8()) {
-            ++eqsUnwritten;
+        } else if (!presets.eq8()) {
+            ++losses.unwrittenEqs;
         }
         return device;
     }

@@ -23,7 +23,7 @@ Restore decideDrumRacks(W& writer, bool drumTracks) {
         for (const TrackPtr& track : writer.p.allTracks()) {
             if (!isDrumMachine(*track)) continue;
             const std::optional<std::string> problem =
-                writer.drumProto()
+                writer.presets.drumRack()
                     ? DrumPads::rackProblem(*track)
                     : fmt::format("Live's Drum Rack template (Core Library/{}) was not found", drumRackDemoSet);
             if (problem) {

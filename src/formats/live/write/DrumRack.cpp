@@ -6,32 +6,10 @@
 
 namespace trell::AbletonWriter {
 
-bool W::drumProto() {
-    if (!drumProtoCache) {
-        drumProtoCache.emplace();
-        const auto file = findSimpler(templateURL, std::string("Core Library/") + std::string(drumRackDemoSet));
-        if (!file) return false;
-        auto loaded = loadLive12(*file);
-        if (!loaded) return false;
-        XmlElement rack;
-        walk(loaded->root, [&](XmlElement element) {
-            if (!rack && element.name() == "DrumGroupDevice") rack = element;
-        });
-        const XmlElement branch = rack.child("Branches/DrumBranch");
-        if (!rack || !branch) return false;
-        const XmlElement rackCopy = protoDoc.root().appendCopy(rack);
-        const XmlElement branchCopy = protoDoc.root().appendCopy(branch);
-        rackCopy.child("Branches").removeChildren();
-        rackCopy.child("ReturnBranches").removeChildren();
-        standIn = standIn || isStandIn(*file);
-        drumProtoCache->emplace(rackCopy, branchCopy);
-    }
-    return static_cast<bool>(*drumProtoCache);
-}
-
 XmlElement W::drumRackEl(XmlElement parent, XmlElement before, const Track& group) {
-    if (!drumProto()) throw ConversionError("no Drum Rack template");
-    const XmlElement rack = scratch.root().appendCopy((*drumProtoCache)->first);
+    const LivePresets::DrumRack* prototype = presets.drumRack();
+    if (!prototype) throw ConversionError("no Drum Rack template");
+    const XmlElement rack = scratch.root().appendCopy(prototype->rack);
     rack.setAttr("Id", "0");
     const XmlElement branches = rack.child("Branches");
     if (!branches) throw ConversionError("Drum Rack template layout");
@@ -50,7 +28,7 @@ XmlElement W::drumRackEl(XmlElement parent, XmlElement before, const Track& grou
 }
 
 void W::drumBranch(XmlElement branches, int id, const Track& group, const Track& child) {
-    const XmlElement branch = branches.appendCopy((*drumProtoCache)->second);
+    const XmlElement branch = branches.appendCopy(presets.drumRack()->branch);
     branch.setAttr("Id", std::to_string(id));
     sv(branch, "Name/EffectiveName", child.name);
     sv(branch, "Name/UserName", child.name);

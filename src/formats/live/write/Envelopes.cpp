@@ -237,7 +237,7 @@ void W::lanes(XmlElement track, XmlElement mixer, const Channel& channel, const 
         }
         if (isMIDI(aim.kind)) continue;
         if (!target || !target.child("AutomationTarget") || lane->points.empty()) {
-            ++unwritten;
+            ++losses.lanesOfUnwrittenDevices;
             continue;
         }
         const XmlElement events = env(track, target);

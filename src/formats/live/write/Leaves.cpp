@@ -131,10 +131,11 @@ void LeafTrack::arrangementMidi(const std::vector<AutomationPtr>& controllerLane
     const auto slices = trackMidiSlices(controllerLanes, spans);
     if (!controllerLanes.empty()) {
         if (!kept.empty()) {
-            w.midiTrackSplit += static_cast<int>(controllerLanes.size());
-            for (const AutomationPtr& lane : controllerLanes) w.midiTrackOutside += laneOutside(*lane, spans);
+            w.losses.trackMidiLanesSplit += static_cast<int>(controllerLanes.size());
+            for (const AutomationPtr& lane : controllerLanes)
+                w.losses.trackMidiChangesOutside += laneOutside(*lane, spans);
         } else {
-            w.midiTrackLanes += static_cast<int>(controllerLanes.size());
+            w.losses.trackMidiLanes += static_cast<int>(controllerLanes.size());
         }
     }
     for (size_t k = 0; k < kept.size(); ++k) {
@@ -144,7 +145,7 @@ void LeafTrack::arrangementMidi(const std::vector<AutomationPtr>& controllerLane
         std::vector<AutomationPtr> extra;
         for (const AutomationPtr& slice : slices[k]) {
             if (own.contains(laneKey(*slice))) {
-                ++w.midiTrackShadowed;
+                ++w.losses.shadowedClipParts;
             } else {
                 extra.push_back(slice);
             }
@@ -184,7 +185,7 @@ void LeafTrack::arrangementAudio(const std::vector<AutomationPtr>& controllerLan
     if (!track.midiClips.empty())
         w.p.warnings.push_back(fmt::format("{}: {} on an audio track dropped", track.name,
                                            counted(std::ssize(track.midiClips), "MIDI clip")));
-    w.midiTrackLanes += static_cast<int>(controllerLanes.size());
+    w.losses.trackMidiLanes += static_cast<int>(controllerLanes.size());
 }
 
 void LeafTrack::reportClips() {

@@ -10,6 +10,13 @@
 #include "base/Collections.h"
 #include "base/NumberText.h"
 #include "base/Text.h"
+#include "devices/stock/LiveTranslation.h"
+#include "devices/stock/eq/LiveEQ.h"
+#include "formats/live/format/Elements.h"
+#include "formats/live/format/Values.h"
+#include "formats/live/write/AbletonWriter.h"
+#include "formats/live/write/LiveResources.h"
+#include "formats/live/write/SetValues.h"
 #include "formats/live/write/Writer.h"
 
 namespace trell::AbletonWriter {
@@ -20,23 +27,40 @@ bool isTarget(std::string_view name) {
            name.ends_with("ModulationTarget") || name.starts_with("ControllerTargets.");
 }
 
-// What the writer decides whatever the set held: ids, the switch and name it writes from the plug-in, the preset it
-// names, the user's MIDI mappings, the samples, which are placed beside the written set, and the automation that an
-// older set keeps inside a parameter, which the track's envelopes carry.
-bool writerOwned(std::string_view name) {
-    static constexpr std::string_view owned[] = {"LomId",
-                                                 "LomIdView",
-                                                 "On",
-                                                 "UserName",
-                                                 "LastPresetRef",
-                                                 "KeyMidi",
-                                                 "SampleRef",
-                                                 "MultiSampleMap",
-                                                 "SourceContext",
-                                                 "ArrangerAutomation",
-                                                 "ModulationAutomation"};
-    return isTarget(name) || contains(owned, name);
-}
+// The children of a device that are no setting of its own. The writer decides some whatever the set held: ids, the
+// switch and name it writes from the plug-in, the preset it names, the user's MIDI mappings, the samples, which are
+// placed beside the written set, and the automation that an older set keeps inside a parameter, which the track's
+// envelopes carry. The others show how Live last showed the device, which plays no part in its sound.
+enum class Role { writers, view };
+constexpr std::pair<std::string_view, Role> roles[] = {
+    {"LomId", Role::writers},
+    {"LomIdView", Role::writers},
+    {"On", Role::writers},
+    {"UserName", Role::writers},
+    {"LastPresetRef", Role::writers},
+    {"KeyMidi", Role::writers},
+    {"SampleRef", Role::writers},
+    {"MultiSampleMap", Role::writers},
+    {"SourceContext", Role::writers},
+    {"ArrangerAutomation", Role::writers},
+    {"ModulationAutomation", Role::writers},
+    {"IsExpanded", Role::view},
+    {"BreakoutIsExpanded", Role::view},
+    {"ModulationSourceCount", Role::view},
+    {"LastSelectedTimeableIndex", Role::view},
+    {"LastSelectedClipEnvelopeIndex", Role::view},
+    {"IsFolded", Role::view},
+    {"ShouldShowPresetName", Role::view},
+    {"Annotation", Role::view},
+    {"MpePitchBendUsesTuning", Role::view},
+    {"OverwriteProtectionNumber", Role::view},
+    {"UpperDisplayString", Role::view},
+    {"LowerDisplayString", Role::view},
+};
+
+bool writerOwned(std::string_view name) { return isTarget(name) || lookUp(roles, name) == Role::writers; }
+
+bool viewState(std::string_view name) { return lookUp(roles, name) == Role::view; }
 
 // The child of the same name and, for an entry of a list, the same id.
 XmlElement counterpart(XmlElement parent, XmlElement wanted) {
@@ -60,7 +84,84 @@ bool sameRange(XmlElement held, XmlElement written) {
     return ours && near("Min") && near("Max");
 }
 
+bool sameValue(std::string_view a, std::string_view b) {
+    const auto number = [](std::string_view text) -> std::optional<double> {
+        if (text == "true") return 1.0;
+        if (text == "false") return 0.0;
+        return parseDouble(text);
+    };
+    const auto x = number(a);
+    const auto y = number(b);
+    if (!x || !y) return a == b;
+    return std::abs(*x - *y) <= 1e-6 * std::max({1.0, std::abs(*x), std::abs(*y)});
+}
+
+// The settings below `held` whose value neither the description writes nor the preset holds.
+void undescribed(XmlElement held, XmlElement preset, const std::map<std::string, std::string, std::less<>>& written,
+                 const std::string& path, std::vector<std::string>& names) {
+    for (XmlElement kid = held.firstKid(); kid; kid = kid.nextKid()) {
+        const std::string_view name = kid.name();
+        if (writerOwned(name) || viewState(name) || name == "MidiControllerRange" || name == "MidiCCOnOffThresholds")
+            continue;
+        const std::string here = path.empty() ? std::string(name) : path + "/" + std::string(name);
+        const XmlElement usual = counterpart(preset, kid);
+        if (const auto value = kid.attr("Value")) {
+            const auto given = written.find(here);
+            const auto expected =
+                given != written.end() ? std::optional<std::string_view>(given->second) : usual.attr("Value");
+            std::string setting = here.ends_with("/Manual") ? here.substr(0, here.size() - 7) : here;
+            if ((!expected || !sameValue(*value, *expected)) && !contains(names, setting))
+                names.push_back(std::move(setting));
+        }
+        undescribed(kid, usual, written, here, names);
+    }
+}
+
 }  // namespace
+
+// The settings that a device's neutral description gives, by path inside the device: those of a built-in device as
+// it would write them; for an EQ Eight, its first channel's bands, gain and scale as the device holds them.
+std::map<std::string, std::string, std::less<>> describedSettings(const Plugin& plugin, XmlElement held) {
+    std::map<std::string, std::string, std::less<>> written;
+    const std::string deviceClass(held.name());
+    if (plugin.stock) {
+        const StockFX::LiveContext context{.sampleRate = LiveFormat::deviceSampleRate, .bpm = defaultBPM};
+        for (const StockFX::LiveValue& value : StockFX::liveValues(*plugin.stock, deviceClass, {}, context)) {
+            const std::string path = value.path.starts_with('=') ? value.path.substr(1) : value.path + "/Manual";
+            written[path] = std::visit([](auto given) { return Val(given).text(); }, value.value);
+        }
+        return written;
+    }
+    const auto keep = [&](const std::string& path) {
+        if (const auto value = held.value(path)) written[path] = std::string(*value);
+    };
+    for (size_t band = 0; band < StockEQ::eq8BandCount; ++band) {
+        const std::string channel = fmt::format("Bands.{}/ParameterA", band);
+        for (const XmlElement parameter : held.child(channel).kids())
+            keep(fmt::format("{}/{}/Manual", channel, parameter.name()));
+    }
+    for (const char* path : {"GlobalGain/Manual", "Scale/Manual", "AdaptiveQ/Manual"}) keep(path);
+    return written;
+}
+
+std::vector<std::string> UndescribedSettings::of(const Plugin& plugin) {
+    if (!plugin.live || !(plugin.stock || plugin.eq)) return {};
+    const XmlElement held = plugin.live->device();
+    const std::string deviceClass(held.name());
+    if (plugin.eq && deviceClass != LiveFormat::eqEight) return {};
+    auto [entry, fresh] = presets_.try_emplace(deviceClass);
+    if (fresh) {
+        const auto relative =
+            plugin.eq ? std::optional<std::string_view>(eq8Preset) : lookUp(StockFX::livePresets, deviceClass);
+        const auto file = relative ? findSimpler(std::nullopt, *relative) : std::nullopt;
+        if (auto loaded = file ? loadLive12(*file) : std::nullopt; loaded && loaded->root.child(deviceClass))
+            entry->second = std::move(loaded->doc);
+    }
+    if (!entry->second) return {};
+    std::vector<std::string> names;
+    undescribed(held, entry->second->root().child(deviceClass), describedSettings(plugin, held), "", names);
+    return names;
+}
 
 void W::carrySettings(XmlElement from, XmlElement to, bool current, std::vector<std::string>& left,
                       const std::string& path) {
@@ -87,7 +188,14 @@ void W::carrySettings(XmlElement from, XmlElement to, bool current, std::vector<
             if (kid.value("Manual") != written.value("Manual")) left.push_back(here + " (in another range)");
             continue;
         }
-        if (const auto value = kid.attr("Value")) written.setAttr("Value", *value);
+        // A setting that an older Live held as a plain value may since be a parameter, which holds it as its own.
+        if (const auto value = kid.attr("Value")) {
+            if (written.attr("Value")) {
+                written.setAttr("Value", *value);
+            } else if (const XmlElement manual = written.child("Manual"); manual && !kid.child("Manual")) {
+                manual.setAttr("Value", *value);
+            }
+        }
         carrySettings(kid, written, current, left, here);
     }
 }

@@ -280,11 +280,6 @@ XmlElement W::samplePart(XmlElement parent, const Sample& sample, int root, int6
     return part;
 }
 
-XmlElement W::simpler() {
-    if (!simplerProto) simplerProto.emplace(preset(simplerPreset, "OriginalSimpler"));
-    return *simplerProto ? (*simplerProto)->root.child("OriginalSimpler") : XmlElement();
-}
-
 // The sampler's further zones, each relative to its main zone; a zone whose sample cannot be placed is left out
 // with a note.
 void W::zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plugin& plugin, const std::string& where) {
@@ -324,7 +319,7 @@ void W::zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plug
 XmlElement W::simplerEl(XmlElement devices, int id, const Sampler& sampler, const Plugin& plugin,
                         const std::string& where, std::string& cause) {
     cause.clear();
-    const XmlElement prototype = simpler();
+    const XmlElement prototype = presets.simpler();
     if (!prototype) return {};
     Sample placed;
     try {

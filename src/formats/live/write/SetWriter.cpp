@@ -7,7 +7,6 @@
 #include "base/Limits.h"
 #include "base/NumberText.h"
 #include "base/Text.h"
-#include "devices/stock/LiveCatalogue.h"
 #include "files/Gzip.h"
 #include "files/Safety.h"
 #include "formats/live/format/Values.h"
@@ -46,32 +45,13 @@ void clearContent(XmlElement track) {
 
 }  // namespace
 
-std::optional<LoadedFile> loadLive12(const Path& file) {
-    try {
-        const Bytes bytes = readFile(file);
-        DecodedBytes document(bytes.begin(), bytes.end());
-        if (Gzip::isGzip(bytes)) {
-            try {
-                document = Gzip::decompress(bytes, Limits::inflatedDocumentBytes);
-            } catch (const ConversionError&) {
-                // taken as it is
-            }
-        }
-        LoadedFile loaded{XmlDocument::parse(std::move(document)), {}};
-        loaded.root = loaded.doc.root();
-        if (!loaded.root || !loaded.root.attr("MinorVersion").value_or("").starts_with("12.")) return std::nullopt;
-        return loaded;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 W::W(Project& song, Path output, Path templateFile)
     : p(song),
       out(std::move(output)),
       set(parseLive(readFile(templateFile))),
       tempo(song.tempo),
-      templateURL(std::move(templateFile)) {
+      templateURL(std::move(templateFile)),
+      presets(templateURL) {
     for (const char* key : {"tracks", "midi_clips", "notes", "audio_clips", "slot_clips", "audio_files", "locators",
                             "tempo_points", "meter_points", "automation_lanes", "automation_points"})
         stats[key] = 0;
@@ -94,7 +74,6 @@ W::W(Project& song, Path output, Path templateFile)
     tracksEl.removeChildren();
     for (const auto& [name, prototype] : proto) clearContent(prototype);
     ls.child("MainTrack/AutomationEnvelopes/Envelopes").removeChildren();
-    standIn = isStandIn(templateURL);
 }
 
 std::string volumeText(double gain) { return fmt::format("{:+.1f}", 20 * std::log10(gain)); }
@@ -174,7 +153,7 @@ Counts W::write() {
         ++tid;
         writeDelay(newTrack("ReturnTrack", track->name, track->channel, -1, tid, nRet, nScenes, ridx, track->color),
                    track->delay);
-        midiTrackLanes += static_cast<int>(midiLanes(track->channel).size());
+        losses.trackMidiLanes += static_cast<int>(midiLanes(track->channel).size());
         if (!track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty())
             p.warnings.push_back(
                 fmt::format("return track '{}': clips dropped (Live return tracks hold no clips)", track->name));
@@ -183,7 +162,7 @@ Counts W::write() {
     routeMidiInputs();
     master();
     locators();
-    summary();
+    losses.say(p, isStandIn(templateURL), presets.standInTaken());
     sv(ls, "NextPointeeId", nextPointee);
     save();
     return stats;
@@ -250,7 +229,7 @@ void W::scenes(XmlElement scenesElement, int count) {
         scene.setAttr("Id", std::to_string(i));
         const Scene song = i < std::ssize(p.scenes) ? p.scenes[i] : Scene{};
         sv(scene, "Name", song.name);
-        sv(scene, "Tempo", song.bpm ? heldTempo(*song.bpm) : std::clamp(bpm, slowestTempo, fastestTempo));
+        sv(scene, "Tempo", song.bpm ? losses.heldTempo(*song.bpm) : std::clamp(bpm, slowestTempo, fastestTempo));
         sv(scene, "IsTempoEnabled", song.bpm.has_value());
         if (song.meter) sv(scene, "TimeSignatureId", LiveFormat::meterCode({song.meter->first, song.meter->second}));
         sv(scene, "IsTimeSignatureEnabled", song.meter.has_value());
@@ -280,18 +259,19 @@ void W::masterTempo(XmlElement main, XmlElement mixer) {
     const AutomationPtr& lane = p.tempoAutomation;
     double start = steps.begin()->second;
     if (lane) start = lane->defaultValue ? *lane->defaultValue : lane->points.empty() ? 0 : lane->points[0].value;
-    start = heldTempo(start);
+    start = losses.heldTempo(start);
     sv(mixer, "Tempo/Manual", start);
 
     const XmlElement tempoEvents = env(main, mixer.child("Tempo"));
     if (lane && !lane->points.empty()) {
-        stats["tempo_points"] = floatEvents(tempoEvents, *lane, false, [this](double bpm) { return heldTempo(bpm); });
+        stats["tempo_points"] =
+            floatEvents(tempoEvents, *lane, false, [this](double bpm) { return losses.heldTempo(bpm); });
     } else {
         add(tempoEvents, "FloatEvent", std::nullopt, {{"Id", "0"}, {"Time", beforeSong}, {"Value", num(start)}});
         double inForce = start;
         int id = 1;
         for (const auto& [beat, stepBPM] : steps) {
-            const double bpm = heldTempo(stepBPM);
+            const double bpm = losses.heldTempo(stepBPM);
             if (beat <= 0 || std::abs(bpm - inForce) <= 1e-9) continue;
             for (const double value : {inForce, bpm})
                 add(tempoEvents, "FloatEvent", std::nullopt,
@@ -300,21 +280,6 @@ void W::masterTempo(XmlElement main, XmlElement mixer) {
         }
         stats["tempo_points"] = 1 + (id - 1) / 2;
     }
-}
-
-double W::heldTempo(double bpm) {
-    const double held = std::clamp(bpm, slowestTempo, fastestTempo);
-    if (held != bpm) heldTempi.emplace(bpm, held);
-    return held;
-}
-
-void W::tempoSummary() {
-    if (heldTempi.empty()) return;
-    std::vector<std::string> changes;
-    for (const auto& [bpm, held] : heldTempi) changes.push_back(fmt::format("{:g} to {:g}", bpm, held));
-    p.warnings.push_back(fmt::format("{} outside Live's {:g} to {:g} bpm held at the nearest: {}",
-                                     counted(std::ssize(heldTempi), "tempo"), slowestTempo, fastestTempo,
-                                     join(changes, ", ")));
 }
 
 void W::masterMeter(XmlElement main, XmlElement mixer) {
@@ -358,91 +323,6 @@ void W::locators() {
         add(locator, "IsSongStart", false);
     }
     stats["locators"] = count;
-}
-
-// What the set leaves out, counted over all tracks.
-void W::deviceSummary() {
-    auto say = [this](int count, const std::string& what, const std::string& text) {
-        if (count > 0) p.warnings.push_back(fmt::format("{} {}", counted(count, what), text));
-    };
-    if (devicesUnwritten > 0) {
-        p.warnings.push_back(fmt::format(
-            "{} {} not written (Live gets Audio Unit and VST3 instruments and effects only; native devices of other "
-            "apps, VST2 / CLAP, VST3s not installed and MIDI effects are left out)",
-            devicesUnwritten, agreeing(devicesUnwritten, "plug-in/device", "plug-ins/devices")));
-    }
-    for (const auto& [deviceClass, count] : stocksUnwritten) {
-        const auto preset = lookUp(StockFX::livePresets, deviceClass);
-        say(count, deviceClass + " device",
-            fmt::format("not written: Live's preset (App-Resources/{}) was not found", preset.value_or("")));
-    }
-    say(eqsUnwritten, "equalizer",
-        fmt::format("not written: Live's default EQ Eight preset (App-Resources/{}) was not found", eq8Preset));
-    say(samplersUnwritten, "sampler",
-        fmt::format("not written: Live's default Simpler preset (App-Resources/{}) was not found", simplerPreset));
-    if (!noInstrument.empty()) {
-        const size_t n = noInstrument.size();
-        std::string names;
-        for (size_t i = 0; i < std::min<size_t>(n, 8); ++i) names += (i ? ", " : "") + noInstrument[i];
-        if (n > 8) names += fmt::format(", … ({} more)", n - 8);
-        p.warnings.push_back(fmt::format("{} {} no instrument in Live ({} not an Audio Unit or installed VST3): {}",
-                                         counted(n, "MIDI track"), agreeing(n, "has", "have"),
-                                         agreeing(n, "its own is", "theirs is"), names));
-    }
-}
-
-void W::laneSummary() {
-    auto say = [this](int count, std::string_view what, std::string_view text) {
-        if (count > 0) p.warnings.push_back(fmt::format("{} {}", counted(count, what), text));
-    };
-    say(unwritten, "automation lane",
-        fmt::format("on plug-in/device parameters not written ({} device is not in the Live set)",
-                    agreeing(unwritten, "its", "their")));
-    midiTrackLanes += static_cast<int>(midiLanes(p.master).size());
-    say(midiTrackLanes, "track-level MIDI controller lane",
-        fmt::format("not written (Live has MIDI controller envelopes only inside MIDI clips, and {} track has none)",
-                    agreeing(midiTrackLanes, "its", "their")));
-    if (midiTrackSplit > 0) {
-        std::string line =
-            fmt::format("{} written as clip envelopes, one per MIDI clip (Live has them only inside clips)",
-                        counted(midiTrackSplit, "track-level MIDI controller lane"));
-        if (midiTrackOutside > 0)
-            line += fmt::format(
-                "; {} of them {} outside every clip, which is not written (each clip starts at the lane's value "
-                "at its start)",
-                midiTrackOutside, agreeing(midiTrackOutside, "changes", "change"));
-        p.warnings.push_back(line);
-    }
-    say(midiTrackShadowed, "clip part",
-        "of track-level MIDI lanes not written (the clip has its own lane for that controller)");
-    int audioLanes = clipLanesUnwritten;
-    for (const TrackPtr& track : p.allTracks()) {
-        for (const AudioClipPtr& clip : track->audioClips) audioLanes += static_cast<int>(clip->automation.size());
-        for (const auto& [scene, clip] : track->slots) {
-            if (clip.audio()) audioLanes += static_cast<int>(clip.audio()->automation.size());
-        }
-    }
-    say(audioLanes, "clip automation lane", "not written (no Live clip envelope target)");
-    say(clipLanesOtherChannel, "MIDI clip controller lane",
-        "not written (Live clip envelopes have no MIDI channel; the lowest channel's lane of each controller is "
-        "written)");
-}
-
-void W::summary() {
-    tempoSummary();
-    deviceSummary();
-    laneSummary();
-    // First, so that no list of warnings cut short leaves it out.
-    if (standIn)
-        p.warnings.insert(
-            p.warnings.begin(),
-            isStandIn(templateURL)
-                ? "written on the converter's stand-in for Live's own files, because Ableton Live 12 is not installed: "
-                  "the set has not been opened in Live, so open it there and check it; installing Live 12 and "
-                  "converting again gives a set built on Live's own default set and presets"
-                : "devices written from the converter's stand-in for Live's presets, which the installed Live 12 "
-                  "lacks: the set has not been opened in Live, so open it there and check it; a complete Live 12 "
-                  "installation gives devices built from Live's own presets");
 }
 
 void W::save() {

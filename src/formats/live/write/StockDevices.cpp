@@ -5,7 +5,6 @@
 #include "devices/stock/LiveTranslation.h"
 #include "devices/stock/eq/LiveEQ.h"
 #include "formats/live/format/Values.h"
-#include "formats/live/write/LiveResources.h"
 #include "formats/live/write/Writer.h"
 
 namespace trell::AbletonWriter {
@@ -46,39 +45,15 @@ std::vector<int64_t> schemaKey(std::string_view version) {
     return key;
 }
 
-std::optional<LoadedFile> W::preset(std::string_view relative, std::string_view device) {
-    const auto file = findSimpler(templateURL, relative);
-    if (!file) return std::nullopt;
-    auto loaded = loadLive12(*file);
-    if (!loaded || !loaded->root.child(device)) return std::nullopt;
-    standIn = standIn || isStandIn(*file);
-    return loaded;
-}
-
-XmlElement W::stockProto(const std::string& deviceClass) {
-    if (const auto found = stockProtos.find(deviceClass); found != stockProtos.end())
-        return found->second ? found->second->root.child(deviceClass) : XmlElement();
-    std::optional<LoadedFile>& entry = stockProtos[deviceClass];
-    const auto relative = lookUp(StockFX::livePresets, deviceClass);
-    if (!relative) return {};
-    entry = preset(*relative, deviceClass);
-    if (!entry) return {};
-    auto& schema = stockSchema[deviceClass];
-    for (const char* attribute : {"MinorVersion", "SchemaChangeCount", "Creator"}) {
-        if (const auto value = entry->root.attr(attribute)) schema.emplace_back(attribute, std::string(*value));
-    }
-    return entry->root.child(deviceClass);
-}
-
 XmlElement W::stockEl(XmlElement devices, int id, const Plugin& plugin, const Stock& stock, const std::string& where) {
     const std::string deviceClass = StockFX::liveTag(stock);
-    const XmlElement prototype = stockProto(deviceClass);
+    const XmlElement prototype = presets.stock(deviceClass);
     if (!prototype) {
-        ++stocksUnwritten[deviceClass];
+        ++losses.unwrittenStocks[deviceClass];
         return {};
     }
     if (contains(StockFX::liveNewClasses, deviceClass)) {
-        const auto& schema = stockSchema[deviceClass];
+        const auto& schema = presets.schema(deviceClass);
         const auto minor =
             std::ranges::find(schema, std::string("MinorVersion"), &std::pair<std::string, std::string>::first);
         const auto wanted = schemaKey(minor == schema.end() ? "" : minor->second);
@@ -120,13 +95,8 @@ XmlElement W::stockEl(XmlElement devices, int id, const Plugin& plugin, const St
     return device;
 }
 
-XmlElement W::eq8() {
-    if (!eq8Proto) eq8Proto.emplace(preset(eq8Preset, "Eq8"));
-    return *eq8Proto ? (*eq8Proto)->root.child("Eq8") : XmlElement();
-}
-
 XmlElement W::eq8El(XmlElement devices, int id, const Plugin& plugin, const std::string& where) {
-    const XmlElement prototype = eq8();
+    const XmlElement prototype = presets.eq8();
     if (!prototype || !plugin.eq) return {};
     const XmlElement device = presetCopy(devices, prototype, id);
     auto drop = [&](std::string_view path) {

@@ -291,7 +291,7 @@ void W::emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const Re
         p.warnings.push_back(fmt::format("'{}': clips moved onto a track inside its Live group", track->name));
         leaf(carrier, id, nRet, nScenes, ridx, false, midiLanes(track->channel));
     } else {
-        midiTrackLanes += static_cast<int>(midiLanes(track->channel).size());
+        losses.trackMidiLanes += static_cast<int>(midiLanes(track->channel).size());
     }
     for (const TrackPtr& child : track->children) {
         if (child->kind != TrackKind::returnTrack) emit(child, id, nRet, nScenes, ridx);

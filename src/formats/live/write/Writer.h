@@ -10,7 +10,9 @@
 #include "devices/stock/Notes.h"
 #include "files/FileNames.h"
 #include "files/IdenticalFiles.h"
+#include "formats/live/write/LivePresets.h"
 #include "formats/live/write/Parameters.h"
+#include "formats/live/write/SetLosses.h"
 #include "formats/live/write/SetValues.h"
 #include "model/Project.h"
 
@@ -27,14 +29,6 @@ struct Sample {
     double duration = 0;  // seconds
     int crc = 0;          // Live's checksum of its start, which every reference to it holds
 };
-
-// A parsed file whose elements a write copies.
-struct LoadedFile {
-    XmlDocument doc;
-    XmlElement root;
-};
-// A Live 12 file (gzip or plain XML), or none when it cannot be read or is of another version.
-std::optional<LoadedFile> loadLive12(const Path& file);
 
 // The identity of a MIDI controller lane.
 struct LaneKey {
@@ -74,16 +68,10 @@ public:
     void master();
     void masterTempo(XmlElement main, XmlElement mixer);
     void masterMeter(XmlElement main, XmlElement mixer);
-    // A tempo within Live's range; one outside it is remembered for the summary.
-    double heldTempo(double bpm);
-    void tempoSummary();
     void locators();
     void routeToTracks();
     void routeMidiInputs();
     void groovePool();
-    void summary();
-    void deviceSummary();
-    void laneSummary();
     void save();
 
     // Identifiers
@@ -121,9 +109,6 @@ public:
                           std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan);
     void warpProperties(XmlElement part, int64_t frames, int64_t rate);
     void zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plugin& plugin, const std::string& where);
-    // Live's preset file at the path inside App-Resources whose root holds the device, or none.
-    std::optional<LoadedFile> preset(std::string_view relative, std::string_view device);
-    XmlElement simpler();
     // None when no Simpler is made; `cause` then says why, and is empty when Live's Simpler preset is missing.
     XmlElement simplerEl(XmlElement devices, int id, const Sampler& sampler, const Plugin& plugin,
                          const std::string& where, std::string& cause);
@@ -161,9 +146,7 @@ public:
                                  const std::string& where);
     XmlElement rexDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where);
     XmlElement samplerDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where);
-    XmlElement stockProto(const std::string& deviceClass);
     XmlElement stockEl(XmlElement devices, int id, const Plugin& plugin, const Stock& stock, const std::string& where);
-    XmlElement eq8();
     XmlElement eq8El(XmlElement devices, int id, const Plugin& plugin, const std::string& where);
     // Lays the settings of the element a Live set held for the plug-in over the device written for it.
     void carryLiveDevice(XmlElement device, const Plugin& plugin, const std::string& where);
@@ -176,8 +159,6 @@ public:
     XmlElement externalEl(XmlElement devices, int id, const Plugin& plugin, const std::string& where);
 
     // Drum Racks
-    // Looks once; false when Live's Drum Rack set is missing or unusable.
-    bool drumProto();
     XmlElement drumRackEl(XmlElement parent, XmlElement before, const Track& group);
     // The branch of one child of the group: a pad, or a nested drum machine with its own Drum Rack.
     void drumBranch(XmlElement branches, int id, const Track& group, const Track& child);
@@ -209,6 +190,7 @@ public:
     UniqueNames sampleNames;
     IdenticalFiles identicalFiles;
     Counts stats;
+    SetLosses losses;
     int tid = 0;
     std::map<Serial, std::tuple<int, std::string, std::string>> midiFrom;
     std::set<Serial> sendsOnly;
@@ -220,7 +202,6 @@ public:
     };
     std::map<Serial, WrittenTrack> writtenChannels;
     std::vector<std::pair<XmlElement, std::weak_ptr<Track>>> trackOutputs;
-    std::map<double, double> heldTempi;  // tempi outside Live's range, and what they were written as
     // The MIDI inputs from other tracks, to be routed once every track is written.
     struct MidiInput {
         XmlElement track;
@@ -232,26 +213,9 @@ public:
     std::map<Serial, int> grooveIds;  // by groove, in the set's pool
     int outputsUnwritten = 0;
     int outputsToGroups = 0;
-    int unwritten = 0;
-    int devicesUnwritten = 0;
-    std::vector<std::string> noInstrument;
-    int midiTrackLanes = 0;
-    int midiTrackSplit = 0;
-    int midiTrackOutside = 0;
-    int midiTrackShadowed = 0;
-    int clipLanesUnwritten = 0;
-    int clipLanesOtherChannel = 0;
     Path templateURL;
-    std::optional<std::optional<LoadedFile>> simplerProto;  // its root's `OriginalSimpler`
-    // The Drum Rack without pads, and one of its pads; both in `protoDoc`.
-    std::optional<std::optional<std::pair<XmlElement, XmlElement>>> drumProtoCache;
+    LivePresets presets;
     std::set<Serial> racks;
-    int samplersUnwritten = 0;
-    std::optional<std::optional<LoadedFile>> eq8Proto;
-    int eqsUnwritten = 0;
-    std::map<std::string, std::optional<LoadedFile>, std::less<>> stockProtos;
-    std::map<std::string, std::vector<std::pair<std::string, std::string>>, std::less<>> stockSchema;
-    std::map<std::string, int, std::less<>> stocksUnwritten;
     // The envelopes of the track whose lanes are being written, by the target they drive.
     struct EnvelopeIndex {
         XmlElement list;
@@ -259,8 +223,6 @@ public:
         size_t children = 0;
     };
     EnvelopeIndex envelopes;
-    // Whether a file of the stand-in went into the set.
-    bool standIn = false;
     XmlDocument scratch{"Scratch"};  // where elements are built before they find their place
 };
 

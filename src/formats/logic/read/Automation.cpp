@@ -359,15 +359,17 @@ void fromSongStart(std::vector<LanePoint>& points) {
         points.insert(points.begin(), {0, before->value, before->hold, before->curve});
 }
 
-// A hold of the value that the hold before it has adds nothing.
-std::vector<LanePoint> withoutRepeatedHolds(const std::vector<LanePoint>& points) {
+// A hold of the value that the hold before it has, at the same tick or one tick before the next point, only ends
+// that hold: steps are written so. Any other point that repeats a value is the song's own.
+std::vector<LanePoint> withoutHoldEnds(const std::vector<LanePoint>& points) {
     std::vector<LanePoint> kept;
-    for (const LanePoint& p : points) {
-        if (!kept.empty() && kept.back().hold && p.hold &&
-            roundHalfEven(kept.back().value * LogicTaper::fixedPointOne) ==
-                roundHalfEven(p.value * LogicTaper::fixedPointOne)) {
+    for (size_t i = 0; i < points.size(); ++i) {
+        const LanePoint& p = points[i];
+        const bool repeats = !kept.empty() && kept.back().hold && p.hold &&
+                             roundHalfEven(kept.back().value * LogicTaper::fixedPointOne) ==
+                                 roundHalfEven(p.value * LogicTaper::fixedPointOne);
+        if (repeats && (p.tick == kept.back().tick || (i + 1 < points.size() && points[i + 1].tick - p.tick <= 1)))
             continue;
-        }
         kept.push_back(p);
     }
     return kept;
@@ -464,7 +466,7 @@ std::vector<LanePoint> lanePoints(std::span<const LaneEvent> events, bool step, 
         segment(nodes, i, between, step, gain, out);
     }
     fromSongStart(out.points);
-    return withoutRepeatedHolds(out.points);
+    return withoutHoldEnds(out.points);
 }
 
 void readAutomation(const std::vector<LRecord>& records, const AutomationInput& input, Project& song) {

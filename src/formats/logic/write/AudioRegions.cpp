@@ -190,8 +190,8 @@ namespace {
 
 // The seed's own records, of file 0 and its region 0, are patched in place; every other region is a clone of the
 // prototype's region record, each with new identifier bytes, and every other file a clone of its file record. As in
-// Logic's own projects, the records of one file stay together, files in the order of their numbers. They go after
-// the seed's records, else before the styles or the song's tail.
+// Logic's own projects, the records of one file stay together, the file's first, files in the order of their
+// numbers. They go after the seed's records, else before the staff styles or the song's tail.
 void addRegionRecords(Records& records, const std::vector<LogicRegionSpec>& specs,
                       const std::vector<TaggedBlob>& protoGroup, LogicRandom& random) {
     std::optional<size_t> lastSeed;
@@ -203,11 +203,17 @@ void addRegionRecords(Records& records, const std::vector<LogicRegionSpec>& spec
     for (const LogicRegionSpec& spec : specs) order.push_back(&spec);
     std::ranges::stable_sort(order, {},
                              [](const LogicRegionSpec* spec) { return std::pair(spec->file, spec->region); });
+    // A file's record comes before the records of its regions.
+    std::vector<const TaggedBlob*> prototypes;
+    for (const std::string_view kind : {Tag::audioFile, Tag::audioRegion})
+        for (const TaggedBlob& each : protoGroup)
+            if (each.first == kind) prototypes.push_back(&each);
     Records clones;
     for (const LogicRegionSpec* spec : order) {
         if (lastSeed && spec->file == 0 && spec->region == 0) continue;
-        for (const auto& [tag, prototype] : protoGroup) {
-            if (tag != Tag::audioRegion && (tag != Tag::audioFile || spec->region != 0)) continue;
+        for (const auto* each : prototypes) {
+            const auto& [tag, prototype] = *each;
+            if (tag == Tag::audioFile && spec->region != 0) continue;
             Bytes bytes = prototype;
             lxPut32(bytes, RecordHeader::headerRef.offset, spec->file * regionStep);
             if (tag == Tag::audioRegion) {

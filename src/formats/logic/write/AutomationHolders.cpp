@@ -257,11 +257,12 @@ void setHolderEvents(LXRecord& holder, std::vector<KeyedEvent> added) {
     const auto byKey = [](const KeyedEvent& a, const KeyedEvent& b) { return a.key < b.key; };
     if (!std::ranges::is_sorted(events, byKey)) std::ranges::stable_sort(events, byKey);
     const uint8_t tail[] = {EndEvent::status, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0};
-    Bytes out(events.size() * AutomationEvent::size + sizeof tail);
+    // Straight into the record, so that a dense lane's events are not held a third time.
+    const std::span<uint8_t> out =
+        LogicExtras::payloadRoom(holder, std::ssize(events) * AutomationEvent::size + std::ssize(tail));
     auto at = out.begin();
     for (const KeyedEvent& each : events) at = std::ranges::copy(each.word, at).out;
     std::ranges::copy(tail, at);
-    LogicExtras::setPayload(holder, out);
 }
 
 void fixRowsImpl(LogicProjectData& data) {

@@ -90,10 +90,15 @@ std::map<std::string, RecordPtr> stripsByTrackName(const LogicProjectData& data)
 }
 
 void setPayload(LXRecord& record, ByteView payload) {
+    std::ranges::copy(payload, payloadRoom(record, std::ssize(payload)).begin());
+}
+
+std::span<uint8_t> payloadRoom(LXRecord& record, int64_t size) {
     record.raw.resize(RecordHeader::size);
-    record.raw.insert(record.raw.end(), payload.begin(), payload.end());
-    lxPut32(record.raw, RecordHeader::payloadLength.offset, std::ssize(payload));
+    record.raw.resize(RecordHeader::size + size);
+    lxPut32(record.raw, RecordHeader::payloadLength.offset, size);
     lxPut32(record.raw, RecordHeader::payloadLength.offset + 4, 0);
+    return std::span(record.raw).subspan(RecordHeader::size);
 }
 
 uint16_t slotCode(const LXRecord& slot) { return RecordView(slot.raw).get(Slot::code); }

@@ -21,6 +21,8 @@ std::map<std::string, RecordPtr> stripsByTrackName(const LogicProjectData& data)
 
 // Replaces everything after the header and writes the new payload length.
 void setPayload(LXRecord& record, ByteView payload);
+// Makes the record's payload `size` bytes long, as `setPayload` would, and gives them to be filled in place.
+std::span<uint8_t> payloadRoom(LXRecord& record, int64_t size);
 
 uint16_t slotCode(const LXRecord& slot);
 uint16_t recordStripKey(const LXRecord& record);

@@ -18,7 +18,7 @@ namespace trell::ReasonWriter {
 
 int64_t Writer::addAudio(const Track& track, Nodes& list) {
     loseArps(track);
-    const int64_t d = deviceNumbers_.take();
+    const int64_t d = rack_.numbers.take();
     NodePtr device = doc_.templateDevices.at(audioDevice)->copy();
     setDesc(*device, d, track.name);
     const FolderMix mix = mixOf(track);
@@ -26,9 +26,9 @@ int64_t Writer::addAudio(const Track& track, Nodes& list) {
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
     kidsOf(doc_.devices).push_back(device);
-    addInserts(track, d, device, std::nullopt);
-    rackColumns_.push_back({d});
-    channelPlan_.push_back(d);
+    effects_.addInserts(track, d, device, std::nullopt);
+    rack_.columns.push_back({d});
+    rack_.channels.push_back(d);
     doc_.addPlanEntry(d);
 
     NodePtr sequencer = doc_.audioTrack->copy();
@@ -39,7 +39,7 @@ int64_t Writer::addAudio(const Track& track, Nodes& list) {
     head->raw[TrackHeadLayout::colourCode] = Colours::reasonCode[colour];
     TrackRecordings recordings;
     Nodes clips;
-    std::vector<Piece> pieces = clipPieces(track.audioClips, song_, lost_);
+    std::vector<Piece> pieces = clipPieces(track.audioClips, song_, report_.lost);
     renderClipSounds(track, pieces);
     for (const Piece& piece : pieces) {
         if (NodePtr clip = audioClip(piece, colour, recordings)) clips.push_back(std::move(clip));
@@ -53,12 +53,12 @@ int64_t Writer::addAudio(const Track& track, Nodes& list) {
     path(sequencer, {"LNCT", "LANF", "LCCT"})->kids = std::move(lane);
     path(sequencer, {"TRRF", "TRRL"})->kids = std::move(recordings.nodes);
     Nodes lanes = channelLanes(track);
-    counts_["automation_lanes"] += std::ssize(lanes);
+    report_.counts["automation_lanes"] += std::ssize(lanes);
     append(kidsOf(need(sequencer, "LNCT", templateDamaged)), lanes);
     list.push_back(sequencer);
     doc_.stilEntry(doc_.stilNote);
-    ++counts_["tracks"];
-    counts_["audio_clips"] += written;
+    ++report_.counts["tracks"];
+    report_.counts["audio_clips"] += written;
     return 1;
 }
 
@@ -108,10 +108,10 @@ void Writer::renderClipSounds(const Track& track, std::vector<Piece>& pieces) {
                                              track.name, counted(pitched, "audio clip")));
     }
     if (unpitched > 0) {
-        lost_.push_back(fmt::format("the transposition of {} on '{}' ({} untransposed: the audio could not be "
-                                    "pitched)",
-                                    counted(unpitched, "audio clip"), track.name,
-                                    agreeing(unpitched, "it plays", "they play")));
+        report_.lost.push_back(fmt::format("the transposition of {} on '{}' ({} untransposed: the audio could not be "
+                                           "pitched)",
+                                           counted(unpitched, "audio clip"), track.name,
+                                           agreeing(unpitched, "it plays", "they play")));
     }
     if (faded > 0) {
         song_.warnings.push_back(fmt::format("'{}': the fades of {} are written into the audio (each plays a copy of "
@@ -170,7 +170,7 @@ Writer::Rendered Writer::addRenderedStream(const AudioClip& clip, const Path& fi
     StreamAudio part = newStream(rate, int(channels), std::ssize(played));
     const std::span<uint8_t> into = sampleBytes(part);
     for (size_t k = 0; k < played.size(); ++k) storeBytes(into, 4 * k, encodeScalar(played[k], std::endian::little));
-    rendered.made = streams_.add(file, std::move(part), lost_) != nullptr;
+    rendered.made = streams_.add(file, std::move(part), report_.lost) != nullptr;
     return rendered;
 }
 
@@ -182,7 +182,7 @@ NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recor
     const int64_t* known = findValue(recordings.indexes, key);
     int64_t index = known ? *known : -1;
     if (!known) {
-        const SongStreams::Stream* stream = streams_.of(clip.file, lost_);
+        const SongStreams::Stream* stream = streams_.of(clip.file, report_.lost);
         if (!stream) return nullptr;
         index = std::ssize(recordings.nodes);
         recordings.nodes.push_back(recordingNode(*stream, index, name, warp > 0 ? warp : piece.tempo, warp > 0));

@@ -1,9 +1,12 @@
 // Insert effects: stock devices, VST3 effects and Combinators of parallel chains.
+#include "formats/reason/write/Inserts.h"
+
 #include <fmt/format.h>
 
 #include "base/ByteWriter.h"
+#include "base/Collections.h"
 #include "base/Text.h"
-#include "formats/reason/write/Writer.h"
+#include "model/Todo.h"
 
 namespace trell::ReasonWriter {
 
@@ -49,14 +52,14 @@ void setValues(Node& device, const ReasonFX::Values& values) {
 
 }  // namespace
 
-std::vector<int64_t> Writer::addInserts(const Track& track, std::optional<int64_t> channel, const NodePtr& channelNode,
-                                        const std::optional<std::vector<PluginPtr>>& given) {
+std::vector<int64_t> Effects::addInserts(const Track& track, std::optional<int64_t> channel, const NodePtr& channelNode,
+                                         const std::optional<std::vector<PluginPtr>>& given) {
     const std::vector<PluginPtr>& plugins = given ? *given : track.channel->plugins;
     std::vector<int64_t> written;
     for (const PluginPtr& plugin : plugins) {
         if (StockFX::isNoteFX(plugin->stock) || plugin->role == PluginRole::instrument) continue;
         if (plugin->role == PluginRole::noteFX) {
-            lost_.push_back("MIDI effect " + plugin->name);
+            report_.lost.push_back("MIDI effect " + plugin->name);
             Todo::plugin(song_, track.name, *plugin, "not written: Reason has no counterpart for it here");
             continue;
         }
@@ -67,13 +70,13 @@ std::vector<int64_t> Writer::addInserts(const Track& track, std::optional<int64_
             }
         }
         const std::optional<ReasonFX::DeviceChoice> choice = ReasonFX::device(*plugin);
-        const NodePtr* seed = choice ? findValue(library_, choice->key) : nullptr;
+        const NodePtr* seed = choice ? findValue(library_.devices, choice->key) : nullptr;
         if (!choice || !seed) {
             if (const std::optional<VST3Description> vst3 = vst3Of(track, *plugin)) {
                 written.push_back(vst3Effect(track, *plugin, *vst3));
                 continue;
             }
-            lost_.push_back("effect " + plugin->name);
+            report_.lost.push_back("effect " + plugin->name);
             Todo::plugin(
                 song_, track.name, *plugin,
                 Todo::missing(*plugin, "Reason", "not available in Reason (no VST3 of it on this Mac)") + ", left out");
@@ -96,7 +99,7 @@ std::vector<int64_t> Writer::addInserts(const Track& track, std::optional<int64_
     return written;
 }
 
-std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack) {
+std::optional<int64_t> Effects::combinator(const Track& track, const Plugin& rack) {
     std::map<std::string, NodePtr> seeds;
     try {
         seeds = seeds_.combiSeed();
@@ -110,7 +113,7 @@ std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack
     append(song_.warnings, rack.chainNotes);
     Nodes& devices = kidsOf(doc_.devices);
     const size_t position = devices.size();
-    const int64_t n = deviceNumbers_.take(2);
+    const int64_t n = rack_.numbers.take(2);
     NodePtr splitter = (*spider)->copy();
     setDesc(*splitter, n + 1, "Spider Audio 1");
     devices.push_back(splitter);
@@ -120,7 +123,7 @@ std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack
         chains.push_back(addInserts(track, std::nullopt, nullptr, chain));
         append(held, chains.back());
     }
-    const int64_t m = deviceNumbers_.take();
+    const int64_t m = rack_.numbers.take();
     NodePtr sum = (*mixer)->copy();
     setDesc(*sum, m, "Line Mixer 1");
     devices.push_back(sum);
@@ -132,12 +135,12 @@ std::optional<int64_t> Writer::combinator(const Track& track, const Plugin& rack
         fmt::format("'{}' on '{}': a rack with {} written as a Combinator (Spider Audio split, Line Mixer 6:2 "
                     "sum); chain volumes / pans and the sum level are not carried over (not measured)",
                     rack.name, track.name, counted(std::ssize(rack.chains), "parallel chain")));
-    ++counts_["stock"];
+    ++report_.counts["stock"];
     return n;
 }
 
-NodePtr Writer::combinatorBox(const Track& track, const Plugin& rack, const Node& seed, int64_t n,
-                              const std::vector<int64_t>& held) {
+NodePtr Effects::combinatorBox(const Track& track, const Plugin& rack, const Node& seed, int64_t n,
+                               const std::vector<int64_t>& held) {
     NodePtr box = seed.copy();
     setDesc(*box, n, rack.name.empty() ? "Combinator 1" : rack.name);
     if (!box->kids || box->kids->empty())
@@ -150,8 +153,8 @@ NodePtr Writer::combinatorBox(const Track& track, const Plugin& rack, const Node
     return box;
 }
 
-void Writer::cableCombinator(const Track& track, const Plugin& rack, int64_t n, int64_t m,
-                             const std::vector<std::vector<int64_t>>& chains) {
+void Effects::cableCombinator(const Track& track, const Plugin& rack, int64_t n, int64_t m,
+                              const std::vector<std::vector<int64_t>>& chains) {
     doc_.stereo(n + 1, 8, n, 2);
     for (size_t j = 0; j < chains.size(); ++j) {
         const auto socket = static_cast<int64_t>(2 * j);
@@ -172,31 +175,32 @@ void Writer::cableCombinator(const Track& track, const Plugin& rack, int64_t n, 
     doc_.stereo(n, 2, m, 0);
 }
 
-std::optional<VST3Description> Writer::vst3Of(const Track& track, const Plugin& plugin) {
-    const size_t before = vst3Notes_.size();
-    std::optional<VST3Description> found = reasonVST3(plugin, vst3Notes_);
-    if (vst3Notes_.size() > before) {
-        vst3Todos_.push_back(Todo::plugin(song_, track.name, plugin,
-                                          "loaded as its VST3, at its default settings (the saved settings could "
-                                          "not be converted)",
-                                          Carried::defaultState));
+std::optional<VST3Description> Effects::vst3Of(const Track& track, const Plugin& plugin) {
+    const size_t before = report_.vst3Notes.size();
+    std::optional<VST3Description> found = reasonVST3(plugin, report_.vst3Notes);
+    if (report_.vst3Notes.size() > before) {
+        report_.vst3Todos.push_back(
+            Todo::plugin(song_, track.name, plugin,
+                         "loaded as its VST3, at its default settings (the saved settings could "
+                         "not be converted)",
+                         Carried::defaultState));
     }
     return found;
 }
 
-int64_t Writer::vst3Effect(const Track& track, const Plugin& plugin, const VST3Description& vst3) {
-    const int64_t number = deviceNumbers_.take();
-    const NodePtr* seed = findValue(library_, vst3EffectSeed);
+int64_t Effects::vst3Effect(const Track& track, const Plugin& plugin, const VST3Description& vst3) {
+    const int64_t number = rack_.numbers.take();
+    const NodePtr* seed = findValue(library_.devices, vst3EffectSeed);
     if (!seed) throw libraryDamaged();
     NodePtr device = vstDevice(**seed, number, plugin.name, vst3);
     bypassOrReport(track.name, plugin, *device);
     kidsOf(doc_.devices).push_back(device);
-    ++counts_["vst3"];
+    ++report_.counts["vst3"];
     return number;
 }
 
-int64_t Writer::effectDevice(const Track& track, const Plugin& plugin, ReasonFX::DeviceChoice choice,
-                             const Node& seed) {
+int64_t Effects::effectDevice(const Track& track, const Plugin& plugin, ReasonFX::DeviceChoice choice,
+                              const Node& seed) {
     if (!plugin.enabled && choice.key == ReasonFX::DeviceKey::gainTool) {
         choice.values =
             ReasonFX::XMLValues{{"Gain", 0.5}, {"Invert Left", 0}, {"Invert Right", 0}, {"Swap L-R", 0}, {"Mono", 0}};
@@ -205,7 +209,7 @@ int64_t Writer::effectDevice(const Track& track, const Plugin& plugin, ReasonFX:
                      "bypassed in the source: Reason's Gain Tool has no bypass switch, so it is written at 0 dB "
                      "with its switches off (its settings are not carried)");
     }
-    const int64_t number = deviceNumbers_.take();
+    const int64_t number = rack_.numbers.take();
     NodePtr device = seed.copy();
     setDesc(*device, number,
             plugin.sourceApp == "Reason" && !plugin.presetName.empty() ? plugin.presetName : plugin.name);
@@ -213,13 +217,27 @@ int64_t Writer::effectDevice(const Track& track, const Plugin& plugin, ReasonFX:
     initPatch(*device);
     if (choice.key != ReasonFX::DeviceKey::gainTool) bypassOrReport(track.name, plugin, *device);
     const Bytes kind = kindOf(seed);
-    if (!contains(kinds_, kind)) kinds_.push_back(kind);
+    if (!contains(rack_.effectKinds, kind)) rack_.effectKinds.push_back(kind);
     kidsOf(doc_.devices).push_back(device);
-    ++counts_["stock"];
+    ++report_.counts["stock"];
     for (const std::string& note : choice.notes) {
         song_.warnings.push_back("'" + plugin.name + "' on '" + track.name + "': " + note);
     }
     return number;
+}
+
+void Effects::bypassOrReport(const std::string& track, const Plugin& plugin, Node& device) {
+    if (plugin.enabled || setBypass(device)) return;
+    Todo::plugin(song_, track, plugin,
+                 "bypassed in the source, but written active: its Reason device has no bypass switch the converter can "
+                 "set");
+}
+
+void dropTodos(Project& song, const std::string& track, const Plugin& plugin) {
+    const std::string what = Todo::label(plugin);
+    std::erase_if(song.todo, [&](const TodoPtr& entry) {
+        return entry->track == track && entry->what == what && entry->kind != "track";
+    });
 }
 
 }  // namespace trell::ReasonWriter

@@ -19,7 +19,7 @@ constexpr const char* bakedChord =
 }  // namespace
 
 int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes& list) {
-    const int64_t d = deviceNumbers_.take(2);
+    const int64_t d = rack_.numbers.take(2);
     NodePtr device = instrumentDevice(track, instrument, d);
     NodePtr channel = doc_.templateDevices.at(mixChannel)->copy();
     setDesc(*channel, d + 1);
@@ -27,20 +27,20 @@ int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
     setDevColor(*channel, colour);
-    addInserts(track, d + 1, channel, std::nullopt);
+    effects_.addInserts(track, d + 1, channel, std::nullopt);
     const std::vector<int64_t> players = notePlayers(track, d);
     kidsOf(doc_.devices).push_back(device);
     kidsOf(doc_.devices).push_back(channel);
     std::vector<int64_t> column = players;
     column.push_back(d);
     column.push_back(d + 1);
-    rackColumns_.push_back(std::move(column));
-    channelPlan_.push_back(d + 1);
+    rack_.columns.push_back(std::move(column));
+    rack_.channels.push_back(d + 1);
     doc_.addPlanEntry(d + 1);
     doc_.cableChannel(d + 1, d);
     const int64_t written = noteTracks(track, d, colour, list);
-    ++counts_["tracks"];
-    if (!track.audioClips.empty()) lost_.push_back("audio clips on '" + track.name + "'");
+    ++report_.counts["tracks"];
+    if (!track.audioClips.empty()) report_.lost.push_back("audio clips on '" + track.name + "'");
     return written;
 }
 
@@ -55,7 +55,7 @@ int64_t Writer::noteTracks(const Track& track, int64_t d, int colour, Nodes& lis
     Nodes lanes = channelLanes(track);
     if (!lanes.empty()) {
         NodePtr automation = doc_.sequencerTrack(d + 1, colour, true);
-        counts_["automation_lanes"] += std::ssize(lanes);
+        report_.counts["automation_lanes"] += std::ssize(lanes);
         need(automation, "LNCT", templateDamaged)->kids = std::move(lanes);
         list.push_back(automation);
         doc_.stilEntry(doc_.stilAutomation);
@@ -66,23 +66,23 @@ int64_t Writer::noteTracks(const Track& track, int64_t d, int colour, Nodes& lis
 
 NodePtr Writer::instrumentDevice(const Track& track, const PluginPtr& instrument, int64_t d) {
     if (instrument) {
-        if (const std::optional<VST3Description> vst3 = vst3Of(track, *instrument)) {
-            const NodePtr* seed = findValue(library_, vst3InstrumentSeed);
+        if (const std::optional<VST3Description> vst3 = effects_.vst3Of(track, *instrument)) {
+            const NodePtr* seed = findValue(library_.devices, vst3InstrumentSeed);
             if (!seed) throw libraryDamaged();
-            ++counts_["vst3"];
+            ++report_.counts["vst3"];
             return vstDevice(**seed, d, track.name, *vst3);
         }
     }
     if (instrument && instrument->rex) {
         NodePtr player = seeds_.octoSeed()->copy();
         setDesc(*player, d, track.name);
-        ++counts_["octo_rex"];
+        ++report_.counts["octo_rex"];
         return player;
     }
     if (instrument && instrument->sourceApp == "Reason" && instrument->pluginID == "NNXT Digital Sampler") {
         NodePtr sampler = seeds_.nnxtSeed()->copy();
         setDesc(*sampler, d, track.name);
-        ++counts_["nnxt"];
+        ++report_.counts["nnxt"];
         return sampler;
     }
     NodePtr device = doc_.templateDevices.at(defaultInstrument)->copy();
@@ -93,7 +93,7 @@ NodePtr Writer::instrumentDevice(const Track& track, const PluginPtr& instrument
             ? "a sample instrument; Reason keeps a song's sample references in an encoded part of "
               "the song file that the converter cannot write, so its samples are not loaded"
             : Todo::missing(*instrument, "Reason", "not available in Reason (no VST3 of it on this Mac)");
-    lost_.push_back("instrument " + instrument->name + " (an ID8 plays instead)");
+    report_.lost.push_back("instrument " + instrument->name + " (an ID8 plays instead)");
     Todo::plugin(song_, track.name, *instrument, problem + ": an ID8 plays the notes instead");
     return device;
 }
@@ -110,18 +110,18 @@ std::vector<int64_t> Writer::notePlayers(Track& track, int64_t instrument) {
         const std::string& kind = plugin->stock->kind;
         if (kind == "arpeggiator") {
             if (arpeggiator) {
-                lost_.push_back("MIDI effect " + plugin->name);
+                report_.lost.push_back("MIDI effect " + plugin->name);
                 Todo::plugin(song_, track.name, *plugin, "not written: one arpeggiator per track in Reason");
                 continue;
             }
             arpeggiator = true;
-            ++counts_["arpeggiators"];
+            ++report_.counts["arpeggiators"];
             const double bpm = song_.tempo.empty() ? 120 : song_.tempo.front().bpm;
-            writePlayer(track, *plugin, arp_, StockFX::reasonArpProps(*plugin->stock, warn, bpm), plugin->name,
+            writePlayer(track, *plugin, library_.arp, StockFX::reasonArpProps(*plugin->stock, warn, bpm), plugin->name,
                         instrument, players);
         } else if (kind == "pitch") {
             if (!plugin->enabled) {
-                lost_.push_back("MIDI effect " + plugin->name);
+                report_.lost.push_back("MIDI effect " + plugin->name);
                 Todo::plugin(song_, track.name, *plugin,
                              "not written: it was switched off in the source, so the notes play untransposed, as "
                              "they did there");
@@ -132,7 +132,7 @@ std::vector<int64_t> Writer::notePlayers(Track& track, int64_t instrument) {
         } else if (plan_.baked.contains(plugin->serial())) {
             Todo::plugin(song_, track.name, *plugin, bakedChord);
         } else {
-            lost_.push_back("MIDI effect " + plugin->name);
+            report_.lost.push_back("MIDI effect " + plugin->name);
             Todo::plugin(song_, track.name, *plugin,
                          plugin->enabled ? "not written: Reason has no player that adds notes at free intervals "
                                            "(Scales & Chords builds chords of a scale)"
@@ -147,7 +147,7 @@ std::vector<int64_t> Writer::notePlayers(Track& track, int64_t instrument) {
 void Writer::writePlayer(const Track& track, const Plugin& plugin, const std::pair<NodePtr, NodePtr>& seed,
                          const StockFX::ReasonValues& values, const std::string& name, int64_t instrument,
                          std::vector<int64_t>& players) {
-    const int64_t p = deviceNumbers_.take();
+    const int64_t p = rack_.numbers.take();
     NodePtr device = seed.first->copy();
     setDesc(*device, p, name);
     const std::string_view damaged =
@@ -155,7 +155,7 @@ void Writer::writePlayer(const Track& track, const Plugin& plugin, const std::pa
     const NodePtr body = need(need(device, "PTCH", damaged), "BODY", damaged);
     body->raw = ReasonFX::setXMLValues(body->raw, values);
     initPatch(*device);
-    bypassOrReport(track.name, plugin, *device);
+    effects_.bypassOrReport(track.name, plugin, *device);
     kidsOf(doc_.devices).push_back(device);
     doc_.cable(noteCableHead, p, 0, players.empty() ? instrument : players.back(), 0);
     players.push_back(p);
@@ -174,7 +174,7 @@ void Writer::loseArps(const Track& track, std::string_view arpText) {
             Todo::plugin(song_, track.name, *plugin, bakedChord);
             continue;
         }
-        lost_.push_back("MIDI effect " + plugin->name);
+        report_.lost.push_back("MIDI effect " + plugin->name);
         const bool rendered = arpText == renderedArp;
         std::string problem;
         if (plugin->stock->kind == "arpeggiator") {
@@ -193,17 +193,17 @@ void Writer::loseArps(const Track& track, std::string_view arpText) {
 }
 
 int64_t Writer::hardware(Track& track, const ExternalInstrument& external, Nodes& list) {
-    const int64_t d = deviceNumbers_.take();
+    const int64_t d = rack_.numbers.take();
     loseArps(track);
-    NodePtr device = midiOutDevice(*library_.at(midiOutSeed), d, track.name, external);
+    NodePtr device = midiOutDevice(*library_.devices.at(midiOutSeed), d, track.name, external);
     kidsOf(doc_.devices).push_back(device);
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
-    rackColumns_.push_back({d});
+    rack_.columns.push_back({d});
     // A MIDI Out device has no mixer channel: the sequencer track holds the mute.
     addNoteTrack(track, d, colour, track.channel->mute || mixOf(track).muted, list);
-    ++counts_["tracks"];
-    ++counts_["midi_out"];
+    ++report_.counts["tracks"];
+    ++report_.counts["midi_out"];
     return external.audioInput != 0 ? 1 + addExtReturn(track, external, list) : 1;
 }
 
@@ -215,8 +215,8 @@ int64_t Writer::addExtReturn(const Track& track, const ExternalInstrument& exter
     strip.audioChannels = track.channel->audioChannels;
     strip.output = track.channel->output;
     takeEffects(strip, *track.channel, true);
-    if (const FolderMix* mix = findValue(plan_.mixes, track.serial())) plan_.mixes[input->serial()] = *mix;
-    const int64_t d = deviceNumbers_.next();  // the device of the audio track
+    if (const FolderMix* mix = findValue(mixes_, track.serial())) mixes_[input->serial()] = *mix;
+    const int64_t d = rack_.numbers.next();  // the device of the audio track
     const int64_t added = addAudio(*input, list);
     const auto device = std::ranges::find_if(kidsOf(doc_.devices), [&](const NodePtr& n) { return descID(*n) == d; });
     const double gain = external.inputGain > 0 ? dbFromGain(external.inputGain) : -99;

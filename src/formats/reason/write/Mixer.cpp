@@ -1,9 +1,14 @@
 // The FX returns of the Master Section, and the master itself.
+#include "formats/reason/write/Mixer.h"
+
 #include <fmt/format.h>
 
 #include "base/ByteWriter.h"
+#include "base/Collections.h"
 #include "base/Numbers.h"
-#include "formats/reason/write/Writer.h"
+#include "formats/reason/format/Leaves.h"
+#include "formats/reason/write/SongParts.h"
+#include "model/Todo.h"
 
 namespace trell::ReasonWriter {
 
@@ -22,23 +27,15 @@ int64_t sendsTo(const Project& song, const Track& target) {
 
 }  // namespace
 
-void Writer::loadLibrary() {
-    library_ = seeds_.deviceLibrary();
-    arp_ = seeds_.arpSeed();
-    for (const int64_t key : {midiOutSeed, vst3InstrumentSeed, vst3EffectSeed}) {
-        if (!library_.contains(key)) throw libraryDamaged();
-    }
-}
-
-void Writer::loseExtraReturns() {
+void MasterSection::loseExtraReturns() {
     for (size_t i = 0; i < plan_.returnTracks.size(); ++i) {
         const Track& fx = *plan_.returnTracks[i];
-        for (const PluginPtr& plugin : fx.channel->plugins) dropTodos(fx.name, *plugin);
+        for (const PluginPtr& plugin : fx.channel->plugins) dropTodos(song_, fx.name, *plugin);
         if (i < fxSends) continue;
         const int64_t sends = sendsTo(song_, fx);
         const std::string what =
             sends == 0 ? "" : fmt::format(" and the {} send{} to it", sends, sends == 1 ? "" : "s");
-        lost_.push_back("FX return '" + fx.name + "'" + what + " (Reason's Master Section has eight FX sends)");
+        report_.lost.push_back("FX return '" + fx.name + "'" + what + " (Reason's Master Section has eight FX sends)");
         for (const PluginPtr& plugin : fx.channel->plugins) {
             if (plugin->partOfPrevious) continue;
             Todo::plugin(song_, fx.name, *plugin,
@@ -57,13 +54,15 @@ std::optional<int64_t> templateReturn(size_t n) {
 
 }  // namespace
 
-void Writer::writeReturns() {
-    for (size_t n = 0; n < plan_.returnTracks.size() && n < fxSends; ++n) writeReturn(n);
+std::vector<int64_t> MasterSection::writeReturns() {
+    std::vector<int64_t> devices;
+    for (size_t n = 0; n < plan_.returnTracks.size() && n < fxSends; ++n) append(devices, writeReturn(n));
     // A return the song lacks is not written: the template's stay only where the song has returns.
     for (size_t n = plan_.returnTracks.size(); templateReturn(n); ++n) doc_.removeDevice(*templateReturn(n));
+    return devices;
 }
 
-void Writer::writeReturn(size_t n) {
+std::vector<int64_t> MasterSection::writeReturn(size_t n) {
     const Track& fx = *plan_.returnTracks[n];
     const std::optional<int64_t> templateNumber = templateReturn(n);
     const NodePtr templateNode = templateNumber ? doc_.device(*templateNumber) : nullptr;
@@ -74,31 +73,30 @@ void Writer::writeReturn(size_t n) {
     }
     if (templateNode && effects.size() == 1 && effects[0]->sourceApp == "Reason" && !effects[0]->stock &&
         !effects[0]->eq && toBytes(effects[0]->pluginID) == kindOf(*templateNode)) {
-        returnDevices_.push_back(*templateNumber);
-        bypassOrReport(fx.name, *effects[0], *templateNode);
-        return;
+        effects_.bypassOrReport(fx.name, *effects[0], *templateNode);
+        return {*templateNumber};
     }
-    std::vector<int64_t> chain = addInserts(fx, std::nullopt, nullptr, std::nullopt);
+    std::vector<int64_t> chain = effects_.addInserts(fx, std::nullopt, nullptr, std::nullopt);
     if (chain.empty() && !effects.empty()) {
         if (templateNumber) doc_.removeDevice(*templateNumber);
         emptyReturnTodo(fx, n);
-        return;
+        return {};
     }
     if (chain.empty()) {
         auto gain = std::make_shared<Plugin>(fx.name);
         gain->stock = StockFX::newStock("gain", "reason.GainTool", {});
-        chain = addInserts(fx, std::nullopt, nullptr, std::vector<PluginPtr>{gain});
+        chain = effects_.addInserts(fx, std::nullopt, nullptr, std::vector<PluginPtr>{gain});
     }
-    append(returnDevices_, chain);
     if (const NodePtr head = doc_.device(chain.front())) setDesc(*head, chain.front(), fx.name);
     if (templateNumber) doc_.removeDevice(*templateNumber);
     const auto send = static_cast<int64_t>(2 * n);
     doc_.stereo(chain.front(), 0, masterDevice, send);
     doc_.cable(audioCableHead, masterDevice, send, chain.back(), 0);
     doc_.cable(audioCableHead, masterDevice, send + 1, chain.back(), 1);
+    return chain;
 }
 
-void Writer::emptyReturnTodo(const Track& fx, size_t n) {
+void MasterSection::emptyReturnTodo(const Track& fx, size_t n) {
     const std::string number = std::to_string(n + 1);
     Todo::add(song_, Todo{.track = fx.name,
                           .kind = "track",
@@ -110,7 +108,7 @@ void Writer::emptyReturnTodo(const Track& fx, size_t n) {
                                     " in Reason's Master Section (cabled to its FX " + number + " send and return)."});
 }
 
-void Writer::writeMaster() {
+void MasterSection::writeMaster() {
     const NodePtr master = doc_.device(masterDevice);
     if (!master) throw ConversionError(templateDamaged, "ReasonWriter-745");
     std::vector<PluginPtr> folded;
@@ -121,7 +119,7 @@ void Writer::writeMaster() {
     folderTodos(song_);
 }
 
-double Writer::masterGain(std::vector<PluginPtr>& folded) const {
+double MasterSection::masterGain(std::vector<PluginPtr>& folded) const {
     std::set<Serial> automated;
     for (const AutomationPtr& lane : song_.master->automation) {
         if (const PluginPtr plugin = lane->target.plugin.lock()) automated.insert(plugin->serial());
@@ -140,15 +138,15 @@ double Writer::masterGain(std::vector<PluginPtr>& folded) const {
     return level;
 }
 
-void Writer::masterTodos(const std::vector<PluginPtr>& folded, double level) {
-    for (const PluginPtr& plugin : song_.master->plugins) dropTodos("Master", *plugin);
+void MasterSection::masterTodos(const std::vector<PluginPtr>& folded, double level) {
+    for (const PluginPtr& plugin : song_.master->plugins) dropTodos(song_, "Master", *plugin);
     for (const PluginPtr& plugin : song_.master->plugins) {
         if (contains(folded, plugin)) {
             Todo::plugin(song_, "Master", *plugin,
                          fmt::format("written into the Master Section's level ({:+.1f} dB)",
                                      lookUp(plugin->stock->params, "gain").value_or(0)));
         } else if (plugin->role == PluginRole::audioFX) {
-            lost_.push_back("master effect " + plugin->name);
+            report_.lost.push_back("master effect " + plugin->name);
             Todo::plugin(song_, "Master", *plugin,
                          "not written: the converter writes no effects on Reason's Master Section (its insert "
                          "holds the template's mastering suite)");
@@ -165,7 +163,7 @@ void Writer::masterTodos(const std::vector<PluginPtr>& folded, double level) {
     }
 }
 
-void Writer::masterAutomation(double level) {
+void MasterSection::masterAutomation(double level) {
     NodePtr masterTrack;
     for (const NodePtr& track : kidsOf(doc_.trackList)) {
         if (!masterTrack && trackDevice(*track) == masterDevice) masterTrack = track;
@@ -179,9 +177,9 @@ void Writer::masterAutomation(double level) {
                                        volume > 0 ? level / volume : 1, false, past);
             if (!written) continue;
             kidsOf(need(masterTrack, "LNCT", templateDamaged)).push_back(std::move(written));
-            ++counts_["automation_lanes"];
+            ++report_.counts["automation_lanes"];
         } else {
-            lost_.push_back("master " + std::string(rawValue(lane->target.kind)) + " automation");
+            report_.lost.push_back("master " + std::string(rawValue(lane->target.kind)) + " automation");
         }
     }
     past.warn("the master", song_.warnings);

@@ -87,8 +87,8 @@ void Writer::kitTodos(const Track& group, const std::vector<TrackPtr>& pads, con
              "Load the samples into the NN-XT on that track by hand to play the kit.");
         return;
     }
-    ++counts_["sxt"];
-    ++counts_["drum_kits"];
+    ++report_.counts["sxt"];
+    ++report_.counts["drum_kits"];
     const std::string file = fileName(patch.patch);
     todo("plays as audio: each pad (" + join(played, ", ") +
              ") is an audio track playing its hits rendered with its samples; the kit's notes are on the muted "
@@ -128,7 +128,7 @@ void Writer::samplerAudioWarning() {
         "its samples (pitch, velocity, envelope, voices, fades); the notes are on muted tracks \"… (NN-XT)\" with "
         "an empty NN-XT, and an NN-XT patch (.sxt) with the samples is written beside the song for each",
         counted(std::ssize(samplerAudioNames_), "track"), join(samplerAudioNames_, ", ")));
-    counts_["sampler_audio_tracks"] = std::ssize(samplerAudioNames_);
+    report_.counts["sampler_audio_tracks"] = std::ssize(samplerAudioNames_);
 }
 
 int64_t Writer::addSampler(const Track& track, const Plugin& instrument, Nodes& list,
@@ -145,7 +145,7 @@ int64_t Writer::addSampler(const Track& track, const Plugin& instrument, Nodes& 
     strip.output = track.channel->output;
     takeEffects(strip, *track.channel, false);
     loseArps(track, renderedArp);
-    plan_.mixes[audio->serial()] = mixOf(track);
+    mixes_[audio->serial()] = mixOf(track);
     const int64_t added = addAudio(*audio, list);
     const auto todo = [&](const std::string& problem, const std::string& action) {
         Todo::plugin(song_, track.name, instrument, problem)->action = action;
@@ -180,7 +180,7 @@ Writer::Mixed Writer::mixClip(const Track& track, const Track& rendering) {
     // Its own folder by serial keeps the streams of tracks of one name apart; the file is never written.
     const Path file = rendering.audioClips.front()->file.parent_path() / "mixdown" /
                       std::to_string(static_cast<uint64_t>(track.serial())) / (track.name + ".wav");
-    if (!streams_.add(file, std::move(audio), lost_)) return {};
+    if (!streams_.add(file, std::move(audio), report_.lost)) return {};
     auto clip = std::make_shared<AudioClip>(mix->start(), mix->length(), file);
     clip->srcEnd = static_cast<double>(mix->frames()) / mix->rate();
     clip->name = track.name;
@@ -202,7 +202,7 @@ void Writer::nnxtPath(const Track& track, const Plugin& instrument, Nodes& list,
                  join(patch.losses, ", ") + "); the notes are on the muted track '" + nnxtName + "'",
              "Load the samples into the NN-XT on that track by hand to edit it as an instrument.");
     } else {
-        ++counts_["sxt"];
+        ++report_.counts["sxt"];
         const std::string file = fileName(patch.patch);
         todo("plays as audio: the audio track '" + track.name +
                  "' plays its notes rendered with its samples; the "
@@ -222,7 +222,7 @@ void Writer::nnxtPath(const Track& track, const Plugin& instrument, Nodes& list,
 
 double Writer::nnxtTrack(const Track& track, const std::string& name, const SamplerPtr& sampler,
                          const std::vector<int>& velocities, double volume, double pan, FolderMix mix, Nodes& list) {
-    const int64_t id = deviceNumbers_.take(2);
+    const int64_t id = rack_.numbers.take(2);
     NodePtr device = seeds_.nnxtSeed()->copy();
     setDesc(*device, id, name);
     NodePtr channel = doc_.templateDevices.at(mixChannel)->copy();
@@ -247,13 +247,13 @@ double Writer::nnxtTrack(const Track& track, const std::string& name, const Samp
     setDevColor(*channel, colour);
     kidsOf(doc_.devices).push_back(device);
     kidsOf(doc_.devices).push_back(channel);
-    rackColumns_.push_back({id, id + 1});
-    channelPlan_.push_back(id + 1);
+    rack_.columns.push_back({id, id + 1});
+    rack_.channels.push_back(id + 1);
     doc_.addPlanEntry(id + 1);
     doc_.cableChannel(id + 1, id);
     addNoteTrack(working, id, colour, false, list);  // muted at its mixer channel
-    ++counts_["tracks"];
-    ++counts_["nnxt"];
+    ++report_.counts["tracks"];
+    ++report_.counts["nnxt"];
     return carry;
 }
 

@@ -1,28 +1,26 @@
-// The song's length and timeline, the rack, the mixer plan and the song settings.
+#include "formats/reason/write/Song.h"
+
 #include <fmt/format.h>
 
 #include "base/ByteReader.h"
 #include "base/ByteWriter.h"
+#include "base/Collections.h"
 #include "base/Numbers.h"
-#include "formats/reason/write/Writer.h"
+#include "formats/reason/format/Leaves.h"
+#include "formats/reason/format/Sequencer.h"
+#include "formats/reason/write/DeviceNodes.h"
+#include "formats/reason/write/SongParts.h"
+#include "model/TempoMap.h"
 
 namespace trell::ReasonWriter {
 
-void Writer::loseTimeline() {
-    for (size_t i = 0; i < song_.markers.size(); ++i) lost_.push_back("marker");
-    for (size_t i = 1; i < song_.meter.size(); ++i) lost_.push_back("time signature change");
+void loseTimeline(const Project& song, std::vector<std::string>& lost) {
+    for (size_t i = 0; i < song.markers.size(); ++i) lost.push_back("marker");
+    for (size_t i = 1; i < song.meter.size(); ++i) lost.push_back("time signature change");
 }
 
-void Writer::startCounts() {
-    for (const char* key :
-         {"tracks", "notes", "midi_clips", "folders", "automation_lanes", "audio_clips", "vst3", "midi_out"}) {
-        counts_[key] = 0;
-    }
-}
-
-void Writer::writeRackAndSettings(int64_t sequencerTracks) {
-    samplerAudioWarning();
-    writeRack();
+void SongSettings::write(int64_t sequencerTracks, const std::vector<int64_t>& returnDevices) {
+    writeRack(returnDevices);
     writePlan();
     doc_.rootFolder->raw =
         tfdc("Root", std::ranges::count_if(kidsOf(doc_.trackList), [](const NodePtr& n) { return !n->isLeaf(); }), true,
@@ -59,17 +57,17 @@ void Writer::writeRackAndSettings(int64_t sequencerTracks) {
     wwwiSet(*wwwi, "SONGTIMESIGNATURES", signature);
     wwwiSet(*wwwi, "SONGLENGTHPPQ", std::to_string(plan_.songTicks));
     wwwiSet(*wwwi, "SONGLENGTHMS", std::to_string(milliseconds));
-    add45IL(*doc_.song, kinds_, seeds_);
+    add45IL(*doc_.song, rack_.effectKinds, seeds_);
 }
 
-double Writer::lengthInSeconds(double tempo) const {
+double SongSettings::lengthInSeconds(double tempo) const {
     const double beats = static_cast<double>(plan_.songTicks) / (ticksPerBar / 4);
     const bool changes = song_.tempo.size() >= 2 &&
                          std::ranges::all_of(song_.tempo, [](const TempoPoint& point) { return point.bpm > 0; });
     return changes ? TempoMap(song_.tempo).b2s(beats) : beats * 60 / tempo;
 }
 
-void Writer::writeRack() {
+void SongSettings::writeRack(const std::vector<int64_t>& returnDevices) {
     const NodePtr rack = need(doc_.song, "RACK", templateDamaged);
     const ByteReader in(rack->raw, std::endian::big);
     const std::optional<uint32_t> count = in.tryAt<uint32_t>(5);
@@ -88,12 +86,12 @@ void Writer::writeRack() {
             if (first != column.end()) {
                 std::erase_if(column, [](int64_t id) { return id == 3 || id == 4; });
                 const auto master = std::ranges::find(column, masterDevice);
-                column.insert(master + 1, returnDevices_.begin(), returnDevices_.end());
+                column.insert(master + 1, returnDevices.begin(), returnDevices.end());
             }
         }
         columns.push_back(std::move(column));
     }
-    append(columns, rackColumns_);
+    append(columns, rack_.columns);
     Bytes raw(rack->raw.begin(), rack->raw.begin() + 5);
     append(raw, u32Bytes(std::ssize(columns)));
     for (const auto& column : columns) {
@@ -104,9 +102,9 @@ void Writer::writeRack() {
     rack->raw = std::move(raw);
 }
 
-void Writer::writePlan() {
+void SongSettings::writePlan() {
     const NodePtr plan = need(doc_.song, "PLAN", templateDamaged);
-    if (channelPlan_.empty()) {
+    if (rack_.channels.empty()) {
         std::erase(kidsOf(doc_.song), plan);
         const NodePtr routing = need(doc_.song, "MRBC", templateDamaged);
         routing->raw.resize(std::min<size_t>(routing->raw.size(), 5));
@@ -116,11 +114,11 @@ void Writer::writePlan() {
     }
     plan->raw.resize(std::min<size_t>(plan->raw.size(), 5));
     plan->raw.resize(5, 0);
-    append(plan->raw, u32Bytes(std::ssize(channelPlan_)));
-    for (const int64_t id : channelPlan_) append(plan->raw, u32Bytes(id));
+    append(plan->raw, u32Bytes(std::ssize(rack_.channels)));
+    for (const int64_t id : rack_.channels) append(plan->raw, u32Bytes(id));
 }
 
-double Writer::writeTempo() {
+double SongSettings::writeTempo() {
     std::set<int64_t> distinct;
     for (const TempoPoint& point : song_.tempo)
         distinct.insert(clampToInteger<int64_t>(roundHalfEven(point.bpm * 1000)));

@@ -7,13 +7,14 @@
 
 namespace trell::ReasonWriter {
 
-int64_t Writer::writeTracks() {
+int64_t Writer::write() {
     outputTodos();
     Nodes list = kidsOf(doc_.trackList);
     int64_t written = 2;  // the transport and the master
     for (const TrackPtr& track : song_.tracks) written += addTrack(*track, list);
     doc_.trackList->kids = std::move(list);
     if (!inputTracks_.empty()) writeInputTable();
+    samplerAudioWarning();
     return written;
 }
 
@@ -41,20 +42,6 @@ void Writer::writeInputTable() {
     table->raw = std::move(raw);
 }
 
-void Writer::bypassOrReport(const std::string& track, const Plugin& plugin, Node& device) {
-    if (plugin.enabled || setBypass(device)) return;
-    Todo::plugin(song_, track, plugin,
-                 "bypassed in the source, but written active: its Reason device has no bypass switch the converter can "
-                 "set");
-}
-
-void Writer::dropTodos(const std::string& track, const Plugin& plugin) {
-    const std::string what = Todo::label(plugin);
-    std::erase_if(song_.todo, [&](const TodoPtr& entry) {
-        return entry->track == track && entry->what == what && entry->kind != "track";
-    });
-}
-
 int Writer::trackIndex(const Track& track, const Node& device) const {
     if (const std::optional<int> nearest = Colours::reasonIndex(track.color)) return *nearest;
     if (const NodePtr desc = device.child("DESC")) {
@@ -64,15 +51,15 @@ int Writer::trackIndex(const Track& track, const Node& device) const {
 }
 
 FolderMix Writer::mixOf(const Track& track) const {
-    const FolderMix* mix = findValue(plan_.mixes, track.serial());
+    const FolderMix* mix = findValue(mixes_, track.serial());
     return mix ? *mix : FolderMix{};
 }
 
 void Writer::foldGroup(const Track& group) {
-    for (const PluginPtr& plugin : group.channel->plugins) dropTodos(group.name, *plugin);
+    for (const PluginPtr& plugin : group.channel->plugins) dropTodos(song_, group.name, *plugin);
     for (const PluginPtr& plugin : group.channel->plugins) {
         if (plugin->partOfPrevious) continue;
-        lost_.push_back("effect " + plugin->name);
+        report_.lost.push_back("effect " + plugin->name);
         Todo::plugin(song_, group.name, *plugin,
                      "not written: a Reason folder has no mixer channel, so a group's effects are left out");
     }
@@ -95,7 +82,7 @@ void Writer::outputTodos() {
         if (bus && bus.get() != group && bus.get() != &track && !leftOut.contains(track.serial())) {
             const char* written =
                 track.kind == TrackKind::returnTrack ? "its FX return in Reason" : "its Reason mixer channel";
-            lost_.push_back("routing of '" + track.name + "' through '" + bus->name + "'");
+            report_.lost.push_back("routing of '" + track.name + "' through '" + bus->name + "'");
             Todo::add(song_, Todo{.track = track.name,
                                   .kind = "track",
                                   .what = "output",
@@ -114,15 +101,15 @@ void Writer::addNoteTrack(const Track& track, int64_t device, int colour, bool m
     NodePtr notes = doc_.sequencerTrack(device, colour, false);
     need(notes, "TRDC", templateDamaged)->raw[TrackHeadLayout::muted] = muted ? 1 : 0;
     const NodePtr prototype = path(notes, {"LNCT", "LANF"});
-    std::vector<NoteLane> lanes = noteLanes(track, lost_, song_.warnings, colour);
+    std::vector<NoteLane> lanes = noteLanes(track, report_.lost, song_.warnings, colour);
     if (lanes.empty()) lanes.emplace_back();
     Nodes written;
     for (size_t i = 0; i < lanes.size(); ++i) {
         NodePtr lane = prototype->copy();
         setNoteLane(*lane, fmt::format("Lane {}", i + 1), lanes[i]);
-        counts_["controller_lanes"] += lanes[i].controllerLanes;
-        counts_["midi_clips"] += lanes[i].clipCount;
-        counts_["notes"] += lanes[i].noteCount;
+        report_.counts["controller_lanes"] += lanes[i].controllerLanes;
+        report_.counts["midi_clips"] += lanes[i].clipCount;
+        report_.counts["notes"] += lanes[i].noteCount;
         path(lane, {"LCCT"})->kids = std::move(lanes[i].clips);
         written.push_back(std::move(lane));
     }
@@ -150,7 +137,7 @@ int64_t Writer::addTrack(Track& track, Nodes& list, const std::optional<std::str
                 "FORM", "TFFM",
                 Nodes{Node::leaf("TFDC", tfdc(track.name, inside, false, Colours::reasonIndex(track.color))),
                       std::make_shared<Node>("CAT ", "TFCT", std::move(children))}));
-            ++counts_["folders"];
+            ++report_.counts["folders"];
             return added + 1;
         }
         append(list, children);
@@ -166,7 +153,7 @@ int64_t Writer::addGroupNotes(const Track& group, Nodes& children) {
     auto notes = std::make_shared<Track>(group.name, TrackKind::instrument);
     notes->color = group.color;
     notes->midiClips = group.midiClips;
-    plan_.mixes[notes->serial()] = group.children.empty() ? mixOf(group) : mixOf(*group.children.front());
+    mixes_[notes->serial()] = group.children.empty() ? mixOf(group) : mixOf(*group.children.front());
     groupNoteTracks_.push_back(notes);
     Todo::add(song_, Todo{.track = group.name,
                           .kind = "track",
@@ -204,7 +191,7 @@ Nodes Writer::channelLanes(const Track& track) {
                 autoLane(lane->target.kind, *range, lane->points, plan_.songTicks, mix.gain, mix.muted, past);
             if (written) lanes.push_back(std::move(written));
         } else {
-            lost_.push_back(std::string(rawValue(lane->target.kind)) + " automation");
+            report_.lost.push_back(std::string(rawValue(lane->target.kind)) + " automation");
         }
     }
     past.warn("'" + track.name + "'", song_.warnings);

@@ -1,4 +1,5 @@
-// The state of one Reason write, and the steps that share it. One `Writer` lives for one write.
+// The stage of a Reason write that adds the song's tracks to the sequencer, with the devices that play them and the
+// audio their clips play. One `Writer` lives for one write.
 #pragma once
 
 #include <array>
@@ -17,10 +18,13 @@
 #include "formats/reason/format/Leaves.h"
 #include "formats/reason/format/Sequencer.h"
 #include "formats/reason/write/DeviceNodes.h"
+#include "formats/reason/write/Inserts.h"
 #include "formats/reason/write/NNXTPatch.h"
 #include "formats/reason/write/Plan.h"
+#include "formats/reason/write/Rack.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "formats/reason/write/Recordings.h"
+#include "formats/reason/write/Report.h"
 #include "formats/reason/write/Seeds.h"
 #include "formats/reason/write/SongParts.h"
 #include "formats/reason/write/Streams.h"
@@ -30,36 +34,25 @@ namespace trell::ReasonWriter {
 
 using namespace Reason;
 
-inline constexpr int64_t midiOutSeed = 23;
-inline constexpr int64_t vst3InstrumentSeed = 24;
-inline constexpr int64_t vst3EffectSeed = 26;
-
-// The numbers of the devices a write adds, handed out in order. The template's own devices keep the numbers below
-// the first.
-class DeviceNumbers {
-public:
-    static constexpr int64_t first = 21;
-
-    // `count` numbers in a row (an instrument and its mixer channel take two); the first of them.
-    int64_t take(int64_t count = 1) {
-        const int64_t taken = next_;
-        next_ += count;
-        return taken;
-    }
-    // The number the next device gets.
-    int64_t next() const { return next_; }
-
-private:
-    int64_t next_ = first;
-};
-
-// One song being written: the template being edited and what the track writers share.
 class Writer {
 public:
-    Writer(Project& song, Path output, std::optional<Path> work)
-        : song_(song), output_(std::move(output)), work_(std::move(work)), seeds_(seedsFolder()) {}
+    Writer(Project& song, const SeedFolder& seeds, const Library& library, const Plan& plan, TemplateSong& doc,
+           Report& report, Rack& rack, Effects& effects)
+        : song_(song),
+          seeds_(seeds),
+          library_(library),
+          plan_(plan),
+          report_(report),
+          doc_(doc),
+          rack_(rack),
+          effects_(effects),
+          mixes_(plan.mixes) {}
 
-    Counts write();
+    // The sequencer's tracks, the devices they play and the mixer channels of those; the number of sequencer tracks,
+    // the transport's and the master's among them (a folder takes none).
+    int64_t write();
+    // The audio streams the tracks' clips play, given away to the song file.
+    SongStreams& streams() { return streams_; }
 
 private:
     // The recordings an audio track's clips play.
@@ -69,28 +62,7 @@ private:
         std::map<std::tuple<std::string, double, double>, int64_t> indexes;
     };
 
-    // The run: ReasonWriter.cpp.
-    void writeFile();
-    void report();
-
-    // Returns and the master: Mixer.cpp.
-    void loadLibrary();
-    // The returns past the Master Section's FX sends, and the sends to them, are left out.
-    void loseExtraReturns();
-    void writeReturns();
-    // The return on FX send `n`: the template's own device when that is its one effect, else its chain of inserts.
-    void writeReturn(size_t n);
-    void emptyReturnTodo(const Track& fx, size_t n);
-    void writeMaster();
-    // The master's level with its plain gain effects folded in; `folded` gets those effects.
-    double masterGain(std::vector<PluginPtr>& folded) const;
-    void masterTodos(const std::vector<PluginPtr>& folded, double level);
-    // The master's volume lane, on the template's master track; the level the gains folded in scales it.
-    void masterAutomation(double level);
-
     // Sequencer tracks and folders: Tracks.cpp.
-    // The number of sequencer tracks written, the transport's and the master's among them; a folder takes none.
-    int64_t writeTracks();
     // The hardware input tracks, by their position among all sequencer tracks; a folder takes no number.
     void writeInputTable();
     int64_t addTrack(Track& track, Nodes& list, const std::optional<std::string>& kit = std::nullopt);
@@ -108,10 +80,6 @@ private:
     int trackIndex(const Track& track, const Node& device) const;
     FolderMix mixOf(const Track& track) const;
     Nodes channelLanes(const Track& track);
-    // A plug-in switched off in the source is written bypassed, or reported when its device has no switch for it.
-    void bypassOrReport(const std::string& track, const Plugin& plugin, Node& device);
-    // Reports for the effects of a plug-in that earlier steps listed, before this writer says its own.
-    void dropTodos(const std::string& track, const Plugin& plugin);
     static void copyMix(Channel& to, const Channel& from);
     // The effects, without instruments and the note effects that players stand for. With `audioOnly`, MIDI effects
     // stay behind too.
@@ -181,58 +149,20 @@ private:
     NodePtr recordingNode(const SongStreams::Stream& stream, int64_t index, const std::string& name, double tempo,
                           bool follows);
 
-    // Insert effects and their devices: Inserts.cpp.
-    // The effects of a chain, cabled in series; on a mixer channel, between its send and return.
-    std::vector<int64_t> addInserts(const Track& track, std::optional<int64_t> channel, const NodePtr& channelNode,
-                                    const std::optional<std::vector<PluginPtr>>& given);
-    // A rack of parallel chains: a Spider Audio splits, each chain plays, a Line Mixer sums, all in a Combinator.
-    std::optional<int64_t> combinator(const Track& track, const Plugin& rack);
-    // The Combinator holding the rack's devices.
-    NodePtr combinatorBox(const Track& track, const Plugin& rack, const Node& seed, int64_t n,
-                          const std::vector<int64_t>& held);
-    // The Spider Audio into each chain, each chain into the Line Mixer, and the sum out of the Combinator.
-    void cableCombinator(const Track& track, const Plugin& rack, int64_t n, int64_t m,
-                         const std::vector<std::vector<int64_t>>& chains);
-    std::optional<VST3Description> vst3Of(const Track& track, const Plugin& plugin);
-    int64_t vst3Effect(const Track& track, const Plugin& plugin, const VST3Description& vst3);
-    int64_t effectDevice(const Track& track, const Plugin& plugin, ReasonFX::DeviceChoice choice, const Node& seed);
-
-    // The timeline, the rack and the song settings: Song.cpp.
-    void startCounts();
-
-private:
-    // The song keeps one time signature, its first, and no markers.
-    void loseTimeline();
-    void writeRackAndSettings(int64_t sequencerTracks);
-    void writeRack();
-    void writePlan();
-    double writeTempo();
-    // The song's length in ticks, in time: at the tempo, or along the tempo's changes.
-    double lengthInSeconds(double tempo) const;
-
     Project& song_;
-    Path output_;
-    std::optional<Path> work_;
-    SeedFolder seeds_;
-    Plan plan_;
+    const SeedFolder& seeds_;
+    const Library& library_;
+    const Plan& plan_;
+    Report& report_;
+    TemplateSong& doc_;  // the song being written
+    Rack& rack_;
+    Effects& effects_;
+
+    FolderMixes mixes_;  // the plan's, and those of the tracks made for the writing
+    SongStreams streams_;
     UniqueNames patchNames_;
     std::vector<std::string> samplerAudioNames_;
-    Counts counts_;
-    std::vector<std::string> lost_;
-
-    TemplateSong doc_;  // the song being written
-    std::vector<std::string> vst3Notes_;
-    std::vector<TodoPtr> vst3Todos_;
-    std::vector<NodePtr> inputTracks_;  // audio tracks that record a hardware input
-    SongStreams streams_;
-    std::map<int64_t, NodePtr> library_;
-    std::pair<NodePtr, NodePtr> arp_;
-
-    DeviceNumbers deviceNumbers_;
-    std::vector<int64_t> returnDevices_;
-    std::vector<std::vector<int64_t>> rackColumns_;
-    std::vector<int64_t> channelPlan_;
-    std::vector<Bytes> kinds_;
+    std::vector<NodePtr> inputTracks_;       // audio tracks that record a hardware input
     std::vector<TrackPtr> groupNoteTracks_;  // made for the writing, and alive as long as it
     std::string currentPlayer_;
 };
