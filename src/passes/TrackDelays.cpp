@@ -52,11 +52,9 @@ void apply(Project& song, const WriterHolds& target) {
     Played played{TempoMap(song.tempo), target};
     for (const TrackPtr& track : song.tracks) played.play(*track, 0);
     if (played.tracks == 0) return;
-    std::string line =
-        fmt::format("{} played by moving {} clips and automation by as much ({})",
-                    counted(played.tracks, "track delay"), agreeing(played.tracks, "its track's", "their tracks'"),
-                    target.noTrackDelay.empty() ? displayName(target.format) + " has no track delay"
-                                                : std::string(target.noTrackDelay));
+    std::string line = fmt::format(
+        "{} played by moving {} clips and automation by as much ({})", counted(played.tracks, "track delay"),
+        agreeing(played.tracks, "its track's", "their tracks'"), target.whyNot(target.noTrackDelay, "track delay"));
     if (played.notesAtStart > 0)
         line += fmt::format("; {} that would start before the song's start {} at it",
                             counted(played.notesAtStart, "note"), agreeing(played.notesAtStart, "starts", "start"));
