@@ -93,7 +93,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
     checkPlugins(song, route.holds, options);
     FXMap::apply(song, route.target, options.fxChoices, numbers);
     InstMap::apply(song, route.target, options.instChoices, numbers);
-    Rex2::prepare(song, route.target, route.output);
+    Rex2::prepare(song, route.holds, route.output);
 
     PanLaw::apply(song, route.holds);
     Tracker::prepareMakeupGains(song, route.holds);
