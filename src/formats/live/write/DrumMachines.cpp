@@ -18,24 +18,24 @@ bool isDrumMachine(const Track& track) {
     });
 }
 
-Restore decideDrumRacks(W& writer, bool drumTracks) {
+Restore decideDrumRacks(Project& song, LivePresets& presets, bool drumTracks, std::set<Serial>& racks) {
     if (!drumTracks) {
-        for (const TrackPtr& track : writer.p.allTracks()) {
+        for (const TrackPtr& track : song.allTracks()) {
             if (!isDrumMachine(*track)) continue;
             const std::optional<std::string> problem =
-                writer.presets.drumRack()
+                presets.drumRack()
                     ? DrumPads::rackProblem(*track)
                     : fmt::format("Live's Drum Rack template (Core Library/{}) was not found", drumRackDemoSet);
             if (problem) {
-                writer.p.warnings.push_back(
+                song.warnings.push_back(
                     fmt::format("drum machine '{}' not written as a Drum Rack: {}", track->name, *problem));
             } else {
-                writer.racks.insert(track->serial());
+                racks.insert(track->serial());
             }
         }
     }
-    return DrumPads::split(writer.p, "Live", true,
-                           [&writer](const Track& track) { return !writer.racks.contains(track.serial()); });
+    return DrumPads::split(song, "Live", true,
+                           [&racks](const Track& track) { return !racks.contains(track.serial()); });
 }
 
 }  // namespace trell::AbletonWriter

@@ -10,8 +10,8 @@ namespace trell::AbletonWriter {
 // them.
 bool isDrumMachine(const Track& track);
 
-// Fills the writer's `racks`, warns for each drum machine that stays a group of pad tracks, and gives the pads of
-// those their notes. The result puts the song back.
-Restore decideDrumRacks(W& writer, bool drumTracks);
+// Fills `racks` with the drum machines that become Drum Racks, warns for each one that stays a group of pad tracks,
+// and gives the pads of those their notes. The result puts the song back.
+Restore decideDrumRacks(Project& song, LivePresets& presets, bool drumTracks, std::set<Serial>& racks);
 
 }  // namespace trell::AbletonWriter

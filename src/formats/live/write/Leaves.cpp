@@ -98,9 +98,9 @@ void LeafTrack::route() {
     if (!sequencer) throw ConversionError("Live template track layout");
     if (track.midiFrom.lock()) {
         if (midi) {
-            w.midiInputs.push_back({element, track.midiFrom, track.midiFromBeforeEffects});
+            w.routing.midiInput(element, track.midiFrom, track.midiFromBeforeEffects);
         } else {
-            ++w.midiInputsUnwritten;
+            w.routing.midiInputLost();
         }
     }
 }
@@ -263,7 +263,7 @@ void LeafTrack::launcherClips() {
 
 }  // namespace
 
-void W::leaf(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx, bool withMixer,
+void W::leaf(const TrackPtr& track, int groupID, const SetPlan& plan, bool withMixer,
              const std::optional<std::vector<AutomationPtr>>& givenLanes) {
     const bool midi = track->kind == TrackKind::instrument || track->kind == TrackKind::midi ||
                       (!track->midiClips.empty() && track->audioClips.empty());
@@ -271,9 +271,8 @@ void W::leaf(const TrackPtr& track, int groupID, int nRet, int nScenes, const Re
                                                        : withMixer ? midiLanes(track->channel)
                                                                    : std::vector<AutomationPtr>{};
     const int id = ++tid;
-    const XmlElement element =
-        newTrack(midi ? "MidiTrack" : "AudioTrack", track->name, withMixer ? track->channel : nullptr, groupID, id,
-                 nRet, nScenes, ridx, track->color);
+    const XmlElement element = newTrack(midi ? "MidiTrack" : "AudioTrack", track->name,
+                                        withMixer ? track->channel : nullptr, groupID, id, plan, track->color);
     writeDelay(element, track->delay);
     LeafTrack leafTrack{*this, *track, midi, element, {}, {}};
     leafTrack.route();
@@ -388,10 +387,10 @@ void routedTodo(Project& song, const Track& track, const Plugin& routed, const P
 
 }  // namespace
 
-void W::leafRouted(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx) {
+void W::leafRouted(const TrackPtr& track, int groupID, const SetPlan& plan) {
     const auto route = midiFxRoute(*track);
     if (!route) {
-        leaf(track, groupID, nRet, nScenes, ridx, true, std::nullopt);
+        leaf(track, groupID, plan, true, std::nullopt);
         return;
     }
     const auto& [routed, player] = *route;
@@ -399,12 +398,12 @@ void W::leafRouted(const TrackPtr& track, int groupID, int nRet, int nScenes, co
 
     const TrackPtr playing = playingTrack(*track, player);
     sendsOnly.insert(playing->serial());
-    leaf(playing, groupID, nRet, nScenes, ridx, true, std::nullopt);
+    leaf(playing, groupID, plan, true, std::nullopt);
     const int playingID = tid;
 
     const TrackPtr instrument = instrumentTrack(*track, routed);
     midiFrom[instrument->serial()] = {playingID, playing->name, player->name};
-    leaf(instrument, groupID, nRet, nScenes, ridx, true, std::nullopt);
+    leaf(instrument, groupID, plan, true, std::nullopt);
     ++stats["midi_fx_routed"];
     if (!track->audioClips.empty())
         p.warnings.push_back(

@@ -5,9 +5,7 @@
 #include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "base/Limits.h"
-#include "base/NumberText.h"
 #include "base/Text.h"
-#include "files/Gzip.h"
 #include "files/Safety.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/write/AbletonWriter.h"
@@ -17,63 +15,18 @@
 #include "model/Colours.h"
 #include "model/Flatten.h"
 #include "model/LiveTaper.h"
-#include "platform/FileSystem.h"
-#include "platform/Output.h"
 
 namespace trell::AbletonWriter {
-namespace {
-
-LoadedFile parseLive(ByteView bytes) {
-    LoadedFile file{Gzip::isGzip(bytes) ? XmlDocument::parse(Gzip::decompress(bytes, Limits::inflatedDocumentBytes))
-                                        : XmlDocument::parse(bytes),
-                    {}};
-    file.root = file.doc.root();
-    return file;
-}
-
-// A default set holds no clips, but a set that stands in for one may: its tracks' clips and envelopes are not the
-// song's, and would otherwise be copied into every track.
-void clearContent(XmlElement track) {
-    walk(track, [](XmlElement element) {
-        const std::string_view name = element.name();
-        if (name == "ArrangerAutomation") element.child("Events").removeChildren();
-        if (name == "ClipSlot") element.child("ClipSlot/Value").removeChildren();
-        if (name == "AutomationEnvelopes") element.child("Envelopes").removeChildren();
-        if (name == "TakeLanes") element.child("TakeLanes").removeChildren();
-    });
-}
-
-}  // namespace
-
 W::W(Project& song, Path output, Path templateFile)
     : p(song),
       out(std::move(output)),
-      set(parseLive(readFile(templateFile))),
+      set(std::move(templateFile)),
+      nextPointee(set.firstFreeId()),
       tempo(song.tempo),
-      templateURL(std::move(templateFile)),
-      presets(templateURL) {
+      presets(set.file()) {
     for (const char* key : {"tracks", "midi_clips", "notes", "audio_clips", "slot_clips", "audio_files", "locators",
                             "tempo_points", "meter_points", "automation_lanes", "automation_points"})
         stats[key] = 0;
-    root = set.root;
-    const std::string where = templateURL.string();
-    if (!root || !root.child("LiveSet")) throw ConversionError("bad Live template " + where);
-    ls = root.child("LiveSet");
-    const auto version = root.attr("MinorVersion");
-    if (!version || !version->starts_with("12."))
-        throw ConversionError(fmt::format("unexpected Live template version {}: {}", version.value_or("?"), where));
-    nextPointee = parseInteger(ls.value("NextPointeeId").value_or("")).value_or(0);
-    tracksEl = ls.child("Tracks");
-    if (!tracksEl) throw ConversionError("Live template has no Tracks");
-    for (const XmlElement& track : tracksEl.kids()) {
-        if (!proto.contains(track.name())) proto.emplace(std::string(track.name()), protoDoc.root().appendCopy(track));
-    }
-    for (const char* needed : {"MidiTrack", "AudioTrack", "ReturnTrack"}) {
-        if (!proto.contains(needed)) throw ConversionError(fmt::format("Live template has no {}: {}", needed, where));
-    }
-    tracksEl.removeChildren();
-    for (const auto& [name, prototype] : proto) clearContent(prototype);
-    ls.child("MainTrack/AutomationEnvelopes/Envelopes").removeChildren();
 }
 
 std::string volumeText(double gain) { return fmt::format("{:+.1f}", 20 * std::log10(gain)); }
@@ -102,18 +55,6 @@ void W::freshIds(XmlElement subtree) {
 
 namespace {
 
-// The return tracks, each with its place among them.
-std::pair<std::vector<TrackPtr>, ReturnIndex> returnTracks(const Project& song) {
-    std::vector<TrackPtr> returns;
-    ReturnIndex ridx;
-    for (const TrackPtr& track : song.allTracks()) {
-        if (track->kind != TrackKind::returnTrack) continue;
-        ridx[track->serial()] = static_cast<int>(returns.size());
-        returns.push_back(track);
-    }
-    return {std::move(returns), std::move(ridx)};
-}
-
 // As many scenes as the template, the song or its highest launcher slot needs; at least one.
 int sceneCount(const Project& song, XmlElement liveSet) {
     int count = static_cast<int>(liveSet.child("Scenes").kids().size());
@@ -126,45 +67,54 @@ int sceneCount(const Project& song, XmlElement liveSet) {
 
 }  // namespace
 
-Counts W::write() {
+SetPlan planSet(const Project& song, XmlElement liveSet, std::set<Serial> racks) {
     // Each track holds the whole of Live's track layout, a thousand elements and some 200 KB of memory while the set
     // is built, whatever it plays; a set of more is no song that Live could work with.
     constexpr int64_t mostTracks = 3000;
-    if (const int64_t tracks = std::ssize(p.allTracks()); tracks > mostTracks) {
+    if (const int64_t tracks = std::ssize(song.allTracks()); tracks > mostTracks) {
         throw ConversionError(
             fmt::format("Live writer: {} tracks are more than the {} a set is written with here", tracks, mostTracks));
     }
-    const auto [returns, ridx] = returnTracks(p);
-    const int nScenes = sceneCount(p, ls);
-    checkLimit(nScenes, Limits::clipRepeats, "scenes");
+    SetPlan plan;
+    for (const TrackPtr& track : song.allTracks()) {
+        if (track->kind != TrackKind::returnTrack) continue;
+        plan.returnIndex[track->serial()] = static_cast<int>(plan.returns.size());
+        plan.returns.push_back(track);
+    }
+    plan.scenes = sceneCount(song, liveSet);
+    checkLimit(plan.scenes, Limits::clipRepeats, "scenes");
     // Every track holds a slot for each scene and a send for each return track: a small song can ask for millions.
-    const double slotsPerTrack = nScenes + static_cast<double>(returns.size());
-    checkLimit(slotsPerTrack * static_cast<double>(p.allTracks().size()), Limits::trackSlots, "clip slots and sends");
-    if (!ls.child("Scenes") || !ls.child("SendsPre")) throw ConversionError("Live template layout");
-    scenes(ls.child("Scenes"), nScenes);
-    sendSwitches(returns);
+    const double slotsPerTrack = plan.scenes + static_cast<double>(plan.returns.size());
+    checkLimit(slotsPerTrack * static_cast<double>(song.allTracks().size()), Limits::trackSlots,
+               "clip slots and sends");
+    plan.racks = std::move(racks);
+    return plan;
+}
+
+Counts W::write(const SetPlan& plan) {
+    if (!set.liveSet().child("Scenes") || !set.liveSet().child("SendsPre"))
+        throw ConversionError("Live template layout");
+    scenes(set.liveSet().child("Scenes"), plan.scenes);
+    sendSwitches(plan.returns);
     groovePool();
 
-    const int nRet = static_cast<int>(returns.size());
     for (const TrackPtr& track : p.tracks) {
-        if (track->kind != TrackKind::returnTrack) emit(track, -1, nRet, nScenes, ridx);
+        if (track->kind != TrackKind::returnTrack) emit(track, -1, plan);
     }
-    for (const TrackPtr& track : returns) {
+    for (const TrackPtr& track : plan.returns) {
         ++tid;
-        writeDelay(newTrack("ReturnTrack", track->name, track->channel, -1, tid, nRet, nScenes, ridx, track->color),
-                   track->delay);
+        writeDelay(newTrack("ReturnTrack", track->name, track->channel, -1, tid, plan, track->color), track->delay);
         losses.trackMidiLanes += static_cast<int>(midiLanes(track->channel).size());
         if (!track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty())
             p.warnings.push_back(
                 fmt::format("return track '{}': clips dropped (Live return tracks hold no clips)", track->name));
     }
-    routeToTracks();
-    routeMidiInputs();
+    routing.route(p);
     master();
     locators();
-    losses.say(p, isStandIn(templateURL), presets.standInTaken());
-    sv(ls, "NextPointeeId", nextPointee);
-    save();
+    losses.say(p, set.standIn(), presets.standInTaken());
+    sv(set.liveSet(), "NextPointeeId", nextPointee);
+    set.save(out);
     return stats;
 }
 
@@ -177,7 +127,7 @@ void W::sendSwitches(const std::vector<TrackPtr>& returns) {
                 fedBeforeFader.insert(target->serial());
         }
     }
-    const XmlElement sendsPre = ls.child("SendsPre");
+    const XmlElement sendsPre = set.liveSet().child("SendsPre");
     sendsPre.removeChildren();
     for (size_t i = 0; i < returns.size(); ++i)
         add(sendsPre, "SendPreBool", fedBeforeFader.contains(returns[i]->serial()), {{"Id", std::to_string(i)}});
@@ -195,7 +145,7 @@ void W::groovePool() {
         for (const AudioClipPtr& clip : track->audioClips) take(clip->groove);
         for (const auto& [scene, clip] : track->slots) take(clip.midi() ? clip.midi()->groove : clip.audio()->groove);
     }
-    const XmlElement list = ls.child("GroovePool/Grooves");
+    const XmlElement list = set.liveSet().child("GroovePool/Grooves");
     if (!list) throw ConversionError("Live template has no groove pool");
     list.removeChildren();
     for (const GroovePtr& groove : pool) {
@@ -238,7 +188,7 @@ void W::scenes(XmlElement scenesElement, int count) {
 }
 
 void W::master() {
-    const XmlElement main = ls.child("MainTrack");
+    const XmlElement main = set.liveSet().child("MainTrack");
     const XmlElement mixer = main.child("DeviceChain/Mixer");
     if (!main || !mixer) throw ConversionError("Live template has no MainTrack");
     sv(mixer, "Volume/Manual", std::clamp(p.master->volume, faderFloor, volumeTop));
@@ -305,7 +255,7 @@ void W::masterMeter(XmlElement main, XmlElement mixer) {
 }
 
 void W::locators() {
-    const XmlElement list = ls.child("Locators/Locators");
+    const XmlElement list = set.liveSet().child("Locators/Locators");
     if (!list) return;
     list.removeChildren();
     std::vector<Marker> markers = p.markers;
@@ -325,21 +275,15 @@ void W::locators() {
     stats["locators"] = count;
 }
 
-void W::save() {
-    const std::string text = set.doc.serialise("\t");
-    createFolders(out.parent_path());
-    const Path checked = Safety::newOutput(out);
-    writeNewFile(checked, Gzip::compress(asBytes(text)));
-}
-
 Counts writeScoped(Project& song, const Path& output, const std::optional<Path>& templateFile, bool drumTracks) {
     const Path checked = Safety::newOutput(output);
     LiveTaper::fitLogicCurves(song);
     flattenLogicCurves(song, "Ableton Live");
     const Path chosen = templateFile ? *templateFile : findTemplate();
     W writer(song, checked, chosen);
-    Restore split = decideDrumRacks(writer, drumTracks);
-    return writer.write();
+    std::set<Serial> racks;
+    Restore split = decideDrumRacks(song, writer.presets, drumTracks, racks);
+    return writer.write(planSet(song, writer.set.liveSet(), std::move(racks)));
 }
 
 Counts write(Project& song, const Path& output, const std::optional<Path>& templateFile, bool drumTracks) {

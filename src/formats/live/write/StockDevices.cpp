@@ -57,9 +57,9 @@ XmlElement W::stockEl(XmlElement devices, int id, const Plugin& plugin, const St
         const auto minor =
             std::ranges::find(schema, std::string("MinorVersion"), &std::pair<std::string, std::string>::first);
         const auto wanted = schemaKey(minor == schema.end() ? "" : minor->second);
-        const auto current = schemaKey(root.attr("MinorVersion").value_or(""));
+        const auto current = schemaKey(set.root().attr("MinorVersion").value_or(""));
         if (std::ranges::lexicographical_compare(current, wanted)) {
-            for (const auto& [attribute, value] : schema) root.setAttr(attribute, value);
+            for (const auto& [attribute, value] : schema) set.root().setAttr(attribute, value);
         }
     }
     const XmlElement device = presetCopy(devices, prototype, id);

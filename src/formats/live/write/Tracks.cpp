@@ -68,8 +68,7 @@ void W::sizeClipSlots(XmlElement track, int nScenes) {
 }
 
 // Volume, pan, switches and one send for each return track. Without a channel the prototype's values stay.
-void W::writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, int nReturns,
-                   const ReturnIndex& ridx) {
+void W::writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, const SetPlan& plan) {
     const XmlElement mixer = track.child("DeviceChain/Mixer");
     const XmlElement sends = mixer.child("Sends");
     if (!mixer || !sends) throw ConversionError("Live template track has no mixer");
@@ -81,10 +80,11 @@ void W::writeMixer(XmlElement track, const std::string& name, const ChannelPtr& 
         for (const Send& send : channel->sends) {
             const TrackPtr target = send.target.lock();
             if (!target) continue;
-            if (const auto found = ridx.find(target->serial()); found != ridx.end()) gains[found->second] = send.gain;
+            if (const auto found = plan.returnIndex.find(target->serial()); found != plan.returnIndex.end())
+                gains[found->second] = send.gain;
         }
     }
-    for (int i = 0; i < nReturns; ++i) {
+    for (int i = 0; i < std::ssize(plan.returns); ++i) {
         if (!pattern) throw ConversionError("Live template track has no send");
         const XmlElement holder = sends.appendCopy(pattern);
         holder.setAttr("Id", std::to_string(i));
@@ -111,15 +111,15 @@ void writeDelay(XmlElement track, double ms) {
 }
 
 XmlElement W::newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID, int id,
-                       int nReturns, int nScenes, const ReturnIndex& ridx, const Color& color) {
+                       const SetPlan& plan, const Color& color) {
     const bool group = kind == "GroupTrack";
-    const XmlElement track = scratch.root().appendCopy(proto.find(group ? "AudioTrack" : kind)->second);
+    const XmlElement track = scratch.root().appendCopy(set.trackLayout(group ? "AudioTrack" : kind));
     track.setAttr("Id", std::to_string(id));
     if (group) {
         track.setName("GroupTrack");
         // A group shows no clip tools of an audio track.
         if (track.attr("SelectedToolPanel")) track.setAttr("SelectedToolPanel", "7");
-        makeGroup(track, nScenes);
+        makeGroup(track, plan.scenes);
     }
     sv(track, "Name/EffectiveName", name);
     sv(track, "Name/UserName", name);
@@ -133,23 +133,23 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
         }
     }
     if (const XmlElement list = track.child("DeviceChain/DeviceChain/Devices")) list.removeChildren();
-    sizeClipSlots(track, nScenes);
+    sizeClipSlots(track, plan.scenes);
     if (group) track.child("DeviceChain/FreezeSequencer/ClipSlotList").removeChildren();
 
-    writeMixer(track, name, channel, nReturns, ridx);
+    writeMixer(track, name, channel, plan);
     freshIds(track);
 
-    const XmlElement placed = tracksEl.appendCopy(track);
+    const XmlElement placed = set.tracks().appendCopy(track);
     track.remove();
     if (channel) {
-        writtenChannels.insert_or_assign(channel->serial(), WrittenTrack{id, name, std::string(kind)});
-        const XmlElement routing = placed.child("DeviceChain/AudioOutputRouting");
-        if (channel->sendsOnly && routing) {
-            sv(routing, "Target", LiveFormat::sendsOnlyOutput);
-            sv(routing, "UpperDisplayString", "Sends Only");
-            sv(routing, "LowerDisplayString", "");
-        } else if (channel->output.lock() && routing) {
-            trackOutputs.emplace_back(routing, channel->output);
+        routing.written(channel->serial(), {id, name, std::string(kind)});
+        const XmlElement output = placed.child("DeviceChain/AudioOutputRouting");
+        if (channel->sendsOnly && output) {
+            sv(output, "Target", LiveFormat::sendsOnlyOutput);
+            sv(output, "UpperDisplayString", "Sends Only");
+            sv(output, "LowerDisplayString", "");
+        } else if (channel->output.lock() && output) {
+            routing.output(output, channel->output);
         }
     }
 
@@ -157,7 +157,8 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
         DeviceMap deviceMap;
         if (const XmlElement list = placed.child("DeviceChain/DeviceChain/Devices"))
             deviceMap = devices(list, *channel, kind == "MidiTrack", name);
-        if (!channel->automation.empty()) lanes(placed, placed.child("DeviceChain/Mixer"), *channel, ridx, deviceMap);
+        if (!channel->automation.empty())
+            lanes(placed, placed.child("DeviceChain/Mixer"), *channel, plan.returnIndex, deviceMap);
     }
     ++stats["tracks"];
     return placed;
@@ -165,7 +166,7 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
 
 // A drum machine: one MIDI track whose instrument is a Drum Rack of the group's pads, with the group's own
 // effects and mixer.
-void W::emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx) {
+void W::emitDrumMachine(const TrackPtr& track, int groupID, const SetPlan& plan) {
     auto channel = std::make_shared<Channel>();
     const Channel& from = *track->channel;
     channel->volume = from.volume;
@@ -190,10 +191,9 @@ void W::emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScene
     carrier->color = track->color;
     carrier->delay = track->delay;
     carrier->channel = channel;
-    leaf(carrier, groupID, nRet, nScenes, ridx, true, std::nullopt);
-    if (const auto written = findValue(writtenChannels, channel->serial()))
-        writtenChannels.insert_or_assign(from.serial(), *written);
-    const auto kids = tracksEl.kids();
+    leaf(carrier, groupID, plan, true, std::nullopt);
+    if (const auto* written = routing.find(channel->serial())) routing.written(from.serial(), *written);
+    const auto kids = set.tracks().kids();
     const XmlElement list = kids.empty() ? XmlElement() : kids.back().child("DeviceChain/DeviceChain/Devices");
     if (!list) throw ConversionError("Live track layout");
     // The rack plays after the MIDI effects, which come first in a Live chain.
@@ -210,76 +210,15 @@ void W::emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScene
     ++stats["drum_racks"];
 }
 
-// Once every track is written, since a track may play into one that comes after it.
-void W::routeToTracks() {
-    for (const auto& [routing, output] : trackOutputs) {
-        const TrackPtr target = output.lock();
-        const auto written = target ? findValue(writtenChannels, target->channel->serial()) : nullptr;
-        if (!written) {
-            ++outputsUnwritten;
-            continue;
-        }
-        // A group is heard through by the tracks it holds.
-        const XmlElement track = routing.parent().parent();
-        if (track.value("TrackGroupId") == std::to_string(written->id)) continue;
-        // Live takes audio in at audio and return tracks; into a group only from the tracks it holds.
-        if (written->kind != "AudioTrack" && written->kind != "ReturnTrack") {
-            ++outputsToGroups;
-            continue;
-        }
-        sv(routing, "Target",
-           fmt::format("{}{}{}", LiveFormat::trackOutputPrefix, written->id, LiveFormat::trackInput));
-        sv(routing, "UpperDisplayString", written->name);
-        sv(routing, "LowerDisplayString", "Track In");
-    }
-    if (outputsUnwritten > 0)
-        p.warnings.push_back(fmt::format("{} tracks play into tracks that are not written: they play through the "
-                                         "main output",
-                                         outputsUnwritten));
-    if (outputsToGroups > 0)
-        p.warnings.push_back(fmt::format("{} tracks play into groups or instrument tracks that do not hold them, "
-                                         "which Live takes no audio in from: they play through their own group or "
-                                         "the main output",
-                                         outputsToGroups));
-}
-
-// After the outputs: a track's MIDI comes from a MIDI track, which may come after it.
-void W::routeMidiInputs() {
-    for (const auto& [track, source, beforeEffects] : midiInputs) {
-        const TrackPtr from = source.lock();
-        const auto written = from ? findValue(writtenChannels, from->channel->serial()) : nullptr;
-        const XmlElement routing = track.child("DeviceChain/MidiInputRouting");
-        if (!written || written->kind != "MidiTrack" || !routing) {
-            ++midiInputsUnwritten;
-            continue;
-        }
-        sv(routing, "Target",
-           fmt::format("{}{}{}", LiveFormat::midiInputPrefix, written->id,
-                       beforeEffects ? LiveFormat::midiBeforeEffects : LiveFormat::midiAfterEffects));
-        sv(routing, "UpperDisplayString", written->name);
-        sv(routing, "LowerDisplayString", beforeEffects ? "Pre FX" : "Post FX");
-        // Monitoring set to In plays what comes in whether or not the track is armed.
-        sv(track, "DeviceChain/MainSequencer/MonitoringEnum", 0);
-    }
-    if (midiInputsUnwritten > 0)
-        p.warnings.push_back(fmt::format(
-            "{} {} MIDI from a track that is not written as a MIDI track, or {} an audio "
-            "track: {} only {} own clips",
-            counted(midiInputsUnwritten, "track"), agreeing(midiInputsUnwritten, "takes its", "take their"),
-            agreeing(midiInputsUnwritten, "is", "are"), agreeing(midiInputsUnwritten, "it plays", "they play"),
-            agreeing(midiInputsUnwritten, "its", "their")));
-}
-
-void W::emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx) {
+void W::emit(const TrackPtr& track, int groupID, const SetPlan& plan) {
     const bool ownClips = !track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty();
-    if (racks.contains(track->serial())) return emitDrumMachine(track, groupID, nRet, nScenes, ridx);
+    if (plan.racks.contains(track->serial())) return emitDrumMachine(track, groupID, plan);
     if (track->children.empty() && track->kind != TrackKind::group) {
-        leafRouted(track, groupID, nRet, nScenes, ridx);
+        leafRouted(track, groupID, plan);
         return;
     }
     const int id = ++tid;
-    writeDelay(newTrack("GroupTrack", track->name, track->channel, groupID, id, nRet, nScenes, ridx, track->color),
-               track->delay);
+    writeDelay(newTrack("GroupTrack", track->name, track->channel, groupID, id, plan, track->color), track->delay);
     if (ownClips) {
         bool midi = track->kind == TrackKind::instrument || track->kind == TrackKind::midi || !track->midiClips.empty();
         for (const auto& [scene, clip] : track->slots) midi = midi || clip.midi();
@@ -289,12 +228,12 @@ void W::emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const Re
         carrier->slots = track->slots;
         carrier->color = track->color;
         p.warnings.push_back(fmt::format("'{}': clips moved onto a track inside its Live group", track->name));
-        leaf(carrier, id, nRet, nScenes, ridx, false, midiLanes(track->channel));
+        leaf(carrier, id, plan, false, midiLanes(track->channel));
     } else {
         losses.trackMidiLanes += static_cast<int>(midiLanes(track->channel).size());
     }
     for (const TrackPtr& child : track->children) {
-        if (child->kind != TrackKind::returnTrack) emit(child, id, nRet, nScenes, ridx);
+        if (child->kind != TrackKind::returnTrack) emit(child, id, plan);
     }
 }
 

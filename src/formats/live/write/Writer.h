@@ -13,7 +13,9 @@
 #include "formats/live/write/LivePresets.h"
 #include "formats/live/write/Parameters.h"
 #include "formats/live/write/SetLosses.h"
+#include "formats/live/write/SetTemplate.h"
 #include "formats/live/write/SetValues.h"
+#include "formats/live/write/TrackRouting.h"
 #include "model/Project.h"
 
 namespace trell::AbletonWriter {
@@ -50,17 +52,30 @@ using DeviceMap = std::map<Serial, XmlElement>;
 // Return tracks by track, and their position.
 using ReturnIndex = std::map<Serial, int>;
 
+// What the set is made of before a track is written.
+struct SetPlan {
+    std::vector<TrackPtr> returns;  // in the song's order
+    ReturnIndex returnIndex;
+    // As many scenes as the template, the song or its highest launcher slot needs; at least one.
+    int scenes = 1;
+    std::set<Serial> racks;  // the drum machines written as Drum Racks
+};
+
 struct PluginParameter {
     int64_t number;
     std::string name;
     double value;
 };
 
+// The returns, scenes and Drum Racks of the song, once the drum machines that are not written as Drum Racks are split.
+// Fails when the song asks for more tracks, scenes or slots than a set is written with.
+SetPlan planSet(const Project& song, XmlElement liveSet, std::set<Serial> racks);
+
 class W {
 public:
     W(Project& song, Path out, Path templateFile);
 
-    Counts write();
+    Counts write(const SetPlan& plan);
 
     // Set level
     void scenes(XmlElement scenesElement, int count);
@@ -69,25 +84,21 @@ public:
     void masterTempo(XmlElement main, XmlElement mixer);
     void masterMeter(XmlElement main, XmlElement mixer);
     void locators();
-    void routeToTracks();
-    void routeMidiInputs();
     void groovePool();
-    void save();
 
     // Identifiers
     void freshIds(XmlElement subtree);
 
     // Tracks
     XmlElement newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID, int id,
-                        int nReturns, int nScenes, const ReturnIndex& ridx, const Color& color);
+                        const SetPlan& plan, const Color& color);
     void sizeClipSlots(XmlElement track, int nScenes);
-    void writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, int nReturns,
-                    const ReturnIndex& ridx);
-    void emit(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx);
-    void emitDrumMachine(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx);
-    void leaf(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx, bool withMixer,
+    void writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, const SetPlan& plan);
+    void emit(const TrackPtr& track, int groupID, const SetPlan& plan);
+    void emitDrumMachine(const TrackPtr& track, int groupID, const SetPlan& plan);
+    void leaf(const TrackPtr& track, int groupID, const SetPlan& plan, bool withMixer,
               const std::optional<std::vector<AutomationPtr>>& midiLanes);
-    void leafRouted(const TrackPtr& track, int groupID, int nRet, int nScenes, const ReturnIndex& ridx);
+    void leafRouted(const TrackPtr& track, int groupID, const SetPlan& plan);
     std::optional<std::pair<PluginPtr, PluginPtr>> midiFxRoute(const Track& track);
 
     // Clips
@@ -140,10 +151,10 @@ public:
     void loseDevice(const Plugin& plugin, const std::string& where, const std::string& problem,
                     const std::string& warning);
     DeviceMap devices(XmlElement list, const Channel& channel, bool midi, const std::string& where);
-    XmlElement deviceEl(XmlElement list, int index, const PluginPtr& plugin, const Plugin* previous,
-                        const Channel& channel, const std::string& where);
-    XmlElement describedDeviceEl(XmlElement list, int index, const PluginPtr& plugin, const Plugin* previous,
-                                 const Channel& channel, const std::string& where);
+    XmlElement deviceEl(XmlElement list, int index, const PluginPtr& plugin, const Channel& channel,
+                        const std::string& where);
+    XmlElement describedDeviceEl(XmlElement list, int index, const PluginPtr& plugin, const Channel& channel,
+                                 const std::string& where);
     XmlElement rexDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where);
     XmlElement samplerDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where);
     XmlElement stockEl(XmlElement devices, int id, const Plugin& plugin, const Stock& stock, const std::string& where);
@@ -178,13 +189,8 @@ public:
 
     Project& p;
     Path out;
-    LoadedFile set;
-    XmlElement root;
-    XmlElement ls;
+    SetTemplate set;
     int64_t nextPointee = 0;
-    XmlDocument protoDoc{"Prototypes"};  // holds the prototypes, outside the set
-    std::map<std::string, XmlElement, std::less<>> proto;
-    XmlElement tracksEl;
     TempoMap tempo;
     std::map<Path, Sample> samples;
     UniqueNames sampleNames;
@@ -194,28 +200,9 @@ public:
     int tid = 0;
     std::map<Serial, std::tuple<int, std::string, std::string>> midiFrom;
     std::set<Serial> sendsOnly;
-    // The tracks written so far by channel, with their id and name, and the outputs to tracks to be routed at the end.
-    struct WrittenTrack {
-        int id;
-        std::string name;
-        std::string kind;  // the track's element name
-    };
-    std::map<Serial, WrittenTrack> writtenChannels;
-    std::vector<std::pair<XmlElement, std::weak_ptr<Track>>> trackOutputs;
-    // The MIDI inputs from other tracks, to be routed once every track is written.
-    struct MidiInput {
-        XmlElement track;
-        std::weak_ptr<Track> source;
-        bool beforeEffects;
-    };
-    std::vector<MidiInput> midiInputs;
-    int midiInputsUnwritten = 0;
+    TrackRouting routing;
     std::map<Serial, int> grooveIds;  // by groove, in the set's pool
-    int outputsUnwritten = 0;
-    int outputsToGroups = 0;
-    Path templateURL;
     LivePresets presets;
-    std::set<Serial> racks;
     // The envelopes of the track whose lanes are being written, by the target they drive.
     struct EnvelopeIndex {
         XmlElement list;

@@ -1,0 +1,89 @@
+#include "formats/live/write/TrackRouting.h"
+
+#include <fmt/format.h>
+
+#include "base/Collections.h"
+#include "base/Text.h"
+#include "formats/live/format/Elements.h"
+#include "formats/live/write/SetValues.h"
+
+namespace trell::AbletonWriter {
+
+void TrackRouting::written(Serial channel, WrittenTrack track) { written_.insert_or_assign(channel, std::move(track)); }
+
+const TrackRouting::WrittenTrack* TrackRouting::find(Serial channel) const { return findValue(written_, channel); }
+
+void TrackRouting::output(XmlElement routing, std::weak_ptr<Track> target) {
+    outputs_.emplace_back(routing, std::move(target));
+}
+
+void TrackRouting::midiInput(XmlElement track, std::weak_ptr<Track> source, bool beforeEffects) {
+    midiInputs_.push_back({track, std::move(source), beforeEffects});
+}
+
+void TrackRouting::route(Project& song) {
+    routeOutputs(song);
+    routeMidiInputs(song);
+}
+
+// Once every track is written, since a track may play into one that comes after it.
+void TrackRouting::routeOutputs(Project& song) {
+    for (const auto& [routing, output] : outputs_) {
+        const TrackPtr target = output.lock();
+        const WrittenTrack* written = target ? find(target->channel->serial()) : nullptr;
+        if (!written) {
+            ++outputsUnwritten_;
+            continue;
+        }
+        // A group is heard through by the tracks it holds.
+        const XmlElement track = routing.parent().parent();
+        if (track.value("TrackGroupId") == std::to_string(written->id)) continue;
+        // Live takes audio in at audio and return tracks; into a group only from the tracks it holds.
+        if (written->kind != "AudioTrack" && written->kind != "ReturnTrack") {
+            ++outputsToGroups_;
+            continue;
+        }
+        sv(routing, "Target",
+           fmt::format("{}{}{}", LiveFormat::trackOutputPrefix, written->id, LiveFormat::trackInput));
+        sv(routing, "UpperDisplayString", written->name);
+        sv(routing, "LowerDisplayString", "Track In");
+    }
+    if (outputsUnwritten_ > 0)
+        song.warnings.push_back(fmt::format("{} tracks play into tracks that are not written: they play through the "
+                                            "main output",
+                                            outputsUnwritten_));
+    if (outputsToGroups_ > 0)
+        song.warnings.push_back(fmt::format("{} tracks play into groups or instrument tracks that do not hold them, "
+                                            "which Live takes no audio in from: they play through their own group or "
+                                            "the main output",
+                                            outputsToGroups_));
+}
+
+// After the outputs: a track's MIDI comes from a MIDI track, which may come after it.
+void TrackRouting::routeMidiInputs(Project& song) {
+    for (const auto& [track, source, beforeEffects] : midiInputs_) {
+        const TrackPtr from = source.lock();
+        const WrittenTrack* written = from ? find(from->channel->serial()) : nullptr;
+        const XmlElement routing = track.child("DeviceChain/MidiInputRouting");
+        if (!written || written->kind != "MidiTrack" || !routing) {
+            ++midiInputsUnwritten_;
+            continue;
+        }
+        sv(routing, "Target",
+           fmt::format("{}{}{}", LiveFormat::midiInputPrefix, written->id,
+                       beforeEffects ? LiveFormat::midiBeforeEffects : LiveFormat::midiAfterEffects));
+        sv(routing, "UpperDisplayString", written->name);
+        sv(routing, "LowerDisplayString", beforeEffects ? "Pre FX" : "Post FX");
+        // Monitoring set to In plays what comes in whether or not the track is armed.
+        sv(track, "DeviceChain/MainSequencer/MonitoringEnum", 0);
+    }
+    if (midiInputsUnwritten_ > 0)
+        song.warnings.push_back(fmt::format(
+            "{} {} MIDI from a track that is not written as a MIDI track, or {} an audio "
+            "track: {} only {} own clips",
+            counted(midiInputsUnwritten_, "track"), agreeing(midiInputsUnwritten_, "takes its", "take their"),
+            agreeing(midiInputsUnwritten_, "is", "are"), agreeing(midiInputsUnwritten_, "it plays", "they play"),
+            agreeing(midiInputsUnwritten_, "its", "their")));
+}
+
+}  // namespace trell::AbletonWriter
