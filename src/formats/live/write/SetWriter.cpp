@@ -23,6 +23,7 @@ W::W(Project& song, Path output, Path templateFile)
       set(std::move(templateFile)),
       nextPointee(set.firstFreeId()),
       tempo(song.tempo),
+      samples(out),
       presets(set.file()) {
     for (const char* key : {"tracks", "midi_clips", "notes", "audio_clips", "slot_clips", "audio_files", "locators",
                             "tempo_points", "meter_points", "automation_lanes", "automation_points"})
@@ -115,6 +116,7 @@ Counts W::write(const SetPlan& plan) {
     losses.say(p, set.standIn(), presets.standInTaken());
     sv(set.liveSet(), "NextPointeeId", nextPointee);
     set.save(out);
+    stats["audio_files"] = samples.files();
     return stats;
 }
 

@@ -8,10 +8,9 @@
 #include <tuple>
 
 #include "devices/stock/Notes.h"
-#include "files/FileNames.h"
-#include "files/IdenticalFiles.h"
 #include "formats/live/write/LivePresets.h"
 #include "formats/live/write/Parameters.h"
+#include "formats/live/write/SampleFolder.h"
 #include "formats/live/write/SetLosses.h"
 #include "formats/live/write/SetTemplate.h"
 #include "formats/live/write/SetValues.h"
@@ -19,18 +18,6 @@
 #include "model/Project.h"
 
 namespace trell::AbletonWriter {
-
-// An audio file placed in the set's folder.
-struct Sample {
-    std::string abs;  // absolute path
-    std::string rel;  // "Samples/Imported/" and the name
-    int64_t size = 0;
-    int64_t mtime = 0;  // seconds since 1970
-    int64_t frames = 0;
-    int64_t rate = 44100;
-    double duration = 0;  // seconds
-    int crc = 0;          // Live's checksum of its start, which every reference to it holds
-};
 
 // The identity of a MIDI controller lane.
 struct LaneKey {
@@ -110,12 +97,6 @@ public:
                        const std::vector<AutomationPtr>& extra);
 
     // Samples and Simpler
-    // Places a file only once it has been read as audio of its kind; otherwise fails with "cannot read audio <name>".
-    Sample sample(const Path& source);
-    // Why the file cannot be placed as a sample, or none when it can.
-    static std::optional<std::string> unreadableAudio(const Path& source);
-    // The folder that samples are copied into, beside the set.
-    Path importFolder() const;
     XmlElement samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
                           std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan);
     void warpProperties(XmlElement part, int64_t frames, int64_t rate);
@@ -192,9 +173,7 @@ public:
     SetTemplate set;
     int64_t nextPointee = 0;
     TempoMap tempo;
-    std::map<Path, Sample> samples;
-    UniqueNames sampleNames;
-    IdenticalFiles identicalFiles;
+    SampleFolder samples;
     Counts stats;
     SetLosses losses;
     int tid = 0;
@@ -272,9 +251,6 @@ std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel);
 std::string volumeText(double gain);
 // The track's delay, in milliseconds, where the track element has one.
 void writeDelay(XmlElement track, double ms);
-
-// Samples
-int liveCRC(const Path& file);
 
 // Devices
 // A VST3 class identifier: 32 hexadecimal digits.
