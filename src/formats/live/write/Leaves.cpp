@@ -270,7 +270,7 @@ void W::leaf(const TrackPtr& track, int groupID, const SetPlan& plan, bool withM
     const std::vector<AutomationPtr> controllerLanes = givenLanes  ? *givenLanes
                                                        : withMixer ? midiLanes(track->channel)
                                                                    : std::vector<AutomationPtr>{};
-    const int id = ++tid;
+    const int id = ids.newTrack();
     const XmlElement element = newTrack(midi ? "MidiTrack" : "AudioTrack", track->name,
                                         withMixer ? track->channel : nullptr, groupID, id, plan, track->color);
     writeDelay(element, track->delay);
@@ -399,7 +399,7 @@ void W::leafRouted(const TrackPtr& track, int groupID, const SetPlan& plan) {
     const TrackPtr playing = playingTrack(*track, player);
     sendsOnly.insert(playing->serial());
     leaf(playing, groupID, plan, true, std::nullopt);
-    const int playingID = tid;
+    const int playingID = ids.lastTrack();
 
     const TrackPtr instrument = instrumentTrack(*track, routed);
     midiFrom[instrument->serial()] = {playingID, playing->name, player->name};

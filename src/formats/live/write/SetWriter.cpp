@@ -21,7 +21,7 @@ W::W(Project& song, Path output, Path templateFile)
     : p(song),
       out(std::move(output)),
       set(std::move(templateFile)),
-      nextPointee(set.firstFreeId()),
+      ids(set.firstFreeId()),
       tempo(song.tempo),
       samples(out),
       presets(set.file()) {
@@ -32,27 +32,7 @@ W::W(Project& song, Path output, Path templateFile)
 
 std::string volumeText(double gain) { return fmt::format("{:+.1f}", 20 * std::log10(gain)); }
 
-void W::freshIds(XmlElement subtree) {
-    std::map<std::string, std::string> renamed;
-    walk(subtree, [&](XmlElement element) {
-        const auto id = element.attr("Id");
-        if (!id) return;
-        const std::string_view name = element.name();
-        if (name == "AutomationTarget" || name == "ModulationTarget" || name == "Pointee" ||
-            name.ends_with("ModulationTarget") || name.starts_with("ControllerTargets.")) {
-            const std::string fresh = std::to_string(nextPointee++);
-            renamed[std::string(*id)] = fresh;
-            element.setAttr("Id", fresh);
-        }
-    });
-    walk(subtree, [&](XmlElement element) {
-        if (element.name() != "PointeeId") return;
-        const auto value = element.attr("Value");
-        if (!value) return;
-        const auto found = renamed.find(std::string(*value));
-        if (found != renamed.end()) element.setAttr("Value", found->second);
-    });
-}
+void W::freshIds(XmlElement subtree) { ids.renew(subtree); }
 
 namespace {
 
@@ -103,8 +83,8 @@ Counts W::write(const SetPlan& plan) {
         if (track->kind != TrackKind::returnTrack) emit(track, -1, plan);
     }
     for (const TrackPtr& track : plan.returns) {
-        ++tid;
-        writeDelay(newTrack("ReturnTrack", track->name, track->channel, -1, tid, plan, track->color), track->delay);
+        writeDelay(newTrack("ReturnTrack", track->name, track->channel, -1, ids.newTrack(), plan, track->color),
+                   track->delay);
         losses.trackMidiLanes += static_cast<int>(midiLanes(track->channel).size());
         if (!track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty())
             p.warnings.push_back(
@@ -114,7 +94,7 @@ Counts W::write(const SetPlan& plan) {
     master();
     locators();
     losses.say(p, set.standIn(), presets.standInTaken());
-    sv(set.liveSet(), "NextPointeeId", nextPointee);
+    sv(set.liveSet(), "NextPointeeId", ids.nextTarget());
     set.save(out);
     stats["audio_files"] = samples.files();
     return stats;

@@ -217,7 +217,7 @@ void W::emit(const TrackPtr& track, int groupID, const SetPlan& plan) {
         leafRouted(track, groupID, plan);
         return;
     }
-    const int id = ++tid;
+    const int id = ids.newTrack();
     writeDelay(newTrack("GroupTrack", track->name, track->channel, groupID, id, plan, track->color), track->delay);
     if (ownClips) {
         bool midi = track->kind == TrackKind::instrument || track->kind == TrackKind::midi || !track->midiClips.empty();

@@ -11,6 +11,7 @@
 #include "formats/live/write/LivePresets.h"
 #include "formats/live/write/Parameters.h"
 #include "formats/live/write/SampleFolder.h"
+#include "formats/live/write/SetIds.h"
 #include "formats/live/write/SetLosses.h"
 #include "formats/live/write/SetTemplate.h"
 #include "formats/live/write/SetValues.h"
@@ -74,6 +75,7 @@ public:
     void groovePool();
 
     // Identifiers
+    // Gives each target of the subtree a fresh id, and each reference to one of them within it the same.
     void freshIds(XmlElement subtree);
 
     // Tracks
@@ -160,7 +162,7 @@ public:
     XmlElement onOff(XmlElement parent, std::string_view name, bool on);
     XmlElement floatParam(XmlElement parent, std::string_view name, double value, double min, double max);
     void mpe(XmlElement parent);
-    ParameterMaker maker() { return {nextPointee}; }
+    ParameterMaker maker() { return ids.maker(); }
     XmlElement pluginHead(XmlElement devices, std::string_view name, int id, const Plugin& plugin, bool showPresetName);
     void pluginTail(XmlElement device, const std::vector<PluginParameter>& parameters);
     void presetCommon(XmlElement preset, const Plugin& plugin);
@@ -171,12 +173,11 @@ public:
     Project& p;
     Path out;
     SetTemplate set;
-    int64_t nextPointee = 0;
+    SetIds ids;
     TempoMap tempo;
     SampleFolder samples;
     Counts stats;
     SetLosses losses;
-    int tid = 0;
     std::map<Serial, std::tuple<int, std::string, std::string>> midiFrom;
     std::set<Serial> sendsOnly;
     TrackRouting routing;
