@@ -66,7 +66,7 @@ TEST_F(ChordSong, TurnsANamedChordSampleIntoMIDIChordsPlayedByItsRoot) {
     ASSERT_TRUE(wav);
     const SamplerAudio::Zones zones{{root, wav}};
     for (const int key : {60, 67, 71}) {
-        const auto sound = SamplerAudio::renderV(zones, {key, 127, -1}, rate);
+        const auto sound = SamplerAudio::renderSound(zones, {key, 127, -1}, rate);
         EXPECT_NEAR(pitchOf(std::span(sound[0]).subspan(rate / 20, rate / 4), rate), ChordDetect::keyFrequency(key),
                     ChordDetect::keyFrequency(key) * 0.01)
             << key;

@@ -51,8 +51,8 @@ std::vector<double> beatsOf(const std::vector<Trigger>& triggers) {
     return beats;
 }
 
-std::map<V, int64_t> voiceTable(const std::vector<PlanEntry>& plan, int rate) {
-    std::map<V, int64_t> table;
+std::map<VoiceSound, int64_t> voiceTable(const std::vector<PlanEntry>& plan, int rate) {
+    std::map<VoiceSound, int64_t> table;
     for (const PlanEntry& entry : plan) {
         int64_t& budget = table[entry.v];
         budget = std::max(budget, clampToInteger<int64_t>(std::ceil(entry.want * rate)));
@@ -75,7 +75,7 @@ std::shared_ptr<SampleFrames> Renderer::opened(const Path& file) {
     return entry->second;
 }
 
-const Zones& Renderer::decodedFor(const Voice& voice, const V& v, int64_t budget) {
+const Zones& Renderer::decodedFor(const Voice& voice, const VoiceSound& v, int64_t budget) {
     for (const Zone& zone : voice.zones) {
         if (!SamplerPreset::inRange(*zone.sampler, v.key, v.vel)) continue;
         const std::shared_ptr<SampleFrames>& sample = samples_.at(zone.sampler->file);
@@ -217,9 +217,9 @@ bool Renderer::spend(Voice& voice, int64_t frames, int64_t notes, double seconds
 }
 
 // A file is named after the sample that its sounds play, such as the slice of a sliced instrument, and after the
-std::string Renderer::baseOf(const Voice& voice, const std::set<V>& sounds) const {
+std::string Renderer::baseOf(const Voice& voice, const std::set<VoiceSound>& sounds) const {
     const Path* sample = nullptr;
-    for (const V& v : sounds) {
+    for (const VoiceSound& v : sounds) {
         for (const Zone& zone : voice.zones) {
             if (!SamplerPreset::inRange(*zone.sampler, v.key, v.vel)) continue;
             if (sample && *sample != zone.sampler->file) return voice.base;
@@ -243,7 +243,7 @@ std::optional<Path> Renderer::claim(const Voice& voice, const std::string& base,
     return std::nullopt;
 }
 
-std::optional<Path> Renderer::writeRendering(Voice& voice, const std::set<V>& sounds, const std::string& rest,
+std::optional<Path> Renderer::writeRendering(Voice& voice, const std::set<VoiceSound>& sounds, const std::string& rest,
                                              const Channels& data) {
     const auto path = claim(voice, baseOf(voice, sounds), rest);
     try {

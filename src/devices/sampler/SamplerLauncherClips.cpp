@@ -33,19 +33,19 @@ void Renderer::launcherClips(Voice& voice, const std::vector<SlotPlan>& plans, T
     if (plans.empty()) return;
     std::vector<PlanEntry> entries;
     for (const SlotPlan& plan : plans) entries.insert(entries.end(), plan.entries.begin(), plan.entries.end());
-    const std::map<V, int64_t> table = voiceTable(entries, voice.rate);
-    const std::map<V, int64_t> frames = framesToRender(voice, table);
+    const std::map<VoiceSound, int64_t> table = voiceTable(entries, voice.rate);
+    const std::map<VoiceSound, int64_t> frames = framesToRender(voice, table);
     std::vector<SlotLayout> layouts;
-    std::set<V> used;
+    std::set<VoiceSound> used;
     for (const SlotPlan& plan : plans) {
         std::optional<SlotLayout> layout = slotLayout(voice, plan, frames);
         if (!layout) continue;
         for (const SlotItem& item : layout->items) used.insert(item.v);
         layouts.push_back(std::move(*layout));
     }
-    std::map<V, Channels> renderings;
+    std::map<VoiceSound, Channels> renderings;
     for (const auto& [v, budget] : table) {
-        if (used.contains(v)) renderings.emplace(v, renderV(decodedFor(voice, v, budget), v, budget));
+        if (used.contains(v)) renderings.emplace(v, renderSound(decodedFor(voice, v, budget), v, budget));
     }
     for (const SlotLayout& layout : layouts) {
         if (AudioClipPtr clip = slotClip(voice, layout, renderings))
@@ -54,7 +54,7 @@ void Renderer::launcherClips(Voice& voice, const std::vector<SlotPlan>& plans, T
 }
 
 std::vector<SlotItem> Renderer::slotItems(Voice& voice, const SlotPlan& plan,
-                                          const std::map<V, int64_t>& frames) const {
+                                          const std::map<VoiceSound, int64_t>& frames) const {
     std::vector<SlotItem> items;
     const double zeroSeconds = tempo_.b2s(0);
     for (const PlanEntry& entry : plan.entries) {
@@ -75,7 +75,8 @@ std::vector<SlotItem> Renderer::slotItems(Voice& voice, const SlotPlan& plan,
 }
 
 // Sounds that run past the clip's end play once; a looping clip holds them in a second pass. None for a clip
-std::optional<SlotLayout> Renderer::slotLayout(Voice& voice, const SlotPlan& plan, const std::map<V, int64_t>& frames) {
+std::optional<SlotLayout> Renderer::slotLayout(Voice& voice, const SlotPlan& plan,
+                                               const std::map<VoiceSound, int64_t>& frames) {
     const int rate = voice.rate;
     SlotLayout layout{&plan, slotItems(voice, plan, frames)};
     const double length = plan.seconds;
@@ -105,7 +106,8 @@ std::optional<SlotLayout> Renderer::slotLayout(Voice& voice, const SlotPlan& pla
     return layout;
 }
 
-AudioClipPtr Renderer::slotClip(Voice& voice, const SlotLayout& layout, const std::map<V, Channels>& renderings) {
+AudioClipPtr Renderer::slotClip(Voice& voice, const SlotLayout& layout,
+                                const std::map<VoiceSound, Channels>& renderings) {
     const SlotPlan& plan = *layout.plan;
     const int rate = voice.rate;
     const double length = plan.seconds;
@@ -117,7 +119,7 @@ AudioClipPtr Renderer::slotClip(Voice& voice, const SlotLayout& layout, const st
             if (count > 0) addInto(buffer, renderings.at(item.v), start, count, item.frames, item.fadeFrames);
         }
     }
-    std::set<V> sounds;
+    std::set<VoiceSound> sounds;
     for (const SlotItem& item : layout.items) sounds.insert(item.v);
     const auto path = writeRendering(voice, sounds, fmt::format("slot{}.wav", plan.scene + 1), buffer);
     if (!path) return nullptr;

@@ -38,7 +38,7 @@ void addInto(Channels& mix, const Channels& sound, int64_t at, int64_t count, in
 std::vector<double> beatsOf(const std::vector<Trigger>& triggers);
 
 // Each voice's frame budget: the longest that any of its notes needs.
-std::map<V, int64_t> voiceTable(const std::vector<PlanEntry>& plan, int rate);
+std::map<VoiceSound, int64_t> voiceTable(const std::vector<PlanEntry>& plan, int rate);
 
 // One sound of the timeline as its own clip.
 struct ClipItem {
@@ -46,7 +46,7 @@ struct ClipItem {
     double start;    // seconds on the song's timeline
     double seconds;  // of sound
     double fadeOut;  // seconds
-    V v;
+    VoiceSound v;
 };
 
 // Where a sound goes in the file of the sounds it overlaps.
@@ -54,7 +54,7 @@ struct Placement {
     int64_t offset;  // frames from the mix's start
     int64_t frames;
     int64_t fadeFrames;
-    V v;
+    VoiceSound v;
 };
 
 struct Mix {
@@ -79,7 +79,7 @@ struct SlotItem {
     double start;  // seconds from the clip's start
     int64_t frames;
     int64_t fadeFrames;
-    V v;
+    VoiceSound v;
 };
 
 // What a launcher clip's file holds, worked out before its sounds are rendered.
@@ -141,7 +141,7 @@ private:
     std::shared_ptr<SampleFrames> opened(const Path& file);
     // The zones, with the frames that the voice plays of their samples decoded where what the conversion holds
     // decoded leaves room.
-    const Zones& decodedFor(const Voice& voice, const V& v, int64_t budget);
+    const Zones& decodedFor(const Voice& voice, const VoiceSound& v, int64_t budget);
 
     // The other pads of the choke group, whose notes cut this pad's sound.
     std::vector<const Track*> chokePartners(const Track& pad, const Track* group) const;
@@ -165,12 +165,12 @@ private:
 
     // A file is named after the sample that its sounds play, such as the slice of a sliced instrument, and after the
     // instrument's own sample when they play several.
-    std::string baseOf(const Voice& voice, const std::set<V>& sounds) const;
+    std::string baseOf(const Voice& voice, const std::set<VoiceSound>& sounds) const;
 
     // The free name among the first, then the second, then the second numbered.
     std::optional<Path> claim(const Voice& voice, const std::string& base, const std::string& rest);
 
-    std::optional<Path> writeRendering(Voice& voice, const std::set<V>& sounds, const std::string& rest,
+    std::optional<Path> writeRendering(Voice& voice, const std::set<VoiceSound>& sounds, const std::string& rest,
                                        const Channels& data);
 
     // Overlapping sounds share one clip, and each other sound has a clip of its own.
@@ -178,23 +178,24 @@ private:
 
     // Before anything is rendered: the files that fit the conversion's limit, in the order of the song. A voice's file
     // counts once, however many notes play it.
-    void allot(Voice& voice, std::vector<Mix>& groups, const std::map<V, int64_t>& frames);
+    void allot(Voice& voice, std::vector<Mix>& groups, const std::map<VoiceSound, int64_t>& frames);
 
-    std::map<V, int64_t> framesToRender(Voice& voice, const std::map<V, int64_t>& table) const;
+    std::map<VoiceSound, int64_t> framesToRender(Voice& voice, const std::map<VoiceSound, int64_t>& table) const;
 
     std::vector<ClipItem> clipItems(Voice& voice, const std::vector<PlanEntry>& plan,
-                                    const std::map<V, int64_t>& frames) const;
+                                    const std::map<VoiceSound, int64_t>& frames) const;
 
     static std::vector<Mix> overlapGroups(const std::vector<ClipItem>& items);
 
     // Where each sound of a group of several goes in its mix.
-    void placeMixes(Voice& voice, std::vector<Mix>& groups, const std::map<V, int64_t>& frames);
+    void placeMixes(Voice& voice, std::vector<Mix>& groups, const std::map<VoiceSound, int64_t>& frames);
 
     // Renders each voice once, writes the single ones and adds the others into their mixes.
-    std::map<V, Path> renderVoices(Voice& voice, const std::map<V, int64_t>& table, const std::set<V>& singles,
-                                   const std::set<V>& mixed, std::vector<Mix>& groups);
+    std::map<VoiceSound, Path> renderVoices(Voice& voice, const std::map<VoiceSound, int64_t>& table,
+                                            const std::set<VoiceSound>& singles, const std::set<VoiceSound>& mixed,
+                                            std::vector<Mix>& groups);
 
-    void addClips(const std::vector<Mix>& groups, const std::map<V, Path>& files, int rate, Track& audio);
+    void addClips(const std::vector<Mix>& groups, const std::map<VoiceSound, Path>& files, int rate, Track& audio);
 
     // A plan for each launcher clip that sounds, cut where the choke partners play in the same scene.
     std::vector<SlotPlan> slotPlansOf(Voice& voice, const PlanInput& input,
@@ -204,13 +205,15 @@ private:
     // Each launcher clip becomes one WAV of its length with its notes mixed in.
     void launcherClips(Voice& voice, const std::vector<SlotPlan>& plans, Track& audio);
 
-    std::vector<SlotItem> slotItems(Voice& voice, const SlotPlan& plan, const std::map<V, int64_t>& frames) const;
+    std::vector<SlotItem> slotItems(Voice& voice, const SlotPlan& plan,
+                                    const std::map<VoiceSound, int64_t>& frames) const;
 
     // Sounds that run past the clip's end play once; a looping clip holds them in a second pass. None for a clip
     // whose file would be too long, or would pass what the conversion may render.
-    std::optional<SlotLayout> slotLayout(Voice& voice, const SlotPlan& plan, const std::map<V, int64_t>& frames);
+    std::optional<SlotLayout> slotLayout(Voice& voice, const SlotPlan& plan,
+                                         const std::map<VoiceSound, int64_t>& frames);
 
-    AudioClipPtr slotClip(Voice& voice, const SlotLayout& layout, const std::map<V, Channels>& renderings);
+    AudioClipPtr slotClip(Voice& voice, const SlotLayout& layout, const std::map<VoiceSound, Channels>& renderings);
 
     void reportTrackFailures(const Voice& voice);
 

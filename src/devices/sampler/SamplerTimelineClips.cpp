@@ -8,23 +8,23 @@
 namespace trell::SamplerAudio {
 
 void Renderer::timelineClips(Voice& voice, const std::vector<PlanEntry>& plan, Track& audio) {
-    const std::map<V, int64_t> table = voiceTable(plan, voice.rate);
-    const std::map<V, int64_t> frames = framesToRender(voice, table);
+    const std::map<VoiceSound, int64_t> table = voiceTable(plan, voice.rate);
+    const std::map<VoiceSound, int64_t> frames = framesToRender(voice, table);
     std::vector<Mix> groups = overlapGroups(clipItems(voice, plan, frames));
     placeMixes(voice, groups, frames);
     allot(voice, groups, frames);
-    std::set<V> singles, mixed;
+    std::set<VoiceSound> singles, mixed;
     for (const Mix& group : groups) {
         if (group.items.size() == 1) singles.insert(group.items.front().v);
         for (const Placement& placement : group.placements) mixed.insert(placement.v);
     }
-    const std::map<V, Path> files = renderVoices(voice, table, singles, mixed, groups);
+    const std::map<VoiceSound, Path> files = renderVoices(voice, table, singles, mixed, groups);
     addClips(groups, files, voice.rate, audio);
 }
 
 // Before anything is rendered: the files that fit the conversion's limit, in the order of the song. A voice's file
-void Renderer::allot(Voice& voice, std::vector<Mix>& groups, const std::map<V, int64_t>& frames) {
-    std::set<V> paid;
+void Renderer::allot(Voice& voice, std::vector<Mix>& groups, const std::map<VoiceSound, int64_t>& frames) {
+    std::set<VoiceSound> paid;
     int mixes = 0;
     for (Mix& group : groups) {
         if (group.items.empty()) continue;
@@ -44,14 +44,14 @@ void Renderer::allot(Voice& voice, std::vector<Mix>& groups, const std::map<V, i
             continue;
         }
         group.number = ++mixes;
-        std::set<V> distinct;
+        std::set<VoiceSound> distinct;
         for (const Placement& placement : group.placements) distinct.insert(placement.v);
         group.voicesLeft = std::ssize(distinct);
     }
 }
 
-std::map<V, int64_t> Renderer::framesToRender(Voice& voice, const std::map<V, int64_t>& table) const {
-    std::map<V, int64_t> frames;
+std::map<VoiceSound, int64_t> Renderer::framesToRender(Voice& voice, const std::map<VoiceSound, int64_t>& table) const {
+    std::map<VoiceSound, int64_t> frames;
     for (const auto& [v, budget] : table) {
         const int64_t made = renderFrames(voice.zones, v, budget);
         if (!tooLarge(static_cast<double>(made), voice.channels)) frames.emplace(v, made);
@@ -60,7 +60,7 @@ std::map<V, int64_t> Renderer::framesToRender(Voice& voice, const std::map<V, in
 }
 
 std::vector<ClipItem> Renderer::clipItems(Voice& voice, const std::vector<PlanEntry>& plan,
-                                          const std::map<V, int64_t>& frames) const {
+                                          const std::map<VoiceSound, int64_t>& frames) const {
     std::vector<ClipItem> items;
     for (const PlanEntry& entry : plan) {
         const auto budget = frames.find(entry.v);
@@ -92,7 +92,7 @@ std::vector<Mix> Renderer::overlapGroups(const std::vector<ClipItem>& items) {
     return groups;
 }
 
-void Renderer::placeMixes(Voice& voice, std::vector<Mix>& groups, const std::map<V, int64_t>& frames) {
+void Renderer::placeMixes(Voice& voice, std::vector<Mix>& groups, const std::map<VoiceSound, int64_t>& frames) {
     bool overlapping = false;
     for (Mix& group : groups) {
         if (group.items.size() < 2) continue;
@@ -117,16 +117,17 @@ void Renderer::placeMixes(Voice& voice, std::vector<Mix>& groups, const std::map
     }
 }
 
-std::map<V, Path> Renderer::renderVoices(Voice& voice, const std::map<V, int64_t>& table, const std::set<V>& singles,
-                                         const std::set<V>& mixed, std::vector<Mix>& groups) {
-    std::map<V, std::vector<std::pair<Mix*, const Placement*>>> uses;
+std::map<VoiceSound, Path> Renderer::renderVoices(Voice& voice, const std::map<VoiceSound, int64_t>& table,
+                                                  const std::set<VoiceSound>& singles,
+                                                  const std::set<VoiceSound>& mixed, std::vector<Mix>& groups) {
+    std::map<VoiceSound, std::vector<std::pair<Mix*, const Placement*>>> uses;
     for (Mix& group : groups) {
         for (const Placement& placement : group.placements) uses[placement.v].emplace_back(&group, &placement);
     }
-    std::map<V, Path> files;
+    std::map<VoiceSound, Path> files;
     for (const auto& [v, budget] : table) {
         if (!singles.contains(v) && !mixed.contains(v)) continue;
-        const Channels rendering = renderV(decodedFor(voice, v, budget), v, budget);
+        const Channels rendering = renderSound(decodedFor(voice, v, budget), v, budget);
         if (singles.contains(v)) {
             std::string rest = fmt::format("n{} v{}", v.key, v.vel);
             if (v.off >= 0) rest += fmt::format(" off{}", v.off);
@@ -142,7 +143,7 @@ std::map<V, Path> Renderer::renderVoices(Voice& voice, const std::map<V, int64_t
         // A mix is written as soon as its last voice is in, so that only unfinished mixes are held.
         for (Mix* group : touched) {
             if (--group->voicesLeft > 0) continue;
-            std::set<V> sounds;
+            std::set<VoiceSound> sounds;
             for (const Placement& placement : group->placements) sounds.insert(placement.v);
             group->file = writeRendering(voice, sounds, fmt::format("voices{}.wav", group->number), group->mix);
             Channels().swap(group->mix);
@@ -151,7 +152,8 @@ std::map<V, Path> Renderer::renderVoices(Voice& voice, const std::map<V, int64_t
     return files;
 }
 
-void Renderer::addClips(const std::vector<Mix>& groups, const std::map<V, Path>& files, int rate, Track& audio) {
+void Renderer::addClips(const std::vector<Mix>& groups, const std::map<VoiceSound, Path>& files, int rate,
+                        Track& audio) {
     for (const Mix& group : groups) {
         if (group.items.empty()) continue;
         const ClipItem& first = group.items.front();

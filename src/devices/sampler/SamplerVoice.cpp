@@ -161,7 +161,7 @@ void reduceChords(const std::vector<Trigger>& triggers, std::vector<bool>& sound
     }
 }
 
-bool playsAny(const Zones& zones, const V& voice) {
+bool playsAny(const Zones& zones, const VoiceSound& voice) {
     return std::ranges::any_of(
         zones, [&](const Zone& zone) { return SamplerPreset::inRange(*zone.sampler, voice.key, voice.vel); });
 }
@@ -171,7 +171,7 @@ double zoneGain(const Sampler& zone, int velocity) {
     return gainFromDB(decibels) * SamplerPreset::velGain(zone, velocity);
 }
 
-double zoneSpeed(const Zone& zone, const V& voice, int referenceRate) {
+double zoneSpeed(const Zone& zone, const VoiceSound& voice, int referenceRate) {
     double speed = speedOf(zone.sampler->tune + voice.key - zone.sampler->rootKey);
     if (zone.sample->rate() != referenceRate) speed *= static_cast<double>(zone.sample->rate()) / referenceRate;
     return speed;
@@ -253,7 +253,7 @@ int64_t outputChannels(const Zones& zones) {
     return channels;
 }
 
-int64_t renderFrames(const Zones& zones, const V& voice, int64_t budget) {
+int64_t renderFrames(const Zones& zones, const VoiceSound& voice, int64_t budget) {
     int64_t frames = 0;
     const int rate = zones.front().sample->rate();
     for (const Zone& zone : zones) {
@@ -274,7 +274,7 @@ Channels render(const SampleFrames& sample, const Sampler& zone, const ZoneVoice
 namespace {
 
 // How a zone plays the voice in a rendering of the zones.
-ZoneVoice partOf(const Zones& zones, const Zone& zone, const V& voice, int64_t budget) {
+ZoneVoice partOf(const Zones& zones, const Zone& zone, const VoiceSound& voice, int64_t budget) {
     const Sampler& sampler = *zone.sampler;
     return {.semis = sampler.tune + voice.key - sampler.rootKey,
             .gain = zoneGain(sampler, voice.vel),
@@ -285,7 +285,7 @@ ZoneVoice partOf(const Zones& zones, const Zone& zone, const V& voice, int64_t b
 
 }  // namespace
 
-int64_t framesRead(const Zones& zones, const Zone& zone, const V& voice, int64_t budget) {
+int64_t framesRead(const Zones& zones, const Zone& zone, const VoiceSound& voice, int64_t budget) {
     const ZoneSound sound = zoneSound(*zone.sample, *zone.sampler, partOf(zones, zone, voice, budget));
     const Region& region = sound.region;
     if (zone.sampler->loop || zone.sampler->reverse) return region.start + region.length;
@@ -294,7 +294,7 @@ int64_t framesRead(const Zones& zones, const Zone& zone, const V& voice, int64_t
     return region.start + std::min(region.length, read);
 }
 
-Channels renderV(const Zones& zones, const V& voice, int64_t budget) {
+Channels renderSound(const Zones& zones, const VoiceSound& voice, int64_t budget) {
     Channels mix(outputChannels(zones));
     if (!playsAny(zones, voice)) return mix;
     std::vector<std::pair<const Zone*, ZoneVoice>> playing;

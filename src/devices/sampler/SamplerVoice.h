@@ -25,19 +25,19 @@ struct Trigger {
 };
 
 // What a rendered voice is: notes with equal voices share one rendering.
-struct V {
+struct VoiceSound {
     int key;
     int vel;
     int64_t off;  // the frame from the voice's start at which the envelope stops at note-off; -1 for never
 
-    auto operator<=>(const V&) const = default;
+    auto operator<=>(const VoiceSound&) const = default;
 };
 
 struct PlanEntry {
     double beat;
     double s0;    // the seconds of `beat`
     double want;  // how long it should sound
-    V v;
+    VoiceSound v;
     std::optional<double> held;  // seconds from note-on to note-off, for a gated sampler
     bool cut;                    // `want` is shorter than the sound would be
 };
@@ -68,12 +68,12 @@ struct PlanInput {
 std::vector<PlanEntry> notePlan(const PlanInput& input, const std::vector<Trigger>& triggers,
                                 const std::vector<double>& cuts, Notes& notes);
 
-// The frames that `renderV` will make, without making them.
-int64_t renderFrames(const Zones& zones, const V& voice, int64_t budget);
+// The frames that `renderSound` will make, without making them.
+int64_t renderFrames(const Zones& zones, const VoiceSound& voice, int64_t budget);
 int64_t outputChannels(const Zones& zones);
-Channels renderV(const Zones& zones, const V& voice, int64_t budget);
-// The end of the frames of the zone's sample that `renderV` reads, which are all before it.
-int64_t framesRead(const Zones& zones, const Zone& zone, const V& voice, int64_t budget);
+Channels renderSound(const Zones& zones, const VoiceSound& voice, int64_t budget);
+// The end of the frames of the zone's sample that `renderSound` reads, which are all before it.
+int64_t framesRead(const Zones& zones, const Zone& zone, const VoiceSound& voice, int64_t budget);
 
 struct ZoneVoice {
     double semis = 0;

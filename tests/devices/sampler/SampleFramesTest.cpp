@@ -30,7 +30,7 @@ TEST(SampleFrames, PlaysFromTheFileWhatItHoldsDecoded) {
 
         auto sampler = std::make_shared<Sampler>(file);
         sampler->rootKey = 60;
-        const auto rendered = [&] { return SamplerAudio::renderV({{sampler, sample}}, {67, 100, -1}, 3000); };
+        const auto rendered = [&] { return SamplerAudio::renderSound({{sampler, sample}}, {67, 100, -1}, 3000); };
         const SamplerAudio::Channels fromFile = rendered();
         const int64_t third = sample->frames() / 3;
         sample->decode(third);  // the rest is read from the file

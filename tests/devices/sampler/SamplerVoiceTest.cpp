@@ -8,7 +8,7 @@ namespace {
 
 using SamplerAudio::PlanEntry;
 using SamplerAudio::Trigger;
-using SamplerAudio::V;
+using SamplerAudio::VoiceSound;
 
 SamplerAudio::Zone zoneOf(const Signal& signal, int rate, int rootKey = 69) {
     auto sampler = std::make_shared<Sampler>("/s/tone.wav");
@@ -21,14 +21,14 @@ double levelOf(const SamplerAudio::Channels& sound) { return rmsOf(sound.at(0));
 
 TEST(SamplerVoice, PlaysAtThePitchOfKeyTuningAndRate) {
     const SamplerAudio::Zones zones{zoneOf(sineWave(440, 1, 48000), 48000)};
-    EXPECT_NEAR(pitchOf(SamplerAudio::renderV(zones, {81, 127, -1}, 48000)[0], 48000), 880, 2);
+    EXPECT_NEAR(pitchOf(SamplerAudio::renderSound(zones, {81, 127, -1}, 48000)[0], 48000), 880, 2);
     zones[0].sampler->tune = -12;
-    EXPECT_NEAR(pitchOf(SamplerAudio::renderV(zones, {81, 127, -1}, 48000)[0], 48000), 440, 1);
+    EXPECT_NEAR(pitchOf(SamplerAudio::renderSound(zones, {81, 127, -1}, 48000)[0], 48000), 440, 1);
 
     // A 44.1 kHz zone in a 48 kHz rendering keeps its pitch.
     const SamplerAudio::Zones mixed{zoneOf(sineWave(440, 1, 48000), 48000), zoneOf(sineWave(440, 1), 44100)};
     mixed[0].sampler->keyHi = 59;
-    const SamplerAudio::Channels sound = SamplerAudio::renderV(mixed, {69, 127, -1}, 96000);
+    const SamplerAudio::Channels sound = SamplerAudio::renderSound(mixed, {69, 127, -1}, 96000);
     EXPECT_NEAR(pitchOf(sound[0], 48000), 440, 1);
     EXPECT_EQ(std::ssize(sound[0]), SamplerAudio::renderFrames(mixed, {69, 127, -1}, 96000));
     EXPECT_NEAR(static_cast<double>(sound[0].size()), 48000, 2);
@@ -36,13 +36,13 @@ TEST(SamplerVoice, PlaysAtThePitchOfKeyTuningAndRate) {
 
 TEST(SamplerVoice, ScalesLevelByVelocityAndVolume) {
     const SamplerAudio::Zones zones{zoneOf(sineWave(440, 0.5), 44100)};
-    const double full = levelOf(SamplerAudio::renderV(zones, {69, 127, -1}, 20000));
-    EXPECT_NEAR(levelOf(SamplerAudio::renderV(zones, {69, 64, -1}, 20000)) / full, std::pow(64 / 127.0, 2), 1e-6);
-    EXPECT_NEAR(levelOf(SamplerAudio::renderV(zones, {69, 0, -1}, 20000)) / full, std::pow(1 / 127.0, 2), 1e-6);
+    const double full = levelOf(SamplerAudio::renderSound(zones, {69, 127, -1}, 20000));
+    EXPECT_NEAR(levelOf(SamplerAudio::renderSound(zones, {69, 64, -1}, 20000)) / full, std::pow(64 / 127.0, 2), 1e-6);
+    EXPECT_NEAR(levelOf(SamplerAudio::renderSound(zones, {69, 0, -1}, 20000)) / full, std::pow(1 / 127.0, 2), 1e-6);
     zones[0].sampler->volume = -6;
-    EXPECT_NEAR(levelOf(SamplerAudio::renderV(zones, {69, 200, -1}, 20000)) / full, gainFromDB(-6), 1e-6);
+    EXPECT_NEAR(levelOf(SamplerAudio::renderSound(zones, {69, 200, -1}, 20000)) / full, gainFromDB(-6), 1e-6);
     zones[0].sampler->keyLo = 70;
-    EXPECT_THAT(SamplerAudio::renderV(zones, {69, 127, -1}, 20000)[0], IsEmpty());
+    EXPECT_THAT(SamplerAudio::renderSound(zones, {69, 127, -1}, 20000)[0], IsEmpty());
 }
 
 TEST(SamplerVoice, ShapesTheEnvelopeAndFreezesItAtNoteOff) {
@@ -52,18 +52,18 @@ TEST(SamplerVoice, ShapesTheEnvelopeAndFreezesItAtNoteOff) {
     sampler.attack = 0.1;
     sampler.decay = 0.2;
     sampler.sustain = 0.5;
-    const auto sound = SamplerAudio::renderV(zones, {69, 127, -1}, 44100)[0];
+    const auto sound = SamplerAudio::renderSound(zones, {69, 127, -1}, 44100)[0];
     EXPECT_NEAR(sound[2205], 0.25, 1e-3);   // halfway up
     EXPECT_NEAR(sound[8820], 0.375, 1e-3);  // halfway down to the sustain
     EXPECT_NEAR(sound[20000], 0.25, 1e-9);
-    const auto released = SamplerAudio::renderV(zones, {69, 127, 2205}, 44100)[0];
+    const auto released = SamplerAudio::renderSound(zones, {69, 127, 2205}, 44100)[0];
     EXPECT_NEAR(released[30000], released[2205], 1e-9);
 
     sampler.gated = false;
     sampler.attack = 0;
     sampler.hold = 0.1;
     sampler.decay = 0.1;
-    const auto shot = SamplerAudio::renderV(zones, {69, 127, -1}, 44100)[0];
+    const auto shot = SamplerAudio::renderSound(zones, {69, 127, -1}, 44100)[0];
     EXPECT_EQ(shot[4000], 0.5);
     EXPECT_NEAR(shot[6615], 0.25, 1e-3);
     EXPECT_EQ(shot[9000], 0);
@@ -77,18 +77,18 @@ TEST(SamplerVoice, LoopsAndReverses) {
     EXPECT_EQ(SamplerAudio::renderFrames(zones, {69, 127, -1}, 500), 100);
     sampler.loop = true;
     sampler.loopStart = 0.5;
-    const auto looped = SamplerAudio::renderV(zones, {69, 127, -1}, 500)[0];
+    const auto looped = SamplerAudio::renderSound(zones, {69, 127, -1}, 500)[0];
     ASSERT_THAT(looped, SizeIs(500));
     EXPECT_NEAR(looped[100], 0.5, 1e-9);
     EXPECT_NEAR(looped[175], 0.75, 1e-9);
     sampler.reverse = true;
-    const auto backwards = SamplerAudio::renderV(zones, {69, 127, -1}, 500)[0];
+    const auto backwards = SamplerAudio::renderSound(zones, {69, 127, -1}, 500)[0];
     EXPECT_NEAR(backwards[0], 0.99, 1e-6);
     EXPECT_NEAR(backwards[100], 0.99, 1e-6);  // a reversed loop takes the whole region
     sampler.loop = false;
     sampler.start = 0.8;
     sampler.end = 0.2;  // the whole sample
-    EXPECT_THAT(SamplerAudio::renderV(zones, {69, 127, -1}, 500)[0], SizeIs(100));
+    EXPECT_THAT(SamplerAudio::renderSound(zones, {69, 127, -1}, 500)[0], SizeIs(100));
 }
 
 struct Plan {

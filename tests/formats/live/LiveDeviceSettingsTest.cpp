@@ -10,6 +10,7 @@
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Xml.h"
+#include "support/Sounds.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -99,6 +100,57 @@ TEST(LiveDeviceSettings, OfAnOlderSetKeepWhatLiveTwelveHoldsAndNameTheRest) {
     EXPECT_THAT(live.warnings, Contains(AllOf(StartsWith("'Chorus2' on 'Keys': "),
                                               HasSubstr("settings of the older set not taken as they stand"),
                                               HasSubstr("RetiredKnob"))));
+}
+
+// A parameter with the controller range its set gave it.
+std::string ranged(std::string_view name, std::string_view value, double min, double max) {
+    return fmt::format(R"(<{0}><Manual Value="{1}"/><MidiControllerRange><Min Value="{2}"/><Max Value="{3}"/>)"
+                       R"(</MidiControllerRange><AutomationTarget Id="0"/></{0}>)",
+                       name, value, min, max);
+}
+
+TEST(LiveDeviceSettings, OfAnOlderSetGoWhereLiveTwelveHoldsThem) {
+    const StandInHome home;
+    const Scratch folder;
+    writeSineWav(folder / "Samples/tone.wav");
+    TrackXml track{.name = "Keys"};
+    track.devices =
+        "<OriginalSimpler Id=\"0\">" + param("On", "true") +
+        R"(<Player><MultiSampleMap><SampleParts><MultiSamplePart><SampleRef>)" + fileRef("", "Samples/tone.wav") +
+        R"(</SampleRef></MultiSamplePart></SampleParts></MultiSampleMap></Player>)" + "<Filter>" +
+        param("IsOn", "true") + "<Slot><Value><SimplerFilter Id=\"0\">" + param("Freq", "5000") +
+        "</SimplerFilter></Value></Slot></Filter></OriginalSimpler>" +
+        // Live 9 began EQ Eight's frequencies at 30 Hz, Live 12 at 10.
+        "<Eq8 Id=\"1\"><Bands.0><ParameterB>" + ranged("Freq", "640", 30, 22000) + ranged("Gain", "20", -30, 30) +
+        "</ParameterB></Bands.0></Eq8>" + "<Compressor2 Id=\"2\"><SideChainEq>" + setting("Mode", "3") +
+        ranged("Freq", "440", 30, 15000) + "</SideChainEq></Compressor2>" + "<Limiter Id=\"3\">" +
+        setting("LinkChannels", "false") + "</Limiter>" + "<Saturator Id=\"4\"><WaveShaper>" +
+        ranged("Drive", "0.3", 0, 1) + "</WaveShaper></Saturator>";
+    SetXml set;
+    set.tracks = {track};
+    std::string xml = set.xml();
+    xml.replace(xml.find("<Ableton "), 9, "<Ableton MinorVersion=\"9.7_178\" ");
+    const Path source = folder.write("Older.als", Gzip::compress(asBytes(xml)));
+    const ConversionResult live = Converter::convert(source, folder / "out/Older.als");
+
+    const XmlDocument written = writtenSet(folder / "out/Older.als");
+    const XmlElement devices = written.root().child("LiveSet/Tracks/MidiTrack/DeviceChain/DeviceChain/Devices");
+    const std::pair<const char*, const char*> kept[] = {
+        {"OriginalSimpler/Filter/Slot/Value/SimplerFilter/Freq", "5000"},
+        {"Eq8/Bands.0/ParameterB/Freq", "640"},
+        {"Compressor2/SideChainEq_Mode", "3"},
+        {"Compressor2/SideChainEq_Freq", "440"},
+        {"Limiter/LinkAmount", "0"},
+        {"Saturator/WsDrive", "0.3"},
+    };
+    for (auto [path, value] : kept) EXPECT_EQ(devices.child(path).value("Manual"), value) << path;
+    EXPECT_FALSE(devices.child("Compressor2/SideChainEq"));
+    // A range wider than Live 12's counts in other units.
+    EXPECT_NE(devices.child("Eq8/Bands.0/ParameterB/Gain").value("Manual"), "20");
+    EXPECT_THAT(live.warnings, Contains(AllOf(StartsWith("'Eq8' on 'Keys': 1 settings of the older set"),
+                                              HasSubstr("Bands.0/ParameterB/Gain (in another range)"))));
+    EXPECT_THAT(live.warnings, Not(Contains(HasSubstr("settings of the older set not taken as they stand (Live's "
+                                                      "OriginalSimpler"))));
 }
 
 // The events of the envelope that a written track holds for the parameter at a path of its device.

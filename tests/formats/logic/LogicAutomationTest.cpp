@@ -241,7 +241,7 @@ LogicProjectData foldered() {
 
 TEST(LogicAutomationHolders, RowsFollowTheFoldersTracks) {
     LogicProjectData data = foldered();
-    const auto roots = rootQsves(data);
+    const auto roots = rootFolderEvents(data);
     ASSERT_EQ(roots.size(), 1u);
     EXPECT_EQ(RecordView(roots[0]->raw).sequenceNumber(), 20);
     fixRowsImpl(data);
@@ -288,7 +288,7 @@ TEST(LogicAutomationHolders, MadeTogetherAsOneAtATime) {
 TEST(LogicAutomationHolders, RemovingTheDonorTrackLeavesTheFoldersRows) {
     LogicProjectData data = LogicProjectData::parse(loadSeeds().projectData);
     ASSERT_TRUE(holderFor(data, trackKeys(data).at("Audio 1")));
-    const RecordPtr folder = rootQsves(data).at(0);
+    const RecordPtr folder = rootFolderEvents(data).at(0);
     const int64_t track = RecordHeader::size + PlacementEvent::track.offset;
     lxPut16(folder->raw, track, 2);
     ASSERT_TRUE(dropDonorTrack(data, true));

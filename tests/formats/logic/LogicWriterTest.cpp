@@ -122,7 +122,7 @@ TEST(LogicSynth, RegistriesGrowByEntriesOfTheirOwnShape) {
     LogicRandom random(7), same(7);
     LogicIdGen ids(random);
     const Bytes song = songWithRegistries();
-    const Bytes grown = LogicSynth::gnosGrowRegistries(song, 2, ids);
+    const Bytes grown = LogicSynth::growSongRegistries(song, 2, ids);
     ASSERT_EQ(grown.size(), song.size());  // the entries take the room of the zero bytes the record ends with
     EXPECT_EQ(ByteReader(grown).at<uint32_t>(RecordHeader::payloadLength.offset), grown.size() - RecordHeader::size);
     // The later registries are grown first, so that the earlier ones stay where they are; each entry's random bytes
@@ -205,16 +205,16 @@ TEST(LogicSeeds, AreGeneratedMarkedAndParseBack) {
     const Seeds seeds = loadSeeds();
     EXPECT_TRUE(seeds.generated);
     EXPECT_EQ(LogicProjectData::parse(seeds.projectData).serialize(), seeds.projectData);
-    EXPECT_TRUE(findTempoQsve(seedData()));
-    EXPECT_TRUE(findSigQsve(seedData()));
-    EXPECT_TRUE(findMarkerQsve(seedData()));
+    EXPECT_TRUE(findTempoEvents(seedData()));
+    EXPECT_TRUE(findSignatureEvents(seedData()));
+    EXPECT_TRUE(findMarkerEvents(seedData()));
     EXPECT_NE(seeds.infra.midiProtoChan, 0u);
 }
 
 TEST(LogicSongPatchers, TempoStartsAtZeroAndCountsTime) {
     LogicProjectData data = seedData();
     setTempoMap(data, {{960, 100}, {960, 140}});
-    const ByteReader events = payloadOf(data, *findTempoQsve(data));
+    const ByteReader events = payloadOf(data, *findTempoEvents(data));
     ASSERT_EQ(events.size(), 2 * TempoEvent::size + 16);
     EXPECT_EQ(events.at(TempoEvent::position), 38400u);
     EXPECT_EQ(events.at(TempoEvent::tempoRaw), 1400000u);
@@ -234,19 +234,19 @@ TEST(LogicSongPatchers, KeysAsTheSignatureSequenceHoldsThem) {
     for (const auto& [key, value] : cases) EXPECT_EQ(signatureKey(key), value) << key;
     LogicProjectData data = seedData();
     setSongKey(data, 23);
-    EXPECT_EQ(payloadOf(data, *findSigQsve(data)).at(Field<uint8_t>{KeyEvent::at + KeyEvent::key.offset}), 23);
+    EXPECT_EQ(payloadOf(data, *findSignatureEvents(data)).at(Field<uint8_t>{KeyEvent::at + KeyEvent::key.offset}), 23);
 }
 
 TEST(LogicSongPatchers, MeterEventsAndTheirFailures) {
     LogicProjectData data = seedData();
     setMeterMap(data, {{0, 7, 8}});
-    ByteReader events = payloadOf(data, *findSigQsve(data));
+    ByteReader events = payloadOf(data, *findSignatureEvents(data));
     EXPECT_EQ(events.at(SignatureEvent::denominatorExp), 3);
     EXPECT_EQ(events.at(SignatureEvent::numerator), 7);
     EXPECT_EQ(events.at(SignatureEvent::lastFlag), 0);  // as real projects hold it, also with one signature
     EXPECT_EQ(events.size(), SignatureEvent::prefixSize + 16);
     setMeterMap(data, {{0, 4, 4}, {3840, 3, 4}});
-    events = payloadOf(data, *findSigQsve(data));
+    events = payloadOf(data, *findSignatureEvents(data));
     EXPECT_EQ(events.at(SignatureEvent::lastFlag), 0);
     const int64_t next = SignatureEvent::prefixSize;
     EXPECT_EQ(events.at(SignatureEvent::position + next), 42240u);
@@ -296,7 +296,7 @@ TEST(LogicSongPatchers, ChangesBeforeTheSongStartComeFirst) {
     writeSongTiming(data, song);
     EXPECT_THAT(song.warnings, ElementsAre("time signature 3/4 at beat -8 moved to the song start (Logic holds no time "
                                            "signature before it)"));
-    const ByteReader tempo = payloadOf(data, *findTempoQsve(data));
+    const ByteReader tempo = payloadOf(data, *findTempoEvents(data));
     ASSERT_EQ(tempo.size(), 4 * TempoEvent::size + 16);
     std::vector<std::tuple<uint64_t, uint32_t, uint32_t>> events;
     for (int64_t at = 0; at < 4 * TempoEvent::size; at += TempoEvent::size) {

@@ -24,7 +24,7 @@ std::string idOf(XmlElement element) { return std::string(element.attr("id").val
 
 }  // namespace
 
-ChannelPtr R::channel(XmlElement element) {
+ChannelPtr Reader::channel(XmlElement element) {
     auto channel = std::make_shared<Channel>();
     const double channels = f(element, "audioChannels", 2);
     if (std::isfinite(channels) && channels >= 1 && channels <= 64) channel->audioChannels = static_cast<int>(channels);
@@ -57,7 +57,7 @@ ChannelPtr R::channel(XmlElement element) {
     return channel;
 }
 
-PluginPtr R::device(XmlElement element, const ChannelPtr& channel) {
+PluginPtr Reader::device(XmlElement element, const ChannelPtr& channel) {
     auto plugin = std::make_shared<Plugin>(
         std::string(element.attr("deviceName").value_or(element.attr("name").value_or(element.name()))));
     plugin->format = formatOf(element.name());
@@ -100,7 +100,7 @@ PluginPtr R::device(XmlElement element, const ChannelPtr& channel) {
     return plugin;
 }
 
-std::optional<StockFX::DPReading> R::stockReading(XmlElement parameter) {
+std::optional<StockFX::DPReading> Reader::stockReading(XmlElement parameter) {
     if (!parameter) return std::nullopt;
     const auto value = parameter.attr("value");
     double number;
@@ -115,7 +115,7 @@ std::optional<StockFX::DPReading> R::stockReading(XmlElement parameter) {
     return StockFX::DPReading{number, std::string(parameter.attr("unit").value_or(""))};
 }
 
-ParamInfo R::pluginParameter(XmlElement parameter, const ChannelPtr& channel, const PluginPtr& plugin) {
+ParamInfo Reader::pluginParameter(XmlElement parameter, const ChannelPtr& channel, const PluginPtr& plugin) {
     ParamInfo info{.kind = AutoKind::pluginParam,
                    .ch = channel,
                    .plugin = plugin,
@@ -132,7 +132,7 @@ ParamInfo R::pluginParameter(XmlElement parameter, const ChannelPtr& channel, co
     return info;
 }
 
-Eq R::equalizer(XmlElement element) {
+Eq Reader::equalizer(XmlElement element) {
     Eq eq;
     for (const XmlElement& band : element.all("Band")) {
         const auto type = fromRawValue<EqBandType>(band.attr("type").value_or(""));
@@ -153,7 +153,7 @@ Eq R::equalizer(XmlElement element) {
     return eq;
 }
 
-double R::db(XmlElement element) {
+double Reader::db(XmlElement element) {
     if (!element) return 0;
     const double value = f(element, "value", 0);
     if (element.attr("unit") == "linear") return value > 0 ? 20 * std::log10(value) : silentDB;

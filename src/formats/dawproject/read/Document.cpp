@@ -37,7 +37,7 @@ Project read(const Path& input, const Path& workDir) {
     XmlDocument document = XmlDocument::parse(zip.read("project.xml", Limits::inflatedDocumentBytes));
     const XmlElement root = document.root();
     if (!root) throw ConversionError("empty project.xml", "DAWprojectReader-9");
-    R r(input, zip, root, workDir);
+    Reader r(input, zip, root, workDir);
     Project song = r.read();
 
     std::vector<std::string> names = zip.names();
@@ -63,17 +63,17 @@ Project read(const Path& input, const Path& workDir) {
     return song;
 }
 
-R::R(const Path& url, const ZipReader& zip, XmlElement root, const Path& work)
+Reader::Reader(const Path& url, const ZipReader& zip, XmlElement root, const Path& work)
     : zip(zip), url_(url), root_(root), work_(work) {}
 
-double R::f(XmlElement element, std::string_view attribute, double fallback) {
+double Reader::f(XmlElement element, std::string_view attribute, double fallback) {
     if (!element) return fallback;
     const auto text = element.attr(attribute);
     if (!text) return fallback;
     return parseDouble(trimmedView(*text)).value_or(fallback);
 }
 
-Project R::read() {
+Project Reader::read() {
     p_.name = fileStem(url_);
     p_.sourceFormat = rawValue(DAWFormat::dawproject);
     if (const XmlElement application = root_.child("Application")) {
@@ -105,7 +105,7 @@ Project R::read() {
     return std::move(p_);
 }
 
-void R::readTransport() {
+void Reader::readTransport() {
     const XmlElement transport = root_.child("Transport");
     bpm0_ = f(transport.child("Tempo"), "value", defaultBPM);
     if (!usableTempo(bpm0_)) {
@@ -152,7 +152,7 @@ void R::readTransport() {
     tempo_ = TempoMap(p_.tempo);
 }
 
-TrackPtr R::track(XmlElement element, const std::string& parentCid) {
+TrackPtr Reader::track(XmlElement element, const std::string& parentCid) {
     const std::vector<std::string> types = tokens(element);
     const XmlElement channelElement = element.child("Channel");
     const std::string role(channelElement.attr("role").value_or("regular"));
@@ -188,7 +188,7 @@ TrackPtr R::track(XmlElement element, const std::string& parentCid) {
     return track;
 }
 
-StackKind R::stackKind(XmlElement element, XmlElement channelElement, const Track& track) {
+StackKind Reader::stackKind(XmlElement element, XmlElement channelElement, const Track& track) {
     if (!channelElement) return StackKind::folder;
     if (holds(tokens(element), "notes")) return StackKind::summing;
     const std::string cid(channelElement.attr("id").value_or(""));
@@ -219,7 +219,7 @@ StackKind R::stackKind(XmlElement element, XmlElement channelElement, const Trac
     return StackKind::summing;
 }
 
-void R::resolveSends() {
+void Reader::resolveSends() {
     std::vector<std::tuple<std::string, ChannelPtr, size_t>> named;
     for (const PendingSend& pending : pendingSends_) {
         const XmlElement send = pending.element;
@@ -246,7 +246,7 @@ void R::resolveSends() {
     for (const auto& [sendID, channel, index] : named) sendIDs[sendID] = &channel->sends[index];
 }
 
-void R::resolveOutputs() {
+void Reader::resolveOutputs() {
     for (const Destination& entry : dests_) {
         if (entry.destination.empty() || entry.destination == entry.parentCid) continue;
         const auto target = chanTrack_.find(entry.destination);
@@ -254,7 +254,7 @@ void R::resolveOutputs() {
     }
 }
 
-void R::readScenes() {
+void Reader::readScenes() {
     const XmlElement scenes = root_.child("Scenes");
     if (!scenes) return;
     int index = 0;
@@ -270,7 +270,7 @@ void R::readScenes() {
     }
 }
 
-void R::reportLosses() {
+void Reader::reportLosses() {
     // Counted after the scenes, so that the losses in launcher clips are told too.
     if (lostLanes_ > 0) {
         p_.lost.push_back(

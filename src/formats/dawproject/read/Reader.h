@@ -46,9 +46,9 @@ struct ClipContext {
 struct ClipFacts;
 struct RawNote;
 
-class R {
+class Reader {
 public:
-    R(const Path& url, const ZipReader& zip, XmlElement root, const Path& work);
+    Reader(const Path& url, const ZipReader& zip, XmlElement root, const Path& work);
 
     Project read();
 
@@ -143,12 +143,12 @@ std::vector<AutoPoint> dbRamps(const std::vector<AutoPoint>& points);
 std::vector<AutoPoint> tempoSecondsToBeats(const std::vector<AutoPoint>& points, double bpm0);
 
 // The restore passes, in the order they run.
-void restoreLaneOriginals(Project& song, R& r);
-void restoreSendRoutes(Project& song, R& r);
+void restoreLaneOriginals(Project& song, Reader& r);
+void restoreSendRoutes(Project& song, Reader& r);
 void restoreTwins(Project& song, const ZipReader& zip);
 void restoreStock(Project& song);
 void restoreExternal(Project& song);
-void restoreSamplerAudio(Project& song, R& r);
-void restoreDrumPads(Project& song, R& r);
+void restoreSamplerAudio(Project& song, Reader& r);
+void restoreDrumPads(Project& song, Reader& r);
 
 }  // namespace trell::DAWprojectReader

@@ -62,7 +62,7 @@ std::optional<int64_t> intIn(const ExtValue& value, int64_t low, int64_t high) {
 namespace {
 
 // Lanes kept exactly as they were before the writer flattened their curves. Gives how many came back.
-int64_t restoreKeptLanes(const ExtValue& lanes, R& r) {
+int64_t restoreKeptLanes(const ExtValue& lanes, Reader& r) {
     int64_t restored = 0;
     for (const auto& [laneID, entry] : lanes.members()) {
         const auto kept = r.laneIDs.find(laneID);
@@ -102,7 +102,7 @@ std::optional<std::vector<ClipLane>> liftedClipLanes(const ExtValue& members, co
 }
 
 // Takes the merged lanes off their tracks and gives the clip lanes they stood for.
-std::vector<ClipLane> takeLiftedLanes(const ExtValue& lifted, R& r) {
+std::vector<ClipLane> takeLiftedLanes(const ExtValue& lifted, Reader& r) {
     std::vector<ClipLane> back;
     for (const auto& [laneID, entry] : lifted.members()) {
         const auto kept = r.laneIDs.find(laneID);
@@ -142,7 +142,7 @@ void putBackInClips(const std::vector<ClipLane>& back) {
 
 }  // namespace
 
-void restoreLaneOriginals(Project& song, R& r) {
+void restoreLaneOriginals(Project& song, Reader& r) {
     const auto record = takeRecord(song, RecordKey::laneOriginals);
     if (!record) return;
     const int64_t restored = restoreKeptLanes((*record)["lanes"], r);
@@ -155,7 +155,7 @@ void restoreLaneOriginals(Project& song, R& r) {
 namespace {
 
 // Pre-fader sends that were written post-fader at a level divided by the fader. Gives how many came back.
-int64_t restorePreSends(const ExtValue& sends, R& r) {
+int64_t restorePreSends(const ExtValue& sends, Reader& r) {
     int64_t restored = 0;
     for (const auto& [sendID, entry] : sends.members()) {
         const auto send = r.sendIDs.find(sendID);
@@ -196,7 +196,7 @@ void bypass(Project& song, const TrackPtr& helper, const TrackPtr& target) {
 }
 
 // The returns added in front of send targets that are no returns. Gives how many were removed.
-int64_t removeHelpers(Project& song, const ExtValue& helpers, R& r) {
+int64_t removeHelpers(Project& song, const ExtValue& helpers, Reader& r) {
     int64_t removed = 0;
     for (const auto& [helperID, entry] : helpers.members()) {
         const auto helper = r.trackById.find(helperID);
@@ -217,7 +217,7 @@ int64_t removeHelpers(Project& song, const ExtValue& helpers, R& r) {
 
 }  // namespace
 
-void restoreSendRoutes(Project& song, R& r) {
+void restoreSendRoutes(Project& song, Reader& r) {
     const auto record = takeRecord(song, RecordKey::sendRoutes);
     if (!record) return;
     const int64_t sends = restorePreSends((*record)["sends"], r);
@@ -328,7 +328,7 @@ void restoreExternal(Project& song) {
     }
 }
 
-void restoreSamplerAudio(Project& song, R& r) {
+void restoreSamplerAudio(Project& song, Reader& r) {
     const auto record = takeRecord(song, RecordKey::samplerAudio);
     if (!record) return;
     int64_t restored = 0;
@@ -374,7 +374,7 @@ void restoreSamplerAudio(Project& song, R& r) {
     }
 }
 
-void restoreDrumPads(Project& song, R& r) {
+void restoreDrumPads(Project& song, Reader& r) {
     const auto record = takeRecord(song, RecordKey::drumPads);
     if (!record) return;
     std::set<Serial> nested;

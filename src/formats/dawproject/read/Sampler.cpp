@@ -3,7 +3,7 @@
 
 namespace trell::DAWprojectReader {
 
-void R::samplerFromPreset(Plugin& plugin) {
+void Reader::samplerFromPreset(Plugin& plugin) {
     if (plugin.format != PluginFormat::au || plugin.pluginID != SamplerPreset::subtypeID || !plugin.state) return;
     const auto resolve = [this](const std::string& ref) { return mediaPath(ref, false); };
     SamplerPtr sampler = SamplerPreset::sampler(*plugin.state, resolve);

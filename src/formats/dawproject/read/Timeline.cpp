@@ -105,7 +105,7 @@ std::vector<RawNote> shown(const std::vector<RawNote>& raw, double length, doubl
 
 }  // namespace
 
-void R::walk(XmlElement lanes, std::optional<std::string> track, std::string unit, bool points, int depth) {
+void Reader::walk(XmlElement lanes, std::optional<std::string> track, std::string unit, bool points, int depth) {
     checkLimit(depth, Limits::nestingDepth, "levels of nested lanes");
     if (const auto own = lanes.attr("track")) track = std::string(*own);
     if (const auto own = lanes.attr("timeUnit")) unit = std::string(*own);
@@ -127,7 +127,7 @@ void R::walk(XmlElement lanes, std::optional<std::string> track, std::string uni
     }
 }
 
-void R::clip(XmlElement element, const ClipContext& context) {
+void Reader::clip(XmlElement element, const ClipContext& context) {
     checkLimit(context.depth, Limits::nestingDepth, "levels of nested clips");
     const std::optional<ClipFacts> facts = clipFacts(element, context);
     if (!facts) return;
@@ -158,7 +158,7 @@ void R::clip(XmlElement element, const ClipContext& context) {
     }
 }
 
-std::optional<ClipFacts> R::clipFacts(XmlElement element, const ClipContext& context) {
+std::optional<ClipFacts> Reader::clipFacts(XmlElement element, const ClipContext& context) {
     ClipFacts facts{.element = element,
                     .name = std::string(element.attr("name").value_or(context.parentName)),
                     .slot = context.slot};
@@ -205,7 +205,7 @@ std::optional<ClipFacts> R::clipFacts(XmlElement element, const ClipContext& con
     return facts;
 }
 
-std::vector<XmlElement> R::clipContent(std::vector<XmlElement> content) {
+std::vector<XmlElement> Reader::clipContent(std::vector<XmlElement> content) {
     if (content.size() == 1 && content[0].name() == "Lanes" && content[0].child("Notes")) content = content[0].kids();
     if (content.size() == 1 && content[0].name() == "Lanes") {
         const std::vector<XmlElement> inner = content[0].kids();
@@ -215,7 +215,7 @@ std::vector<XmlElement> R::clipContent(std::vector<XmlElement> content) {
     return content;
 }
 
-std::vector<XmlElement> R::referencedContent(XmlElement element, const std::string& label) {
+std::vector<XmlElement> Reader::referencedContent(XmlElement element, const std::string& label) {
     if (!byID_) {
         byID_.emplace();
         for (const XmlElement& each : root_.iterAll()) {
@@ -232,13 +232,13 @@ std::vector<XmlElement> R::referencedContent(XmlElement element, const std::stri
     return clipContent(timeline.name() == "Clip" ? timeline.kids() : std::vector<XmlElement>{timeline});
 }
 
-void R::video(XmlElement element) {
+void Reader::video(XmlElement element) {
     ++videoClips_;
     const std::string path(element.child("File").attr("path").value_or(""));
     if (!path.empty()) videoFiles_.insert(fileName(Path(path)));
 }
 
-MidiClipPtr R::notesClip(XmlElement notesElement, const ClipFacts& facts) {
+MidiClipPtr Reader::notesClip(XmlElement notesElement, const ClipFacts& facts) {
     if (!facts.track) {
         p_.warnings.push_back("notes on an unknown track skipped");
         return nullptr;
@@ -294,8 +294,8 @@ MidiClipPtr R::notesClip(XmlElement notesElement, const ClipFacts& facts) {
     return midi;
 }
 
-std::vector<RawNote> R::unrolled(const std::vector<RawNote>& raw, double length, double playStart,
-                                 std::pair<double, double> loop) {
+std::vector<RawNote> Reader::unrolled(const std::vector<RawNote>& raw, double length, double playStart,
+                                      std::pair<double, double> loop) {
     std::vector<RawNote> notes;
     if (length - 1e-9 <= 0) return notes;
     const auto [loopStart, loopEnd] = loop;
@@ -323,7 +323,7 @@ std::vector<RawNote> R::unrolled(const std::vector<RawNote>& raw, double length,
     return notes;
 }
 
-void R::putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip) {
+void Reader::putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip) {
     if (slot.first->slots.contains(slot.second)) ++hiddenSlotClips_;
     slot.first->slots.insert_or_assign(slot.second, std::move(clip));
 }
@@ -344,7 +344,7 @@ void nestedClipsOf(XmlElement part, std::vector<XmlElement>& nested) {
 
 }  // namespace
 
-void R::nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context) {
+void Reader::nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context) {
     if (facts.repeats(tempo_)) p_.warnings.push_back(facts.label() + ": looped container clip played once");
     std::vector<XmlElement> nested;
     nestedClipsOf(part, nested);
@@ -370,7 +370,7 @@ void R::nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& 
     }
 }
 
-void R::clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& facts) {
+void Reader::clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& facts) {
     AutomationPtr lane;
     if (made && facts.contentUnit == "beats") lane = exprLane(points, nullptr);
     if (!lane) {
@@ -389,7 +389,7 @@ namespace {
 std::vector<std::pair<double, double>> warpsOf(XmlElement warpsElement) {
     std::vector<std::pair<double, double>> warps;
     for (const XmlElement& warp : warpsElement.all("Warp"))
-        warps.emplace_back(R::f(warp, "time", 0), R::f(warp, "contentTime", 0));
+        warps.emplace_back(Reader::f(warp, "time", 0), Reader::f(warp, "contentTime", 0));
     std::ranges::stable_sort(warps, {}, &std::pair<double, double>::first);
     const auto unit = warpsElement.attr("contentTimeUnit");
     if ((unit && *unit != "seconds") || warps.size() < 2) warps.clear();
@@ -420,7 +420,7 @@ void warpedSpan(AudioClip& clip, const ClipFacts& c, const std::vector<std::pair
 
 }  // namespace
 
-void R::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
+void Reader::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
     if (!c.track) {
         ++unknownTrackAudio_;
         return;
@@ -468,7 +468,7 @@ void R::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
     }
 }
 
-void R::audioMissing(const ClipFacts& c, XmlElement fileElement) {
+void Reader::audioMissing(const ClipFacts& c, XmlElement fileElement) {
     const std::string warning = "audio file for " + c.label() + " missing";
     p_.warnings.push_back(warning);
     if (!fileElement) return;
@@ -481,11 +481,11 @@ void R::audioMissing(const ClipFacts& c, XmlElement fileElement) {
                        .note = warning});
 }
 
-std::optional<Path> R::mediaFile(XmlElement file) {
+std::optional<Path> Reader::mediaFile(XmlElement file) {
     return mediaPath(std::string(file.attr("path").value_or("")), file.attr("external") == "true");
 }
 
-std::optional<Path> R::mediaPath(const std::string& path, bool external) {
+std::optional<Path> Reader::mediaPath(const std::string& path, bool external) {
     if (external || path.starts_with("/")) {
         // An external file is the feature; it must still be a plain file.
         const Path local(path);
@@ -513,7 +513,7 @@ std::optional<Path> R::mediaPath(const std::string& path, bool external) {
     return folder / name;
 }
 
-void R::pointsLane(XmlElement points, const std::string& unit, const std::optional<std::string>& track) {
+void Reader::pointsLane(XmlElement points, const std::string& unit, const std::optional<std::string>& track) {
     const XmlElement target = points.child("Target");
     const std::string laneUnit(points.attr("timeUnit").value_or(unit));
     if (target.attr("expression")) {
@@ -559,7 +559,7 @@ void R::pointsLane(XmlElement points, const std::string& unit, const std::option
     keepID(points, lane);
 }
 
-std::vector<AutoPoint> R::parsePoints(XmlElement points, const TempoMap* tempo, bool negInf) {
+std::vector<AutoPoint> Reader::parsePoints(XmlElement points, const TempoMap* tempo, bool negInf) {
     std::vector<AutoPoint> read;
     for (const XmlElement& point : points.kids()) {
         if (!isPointElement(point.name())) continue;
@@ -620,7 +620,7 @@ std::vector<AutoPoint> dbRamps(const std::vector<AutoPoint>& points) {
     return result;
 }
 
-AutomationPtr R::exprLane(XmlElement points, const TempoMap* tempo) {
+AutomationPtr Reader::exprLane(XmlElement points, const TempoMap* tempo) {
     const XmlElement target = points.child("Target");
     const std::string_view expression = target.attr("expression").value_or("");
     AutoKind kind;
@@ -660,7 +660,7 @@ AutomationPtr R::exprLane(XmlElement points, const TempoMap* tempo) {
     return std::make_shared<Automation>(std::move(laneTarget), std::move(read), std::nullopt, "dawproject");
 }
 
-void R::keepID(XmlElement points, const AutomationPtr& lane) {
+void Reader::keepID(XmlElement points, const AutomationPtr& lane) {
     const auto pointsID = points.attr("id");
     if (pointsID && !pointsID->empty()) laneIDs[std::string(*pointsID)] = {lane, pointElements(points)};
 }

@@ -1,7 +1,7 @@
 // A Live device read from a set goes back to a set with the settings it held there. The device is first written from
 // its neutral description; then every setting of the element the set held is laid over it. A set saved by Live 12
 // gives all of them, and the children the preset lacks are taken as they stand; an older set gives those that Live 12
-// keeps in the same place and range, and the rest are named.
+// keeps in the same place or under a newer name, in the same units, and the rest are named.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -71,17 +71,62 @@ XmlElement counterpart(XmlElement parent, XmlElement wanted) {
     return {};
 }
 
-// Ranges are stored in single precision, rounded differently by each version: a unit changed is far further off.
-bool sameRange(XmlElement held, XmlElement written) {
+// A controller range is the span a MIDI controller sweeps: Live sets it to the parameter's whole range, and the user
+// may narrow or turn it round. An older set's range that reaches beyond Live 12's counts in other units; one within it
+// counts in the same, give or take the single precision that each version rounds differently.
+bool sameUnits(XmlElement held, XmlElement written) {
     const XmlElement range = held.child("MidiControllerRange");
     if (!range) return true;
     const XmlElement ours = written.child("MidiControllerRange");
-    const auto near = [&](std::string_view end) {
-        const auto a = parseDouble(range.value(end).value_or(""));
-        const auto b = parseDouble(ours.value(end).value_or(""));
-        return a && b && std::abs(*a - *b) <= 1e-3 * std::max({1.0, std::abs(*a), std::abs(*b)});
+    const auto ends = [](XmlElement of) -> std::optional<std::pair<double, double>> {
+        const auto a = parseDouble(of.value("Min").value_or(""));
+        const auto b = parseDouble(of.value("Max").value_or(""));
+        if (!a || !b) return std::nullopt;
+        return std::minmax(*a, *b);
     };
-    return ours && near("Min") && near("Max");
+    const auto older = ends(range);
+    const auto current = ends(ours);
+    if (!older || !current) return false;
+    const double slack = 1e-3 * std::max({1.0, std::abs(current->first), std::abs(current->second)});
+    return older->first >= current->first - slack && older->second <= current->second + slack;
+}
+
+// Settings that Live 12 holds under another name, by device: an older set's value goes to the newer place.
+struct Renamed {
+    std::string_view deviceClass;
+    std::string_view older;
+    std::string_view current;
+};
+constexpr Renamed renamedSettings[] = {
+    {"Compressor2", "SideChainEq/On", "SideChainEq_On"},
+    {"Compressor2", "SideChainEq/Mode", "SideChainEq_Mode"},
+    {"Compressor2", "SideChainEq/Freq", "SideChainEq_Freq"},
+    {"Compressor2", "SideChainEq/Q", "SideChainEq_Q"},
+    {"Compressor2", "SideChainEq/Gain", "SideChainEq_Gain"},
+    {"Saturator", "WaveShaper/Drive", "WsDrive"},
+    {"Saturator", "WaveShaper/Lin", "WsLin"},
+    {"Saturator", "WaveShaper/Curve", "WsCurve"},
+    {"Saturator", "WaveShaper/Damp", "WsDamp"},
+    {"Saturator", "WaveShaper/Period", "WsPeriod"},
+    {"Saturator", "WaveShaper/Depth", "WsDepth"},
+    // Linked channels became an amount of linking: linked is all of it.
+    {"Limiter", "LinkChannels", "LinkAmount"},
+};
+
+// An older set's device with its settings under the names Live 12 gives them; a group left empty goes.
+XmlDocument withCurrentNames(XmlElement held) {
+    XmlDocument copy("LiveDevice");
+    const XmlElement device = copy.root().appendCopy(held);
+    for (const Renamed& setting : renamedSettings) {
+        if (setting.deviceClass != held.name()) continue;
+        const XmlElement older = device.child(setting.older);
+        if (!older || device.child(setting.current)) continue;
+        const XmlElement group = older.parent();
+        device.insertCopyBefore(older, group == device ? older : group).setName(setting.current);
+        older.remove();
+        if (group != device && !group.firstKid()) group.remove();
+    }
+    return copy;
 }
 
 bool sameValue(std::string_view a, std::string_view b) {
@@ -184,7 +229,7 @@ void W::carrySettings(XmlElement from, XmlElement to, bool current, std::vector<
         placed = written;
         // A parameter of an older set whose range Live 12 has changed may count in other units: its value is the one
         // the description gave.
-        if (!current && !sameRange(kid, written)) {
+        if (!current && !sameUnits(kid, written)) {
             if (kid.value("Manual") != written.value("Manual")) left.push_back(here + " (in another range)");
             continue;
         }
@@ -193,7 +238,9 @@ void W::carrySettings(XmlElement from, XmlElement to, bool current, std::vector<
             if (written.attr("Value")) {
                 written.setAttr("Value", *value);
             } else if (const XmlElement manual = written.child("Manual"); manual && !kid.child("Manual")) {
-                manual.setAttr("Value", *value);
+                // A switch that became an amount is all or nothing of it.
+                const bool amount = written.child("MidiControllerRange") && (*value == "true" || *value == "false");
+                manual.setAttr("Value", amount ? (*value == "true" ? "1" : "0") : *value);
             }
         }
         carrySettings(kid, written, current, left, here);
@@ -205,7 +252,9 @@ void W::carryLiveDevice(XmlElement device, const Plugin& plugin, const std::stri
     const XmlElement held = plugin.live->device();
     if (!held || held.name() != device.name()) return;
     std::vector<std::string> left;
-    carrySettings(held, device, plugin.live->currentSchema, left, "");
+    const bool current = plugin.live->currentSchema;
+    const XmlDocument renamed = current ? XmlDocument("LiveDevice") : withCurrentNames(held);
+    carrySettings(current ? held : renamed.root().firstKid(), device, current, left, "");
     // What its neutral description lacks, the set now holds.
     for (const std::string& note : plugin.live->notes) {
         if (const auto found = std::ranges::find(p.warnings, note); found != p.warnings.end()) p.warnings.erase(found);

@@ -125,12 +125,20 @@ inline constexpr Field<uint32_t> size{0};
 
 namespace SendSlot {
 inline constexpr int64_t size = 112;
+inline constexpr Field<uint32_t> leadWord{36};
+inline constexpr uint32_t lead = 68, olderLead = 72;  // the older before layout version 5 (header byte 4)
+inline constexpr uint8_t leadVersion = 5;
+inline constexpr Field<uint16_t> index{42};  // the slot's code again
 inline constexpr Field<uint16_t> slotClass{46};
 inline constexpr uint16_t sendClass = 0x1235;
 inline constexpr Field<uint8_t> sendPostPan{52};
+inline constexpr Field<uint8_t> levelTop{53};  // the level's top byte
 inline constexpr Field<uint8_t> sendPre{54};
 inline constexpr Field<uint32_t> sendDest{56};   // a bus is this - the output count
 inline constexpr Field<uint32_t> sendLevel{60};  // 8.24 on the fader scale
+inline constexpr Field<uint32_t> fixedWord{64};
+inline constexpr uint32_t fixedValue = 64;
+inline constexpr int64_t slotId = 80, slotIdSize = 16;
 inline constexpr int64_t sendBusId = 96, busIdSize = 16;
 }  // namespace SendSlot
 

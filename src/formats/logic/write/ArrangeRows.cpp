@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t arrangeRef = Row::mainArrange, trackListRef = Row::trackList;
 constexpr int64_t rowSize = Row::writtenSize;
 constexpr uint8_t selectedFlag = Row::selectedRow;
-constexpr std::string_view mnegDictMark = "drummerModelTrackStates\":{";
+constexpr std::string_view drummerStatesMark = "drummerModelTrackStates\":{";
 constexpr std::string_view defaultDrummerState =
     R"({"keepDrumKitWhenChangingDrummer":false,"selectedCharacterIdentifier":"Acoustic Drummer - Pop Rock",)"
     R"("isUsingProducerKit":false,"stateVersion":3,"keepSettingsWhenChangingDrummer":false,)"
@@ -19,7 +19,7 @@ constexpr std::string_view defaultDrummerState =
     R"("parametersWhereChangedAfterCharacterRecall":false})";
 
 // A row's order: two bytes, as real rows hold it.
-Bytes kartBlk(int64_t order) {
+Bytes rowBlockFor(int64_t order) {
     return {0xFF, 0xFF, static_cast<uint8_t>(order & 0xFF), static_cast<uint8_t>((order >> 8) & 0xFF), 0, 0, 2, 0};
 }
 
@@ -64,7 +64,7 @@ std::vector<uint32_t> trackRowWords(const LogicProjectData& data) {
     return words;
 }
 
-void addKart(LogicProjectData& data, int64_t slot, uint32_t word, const Bytes& id) {
+void addArrangeRow(LogicProjectData& data, int64_t slot, uint32_t word, const Bytes& id) {
     // A row's order is two bytes: past them, rows would wrap onto others and regions land on the wrong track.
     if (slot + 1 > 0xFFFF) {
         throw ConversionError(
@@ -82,11 +82,11 @@ void addKart(LogicProjectData& data, int64_t slot, uint32_t word, const Bytes& i
         }
     Bytes bytes = templateRow->raw;
     lxPut32(bytes, Row::objectWord.offset, word);
-    const Bytes block = kartBlk(slot);
+    const Bytes block = rowBlockFor(slot);
     std::ranges::copy(block, bytes.begin() + Row::rowBlock);
     std::ranges::copy(id, bytes.begin() + Row::rowUuid);
     bytes[Row::rowFlags.offset] = selectedFlag;
-    const Bytes next = kartBlk(slot + 1);
+    const Bytes next = rowBlockFor(slot + 1);
     std::ranges::copy(next, anchor->raw.begin() + Row::rowBlock);
     const size_t at = *indexOf(data.records, anchor.get());
     data.records.insert(data.records.begin() + static_cast<int64_t>(at), newRecord(Tag::row, std::move(bytes)));
@@ -114,18 +114,18 @@ void addTrackListRow(LogicProjectData& data, uint32_t number, const std::functio
 void rankTrackList(LogicProjectData& data) {
     int64_t next = 0;
     for (const size_t row : trackListPositions(data)) {
-        const Bytes block = kartBlk(next++);
+        const Bytes block = rowBlockFor(next++);
         std::ranges::copy(block, data.records[row]->raw.begin() + Row::rowBlock);
     }
 }
 
-void growMneg(Records& records, const Bytes& id) {
+void addDrummerState(Records& records, const Bytes& id) {
     for (const auto& record : records) {
         if (!is(*record, Tag::drummer) || headerRef(*record) != 0) continue;
-        const auto found = lxFind(record->raw, asBytes(mnegDictMark));
+        const auto found = lxFind(record->raw, asBytes(drummerStatesMark));
         if (!found) return;
         Bytes& raw = record->raw;
-        const int64_t at = *found + std::ssize(mnegDictMark);
+        const int64_t at = *found + std::ssize(drummerStatesMark);
         // The new state goes first, a comma after it where another follows.
         const bool more = at < std::ssize(raw) && raw[size_t(at)] != '}';
         const Bytes entry =

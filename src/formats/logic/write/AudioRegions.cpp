@@ -41,9 +41,11 @@ int64_t sampleAt(ByteView data, int64_t at, int64_t width) {
 
 int8_t clampByte(int64_t value) { return static_cast<int8_t>(std::clamp<int64_t>(value, -128, 127)); }
 
-Bytes patchGruaName(const Bytes& record, std::string_view name) { return withName(record, AudioRegion::name, name); }
+Bytes patchAudioRegionName(const Bytes& record, std::string_view name) {
+    return withName(record, AudioRegion::name, name);
+}
 
-Bytes setLfuaFilename(const Bytes& record, std::string_view name) {
+Bytes setAudioFileName(const Bytes& record, std::string_view name) {
     const int64_t old = lxGet16(record, AudioFile::fileNameLength.offset);
     const std::u32string scalars = decodeUTF8(name);
     Bytes encoded;
@@ -70,7 +72,7 @@ Bytes setLfuaFilename(const Bytes& record, std::string_view name) {
 
 std::optional<int64_t> findEvaw(const Bytes& record) { return lxFind(record, asBytes(AudioFile::waveTag), 36); }
 
-bool patchLfuaEvaw(Bytes& record, const LogicRegionSpec& spec) {
+bool patchAudioFileFormat(Bytes& record, const LogicRegionSpec& spec) {
     const auto found = findEvaw(record);
     if (!found) return false;
     const int64_t w = *found;
@@ -257,10 +259,10 @@ void patchRegionRecords(Records& records, const std::vector<LogicRegionSpec>& sp
                 if (RecordView(record->raw).get(AudioRegion::subRef) >> AudioRegion::subRefShift != spec.region)
                     continue;
                 lxPut32(record->raw, AudioRegion::sampleLength.offset, spec.sampleLen);
-                record->raw = patchGruaName(record->raw, spec.regionName);
+                record->raw = patchAudioRegionName(record->raw, spec.regionName);
             } else if (record->tag == Tag::audioFile && spec.region == 0) {
-                if (!spec.internalName.empty()) record->raw = setLfuaFilename(record->raw, spec.internalName);
-                patchLfuaEvaw(record->raw, spec);
+                if (!spec.internalName.empty()) record->raw = setAudioFileName(record->raw, spec.internalName);
+                patchAudioFileFormat(record->raw, spec);
                 if (const auto w = findEvaw(record->raw); w && *w >= 354) {
                     const int64_t folder = *w + AudioFile::folderName;
                     std::fill_n(record->raw.begin() + folder, AudioFile::folderNameWidth, 0);

@@ -288,7 +288,7 @@ void fixRowsImpl(LogicProjectData& data) {
     }
 }
 
-std::vector<RecordPtr> rootQsves(const LogicProjectData& data) {
+std::vector<RecordPtr> rootFolderEvents(const LogicProjectData& data) {
     const std::vector<int64_t> folders = rootFolders(data);
     std::vector<RecordPtr> out;
     std::vector<int64_t> seen;

@@ -52,6 +52,6 @@ void setHolderEvents(LXRecord& holder, std::vector<KeyedEvent> added);
 // Sets the arrange row of every root folder entry whose object has a row in the folder's sequence.
 void fixRowsImpl(LogicProjectData& data);
 // The root folders' event records, which hold entries of objects and no regions.
-std::vector<RecordPtr> rootQsves(const LogicProjectData& data);
+std::vector<RecordPtr> rootFolderEvents(const LogicProjectData& data);
 
 }  // namespace trell::Logic::LogicAutomation

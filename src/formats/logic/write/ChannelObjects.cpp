@@ -4,14 +4,14 @@
 
 namespace trell::Logic::LogicSynth {
 
-Bytes ivneUUID(const Bytes& object) {
+Bytes objectIdentifier(const Bytes& object) {
     const int64_t at = Object::objectUuid + paddedNameLength(object);
     if (at >= std::ssize(object)) return {};
     return Bytes(object.begin() + at, object.begin() + std::min<int64_t>(at + 16, std::ssize(object)));
 }
 
-std::shared_ptr<LXRecord> ocuaForIvne(const LogicProjectData& data, const LXRecord& object) {
-    const Bytes id = ivneUUID(object.raw);
+std::shared_ptr<LXRecord> stripOfObject(const LogicProjectData& data, const LXRecord& object) {
+    const Bytes id = objectIdentifier(object.raw);
     if (id.size() != 16) return nullptr;
     for (const auto& record : data.records) {
         if (is(*record, Tag::strip) && size(*record) >= freeStripSize && std::ranges::equal(stripUuid(*record), id)) {
@@ -38,7 +38,7 @@ StripsByUUID stripsByUUID(const LogicProjectData& data) {
 
 std::shared_ptr<LXRecord> linkedStrip(const StripsByUUID& strips, const LXRecord& object) {
     constexpr int64_t mostZeros = 11;
-    const Bytes id = ivneUUID(object.raw);
+    const Bytes id = objectIdentifier(object.raw);
     if (id.size() != 16 || std::ranges::count(id, uint8_t{0}) > mostZeros) return nullptr;
     const auto found = strips.find(id);
     return found == strips.end() ? nullptr : found->second;
@@ -48,26 +48,27 @@ std::shared_ptr<LXRecord> linkedStrip(const LogicProjectData& data, const LXReco
     return linkedStrip(stripsByUUID(data), object);
 }
 
-bool isInstrumentIvne(const LogicProjectData& data, const LXRecord& object) {
-    if (isZero16(ivneUUID(object.raw))) return false;
-    const auto strip = ocuaForIvne(data, object);
+bool isInstrumentObject(const LogicProjectData& data, const LXRecord& object) {
+    if (isZero16(objectIdentifier(object.raw))) return false;
+    const auto strip = stripOfObject(data, object);
     return strip && hasInstrumentMark(strip->raw);
 }
 
-std::string ivneName(const Bytes& object) { return ObjectView(object).name(); }
+std::string objectName(const Bytes& object) { return ObjectView(object).name(); }
 
-Bytes setIvneName(const Bytes& object, std::string_view name) { return withName(object, Object::name, name); }
+Bytes withObjectName(const Bytes& object, std::string_view name) { return withName(object, Object::name, name); }
 
 int64_t instrumentTrackCount(const LogicProjectData& data) {
-    return std::ranges::count_if(
-        data.records, [&](const auto& record) { return is(*record, Tag::object) && isInstrumentIvne(data, *record); });
+    return std::ranges::count_if(data.records, [&](const auto& record) {
+        return is(*record, Tag::object) && isInstrumentObject(data, *record);
+    });
 }
 
 std::set<uint32_t> mixerAudioChans(const LogicProjectData& data) {
     std::set<uint32_t> chans;
     for (const uint32_t word : trackRowWords(data)) {
         const auto object = objectAt(data, word);
-        if (object && !isInstrumentIvne(data, *object)) chans.insert(word);
+        if (object && !isInstrumentObject(data, *object)) chans.insert(word);
     }
     return chans;
 }

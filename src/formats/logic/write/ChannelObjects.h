@@ -12,8 +12,8 @@
 
 namespace trell::Logic::LogicSynth {
 
-Bytes ivneUUID(const Bytes& object);
-std::shared_ptr<LXRecord> ocuaForIvne(const LogicProjectData& data, const LXRecord& object);
+Bytes objectIdentifier(const Bytes& object);
+std::shared_ptr<LXRecord> stripOfObject(const LogicProjectData& data, const LXRecord& object);
 // The one strip that carries the object's identifier where it stands after the strip's slot flags, which grow;
 // none for a blank identifier or one that no strip or several strips carry.
 std::shared_ptr<LXRecord> linkedStrip(const LogicProjectData& data, const LXRecord& object);
@@ -21,9 +21,9 @@ std::shared_ptr<LXRecord> linkedStrip(const LogicProjectData& data, const LXReco
 using StripsByUUID = std::map<Bytes, std::shared_ptr<LXRecord>>;
 StripsByUUID stripsByUUID(const LogicProjectData& data);
 std::shared_ptr<LXRecord> linkedStrip(const StripsByUUID& strips, const LXRecord& object);
-bool isInstrumentIvne(const LogicProjectData& data, const LXRecord& object);
-Bytes setIvneName(const Bytes& object, std::string_view name);
-std::string ivneName(const Bytes& object);
+bool isInstrumentObject(const LogicProjectData& data, const LXRecord& object);
+Bytes withObjectName(const Bytes& object, std::string_view name);
+std::string objectName(const Bytes& object);
 int64_t instrumentTrackCount(const LogicProjectData& data);
 std::set<uint32_t> mixerAudioChans(const LogicProjectData& data);
 

@@ -45,7 +45,7 @@ int64_t regionRoom(const LogicProjectData& data) {
 
 }  // namespace
 
-Bytes buildNoteQsvePayload(std::vector<LogicNoteSpec> notes) {
+Bytes buildNoteEventsPayload(std::vector<LogicNoteSpec> notes) {
     std::ranges::stable_sort(notes, {},
                              [](const LogicNoteSpec& n) { return std::tuple(n.tick, n.pitch, n.velocity, n.length); });
     Bytes payload;
@@ -78,7 +78,7 @@ std::vector<std::shared_ptr<LXRecord>> regionRecords(const LogicMidiRegion& regi
         replaceChannel(bytes, infra.midiProtoChan, objectRef);
         lxPut32(bytes, RecordHeader::headerRef.offset, regionRef);
         if (tag == Tag::events) {
-            const Bytes payload = buildNoteQsvePayload(region.notes);
+            const Bytes payload = buildNoteEventsPayload(region.notes);
             bytes.resize(RecordHeader::size);
             bytes.insert(bytes.end(), payload.begin(), payload.end());
             setPayloadLength(bytes);

@@ -23,7 +23,7 @@ struct LogicMidiRegion {
 };
 
 namespace LogicSynth {
-Bytes buildNoteQsvePayload(std::vector<LogicNoteSpec> notes);
+Bytes buildNoteEventsPayload(std::vector<LogicNoteSpec> notes);
 Bytes setRegionName(const Bytes& sequence, std::string_view name);
 void synthesizeMidiRegions(LogicProjectData& data, const std::vector<LogicMidiRegion>& regions,
                            const LogicInfra& infra);

@@ -82,7 +82,7 @@ void setMonoStrips(LogicProjectData& data, const std::vector<std::string>& names
     for (const std::string& name : names) {
         const auto found = byName.find(writtenTrackName(name));
         if (found != byName.end() && found->second)
-            found->second->raw = LogicSynth::setOcuaStereo(found->second->raw, false);
+            found->second->raw = LogicSynth::setStripStereo(found->second->raw, false);
     }
 }
 

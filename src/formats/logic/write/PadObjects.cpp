@@ -39,7 +39,7 @@ public:
         for (const Row& row : rows) byKey_[writtenTrackName(row.name)].push_back(&row);
     }
     const Row* take(const LXRecord& object) {
-        const auto found = byKey_.find(LogicSynth::ivneName(object.raw));
+        const auto found = byKey_.find(LogicSynth::objectName(object.raw));
         if (found == byKey_.end() || found->second.empty()) return nullptr;
         const Row* row = found->second.front();
         found->second.pop_front();
@@ -158,7 +158,7 @@ int64_t setDMD(LogicProjectData& data, const std::vector<DrumMachineRow>& rows, 
     std::map<std::string, std::pair<LXRecord*, uint16_t>> objects;
     for (const auto& record : data.records)
         if (isPadObject(*record))
-            objects.try_emplace(LogicSynth::ivneName(record->raw), record.get(),
+            objects.try_emplace(LogicSynth::objectName(record->raw), record.get(),
                                 uint16_t(RecordView(record->raw).referenceNumber()));
     const std::map<std::string, RecordPtr> strips = LogicExtras::stripsByTrackName(data);
     int64_t written = 0;

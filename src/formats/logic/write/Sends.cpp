@@ -19,7 +19,6 @@ inline constexpr int64_t stripCount = 62, auxCount = 68, words = 168;
 }  // namespace List
 
 constexpr int64_t lastStripSize = 50, fullStripSize = 188;
-constexpr int64_t sendPayloadSize = 76;
 
 }  // namespace
 
@@ -188,29 +187,29 @@ std::optional<Bytes> busUUID(LogicProjectData& data, int64_t bus) {
 
 LXRecord sendRecord(ByteView templateHeader, int64_t stripKey, int64_t code, double gain, SendMode mode,
                     int64_t sendIndex, ByteView busId) {
-    const bool newLayout = templateHeader.size() > 4 && templateHeader[4] >= 5;
-    Bytes payload(sendPayloadSize, 0);
-    lxPut32(payload, 0, newLayout ? 68 : 72);
-    lxPut16(payload, 6, code);
-    lxPut16(payload, 10, SendSlot::sendClass);
-    const uint32_t level = LogicTaper::fixed(gain);
-    payload[16] = mode == SendMode::postPan ? 1 : 0;
-    payload[17] = static_cast<uint8_t>(level >> 24);
-    payload[18] = mode == SendMode::pre ? 1 : 0;
-    lxPut32(payload, 20, sendIndex);
-    lxPut32(payload, 24, level);
-    lxPut32(payload, 28, 64);
-    const Bytes id = uuidBytes();
-    std::ranges::copy(id, payload.begin() + 44);
-    std::copy_n(busId.begin(), std::min<size_t>(busId.size(), 16), payload.begin() + 60);
-
     LXRecord record{std::string(Tag::slot), Bytes(templateHeader.begin(), templateHeader.begin() + RecordHeader::size)};
-    std::copy(Tag::slot.begin(), Tag::slot.end(), record.raw.begin());
-    lxPut32(record.raw, 12, 0);
-    lxPut16(record.raw, Slot::stripKey.offset, stripKey);
-    lxPut32(record.raw, 16, 0);
-    lxPut16(record.raw, Slot::code.offset, code);
-    setPayload(record, payload);
+    Bytes& raw = record.raw;
+    std::ranges::copy(Tag::slot, raw.begin());
+    lxPut32(raw, 12, 0);
+    lxPut16(raw, Slot::stripKey.offset, stripKey);
+    lxPut32(raw, 16, 0);
+    lxPut16(raw, Slot::code.offset, code);
+    setPayload(record, Bytes(SendSlot::size - RecordHeader::size, 0));
+
+    const bool newer = raw[4] >= SendSlot::leadVersion;
+    lxPut32(raw, SendSlot::leadWord.offset, newer ? SendSlot::lead : SendSlot::olderLead);
+    lxPut16(raw, SendSlot::index.offset, code);
+    lxPut16(raw, SendSlot::slotClass.offset, SendSlot::sendClass);
+    const uint32_t level = LogicTaper::fixed(gain);
+    raw[SendSlot::sendPostPan.offset] = mode == SendMode::postPan ? 1 : 0;
+    raw[SendSlot::levelTop.offset] = static_cast<uint8_t>(level >> 24);
+    raw[SendSlot::sendPre.offset] = mode == SendMode::pre ? 1 : 0;
+    lxPut32(raw, SendSlot::sendDest.offset, sendIndex);
+    lxPut32(raw, SendSlot::sendLevel.offset, level);
+    lxPut32(raw, SendSlot::fixedWord.offset, SendSlot::fixedValue);
+    const Bytes id = uuidBytes();
+    std::ranges::copy(id, raw.begin() + SendSlot::slotId);
+    std::copy_n(busId.begin(), std::min<size_t>(busId.size(), SendSlot::busIdSize), raw.begin() + SendSlot::sendBusId);
     return record;
 }
 

@@ -211,7 +211,7 @@ Bytes markerNameRecord(ByteView headerTemplate, std::string_view name, int64_t l
 
 }  // namespace SongEvents
 
-std::optional<size_t> findTempoQsve(const LogicProjectData& data) {
+std::optional<size_t> findTempoEvents(const LogicProjectData& data) {
     for (size_t i = 0; i < data.records.size(); ++i) {
         const LXRecord& record = *data.records[i];
         if (record.tag == Tag::events && record.raw.size() > 56 && startsWith(record, Events::tempoStatus)) return i;
@@ -219,7 +219,7 @@ std::optional<size_t> findTempoQsve(const LogicProjectData& data) {
     return std::nullopt;
 }
 
-std::optional<size_t> findSigQsve(const LogicProjectData& data) {
+std::optional<size_t> findSignatureEvents(const LogicProjectData& data) {
     for (size_t i = 0; i < data.records.size(); ++i) {
         const LXRecord& record = *data.records[i];
         if (record.tag == Tag::events && record.raw.size() > 116 && startsWith(record, Events::signatureStatus)) {
@@ -229,7 +229,7 @@ std::optional<size_t> findSigQsve(const LogicProjectData& data) {
     return std::nullopt;
 }
 
-std::optional<size_t> findMarkerQsve(const LogicProjectData& data) {
+std::optional<size_t> findMarkerEvents(const LogicProjectData& data) {
     std::vector<size_t> empty;
     for (size_t i = 0; i < data.records.size(); ++i) {
         const LXRecord& record = *data.records[i];
@@ -255,7 +255,7 @@ void setProjectSampleRate(LogicProjectData& data, int64_t rate) {
 }
 
 void setTempoMap(LogicProjectData& data, std::vector<TickTempo> points) {
-    const auto index = findTempoQsve(data);
+    const auto index = findTempoEvents(data);
     if (!index) throw ConversionError("tempo qSvE not found", "LogicWriterCore-255");
     Bytes& song = songRecord(data);
     const auto merged = mergedFromZero(points, [](const std::vector<TickTempo>& sorted) {
@@ -286,7 +286,7 @@ void setTempoMap(LogicProjectData& data, std::vector<TickTempo> points) {
 }
 
 void setMeterMap(LogicProjectData& data, std::vector<TickMeter> points) {
-    const auto index = findSigQsve(data);
+    const auto index = findSignatureEvents(data);
     if (!index) throw ConversionError("signature qSvE not found", "LogicWriterCore-306");
     const auto merged = mergedFromZero(points, [](const std::vector<TickMeter>& sorted) {
         return sorted.empty() ? TickMeter{0, 4, 4} : TickMeter{0, sorted.front().numerator, sorted.front().denominator};
@@ -317,7 +317,7 @@ void setMeterMap(LogicProjectData& data, std::vector<TickMeter> points) {
 }
 
 void setSongKey(LogicProjectData& data, uint8_t key) {
-    const auto index = findSigQsve(data);
+    const auto index = findSignatureEvents(data);
     if (!index) throw ConversionError("signature qSvE not found", "LogicWriterCore-306");
     Bytes& raw = data.records[*index]->raw;
     const int64_t at = RecordHeader::size + KeyEvent::at;
@@ -351,7 +351,7 @@ void setMarkers(LogicProjectData& data, std::vector<TickMarker> markers) {
     markers = stableSorted(std::move(markers), [](const TickMarker& a, const TickMarker& b) {
         return a.tick != b.tick ? a.tick < b.tick : scalarLess(a.name, b.name);
     });
-    const auto index = findMarkerQsve(data);
+    const auto index = findMarkerEvents(data);
     if (!index) {
         throw ConversionError("marker qSvE not found (need a settled base with a marker track)", "LogicWriterCore-364");
     }

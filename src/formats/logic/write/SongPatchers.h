@@ -35,9 +35,9 @@ void setSongKey(LogicProjectData& data, uint8_t key);
 std::optional<uint8_t> signatureKey(std::string_view key);
 
 // The sequences these patch, by what their first event is; none when the seed lacks one.
-std::optional<size_t> findTempoQsve(const LogicProjectData& data);
-std::optional<size_t> findSigQsve(const LogicProjectData& data);
-std::optional<size_t> findMarkerQsve(const LogicProjectData& data);
+std::optional<size_t> findTempoEvents(const LogicProjectData& data);
+std::optional<size_t> findSignatureEvents(const LogicProjectData& data);
+std::optional<size_t> findMarkerEvents(const LogicProjectData& data);
 
 namespace SongEvents {
 Bytes tempoEvent(int64_t position, double bpm, int64_t timePosition, bool flag);

@@ -42,7 +42,7 @@ std::map<std::string, RecordPtr> objectsByName(const LogicProjectData& data) {
     std::map<std::string, RecordPtr> byName;
     for (const auto& record : data.records) {
         if (record->tag != Tag::object || std::ssize(record->raw) <= Object::name) continue;
-        byName.try_emplace(LogicSynth::ivneName(record->raw), record);
+        byName.try_emplace(LogicSynth::objectName(record->raw), record);
     }
     return byName;
 }
@@ -148,7 +148,7 @@ std::optional<int64_t> routeOntoPair(LogicProjectData& data, const StackEntry& e
                                      const std::map<std::string, RecordPtr>& objects, const IoLayout& io,
                                      const Warn& warn) {
     const auto object = objects.find(writtenTrackName(entry.name));
-    const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::ocuaForIvne(data, *object->second);
+    const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::stripOfObject(data, *object->second);
     if (!strip) {
         warn(entry.summing ? fmt::format("track stack '{}': its track has no channel strip; not routed", entry.name)
                            : fmt::format("return track '{}': its track has no channel strip; not routed", entry.name));
@@ -158,7 +158,7 @@ std::optional<int64_t> routeOntoPair(LogicProjectData& data, const StackEntry& e
     const int64_t number = StripView(bus.raw).number();
     if (entry.summing) bus.raw[busFlags] = inStack;
 
-    aux.raw = LogicSynth::setOcuaStereo(aux.raw, true);
+    aux.raw = LogicSynth::setStripStereo(aux.raw, true);
     aux.raw[ChannelStrip::stampFlagA.offset] = 1;
     aux.raw[ChannelStrip::stampFlagB.offset] = 1;
     const std::array<uint8_t, 10> routing{1, 0, entry.summing ? inStack : uint8_t{0}, 0x40, 0, 0,
@@ -224,7 +224,7 @@ std::optional<int64_t> addFolderStack(LogicProjectData& data, const StackSpec& f
     const RecordPtr list = stripList(data);
     const auto objects = objectsByName(data);
     const auto object = objects.find(writtenTrackName(folder.name));
-    const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::ocuaForIvne(data, *object->second);
+    const RecordPtr strip = object == objects.end() ? nullptr : LogicSynth::stripOfObject(data, *object->second);
     if (master == folderStrips.end() || !list || !strip) {
         warn(fmt::format("folder stack '{}': no Master strip / strip list / channel strip in the template; "
                          "written as a plain track",
@@ -339,7 +339,7 @@ std::vector<RowEntry> orderedRows(const LogicProjectData& data, const std::vecto
     std::map<uint32_t, std::string> names;
     for (const auto& record : data.records) {
         if (record->tag != Tag::object || std::ssize(record->raw) <= Object::name) continue;
-        names[RecordView(record->raw).get(RecordHeader::headerRef)] = LogicSynth::ivneName(record->raw);
+        names[RecordView(record->raw).get(RecordHeader::headerRef)] = LogicSynth::objectName(record->raw);
     }
     std::map<std::string, int64_t> position;
     for (size_t j = 0; j < order.size(); ++j) position[writtenTrackName(order[j])] = int64_t(j);

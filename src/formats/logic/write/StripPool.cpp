@@ -207,8 +207,8 @@ std::optional<uint16_t> infraStripKey(const Records& records) {
 
 }  // namespace
 
-std::vector<std::pair<int64_t, uint32_t>> gnosRows(const Bytes& song, int64_t start, int64_t stride, int64_t tagOffset,
-                                                   int64_t valueOffset, uint32_t tag) {
+std::vector<std::pair<int64_t, uint32_t>> songRegistryRows(const Bytes& song, int64_t start, int64_t stride,
+                                                           int64_t tagOffset, int64_t valueOffset, uint32_t tag) {
     const auto read = [&](int64_t from) {
         std::vector<std::pair<int64_t, uint32_t>> rows;
         for (int64_t entry = from; entry + std::max(tagOffset, valueOffset) + 4 <= std::ssize(song) &&
@@ -224,7 +224,7 @@ std::vector<std::pair<int64_t, uint32_t>> gnosRows(const Bytes& song, int64_t st
     return run ? read(run->first) : rows;
 }
 
-Bytes gnosGrowRegistries(const Bytes& song, int64_t extra, LogicIdGen& ids) {
+Bytes growSongRegistries(const Bytes& song, int64_t extra, LogicIdGen& ids) {
     if (std::ssize(song) < registryKey + 4)
         throw ConversionError("gnoS record too short for its registries", "LogicWriterSynth-180");
     const Bytes key(song.begin() + registryKey, song.begin() + registryKey + 4);
@@ -250,7 +250,7 @@ Bytes gnosGrowRegistries(const Bytes& song, int64_t extra, LogicIdGen& ids) {
 
 void growPoolIfNeeded(LogicProjectData& data, int64_t wanted, int64_t instruments, int64_t audio, LogicIdGen& ids) {
     LXRecord& song = songOf(data);
-    const int64_t rows = std::ssize(gnosRows(song.raw, firstRegistry, 24, 0, 4, 20));
+    const int64_t rows = std::ssize(songRegistryRows(song.raw, firstRegistry, 24, 0, 4, 20));
     const int64_t missing = wanted - rows;
     int64_t freeAudio = 0, freeInstruments = 0;
     for (const auto& record : data.records) {
@@ -260,7 +260,7 @@ void growPoolIfNeeded(LogicProjectData& data, int64_t wanted, int64_t instrument
     }
     const int64_t audioShort = audio - freeAudio, instShort = instruments - freeInstruments;
     if (missing <= 0 && audioShort <= 0 && instShort <= 0) return;
-    if (missing > 0) song.raw = gnosGrowRegistries(song.raw, missing, ids);
+    if (missing > 0) song.raw = growSongRegistries(song.raw, missing, ids);
     insertPoolStrips(data, StripKind::audio, std::max<int64_t>(audioShort, 0), " Audio");
     insertPoolStrips(data, StripKind::instrument, std::max<int64_t>(instShort, 0), " Inst");
 }
@@ -327,7 +327,7 @@ void growStrip241(LogicProjectData& data, const Bytes& strip241) {
     }
 }
 
-void insertUcuaAndTrio(LogicProjectData& data, const std::vector<Bytes>& ucua, const std::vector<TaggedBlob>& trio) {
+void insertSlotsAndTrio(LogicProjectData& data, const std::vector<Bytes>& ucua, const std::vector<TaggedBlob>& trio) {
     const LXRecord* lastSlot = nullptr;
     for (const auto& record : data.records)
         if (is(*record, Tag::slot)) lastSlot = record.get();
@@ -346,7 +346,7 @@ void insertUcuaAndTrio(LogicProjectData& data, const std::vector<Bytes>& ucua, c
     data.records.insert(data.records.begin() + static_cast<int64_t>(*drummer), entries.begin(), entries.end());
 }
 
-Bytes setOcuaStereo(Bytes strip, bool stereo) {
+Bytes setStripStereo(Bytes strip, bool stereo) {
     if (std::ssize(strip) < ChannelStrip::mixerSize) return strip;
     uint8_t& bits = strip[ChannelStrip::stereoBits.offset];
     bits = stereo ? (bits | 4) : (bits & ~4);

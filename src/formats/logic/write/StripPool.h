@@ -26,11 +26,11 @@ private:
 namespace LogicSynth {
 
 void growPoolIfNeeded(LogicProjectData& data, int64_t wanted, int64_t instruments, int64_t audio, LogicIdGen& ids);
-std::vector<std::pair<int64_t, uint32_t>> gnosRows(const Bytes& song, int64_t start, int64_t stride, int64_t tagOffset,
-                                                   int64_t valueOffset, uint32_t tag);
-Bytes gnosGrowRegistries(const Bytes& song, int64_t extra, LogicIdGen& ids);
+std::vector<std::pair<int64_t, uint32_t>> songRegistryRows(const Bytes& song, int64_t start, int64_t stride,
+                                                           int64_t tagOffset, int64_t valueOffset, uint32_t tag);
+Bytes growSongRegistries(const Bytes& song, int64_t extra, LogicIdGen& ids);
 int64_t insertPoolStrips(LogicProjectData& data, uint8_t kind, int64_t count, std::string_view prefix);
-Bytes setOcuaStereo(Bytes strip, bool stereo);
+Bytes setStripStereo(Bytes strip, bool stereo);
 
 }  // namespace LogicSynth
 }  // namespace trell::Logic

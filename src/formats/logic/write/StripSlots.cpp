@@ -77,7 +77,7 @@ std::map<std::string, RecordPtr> stripsByTrackName(const LogicProjectData& data)
         if (record->tag != Tag::object || std::ssize(record->raw) < Object::name) continue;
         const ObjectView object(record->raw);
         if (!object.linksStrip()) continue;
-        const std::string name = LogicSynth::ivneName(record->raw);
+        const std::string name = LogicSynth::objectName(record->raw);
         if (!seen.insert(name).second) continue;
         RecordPtr strip = LogicSynth::linkedStrip(byUUID, *record);
         if (!strip && std::ssize(record->raw) >= Object::stripRef.offset + object.shift() + 2) {

@@ -73,16 +73,16 @@ void stamp(LXRecord& strip, const Bytes& id);
 Bytes rekey(Bytes bytes, std::optional<uint16_t> key);
 // The first 221-byte strip becomes the 241-byte template, keeping its key, number and name.
 void growStrip241(LogicProjectData& data, const Bytes& strip241);
-void insertUcuaAndTrio(LogicProjectData& data, const std::vector<Bytes>& ucua, const std::vector<TaggedBlob>& trio);
+void insertSlotsAndTrio(LogicProjectData& data, const std::vector<Bytes>& ucua, const std::vector<TaggedBlob>& trio);
 
 // Rows of a new track (ArrangeRows.cpp).
 // The row words of the arrange rows that are tracks, in record order.
 std::vector<uint32_t> trackRowWords(const LogicProjectData& data);
-void addKart(LogicProjectData& data, int64_t slot, uint32_t word, const Bytes& id);
+void addArrangeRow(LogicProjectData& data, int64_t slot, uint32_t word, const Bytes& id);
 // The object's track-list row, as every track of a real project has: a copy of the first, with an identifier of its
 // own, after the last row whose object is of the same kind (else before the rows of Logic's own objects). The rows are
 // then ranked 0 ... N-1 in file order, as real projects rank them. A project without track-list rows gets none.
 void addTrackListRow(LogicProjectData& data, uint32_t number, const std::function<bool(uint32_t)>& sameKind);
-void growMneg(Records& records, const Bytes& id);
+void addDrummerState(Records& records, const Bytes& id);
 
 }  // namespace trell::Logic::LogicSynth

@@ -18,7 +18,7 @@ int64_t setTrackColors(LogicProjectData& data, const std::vector<std::pair<std::
     for (const auto& record : data.records) {
         if (record->tag != Tag::object || std::ssize(record->raw) < Object::name) continue;
         if (!ObjectView(record->raw).linksStrip()) continue;
-        const auto found = wanted.find(LogicSynth::ivneName(record->raw));
+        const auto found = wanted.find(LogicSynth::objectName(record->raw));
         if (found == wanted.end()) continue;
         record->raw[Object::colourIndex.offset] = lxByte(found->second);
         wanted.erase(found);  // the first object of a name alone

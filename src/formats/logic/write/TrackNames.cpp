@@ -84,7 +84,7 @@ void renameTracks(LogicProjectData& data, const std::vector<std::string>& instru
     }
     std::vector<std::shared_ptr<LXRecord>> instrumentObjects, audioObjects;
     for (const auto& [key, object] : objects) {
-        if (LogicSynth::isInstrumentIvne(data, *object)) {
+        if (LogicSynth::isInstrumentObject(data, *object)) {
             instrumentObjects.push_back(object);
         } else if (rowWords.contains(key)) {
             audioObjects.push_back(object);
@@ -92,7 +92,7 @@ void renameTracks(LogicProjectData& data, const std::vector<std::string>& instru
     }
     const auto name = [](const std::vector<std::shared_ptr<LXRecord>>& targets, const std::vector<std::string>& names) {
         for (size_t k = 0; k < std::min(targets.size(), names.size()); ++k) {
-            targets[k]->raw = LogicSynth::setIvneName(targets[k]->raw, writtenTrackName(names[k]));
+            targets[k]->raw = LogicSynth::withObjectName(targets[k]->raw, writtenTrackName(names[k]));
             targets[k]->raw[Object::nameSetFlag.offset] |= 1;
         }
     };
@@ -104,8 +104,8 @@ void restoreTrackNames(LogicProjectData& data, const Aliases& aliases) {
     if (aliases.empty()) return;
     for (const auto& record : data.records) {
         if (record->tag != Tag::object || std::ssize(record->raw) < Object::name) continue;
-        const auto found = aliases.find(LogicSynth::ivneName(record->raw));
-        if (found != aliases.end()) record->raw = LogicSynth::setIvneName(record->raw, found->second);
+        const auto found = aliases.find(LogicSynth::objectName(record->raw));
+        if (found != aliases.end()) record->raw = LogicSynth::withObjectName(record->raw, found->second);
     }
 }
 
@@ -181,14 +181,14 @@ std::optional<std::string> dropDonorTrack(LogicProjectData& data, bool instrumen
     for (size_t k = 0; k < rows.size(); ++k) {
         if (!counted(*rows[k])) continue;
         const auto object = objects.find(RecordView(rows[k]->raw).get(Row::objectWord));
-        if (object != objects.end() && LogicSynth::isInstrumentIvne(data, *object->second) == instrument) {
+        if (object != objects.end() && LogicSynth::isInstrumentObject(data, *object->second) == instrument) {
             candidates.emplace_back(k, object->second);
         }
     }
     if (candidates.size() != 1) return std::nullopt;
     const auto [k, donor] = candidates.front();
     const auto strip = LogicSynth::linkedStrip(data, *donor);
-    const std::string name = LogicSynth::ivneName(donor->raw);
+    const std::string name = LogicSynth::objectName(donor->raw);
 
     // Each later row takes its successor's content; the events that named them follow.
     std::vector<uint16_t> codes;
@@ -202,7 +202,7 @@ std::optional<std::string> dropDonorTrack(LogicProjectData& data, bool instrumen
     std::map<int64_t, int64_t> moved;
     for (size_t l = k + 1; l < rows.size(); ++l) moved[codes[l] + 1] = codes[l - 1] + 1;
     // The automation folders' rows are set again once the tracks are final.
-    LogicExtras::moveEventRows(data, moved, LogicAutomation::rootQsves(data));
+    LogicExtras::moveEventRows(data, moved, LogicAutomation::rootFolderEvents(data));
     const std::shared_ptr<LXRecord> last = rows.back();
     const uint32_t donorNumber = headerRef(*donor) >> 16;
     const auto donorListRow = [&](const LXRecord& record) {

@@ -76,7 +76,7 @@ void retireSource(LXRecord& source, bool instrument) {
         source.raw[Object::nameSetFlag.offset] = static_cast<uint8_t>(source.raw[Object::nameSetFlag.offset] + 2);
 }
 
-Bytes ivneChanToStrip(Bytes object, const Records& records, uint8_t kind, uint16_t number) {
+Bytes objectToStrip(Bytes object, const Records& records, uint8_t kind, uint16_t number) {
     const uint16_t objectKind = lxGet16(object, Object::objectKind.offset);
     const int64_t at = Object::stripRef.offset + paddedNameLength(object);
     if (std::ssize(object) <= 196 || (objectKind != ObjectKind::channel && objectKind != ObjectKind::otherChannel) ||
@@ -104,18 +104,18 @@ void linkToStrip(LXRecord& object, const LXRecord& strip) {
 
 void addRowsAndState(LogicProjectData& data, const Counters& counters, const Bytes& rowId, bool instrument,
                      const std::set<uint32_t>& audioChans, bool drummer) {
-    addKart(data, counters.slot, counters.fresh, rowId);
+    addArrangeRow(data, counters.slot, counters.fresh, rowId);
     addTrackListRow(data, counters.fresh >> 16, [&](uint32_t number) {
         if (number == counters.fresh >> 16) return false;
         if (!instrument) return audioChans.contains(number << 16);
         const auto object = objectAt(data, number << 16);
-        return object && isInstrumentIvne(data, *object);
+        return object && isInstrumentObject(data, *object);
     });
     if (instrument) {
         arrangeHeight(data.records, arrangeTrackCount(data));
-        if (drummer) growMneg(data.records, rowId);
+        if (drummer) addDrummerState(data.records, rowId);
     } else {
-        growMneg(data.records, rowId);
+        addDrummerState(data.records, rowId);
         arrangeHeight(data.records, arrangeTrackCount(data));
     }
 }
@@ -124,7 +124,7 @@ uint32_t activateInstrument(LogicProjectData& data, LogicIdGen& ids, bool drumme
     const Counters counters = bumpCounters(data);
     const Bytes objectId = ids.identifier(), rowId = ids.identifier();
     const auto source = objectAt(data, counters.old);
-    if (!source || !isInstrumentIvne(data, *source)) {
+    if (!source || !isInstrumentObject(data, *source)) {
         throw ConversionError("cur_max is not an instrument channel (add instruments in a block)",
                               "LogicWriterSynth-523");
     }
@@ -142,7 +142,7 @@ uint32_t activateInstrument(LogicProjectData& data, LogicIdGen& ids, bool drumme
 uint32_t heavyActivateInstrument(LogicProjectData& data, LogicIdGen& ids, const LogicInfra::Inst& templates) {
     const Counters counters = bumpCounters(data);
     const Bytes objectId = ids.identifier(), rowId = ids.identifier();
-    Bytes bytes = ivneChanToStrip(templates.newIvne, data.records, StripKind::instrument, 1);
+    Bytes bytes = objectToStrip(templates.newIvne, data.records, StripKind::instrument, 1);
     setObjectUuid(bytes, objectId);
     const auto source = objectAt(data, counters.old);
     if (!source) throw ConversionError("no source ivnE at cur_max", "LogicWriterSynth-505");
@@ -154,7 +154,7 @@ uint32_t heavyActivateInstrument(LogicProjectData& data, LogicIdGen& ids, const 
     const auto strip = freeInstStrip(data);
     stamp(*strip, objectId);
     linkToStrip(*object, *strip);
-    insertUcuaAndTrio(data, templates.ucuaV1, templates.trio);
+    insertSlotsAndTrio(data, templates.ucuaV1, templates.trio);
     addRowsAndState(data, counters, rowId, true, {}, true);
     return counters.fresh;
 }
@@ -164,7 +164,7 @@ uint32_t lightActivateAudio(LogicProjectData& data, LogicIdGen& ids, bool stereo
     const Counters counters = bumpCounters(data);
     const Bytes objectId = ids.identifier(), rowId = ids.identifier();
     const auto source = objectAt(data, counters.old);
-    if (!source || isInstrumentIvne(data, *source)) {
+    if (!source || isInstrumentObject(data, *source)) {
         throw ConversionError("cur_max is not an audio channel (add audio tracks in a block)", "LogicWriterSynth-603");
     }
     auto object = newRecord(Tag::object, cloneObject(source->raw, counters.fresh, objectId));
@@ -173,7 +173,7 @@ uint32_t lightActivateAudio(LogicProjectData& data, LogicIdGen& ids, bool stereo
     linkChurnBand(data, counters.fresh, chans);
     if (const auto strip = nextStrip(data.records, counters.slot)) {
         stamp(*strip, objectId);
-        strip->raw = setOcuaStereo(strip->raw, stereo);
+        strip->raw = setStripStereo(strip->raw, stereo);
         linkToStrip(*object, *strip);
     }
     addRowsAndState(data, counters, rowId, false, chans, false);
@@ -196,11 +196,11 @@ uint32_t heavyActivateAudio(LogicProjectData& data, LogicIdGen& ids, const Logic
     linkChurnBand(data, counters.fresh, chans);
     if (const auto strip = nextStrip(data.records, counters.slot)) {
         stamp(*strip, objectId);
-        strip->raw = setOcuaStereo(strip->raw, stereo);
+        strip->raw = setStripStereo(strip->raw, stereo);
         linkToStrip(*object, *strip);
     }
     growStrip241(data, templates.strip241);
-    insertUcuaAndTrio(data, templates.ucua, templates.trio);
+    insertSlotsAndTrio(data, templates.ucua, templates.trio);
     addRowsAndState(data, counters, rowId, false, chans, false);
     return counters.fresh;
 }
@@ -212,7 +212,7 @@ void nameObjects(LogicProjectData& data, const std::vector<uint32_t>& fresh, std
         const auto found = std::ranges::find(all, word);
         const int64_t position = found == all.end() ? 0 : (found - all.begin()) + 1;
         if (const auto object = objectAt(data, word)) {
-            object->raw = setIvneName(object->raw, fmt::format("{} {}", prefix, position));
+            object->raw = withObjectName(object->raw, fmt::format("{} {}", prefix, position));
         }
     }
 }
@@ -239,7 +239,7 @@ std::vector<uint32_t> synthesizeInstrumentTracks(LogicProjectData& data, int64_t
     }
     std::vector<uint32_t> instruments;
     for (const auto& record : data.records)
-        if (is(*record, Tag::object) && isInstrumentIvne(data, *record)) instruments.push_back(headerRef(*record));
+        if (is(*record, Tag::object) && isInstrumentObject(data, *record)) instruments.push_back(headerRef(*record));
     nameObjects(data, fresh, instruments, "Inst");
     return fresh;
 }
@@ -249,7 +249,7 @@ void nameAudioChans(LogicProjectData& data, const std::vector<uint32_t>& fresh) 
     std::vector<uint32_t> audio;
     for (const auto& record : data.records) {
         if (is(*record, Tag::object) && std::ranges::find(words, headerRef(*record)) != words.end() &&
-            !isInstrumentIvne(data, *record)) {
+            !isInstrumentObject(data, *record)) {
             audio.push_back(headerRef(*record));
         }
     }
@@ -277,7 +277,7 @@ std::map<int64_t, int64_t> audioTrackArrangePositions(const LogicProjectData& da
     for (const auto& [word, row] : rowOf) {
         const auto object = objectAt(data, word);
         if (!object) throw ConversionError("no ivnE for arrange channel", "LogicWriterSynth-656");
-        if (!isInstrumentIvne(data, *object)) audio.push_back(word);
+        if (!isInstrumentObject(data, *object)) audio.push_back(word);
     }
     std::map<int64_t, int64_t> positions;
     for (size_t k = 0; k < audio.size(); ++k) positions[int64_t(k) + 1] = rowOf[audio[k]];
@@ -290,7 +290,7 @@ std::map<int64_t, std::pair<int64_t, uint32_t>> instrumentArrangePositions(const
     for (const uint32_t word : trackRowWords(data)) {
         ++row;
         const auto object = objectAt(data, word);
-        if (object && isInstrumentIvne(data, *object)) positions[std::ssize(positions) + 1] = {row, word};
+        if (object && isInstrumentObject(data, *object)) positions[std::ssize(positions) + 1] = {row, word};
     }
     return positions;
 }

@@ -64,9 +64,9 @@ std::optional<Desc> readDesc(ByteView leaf) {
 
 std::vector<int64_t> readChain(ByteView leaf) {
     std::vector<int64_t> chain;
-    if (std::ssize(leaf) < 13) return chain;
-    const uint32_t count = *u32At(leaf, 5);
-    for (int64_t i = 0, at = 9; i < count && at + 4 <= std::ssize(leaf); ++i, at += 4)
+    if (std::ssize(leaf) < ChainLayout::devices + 4) return chain;
+    const uint32_t count = *u32At(leaf, ChainLayout::count);
+    for (int64_t i = 0, at = ChainLayout::devices; i < count && at + 4 <= std::ssize(leaf); ++i, at += 4)
         chain.push_back(*u32At(leaf, at));
     return chain;
 }

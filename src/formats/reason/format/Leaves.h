@@ -1,6 +1,7 @@
 // The leaves that describe a rack device, and the byte helpers that reading them shares. Numbers are big-endian.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,7 +51,12 @@ std::optional<Desc> readDesc(ByteView leaf);
 bool hasColourWord(ByteView leaf);
 std::optional<int> descColour(ByteView leaf);
 
-// DCHL: a count at 5, then the device ids from 9.
+// DCHL, a chain of devices: BC 01 00 00 00, the u32 count at 5, then the device ids from 9.
+namespace ChainLayout {
+inline constexpr std::array<uint8_t, 5> mark{0xBC, 0x01, 0x00, 0x00, 0x00};
+inline constexpr int64_t count = 5;
+inline constexpr int64_t devices = 9;
+}  // namespace ChainLayout
 std::vector<int64_t> readChain(ByteView leaf);
 
 // CNCT: device A, socket A, device B, socket B.

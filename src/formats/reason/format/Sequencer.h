@@ -58,6 +58,66 @@ inline constexpr int64_t denominator = 18;
 inline constexpr int64_t size = 19;
 }  // namespace SongSettingsLayout
 
+// SAUT, the points of an automation clip: BC 02 00 00 00 00, the i32 lowest and highest value at 6 and 10, the u32
+// count of points at 14, and from 18 the points, each a variable-length delta tick, the i32 value and ten zero bytes.
+namespace AutomationClipLayout {
+inline constexpr std::array<uint8_t, 6> mark{0xBC, 0x02, 0x00, 0x00, 0x00, 0x00};
+inline constexpr int64_t low = 6;
+inline constexpr int64_t high = 10;
+inline constexpr int64_t count = 14;
+inline constexpr int64_t points = 18;
+inline constexpr int64_t pointTail = 4 + 10;  // after the delta
+}  // namespace AutomationClipLayout
+
+// ACRC, where an audio clip plays its recording: the i32 offset into the recording in ticks at 5 (0 or less), the
+// clip's gain as a fader value at 9, and its name, counted, at 13.
+namespace AudioSourceLayout {
+inline constexpr int64_t offset = 5;
+inline constexpr int64_t gain = 9;
+inline constexpr int64_t nameLength = 13;
+inline constexpr int64_t name = 17;
+}  // namespace AudioSourceLayout
+
+// ARIT: the index of the recording, among its track's, that an audio clip plays.
+namespace RecordingIndexLayout {
+inline constexpr int64_t index = 5;
+}  // namespace RecordingIndexLayout
+
+// TRRI, one of a track's recordings: its index at 5, the sample rate at 9, the stream that holds it at 13, the
+// number of channels at 17, and its name, counted, at 29.
+namespace RecordingInfoLayout {
+inline constexpr int64_t index = 5;
+inline constexpr int64_t rate = 9;
+inline constexpr int64_t stream = 13;
+inline constexpr int64_t channels = 17;
+inline constexpr int64_t nameLength = 29;
+inline constexpr int64_t name = 33;
+}  // namespace RecordingInfoLayout
+
+// TRTM, a recording's time: the sample rate at 5, whether it follows the song's tempo at 9, and its tempo in
+// thousandths of a bpm at 10, or at 18 when it follows.
+namespace RecordingTimeLayout {
+inline constexpr int64_t rate = 5;
+inline constexpr int64_t follows = 9;
+inline constexpr int64_t tempo = 10;
+inline constexpr int64_t followedTempo = 18;
+}  // namespace RecordingTimeLayout
+
+// LASC of an automation lane: 00, the parameter number, 00, and the i32 lowest and highest value.
+namespace AutomationLaneLayout {
+inline constexpr int64_t parameter = 1;
+inline constexpr int64_t size = 11;
+}  // namespace AutomationLaneLayout
+
+// TFDC, a folder: BC 01 02 00 00, its name counted at 5, whether it is the root, the colour in three bytes, the u32
+// number of tracks inside, and two zero bytes.
+namespace FolderLayout {
+inline constexpr std::array<uint8_t, 5> mark{0xBC, 0x01, 0x02, 0x00, 0x00};
+inline constexpr int64_t name = 5;
+inline constexpr int64_t colourFromEnd = 7;  // the colour's last byte: its palette index
+inline constexpr int64_t shortestColoured = 16;
+}  // namespace FolderLayout
+
 // LASC of a note lane: 00, a flag byte, the u16 count and u16 numbers of the controllers its clips hold, then
 // 01 FF FF FF FF. The flag does not mute the lane: a real lane that sets it plays in Reason's own export.
 namespace NoteLaneLayout {

@@ -72,8 +72,8 @@ std::vector<NoteClip> laneClips(const Chunks& lane, bool muted) {
 int laneParameter(const Chunks& lane) {
     const ByteView settings = firstLeaf(lane, "LASC");
     const ByteView kind = firstLeaf(lane, "LANC");
-    if (std::ssize(kind) > 5 && kind[5] == noteLaneKind) return 0;
-    return std::ssize(settings) >= 11 ? settings[1] : 0;
+    if (std::ssize(kind) > LaneNameLayout::kind && kind[LaneNameLayout::kind] == noteLaneKind) return 0;
+    return std::ssize(settings) >= AutomationLaneLayout::size ? settings[AutomationLaneLayout::parameter] : 0;
 }
 
 // A note lane's mute, in the byte after its name.
@@ -89,26 +89,27 @@ std::vector<AutoClip> autoClips(const Chunks& lane) {
     for (const Chunks* clip : laneClipLists(lane)) {
         const ByteView snic = firstLeaf(*clip, "SNIC");
         const ByteView saut = firstLeaf(*clip, "SAUT");
-        if (std::ssize(snic) < ClipHeadLayout::shortestRead || std::ssize(saut) < 18) continue;
+        if (std::ssize(snic) < ClipHeadLayout::shortestRead || std::ssize(saut) < AutomationClipLayout::points)
+            continue;
         const ByteReader in(saut, std::endian::big);
         AutoClip read{*u32At(snic, ClipHeadLayout::start),
                       *u32At(snic, ClipHeadLayout::length),
-                      in.at<int32_t>(6),
-                      in.at<int32_t>(10),
+                      in.at<int32_t>(AutomationClipLayout::low),
+                      in.at<int32_t>(AutomationClipLayout::high),
                       {}};
-        const int64_t count = in.at<uint32_t>(14);
-        int64_t position = 18;
+        const int64_t count = in.at<uint32_t>(AutomationClipLayout::count);
+        int64_t position = AutomationClipLayout::points;
         int32_t tick = 0;
         bool whole = true;
         for (int64_t i = 0; i < count; ++i) {
             const std::optional<int64_t> delta = readVarLength(in, position);
-            if (!delta || !in.has(position, 14)) {
+            if (!delta || !in.has(position, AutomationClipLayout::pointTail)) {
                 whole = false;
                 break;
             }
             tick = static_cast<int32_t>(static_cast<uint32_t>(tick) + static_cast<uint32_t>(*delta));
             read.points.emplace_back(tick, in.at<int32_t>(position));
-            position += 14;
+            position += AutomationClipLayout::pointTail;
         }
         if (whole) clips.push_back(std::move(read));
     }
@@ -122,10 +123,12 @@ std::vector<AudioRecord> audioClips(const Chunks& lane) {
         const Chunks& source = firstList(firstList(firstList(*clip, "SASF"), "SCRF"), "CRCF");
         const ByteView acrc = firstLeaf(source, "ACRC");
         const ByteView arit = firstLeaf(source, "ARIT");
-        if (std::ssize(snic) < ClipHeadLayout::shortestRead || std::ssize(acrc) <= 12 || std::ssize(arit) <= 8)
+        if (std::ssize(snic) < ClipHeadLayout::shortestRead || std::ssize(acrc) < AudioSourceLayout::gain + 4 ||
+            std::ssize(arit) < RecordingIndexLayout::index + 4)
             continue;
-        records.push_back({*u32At(snic, ClipHeadLayout::start), *u32At(snic, ClipHeadLayout::length), *u32At(arit, 5),
-                           *i32At(acrc, 5), *i32At(acrc, 9), colourByte(snic, ClipHeadLayout::colourIndex)});
+        records.push_back({*u32At(snic, ClipHeadLayout::start), *u32At(snic, ClipHeadLayout::length),
+                           *u32At(arit, RecordingIndexLayout::index), *i32At(acrc, AudioSourceLayout::offset),
+                           *i32At(acrc, AudioSourceLayout::gain), colourByte(snic, ClipHeadLayout::colourIndex)});
     }
     return records;
 }
@@ -136,19 +139,20 @@ std::vector<Recording> recordings(const Chunks& track) {
         for (const Chunks* list : lists(*references, "TRRL")) {
             for (const Chunks* reference : lists(*list, "TREF")) {
                 const ByteView info = firstLeaf(*reference, "TRRI");
-                if (std::ssize(info) <= 32) continue;
-                Recording recording{.rate = *u32At(info, 9), .stream = *u32At(info, 13), .channels = *u32At(info, 17)};
-                const int64_t nameLength = *u32At(info, 29);
-                if (nameLength <= std::ssize(info) - 33)
-                    recording.name = repairUTF8(asText(info.subspan(33, nameLength)));
+                using namespace RecordingInfoLayout;
+                if (std::ssize(info) < name) continue;
+                Recording recording{
+                    .rate = *u32At(info, rate), .stream = *u32At(info, stream), .channels = *u32At(info, channels)};
+                const int64_t length = *u32At(info, nameLength);
+                if (length <= std::ssize(info) - name) recording.name = repairUTF8(asText(info.subspan(name, length)));
                 const ByteView time = firstLeaf(firstList(*reference, "TRRT"), "TRTM");
-                if (std::ssize(time) >= 14) {
-                    const bool stretch = time[9] != 0;
-                    if (stretch && std::ssize(time) >= 22) {
+                if (std::ssize(time) >= RecordingTimeLayout::tempo + 4) {
+                    const bool stretch = time[RecordingTimeLayout::follows] != 0;
+                    if (stretch && std::ssize(time) >= RecordingTimeLayout::followedTempo + 4) {
                         recording.stretch = true;
-                        recording.tempo = *u32At(time, 18) / 1000.0;
+                        recording.tempo = *u32At(time, RecordingTimeLayout::followedTempo) / 1000.0;
                     } else if (!stretch) {
-                        recording.tempo = *u32At(time, 10) / 1000.0;
+                        recording.tempo = *u32At(time, RecordingTimeLayout::tempo) / 1000.0;
                     }
                 }
                 found.push_back(std::move(recording));
@@ -182,12 +186,14 @@ private:
 
     void folder(const Chunks& kids, const std::vector<std::string>& path, int depth) {
         const ByteView desc = firstLeaf(kids, "TFDC");
-        const std::string name = std::ssize(desc) > 8 ? countedString(desc, 5).first : "";
+        const std::string name =
+            std::ssize(desc) >= FolderLayout::name + 4 ? countedString(desc, FolderLayout::name).first : "";
         std::vector<std::string> inner = path;
         if (!name.empty() && name != "Root") {
             inner.push_back(name);
-            const std::optional<int> colour =
-                std::ssize(desc) >= 16 ? colourByte(desc, std::ssize(desc) - 7) : std::nullopt;
+            const std::optional<int> colour = std::ssize(desc) >= FolderLayout::shortestColoured
+                                                  ? colourByte(desc, std::ssize(desc) - FolderLayout::colourFromEnd)
+                                                  : std::nullopt;
             song_.folderColours.try_emplace(inner, colour);
         }
         for (const Chunks* contents : lists(kids, "TFCT")) walk(*contents, inner, depth + 1);

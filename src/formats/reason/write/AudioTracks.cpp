@@ -11,15 +11,15 @@
 #include "base/ByteWriter.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
-#include "formats/reason/write/Writer.h"
+#include "formats/reason/write/TrackWriter.h"
 #include "model/Colours.h"
 
 namespace trell::ReasonWriter {
 
-int64_t Writer::addAudio(const Track& track, Nodes& list) {
+int64_t TrackWriter::addAudio(const Track& track, Nodes& list) {
     loseArps(track);
     const int64_t d = rack_.numbers.take();
-    NodePtr device = doc_.templateDevices.at(audioDevice)->copy();
+    NodePtr device = doc_.prototypes.templateDevices.at(audioDevice)->copy();
     setDesc(*device, d, track.name);
     const FolderMix mix = mixOf(track);
     setMix(*device, track, plan_.returns, mix);
@@ -31,7 +31,7 @@ int64_t Writer::addAudio(const Track& track, Nodes& list) {
     rack_.channels.push_back(d);
     doc_.addPlanEntry(d);
 
-    NodePtr sequencer = doc_.audioTrack->copy();
+    NodePtr sequencer = doc_.prototypes.audioTrack->copy();
     const NodePtr head = need(sequencer, "TRDC", templateDamaged);
     if (std::ssize(head->raw) <= TrackHeadLayout::colourCode)
         throw ConversionError(templateDamaged, "ReasonWriter-745");
@@ -56,7 +56,7 @@ int64_t Writer::addAudio(const Track& track, Nodes& list) {
     report_.counts["automation_lanes"] += std::ssize(lanes);
     append(kidsOf(need(sequencer, "LNCT", templateDamaged)), lanes);
     list.push_back(sequencer);
-    doc_.stilEntry(doc_.stilNote);
+    doc_.stilEntry(doc_.prototypes.stilNote);
     ++report_.counts["tracks"];
     report_.counts["audio_clips"] += written;
     return 1;
@@ -68,7 +68,7 @@ bool transposed(const AudioClip& clip) { return clip.transpose != 0 && std::isfi
 
 }  // namespace
 
-void Writer::renderClipSounds(const Track& track, std::vector<Piece>& pieces) {
+void TrackWriter::renderClipSounds(const Track& track, std::vector<Piece>& pieces) {
     int64_t faded = 0, pitched = 0, unpitched = 0;
     std::vector<AudioClipPtr> played;  // the pieces' clips, the passes of looping ones among them
     std::set<const AudioClip*> seen;
@@ -120,13 +120,13 @@ void Writer::renderClipSounds(const Track& track, std::vector<Piece>& pieces) {
     }
 }
 
-Path Writer::renderedFile(const AudioClip& clip) const {
+Path TrackWriter::renderedFile(const AudioClip& clip) const {
     // Its own folder by serial; the file is never written.
     return clip.file.parent_path() / "faded" / std::to_string(static_cast<uint64_t>(clip.serial())) /
            clip.file.filename();
 }
 
-Writer::Rendered Writer::addRenderedStream(const AudioClip& clip, const Path& file, double from, double to) {
+TrackWriter::Rendered TrackWriter::addRenderedStream(const AudioClip& clip, const Path& file, double from, double to) {
     StreamAudio whole;
     try {
         whole = decodeF32(clip.file, streams_.room());
@@ -174,7 +174,7 @@ Writer::Rendered Writer::addRenderedStream(const AudioClip& clip, const Path& fi
     return rendered;
 }
 
-NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recordings) {
+NodePtr TrackWriter::audioClip(const Piece& piece, int colour, TrackRecordings& recordings) {
     const AudioClip& clip = *piece.clip;
     const std::string name = prefixUTF8(fileName(clip.file), 120);
     const double warp = piece.warp;
@@ -190,23 +190,26 @@ NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recor
     }
     const int64_t offset = -toInteger<int64_t>(
         roundHalfEven(piece.offset * (warp > 0 ? warp : piece.tempo) / 60 * 15360), "an offset into an audio file");
-    NodePtr source = doc_.clipSource->copy();
+    NodePtr source = doc_.prototypes.clipSource->copy();
     const NodePtr record = path(source, {"SCRF", "CRCF"});
     const NodePtr acrc = need(record, "ACRC", templateDamaged);
     const NodePtr arit = need(record, "ARIT", templateDamaged);
-    if (acrc->raw.size() < 17 || arit->raw.size() < 9) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    const int64_t oldName = *u32At(acrc->raw, 13);
-    Bytes tail(acrc->raw.begin() + std::min<int64_t>(17 + oldName, std::ssize(acrc->raw)), acrc->raw.end());
+    if (std::ssize(acrc->raw) < AudioSourceLayout::name || std::ssize(arit->raw) < RecordingIndexLayout::index + 4)
+        throw ConversionError(templateDamaged, "ReasonWriter-745");
+    const int64_t oldName = *u32At(acrc->raw, AudioSourceLayout::nameLength);
+    Bytes tail(acrc->raw.begin() + std::min<int64_t>(AudioSourceLayout::name + oldName, std::ssize(acrc->raw)),
+               acrc->raw.end());
     if (!tail.empty()) tail.back() = warp > 0 ? 1 : 0;
-    Bytes raw(acrc->raw.begin(), acrc->raw.begin() + 5);
+    // The offset, the gain and the counted name, in this order.
+    Bytes raw(acrc->raw.begin(), acrc->raw.begin() + AudioSourceLayout::offset);
     append(raw, u32Bytes(offset));
     append(raw, u32Bytes(faderValue(clip.gain)));
     append(raw, u32Bytes(std::ssize(name)));
     append(raw, asBytes(name));
     append(raw, tail);
     acrc->raw = std::move(raw);
-    storeBytes(arit->raw, 5, u32Bytes(index));
-    Bytes header = doc_.clipHeader->raw;
+    storeBytes(arit->raw, RecordingIndexLayout::index, u32Bytes(index));
+    Bytes header = doc_.prototypes.clipHeader->raw;
     if (std::ssize(header) < ClipHeadLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
     storeBytes(header, ClipHeadLayout::start, u32Bytes(std::max<int64_t>(ticksOf(piece.start), 0)));
     storeBytes(header, ClipHeadLayout::length, u32Bytes(std::max<int64_t>(1, ticksOf(piece.length))));
@@ -215,42 +218,49 @@ NodePtr Writer::audioClip(const Piece& piece, int colour, TrackRecordings& recor
     return std::make_shared<Node>("FORM", "SNIF", Nodes{Node::leaf("SNIC", std::move(header)), source});
 }
 
-NodePtr Writer::recordingNode(const SongStreams::Stream& stream, int64_t index, const std::string& name, double tempo,
-                              bool follows) {
-    NodePtr recording = doc_.recording->copy();
+NodePtr TrackWriter::recordingNode(const SongStreams::Stream& stream, int64_t index, const std::string& name,
+                                   double tempo, bool follows) {
+    NodePtr recording = doc_.prototypes.recording->copy();
     const NodePtr info = need(recording, "TRRI", templateDamaged);
     const NodePtr time = path(recording, {"TRRT", "TRTM"});
-    if (info->raw.size() < 33 || time->raw.size() < 22) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (std::ssize(info->raw) < RecordingInfoLayout::name ||
+        std::ssize(time->raw) < RecordingTimeLayout::followedTempo + 4)
+        throw ConversionError(templateDamaged, "ReasonWriter-745");
     const Bytes& old = info->raw;
-    Bytes tail(old.begin() + std::min<int64_t>(33 + *u32At(old, 29), std::ssize(old)), old.end());
+    Bytes tail(old.begin() + std::min<int64_t>(RecordingInfoLayout::name + *u32At(old, RecordingInfoLayout::nameLength),
+                                               std::ssize(old)),
+               old.end());
     if (tail.size() >= 36) {
         std::ranges::copy(stream.ids[1], tail.begin() + 4);
         std::ranges::copy(stream.ids[0], tail.begin() + 12);
         std::ranges::copy(stream.ids[2], tail.begin() + 20);
         std::ranges::copy(stream.ids[3], tail.begin() + 28);
     }
-    Bytes raw(old.begin(), old.begin() + 5);
+    // The index, the rate, the stream and the channels, in this order.
+    Bytes raw(old.begin(), old.begin() + RecordingInfoLayout::index);
     for (const int64_t value : {index, int64_t{stream.rate}, stream.number, int64_t{stream.channels}}) {
         append(raw, u32Bytes(value));
     }
-    raw.insert(raw.end(), old.begin() + 21, old.begin() + 29);
+    raw.insert(raw.end(), old.begin() + RecordingInfoLayout::channels + 4,
+               old.begin() + RecordingInfoLayout::nameLength);
     append(raw, u32Bytes(std::ssize(name)));
     append(raw, asBytes(name));
     append(raw, tail);
     info->raw = std::move(raw);
     const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * 1000));
     Bytes& beat = time->raw;
-    storeBytes(beat, 5, u32Bytes(stream.rate));
+    storeBytes(beat, RecordingTimeLayout::rate, u32Bytes(stream.rate));
     if (follows) {
-        Bytes rest(beat.begin() + 14, beat.end());
-        beat.resize(9);
+        // The flag, the words 1 and 0, then the tempo where a recording that follows holds it.
+        Bytes rest(beat.begin() + RecordingTimeLayout::tempo + 4, beat.end());
+        beat.resize(RecordingTimeLayout::follows);
         beat.push_back(1);
         append(beat, u32Bytes(1));
         append(beat, u32Bytes(0));
         append(beat, u32Bytes(milliTempo));
         append(beat, rest);
     } else {
-        storeBytes(beat, 10, u32Bytes(milliTempo));
+        storeBytes(beat, RecordingTimeLayout::tempo, u32Bytes(milliTempo));
     }
     return recording;
 }

@@ -6,6 +6,7 @@
 #include "base/ByteWriter.h"
 #include "base/Collections.h"
 #include "base/Text.h"
+#include "formats/reason/format/Leaves.h"
 #include "model/Todo.h"
 
 namespace trell::ReasonWriter {
@@ -13,7 +14,7 @@ namespace trell::ReasonWriter {
 namespace {
 
 Bytes dchl(const std::vector<int64_t>& devices) {
-    Bytes raw{0xBC, 0x01, 0x00, 0x00, 0x00};
+    Bytes raw(ChainLayout::mark.begin(), ChainLayout::mark.end());
     append(raw, u32Bytes(std::ssize(devices)));
     for (const int64_t device : devices) append(raw, u32Bytes(device));
     return raw;

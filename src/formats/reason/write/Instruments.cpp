@@ -6,7 +6,7 @@
 #include "base/Text.h"
 #include "devices/stock/notes/Arpeggiator.h"
 #include "devices/stock/notes/Pitch.h"
-#include "formats/reason/write/Writer.h"
+#include "formats/reason/write/TrackWriter.h"
 
 namespace trell::ReasonWriter {
 
@@ -18,10 +18,10 @@ constexpr const char* bakedChord =
 
 }  // namespace
 
-int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes& list) {
+int64_t TrackWriter::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes& list) {
     const int64_t d = rack_.numbers.take(2);
     NodePtr device = instrumentDevice(track, instrument, d);
-    NodePtr channel = doc_.templateDevices.at(mixChannel)->copy();
+    NodePtr channel = doc_.prototypes.templateDevices.at(mixChannel)->copy();
     setDesc(*channel, d + 1);
     setMix(*channel, track, plan_.returns, mixOf(track));
     const int colour = trackIndex(track, *device);
@@ -44,7 +44,7 @@ int64_t Writer::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes
     return written;
 }
 
-int64_t Writer::noteTracks(const Track& track, int64_t d, int colour, Nodes& list) {
+int64_t TrackWriter::noteTracks(const Track& track, int64_t d, int colour, Nodes& list) {
     // The sequencer track holds the mute too, as Reason's own songs do, unless a mute lane of the mixer channel is to
     // unmute it.
     const bool muteLane = std::ranges::any_of(track.channel->automation, [](const AutomationPtr& lane) {
@@ -58,13 +58,13 @@ int64_t Writer::noteTracks(const Track& track, int64_t d, int colour, Nodes& lis
         report_.counts["automation_lanes"] += std::ssize(lanes);
         need(automation, "LNCT", templateDamaged)->kids = std::move(lanes);
         list.push_back(automation);
-        doc_.stilEntry(doc_.stilAutomation);
+        doc_.stilEntry(doc_.prototypes.stilAutomation);
         ++written;
     }
     return written;
 }
 
-NodePtr Writer::instrumentDevice(const Track& track, const PluginPtr& instrument, int64_t d) {
+NodePtr TrackWriter::instrumentDevice(const Track& track, const PluginPtr& instrument, int64_t d) {
     if (instrument) {
         if (const std::optional<VST3Description> vst3 = effects_.vst3Of(track, *instrument)) {
             const NodePtr* seed = findValue(library_.devices, vst3InstrumentSeed);
@@ -85,7 +85,7 @@ NodePtr Writer::instrumentDevice(const Track& track, const PluginPtr& instrument
         ++report_.counts["nnxt"];
         return sampler;
     }
-    NodePtr device = doc_.templateDevices.at(defaultInstrument)->copy();
+    NodePtr device = doc_.prototypes.templateDevices.at(defaultInstrument)->copy();
     setDesc(*device, d, track.name);
     if (!instrument || (instrument->sourceApp == "Reason" && instrument->pluginID == "RBI Device")) return device;
     const std::string problem =
@@ -98,15 +98,16 @@ NodePtr Writer::instrumentDevice(const Track& track, const PluginPtr& instrument
     return device;
 }
 
-std::vector<int64_t> Writer::notePlayers(Track& track, int64_t instrument) {
+std::vector<int64_t> TrackWriter::notePlayers(Track& track, int64_t instrument) {
     std::vector<int64_t> players;
     bool arpeggiator = false;
+    std::string player;  // the name of the one being written
     const StockFX::Warn warn([&](const std::string& text) {
-        song_.warnings.push_back("'" + currentPlayer_ + "' on '" + track.name + "': " + text);
+        song_.warnings.push_back("'" + player + "' on '" + track.name + "': " + text);
     });
     for (const PluginPtr& plugin : track.channel->plugins) {
         if (!StockFX::isNoteFX(plugin->stock)) continue;
-        currentPlayer_ = plugin->name;
+        player = plugin->name;
         const std::string& kind = plugin->stock->kind;
         if (kind == "arpeggiator") {
             if (arpeggiator) {
@@ -144,9 +145,9 @@ std::vector<int64_t> Writer::notePlayers(Track& track, int64_t instrument) {
     return players;
 }
 
-void Writer::writePlayer(const Track& track, const Plugin& plugin, const std::pair<NodePtr, NodePtr>& seed,
-                         const StockFX::ReasonValues& values, const std::string& name, int64_t instrument,
-                         std::vector<int64_t>& players) {
+void TrackWriter::writePlayer(const Track& track, const Plugin& plugin, const std::pair<NodePtr, NodePtr>& seed,
+                              const StockFX::ReasonValues& values, const std::string& name, int64_t instrument,
+                              std::vector<int64_t>& players) {
     const int64_t p = rack_.numbers.take();
     NodePtr device = seed.first->copy();
     setDesc(*device, p, name);
@@ -167,7 +168,7 @@ void Writer::writePlayer(const Track& track, const Plugin& plugin, const std::pa
     }
 }
 
-void Writer::loseArps(const Track& track, std::string_view arpText) {
+void TrackWriter::loseArps(const Track& track, std::string_view arpText) {
     for (const PluginPtr& plugin : track.channel->plugins) {
         if (!StockFX::isNoteFX(plugin->stock)) continue;
         if (plan_.baked.contains(plugin->serial())) {
@@ -192,7 +193,7 @@ void Writer::loseArps(const Track& track, std::string_view arpText) {
     }
 }
 
-int64_t Writer::hardware(Track& track, const ExternalInstrument& external, Nodes& list) {
+int64_t TrackWriter::hardware(Track& track, const ExternalInstrument& external, Nodes& list) {
     const int64_t d = rack_.numbers.take();
     loseArps(track);
     NodePtr device = midiOutDevice(*library_.devices.at(midiOutSeed), d, track.name, external);
@@ -207,7 +208,7 @@ int64_t Writer::hardware(Track& track, const ExternalInstrument& external, Nodes
     return external.audioInput != 0 ? 1 + addExtReturn(track, external, list) : 1;
 }
 
-int64_t Writer::addExtReturn(const Track& track, const ExternalInstrument& external, Nodes& list) {
+int64_t TrackWriter::addExtReturn(const Track& track, const ExternalInstrument& external, Nodes& list) {
     auto input = std::make_shared<Track>(track.name + " (Audio In)", TrackKind::audio);
     input->color = track.color;
     Channel& strip = *input->channel;

@@ -9,7 +9,7 @@
 #include "devices/sampler/SamplerPreset.h"
 #include "devices/sampler/SamplerVoice.h"
 #include "formats/reason/write/NNXTPatch.h"
-#include "formats/reason/write/Writer.h"
+#include "formats/reason/write/TrackWriter.h"
 #include "model/FaderMaxima.h"
 #include "model/TempoMap.h"
 
@@ -29,14 +29,14 @@ std::vector<int> playedVelocities(const std::vector<MidiClipPtr>& clips) {
 
 }  // namespace
 
-const Plugin* Writer::samplerOf(const Track& track) {
+const Plugin* TrackWriter::samplerOf(const Track& track) {
     for (const PluginPtr& plugin : track.channel->plugins) {
         if (plugin->role == PluginRole::instrument && plugin->sampler) return plugin.get();
     }
     return nullptr;
 }
 
-std::vector<TrackPtr> Writer::kitPads(const Track& group) {
+std::vector<TrackPtr> TrackWriter::kitPads(const Track& group) {
     std::vector<TrackPtr> pads;
     if (!DrumPads::isKitGroup(group)) return pads;
     for (const TrackPtr& child : group.children) {
@@ -45,7 +45,7 @@ std::vector<TrackPtr> Writer::kitPads(const Track& group) {
     return pads;
 }
 
-int64_t Writer::addKit(const Track& group, const std::vector<TrackPtr>& pads, Nodes& children) {
+int64_t TrackWriter::addKit(const Track& group, const std::vector<TrackPtr>& pads, Nodes& children) {
     DrumPads::Kit kit = DrumPads::kitSampler(group, pads);
     if (!kit.sampler) return 0;
     const std::string kitName = group.name + " (NN-XT)";
@@ -69,8 +69,8 @@ int64_t Writer::addKit(const Track& group, const std::vector<TrackPtr>& pads, No
     return 1;
 }
 
-void Writer::kitTodos(const Track& group, const std::vector<TrackPtr>& pads, const std::string& kitName,
-                      const ReasonSXT::Written& patch, const std::vector<std::string>& kitNotes) {
+void TrackWriter::kitTodos(const Track& group, const std::vector<TrackPtr>& pads, const std::string& kitName,
+                           const ReasonSXT::Written& patch, const std::vector<std::string>& kitNotes) {
     std::vector<std::string> played;
     for (const TrackPtr& pad : pads) {
         if (plan_.rendered.contains(pad->serial())) played.push_back("'" + pad->name + "'");
@@ -106,7 +106,7 @@ void Writer::kitTodos(const Track& group, const std::vector<TrackPtr>& pads, con
     }
 }
 
-void Writer::padTodo(const Track& pad, const Plugin& sampler, const std::string& kit, bool audio) {
+void TrackWriter::padTodo(const Track& pad, const Plugin& sampler, const std::string& kit, bool audio) {
     const std::string base =
         audio ? "plays as audio: the audio track '" + pad.name + "' plays its hits rendered with its samples"
               : "not written as a track: it has no hits in the song";
@@ -121,7 +121,7 @@ void Writer::padTodo(const Track& pad, const Plugin& sampler, const std::string&
     entry->action = "See the to-do of '" + kit + "' to play the kit as an instrument.";
 }
 
-void Writer::samplerAudioWarning() {
+void TrackWriter::samplerAudioWarning() {
     if (samplerAudioNames_.empty()) return;
     song_.warnings.push_back(fmt::format(
         "sample instruments written as audio on {} ({}): each plays one recording of its notes rendered "
@@ -132,8 +132,8 @@ void Writer::samplerAudioWarning() {
     report_.counts["sampler_audio_tracks"] = std::ssize(samplerAudioNames_);
 }
 
-int64_t Writer::addSampler(const Track& track, const Plugin& instrument, Nodes& list,
-                           const std::optional<std::string>& kit) {
+int64_t TrackWriter::addSampler(const Track& track, const Plugin& instrument, Nodes& list,
+                                const std::optional<std::string>& kit) {
     const TrackPtr rendering = plan_.rendered.at(track.serial());
     const Mixed recording = mixClip(track, *rendering);
     if (!recording.clip && !recording.leftOut) return 0;
@@ -166,7 +166,7 @@ int64_t Writer::addSampler(const Track& track, const Plugin& instrument, Nodes& 
     return added + (nnxt ? 1 : 0);
 }
 
-Writer::Mixed Writer::mixClip(const Track& track, const Track& rendering) {
+TrackWriter::Mixed TrackWriter::mixClip(const Track& track, const Track& rendering) {
     if (rendering.audioClips.empty()) return {};
     const std::optional<SamplerAudio::FloatMixdown> mix =
         SamplerAudio::FloatMixdown::of(rendering, TempoMap(song_.tempo));
@@ -189,7 +189,7 @@ Writer::Mixed Writer::mixClip(const Track& track, const Track& rendering) {
 }
 
 template <class AddTodo>
-void Writer::nnxtPath(const Track& track, const Plugin& instrument, Nodes& list, const AddTodo& todo) {
+void TrackWriter::nnxtPath(const Track& track, const Plugin& instrument, Nodes& list, const AddTodo& todo) {
     const std::string nnxtName = track.name + " (NN-XT)";
     const std::vector<int> velocities = playedVelocities(track.midiClips);
     const FolderMix mix = mixOf(track);
@@ -221,12 +221,13 @@ void Writer::nnxtPath(const Track& track, const Plugin& instrument, Nodes& list,
     }
 }
 
-double Writer::nnxtTrack(const Track& track, const std::string& name, const SamplerPtr& sampler,
-                         const std::vector<int>& velocities, double volume, double pan, FolderMix mix, Nodes& list) {
+double TrackWriter::nnxtTrack(const Track& track, const std::string& name, const SamplerPtr& sampler,
+                              const std::vector<int>& velocities, double volume, double pan, FolderMix mix,
+                              Nodes& list) {
     const int64_t id = rack_.numbers.take(2);
     NodePtr device = seeds_.nnxtSeed()->copy();
     setDesc(*device, id, name);
-    NodePtr channel = doc_.templateDevices.at(mixChannel)->copy();
+    NodePtr channel = doc_.prototypes.templateDevices.at(mixChannel)->copy();
     setDesc(*channel, id + 1);
     Track working(name, TrackKind::instrument);
     working.color = track.color;

@@ -7,7 +7,7 @@
 #include "formats/reason/format/Seeds.h"
 #include "formats/reason/write/Mixer.h"
 #include "formats/reason/write/Song.h"
-#include "formats/reason/write/Writer.h"
+#include "formats/reason/write/TrackWriter.h"
 #include "model/Colours.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
@@ -47,7 +47,8 @@ Counts write(Project& song, const Path& output, const std::optional<Path>& workD
     master.loseExtraReturns();
     const std::vector<int64_t> returnDevices = master.writeReturns();
     master.writeMaster();
-    Writer tracks(song, seeds, library, plan, doc, report, rack, effects);  // holds the tracks made for the writing
+    TrackWriter tracks(song, seeds, library, plan, doc, report, rack,
+                       effects);  // holds the tracks made for the writing
     const int64_t sequencerTracks = tracks.write();
     SongSettings(song, plan, rack, seeds, doc).write(sequencerTracks, returnDevices);
     writeFile(doc, tracks.streams(), output);

@@ -39,7 +39,7 @@ std::optional<int> paletteIndex(const Color& colour) {
 
 Bytes saut(int64_t low, int64_t high, const std::vector<std::pair<int64_t, int64_t>>& points) {
     ByteWriter out(std::endian::big);
-    out.putBytes(Bytes{0xBC, 0x02, 0, 0, 0, 0}).putBytes(u32Bytes(low)).putBytes(u32Bytes(high));
+    out.putBytes(AutomationClipLayout::mark).putBytes(u32Bytes(low)).putBytes(u32Bytes(high));
     out.put<uint32_t>(narrow<uint32_t>(points.size(), "the number of automation points"));
     int64_t previous = 0;
     for (const auto& [tick, value] : points) {
@@ -293,7 +293,7 @@ void setNoteLane(Node& lane, std::string_view name, const NoteLane& held) {
 
 Bytes tfdc(std::string_view name, int64_t tracks, bool root, std::optional<int> colour) {
     ByteWriter out(std::endian::big);
-    out.putBytes(Bytes{0xBC, 0x01, 0x02, 0, 0}).put<uint32_t>(narrow<uint32_t>(name.size(), "a folder name"));
+    out.putBytes(FolderLayout::mark).put<uint32_t>(narrow<uint32_t>(name.size(), "a folder name"));
     out.putText(name).put<uint8_t>(root ? 1 : 0);
     const Bytes code = u32Bytes(root ? 0 : colour.value_or(11));
     out.putBytes(ByteView(code).subspan(1)).putBytes(u32Bytes(tracks)).putZeros(2);

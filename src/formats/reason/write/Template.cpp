@@ -62,13 +62,13 @@ void TemplateSong::loadBody(const SeedFolder& seeds) {
 }
 
 void TemplateSong::takePrototypeDevices() {
-    for (const NodePtr& device : kidsOf(devices)) templateDevices[descID(*device)] = device;
+    for (const NodePtr& device : kidsOf(devices)) prototypes.templateDevices[descID(*device)] = device;
     for (const int64_t id : {defaultInstrument, mixChannel, audioDevice}) {
-        if (!templateDevices.contains(id)) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        if (!prototypes.templateDevices.contains(id)) throw ConversionError(templateDamaged, "ReasonWriter-745");
     }
     std::erase_if(kidsOf(devices), [](const NodePtr& device) { return isPrototype(descID(*device)); });
     for (const NodePtr& cable : kidsOf(cables)) {
-        if (u32At(cable->raw, CableLayout::deviceA) == mixChannel) channelCables.push_back(cable);
+        if (u32At(cable->raw, CableLayout::deviceA) == mixChannel) prototypes.channelCables.push_back(cable);
     }
     std::erase_if(kidsOf(cables), [](const NodePtr& cable) {
         return isPrototype(u32At(cable->raw, CableLayout::deviceA).value_or(0)) ||
@@ -76,7 +76,7 @@ void TemplateSong::takePrototypeDevices() {
     });
     Nodes& entries = kidsOf(plans);
     if (entries.empty()) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    planPrototype = entries.front();
+    prototypes.planEntry = entries.front();
     entries.clear();
 }
 
@@ -85,14 +85,14 @@ void TemplateSong::takePrototypeTracks() {
     trackList = need(folder, "TFCT", templateDamaged);
     rootFolder = need(folder, "TFDC", templateDamaged);
     for (const NodePtr& track : kidsOf(trackList)) {
-        if (!noteTrack && trackDevice(*track) == defaultInstrument) noteTrack = track;
-        if (!audioTrack && trackDevice(*track) == audioDevice) audioTrack = track;
+        if (!prototypes.noteTrack && trackDevice(*track) == defaultInstrument) prototypes.noteTrack = track;
+        if (!prototypes.audioTrack && trackDevice(*track) == audioDevice) prototypes.audioTrack = track;
     }
-    if (!noteTrack || !audioTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    const NodePtr clip = path(audioTrack, {"LNCT", "LANF", "LCCT", "LCFM", "SNCT", "SNIF"});
-    clipHeader = need(clip, "SNIC", templateDamaged);
-    clipSource = need(clip, "SASF", templateDamaged);
-    recording = path(audioTrack, {"TRRF", "TRRL", "TREF"});
+    if (!prototypes.noteTrack || !prototypes.audioTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    const NodePtr clip = path(prototypes.audioTrack, {"LNCT", "LANF", "LCCT", "LCFM", "SNCT", "SNIF"});
+    prototypes.clipHeader = need(clip, "SNIC", templateDamaged);
+    prototypes.clipSource = need(clip, "SASF", templateDamaged);
+    prototypes.recording = path(prototypes.audioTrack, {"TRRF", "TRRL", "TREF"});
     std::erase_if(kidsOf(trackList), [](const NodePtr& track) { return isPrototype(trackDevice(*track)); });
 }
 
@@ -100,8 +100,8 @@ void TemplateSong::takeStilPrototypes() {
     const NodePtr list = need(bodyList.back(), "STIL", templateDamaged);
     Nodes& entries = kidsOf(list);
     if (entries.size() < 5) throw ConversionError(templateDamaged, "ReasonWriter-745");
-    stilNote = entries[2];
-    stilAutomation = entries[4];
+    prototypes.stilNote = entries[2];
+    prototypes.stilAutomation = entries[4];
     entries.resize(2);
     stil = list;
 }
@@ -130,13 +130,13 @@ void TemplateSong::stereo(int64_t to, int64_t toSocket, int64_t from, int64_t fr
 }
 
 void TemplateSong::addPlanEntry(int64_t channel) {
-    NodePtr plan = planPrototype->copy();
+    NodePtr plan = prototypes.planEntry->copy();
     if (plan->raw.size() >= 9) storeBytes(plan->raw, 5, u32Bytes(channel));
     kidsOf(plans).push_back(plan);
 }
 
 void TemplateSong::cableChannel(int64_t channel, int64_t instrument) {
-    for (const NodePtr& prototype : channelCables) {
+    for (const NodePtr& prototype : prototypes.channelCables) {
         NodePtr copy = prototype->copy();
         if (std::ssize(copy->raw) >= CableLayout::deviceB + 4) {
             storeBytes(copy->raw, CableLayout::deviceA, u32Bytes(channel));
@@ -147,7 +147,7 @@ void TemplateSong::cableChannel(int64_t channel, int64_t instrument) {
 }
 
 NodePtr TemplateSong::sequencerTrack(int64_t device, int colour, bool automation) const {
-    NodePtr track = noteTrack->copy();
+    NodePtr track = prototypes.noteTrack->copy();
     const NodePtr head = need(track, "TRDC", templateDamaged);
     if (std::ssize(head->raw) < TrackHeadLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
     storeBytes(head->raw, TrackHeadLayout::device, u32Bytes(device));

@@ -30,6 +30,16 @@ Nodes& kidsOf(const NodePtr& node);
 // The node at the end of a path of tags; fails as a damaged template when one is missing.
 NodePtr path(NodePtr node, std::initializer_list<std::string_view> tags);
 
+// What the written devices and tracks copy, taken out of the template.
+struct Prototypes {
+    std::map<int64_t, NodePtr> templateDevices;  // by number, those that stay in the song among them
+    std::vector<NodePtr> channelCables;          // from the default instrument into its mixer channel
+    NodePtr planEntry;
+    NodePtr noteTrack, audioTrack;
+    NodePtr stilNote, stilAutomation;           // the sequencer's entries of a note and an automation track
+    NodePtr clipHeader, clipSource, recording;  // of the audio track's clip
+};
+
 // The template with its prototypes taken out: what the write adds goes into its lists.
 struct TemplateSong {
     // The template of the seed folder, its prototype devices, cables, plan entry and tracks out of the song.
@@ -56,10 +66,7 @@ struct TemplateSong {
     Nodes bodyList;
     NodePtr song, devices, cables, plans, sequencer, trackList, rootFolder, stil;
 
-    // The prototypes.
-    std::map<int64_t, NodePtr> templateDevices;  // by number, those that stay in the song among them
-    std::vector<NodePtr> channelCables;          // from the default instrument into its mixer channel
-    NodePtr planPrototype, noteTrack, audioTrack, stilNote, stilAutomation, clipHeader, clipSource, recording;
+    Prototypes prototypes;
 
 private:
     void loadBody(const SeedFolder& seeds);

@@ -2,12 +2,12 @@
 #include <fmt/format.h>
 
 #include "base/ByteWriter.h"
-#include "formats/reason/write/Writer.h"
+#include "formats/reason/write/TrackWriter.h"
 #include "model/Colours.h"
 
 namespace trell::ReasonWriter {
 
-int64_t Writer::write() {
+int64_t TrackWriter::write() {
     outputTodos();
     Nodes list = kidsOf(doc_.trackList);
     int64_t written = 2;  // the transport and the master
@@ -18,7 +18,7 @@ int64_t Writer::write() {
     return written;
 }
 
-void Writer::writeInputTable() {
+void TrackWriter::writeInputTable() {
     std::map<const Node*, int64_t> index;
     int64_t next = 0;
     const auto walk = [&](const auto& self, const Nodes& nodes) -> void {
@@ -42,7 +42,7 @@ void Writer::writeInputTable() {
     table->raw = std::move(raw);
 }
 
-int Writer::trackIndex(const Track& track, const Node& device) const {
+int TrackWriter::trackIndex(const Track& track, const Node& device) const {
     if (const std::optional<int> nearest = Colours::reasonIndex(track.color)) return *nearest;
     if (const NodePtr desc = device.child("DESC")) {
         if (const std::optional<int> colour = descColour(desc->raw)) return *colour;
@@ -50,12 +50,12 @@ int Writer::trackIndex(const Track& track, const Node& device) const {
     return 7;
 }
 
-FolderMix Writer::mixOf(const Track& track) const {
+FolderMix TrackWriter::mixOf(const Track& track) const {
     const FolderMix* mix = findValue(mixes_, track.serial());
     return mix ? *mix : FolderMix{};
 }
 
-void Writer::foldGroup(const Track& group) {
+void TrackWriter::foldGroup(const Track& group) {
     for (const PluginPtr& plugin : group.channel->plugins) dropTodos(song_, group.name, *plugin);
     for (const PluginPtr& plugin : group.channel->plugins) {
         if (plugin->stock && plugin->stock->source == "renoise.DelayDry") continue;
@@ -74,7 +74,7 @@ void Writer::foldGroup(const Track& group) {
     }
 }
 
-void Writer::outputTodos() {
+void TrackWriter::outputTodos() {
     std::set<Serial> leftOut;
     for (size_t i = fxSends; i < plan_.returnTracks.size(); ++i) leftOut.insert(plan_.returnTracks[i]->serial());
     const auto walk = [&](const auto& self, const Track& track, const Track* group) -> void {
@@ -97,7 +97,7 @@ void Writer::outputTodos() {
     for (const TrackPtr& track : song_.tracks) walk(walk, *track, nullptr);
 }
 
-void Writer::addNoteTrack(const Track& track, int64_t device, int colour, bool muted, Nodes& list) {
+void TrackWriter::addNoteTrack(const Track& track, int64_t device, int colour, bool muted, Nodes& list) {
     NodePtr notes = doc_.sequencerTrack(device, colour, false);
     need(notes, "TRDC", templateDamaged)->raw[TrackHeadLayout::muted] = muted ? 1 : 0;
     const NodePtr prototype = path(notes, {"LNCT", "LANF"});
@@ -115,10 +115,10 @@ void Writer::addNoteTrack(const Track& track, int64_t device, int colour, bool m
     }
     kidsOf(need(notes, "LNCT", templateDamaged)) = std::move(written);
     list.push_back(notes);
-    doc_.stilEntry(doc_.stilNote);
+    doc_.stilEntry(doc_.prototypes.stilNote);
 }
 
-int64_t Writer::addTrack(Track& track, Nodes& list, const std::optional<std::string>& kit) {
+int64_t TrackWriter::addTrack(Track& track, Nodes& list, const std::optional<std::string>& kit) {
     if (track.kind == TrackKind::group || !track.children.empty()) {
         if (track.kind == TrackKind::group) foldGroup(track);
         const std::vector<TrackPtr> pads = kitPads(track);
@@ -147,7 +147,7 @@ int64_t Writer::addTrack(Track& track, Nodes& list, const std::optional<std::str
     return leafTrack(track, list, kit);
 }
 
-int64_t Writer::addGroupNotes(const Track& group, Nodes& children) {
+int64_t TrackWriter::addGroupNotes(const Track& group, Nodes& children) {
     const auto hasNotes = [](const MidiClipPtr& clip) { return !clip->notes.empty(); };
     if (std::ranges::none_of(group.midiClips, hasNotes)) return 0;
     auto notes = std::make_shared<Track>(group.name, TrackKind::instrument);
@@ -164,7 +164,7 @@ int64_t Writer::addGroupNotes(const Track& group, Nodes& children) {
     return leafTrack(*notes, children, std::nullopt);
 }
 
-int64_t Writer::leafTrack(Track& track, Nodes& list, const std::optional<std::string>& kit) {
+int64_t TrackWriter::leafTrack(Track& track, Nodes& list, const std::optional<std::string>& kit) {
     if (track.kind == TrackKind::returnTrack) return 0;
     if (track.kind == TrackKind::audio && track.midiClips.empty()) return addAudio(track, list);
     const auto found = std::ranges::find(track.channel->plugins, PluginRole::instrument, &Plugin::role);
@@ -180,7 +180,7 @@ int64_t Writer::leafTrack(Track& track, Nodes& list, const std::optional<std::st
     return instrumentTrack(track, instrument, list);
 }
 
-Nodes Writer::channelLanes(const Track& track) {
+Nodes TrackWriter::channelLanes(const Track& track) {
     Nodes lanes;
     const FolderMix mix = mixOf(track);
     PastLastTick past;
@@ -198,7 +198,7 @@ Nodes Writer::channelLanes(const Track& track) {
     return lanes;
 }
 
-void Writer::copyMix(Channel& to, const Channel& from) {
+void TrackWriter::copyMix(Channel& to, const Channel& from) {
     to.volume = from.volume;
     to.pan = from.pan;
     to.mute = from.mute;
@@ -207,7 +207,7 @@ void Writer::copyMix(Channel& to, const Channel& from) {
     to.automation = from.automation;
 }
 
-void Writer::takeEffects(Channel& to, const Channel& from, bool audioOnly) {
+void TrackWriter::takeEffects(Channel& to, const Channel& from, bool audioOnly) {
     for (const PluginPtr& plugin : from.plugins) {
         const bool kept = audioOnly ? plugin->role == PluginRole::audioFX : plugin->role != PluginRole::instrument;
         if (kept && !StockFX::isNoteFX(plugin->stock)) to.plugins.push_back(plugin);

@@ -1,5 +1,5 @@
 // The stage of a Reason write that adds the song's tracks to the sequencer, with the devices that play them and the
-// audio their clips play. One `Writer` lives for one write.
+// audio their clips play. One `TrackWriter` lives for one write.
 #pragma once
 
 #include <array>
@@ -34,10 +34,10 @@ namespace trell::ReasonWriter {
 
 using namespace Reason;
 
-class Writer {
+class TrackWriter {
 public:
-    Writer(Project& song, const SeedFolder& seeds, const Library& library, const Plan& plan, TemplateSong& doc,
-           Report& report, Rack& rack, Effects& effects)
+    TrackWriter(Project& song, const SeedFolder& seeds, const Library& library, const Plan& plan, TemplateSong& doc,
+                Report& report, Rack& rack, Effects& effects)
         : song_(song),
           seeds_(seeds),
           library_(library),
@@ -164,7 +164,6 @@ private:
     std::vector<std::string> samplerAudioNames_;
     std::vector<NodePtr> inputTracks_;       // audio tracks that record a hardware input
     std::vector<TrackPtr> groupNoteTracks_;  // made for the writing, and alive as long as it
-    std::string currentPlayer_;
 };
 
 }  // namespace trell::ReasonWriter
