@@ -9,33 +9,6 @@
 
 namespace trell::AbletonWriter {
 
-XmlElement W::env(XmlElement track, XmlElement target) {
-    const auto id = target.child("AutomationTarget").attr("Id");
-    const XmlElement list = track.child("AutomationEnvelopes/Envelopes");
-    if (!target || !id || !list) throw ConversionError("Live template MainTrack layout");
-    if (envelopes.list != list) {
-        const auto existing = list.kids();
-        envelopes = {list, {}, existing.size()};
-        for (const XmlElement& envelope : existing)
-            envelopes.byTarget.try_emplace(std::string(envelope.value("EnvelopeTarget/PointeeId").value_or("")),
-                                           envelope);
-    }
-    XmlElement& envelope = envelopes.byTarget[std::string(*id)];
-    if (!envelope) {
-        envelope = add(list, "AutomationEnvelope", std::nullopt, {{"Id", std::to_string(envelopes.children++)}});
-        add(add(envelope, "EnvelopeTarget"), "PointeeId", std::string(*id));
-        const XmlElement automation = add(envelope, "Automation");
-        add(automation, "Events");
-        const XmlElement view = add(automation, "AutomationTransformViewState");
-        add(view, "IsTransformPending", false);
-        add(view, "TimeAndValueTransforms");
-    }
-    const XmlElement events = envelope.child("Automation/Events");
-    if (!events) throw ConversionError("Live template envelope layout");
-    events.removeChildren();
-    return events;
-}
-
 int W::floatEvents(XmlElement events, const Automation& lane, bool clip, const std::function<double(double)>& map) {
     std::vector<AutoPoint> later;
     std::vector<AutoPoint> earlier;
@@ -240,7 +213,7 @@ void W::lanes(XmlElement track, XmlElement mixer, const Channel& channel, const 
             ++losses.lanesOfUnwrittenDevices;
             continue;
         }
-        const XmlElement events = env(track, target);
+        const XmlElement events = envelopes.events(track, target);
         const int written = aim.kind == AutoKind::nativeParam && !aim.paramID.starts_with("stock:")
                                 ? ownEvents(events, target, *lane)
                                 : laneEvents(events, aim.kind, *lane);

@@ -194,7 +194,7 @@ void W::masterTempo(XmlElement main, XmlElement mixer) {
     start = losses.heldTempo(start);
     sv(mixer, "Tempo/Manual", start);
 
-    const XmlElement tempoEvents = env(main, mixer.child("Tempo"));
+    const XmlElement tempoEvents = envelopes.events(main, mixer.child("Tempo"));
     if (lane && !lane->points.empty()) {
         stats["tempo_points"] =
             floatEvents(tempoEvents, *lane, false, [this](double bpm) { return losses.heldTempo(bpm); });
@@ -222,7 +222,7 @@ void W::masterMeter(XmlElement main, XmlElement mixer) {
     if (meters.empty()) meters.push_back({0, 4, 4});
     int64_t inForce = LiveFormat::meterCode({meters[0].num, meters[0].den});
     sv(mixer, "TimeSignature/Manual", inForce);
-    const XmlElement meterEvents = env(main, mixer.child("TimeSignature"));
+    const XmlElement meterEvents = envelopes.events(main, mixer.child("TimeSignature"));
     add(meterEvents, "EnumEvent", std::nullopt,
         {{"Id", "0"}, {"Time", beforeSong}, {"Value", std::to_string(inForce)}});
     int id = 1;

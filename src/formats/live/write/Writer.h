@@ -15,6 +15,7 @@
 #include "formats/live/write/SetLosses.h"
 #include "formats/live/write/SetTemplate.h"
 #include "formats/live/write/SetValues.h"
+#include "formats/live/write/TrackEnvelopes.h"
 #include "formats/live/write/TrackRouting.h"
 #include "model/Project.h"
 
@@ -112,7 +113,6 @@ public:
     // Automation
     void lanes(XmlElement track, XmlElement mixer, const Channel& channel, const ReturnIndex& ridx,
                const DeviceMap& devices);
-    XmlElement env(XmlElement track, XmlElement target);
     int laneEvents(XmlElement events, AutoKind kind, const Automation& lane);
     int ownEvents(XmlElement events, XmlElement parameter, const Automation& lane);
     int floatEvents(XmlElement events, const Automation& lane, bool clip, const std::function<double(double)>& map);
@@ -174,6 +174,7 @@ public:
     Path out;
     SetTemplate set;
     SetIds ids;
+    TrackEnvelopes envelopes;
     TempoMap tempo;
     SampleFolder samples;
     Counts stats;
@@ -183,13 +184,6 @@ public:
     TrackRouting routing;
     std::map<Serial, int> grooveIds;  // by groove, in the set's pool
     LivePresets presets;
-    // The envelopes of the track whose lanes are being written, by the target they drive.
-    struct EnvelopeIndex {
-        XmlElement list;
-        std::map<std::string, XmlElement> byTarget;
-        size_t children = 0;
-    };
-    EnvelopeIndex envelopes;
     XmlDocument scratch{"Scratch"};  // where elements are built before they find their place
 };
 
