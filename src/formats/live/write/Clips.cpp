@@ -301,14 +301,14 @@ XmlElement withSound(XmlElement element, const AudioClip& clip, const TempoMap& 
 
 }  // namespace
 
-void W::clipSettings(XmlElement clip, const GroovePtr& groove, std::optional<LaunchQuantisation> launch) {
+void SetWriter::clipSettings(XmlElement clip, const GroovePtr& groove, std::optional<LaunchQuantisation> launch) {
     if (const auto id = groove ? findValue(grooveIds, groove->serial()) : nullptr)
         sv(clip, "GrooveSettings/GrooveId", *id);
     if (launch) sv(clip, "LaunchQuantisation", static_cast<int>(*launch));
 }
 
-XmlElement W::audioElPlain(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
-                           int color) {
+XmlElement SetWriter::audioElPlain(XmlElement parent, const AudioClip& clip, int id, double start, double length,
+                                   bool loopOn, int color) {
     if (const auto why = samples.placed(clip.file) ? std::nullopt : SampleFolder::unreadableAudio(clip.file)) {
         p.lost.push_back(fmt::format("audio clip '{}' left out: {}", clip.name, *why));
         return {};

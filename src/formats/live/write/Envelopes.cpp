@@ -9,7 +9,8 @@
 
 namespace trell::AbletonWriter {
 
-int W::floatEvents(XmlElement events, const Automation& lane, bool clip, const std::function<double(double)>& map) {
+int SetWriter::floatEvents(XmlElement events, const Automation& lane, bool clip,
+                           const std::function<double(double)>& map) {
     std::vector<AutoPoint> later;
     std::vector<AutoPoint> earlier;
     for (const AutoPoint& point : lane.points) (point.time >= 0 ? later : earlier).push_back(point);
@@ -50,7 +51,7 @@ namespace {
 
 // Finds the Live parameter that each lane of one channel drives.
 struct LaneTargets {
-    W& w;
+    SetWriter& w;
     XmlElement mixer;
     std::vector<XmlElement> holders;  // the sends, in return order
     const ReturnIndex& ridx;
@@ -140,7 +141,7 @@ struct LaneTargets {
 
 // The events of one lane in the envelope's list, each value kept within what Live takes; gives their number,
 // the one before the song included.
-int W::laneEvents(XmlElement events, AutoKind kind, const Automation& lane) {
+int SetWriter::laneEvents(XmlElement events, AutoKind kind, const Automation& lane) {
     switch (kind) {
         case AutoKind::volume:
         case AutoKind::send: {
@@ -171,7 +172,7 @@ int W::laneEvents(XmlElement events, AutoKind kind, const Automation& lane) {
 
 // A switch of a Live device moves by `BoolEvent`s and a choice by `EnumEvent`s, each holding until the next; any
 // other parameter by `FloatEvent`s, in the values the set stored.
-int W::ownEvents(XmlElement events, XmlElement parameter, const Automation& lane) {
+int SetWriter::ownEvents(XmlElement events, XmlElement parameter, const Automation& lane) {
     const bool onOff = static_cast<bool>(parameter.child("MidiCCOnOffThresholds"));
     if (!onOff && parameter.child("MidiControllerRange"))
         return floatEvents(events, lane, false, [](double v) { return v; });
@@ -187,8 +188,8 @@ int W::ownEvents(XmlElement events, XmlElement parameter, const Automation& lane
     return i;
 }
 
-void W::lanes(XmlElement track, XmlElement mixer, const Channel& channel, const ReturnIndex& ridx,
-              const DeviceMap& devices) {
+void SetWriter::lanes(XmlElement track, XmlElement mixer, const Channel& channel, const ReturnIndex& ridx,
+                      const DeviceMap& devices) {
     LaneTargets targets{*this,
                         mixer,
                         mixer.all("Sends/TrackSendHolder"),

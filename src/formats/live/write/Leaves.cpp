@@ -57,7 +57,7 @@ std::vector<ClipPtr> playable(const std::vector<ClipPtr>& clips, int& leftOut) {
 
 // One leaf track being written, with what its steps share.
 struct LeafTrack {
-    W& w;
+    SetWriter& w;
     const Track& track;
     bool midi;
     XmlElement element;
@@ -263,8 +263,8 @@ void LeafTrack::launcherClips() {
 
 }  // namespace
 
-void W::leaf(const TrackPtr& track, int groupID, const SetPlan& plan, bool withMixer,
-             const std::optional<std::vector<AutomationPtr>>& givenLanes) {
+void SetWriter::leaf(const TrackPtr& track, int groupID, const SetPlan& plan, bool withMixer,
+                     const std::optional<std::vector<AutomationPtr>>& givenLanes) {
     const bool midi = track->kind == TrackKind::instrument || track->kind == TrackKind::midi ||
                       (!track->midiClips.empty() && track->audioClips.empty());
     const std::vector<AutomationPtr> controllerLanes = givenLanes  ? *givenLanes
@@ -287,7 +287,7 @@ void W::leaf(const TrackPtr& track, int groupID, const SetPlan& plan, bool withM
     leafTrack.launcherClips();
 }
 
-std::optional<std::pair<PluginPtr, PluginPtr>> W::midiFxRoute(const Track& track) {
+std::optional<std::pair<PluginPtr, PluginPtr>> SetWriter::midiFxRoute(const Track& track) {
     if (!track.children.empty()) return std::nullopt;
     if (!(track.kind == TrackKind::instrument || track.kind == TrackKind::midi || !track.midiClips.empty()))
         return std::nullopt;
@@ -387,7 +387,7 @@ void routedTodo(Project& song, const Track& track, const Plugin& routed, const P
 
 }  // namespace
 
-void W::leafRouted(const TrackPtr& track, int groupID, const SetPlan& plan) {
+void SetWriter::leafRouted(const TrackPtr& track, int groupID, const SetPlan& plan) {
     const auto route = midiFxRoute(*track);
     if (!route) {
         leaf(track, groupID, plan, true, std::nullopt);

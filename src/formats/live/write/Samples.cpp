@@ -86,7 +86,7 @@ std::vector<SimplerSetting> simplerSettings(const SimplerParts& at, const Sample
 }  // namespace
 
 // An unwarped sample's warp settings: two markers, at its start and end, at 120 bpm.
-void W::warpProperties(XmlElement part, int64_t frames, int64_t rate) {
+void SetWriter::warpProperties(XmlElement part, int64_t frames, int64_t rate) {
     const XmlElement warp = add(part, "SampleWarpProperties");
     const XmlElement markers = add(warp, "WarpMarkers");
     const double seconds = static_cast<double>(frames) / static_cast<double>(std::max<int64_t>(rate, 1));
@@ -110,8 +110,8 @@ void W::warpProperties(XmlElement part, int64_t frames, int64_t rate) {
     grid(warp, "BeatGrid", true);
 }
 
-XmlElement W::samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
-                         std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan) {
+XmlElement SetWriter::samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
+                                 std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan) {
     const int64_t frames1 = std::max<int64_t>(sample.frames, 1);
     const XmlElement part = add(parent, "MultiSamplePart", std::nullopt,
                                 {{"Id", std::to_string(id)},
@@ -167,7 +167,8 @@ XmlElement W::samplePart(XmlElement parent, const Sample& sample, int root, int6
 
 // The sampler's further zones, each relative to its main zone; a zone whose sample cannot be placed is left out
 // with a note.
-void W::zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plugin& plugin, const std::string& where) {
+void SetWriter::zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plugin& plugin,
+                          const std::string& where) {
     int k = 0;
     for (const SampleZonePtr& zone : sampler.zones) {
         ++k;
@@ -201,8 +202,8 @@ void W::zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plug
     }
 }
 
-XmlElement W::simplerEl(XmlElement devices, int id, const Sampler& sampler, const Plugin& plugin,
-                        const std::string& where, std::string& cause) {
+XmlElement SetWriter::simplerEl(XmlElement devices, int id, const Sampler& sampler, const Plugin& plugin,
+                                const std::string& where, std::string& cause) {
     cause.clear();
     const XmlElement prototype = presets.simpler();
     if (!prototype) return {};
@@ -254,8 +255,8 @@ XmlElement W::simplerEl(XmlElement devices, int id, const Sampler& sampler, cons
     return device;
 }
 
-XmlElement W::simplerRexEl(XmlElement devices, int id, const RexLoop& loop, const Plugin& plugin,
-                           const std::string& where, std::string& cause) {
+XmlElement SetWriter::simplerRexEl(XmlElement devices, int id, const RexLoop& loop, const Plugin& plugin,
+                                   const std::string& where, std::string& cause) {
     cause.clear();
     if (!loop.file) {
         cause = "the loop's file was not found";

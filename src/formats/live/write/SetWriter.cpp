@@ -17,7 +17,7 @@
 #include "model/LiveTaper.h"
 
 namespace trell::AbletonWriter {
-W::W(Project& song, Path output, Path templateFile)
+SetWriter::SetWriter(Project& song, Path output, Path templateFile)
     : p(song),
       out(std::move(output)),
       set(std::move(templateFile)),
@@ -32,7 +32,7 @@ W::W(Project& song, Path output, Path templateFile)
 
 std::string volumeText(double gain) { return fmt::format("{:+.1f}", 20 * std::log10(gain)); }
 
-void W::freshIds(XmlElement subtree) { ids.renew(subtree); }
+void SetWriter::freshIds(XmlElement subtree) { ids.renew(subtree); }
 
 namespace {
 
@@ -72,7 +72,7 @@ SetPlan planSet(const Project& song, XmlElement liveSet, std::set<Serial> racks)
     return plan;
 }
 
-Counts W::write(const SetPlan& plan) {
+Counts SetWriter::write(const SetPlan& plan) {
     if (!set.liveSet().child("Scenes") || !set.liveSet().child("SendsPre"))
         throw ConversionError("Live template layout");
     scenes(set.liveSet().child("Scenes"), plan.scenes);
@@ -101,7 +101,7 @@ Counts W::write(const SetPlan& plan) {
 }
 
 // Whether each return is fed before the fader: by any send to it that is.
-void W::sendSwitches(const std::vector<TrackPtr>& returns) {
+void SetWriter::sendSwitches(const std::vector<TrackPtr>& returns) {
     std::set<Serial> fedBeforeFader;
     for (const TrackPtr& track : p.allTracks()) {
         for (const Send& send : track->channel->sends) {
@@ -116,7 +116,7 @@ void W::sendSwitches(const std::vector<TrackPtr>& returns) {
 }
 
 // The song's grooves, and any that a clip plays to beside them.
-void W::groovePool() {
+void SetWriter::groovePool() {
     std::vector<GroovePtr> pool;
     const auto take = [&](const GroovePtr& groove) {
         if (groove && grooveIds.emplace(groove->serial(), std::ssize(pool)).second) pool.push_back(groove);
@@ -150,7 +150,7 @@ void W::groovePool() {
     }
 }
 
-void W::scenes(XmlElement scenesElement, int count) {
+void SetWriter::scenes(XmlElement scenesElement, int count) {
     const auto existing = scenesElement.kids();
     if (existing.empty()) throw ConversionError("Live template has no scenes");
     const XmlElement pattern = scratch.root().appendCopy(existing.front());
@@ -169,7 +169,7 @@ void W::scenes(XmlElement scenesElement, int count) {
     pattern.remove();
 }
 
-void W::master() {
+void SetWriter::master() {
     const XmlElement main = set.liveSet().child("MainTrack");
     const XmlElement mixer = main.child("DeviceChain/Mixer");
     if (!main || !mixer) throw ConversionError("Live template has no MainTrack");
@@ -184,7 +184,7 @@ void W::master() {
 }
 
 // The tempo at the start and its changes: the song's lane, or a jump at each step.
-void W::masterTempo(XmlElement main, XmlElement mixer) {
+void SetWriter::masterTempo(XmlElement main, XmlElement mixer) {
     std::map<double, double> steps;
     for (const TempoPoint& point : p.tempo) steps[point.beat] = point.bpm;
     if (steps.empty()) steps[0] = defaultBPM;
@@ -214,7 +214,7 @@ void W::masterTempo(XmlElement main, XmlElement mixer) {
     }
 }
 
-void W::masterMeter(XmlElement main, XmlElement mixer) {
+void SetWriter::masterMeter(XmlElement main, XmlElement mixer) {
     std::vector<MeterPoint> meters = p.meter;
     std::ranges::stable_sort(meters, [](const MeterPoint& a, const MeterPoint& b) {
         return std::tie(a.beat, a.num, a.den) < std::tie(b.beat, b.num, b.den);
@@ -236,7 +236,7 @@ void W::masterMeter(XmlElement main, XmlElement mixer) {
     stats["meter_points"] = id;
 }
 
-void W::locators() {
+void SetWriter::locators() {
     const XmlElement list = set.liveSet().child("Locators/Locators");
     if (!list) return;
     list.removeChildren();
@@ -262,7 +262,7 @@ Counts writeScoped(Project& song, const Path& output, const std::optional<Path>&
     LiveTaper::fitLogicCurves(song);
     flattenLogicCurves(song, "Ableton Live");
     const Path chosen = templateFile ? *templateFile : findTemplate();
-    W writer(song, checked, chosen);
+    SetWriter writer(song, checked, chosen);
     std::set<Serial> racks;
     Restore split = decideDrumRacks(song, writer.presets, drumTracks, racks);
     return writer.write(planSet(song, writer.set.liveSet(), std::move(racks)));

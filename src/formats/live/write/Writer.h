@@ -1,4 +1,5 @@
-// The state of one set write, and the steps that fill the template. One `W` lives for one write.
+// One set write: the plan and the objects that each step of it fills, and the steps that write the tracks, their
+// clips, devices and automation into the template. One `SetWriter` lives for one write.
 #pragma once
 
 #include <algorithm>
@@ -60,9 +61,9 @@ struct PluginParameter {
 // Fails when the song asks for more tracks, scenes or slots than a set is written with.
 SetPlan planSet(const Project& song, XmlElement liveSet, std::set<Serial> racks);
 
-class W {
+class SetWriter {
 public:
-    W(Project& song, Path out, Path templateFile);
+    SetWriter(Project& song, Path out, Path templateFile);
 
     Counts write(const SetPlan& plan);
 
