@@ -77,17 +77,15 @@ struct LeafTrack {
 };
 
 void LeafTrack::route() {
-    if (const auto from = w.midiFrom.find(track.serial()); from != w.midiFrom.end()) {
+    if (const auto from = w.routing.takeDeviceInput(track.serial())) {
         const XmlElement routing = element.child("DeviceChain/MidiInputRouting");
         if (!routing) throw ConversionError("Live template track layout");
-        const auto& [source, upper, lower] = from->second;
-        sv(routing, "Target", fmt::format("MidiIn/Track.{}/DeviceOut.0.-1", source));
-        sv(routing, "UpperDisplayString", upper);
-        sv(routing, "LowerDisplayString", lower);
+        sv(routing, "Target", fmt::format("MidiIn/Track.{}/DeviceOut.0.-1", from->track));
+        sv(routing, "UpperDisplayString", from->trackName);
+        sv(routing, "LowerDisplayString", from->device);
         sv(element, "DeviceChain/MainSequencer/MonitoringEnum", 0);
-        w.midiFrom.erase(from);
     }
-    if (w.sendsOnly.erase(track.serial())) {
+    if (w.routing.takeSendsOnly(track.serial())) {
         const XmlElement routing = element.child("DeviceChain/AudioOutputRouting");
         if (!routing) throw ConversionError("Live template track layout");
         sv(routing, "Target", LiveFormat::sendsOnlyOutput);
@@ -397,12 +395,12 @@ void SetWriter::leafRouted(const TrackPtr& track, int groupID, const SetPlan& pl
     player->role = PluginRole::instrument;
 
     const TrackPtr playing = playingTrack(*track, player);
-    sendsOnly.insert(playing->serial());
+    routing.sendsOnly(playing->serial());
     leaf(playing, groupID, plan, true, std::nullopt);
     const int playingID = ids.lastTrack();
 
     const TrackPtr instrument = instrumentTrack(*track, routed);
-    midiFrom[instrument->serial()] = {playingID, playing->name, player->name};
+    routing.deviceInput(instrument->serial(), {playingID, playing->name, player->name});
     leaf(instrument, groupID, plan, true, std::nullopt);
     ++stats["midi_fx_routed"];
     if (!track->audioClips.empty())

@@ -180,8 +180,6 @@ public:
     SampleFolder samples;
     Counts stats;
     SetLosses losses;
-    std::map<Serial, std::tuple<int, std::string, std::string>> midiFrom;
-    std::set<Serial> sendsOnly;
     TrackRouting routing;
     std::map<Serial, int> grooveIds;  // by groove, in the set's pool
     LivePresets presets;
