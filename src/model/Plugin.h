@@ -120,6 +120,8 @@ struct Plugin : Entity {
     std::vector<std::vector<PluginPtr>> chains;  // of a rack
     std::vector<std::string> chainNotes;         // the warnings from reading those chains
     std::string deviceXMLID;                     // the element's id in the DAWproject it was read from
+    // It completes the device before it: a writer that leaves that one out says nothing of this one.
+    bool partOfPrevious = false;
 
     // The copy shares the sampler and the devices in the chains.
     PluginPtr copy() const { return PluginPtr(new Plugin(*this)); }

@@ -60,28 +60,23 @@ void sayScenes(Project& song, const std::string& name) {
                                     agreeing(count, "it", "one"), name));
 }
 
-void sayPlaying(Project& song, const Found& found, DAWFormat target, const std::string& name) {
-    // Logic Pro has No Output, which the converter does not write yet; the Logic and Reason writers carry a clip's
-    // transposition themselves, and a MIDI file holds no audio at all.
-    if (found.transposed > 0 && target == DAWFormat::dawproject) {
+void sayPlaying(Project& song, const Found& found, const WriterHolds& target, const std::string& name) {
+    if (found.transposed > 0 && !target.notesOnly && !target.clipTransposition) {
         song.lost.push_back(fmt::format("{} transposed audio clips (they play untransposed: {} has no clip "
                                         "transposition)",
                                         found.transposed, name));
     }
-    if (found.sendsOnly > 0 && target != DAWFormat::midi) {
+    if (found.sendsOnly > 0 && !target.notesOnly && !target.sendsOnly) {
         song.lost.push_back(fmt::format("{} tracks heard through their sends only (they play through the main output "
                                         "too: {})",
-                                        found.sendsOnly,
-                                        target == DAWFormat::logic ? "the converter does not write Logic Pro's No "
-                                                                     "Output yet"
-                                                                   : name + " has no Sends Only"));
+                                        found.sendsOnly, target.whyNot(target.noSendsOnly, "Sends Only")));
     }
-    if (found.varying > 0) {
+    if (found.varying > 0 && !target.noteChance) {
         song.lost.push_back(fmt::format(
             "{} notes with a velocity range or a chance below 1 ({} has neither: they play as written, every time)",
             found.varying, name));
     }
-    if (const int64_t n = found.midiFrom; n > 0) {
+    if (const int64_t n = found.midiFrom; n > 0 && !target.midiFromTracks) {
         song.lost.push_back(fmt::format("{} that {} MIDI from another track ({} only {} own clips: {} has no MIDI "
                                         "from one track to another)",
                                         counted(n, "track"), agreeing(n, "takes its", "take their"),
@@ -89,8 +84,8 @@ void sayPlaying(Project& song, const Found& found, DAWFormat target, const std::
     }
 }
 
-void sayTiming(Project& song, const Found& found, DAWFormat target, const std::string& name) {
-    if (!found.grooves.empty()) {
+void sayTiming(Project& song, const Found& found, const WriterHolds& target, const std::string& name) {
+    if (!found.grooves.empty() && !target.grooves) {
         std::vector<std::string> items;
         int64_t total = 0;
         for (const auto& [groove, n] : found.grooves) {
@@ -102,7 +97,7 @@ void sayTiming(Project& song, const Found& found, DAWFormat target, const std::s
                                         counted(total, "clip"), join(items, "; "), name,
                                         agreeing(total, "it plays", "they play")));
     }
-    if (!found.warpModes.empty() && target != DAWFormat::midi) {
+    if (!found.warpModes.empty() && !target.notesOnly && !target.warpModes) {
         std::vector<std::string> items;
         int64_t total = 0;
         for (const auto& [mode, n] : found.warpModes) {
@@ -113,7 +108,7 @@ void sayTiming(Project& song, const Found& found, DAWFormat target, const std::s
                                         counted(total, "audio clip"), join(items, ", "), name,
                                         agreeing(total, "it", "them")));
     }
-    if (const int64_t n = found.launching; n > 0) {
+    if (const int64_t n = found.launching; n > 0 && !target.launchSettings) {
         song.lost.push_back(fmt::format("{} with a launch quantisation or a Fade switch of {} own ({} has neither: {} "
                                         "as the song's setting says, without the fades)",
                                         counted(n, "launcher clip"), agreeing(n, "its", "their"), name,
@@ -123,8 +118,8 @@ void sayTiming(Project& song, const Found& found, DAWFormat target, const std::s
 
 }  // namespace
 
-void dropDeactivatedNotes(Project& song, DAWFormat target) {
-    if (target == DAWFormat::ableton) return;
+void dropDeactivatedNotes(Project& song, const WriterHolds& target) {
+    if (target.deactivatedNotes) return;
     std::set<Serial> seen;
     int64_t dropped = 0;
     const auto drop = [&](const MidiClipPtr& clip) {
@@ -136,16 +131,15 @@ void dropDeactivatedNotes(Project& song, DAWFormat target) {
     }
     if (dropped > 0)
         song.lost.push_back(fmt::format("{} (deactivated in Live) left out: {} has no deactivated notes",
-                                        counted(dropped, "note"), displayName(target)));
+                                        counted(dropped, "note"), displayName(target.format)));
 }
 
-void note(Project& song, DAWFormat target, bool scenesLaidOut) {
-    if (target == DAWFormat::ableton) return;
-    const std::string name = displayName(target);
-    if (!scenesLaidOut) sayScenes(song, name);
+void note(Project& song, const WriterHolds& target, bool scenesLaidOut) {
+    const std::string name = displayName(target.format);
+    if (!scenesLaidOut && !target.sceneTempo) sayScenes(song, name);
     Found found;
-    // Of the targets here, only DAWproject writes launcher clips; the others tell of them apart.
-    for (const TrackPtr& track : song.allTracks()) found.track(*track, target == DAWFormat::dawproject);
+    // A target without launcher clips tells of them apart.
+    for (const TrackPtr& track : song.allTracks()) found.track(*track, target.launcherClips);
     sayPlaying(song, found, target, name);
     sayTiming(song, found, target, name);
 }

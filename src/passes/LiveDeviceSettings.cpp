@@ -22,11 +22,11 @@ void noteChain(const std::vector<PluginPtr>& plugins, const std::string& where, 
 
 }  // namespace
 
-void note(Project& song, DAWFormat target) {
+void note(Project& song, const WriterHolds& target) {
     // A MIDI file holds no devices at all, which its writer says.
-    if (target == DAWFormat::ableton || target == DAWFormat::midi) return;
+    if (target.liveDeviceSettings || target.notesOnly) return;
     AbletonWriter::UndescribedSettings settings;
-    const std::string name = displayName(target);
+    const std::string name = displayName(target.format);
     for (const TrackPtr& track : song.allTracks())
         noteChain(track->channel->plugins, track->name, name, settings, song.lost);
     noteChain(song.master->plugins, "Main", name, settings, song.lost);

@@ -260,12 +260,10 @@ private:
 
 }  // namespace
 
-void prepare(Project& song, DAWFormat target, const Path& output) {
-    if (target != DAWFormat::ableton && target != DAWFormat::logic && target != DAWFormat::reason &&
-        target != DAWFormat::dawproject) {
-        return;
-    }
-    Preparation(song, target, output).run();
+void prepare(Project& song, const WriterHolds& target, const Path& output) {
+    // A MIDI file holds no audio, so no loop either.
+    if (target.notesOnly) return;
+    Preparation(song, target.format, output).run();
 }
 
 }  // namespace trell::Rex2

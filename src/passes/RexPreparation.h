@@ -3,12 +3,12 @@
 #pragma once
 
 #include "base/Path.h"
-#include "model/DAWFormat.h"
 #include "model/Project.h"
+#include "model/WriterHolds.h"
 
 namespace trell::Rex2 {
 
-// Does nothing for targets other than Live, Logic, Reason and DAWproject.
-void prepare(Project& song, DAWFormat target, const Path& output);
+// Does nothing for a target that holds the notes alone.
+void prepare(Project& song, const WriterHolds& target, const Path& output);
 
 }  // namespace trell::Rex2

@@ -38,10 +38,12 @@ const Synth* synthFor(DAWFormat target) {
     return found == synths.end() ? nullptr : &*found;
 }
 
-std::string playedByDefault(DAWFormat target) {
-    if (const Synth* synth = synthFor(target)) return fmt::format("{} at its default sound", synth->name);
-    if (target == DAWFormat::reason) return "an ID8 (the writer's instrument for a track without one)";
-    if (target == DAWFormat::midi) return "no instrument (a MIDI file holds the notes only)";
+std::string playedByDefault(const WriterHolds& target) {
+    if (const Synth* synth = synthFor(target.format)) return fmt::format("{} at its default sound", synth->name);
+    if (!target.bareTrackInstrument.empty()) {
+        return fmt::format("{} (the writer's instrument for a track without one)", target.bareTrackInstrument);
+    }
+    if (target.notesOnly) return "no instrument (a MIDI file holds the notes only)";
     return "no instrument yet";
 }
 
@@ -105,7 +107,7 @@ struct Root {
 
 class Pass {
 public:
-    Pass(Project& song, DAWFormat target, const std::optional<Path>& work, bool bySound)
+    Pass(Project& song, const WriterHolds& target, const std::optional<Path>& work, bool bySound)
         : song_(song), target_(target), work_(work), bySound_(bySound) {}
 
     int run() {
@@ -230,7 +232,7 @@ private:
     // The device that plays the chord, and the words that say so.
     std::pair<PluginPtr, std::string> instrument(const Plugin& plugin, const ChordDetect::Result& result) {
         std::optional<double> trace;
-        if (work_ && target_ != DAWFormat::midi) {
+        if (work_ && !target_.notesOnly) {
             const Root& root = separated(*plugin.sampler, result);
             trace = root.trace;
             if (root.file) {
@@ -247,7 +249,7 @@ private:
             }
         }
         PluginPtr player;
-        if (const Synth* synth = synthFor(target_)) {
+        if (const Synth* synth = synthFor(target_.format)) {
             player = std::make_shared<Plugin>(std::string(synth->name));
             player->format = PluginFormat::native;
             player->role = PluginRole::instrument;
@@ -310,7 +312,7 @@ private:
         std::erase_if(from.automation, [](const AutomationPtr& lane) { return lane->target.kind == AutoKind::mute; });
 
         const std::string muteNote =
-            target_ == DAWFormat::midi ? " (a MIDI file cannot mute a track: mute it by hand)" : ", muted";
+            target_.notesOnly ? " (a MIDI file cannot mute a track: mute it by hand)" : ", muted";
         Todo::add(song_,
                   {.track = chord->name,
                    .kind = "track",
@@ -338,7 +340,7 @@ private:
     }
 
     Project& song_;
-    DAWFormat target_;
+    const WriterHolds& target_;
     std::optional<Path> work_;
     bool bySound_;
     std::map<std::string, std::shared_ptr<const SamplerAudio::Wav>> samples_;  // null for a file that does not read
@@ -351,7 +353,7 @@ private:
 
 }  // namespace
 
-int apply(Project& song, DAWFormat target, const std::optional<Path>& work, bool bySound) {
+int apply(Project& song, const WriterHolds& target, const std::optional<Path>& work, bool bySound) {
     return Pass(song, target, work, bySound).run();
 }
 

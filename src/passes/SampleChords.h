@@ -5,13 +5,13 @@
 #include <map>
 
 #include "audio/chords/ChordDetect.h"
-#include "model/DAWFormat.h"
 #include "model/Project.h"
+#include "model/WriterHolds.h"
 
 namespace trell::SampleChords {
 
 // Returns the number of chord tracks made. Without a work folder no root is separated.
-int apply(Project& song, DAWFormat target, const std::optional<Path>& work, bool bySound);
+int apply(Project& song, const WriterHolds& target, const std::optional<Path>& work, bool bySound);
 
 // The chord of the plug-in's sample; none when it is no chord or does not read.
 std::optional<ChordDetect::Result> analyse(const Plugin& plugin);

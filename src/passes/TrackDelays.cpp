@@ -13,15 +13,21 @@ namespace {
 
 struct Played {
     const TempoMap tempo;
-    DAWFormat target;
+    const WriterHolds& target;
     int64_t tracks = 0;
     int64_t notesAtStart = 0;
     std::set<Serial> moved;  // the clips and lanes, which tracks may share
 
     // Logic Pro writes a track that plays MIDI and no audio as an instrument track.
     bool keeps(const Track& track) const {
-        if (target != DAWFormat::logic || !track.children.empty() || !track.audioClips.empty()) return false;
-        return !track.midiClips.empty() || track.kind == TrackKind::instrument || track.kind == TrackKind::midi;
+        switch (target.trackDelay) {
+            case TrackDelayHeld::none: return false;
+            case TrackDelayHeld::instrumentTracks:
+                if (!track.children.empty() || !track.audioClips.empty()) return false;
+                return !track.midiClips.empty() || track.kind == TrackKind::instrument || track.kind == TrackKind::midi;
+            case TrackDelayHeld::everyTrack: return true;
+        }
+        return false;
     }
 
     void play(Track& track, double inherited) {
@@ -41,16 +47,14 @@ struct Played {
 
 }  // namespace
 
-void apply(Project& song, DAWFormat target) {
-    if (target == DAWFormat::ableton) return;
+void apply(Project& song, const WriterHolds& target) {
+    if (target.trackDelay == TrackDelayHeld::everyTrack) return;
     Played played{TempoMap(song.tempo), target};
     for (const TrackPtr& track : song.tracks) played.play(*track, 0);
     if (played.tracks == 0) return;
-    std::string line =
-        fmt::format("{} played by moving {} clips and automation by as much ({})",
-                    counted(played.tracks, "track delay"), agreeing(played.tracks, "its track's", "their tracks'"),
-                    target == DAWFormat::logic ? "Logic Pro has a track delay on instrument tracks only"
-                                               : displayName(target) + " has no track delay");
+    std::string line = fmt::format(
+        "{} played by moving {} clips and automation by as much ({})", counted(played.tracks, "track delay"),
+        agreeing(played.tracks, "its track's", "their tracks'"), target.whyNot(target.noTrackDelay, "track delay"));
     if (played.notesAtStart > 0)
         line += fmt::format("; {} that would start before the song's start {} at it",
                             counted(played.notesAtStart, "note"), agreeing(played.notesAtStart, "starts", "start"));

@@ -17,6 +17,7 @@
 #include "passes/TodoSuggestions.h"
 #include "passes/TrackDelays.h"
 #include "passes/panlaw/PanLaw.h"
+#include "passes/tracker/MakeupGains.h"
 #include "passes/tracker/Preparation.h"
 #include "pipeline/Detection.h"
 #include "pipeline/FormatTable.h"
@@ -34,6 +35,7 @@ struct Route {
     Path output;
     DAWFormat source;
     DAWFormat target;
+    const WriterHolds& holds;
 };
 
 Route checkedRoute(const Path& input, const Path& output) {
@@ -50,51 +52,51 @@ Route checkedRoute(const Path& input, const Path& output) {
     // Before anything is read or made beside the output (samples, loops), so that nothing is left of a run that
     // its writer would fail.
     if (!formatRow(*target).makesFolders) requireFolderOf(checked);
-    return {input, checked, *source, *target};
+    return {input, checked, *source, *target, writerHolds(*target)};
 }
 
-void noteLauncherClips(Project& song, DAWFormat target) {
-    if (target == DAWFormat::dawproject || target == DAWFormat::ableton) return;
+void noteLauncherClips(Project& song, const WriterHolds& target) {
+    if (target.launcherClips) return;
     const int64_t count = song.stats().at("slot_clips");
     if (count == 0) return;
-    const std::string why = target == DAWFormat::logic ? "the converter does not write Logic Pro's Live Loops yet"
-                                                       : displayName(target) + " has no clip launcher";
+    const std::string why = target.whyNot(target.noLauncherClips, "clip launcher");
     song.lost.push_back(fmt::format("{} clip-launcher clips (the arrangement is used; {})", count, why));
 }
 
 // The first step of plans and conversions alike. It leaves the tracks as plans list them and choices name them.
 TrackNumbers prepareTracks(Project& song, DAWFormat target) {
-    Tracker::prepare(song, target);
+    Tracker::prepare(song, writerHolds(target));
     return TrackNumbers(song);
 }
 
-void checkPlugins(Project& song, DAWFormat target, const ConversionOptions& options) {
-    if (target != DAWFormat::logic && target != DAWFormat::ableton) return;
-    PluginCheck::resolve(song, {.liveMidiFX = target == DAWFormat::ableton, .replace = options.replaceMissing});
+void checkPlugins(Project& song, const WriterHolds& target, const ConversionOptions& options) {
+    if (!target.installedPlugins) return;
+    PluginCheck::resolve(song, {.liveMidiFX = target.vst3MidiEffects, .replace = options.replaceMissing});
 }
 
 // The passes, in the order that they depend on.
 void adapt(Project& song, const Route& route, const Path& workDir, const ConversionOptions& options) {
-    LiveDetails::dropDeactivatedNotes(song, route.target);
+    LiveDetails::dropDeactivatedNotes(song, route.holds);
     const bool scenesLaidOut = scenesToTimeline(song, minSceneBeats);
-    TrackDelays::apply(song, route.target);
+    TrackDelays::apply(song, route.holds);
     const TrackNumbers numbers = prepareTracks(song, route.target);
 
     if (options.sampleChords || options.chordsBySound) {
-        SampleChords::apply(song, route.target, workDir, options.chordsBySound);
+        SampleChords::apply(song, route.holds, workDir, options.chordsBySound);
     }
 
-    if (!scenesLaidOut) noteLauncherClips(song, route.target);
-    LiveDetails::note(song, route.target, scenesLaidOut);
-    LiveDeviceSettings::note(song, route.target);
-    if (route.target != DAWFormat::dawproject) append(song.warnings, extSummary(song));
+    if (!scenesLaidOut) noteLauncherClips(song, route.holds);
+    LiveDetails::note(song, route.holds, scenesLaidOut);
+    LiveDeviceSettings::note(song, route.holds);
+    if (!route.holds.extensionRecords) append(song.warnings, extSummary(song));
 
-    checkPlugins(song, route.target, options);
+    checkPlugins(song, route.holds, options);
     FXMap::apply(song, route.target, options.fxChoices, numbers);
     InstMap::apply(song, route.target, options.instChoices, numbers);
-    Rex2::prepare(song, route.target, route.output);
+    Rex2::prepare(song, route.holds, route.output);
 
-    PanLaw::apply(song, route.target);
+    PanLaw::apply(song, route.holds);
+    Tracker::prepareMakeupGains(song, route.holds);
 }
 
 Counts write(Project& song, const Route& route, const Path& workDir, const ConversionOptions& options) {
@@ -103,7 +105,7 @@ Counts write(Project& song, const Route& route, const Path& workDir, const Conve
 
 ConversionResult resultOf(const Project& song, const Route& route, Counts stats, Counts written) {
     std::vector<std::string> keptExtensions;
-    if (route.target == DAWFormat::dawproject) {
+    if (route.holds.extensionRecords) {
         for (const auto& [key, record] : song.ext) keptExtensions.push_back(key);
     }
     const Todo::Heading heading{fileName(route.input), displayName(route.source), fileName(route.output),
@@ -140,7 +142,7 @@ Project songToPlan(const Path& input, DAWFormat target, const ConversionOptions&
     const WorkFolder work;
     Project song = read(input, work.path());
     prepareTracks(song, target);
-    checkPlugins(song, target, options);
+    checkPlugins(song, writerHolds(target), options);
     return song;
 }
 
@@ -175,7 +177,7 @@ ConversionResult convert(const Path& input, const Path& output, const Conversion
     CreationJournal journal;
     const Spotlight::SearchScope searches;  // a file put back since the last conversion is found
     // A MIDI file holds no audio, and samples are heard only to recognise chords.
-    const MediaBudget media(route.target != DAWFormat::midi || options.sampleChords || options.chordsBySound);
+    const MediaBudget media(!route.holds.notesOnly || options.sampleChords || options.chordsBySound);
     const WorkFolder work;
 
     Project song = read(route.input, work.path());

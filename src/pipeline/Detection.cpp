@@ -1,10 +1,8 @@
 #include "pipeline/Detection.h"
 
+#include <algorithm>
+
 #include "base/Collections.h"
-#include "formats/med/MedFile.h"
-#include "formats/mod/ModFile.h"
-#include "formats/module/Sniff.h"
-#include "formats/polyend/PolyendReader.h"
 #include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
 
@@ -13,18 +11,19 @@ namespace {
 
 std::optional<DAWFormat> sniff(const Path& path) {
     if (!isRegularFile(path)) return std::nullopt;
-    constexpr int64_t headerBytes = 1084;
-    constexpr int64_t modHeaderBytes = 66'620;
+    int64_t wanted = 0;
+    for (const FormatRow& row : formatTable()) wanted = std::max(wanted, row.sniffBytes);
     Bytes bytes;
     try {
-        // A module without a tag is known by its name and the samples after its header.
-        bytes = readFileStart(path, ModReader::namedAsModule(fileName(path)) ? modHeaderBytes : headerBytes);
+        bytes = readFileStart(path, wanted);
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    if (const auto kind = TrackerSong::sniff(bytes)) return fromRawValue<DAWFormat>(*kind);
-    if (!MEDReader::signature(bytes).empty()) return DAWFormat::med;
-    if (ModReader::sniff(bytes, fileName(path))) return DAWFormat::mod;
+    const std::string name = fileName(path);
+    for (const FormatRow& row : formatTable()) {
+        const auto start = ByteView(bytes).first(std::min<size_t>(bytes.size(), row.sniffBytes));
+        if (row.sniff && row.sniff(start, name)) return row.format;
+    }
     return std::nullopt;
 }
 
@@ -35,17 +34,25 @@ std::optional<DAWFormat> detectByName(const Path& path) {
     for (const FormatRow& row : formatTable()) {
         if (contains(row.extensions, extension)) return row.format;
     }
-    if (PolyendReader::projectFolder(path)) return DAWFormat::polyend;
+    for (const FormatRow& row : formatTable()) {
+        if (row.projectFolder && row.projectFolder(path)) return row.format;
+    }
     return std::nullopt;
 }
 
 std::optional<DAWFormat> detect(const Path& path) {
     const std::optional<DAWFormat> byName = detectByName(path);
     if (!byName) return sniff(path);
-    if (!contains(trackers, *byName)) return byName;
+    const FormatRow& named = formatRow(*byName);
+    if (!named.sniff) return byName;
     if (const auto byContent = sniff(path)) return byContent;
-    if (*byName == DAWFormat::mod) return pathExists(path) ? std::nullopt : byName;
+    if (!named.nameIsEnough) return pathExists(path) ? std::nullopt : byName;
     return byName;
+}
+
+std::optional<Path> projectFolder(const Path& path, DAWFormat format) {
+    const FormatRow& row = formatRow(format);
+    return row.projectFolder ? row.projectFolder(path) : std::nullopt;
 }
 
 }  // namespace trell::DAWFormats

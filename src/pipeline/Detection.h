@@ -14,4 +14,7 @@ std::optional<DAWFormat> detect(const Path& path);
 // The path need not exist.
 std::optional<DAWFormat> detectByName(const Path& path);
 
+// For a format kept as a folder of files, the song's folder that the path is or is in; none for other formats.
+std::optional<Path> projectFolder(const Path& path, DAWFormat format);
+
 }  // namespace trell::DAWFormats

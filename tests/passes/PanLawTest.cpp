@@ -1,6 +1,7 @@
 #include "base/Numbers.h"
 #include "passes/panlaw/PanLanes.h"
 #include "passes/panlaw/PanLaw.h"
+#include "pipeline/FormatTable.h"
 #include "support/Songs.h"
 #include "support/Testing.h"
 
@@ -39,7 +40,7 @@ TEST(PanLaw, ConvertsOnlyWhereTheLawsDiffer) {
             channel.audioChannels = channels;
             channel.pan = 0.5;
         }
-        EXPECT_EQ(PanLaw::apply(song, target), changed) << source;
+        EXPECT_EQ(PanLaw::apply(song, writerHolds(target)), changed) << source;
     }
 }
 
@@ -94,7 +95,7 @@ TEST(PanLaw, ALevelAboveTheFaderMovesToAGainDeviceOrIsReported) {
     Channel& channel = *addTrack(song, "Lead")->channel;
     channel.volume = song.master->volume = 4;
     channel.sends = {{{}, 1, SendMode::pre}, {{}, 1, SendMode::post}};
-    EXPECT_EQ(fitFader(song, DAWFormat::logic), 2);
+    EXPECT_EQ(fitFader(song, writerHolds(DAWFormat::logic)), 2);
 
     EXPECT_DOUBLE_EQ(channel.volume, gainFromDB(6));
     EXPECT_EQ(channel.plugins.at(0)->stock->params.at("gain"), 6.0412);

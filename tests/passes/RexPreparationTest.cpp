@@ -1,4 +1,5 @@
 #include "passes/RexPreparation.h"
+#include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
 #include "support/RexFiles.h"
 #include "support/Testing.h"
@@ -25,7 +26,7 @@ struct Song {
 
 TEST(RexPreparation, LeavesMIDITargetsAlone) {
     Song song(std::nullopt);
-    prepare(song.project, DAWFormat::midi, "/nowhere/out.mid");
+    prepare(song.project, writerHolds(DAWFormat::midi), "/nowhere/out.mid");
     EXPECT_THAT(song.project.todo, IsEmpty());
     EXPECT_THAT(song.track->channel->plugins, SizeIs(1));
 }
@@ -34,7 +35,7 @@ TEST(RexPreparation, CopiesLoopsBesideTheOutputAndSaysHowToLoadThem) {
     const Scratch scratch;
     const Path loop = scratch.write("src/Beat.rx2", RexFiles::loop(16));
     Song song(loop, 3);
-    prepare(song.project, DAWFormat::logic, scratch / "out/Song.logicx");
+    prepare(song.project, writerHolds(DAWFormat::logic), scratch / "out/Song.logicx");
     EXPECT_TRUE(isRegularFile(scratch / "out/Song Samples/Beat/Beat.rx2"));
     EXPECT_THAT(song.track->channel->plugins, IsEmpty());
     ASSERT_THAT(song.project.todo, SizeIs(2));
@@ -45,7 +46,7 @@ TEST(RexPreparation, CopiesLoopsBesideTheOutputAndSaysHowToLoadThem) {
 
 TEST(RexPreparation, CountsNotesOutsideTheSlicesForReason) {
     Song song(std::nullopt);
-    prepare(song.project, DAWFormat::reason, "/nowhere/out.reason");
+    prepare(song.project, writerHolds(DAWFormat::reason), "/nowhere/out.reason");
     EXPECT_THAT(song.track->channel->plugins, SizeIs(1));
     ASSERT_THAT(song.project.todo, SizeIs(2));
     EXPECT_THAT(song.project.todo[0]->problem, HasSubstr("; the Dr. Octo Rex on this track is empty"));
@@ -60,7 +61,7 @@ TEST(RexPreparation, TakesREXClipsOutAndNamesTheirBars) {
     auto track = std::make_shared<Track>("Drums", TrackKind::audio);
     for (int i = 0; i < 10; ++i) track->audioClips.push_back(std::make_shared<AudioClip>(16.0 * i, 4, loop));
     song.tracks.push_back(track);
-    prepare(song, DAWFormat::dawproject, scratch / "Song.dawproject");
+    prepare(song, writerHolds(DAWFormat::dawproject), scratch / "Song.dawproject");
     EXPECT_THAT(track->audioClips, IsEmpty());
     ASSERT_THAT(song.todo, SizeIs(1));
     EXPECT_EQ(

@@ -1,5 +1,6 @@
 #include "devices/sampler/SamplerVoice.h"
 #include "passes/SampleChords.h"
+#include "pipeline/FormatTable.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
@@ -50,7 +51,7 @@ struct ChordSong : testing::Test {
 
 TEST_F(ChordSong, TurnsANamedChordSampleIntoMIDIChordsPlayedByItsRoot) {
     const TrackPtr strings = sampleTrack("Strings", chordSample("01 Strings Cmaj.wav", {60, 64, 67}), {60, 67});
-    EXPECT_EQ(SampleChords::apply(song, DAWFormat::logic, work, false), 1);
+    EXPECT_EQ(SampleChords::apply(song, writerHolds(DAWFormat::logic), work, false), 1);
     ASSERT_THAT(song.tracks, SizeIs(2));
     const TrackPtr chord = song.tracks[1];
     EXPECT_EQ(chord->name, "Strings chord");
@@ -84,7 +85,7 @@ TEST_F(ChordSong, SharesOneSeparationAndNumbersRootFilesOfOtherSamples) {
     sampleTrack("Pad 2", sample, {62})->channel->mute = true;
     const Path twin = writeWav(scratch / "other" / "Am chord.wav", {chordWave({57, 60, 64}, 1, rate)}, rate, 24);
     sampleTrack("Pad 3", twin, {60});
-    EXPECT_EQ(SampleChords::apply(song, DAWFormat::dawproject, work, false), 3);
+    EXPECT_EQ(SampleChords::apply(song, writerHolds(DAWFormat::dawproject), work, false), 3);
     std::vector<std::string> roots;
     for (const TrackPtr& track : song.tracks) {
         if (track->name.ends_with(" chord")) roots.push_back(fileName(track->channel->plugins.at(0)->sampler->file));
@@ -95,7 +96,7 @@ TEST_F(ChordSong, SharesOneSeparationAndNumbersRootFilesOfOtherSamples) {
 
 TEST_F(ChordSong, LeavesMIDITargetsWithoutAnInstrument) {
     sampleTrack("Keys", chordSample("Gmaj.wav", {55, 59, 62}), {60});
-    SampleChords::apply(song, DAWFormat::midi, work, false);
+    SampleChords::apply(song, writerHolds(DAWFormat::midi), work, false);
     ASSERT_THAT(song.tracks, SizeIs(2));
     EXPECT_THAT(song.tracks[1]->channel->plugins, IsEmpty());
     EXPECT_THAT(song.todo.at(0)->problem, HasSubstr("played by no instrument (a MIDI file holds the notes only)"));
@@ -109,14 +110,14 @@ TEST_F(ChordSong, KeepsChordsItCannotCarryAndSuspectsUnnamedOnes) {
     arpeggiated->channel->plugins.insert(arpeggiated->channel->plugins.begin(), arp);
     sampleTrack("Guess", justChordSample("Texture.wav", ChordDetect::keyFrequency(38)), {60});
     sampleTrack("Guess again", scratch / "samples" / "Texture.wav", {62});
-    EXPECT_EQ(SampleChords::apply(song, DAWFormat::ableton, work, false), 0);
+    EXPECT_EQ(SampleChords::apply(song, writerHolds(DAWFormat::ableton), work, false), 0);
     std::vector<std::string> problems;
     for (const TodoPtr& entry : song.todo) problems.push_back(entry->problem);
     EXPECT_THAT(problems, ElementsAre("a chord sample, kept as a sample: it plays through a MIDI effect (an arpeggio)",
                                       StartsWith("possible chord (D)")));
 
     song.todo.clear();
-    EXPECT_EQ(SampleChords::apply(song, DAWFormat::ableton, work, true), 2);
+    EXPECT_EQ(SampleChords::apply(song, writerHolds(DAWFormat::ableton), work, true), 2);
     EXPECT_THAT(song.todo.back()->problem, HasSubstr("(recognised by its sound alone: its name does not say so)"));
 }
 

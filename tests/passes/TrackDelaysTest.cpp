@@ -1,4 +1,5 @@
 #include "passes/TrackDelays.h"
+#include "pipeline/FormatTable.h"
 #include "support/Songs.h"
 #include "support/Testing.h"
 
@@ -41,7 +42,7 @@ TEST(TrackDelays, PlaysTheDelaysATargetCannotHold) {
     };
     for (const Case& each : cases) {
         DelayedSong delayed;
-        TrackDelays::apply(delayed.song, each.target);
+        TrackDelays::apply(delayed.song, writerHolds(each.target));
         const std::string target = displayName(each.target);
         EXPECT_NEAR(delayed.keys->midiClips[0]->start, each.keysStart, 1e-9) << target;
         EXPECT_EQ(delayed.keys->delay, each.keysDelay) << target;

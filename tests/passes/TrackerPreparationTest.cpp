@@ -1,6 +1,13 @@
 #include "devices/stock/reason/Alligator.h"
+#include "formats/med/MEDReader.h"
+#include "passes/tracker/ExternalInstruments.h"
+#include "passes/tracker/MakeupGains.h"
 #include "passes/tracker/Preparation.h"
+#include "pipeline/FormatTable.h"
+#include "support/ModuleFiles.h"
+#include "support/Songs.h"
 #include "support/TrackerChecks.h"
+#include "tracker/model/EngineDevices.h"
 
 namespace trell {
 namespace {
@@ -9,7 +16,7 @@ using enum DAWFormat;
 
 Project prepared(const LineTexts& lines, DAWFormat target) {
     Project song = playedSong(trackerSong(lines, 32));
-    Tracker::prepare(song, target);
+    Tracker::prepare(song, writerHolds(target));
     return song;
 }
 
@@ -141,7 +148,7 @@ TEST(TrackerPreparation, SaysAnEffectIsConvertedOnlyWhereTheTargetWritesIt) {
     for (const auto& [target, crusher, compressor] : cases) {
         SCOPED_TRACE(rawValue(target));
         Project prepared = playedSong(song);
-        Tracker::prepare(prepared, target);
+        Tracker::prepare(prepared, writerHolds(target));
         std::map<std::string, std::string> problems;
         for (const TodoPtr& entry : prepared.todo) {
             if (entry->kind == "effect") problems[entry->what] = entry->problem;
@@ -179,7 +186,7 @@ TEST(TrackerPreparation, SaysWhichOtherEnvelopesTheTargetCarries) {
                              "converter writes no track automation for this app yet"),
          }) {
         Project prepared = playedSong(song);
-        Tracker::prepare(prepared, target);
+        Tracker::prepare(prepared, writerHolds(target));
         EXPECT_THAT(todoText(prepared),
                     HasSubstr(fmt::format("Lead|automation|1 pattern automation envelope not carried (on devices or "
                                           "parameters that are not converted; {})\n",
@@ -199,9 +206,55 @@ TEST(TrackerPreparation, FollowsTheTargetsVelocityLaw) {
         song.sourceFormat = source;
         Sampler& sampler = *song.tracks[0]->channel->plugins[0]->sampler;
         sampler.volume = volume;
-        Tracker::prepare(song, target);
+        Tracker::prepare(song, writerHolds(target));
         EXPECT_EQ(song.tracks[0]->midiClips[0]->notes[0].velocity, velocity) << source << " to " << rawValue(target);
         EXPECT_EQ(sampler.velLinear, target == reason);
+    }
+}
+
+Project readMed() {
+    const Scratch folder;
+    return MEDReader::read(folder.write("tune.mmd1", octamedModule()), folder.path());
+}
+
+TEST(TrackerPreparation, TellsLiveWhereToSetTheChannelOfAnExternalInstrument) {
+    Project song = readMed();
+    Tracker::prepareExternalInstruments(song, writerHolds(DAWFormat::ableton));
+    EXPECT_THAT(todoText(song), HasSubstr("written as an External Instrument without a port (Live stores the channel "
+                                          "with the port: select the port and channel 3; it sends no program change: "
+                                          "select program 5 on the synth); the song names no MIDI port"));
+    // The controller lanes of its clips are written to every app that the converter writes.
+    for (const DAWFormat target : DAWFormats::targets()) {
+        Project written = readMed();
+        Tracker::prepareExternalInstruments(written, writerHolds(target));
+        EXPECT_THAT(todoText(written), Not(HasSubstr("MIDI controller lanes"))) << rawValue(target);
+    }
+    Project other = readMed();
+    Tracker::prepareExternalInstruments(other, writerHolds(DAWFormat::elektron));
+    EXPECT_THAT(todoText(other), HasSubstr("|MIDI controller lanes|1 pitchbender / controller lane not written"));
+}
+
+// The gain keeps the dry level of the source's delay. Live's delay lowers the dry signal as its mix rises, by
+// 10 log10(m² + (1 - m)²) dB, which the gain makes good; a gain after anything else is left as it is.
+TEST(TrackerPreparation, TurnsTheMakeUpGainAfterADelayIntoWhatTheWriterKnows) {
+    const std::tuple<DAWFormat, bool, double> cases[] = {
+        {ableton, true, 1.5 + 10 * std::log10(0.25 * 0.25 + 0.75 * 0.75)},
+        {ableton, false, 1.5},
+        {reason, true, 1.5},
+        {dawproject, true, 1.5},
+    };
+    for (const auto& [target, afterDelay, gain] : cases) {
+        SCOPED_TRACE(rawValue(target));
+        Project song;
+        Channel& channel = *addTrack(song, "Lead")->channel;
+        const PluginPtr before = addPlugin(channel, "Delay");
+        before->stock = Stock{.kind = afterDelay ? "delay" : "chorus", .params = {{"mix_l", 0.2}, {"mix_r", 0.3}}};
+        const PluginPtr makeup = addPlugin(channel, "Gain");
+        makeup->stock = Stock{.kind = "gain", .params = {{"gain", 1.5}}, .source = Tracker::delayMakeupSource};
+        Tracker::prepareMakeupGains(song, writerHolds(target));
+        EXPECT_TRUE(makeup->partOfPrevious);
+        EXPECT_FALSE(before->partOfPrevious);
+        EXPECT_NEAR(makeup->stock->params.at("gain"), gain, 1e-9);
     }
 }
 

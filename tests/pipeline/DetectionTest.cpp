@@ -35,11 +35,18 @@ TEST(Detection, TrustsOtherExtensionsInAnyCaseAndKnowsAPolyendFolder) {
     for (const auto& [path, format] : cases) EXPECT_EQ(DAWFormats::detect(path), format) << path;
 }
 
-// A route to a format that is not writable is refused before any writer is looked for.
-TEST(FormatTable, HasAWriterForEachWritableFormatAndNoOther) {
+// The passes ask a writer's record of what it holds: each writer has one, of its own format, and a format that is only
+// read holds nothing.
+TEST(FormatTable, StatesWhatEachWriterHolds) {
     for (const DAWFormat format : allCases<DAWFormat>()) {
-        EXPECT_EQ(static_cast<bool>(formatRow(format).write), isWritable(format)) << rawValue(format);
+        const FormatRow& row = formatRow(format);
+        EXPECT_EQ(row.holds.has_value(), row.write != nullptr) << rawValue(format);
+        EXPECT_EQ(writerHolds(format).format, format);
+        EXPECT_EQ(writerHolds(format).faderMax.has_value(), row.holds && !row.holds->notesOnly) << rawValue(format);
     }
+    EXPECT_THAT(DAWFormats::targets(), ElementsAre(DAWFormat::logic, DAWFormat::dawproject, DAWFormat::ableton,
+                                                   DAWFormat::midi, DAWFormat::reason));
+    EXPECT_FALSE(writerHolds(DAWFormat::xm).controllerLanes);
 }
 
 }  // namespace

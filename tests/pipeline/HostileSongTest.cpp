@@ -61,7 +61,7 @@ TEST(HostileSong, NoWriterCopiesAFileThatIsNotAudio) {
         Project song = songNaming(elsewhere / "kick.wav", sound);
         // Loops are copied beside the output before the writer runs.
         const std::string error = errorOf([&] {
-            Rex2::prepare(song, format, folder / name);
+            Rex2::prepare(song, writerHolds(format), folder / name);
             formatRow(format).write({song, folder / name, work.path(), ConversionOptions{}});
         });
         if (error != "no error") {

@@ -1,5 +1,6 @@
 #include "base/Collections.h"
 #include "passes/tracker/Preparation.h"
+#include "pipeline/FormatTable.h"
 #include "support/TrackerChecks.h"
 
 namespace trell::Tracker {
@@ -37,7 +38,7 @@ TEST(TrackerTracks, NestInGroupsAndSplitByInstrument) {
          {std::pair(DAWFormat::ableton, "written there with the member's Arpeggiator"),
           std::pair(DAWFormat::midi, "written there as held chords; add an Arpeggiator to each member by hand")}) {
         Project prepared = playedSong(song);
-        prepare(prepared, target);
+        prepare(prepared, writerHolds(target));
         EXPECT_THAT(todoText(prepared), HasSubstr(written)) << rawValue(target);
     }
 }

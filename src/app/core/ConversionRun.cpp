@@ -8,6 +8,7 @@
 #include "base/ConversionError.h"
 #include "base/Text.h"
 #include "files/Safety.h"
+#include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 
@@ -173,8 +174,9 @@ Path Queue::outputPath(const Job& job, DAWFormat target) const {
             // The conversion tells the user when it cannot write there.
         }
     }
+    // A song kept as a folder of files is named by its folder.
     const std::string name =
-        job.sourceFormat == DAWFormat::polyend ? trell::fileName(job.source) : trell::fileStem(job.source);
+        trell::formatRow(job.sourceFormat).projectFolder ? trell::fileName(job.source) : trell::fileStem(job.source);
     return trell::Safety::freePath(folder / (name + "." + trell::fileExtension(target)));
 }
 

@@ -8,6 +8,7 @@
 #include "base/Collections.h"
 #include "devices/stock/LiveCatalogue.h"
 #include "pipeline/Detection.h"
+#include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
 
 namespace trellan {
@@ -26,7 +27,7 @@ std::optional<bool> storedBoolean(const QVariant& stored) {
 
 std::optional<DAWFormat> storedTarget(const QString& text) {
     const auto format = trell::fromRawValue<DAWFormat>(text.toStdString());
-    if (format && trell::contains(trell::DAWFormats::targets, *format)) return format;
+    if (format && trell::contains(trell::DAWFormats::targets(), *format)) return format;
     return std::nullopt;
 }
 

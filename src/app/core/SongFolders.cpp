@@ -3,14 +3,12 @@
 #include <filesystem>
 
 #include "base/Collections.h"
-#include "formats/polyend/PolyendReader.h"
 #include "pipeline/Detection.h"
 #include "platform/FileSystem.h"
 
 namespace trellan::SongFolders {
 namespace {
 
-using trell::DAWFormat;
 using trell::Path;
 
 // Folders named so below the opened one hold copies of the songs beside them. The walk does not enter them, and the
@@ -32,9 +30,8 @@ void walk(const Path& folder, std::vector<Path>& songs) {
             if (trell::isFolder(item) && !isLink(item)) walk(item, songs);
             continue;
         }
-        if (*format == DAWFormat::polyend) {
-            const auto project = trell::PolyendReader::projectFolder(item);
-            if (project && !trell::contains(songs, *project)) songs.push_back(*project);
+        if (const auto project = trell::DAWFormats::projectFolder(item, *format)) {
+            if (!trell::contains(songs, *project)) songs.push_back(*project);
             continue;
         }
         songs.push_back(item);
@@ -46,8 +43,7 @@ void walk(const Path& folder, std::vector<Path>& songs) {
 
 std::vector<Path> songsIn(const Path& path) {
     if (const auto format = trell::DAWFormats::detect(path)) {
-        if (*format == DAWFormat::polyend) return {trell::PolyendReader::projectFolder(path).value_or(path)};
-        return {path};
+        return {trell::DAWFormats::projectFolder(path, *format).value_or(path)};
     }
     if (!trell::isFolder(path)) return {};
     std::vector<Path> songs;

@@ -8,6 +8,7 @@
 #include "base/Collections.h"
 #include "base/Text.h"
 #include "passes/choices/InstMap.h"
+#include "pipeline/FormatTable.h"
 
 namespace trellan {
 
@@ -81,7 +82,7 @@ std::string Footer::convertTitle(int64_t count) {
 QWidget* Footer::pickers() {
     target_ = new QComboBox;
     axName(target_, "Convert to");
-    for (const DAWFormat format : trell::DAWFormats::targets) {
+    for (const DAWFormat format : trell::DAWFormats::targets()) {
         target_->addItem(qt(trell::displayName(format)), static_cast<int>(format));
     }
     connect(target_, &QComboBox::activated, this,

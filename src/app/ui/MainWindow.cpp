@@ -17,6 +17,7 @@
 #include "app/ui/OpenPanel.h"
 #include "app/ui/Tavrin.h"
 #include "appkit/views/NewsViews.h"
+#include "pipeline/FormatTable.h"
 
 namespace trellan {
 

@@ -5,7 +5,6 @@
 #include "formats/med/MEDReader.h"
 #include "formats/med/MedShaping.h"
 #include "formats/med/MedTimeline.h"
-#include "model/ControllerLaneWriters.h"
 #include "tracker/report/Rewording.h"
 #include "tracker/report/Wording.h"
 
@@ -234,47 +233,6 @@ ExtValue buildExt(const Med& med, const Tracker::Timeline& timeline, const std::
                             {"summary", ExtValue::Object{{"slots", timeline.slots.size()},
                                                          {"blocks", med.blocks.size()},
                                                          {"instruments", med.instruments.size()}}}};
-}
-
-void prepare(Project& project, DAWFormat target) {
-    for (const TrackPtr& track : project.allTracks()) {
-        const auto plugin = std::ranges::find_if(track->channel->plugins,
-                                                 [](const PluginPtr& device) { return device->external.has_value(); });
-        if (plugin == track->channel->plugins.end()) continue;
-        std::set<std::pair<int, int>> lanes;
-        for (const MidiClipPtr& clip : track->midiClips) {
-            for (const AutomationPtr& lane : clip->automation) {
-                const AutoKind kind = lane->target.kind;
-                if (kind == AutoKind::midiCC || kind == AutoKind::pitchBend || kind == AutoKind::channelPressure)
-                    lanes.insert({static_cast<int>(kind), lane->target.controller.value_or(-1)});
-            }
-        }
-        if (!lanes.empty() && !writesControllerLanes(target)) {
-            Todo::add(project, {track->name, "track", "MIDI controller lanes",
-                                counted(std::ssize(lanes), "pitchbender / controller lane") +
-                                    " not written: the converter writes no clip controller lanes for this app yet",
-                                "Add them by hand if they matter."});
-        }
-        if (target != DAWFormat::ableton) continue;
-        const ExternalInstrument& external = *(*plugin)->external;
-        std::string text = fmt::format(
-            "written as an External Instrument without a port (Live stores the channel with the port: select the port "
-            "and channel {}{})",
-            external.midiChannel,
-            external.sendProgram
-                ? fmt::format("; it sends no program change: select program {} on the synth", external.program + 1)
-                : "");
-        constexpr std::string_view from = "written as an External Instrument";
-        constexpr std::string_view to = "; the song names no MIDI port";
-        for (const TodoPtr& todo : project.todo) {
-            if (todo->kind != "instrument" || todo->track != track->name) continue;
-            const size_t start = todo->problem.find(from);
-            if (start == std::string::npos) continue;
-            const size_t stop = todo->problem.find(to, start);
-            if (stop == std::string::npos) continue;
-            todo->problem.replace(start, stop - start, text);
-        }
-    }
 }
 
 }  // namespace trell::MEDReader

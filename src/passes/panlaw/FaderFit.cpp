@@ -3,16 +3,12 @@
 #include "base/Collections.h"
 #include "base/Numbers.h"
 #include "devices/stock/Schema.h"
-#include "model/FaderMaxima.h"
 #include "passes/panlaw/PanLaw.h"
 
 namespace trell::PanLaw {
 namespace {
 
 constexpr const char* headroomID = "tavrin.headroom";
-// The most that the target's gain device can add.
-constexpr std::pair<DAWFormat, double> gainStageDb[] = {
-    {DAWFormat::logic, 50.0}, {DAWFormat::ableton, 35.0}, {DAWFormat::reason, 18.1}};
 
 struct Strip {
     std::string name;
@@ -76,10 +72,10 @@ bool fit(Project& song, const Strip& strip, double top) {
 
 }  // namespace
 
-int fitFader(Project& song, DAWFormat target) {
-    const auto top = faderMax(target);
+int fitFader(Project& song, const WriterHolds& target) {
+    const std::optional<double> top = target.faderMax;
     if (!top) return 0;
-    const double mostGainDB = lookUp(gainStageDb, target).value_or(0);
+    const double mostGainDB = target.gainDeviceDb;
     int tooLoud = 0;
     for (const TrackPtr& track : song.allTracks())
         tooLoud += fit(song, {track->name, *track->channel, mostGainDB}, *top);

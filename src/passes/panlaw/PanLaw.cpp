@@ -52,11 +52,11 @@ void convertLane(Channel& channel, Automation& pan, Law from, Law to) {
 
 }  // namespace
 
-int apply(Project& song, DAWFormat target) {
+int apply(Project& song, const WriterHolds& target) {
     int changed = 0;
     const auto visit = [&](const Track* track, Channel& channel) {
         const auto from = sourceLaw(song, track);
-        const auto to = targetLaw(target, track);
+        const auto to = targetLaw(target.format, track);
         if (from && to && from != to) changed += convertChannel(channel, *from, *to);
     };
     for (const TrackPtr& track : song.allTracks()) visit(track.get(), *track->channel);

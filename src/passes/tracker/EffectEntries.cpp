@@ -2,9 +2,9 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 #include "base/Text.h"
-#include "devices/stock/DAWprojectDevices.h"
-#include "devices/stock/reason/ReasonFX.h"
 #include "tracker/effects/DeviceNames.h"
 #include "tracker/model/EngineDevices.h"
 #include "tracker/report/Wording.h"
@@ -12,26 +12,13 @@
 namespace trell::Tracker {
 namespace {
 
-using enum DAWFormat;
-
-// As each writer decides it.
 bool writesDevice(const TrackTarget& on, const Plugin& device) {
-    switch (on.target) {
-        case logic:
-        case ableton: return true;
-        case dawproject: return StockFX::dpDescribes(device);
-        // A Reason folder has no mixer channel to hold a group's effects.
-        case reason: return on.track.kind != TrackKind::group && ReasonFX::device(device).has_value();
-        default: return false;
-    }
+    return on.target.writesEffect && on.target.writesEffect(device, on.track);
 }
 
-// These writers add an entry of their own for each device they leave out.
-bool reportsLeftOut(DAWFormat target) { return target == dawproject || target == reason; }
-
-std::string leftOutText(DAWFormat target) {
-    return target == midi ? "left out (a MIDI file holds the notes only, not the effects on them)"
-                          : "left out (the converter writes no effects for this app)";
+std::string leftOutText(const WriterHolds& target) {
+    return target.notesOnly ? "left out (a MIDI file holds the notes only, not the effects on them)"
+                            : "left out (the converter writes no effects for this app)";
 }
 
 // The engine labels a device by the name of its type, followed by the name that the song gave it, if any.
@@ -52,20 +39,21 @@ std::vector<TodoPtr> conversionEntries(const TrackTarget& on, const Plugin& devi
 }
 
 // As the writers write the lanes of the mixer volume and of the effects' parameters.
-std::string carriedEnvelopes(DAWFormat target) {
-    switch (target) {
-        case logic:
-        case ableton: return Wording::carriedEnvelopes;
-        case dawproject:
-            return "mixer volume envelopes are, and the converted effects' main parameters where DAWproject has both "
-                   "the effect and the parameter";
-        case reason:
-            return "mixer volume envelopes are, but no effect's parameters: the converter writes no effect automation "
-                   "for this app yet";
-        default:
-            return fmt::format("nor are mixer volume envelopes and the converted effects' main parameters: {}",
-                               Wording::noTrackAutomation);
+std::string carriedEnvelopes(const WriterHolds& target) {
+    if (!target.volumeLanes) {
+        return fmt::format("nor are mixer volume envelopes and the converted effects' main parameters: {}",
+                           Wording::noTrackAutomation);
     }
+    switch (target.effectLanes) {
+        case EffectLanesHeld::all: return Wording::carriedEnvelopes;
+        case EffectLanesHeld::mainParameters:
+            return fmt::format("mixer volume envelopes are, and the converted effects' main parameters where {} has "
+                               "both the effect and the parameter",
+                               displayName(target.format));
+        case EffectLanesHeld::none: break;
+    }
+    return "mixer volume envelopes are, but no effect's parameters: the converter writes no effect automation for "
+           "this app yet";
 }
 
 }  // namespace
@@ -81,7 +69,7 @@ void prepareEffectEntries(const TrackTarget& on) {
         const auto named = [&](const PluginPtr& other) { return other->pluginID == device->pluginID; };
         if (std::ranges::any_of(written, named)) continue;
         for (const TodoPtr& entry : conversionEntries(on, *device)) {
-            if (reportsLeftOut(on.target)) {
+            if (on.target.reportsLeftOutEffects) {
                 std::erase(on.song.todo, entry);
             } else {
                 entry->problem = leftOutText(on.target);

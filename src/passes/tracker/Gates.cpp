@@ -124,9 +124,9 @@ bool leaveOn(const TrackTarget& on, const PluginPtr& gate, const std::string& de
 }  // namespace
 
 void prepareGate(const TrackTarget& on, const PluginPtr& gate) {
-    if (!gateFits(gate->stock->params, on.target)) return replaceByVolume(on, gate);
-    const std::string device = gateDevice(gate->stock->params, on.target);
-    if (on.target != DAWFormat::reason) {
+    if (!gateFits(gate->stock->params, on.target.format)) return replaceByVolume(on, gate);
+    const std::string device = gateDevice(gate->stock->params, on.target.format);
+    if (on.target.format != DAWFormat::reason) {
         for (const TodoPtr& entry : tremoloEntries(on)) {
             replaceFirst(entry->problem, Wording::playedByTremolo, fmt::format("{} {}", Wording::playedBy, device));
         }

@@ -5,8 +5,8 @@
 #include "base/Collections.h"
 #include "base/Text.h"
 #include "devices/stock/notes/ArpRates.h"
-#include "formats/med/MEDReader.h"
 #include "passes/tracker/EffectEntries.h"
+#include "passes/tracker/ExternalInstruments.h"
 #include "passes/tracker/Gates.h"
 #include "passes/tracker/VelocityLaw.h"
 #include "tracker/model/EngineDevices.h"
@@ -89,8 +89,8 @@ void capBendRange(const TrackTarget& on) {
 void prepareBends(const TrackTarget& on) {
     if (bendLanes(on.track).empty()) return;
     if (!on.writesClipLanes()) return dropBends(on);
-    if (on.target == logic) return capBendRange(on);
-    const std::string_view note = lookUp(bendNotes, on.target).value_or("");
+    if (on.target.format == logic) return capBendRange(on);
+    const std::string_view note = lookUp(bendNotes, on.target.format).value_or("");
     if (note.empty()) return;
     for (const TodoPtr& entry : bendEntries(on)) addNote(*entry, note);
 }
@@ -104,8 +104,8 @@ std::vector<TodoPtr> arpeggiatorEntries(const TrackTarget& on) {
 void keepArpeggiator(const TrackTarget& on, Stock::Params& params) {
     constexpr std::string_view nearestRate = "the nearest rate it has";
     const double beats = lookUp(params, "beats").value_or(StockFX::usualArpStep);
-    const double rate = StockFX::arpRate(rawValue(on.target), beats).beats;
-    const bool shortensGate = on.target == ableton && lookUp(params, "gate") >= 1;
+    const double rate = StockFX::arpRate(rawValue(on.target.format), beats).beats;
+    const bool shortensGate = on.target.format == ableton && lookUp(params, "gate") >= 1;
     if (shortensGate) params["gate"] = 0.99;
 
     for (const TodoPtr& entry : arpeggiatorEntries(on)) {
@@ -121,12 +121,10 @@ void dropArpeggiator(const TrackTarget& on, const PluginPtr& device) {
     for (const TodoPtr& entry : arpeggiatorEntries(on)) {
         replaceFirst(entry->problem, Wording::withArpeggiator, "; add an Arpeggiator (");
         replaceFirst(entry->problem, Wording::playsEachChord, ") on this track to hear each chord");
-        entry->action = on.target == dawproject || on.target == midi
-                            ? "Add an arpeggiator by hand in the app that opens this file (the format has none)."
-                        : on.target == reason
+        entry->action = on.target.noteEffectsNeedInstrumentDevice
                             ? "Add an arpeggiator by hand in front of the instrument of these notes: for this app the "
                               "converter writes the track as audio."
-                            : "Add the arpeggiator by hand: the converter cannot write one for this app yet.";
+                            : "Add an arpeggiator by hand in the app that opens this file (the format has none).";
     }
 }
 
@@ -161,9 +159,9 @@ void prepareDevices(const TrackTarget& on) {
 
 }  // namespace
 
-void prepare(Project& song, DAWFormat target) {
+void prepare(Project& song, const WriterHolds& target) {
     if (!contains(trackerSources, fromRawValue<DAWFormat>(song.sourceFormat))) return;
-    if (song.sourceFormat == rawValue(med)) MEDReader::prepare(song, target);
+    if (song.sourceFormat == rawValue(med)) prepareExternalInstruments(song, target);
     for (const TrackPtr& track : song.allTracks()) {
         const TrackTarget on{song, *track, target};
         prepareBends(on);
@@ -173,7 +171,7 @@ void prepare(Project& song, DAWFormat target) {
         prepareVolumeEntries(on);
         prepareAutomationEntries(on);
     }
-    velocityLaw(song, target);
+    velocityLaw(song, target.format);
 }
 
 }  // namespace trell::Tracker

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "model/ControllerLaneWriters.h"
-
 namespace trell::Tracker {
 
 std::vector<TodoPtr> TrackTarget::entries(std::string_view what) const {
@@ -13,23 +11,17 @@ std::vector<TodoPtr> TrackTarget::entries(std::string_view what) const {
     return found;
 }
 
-bool TrackTarget::writesVolumeLanes() const {
-    using enum DAWFormat;
-    return target == logic || target == ableton || target == dawproject || target == reason;
-}
+bool TrackTarget::writesVolumeLanes() const { return target.volumeLanes; }
 
 bool TrackTarget::writesNoteEffects() const {
-    using enum DAWFormat;
-    if (target == logic || target == ableton) return true;
-    if (target != reason) return false;
-    // Reason's players go in front of an instrument device: a hardware instrument has none, and a sampler's track is
-    // its rendered audio there, which no note effect plays.
+    if (!target.noteEffects) return false;
+    if (!target.noteEffectsNeedInstrumentDevice) return true;
     const std::vector<PluginPtr>& plugins = track.channel->plugins;
     const auto instrument = std::ranges::find(plugins, PluginRole::instrument, &Plugin::role);
     return instrument == plugins.end() || (!(*instrument)->sampler && !(*instrument)->external);
 }
 
-bool TrackTarget::writesClipLanes() const { return writesControllerLanes(target); }
+bool TrackTarget::writesClipLanes() const { return target.controllerLanes; }
 
 void TrackTarget::removeLanesOf(const PluginPtr& device) const {
     std::erase_if(track.channel->automation,

@@ -1,15 +1,15 @@
 // One track of a song on its way to a target, which each step of the preparation works on.
 #pragma once
 
-#include "model/DAWFormat.h"
 #include "model/Project.h"
+#include "model/WriterHolds.h"
 
 namespace trell::Tracker {
 
 struct TrackTarget {
     Project& song;
     Track& track;
-    DAWFormat target;
+    const WriterHolds& target;
 
     // The track's to-do entries about one thing.
     std::vector<TodoPtr> entries(std::string_view what) const;

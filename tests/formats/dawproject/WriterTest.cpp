@@ -312,7 +312,7 @@ TEST(DAWprojectWriter, SamplerWithoutItsSampleIsLeftOutAndTold) {
     EXPECT_EQ(song.todo[0]->what, "gone.wav");
 }
 
-TEST(DAWprojectWriter, TellsOfADelayButNotOfTheTrackerMakeUpGainAfterIt) {
+TEST(DAWprojectWriter, TellsOfADelayButNotOfTheDeviceThatCompletesIt) {
     Project song;
     const TrackPtr lead = addTrack(song, "Lead");
     for (const auto& [name, kind, source] :
@@ -320,6 +320,7 @@ TEST(DAWprojectWriter, TellsOfADelayButNotOfTheTrackerMakeUpGainAfterIt) {
         const PluginPtr device = addPlugin(*lead->channel, name);
         device->sourceApp = "Renoise";
         device->stock = Stock{.kind = kind, .source = source};
+        device->partOfPrevious = name == std::string_view("Gain");
     }
     const Written out(song);
     ASSERT_EQ(song.todo.size(), 1u);

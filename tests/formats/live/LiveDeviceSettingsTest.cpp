@@ -109,29 +109,38 @@ std::string ranged(std::string_view name, std::string_view value, double min, do
                        name, value, min, max);
 }
 
+// A Simpler that plays a short tone, with what its filter slot holds.
+std::string simplerWith(const Scratch& folder, std::string_view filter) {
+    writeSineWav(folder / "Samples/tone.wav");
+    return "<OriginalSimpler Id=\"0\">" + param("On", "true") +
+           R"(<Player><MultiSampleMap><SampleParts><MultiSamplePart><SampleRef>)" + fileRef("", "Samples/tone.wav") +
+           R"(</SampleRef></MultiSamplePart></SampleParts></MultiSampleMap></Player>)" + "<Filter>" +
+           param("IsOn", "true") + "<Slot><Value>" + std::string(filter) + "</Value></Slot></Filter></OriginalSimpler>";
+}
+
+Path setOf(const Scratch& folder, const std::string& devices, std::string_view version) {
+    TrackXml track{.name = "Keys"};
+    track.devices = devices;
+    SetXml set;
+    set.tracks = {track};
+    std::string xml = set.xml();
+    xml.replace(xml.find("<Ableton "), 9, fmt::format("<Ableton MinorVersion=\"{}\" ", version));
+    return folder.write(fmt::format("Set {}.als", version), Gzip::compress(asBytes(xml)));
+}
+
 TEST(LiveDeviceSettings, OfAnOlderSetGoWhereLiveTwelveHoldsThem) {
     const StandInHome home;
     const Scratch folder;
-    writeSineWav(folder / "Samples/tone.wav");
-    TrackXml track{.name = "Keys"};
-    track.devices =
-        "<OriginalSimpler Id=\"0\">" + param("On", "true") +
-        R"(<Player><MultiSampleMap><SampleParts><MultiSamplePart><SampleRef>)" + fileRef("", "Samples/tone.wav") +
-        R"(</SampleRef></MultiSamplePart></SampleParts></MultiSampleMap></Player>)" + "<Filter>" +
-        param("IsOn", "true") + "<Slot><Value><SimplerFilter Id=\"0\">" + param("Freq", "5000") +
-        "</SimplerFilter></Value></Slot></Filter></OriginalSimpler>" +
+    const std::string held =
+        simplerWith(folder, "<SimplerFilter Id=\"0\">" + param("Freq", "5000") + "</SimplerFilter>") +
         // Live 9 began EQ Eight's frequencies at 30 Hz, Live 12 at 10.
         "<Eq8 Id=\"1\"><Bands.0><ParameterB>" + ranged("Freq", "640", 30, 22000) + ranged("Gain", "20", -30, 30) +
         "</ParameterB></Bands.0></Eq8>" + "<Compressor2 Id=\"2\"><SideChainEq>" + setting("Mode", "3") +
         ranged("Freq", "440", 30, 15000) + "</SideChainEq></Compressor2>" + "<Limiter Id=\"3\">" +
-        setting("LinkChannels", "false") + "</Limiter>" + "<Saturator Id=\"4\"><WaveShaper>" +
-        ranged("Drive", "0.3", 0, 1) + "</WaveShaper></Saturator>";
-    SetXml set;
-    set.tracks = {track};
-    std::string xml = set.xml();
-    xml.replace(xml.find("<Ableton "), 9, "<Ableton MinorVersion=\"9.7_178\" ");
-    const Path source = folder.write("Older.als", Gzip::compress(asBytes(xml)));
-    const ConversionResult live = Converter::convert(source, folder / "out/Older.als");
+        R"(<LinkChannels><Manual Value="false"/><MidiCCOnOffThresholds><Min Value="64"/><Max Value="127"/>)"
+        R"(</MidiCCOnOffThresholds></LinkChannels></Limiter>)" +
+        "<Saturator Id=\"4\"><WaveShaper>" + ranged("Drive", "0.3", 0, 1) + "</WaveShaper></Saturator>";
+    const ConversionResult live = Converter::convert(setOf(folder, held, "9.7_178"), folder / "out/Older.als");
 
     const XmlDocument written = writtenSet(folder / "out/Older.als");
     const XmlElement devices = written.root().child("LiveSet/Tracks/MidiTrack/DeviceChain/DeviceChain/Devices");
@@ -142,6 +151,7 @@ TEST(LiveDeviceSettings, OfAnOlderSetGoWhereLiveTwelveHoldsThem) {
         {"Compressor2/SideChainEq_Freq", "440"},
         {"Limiter/LinkAmount", "0"},
         {"Saturator/WsDrive", "0.3"},
+        {"Saturator/PostClip", "0"},  // a switch that is a choice in Live 12
     };
     for (auto [path, value] : kept) EXPECT_EQ(devices.child(path).value("Manual"), value) << path;
     EXPECT_FALSE(devices.child("Compressor2/SideChainEq"));
@@ -149,8 +159,21 @@ TEST(LiveDeviceSettings, OfAnOlderSetGoWhereLiveTwelveHoldsThem) {
     EXPECT_NE(devices.child("Eq8/Bands.0/ParameterB/Gain").value("Manual"), "20");
     EXPECT_THAT(live.warnings, Contains(AllOf(StartsWith("'Eq8' on 'Keys': 1 settings of the older set"),
                                               HasSubstr("Bands.0/ParameterB/Gain (in another range)"))));
-    EXPECT_THAT(live.warnings, Not(Contains(HasSubstr("settings of the older set not taken as they stand (Live's "
-                                                      "OriginalSimpler"))));
+    for (const char* device : {"OriginalSimpler", "Compressor2", "Limiter", "Saturator"}) {
+        EXPECT_THAT(live.warnings,
+                    Not(Contains(HasSubstr(fmt::format("not taken as they stand (Live's {} ", device)))));
+    }
+}
+
+TEST(LiveDeviceSettings, KeepASlotTheSetHeldEmpty) {
+    const StandInHome home;
+    const Scratch folder;
+    Converter::convert(setOf(folder, simplerWith(folder, ""), "12.0_12203"), folder / "out/Empty.als");
+    const XmlDocument written = writtenSet(folder / "out/Empty.als");
+    const XmlElement simpler =
+        written.root().child("LiveSet/Tracks/MidiTrack/DeviceChain/DeviceChain/Devices/OriginalSimpler");
+    ASSERT_TRUE(simpler.child("Filter/Slot/Value"));
+    EXPECT_FALSE(simpler.child("Filter/Slot/Value").firstKid());
 }
 
 // The events of the envelope that a written track holds for the parameter at a path of its device.

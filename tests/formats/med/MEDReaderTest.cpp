@@ -127,22 +127,5 @@ TEST(MEDReader, LeavesOutTheNotesOfEmptySlots) {
     EXPECT_EQ(notesText(*trackNamed(song, "Track 01")), "60 0-4 v127");
 }
 
-TEST(MEDReader, TellsLiveWhereToSetTheChannel) {
-    Project song = readMed(octamedModule());
-    MEDReader::prepare(song, DAWFormat::ableton);
-    EXPECT_THAT(todoText(song), HasSubstr("written as an External Instrument without a port (Live stores the channel "
-                                          "with the port: select the port and channel 3; it sends no program change: "
-                                          "select program 5 on the synth); the song names no MIDI port"));
-    // The controller lanes of its clips are written to every app that the converter writes.
-    for (const DAWFormat target : DAWFormats::writable) {
-        Project written = readMed(octamedModule());
-        MEDReader::prepare(written, target);
-        EXPECT_THAT(todoText(written), Not(HasSubstr("MIDI controller lanes"))) << rawValue(target);
-    }
-    Project other = readMed(octamedModule());
-    MEDReader::prepare(other, DAWFormat::elektron);
-    EXPECT_THAT(todoText(other), HasSubstr("|MIDI controller lanes|1 pitchbender / controller lane not written"));
-}
-
 }  // namespace
 }  // namespace trell

@@ -14,7 +14,6 @@
 #include "formats/dawproject/format/Records.h"
 #include "formats/dawproject/write/Writer.h"
 #include "platform/Deflate.h"
-#include "tracker/model/EngineDevices.h"
 
 namespace trell::DAWprojectWriter {
 
@@ -156,9 +155,8 @@ void Writer::device(XmlElement list, const Channel& channel, PluginPtr plugin) {
                 "an Audio Unit whose VST3 was not found on this Mac (one under another name, or whose class id cannot "
                 "be read, is not matched): Bitwig and Cubase cannot load it",
                 todoKind(plugin->role));
-    } else if (plugin->format == PluginFormat::native && !StockFX::dpDescribes(*plugin) &&
-               !Tracker::hasSource(*plugin, Tracker::delayMakeupSource)) {
-        // The tracker engine's make-up gain is part of the Delay before it, whose own entry says it is left out.
+    } else if (plugin->format == PluginFormat::native && !StockFX::dpDescribes(*plugin) && !plugin->partOfPrevious) {
+        // A device that completes the one before it is left out with that one, whose own entry says so.
         const std::string app = plugin->sourceApp.empty() ? "the source app" : plugin->sourceApp;
         Todo::plugin(song_, trackNameOf(channel), *plugin, app + "'s own device, no counterpart in DAWproject");
     }

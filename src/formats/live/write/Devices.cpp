@@ -163,27 +163,6 @@ std::vector<PluginPtr> SetWriter::deviceList(const Channel& channel, bool midi, 
 
 namespace {
 
-// A delay's dry level that followed it in the source becomes part of the gain after it: the delay's mix m leaves
-// the dry signal at m² + (1 - m)² of its power.
-Stock withDelayDry(Stock stock, const Plugin* previous) {
-    if (stock.kind != "gain" || stock.source != "renoise.DelayDry" || !previous || !previous->stock ||
-        previous->stock->kind != "delay") {
-        return stock;
-    }
-    auto param = [&](std::string_view key) {
-        const auto found = previous->stock->params.find(key);
-        return found == previous->stock->params.end() ? 0.0 : found->second;
-    };
-    double m = (param("mix_l") + param("mix_r")) / 2;
-    if (!std::isfinite(m) || m < 0) m = 0;
-    if (m > 1) m = 1;
-    const auto own = stock.params.find("gain");
-    double g = (own == stock.params.end() ? 0.0 : own->second) + 10 * std::log10(m * m + (1 - m) * (1 - m));
-    if (std::isfinite(g)) g = parseDouble(fmt::format("{:.9f}", g)).value_or(g);
-    stock.params["gain"] = g;
-    return stock;
-}
-
 // The plug-in's automated parameters, each once, at its default or first value, clamped to 0...1.
 std::vector<PluginParameter> automatedParameters(const Channel& channel, const PluginPtr& plugin) {
     std::vector<PluginParameter> parameters;
@@ -235,15 +214,15 @@ XmlElement SetWriter::samplerDeviceEl(XmlElement list, int index, const Plugin& 
     return device;
 }
 
-XmlElement SetWriter::deviceEl(XmlElement list, int index, const PluginPtr& plugin, const Plugin* previous,
-                               const Channel& channel, const std::string& where) {
-    const XmlElement device = describedDeviceEl(list, index, plugin, previous, channel, where);
+XmlElement SetWriter::deviceEl(XmlElement list, int index, const PluginPtr& plugin, const Channel& channel,
+                               const std::string& where) {
+    const XmlElement device = describedDeviceEl(list, index, plugin, channel, where);
     carryLiveDevice(device, *plugin, where);
     return device;
 }
 
-XmlElement SetWriter::describedDeviceEl(XmlElement list, int index, const PluginPtr& plugin, const Plugin* previous,
-                                        const Channel& channel, const std::string& where) {
+XmlElement SetWriter::describedDeviceEl(XmlElement list, int index, const PluginPtr& plugin, const Channel& channel,
+                                        const std::string& where) {
     const Plugin& d = *plugin;
     if (d.external) {
         const XmlElement device = externalEl(list, index, d, where);
@@ -262,7 +241,7 @@ XmlElement SetWriter::describedDeviceEl(XmlElement list, int index, const Plugin
         return device;
     }
     if (d.stock) {
-        const XmlElement device = stockEl(list, index, d, withDelayDry(*d.stock, previous), where);
+        const XmlElement device = stockEl(list, index, d, *d.stock, where);
         if (device) ++stats["stock_devices"];
         return device;
     }
@@ -283,8 +262,7 @@ DeviceMap SetWriter::devices(XmlElement list, const Channel& channel, bool midi,
     const std::vector<PluginPtr> admitted = deviceList(channel, midi, where);
     int index = static_cast<int>(list.kids().size());
     for (size_t i = 0; i < admitted.size(); ++i) {
-        const Plugin* previous = i > 0 ? admitted[i - 1].get() : nullptr;
-        if (const XmlElement device = deviceEl(list, index, admitted[i], previous, channel, where)) {
+        if (const XmlElement device = deviceEl(list, index, admitted[i], channel, where)) {
             written[admitted[i]->serial()] = device;
             ++index;
         }

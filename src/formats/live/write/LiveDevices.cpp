@@ -113,6 +113,12 @@ constexpr Renamed renamedSettings[] = {
     {"Limiter", "LinkChannels", "LinkAmount"},
 };
 
+// A switch that became an amount or a choice holds a number: all of the amount or none, the choice's first or second.
+std::string_view inUnitsOf(XmlElement parameter, std::string_view value) {
+    if (parameter.child("MidiCCOnOffThresholds") || !parameter.child("Manual")) return value;
+    return value == "true" ? "1" : value == "false" ? "0" : value;
+}
+
 // An older set's device with its settings under the names Live 12 gives them; a group left empty goes.
 XmlDocument withCurrentNames(XmlElement held) {
     XmlDocument copy("LiveDevice");
@@ -217,6 +223,8 @@ void SetWriter::carrySettings(XmlElement from, XmlElement to, bool current, std:
         XmlElement written = counterpart(to, kid);
         const std::string here = path.empty() ? std::string(name) : path + "/" + std::string(name);
         if (!written) {
+            // A switch that became an amount sweeps the amount's controller range instead of its own thresholds.
+            if (name == "MidiCCOnOffThresholds" && to.child("MidiControllerRange")) continue;
             if (!current) {
                 left.push_back(here);
                 continue;
@@ -227,6 +235,11 @@ void SetWriter::carrySettings(XmlElement from, XmlElement to, bool current, std:
             continue;
         }
         placed = written;
+        // A slot holds one part of a device or none: one the set held empty stays so.
+        if (from.name() == "Slot" && name == "Value" && !kid.firstKid()) {
+            written.removeChildren();
+            continue;
+        }
         // A parameter of an older set whose range Live 12 has changed may count in other units: its value is the one
         // the description gave.
         if (!current && !sameUnits(kid, written)) {
@@ -236,11 +249,9 @@ void SetWriter::carrySettings(XmlElement from, XmlElement to, bool current, std:
         // A setting that an older Live held as a plain value may since be a parameter, which holds it as its own.
         if (const auto value = kid.attr("Value")) {
             if (written.attr("Value")) {
-                written.setAttr("Value", *value);
+                written.setAttr("Value", name == "Manual" && !current ? inUnitsOf(to, *value) : *value);
             } else if (const XmlElement manual = written.child("Manual"); manual && !kid.child("Manual")) {
-                // A switch that became an amount is all or nothing of it.
-                const bool amount = written.child("MidiControllerRange") && (*value == "true" || *value == "false");
-                manual.setAttr("Value", amount ? (*value == "true" ? "1" : "0") : *value);
+                manual.setAttr("Value", current ? *value : inUnitsOf(written, *value));
             }
         }
         carrySettings(kid, written, current, left, here);

@@ -135,10 +135,10 @@ public:
     void loseDevice(const Plugin& plugin, const std::string& where, const std::string& problem,
                     const std::string& warning);
     DeviceMap devices(XmlElement list, const Channel& channel, bool midi, const std::string& where);
-    XmlElement deviceEl(XmlElement list, int index, const PluginPtr& plugin, const Plugin* previous,
-                        const Channel& channel, const std::string& where);
-    XmlElement describedDeviceEl(XmlElement list, int index, const PluginPtr& plugin, const Plugin* previous,
-                                 const Channel& channel, const std::string& where);
+    XmlElement deviceEl(XmlElement list, int index, const PluginPtr& plugin, const Channel& channel,
+                        const std::string& where);
+    XmlElement describedDeviceEl(XmlElement list, int index, const PluginPtr& plugin, const Channel& channel,
+                                 const std::string& where);
     XmlElement rexDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where);
     XmlElement samplerDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where);
     XmlElement stockEl(XmlElement devices, int id, const Plugin& plugin, const Stock& stock, const std::string& where);

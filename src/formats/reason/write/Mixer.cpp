@@ -37,7 +37,7 @@ void MasterSection::loseExtraReturns() {
             sends == 0 ? "" : fmt::format(" and the {} send{} to it", sends, sends == 1 ? "" : "s");
         report_.lost.push_back("FX return '" + fx.name + "'" + what + " (Reason's Master Section has eight FX sends)");
         for (const PluginPtr& plugin : fx.channel->plugins) {
-            if (plugin->stock && plugin->stock->source == "renoise.DelayDry") continue;
+            if (plugin->partOfPrevious) continue;
             Todo::plugin(song_, fx.name, *plugin,
                          "not written: Reason's Master Section has eight FX sends; this return and the sends to it "
                          "are left out");

@@ -58,7 +58,7 @@ FolderMix TrackWriter::mixOf(const Track& track) const {
 void TrackWriter::foldGroup(const Track& group) {
     for (const PluginPtr& plugin : group.channel->plugins) dropTodos(song_, group.name, *plugin);
     for (const PluginPtr& plugin : group.channel->plugins) {
-        if (plugin->stock && plugin->stock->source == "renoise.DelayDry") continue;
+        if (plugin->partOfPrevious) continue;
         report_.lost.push_back("effect " + plugin->name);
         Todo::plugin(song_, group.name, *plugin,
                      "not written: a Reason folder has no mixer channel, so a group's effects are left out");
