@@ -301,7 +301,8 @@ XmlElement withSound(XmlElement element, const AudioClip& clip, const TempoMap& 
 
 }  // namespace
 
-void SetWriter::clipSettings(XmlElement clip, const GroovePtr& groove, std::optional<LaunchQuantisation> launch) {
+void clipSettings(XmlElement clip, const GroovePtr& groove, std::optional<LaunchQuantisation> launch,
+                  const std::map<Serial, int>& grooveIds) {
     if (const auto id = groove ? findValue(grooveIds, groove->serial()) : nullptr)
         sv(clip, "GrooveSettings/GrooveId", *id);
     if (launch) sv(clip, "LaunchQuantisation", static_cast<int>(*launch));

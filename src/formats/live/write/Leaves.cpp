@@ -58,6 +58,7 @@ std::vector<ClipPtr> playable(const std::vector<ClipPtr>& clips, int& leftOut) {
 // One leaf track being written, with what its steps share.
 struct LeafTrack {
     SetWriter& w;
+    const SetPlan& plan;
     const Track& track;
     bool midi;
     XmlElement element;
@@ -151,7 +152,7 @@ void LeafTrack::arrangementMidi(const std::vector<AutomationPtr>& controllerLane
         const auto [written, notes] = midiClipEl(events, static_cast<int>(k), clip.start, kept[k].length, clip, false,
                                                  clipColour(clip.color, track.color));
         w.clipEnvelopes(written, clip, targets, extra);
-        w.clipSettings(written, clip.groove, std::nullopt);
+        clipSettings(written, clip.groove, std::nullopt, plan.grooveIds);
         w.stats["notes"] += notes;
         ++w.stats["midi_clips"];
     }
@@ -176,7 +177,7 @@ void LeafTrack::arrangementAudio(const std::vector<AutomationPtr>& controllerLan
             w.audioElPlain(events, clip, made, clip.start, k.length, false, clipColour(clip.color, track.color));
         if (!written) continue;
         if (clip.muted) mute(written);
-        w.clipSettings(written, clip.groove, std::nullopt);
+        clipSettings(written, clip.groove, std::nullopt, plan.grooveIds);
         ++made;
         ++w.stats["audio_clips"];
     }
@@ -244,7 +245,7 @@ void LeafTrack::launcherClips() {
             const auto [written, notes] = midiClipEl(holder, clipID, 0, launcher.length, launcher, launcher.loop,
                                                      clipColour(launcher.color, track.color));
             w.clipEnvelopes(written, launcher, targets, {});
-            w.clipSettings(written, launcher.groove, launcher.launchQuantisation);
+            clipSettings(written, launcher.groove, launcher.launchQuantisation, plan.grooveIds);
             w.stats["notes"] += notes;
         } else {
             const AudioClip& launcher = *clip.audio();
@@ -252,7 +253,7 @@ void LeafTrack::launcherClips() {
                                                       clipColour(launcher.color, track.color));
             if (!written) continue;
             if (launcher.muted) mute(written);
-            w.clipSettings(written, launcher.groove, launcher.launchQuantisation);
+            clipSettings(written, launcher.groove, launcher.launchQuantisation, plan.grooveIds);
         }
         ++clipID;
         ++w.stats["slot_clips"];
@@ -272,7 +273,7 @@ void SetWriter::leaf(const TrackPtr& track, int groupID, const SetPlan& plan, bo
     const XmlElement element = newTrack(midi ? "MidiTrack" : "AudioTrack", track->name,
                                         withMixer ? track->channel : nullptr, groupID, id, plan, track->color);
     writeDelay(element, track->delay);
-    LeafTrack leafTrack{*this, *track, midi, element, {}, {}};
+    LeafTrack leafTrack{*this, plan, *track, midi, element, {}, {}};
     leafTrack.route();
     if (midi) {
         leafTrack.readControllerTargets();

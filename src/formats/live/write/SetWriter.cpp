@@ -69,6 +69,17 @@ SetPlan planSet(const Project& song, XmlElement liveSet, std::set<Serial> racks)
     checkLimit(slotsPerTrack * static_cast<double>(song.allTracks().size()), Limits::trackSlots,
                "clip slots and sends");
     plan.racks = std::move(racks);
+    // The song's grooves, and any that a clip plays to beside them.
+    const auto take = [&](const GroovePtr& groove) {
+        if (groove && plan.grooveIds.emplace(groove->serial(), std::ssize(plan.grooves)).second)
+            plan.grooves.push_back(groove);
+    };
+    for (const GroovePtr& groove : song.grooves) take(groove);
+    for (const TrackPtr& track : song.allTracks()) {
+        for (const MidiClipPtr& clip : track->midiClips) take(clip->groove);
+        for (const AudioClipPtr& clip : track->audioClips) take(clip->groove);
+        for (const auto& [scene, clip] : track->slots) take(clip.midi() ? clip.midi()->groove : clip.audio()->groove);
+    }
     return plan;
 }
 
@@ -77,7 +88,7 @@ Counts SetWriter::write(const SetPlan& plan) {
         throw ConversionError("Live template layout");
     scenes(set.liveSet().child("Scenes"), plan.scenes);
     sendSwitches(plan.returns);
-    groovePool();
+    groovePool(plan);
 
     for (const TrackPtr& track : p.tracks) {
         if (track->kind != TrackKind::returnTrack) emit(track, -1, plan);
@@ -115,24 +126,14 @@ void SetWriter::sendSwitches(const std::vector<TrackPtr>& returns) {
         add(sendsPre, "SendPreBool", fedBeforeFader.contains(returns[i]->serial()), {{"Id", std::to_string(i)}});
 }
 
-// The song's grooves, and any that a clip plays to beside them.
-void SetWriter::groovePool() {
-    std::vector<GroovePtr> pool;
-    const auto take = [&](const GroovePtr& groove) {
-        if (groove && grooveIds.emplace(groove->serial(), std::ssize(pool)).second) pool.push_back(groove);
-    };
-    for (const GroovePtr& groove : p.grooves) take(groove);
-    for (const TrackPtr& track : p.allTracks()) {
-        for (const MidiClipPtr& clip : track->midiClips) take(clip->groove);
-        for (const AudioClipPtr& clip : track->audioClips) take(clip->groove);
-        for (const auto& [scene, clip] : track->slots) take(clip.midi() ? clip.midi()->groove : clip.audio()->groove);
-    }
+// The plan's grooves, written into the set's pool.
+void SetWriter::groovePool(const SetPlan& plan) {
     const XmlElement list = set.liveSet().child("GroovePool/Grooves");
     if (!list) throw ConversionError("Live template has no groove pool");
     list.removeChildren();
-    for (const GroovePtr& groove : pool) {
+    for (const GroovePtr& groove : plan.grooves) {
         const XmlElement element =
-            add(list, "Groove", std::nullopt, {{"Id", std::to_string(grooveIds.at(groove->serial()))}});
+            add(list, "Groove", std::nullopt, {{"Id", std::to_string(plan.grooveIds.at(groove->serial()))}});
         add(element, "LomId", 0);
         add(element, "Name", groove->name);
         const MidiClip empty(0, 4);

@@ -48,7 +48,9 @@ struct SetPlan {
     ReturnIndex returnIndex;
     // As many scenes as the template, the song or its highest launcher slot needs; at least one.
     int scenes = 1;
-    std::set<Serial> racks;  // the drum machines written as Drum Racks
+    std::set<Serial> racks;           // the drum machines written as Drum Racks
+    std::vector<GroovePtr> grooves;   // the set's groove pool: the song's grooves, then any that a clip plays to
+    std::map<Serial, int> grooveIds;  // by groove, its place in the pool
 };
 
 struct PluginParameter {
@@ -74,7 +76,7 @@ public:
     void masterTempo(XmlElement main, XmlElement mixer);
     void masterMeter(XmlElement main, XmlElement mixer);
     void locators();
-    void groovePool();
+    void groovePool(const SetPlan& plan);
 
     // Identifiers
     // Gives each target of the subtree a fresh id, and each reference to one of them within it the same.
@@ -95,8 +97,6 @@ public:
     // Clips
     XmlElement audioElPlain(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
                             int color);
-    // A clip's groove, and a launcher clip's quantisation.
-    void clipSettings(XmlElement clip, const GroovePtr& groove, std::optional<LaunchQuantisation> launch);
     void clipEnvelopes(XmlElement clipElement, const MidiClip& clip, const std::map<int, std::string>& targets,
                        const std::vector<AutomationPtr>& extra);
 
@@ -181,12 +181,14 @@ public:
     Counts stats;
     SetLosses losses;
     TrackRouting routing;
-    std::map<Serial, int> grooveIds;  // by groove, in the set's pool
     LivePresets presets;
     XmlDocument scratch{"Scratch"};  // where elements are built before they find their place
 };
 
 // Clips
+// A clip's groove, and a launcher clip's quantisation.
+void clipSettings(XmlElement clip, const GroovePtr& groove, std::optional<LaunchQuantisation> launch,
+                  const std::map<Serial, int>& grooveIds);
 void clipCommon(XmlElement clip, int id, double time, double curStart, double curEnd, double loopStart, double loopEnd,
                 bool loopOn, const std::string& name, int color, bool warped);
 std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, double length, const MidiClip& clip,
