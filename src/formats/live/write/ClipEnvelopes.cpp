@@ -18,8 +18,8 @@ std::optional<int> controllerSlot(const Automation& lane) {
     }
 }
 
-void W::clipEnvelopes(XmlElement clipElement, const MidiClip& clip, const std::map<int, std::string>& targets,
-                      const std::vector<AutomationPtr>& extra) {
+void SetWriter::clipEnvelopes(XmlElement clipElement, const MidiClip& clip, const std::map<int, std::string>& targets,
+                              const std::vector<AutomationPtr>& extra) {
     std::vector<AutomationPtr> candidates = clip.automation;
     candidates.insert(candidates.end(), extra.begin(), extra.end());
     auto usable = [&](const Automation& lane) {

@@ -301,19 +301,20 @@ XmlElement withSound(XmlElement element, const AudioClip& clip, const TempoMap& 
 
 }  // namespace
 
-void W::clipSettings(XmlElement clip, const GroovePtr& groove, std::optional<LaunchQuantisation> launch) {
+void clipSettings(XmlElement clip, const GroovePtr& groove, std::optional<LaunchQuantisation> launch,
+                  const std::map<Serial, int>& grooveIds) {
     if (const auto id = groove ? findValue(grooveIds, groove->serial()) : nullptr)
         sv(clip, "GrooveSettings/GrooveId", *id);
     if (launch) sv(clip, "LaunchQuantisation", static_cast<int>(*launch));
 }
 
-XmlElement W::audioElPlain(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
-                           int color) {
-    if (const auto why = samples.contains(clip.file) ? std::nullopt : unreadableAudio(clip.file)) {
+XmlElement SetWriter::audioElPlain(XmlElement parent, const AudioClip& clip, int id, double start, double length,
+                                   bool loopOn, int color) {
+    if (const auto why = samples.placed(clip.file) ? std::nullopt : SampleFolder::unreadableAudio(clip.file)) {
         p.lost.push_back(fmt::format("audio clip '{}' left out: {}", clip.name, *why));
         return {};
     }
-    const Sample placed = sample(clip.file);
+    const Sample placed = samples.place(clip.file);
     const double firstTempo = p.tempo.empty() ? defaultBPM : p.tempo.front().bpm;
     std::optional<std::vector<WarpMarker>> markers;
     if (clip.warps && clip.warps->size() >= 2) {

@@ -28,12 +28,12 @@ std::string todoKind(PluginRole role) {
 
 }  // namespace
 
-void W::deviceNote(const Plugin& plugin, const std::string& where, std::string_view text) {
+void SetWriter::deviceNote(const Plugin& plugin, const std::string& where, std::string_view text) {
     p.warnings.push_back(fmt::format("'{}' on '{}': {}", plugin.name, where, text));
 }
 
-void W::deviceTodo(const Plugin& plugin, const std::string& where, std::string_view action, const std::string& problem,
-                   const std::string& note) {
+void SetWriter::deviceTodo(const Plugin& plugin, const std::string& where, std::string_view action,
+                           const std::string& problem, const std::string& note) {
     const std::string device = Todo::deviceOf(plugin);
     Todo entry{.track = where,
                .kind = todoKind(plugin.role),
@@ -53,15 +53,15 @@ void W::deviceTodo(const Plugin& plugin, const std::string& where, std::string_v
     }
 }
 
-void W::loseDevice(const Plugin& plugin, const std::string& where, const std::string& problem,
-                   const std::string& warning) {
+void SetWriter::loseDevice(const Plugin& plugin, const std::string& where, const std::string& problem,
+                           const std::string& warning) {
     ++losses.unwrittenDevices;
     if (!warning.empty()) p.warnings.push_back(warning);
     deviceTodo(plugin, where, todoKind(plugin.role), problem, warning);
 }
 
-void W::sortInstrument(const PluginPtr& plugin, const std::string& label, const std::string& where,
-                       DeviceLists& lists) {
+void SetWriter::sortInstrument(const PluginPtr& plugin, const std::string& label, const std::string& where,
+                               DeviceLists& lists) {
     if (lists.midi && lists.instruments.empty()) {
         lists.instruments.push_back(plugin);
     } else if (lists.midi) {
@@ -81,7 +81,7 @@ constexpr std::string_view switchedOff =
 
 }  // namespace
 
-void W::sortPlugin(const PluginPtr& plugin, const std::string& where, DeviceLists& lists) {
+void SetWriter::sortPlugin(const PluginPtr& plugin, const std::string& where, DeviceLists& lists) {
     const Plugin& d = *plugin;
     if (d.format == PluginFormat::vst3 && isHex32(d.pluginID)) {
         if (d.role == PluginRole::noteFX && d.enabled) {
@@ -127,7 +127,7 @@ void W::sortPlugin(const PluginPtr& plugin, const std::string& where, DeviceList
     }
 }
 
-std::vector<PluginPtr> W::deviceList(const Channel& channel, bool midi, const std::string& where) {
+std::vector<PluginPtr> SetWriter::deviceList(const Channel& channel, bool midi, const std::string& where) {
     DeviceLists lists{.midi = midi};
     for (const PluginPtr& plugin : channel.plugins) {
         const Plugin& d = *plugin;
@@ -183,7 +183,7 @@ std::vector<PluginParameter> automatedParameters(const Channel& channel, const P
 
 }  // namespace
 
-XmlElement W::rexDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where) {
+XmlElement SetWriter::rexDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where) {
     std::string cause;
     const XmlElement device = simplerRexEl(list, index, *plugin.rex, plugin, where, cause);
     if (device) {
@@ -201,7 +201,7 @@ XmlElement W::rexDeviceEl(XmlElement list, int index, const Plugin& plugin, cons
     return device;
 }
 
-XmlElement W::samplerDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where) {
+XmlElement SetWriter::samplerDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where) {
     std::string cause;
     const XmlElement device = simplerEl(list, index, *plugin.sampler, plugin, where, cause);
     if (device) {
@@ -214,15 +214,15 @@ XmlElement W::samplerDeviceEl(XmlElement list, int index, const Plugin& plugin, 
     return device;
 }
 
-XmlElement W::deviceEl(XmlElement list, int index, const PluginPtr& plugin, const Channel& channel,
-                       const std::string& where) {
+XmlElement SetWriter::deviceEl(XmlElement list, int index, const PluginPtr& plugin, const Channel& channel,
+                               const std::string& where) {
     const XmlElement device = describedDeviceEl(list, index, plugin, channel, where);
     carryLiveDevice(device, *plugin, where);
     return device;
 }
 
-XmlElement W::describedDeviceEl(XmlElement list, int index, const PluginPtr& plugin, const Channel& channel,
-                                const std::string& where) {
+XmlElement SetWriter::describedDeviceEl(XmlElement list, int index, const PluginPtr& plugin, const Channel& channel,
+                                        const std::string& where) {
     const Plugin& d = *plugin;
     if (d.external) {
         const XmlElement device = externalEl(list, index, d, where);
@@ -257,7 +257,7 @@ XmlElement W::describedDeviceEl(XmlElement list, int index, const PluginPtr& plu
     return device;
 }
 
-DeviceMap W::devices(XmlElement list, const Channel& channel, bool midi, const std::string& where) {
+DeviceMap SetWriter::devices(XmlElement list, const Channel& channel, bool midi, const std::string& where) {
     DeviceMap written;
     const std::vector<PluginPtr> admitted = deviceList(channel, midi, where);
     int index = static_cast<int>(list.kids().size());

@@ -6,7 +6,7 @@
 
 namespace trell::AbletonWriter {
 
-XmlElement W::drumRackEl(XmlElement parent, XmlElement before, const Track& group) {
+XmlElement SetWriter::drumRackEl(XmlElement parent, XmlElement before, const Track& group) {
     const LivePresets::DrumRack* prototype = presets.drumRack();
     if (!prototype) throw ConversionError("no Drum Rack template");
     const XmlElement rack = scratch.root().appendCopy(prototype->rack);
@@ -27,7 +27,7 @@ XmlElement W::drumRackEl(XmlElement parent, XmlElement before, const Track& grou
     return placed;
 }
 
-void W::drumBranch(XmlElement branches, int id, const Track& group, const Track& child) {
+void SetWriter::drumBranch(XmlElement branches, int id, const Track& group, const Track& child) {
     const XmlElement branch = branches.appendCopy(presets.drumRack()->branch);
     branch.setAttr("Id", std::to_string(id));
     sv(branch, "Name/EffectiveName", child.name);

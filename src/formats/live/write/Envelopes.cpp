@@ -9,34 +9,8 @@
 
 namespace trell::AbletonWriter {
 
-XmlElement W::env(XmlElement track, XmlElement target) {
-    const auto id = target.child("AutomationTarget").attr("Id");
-    const XmlElement list = track.child("AutomationEnvelopes/Envelopes");
-    if (!target || !id || !list) throw ConversionError("Live template MainTrack layout");
-    if (envelopes.list != list) {
-        const auto existing = list.kids();
-        envelopes = {list, {}, existing.size()};
-        for (const XmlElement& envelope : existing)
-            envelopes.byTarget.try_emplace(std::string(envelope.value("EnvelopeTarget/PointeeId").value_or("")),
-                                           envelope);
-    }
-    XmlElement& envelope = envelopes.byTarget[std::string(*id)];
-    if (!envelope) {
-        envelope = add(list, "AutomationEnvelope", std::nullopt, {{"Id", std::to_string(envelopes.children++)}});
-        add(add(envelope, "EnvelopeTarget"), "PointeeId", std::string(*id));
-        const XmlElement automation = add(envelope, "Automation");
-        add(automation, "Events");
-        const XmlElement view = add(automation, "AutomationTransformViewState");
-        add(view, "IsTransformPending", false);
-        add(view, "TimeAndValueTransforms");
-    }
-    const XmlElement events = envelope.child("Automation/Events");
-    if (!events) throw ConversionError("Live template envelope layout");
-    events.removeChildren();
-    return events;
-}
-
-int W::floatEvents(XmlElement events, const Automation& lane, bool clip, const std::function<double(double)>& map) {
+int SetWriter::floatEvents(XmlElement events, const Automation& lane, bool clip,
+                           const std::function<double(double)>& map) {
     std::vector<AutoPoint> later;
     std::vector<AutoPoint> earlier;
     for (const AutoPoint& point : lane.points) (point.time >= 0 ? later : earlier).push_back(point);
@@ -77,7 +51,7 @@ namespace {
 
 // Finds the Live parameter that each lane of one channel drives.
 struct LaneTargets {
-    W& w;
+    SetWriter& w;
     XmlElement mixer;
     std::vector<XmlElement> holders;  // the sends, in return order
     const ReturnIndex& ridx;
@@ -167,7 +141,7 @@ struct LaneTargets {
 
 // The events of one lane in the envelope's list, each value kept within what Live takes; gives their number,
 // the one before the song included.
-int W::laneEvents(XmlElement events, AutoKind kind, const Automation& lane) {
+int SetWriter::laneEvents(XmlElement events, AutoKind kind, const Automation& lane) {
     switch (kind) {
         case AutoKind::volume:
         case AutoKind::send: {
@@ -198,7 +172,7 @@ int W::laneEvents(XmlElement events, AutoKind kind, const Automation& lane) {
 
 // A switch of a Live device moves by `BoolEvent`s and a choice by `EnumEvent`s, each holding until the next; any
 // other parameter by `FloatEvent`s, in the values the set stored.
-int W::ownEvents(XmlElement events, XmlElement parameter, const Automation& lane) {
+int SetWriter::ownEvents(XmlElement events, XmlElement parameter, const Automation& lane) {
     const bool onOff = static_cast<bool>(parameter.child("MidiCCOnOffThresholds"));
     if (!onOff && parameter.child("MidiControllerRange"))
         return floatEvents(events, lane, false, [](double v) { return v; });
@@ -214,8 +188,8 @@ int W::ownEvents(XmlElement events, XmlElement parameter, const Automation& lane
     return i;
 }
 
-void W::lanes(XmlElement track, XmlElement mixer, const Channel& channel, const ReturnIndex& ridx,
-              const DeviceMap& devices) {
+void SetWriter::lanes(XmlElement track, XmlElement mixer, const Channel& channel, const ReturnIndex& ridx,
+                      const DeviceMap& devices) {
     LaneTargets targets{*this,
                         mixer,
                         mixer.all("Sends/TrackSendHolder"),
@@ -240,7 +214,7 @@ void W::lanes(XmlElement track, XmlElement mixer, const Channel& channel, const 
             ++losses.lanesOfUnwrittenDevices;
             continue;
         }
-        const XmlElement events = env(track, target);
+        const XmlElement events = envelopes.events(track, target);
         const int written = aim.kind == AutoKind::nativeParam && !aim.paramID.starts_with("stock:")
                                 ? ownEvents(events, target, *lane)
                                 : laneEvents(events, aim.kind, *lane);

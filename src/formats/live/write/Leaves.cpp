@@ -57,7 +57,8 @@ std::vector<ClipPtr> playable(const std::vector<ClipPtr>& clips, int& leftOut) {
 
 // One leaf track being written, with what its steps share.
 struct LeafTrack {
-    W& w;
+    SetWriter& w;
+    const SetPlan& plan;
     const Track& track;
     bool midi;
     XmlElement element;
@@ -77,17 +78,15 @@ struct LeafTrack {
 };
 
 void LeafTrack::route() {
-    if (const auto from = w.midiFrom.find(track.serial()); from != w.midiFrom.end()) {
+    if (const auto from = w.routing.takeDeviceInput(track.serial())) {
         const XmlElement routing = element.child("DeviceChain/MidiInputRouting");
         if (!routing) throw ConversionError("Live template track layout");
-        const auto& [source, upper, lower] = from->second;
-        sv(routing, "Target", fmt::format("MidiIn/Track.{}/DeviceOut.0.-1", source));
-        sv(routing, "UpperDisplayString", upper);
-        sv(routing, "LowerDisplayString", lower);
+        sv(routing, "Target", fmt::format("MidiIn/Track.{}/DeviceOut.0.-1", from->track));
+        sv(routing, "UpperDisplayString", from->trackName);
+        sv(routing, "LowerDisplayString", from->device);
         sv(element, "DeviceChain/MainSequencer/MonitoringEnum", 0);
-        w.midiFrom.erase(from);
     }
-    if (w.sendsOnly.erase(track.serial())) {
+    if (w.routing.takeSendsOnly(track.serial())) {
         const XmlElement routing = element.child("DeviceChain/AudioOutputRouting");
         if (!routing) throw ConversionError("Live template track layout");
         sv(routing, "Target", LiveFormat::sendsOnlyOutput);
@@ -153,7 +152,7 @@ void LeafTrack::arrangementMidi(const std::vector<AutomationPtr>& controllerLane
         const auto [written, notes] = midiClipEl(events, static_cast<int>(k), clip.start, kept[k].length, clip, false,
                                                  clipColour(clip.color, track.color));
         w.clipEnvelopes(written, clip, targets, extra);
-        w.clipSettings(written, clip.groove, std::nullopt);
+        clipSettings(written, clip.groove, std::nullopt, plan.grooveIds);
         w.stats["notes"] += notes;
         ++w.stats["midi_clips"];
     }
@@ -178,7 +177,7 @@ void LeafTrack::arrangementAudio(const std::vector<AutomationPtr>& controllerLan
             w.audioElPlain(events, clip, made, clip.start, k.length, false, clipColour(clip.color, track.color));
         if (!written) continue;
         if (clip.muted) mute(written);
-        w.clipSettings(written, clip.groove, std::nullopt);
+        clipSettings(written, clip.groove, std::nullopt, plan.grooveIds);
         ++made;
         ++w.stats["audio_clips"];
     }
@@ -246,7 +245,7 @@ void LeafTrack::launcherClips() {
             const auto [written, notes] = midiClipEl(holder, clipID, 0, launcher.length, launcher, launcher.loop,
                                                      clipColour(launcher.color, track.color));
             w.clipEnvelopes(written, launcher, targets, {});
-            w.clipSettings(written, launcher.groove, launcher.launchQuantisation);
+            clipSettings(written, launcher.groove, launcher.launchQuantisation, plan.grooveIds);
             w.stats["notes"] += notes;
         } else {
             const AudioClip& launcher = *clip.audio();
@@ -254,7 +253,7 @@ void LeafTrack::launcherClips() {
                                                       clipColour(launcher.color, track.color));
             if (!written) continue;
             if (launcher.muted) mute(written);
-            w.clipSettings(written, launcher.groove, launcher.launchQuantisation);
+            clipSettings(written, launcher.groove, launcher.launchQuantisation, plan.grooveIds);
         }
         ++clipID;
         ++w.stats["slot_clips"];
@@ -263,18 +262,18 @@ void LeafTrack::launcherClips() {
 
 }  // namespace
 
-void W::leaf(const TrackPtr& track, int groupID, const SetPlan& plan, bool withMixer,
-             const std::optional<std::vector<AutomationPtr>>& givenLanes) {
+void SetWriter::leaf(const TrackPtr& track, int groupID, const SetPlan& plan, bool withMixer,
+                     const std::optional<std::vector<AutomationPtr>>& givenLanes) {
     const bool midi = track->kind == TrackKind::instrument || track->kind == TrackKind::midi ||
                       (!track->midiClips.empty() && track->audioClips.empty());
     const std::vector<AutomationPtr> controllerLanes = givenLanes  ? *givenLanes
                                                        : withMixer ? midiLanes(track->channel)
                                                                    : std::vector<AutomationPtr>{};
-    const int id = ++tid;
+    const int id = ids.newTrack();
     const XmlElement element = newTrack(midi ? "MidiTrack" : "AudioTrack", track->name,
                                         withMixer ? track->channel : nullptr, groupID, id, plan, track->color);
     writeDelay(element, track->delay);
-    LeafTrack leafTrack{*this, *track, midi, element, {}, {}};
+    LeafTrack leafTrack{*this, plan, *track, midi, element, {}, {}};
     leafTrack.route();
     if (midi) {
         leafTrack.readControllerTargets();
@@ -287,7 +286,7 @@ void W::leaf(const TrackPtr& track, int groupID, const SetPlan& plan, bool withM
     leafTrack.launcherClips();
 }
 
-std::optional<std::pair<PluginPtr, PluginPtr>> W::midiFxRoute(const Track& track) {
+std::optional<std::pair<PluginPtr, PluginPtr>> SetWriter::midiFxRoute(const Track& track) {
     if (!track.children.empty()) return std::nullopt;
     if (!(track.kind == TrackKind::instrument || track.kind == TrackKind::midi || !track.midiClips.empty()))
         return std::nullopt;
@@ -387,7 +386,7 @@ void routedTodo(Project& song, const Track& track, const Plugin& routed, const P
 
 }  // namespace
 
-void W::leafRouted(const TrackPtr& track, int groupID, const SetPlan& plan) {
+void SetWriter::leafRouted(const TrackPtr& track, int groupID, const SetPlan& plan) {
     const auto route = midiFxRoute(*track);
     if (!route) {
         leaf(track, groupID, plan, true, std::nullopt);
@@ -397,12 +396,12 @@ void W::leafRouted(const TrackPtr& track, int groupID, const SetPlan& plan) {
     player->role = PluginRole::instrument;
 
     const TrackPtr playing = playingTrack(*track, player);
-    sendsOnly.insert(playing->serial());
+    routing.sendsOnly(playing->serial());
     leaf(playing, groupID, plan, true, std::nullopt);
-    const int playingID = tid;
+    const int playingID = ids.lastTrack();
 
     const TrackPtr instrument = instrumentTrack(*track, routed);
-    midiFrom[instrument->serial()] = {playingID, playing->name, player->name};
+    routing.deviceInput(instrument->serial(), {playingID, playing->name, player->name});
     leaf(instrument, groupID, plan, true, std::nullopt);
     ++stats["midi_fx_routed"];
     if (!track->audioClips.empty())

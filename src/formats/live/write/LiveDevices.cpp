@@ -214,8 +214,8 @@ std::vector<std::string> UndescribedSettings::of(const Plugin& plugin) {
     return names;
 }
 
-void W::carrySettings(XmlElement from, XmlElement to, bool current, std::vector<std::string>& left,
-                      const std::string& path) {
+void SetWriter::carrySettings(XmlElement from, XmlElement to, bool current, std::vector<std::string>& left,
+                              const std::string& path) {
     XmlElement placed;
     for (XmlElement kid = from.firstKid(); kid; kid = kid.nextKid()) {
         const std::string_view name = kid.name();
@@ -258,7 +258,7 @@ void W::carrySettings(XmlElement from, XmlElement to, bool current, std::vector<
     }
 }
 
-void W::carryLiveDevice(XmlElement device, const Plugin& plugin, const std::string& where) {
+void SetWriter::carryLiveDevice(XmlElement device, const Plugin& plugin, const std::string& where) {
     if (!device || !plugin.live) return;
     const XmlElement held = plugin.live->device();
     if (!held || held.name() != device.name()) return;

@@ -10,23 +10,26 @@
 
 namespace trell::AbletonWriter {
 
-XmlElement W::target(XmlElement parent, std::string_view name) { return maker().target(parent, name); }
+XmlElement SetWriter::target(XmlElement parent, std::string_view name) { return maker().target(parent, name); }
 
-XmlElement W::onOff(XmlElement parent, std::string_view name, bool on) { return maker().onOff(parent, name, on); }
+XmlElement SetWriter::onOff(XmlElement parent, std::string_view name, bool on) {
+    return maker().onOff(parent, name, on);
+}
 
-XmlElement W::floatParam(XmlElement parent, std::string_view name, double value, double min, double max) {
+XmlElement SetWriter::floatParam(XmlElement parent, std::string_view name, double value, double min, double max) {
     return maker().floatParam(parent, name, value, min, max);
 }
 
-void W::mpe(XmlElement parent) { maker().mpe(parent); }
+void SetWriter::mpe(XmlElement parent) { maker().mpe(parent); }
 
-XmlElement W::pluginHead(XmlElement devices, std::string_view name, int id, const Plugin& plugin, bool showPresetName) {
+XmlElement SetWriter::pluginHead(XmlElement devices, std::string_view name, int id, const Plugin& plugin,
+                                 bool showPresetName) {
     const XmlElement device = add(devices, name, std::nullopt, {{"Id", std::to_string(id)}});
     maker().deviceHead(device, plugin.enabled, false, showPresetName);
     return device;
 }
 
-void W::pluginTail(XmlElement device, const std::vector<PluginParameter>& parameters) {
+void SetWriter::pluginTail(XmlElement device, const std::vector<PluginParameter>& parameters) {
     add(device, "MpeEnabled", false);
     mpe(device);
     const XmlElement list = add(device, "ParameterList");
@@ -59,7 +62,7 @@ void W::pluginTail(XmlElement device, const std::vector<PluginParameter>& parame
     floatParam(sideChain, "DryWet", 1, 0, 1);
 }
 
-void W::presetCommon(XmlElement preset, const Plugin& plugin) {
+void SetWriter::presetCommon(XmlElement preset, const Plugin& plugin) {
     add(preset, "OverwriteProtectionNumber", 3076);
     add(preset, "MpeEnabled", 0);
     mpe(preset);
@@ -115,8 +118,8 @@ std::optional<int64_t> auParamID(std::string_view text) {
     return number;
 }
 
-XmlElement W::vst3DeviceEl(XmlElement devices, int id, const Plugin& plugin,
-                           const std::vector<PluginParameter>& parameters, const std::string& where) {
+XmlElement SetWriter::vst3DeviceEl(XmlElement devices, int id, const Plugin& plugin,
+                                   const std::vector<PluginParameter>& parameters, const std::string& where) {
     const Bytes cid = VST3Twins::hex(plugin.pluginID);
     std::array<int64_t, 4> fields{};
     for (size_t f = 0; f < 4; ++f) {
@@ -176,8 +179,8 @@ XmlElement W::vst3DeviceEl(XmlElement devices, int id, const Plugin& plugin,
     return device;
 }
 
-XmlElement W::auDeviceEl(XmlElement devices, int id, const Plugin& plugin,
-                         const std::vector<PluginParameter>& parameters) {
+XmlElement SetWriter::auDeviceEl(XmlElement devices, int id, const Plugin& plugin,
+                                 const std::vector<PluginParameter>& parameters) {
     std::vector<std::string> pieces = split(plugin.pluginID, ':', EmptyParts::keep);
     pieces.resize(3);
     const int64_t type = fourCCInt(pieces[0]);
@@ -205,7 +208,7 @@ XmlElement W::auDeviceEl(XmlElement devices, int id, const Plugin& plugin,
     return device;
 }
 
-XmlElement W::externalEl(XmlElement devices, int id, const Plugin& plugin, const std::string& where) {
+XmlElement SetWriter::externalEl(XmlElement devices, int id, const Plugin& plugin, const std::string& where) {
     const ExternalInstrument& instrument = *plugin.external;
     const ExternalInst::Warn warn([this](const std::string& text) { p.warnings.push_back(text); });
     const ExternalInst::LiveRoutings routings = ExternalInst::liveTargets(instrument, warn, where);

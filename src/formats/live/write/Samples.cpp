@@ -18,8 +18,6 @@
 namespace trell::AbletonWriter {
 namespace {
 
-constexpr std::string_view liveAudioExt[] = {"wav", "aif", "aiff", "flac", "mp3", "ogg"};
-
 int64_t rounded(double value) { return clampToInteger<int64_t>(roundHalfEven(value)); }
 
 // The frames that a region of fractions covers: the whole file when it covers nothing.
@@ -85,123 +83,10 @@ std::vector<SimplerSetting> simplerSettings(const SimplerParts& at, const Sample
     return values;
 }
 
-// A REX loop's copy, whose length Live counts by a rule of its own.
-Sample placedLoop(const Path& source, const Path& destination) {
-    copyToNewFile(source, destination);
-    Sample placed;
-    const std::optional<Rex2::Info> info = Rex2::readFile(destination);
-    placed.rate = info && info->rate > 0 ? info->rate : 44100;
-    if (info) {
-        placed.frames = Rex2::liveFrames(*info);
-        placed.duration = static_cast<double>(info->loopEnd - info->loopStart) / static_cast<double>(placed.rate);
-    }
-    return placed;
-}
-
-// A copy of a file that Live reads, else a 24-bit WAV rendering of it, with the length it has.
-Sample placedAudio(const Path& source, const Path& destination, bool readable) {
-    if (readable) {
-        copyToNewFile(source, destination);
-    } else {
-        AudioIO::renderWAV(source, destination, {}, 24);
-    }
-    Sample placed;
-    if (const auto probed = AudioIO::probe(destination)) {
-        placed.frames = probed->frames;
-        placed.rate = probed->sampleRate;
-        placed.duration = probed->sampleRate >= 1 ? probed->duration() : 0;
-    }
-    return placed;
-}
-
 }  // namespace
 
-int liveCRC(const Path& file) {
-    Bytes bytes;
-    try {
-        bytes = readFileStart(file, 0x4000);
-    } catch (const std::exception&) {
-        return 0;
-    }
-    uint16_t crc = 0;
-    for (const uint8_t byte : bytes) {
-        crc ^= static_cast<uint16_t>(byte << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x8005) : static_cast<uint16_t>(crc << 1);
-    }
-    return crc;
-}
-
-// Live follows a link named Samples to wherever it leads, but what is written there must stay out of packages and
-// bundles, which the check of each file's path sees, and a link to nothing cannot be written through.
-Path W::importFolder() const {
-    const Path samples = out.parent_path() / "Samples";
-    std::error_code error;
-    if (std::filesystem::is_symlink(samples, error) && !std::filesystem::exists(samples, error)) {
-        throw ConversionError("cannot write the samples: " + samples.string() + " is a link to something missing");
-    }
-    return samples / "Imported";
-}
-
-std::optional<std::string> W::unreadableAudio(const Path& source) {
-    const bool rex = std::ranges::find(rexExts, lowerExtension(source)) != std::end(rexExts);
-    const bool isAudio = rex ? Rex2::readFile(source).has_value() : AudioIO::probe(source).has_value();
-    if (isAudio) return std::nullopt;
-    return "cannot read audio " + fileName(source);
-}
-
-Sample W::sample(const Path& source) {
-    if (const auto found = samples.find(source); found != samples.end()) return found->second;
-    // A song must not get any other file copied beside the set by naming it like a sample.
-    if (const auto why = unreadableAudio(source)) throw ConversionError(*why);
-    // Copies of one sound, as a tracker song often holds, are placed once.
-    if (const Path original = identicalFiles.original(source); original != source) {
-        const Sample placed = sample(original);
-        samples.emplace(source, placed);
-        return placed;
-    }
-    const Path folder = importFolder();
-    const std::string base = safeFileName(source.stem().string(), 80);
-    const std::string sourceExt = source.extension().string().empty() ? "" : source.extension().string().substr(1);
-    const std::string ext = lowerASCII(sourceExt);
-    const bool rex = std::ranges::find(rexExts, ext) != std::end(rexExts);
-    // Named by what it holds, so that Live reads it as what it is.
-    const std::optional<std::string> content = rex ? std::nullopt : AudioIO::contentExtension(source);
-    const bool readable = std::ranges::find(liveAudioExt, content.value_or(ext)) != std::end(liveAudioExt);
-    const std::string placedExt = rex ? ext : !readable ? "wav" : content && *content != ext ? *content : sourceExt;
-    std::string name;
-    Path destination;
-    Sample placed;
-    // Another conversion into the same folder may take a name between the look and the copy: the next one is taken.
-    for (;;) {
-        name = fileName(sampleNames.claimFile(folder, base, "." + placedExt));
-        try {
-            destination = Safety::newOutput(folder / name);
-            createFolders(folder);
-            placed = rex ? placedLoop(source, destination) : placedAudio(source, destination, readable);
-            break;
-        } catch (const WriteFailure& error) {
-            if (error.code() != std::errc::file_exists || !nameIsTaken(folder / name)) throw;
-        } catch (const ConversionError&) {
-            if (!nameIsTaken(folder / name)) throw;
-        }
-    }
-    const auto size = fileSize(destination);
-    const auto modified = modificationTime(destination);
-    if (!size || !modified)
-        throw ConversionError("cannot read the placed sample's attributes: " + destination.string());
-    placed.size = *size;
-    placed.mtime = static_cast<int64_t>(std::trunc(*modified));
-    placed.crc = liveCRC(destination);
-    placed.abs = destination.string();
-    placed.rel = "Samples/Imported/" + name;
-    samples.emplace(source, placed);
-    ++stats["audio_files"];
-    return placed;
-}
-
 // An unwarped sample's warp settings: two markers, at its start and end, at 120 bpm.
-void W::warpProperties(XmlElement part, int64_t frames, int64_t rate) {
+void SetWriter::warpProperties(XmlElement part, int64_t frames, int64_t rate) {
     const XmlElement warp = add(part, "SampleWarpProperties");
     const XmlElement markers = add(warp, "WarpMarkers");
     const double seconds = static_cast<double>(frames) / static_cast<double>(std::max<int64_t>(rate, 1));
@@ -225,8 +110,8 @@ void W::warpProperties(XmlElement part, int64_t frames, int64_t rate) {
     grid(warp, "BeatGrid", true);
 }
 
-XmlElement W::samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
-                         std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan) {
+XmlElement SetWriter::samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
+                                 std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan) {
     const int64_t frames1 = std::max<int64_t>(sample.frames, 1);
     const XmlElement part = add(parent, "MultiSamplePart", std::nullopt,
                                 {{"Id", std::to_string(id)},
@@ -282,13 +167,14 @@ XmlElement W::samplePart(XmlElement parent, const Sample& sample, int root, int6
 
 // The sampler's further zones, each relative to its main zone; a zone whose sample cannot be placed is left out
 // with a note.
-void W::zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plugin& plugin, const std::string& where) {
+void SetWriter::zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plugin& plugin,
+                          const std::string& where) {
     int k = 0;
     for (const SampleZonePtr& zone : sampler.zones) {
         ++k;
         Sample zoneSample;
         try {
-            zoneSample = sample(zone->file);
+            zoneSample = samples.place(zone->file);
         } catch (const WriteFailure&) {
             throw;
         } catch (const std::exception& error) {
@@ -316,14 +202,14 @@ void W::zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plug
     }
 }
 
-XmlElement W::simplerEl(XmlElement devices, int id, const Sampler& sampler, const Plugin& plugin,
-                        const std::string& where, std::string& cause) {
+XmlElement SetWriter::simplerEl(XmlElement devices, int id, const Sampler& sampler, const Plugin& plugin,
+                                const std::string& where, std::string& cause) {
     cause.clear();
     const XmlElement prototype = presets.simpler();
     if (!prototype) return {};
     Sample placed;
     try {
-        placed = sample(sampler.file);
+        placed = samples.place(sampler.file);
     } catch (const WriteFailure&) {
         throw;
     } catch (const std::exception& error) {
@@ -369,8 +255,8 @@ XmlElement W::simplerEl(XmlElement devices, int id, const Sampler& sampler, cons
     return device;
 }
 
-XmlElement W::simplerRexEl(XmlElement devices, int id, const RexLoop& loop, const Plugin& plugin,
-                           const std::string& where, std::string& cause) {
+XmlElement SetWriter::simplerRexEl(XmlElement devices, int id, const RexLoop& loop, const Plugin& plugin,
+                                   const std::string& where, std::string& cause) {
     cause.clear();
     if (!loop.file) {
         cause = "the loop's file was not found";

@@ -17,12 +17,13 @@
 #include "model/LiveTaper.h"
 
 namespace trell::AbletonWriter {
-W::W(Project& song, Path output, Path templateFile)
+SetWriter::SetWriter(Project& song, Path output, Path templateFile)
     : p(song),
       out(std::move(output)),
       set(std::move(templateFile)),
-      nextPointee(set.firstFreeId()),
+      ids(set.firstFreeId()),
       tempo(song.tempo),
+      samples(out),
       presets(set.file()) {
     for (const char* key : {"tracks", "midi_clips", "notes", "audio_clips", "slot_clips", "audio_files", "locators",
                             "tempo_points", "meter_points", "automation_lanes", "automation_points"})
@@ -31,27 +32,7 @@ W::W(Project& song, Path output, Path templateFile)
 
 std::string volumeText(double gain) { return fmt::format("{:+.1f}", 20 * std::log10(gain)); }
 
-void W::freshIds(XmlElement subtree) {
-    std::map<std::string, std::string> renamed;
-    walk(subtree, [&](XmlElement element) {
-        const auto id = element.attr("Id");
-        if (!id) return;
-        const std::string_view name = element.name();
-        if (name == "AutomationTarget" || name == "ModulationTarget" || name == "Pointee" ||
-            name.ends_with("ModulationTarget") || name.starts_with("ControllerTargets.")) {
-            const std::string fresh = std::to_string(nextPointee++);
-            renamed[std::string(*id)] = fresh;
-            element.setAttr("Id", fresh);
-        }
-    });
-    walk(subtree, [&](XmlElement element) {
-        if (element.name() != "PointeeId") return;
-        const auto value = element.attr("Value");
-        if (!value) return;
-        const auto found = renamed.find(std::string(*value));
-        if (found != renamed.end()) element.setAttr("Value", found->second);
-    });
-}
+void SetWriter::freshIds(XmlElement subtree) { ids.renew(subtree); }
 
 namespace {
 
@@ -88,22 +69,33 @@ SetPlan planSet(const Project& song, XmlElement liveSet, std::set<Serial> racks)
     checkLimit(slotsPerTrack * static_cast<double>(song.allTracks().size()), Limits::trackSlots,
                "clip slots and sends");
     plan.racks = std::move(racks);
+    // The song's grooves, and any that a clip plays to beside them.
+    const auto take = [&](const GroovePtr& groove) {
+        if (groove && plan.grooveIds.emplace(groove->serial(), std::ssize(plan.grooves)).second)
+            plan.grooves.push_back(groove);
+    };
+    for (const GroovePtr& groove : song.grooves) take(groove);
+    for (const TrackPtr& track : song.allTracks()) {
+        for (const MidiClipPtr& clip : track->midiClips) take(clip->groove);
+        for (const AudioClipPtr& clip : track->audioClips) take(clip->groove);
+        for (const auto& [scene, clip] : track->slots) take(clip.midi() ? clip.midi()->groove : clip.audio()->groove);
+    }
     return plan;
 }
 
-Counts W::write(const SetPlan& plan) {
+Counts SetWriter::write(const SetPlan& plan) {
     if (!set.liveSet().child("Scenes") || !set.liveSet().child("SendsPre"))
         throw ConversionError("Live template layout");
     scenes(set.liveSet().child("Scenes"), plan.scenes);
     sendSwitches(plan.returns);
-    groovePool();
+    groovePool(plan);
 
     for (const TrackPtr& track : p.tracks) {
         if (track->kind != TrackKind::returnTrack) emit(track, -1, plan);
     }
     for (const TrackPtr& track : plan.returns) {
-        ++tid;
-        writeDelay(newTrack("ReturnTrack", track->name, track->channel, -1, tid, plan, track->color), track->delay);
+        writeDelay(newTrack("ReturnTrack", track->name, track->channel, -1, ids.newTrack(), plan, track->color),
+                   track->delay);
         losses.trackMidiLanes += static_cast<int>(midiLanes(track->channel).size());
         if (!track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty())
             p.warnings.push_back(
@@ -113,13 +105,14 @@ Counts W::write(const SetPlan& plan) {
     master();
     locators();
     losses.say(p, set.standIn(), presets.standInTaken());
-    sv(set.liveSet(), "NextPointeeId", nextPointee);
+    sv(set.liveSet(), "NextPointeeId", ids.nextTarget());
     set.save(out);
+    stats["audio_files"] = samples.files();
     return stats;
 }
 
 // Whether each return is fed before the fader: by any send to it that is.
-void W::sendSwitches(const std::vector<TrackPtr>& returns) {
+void SetWriter::sendSwitches(const std::vector<TrackPtr>& returns) {
     std::set<Serial> fedBeforeFader;
     for (const TrackPtr& track : p.allTracks()) {
         for (const Send& send : track->channel->sends) {
@@ -133,24 +126,14 @@ void W::sendSwitches(const std::vector<TrackPtr>& returns) {
         add(sendsPre, "SendPreBool", fedBeforeFader.contains(returns[i]->serial()), {{"Id", std::to_string(i)}});
 }
 
-// The song's grooves, and any that a clip plays to beside them.
-void W::groovePool() {
-    std::vector<GroovePtr> pool;
-    const auto take = [&](const GroovePtr& groove) {
-        if (groove && grooveIds.emplace(groove->serial(), std::ssize(pool)).second) pool.push_back(groove);
-    };
-    for (const GroovePtr& groove : p.grooves) take(groove);
-    for (const TrackPtr& track : p.allTracks()) {
-        for (const MidiClipPtr& clip : track->midiClips) take(clip->groove);
-        for (const AudioClipPtr& clip : track->audioClips) take(clip->groove);
-        for (const auto& [scene, clip] : track->slots) take(clip.midi() ? clip.midi()->groove : clip.audio()->groove);
-    }
+// The plan's grooves, written into the set's pool.
+void SetWriter::groovePool(const SetPlan& plan) {
     const XmlElement list = set.liveSet().child("GroovePool/Grooves");
     if (!list) throw ConversionError("Live template has no groove pool");
     list.removeChildren();
-    for (const GroovePtr& groove : pool) {
+    for (const GroovePtr& groove : plan.grooves) {
         const XmlElement element =
-            add(list, "Groove", std::nullopt, {{"Id", std::to_string(grooveIds.at(groove->serial()))}});
+            add(list, "Groove", std::nullopt, {{"Id", std::to_string(plan.grooveIds.at(groove->serial()))}});
         add(element, "LomId", 0);
         add(element, "Name", groove->name);
         const MidiClip empty(0, 4);
@@ -168,7 +151,7 @@ void W::groovePool() {
     }
 }
 
-void W::scenes(XmlElement scenesElement, int count) {
+void SetWriter::scenes(XmlElement scenesElement, int count) {
     const auto existing = scenesElement.kids();
     if (existing.empty()) throw ConversionError("Live template has no scenes");
     const XmlElement pattern = scratch.root().appendCopy(existing.front());
@@ -187,7 +170,7 @@ void W::scenes(XmlElement scenesElement, int count) {
     pattern.remove();
 }
 
-void W::master() {
+void SetWriter::master() {
     const XmlElement main = set.liveSet().child("MainTrack");
     const XmlElement mixer = main.child("DeviceChain/Mixer");
     if (!main || !mixer) throw ConversionError("Live template has no MainTrack");
@@ -202,7 +185,7 @@ void W::master() {
 }
 
 // The tempo at the start and its changes: the song's lane, or a jump at each step.
-void W::masterTempo(XmlElement main, XmlElement mixer) {
+void SetWriter::masterTempo(XmlElement main, XmlElement mixer) {
     std::map<double, double> steps;
     for (const TempoPoint& point : p.tempo) steps[point.beat] = point.bpm;
     if (steps.empty()) steps[0] = defaultBPM;
@@ -212,7 +195,7 @@ void W::masterTempo(XmlElement main, XmlElement mixer) {
     start = losses.heldTempo(start);
     sv(mixer, "Tempo/Manual", start);
 
-    const XmlElement tempoEvents = env(main, mixer.child("Tempo"));
+    const XmlElement tempoEvents = envelopes.events(main, mixer.child("Tempo"));
     if (lane && !lane->points.empty()) {
         stats["tempo_points"] =
             floatEvents(tempoEvents, *lane, false, [this](double bpm) { return losses.heldTempo(bpm); });
@@ -232,7 +215,7 @@ void W::masterTempo(XmlElement main, XmlElement mixer) {
     }
 }
 
-void W::masterMeter(XmlElement main, XmlElement mixer) {
+void SetWriter::masterMeter(XmlElement main, XmlElement mixer) {
     std::vector<MeterPoint> meters = p.meter;
     std::ranges::stable_sort(meters, [](const MeterPoint& a, const MeterPoint& b) {
         return std::tie(a.beat, a.num, a.den) < std::tie(b.beat, b.num, b.den);
@@ -240,7 +223,7 @@ void W::masterMeter(XmlElement main, XmlElement mixer) {
     if (meters.empty()) meters.push_back({0, 4, 4});
     int64_t inForce = LiveFormat::meterCode({meters[0].num, meters[0].den});
     sv(mixer, "TimeSignature/Manual", inForce);
-    const XmlElement meterEvents = env(main, mixer.child("TimeSignature"));
+    const XmlElement meterEvents = envelopes.events(main, mixer.child("TimeSignature"));
     add(meterEvents, "EnumEvent", std::nullopt,
         {{"Id", "0"}, {"Time", beforeSong}, {"Value", std::to_string(inForce)}});
     int id = 1;
@@ -254,7 +237,7 @@ void W::masterMeter(XmlElement main, XmlElement mixer) {
     stats["meter_points"] = id;
 }
 
-void W::locators() {
+void SetWriter::locators() {
     const XmlElement list = set.liveSet().child("Locators/Locators");
     if (!list) return;
     list.removeChildren();
@@ -280,7 +263,7 @@ Counts writeScoped(Project& song, const Path& output, const std::optional<Path>&
     LiveTaper::fitLogicCurves(song);
     flattenLogicCurves(song, "Ableton Live");
     const Path chosen = templateFile ? *templateFile : findTemplate();
-    W writer(song, checked, chosen);
+    SetWriter writer(song, checked, chosen);
     std::set<Serial> racks;
     Restore split = decideDrumRacks(song, writer.presets, drumTracks, racks);
     return writer.write(planSet(song, writer.set.liveSet(), std::move(racks)));

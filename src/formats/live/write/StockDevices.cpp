@@ -45,7 +45,8 @@ std::vector<int64_t> schemaKey(std::string_view version) {
     return key;
 }
 
-XmlElement W::stockEl(XmlElement devices, int id, const Plugin& plugin, const Stock& stock, const std::string& where) {
+XmlElement SetWriter::stockEl(XmlElement devices, int id, const Plugin& plugin, const Stock& stock,
+                              const std::string& where) {
     const std::string deviceClass = StockFX::liveTag(stock);
     const XmlElement prototype = presets.stock(deviceClass);
     if (!prototype) {
@@ -95,7 +96,7 @@ XmlElement W::stockEl(XmlElement devices, int id, const Plugin& plugin, const St
     return device;
 }
 
-XmlElement W::eq8El(XmlElement devices, int id, const Plugin& plugin, const std::string& where) {
+XmlElement SetWriter::eq8El(XmlElement devices, int id, const Plugin& plugin, const std::string& where) {
     const XmlElement prototype = presets.eq8();
     if (!prototype || !plugin.eq) return {};
     const XmlElement device = presetCopy(devices, prototype, id);

@@ -21,6 +21,14 @@ void TrackRouting::midiInput(XmlElement track, std::weak_ptr<Track> source, bool
     midiInputs_.push_back({track, std::move(source), beforeEffects});
 }
 
+std::optional<TrackRouting::DeviceInput> TrackRouting::takeDeviceInput(Serial track) {
+    const auto found = deviceInputs_.find(track);
+    if (found == deviceInputs_.end()) return std::nullopt;
+    DeviceInput input = std::move(found->second);
+    deviceInputs_.erase(found);
+    return input;
+}
+
 void TrackRouting::route(Project& song) {
     routeOutputs(song);
     routeMidiInputs(song);

@@ -1,8 +1,11 @@
-// The routes between tracks, which are written once every track is, since a track may play into one after it.
+// The routes between tracks: those decided before a track is written are taken as it is, and those into tracks,
+// which may come after the one that plays into them, are routed once every track is written.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +34,21 @@ public:
     // A MIDI input that cannot be written, since the track that takes it is written as an audio track.
     void midiInputLost() { ++midiInputsUnwritten_; }
 
+    // The track is written to play through its sends only.
+    void sendsOnly(Serial track) { sendsOnly_.insert(track); }
+    // Whether the track is to play through its sends only; asked once, when the track is written.
+    bool takeSendsOnly(Serial track) { return sendsOnly_.erase(track) > 0; }
+
+    // The output of a device on a track written before the one that takes it as its MIDI input.
+    struct DeviceInput {
+        int track;  // the id of the device's track
+        std::string trackName;
+        std::string device;
+    };
+    void deviceInput(Serial track, DeviceInput from) { deviceInputs_.insert_or_assign(track, std::move(from)); }
+    // The device output that the track takes its MIDI from, or none; asked once, when the track is written.
+    std::optional<DeviceInput> takeDeviceInput(Serial track);
+
     // Every output and MIDI input to a track that was written, and a warning for those that could not be.
     void route(Project& song);
 
@@ -44,6 +62,8 @@ private:
         std::weak_ptr<Track> source;
         bool beforeEffects;
     };
+    std::set<Serial> sendsOnly_;
+    std::map<Serial, DeviceInput> deviceInputs_;
     std::map<Serial, WrittenTrack> written_;  // by channel
     std::vector<std::pair<XmlElement, std::weak_ptr<Track>>> outputs_;
     std::vector<MidiInput> midiInputs_;

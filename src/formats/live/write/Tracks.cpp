@@ -52,7 +52,7 @@ std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel) {
 }
 
 // Every clip-slot list holds one copy of its first slot for each scene.
-void W::sizeClipSlots(XmlElement track, int nScenes) {
+void SetWriter::sizeClipSlots(XmlElement track, int nScenes) {
     std::vector<XmlElement> slotLists;
     walk(track, [&](XmlElement element) {
         if (element.name() == "ClipSlotList") slotLists.push_back(element);
@@ -68,7 +68,7 @@ void W::sizeClipSlots(XmlElement track, int nScenes) {
 }
 
 // Volume, pan, switches and one send for each return track. Without a channel the prototype's values stay.
-void W::writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, const SetPlan& plan) {
+void SetWriter::writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, const SetPlan& plan) {
     const XmlElement mixer = track.child("DeviceChain/Mixer");
     const XmlElement sends = mixer.child("Sends");
     if (!mixer || !sends) throw ConversionError("Live template track has no mixer");
@@ -110,8 +110,8 @@ void writeDelay(XmlElement track, double ms) {
     sv(delay, "IsValueSampleBased", false);
 }
 
-XmlElement W::newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID, int id,
-                       const SetPlan& plan, const Color& color) {
+XmlElement SetWriter::newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID,
+                               int id, const SetPlan& plan, const Color& color) {
     const bool group = kind == "GroupTrack";
     const XmlElement track = scratch.root().appendCopy(set.trackLayout(group ? "AudioTrack" : kind));
     track.setAttr("Id", std::to_string(id));
@@ -166,7 +166,7 @@ XmlElement W::newTrack(std::string_view kind, const std::string& name, const Cha
 
 // A drum machine: one MIDI track whose instrument is a Drum Rack of the group's pads, with the group's own
 // effects and mixer.
-void W::emitDrumMachine(const TrackPtr& track, int groupID, const SetPlan& plan) {
+void SetWriter::emitDrumMachine(const TrackPtr& track, int groupID, const SetPlan& plan) {
     auto channel = std::make_shared<Channel>();
     const Channel& from = *track->channel;
     channel->volume = from.volume;
@@ -210,14 +210,14 @@ void W::emitDrumMachine(const TrackPtr& track, int groupID, const SetPlan& plan)
     ++stats["drum_racks"];
 }
 
-void W::emit(const TrackPtr& track, int groupID, const SetPlan& plan) {
+void SetWriter::emit(const TrackPtr& track, int groupID, const SetPlan& plan) {
     const bool ownClips = !track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty();
     if (plan.racks.contains(track->serial())) return emitDrumMachine(track, groupID, plan);
     if (track->children.empty() && track->kind != TrackKind::group) {
         leafRouted(track, groupID, plan);
         return;
     }
-    const int id = ++tid;
+    const int id = ids.newTrack();
     writeDelay(newTrack("GroupTrack", track->name, track->channel, groupID, id, plan, track->color), track->delay);
     if (ownClips) {
         bool midi = track->kind == TrackKind::instrument || track->kind == TrackKind::midi || !track->midiClips.empty();

@@ -1,4 +1,5 @@
-// The state of one set write, and the steps that fill the template. One `W` lives for one write.
+// One set write: the plan and the objects that each step of it fills, and the steps that write the tracks, their
+// clips, devices and automation into the template. One `SetWriter` lives for one write.
 #pragma once
 
 #include <algorithm>
@@ -8,29 +9,18 @@
 #include <tuple>
 
 #include "devices/stock/Notes.h"
-#include "files/FileNames.h"
-#include "files/IdenticalFiles.h"
 #include "formats/live/write/LivePresets.h"
 #include "formats/live/write/Parameters.h"
+#include "formats/live/write/SampleFolder.h"
+#include "formats/live/write/SetIds.h"
 #include "formats/live/write/SetLosses.h"
 #include "formats/live/write/SetTemplate.h"
 #include "formats/live/write/SetValues.h"
+#include "formats/live/write/TrackEnvelopes.h"
 #include "formats/live/write/TrackRouting.h"
 #include "model/Project.h"
 
 namespace trell::AbletonWriter {
-
-// An audio file placed in the set's folder.
-struct Sample {
-    std::string abs;  // absolute path
-    std::string rel;  // "Samples/Imported/" and the name
-    int64_t size = 0;
-    int64_t mtime = 0;  // seconds since 1970
-    int64_t frames = 0;
-    int64_t rate = 44100;
-    double duration = 0;  // seconds
-    int crc = 0;          // Live's checksum of its start, which every reference to it holds
-};
 
 // The identity of a MIDI controller lane.
 struct LaneKey {
@@ -58,7 +48,9 @@ struct SetPlan {
     ReturnIndex returnIndex;
     // As many scenes as the template, the song or its highest launcher slot needs; at least one.
     int scenes = 1;
-    std::set<Serial> racks;  // the drum machines written as Drum Racks
+    std::set<Serial> racks;           // the drum machines written as Drum Racks
+    std::vector<GroovePtr> grooves;   // the set's groove pool: the song's grooves, then any that a clip plays to
+    std::map<Serial, int> grooveIds;  // by groove, its place in the pool
 };
 
 struct PluginParameter {
@@ -71,9 +63,9 @@ struct PluginParameter {
 // Fails when the song asks for more tracks, scenes or slots than a set is written with.
 SetPlan planSet(const Project& song, XmlElement liveSet, std::set<Serial> racks);
 
-class W {
+class SetWriter {
 public:
-    W(Project& song, Path out, Path templateFile);
+    SetWriter(Project& song, Path out, Path templateFile);
 
     Counts write(const SetPlan& plan);
 
@@ -84,9 +76,10 @@ public:
     void masterTempo(XmlElement main, XmlElement mixer);
     void masterMeter(XmlElement main, XmlElement mixer);
     void locators();
-    void groovePool();
+    void groovePool(const SetPlan& plan);
 
     // Identifiers
+    // Gives each target of the subtree a fresh id, and each reference to one of them within it the same.
     void freshIds(XmlElement subtree);
 
     // Tracks
@@ -104,18 +97,10 @@ public:
     // Clips
     XmlElement audioElPlain(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
                             int color);
-    // A clip's groove, and a launcher clip's quantisation.
-    void clipSettings(XmlElement clip, const GroovePtr& groove, std::optional<LaunchQuantisation> launch);
     void clipEnvelopes(XmlElement clipElement, const MidiClip& clip, const std::map<int, std::string>& targets,
                        const std::vector<AutomationPtr>& extra);
 
     // Samples and Simpler
-    // Places a file only once it has been read as audio of its kind; otherwise fails with "cannot read audio <name>".
-    Sample sample(const Path& source);
-    // Why the file cannot be placed as a sample, or none when it can.
-    static std::optional<std::string> unreadableAudio(const Path& source);
-    // The folder that samples are copied into, beside the set.
-    Path importFolder() const;
     XmlElement samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
                           std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan);
     void warpProperties(XmlElement part, int64_t frames, int64_t rate);
@@ -129,7 +114,6 @@ public:
     // Automation
     void lanes(XmlElement track, XmlElement mixer, const Channel& channel, const ReturnIndex& ridx,
                const DeviceMap& devices);
-    XmlElement env(XmlElement track, XmlElement target);
     int laneEvents(XmlElement events, AutoKind kind, const Automation& lane);
     int ownEvents(XmlElement events, XmlElement parameter, const Automation& lane);
     int floatEvents(XmlElement events, const Automation& lane, bool clip, const std::function<double(double)>& map);
@@ -179,7 +163,7 @@ public:
     XmlElement onOff(XmlElement parent, std::string_view name, bool on);
     XmlElement floatParam(XmlElement parent, std::string_view name, double value, double min, double max);
     void mpe(XmlElement parent);
-    ParameterMaker maker() { return {nextPointee}; }
+    ParameterMaker maker() { return ids.maker(); }
     XmlElement pluginHead(XmlElement devices, std::string_view name, int id, const Plugin& plugin, bool showPresetName);
     void pluginTail(XmlElement device, const std::vector<PluginParameter>& parameters);
     void presetCommon(XmlElement preset, const Plugin& plugin);
@@ -190,30 +174,21 @@ public:
     Project& p;
     Path out;
     SetTemplate set;
-    int64_t nextPointee = 0;
+    SetIds ids;
+    TrackEnvelopes envelopes;
     TempoMap tempo;
-    std::map<Path, Sample> samples;
-    UniqueNames sampleNames;
-    IdenticalFiles identicalFiles;
+    SampleFolder samples;
     Counts stats;
     SetLosses losses;
-    int tid = 0;
-    std::map<Serial, std::tuple<int, std::string, std::string>> midiFrom;
-    std::set<Serial> sendsOnly;
     TrackRouting routing;
-    std::map<Serial, int> grooveIds;  // by groove, in the set's pool
     LivePresets presets;
-    // The envelopes of the track whose lanes are being written, by the target they drive.
-    struct EnvelopeIndex {
-        XmlElement list;
-        std::map<std::string, XmlElement> byTarget;
-        size_t children = 0;
-    };
-    EnvelopeIndex envelopes;
     XmlDocument scratch{"Scratch"};  // where elements are built before they find their place
 };
 
 // Clips
+// A clip's groove, and a launcher clip's quantisation.
+void clipSettings(XmlElement clip, const GroovePtr& groove, std::optional<LaunchQuantisation> launch,
+                  const std::map<Serial, int>& grooveIds);
 void clipCommon(XmlElement clip, int id, double time, double curStart, double curEnd, double loopStart, double loopEnd,
                 bool loopOn, const std::string& name, int color, bool warped);
 std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, double length, const MidiClip& clip,
@@ -272,9 +247,6 @@ std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel);
 std::string volumeText(double gain);
 // The track's delay, in milliseconds, where the track element has one.
 void writeDelay(XmlElement track, double ms);
-
-// Samples
-int liveCRC(const Path& file);
 
 // Devices
 // A VST3 class identifier: 32 hexadecimal digits.
