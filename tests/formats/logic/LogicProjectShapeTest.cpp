@@ -12,6 +12,7 @@
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/logic/format/ProjectData.h"
+#include "formats/logic/format/RecordView.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/write/LogicWriter.h"
@@ -503,6 +504,40 @@ TEST(LogicProjectShape, WrittenPackagesAgreeWithARealProject) {
         const Facts::Package written(package);
         for (const auto& [what, check] : checks)
             EXPECT_THAT(check(written), testing::IsEmpty()) << what << " of " << name;
+    }
+}
+
+// A region plays a part of its file, from `sourceStart` for `sampleLength` frames: in Logic's own projects most regions
+// start inside their files, and most files are played by several regions, each at its own offset.
+TEST(LogicProjectShape, RegionsPlayPartsOfTheirFiles) {
+    const auto folder = realProjectsFolder();
+    if (!folder) GTEST_SKIP() << "no real Logic projects to compare with";
+    struct Facts {
+        int64_t regions = 0, inside = 0, sharing = 0, empty = 0;  // of the regions: at an offset; of a shared file
+        bool operator==(const Facts&) const = default;
+    };
+    const std::map<std::string, Facts> real{{"Project2.logicx", {6, 6, 5, 0}},
+                                            {"Projekt.logicx", {0, 0, 0, 0}},
+                                            {"flying-nothing.logicx", {11, 11, 9, 0}},
+                                            {"glitter-balloons.logicx", {129, 101, 108, 0}},
+                                            {"mushra-asset-creation-v2.logicx", {964, 936, 893, 0}}};
+    for (const Path& package : listFolder(*folder)) {
+        const auto known = real.find(package.filename().string());
+        if (known == real.end()) continue;
+        const Parsed project(package);
+        std::map<int64_t, int64_t> regionsOf;  // by file number
+        for (const LRecord& record : project.records)
+            if (record.tag == Tag::audioRegion) ++regionsOf[RecordView(record).sequenceNumber()];
+        Facts facts;
+        for (const LRecord& record : project.records) {
+            if (record.tag != Tag::audioRegion) continue;
+            const RecordView view(record);
+            ++facts.regions;
+            facts.inside += view.get(AudioRegion::sourceStart) > 0;
+            facts.sharing += regionsOf[view.sequenceNumber()] > 1;
+            facts.empty += view.get(AudioRegion::sampleLength) == 0;
+        }
+        EXPECT_EQ(facts, known->second) << package;
     }
 }
 

@@ -526,8 +526,9 @@ TEST(LogicClipAudio, StretchesTempoFollowingClipsUnlessTurnedOff) {
         const Path output = scratch / fmt::format("{}.logicx", run++);
         const Counts counts = LogicWriter::write(song, output, scratch.path());
         EXPECT_EQ(counts.at("stretched_clips"), each.stretched) << each.span;
-        const auto frames = LogicAudio::wavInfo(readFile(output / "Media/Audio Files/tone.wav")).frames;
-        EXPECT_NEAR(frames, each.frames, 1) << each.span;
+        // What the region plays: a stretched file whole, else its part of the source.
+        const AudioClip& back = *LogicReader::read(output).tracks.at(0)->audioClips.at(0);
+        EXPECT_NEAR((back.srcEnd.value_or(0) - back.srcStart) * 44100, double(each.frames), 1) << each.span;
         const auto said = std::ranges::count_if(
             song.warnings, [](const std::string& warning) { return containsText(warning, "time-stretch"); });
         EXPECT_EQ(said, each.warning.empty() ? 0 : 1) << each.span;

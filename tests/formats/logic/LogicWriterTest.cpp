@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "audio/AudioIO.h"
 #include "audio/Wav.h"
 #include "base/ByteWriter.h"
 #include "base/Collections.h"
@@ -782,6 +783,8 @@ TEST(LogicAudio, OverviewChunkFollowsTheData) {
     EXPECT_EQ(errorOf([] { LogicAudio::wavInfo(asBytes("hello")); }), "not a WAV file");
 }
 
+// Clips that play their file unchanged are regions of the file as it is, each at its own offset into it; a clip whose
+// sound is changed, by a fade here, gets a file of its own.
 TEST(LogicWriter, AudioClipsReadBackFromThePackage) {
     const Scratch scratch;
     const Path tone = toneFile(scratch, "tone.wav", 44100);
@@ -790,26 +793,36 @@ TEST(LogicWriter, AudioClipsReadBackFromThePackage) {
     for (double start : {0.0, 4.0}) {
         auto clip = std::make_shared<AudioClip>(start, 1, tone);
         clip->name = "Kick";
-        clip->srcStart = 0.25 + start / 16;  // each its own sound
+        clip->srcStart = 0.25 + start / 16;
         voice->audioClips.push_back(clip);
     }
     auto kick = std::make_shared<AudioClip>(8, 1, tone);
     kick->name = "kick";
     kick->srcStart = 0.1;
+    kick->fadeIn = 0.01;
     voice->audioClips.push_back(kick);
     song.tracks = {instrumentTrack("Keys", {{0, 1, 60}}), voice};
-    const Counts counts = LogicWriter::write(song, scratch / "Audio.logicx", scratch.path());
+    const Path package = scratch / "Audio.logicx";
+    const Counts counts = LogicWriter::write(song, package, scratch.path());
     EXPECT_EQ(counts.at("audio_regions"), 3);
     EXPECT_EQ(counts.at("sample_rate"), 44100);
-    EXPECT_TRUE(isRegularFile(scratch / "Audio.logicx/Media/Audio Files/Kick 2.wav"));
-    EXPECT_TRUE(isRegularFile(scratch / "Audio.logicx/Media/Audio Files/kick 3.wav"))
+    EXPECT_EQ(listFolder(package / "Media/Audio Files"),
+              (std::vector<Path>{package / "Media/Audio Files/Kick.wav", package / "Media/Audio Files/kick 3.wav"}))
         << "names differ in more than case";
-    const Project back = LogicReader::read(scratch / "Audio.logicx");
+    EXPECT_EQ(LogicAudio::wavInfo(readFile(package / "Media/Audio Files/Kick.wav")).frames,
+              AudioIO::probe(tone).value().frames)
+        << "the whole source, once";
+    const Project back = LogicReader::read(package);
     ASSERT_EQ(back.tracks.size(), 2u);
     const auto& clips = back.tracks[1]->audioClips;
     ASSERT_EQ(clips.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(fileName(clips[i]->file), "Kick.wav");
+        EXPECT_NEAR(clips[i]->srcStart, 0.25 + clips[i]->start / 16, 1e-4);
+        EXPECT_NEAR(clips[i]->srcEnd.value_or(0) - clips[i]->srcStart, 0.5, 1e-3);  // a beat at 120 BPM
+    }
     EXPECT_DOUBLE_EQ(clips[1]->start, 4);
-    EXPECT_NEAR(clips[1]->srcEnd.value_or(0) - clips[1]->srcStart, 0.5, 1e-3);  // a beat at 120 BPM
+    EXPECT_NEAR(clips[2]->srcStart, 0, 1e-9) << "a rendered file holds what its clip plays";
     EXPECT_EQ(fileName(clips[2]->file), "kick 3.wav");
     EXPECT_EQ(back.tracks[0]->midiClips.size(), 1u);
 }
@@ -831,6 +844,7 @@ TEST(LogicWriter, ClipsThatPlayOneSoundShareItsFile) {
     auto drums = std::make_shared<Track>("Drums", TrackKind::audio);
     drums->audioClips = {clip(0, tone, 0.25, "Loop", "#FF0000"), clip(4, tone, 0.5, "Other", "#00FF00"),
                          clip(8, copy, 0.25, "Loop", "#0000FF")};
+    drums->audioClips[1]->fadeOut = 0.01;  // a sound of its own
     auto perc = std::make_shared<Track>("Perc", TrackKind::audio);
     perc->audioClips = {clip(2, tone, 0.25, "Fill", "#FFFF00")};
     song.tracks = {drums, perc};
@@ -873,7 +887,7 @@ TEST(LogicWriter, ClipsThatPlayOneSoundShareItsFile) {
                         {4, "Other.wav", "Other", hex("#00FF00")},
                         {8, "Loop.wav", "Loop 2", hex("#0000FF")},
                         {2, "Loop.wav", "Fill", hex("#FFFF00")}}));
-    EXPECT_NEAR(fill.srcEnd.value_or(0) - fill.srcStart, 0.5, 1e-3) << "each region plays the whole file";
+    EXPECT_NEAR(fill.srcEnd.value_or(0) - fill.srcStart, 0.5, 1e-3) << "each region plays its clip's part";
 }
 
 // A mono track stays mono where its files are; a stereo file, or a stereo track, keeps it stereo.

@@ -77,7 +77,7 @@ bool patchAudioFileFormat(Bytes& record, const LogicRegionSpec& spec) {
     if (!found) return false;
     const int64_t w = *found;
     if (w + AudioFile::fileSize.offset >= 36) lxPut32(record, w + AudioFile::fileSize.offset, spec.fileSize);
-    lxPut32(record, w + AudioFile::frameCount.offset, spec.sampleLen);
+    lxPut32(record, w + AudioFile::frameCount.offset, spec.fileFrames.value_or(spec.sampleLen));
     lxPut32(record, w + AudioFile::sampleRate.offset, spec.sampleRate);
     lxPut16(record, w + AudioFile::channelCount.offset, spec.channels);
     lxPut16(record, w + AudioFile::bitsPerSample.offset, spec.bits);
@@ -178,9 +178,14 @@ RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
             files.wavAssign.emplace_back(names.back(), clip.wav);
         }
         const std::string& name = names[size_t(file)];
-        files.regions.push_back({clip.track, clip.tick, facts.frames, clip.stem, facts.rate, facts.bits, facts.channels,
-                                 name, fileSize(clip.wav).value_or(0), file, regionsOf[size_t(file)]++,
-                                 clip.transpose});
+        LogicRegionSpec& region = files.regions.emplace_back(
+            LogicRegionSpec{clip.track, clip.tick, facts.frames, clip.stem, facts.rate, facts.bits, facts.channels,
+                            name, fileSize(clip.wav).value_or(0), file, regionsOf[size_t(file)]++, clip.transpose});
+        if (clip.part) {
+            region.sourceStart = clip.part->start;
+            region.sampleLen = clip.part->frames;
+            region.fileFrames = facts.frames;
+        }
         if (std::ranges::find(files.rates, facts.rate) == files.rates.end()) files.rates.push_back(facts.rate);
     }
     return files;
@@ -258,6 +263,7 @@ void patchRegionRecords(Records& records, const std::vector<LogicRegionSpec>& sp
             if (record->tag == Tag::audioRegion) {
                 if (RecordView(record->raw).get(AudioRegion::subRef) >> AudioRegion::subRefShift != spec.region)
                     continue;
+                lxPut32(record->raw, AudioRegion::sourceStart.offset, spec.sourceStart);
                 lxPut32(record->raw, AudioRegion::sampleLength.offset, spec.sampleLen);
                 record->raw = patchAudioRegionName(record->raw, spec.regionName);
             } else if (record->tag == Tag::audioFile && spec.region == 0) {

@@ -2,6 +2,8 @@
 // an audio region record and a placement on its track's arrange row, cloned from the record templates.
 #pragma once
 
+#include <optional>
+
 #include "base/Path.h"
 #include "formats/logic/format/ProjectData.h"
 #include "formats/logic/write/Infra.h"
@@ -12,7 +14,7 @@ namespace trell::Logic {
 struct LogicRegionSpec {
     int64_t track;  // the arrange row
     int64_t tick;
-    int64_t sampleLen;  // frames: the whole file
+    int64_t sampleLen;  // frames the region plays
     std::string regionName;
     int64_t sampleRate, bits, channels;
     std::string internalName;  // the file's name in the package; empty keeps the template's
@@ -21,6 +23,9 @@ struct LogicRegionSpec {
     // its file. Files are numbered in the order of their first regions, each of which is its file's region 0.
     int64_t file, region;
     int64_t transpose = 0;  // semitones
+    // Where the region starts in its file, and the file's frames when the region plays only a part of it.
+    int64_t sourceStart = 0;
+    std::optional<int64_t> fileFrames;
 };
 
 namespace LogicAudio {
@@ -55,6 +60,11 @@ struct ClipFile {
     int64_t tick;
     std::string stem;
     int64_t transpose = 0;  // semitones
+    // The part of the file the clip plays, in frames; none plays the whole file.
+    struct Part {
+        int64_t start, frames;
+    };
+    std::optional<Part> part;
 };
 struct RegionFiles {
     std::vector<LogicRegionSpec> regions;

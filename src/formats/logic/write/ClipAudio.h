@@ -15,8 +15,8 @@ namespace trell::Logic::LogicAudio {
 
 struct ClipCut {
     Path source;
-    double start;  // seconds in the source
-    double end;
+    double start;                     // seconds in the source
+    std::optional<double> end;        // none is the end of the file
     std::optional<double> stretchTo;  // seconds
     // Seconds on the timeline: Logic's region fades are not written, so the file plays them.
     double fadeIn = 0, fadeOut = 0;

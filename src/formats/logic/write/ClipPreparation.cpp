@@ -267,6 +267,15 @@ Transposition transpositionOf(const AudioClip& clip) {
     return {toInteger<int64_t>(semitones), transpose - semitones};
 }
 
+// Whether the package takes the source's samples as they are, without resampling: a file at the project's rate.
+bool takenAsItIs(std::map<Path, std::optional<int64_t>>& rates, const Path& file, int64_t rate) {
+    auto [found, added] = rates.try_emplace(file);
+    if (added) {
+        if (const auto info = AudioIO::probe(file)) found->second = info->sampleRate;
+    }
+    return found->second == rate;
+}
+
 }  // namespace
 
 AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path& staging, int64_t rate, bool stretch) {
@@ -279,8 +288,9 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     for (const auto& [track, clip] : playing.clips) sources.push_back(clip->file);
     Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
     // A clip that plays what an earlier one played, as a loop laid again and again does, shares its file.
-    using Cut = std::tuple<Path, double, double, std::optional<double>, double, double, double>;
+    using Cut = std::tuple<Path, double, std::optional<double>, std::optional<double>, double, double, double>;
     std::map<Cut, std::pair<Path, Logic::LogicAudio::ClipRenderer::Rendered>> renderedCuts;
+    std::map<Path, std::optional<int64_t>> sourceRates;
     UniqueNames stems;
     SoundCounts counts{.muted = playing.muted};
     FitCounts fit;
@@ -295,13 +305,19 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         Path wav = folder / (stem + ".wav");
         const bool stretchIt = span.needsStretch && stretch && clip->followsTempo;
         const Transposition transposition = transpositionOf(*clip);
-        const Logic::LogicAudio::ClipCut cut{.source = clip->file,
-                                             .start = clip->srcStart,
-                                             .end = span.end,
-                                             .stretchTo = stretchIt ? std::optional(span.seconds) : std::nullopt,
-                                             .fadeIn = clip->fadeIn,
-                                             .fadeOut = clip->fadeOut,
-                                             .semitones = transposition.rest};
+        // A clip that plays its file as it stands, at its own speed and pitch, without fades, is a region of the
+        // whole file: the clips of one file share it, as in Logic's own projects.
+        const bool plain = !stretchIt && clip->fadeIn <= 0 && clip->fadeOut <= 0 && transposition.rest == 0 &&
+                           std::isfinite(clip->srcStart) && std::isfinite(span.end) &&
+                           takenAsItIs(sourceRates, clip->file, rate);
+        Logic::LogicAudio::ClipCut cut{.source = clip->file,
+                                       .start = clip->srcStart,
+                                       .end = span.end,
+                                       .stretchTo = stretchIt ? std::optional(span.seconds) : std::nullopt,
+                                       .fadeIn = clip->fadeIn,
+                                       .fadeOut = clip->fadeOut,
+                                       .semitones = transposition.rest};
+        if (plain) cut = {.source = clip->file, .start = 0, .end = std::nullopt};
         const Cut key{cut.source, cut.start, cut.end, cut.stretchTo, cut.fadeIn, cut.fadeOut, cut.semitones};
         Logic::LogicAudio::ClipRenderer::Rendered rendered{};
         try {
@@ -321,10 +337,17 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
             song.lost.push_back(fmt::format("audio clip '{}' left out: {}", clip->name, error.what()));
             continue;
         }
-        const auto [frames, stretched, channels, pitchedIt] = rendered;
+        const auto [fileFrames, stretched, channels, pitchedIt] = rendered;
+        std::optional<Logic::LogicAudio::ClipFile::Part> part;
+        if (plain) {
+            const int64_t first = clampToInteger<int64_t>(roundHalfEven(clip->srcStart * double(rate)), 0, fileFrames);
+            const int64_t last = clampToInteger<int64_t>(roundHalfEven(span.end * double(rate)), first + 1, fileFrames);
+            if (first < fileFrames) part = {first, last - first};
+        }
+        const int64_t frames = plain ? (part ? part->frames : 0) : fileFrames;
         if (frames == 0) {
             std::error_code ignored;
-            std::filesystem::remove(wav, ignored);
+            if (!plain) std::filesystem::remove(wav, ignored);
             song.lost.push_back(
                 fmt::format("audio clip '{}' left out: it starts at or past the end of its file", clip->name));
             continue;
@@ -336,7 +359,7 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         } else if (span.needsStretch) {
             ++counts.unstretched;
         }
-        prepared.clips.push_back({track, wav, tickOf(clip->start), stem, transposition.semitones});
+        prepared.clips.push_back({track, wav, tickOf(clip->start), stem, transposition.semitones, part});
         prepared.frames.push_back(frames);
         if (channels > 1) prepared.stereoTracks.insert(track);
         prepared.ends.push_back(tickOf(clip->start) + lengthOf(clip->length));

@@ -34,7 +34,7 @@ struct AudioClips {
     std::vector<Logic::LogicAudio::ClipFile> clips;
     std::vector<int64_t> ends;  // ticks
     std::vector<std::optional<int>> colours;
-    std::vector<int64_t> frames;  // of each clip's file
+    std::vector<int64_t> frames;  // that each clip plays of its file
     // The file and the region number within it of each clip, once its region is written.
     std::vector<std::pair<int64_t, int64_t>> regions;
     std::set<int64_t> stereoTracks;  // from 1 in the audio list: the tracks with a clip of more than one channel
@@ -44,8 +44,10 @@ struct AudioClips {
 // The first playing clip of each audio track decides: 44100 Hz when all of them are below 48000 Hz, else 48000 Hz.
 int64_t sampleRate(const Logic::TrackPlan& plan);
 
-// Each audio clip rendered to a 24-bit WAV file of what it plays, at the project's rate, read a piece at a time; one
-// that follows the tempo is stretched to its length on the timeline, unless `stretch` is off.
+// Each audio clip as a 24-bit WAV file at the project's rate, read a piece at a time. A clip that plays its source as
+// it stands, at the project's rate, is a part of the whole source, which its clips share; any other is rendered to a
+// file of what it plays, and one that follows the tempo is stretched to its length on the timeline, unless `stretch`
+// is off.
 AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path& staging, int64_t rate, bool stretch);
 
 // The written names of the audio tracks that stay mono in Logic: mono channels none of whose files is stereo. The
