@@ -527,7 +527,8 @@ TEST(LogicClipAudio, StretchesTempoFollowingClipsUnlessTurnedOff) {
         const Counts counts = LogicWriter::write(song, output, scratch.path());
         EXPECT_EQ(counts.at("stretched_clips"), each.stretched) << each.span;
         // What the region plays: a stretched file whole, else its part of the source.
-        const AudioClip& back = *LogicReader::read(output).tracks.at(0)->audioClips.at(0);
+        const Project read = LogicReader::read(output);
+        const AudioClip& back = *read.tracks.at(0)->audioClips.at(0);
         EXPECT_NEAR((back.srcEnd.value_or(0) - back.srcStart) * 44100, double(each.frames), 1) << each.span;
         const auto said = std::ranges::count_if(
             song.warnings, [](const std::string& warning) { return containsText(warning, "time-stretch"); });
