@@ -45,4 +45,10 @@ private:
     std::optional<std::string> previous_;
 };
 
+// A home folder without Live, so that Live sets are written on the stand-in for Live's own files.
+struct StandInHome {
+    Scratch folder;
+    ScopedVariable home{"HOME", folder.path().string()};
+};
+
 }  // namespace trell

@@ -18,11 +18,6 @@ namespace {
 
 using namespace LiveSetXml;
 
-struct StandInHome {
-    Scratch folder;
-    ScopedVariable home{"HOME", folder.path().string()};
-};
-
 XmlDocument writtenSet(const Path& set) {
     return XmlDocument::parse(Gzip::decompress(readFile(set), int64_t{1} << 30));
 }

@@ -18,12 +18,6 @@ namespace {
 
 using namespace LiveSetXml;
 
-// A home without Live, so that the stand-in is the template.
-struct StandInHome {
-    Scratch folder;
-    ScopedVariable home{"HOME", folder.path().string()};
-};
-
 // Keys plays one note that varies as it plays, into Bus; Voice, heard through its sends only, a transposed and faded
 // clip beside three takes.
 SetXml variedSet(const Path& wav) {

@@ -27,12 +27,6 @@ Path songsFolder() {
     return named ? Path(*named) : Path(TRELL_REAL_SONGS);
 }
 
-// A home without Live, so that the stand-in is the template.
-struct StandInHome {
-    Scratch folder;
-    ScopedVariable home{"HOME", folder.path().string()};
-};
-
 XmlDocument loadSet(const Path& set) {
     const Bytes data = readFile(set);
     if (Gzip::isGzip(data)) return XmlDocument::parse(Gzip::decompress(data, int64_t{1} << 31));

@@ -26,10 +26,8 @@ namespace {
 
 using namespace AbletonWriter;
 
-// A home without Live, so that the stand-in is the template.
-struct StandInHome {
-    Scratch folder;
-    ScopedVariable home{"HOME", folder.path().string()};
+// A home without Live, where Live Suite's devices may be used.
+struct StandInSuiteHome : StandInHome {
     ScopedVariable suite{"TRELL_LIVE_SUITE", "1"};
 };
 
@@ -179,7 +177,7 @@ TEST(LiveSetWriting, CutsTrackLanesIntoClipSlices) {
 }
 
 TEST(LiveSetWriting, WritesASongThatReadsBack) {
-    const StandInHome home;
+    const StandInSuiteHome home;
     const Scratch folder;
     Project song;
     song.tempo = {{0, 120}, {16, 90}, {32, 90}, {64, 140}};
@@ -247,7 +245,7 @@ TEST(LiveSetWriting, WritesASongThatReadsBack) {
 // Sets written at once into one folder each place their samples under a name of their own; a sample is named as
 // what it holds; and a Samples link is written through only where it leads somewhere that may be written.
 TEST(LiveSetWriting, PlacesSamplesUnderFreeNamesAsWhatTheyHold) {
-    const StandInHome home;
+    const StandInSuiteHome home;
     const Scratch folder;
     const Path take = writeSineWav(folder / "media/Take.wav", 0.05);
     std::filesystem::copy_file(take, folder / "media/Take.aif");  // a WAV file that only its name calls AIFF
@@ -290,7 +288,7 @@ TEST(LiveSetWriting, PlacesSamplesUnderFreeNamesAsWhatTheyHold) {
 
 // A scene launched sets the tempo and time signature it has; a tempo beyond Live's is held at its end, and said.
 TEST(LiveSetWriting, KeepsScenesTempiAndSaysWhatTempoItHolds) {
-    const StandInHome home;
+    const StandInSuiteHome home;
     const Scratch folder;
     Project song;
     song.tempo = {{0, 1200}, {8, 5}};
@@ -311,7 +309,7 @@ TEST(LiveSetWriting, KeepsScenesTempiAndSaysWhatTempoItHolds) {
 }
 
 TEST(LiveSetWriting, WritesEveryKindOfDeviceFromTheStandIn) {
-    const StandInHome home;
+    const StandInSuiteHome home;
     const Scratch folder;
     Project song;
     for (const auto& [deviceClass, kind] : StockFX::liveKind) {
@@ -385,7 +383,7 @@ TEST(LiveSetWriting, WritesEveryKindOfDeviceFromTheStandIn) {
 
 // A set does not say what rate it plays at, so Redux is written and read against one rate, whatever the song's.
 TEST(LiveSetWriting, KeepsABitcrushersSettingsWhateverTheSongsRate) {
-    const StandInHome home;
+    const StandInSuiteHome home;
     const Scratch folder;
     Project song;
     song.sampleRate = 44100;
@@ -421,7 +419,7 @@ TEST(LiveSetWriting, StandInHoldsEveryValueWithinItsRange) {
 
 // The stand-in holds every preset and path that the rich song needs: nothing is lost for want of one.
 TEST(LiveSetWriting, WritesTheRichSongAndReadsItBack) {
-    const StandInHome home;
+    const StandInSuiteHome home;
     const Scratch folder;
     Project song = richSong(folder / "media");
     Counts counts = write(song, folder / "Rich.als");
@@ -445,7 +443,7 @@ TEST(LiveSetWriting, WritesTheRichSongAndReadsItBack) {
 }
 
 TEST(LiveSetWriting, KeepsHowClipsNotesAndDevicesSoundThroughASet) {
-    const StandInHome home;
+    const StandInSuiteHome home;
     const Scratch folder;
     Project song;
     const Path wav = writeSineWav(folder / "media/Voice.wav", 8.0);
@@ -499,7 +497,7 @@ TEST(LiveSetWriting, KeepsHowClipsNotesAndDevicesSoundThroughASet) {
 }
 
 TEST(LiveSetWriting, RoutesTracksWhereLiveTakesTheirAudioIn) {
-    const StandInHome home;
+    const StandInSuiteHome home;
     const Scratch folder;
     Project song;
     const TrackPtr bus = addTrack(song, "Bus", TrackKind::returnTrack);
@@ -529,7 +527,7 @@ TEST(LiveSetWriting, RoutesTracksWhereLiveTakesTheirAudioIn) {
 }
 
 TEST(LiveSetWriting, LeavesOutMutedClipsThatCoverClipsThatPlay) {
-    const StandInHome home;
+    const StandInSuiteHome home;
     const Scratch folder;
     Project song;
     const TrackPtr keys = addTrack(song, "Keys");
@@ -545,7 +543,7 @@ TEST(LiveSetWriting, LeavesOutMutedClipsThatCoverClipsThatPlay) {
 }
 
 TEST(LiveSetWriting, CountsTheNotesItShortensInTheirNumber) {
-    const StandInHome home;
+    const StandInSuiteHome home;
     const Scratch folder;
     const struct {
         int overlaps;
@@ -580,7 +578,7 @@ TEST(LiveSetWriting, CountsTheNotesItShortensInTheirNumber) {
 // Each track holds a slot for every scene and a send for every return; a small song that asks for millions of them
 // is refused before the work.
 TEST(LiveSetWriting, RefusesMoreSlotsAndSendsThanTheLimit) {
-    const StandInHome home;
+    const StandInSuiteHome home;
     const Scratch folder;
     Project scenes;
     for (int i = 0; i < 11; ++i) addTrack(scenes, "Track " + std::to_string(i));
@@ -604,7 +602,7 @@ TEST(LiveSetWriting, RefusesMoreTracksThanASetIsWrittenWith) {
 }
 
 TEST(LiveSetWriting, SplitsDrumMachinesIntoPadTracksWhenAsked) {
-    const StandInHome home;
+    const StandInSuiteHome home;
     const Scratch folder;
     Project song;
     const TrackPtr kit = addTrack(song, "Kit", TrackKind::group);
@@ -627,7 +625,7 @@ TEST(LiveSetWriting, SplitsDrumMachinesIntoPadTracksWhenAsked) {
 }
 
 TEST(LiveSetWriting, PlaysAMIDIEffectOnATrackOfItsOwn) {
-    const StandInHome home;
+    const StandInSuiteHome home;
     InstalledPlugins installed;
     installed.addVST3("Arp", {{classID('A'), "Arp", "Acme", "Fx"}});
     const Scratch folder;
@@ -659,7 +657,7 @@ TEST(LiveSetWriting, PlaysAMIDIEffectOnATrackOfItsOwn) {
 }
 
 TEST(LiveSetWriting, TakesOnlyTheLayoutOfATemplatesTracks) {
-    const StandInHome home;
+    const StandInSuiteHome home;
     const Scratch folder;
     LoadedFile stand = written(standInTemplate());
     const XmlElement events =
@@ -682,7 +680,7 @@ TEST(LiveSetWriting, TakesOnlyTheLayoutOfATemplatesTracks) {
 }
 
 TEST(LiveSetWriting, BuildsPlugInDevicesElementByElement) {
-    const StandInHome home;
+    const StandInSuiteHome home;
     InstalledPlugins installed;
     const std::string cid = "ABCDEF0123456789ABCDEF0123456789";
     installed.addVST3("Verb", {{cid, "Verb", "Acme", "Fx"}});
@@ -766,7 +764,7 @@ TEST(LiveSetWriting, SaysWhyADeviceIsNotWritten) {
 }
 
 TEST(LiveSetWriting, TunesEachSampleZoneByItsRootKeyAndCentsWithinHalfASemitone) {
-    const StandInHome home;
+    const StandInSuiteHome home;
     Project song;
     const TrackPtr track = addTrack(song, "Keys");
     auto multi = std::make_shared<Plugin>("Multi");
@@ -795,7 +793,7 @@ TEST(LiveSetWriting, TunesEachSampleZoneByItsRootKeyAndCentsWithinHalfASemitone)
 
 // One name on a Mac's disk: two clips would play one sound.
 TEST(LiveSetWriting, SamplesGetNamesThatDifferWhereCaseAndCompositionDoNotCount) {
-    StandInHome home;
+    StandInSuiteHome home;
     const Scratch folder;
     Project song;
     const TrackPtr track = addTrack(song, "Tones", TrackKind::audio);
