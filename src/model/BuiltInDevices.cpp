@@ -16,7 +16,7 @@ constexpr LogicRow logicTable[] = {
     {Logic::bassAmpDesigner, "Bass Amp Designer", {"Bass Amp"}},
     {Logic::beatBreaker, "Beat Breaker", {"Beat Break"}},
     {Logic::bitcrusher, "Bitcrusher", {"Bitcrusher"}},
-    {Logic::channelEQ, "Channel EQ"},
+    {Logic::channelEQ, "Channel EQ", {"Channel EQ"}},
     {Logic::chordTrigger, "Chord Trigger", {"ChordTrig"}},
     {Logic::chorus, "Chorus", {"Chorus"}},
     {Logic::chromaGlow, "ChromaGlow", {"ChromaGlow"}},

@@ -205,7 +205,7 @@ bool SlotReader::channelEQ(Plugin& plugin, const NativeState& state) {
     auto eq = StockEQ::eqFromChannelEQ(*values);
     if (!eq) return false;
     plugin.eq = std::move(eq);
-    adoptState(plugin, state, std::string(StockEQ::channelEQName), StockEQ::channelEQPluginID);
+    adoptState(plugin, state, std::string(StockEQ::channelEQName()), StockEQ::channelEQPluginID());
     list.notes.channelEQ[plugin.serial()] = *values;
     return true;
 }
@@ -409,7 +409,7 @@ void ChannelFactory::addSlots(const ChannelPtr& channel, std::optional<size_t> s
 }
 
 std::string builtInSettingsNotCarried() {
-    std::vector<std::string> translated{std::string(StockEQ::channelEQName)};
+    std::vector<std::string> translated{std::string(StockEQ::channelEQName())};
     for (const auto& [id, device] : StockFX::eqDeviceNames()) translated.emplace_back(device.name);
     append(translated, StockFX::logicDeviceNames());
     translated.emplace_back(externalInstrumentName);
