@@ -2,6 +2,7 @@
 
 #include "base/Collections.h"
 #include "base/Text.h"
+#include "model/BuiltInDevices.h"
 #include "platform/Unicode.h"
 
 namespace trell::StockFX {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/Bytes.h"
-#include "model/BuiltInDevices.h"
 
 namespace trell::StockFX {
 
