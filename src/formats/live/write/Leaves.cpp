@@ -70,6 +70,7 @@ struct LeafTrack {
 
     void route();
     void readControllerTargets();
+    void envelopesWritten(ClipEnvelopesWritten written);
     void arrangementMidi(const std::vector<AutomationPtr>& controllerLanes);
     void arrangementAudio(const std::vector<AutomationPtr>& controllerLanes);
     void reportClips();
@@ -102,6 +103,13 @@ void LeafTrack::route() {
             w.routing.midiInputLost();
         }
     }
+}
+
+// Counted as the set counts them: from the first envelope written.
+void LeafTrack::envelopesWritten(ClipEnvelopesWritten written) {
+    if (written.lanes == 0) return;
+    w.stats["clip_automation_lanes"] += written.lanes;
+    w.stats["clip_automation_points"] += written.points;
 }
 
 void LeafTrack::readControllerTargets() {
@@ -151,7 +159,7 @@ void LeafTrack::arrangementMidi(const std::vector<AutomationPtr>& controllerLane
         }
         const auto [written, notes] = midiClipEl(events, static_cast<int>(k), clip.start, kept[k].length, clip, false,
                                                  clipColour(clip.color, track.color));
-        w.clipEnvelopes(written, clip, targets, extra);
+        envelopesWritten(clipEnvelopes(written, clip, targets, extra, w.losses));
         clipSettings(written, clip.groove, std::nullopt, plan.grooveIds);
         w.stats["notes"] += notes;
         ++w.stats["midi_clips"];
@@ -244,7 +252,7 @@ void LeafTrack::launcherClips() {
             const MidiClip& launcher = *clip.midi();
             const auto [written, notes] = midiClipEl(holder, clipID, 0, launcher.length, launcher, launcher.loop,
                                                      clipColour(launcher.color, track.color));
-            w.clipEnvelopes(written, launcher, targets, {});
+            envelopesWritten(clipEnvelopes(written, launcher, targets, {}, w.losses));
             clipSettings(written, launcher.groove, launcher.launchQuantisation, plan.grooveIds);
             w.stats["notes"] += notes;
         } else {

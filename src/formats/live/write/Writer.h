@@ -9,11 +9,14 @@
 #include <tuple>
 
 #include "devices/stock/Notes.h"
+#include "formats/live/write/ClipEnvelopes.h"
+#include "formats/live/write/Clips.h"
 #include "formats/live/write/LivePresets.h"
 #include "formats/live/write/Parameters.h"
 #include "formats/live/write/SampleFolder.h"
 #include "formats/live/write/SetIds.h"
 #include "formats/live/write/SetLosses.h"
+#include "formats/live/write/SetPlan.h"
 #include "formats/live/write/SetTemplate.h"
 #include "formats/live/write/SetValues.h"
 #include "formats/live/write/TrackEnvelopes.h"
@@ -22,36 +25,8 @@
 
 namespace trell::AbletonWriter {
 
-// The identity of a MIDI controller lane.
-struct LaneKey {
-    AutoKind kind;
-    int ch;
-    std::optional<int> cc;
-    auto operator<=>(const LaneKey&) const = default;
-};
-LaneKey laneKey(const Automation& lane);
-
-// A clip on the arrangement, with the length it is written with.
-struct ClipSpan {
-    double start;
-    double length;
-};
-
 // Devices written for plug-ins, by plug-in.
 using DeviceMap = std::map<Serial, XmlElement>;
-// Return tracks by track, and their position.
-using ReturnIndex = std::map<Serial, int>;
-
-// What the set is made of before a track is written.
-struct SetPlan {
-    std::vector<TrackPtr> returns;  // in the song's order
-    ReturnIndex returnIndex;
-    // As many scenes as the template, the song or its highest launcher slot needs; at least one.
-    int scenes = 1;
-    std::set<Serial> racks;           // the drum machines written as Drum Racks
-    std::vector<GroovePtr> grooves;   // the set's groove pool: the song's grooves, then any that a clip plays to
-    std::map<Serial, int> grooveIds;  // by groove, its place in the pool
-};
 
 struct PluginParameter {
     int64_t number;
@@ -59,24 +34,11 @@ struct PluginParameter {
     double value;
 };
 
-// The returns, scenes and Drum Racks of the song, once the drum machines that are not written as Drum Racks are split.
-// Fails when the song asks for more tracks, scenes or slots than a set is written with.
-SetPlan planSet(const Project& song, XmlElement liveSet, std::set<Serial> racks);
-
 class SetWriter {
 public:
     SetWriter(Project& song, Path out, Path templateFile);
 
-    Counts write(const SetPlan& plan);
-
-    // Set level
-    void scenes(XmlElement scenesElement, int count);
-    void sendSwitches(const std::vector<TrackPtr>& returns);
-    void master();
-    void masterTempo(XmlElement main, XmlElement mixer);
-    void masterMeter(XmlElement main, XmlElement mixer);
-    void locators();
-    void groovePool(const SetPlan& plan);
+    Counts write(bool drumTracks);
 
     // Identifiers
     // Gives each target of the subtree a fresh id, and each reference to one of them within it the same.
@@ -97,8 +59,6 @@ public:
     // Clips
     XmlElement audioElPlain(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
                             int color);
-    void clipEnvelopes(XmlElement clipElement, const MidiClip& clip, const std::map<int, std::string>& targets,
-                       const std::vector<AutomationPtr>& extra);
 
     // Samples and Simpler
     XmlElement samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
@@ -114,9 +74,6 @@ public:
     // Automation
     void lanes(XmlElement track, XmlElement mixer, const Channel& channel, const ReturnIndex& ridx,
                const DeviceMap& devices);
-    int laneEvents(XmlElement events, AutoKind kind, const Automation& lane);
-    int ownEvents(XmlElement events, XmlElement parameter, const Automation& lane);
-    int floatEvents(XmlElement events, const Automation& lane, bool clip, const std::function<double(double)>& map);
 
     // Devices
     // What a track's devices become: MIDI effects, then its one instrument, then audio effects; the rest is lost
@@ -184,63 +141,6 @@ public:
     LivePresets presets;
     XmlDocument scratch{"Scratch"};  // where elements are built before they find their place
 };
-
-// Clips
-// A clip's groove, and a launcher clip's quantisation.
-void clipSettings(XmlElement clip, const GroovePtr& groove, std::optional<LaunchQuantisation> launch,
-                  const std::map<Serial, int>& grooveIds);
-void clipCommon(XmlElement clip, int id, double time, double curStart, double curEnd, double loopStart, double loopEnd,
-                bool loopOn, const std::string& name, int color, bool warped);
-std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, double length, const MidiClip& clip,
-                                      bool loopOn, int color);
-struct KeyedNote {
-    Note note;
-    double duration;
-};
-std::pair<std::vector<KeyedNote>, int> keyNotes(std::vector<Note> notes);
-int overlapCut(const std::vector<Note>& notes);
-// How many of the notes are left out, since a note of their key starts with them.
-int stackedNotes(const std::vector<Note>& notes);
-XmlElement audioClipEl(XmlElement parent, int id, double time, double length, const std::string& name, int color,
-                       bool warped, double loopStart, double loopEnd, bool loopOn,
-                       const std::vector<WarpMarker>& markers, const Sample& sample, double gain);
-std::vector<WarpMarker> cleanMarkers(std::vector<WarpMarker> markers);
-// The reference to a placed file, as clips and sample parts hold it.
-XmlElement sampleRef(XmlElement parent, const Sample& sample, int64_t duration);
-
-// Items laid out one after another, each with its written length.
-template <class Item>
-struct Kept {
-    Item item;
-    double length;
-};
-template <class Item, class Start, class Length, class Rank>
-std::vector<Kept<Item>> trimmed(const std::vector<Item>& items, Start start, Length length, Rank rank) {
-    std::vector<size_t> order(items.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::ranges::stable_sort(order, [&](size_t a, size_t b) {
-        if (start(items[a]) != start(items[b])) return start(items[a]) < start(items[b]);
-        if (rank(items[a]) != rank(items[b])) return rank(items[a]) < rank(items[b]);
-        return length(items[a]) > length(items[b]);
-    });
-    std::vector<Kept<Item>> kept;
-    for (size_t k = 0; k < order.size(); ++k) {
-        const Item& item = items[order[k]];
-        double written = length(item);
-        if (k + 1 < order.size()) {
-            const double next = start(items[order[k + 1]]);
-            if (next < start(item) + length(item) - 1e-6) written = next - start(item);
-        }
-        if (written > 1e-6) kept.push_back({item, written});
-    }
-    return kept;
-}
-
-// Clip envelopes
-std::optional<int> controllerSlot(const Automation& lane);
-std::vector<std::vector<AutomationPtr>> trackMidiSlices(const std::vector<AutomationPtr>& lanes,
-                                                        const std::vector<ClipSpan>& spans);
-bool laneOutside(const Automation& lane, const std::vector<ClipSpan>& spans);
 
 // Tracks
 std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel);
