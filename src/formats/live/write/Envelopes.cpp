@@ -5,6 +5,7 @@
 #include "devices/stock/automation/LiveLanes.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/write/LaneEvents.h"
+#include "formats/live/write/PluginDevices.h"
 #include "formats/live/write/Writer.h"
 #include "model/LiveTaper.h"
 

@@ -22,10 +22,10 @@ SetWriter::SetWriter(Project& song, Path output, Path templateFile)
     : p(song),
       out(std::move(output)),
       set(std::move(templateFile)),
+      deviceWriter(set.file(), std::string(set.root().attr("MinorVersion").value_or(""))),
       ids(set.firstFreeId()),
       tempo(song.tempo),
-      samples(out),
-      presets(set.file()) {
+      samples(out) {
     for (const char* key : {"tracks", "midi_clips", "notes", "audio_clips", "slot_clips", "audio_files", "locators",
                             "tempo_points", "meter_points", "automation_lanes", "automation_points"})
         stats[key] = 0;
@@ -37,7 +37,7 @@ void SetWriter::freshIds(XmlElement subtree) { ids.renew(subtree); }
 
 Counts SetWriter::write(bool drumTracks) {
     std::set<Serial> racks;
-    const Restore split = decideDrumRacks(p, presets, drumTracks, racks);
+    const Restore split = decideDrumRacks(p, deviceWriter.presets(), drumTracks, racks);
     const SetPlan plan = planSet(p, set.liveSet(), std::move(racks));
     writeSetFrame(set.liveSet(), p, plan, losses);
 
@@ -59,12 +59,14 @@ Counts SetWriter::write(bool drumTracks) {
     stats["meter_points"] = main.meterPoints;
     DeviceMap deviceMap;
     if (const XmlElement list = main.element.child("DeviceChain/DeviceChain/Devices"))
-        deviceMap = devices(list, *p.master, false, "Main");
+        deviceMap = deviceWriter.devices(list, *p.master, false, "Main", shared);
     if (!p.master->automation.empty())
         lanes(main.element, main.element.child("DeviceChain/Mixer"), *p.master, {}, deviceMap);
     stats["locators"] = writeLocators(set.liveSet(), p);
 
-    losses.say(p, set.standIn(), presets.standInTaken());
+    losses.say(p, set.standIn(), deviceWriter.presets().standInTaken());
+    for (const auto& [attribute, value] : deviceWriter.setVersion()) set.root().setAttr(attribute, value);
+    for (const auto& [key, count] : deviceWriter.counts()) stats[key] += count;
     sv(set.liveSet(), "NextPointeeId", ids.nextTarget());
     set.save(out);
     stats["audio_files"] = samples.files();

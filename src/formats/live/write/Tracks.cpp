@@ -156,7 +156,7 @@ XmlElement SetWriter::newTrack(std::string_view kind, const std::string& name, c
     if (channel) {
         DeviceMap deviceMap;
         if (const XmlElement list = placed.child("DeviceChain/DeviceChain/Devices"))
-            deviceMap = devices(list, *channel, kind == "MidiTrack", name);
+            deviceMap = deviceWriter.devices(list, *channel, kind == "MidiTrack", name, shared);
         if (!channel->automation.empty())
             lanes(placed, placed.child("DeviceChain/Mixer"), *channel, plan.returnIndex, deviceMap);
     }
@@ -204,7 +204,7 @@ void SetWriter::emitDrumMachine(const TrackPtr& track, int groupID, const SetPla
             break;
         }
     }
-    drumRackEl(list, before, *track);
+    deviceWriter.drumRack(list, before, *track, shared);
     int position = 0;
     for (const XmlElement& device : list.kids()) device.setAttr("Id", std::to_string(position++));
     ++stats["drum_racks"];
