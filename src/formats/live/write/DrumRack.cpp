@@ -3,7 +3,7 @@
 #include "base/ConversionError.h"
 #include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/LiveResources.h"
-#include "formats/live/write/Writer.h"
+#include "formats/live/write/TrackWriter.h"
 
 namespace trell::AbletonWriter {
 

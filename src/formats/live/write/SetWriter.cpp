@@ -1,76 +1,64 @@
-#include <fmt/format.h>
+#include "formats/live/write/SetWriter.h"
 
-#include <cmath>
-
-#include "base/Collections.h"
-#include "base/ConversionError.h"
-#include "base/Limits.h"
-#include "base/Text.h"
 #include "files/Safety.h"
-#include "formats/live/format/Values.h"
 #include "formats/live/write/AbletonWriter.h"
+#include "formats/live/write/ChannelLanes.h"
+#include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/DrumMachines.h"
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/SetLevel.h"
-#include "formats/live/write/Writer.h"
+#include "formats/live/write/SetPlan.h"
+#include "formats/live/write/TrackWriter.h"
 #include "model/Colours.h"
 #include "model/Flatten.h"
 #include "model/LiveTaper.h"
 
 namespace trell::AbletonWriter {
-SetWriter::SetWriter(Project& song, Path output, Path templateFile)
-    : p(song),
-      out(std::move(output)),
-      set(std::move(templateFile)),
-      deviceWriter(set.file(), std::string(set.root().attr("MinorVersion").value_or(""))),
-      ids(set.firstFreeId()),
-      tempo(song.tempo),
-      samples(out) {
+namespace {
+
+// What a write counts, the stages' counts added to those every write gives.
+Counts setCounts(std::initializer_list<const Counts*> stages) {
+    Counts counts;
     for (const char* key : {"tracks", "midi_clips", "notes", "audio_clips", "slot_clips", "audio_files", "locators",
                             "tempo_points", "meter_points", "automation_lanes", "automation_points"})
-        stats[key] = 0;
+        counts[key] = 0;
+    for (const Counts* stage : stages) {
+        for (const auto& [key, count] : *stage) counts[key] += count;
+    }
+    return counts;
 }
 
-std::string volumeText(double gain) { return fmt::format("{:+.1f}", 20 * std::log10(gain)); }
+}  // namespace
 
-void SetWriter::freshIds(XmlElement subtree) { ids.renew(subtree); }
+SetWriter::SetWriter(Project& song, Path output, Path templateFile)
+    : song_(song), out_(std::move(output)), set_(std::move(templateFile)), ids_(set_.firstFreeId()), samples_(out_) {}
 
 Counts SetWriter::write(bool drumTracks) {
+    DeviceWriter devices(set_.file(), std::string(set_.root().attr("MinorVersion").value_or("")));
     std::set<Serial> racks;
-    const Restore split = decideDrumRacks(p, deviceWriter.presets(), drumTracks, racks);
-    const SetPlan plan = planSet(p, set.liveSet(), std::move(racks));
-    writeSetFrame(set.liveSet(), p, plan, losses);
+    const Restore split = decideDrumRacks(song_, devices.presets(), drumTracks, racks);
+    const SetPlan plan = planSet(song_, set_.liveSet(), std::move(racks));
+    SetShared shared{song_, ids_, samples_, losses_};
 
-    for (const TrackPtr& track : p.tracks) {
-        if (track->kind != TrackKind::returnTrack) emit(track, -1, plan);
-    }
-    for (const TrackPtr& track : plan.returns) {
-        writeDelay(newTrack("ReturnTrack", track->name, track->channel, -1, ids.newTrack(), plan, track->color),
-                   track->delay);
-        losses.trackMidiLanes += static_cast<int>(midiLanes(track->channel).size());
-        if (!track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty())
-            p.warnings.push_back(
-                fmt::format("return track '{}': clips dropped (Live return tracks hold no clips)", track->name));
-    }
-    routing.route(p);
+    writeSetFrame(set_.liveSet(), song_, plan, losses_);
+    ChannelLanes lanes;
+    TrackWriter tracks{TempoMap(song_.tempo)};
+    tracks.write({plan, set_, devices, lanes, shared});
+    const MainTrack main = writeMainTrack(set_.liveSet(), song_, losses_);
+    writeChannel(main.element, *song_.master, false, "Main", {}, devices, lanes, shared);
+    const int locators = writeLocators(set_.liveSet(), song_);
 
-    const MainTrack main = writeMainTrack(set.liveSet(), p, losses);
-    stats["tempo_points"] = main.tempoPoints;
-    stats["meter_points"] = main.meterPoints;
-    DeviceMap deviceMap;
-    if (const XmlElement list = main.element.child("DeviceChain/DeviceChain/Devices"))
-        deviceMap = deviceWriter.devices(list, *p.master, false, "Main", shared);
-    if (!p.master->automation.empty())
-        lanes(main.element, main.element.child("DeviceChain/Mixer"), *p.master, {}, deviceMap);
-    stats["locators"] = writeLocators(set.liveSet(), p);
+    losses_.say(song_, set_.standIn(), devices.presets().standInTaken());
+    for (const auto& [attribute, value] : devices.setVersion()) set_.root().setAttr(attribute, value);
+    sv(set_.liveSet(), "NextPointeeId", ids_.nextTarget());
+    set_.save(out_);
 
-    losses.say(p, set.standIn(), deviceWriter.presets().standInTaken());
-    for (const auto& [attribute, value] : deviceWriter.setVersion()) set.root().setAttr(attribute, value);
-    for (const auto& [key, count] : deviceWriter.counts()) stats[key] += count;
-    sv(set.liveSet(), "NextPointeeId", ids.nextTarget());
-    set.save(out);
-    stats["audio_files"] = samples.files();
-    return stats;
+    Counts counts = setCounts({&tracks.counts(), &devices.counts(), &lanes.counts()});
+    counts["tempo_points"] = main.tempoPoints;
+    counts["meter_points"] = main.meterPoints;
+    counts["locators"] = locators;
+    counts["audio_files"] = samples_.files();
+    return counts;
 }
 
 Counts writeScoped(Project& song, const Path& output, const std::optional<Path>& templateFile, bool drumTracks) {

@@ -1,13 +1,11 @@
+#include "formats/live/write/ChannelLanes.h"
+
 #include <fmt/format.h>
 
-#include "base/ConversionError.h"
-#include "base/Numbers.h"
 #include "devices/stock/automation/LiveLanes.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/write/LaneEvents.h"
 #include "formats/live/write/PluginDevices.h"
-#include "formats/live/write/Writer.h"
-#include "model/LiveTaper.h"
 
 namespace trell::AbletonWriter {
 
@@ -15,7 +13,7 @@ namespace {
 
 // Finds the Live parameter that each lane of one channel drives.
 struct LaneTargets {
-    SetWriter& w;
+    Project& song;
     XmlElement mixer;
     std::vector<XmlElement> holders;  // the sends, in return order
     const ReturnIndex& ridx;
@@ -72,7 +70,7 @@ struct LaneTargets {
         const PluginPtr plugin = lane->target.plugin.lock();
         const XmlElement deviceElement = device(lane->target.plugin);
         auto warn = [&](const std::string& text) {
-            w.p.warnings.push_back(fmt::format("automation of '{}' on '{}'{}", key, trackName, text));
+            song.warnings.push_back(fmt::format("automation of '{}' on '{}'{}", key, trackName, text));
         };
         if (!plugin || !deviceElement || !plugin->stock) {
             warn(fmt::format(" not written: the device '{}' is not written to Live", plugin ? plugin->name : "?"));
@@ -103,15 +101,15 @@ struct LaneTargets {
 
 }  // namespace
 
-void SetWriter::lanes(XmlElement track, XmlElement mixer, const Channel& channel, const ReturnIndex& ridx,
-                      const DeviceMap& devices) {
-    LaneTargets targets{*this,
+void ChannelLanes::write(XmlElement track, XmlElement mixer, const Channel& channel, const ReturnIndex& ridx,
+                         const DeviceMap& devices, SetShared& set) {
+    LaneTargets targets{set.song,
                         mixer,
                         mixer.all("Sends/TrackSendHolder"),
                         ridx,
                         devices,
                         std::string(track.value("Name/EffectiveName").value_or("Main")),
-                        p.tempo.empty() ? defaultBPM : p.tempo.front().bpm,
+                        set.song.tempo.empty() ? defaultBPM : set.song.tempo.front().bpm,
                         {}};
     for (const AutomationPtr& given : channel.automation) {
         AutomationPtr lane = given;
@@ -126,15 +124,15 @@ void SetWriter::lanes(XmlElement track, XmlElement mixer, const Channel& channel
         }
         if (isMIDI(aim.kind)) continue;
         if (!target || !target.child("AutomationTarget") || lane->points.empty()) {
-            ++losses.lanesOfUnwrittenDevices;
+            ++set.losses.lanesOfUnwrittenDevices;
             continue;
         }
-        const XmlElement events = envelopes.events(track, target);
+        const XmlElement events = envelopes_.events(track, target);
         const int written = aim.kind == AutoKind::nativeParam && !aim.paramID.starts_with("stock:")
                                 ? ownEvents(events, target, *lane)
                                 : laneEvents(events, aim.kind, *lane);
-        ++stats["automation_lanes"];
-        stats["automation_points"] += written - 1;
+        ++counts_["automation_lanes"];
+        counts_["automation_points"] += written - 1;
     }
 }
 
