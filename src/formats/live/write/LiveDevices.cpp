@@ -18,7 +18,6 @@
 #include "formats/live/format/Values.h"
 #include "formats/live/write/AbletonWriter.h"
 #include "formats/live/write/DeviceWriter.h"
-#include "formats/live/write/LiveResources.h"
 #include "formats/live/write/SetValues.h"
 
 namespace trell::AbletonWriter {
@@ -202,17 +201,10 @@ std::vector<std::string> UndescribedSettings::of(const Plugin& plugin) {
     const XmlElement held = plugin.live->device();
     const std::string deviceClass(held.name());
     if (plugin.eq && deviceClass != LiveFormat::eqEight) return {};
-    auto [entry, fresh] = presets_.try_emplace(deviceClass);
-    if (fresh) {
-        const auto relative =
-            plugin.eq ? std::optional<std::string_view>(eq8Preset) : lookUp(StockFX::livePresets, deviceClass);
-        const auto file = relative ? findSimpler(std::nullopt, *relative) : std::nullopt;
-        if (auto loaded = file ? loadLive12(*file) : std::nullopt; loaded && loaded->root.child(deviceClass))
-            entry->second = std::move(loaded->doc);
-    }
-    if (!entry->second) return {};
+    const XmlElement preset = plugin.eq ? presets_.eq8() : presets_.stock(deviceClass);
+    if (!preset) return {};
     std::vector<std::string> names;
-    undescribed(held, entry->second->root().child(deviceClass), describedSettings(plugin, held), "", names);
+    undescribed(held, preset, describedSettings(plugin, held), "", names);
     return names;
 }
 
