@@ -43,10 +43,7 @@ void DeviceWriter::drumBranch(XmlElement branches, int id, const Track& group, c
     list.removeChildren();
     const std::string where = group.name + " / " + child.name;
     const Channel& channel = *child.channel;
-    if (channel.volume > volumeTop)
-        set.song.warnings.push_back(
-            fmt::format("{}: volume {} dB clamped to Live's +6 dB", where, volumeText(channel.volume)));
-    sv(mixer, "Volume/Manual", std::clamp(channel.volume, faderFloor, volumeTop));
+    sv(mixer, "Volume/Manual", faderVolume(channel.volume, where, set.song));
     sv(mixer, "Panorama/Manual", std::clamp(channel.pan, -1.0, 1.0));
     sv(mixer, "Speaker/Manual", !channel.mute);
     sv(branch, "IsSoloed", channel.solo);

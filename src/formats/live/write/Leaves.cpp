@@ -358,18 +358,7 @@ TrackPtr instrumentTrack(const Track& track, const PluginPtr& routed) {
     auto instrument = std::make_shared<Track>(track.name, TrackKind::instrument);
     instrument->color = track.color;
     instrument->comment = track.comment;
-    const Channel& from = *track.channel;
-    instrument->channel->volume = from.volume;
-    instrument->channel->pan = from.pan;
-    instrument->channel->mute = from.mute;
-    instrument->channel->solo = from.solo;
-    instrument->channel->audioChannels = from.audioChannels;
-    instrument->channel->sends = from.sends;
-    instrument->channel->output = from.output;
-    instrument->channel->automation = from.automation;
-    for (const PluginPtr& plugin : from.plugins) {
-        if (plugin != routed) instrument->channel->plugins.push_back(plugin);
-    }
+    instrument->channel = channelLike(*track.channel, [&routed](const PluginPtr& plugin) { return plugin != routed; });
     return instrument;
 }
 

@@ -43,7 +43,28 @@ void makeGroup(XmlElement track, int nScenes) {
 
 }  // namespace
 
-std::string volumeText(double gain) { return fmt::format("{:+.1f}", 20 * std::log10(gain)); }
+double faderVolume(double gain, const std::string& where, Project& song) {
+    if (gain > volumeTop)
+        song.warnings.push_back(
+            fmt::format("{}: volume {:+.1f} dB clamped to Live's +6 dB", where, 20 * std::log10(gain)));
+    return std::clamp(gain, faderFloor, volumeTop);
+}
+
+ChannelPtr channelLike(const Channel& from, const std::function<bool(const PluginPtr&)>& keep) {
+    auto channel = std::make_shared<Channel>();
+    channel->volume = from.volume;
+    channel->pan = from.pan;
+    channel->mute = from.mute;
+    channel->solo = from.solo;
+    channel->audioChannels = from.audioChannels;
+    channel->sends = from.sends;
+    channel->output = from.output;
+    channel->automation = from.automation;
+    for (const PluginPtr& plugin : from.plugins) {
+        if (keep(plugin)) channel->plugins.push_back(plugin);
+    }
+    return channel;
+}
 
 std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel) {
     std::vector<AutomationPtr> found;
@@ -96,10 +117,7 @@ void TrackWriter::writeMixer(XmlElement track, const std::string& name, const Ch
     }
     if (pattern) pattern.remove();
     if (channel) {
-        if (channel->volume > volumeTop)
-            in.shared.song.warnings.push_back(
-                fmt::format("{}: volume {} dB clamped to Live's +6 dB", name, volumeText(channel->volume)));
-        sv(mixer, "Volume/Manual", std::clamp(channel->volume, faderFloor, volumeTop));
+        sv(mixer, "Volume/Manual", faderVolume(channel->volume, name, in.shared.song));
         sv(mixer, "Pan/Manual", std::clamp(channel->pan, -1.0, 1.0));
         sv(mixer, "Speaker/Manual", !channel->mute);
         sv(mixer, "SoloSink", channel->solo);
@@ -174,20 +192,10 @@ void writeChannel(XmlElement track, const Channel& channel, bool midi, const std
 // A drum machine: one MIDI track whose instrument is a Drum Rack of the group's pads, with the group's own
 // effects and mixer.
 void TrackWriter::emitDrumMachine(const TrackPtr& track, int groupID, const Inputs& in) {
-    auto channel = std::make_shared<Channel>();
     const Channel& from = *track->channel;
-    channel->volume = from.volume;
-    channel->pan = from.pan;
-    channel->mute = from.mute;
-    channel->solo = from.solo;
-    channel->audioChannels = from.audioChannels;
-    channel->sends = from.sends;
-    channel->output = from.output;
-    channel->automation = from.automation;
-    for (const PluginPtr& plugin : from.plugins) {
-        if (plugin->role != PluginRole::instrument && !plugin->sampler && !plugin->pluginID.starts_with("aumu:"))
-            channel->plugins.push_back(plugin);
-    }
+    const ChannelPtr channel = channelLike(from, [](const PluginPtr& plugin) {
+        return plugin->role != PluginRole::instrument && !plugin->sampler && !plugin->pluginID.starts_with("aumu:");
+    });
     if (channel->plugins.size() != from.plugins.size())
         in.shared.song.warnings.push_back(fmt::format(
             "drum machine '{}': the group's own instrument left out (its Drum Rack is the track's instrument)",

@@ -4,6 +4,7 @@
 // they name is written.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,10 +66,12 @@ private:
 void writeChannel(XmlElement track, const Channel& channel, bool midi, const std::string& where,
                   const ReturnIndex& returns, DeviceWriter& devices, ChannelLanes& lanes, SetShared& shared);
 
+// A channel that plays as `from` does, with those of its plug-ins that `keep` takes.
+ChannelPtr channelLike(const Channel& from, const std::function<bool(const PluginPtr&)>& keep);
 // The channel's track-level MIDI controller lanes that hold points.
 std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel);
-// A gain in decibels, with its sign and one decimal.
-std::string volumeText(double gain);
+// A mixer's volume within Live's fader, with a warning on the channel at `where` when it is above the top.
+double faderVolume(double gain, const std::string& where, Project& song);
 // The track's delay, in milliseconds, where the track element has one.
 void writeDelay(XmlElement track, double ms);
 
