@@ -22,6 +22,7 @@ public:
     std::vector<std::string> of(const Plugin& plugin);
 
 private:
+    // Those of the installed Live 12, else the stand-in's.
     LivePresets presets_{std::nullopt};
 };
 
