@@ -63,27 +63,7 @@ std::optional<int64_t> paramIDInt(std::string_view text) {
     return *value > 2147483647LL ? *value - 4294967296LL : *value;
 }
 
-std::string Writer::trackNameOf(const Channel& channel) const {
-    const auto owner = channelOwners_.find(channel.serial());
-    return owner != channelOwners_.end() ? owner->second : "Master";
-}
-
-std::string Writer::statePath(const std::string& deviceID, const std::string& name, const std::string& ext,
-                              ByteView bytes) const {
-    return fmt::format("plugins/{}-{:08x}-{}{}", deviceID, CRC32::checksum(bytes, 0), DAWproject::plainName(name), ext);
-}
-
-// Devices of one kind at the same settings hold the same state: the archive stores it once, where the first of them
-// names it.
-std::string Writer::storedState(const std::string& path, const Bytes& bytes) {
-    std::vector<std::string>& alike = statesByChecksum_[{CRC32::checksum(bytes, 0), bytes.size()}];
-    for (const std::string& stored : alike) {
-        if (stateTable_.at(stored) == bytes) return stored;
-    }
-    alike.push_back(path);
-    stateTable_[path] = bytes;
-    return path;
-}
+std::string Writer::trackNameOf(const Channel& channel) const { return plan_->trackName(channel); }
 
 std::string Writer::channelEl(XmlElement parent, const Channel& channel, const std::string& role,
                               const std::string& destination, bool companion) {
@@ -228,9 +208,9 @@ void Writer::deviceState(const DeviceWrite& d, const std::optional<std::string>&
         d.element.append("State").setAttr("path", *twinState);
         ++counts_["plugins_with_state"];
     } else if (plugin.state) {
-        const std::string path =
-            storedState(statePath(d.id, plugin.name, plugin.stateExt.empty() ? ".bin" : plugin.stateExt, *plugin.state),
-                        *plugin.state);
+        const std::string path = states_.stored(
+            statePath(d.id, plugin.name, plugin.stateExt.empty() ? ".bin" : plugin.stateExt, *plugin.state),
+            *plugin.state);
         d.element.append("State").setAttr("path", path);
         ++counts_["plugins_with_state"];
     } else if (plugin.format == PluginFormat::vst3) {
@@ -311,7 +291,7 @@ size_t Writer::keepAudioUnit(const Plugin& plugin, const Channel& channel, const
         const std::string path =
             fmt::format("{}{}-{}{}", DAWproject::twinStateFolder, deviceID, DAWproject::plainName(plugin.name),
                         plugin.stateExt.empty() ? ".bin" : plugin.stateExt);
-        stateTable_[path] = *plugin.state;
+        states_.keep(path, *plugin.state);
         entry["state"] = path;
     }
     ExtValue::Array lanes;
@@ -333,7 +313,7 @@ std::optional<std::string> Writer::writeTwin(const Plugin& plugin, const Channel
     std::optional<std::string> path;
     const auto preset = VST3Twins::twinPreset(twin.cid, plugin.state, twin.auVersion);
     if (preset) {
-        path = storedState(statePath(deviceID, plugin.name, ".vstpreset", *preset), *preset);
+        path = states_.stored(statePath(deviceID, plugin.name, ".vstpreset", *preset), *preset);
         ++counts_["vst3_states"];
     }
     const std::string warning = fmt::format(

@@ -9,7 +9,6 @@
 #include "formats/dawproject/format/Numbers.h"
 #include "formats/dawproject/format/Records.h"
 #include "formats/dawproject/write/Writer.h"
-#include "model/Flatten.h"
 
 namespace trell::DAWprojectWriter {
 
@@ -40,19 +39,14 @@ Counts write(Project& song, const Path& output, const Path& workDir, const Optio
 }
 
 Writer::Writer(Project& song, const Path& workDir, const Options& options)
-    : song_(song), workDir_(workDir), options_(options) {}
+    : song_(song), workDir_(workDir), options_(options), media_(workDir) {}
 
 Counts Writer::run(const Path& output) {
     const Path target = Safety::newOutput(output);
-    prepareLanes();
-    tempo_.emplace(song_.tempo.empty() ? std::vector<TempoPoint>{{0, defaultBPM}} : song_.tempo);
+    plan_.emplace(planWrite(song_, workDir_, options_));
     for (const char* key :
          {"audio_clips", "midi_clips", "notes", "plugins_with_state", "automation_lanes", "automation_points"})
         counts_[key] = 0;
-    for (const TrackPtr& track : song_.allTracks()) channelOwners_.try_emplace(track->channel->serial(), track->name);
-    planSamplerAudio();
-    for (const auto& [source, companion] : samplerAudio_)
-        channelOwners_.try_emplace(companion->channel->serial(), companion->name);
     head();
     for (const TrackPtr& track : song_.tracks) emitSA(track);
     addReturns();
@@ -62,25 +56,6 @@ Counts Writer::run(const Path& output) {
     reportLosses();
     package(target);
     return counts_;
-}
-
-void Writer::prepareLanes() {
-    const auto curved = [](const AutoPoint& point) { return point.curve.has_value() || point.logicCurve != 0; };
-    for (const AutomationPtr& lane : allLanes(song_)) {
-        snapshot_.try_emplace(lane->serial(), lane->points);
-        if (std::ranges::any_of(lane->points, curved)) changed_.insert(lane->serial());
-    }
-    flattenLogicCurves(song_, "DAWproject");
-    flattenCurvesBounded(song_, "DAWproject");
-    for (const AutomationPtr& lane : allLanes(song_)) {
-        const auto before = snapshot_.find(lane->serial());
-        if (before == snapshot_.end() || before->second.size() != lane->points.size()) changed_.insert(lane->serial());
-    }
-}
-
-std::vector<AutoPoint> Writer::snapshotOf(const Automation& lane) const {
-    const auto found = snapshot_.find(lane.serial());
-    return found != snapshot_.end() ? found->second : lane.points;
 }
 
 // The usual range of a tempo, widened to hold every tempo of the song, so that a program that keeps to the declared
@@ -139,8 +114,8 @@ void Writer::document() {
 }
 
 void Writer::emitSA(const TrackPtr& track) {
-    const auto companion = samplerAudio_.find(track->serial());
-    if (companion == samplerAudio_.end()) {
+    const auto companion = plan_->companions.find(track->serial());
+    if (companion == plan_->companions.end()) {
         emit(structure_, track, masterChannelID_, false, masterTrack_);
         return;
     }
@@ -165,8 +140,8 @@ std::string Writer::emit(XmlElement parent, const TrackPtr& track, const std::st
     channelIDs_[track->serial()] = channelID;
     if (track->drumPad) records_.drumPads[trackID] = DAWproject::drumPadExt(*track->drumPad);
     for (const TrackPtr& child : track->children) {
-        const auto pair = samplerAudio_.find(child->serial());
-        if (pair == samplerAudio_.end()) {
+        const auto pair = plan_->companions.find(child->serial());
+        if (pair == plan_->companions.end()) {
             emit(element, child, channelID, false);
             continue;
         }
@@ -181,28 +156,14 @@ std::string Writer::emit(XmlElement parent, const TrackPtr& track, const std::st
 }
 
 void Writer::addReturns() {
-    std::vector<const Channel*> examined;
-    for (const TrackPtr& track : song_.allTracks()) examined.push_back(track->channel.get());
-    examined.push_back(song_.master.get());
-    int added = 0;
-    for (const Channel* channel : examined) {
-        std::vector<TrackPtr> targets;
-        for (const Send& send : channel->sends) targets.push_back(send.target.lock());
-        for (const AutomationPtr& lane : channel->automation) {
-            if (lane->target.kind == AutoKind::send) targets.push_back(lane->target.send.lock());
-        }
-        for (const TrackPtr& target : targets) {
-            if (!target || !channelIDs_.contains(target->serial()) || target->kind == TrackKind::returnTrack ||
-                addedReturns_.contains(target->serial()))
-                continue;
-            auto helper = std::make_shared<Track>(target->name + " (send)", TrackKind::returnTrack);
-            helper->color = target->color;
-            helper->channel->output = target;
-            const std::string helperID = emit(structure_, helper, masterChannelID_, false, masterTrack_);
-            addedReturns_[target->serial()] = helper;
-            records_.helpers[helperID] = ExtValue::Object{{"target", trackIDs_[target->serial()]}};
-            ++added;
-        }
+    const int64_t added = std::ssize(plan_->returnTargets);
+    for (const TrackPtr& target : plan_->returnTargets) {
+        auto helper = std::make_shared<Track>(target->name + " (send)", TrackKind::returnTrack);
+        helper->color = target->color;
+        helper->channel->output = target;
+        const std::string helperID = emit(structure_, helper, masterChannelID_, false, masterTrack_);
+        addedReturns_[target->serial()] = helper;
+        records_.helpers[helperID] = ExtValue::Object{{"target", trackIDs_[target->serial()]}};
     }
     if (added > 0) {
         song_.warnings.push_back(
@@ -351,25 +312,15 @@ void Writer::package(const Path& output) {
     ZipWriter zip(output);
     zip.add("project.xml", asBytes(project), true);
     zip.add("metadata.xml", asBytes(meta), true);
-    for (const auto& [zipPath, file] : mediaTable_) zip.addFile(zipPath, file, false);
-    for (const auto& [zipPath, bytes] : stateTable_) zip.add(zipPath, bytes, true);
+    for (const auto& [zipPath, file] : media_.table()) zip.addFile(zipPath, file, false);
+    for (const auto& [zipPath, bytes] : states_.table()) zip.add(zipPath, bytes, true);
     counts_["extensions"] = 0;
     for (const auto& [key, text] : recordTexts()) {
         zip.add(fmt::format("{}{}.json", DAWproject::recordFolder, key), asBytes(text), true);
         ++counts_["extensions"];
     }
     zip.finish();
-    counts_["audio_files"] = std::ssize(mediaTable_);
-}
-
-XmlElement Writer::real(XmlElement parent, std::string_view name, double value, std::string_view unit,
-                        std::optional<double> min, std::optional<double> max, std::optional<std::string> paramName) {
-    const XmlElement element = parent.append(name);
-    if (max) element.setAttr("max", fmtNum(*max));
-    if (min) element.setAttr("min", fmtNum(*min));
-    element.setAttr("unit", unit).setAttr("value", fmtNum(value)).setAttr("id", id());
-    if (paramName) element.setAttr("name", *paramName);
-    return element;
+    counts_["audio_files"] = std::ssize(media_.table());
 }
 
 }  // namespace trell::DAWprojectWriter

@@ -1,18 +1,9 @@
 #include <fmt/core.h>
 
-#include "devices/sampler/SamplerAudio.h"
 #include "devices/sampler/SamplerPreset.h"
 #include "formats/dawproject/write/Writer.h"
 
 namespace trell::DAWprojectWriter {
-
-void Writer::planSamplerAudio() {
-    if (!options_.samplerAudio) return;
-    SamplerAudio::Rendered rendered = SamplerAudio::plan(song_, *tempo_, workDir_);
-    samplerAudio_ = std::move(rendered.tracks);
-    for (std::string& line : rendered.summary) song_.warnings.push_back(std::move(line));
-    for (std::string& line : rendered.failures) song_.warnings.push_back(std::move(line));
-}
 
 PluginPtr Writer::samplerDevice(const Plugin& plugin, const Channel& channel) {
     const Sampler& sampler = *plugin.sampler;
@@ -31,7 +22,7 @@ PluginPtr Writer::samplerDevice(const Plugin& plugin, const Channel& channel) {
     };
     std::optional<Media> main;
     try {
-        main = mediaFor(sampler.file);
+        main = media_.packaged(sampler.file);
     } catch (const std::exception&) {
         unpackaged(sampler.file);
         return nullptr;
@@ -40,7 +31,7 @@ PluginPtr Writer::samplerDevice(const Plugin& plugin, const Channel& channel) {
     std::vector<SamplerPreset::SampleEntry> zoneFiles;
     for (const SampleZonePtr& zone : sampler.zones) {
         try {
-            const Media media = mediaFor(zone->file);
+            const Media media = media_.packaged(zone->file);
             zoneFiles.push_back({media.zipPath, media.info.frames, std::nullopt});
             kept->zones.push_back(zone);
         } catch (const std::exception&) {

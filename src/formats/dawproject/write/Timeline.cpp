@@ -160,8 +160,8 @@ void Writer::arrangementLanes() {
     const XmlWriter::Element lanes = xml_.element("Lanes");
     lanes.attr("timeUnit", "beats").attr("id", id());
     for (const TrackPtr& track : song_.allTracks()) {
-        const auto companion = samplerAudio_.find(track->serial());
-        if (companion != samplerAudio_.end()) trackLanes(companion->second);
+        const auto companion = plan_->companions.find(track->serial());
+        if (companion != plan_->companions.end()) trackLanes(companion->second);
         trackLanes(track);
     }
     if (!song_.master->automation.empty()) {
@@ -194,7 +194,7 @@ void Writer::tempoAutomation() {
 }
 
 void Writer::trackLanes(const TrackPtr& track) {
-    const bool rendered = samplerAudio_.contains(track->serial());
+    const bool rendered = plan_->companions.contains(track->serial());
     std::vector<AutomationPtr> automation;
     for (const AutomationPtr& lane : track->channel->automation) {
         if (!rendered || lane->target.kind != AutoKind::mute) automation.push_back(lane);
@@ -239,7 +239,7 @@ void Writer::trackLanes(const TrackPtr& track) {
         for (const LaneMember& member : group.members) {
             members.push_back(ExtValue::Object{
                 {"index", static_cast<int64_t>(member.index)},
-                {"lane", DAWproject::clipLaneObject(*member.lane, snapshotOf(*member.lane))},
+                {"lane", DAWproject::clipLaneObject(*member.lane, plan_->lanes.pointsBefore(*member.lane))},
                 {"pos", static_cast<int64_t>(member.pos)},
                 {"start", fmtNum(member.clip->start)},
             });
@@ -263,7 +263,8 @@ void Writer::loopPoints(const XmlWriter::Element& element, const Clip& clip, std
     double length = clip.length(), loopStart = 0;
     if (const AudioClipPtr audio = clip.audio()) {
         if (!audio->followsTempo) {
-            const double end = audio->srcEnd.value_or(audio->srcStart + tempo_->b2s(audio->length) - tempo_->b2s(0));
+            const double end =
+                audio->srcEnd.value_or(audio->srcStart + plan_->tempo.b2s(audio->length) - plan_->tempo.b2s(0));
             length = end - audio->srcStart;
         }
         loopStart = audio->loopStart ? *audio->loopStart - audio->srcStart : 0;
@@ -330,18 +331,18 @@ void Writer::audioClip(const AudioClip& clip, const ClipContext& context) {
     // A clip whose file cannot be read as audio costs that clip alone.
     std::optional<Media> media;
     try {
-        media = mediaFor(clip.file);
+        media = media_.packaged(clip.file);
     } catch (const ConversionError& error) {
         song_.lost.push_back(fmt::format("audio clip '{}' left out: {}", clip.name, error.what()));
         return;
     }
     const XmlWriter::Element element = xml_.element("Clip");
     element.attr("time", fmtNum(clip.start)).attr("duration", fmtNum(clip.length));
-    const AudioLayout layout{
-        .clip = clip,
-        .media = *media,
-        .end = clip.srcEnd.value_or(clip.srcStart + (tempo_->b2s(clip.start + clip.length) - tempo_->b2s(clip.start))),
-        .context = context};
+    const AudioLayout layout{.clip = clip,
+                             .media = *media,
+                             .end = clip.srcEnd.value_or(clip.srcStart + (plan_->tempo.b2s(clip.start + clip.length) -
+                                                                          plan_->tempo.b2s(clip.start))),
+                             .context = context};
     if (clip.muted) element.attr("enable", "false");
     if (!clip.name.empty()) element.attr("name", clip.name);
     if (clip.color && !clip.color->empty()) element.attr("color", *clip.color);
@@ -485,7 +486,7 @@ void Writer::emitPoints(const Channel& channel, const AutomationPtr& lane) {
         const auto found = sendDivisors_.find(objectKey(channel) + "|" + objectKey(*target.send.lock()));
         if (found != sendDivisors_.end()) {
             divisor = found->second;
-            changed_.insert(lane->serial());
+            plan_->lanes.changed.insert(lane->serial());
         }
     }
     WrittenPoints points{id(), 0};
@@ -548,20 +549,20 @@ std::optional<WrittenPoints> Writer::emitExpression(const AutomationPtr& lane) {
 
 // Written as text while the lane is at hand: a dense lane would take many times its points as values.
 void Writer::keepOriginal(const WrittenPoints& points, const AutomationPtr& lane) {
-    if (!changed_.contains(lane->serial())) return;
+    if (!plan_->lanes.changed.contains(lane->serial())) return;
     std::string& text = records_.lanes[points.id];
     text = R"({"default":)";
     text += lane->defaultValue ? ExtValue(DAWproject::exactText(*lane->defaultValue)).json() : "null";
     text += R"(,"n":)" + std::to_string(points.count) + R"(,"points":)";
-    DAWproject::appendPointsText(snapshotOf(*lane), text);
+    DAWproject::appendPointsText(plan_->lanes.pointsBefore(*lane), text);
     text += '}';
 }
 
 void Writer::scenes() {
     std::vector<std::pair<TrackPtr, bool>> slotTracks;
     for (const TrackPtr& track : song_.allTracks()) {
-        const auto companion = samplerAudio_.find(track->serial());
-        if (companion != samplerAudio_.end()) slotTracks.emplace_back(companion->second, true);
+        const auto companion = plan_->companions.find(track->serial());
+        if (companion != plan_->companions.end()) slotTracks.emplace_back(companion->second, true);
         slotTracks.emplace_back(track, false);
     }
     const bool anySlots = std::ranges::any_of(slotTracks, [](const auto& pair) { return !pair.first->slots.empty(); });

@@ -3,22 +3,16 @@
 
 #include <set>
 
-#include "audio/AudioIO.h"
 #include "devices/plugins/Twins.h"
-#include "files/FileNames.h"
-#include "files/IdenticalFiles.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
+#include "formats/dawproject/write/Ids.h"
+#include "formats/dawproject/write/MediaFiles.h"
+#include "formats/dawproject/write/Plan.h"
+#include "formats/dawproject/write/PluginStates.h"
 #include "platform/Xml.h"
 #include "platform/XmlWriter.h"
 
 namespace trell::DAWprojectWriter {
-
-// One packaged audio file.
-struct Media {
-    std::string zipPath;
-    AudioInfo info;
-    std::optional<double> loopBeats;
-};
 
 // The entries of the round-trip records, by element id.
 struct Records {
@@ -68,8 +62,6 @@ public:
 
 private:
     // Document and structure
-    void prepareLanes();
-    void planSamplerAudio();
     void head();
     void document();
     void emitSA(const TrackPtr& track);
@@ -97,7 +89,6 @@ private:
     XmlElement deviceElement(XmlElement list, const DeviceWrite& d);
     void parameters(const DeviceWrite& d, const std::vector<AutomationPtr>& lanes);
     void deviceState(const DeviceWrite& d, const std::optional<std::string>& twinState);
-    std::string storedState(const std::string& path, const Bytes& bytes);
     void equalizer(XmlElement device, const Eq& eq);
     void stockValues(const DeviceWrite& d);
     // The AUSampler that stands for a built-in sampler; null when its sample cannot be packaged.
@@ -106,8 +97,6 @@ private:
                                          const std::string& deviceID);
     size_t keepAudioUnit(const Plugin& plugin, const Channel& channel, const VST3Twins::Twin& twin,
                          const std::string& deviceID);
-    std::string statePath(const std::string& deviceID, const std::string& name, const std::string& ext,
-                          ByteView bytes) const;
     std::string trackNameOf(const Channel& channel) const;
     void todoFor(const Channel& channel, const Plugin& plugin, const std::string& problem, const std::string& actionKey,
                  bool nameVST3 = false);
@@ -134,19 +123,17 @@ private:
     void scenes();
     void reportLosses();
 
-    // Media
-    Media mediaFor(const Path& file);
-
-    std::string id() { return "id" + std::to_string(++idCounter_); }
+    std::string id() { return ids_.next(); }
     XmlElement real(XmlElement parent, std::string_view name, double value, std::string_view unit,
                     std::optional<double> min = std::nullopt, std::optional<double> max = std::nullopt,
-                    std::optional<std::string> paramName = std::nullopt);
-    std::vector<AutoPoint> snapshotOf(const Automation& lane) const;
+                    std::optional<std::string> paramName = std::nullopt) {
+        return DAWprojectWriter::real(parent, ids_, name, value, unit, min, max, std::move(paramName));
+    }
 
     Project& song_;
     Path workDir_;
     Options options_;
-    std::optional<TempoMap> tempo_;
+    std::optional<Plan> plan_;
 
     // The transport and the structure are built as a tree, as their ids and references (outputs, sends, the main
     // track last) are settled after their elements; the time line, nearly all of a song, is written as it is made.
@@ -155,32 +142,21 @@ private:
     XmlElement structure_, masterTrack_;
     std::string masterChannelID_, masterTrackID_, tempoID_, timeSignatureID_;
 
-    int64_t idCounter_ = 0;
-    std::map<std::string, Path> mediaTable_;  // zip path -> file to store
-    std::map<Path, Media> mediaCache_;
-    UniqueNames usedNames_;
-    IdenticalFiles identicalFiles_;
-    std::map<std::string, Bytes> stateTable_;
-    std::map<std::pair<uint32_t, size_t>, std::vector<std::string>> statesByChecksum_;  // paths in `stateTable_`
+    Ids ids_;
+    MediaFiles media_;
+    PluginStates states_;
     std::set<Serial> twinned_;
     std::map<Serial, std::string> trackIDs_, channelIDs_;  // by track
     std::map<std::string, std::string> paramIDs_;
     std::vector<std::pair<XmlElement, const Channel*>> channels_;
     std::map<Serial, TrackPtr> addedReturns_;  // by send target
     std::map<std::string, double> sendDivisors_;
-    std::map<Serial, std::vector<AutoPoint>> snapshot_;
-    std::set<Serial> changed_;
-    std::map<Serial, TrackPtr> samplerAudio_;  // source track -> rendered companion
     Counts counts_;
     int64_t lostLanes_ = 0;
     int64_t audioClipLanes_ = 0;  // not written
     int64_t clipGains_ = 0;       // audio clips whose gain is not written
     Records records_;
-    std::map<Serial, std::string> channelOwners_;  // channel -> track name
 };
-
-// Per-object keys of the parameter-id and send-divisor tables.
-inline std::string objectKey(const Entity& object) { return std::to_string(static_cast<uint64_t>(object.serial())); }
 
 // Lifting clip controller lanes onto the track.
 struct LaneMember {
