@@ -44,6 +44,7 @@ Writer::Writer(Project& song, const Path& workDir, const Options& options)
 Counts Writer::run(const Path& output) {
     const Path target = Safety::newOutput(output);
     plan_.emplace(planWrite(song_, workDir_, options_));
+    devices_.emplace(song_, *plan_, options_.preferVST3, ids_, media_, states_);
     for (const char* key :
          {"audio_clips", "midi_clips", "notes", "plugins_with_state", "automation_lanes", "automation_points"})
         counts_[key] = 0;
@@ -52,6 +53,12 @@ Counts Writer::run(const Path& output) {
     addReturns();
     routeOutputs();
     writeSends();
+    WrittenDevices made = std::move(*devices_).finish();
+    twinned_ = std::move(made.twinned);
+    records_.twins = std::move(made.twins);
+    records_.stock = std::move(made.stock);
+    records_.external = std::move(made.external);
+    for (const auto& [key, count] : made.counts) counts_[key] += count;
     document();
     reportLosses();
     package(target);
@@ -265,6 +272,31 @@ std::string Writer::writeSend(XmlElement sends, const Channel& channel, const Tr
                               std::string(volume.attr("id").value_or("")));
     }
     return sendID;
+}
+
+std::string Writer::channelEl(XmlElement parent, const Channel& channel, const std::string& role,
+                              const std::string& destination, bool companion) {
+    const std::string channelID = id();
+    const XmlElement element = parent.append("Channel");
+    element.setAttr("audioChannels", std::to_string(channel.audioChannels));
+    if (!destination.empty()) element.setAttr("destination", destination);
+    element.setAttr("role", role).setAttr("solo", channel.solo && !companion ? "true" : "false");
+    element.setAttr("id", channelID);
+    devices_->write(element, channel, paramIDs_);
+    const std::string muteID = id();
+    element.append("Mute")
+        .setAttr("value", companion || channel.mute ? "true" : "false")
+        .setAttr("id", muteID)
+        .setAttr("name", "Mute");
+    const XmlElement pan = real(element, "Pan", (channel.pan + 1) * 0.5, "normalized", 0, 1, "Pan");
+    channels_.emplace_back(element, &channel);
+    const double volume = std::isnan(channel.volume) ? 0 : std::clamp(channel.volume, 0.0, 2.0);
+    const XmlElement fader = real(element, "Volume", volume, "linear", 0, 2, "Volume");
+    const std::string key = objectKey(channel);
+    paramIDs_[key + "|mute"] = muteID;
+    paramIDs_[key + "|pan"] = std::string(pan.attr("id").value_or(""));
+    paramIDs_[key + "|volume"] = std::string(fader.attr("id").value_or(""));
+    return channelID;
 }
 
 std::string Writer::metadata() const {

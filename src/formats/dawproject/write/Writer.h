@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "devices/plugins/Twins.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
+#include "formats/dawproject/write/Devices.h"
 #include "formats/dawproject/write/Ids.h"
 #include "formats/dawproject/write/MediaFiles.h"
 #include "formats/dawproject/write/Plan.h"
@@ -45,15 +45,6 @@ struct AudioLayout {
     const ClipContext& context;
 };
 
-// One device element being written.
-struct DeviceWrite {
-    const Channel& channel;
-    PluginPtr plugin;
-    std::optional<VST3Twins::Twin> twin;
-    std::string id;
-    XmlElement element;
-};
-
 class Writer {
 public:
     Writer(Project& song, const Path& workDir, const Options& options);
@@ -84,22 +75,6 @@ private:
     // Channels and devices
     std::string channelEl(XmlElement parent, const Channel& channel, const std::string& role,
                           const std::string& destination, bool companion);
-    void devices(XmlElement channelElement, const Channel& channel);
-    void device(XmlElement list, const Channel& channel, PluginPtr plugin);
-    XmlElement deviceElement(XmlElement list, const DeviceWrite& d);
-    void parameters(const DeviceWrite& d, const std::vector<AutomationPtr>& lanes);
-    void deviceState(const DeviceWrite& d, const std::optional<std::string>& twinState);
-    void equalizer(XmlElement device, const Eq& eq);
-    void stockValues(const DeviceWrite& d);
-    // The AUSampler that stands for a built-in sampler; null when its sample cannot be packaged.
-    PluginPtr samplerDevice(const Plugin& plugin, const Channel& channel);
-    std::optional<std::string> writeTwin(const Plugin& plugin, const Channel& channel, const VST3Twins::Twin& twin,
-                                         const std::string& deviceID);
-    size_t keepAudioUnit(const Plugin& plugin, const Channel& channel, const VST3Twins::Twin& twin,
-                         const std::string& deviceID);
-    std::string trackNameOf(const Channel& channel) const;
-    void todoFor(const Channel& channel, const Plugin& plugin, const std::string& problem, const std::string& actionKey,
-                 bool nameVST3 = false);
 
     // Time line, written as it is made
     void arrangement();
@@ -145,6 +120,7 @@ private:
     Ids ids_;
     MediaFiles media_;
     PluginStates states_;
+    std::optional<DeviceWriter> devices_;
     std::set<Serial> twinned_;
     std::map<Serial, std::string> trackIDs_, channelIDs_;  // by track
     std::map<std::string, std::string> paramIDs_;
@@ -177,9 +153,5 @@ std::vector<AutoPoint> withZeroPoint(std::vector<AutoPoint> points, bool fader);
 std::vector<std::pair<double, double>> stepPairs(const std::vector<AutoPoint>& points);
 // About how long the text of the song's time line will be, in bytes.
 size_t timelineBytes(const Project& song);
-// The plug-in parameter lanes of a channel that a device writes as parameters.
-std::vector<AutomationPtr> automatedParameters(const Channel& channel, const PluginPtr& plugin);
-// The integer DAWproject stores for a parameter id: decimal or "0x" hexadecimal, read as 32 signed bits.
-std::optional<int64_t> paramIDInt(std::string_view text);
 
 }  // namespace trell::DAWprojectWriter
