@@ -146,7 +146,7 @@ void Writer::arrangement() {
     if (song_.meter.size() > 1) {
         const XmlWriter::Element meter = xml_.element("TimeSignatureAutomation");
         meter.attr("id", id());
-        xml_.element("Target").attr("parameter", timeSignatureID_);
+        xml_.element("Target").attr("parameter", transport_.timeSignature);
         for (const MeterPoint& point : song_.meter) {
             xml_.element("TimeSignaturePoint")
                 .attr("time", fmtNum(point.beat))
@@ -166,7 +166,7 @@ void Writer::arrangementLanes() {
     }
     if (!song_.master->automation.empty()) {
         const XmlWriter::Element master = xml_.element("Lanes");
-        master.attr("track", masterTrackID_).attr("id", id());
+        master.attr("track", structure_.masterTrackID).attr("id", id());
         for (const AutomationPtr& lane : song_.master->automation) emitPoints(*song_.master, lane);
     }
 }
@@ -174,7 +174,7 @@ void Writer::arrangementLanes() {
 void Writer::tempoAutomation() {
     std::vector<std::pair<double, double>> pairs;
     if (song_.tempoAutomation && !song_.tempoAutomation->points.empty()) {
-        const auto [slowest, fastest] = tempoRange();
+        const auto [slowest, fastest] = tempoRange(song_);
         for (auto [time, bpm] : stepPairs(song_.tempoAutomation->points))
             pairs.emplace_back(time, clampNumber(bpm, slowest, fastest));
     } else if (song_.tempo.size() > 1) {
@@ -187,7 +187,7 @@ void Writer::tempoAutomation() {
     }
     const XmlWriter::Element tempo = xml_.element("TempoAutomation");
     tempo.attr("unit", "bpm").attr("id", id());
-    xml_.element("Target").attr("parameter", tempoID_);
+    xml_.element("Target").attr("parameter", transport_.tempo);
     for (auto [time, bpm] : pairs) {
         xml_.element("RealPoint").attr("time", fmtNum(time)).attr("value", fmtNum(bpm)).attr("interpolation", "linear");
     }
@@ -208,7 +208,7 @@ void Writer::trackLanes(const TrackPtr& track) {
         return;
     }
     const XmlWriter::Element lanes = xml_.element("Lanes");
-    lanes.attr("track", trackIDs_[track->serial()]).attr("id", id());
+    lanes.attr("track", structure_.trackIDs.at(track->serial())).attr("id", id());
     const std::vector<Placed> clips = clipOrder(*track);
     std::vector<LaneGroup> groups;
     std::set<Serial> skip;
@@ -245,7 +245,7 @@ void Writer::trackLanes(const TrackPtr& track) {
             });
         }
         records_.lifted[points->id] = ExtValue::Object{
-            {"clips", std::move(members)}, {"n", points->count}, {"track", trackIDs_[track->serial()]}};
+            {"clips", std::move(members)}, {"n", points->count}, {"track", structure_.trackIDs.at(track->serial())}};
     }
     for (const AutomationPtr& lane : automation) emitPoints(*track->channel, lane);
 }
@@ -461,7 +461,7 @@ Writer::LaneFate Writer::laneFate(const Channel& channel, const Automation& lane
             return LaneFate::kept;
     }
     const LaneAim aim = aimOf(channel, target);
-    const bool written = !aim.key.empty() && paramIDs_.contains(aim.key) && !lane.points.empty();
+    const bool written = !aim.key.empty() && parameters_.contains(aim.key) && !lane.points.empty();
     return written ? LaneFate::written : LaneFate::lost;
 }
 
@@ -476,15 +476,15 @@ void Writer::emitPoints(const Channel& channel, const AutomationPtr& lane) {
         if (const PluginPtr plugin = target.plugin.lock(); plugin && twinned_.contains(plugin->serial())) return;
     }
     const LaneAim aim = aimOf(channel, target);
-    const auto parameter = aim.key.empty() ? paramIDs_.end() : paramIDs_.find(aim.key);
-    if (parameter == paramIDs_.end() || lane->points.empty()) {
+    const auto parameter = aim.key.empty() ? parameters_.end() : parameters_.find(aim.key);
+    if (parameter == parameters_.end() || lane->points.empty()) {
         ++lostLanes_;
         return;
     }
     double divisor = 1;
     if (target.kind == AutoKind::send) {
-        const auto found = sendDivisors_.find(objectKey(channel) + "|" + objectKey(*target.send.lock()));
-        if (found != sendDivisors_.end()) {
+        const auto found = sends_.divisors.find(objectKey(channel) + "|" + objectKey(*target.send.lock()));
+        if (found != sends_.divisors.end()) {
             divisor = found->second;
             plan_->lanes.changed.insert(lane->serial());
         }
@@ -586,7 +586,7 @@ void Writer::scenes() {
             const auto slot = track->slots.find(static_cast<int>(i));
             if (slot == track->slots.end()) continue;
             const XmlWriter::Element clipSlot = xml_.element("ClipSlot");
-            clipSlot.attr("track", trackIDs_[track->serial()]).attr("hasStop", "true").attr("id", id());
+            clipSlot.attr("track", structure_.trackIDs.at(track->serial())).attr("hasStop", "true").attr("id", id());
             const Clip& clip = slot->second;
             emitClip(clip, {.slot = true, .box = box, .looping = clip.loop() ? &clip : nullptr});
         }

@@ -4,11 +4,12 @@
 #include <set>
 
 #include "formats/dawproject/write/DAWprojectWriter.h"
-#include "formats/dawproject/write/Devices.h"
+#include "formats/dawproject/write/Head.h"
 #include "formats/dawproject/write/Ids.h"
 #include "formats/dawproject/write/MediaFiles.h"
 #include "formats/dawproject/write/Plan.h"
 #include "formats/dawproject/write/PluginStates.h"
+#include "formats/dawproject/write/Sends.h"
 #include "platform/Xml.h"
 #include "platform/XmlWriter.h"
 
@@ -18,9 +19,7 @@ namespace trell::DAWprojectWriter {
 struct Records {
     std::map<std::string, std::string> lanes;  // lane_originals: the JSON text of each, as it is made
     ExtValue::Object lifted;                   // lane_originals
-    ExtValue::Object helpers, sends;           // send_routes
     ExtValue::Object twins, stock, external;
-    ExtValue::Object samplerAudio, drumPads;
 };
 
 // How a clip is written.
@@ -52,29 +51,11 @@ public:
     Counts run(const Path& output);
 
 private:
-    // Document and structure
-    void head();
     void document();
-    void emitSA(const TrackPtr& track);
-    std::string emit(XmlElement parent, const TrackPtr& track, const std::string& destination, bool companion,
-                     XmlElement before = {});
-    void addReturns();
-    void routeOutputs();
-    void writeSends();
-    struct SendCounts {
-        int64_t converted = 0, keptPre = 0, aboveUnity = 0;
-    };
-    void channelSends(XmlElement element, const Channel& channel, SendCounts& counts);
-    std::string writeSend(XmlElement sends, const Channel& channel, const TrackPtr& target, std::string_view type,
-                          double level);
     std::string metadata() const;
     void package(const Path& output);
     // The JSON text of each record, by key.
     std::map<std::string, std::string> recordTexts() const;
-
-    // Channels and devices
-    std::string channelEl(XmlElement parent, const Channel& channel, const std::string& role,
-                          const std::string& destination, bool companion);
 
     // Time line, written as it is made
     void arrangement();
@@ -94,7 +75,6 @@ private:
     std::optional<WrittenPoints> emitExpression(const AutomationPtr& lane);
     void keepOriginal(const WrittenPoints& points, const AutomationPtr& lane);
     void tempoAutomation();
-    std::pair<double, double> tempoRange() const;
     void scenes();
     void reportLosses();
 
@@ -114,19 +94,16 @@ private:
     // track last) are settled after their elements; the time line, nearly all of a song, is written as it is made.
     XmlDocument head_{"Project"};
     XmlWriter xml_{"  ", true};
-    XmlElement structure_, masterTrack_;
-    std::string masterChannelID_, masterTrackID_, tempoID_, timeSignatureID_;
+    TransportIds transport_;
+    Structure structure_;
+    SendRoutes sends_;
 
     Ids ids_;
     MediaFiles media_;
     PluginStates states_;
     std::optional<DeviceWriter> devices_;
     std::set<Serial> twinned_;
-    std::map<Serial, std::string> trackIDs_, channelIDs_;  // by track
-    std::map<std::string, std::string> paramIDs_;
-    std::vector<std::pair<XmlElement, const Channel*>> channels_;
-    std::map<Serial, TrackPtr> addedReturns_;  // by send target
-    std::map<std::string, double> sendDivisors_;
+    ParameterIds parameters_;
     Counts counts_;
     int64_t lostLanes_ = 0;
     int64_t audioClipLanes_ = 0;  // not written
