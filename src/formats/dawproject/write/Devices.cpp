@@ -115,12 +115,7 @@ void DeviceWriter::device(XmlElement list, const Channel& channel, PluginPtr plu
 
     std::optional<std::string> twinState;
     if (d.twin) {
-        TwinDevice twin = writeTwin(*plugin, channel, *d.twin, d.id, plan_.trackName(channel), states_, song_);
-        made_.twins[d.id] = std::move(twin.entry);
-        ++made_.counts["vst3_twins"];
-        if (twin.statePath) ++made_.counts["vst3_states"];
-        twinState = std::move(twin.statePath);
-        made_.twinned.insert(plugin->serial());
+        twinState = twin(d);
         automated.clear();  // Audio Unit and VST3 parameter ids differ
     } else if (preferVST3_ && isAU && plugin->pluginID != "aumu:samp:appl") {
         todoFor(channel, *plugin,
@@ -149,6 +144,15 @@ void DeviceWriter::device(XmlElement list, const Channel& channel, PluginPtr plu
         song_.warnings.push_back(fmt::format("rack '{}' on '{}' written without the {} inside it", plugin->name,
                                              plan_.trackName(channel), counted(std::ssize(plugin->chains), "chain")));
     }
+}
+
+std::optional<std::string> DeviceWriter::twin(const Device& d) {
+    TwinDevice twin = writeTwin(*d.plugin, d.channel, *d.twin, d.id, plan_.trackName(d.channel), states_, song_);
+    made_.twins[d.id] = std::move(twin.entry);
+    ++made_.counts["vst3_twins"];
+    if (twin.statePath) ++made_.counts["vst3_states"];
+    made_.twinned.insert(d.plugin->serial());
+    return twin.statePath;
 }
 
 XmlElement DeviceWriter::element(XmlElement list, const Device& d) {
