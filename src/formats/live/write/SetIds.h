@@ -20,7 +20,6 @@ public:
 
     // The next track's id: tracks are numbered from 1 in the order they are written.
     int newTrack() { return ++lastTrack_; }
-    int lastTrack() const { return lastTrack_; }
 
 private:
     int64_t nextTarget_;
