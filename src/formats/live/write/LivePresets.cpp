@@ -65,8 +65,9 @@ XmlElement LivePresets::stock(const std::string& deviceClass) {
     return entry->root.child(deviceClass);
 }
 
-const std::vector<std::pair<std::string, std::string>>& LivePresets::schema(const std::string& deviceClass) const {
+const std::vector<std::pair<std::string, std::string>>& LivePresets::schema(const std::string& deviceClass) {
     static const std::vector<std::pair<std::string, std::string>> none;
+    stock(deviceClass);  // the schema is read with the preset, once
     const auto found = schema_.find(deviceClass);
     return found == schema_.end() ? none : found->second;
 }

@@ -31,8 +31,9 @@ public:
     XmlElement eq8();
     // The preset's device of the class, or none when the class has no preset or it is missing.
     XmlElement stock(const std::string& deviceClass);
-    // The version attributes of the stock device's preset file, in the order it holds them; empty when it has none.
-    const std::vector<std::pair<std::string, std::string>>& schema(const std::string& deviceClass) const;
+    // The version attributes of the stock device's preset file, in the order it holds them; empty when it has none or
+    // is missing. The preset is looked up as `stock` looks it up.
+    const std::vector<std::pair<std::string, std::string>>& schema(const std::string& deviceClass);
 
     // The Drum Rack without pads, and one of its pads.
     struct DrumRack {
