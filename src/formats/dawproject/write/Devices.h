@@ -48,8 +48,6 @@ private:
     void state(const Device& d, const std::optional<std::string>& twinState);
     void equalizer(XmlElement device, const Eq& eq);
     void stockValues(const Device& d);
-    void todoFor(const Channel& channel, const Plugin& plugin, const std::string& problem, const std::string& actionKey,
-                 bool nameVST3 = false);
 
     Project& song_;
     const Plan& plan_;

@@ -71,9 +71,6 @@ private:
 
 // A note on a device: "'<device>' on '<place>': <text>".
 void deviceNote(Project& song, const Plugin& plugin, const std::string& where, std::string_view text);
-// A to-do entry for a device that did not carry over whole, naming the source's device and VST3.
-void deviceTodo(Project& song, const Plugin& plugin, const std::string& where, std::string_view action,
-                const std::string& problem, const std::string& note);
 
 std::vector<int64_t> schemaKey(std::string_view version);
 

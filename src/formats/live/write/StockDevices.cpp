@@ -76,13 +76,9 @@ XmlElement DeviceWriter::stock(XmlElement devices, int id, const Plugin& plugin,
     if (!device) return drop("LastPresetRef");
     const StockFX::Warn warn([&](const std::string& text) {
         deviceNote(set.song, plugin, where, text);
-        if (text == "Echo needs Live Suite, which is not installed: written as Live's Delay") {
-            const std::string_view action = plugin.role == PluginRole::audioFX  ? "effect_partial"
-                                            : plugin.role == PluginRole::noteFX ? "midi_fx_partial"
-                                                                                : "instrument";
-            deviceTodo(set.song, plugin, where, action, text,
-                       fmt::format("'{}' on '{}': {}", plugin.name, where, text));
-        }
+        if (text == "Echo needs Live Suite, which is not installed: written as Live's Delay")
+            Todo::plugin(set.song, where, plugin, text, Carried::partial,
+                         fmt::format("'{}' on '{}': {}", plugin.name, where, text));
     });
     const double bpm = set.song.tempo.empty() ? defaultBPM : set.song.tempo.front().bpm;
     const StockFX::LiveValues values =
