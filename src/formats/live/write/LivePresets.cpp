@@ -32,7 +32,7 @@ std::optional<LoadedFile> loadLive12(const Path& file) {
 }
 
 std::optional<LoadedFile> LivePresets::load(std::string_view relative, std::string_view device) {
-    const auto file = findSimpler(templateFile_, relative);
+    const auto file = findResource(templateFile_, relative);
     if (!file) return std::nullopt;
     auto loaded = loadLive12(*file);
     if (!loaded || !loaded->root.child(device)) return std::nullopt;
@@ -75,7 +75,7 @@ const std::vector<std::pair<std::string, std::string>>& LivePresets::schema(cons
 const LivePresets::DrumRack* LivePresets::drumRack() {
     if (!drumRack_) {
         drumRack_.emplace();
-        const auto file = findSimpler(templateFile_, std::string("Core Library/") + std::string(drumRackDemoSet));
+        const auto file = findResource(templateFile_, std::string("Core Library/") + std::string(drumRackDemoSet));
         if (!file) return nullptr;
         auto loaded = loadLive12(*file);
         if (!loaded) return nullptr;

@@ -22,7 +22,7 @@ std::optional<LoadedFile> loadLive12(const Path& file);
 
 class LivePresets {
 public:
-    // Found beside `templateFile` first, when there is one, then where `findSimpler` looks.
+    // Found beside `templateFile` first, when there is one, then where `findResource` looks.
     explicit LivePresets(std::optional<Path> templateFile) : templateFile_(std::move(templateFile)) {}
 
     // Live's default Simpler (`OriginalSimpler`), or none when its preset is missing.
