@@ -14,6 +14,7 @@
 #include "formats/live/write/Clips.h"
 #include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/LiveResources.h"
+#include "formats/live/write/PluginDevices.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "platform/Unicode.h"

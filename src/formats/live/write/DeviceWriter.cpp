@@ -10,6 +10,7 @@
 #include "devices/plugins/InstalledVST3.h"
 #include "devices/stock/Schema.h"
 #include "formats/live/write/LiveDevices.h"
+#include "formats/live/write/PluginDevices.h"
 
 namespace trell::AbletonWriter {
 namespace {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "formats/live/write/LivePresets.h"
-#include "formats/live/write/PluginDevices.h"
 #include "formats/live/write/SetShared.h"
 
 namespace trell::AbletonWriter {

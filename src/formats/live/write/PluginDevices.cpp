@@ -7,7 +7,6 @@
 #include "devices/plugins/ClassIDs.h"
 #include "devices/plugins/ExternalInst.h"
 #include "devices/plugins/VST3Preset.h"
-#include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/Parameters.h"
 
 namespace trell::AbletonWriter {
