@@ -71,6 +71,7 @@ private:
 // A note on a device: "'<device>' on '<place>': <text>".
 void deviceNote(Project& song, const Plugin& plugin, const std::string& where, std::string_view text);
 
+// The numbers of a version text, for comparing versions: "12.1_345" gives 12, 1, 345.
 std::vector<int64_t> schemaKey(std::string_view version);
 
 }  // namespace trell::AbletonWriter

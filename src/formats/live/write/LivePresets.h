@@ -1,4 +1,5 @@
-// Live's own presets, and the set that a Drum Rack is taken from, each looked up once for one set write.
+// Live's own presets, and the set that a Drum Rack is taken from, each looked up once by what holds them: a set
+// write, or the measure of what a device's settings lack.
 #pragma once
 
 #include <map>
