@@ -13,6 +13,9 @@ inline constexpr uint32_t fullScale = 0x7F000000;
 double gain(double fader);
 inline double gainOfFixed(uint32_t stored) { return gain(stored / fixedPointOne); }
 
+// The gain of the fader's top, +6 dB, as it reads back.
+inline double topGain() { return gainOfFixed(fullScale); }
+
 uint32_t fixed(double gain);
 inline double fader(double gain) { return fixed(gain) / fixedPointOne; }
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "base/Collections.h"
+#include "base/Numbers.h"
 #include "base/Text.h"
 #include "devices/stock/DAWprojectDevices.h"
 #include "devices/stock/reason/ReasonFX.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/elektron/ElektronReader.h"
+#include "formats/live/format/Values.h"
 #include "formats/live/read/AbletonReader.h"
 #include "formats/live/write/AbletonWriter.h"
 #include "formats/logic/read/LogicReader.h"
@@ -24,6 +26,7 @@
 #include "formats/reason/read/ReasonReader.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "formats/renoise/RenoiseReader.h"
+#include "model/LogicTaper.h"
 
 namespace trell {
 namespace {
@@ -57,7 +60,7 @@ std::span<const FormatRow> formatTable() {
             .holds =
                 WriterHolds{
                     .format = DAWFormat::logic,
-                    .faderMax = 1.9952623149688795,  // +6 dB
+                    .faderMax = LogicTaper::topGain(),
                     .gainDeviceDb = 50,
                     .controllerLanes = true,
                     .volumeLanes = true,
@@ -110,7 +113,7 @@ std::span<const FormatRow> formatTable() {
             .holds =
                 WriterHolds{
                     .format = DAWFormat::ableton,
-                    .faderMax = 1.99526238,  // +6 dB in single precision
+                    .faderMax = LiveFormat::volumeTop,
                     .gainDeviceDb = 35,
                     .controllerLanes = true,
                     .volumeLanes = true,
@@ -158,7 +161,9 @@ std::span<const FormatRow> formatTable() {
                 WriterHolds{
                     .format = DAWFormat::reason,
                     .faderMax = ReasonWriter::faderMax,
-                    .gainDeviceDb = 18.1,
+                    // The Gain Tool's top to a tenth of a decibel, as Reason shows it: 18.1, where the tool itself
+                    // holds 18.06 and sets a gain of 18.1 to that.
+                    .gainDeviceDb = roundHalfAway(ReasonFX::gainMaxDB * 10) / 10,
                     .controllerLanes = true,
                     .volumeLanes = true,
                     // A Reason folder has no mixer channel to hold a group's effects.

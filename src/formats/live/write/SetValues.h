@@ -53,8 +53,8 @@ XmlElement add(XmlElement parent, std::string_view name, std::optional<Val> valu
 
 // Live's limits of a fader, as linear gains.
 inline constexpr double faderFloor = 0.0003162277571;  // -70 dB
-inline constexpr double volumeTop = 1.99526238;        // +6 dB
-inline constexpr double inputTop = 15.8489332;         // +24 dB
+using LiveFormat::volumeTop;
+inline constexpr double inputTop = 15.8489332;  // +24 dB
 // Live's range of tempo, in bpm.
 inline constexpr double slowestTempo = 20;
 inline constexpr double fastestTempo = 999;

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "base/Numbers.h"
+#include "model/LogicTaper.h"
 #include "model/Todo.h"
+#include "model/WriterHolds.h"
 
 namespace trell::Logic {
 namespace {
@@ -14,7 +16,6 @@ constexpr double lowest = -96;     // dB, the sampler's least volume
 constexpr double ownMost = 6;      // dB, what its volume holds; its zones add the excess
 constexpr double mostExcess = 96;  // dB above that
 constexpr double highest = ownMost + mostExcess;
-constexpr double faderMost = 1.995262316964142;  // +6 dB, linear
 constexpr double nothing = 1e-9;
 constexpr double roundingRest = 0.500000001;  // dB, the most that rounding to whole decibels leaves
 
@@ -80,7 +81,7 @@ std::optional<SavedChannel> moveOntoFader(Project& song, const Track& track, dou
     double peak = channel.volume;
     for (const AutomationPtr& lane : lanes)
         for (const AutoPoint& point : lane->points) peak = std::max(peak, point.value);
-    if (*rest > 0 && peak > 0 && factor * peak > faderMost) {
+    if (*rest > 0 && peak > 0 && aboveFader(factor * peak, LogicTaper::topGain())) {
         addTodo(song, track,
                 fmt::format("the sampler's volume above +102 dB (or its rounding) went onto the track's fader, which "
                             "stops at +6 dB: {:.1f} dB of it is not played",
