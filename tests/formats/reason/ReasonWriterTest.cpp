@@ -5,6 +5,7 @@
 #include "devices/stock/Schema.h"
 #include "formats/reason/format/Container.h"
 #include "formats/reason/format/Leaves.h"
+#include "formats/reason/read/Devices.h"
 #include "formats/reason/read/ReasonReader.h"
 #include "formats/reason/write/NNXTPatch.h"
 #include "formats/reason/write/ReasonWriter.h"
@@ -478,6 +479,7 @@ TEST(ReasonWriter, PlaysSamplersAsAudioAndWritesTheirNNXTPatches) {
     EXPECT_THAT(lists(form[0].kids, "REFS"), SizeIs(1));
     const ByteView body = firstLeaf(form[0].kids, "BODY");
     EXPECT_EQ(body[14 + 7 + 5 + 4 + 8], 59);  // the root key, tuned 0.6 semitones up
+    EXPECT_EQ(nnxtZones(body), 1);            // as the reader counts a patch's zones
 
     const Project read = ReasonReader::read(scratch / "out/Song.reason", scratch / "work2");
     ASSERT_THAT(read.tracks, SizeIs(2));  // the audio and the muted NN-XT
@@ -511,6 +513,10 @@ TEST(ReasonWriter, WritesADrumKitAsOnePatch) {
     EXPECT_EQ(counts.at("drum_kits"), 1);
     EXPECT_EQ(counts.at("sxt"), 1);
     EXPECT_TRUE(isRegularFile(scratch / "out/Drums.sxt"));
+    const Bytes patch = toBytes(readText(scratch / "out/Drums.sxt"));
+    const Chunks form = readChunks(patch);
+    ASSERT_THAT(form, SizeIs(1));
+    EXPECT_EQ(nnxtZones(firstLeaf(form[0].kids, "BODY")), 2);
     EXPECT_THAT(song.todo, Contains(testing::Pointee(testing::Field(&Todo::what, "drum kit"))));
 }
 

@@ -135,11 +135,24 @@ inline constexpr int64_t name = 10;
 inline constexpr uint8_t noteLaneKind = 0x59;
 inline constexpr uint8_t automationLaneKind = 0x5B;
 
+// SNTE, the notes of a clip: BC 02 00 00 00, the u32 count at 5, and from 9 the notes, each a variable-length delta
+// tick, the key, the velocity, the variable-length duration and a byte that is not read; then the controller lanes.
+namespace NoteListLayout {
+inline constexpr std::array<uint8_t, 5> mark{0xBC, 0x02, 0x00, 0x00, 0x00};
+inline constexpr int64_t count = 5;
+inline constexpr int64_t notes = 9;
+}  // namespace NoteListLayout
+
 // After the notes of an SNTE leaf: a u32 count of controller lanes, each a u16 controller number, a flag byte, the i32
 // lowest and highest value, a u32 count of points, and the points as automation points are stored (the delta tick,
 // the i32 value and ten zero bytes).
 namespace ControllerLayout {
-inline constexpr int64_t head = 2 + 1 + 4 + 4 + 4;
+inline constexpr int64_t number = 0;
+inline constexpr int64_t flag = 2;
+inline constexpr int64_t low = 3;
+inline constexpr int64_t high = 7;
+inline constexpr int64_t count = 11;
+inline constexpr int64_t head = count + 4;
 inline constexpr int64_t pointTail = 4 + 10;  // after the delta
 // MIDI controllers keep their numbers. Channel pressure is 253 in real songs (Reason exports those lanes as
 // pressure); the bend has a number of its own, which no real song here shows.

@@ -248,8 +248,11 @@ std::vector<ControllerLane> readControllers(const ByteReader& in, int64_t positi
     const int64_t count = in.at<uint32_t>(position);
     position += 4;
     for (int64_t i = 0; i < count && in.has(position, ControllerLayout::head); ++i) {
-        ControllerLane lane{in.at<uint16_t>(position), in.at<int32_t>(position + 3), in.at<int32_t>(position + 7), {}};
-        const int64_t points = in.at<uint32_t>(position + 11);
+        ControllerLane lane{in.at<uint16_t>(position + ControllerLayout::number),
+                            in.at<int32_t>(position + ControllerLayout::low),
+                            in.at<int32_t>(position + ControllerLayout::high),
+                            {}};
+        const int64_t points = in.at<uint32_t>(position + ControllerLayout::count);
         position += ControllerLayout::head;
         lane.points = readPoints(in, position, points);
         if (!lane.points.empty()) lanes.push_back(std::move(lane));
@@ -262,9 +265,9 @@ std::vector<ControllerLane> readControllers(const ByteReader& in, int64_t positi
 NoteList noteList(ByteView leaf) {
     NoteList list;
     const ByteReader in(leaf, std::endian::big);
-    if (in.size() <= 8) return list;
-    const int64_t count = in.at<uint32_t>(5);
-    int64_t position = 9;
+    if (in.size() < NoteListLayout::notes) return list;
+    const int64_t count = in.at<uint32_t>(NoteListLayout::count);
+    int64_t position = NoteListLayout::notes;
     int32_t tick = 0;
     for (int64_t i = 0; i < count; ++i) {
         const std::optional<int64_t> delta = readVarLength(in, position);

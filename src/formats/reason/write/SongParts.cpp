@@ -103,7 +103,7 @@ Bytes vlq(int64_t value) {
 
 Bytes snte(const std::vector<NoteRecord>& notes) {
     ByteWriter out(std::endian::big);
-    out.putBytes(Bytes{0xBC, 0x02, 0, 0, 0}).put<uint32_t>(narrow<uint32_t>(notes.size(), "the number of notes"));
+    out.putBytes(NoteListLayout::mark).put<uint32_t>(narrow<uint32_t>(notes.size(), "the number of notes"));
     int64_t previous = 0;
     for (const NoteRecord& note : notes) {
         out.putBytes(vlq(note.start - previous));
