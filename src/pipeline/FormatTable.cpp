@@ -23,6 +23,7 @@
 #include "formats/module/ModuleReader.h"
 #include "formats/module/Sniff.h"
 #include "formats/polyend/PolyendReader.h"
+#include "formats/reason/format/Mixer.h"
 #include "formats/reason/read/ReasonReader.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "formats/renoise/RenoiseReader.h"
@@ -160,7 +161,7 @@ std::span<const FormatRow> formatTable() {
             .holds =
                 WriterHolds{
                     .format = DAWFormat::reason,
-                    .faderMax = ReasonWriter::faderMax,
+                    .faderMax = Reason::faderTopGain(),
                     // The Gain Tool's top to a tenth of a decibel, as Reason shows it: 18.1, where the tool itself
                     // holds 18.06 and sets a gain of 18.1 to that.
                     .gainDeviceDb = roundHalfAway(ReasonFX::gainMaxDB * 10) / 10,

@@ -38,6 +38,12 @@ inline constexpr int64_t shortest = 14;
 inline constexpr int64_t shortestColoured = 26;
 }  // namespace DescLayout
 
+// DESC of a device's patch (PTCH): the patch's name, counted, at 6.
+namespace PatchDescLayout {
+inline constexpr int64_t name = 6;
+inline constexpr int64_t shortest = name + 4;
+}  // namespace PatchDescLayout
+
 struct Desc {
     uint32_t id = 0;
     std::string name;

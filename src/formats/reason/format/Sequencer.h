@@ -10,6 +10,9 @@
 
 namespace trell::Reason {
 
+// Times in the sequencer count ticks.
+inline constexpr double ticksPerBeat = 15360;
+
 // SNIC, the head of every clip (notes, automation, audio): BC 04 04 00 00, the start and length in ticks, 13 zero
 // bytes, then the colour code, whether the colour is the track's, and the palette index.
 namespace ClipHeadLayout {
@@ -35,6 +38,9 @@ inline constexpr int64_t colourCode = 18;
 inline constexpr int64_t noNotes = 20;
 inline constexpr int64_t size = 27;
 }  // namespace TrackHeadLayout
+
+// The parameter that the transport's lane of the tempo names.
+inline constexpr int tempoParameter = 128;
 
 // TRDC of the sequencer itself, the transport: the u32 number of sequencer tracks at 5, the song's length in ticks at
 // 11, the tempo in thousandths of a bpm at 23, and the time signature's numerator and denominator at 27 and 28.

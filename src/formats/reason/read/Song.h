@@ -10,22 +10,17 @@
 #include "base/Text.h"
 #include "formats/reason/format/Chunks.h"
 #include "formats/reason/format/Leaves.h"
+#include "formats/reason/format/Mixer.h"
+#include "formats/reason/format/Sequencer.h"
 #include "model/Project.h"
 
 namespace trell::Reason {
-
-inline constexpr double ticksPerBeat = 15360;
-inline constexpr double faderUnity = 734;
 
 inline bool isMixerChannel(std::string_view kind) {
     return containsText(kind, "Main Mixer Mix Channel") || containsText(kind, "Main Mixer Disk Channel");
 }
 inline bool isDiskChannel(std::string_view kind) { return containsText(kind, "Main Mixer Disk Channel"); }
 inline bool isMasterSection(std::string_view kind) { return containsText(kind, "Main Mixer Master Section"); }
-
-// The reader's fader law: 734 is unity.
-inline double gainOfLevel(double level) { return std::pow(std::max(level, 0.0) / faderUnity, 3); }
-inline double panOfValue(double value) { return std::clamp(value / 100, -1.0, 1.0); }
 
 // One rack device as read.
 struct Device {

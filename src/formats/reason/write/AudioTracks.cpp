@@ -188,8 +188,9 @@ NodePtr TrackWriter::audioClip(const Piece& piece, int colour, TrackRecordings& 
         recordings.nodes.push_back(recordingNode(*stream, index, name, warp > 0 ? warp : piece.tempo, warp > 0));
         recordings.indexes.emplace(key, index);
     }
-    const int64_t offset = -toInteger<int64_t>(
-        roundHalfEven(piece.offset * (warp > 0 ? warp : piece.tempo) / 60 * 15360), "an offset into an audio file");
+    const int64_t offset =
+        -toInteger<int64_t>(roundHalfEven(piece.offset * (warp > 0 ? warp : piece.tempo) / 60 * ticksPerBeat),
+                            "an offset into an audio file");
     NodePtr source = doc_.prototypes.clipSource->copy();
     const NodePtr record = path(source, {"SCRF", "CRCF"});
     const NodePtr acrc = need(record, "ACRC", templateDamaged);

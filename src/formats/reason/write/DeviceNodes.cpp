@@ -21,7 +21,7 @@ constexpr size_t longestName = 63;
 
 NodePtr descOf(const Node& device) {
     NodePtr desc = device.child("DESC");
-    if (!desc || desc->raw.size() < 14) throw libraryDamaged();
+    if (!desc || std::ssize(desc->raw) < DescLayout::shortest) throw libraryDamaged();
     return desc;
 }
 
@@ -79,13 +79,15 @@ Bytes kindOf(const Node& device) {
 
 void initPatch(Node& device) {
     if (const NodePtr patch = device.child("PTCH")) {
-        if (const NodePtr desc = patch->child("DESC"); desc && desc->raw.size() >= 10) {
-            const int64_t old = *u32At(desc->raw, 6);
-            Bytes replacement = u32Bytes(10);
-            append(replacement, asBytes("Init Patch"));
-            const int64_t end = std::min<int64_t>(10 + old, std::ssize(desc->raw));
-            desc->raw.erase(desc->raw.begin() + 6, desc->raw.begin() + end);
-            desc->raw.insert(desc->raw.begin() + 6, replacement.begin(), replacement.end());
+        using namespace PatchDescLayout;
+        if (const NodePtr desc = patch->child("DESC"); desc && std::ssize(desc->raw) >= shortest) {
+            constexpr std::string_view initPatch = "Init Patch";
+            const int64_t old = *u32At(desc->raw, name);
+            Bytes replacement = u32Bytes(std::ssize(initPatch));
+            append(replacement, asBytes(initPatch));
+            const int64_t end = std::min<int64_t>(name + 4 + old, std::ssize(desc->raw));
+            desc->raw.erase(desc->raw.begin() + name, desc->raw.begin() + end);
+            desc->raw.insert(desc->raw.begin() + name, replacement.begin(), replacement.end());
         }
     }
     if (const NodePtr state = device.child("BSTT"); state && state->kids) state->kids->clear();

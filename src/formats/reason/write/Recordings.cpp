@@ -115,7 +115,7 @@ std::vector<double> tempoSplits(const std::vector<double>& changes, double start
     std::vector<double> splits;
     for (const double beat : changes) {
         if (beat > start + 1e-9 && beat < start + length - 1e-9)
-            splits.push_back(static_cast<double>(ticksOf(beat)) / 15360);
+            splits.push_back(static_cast<double>(ticksOf(beat)) / ticksPerBeat);
     }
     return splits;
 }
