@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/Numbers.h"
+#include "devices/sampler/Exs.h"
 #include "model/LogicTaper.h"
 #include "model/Todo.h"
 #include "model/WriterHolds.h"
@@ -12,9 +13,8 @@
 namespace trell::Logic {
 namespace {
 
-constexpr double lowest = -96;     // dB, the sampler's least volume
-constexpr double ownMost = 6;      // dB, what its volume holds; its zones add the excess
-constexpr double mostExcess = 96;  // dB above that
+constexpr double ownMost = Exs::mostVolume;        // dB, what its volume holds; its zones add the excess
+constexpr double mostExcess = Exs::mostZoneBoost;  // dB above that
 constexpr double highest = ownMost + mostExcess;
 constexpr double nothing = 1e-9;
 constexpr double roundingRest = 0.500000001;  // dB, the most that rounding to whole decibels leaves
@@ -61,18 +61,17 @@ void reportSeveral(Project& song, const Track& track, const std::vector<SamplerP
 }
 
 // The decibels of a lone sampler's volume that go onto the fader; none when it keeps them all.
-std::optional<double> restOf(double volume) {
-    const double kept = volume < ownMost ? roundHalfEven(std::max(volume, lowest)) : ownMost;
-    const double excess = volume > ownMost ? std::clamp(roundHalfEven(volume - ownMost), 0.0, mostExcess) : 0;
-    const double rest = volume - (kept + excess);
+std::optional<double> restOf(const Sampler& sampler) {
+    const double volume = sampler.volume;
+    const double rest = volume - (Exs::writtenVolume(sampler) + Exs::zoneBoost(sampler));
     if (std::abs(rest) < nothing) return std::nullopt;
     // Beyond a rounding remainder only a level above +102 dB moves; one below -96 dB stays at -96 dB.
     if (std::abs(rest) > roundingRest && volume <= ownMost) return std::nullopt;
     return rest;
 }
 
-std::optional<SavedChannel> moveOntoFader(Project& song, const Track& track, double volume) {
-    const std::optional<double> rest = restOf(volume);
+std::optional<SavedChannel> moveOntoFader(Project& song, const Track& track, const Sampler& sampler) {
+    const std::optional<double> rest = restOf(sampler);
     if (!rest) return std::nullopt;
     const double step = std::min(*rest, mostExcess);
     const double factor = std::pow(10.0, step / 20);
@@ -110,8 +109,7 @@ std::function<void()> samplerFaderRest(Project& song) {
         if (samplers.size() > 1) {
             reportSeveral(song, *track, samplers);
         } else if (samplers.size() == 1 && std::isfinite(samplers.front()->volume)) {
-            if (auto saved = moveOntoFader(song, *track, samplers.front()->volume))
-                changed.push_back(std::move(*saved));
+            if (auto saved = moveOntoFader(song, *track, *samplers.front())) changed.push_back(std::move(*saved));
         }
     }
     // Backwards, so that a channel or lane that two tracks share ends as it began.

@@ -12,6 +12,8 @@ namespace trell::Reason {
 
 // Times in the sequencer count ticks.
 inline constexpr double ticksPerBeat = 15360;
+// Tempi are stored in thousandths of a bpm.
+inline constexpr double tempoScale = 1000;
 
 // SNIC, the head of every clip (notes, automation, audio): BC 04 04 00 00, the start and length in ticks, 13 zero
 // bytes, then the colour code, whether the colour is the track's, and the palette index.

@@ -41,7 +41,7 @@ constexpr int mostDeviceKinds = 200;
 
 double beatsOf(int64_t ticks) { return static_cast<double>(ticks) / ticksPerBeat; }
 
-double tempoOf(double value) { return value / 1000; }
+double tempoOf(double value) { return value / tempoScale; }
 double volumeOf(double value) { return gainOfLevel(value); }
 double panOf(double value) { return panOfValue(value); }
 double muteOf(double value) { return value == 0 ? 0 : 1; }
@@ -110,8 +110,8 @@ private:
         if (const std::optional<uint32_t> transportTempo = u32At(transport, TransportLayout::tempo);
             transportTempo && *transportTempo >= 1)
             tempo = *transportTempo;
-        if (tempo / 1000 > 0) {
-            song_.tempo = {{0, tempo / 1000}};
+        if (tempo / tempoScale > 0) {
+            song_.tempo = {{0, tempo / tempoScale}};
         } else {
             song_.warnings.push_back(tempoReadAsDefault(0));
         }

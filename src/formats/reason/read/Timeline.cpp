@@ -150,9 +150,9 @@ std::vector<Recording> recordings(const Chunks& track) {
                     const bool stretch = time[RecordingTimeLayout::follows] != 0;
                     if (stretch && std::ssize(time) >= RecordingTimeLayout::followedTempo + 4) {
                         recording.stretch = true;
-                        recording.tempo = *u32At(time, RecordingTimeLayout::followedTempo) / 1000.0;
+                        recording.tempo = *u32At(time, RecordingTimeLayout::followedTempo) / tempoScale;
                     } else if (!stretch) {
-                        recording.tempo = *u32At(time, RecordingTimeLayout::tempo) / 1000.0;
+                        recording.tempo = *u32At(time, RecordingTimeLayout::tempo) / tempoScale;
                     }
                 }
                 found.push_back(std::move(recording));

@@ -248,7 +248,7 @@ NodePtr TrackWriter::recordingNode(const SongStreams::Stream& stream, int64_t in
     append(raw, asBytes(name));
     append(raw, tail);
     info->raw = std::move(raw);
-    const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * 1000));
+    const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * tempoScale));
     Bytes& beat = time->raw;
     storeBytes(beat, RecordingTimeLayout::rate, u32Bytes(stream.rate));
     if (follows) {

@@ -27,7 +27,7 @@ void SongSettings::write(int64_t sequencerTracks, const std::vector<int64_t>& re
              std::nullopt);
     const double tempo = writeTempo();
     const MeterPoint meter = song_.meter.empty() ? MeterPoint{0, 4, 4} : song_.meter.front();
-    const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * 1000));
+    const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * tempoScale));
     const int64_t milliseconds = clampToInteger<int64_t>(roundHalfEven(lengthInSeconds(tempo) * 1000));
     const NodePtr transport = need(doc_.sequencer, "TRDC", templateDamaged);
     if (std::ssize(transport->raw) < TransportLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
@@ -121,7 +121,7 @@ void SongSettings::writePlan() {
 double SongSettings::writeTempo() {
     std::set<int64_t> distinct;
     for (const TempoPoint& point : song_.tempo)
-        distinct.insert(clampToInteger<int64_t>(roundHalfEven(point.bpm * 1000)));
+        distinct.insert(clampToInteger<int64_t>(roundHalfEven(point.bpm * tempoScale)));
     if (distinct.size() >= 2) {
         NodePtr transportTrack;
         for (const NodePtr& track : kidsOf(doc_.trackList)) {

@@ -24,7 +24,7 @@ constexpr std::array<uint8_t, ClipHeadLayout::size> clipHead{
 constexpr std::array<uint8_t, ClipHeadLayout::size> autoHead{
     0xbc, 0x04, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x06, 0x01, 0x0e};
 constexpr std::array<uint8_t, 11> laneHead{0xbc, 0x03, 0x01, 0x00, 0x00, 0x5b, 0, 0, 0, 0, 0};
-constexpr int64_t lowestTempo = 1000;
+constexpr int64_t lowestTempo = 1000;  // 1 bpm
 constexpr int64_t highestTempo = 999999;
 
 NodePtr group(std::string kind, std::string tag, Nodes kids) {
@@ -380,7 +380,7 @@ std::optional<std::pair<NodePtr, Bytes>> tempoLane(const std::vector<TempoPoint>
     for (const TempoPoint& point : sorted) {
         const int64_t tick = std::max<int64_t>(ticksOf(point.beat), 0);
         if (!past.holds(tick, PastLastTick::tempoPoint)) continue;
-        const int64_t value = clampToInteger<int64_t>(roundHalfEven(point.bpm * 1000), lowestTempo, highestTempo);
+        const int64_t value = clampToInteger<int64_t>(roundHalfEven(point.bpm * tempoScale), lowestTempo, highestTempo);
         if (!pairs.empty() && pairs.back().first == tick) {
             pairs.back().second = value;
         } else if (!pairs.empty() && pairs.back().second != value) {
