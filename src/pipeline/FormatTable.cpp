@@ -10,7 +10,6 @@
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/elektron/ElektronReader.h"
-#include "formats/live/format/Values.h"
 #include "formats/live/read/AbletonReader.h"
 #include "formats/live/write/AbletonWriter.h"
 #include "formats/logic/read/LogicReader.h"
@@ -27,6 +26,7 @@
 #include "formats/reason/read/ReasonReader.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "formats/renoise/RenoiseReader.h"
+#include "model/LiveTaper.h"
 #include "model/LogicTaper.h"
 
 namespace trell {
@@ -114,7 +114,7 @@ std::span<const FormatRow> formatTable() {
             .holds =
                 WriterHolds{
                     .format = DAWFormat::ableton,
-                    .faderMax = LiveFormat::volumeTop,
+                    .faderMax = LiveTaper::volumeTop,
                     .gainDeviceDb = 35,
                     .controllerLanes = true,
                     .volumeLanes = true,

@@ -48,9 +48,6 @@ std::string controllerTargetName(int index);
 // None for another name.
 std::optional<int> controllerTargetIndex(std::string_view name);
 
-// The top of a track's volume fader, +6 dB, as Live's sets write it.
-inline constexpr double volumeTop = 1.99526238;
-
 // The bottom of Live's send fader is -70 dB, a gain of 0.000316; a send no higher is no send.
 inline constexpr double silentSend = 0.000317;
 
