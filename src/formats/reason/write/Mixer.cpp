@@ -110,7 +110,7 @@ void MasterSection::emptyReturnTodo(const Track& fx, size_t n) {
 
 void MasterSection::writeMaster() {
     const NodePtr master = doc_.device(masterDevice);
-    if (!master) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (!master) throw templateIsDamaged();
     std::vector<PluginPtr> folded;
     const double level = masterGain(folded);
     setMaster(*master, level);
@@ -168,7 +168,7 @@ void MasterSection::masterAutomation(double level) {
     for (const NodePtr& track : kidsOf(doc_.trackList)) {
         if (!masterTrack && trackDevice(*track) == masterDevice) masterTrack = track;
     }
-    if (!masterTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (!masterTrack) throw templateIsDamaged();
     const double volume = song_.master->volume;
     PastLastTick past;
     for (const AutomationPtr& lane : song_.master->automation) {
