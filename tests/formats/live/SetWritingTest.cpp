@@ -10,8 +10,10 @@
 #include "formats/live/format/Values.h"
 #include "formats/live/read/AbletonReader.h"
 #include "formats/live/write/AbletonWriter.h"
+#include "formats/live/write/ClipEnvelopes.h"
+#include "formats/live/write/Clips.h"
+#include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/LiveResources.h"
-#include "formats/live/write/Writer.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "platform/Unicode.h"
@@ -761,6 +763,39 @@ TEST(LiveSetWriting, SaysWhyADeviceIsNotWritten) {
     }));
     EXPECT_FALSE(
         std::ranges::any_of(song.warnings, [](const std::string& w) { return w.find("Simpler preset") != w.npos; }));
+}
+
+// A device of a class that Live changed is read by the version its preset was saved with: the set is saved as the
+// newest of them, where it is newer than the set's own.
+TEST(LiveSetWriting, TakesTheVersionOfANewerPreset) {
+    const Scratch home;
+    const ScopedVariable homeVariable("HOME", home.path().string());
+    const Path standIn = standInTemplate().parent_path().parent_path().parent_path();
+    const Path resources = home / "Applications/Ableton Live 12 Suite.app/Contents/App-Resources";
+    createFolders(resources / "Builtin/Templates");
+    copyToNewFile(standInTemplate(), resources / defaultSetPath);
+    // A preset of the stand-in's, saved by another version of Live.
+    const auto preset = [&](std::string_view deviceClass,
+                            const std::vector<std::pair<const char*, const char*>>& version) {
+        const std::string relative(*lookUp(StockFX::livePresets, deviceClass));
+        const std::optional<LoadedFile> file = loadLive12(standIn / relative);
+        ASSERT_TRUE(file) << relative;
+        file->root.removeAttributes();
+        for (const auto& [attribute, value] : version) file->root.setAttr(attribute, value);
+        home.write(resources / relative, file->doc.serialise());
+    };
+    preset("MidiArpeggiator", {{"MinorVersion", "12.0_1"}, {"Creator", "Ableton Live 12.0"}});
+    preset("AutoFilter2",
+           {{"MinorVersion", "12.2_20000"}, {"SchemaChangeCount", "3"}, {"Creator", "Ableton Live 12.2"}});
+
+    Project song;
+    addTrack(song, "Arp")->channel->plugins.push_back(stockPlugin("MidiArpeggiator"));
+    addTrack(song, "Filter", TrackKind::audio)->channel->plugins.push_back(stockPlugin("AutoFilter2"));
+    EXPECT_EQ(write(song, home / "Set.als").at("stock_devices"), 2);
+    const LoadedFile set = written(home / "Set.als");
+    EXPECT_EQ(set.root.attr("MinorVersion"), "12.2_20000");
+    EXPECT_EQ(set.root.attr("SchemaChangeCount"), "3");
+    EXPECT_EQ(set.root.attr("Creator"), "Ableton Live 12.2");
 }
 
 TEST(LiveSetWriting, TunesEachSampleZoneByItsRootKeyAndCentsWithinHalfASemitone) {

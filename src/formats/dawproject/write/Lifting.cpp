@@ -1,9 +1,9 @@
-// Controller lanes of MIDI clips that do not overlap in time, merged into one lane of the track in song time.
+#include "formats/dawproject/write/Lifting.h"
+
 #include <algorithm>
 
 #include "formats/dawproject/format/Numbers.h"
 #include "formats/dawproject/format/Records.h"
-#include "formats/dawproject/write/Writer.h"
 
 namespace trell::DAWprojectWriter {
 

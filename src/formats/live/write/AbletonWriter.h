@@ -1,8 +1,7 @@
 // Writing a song as a Live 12 set, filled into a copy of Live's own default set.
 #pragma once
 
-#include <map>
-
+#include "formats/live/write/LivePresets.h"
 #include "model/Project.h"
 
 namespace trell::AbletonWriter {
@@ -23,7 +22,8 @@ public:
     std::vector<std::string> of(const Plugin& plugin);
 
 private:
-    std::map<std::string, std::optional<XmlDocument>, std::less<>> presets_;  // by device class
+    // Those of the installed Live 12, else the stand-in's.
+    LivePresets presets_{std::nullopt};
 };
 
 }  // namespace trell::AbletonWriter

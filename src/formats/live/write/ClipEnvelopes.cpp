@@ -1,4 +1,7 @@
-#include "formats/live/write/Writer.h"
+#include "formats/live/write/ClipEnvelopes.h"
+
+#include "formats/live/write/LaneEvents.h"
+#include "formats/live/write/SetValues.h"
 #include "model/Flatten.h"
 
 namespace trell::AbletonWriter {
@@ -18,8 +21,10 @@ std::optional<int> controllerSlot(const Automation& lane) {
     }
 }
 
-void SetWriter::clipEnvelopes(XmlElement clipElement, const MidiClip& clip, const std::map<int, std::string>& targets,
-                              const std::vector<AutomationPtr>& extra) {
+ClipEnvelopesWritten clipEnvelopes(XmlElement clipElement, const MidiClip& clip,
+                                   const std::map<int, std::string>& targets, const std::vector<AutomationPtr>& extra,
+                                   SetLosses& losses) {
+    ClipEnvelopesWritten written;
     std::vector<AutomationPtr> candidates = clip.automation;
     candidates.insert(candidates.end(), extra.begin(), extra.end());
     auto usable = [&](const Automation& lane) {
@@ -45,8 +50,8 @@ void SetWriter::clipEnvelopes(XmlElement clipElement, const MidiClip& clip, cons
             ++losses.clipLanesOtherChannel;
             continue;
         }
-        const auto count = list.kids().size();
-        const XmlElement envelope = add(list, "ClipEnvelope", std::nullopt, {{"Id", std::to_string(count)}});
+        const XmlElement envelope =
+            add(list, "ClipEnvelope", std::nullopt, {{"Id", std::to_string(list.kids().size())}});
         add(add(envelope, "EnvelopeTarget"), "PointeeId", targets.at(slot));
         const XmlElement automation = add(envelope, "Automation");
         const XmlElement events = add(automation, "Events");
@@ -54,7 +59,7 @@ void SetWriter::clipEnvelopes(XmlElement clipElement, const MidiClip& clip, cons
         add(view, "IsTransformPending", false);
         add(view, "TimeAndValueTransforms");
         const bool bend = lane->target.kind == AutoKind::pitchBend;
-        const int written = floatEvents(events, *lane, true, [bend](double v) {
+        const int points = floatEvents(events, *lane, true, [bend](double v) {
             return bend ? std::clamp(v, -8192.0, 8191.0) : std::clamp(v, 0.0, 127.0);
         });
         // Live's own clip envelopes end so: the slot of a looped envelope, empty, and the view's scroll.
@@ -62,9 +67,10 @@ void SetWriter::clipEnvelopes(XmlElement clipElement, const MidiClip& clip, cons
         const XmlElement scroller = add(envelope, "ScrollerTimePreserver");
         add(scroller, "LeftTime", 0);
         add(scroller, "RightTime", 0);
-        ++stats["clip_automation_lanes"];
-        stats["clip_automation_points"] += written - 1;
+        ++written.lanes;
+        written.points += points - 1;
     }
+    return written;
 }
 
 namespace {

@@ -1,3 +1,5 @@
+#include "formats/live/write/Clips.h"
+
 #include <fmt/format.h>
 
 #include <charconv>
@@ -7,7 +9,7 @@
 #include "base/Numbers.h"
 #include "formats/live/format/Elements.h"
 #include "formats/live/write/Parameters.h"
-#include "formats/live/write/Writer.h"
+#include "formats/live/write/TrackWriter.h"
 
 namespace trell::AbletonWriter {
 
@@ -308,21 +310,22 @@ void clipSettings(XmlElement clip, const GroovePtr& groove, std::optional<Launch
     if (launch) sv(clip, "LaunchQuantisation", static_cast<int>(*launch));
 }
 
-XmlElement SetWriter::audioElPlain(XmlElement parent, const AudioClip& clip, int id, double start, double length,
-                                   bool loopOn, int color) {
-    if (const auto why = samples.placed(clip.file) ? std::nullopt : SampleFolder::unreadableAudio(clip.file)) {
-        p.lost.push_back(fmt::format("audio clip '{}' left out: {}", clip.name, *why));
+XmlElement TrackWriter::audioClip(XmlElement parent, const AudioClip& clip, int id, double start, double length,
+                                  bool loopOn, int color, SetShared& shared) {
+    Project& song = shared.song;
+    if (const auto why = shared.samples.placed(clip.file) ? std::nullopt : SampleFolder::unreadableAudio(clip.file)) {
+        song.lost.push_back(fmt::format("audio clip '{}' left out: {}", clip.name, *why));
         return {};
     }
-    const Sample placed = samples.place(clip.file);
-    const double firstTempo = p.tempo.empty() ? defaultBPM : p.tempo.front().bpm;
+    const Sample placed = shared.samples.place(clip.file);
+    const double firstTempo = song.tempo.empty() ? defaultBPM : song.tempo.front().bpm;
     std::optional<std::vector<WarpMarker>> markers;
     if (clip.warps && clip.warps->size() >= 2) {
         markers = cleanMarkers(*clip.warps);
     } else if ((clip.warps && clip.warps->size() == 1) || clip.followsTempo) {
         const double end = clip.srcEnd           ? *clip.srcEnd
                            : placed.duration > 0 ? placed.duration
-                                                 : clip.srcStart + tempo.b2s(clip.length);
+                                                 : clip.srcStart + tempo_.b2s(clip.length);
         markers = cleanMarkers({{0, clip.srcStart}, {clip.length, end}});
     }
     if (markers) {
@@ -332,7 +335,7 @@ XmlElement SetWriter::audioElPlain(XmlElement parent, const AudioClip& clip, int
         }
         const XmlElement element = withSound(audioClipEl(parent, id, start, length, clip.name, color, true, 0, length,
                                                          loopOn, *markers, placed, clip.gain),
-                                             clip, tempo, start, length);
+                                             clip, tempo_, start, length);
         for (const auto& [code, mode] : LiveFormat::warpModes) {
             if (mode == clip.warpMode) sv(element, "WarpMode", code);
         }
@@ -340,17 +343,17 @@ XmlElement SetWriter::audioElPlain(XmlElement parent, const AudioClip& clip, int
     }
     double t = clip.srcStart;
     if (t < 0) {
-        const double lead = tempo.s2b(tempo.b2s(start) - t) - start;
-        p.warnings.push_back(fmt::format("audio clip '{}': silent lead-in of {:.3f}s dropped", clip.name, -t));
+        const double lead = tempo_.s2b(tempo_.b2s(start) - t) - start;
+        song.warnings.push_back(fmt::format("audio clip '{}': silent lead-in of {:.3f}s dropped", clip.name, -t));
         length -= lead;
         if (length <= 1e-6) return {};
         start += lead;
         t = 0;
     }
-    const double seconds = tempo.b2s(start + length) - tempo.b2s(start);
+    const double seconds = tempo_.b2s(start + length) - tempo_.b2s(start);
     return withSound(audioClipEl(parent, id, start, length, clip.name, color, false, t, t + seconds, loopOn,
                                  {{0, 0}, {1, 60 / firstTempo}}, placed, clip.gain),
-                     clip, tempo, start, length);
+                     clip, tempo_, start, length);
 }
 
 }  // namespace trell::AbletonWriter

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "devices/sampler/DrumPads.h"
 #include "formats/live/write/LiveResources.h"
 

@@ -1,8 +1,11 @@
 // Which drum machines of the song become Drum Racks.
 #pragma once
 
+#include <set>
+
 #include "base/Restore.h"
-#include "formats/live/write/Writer.h"
+#include "formats/live/write/LivePresets.h"
+#include "model/Project.h"
 
 namespace trell::AbletonWriter {
 

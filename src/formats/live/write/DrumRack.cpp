@@ -1,34 +1,35 @@
 #include <fmt/format.h>
 
 #include "base/ConversionError.h"
+#include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/LiveResources.h"
-#include "formats/live/write/Writer.h"
+#include "formats/live/write/TrackWriter.h"
 
 namespace trell::AbletonWriter {
 
-XmlElement SetWriter::drumRackEl(XmlElement parent, XmlElement before, const Track& group) {
-    const LivePresets::DrumRack* prototype = presets.drumRack();
+XmlElement DeviceWriter::drumRack(XmlElement parent, XmlElement before, const Track& group, SetShared& set) {
+    const LivePresets::DrumRack* prototype = presets_.drumRack();
     if (!prototype) throw ConversionError("no Drum Rack template");
-    const XmlElement rack = scratch.root().appendCopy(prototype->rack);
+    const XmlElement rack = scratch_.root().appendCopy(prototype->rack);
     rack.setAttr("Id", "0");
     const XmlElement branches = rack.child("Branches");
     if (!branches) throw ConversionError("Drum Rack template layout");
     std::optional<int> lowest;
     for (size_t i = 0; i < group.children.size(); ++i) {
         const Track& child = *group.children[i];
-        drumBranch(branches, static_cast<int>(i), group, child);
+        drumBranch(branches, static_cast<int>(i), group, child, set);
         if (child.drumPad) lowest = std::min(lowest.value_or(child.drumPad->note), child.drumPad->note);
     }
     const int scroll = !lowest ? 19 : *lowest < 4 ? 28 : *lowest <= 115 ? 28 - *lowest / 4 : 0;
     if (const XmlElement position = rack.child("PadScrollPosition")) position.setAttr("Value", std::to_string(scroll));
-    freshIds(rack);
+    set.ids.renew(rack);
     const XmlElement placed = parent.insertCopyBefore(rack, before);
     rack.remove();
     return placed;
 }
 
-void SetWriter::drumBranch(XmlElement branches, int id, const Track& group, const Track& child) {
-    const XmlElement branch = branches.appendCopy(presets.drumRack()->branch);
+void DeviceWriter::drumBranch(XmlElement branches, int id, const Track& group, const Track& child, SetShared& set) {
+    const XmlElement branch = branches.appendCopy(presets_.drumRack()->branch);
     branch.setAttr("Id", std::to_string(id));
     sv(branch, "Name/EffectiveName", child.name);
     sv(branch, "Name/UserName", child.name);
@@ -42,10 +43,7 @@ void SetWriter::drumBranch(XmlElement branches, int id, const Track& group, cons
     list.removeChildren();
     const std::string where = group.name + " / " + child.name;
     const Channel& channel = *child.channel;
-    if (channel.volume > volumeTop)
-        p.warnings.push_back(
-            fmt::format("{}: volume {} dB clamped to Live's +6 dB", where, volumeText(channel.volume)));
-    sv(mixer, "Volume/Manual", std::clamp(channel.volume, faderFloor, volumeTop));
+    sv(mixer, "Volume/Manual", faderVolume(channel.volume, where, set.song));
     sv(mixer, "Panorama/Manual", std::clamp(channel.pan, -1.0, 1.0));
     sv(mixer, "Speaker/Manual", !channel.mute);
     sv(branch, "IsSoloed", channel.solo);
@@ -60,9 +58,9 @@ void SetWriter::drumBranch(XmlElement branches, int id, const Track& group, cons
         sv(branch, "BranchInfo/SendingNote", 60);
         sv(branch, "BranchInfo/ChokeGroup", 0);
     }
-    freshIds(branch);
-    if (!child.drumPad) drumRackEl(list, {}, child);
-    devices(list, channel, true, where);
+    set.ids.renew(branch);
+    if (!child.drumPad) drumRack(list, {}, child, set);
+    devices(list, channel, true, where, set);
 }
 
 }  // namespace trell::AbletonWriter

@@ -8,7 +8,10 @@
 #include "devices/plugins/StateTransfer.h"
 #include "devices/plugins/Twins.h"
 #include "formats/live/format/Elements.h"
-#include "formats/live/write/Writer.h"
+#include "formats/live/write/ClipEnvelopes.h"
+#include "formats/live/write/Clips.h"
+#include "formats/live/write/PluginDevices.h"
+#include "formats/live/write/TrackWriter.h"
 #include "model/Colours.h"
 
 namespace trell::AbletonWriter {
@@ -55,10 +58,12 @@ std::vector<ClipPtr> playable(const std::vector<ClipPtr>& clips, int& leftOut) {
     return kept;
 }
 
+}  // namespace
+
 // One leaf track being written, with what its steps share.
-struct LeafTrack {
-    SetWriter& w;
-    const SetPlan& plan;
+struct TrackWriter::Leaf {
+    TrackWriter& w;
+    const Inputs& in;
     const Track& track;
     bool midi;
     XmlElement element;
@@ -70,6 +75,7 @@ struct LeafTrack {
 
     void route();
     void readControllerTargets();
+    void envelopesWritten(ClipEnvelopesWritten written);
     void arrangementMidi(const std::vector<AutomationPtr>& controllerLanes);
     void arrangementAudio(const std::vector<AutomationPtr>& controllerLanes);
     void reportClips();
@@ -77,8 +83,8 @@ struct LeafTrack {
     void launcherClips();
 };
 
-void LeafTrack::route() {
-    if (const auto from = w.routing.takeDeviceInput(track.serial())) {
+void TrackWriter::Leaf::route() {
+    if (const auto from = w.routing_.takeDeviceInput(track.serial())) {
         const XmlElement routing = element.child("DeviceChain/MidiInputRouting");
         if (!routing) throw ConversionError("Live template track layout");
         sv(routing, "Target", fmt::format("MidiIn/Track.{}/DeviceOut.0.-1", from->track));
@@ -86,7 +92,7 @@ void LeafTrack::route() {
         sv(routing, "LowerDisplayString", from->device);
         sv(element, "DeviceChain/MainSequencer/MonitoringEnum", 0);
     }
-    if (w.routing.takeSendsOnly(track.serial())) {
+    if (w.routing_.takeSendsOnly(track.serial())) {
         const XmlElement routing = element.child("DeviceChain/AudioOutputRouting");
         if (!routing) throw ConversionError("Live template track layout");
         sv(routing, "Target", LiveFormat::sendsOnlyOutput);
@@ -97,14 +103,21 @@ void LeafTrack::route() {
     if (!sequencer) throw ConversionError("Live template track layout");
     if (track.midiFrom.lock()) {
         if (midi) {
-            w.routing.midiInput(element, track.midiFrom, track.midiFromBeforeEffects);
+            w.routing_.midiInput(element, track.midiFrom, track.midiFromBeforeEffects);
         } else {
-            w.routing.midiInputLost();
+            w.routing_.midiInputLost();
         }
     }
 }
 
-void LeafTrack::readControllerTargets() {
+// Counted as the set counts them: from the first envelope written.
+void TrackWriter::Leaf::envelopesWritten(ClipEnvelopesWritten written) {
+    if (written.lanes == 0) return;
+    w.counts_["clip_automation_lanes"] += written.lanes;
+    w.counts_["clip_automation_points"] += written.points;
+}
+
+void TrackWriter::Leaf::readControllerTargets() {
     for (const XmlElement& controller : sequencer.child("MidiControllers").kids()) {
         const auto slot = LiveFormat::controllerTargetIndex(controller.name());
         if (!slot) continue;
@@ -116,7 +129,7 @@ void LeafTrack::readControllerTargets() {
     }
 }
 
-void LeafTrack::arrangementMidi(const std::vector<AutomationPtr>& controllerLanes) {
+void TrackWriter::Leaf::arrangementMidi(const std::vector<AutomationPtr>& controllerLanes) {
     const XmlElement events = sequencer.child("ClipTimeable/ArrangerAutomation/Events");
     if (!events) throw ConversionError("Live template MidiTrack layout");
     const auto clips = playable(track.midiClips, mutedOut);
@@ -130,11 +143,11 @@ void LeafTrack::arrangementMidi(const std::vector<AutomationPtr>& controllerLane
     const auto slices = trackMidiSlices(controllerLanes, spans);
     if (!controllerLanes.empty()) {
         if (!kept.empty()) {
-            w.losses.trackMidiLanesSplit += static_cast<int>(controllerLanes.size());
+            in.shared.losses.trackMidiLanesSplit += static_cast<int>(controllerLanes.size());
             for (const AutomationPtr& lane : controllerLanes)
-                w.losses.trackMidiChangesOutside += laneOutside(*lane, spans);
+                in.shared.losses.trackMidiChangesOutside += laneOutside(*lane, spans);
         } else {
-            w.losses.trackMidiLanes += static_cast<int>(controllerLanes.size());
+            in.shared.losses.trackMidiLanes += static_cast<int>(controllerLanes.size());
         }
     }
     for (size_t k = 0; k < kept.size(); ++k) {
@@ -144,24 +157,24 @@ void LeafTrack::arrangementMidi(const std::vector<AutomationPtr>& controllerLane
         std::vector<AutomationPtr> extra;
         for (const AutomationPtr& slice : slices[k]) {
             if (own.contains(laneKey(*slice))) {
-                ++w.losses.shadowedClipParts;
+                ++in.shared.losses.shadowedClipParts;
             } else {
                 extra.push_back(slice);
             }
         }
         const auto [written, notes] = midiClipEl(events, static_cast<int>(k), clip.start, kept[k].length, clip, false,
                                                  clipColour(clip.color, track.color));
-        w.clipEnvelopes(written, clip, targets, extra);
-        clipSettings(written, clip.groove, std::nullopt, plan.grooveIds);
-        w.stats["notes"] += notes;
-        ++w.stats["midi_clips"];
+        envelopesWritten(clipEnvelopes(written, clip, targets, extra, in.shared.losses));
+        clipSettings(written, clip.groove, std::nullopt, in.plan.grooveIds);
+        w.counts_["notes"] += notes;
+        ++w.counts_["midi_clips"];
     }
     if (!track.audioClips.empty())
-        w.p.warnings.push_back(fmt::format("{}: {} on a MIDI track dropped", track.name,
-                                           counted(std::ssize(track.audioClips), "audio clip")));
+        in.shared.song.warnings.push_back(fmt::format("{}: {} on a MIDI track dropped", track.name,
+                                                      counted(std::ssize(track.audioClips), "audio clip")));
 }
 
-void LeafTrack::arrangementAudio(const std::vector<AutomationPtr>& controllerLanes) {
+void TrackWriter::Leaf::arrangementAudio(const std::vector<AutomationPtr>& controllerLanes) {
     const XmlElement events = sequencer.child("Sample/ArrangerAutomation/Events");
     if (!events) throw ConversionError("Live template AudioTrack layout");
     const auto clips = playable(track.audioClips, mutedOut);
@@ -173,31 +186,31 @@ void LeafTrack::arrangementAudio(const std::vector<AutomationPtr>& controllerLan
     int made = 0;
     for (const auto& k : kept) {
         const AudioClip& clip = *k.item;
-        const XmlElement written =
-            w.audioElPlain(events, clip, made, clip.start, k.length, false, clipColour(clip.color, track.color));
+        const XmlElement written = w.audioClip(events, clip, made, clip.start, k.length, false,
+                                               clipColour(clip.color, track.color), in.shared);
         if (!written) continue;
         if (clip.muted) mute(written);
-        clipSettings(written, clip.groove, std::nullopt, plan.grooveIds);
+        clipSettings(written, clip.groove, std::nullopt, in.plan.grooveIds);
         ++made;
-        ++w.stats["audio_clips"];
+        ++w.counts_["audio_clips"];
     }
     if (!track.midiClips.empty())
-        w.p.warnings.push_back(fmt::format("{}: {} on an audio track dropped", track.name,
-                                           counted(std::ssize(track.midiClips), "MIDI clip")));
-    w.losses.trackMidiLanes += static_cast<int>(controllerLanes.size());
+        in.shared.song.warnings.push_back(fmt::format("{}: {} on an audio track dropped", track.name,
+                                                      counted(std::ssize(track.midiClips), "MIDI clip")));
+    in.shared.losses.trackMidiLanes += static_cast<int>(controllerLanes.size());
 }
 
-void LeafTrack::reportClips() {
+void TrackWriter::Leaf::reportClips() {
     if (mutedOut > 0)
-        w.p.warnings.push_back(fmt::format("{}: {} left out ({} clips that play)", track.name,
-                                           counted(mutedOut, "muted clip"),
-                                           agreeing(mutedOut, "it overlaps", "they overlap")));
+        in.shared.song.warnings.push_back(fmt::format("{}: {} left out ({} clips that play)", track.name,
+                                                      counted(mutedOut, "muted clip"),
+                                                      agreeing(mutedOut, "it overlaps", "they overlap")));
     if (remaining - laidOut > 0)
-        w.p.warnings.push_back(
+        in.shared.song.warnings.push_back(
             fmt::format("{}: {} dropped", track.name, counted(remaining - laidOut, "fully overlapped clip")));
 }
 
-void LeafTrack::overlappingNotes() {
+void TrackWriter::Leaf::overlappingNotes() {
     int cut = 0, stacked = 0;
     const auto count = [&](const MidiClip& clip) {
         cut += overlapCut(clip.notes);
@@ -208,13 +221,13 @@ void LeafTrack::overlappingNotes() {
         if (clip.midi()) count(*clip.midi());
     }
     if (stacked > 0)
-        w.p.warnings.push_back(fmt::format("{}: {} left out: {} with another note of {} key, and Live holds one "
-                                           "note per key (the longest, or the last, is kept)",
-                                           track.name, counted(stacked, "note"),
-                                           agreeing(stacked, "it starts", "they start"),
-                                           agreeing(stacked, "its", "their")));
+        in.shared.song.warnings.push_back(
+            fmt::format("{}: {} left out: {} with another note of {} key, and Live holds one "
+                        "note per key (the longest, or the last, is kept)",
+                        track.name, counted(stacked, "note"), agreeing(stacked, "it starts", "they start"),
+                        agreeing(stacked, "its", "their")));
     if (cut == 0) return;
-    Todo::add(w.p,
+    Todo::add(in.shared.song,
               {.track = track.name,
                .kind = "track",
                .what = "Notes",
@@ -224,7 +237,7 @@ void LeafTrack::overlappingNotes() {
                .action = "Check the notes' lengths."});
 }
 
-void LeafTrack::launcherClips() {
+void TrackWriter::Leaf::launcherClips() {
     const std::vector<XmlElement> slotElements = sequencer.all("ClipSlotList/ClipSlot");
     const auto inRange = [&](int scene) { return scene >= 0 && scene < static_cast<int>(slotElements.size()); };
     int otherKind = 0;
@@ -232,8 +245,9 @@ void LeafTrack::launcherClips() {
         if (inRange(scene) && (clip.midi() != nullptr) != midi) ++otherKind;
     }
     if (otherKind > 0)
-        w.p.warnings.push_back(fmt::format("{}: {} dropped ({})", track.name, counted(otherKind, "launcher clip"),
-                                           midi ? "audio clips on a MIDI track" : "MIDI clips on a audio track"));
+        in.shared.song.warnings.push_back(
+            fmt::format("{}: {} dropped ({})", track.name, counted(otherKind, "launcher clip"),
+                        midi ? "audio clips on a MIDI track" : "MIDI clips on a audio track"));
     // Launcher clips number on after the arrangement's.
     int clipID = midi ? laidOut : static_cast<int>(sequencer.child("Sample/ArrangerAutomation/Events").kids().size());
     for (const auto& [scene, clip] : track.slots) {
@@ -244,36 +258,34 @@ void LeafTrack::launcherClips() {
             const MidiClip& launcher = *clip.midi();
             const auto [written, notes] = midiClipEl(holder, clipID, 0, launcher.length, launcher, launcher.loop,
                                                      clipColour(launcher.color, track.color));
-            w.clipEnvelopes(written, launcher, targets, {});
-            clipSettings(written, launcher.groove, launcher.launchQuantisation, plan.grooveIds);
-            w.stats["notes"] += notes;
+            envelopesWritten(clipEnvelopes(written, launcher, targets, {}, in.shared.losses));
+            clipSettings(written, launcher.groove, launcher.launchQuantisation, in.plan.grooveIds);
+            w.counts_["notes"] += notes;
         } else {
             const AudioClip& launcher = *clip.audio();
-            const XmlElement written = w.audioElPlain(holder, launcher, clipID, 0, launcher.length, launcher.loop,
-                                                      clipColour(launcher.color, track.color));
+            const XmlElement written = w.audioClip(holder, launcher, clipID, 0, launcher.length, launcher.loop,
+                                                   clipColour(launcher.color, track.color), in.shared);
             if (!written) continue;
             if (launcher.muted) mute(written);
-            clipSettings(written, launcher.groove, launcher.launchQuantisation, plan.grooveIds);
+            clipSettings(written, launcher.groove, launcher.launchQuantisation, in.plan.grooveIds);
         }
         ++clipID;
-        ++w.stats["slot_clips"];
+        ++w.counts_["slot_clips"];
     }
 }
 
-}  // namespace
-
-void SetWriter::leaf(const TrackPtr& track, int groupID, const SetPlan& plan, bool withMixer,
-                     const std::optional<std::vector<AutomationPtr>>& givenLanes) {
+void TrackWriter::leaf(const TrackPtr& track, int groupID, bool withMixer,
+                       const std::optional<std::vector<AutomationPtr>>& givenLanes, const Inputs& in) {
     const bool midi = track->kind == TrackKind::instrument || track->kind == TrackKind::midi ||
                       (!track->midiClips.empty() && track->audioClips.empty());
     const std::vector<AutomationPtr> controllerLanes = givenLanes  ? *givenLanes
                                                        : withMixer ? midiLanes(track->channel)
                                                                    : std::vector<AutomationPtr>{};
-    const int id = ids.newTrack();
+    const int id = in.shared.ids.newTrack();
     const XmlElement element = newTrack(midi ? "MidiTrack" : "AudioTrack", track->name,
-                                        withMixer ? track->channel : nullptr, groupID, id, plan, track->color);
+                                        withMixer ? track->channel : nullptr, groupID, id, track->color, in);
     writeDelay(element, track->delay);
-    LeafTrack leafTrack{*this, plan, *track, midi, element, {}, {}};
+    Leaf leafTrack{*this, in, *track, midi, element, {}, {}};
     leafTrack.route();
     if (midi) {
         leafTrack.readControllerTargets();
@@ -286,7 +298,10 @@ void SetWriter::leaf(const TrackPtr& track, int groupID, const SetPlan& plan, bo
     leafTrack.launcherClips();
 }
 
-std::optional<std::pair<PluginPtr, PluginPtr>> SetWriter::midiFxRoute(const Track& track) {
+namespace {
+
+// A MIDI effect that Live loads only as an instrument, and the copy of it that plays on a track of its own.
+std::optional<std::pair<PluginPtr, PluginPtr>> midiFxRoute(const Track& track) {
     if (!track.children.empty()) return std::nullopt;
     if (!(track.kind == TrackKind::instrument || track.kind == TrackKind::midi || !track.midiClips.empty()))
         return std::nullopt;
@@ -325,8 +340,6 @@ std::optional<std::pair<PluginPtr, PluginPtr>> SetWriter::midiFxRoute(const Trac
     return std::nullopt;
 }
 
-namespace {
-
 // The track that plays a routed MIDI effect: the notes and the player, its audio to the sends only.
 TrackPtr playingTrack(const Track& track, const PluginPtr& player) {
     auto playing = std::make_shared<Track>(fmt::format("{} ({})", track.name, player->name), TrackKind::midi);
@@ -345,18 +358,7 @@ TrackPtr instrumentTrack(const Track& track, const PluginPtr& routed) {
     auto instrument = std::make_shared<Track>(track.name, TrackKind::instrument);
     instrument->color = track.color;
     instrument->comment = track.comment;
-    const Channel& from = *track.channel;
-    instrument->channel->volume = from.volume;
-    instrument->channel->pan = from.pan;
-    instrument->channel->mute = from.mute;
-    instrument->channel->solo = from.solo;
-    instrument->channel->audioChannels = from.audioChannels;
-    instrument->channel->sends = from.sends;
-    instrument->channel->output = from.output;
-    instrument->channel->automation = from.automation;
-    for (const PluginPtr& plugin : from.plugins) {
-        if (plugin != routed) instrument->channel->plugins.push_back(plugin);
-    }
+    instrument->channel = channelLike(*track.channel, [&routed](const PluginPtr& plugin) { return plugin != routed; });
     return instrument;
 }
 
@@ -386,29 +388,29 @@ void routedTodo(Project& song, const Track& track, const Plugin& routed, const P
 
 }  // namespace
 
-void SetWriter::leafRouted(const TrackPtr& track, int groupID, const SetPlan& plan) {
+void TrackWriter::leafRouted(const TrackPtr& track, int groupID, const Inputs& in) {
     const auto route = midiFxRoute(*track);
     if (!route) {
-        leaf(track, groupID, plan, true, std::nullopt);
+        leaf(track, groupID, true, std::nullopt, in);
         return;
     }
     const auto& [routed, player] = *route;
     player->role = PluginRole::instrument;
 
     const TrackPtr playing = playingTrack(*track, player);
-    routing.sendsOnly(playing->serial());
-    leaf(playing, groupID, plan, true, std::nullopt);
-    const int playingID = ids.lastTrack();
+    routing_.sendsOnly(playing->serial());
+    leaf(playing, groupID, true, std::nullopt, in);
+    const int playingID = in.shared.ids.lastTrack();
 
     const TrackPtr instrument = instrumentTrack(*track, routed);
-    routing.deviceInput(instrument->serial(), {playingID, playing->name, player->name});
-    leaf(instrument, groupID, plan, true, std::nullopt);
-    ++stats["midi_fx_routed"];
+    routing_.deviceInput(instrument->serial(), {playingID, playing->name, player->name});
+    leaf(instrument, groupID, true, std::nullopt, in);
+    ++counts_["midi_fx_routed"];
     if (!track->audioClips.empty())
-        p.warnings.push_back(
+        in.shared.song.warnings.push_back(
             fmt::format("{}: {} dropped (the track is written as MIDI tracks, to play its MIDI effect '{}')",
                         track->name, counted(std::ssize(track->audioClips), "audio clip"), routed->name));
-    routedTodo(p, *track, *routed, *player, playing->name);
+    routedTodo(in.shared.song, *track, *routed, *player, playing->name);
 }
 
 }  // namespace trell::AbletonWriter

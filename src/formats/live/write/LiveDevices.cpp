@@ -2,6 +2,8 @@
 // its neutral description; then every setting of the element the set held is laid over it. A set saved by Live 12
 // gives all of them, and the children the preset lacks are taken as they stand; an older set gives those that Live 12
 // keeps in the same place or under a newer name, in the same units, and the rest are named.
+#include "formats/live/write/LiveDevices.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -15,9 +17,8 @@
 #include "formats/live/format/Elements.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/write/AbletonWriter.h"
-#include "formats/live/write/LiveResources.h"
+#include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/SetValues.h"
-#include "formats/live/write/Writer.h"
 
 namespace trell::AbletonWriter {
 namespace {
@@ -200,22 +201,17 @@ std::vector<std::string> UndescribedSettings::of(const Plugin& plugin) {
     const XmlElement held = plugin.live->device();
     const std::string deviceClass(held.name());
     if (plugin.eq && deviceClass != LiveFormat::eqEight) return {};
-    auto [entry, fresh] = presets_.try_emplace(deviceClass);
-    if (fresh) {
-        const auto relative =
-            plugin.eq ? std::optional<std::string_view>(eq8Preset) : lookUp(StockFX::livePresets, deviceClass);
-        const auto file = relative ? findSimpler(std::nullopt, *relative) : std::nullopt;
-        if (auto loaded = file ? loadLive12(*file) : std::nullopt; loaded && loaded->root.child(deviceClass))
-            entry->second = std::move(loaded->doc);
-    }
-    if (!entry->second) return {};
+    const XmlElement preset = plugin.eq ? presets_.eq8() : presets_.stock(deviceClass);
+    if (!preset) return {};
     std::vector<std::string> names;
-    undescribed(held, entry->second->root().child(deviceClass), describedSettings(plugin, held), "", names);
+    undescribed(held, preset, describedSettings(plugin, held), "", names);
     return names;
 }
 
-void SetWriter::carrySettings(XmlElement from, XmlElement to, bool current, std::vector<std::string>& left,
-                              const std::string& path) {
+namespace {
+
+void carrySettings(XmlElement from, XmlElement to, bool current, std::vector<std::string>& left,
+                   const std::string& path, SetIds& ids) {
     XmlElement placed;
     for (XmlElement kid = from.firstKid(); kid; kid = kid.nextKid()) {
         const std::string_view name = kid.name();
@@ -230,7 +226,7 @@ void SetWriter::carrySettings(XmlElement from, XmlElement to, bool current, std:
                 continue;
             }
             written = to.insertCopyBefore(kid, placed ? placed.nextKid() : to.firstKid());
-            freshIds(written);
+            ids.renew(written);
             placed = written;
             continue;
         }
@@ -254,24 +250,27 @@ void SetWriter::carrySettings(XmlElement from, XmlElement to, bool current, std:
                 manual.setAttr("Value", current ? *value : inUnitsOf(written, *value));
             }
         }
-        carrySettings(kid, written, current, left, here);
+        carrySettings(kid, written, current, left, here, ids);
     }
 }
 
-void SetWriter::carryLiveDevice(XmlElement device, const Plugin& plugin, const std::string& where) {
+}  // namespace
+
+void carryLiveDevice(XmlElement device, const Plugin& plugin, const std::string& where, SetShared& set) {
     if (!device || !plugin.live) return;
     const XmlElement held = plugin.live->device();
     if (!held || held.name() != device.name()) return;
     std::vector<std::string> left;
     const bool current = plugin.live->currentSchema;
     const XmlDocument renamed = current ? XmlDocument("LiveDevice") : withCurrentNames(held);
-    carrySettings(current ? held : renamed.root().firstKid(), device, current, left, "");
+    carrySettings(current ? held : renamed.root().firstKid(), device, current, left, "", set.ids);
     // What its neutral description lacks, the set now holds.
     for (const std::string& note : plugin.live->notes) {
-        if (const auto found = std::ranges::find(p.warnings, note); found != p.warnings.end()) p.warnings.erase(found);
+        if (const auto found = std::ranges::find(set.song.warnings, note); found != set.song.warnings.end())
+            set.song.warnings.erase(found);
     }
     if (!left.empty())
-        deviceNote(plugin, where,
+        deviceNote(set.song, plugin, where,
                    fmt::format("{} settings of the older set not taken as they stand (Live's {} preset holds no such "
                                "setting, or holds it in another range): {}",
                                left.size(), device.name(), join(left, ", ")));

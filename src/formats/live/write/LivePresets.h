@@ -22,8 +22,8 @@ std::optional<LoadedFile> loadLive12(const Path& file);
 
 class LivePresets {
 public:
-    // Found beside `templateFile` first, then where `findSimpler` looks.
-    explicit LivePresets(Path templateFile) : templateFile_(std::move(templateFile)) {}
+    // Found beside `templateFile` first, when there is one, then where `findSimpler` looks.
+    explicit LivePresets(std::optional<Path> templateFile) : templateFile_(std::move(templateFile)) {}
 
     // Live's default Simpler (`OriginalSimpler`), or none when its preset is missing.
     XmlElement simpler();
@@ -49,7 +49,7 @@ private:
     // Live's preset file at the path inside App-Resources whose root holds the device, or none.
     std::optional<LoadedFile> load(std::string_view relative, std::string_view device);
 
-    Path templateFile_;
+    std::optional<Path> templateFile_;
     bool standInTaken_ = false;
     XmlDocument copies_{"Prototypes"};  // holds the Drum Rack's parts, outside the set
     std::optional<std::optional<LoadedFile>> simpler_;

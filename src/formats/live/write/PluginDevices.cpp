@@ -1,3 +1,5 @@
+#include "formats/live/write/PluginDevices.h"
+
 #include <fmt/format.h>
 
 #include "base/NumberText.h"
@@ -5,33 +7,23 @@
 #include "devices/plugins/ClassIDs.h"
 #include "devices/plugins/ExternalInst.h"
 #include "devices/plugins/VST3Preset.h"
+#include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/Parameters.h"
-#include "formats/live/write/Writer.h"
 
 namespace trell::AbletonWriter {
 
-XmlElement SetWriter::target(XmlElement parent, std::string_view name) { return maker().target(parent, name); }
+namespace {
 
-XmlElement SetWriter::onOff(XmlElement parent, std::string_view name, bool on) {
-    return maker().onOff(parent, name, on);
-}
-
-XmlElement SetWriter::floatParam(XmlElement parent, std::string_view name, double value, double min, double max) {
-    return maker().floatParam(parent, name, value, min, max);
-}
-
-void SetWriter::mpe(XmlElement parent) { maker().mpe(parent); }
-
-XmlElement SetWriter::pluginHead(XmlElement devices, std::string_view name, int id, const Plugin& plugin,
-                                 bool showPresetName) {
+XmlElement pluginHead(XmlElement devices, std::string_view name, int id, const Plugin& plugin, bool showPresetName,
+                      ParameterMaker make) {
     const XmlElement device = add(devices, name, std::nullopt, {{"Id", std::to_string(id)}});
-    maker().deviceHead(device, plugin.enabled, false, showPresetName);
+    make.deviceHead(device, plugin.enabled, false, showPresetName);
     return device;
 }
 
-void SetWriter::pluginTail(XmlElement device, const std::vector<PluginParameter>& parameters) {
+void pluginTail(XmlElement device, const std::vector<PluginParameter>& parameters, ParameterMaker make) {
     add(device, "MpeEnabled", false);
-    mpe(device);
+    make.mpe(device);
     const XmlElement list = add(device, "ParameterList");
     for (size_t k = 0; k < parameters.size(); ++k) {
         const PluginParameter& entry = parameters[k];
@@ -40,7 +32,7 @@ void SetWriter::pluginTail(XmlElement device, const std::vector<PluginParameter>
         add(parameter, "ParameterId", entry.number > 2147483647 ? entry.number - 4294967296 : entry.number);
         add(parameter, "ParameterIdFlankBool", false);
         add(parameter, "VisualIndex", static_cast<int64_t>(k));
-        floatParam(parameter, "ParameterValue", entry.value, 0, 1);
+        make.floatParam(parameter, "ParameterValue", entry.value, 0, 1);
         for (const char* range : {"LastUserRange", "LastInternalRange"}) {
             const XmlElement element = add(parameter, range);
             add(element, "First", 0);
@@ -50,22 +42,22 @@ void SetWriter::pluginTail(XmlElement device, const std::vector<PluginParameter>
     add(device, "AxisX", 0);
     add(device, "AxisY", 0);
     const XmlElement sideChain = add(device, "SideChain");
-    onOff(sideChain, "OnOff", true);
+    make.onOff(sideChain, "OnOff", true);
     const XmlElement input = add(sideChain, "RoutedInput");
     const XmlElement routable = add(input, "Routable");
     add(routable, "Target", "AudioIn/None");
     add(routable, "UpperDisplayString", "No Output");
     add(routable, "LowerDisplayString", "");
-    mpe(routable);
+    make.mpe(routable);
     add(routable, "MpePitchBendUsesTuning", true);
-    floatParam(input, "Volume", 1, faderFloor, inputTop);
-    floatParam(sideChain, "DryWet", 1, 0, 1);
+    make.floatParam(input, "Volume", 1, faderFloor, inputTop);
+    make.floatParam(sideChain, "DryWet", 1, 0, 1);
 }
 
-void SetWriter::presetCommon(XmlElement preset, const Plugin& plugin) {
+void presetCommon(XmlElement preset, const Plugin& plugin, ParameterMaker make) {
     add(preset, "OverwriteProtectionNumber", 3076);
     add(preset, "MpeEnabled", 0);
-    mpe(preset);
+    make.mpe(preset);
     add(preset, "ParameterSettings");
     add(preset, "IsOn", plugin.enabled);
     add(preset, "PowerMacroControlIndex", -1);
@@ -79,6 +71,8 @@ void SetWriter::presetCommon(XmlElement preset, const Plugin& plugin) {
     add(preset, "IsOnLomId", 0);
     add(preset, "ParametersListWrapperLomId", 0);
 }
+
+}  // namespace
 
 void hexText(XmlElement element, const std::optional<Bytes>& bytes) {
     if (!bytes || bytes->empty()) return;
@@ -118,8 +112,8 @@ std::optional<int64_t> auParamID(std::string_view text) {
     return number;
 }
 
-XmlElement SetWriter::vst3DeviceEl(XmlElement devices, int id, const Plugin& plugin,
-                                   const std::vector<PluginParameter>& parameters, const std::string& where) {
+XmlElement vst3Device(XmlElement devices, int id, const Plugin& plugin, const std::vector<PluginParameter>& parameters,
+                      ParameterMaker make, Project& song, const std::string& where) {
     const Bytes cid = VST3Twins::hex(plugin.pluginID);
     std::array<int64_t, 4> fields{};
     for (size_t f = 0; f < 4; ++f) {
@@ -131,29 +125,15 @@ XmlElement SetWriter::vst3DeviceEl(XmlElement devices, int id, const Plugin& plu
     if (plugin.state) chunks = VST3Twins::presetChunks(*plugin.state);
     if (!chunks) {
         chunks.emplace();
-        const std::string kind = plugin.role == PluginRole::instrument ? "instrument"
-                                 : plugin.role == PluginRole::noteFX   ? "midi_fx"
-                                                                       : "effect";
-        const std::string device = Todo::deviceOf(plugin);
-        Todo entry{.track = where,
-                   .kind = kind,
-                   .what = Todo::label(plugin),
-                   .problem = "written without its settings (the source holds none Live can read): the VST3 opens at "
-                              "its default",
-                   .action = Todo::actions(kind == "midi_fx" ? kind : kind + "_default"),
-                   .preset = Todo::presetOf(plugin)};
-        if (!device.empty()) {
-            entry.sourceApp = plugin.sourceApp;
-            entry.device = device;
-        }
-        const TodoPtr filed = Todo::add(p, std::move(entry));
-        if (filed->vst3Name.empty()) {
-            filed->vst3Name = plugin.name;
-            filed->vst3Vendor = plugin.vendor;
-        }
+        deviceTodo(song, plugin, where,
+                   plugin.role == PluginRole::instrument ? "instrument_default"
+                   : plugin.role == PluginRole::noteFX   ? "midi_fx"
+                                                         : "effect_default",
+                   "written without its settings (the source holds none Live can read): the VST3 opens at its default",
+                   "");
     }
     const bool instrument = plugin.role == PluginRole::instrument;
-    const XmlElement device = pluginHead(devices, "PluginDevice", id, plugin, true);
+    const XmlElement device = pluginHead(devices, "PluginDevice", id, plugin, true, make);
     const XmlElement info = add(add(device, "PluginDesc"), "Vst3PluginInfo", std::nullopt, {{"Id", "0"}});
     add(info, "WinPosX", 0);
     add(info, "WinPosY", 0);
@@ -161,7 +141,7 @@ XmlElement SetWriter::vst3DeviceEl(XmlElement devices, int id, const Plugin& plu
     add(info, "NumAudioOutputs", 1);
     add(info, "IsPlaceholderDevice", false);
     const XmlElement preset = add(add(info, "Preset"), "Vst3Preset", std::nullopt, {{"Id", "1"}});
-    presetCommon(preset, plugin);
+    presetCommon(preset, plugin, make);
     auto uid = [&](XmlElement parent) {
         const XmlElement element = add(parent, "Uid");
         for (size_t f = 0; f < 4; ++f) add(element, fmt::format("Fields.{}", f), fields[f]);
@@ -175,18 +155,18 @@ XmlElement SetWriter::vst3DeviceEl(XmlElement devices, int id, const Plugin& plu
     add(info, "Name", plugin.name);
     uid(info);
     add(info, "DeviceType", instrument ? 1 : 2);
-    pluginTail(device, parameters);
+    pluginTail(device, parameters, make);
     return device;
 }
 
-XmlElement SetWriter::auDeviceEl(XmlElement devices, int id, const Plugin& plugin,
-                                 const std::vector<PluginParameter>& parameters) {
+XmlElement auDevice(XmlElement devices, int id, const Plugin& plugin, const std::vector<PluginParameter>& parameters,
+                    ParameterMaker make) {
     std::vector<std::string> pieces = split(plugin.pluginID, ':', EmptyParts::keep);
     pieces.resize(3);
     const int64_t type = fourCCInt(pieces[0]);
     const int64_t subtype = fourCCInt(pieces[1]);
     const int64_t manufacturer = fourCCInt(pieces[2]);
-    const XmlElement device = pluginHead(devices, "AuPluginDevice", id, plugin, false);
+    const XmlElement device = pluginHead(devices, "AuPluginDevice", id, plugin, false, make);
     const XmlElement info = add(add(device, "PluginDesc"), "AuPluginInfo", std::nullopt, {{"Id", "0"}});
     add(info, "WinPosX", 0);
     add(info, "WinPosY", 0);
@@ -197,24 +177,25 @@ XmlElement SetWriter::auDeviceEl(XmlElement devices, int id, const Plugin& plugi
     add(info, "Name", plugin.name);
     add(info, "Manufacturer", plugin.vendor);
     const XmlElement preset = add(add(info, "Preset"), "AuPreset", std::nullopt, {{"Id", "0"}});
-    presetCommon(preset, plugin);
+    presetCommon(preset, plugin, make);
     hexText(add(preset, "Buffer"), plugin.state);
     add(preset, "Name", plugin.presetName);
     add(preset, "Manufacturer", manufacturer);
     add(preset, "SubType", subtype);
     add(preset, "Type", type);
     add(info, "IsUnusable", false);
-    pluginTail(device, parameters);
+    pluginTail(device, parameters, make);
     return device;
 }
 
-XmlElement SetWriter::externalEl(XmlElement devices, int id, const Plugin& plugin, const std::string& where) {
+XmlElement externalDevice(XmlElement devices, int id, const Plugin& plugin, ParameterMaker make, Project& song,
+                          const std::string& where) {
     const ExternalInstrument& instrument = *plugin.external;
-    const ExternalInst::Warn warn([this](const std::string& text) { p.warnings.push_back(text); });
+    const ExternalInst::Warn warn([&song](const std::string& text) { song.warnings.push_back(text); });
     const ExternalInst::LiveRoutings routings = ExternalInst::liveTargets(instrument, warn, where);
     ExternalInst::liveWarnings(instrument, warn, where);
     const XmlElement device = add(devices, "ProxyInstrumentDevice", std::nullopt, {{"Id", std::to_string(id)}});
-    maker().deviceHead(device, plugin.enabled, true, true, true);
+    make.deviceHead(device, plugin.enabled, true, true, true);
     const XmlElement latency = add(device, "LatencyValue");
     if (instrument.latencyMs > 0) {
         add(latency, "Value", instrument.latencyMs);
@@ -229,15 +210,15 @@ XmlElement SetWriter::externalEl(XmlElement devices, int id, const Plugin& plugi
         add(routable, "Target", routing->target);
         add(routable, "UpperDisplayString", routing->upper);
         add(routable, "LowerDisplayString", routing->lower);
-        mpe(routable);
+        make.mpe(routable);
         add(routable, "MpePitchBendUsesTuning", true);
         if (std::string_view(name) == "InputHelper") {
             const double gain = instrument.inputGain;
-            floatParam(helper, "Volume",
-                       gain >= 0 && gain <= inputTop ? gain
-                       : gain > inputTop             ? inputTop
-                                                     : 1,
-                       faderFloor, inputTop);
+            make.floatParam(helper, "Volume",
+                            gain >= 0 && gain <= inputTop ? gain
+                            : gain > inputTop             ? inputTop
+                                                          : 1,
+                            faderFloor, inputTop);
         }
     }
     return device;

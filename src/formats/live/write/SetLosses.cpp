@@ -9,7 +9,7 @@
 #include "devices/stock/LiveCatalogue.h"
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/SetValues.h"
-#include "formats/live/write/Writer.h"
+#include "formats/live/write/TrackWriter.h"
 
 namespace trell::AbletonWriter {
 

@@ -5,7 +5,7 @@
 #include "devices/stock/LiveTranslation.h"
 #include "devices/stock/eq/LiveEQ.h"
 #include "formats/live/format/Values.h"
-#include "formats/live/write/Writer.h"
+#include "formats/live/write/DeviceWriter.h"
 
 namespace trell::AbletonWriter {
 namespace {
@@ -45,41 +45,46 @@ std::vector<int64_t> schemaKey(std::string_view version) {
     return key;
 }
 
-XmlElement SetWriter::stockEl(XmlElement devices, int id, const Plugin& plugin, const Stock& stock,
-                              const std::string& where) {
+void DeviceWriter::raiseVersion(const std::string& deviceClass) {
+    const auto& schema = presets_.schema(deviceClass);
+    const auto minor =
+        std::ranges::find(schema, std::string("MinorVersion"), &std::pair<std::string, std::string>::first);
+    const auto wanted = schemaKey(minor == schema.end() ? "" : minor->second);
+    if (!std::ranges::lexicographical_compare(schemaKey(setVersion_), wanted)) return;
+    for (const auto& [attribute, value] : schema) {
+        versionAttributes_.emplace_back(attribute, value);
+        if (attribute == "MinorVersion") setVersion_ = value;
+    }
+}
+
+XmlElement DeviceWriter::stock(XmlElement devices, int id, const Plugin& plugin, const Stock& stock,
+                               const std::string& where, SetShared& set) {
     const std::string deviceClass = StockFX::liveTag(stock);
-    const XmlElement prototype = presets.stock(deviceClass);
+    const XmlElement prototype = presets_.stock(deviceClass);
     if (!prototype) {
-        ++losses.unwrittenStocks[deviceClass];
+        ++set.losses.unwrittenStocks[deviceClass];
         return {};
     }
-    if (contains(StockFX::liveNewClasses, deviceClass)) {
-        const auto& schema = presets.schema(deviceClass);
-        const auto minor =
-            std::ranges::find(schema, std::string("MinorVersion"), &std::pair<std::string, std::string>::first);
-        const auto wanted = schemaKey(minor == schema.end() ? "" : minor->second);
-        const auto current = schemaKey(set.root().attr("MinorVersion").value_or(""));
-        if (std::ranges::lexicographical_compare(current, wanted)) {
-            for (const auto& [attribute, value] : schema) set.root().setAttr(attribute, value);
-        }
-    }
+    if (contains(StockFX::liveNewClasses, deviceClass)) raiseVersion(deviceClass);
     const XmlElement device = presetCopy(devices, prototype, id);
     auto drop = [&](const std::string& path) {
-        deviceNote(plugin, where, fmt::format("not written: Live's {} preset has no {} to set", deviceClass, path));
+        deviceNote(set.song, plugin, where,
+                   fmt::format("not written: Live's {} preset has no {} to set", deviceClass, path));
         if (device) device.remove();
         return XmlElement();
     };
     if (!device) return drop("LastPresetRef");
     const StockFX::Warn warn([&](const std::string& text) {
-        deviceNote(plugin, where, text);
+        deviceNote(set.song, plugin, where, text);
         if (text == "Echo needs Live Suite, which is not installed: written as Live's Delay") {
             const std::string_view action = plugin.role == PluginRole::audioFX  ? "effect_partial"
                                             : plugin.role == PluginRole::noteFX ? "midi_fx_partial"
                                                                                 : "instrument";
-            deviceTodo(plugin, where, action, text, fmt::format("'{}' on '{}': {}", plugin.name, where, text));
+            deviceTodo(set.song, plugin, where, action, text,
+                       fmt::format("'{}' on '{}': {}", plugin.name, where, text));
         }
     });
-    const double bpm = p.tempo.empty() ? defaultBPM : p.tempo.front().bpm;
+    const double bpm = set.song.tempo.empty() ? defaultBPM : set.song.tempo.front().bpm;
     const StockFX::LiveValues values =
         StockFX::liveValues(stock, deviceClass, warn, {.sampleRate = LiveFormat::deviceSampleRate, .bpm = bpm});
     if (!trySet(device, "On/Manual", plugin.enabled)) return drop("On/Manual");
@@ -92,22 +97,23 @@ XmlElement SetWriter::stockEl(XmlElement devices, int id, const Plugin& plugin, 
         if (!element) return drop(path);
         element.setAttr("Value", std::visit([](auto held) { return Val(held).text(); }, value.value));
     }
-    freshIds(device);
+    set.ids.renew(device);
     return device;
 }
 
-XmlElement SetWriter::eq8El(XmlElement devices, int id, const Plugin& plugin, const std::string& where) {
-    const XmlElement prototype = presets.eq8();
+XmlElement DeviceWriter::eq8(XmlElement devices, int id, const Plugin& plugin, const std::string& where,
+                             SetShared& set) {
+    const XmlElement prototype = presets_.eq8();
     if (!prototype || !plugin.eq) return {};
     const XmlElement device = presetCopy(devices, prototype, id);
     auto drop = [&](std::string_view path) {
-        deviceNote(plugin, where, fmt::format("not written: Live's EQ Eight preset has no {} to set", path));
+        deviceNote(set.song, plugin, where, fmt::format("not written: Live's EQ Eight preset has no {} to set", path));
         if (device) device.remove();
         return XmlElement();
     };
     if (!device) return drop("LastPresetRef");
     const StockEQ::Eq8Settings settings =
-        StockEQ::eq8Values(*plugin.eq, [&](const std::string& text) { deviceNote(plugin, where, text); });
+        StockEQ::eq8Values(*plugin.eq, [&](const std::string& text) { deviceNote(set.song, plugin, where, text); });
     const bool ownName = plugin.pluginID == StockEQ::eq8PluginID && (plugin.name == "Eq8" || plugin.name == "EQ Eight");
     if (!trySet(device, "On/Manual", plugin.enabled)) return drop("On/Manual");
     if (!trySet(device, "UserName", ownName ? std::string() : plugin.name)) return drop("UserName");
@@ -136,7 +142,7 @@ XmlElement SetWriter::eq8El(XmlElement devices, int id, const Plugin& plugin, co
                                                   {"AdaptiveQ/Manual", false}}) {
         if (!trySet(device, path, value)) return drop(path);
     }
-    freshIds(device);
+    set.ids.renew(device);
     return device;
 }
 

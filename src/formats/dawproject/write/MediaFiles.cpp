@@ -1,10 +1,11 @@
+#include "formats/dawproject/write/MediaFiles.h"
+
 #include <fmt/core.h>
 
 #include <algorithm>
 
 #include "base/ConversionError.h"
 #include "base/Text.h"
-#include "formats/dawproject/write/Writer.h"
 #include "platform/Unicode.h"
 
 namespace trell::DAWprojectWriter {
@@ -23,12 +24,12 @@ std::string entryName(std::string_view name) {
 
 }  // namespace
 
-Media Writer::mediaFor(const Path& file) {
-    if (const auto cached = mediaCache_.find(file); cached != mediaCache_.end()) return cached->second;
+Media MediaFiles::packaged(const Path& file) {
+    if (const auto cached = cache_.find(file); cached != cache_.end()) return cached->second;
     // Copies of one sound, such as equal renderings of a sampler, share one entry.
-    if (const Path original = identicalFiles_.original(file); original != file) {
-        const Media media = mediaFor(original);
-        mediaCache_[file] = media;
+    if (const Path original = identical_.original(file); original != file) {
+        const Media media = packaged(original);
+        cache_[file] = media;
         return media;
     }
     const std::optional<double> loopBeats = AudioIO::appleLoopBeats(file);
@@ -36,15 +37,15 @@ Media Writer::mediaFor(const Path& file) {
     Path stored = file;
     std::string name = fileName(file);
     if (ext == "caf" || ext == "mp3" || ext == "m4a" || ext == "aac") {
-        stored = workDir_ / fmt::format("dp-{}-{}.wav", mediaCache_.size(), entryName(fileStem(file)));
+        stored = workDir_ / fmt::format("dp-{}-{}.wav", cache_.size(), entryName(fileStem(file)));
         AudioIO::renderWAV(file, stored, {}, 24);
         name = fileStem(file) + ".wav";
     }
     const auto info = AudioIO::probe(stored);
     if (!info) throw ConversionError("cannot read audio " + fileName(file), "DAWprojectWriter-207");
-    Media media{"audio/" + usedNames_.claimName(entryName(name)), *info, loopBeats};
-    mediaTable_[media.zipPath] = stored;
-    mediaCache_[file] = media;
+    Media media{"audio/" + names_.claimName(entryName(name)), *info, loopBeats};
+    table_[media.zipPath] = stored;
+    cache_[file] = media;
     return media;
 }
 

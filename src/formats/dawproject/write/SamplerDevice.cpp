@@ -1,37 +1,28 @@
+#include "formats/dawproject/write/SamplerDevice.h"
+
 #include <fmt/core.h>
 
-#include "devices/sampler/SamplerAudio.h"
 #include "devices/sampler/SamplerPreset.h"
-#include "formats/dawproject/write/Writer.h"
 
 namespace trell::DAWprojectWriter {
 
-void Writer::planSamplerAudio() {
-    if (!options_.samplerAudio) return;
-    SamplerAudio::Rendered rendered = SamplerAudio::plan(song_, *tempo_, workDir_);
-    samplerAudio_ = std::move(rendered.tracks);
-    for (std::string& line : rendered.summary) song_.warnings.push_back(std::move(line));
-    for (std::string& line : rendered.failures) song_.warnings.push_back(std::move(line));
-}
-
-PluginPtr Writer::samplerDevice(const Plugin& plugin, const Channel& channel) {
+PluginPtr samplerDevice(const Plugin& plugin, const std::string& track, MediaFiles& media, Project& song) {
     const Sampler& sampler = *plugin.sampler;
     const auto unpackaged = [&](const Path& file) {
-        const std::string track = trackNameOf(channel);
         const std::string warning =
             fmt::format("sampler on '{}': its sample {} could not be put into the archive, so {} left out", track,
                         fileName(file), &file == &sampler.file ? "the sampler is" : "that zone is");
-        song_.warnings.push_back(warning);
-        Todo::add(song_, Todo{.track = track,
-                              .kind = "audio",
-                              .what = fileName(file),
-                              .problem = "a sample that could not be read, so it is not in the DAWproject",
-                              .action = "Find the file (or a replacement) and load it into the sampler.",
-                              .note = warning});
+        song.warnings.push_back(warning);
+        Todo::add(song, Todo{.track = track,
+                             .kind = "audio",
+                             .what = fileName(file),
+                             .problem = "a sample that could not be read, so it is not in the DAWproject",
+                             .action = "Find the file (or a replacement) and load it into the sampler.",
+                             .note = warning});
     };
     std::optional<Media> main;
     try {
-        main = mediaFor(sampler.file);
+        main = media.packaged(sampler.file);
     } catch (const std::exception&) {
         unpackaged(sampler.file);
         return nullptr;
@@ -40,8 +31,8 @@ PluginPtr Writer::samplerDevice(const Plugin& plugin, const Channel& channel) {
     std::vector<SamplerPreset::SampleEntry> zoneFiles;
     for (const SampleZonePtr& zone : sampler.zones) {
         try {
-            const Media media = mediaFor(zone->file);
-            zoneFiles.push_back({media.zipPath, media.info.frames, std::nullopt});
+            const Media packaged = media.packaged(zone->file);
+            zoneFiles.push_back({packaged.zipPath, packaged.info.frames, std::nullopt});
             kept->zones.push_back(zone);
         } catch (const std::exception&) {
             unpackaged(zone->file);
@@ -56,7 +47,6 @@ PluginPtr Writer::samplerDevice(const Plugin& plugin, const Channel& channel) {
         SamplerPreset::preset(*kept, {main->zipPath, main->info.frames, std::nullopt}, "AUSampler", zoneFiles);
     device->stateExt = ".aupreset";
     device->enabled = plugin.enabled;
-    ++counts_["samplers"];
     return device;
 }
 

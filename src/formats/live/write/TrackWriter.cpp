@@ -1,3 +1,5 @@
+#include "formats/live/write/TrackWriter.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include "base/ConversionError.h"
 #include "base/Text.h"
 #include "formats/live/format/Elements.h"
-#include "formats/live/write/Writer.h"
 #include "model/Colours.h"
 
 namespace trell::AbletonWriter {
@@ -42,6 +43,29 @@ void makeGroup(XmlElement track, int nScenes) {
 
 }  // namespace
 
+double faderVolume(double gain, const std::string& where, Project& song) {
+    if (gain > volumeTop)
+        song.warnings.push_back(
+            fmt::format("{}: volume {:+.1f} dB clamped to Live's +6 dB", where, 20 * std::log10(gain)));
+    return std::clamp(gain, faderFloor, volumeTop);
+}
+
+ChannelPtr channelLike(const Channel& from, const std::function<bool(const PluginPtr&)>& keep) {
+    auto channel = std::make_shared<Channel>();
+    channel->volume = from.volume;
+    channel->pan = from.pan;
+    channel->mute = from.mute;
+    channel->solo = from.solo;
+    channel->audioChannels = from.audioChannels;
+    channel->sends = from.sends;
+    channel->output = from.output;
+    channel->automation = from.automation;
+    for (const PluginPtr& plugin : from.plugins) {
+        if (keep(plugin)) channel->plugins.push_back(plugin);
+    }
+    return channel;
+}
+
 std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel) {
     std::vector<AutomationPtr> found;
     if (!channel) return found;
@@ -52,7 +76,7 @@ std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel) {
 }
 
 // Every clip-slot list holds one copy of its first slot for each scene.
-void SetWriter::sizeClipSlots(XmlElement track, int nScenes) {
+void TrackWriter::sizeClipSlots(XmlElement track, int nScenes) {
     std::vector<XmlElement> slotLists;
     walk(track, [&](XmlElement element) {
         if (element.name() == "ClipSlotList") slotLists.push_back(element);
@@ -60,7 +84,7 @@ void SetWriter::sizeClipSlots(XmlElement track, int nScenes) {
     for (const XmlElement& list : slotLists) {
         const auto kids = list.kids();
         if (kids.empty()) continue;
-        const XmlElement pattern = scratch.root().appendCopy(kids.front());
+        const XmlElement pattern = scratch_.root().appendCopy(kids.front());
         list.removeChildren();
         for (int i = 0; i < nScenes; ++i) list.appendCopy(pattern).setAttr("Id", std::to_string(i));
         pattern.remove();
@@ -68,23 +92,23 @@ void SetWriter::sizeClipSlots(XmlElement track, int nScenes) {
 }
 
 // Volume, pan, switches and one send for each return track. Without a channel the prototype's values stay.
-void SetWriter::writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, const SetPlan& plan) {
+void TrackWriter::writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, const Inputs& in) {
     const XmlElement mixer = track.child("DeviceChain/Mixer");
     const XmlElement sends = mixer.child("Sends");
     if (!mixer || !sends) throw ConversionError("Live template track has no mixer");
     const auto holders = sends.kids();
-    const XmlElement pattern = holders.empty() ? XmlElement() : scratch.root().appendCopy(holders.front());
+    const XmlElement pattern = holders.empty() ? XmlElement() : scratch_.root().appendCopy(holders.front());
     sends.removeChildren();
     std::map<int, double> gains;
     if (channel) {
         for (const Send& send : channel->sends) {
             const TrackPtr target = send.target.lock();
             if (!target) continue;
-            if (const auto found = plan.returnIndex.find(target->serial()); found != plan.returnIndex.end())
+            if (const auto found = in.plan.returnIndex.find(target->serial()); found != in.plan.returnIndex.end())
                 gains[found->second] = send.gain;
         }
     }
-    for (int i = 0; i < std::ssize(plan.returns); ++i) {
+    for (int i = 0; i < std::ssize(in.plan.returns); ++i) {
         if (!pattern) throw ConversionError("Live template track has no send");
         const XmlElement holder = sends.appendCopy(pattern);
         holder.setAttr("Id", std::to_string(i));
@@ -93,10 +117,7 @@ void SetWriter::writeMixer(XmlElement track, const std::string& name, const Chan
     }
     if (pattern) pattern.remove();
     if (channel) {
-        if (channel->volume > volumeTop)
-            p.warnings.push_back(
-                fmt::format("{}: volume {} dB clamped to Live's +6 dB", name, volumeText(channel->volume)));
-        sv(mixer, "Volume/Manual", std::clamp(channel->volume, faderFloor, volumeTop));
+        sv(mixer, "Volume/Manual", faderVolume(channel->volume, name, in.shared.song));
         sv(mixer, "Pan/Manual", std::clamp(channel->pan, -1.0, 1.0));
         sv(mixer, "Speaker/Manual", !channel->mute);
         sv(mixer, "SoloSink", channel->solo);
@@ -110,16 +131,16 @@ void writeDelay(XmlElement track, double ms) {
     sv(delay, "IsValueSampleBased", false);
 }
 
-XmlElement SetWriter::newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID,
-                               int id, const SetPlan& plan, const Color& color) {
+XmlElement TrackWriter::newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID,
+                                 int id, const Color& color, const Inputs& in) {
     const bool group = kind == "GroupTrack";
-    const XmlElement track = scratch.root().appendCopy(set.trackLayout(group ? "AudioTrack" : kind));
+    const XmlElement track = scratch_.root().appendCopy(in.set.trackLayout(group ? "AudioTrack" : kind));
     track.setAttr("Id", std::to_string(id));
     if (group) {
         track.setName("GroupTrack");
         // A group shows no clip tools of an audio track.
         if (track.attr("SelectedToolPanel")) track.setAttr("SelectedToolPanel", "7");
-        makeGroup(track, plan.scenes);
+        makeGroup(track, in.plan.scenes);
     }
     sv(track, "Name/EffectiveName", name);
     sv(track, "Name/UserName", name);
@@ -133,56 +154,50 @@ XmlElement SetWriter::newTrack(std::string_view kind, const std::string& name, c
         }
     }
     if (const XmlElement list = track.child("DeviceChain/DeviceChain/Devices")) list.removeChildren();
-    sizeClipSlots(track, plan.scenes);
+    sizeClipSlots(track, in.plan.scenes);
     if (group) track.child("DeviceChain/FreezeSequencer/ClipSlotList").removeChildren();
 
-    writeMixer(track, name, channel, plan);
-    freshIds(track);
+    writeMixer(track, name, channel, in);
+    in.shared.ids.renew(track);
 
-    const XmlElement placed = set.tracks().appendCopy(track);
+    const XmlElement placed = in.set.tracks().appendCopy(track);
     track.remove();
     if (channel) {
-        routing.written(channel->serial(), {id, name, std::string(kind)});
+        routing_.written(channel->serial(), {id, name, std::string(kind)});
         const XmlElement output = placed.child("DeviceChain/AudioOutputRouting");
         if (channel->sendsOnly && output) {
             sv(output, "Target", LiveFormat::sendsOnlyOutput);
             sv(output, "UpperDisplayString", "Sends Only");
             sv(output, "LowerDisplayString", "");
         } else if (channel->output.lock() && output) {
-            routing.output(output, channel->output);
+            routing_.output(output, channel->output);
         }
     }
 
-    if (channel) {
-        DeviceMap deviceMap;
-        if (const XmlElement list = placed.child("DeviceChain/DeviceChain/Devices"))
-            deviceMap = devices(list, *channel, kind == "MidiTrack", name);
-        if (!channel->automation.empty())
-            lanes(placed, placed.child("DeviceChain/Mixer"), *channel, plan.returnIndex, deviceMap);
-    }
-    ++stats["tracks"];
+    if (channel)
+        writeChannel(placed, *channel, kind == "MidiTrack", name, in.plan.returnIndex, in.devices, in.lanes, in.shared);
+    ++counts_["tracks"];
     return placed;
+}
+
+void writeChannel(XmlElement track, const Channel& channel, bool midi, const std::string& where,
+                  const ReturnIndex& returns, DeviceWriter& devices, ChannelLanes& lanes, SetShared& shared) {
+    DeviceMap deviceMap;
+    if (const XmlElement list = track.child("DeviceChain/DeviceChain/Devices"))
+        deviceMap = devices.devices(list, channel, midi, where, shared);
+    if (!channel.automation.empty())
+        lanes.write(track, track.child("DeviceChain/Mixer"), channel, returns, deviceMap, shared);
 }
 
 // A drum machine: one MIDI track whose instrument is a Drum Rack of the group's pads, with the group's own
 // effects and mixer.
-void SetWriter::emitDrumMachine(const TrackPtr& track, int groupID, const SetPlan& plan) {
-    auto channel = std::make_shared<Channel>();
+void TrackWriter::emitDrumMachine(const TrackPtr& track, int groupID, const Inputs& in) {
     const Channel& from = *track->channel;
-    channel->volume = from.volume;
-    channel->pan = from.pan;
-    channel->mute = from.mute;
-    channel->solo = from.solo;
-    channel->audioChannels = from.audioChannels;
-    channel->sends = from.sends;
-    channel->output = from.output;
-    channel->automation = from.automation;
-    for (const PluginPtr& plugin : from.plugins) {
-        if (plugin->role != PluginRole::instrument && !plugin->sampler && !plugin->pluginID.starts_with("aumu:"))
-            channel->plugins.push_back(plugin);
-    }
+    const ChannelPtr channel = channelLike(from, [](const PluginPtr& plugin) {
+        return plugin->role != PluginRole::instrument && !plugin->sampler && !plugin->pluginID.starts_with("aumu:");
+    });
     if (channel->plugins.size() != from.plugins.size())
-        p.warnings.push_back(fmt::format(
+        in.shared.song.warnings.push_back(fmt::format(
             "drum machine '{}': the group's own instrument left out (its Drum Rack is the track's instrument)",
             track->name));
     auto carrier = std::make_shared<Track>(track->name, TrackKind::instrument);
@@ -191,9 +206,9 @@ void SetWriter::emitDrumMachine(const TrackPtr& track, int groupID, const SetPla
     carrier->color = track->color;
     carrier->delay = track->delay;
     carrier->channel = channel;
-    leaf(carrier, groupID, plan, true, std::nullopt);
-    if (const auto* written = routing.find(channel->serial())) routing.written(from.serial(), *written);
-    const auto kids = set.tracks().kids();
+    leaf(carrier, groupID, true, std::nullopt, in);
+    if (const auto* written = routing_.find(channel->serial())) routing_.written(from.serial(), *written);
+    const auto kids = in.set.tracks().kids();
     const XmlElement list = kids.empty() ? XmlElement() : kids.back().child("DeviceChain/DeviceChain/Devices");
     if (!list) throw ConversionError("Live track layout");
     // The rack plays after the MIDI effects, which come first in a Live chain.
@@ -204,21 +219,21 @@ void SetWriter::emitDrumMachine(const TrackPtr& track, int groupID, const SetPla
             break;
         }
     }
-    drumRackEl(list, before, *track);
+    in.devices.drumRack(list, before, *track, in.shared);
     int position = 0;
     for (const XmlElement& device : list.kids()) device.setAttr("Id", std::to_string(position++));
-    ++stats["drum_racks"];
+    ++counts_["drum_racks"];
 }
 
-void SetWriter::emit(const TrackPtr& track, int groupID, const SetPlan& plan) {
+void TrackWriter::emit(const TrackPtr& track, int groupID, const Inputs& in) {
     const bool ownClips = !track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty();
-    if (plan.racks.contains(track->serial())) return emitDrumMachine(track, groupID, plan);
+    if (in.plan.racks.contains(track->serial())) return emitDrumMachine(track, groupID, in);
     if (track->children.empty() && track->kind != TrackKind::group) {
-        leafRouted(track, groupID, plan);
+        leafRouted(track, groupID, in);
         return;
     }
-    const int id = ids.newTrack();
-    writeDelay(newTrack("GroupTrack", track->name, track->channel, groupID, id, plan, track->color), track->delay);
+    const int id = in.shared.ids.newTrack();
+    writeDelay(newTrack("GroupTrack", track->name, track->channel, groupID, id, track->color, in), track->delay);
     if (ownClips) {
         bool midi = track->kind == TrackKind::instrument || track->kind == TrackKind::midi || !track->midiClips.empty();
         for (const auto& [scene, clip] : track->slots) midi = midi || clip.midi();
@@ -227,14 +242,35 @@ void SetWriter::emit(const TrackPtr& track, int groupID, const SetPlan& plan) {
         carrier->audioClips = track->audioClips;
         carrier->slots = track->slots;
         carrier->color = track->color;
-        p.warnings.push_back(fmt::format("'{}': clips moved onto a track inside its Live group", track->name));
-        leaf(carrier, id, plan, false, midiLanes(track->channel));
+        in.shared.song.warnings.push_back(
+            fmt::format("'{}': clips moved onto a track inside its Live group", track->name));
+        leaf(carrier, id, false, midiLanes(track->channel), in);
     } else {
-        losses.trackMidiLanes += static_cast<int>(midiLanes(track->channel).size());
+        in.shared.losses.trackMidiLanes += static_cast<int>(midiLanes(track->channel).size());
     }
     for (const TrackPtr& child : track->children) {
-        if (child->kind != TrackKind::returnTrack) emit(child, id, plan);
+        if (child->kind != TrackKind::returnTrack) emit(child, id, in);
     }
+}
+
+// Return tracks hold no clips.
+void TrackWriter::returnTracks(const Inputs& in) {
+    for (const TrackPtr& track : in.plan.returns) {
+        writeDelay(newTrack("ReturnTrack", track->name, track->channel, -1, in.shared.ids.newTrack(), track->color, in),
+                   track->delay);
+        in.shared.losses.trackMidiLanes += static_cast<int>(midiLanes(track->channel).size());
+        if (!track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty())
+            in.shared.song.warnings.push_back(
+                fmt::format("return track '{}': clips dropped (Live return tracks hold no clips)", track->name));
+    }
+}
+
+void TrackWriter::write(const Inputs& in) {
+    for (const TrackPtr& track : in.shared.song.tracks) {
+        if (track->kind != TrackKind::returnTrack) emit(track, -1, in);
+    }
+    returnTracks(in);
+    routing_.route(in.shared.song);
 }
 
 }  // namespace trell::AbletonWriter

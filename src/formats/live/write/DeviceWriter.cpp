@@ -1,3 +1,5 @@
+#include "formats/live/write/DeviceWriter.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -7,7 +9,7 @@
 #include "base/Text.h"
 #include "devices/plugins/InstalledVST3.h"
 #include "devices/stock/Schema.h"
-#include "formats/live/write/Writer.h"
+#include "formats/live/write/LiveDevices.h"
 
 namespace trell::AbletonWriter {
 namespace {
@@ -28,12 +30,15 @@ std::string todoKind(PluginRole role) {
 
 }  // namespace
 
-void SetWriter::deviceNote(const Plugin& plugin, const std::string& where, std::string_view text) {
-    p.warnings.push_back(fmt::format("'{}' on '{}': {}", plugin.name, where, text));
+DeviceWriter::DeviceWriter(Path templateFile, std::string setVersion)
+    : presets_(std::move(templateFile)), setVersion_(std::move(setVersion)) {}
+
+void deviceNote(Project& song, const Plugin& plugin, const std::string& where, std::string_view text) {
+    song.warnings.push_back(fmt::format("'{}' on '{}': {}", plugin.name, where, text));
 }
 
-void SetWriter::deviceTodo(const Plugin& plugin, const std::string& where, std::string_view action,
-                           const std::string& problem, const std::string& note) {
+void deviceTodo(Project& song, const Plugin& plugin, const std::string& where, std::string_view action,
+                const std::string& problem, const std::string& note) {
     const std::string device = Todo::deviceOf(plugin);
     Todo entry{.track = where,
                .kind = todoKind(plugin.role),
@@ -46,108 +51,118 @@ void SetWriter::deviceTodo(const Plugin& plugin, const std::string& where, std::
         entry.sourceApp = plugin.sourceApp;
         entry.device = device;
     }
-    const TodoPtr filed = Todo::add(p, std::move(entry));
+    const TodoPtr filed = Todo::add(song, std::move(entry));
     if (plugin.format == PluginFormat::vst3 && filed->vst3Name.empty()) {
         filed->vst3Name = plugin.name;
         filed->vst3Vendor = plugin.vendor;
     }
 }
 
-void SetWriter::loseDevice(const Plugin& plugin, const std::string& where, const std::string& problem,
-                           const std::string& warning) {
+namespace {
+
+// What a track's devices become: MIDI effects, then its one instrument, then audio effects; the rest is lost with a
+// note and a to-do entry.
+struct DeviceLists {
+    Project& song;
+    SetLosses& losses;
+    const std::string& where;
+    bool midi = false;
+    std::vector<PluginPtr> midiFX, instruments, effects;
+
+    void sort(const Channel& channel);
+    void sortInstrument(const PluginPtr& plugin, const std::string& label);
+    void sortPlugin(const PluginPtr& plugin);
+    void loseDevice(const Plugin& plugin, const std::string& problem, const std::string& warning);
+};
+
+void DeviceLists::loseDevice(const Plugin& plugin, const std::string& problem, const std::string& warning) {
     ++losses.unwrittenDevices;
-    if (!warning.empty()) p.warnings.push_back(warning);
-    deviceTodo(plugin, where, todoKind(plugin.role), problem, warning);
+    if (!warning.empty()) song.warnings.push_back(warning);
+    deviceTodo(song, plugin, where, todoKind(plugin.role), problem, warning);
 }
 
-void SetWriter::sortInstrument(const PluginPtr& plugin, const std::string& label, const std::string& where,
-                               DeviceLists& lists) {
-    if (lists.midi && lists.instruments.empty()) {
-        lists.instruments.push_back(plugin);
-    } else if (lists.midi) {
-        loseDevice(*plugin, where, "left out: a Live track holds one instrument",
+void DeviceLists::sortInstrument(const PluginPtr& plugin, const std::string& label) {
+    if (midi && instruments.empty()) {
+        instruments.push_back(plugin);
+    } else if (midi) {
+        loseDevice(*plugin, "left out: a Live track holds one instrument",
                    fmt::format("{} on '{}' left out (a Live track holds one instrument)", label, where));
     } else {
-        loseDevice(*plugin, where, "left out: Live plays instruments on MIDI tracks only",
+        loseDevice(*plugin, "left out: Live plays instruments on MIDI tracks only",
                    fmt::format("{} on '{}' left out (Live plays instruments on MIDI tracks only)", label, where));
     }
 }
-
-namespace {
 
 constexpr std::string_view switchedOff =
     "left out: it was switched off (bypassed) in the source, so the notes play straight to the instrument, as they "
     "did there";
 
-}  // namespace
-
-void SetWriter::sortPlugin(const PluginPtr& plugin, const std::string& where, DeviceLists& lists) {
+void DeviceLists::sortPlugin(const PluginPtr& plugin) {
     const Plugin& d = *plugin;
     if (d.format == PluginFormat::vst3 && isHex32(d.pluginID)) {
         if (d.role == PluginRole::noteFX && d.enabled) {
-            loseDevice(d, where,
+            loseDevice(d,
                        "left out: Live loads a VST3 MIDI effect only as an instrument or audio effect, not before the "
                        "track's instrument",
                        fmt::format("VST3 '{}' on '{}' left out (a MIDI effect)", d.name, where));
         } else if (d.role == PluginRole::noteFX) {
-            loseDevice(d, where, std::string(switchedOff),
+            loseDevice(d, std::string(switchedOff),
                        fmt::format("VST3 '{}' on '{}' left out (switched off in the source)", d.name, where));
         } else if (!VST3Twins::installed(d.pluginID, d.name, d.vendor)) {
-            loseDevice(d, where, "a VST3 not installed on this Mac, left out",
+            loseDevice(d, "a VST3 not installed on this Mac, left out",
                        fmt::format("plug-in '{}' on '{}' left out: not installed on this Mac", d.name, where));
         } else if (d.role == PluginRole::audioFX) {
-            lists.effects.push_back(plugin);
+            effects.push_back(plugin);
         } else {
-            sortInstrument(plugin, fmt::format("VST3 instrument '{}'", d.name), where, lists);
+            sortInstrument(plugin, fmt::format("VST3 instrument '{}'", d.name));
         }
     } else if (isAU(d)) {
         const std::string type = auPieces(d.pluginID)[0];
         if (type == "aumu") {
-            sortInstrument(plugin, fmt::format("AU instrument '{}'", d.name), where, lists);
+            sortInstrument(plugin, fmt::format("AU instrument '{}'", d.name));
         } else if (type == "aufx" || type == "aumf") {
-            lists.effects.push_back(plugin);
+            effects.push_back(plugin);
         } else if (d.enabled) {
-            loseDevice(d, where, "left out: Live does not load Audio Unit MIDI effects",
+            loseDevice(d, "left out: Live does not load Audio Unit MIDI effects",
                        fmt::format("AU '{}' ({}) on '{}' left out (Live does not load Audio Unit MIDI effects)", d.name,
                                    type, where));
         } else {
-            loseDevice(d, where, std::string(switchedOff),
+            loseDevice(d, std::string(switchedOff),
                        fmt::format("AU '{}' on '{}' left out (switched off in the source)", d.name, where));
         }
     } else if (d.format == PluginFormat::vst3 || d.format == PluginFormat::vst2 || d.format == PluginFormat::clap) {
-        loseDevice(d, where,
+        loseDevice(d,
                    fmt::format("a {} plug-in, not written (the converter gives Live Audio Units and VST3 only)",
                                upperASCII(rawValue(d.format))),
                    "");
     } else {
         loseDevice(
-            d, where,
+            d,
             fmt::format("{}'s own device, not converted to Live", d.sourceApp.empty() ? "the source app" : d.sourceApp),
             "");
     }
 }
 
-std::vector<PluginPtr> SetWriter::deviceList(const Channel& channel, bool midi, const std::string& where) {
-    DeviceLists lists{.midi = midi};
+void DeviceLists::sort(const Channel& channel) {
     for (const PluginPtr& plugin : channel.plugins) {
         const Plugin& d = *plugin;
         if (d.sampler || d.rex || d.external || (d.stock && contains(StockFX::instrumentKinds, d.stock->kind))) {
-            sortInstrument(plugin, d.sampler ? "sampler" : d.name, where, lists);
+            sortInstrument(plugin, d.sampler ? "sampler" : d.name);
         } else if (d.stock && contains(StockFX::noteFXKinds, d.stock->kind)) {
             if (midi) {
-                lists.midiFX.push_back(plugin);
+                midiFX.push_back(plugin);
             } else {
                 loseDevice(
-                    d, where, "left out: Live plays MIDI effects on MIDI tracks only",
+                    d, "left out: Live plays MIDI effects on MIDI tracks only",
                     fmt::format("{} on '{}' left out (Live plays MIDI effects on MIDI tracks only)", d.name, where));
             }
         } else if (d.stock || d.eq) {
-            lists.effects.push_back(plugin);
+            effects.push_back(plugin);
         } else {
-            sortPlugin(plugin, where, lists);
+            sortPlugin(plugin);
         }
     }
-    if (midi && lists.instruments.empty()) {
+    if (midi && instruments.empty()) {
         for (const PluginPtr& plugin : channel.plugins) {
             if (plugin->role == PluginRole::instrument) {
                 losses.tracksWithoutInstrument.push_back(fmt::format("'{}' ({})", where, plugin->name));
@@ -155,13 +170,17 @@ std::vector<PluginPtr> SetWriter::deviceList(const Channel& channel, bool midi, 
             }
         }
     }
+}
+
+// The channel's devices in the order a Live chain holds them.
+std::vector<PluginPtr> deviceList(const Channel& channel, bool midi, const std::string& where, SetShared& set) {
+    DeviceLists lists{.song = set.song, .losses = set.losses, .where = where, .midi = midi};
+    lists.sort(channel);
     std::vector<PluginPtr> admitted = std::move(lists.midiFX);
     admitted.insert(admitted.end(), lists.instruments.begin(), lists.instruments.end());
     admitted.insert(admitted.end(), lists.effects.begin(), lists.effects.end());
     return admitted;
 }
-
-namespace {
 
 // The plug-in's automated parameters, each once, at its default or first value, clamped to 0...1.
 std::vector<PluginParameter> automatedParameters(const Channel& channel, const PluginPtr& plugin) {
@@ -183,86 +202,89 @@ std::vector<PluginParameter> automatedParameters(const Channel& channel, const P
 
 }  // namespace
 
-XmlElement SetWriter::rexDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where) {
+XmlElement DeviceWriter::rexDevice(XmlElement list, int index, const Plugin& plugin, const std::string& where,
+                                   SetShared& set) {
     std::string cause;
-    const XmlElement device = simplerRexEl(list, index, *plugin.rex, plugin, where, cause);
+    const XmlElement device = simplerRex(list, index, *plugin.rex, plugin, where, cause, set);
     if (device) {
-        ++stats["rex_simplers"];
+        ++counts_["rex_simplers"];
     } else if (cause.empty()) {
-        ++losses.unwrittenSamplers;
-        Todo::add(p, {.track = where,
-                      .kind = "instrument",
-                      .what = "REX2 loop " + plugin.rex->name,
-                      .problem = "not written: Live's default Simpler preset was not found",
-                      .action = "Drop the loop on a Simpler on this track and set it to Slice mode."});
+        ++set.losses.unwrittenSamplers;
+        Todo::add(set.song, {.track = where,
+                             .kind = "instrument",
+                             .what = "REX2 loop " + plugin.rex->name,
+                             .problem = "not written: Live's default Simpler preset was not found",
+                             .action = "Drop the loop on a Simpler on this track and set it to Slice mode."});
     } else {
-        deviceNote(plugin, where, "REX2 loop not written: " + cause);
+        deviceNote(set.song, plugin, where, "REX2 loop not written: " + cause);
     }
     return device;
 }
 
-XmlElement SetWriter::samplerDeviceEl(XmlElement list, int index, const Plugin& plugin, const std::string& where) {
+XmlElement DeviceWriter::samplerDevice(XmlElement list, int index, const Plugin& plugin, const std::string& where,
+                                       SetShared& set) {
     std::string cause;
-    const XmlElement device = simplerEl(list, index, *plugin.sampler, plugin, where, cause);
+    const XmlElement device = simpler(list, index, *plugin.sampler, plugin, where, cause, set);
     if (device) {
-        ++stats["samplers"];
+        ++counts_["samplers"];
     } else if (cause.empty()) {
-        ++losses.unwrittenSamplers;
+        ++set.losses.unwrittenSamplers;
     } else {
-        deviceNote(plugin, where, "sampler not written: " + cause);
+        deviceNote(set.song, plugin, where, "sampler not written: " + cause);
     }
     return device;
 }
 
-XmlElement SetWriter::deviceEl(XmlElement list, int index, const PluginPtr& plugin, const Channel& channel,
-                               const std::string& where) {
-    const XmlElement device = describedDeviceEl(list, index, plugin, channel, where);
-    carryLiveDevice(device, *plugin, where);
+XmlElement DeviceWriter::device(XmlElement list, int index, const PluginPtr& plugin, const Channel& channel,
+                                const std::string& where, SetShared& set) {
+    const XmlElement device = described(list, index, plugin, channel, where, set);
+    carryLiveDevice(device, *plugin, where, set);
     return device;
 }
 
-XmlElement SetWriter::describedDeviceEl(XmlElement list, int index, const PluginPtr& plugin, const Channel& channel,
-                                        const std::string& where) {
+XmlElement DeviceWriter::described(XmlElement list, int index, const PluginPtr& plugin, const Channel& channel,
+                                   const std::string& where, SetShared& set) {
     const Plugin& d = *plugin;
     if (d.external) {
-        const XmlElement device = externalEl(list, index, d, where);
-        if (device) ++stats["external_instruments"];
+        const XmlElement device = externalDevice(list, index, d, set.ids.maker(), set.song, where);
+        if (device) ++counts_["external_instruments"];
         return device;
     }
-    if (d.rex) return rexDeviceEl(list, index, d, where);
-    if (d.sampler) return samplerDeviceEl(list, index, d, where);
+    if (d.rex) return rexDevice(list, index, d, where, set);
+    if (d.sampler) return samplerDevice(list, index, d, where, set);
     if (d.eq) {
-        const XmlElement device = eq8El(list, index, d, where);
+        const XmlElement device = eq8(list, index, d, where, set);
         if (device) {
-            ++stats["eqs"];
-        } else if (!presets.eq8()) {
-            ++losses.unwrittenEqs;
+            ++counts_["eqs"];
+        } else if (!presets_.eq8()) {
+            ++set.losses.unwrittenEqs;
         }
         return device;
     }
     if (d.stock) {
-        const XmlElement device = stockEl(list, index, d, *d.stock, where);
-        if (device) ++stats["stock_devices"];
+        const XmlElement device = stock(list, index, d, *d.stock, where, set);
+        if (device) ++counts_["stock_devices"];
         return device;
     }
     const std::vector<PluginParameter> parameters = automatedParameters(channel, plugin);
     XmlElement device;
     if (d.format == PluginFormat::vst3) {
-        device = vst3DeviceEl(list, index, d, parameters, where);
-        ++stats["vst3_devices"];
+        device = vst3Device(list, index, d, parameters, set.ids.maker(), set.song, where);
+        ++counts_["vst3_devices"];
     } else {
-        device = auDeviceEl(list, index, d, parameters);
+        device = auDevice(list, index, d, parameters, set.ids.maker());
     }
-    ++stats["devices"];
+    ++counts_["devices"];
     return device;
 }
 
-DeviceMap SetWriter::devices(XmlElement list, const Channel& channel, bool midi, const std::string& where) {
+DeviceMap DeviceWriter::devices(XmlElement list, const Channel& channel, bool midi, const std::string& where,
+                                SetShared& set) {
     DeviceMap written;
-    const std::vector<PluginPtr> admitted = deviceList(channel, midi, where);
+    const std::vector<PluginPtr> admitted = deviceList(channel, midi, where, set);
     int index = static_cast<int>(list.kids().size());
     for (size_t i = 0; i < admitted.size(); ++i) {
-        if (const XmlElement device = deviceEl(list, index, admitted[i], channel, where)) {
+        if (const XmlElement device = this->device(list, index, admitted[i], channel, where, set)) {
             written[admitted[i]->serial()] = device;
             ++index;
         }

@@ -9,9 +9,10 @@
 #include "base/Text.h"
 #include "files/FileNames.h"
 #include "files/Safety.h"
+#include "formats/live/write/Clips.h"
+#include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/Parameters.h"
-#include "formats/live/write/Writer.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 
@@ -83,10 +84,8 @@ std::vector<SimplerSetting> simplerSettings(const SimplerParts& at, const Sample
     return values;
 }
 
-}  // namespace
-
 // An unwarped sample's warp settings: two markers, at its start and end, at 120 bpm.
-void SetWriter::warpProperties(XmlElement part, int64_t frames, int64_t rate) {
+void warpProperties(XmlElement part, int64_t frames, int64_t rate) {
     const XmlElement warp = add(part, "SampleWarpProperties");
     const XmlElement markers = add(warp, "WarpMarkers");
     const double seconds = static_cast<double>(frames) / static_cast<double>(std::max<int64_t>(rate, 1));
@@ -110,8 +109,8 @@ void SetWriter::warpProperties(XmlElement part, int64_t frames, int64_t rate) {
     grid(warp, "BeatGrid", true);
 }
 
-XmlElement SetWriter::samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
-                                 std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan) {
+XmlElement samplePart(XmlElement parent, const Sample& sample, int root, int64_t first, int64_t end,
+                      std::array<int, 4> ranges, int id, const Val& detune, const Val& vol, const Val& pan) {
     const int64_t frames1 = std::max<int64_t>(sample.frames, 1);
     const XmlElement part = add(parent, "MultiSamplePart", std::nullopt,
                                 {{"Id", std::to_string(id)},
@@ -165,20 +164,21 @@ XmlElement SetWriter::samplePart(XmlElement parent, const Sample& sample, int ro
     return part;
 }
 
-// The sampler's further zones, each relative to its main zone; a zone whose sample cannot be placed is left out
-// with a note.
-void SetWriter::zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plugin& plugin,
-                          const std::string& where) {
+}  // namespace
+
+// Each zone is relative to its main zone; a zone whose sample cannot be placed is left out with a note.
+void DeviceWriter::zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plugin& plugin,
+                             const std::string& where, SetShared& set) {
     int k = 0;
     for (const SampleZonePtr& zone : sampler.zones) {
         ++k;
         Sample zoneSample;
         try {
-            zoneSample = samples.place(zone->file);
+            zoneSample = set.samples.place(zone->file);
         } catch (const WriteFailure&) {
             throw;
         } catch (const std::exception& error) {
-            deviceNote(plugin, where,
+            deviceNote(set.song, plugin, where,
                        fmt::format("sample zone {} ({}) left out: its sample could not be placed in the set ({})", k,
                                    zone->file.filename().string(), error.what()));
             continue;
@@ -190,7 +190,7 @@ void SetWriter::zoneParts(XmlElement parts, const Sampler& sampler, int root, co
         const int wanted = root + zone->rootKey - sampler.rootKey - static_cast<int>(semitones);
         const int zoneRoot = std::clamp(wanted, 0, 127);
         if (zoneRoot != wanted)
-            deviceNote(plugin, where,
+            deviceNote(set.song, plugin, where,
                        fmt::format("sample zone {} ({}) plays {} semitones off: its tuning takes its root key past "
                                    "Live's keys",
                                    k, zone->file.filename().string(), std::abs(wanted - zoneRoot)));
@@ -202,14 +202,14 @@ void SetWriter::zoneParts(XmlElement parts, const Sampler& sampler, int root, co
     }
 }
 
-XmlElement SetWriter::simplerEl(XmlElement devices, int id, const Sampler& sampler, const Plugin& plugin,
-                                const std::string& where, std::string& cause) {
+XmlElement DeviceWriter::simpler(XmlElement devices, int id, const Sampler& sampler, const Plugin& plugin,
+                                 const std::string& where, std::string& cause, SetShared& set) {
     cause.clear();
-    const XmlElement prototype = presets.simpler();
+    const XmlElement prototype = presets_.simpler();
     if (!prototype) return {};
     Sample placed;
     try {
-        placed = samples.place(sampler.file);
+        placed = set.samples.place(sampler.file);
     } catch (const WriteFailure&) {
         throw;
     } catch (const std::exception& error) {
@@ -243,7 +243,7 @@ XmlElement SetWriter::simplerEl(XmlElement devices, int id, const Sampler& sampl
     }
     samplePart(parts, placed, root, first, end, {sampler.keyLo, sampler.keyHi, sampler.velLo, sampler.velHi}, 0, 0, 1,
                0);
-    zoneParts(parts, sampler, root, plugin, where);
+    zoneParts(parts, sampler, root, plugin, where, set);
 
     const auto values = simplerSettings({device, modulators, volumeAndPan, envelope}, sampler, plugin.enabled,
                                         {first, end, std::max<int64_t>(placed.frames, 1)}, t);
@@ -251,12 +251,12 @@ XmlElement SetWriter::simplerEl(XmlElement devices, int id, const Sampler& sampl
         if (!trySet(element, setting.first, setting.second))
             return giveUp(fmt::format("Live's Simpler preset has no {}", setting.first));
     }
-    freshIds(device);
+    set.ids.renew(device);
     return device;
 }
 
-XmlElement SetWriter::simplerRexEl(XmlElement devices, int id, const RexLoop& loop, const Plugin& plugin,
-                                   const std::string& where, std::string& cause) {
+XmlElement DeviceWriter::simplerRex(XmlElement devices, int id, const RexLoop& loop, const Plugin& plugin,
+                                    const std::string& where, std::string& cause, SetShared& set) {
     cause.clear();
     if (!loop.file) {
         cause = "the loop's file was not found";
@@ -264,7 +264,7 @@ XmlElement SetWriter::simplerRexEl(XmlElement devices, int id, const RexLoop& lo
     }
     Sampler sampler(*loop.file);
     sampler.rootKey = 60;
-    const XmlElement device = simplerEl(devices, id, sampler, plugin, where, cause);
+    const XmlElement device = simpler(devices, id, sampler, plugin, where, cause, set);
     if (!device) return {};
     auto giveUp = [&](std::string why) {
         cause = std::move(why);

@@ -1,0 +1,171 @@
+#include "formats/dawproject/write/Clips.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/ConversionError.h"
+#include "base/NumberText.h"
+#include "formats/dawproject/format/Numbers.h"
+
+namespace trell::DAWprojectWriter {
+
+using DAWproject::fmtNum;
+
+void ClipWriter::write(const Clip& clip, const ClipContext& context) {
+    if (clip.midi()) {
+        midiClip(*clip.midi(), context);
+    } else {
+        audioClip(*clip.audio(), context);
+    }
+}
+
+void ClipWriter::loopPoints(const XmlWriter::Element& element, const Clip& clip, std::string_view playStartText) const {
+    const double playStart = DAWproject::finiteOr(parseDouble(playStartText).value_or(0), 0);
+    double length = clip.length(), loopStart = 0;
+    if (const AudioClipPtr audio = clip.audio()) {
+        if (!audio->followsTempo) {
+            const double end = audio->srcEnd.value_or(audio->srcStart + tempo_.b2s(audio->length) - tempo_.b2s(0));
+            length = end - audio->srcStart;
+        }
+        loopStart = audio->loopStart ? *audio->loopStart - audio->srcStart : 0;
+    }
+    element.attr("loopStart", fmtNum(loopStart + playStart)).attr("loopEnd", fmtNum(length + playStart));
+}
+
+void ClipWriter::midiClip(const MidiClip& clip, const ClipContext& context) {
+    const XmlWriter::Element element = xml_.element("Clip");
+    element.attr("time", fmtNum(clip.start)).attr("duration", fmtNum(clip.length)).attr("playStart", "0");
+    if (clip.muted) element.attr("enable", "false");
+    if (!clip.name.empty()) element.attr("name", clip.name);
+    if (clip.color) element.attr("color", *clip.color);
+    if (context.looping) loopPoints(element, *context.looping, "0");
+    std::vector<AutomationPtr> lanes;
+    for (const AutomationPtr& lane : clip.automation) {
+        if (!context.skip || !context.skip->contains(lane->serial())) lanes.push_back(lane);
+    }
+    std::optional<XmlWriter::Element> container;
+    if (!lanes.empty()) container.emplace(xml_, "Lanes").attr("id", ids_.next());
+    {
+        const XmlWriter::Element notes = xml_.element("Notes");
+        notes.attr("id", ids_.next());
+        // A note's start and end are written so that they add up with the clip's written start to the note's place
+        // in the song, each rounded once: rounding times and lengths on their own could move them, make a note
+        // overlap the next, and so change all that is made from it each time the song goes through a file.
+        const double writtenStart = DAWproject::asWritten(clip.start);
+        const auto place = [&](double inClip) {
+            return writtenStart == clip.start ? DAWproject::asWritten(inClip)
+                                              : DAWproject::asWritten(clip.start + inClip) - writtenStart;
+        };
+        for (const Note& note : clip.notes) {
+            const double on = place(note.time);
+            xml_.element("Note")
+                .attr("time", fmtNum(on))
+                .attr("duration", fmtNum(place(note.time + note.duration) - on))
+                .attr("channel", std::to_string(note.channel))
+                .attr("key", std::to_string(note.key))
+                .attr("vel", fmtNum(note.velocity / 127.0))
+                .attr("rel", fmtNum(note.release / 127.0));
+        }
+    }
+    for (const AutomationPtr& lane : lanes) points_.expression(lane);
+    ++made_.counts["midi_clips"];
+    made_.counts["notes"] += std::ssize(clip.notes);
+}
+
+namespace {
+
+void fadeAttrs(const XmlWriter::Element& target, const AudioClip& clip) {
+    if (clip.fadeIn == 0 && clip.fadeOut == 0) return;
+    target.attr("fadeTimeUnit", "seconds")
+        .attr("fadeInTime", fmtNum(clip.fadeIn))
+        .attr("fadeOutTime", fmtNum(clip.fadeOut));
+}
+
+void playAttrs(const XmlWriter::Element& target, const std::string& playStart, double playStop) {
+    target.attr("playStart", playStart).attr("playStop", fmtNum(playStop));
+}
+
+}  // namespace
+
+void ClipWriter::audioClip(const AudioClip& clip, const ClipContext& context) {
+    // A clip whose file cannot be read as audio costs that clip alone.
+    std::optional<Media> media;
+    try {
+        media = media_.packaged(clip.file);
+    } catch (const ConversionError& error) {
+        song_.lost.push_back(fmt::format("audio clip '{}' left out: {}", clip.name, error.what()));
+        return;
+    }
+    const XmlWriter::Element element = xml_.element("Clip");
+    element.attr("time", fmtNum(clip.start)).attr("duration", fmtNum(clip.length));
+    const AudioLayout layout{
+        .clip = clip,
+        .media = *media,
+        .end = clip.srcEnd.value_or(clip.srcStart + (tempo_.b2s(clip.start + clip.length) - tempo_.b2s(clip.start))),
+        .context = context};
+    if (clip.muted) element.attr("enable", "false");
+    if (!clip.name.empty()) element.attr("name", clip.name);
+    if (clip.color && !clip.color->empty()) element.attr("color", *clip.color);
+    if (!clip.automation.empty()) made_.audioClipLanes += std::ssize(clip.automation);
+    if (std::abs(clip.gain - 1) > 1e-9) ++made_.clipGains;
+    const bool fades = clip.fadeIn != 0 || clip.fadeOut != 0;
+    if (clip.followsTempo) {
+        warpedAudio(element, layout);
+    } else if (clip.srcStart > 1e-9 || fades || context.box) {
+        boxedAudio(element, layout);
+    } else {
+        element.attr("contentTimeUnit", "seconds");
+        const std::string playStart = fmtNum(clip.srcStart);
+        playAttrs(element, playStart, layout.end);
+        if (context.looping) loopPoints(element, *context.looping, playStart);
+        audioFile(layout.media, false);
+    }
+    ++made_.counts["audio_clips"];
+}
+
+void ClipWriter::warpedAudio(const XmlWriter::Element& element, const AudioLayout& layout) {
+    const AudioClip& clip = layout.clip;
+    std::vector<WarpMarker> warps = clip.warps.value_or(std::vector<WarpMarker>{});
+    // A clip that follows the tempo without any marker plays its span over its length.
+    if (warps.size() < 2) warps = {{0, clip.srcStart}, {clip.length, layout.end}};
+    fadeAttrs(element, clip);
+    element.attr("contentTimeUnit", "beats");
+    const std::string playStart = fmtNum(warps.front().beat);
+    playAttrs(element, playStart, warps.back().beat);
+    if (layout.context.looping) loopPoints(element, *layout.context.looping, playStart);
+    const XmlWriter::Element warpList = xml_.element("Warps");
+    warpList.attr("contentTimeUnit", "seconds").attr("timeUnit", "beats").attr("id", ids_.next());
+    audioFile(layout.media, true);
+    for (const WarpMarker& warp : warps)
+        xml_.element("Warp").attr("time", fmtNum(warp.beat)).attr("contentTime", fmtNum(warp.sec));
+}
+
+void ClipWriter::boxedAudio(const XmlWriter::Element& element, const AudioLayout& layout) {
+    const AudioClip& clip = layout.clip;
+    const bool slot = layout.context.slot;
+    element.attr("playStart", "0");
+    if (slot) element.attr("contentTimeUnit", "seconds");
+    if (layout.context.looping) loopPoints(element, *layout.context.looping, "0");
+    const XmlWriter::Element inner = xml_.element("Clips");
+    inner.attr("id", ids_.next());
+    const XmlWriter::Element innerClip = xml_.element("Clip");
+    innerClip.attr("time", "0").attr("duration", fmtNum(slot ? layout.end - clip.srcStart : clip.length));
+    fadeAttrs(innerClip, clip);
+    innerClip.attr("contentTimeUnit", "seconds");
+    playAttrs(innerClip, fmtNum(clip.srcStart), layout.end);
+    audioFile(layout.media, false);
+}
+
+void ClipWriter::audioFile(const Media& media, bool stretched) {
+    const XmlWriter::Element audioElement = xml_.element("Audio");
+    if (stretched) audioElement.attr("algorithm", "stretch");
+    audioElement.attr("channels", std::to_string(media.info.channels))
+        .attr("duration", fmtNum(media.info.sampleRate < 1 ? 0 : media.info.duration()))
+        .attr("sampleRate", std::to_string(media.info.sampleRate))
+        .attr("id", ids_.next());
+    xml_.element("File").attr("path", media.zipPath);
+}
+
+}  // namespace trell::DAWprojectWriter

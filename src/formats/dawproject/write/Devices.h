@@ -1,0 +1,66 @@
+// The devices of each channel: its plug-in chain as a `Devices` element, built-in samplers as AUSampler Audio Units,
+// Audio Units as their VST3 twins when asked, states into the archive, and what a host cannot load as to-do entries.
+#pragma once
+
+#include <set>
+
+#include "devices/plugins/Twins.h"
+#include "formats/dawproject/write/Ids.h"
+#include "formats/dawproject/write/MediaFiles.h"
+#include "formats/dawproject/write/Plan.h"
+#include "formats/dawproject/write/PluginStates.h"
+
+namespace trell::DAWprojectWriter {
+
+// What the devices of a write made.
+struct WrittenDevices {
+    std::set<Serial> twinned;  // plug-ins written as their VST3 twins, whose lanes their record keeps
+    // Entries of the au_twins, stock_devices and external_instruments records, by device id.
+    ExtValue::Object twins, stock, external;
+    Counts counts;
+};
+
+class DeviceWriter {
+public:
+    DeviceWriter(Project& song, const Plan& plan, bool preferVST3, Ids& ids, MediaFiles& media, PluginStates& states);
+
+    // Appends the channel's `Devices` (none for an empty chain), and enters the ids of the parameters that lanes can
+    // drive.
+    void write(XmlElement channelElement, const Channel& channel, ParameterIds& parameters);
+
+    WrittenDevices finish() && { return std::move(made_); }
+
+private:
+    // One device element being written.
+    struct Device {
+        const Channel& channel;
+        PluginPtr plugin;
+        std::optional<VST3Twins::Twin> twin;
+        std::string id;
+        XmlElement element;
+    };
+
+    void device(XmlElement list, const Channel& channel, PluginPtr plugin, ParameterIds& parameters);
+    XmlElement element(XmlElement list, const Device& d);
+    // The twin's record entry and the states it keeps; gives the path of the state the twin loads.
+    std::optional<std::string> twin(const Device& d);
+    void parameterList(const Device& d, const std::vector<AutomationPtr>& lanes, ParameterIds& parameters);
+    void state(const Device& d, const std::optional<std::string>& twinState);
+    void equalizer(XmlElement device, const Eq& eq);
+    void stockValues(const Device& d);
+    void todoFor(const Channel& channel, const Plugin& plugin, const std::string& problem, const std::string& actionKey,
+                 bool nameVST3 = false);
+
+    Project& song_;
+    const Plan& plan_;
+    bool preferVST3_;
+    Ids& ids_;
+    MediaFiles& media_;
+    PluginStates& states_;
+    WrittenDevices made_;
+};
+
+// The integer DAWproject stores for a parameter id: decimal or "0x" hexadecimal, read as 32 signed bits.
+std::optional<int64_t> paramIDInt(std::string_view text);
+
+}  // namespace trell::DAWprojectWriter

@@ -1,0 +1,40 @@
+#include "formats/dawproject/write/RoundTrip.h"
+
+#include <algorithm>
+
+#include "formats/dawproject/format/Records.h"
+
+namespace trell::DAWprojectWriter {
+
+std::map<std::string, std::string> recordTexts(const Project& song, const RecordEntries& entries) {
+    std::map<std::string, std::string> texts;
+    for (const auto& [key, record] : song.ext) texts[key] = record.json();
+    const auto put = [&](std::string_view key,
+                         std::initializer_list<std::pair<const char*, const ExtValue::Object*>> maps) {
+        if (std::ranges::all_of(maps, [](const auto& map) { return map.second->empty(); })) return;
+        ExtValue::Object record{{"version", 1}};
+        for (const auto& [name, map] : maps) record[name] = *map;
+        texts[std::string(key)] = ExtValue(std::move(record)).json();
+    };
+    using namespace DAWproject;
+    put(RecordKey::auTwins, {{"devices", &entries.devices.twins}});
+    put(RecordKey::stockDevices, {{"devices", &entries.devices.stock}});
+    put(RecordKey::externalInstruments, {{"devices", &entries.devices.external}});
+    put(RecordKey::drumPads, {{"tracks", &entries.structure.drumPads}});
+    put(RecordKey::samplerAudio, {{"tracks", &entries.structure.samplerAudio}});
+    put(RecordKey::sendRoutes, {{"helpers", &entries.structure.helpers}, {"sends", &entries.sends.sends}});
+    // The lanes' texts are joined as they are, in the order of their ids, which is the order of the keys of an object.
+    const Timeline& timeline = entries.timeline;
+    if (!timeline.originals.empty() || !timeline.lifted.empty()) {
+        std::string& text = texts[std::string(RecordKey::laneOriginals)];
+        text = R"({"lanes":{)";
+        for (const auto& [id, lane] : timeline.originals) {
+            if (text.back() != '{') text += ',';
+            text += ExtValue(id).json() + ':' + lane;
+        }
+        text += R"(},"lifted":)" + ExtValue(timeline.lifted).json() + R"(,"version":1})";
+    }
+    return texts;
+}
+
+}  // namespace trell::DAWprojectWriter

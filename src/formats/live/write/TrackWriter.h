@@ -1,0 +1,78 @@
+// The set's tracks. Each top-level track in the song's order: a group with the tracks it holds, a drum machine as
+// one MIDI track whose instrument is a Drum Rack, a leaf track with its clips (one that plays a MIDI effect Live
+// cannot load before its instrument as two); then the return tracks; then the routes between them, once every track
+// they name is written.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/live/write/ChannelLanes.h"
+#include "formats/live/write/DeviceWriter.h"
+#include "formats/live/write/SetPlan.h"
+#include "formats/live/write/SetShared.h"
+#include "formats/live/write/SetTemplate.h"
+#include "formats/live/write/TrackRouting.h"
+#include "model/TempoMap.h"
+
+namespace trell::AbletonWriter {
+
+class TrackWriter {
+public:
+    explicit TrackWriter(TempoMap tempo) : tempo_(std::move(tempo)) {}
+
+    // What the tracks are written with, besides what this stage holds: the plan, the set they go into, the stages
+    // that write their devices and lanes, and what the whole write shares.
+    struct Inputs {
+        const SetPlan& plan;
+        SetTemplate& set;
+        DeviceWriter& devices;
+        ChannelLanes& lanes;
+        SetShared& shared;
+    };
+    void write(const Inputs& in);
+
+    // What was written, by kind.
+    const Counts& counts() const { return counts_; }
+
+private:
+    struct Leaf;
+
+    XmlElement newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID, int id,
+                        const Color& color, const Inputs& in);
+    void sizeClipSlots(XmlElement track, int nScenes);
+    void writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, const Inputs& in);
+    void emit(const TrackPtr& track, int groupID, const Inputs& in);
+    void emitDrumMachine(const TrackPtr& track, int groupID, const Inputs& in);
+    void leaf(const TrackPtr& track, int groupID, bool withMixer,
+              const std::optional<std::vector<AutomationPtr>>& midiLanes, const Inputs& in);
+    void leafRouted(const TrackPtr& track, int groupID, const Inputs& in);
+    void returnTracks(const Inputs& in);
+    // None when the clip's file cannot be read as audio, or nothing of the clip is left after its silent lead-in.
+    XmlElement audioClip(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
+                         int color, SetShared& shared);
+
+    TrackRouting routing_;
+    TempoMap tempo_;
+    XmlDocument scratch_{"Scratch"};  // where elements are built before they find their place
+    Counts counts_;
+};
+
+// The channel's devices into the track's device list, then its lanes onto them and onto the track's mixer: for a
+// track, and for the main track.
+void writeChannel(XmlElement track, const Channel& channel, bool midi, const std::string& where,
+                  const ReturnIndex& returns, DeviceWriter& devices, ChannelLanes& lanes, SetShared& shared);
+
+// A channel that plays as `from` does, with those of its plug-ins that `keep` takes.
+ChannelPtr channelLike(const Channel& from, const std::function<bool(const PluginPtr&)>& keep);
+// The channel's track-level MIDI controller lanes that hold points.
+std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel);
+// A mixer's volume within Live's fader, with a warning on the channel at `where` when it is above the top.
+double faderVolume(double gain, const std::string& where, Project& song);
+// The track's delay, in milliseconds, where the track element has one.
+void writeDelay(XmlElement track, double ms);
+
+}  // namespace trell::AbletonWriter
