@@ -466,7 +466,7 @@ private:
             rexPlayer(track.name, *instrument, device);
             played_.insert(id);
         }
-        if (device.type == "NNXT Digital Sampler" && nnxtZones(device.patch) > 0) {
+        if (device.type == nnxtType && nnxtZones(device.patch) > 0) {
             Todo::plugin(song_, track.name, *instrument,
                          "its samples are not read: Reason keeps a song's samples in an encoded part of the file");
         }

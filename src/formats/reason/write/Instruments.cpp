@@ -79,7 +79,7 @@ NodePtr TrackWriter::instrumentDevice(const Track& track, const PluginPtr& instr
         ++report_.counts["octo_rex"];
         return player;
     }
-    if (instrument && instrument->sourceApp == "Reason" && instrument->pluginID == "NNXT Digital Sampler") {
+    if (instrument && instrument->sourceApp == "Reason" && instrument->pluginID == nnxtType) {
         NodePtr sampler = seeds_.nnxtSeed()->copy();
         setDesc(*sampler, d, track.name);
         ++report_.counts["nnxt"];

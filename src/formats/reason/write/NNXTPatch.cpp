@@ -199,7 +199,7 @@ Bytes sxtBytes(const Patch& patch, const Path& base) {
     for (const Path& sample : patch.samples) append(refs, chunk("REFE", refe(sample, base)));
     ByteWriter desc(std::endian::big);
     desc.putBytes(Bytes{0xBC, 1, 3, 0, 0, 0x12}).putBytes(be32(std::ssize(patch.name))).putText(patch.name);
-    desc.putBytes(be32(20)).putText("NNXT Digital Sampler");
+    desc.putBytes(be32(std::ssize(Reason::nnxtType))).putText(Reason::nnxtType);
     ByteWriter body(std::endian::big);
     body.putBytes(Reason::NNXTBodyLayout::head);
     if (patch.zones.empty()) {
