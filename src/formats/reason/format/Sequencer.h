@@ -102,6 +102,16 @@ inline constexpr int64_t nameLength = 29;
 inline constexpr int64_t name = 33;
 }  // namespace RecordingInfoLayout
 
+// The stream of a recording: a head of 64 bytes (this mark, the u32 number of channels and the sample rate, and the
+// stream's ids), 120 silent frames, then the frames, a 32-bit float for each channel.
+namespace RecordingStreamLayout {
+inline constexpr std::array<uint8_t, 9> mark{0x05, 0x13, 0xA9, 0x97, 0xBC, 0x01, 0x03, 0x00, 0x00};
+inline constexpr int64_t head = 64;
+inline constexpr int64_t silentFrames = 120;
+inline constexpr int64_t sampleBytes = 4;
+constexpr int64_t framesFrom(int64_t channels) { return head + sampleBytes * silentFrames * channels; }
+}  // namespace RecordingStreamLayout
+
 // TRTM, a recording's time: the sample rate at 5, whether it follows the song's tempo at 9, and its tempo in
 // thousandths of a bpm at 10, or at 18 when it follows.
 namespace RecordingTimeLayout {

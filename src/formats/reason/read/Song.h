@@ -153,7 +153,7 @@ std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips);
 // how many were folded.
 int64_t foldStacked(const std::vector<MidiClipPtr>& clips);
 
-// A recording stream as a 32-bit float WAV file: a 64-byte head and 480 bytes per channel are passed over.
+// A recording stream as a 32-bit float WAV file: its head and silent frames are passed over.
 void streamWAV(const std::vector<ByteView>& pieces, int64_t length, int64_t rate, int64_t channels, const Path& file);
 
 }  // namespace trell::Reason

@@ -553,8 +553,8 @@ int64_t foldStacked(const std::vector<MidiClipPtr>& clips) {
 Sequencer collectSequencer(const Chunks& sequencer) { return Collector().take(sequencer); }
 
 void streamWAV(const std::vector<ByteView>& pieces, int64_t length, int64_t rate, int64_t channels, const Path& file) {
-    const int64_t skipped = std::min(480 * channels + 64, length);
-    const int64_t frameBytes = 4 * channels;
+    const int64_t skipped = std::min(RecordingStreamLayout::framesFrom(channels), length);
+    const int64_t frameBytes = RecordingStreamLayout::sampleBytes * channels;
     const int64_t data = (length - skipped) / frameBytes * frameBytes;
     const WavFormat format{narrow<int>(rate, "a sample rate"), narrow<int>(channels, "channels"), 32, true};
     const Bytes head = wavHeaderWithFact(format, data);
