@@ -13,7 +13,8 @@ inline constexpr uint32_t fullScale = 0x7F000000;
 double gain(double fader);
 inline double gainOfFixed(uint32_t stored) { return gain(stored / fixedPointOne); }
 
-// The gain of the fader's top, +6 dB, as it reads back.
+// The fader's top, in dB, and as the gain it reads back as.
+inline constexpr double topDB = 6;
 inline double topGain() { return gainOfFixed(fullScale); }
 
 uint32_t fixed(double gain);

@@ -84,7 +84,7 @@ std::optional<SavedChannel> moveOntoFader(Project& song, const Track& track, con
         addTodo(song, track,
                 fmt::format("the sampler's volume above +102 dB (or its rounding) went onto the track's fader, which "
                             "stops at +6 dB: {:.1f} dB of it is not played",
-                            std::min(step + 20 * std::log10(peak) - ownMost, step)),
+                            std::min(step + 20 * std::log10(peak) - LogicTaper::topDB, step)),
                 "Raise the sample's own level, or lower the other tracks, by hand.");
     }
     SavedChannel saved{track.channel, channel.volume, {}};
