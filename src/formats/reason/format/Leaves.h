@@ -8,6 +8,7 @@
 
 #include "base/Bytes.h"
 #include "devices/stock/reason/Parm.h"
+#include "model/Palettes.h"
 
 namespace trell::Reason {
 
@@ -24,7 +25,7 @@ inline std::optional<int64_t> findBytes(ByteView bytes, std::string_view pattern
     return findBytes(bytes, asBytes(pattern), from);
 }
 
-inline constexpr int paletteSize = 32;
+inline constexpr int paletteSize = std::ssize(Colours::reason);
 
 // DESC: BC, a version byte, an id at 6, the name from 10, and after it the kind (which is also the type identifier)
 // and a colour.
