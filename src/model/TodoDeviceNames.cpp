@@ -4,142 +4,13 @@
 
 #include "base/Collections.h"
 #include "base/Text.h"
+#include "model/BuiltInDevices.h"
 #include "model/Plugin.h"
 #include "model/Todo.h"
 #include "platform/Unicode.h"
 
 namespace trell {
 namespace {
-
-using Renaming = std::pair<std::string_view, std::string_view>;
-
-constexpr Renaming logicNames[] = {
-    {"AdLimit", "Adaptive Limiter"},
-    {"Amp", "Amp Designer"},
-    {"Bass Amp", "Bass Amp Designer"},
-    {"Beat Break", "Beat Breaker"},
-    {"ChordTrig", "Chord Trigger"},
-    {"Clav", "Vintage Clav"},
-    {"ClipDist", "Clip Distortion"},
-    {"Cnsl EQ", "Vintage Console EQ"},
-    {"Console EQ", "Vintage Console EQ"},
-    {"Delay D", "Delay Designer"},
-    {"DirMix", "Direction Mixer"},
-    {"Dist II", "Distortion II"},
-    {"E-Piano", "Vintage Electric Piano"},
-    {"EVOC FB", "EVOC 20 Filterbank"},
-    {"EVOC PS", "EVOC 20 PolySynth"},
-    {"EVOC TO", "EVOC 20 TrackOscillator"},
-    {"Graph EQ", "Vintage Graphic EQ"},
-    {"Graphic EQ", "Vintage Graphic EQ"},
-    {"GtrAmpPro", "Guitar Amp Pro (legacy)"},
-    {"HiPass", "High Pass Filter (legacy)"},
-    {"High Cut", "High Cut (legacy)"},
-    {"Linear EQ", "Linear Phase EQ"},
-    {"LoPass", "Low Pass Filter (legacy)"},
-    {"Low Cut", "Low Cut (legacy)"},
-    {"Mastering", "Mastering Assistant"},
-    {"ModDel", "Modulation Delay"},
-    {"Multipr", "Multipressor"},
-    {"Note Rep", "Note Repeater"},
-    {"P-Dist", "Phase Distortion"},
-    {"PShft", "Pitch Shifter"},
-    {"PhaseDist", "Phase Distortion"},
-    {"PitchCor", "Pitch Correction"},
-    {"PtVerb", "PlatinumVerb"},
-    {"QRS", "Quantec Room Simulator"},
-    {"ScanVib", "Scanner Vibrato"},
-    {"Single EQ", "Single Band EQ"},
-    {"SmpleDly", "Sample Delay"},
-    {"Space D", "Space Designer"},
-    {"SpecGate", "Spectral Gate"},
-    {"Spread", "Stereo Spread"},
-    {"St-Delay", "Stereo Delay"},
-    {"Tube EQ", "Vintage Tube EQ"},
-    {"Velocity", "Velocity Processor"},
-    {"Vintage B3", "Vintage B3 / Tonewheel Organ"},
-    {"VocalTrf", "Vocal Transformer"},
-};
-
-constexpr Renaming liveNames[] = {
-    {"Amp", "Amp"},
-    {"AudioEffectGroupDevice", "Audio Effect Rack"},
-    {"AutoFilter", "Auto Filter (legacy)"},
-    {"AutoFilter2", "Auto Filter"},
-    {"AutoPan", "Auto Pan (legacy)"},
-    {"AutoPan2", "Auto Pan-Tremolo"},
-    {"AutoShift", "Auto Shift"},
-    {"BeatRepeat", "Beat Repeat"},
-    {"Cabinet", "Cabinet"},
-    {"ChannelEq", "Channel EQ"},
-    {"Chorus", "Chorus (legacy)"},
-    {"Chorus2", "Chorus-Ensemble"},
-    {"Collision", "Collision"},
-    {"Compressor2", "Compressor"},
-    {"Corpus", "Corpus"},
-    {"Delay", "Delay"},
-    {"Drift", "Drift"},
-    {"DrumBuss", "Drum Buss"},
-    {"DrumCell", "Drum Sampler"},
-    {"DrumGroupDevice", "Drum Rack"},
-    {"Echo", "Echo"},
-    {"Eq8", "EQ Eight"},
-    {"Erosion", "Erosion (legacy)"},
-    {"Erosion2", "Erosion"},
-    {"FilterDelay", "Filter Delay"},
-    {"FilterEQ3", "EQ Three"},
-    {"Flanger", "Flanger (legacy)"},
-    {"FrequencyShifter", "Frequency Shifter (legacy)"},
-    {"Gate", "Gate"},
-    {"GlueCompressor", "Glue Compressor"},
-    {"GrainDelay", "Grain Delay"},
-    {"Hybrid", "Hybrid Reverb"},
-    {"InstrumentGroupDevice", "Instrument Rack"},
-    {"InstrumentImpulse", "Impulse"},
-    {"InstrumentMeld", "Meld"},
-    {"InstrumentVector", "Wavetable"},
-    {"Limiter", "Limiter"},
-    {"Looper", "Looper"},
-    {"LoungeLizard", "Electric"},
-    {"MidiArpeggiator", "Arpeggiator"},
-    {"MidiChord", "Chord"},
-    {"MidiEffectGroupDevice", "MIDI Effect Rack"},
-    {"MidiNoteLength", "Note Length"},
-    {"MidiPitcher", "Pitch"},
-    {"MidiRandom", "Random"},
-    {"MidiScale", "Scale"},
-    {"MidiVelocity", "Velocity"},
-    {"MultiSampler", "Sampler"},
-    {"MultibandDynamics", "Multiband Dynamics"},
-    {"MxDeviceAudioEffect", "Max audio effects (Envelope Follower, LFO, ...)"},
-    {"MxDeviceInstrument", "Granulator III / other Max instruments"},
-    {"MxDeviceMidiEffect", "Note Echo / Envelope MIDI / MPE Control (Max)"},
-    {"Operator", "Operator"},
-    {"OriginalSimpler", "Simpler"},
-    {"Overdrive", "Overdrive"},
-    {"Pedal", "Pedal"},
-    {"Phaser", "Phaser (legacy)"},
-    {"PhaserNew", "Phaser-Flanger"},
-    {"ProxyAudioEffectDevice", "External Audio Effect"},
-    {"ProxyInstrumentDevice", "External Instrument"},
-    {"Redux", "Redux (legacy)"},
-    {"Redux2", "Redux"},
-    {"Resonator", "Resonators"},
-    {"Reverb", "Reverb"},
-    {"Roar", "Roar"},
-    {"Saturator", "Saturator"},
-    {"Shifter", "Shifter"},
-    {"Spectral", "Spectral Time"},
-    {"SpectrumAnalyzer", "Spectrum"},
-    {"StereoGain", "Utility"},
-    {"StringStudio", "Tension"},
-    {"Transmute", "Spectral Resonator"},
-    {"Tube", "Dynamic Tube"},
-    {"Tuner", "Tuner"},
-    {"UltraAnalog", "Analog"},
-    {"Vinyl", "Vinyl Distortion"},
-    {"Vocoder", "Vocoder"},
-};
 
 constexpr std::string_view presetExts[] = {".pst", ".aupreset", ".vstpreset", ".fxp", ".adv", ".adg", ".patch", ".exs"};
 constexpr std::string_view noPreset[] = {"",          "#custom#", "#custom", "#default",
@@ -152,11 +23,17 @@ bool isManufacturerCode(std::string_view vendor) {
 }  // namespace
 
 std::string Todo::logicName(std::string_view stored) {
-    return std::string(lookUp(logicNames, stored).value_or(stored));
+    const auto rows = BuiltIn::logicRows();
+    const auto found = std::ranges::find_if(
+        rows, [&](const BuiltIn::LogicRow& row) { return !stored.empty() && contains(row.stored, stored); });
+    return found == rows.end() ? std::string(stored) : BuiltIn::todoName(*found);
 }
 
 std::string Todo::liveName(std::string_view deviceClass) {
-    return std::string(lookUp(liveNames, deviceClass).value_or(deviceClass));
+    const auto rows = BuiltIn::liveRows();
+    const auto found = std::ranges::find_if(
+        rows, [&](const BuiltIn::LiveRow& row) { return !deviceClass.empty() && row.deviceClass == deviceClass; });
+    return std::string(found == rows.end() ? deviceClass : found->name);
 }
 
 std::string Todo::deviceOf(const Plugin& plugin) {

@@ -8,8 +8,8 @@
 #include "audio/PeriodDetector.h"
 #include "audio/chords/ChordTone.h"
 #include "base/Numbers.h"
-#include "devices/stock/Schema.h"
 #include "files/FileNames.h"
+#include "passes/choices/InstMap.h"
 #include "platform/Output.h"
 #include "platform/Regex.h"
 
@@ -26,20 +26,10 @@ const Regex& drumWords() {
     return pattern;
 }
 
-struct Synth {
-    DAWFormat target;
-    std::string_view source, name, vendor, app;
-};
-constexpr std::array<Synth, 2> synths{{{DAWFormat::logic, "logic.RetroSynth", "Retro Synth", "Apple", "Logic Pro"},
-                                       {DAWFormat::ableton, "live.Drift", "Drift", "Ableton", "Ableton Live"}}};
-
-const Synth* synthFor(DAWFormat target) {
-    const auto found = std::ranges::find(synths, target, &Synth::target);
-    return found == synths.end() ? nullptr : &*found;
-}
-
 std::string playedByDefault(const WriterHolds& target) {
-    if (const Synth* synth = synthFor(target.format)) return fmt::format("{} at its default sound", synth->name);
+    if (const InstMap::StockSynth* synth = InstMap::stock(target.format)) {
+        return fmt::format("{} at its default sound", synth->name);
+    }
     if (!target.bareTrackInstrument.empty()) {
         return fmt::format("{} (the writer's instrument for a track without one)", target.bareTrackInstrument);
     }
@@ -249,15 +239,7 @@ private:
             }
         }
         PluginPtr player;
-        if (const Synth* synth = synthFor(target_.format)) {
-            player = std::make_shared<Plugin>(std::string(synth->name));
-            player->format = PluginFormat::native;
-            player->role = PluginRole::instrument;
-            player->vendor = synth->vendor;
-            player->sourceApp = synth->app;
-            player->pluginID = synth->source;
-            player->stock = StockFX::newStock("synth", synth->source, {});
-        }
+        if (const InstMap::StockSynth* synth = InstMap::stock(target_.format)) player = InstMap::stockPlugin(*synth);
         std::string playedBy = playedByDefault(target_);
         if (trace && *trace > ChordTone::limit) {
             playedBy += fmt::format(

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "model/BuiltInDevices.h"
 #include "model/Plugin.h"
 
 namespace trell::StockFX {
@@ -37,18 +38,20 @@ inline constexpr std::pair<std::string_view, std::string_view> liveKind[] = {
 
 // An older class is read as the one that replaced it.
 struct LiveSuccessor {
-    std::string_view currentClass;
-    std::string_view olderName;
-    std::string_view currentName;
+    BuiltIn::Live current;
+    std::string_view olderName;  // as a note names the older device
+
+    std::string_view currentClass() const { return BuiltIn::row(current).deviceClass; }
+    std::string_view currentName() const { return BuiltIn::row(current).name; }
 };
 inline constexpr std::pair<std::string_view, LiveSuccessor> liveLegacy[] = {
-    {"PingPongDelay", {"Delay", "Ping Pong Delay", "Delay"}},
-    {"CrossDelay", {"Delay", "Simple Delay", "Delay"}},
-    {"Chorus", {"Chorus2", "Chorus (Legacy)", "Chorus-Ensemble"}},
-    {"Phaser", {"PhaserNew", "Phaser (Legacy)", "Phaser-Flanger"}},
-    {"AutoFilter", {"AutoFilter2", "the older Auto Filter (Live 8 … 12.1)", "Auto Filter"}},
-    {"Tube", {"Saturator", "Dynamic Tube", "Saturator"}},
-    {"Redux", {"Redux2", "Redux (Legacy)", "Redux"}},
+    {"PingPongDelay", {BuiltIn::Live::delay, "Ping Pong Delay"}},
+    {"CrossDelay", {BuiltIn::Live::delay, "Simple Delay"}},
+    {"Chorus", {BuiltIn::Live::chorusEnsemble, "Chorus (Legacy)"}},
+    {"Phaser", {BuiltIn::Live::phaserFlanger, "Phaser (Legacy)"}},
+    {"AutoFilter", {BuiltIn::Live::autoFilter, "the older Auto Filter (Live 8 … 12.1)"}},
+    {"Tube", {BuiltIn::Live::saturator, "Dynamic Tube"}},
+    {"Redux", {BuiltIn::Live::redux, "Redux (Legacy)"}},
 };
 
 // The preset that serves as the template of each class, inside the resources of the installed Live.

@@ -69,10 +69,10 @@ std::optional<Stock> stockFromLive(std::string_view deviceClass, const Parameter
     if (!successor) return readCurrent(deviceClass, live);
 
     const Params restated = legacyValues(deviceClass, live);
-    auto stock = readCurrent(successor->currentClass, {{readerOf(restated), warn}, sampleRate});
+    auto stock = readCurrent(successor->currentClass(), {{readerOf(restated), warn}, sampleRate});
     if (stock) {
         warn(fmt::format("approximated: {} read as Live's current {} (its settings translated, not measured)",
-                         successor->olderName, successor->currentName));
+                         successor->olderName, successor->currentName()));
     }
     return stock;
 }

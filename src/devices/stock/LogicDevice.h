@@ -56,6 +56,9 @@ struct LogicDevice {
     std::string pluginID() const;
 };
 
+// The plug-in key of a device with that short name.
+std::string logicPluginID(std::string_view display);
+
 const std::map<int64_t, LogicDevice>& logicDevices();
 // The registry's names in the order of its tables: effects, then instruments and note effects.
 std::vector<std::string> logicDeviceNames();
@@ -79,13 +82,10 @@ inline constexpr int64_t linearEQID = 243, hipassID = 141, lowcutID = 172;
 
 struct EqDeviceName {
     std::string_view name;
-    std::string_view pluginID;
+    std::string pluginID;
 };
-inline constexpr std::pair<int64_t, EqDeviceName> eqDeviceNames[] = {
-    {linearEQID, {"Linear Phase EQ", "logic.LinearEQ"}},
-    {hipassID, {"High Pass Filter", "logic.HiPass"}},
-    {lowcutID, {"Low Cut", "logic.LowCut"}},
-};
+// What a read `Eq` is named, by device id.
+const std::vector<std::pair<int64_t, EqDeviceName>>& eqDeviceNames();
 
 // The slots of a delay that plays a low cut above its high cut as the high cut.
 struct CutSlots {

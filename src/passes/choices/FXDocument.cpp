@@ -1,120 +1,169 @@
 #include "passes/choices/FXDocument.h"
 
+#include <fmt/core.h>
+
+#include "base/Collections.h"
+#include "devices/stock/LiveCatalogue.h"
+#include "devices/stock/LogicDevice.h"
+#include "model/BuiltInDevices.h"
+
 namespace trell::FXMap {
 namespace {
 
+using BuiltIn::Live;
+using BuiltIn::Logic;
 using enum DAWFormat;
 using enum Tier;
 
+// The Logic and Live devices are named by their rows; Reason's by the document alone.
+struct LogicEntry {
+    std::string_view id;
+    std::string_view category;
+    Logic device;
+};
+
+struct LiveEntry {
+    std::string_view id;
+    std::string_view category;
+    Live device;
+};
+
+constexpr LogicEntry logicEntries[] = {
+    {"lg_amp_designer", "amp", Logic::ampDesigner},
+    {"lg_bass_amp_designer", "amp", Logic::bassAmpDesigner},
+    {"lg_pedalboard", "amp", Logic::pedalboard},
+    {"lg_delay_designer", "delay", Logic::delayDesigner},
+    {"lg_echo", "delay", Logic::echo},
+    {"lg_stereo_delay", "delay", Logic::stereoDelay},
+    {"lg_tape_delay", "delay", Logic::tapeDelay},
+    {"lg_bitcrusher", "distortion", Logic::bitcrusher},
+    {"lg_chromaglow", "distortion", Logic::chromaGlow},
+    {"lg_clip_distortion", "distortion", Logic::clipDistortion},
+    {"lg_distortion_ii", "distortion", Logic::distortionII},
+    {"lg_exciter", "distortion", Logic::exciter},
+    {"lg_overdrive", "distortion", Logic::overdrive},
+    {"lg_phase_distortion", "distortion", Logic::phaseDistortion},
+    {"lg_adaptive_limiter", "dynamics", Logic::adaptiveLimiter},
+    {"lg_compressor", "dynamics", Logic::compressor},
+    {"lg_deesser_2", "dynamics", Logic::deEsser2},
+    {"lg_enveloper", "dynamics", Logic::enveloper},
+    {"lg_limiter", "dynamics", Logic::limiter},
+    {"lg_multipressor", "dynamics", Logic::multipressor},
+    {"lg_noise_gate", "dynamics", Logic::noiseGate},
+    {"lg_channel_eq", "eq", Logic::channelEQ},
+    {"lg_linear_phase_eq", "eq", Logic::linearPhaseEQ},
+    {"lg_vintage_console_eq", "eq", Logic::vintageConsoleEQ},
+    {"lg_vintage_graphic_eq", "eq", Logic::vintageGraphicEQ},
+    {"lg_vintage_tube_eq", "eq", Logic::vintageTubeEQ},
+    {"lg_autofilter", "filter", Logic::autoFilter},
+    {"lg_evoc_20_filterbank", "filter", Logic::evocFilterbank},
+    {"lg_chorus", "modulation", Logic::chorus},
+    {"lg_ensemble", "modulation", Logic::ensemble},
+    {"lg_flanger", "modulation", Logic::flanger},
+    {"lg_microphaser", "modulation", Logic::microphaser},
+    {"lg_phaser", "modulation", Logic::phaser},
+    {"lg_ringshifter", "modulation", Logic::ringshifter},
+    {"lg_tremolo", "modulation", Logic::tremolo},
+    {"lg_pitch_correction", "pitch", Logic::pitchCorrection},
+    {"lg_pitch_shifter", "pitch", Logic::pitchShifter},
+    {"lg_vocal_transformer", "pitch", Logic::vocalTransformer},
+    {"lg_chromaverb", "reverb", Logic::chromaVerb},
+    {"lg_enverb", "reverb", Logic::enVerb},
+    {"lg_platinumverb", "reverb", Logic::platinumVerb},
+    {"lg_space_designer", "reverb", Logic::spaceDesigner},
+    {"lg_direction_mixer", "utility", Logic::directionMixer},
+    {"lg_gain", "utility", Logic::gain},
+    {"lg_stereo_spread", "utility", Logic::stereoSpread},
+};
+
+constexpr LiveEntry liveEntries[] = {
+    {"ab_amp", "amp", Live::amp},
+    {"ab_cabinet", "amp", Live::cabinet},
+    {"ab_pedal", "amp", Live::pedal},
+    {"ab_beat_repeat", "creative", Live::beatRepeat},
+    {"ab_corpus", "creative", Live::corpus},
+    {"ab_looper", "creative", Live::looper},
+    {"ab_resonators", "creative", Live::resonators},
+    {"ab_spectral_resonator", "creative", Live::spectralResonator},
+    {"ab_spectral_time", "creative", Live::spectralTime},
+    {"ab_delay", "delay", Live::delay},
+    {"ab_echo", "delay", Live::echo},
+    {"ab_filter_delay", "delay", Live::filterDelay},
+    {"ab_grain_delay", "delay", Live::grainDelay},
+    {"ab_dynamic_tube", "distortion", Live::dynamicTube},
+    {"ab_erosion", "distortion", Live::erosion},
+    {"ab_overdrive", "distortion", Live::overdrive},
+    {"ab_redux", "distortion", Live::redux},
+    {"ab_roar", "distortion", Live::roar},
+    {"ab_saturator", "distortion", Live::saturator},
+    {"ab_vinyl_distortion", "distortion", Live::vinylDistortion},
+    {"ab_compressor", "dynamics", Live::compressor},
+    {"ab_drum_buss", "dynamics", Live::drumBuss},
+    {"ab_gate", "dynamics", Live::gate},
+    {"ab_glue_compressor", "dynamics", Live::glueCompressor},
+    {"ab_limiter", "dynamics", Live::limiter},
+    {"ab_multiband_dynamics", "dynamics", Live::multibandDynamics},
+    {"ab_channel_eq", "eq", Live::channelEQ},
+    {"ab_eq_eight", "eq", Live::eqEight},
+    {"ab_eq_three", "eq", Live::eqThree},
+    {"ab_auto_filter", "filter", Live::autoFilter},
+    {"ab_vocoder", "filter", Live::vocoder},
+    {"ab_auto_pan_tremolo", "modulation", Live::autoPanTremolo},
+    {"ab_chorus_ensemble", "modulation", Live::chorusEnsemble},
+    {"ab_phaser_flanger", "modulation", Live::phaserFlanger},
+    {"ab_auto_shift", "pitch", Live::autoShift},
+    {"ab_shifter", "pitch", Live::shifter},
+    {"ab_hybrid_reverb", "reverb", Live::hybridReverb},
+    {"ab_reverb", "reverb", Live::reverb},
+    {"ab_utility", "utility", Live::utility},
+};
+
+constexpr Device reasonDevices[] = {
+    {"rs_ddl_1", reason, "DDL-1 Digital Delay Line", "delay"},
+    {"rs_audiomatic", reason, "Audiomatic Retro Transformer", "distortion"},
+    {"rs_d_11", reason, "D-11 Foldback Distortion", "distortion"},
+    {"rs_pulveriser", reason, "Pulveriser", "distortion"},
+    {"rs_scream_4", reason, "Scream 4 Sound Destruction Unit", "distortion"},
+    {"rs_comp_01", reason, "COMP-01 Auto Make-up Gain Compressor", "dynamics"},
+    {"rs_mclass_compressor", reason, "MClass Compressor", "dynamics"},
+    {"rs_mclass_maximizer", reason, "MClass Maximizer", "dynamics"},
+    {"rs_mix_channel", reason, "Mix Channel (SSL-style EQ and dynamics)", "dynamics"},
+    {"rs_mclass_equalizer", reason, "MClass Equalizer", "eq"},
+    {"rs_peq_2", reason, "PEQ-2 Two Band Parametric EQ", "eq"},
+    {"rs_alligator", reason, "Alligator Triple Filtered Gate", "filter"},
+    {"rs_bv512", reason, "BV512 Vocoder", "filter"},
+    {"rs_ecf_42", reason, "ECF-42 Envelope Controlled Filter", "filter"},
+    {"rs_cf_101", reason, "CF-101 Chorus/Flanger", "modulation"},
+    {"rs_ph_90", reason, "PH-90 Phaser", "modulation"},
+    {"rs_un_16", reason, "UN-16 Unison", "modulation"},
+    {"rs_neptune", reason, "Neptune Pitch Adjuster / Voice Synth", "pitch"},
+    {"rs_rv7000", reason, "RV7000 Mk II Advanced Reverb", "reverb"},
+    {"rs_rv_7", reason, "RV-7 Digital Reverb", "reverb"},
+    {"rs_rv_9", reason, "RV-9 Reverb Station", "reverb"},
+    {"rs_mclass_stereo_imager", reason, "MClass Stereo Imager", "utility"},
+};
+
+// A device's key, if it is one that is translated.
+std::string nativeKey(Logic device) {
+    std::string key = StockFX::logicPluginID(BuiltIn::row(device).stored[0]);
+    return StockFX::byPluginID(key) ? key : "";
+}
+
+std::string nativeKey(Live device) {
+    const std::string_view deviceClass = BuiltIn::row(device).deviceClass;
+    return lookUp(StockFX::liveKind, deviceClass) ? fmt::format("{}{}", StockFX::livePrefix, deviceClass) : "";
+}
+
 std::vector<Device> devices() {
-    return {
-        {"lg_amp_designer", logic, "Amp Designer", "amp"},
-        {"lg_bass_amp_designer", logic, "Bass Amp Designer", "amp"},
-        {"lg_pedalboard", logic, "Pedalboard", "amp"},
-        {"lg_delay_designer", logic, "Delay Designer", "delay"},
-        {"lg_echo", logic, "Echo", "delay", "logic.Echo"},
-        {"lg_stereo_delay", logic, "Stereo Delay", "delay", "logic.StDelay"},
-        {"lg_tape_delay", logic, "Tape Delay", "delay", "logic.TapeDelay"},
-        {"lg_bitcrusher", logic, "Bitcrusher", "distortion", "logic.Bitcrusher"},
-        {"lg_chromaglow", logic, "ChromaGlow", "distortion", "logic.ChromaGlow"},
-        {"lg_clip_distortion", logic, "Clip Distortion", "distortion", "logic.ClipDist"},
-        {"lg_distortion_ii", logic, "Distortion II", "distortion"},
-        {"lg_exciter", logic, "Exciter", "distortion"},
-        {"lg_overdrive", logic, "Overdrive", "distortion", "logic.Overdrive"},
-        {"lg_phase_distortion", logic, "Phase Distortion", "distortion"},
-        {"lg_adaptive_limiter", logic, "Adaptive Limiter", "dynamics", "logic.AdLimit"},
-        {"lg_compressor", logic, "Compressor", "dynamics", "logic.Compressor"},
-        {"lg_deesser_2", logic, "DeEsser 2", "dynamics"},
-        {"lg_enveloper", logic, "Enveloper", "dynamics"},
-        {"lg_limiter", logic, "Limiter", "dynamics", "logic.Limiter"},
-        {"lg_multipressor", logic, "Multipressor", "dynamics"},
-        {"lg_noise_gate", logic, "Noise Gate", "dynamics", "logic.NoiseGate"},
-        {"lg_channel_eq", logic, "Channel EQ", "eq"},
-        {"lg_linear_phase_eq", logic, "Linear Phase EQ", "eq"},
-        {"lg_vintage_console_eq", logic, "Vintage Console EQ", "eq"},
-        {"lg_vintage_graphic_eq", logic, "Vintage Graphic EQ", "eq"},
-        {"lg_vintage_tube_eq", logic, "Vintage Tube EQ", "eq"},
-        {"lg_autofilter", logic, "AutoFilter", "filter", "logic.AutoFilter"},
-        {"lg_evoc_20_filterbank", logic, "EVOC 20 Filterbank", "filter"},
-        {"lg_chorus", logic, "Chorus", "modulation", "logic.Chorus"},
-        {"lg_ensemble", logic, "Ensemble", "modulation", "logic.Ensemble"},
-        {"lg_flanger", logic, "Flanger", "modulation", "logic.Flanger"},
-        {"lg_microphaser", logic, "Microphaser", "modulation", "logic.Microphaser"},
-        {"lg_phaser", logic, "Phaser", "modulation", "logic.Phaser"},
-        {"lg_ringshifter", logic, "Ringshifter", "modulation"},
-        {"lg_tremolo", logic, "Tremolo", "modulation", "logic.Tremolo"},
-        {"lg_pitch_correction", logic, "Pitch Correction", "pitch"},
-        {"lg_pitch_shifter", logic, "Pitch Shifter", "pitch"},
-        {"lg_vocal_transformer", logic, "Vocal Transformer", "pitch"},
-        {"lg_chromaverb", logic, "ChromaVerb", "reverb", "logic.ChromaVerb"},
-        {"lg_enverb", logic, "EnVerb", "reverb"},
-        {"lg_platinumverb", logic, "PlatinumVerb", "reverb"},
-        {"lg_space_designer", logic, "Space Designer", "reverb"},
-        {"lg_direction_mixer", logic, "Direction Mixer", "utility"},
-        {"lg_gain", logic, "Gain", "utility", "logic.Gain"},
-        {"lg_stereo_spread", logic, "Stereo Spread", "utility"},
-        {"ab_amp", ableton, "Amp", "amp"},
-        {"ab_cabinet", ableton, "Cabinet", "amp"},
-        {"ab_pedal", ableton, "Pedal", "amp"},
-        {"ab_beat_repeat", ableton, "Beat Repeat", "creative"},
-        {"ab_corpus", ableton, "Corpus", "creative"},
-        {"ab_looper", ableton, "Looper", "creative"},
-        {"ab_resonators", ableton, "Resonators", "creative"},
-        {"ab_spectral_resonator", ableton, "Spectral Resonator", "creative"},
-        {"ab_spectral_time", ableton, "Spectral Time", "creative"},
-        {"ab_delay", ableton, "Delay", "delay", "live.Delay"},
-        {"ab_echo", ableton, "Echo", "delay", "live.Echo"},
-        {"ab_filter_delay", ableton, "Filter Delay", "delay"},
-        {"ab_grain_delay", ableton, "Grain Delay", "delay"},
-        {"ab_dynamic_tube", ableton, "Dynamic Tube", "distortion"},
-        {"ab_erosion", ableton, "Erosion", "distortion"},
-        {"ab_overdrive", ableton, "Overdrive", "distortion", "live.Overdrive"},
-        {"ab_redux", ableton, "Redux", "distortion", "live.Redux2"},
-        {"ab_roar", ableton, "Roar", "distortion"},
-        {"ab_saturator", ableton, "Saturator", "distortion", "live.Saturator"},
-        {"ab_vinyl_distortion", ableton, "Vinyl Distortion", "distortion"},
-        {"ab_compressor", ableton, "Compressor", "dynamics", "live.Compressor2"},
-        {"ab_drum_buss", ableton, "Drum Buss", "dynamics"},
-        {"ab_gate", ableton, "Gate", "dynamics", "live.Gate"},
-        {"ab_glue_compressor", ableton, "Glue Compressor", "dynamics", "live.GlueCompressor"},
-        {"ab_limiter", ableton, "Limiter", "dynamics", "live.Limiter"},
-        {"ab_multiband_dynamics", ableton, "Multiband Dynamics", "dynamics"},
-        {"ab_channel_eq", ableton, "Channel EQ", "eq"},
-        {"ab_eq_eight", ableton, "EQ Eight", "eq"},
-        {"ab_eq_three", ableton, "EQ Three", "eq"},
-        {"ab_auto_filter", ableton, "Auto Filter", "filter", "live.AutoFilter2"},
-        {"ab_vocoder", ableton, "Vocoder", "filter"},
-        {"ab_auto_pan_tremolo", ableton, "Auto Pan-Tremolo", "modulation", "live.AutoPan2"},
-        {"ab_chorus_ensemble", ableton, "Chorus-Ensemble", "modulation", "live.Chorus2"},
-        {"ab_phaser_flanger", ableton, "Phaser-Flanger", "modulation", "live.PhaserNew"},
-        {"ab_auto_shift", ableton, "Auto Shift", "pitch"},
-        {"ab_shifter", ableton, "Shifter", "pitch"},
-        {"ab_hybrid_reverb", ableton, "Hybrid Reverb", "reverb"},
-        {"ab_reverb", ableton, "Reverb", "reverb", "live.Reverb"},
-        {"ab_utility", ableton, "Utility", "utility", "live.StereoGain"},
-        {"rs_ddl_1", reason, "DDL-1 Digital Delay Line", "delay"},
-        {"rs_audiomatic", reason, "Audiomatic Retro Transformer", "distortion"},
-        {"rs_d_11", reason, "D-11 Foldback Distortion", "distortion"},
-        {"rs_pulveriser", reason, "Pulveriser", "distortion"},
-        {"rs_scream_4", reason, "Scream 4 Sound Destruction Unit", "distortion"},
-        {"rs_comp_01", reason, "COMP-01 Auto Make-up Gain Compressor", "dynamics"},
-        {"rs_mclass_compressor", reason, "MClass Compressor", "dynamics"},
-        {"rs_mclass_maximizer", reason, "MClass Maximizer", "dynamics"},
-        {"rs_mix_channel", reason, "Mix Channel (SSL-style EQ and dynamics)", "dynamics"},
-        {"rs_mclass_equalizer", reason, "MClass Equalizer", "eq"},
-        {"rs_peq_2", reason, "PEQ-2 Two Band Parametric EQ", "eq"},
-        {"rs_alligator", reason, "Alligator Triple Filtered Gate", "filter"},
-        {"rs_bv512", reason, "BV512 Vocoder", "filter"},
-        {"rs_ecf_42", reason, "ECF-42 Envelope Controlled Filter", "filter"},
-        {"rs_cf_101", reason, "CF-101 Chorus/Flanger", "modulation"},
-        {"rs_ph_90", reason, "PH-90 Phaser", "modulation"},
-        {"rs_un_16", reason, "UN-16 Unison", "modulation"},
-        {"rs_neptune", reason, "Neptune Pitch Adjuster / Voice Synth", "pitch"},
-        {"rs_rv7000", reason, "RV7000 Mk II Advanced Reverb", "reverb"},
-        {"rs_rv_7", reason, "RV-7 Digital Reverb", "reverb"},
-        {"rs_rv_9", reason, "RV-9 Reverb Station", "reverb"},
-        {"rs_mclass_stereo_imager", reason, "MClass Stereo Imager", "utility"},
-    };
+    std::vector<Device> all;
+    for (const auto& [id, category, device] : logicEntries) {
+        all.push_back({id, logic, BuiltIn::row(device).name, category, nativeKey(device)});
+    }
+    for (const auto& [id, category, device] : liveEntries) {
+        all.push_back({id, ableton, BuiltIn::row(device).name, category, nativeKey(device)});
+    }
+    append(all, reasonDevices);
+    return all;
 }
 
 std::vector<Function> functions() {
@@ -298,24 +347,13 @@ std::vector<Function> functions() {
     };
 }
 
+// The translated Live devices by class.
 std::map<std::string_view, std::string_view> liveNames() {
-    return {
-        {"AutoFilter2", "Auto Filter"},
-        {"AutoPan2", "Auto Pan-Tremolo"},
-        {"Chorus2", "Chorus-Ensemble"},
-        {"Compressor2", "Compressor"},
-        {"Delay", "Delay"},
-        {"Echo", "Echo"},
-        {"Gate", "Gate"},
-        {"GlueCompressor", "Glue Compressor"},
-        {"Limiter", "Limiter"},
-        {"Overdrive", "Overdrive"},
-        {"PhaserNew", "Phaser-Flanger"},
-        {"Redux2", "Redux"},
-        {"Reverb", "Reverb"},
-        {"Saturator", "Saturator"},
-        {"StereoGain", "Utility"},
-    };
+    std::map<std::string_view, std::string_view> names;
+    for (const auto& [id, category, device] : liveEntries) {
+        if (!nativeKey(device).empty()) names.emplace(BuiltIn::row(device).deviceClass, BuiltIn::row(device).name);
+    }
+    return names;
 }
 
 }  // namespace

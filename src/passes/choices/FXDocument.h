@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "model/DAWFormat.h"
@@ -17,7 +18,7 @@ struct Device {
     DAWFormat application;
     std::string_view name;
     std::string_view category;
-    std::string_view nativeKey;  // as a `Stock` names the device; empty for one that is not translated
+    std::string nativeKey;  // as a `Stock` names the device; empty for one that is not translated
 };
 
 // A device that serves a function.

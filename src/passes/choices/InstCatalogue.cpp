@@ -1,5 +1,7 @@
 // The instruments that the user can choose.
 
+#include <fmt/core.h>
+
 #include <set>
 
 #include "base/Collections.h"
@@ -8,7 +10,9 @@
 #include "devices/plugins/InstalledVST3.h"
 #include "devices/plugins/VST3Preset.h"
 #include "devices/stock/LiveCatalogue.h"
+#include "devices/stock/LogicDevice.h"
 #include "devices/stock/Schema.h"
+#include "model/BuiltInDevices.h"
 #include "passes/choices/FXMap.h"
 #include "passes/choices/InstMap.h"
 #include "platform/Unicode.h"
@@ -18,10 +22,19 @@ namespace {
 
 using PluginCheck::AU;
 
-constexpr StockSynth stockSynths[] = {
-    {DAWFormat::logic, "Logic", "logic.RetroSynth", "Retro Synth", "Apple"},
-    {DAWFormat::ableton, "Live", "live.Drift", "Drift", "Ableton"},
-};
+// Named by their device records.
+const std::vector<StockSynth>& stockSynths() {
+    static const auto synths = [] {
+        const StockFX::LogicDevice& retroSynth = StockFX::logicDevices().at(StockFX::LogicKey::retroSynth);
+        const BuiltIn::LiveRow& drift = BuiltIn::row(BuiltIn::Live::drift);
+        return std::vector<StockSynth>{
+            {DAWFormat::logic, "Logic", retroSynth.pluginID(), retroSynth.name, "Apple"},
+            {DAWFormat::ableton, "Live", fmt::format("{}{}", StockFX::livePrefix, drift.deviceClass),
+             std::string(drift.name), "Ableton"},
+        };
+    }();
+    return synths;
+}
 
 constexpr std::pair<std::string_view, std::string_view> appleNames[] = {
     {"dls ", "DLSMusicDevice"}, {"samp", "AUSampler"}, {"msyn", "AUMIDISynth"}};
@@ -84,15 +97,16 @@ PluginPtr newInstrument(PluginFormat format, std::string pluginID, std::string n
 }  // namespace
 
 const StockSynth* stock(DAWFormat target) {
-    const StockSynth* synth = std::ranges::find(stockSynths, target, &StockSynth::target);
-    return synth == std::end(stockSynths) ? nullptr : synth;
+    const auto& synths = stockSynths();
+    const auto synth = std::ranges::find(synths, target, &StockSynth::target);
+    return synth == synths.end() ? nullptr : &*synth;
 }
 
 std::string stockLabel(DAWFormat target) { return stock(target) ? stock(target)->name : "its own synth"; }
 
 std::string keyLabel(std::string_view key) {
     if (const auto label = lookUp(fixedLabels, key)) return *label;
-    for (const StockSynth& synth : stockSynths) {
+    for (const StockSynth& synth : stockSynths()) {
         if (key == synth.key) return synth.name;
     }
     if (const auto label = pluginLabel(key)) return *label;

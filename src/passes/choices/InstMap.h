@@ -4,6 +4,8 @@
 // class identifier. A source key names what a track has now, so that one choice can cover all tracks that have it.
 #pragma once
 
+#include <string>
+
 #include "passes/choices/Choices.h"
 
 namespace trell::InstMap {
@@ -18,8 +20,8 @@ inline constexpr std::string_view vst3Prefix = "vst3:";
 struct StockSynth {
     DAWFormat target;
     const char* appName;
-    const char* key;
-    const char* name;
+    std::string key;
+    std::string name;
     const char* vendor;
 };
 

@@ -62,7 +62,7 @@ std::optional<LiveLane> olderEntry(const Automation& envelope, const LiveParamet
     for (const auto& [path, value] : low) {
         const auto other = high.find(path);
         if (other == high.end() || other->second == value) continue;
-        const LiveLane* entry = liveEntry(successor->currentClass, path, StockFX::readerOf(low));
+        const LiveLane* entry = liveEntry(successor->currentClass(), path, StockFX::readerOf(low));
         if (!entry) continue;
         const double lowest = *std::ranges::min_element(values);
         return LiveLane{.path = parameter.path,

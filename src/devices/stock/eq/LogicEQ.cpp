@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include "base/Collections.h"
+#include "devices/stock/LogicDevice.h"
 #include "devices/stock/Values.h"
+#include "model/BuiltInDevices.h"
 
 namespace trell::StockEQ {
 namespace {
@@ -164,6 +166,10 @@ Eq singleLowCut(double frequency, int slope) {
 
 }  // namespace
 
+std::string_view channelEQName() { return BuiltIn::row(BuiltIn::Logic::channelEQ).name; }
+
+std::string channelEQPluginID() { return StockFX::logicPluginID(BuiltIn::row(BuiltIn::Logic::channelEQ).stored[0]); }
+
 std::optional<Eq> eqFromChannelEQ(std::span<const double> stored, const Warn& warn) {
     if (stored.size() <= Slot::outputGain) return std::nullopt;
     const std::vector<double> values = completed(stored);
@@ -191,7 +197,7 @@ std::vector<double> channelEQParams(const Eq& eq, const Warn& warn) {
         if (band) writeBand(*band, slots, band->enabled ? notes : unheard);
     }
     values[Slot::outputGain] = clampSetting(notes, eq.outputGain, -largestGain, largestGain, "output gain");
-    notes.report(warn, channelEQName);
+    notes.report(warn, channelEQName());
     return values;
 }
 

@@ -6,8 +6,9 @@
 
 namespace trell::StockEQ {
 
-inline constexpr std::string_view channelEQPluginID = "logic.ChannelEQ";
-inline constexpr std::string_view channelEQName = "Channel EQ";
+// From the Channel EQ's row.
+std::string_view channelEQName();
+std::string channelEQPluginID();
 
 // Always eight bands, switched on or off. None when the vector ends before the output gain.
 std::optional<Eq> eqFromChannelEQ(std::span<const double> stored, const Warn& warn = {});

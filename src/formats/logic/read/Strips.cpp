@@ -205,7 +205,7 @@ bool SlotReader::channelEQ(Plugin& plugin, const NativeState& state) {
     auto eq = StockEQ::eqFromChannelEQ(*values);
     if (!eq) return false;
     plugin.eq = std::move(eq);
-    adoptState(plugin, state, std::string(StockEQ::channelEQName), StockEQ::channelEQPluginID);
+    adoptState(plugin, state, std::string(StockEQ::channelEQName()), StockEQ::channelEQPluginID());
     list.notes.channelEQ[plugin.serial()] = *values;
     return true;
 }
@@ -213,9 +213,9 @@ bool SlotReader::channelEQ(Plugin& plugin, const NativeState& state) {
 void SlotReader::device(Plugin& plugin, const SlotView& slot, const NativeState& state) {
     const auto& devices = StockFX::logicDevices();
     const auto device = devices.find(state.id);
-    const auto eqDevice =
-        std::ranges::find(StockFX::eqDeviceNames, state.id, &std::pair<int64_t, StockFX::EqDeviceName>::first);
-    const bool isEQDevice = eqDevice != std::end(StockFX::eqDeviceNames);
+    const auto& eqDevices = StockFX::eqDeviceNames();
+    const auto eqDevice = std::ranges::find(eqDevices, state.id, &std::pair<int64_t, StockFX::EqDeviceName>::first);
+    const bool isEQDevice = eqDevice != eqDevices.end();
     if (device == devices.end() && !isEQDevice) return;
     const auto params = StockFX::logicPrm(state.pst, state.id);
     if (!params || params->empty()) return;
@@ -409,8 +409,8 @@ void ChannelFactory::addSlots(const ChannelPtr& channel, std::optional<size_t> s
 }
 
 std::string builtInSettingsNotCarried() {
-    std::vector<std::string> translated{std::string(StockEQ::channelEQName)};
-    for (const auto& [id, device] : StockFX::eqDeviceNames) translated.emplace_back(device.name);
+    std::vector<std::string> translated{std::string(StockEQ::channelEQName())};
+    for (const auto& [id, device] : StockFX::eqDeviceNames()) translated.emplace_back(device.name);
     append(translated, StockFX::logicDeviceNames());
     translated.emplace_back(externalInstrumentName);
     return fmt::format("Logic built-in plug-in settings (except {})", join(translated, ", "));

@@ -10,6 +10,7 @@
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/StripSlots.h"
+#include "model/BuiltInDevices.h"
 #include "platform/PropertyList.h"
 #include "platform/Unicode.h"
 
@@ -166,7 +167,7 @@ LXRecord channelEQInsertRecord(ByteView templateHeader, SlotPlace place, const P
     put(fixed, Fixed::channels, {0, c, 1, 1, o});
     lxPut16(fixed, Fixed::layout, c == 1 ? monoEQLayout : stereoEQLayout);
     fixed[Fixed::inputWidth] = fixed[Fixed::outputWidth] = c;
-    put(fixed, Fixed::shortName, "Channel EQ");
+    put(fixed, Fixed::shortName, BuiltIn::row(BuiltIn::Logic::channelEQ).stored[0]);
     put(fixed, Fixed::maker, Fixed::builtInMaker);
     lxPut32(fixed, Fixed::subtype, StockEQ::channelEQID);
     lxPut16(fixed, Fixed::deviceFlags, channelEQFlags);
