@@ -111,6 +111,8 @@ inline constexpr std::array<uint8_t, 5> mark{0xBC, 0x01, 0x00, 0x00, 0x00};
 inline constexpr int64_t preset = 5;
 }  // namespace VST3BodyLayout
 
+// The type of an ID8, the instrument of the template's prototype track.
+inline constexpr std::string_view id8Type = "RBI Device";
 // The type of an NN-XT sampler, in its DESC and in its patch's.
 inline constexpr std::string_view nnxtType = "NNXT Digital Sampler";
 // BODY of an NN-XT patch: BC 01 00 00 00 and BC 02 00 00 00, the u32 number of groups at 10 and the groups from 14,

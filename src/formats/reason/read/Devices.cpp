@@ -15,7 +15,7 @@ namespace trell::Reason {
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> deviceNames[] = {
-    {"RBI Device", "ID8"},
+    {id8Type, "ID8"},
     {"Combinator Of Devices", "Combinator"},
     {"MasterCompressor", "Master Bus Compressor"},
     {"ScalesAndChords", "Scales & Chords"},

@@ -87,7 +87,7 @@ NodePtr TrackWriter::instrumentDevice(const Track& track, const PluginPtr& instr
     }
     NodePtr device = doc_.prototypes.templateDevices.at(defaultInstrument)->copy();
     setDesc(*device, d, track.name);
-    if (!instrument || (instrument->sourceApp == "Reason" && instrument->pluginID == "RBI Device")) return device;
+    if (!instrument || (instrument->sourceApp == "Reason" && instrument->pluginID == id8Type)) return device;
     const std::string problem =
         instrument->sampler
             ? "a sample instrument; Reason keeps a song's sample references in an encoded part of "
