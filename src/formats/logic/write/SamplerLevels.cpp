@@ -54,9 +54,9 @@ void reportSeveral(Project& song, const Track& track, const std::vector<SamplerP
     }
     if (!excess || *excess <= nothing) return;
     addTodo(song, track,
-            fmt::format("{} samplers on this track; Logic's sampler volume stops at +102 dB, so {:.1f} dB above it is "
-                        "not played",
-                        samplers.size(), std::min(*excess, mostExcess)),
+            fmt::format("{} samplers on this track; Logic's sampler volume stops at {:+.0f} dB, so {:.1f} dB above it "
+                        "is not played",
+                        samplers.size(), highest, std::min(*excess, mostExcess)),
             "Raise the track's fader or the sample's own level by hand.");
 }
 
@@ -81,11 +81,12 @@ std::optional<SavedChannel> moveOntoFader(Project& song, const Track& track, con
     for (const AutomationPtr& lane : lanes)
         for (const AutoPoint& point : lane->points) peak = std::max(peak, point.value);
     if (*rest > 0 && peak > 0 && aboveFader(factor * peak, LogicTaper::topGain())) {
-        addTodo(song, track,
-                fmt::format("the sampler's volume above +102 dB (or its rounding) went onto the track's fader, which "
-                            "stops at +6 dB: {:.1f} dB of it is not played",
-                            std::min(step + 20 * std::log10(peak) - LogicTaper::topDB, step)),
-                "Raise the sample's own level, or lower the other tracks, by hand.");
+        addTodo(
+            song, track,
+            fmt::format("the sampler's volume above {:+.0f} dB (or its rounding) went onto the track's fader, which "
+                        "stops at {:+.0f} dB: {:.1f} dB of it is not played",
+                        highest, LogicTaper::topDB, std::min(step + 20 * std::log10(peak) - LogicTaper::topDB, step)),
+            "Raise the sample's own level, or lower the other tracks, by hand.");
     }
     SavedChannel saved{track.channel, channel.volume, {}};
     channel.volume *= factor;
