@@ -439,8 +439,8 @@ private:
         if (const auto* cached = findValue(wavs_, recording.stream)) return *cached;
         std::optional<Path> file;
         const int64_t length = container_->length(recording.stream);
-        if (!workDir_.empty() && length > 64 && (recording.channels == 1 || recording.channels == 2) &&
-            recording.rate >= 1) {
+        if (!workDir_.empty() && length > RecordingStreamLayout::head &&
+            (recording.channels == 1 || recording.channels == 2) && recording.rate >= 1) {
             static const Regex unsafe("[^A-Za-z0-9 ._-]+");
             std::string name = trimmed(unsafe.replaceAll(recording.name, "_"));
             if (name.empty()) name = "audio";
