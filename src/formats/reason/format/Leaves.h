@@ -70,9 +70,9 @@ inline constexpr std::string_view extensionParm = "VRTG";
 inline constexpr std::string_view enabledKey{"\0\0\0\x07"
                                              "Enabled",
                                              11};
+static_assert(enabledKey.substr(4) == "Enabled");
 // The bytes of the value after its type code: 1 is a 32-bit value, 4 a 16-bit, 3 an 8-bit one; 0 for any other code.
 constexpr int64_t valueWidth(uint8_t code) { return code == 1 ? 4 : code == 4 ? 2 : code == 3 ? 1 : 0; }
-static_assert(enabledKey.substr(4) == "Enabled");
 inline constexpr std::string_view patchProperty = "builtin_onoffbypass";
 inline constexpr uint8_t parmMark = 0xBC;
 inline constexpr int64_t shortestParm = 8;
