@@ -116,7 +116,10 @@ std::string displayName(std::string_view format);
 // Row commands act on the whole row and are the player's; the others are rendered per channel.
 bool isRowKind(std::string_view kind);
 
-// The rate within 1000 to 192000 Hz, and the finetune in 1/128 semitone that keeps the pitch of the rate given.
+// The rates a sample plays at, in Hz.
+inline constexpr int lowestRate = 1000;
+inline constexpr int highestRate = 192000;
+// The rate within them, and the finetune in 1/128 semitone that keeps the pitch of the rate given.
 std::pair<int, int> rateTune(int64_t rate);
 
 // The Impulse Tracker and Scream Tracker 3 "S" effect of parameter `p`: its first digit picks the effect, its second
