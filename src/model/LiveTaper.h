@@ -7,6 +7,12 @@
 
 namespace trell::LiveTaper {
 
+// Live's limits, as its sets write them: the bottom of every fader, -70 dB; the top of a track's volume, +6 dB; the
+// top of an External Instrument's input gain, +24 dB. A send's top is 0 dB.
+inline constexpr double faderFloor = 0.0003162277571;
+inline constexpr double volumeTop = 1.99526238;
+inline constexpr double inputTop = 15.8489332;
+
 enum class Fader { volume, send };
 constexpr Fader faderOf(AutoKind kind) { return kind == AutoKind::send ? Fader::send : Fader::volume; }
 

@@ -7,10 +7,9 @@
 namespace trell::LogicTaper {
 namespace {
 
-constexpr double topDB = 6;
 // By tenths of a decibel.
 constexpr std::pair<int, uint32_t> fixedEntries[] = {
-    {-1440, 0}, {-180, 0x1FEEE665}, {-60, 0x3FC78F3C}, {60, fullScale}};
+    {-1440, 0}, {-180, 0x1FEEE665}, {-60, 0x3FC78F3C}, {static_cast<int>(topDB * 10), fullScale}};
 
 }  // namespace
 

@@ -13,6 +13,10 @@ inline constexpr uint32_t fullScale = 0x7F000000;
 double gain(double fader);
 inline double gainOfFixed(uint32_t stored) { return gain(stored / fixedPointOne); }
 
+// The fader's top, in dB, and as the gain it reads back as.
+inline constexpr double topDB = 6;
+inline double topGain() { return gainOfFixed(fullScale); }
+
 uint32_t fixed(double gain);
 inline double fader(double gain) { return fixed(gain) / fixedPointOne; }
 

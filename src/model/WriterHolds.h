@@ -16,12 +16,16 @@ enum class TrackDelayHeld { none, instrumentTracks, everyTrack };
 // Which parameters of the effects it writes have their automation written.
 enum class EffectLanesHeld { none, mainParameters, all };
 
+// Whether a level needs more than a fader whose top is `top`. One at the top, or a hair above it where a taper read
+// it back, does not.
+inline bool aboveFader(double level, double top) { return level > top * 1.000000001; }
+
 struct WriterHolds {
     DAWFormat format;
 
     // The notes alone: no audio, no mixer, no effects.
     bool notesOnly = false;
-    // The top of its faders, as a linear gain; none for a format without faders.
+    // The top of its faders, as a linear gain; none for a format without faders. See `aboveFader`.
     std::optional<double> faderMax;
     // The most that a gain device after a channel's inserts can add, in dB; 0 for none.
     double gainDeviceDb = 0;

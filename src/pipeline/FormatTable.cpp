@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Collections.h"
+#include "base/Numbers.h"
 #include "base/Text.h"
 #include "devices/stock/DAWprojectDevices.h"
 #include "devices/stock/reason/ReasonFX.h"
@@ -21,9 +22,12 @@
 #include "formats/module/ModuleReader.h"
 #include "formats/module/Sniff.h"
 #include "formats/polyend/PolyendReader.h"
+#include "formats/reason/format/Mixer.h"
 #include "formats/reason/read/ReasonReader.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "formats/renoise/RenoiseReader.h"
+#include "model/LiveTaper.h"
+#include "model/LogicTaper.h"
 
 namespace trell {
 namespace {
@@ -57,7 +61,7 @@ std::span<const FormatRow> formatTable() {
             .holds =
                 WriterHolds{
                     .format = DAWFormat::logic,
-                    .faderMax = 1.9952623149688795,  // +6 dB
+                    .faderMax = LogicTaper::topGain(),
                     .gainDeviceDb = 50,
                     .controllerLanes = true,
                     .volumeLanes = true,
@@ -110,7 +114,7 @@ std::span<const FormatRow> formatTable() {
             .holds =
                 WriterHolds{
                     .format = DAWFormat::ableton,
-                    .faderMax = 1.99526238,  // +6 dB in single precision
+                    .faderMax = LiveTaper::volumeTop,
                     .gainDeviceDb = 35,
                     .controllerLanes = true,
                     .volumeLanes = true,
@@ -157,8 +161,10 @@ std::span<const FormatRow> formatTable() {
             .holds =
                 WriterHolds{
                     .format = DAWFormat::reason,
-                    .faderMax = ReasonWriter::faderMax,
-                    .gainDeviceDb = 18.1,
+                    .faderMax = Reason::faderTopGain(),
+                    // The Gain Tool's top to a tenth of a decibel, as Reason shows it: 18.1, where the tool itself
+                    // holds 18.06 and sets a gain of 18.1 to that.
+                    .gainDeviceDb = roundHalfAway(ReasonFX::gainMaxDB * 10) / 10,
                     .controllerLanes = true,
                     .volumeLanes = true,
                     // A Reason folder has no mixer channel to hold a group's effects.

@@ -106,6 +106,15 @@ TEST(PanLaw, ALevelAboveTheFaderMovesToAGainDeviceOrIsReported) {
     ASSERT_THAT(song.todo, SizeIs(1));
     EXPECT_EQ(song.todo[0]->track, "Master");
     EXPECT_THAT(song.todo[0]->problem, HasSubstr("6.0 dB of it is not played"));
+
+    // Reason's Gain Tool takes its top as Reason shows it, to a tenth of a decibel; the rest is reported.
+    Project loud;
+    Channel& lead = *addTrack(loud, "Lead")->channel;
+    lead.volume = gainFromDB(40) * writerHolds(DAWFormat::reason).faderMax.value();
+    EXPECT_EQ(fitFader(loud, writerHolds(DAWFormat::reason)), 1);
+    EXPECT_EQ(lead.plugins.at(0)->stock->params.at("gain"), 18.1);
+    ASSERT_THAT(loud.todo, SizeIs(1));
+    EXPECT_THAT(loud.todo[0]->problem, HasSubstr(": 21.9 dB of it is not played"));
 }
 
 }  // namespace

@@ -33,8 +33,6 @@ struct LiveRoutings {
     LiveRouting audio;
 };
 
-inline constexpr double liveMaxInputGain = 15.8489332;  // +24 dB
-
 // What is missing or malformed keeps its default.
 ExternalInstrument fromLive(XmlElement device, double sampleRate);
 LiveRoutings liveTargets(const ExternalInstrument& instrument, const Warn& warn, std::string_view track);

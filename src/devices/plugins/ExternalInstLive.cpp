@@ -6,6 +6,7 @@
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "devices/plugins/ExternalInst.h"
+#include "model/LiveTaper.h"
 
 namespace trell::ExternalInst {
 namespace {
@@ -89,7 +90,7 @@ void liveWarnings(const ExternalInstrument& instrument, const Warn& warn, std::s
                                        chosen.empty() ? "none chosen" : join(chosen, ", "),
                                        instrument.sendProgram ? ", send on" : "")));
     }
-    if (instrument.inputGain > liveMaxInputGain) {
+    if (instrument.inputGain > LiveTaper::inputTop) {
         warn(noteOn(track, fmt::format("input gain {:.1f} dB written as +24 dB (Live's maximum)",
                                        dbFromGain(instrument.inputGain))));
     }

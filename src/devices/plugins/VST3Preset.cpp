@@ -77,6 +77,28 @@ std::optional<PresetChunks> presetChunks(ByteView bytes) {
     return PresetChunks{chunkNamed(Entry::component, preset, entries), chunkNamed(Entry::controller, preset, entries)};
 }
 
+Bytes emptyVSTPreset(std::string_view cid) {
+    ByteWriter preset;
+    preset.putText(Header::signature).put<uint32_t>(Header::version).putText(cid).put<int64_t>(Header::size);
+    preset.putText(List::signature).put<int32_t>(1);
+    preset.putText(Entry::component).put<int64_t>(Header::size).put<int64_t>(0);
+    return preset.take();
+}
+
+bool vstpresetHasState(ByteView bytes) {
+    const ByteReader preset(bytes);
+    if (preset.size() < Header::size) return false;
+    const int64_t list = preset.at(Header::listOffset);
+    if (list < 0 || !preset.has(list, List::headSize) || !preset.matches(list, List::signature)) return false;
+    const int64_t count = std::min<int64_t>(static_cast<uint32_t>(preset.at(List::count + list)), List::mostEntries);
+    for (int64_t i = 0, at = list + List::headSize; i < count; ++i, at += Entry::size) {
+        if (!preset.has(at, Entry::size)) return false;
+        const int64_t length = preset.at(Entry::length + at);
+        if (length >= 1 && length <= (int64_t{1} << 62) - 1) return true;
+    }
+    return false;
+}
+
 Bytes vst2Bank(std::string_view cid, ByteView chunk, int64_t version, int programs) {
     const Bytes classID = hex(cid);
     const auto size = narrow<uint32_t>(Bank::sizeWithoutChunk + std::ssize(chunk), "the size of a plug-in's state");

@@ -158,7 +158,10 @@ Params envelopeParams(const Sampler& sampler);
 ParamList params(const Sampler& sampler);
 // `defaults` in order with `own` values in their place, then the identifiers that only `own` has, ascending.
 ParamList merged(const ParamList& defaults, Params own);
-// The master volume, -96 to 6 dB, and what the zones must add above it.
+// The master volume holds whole decibels from -96 to +6; the zones add what lies above, up to 96 dB more.
+inline constexpr int leastVolume = -96;
+inline constexpr int mostVolume = 6;
+inline constexpr int mostZoneBoost = 96;
 int writtenVolume(const Sampler& sampler);
 int zoneBoost(const Sampler& sampler);
 // Sets the envelope, voice mode and volume of a zone's sampler from a parameter set.

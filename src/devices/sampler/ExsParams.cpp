@@ -48,13 +48,13 @@ int envValue(double seconds) {
 
 int writtenVolume(const Sampler& sampler) {
     if (!std::isfinite(sampler.volume)) return 0;
-    if (sampler.volume >= 6) return 6;
-    return static_cast<int>(wholeNumber(std::max(sampler.volume, -96.0)));
+    if (sampler.volume >= mostVolume) return mostVolume;
+    return static_cast<int>(wholeNumber(std::max(sampler.volume, double{leastVolume})));
 }
 
 int zoneBoost(const Sampler& sampler) {
-    if (!std::isfinite(sampler.volume) || sampler.volume <= 6) return 0;
-    return limited(wholeNumber(sampler.volume - 6), 0, 96);
+    if (!std::isfinite(sampler.volume) || sampler.volume <= mostVolume) return 0;
+    return limited(wholeNumber(sampler.volume - mostVolume), 0, mostZoneBoost);
 }
 
 Params envelopeParams(const Sampler& sampler) {

@@ -10,7 +10,6 @@
 #include "files/FileNames.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
-#include "platform/Unicode.h"
 
 namespace trell::SamplerAudio {
 
@@ -204,7 +203,6 @@ TrackPtr Renderer::audioTrack(const Track& source, const Sampler& instrument) co
     return track;
 }
 
-// Whether a file of so many frames still fits what the conversion may render. What does not is counted as left
 bool Renderer::spend(Voice& voice, int64_t frames, int64_t notes, double seconds) {
     const double samples = static_cast<double>(frames) * static_cast<double>(voice.channels);
     if (samples <= static_cast<double>(budgetLeft_)) {
@@ -216,7 +214,6 @@ bool Renderer::spend(Voice& voice, int64_t frames, int64_t notes, double seconds
     return false;
 }
 
-// A file is named after the sample that its sounds play, such as the slice of a sliced instrument, and after the
 std::string Renderer::baseOf(const Voice& voice, const std::set<VoiceSound>& sounds) const {
     const Path* sample = nullptr;
     for (const VoiceSound& v : sounds) {
@@ -230,22 +227,15 @@ std::string Renderer::baseOf(const Voice& voice, const std::set<VoiceSound>& sou
     return safeFileName(fileStem(*sample) + " - " + voice.track.name, baseLength);
 }
 
-std::optional<Path> Renderer::claim(const Voice& voice, const std::string& base, const std::string& rest) {
-    const std::string first = fmt::format("{} {}", base, rest);
-    const std::string second = fmt::format("{} {} {}", base, voice.position, rest);
-    const std::string stem = second.substr(0, second.size() - 4);
-    for (int number = 0; number < 100000; ++number) {
-        const std::string name = number == 0 ? first : number == 1 ? second : fmt::format("{} {}.wav", stem, number);
-        const Path path = folder_ / name;
-        if (nameIsTaken(path) || !names_.insert(Unicode::folded(name)).second) continue;
-        return path;
-    }
-    return std::nullopt;
+std::optional<Path> Renderer::claim(const Voice& voice, const std::string& base, std::string_view what) {
+    constexpr int mostNumbered = 99'999;
+    if (auto path = names_.claimFile(folder_, fmt::format("{} {}", base, what), ".wav", 1)) return path;
+    return names_.claimFile(folder_, fmt::format("{} {} {}", base, voice.position, what), ".wav", mostNumbered);
 }
 
-std::optional<Path> Renderer::writeRendering(Voice& voice, const std::set<VoiceSound>& sounds, const std::string& rest,
+std::optional<Path> Renderer::writeRendering(Voice& voice, const std::set<VoiceSound>& sounds, std::string_view what,
                                              const Channels& data) {
-    const auto path = claim(voice, baseOf(voice, sounds), rest);
+    const auto path = claim(voice, baseOf(voice, sounds), what);
     try {
         if (!path) throw std::runtime_error("no free file name");
         writeWAV(*path, data, voice.rate, voice.bits);

@@ -121,7 +121,7 @@ AudioClipPtr Renderer::slotClip(Voice& voice, const SlotLayout& layout,
     }
     std::set<VoiceSound> sounds;
     for (const SlotItem& item : layout.items) sounds.insert(item.v);
-    const auto path = writeRendering(voice, sounds, fmt::format("slot{}.wav", plan.scene + 1), buffer);
+    const auto path = writeRendering(voice, sounds, fmt::format("slot{}", plan.scene + 1), buffer);
     if (!path) return nullptr;
     const double played = layout.played;
     const bool asLong = played == length;

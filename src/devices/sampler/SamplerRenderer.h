@@ -12,6 +12,7 @@
 #include "base/Limits.h"
 #include "base/Numbers.h"
 #include "devices/sampler/SamplerAudio.h"
+#include "files/FileNames.h"
 
 namespace trell::SamplerAudio {
 
@@ -167,10 +168,11 @@ private:
     // instrument's own sample when they play several.
     std::string baseOf(const Voice& voice, const std::set<VoiceSound>& sounds) const;
 
-    // The free name among the first, then the second, then the second numbered.
-    std::optional<Path> claim(const Voice& voice, const std::string& base, const std::string& rest);
+    // "<base> <what>.wav"; where that is taken, the track's position after the base, numbered from 2 after that.
+    std::optional<Path> claim(const Voice& voice, const std::string& base, std::string_view what);
 
-    std::optional<Path> writeRendering(Voice& voice, const std::set<VoiceSound>& sounds, const std::string& rest,
+    // A WAV file named after its sounds and `what` they are ("n60 v100", "voices1", "slot2").
+    std::optional<Path> writeRendering(Voice& voice, const std::set<VoiceSound>& sounds, std::string_view what,
                                        const Channels& data);
 
     // Overlapping sounds share one clip, and each other sound has a clip of its own.
@@ -231,7 +233,7 @@ private:
     std::map<Path, std::shared_ptr<SampleFrames>>
         samples_;  // opened once for the call; null for one that does not read
     int64_t decodedLeft_ = Limits::decodedSampleAudioBytes;
-    std::set<std::string> names_;
+    UniqueNames names_;
     Notes allNotes_;
     std::vector<std::string> rendered_, renderedPads_, silent_, partlyReadable_, unreadable_;
     int64_t launcherClips_ = 0;

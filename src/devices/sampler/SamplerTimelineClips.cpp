@@ -131,7 +131,7 @@ std::map<VoiceSound, Path> Renderer::renderVoices(Voice& voice, const std::map<V
         if (singles.contains(v)) {
             std::string rest = fmt::format("n{} v{}", v.key, v.vel);
             if (v.off >= 0) rest += fmt::format(" off{}", v.off);
-            if (auto path = writeRendering(voice, {v}, rest + ".wav", rendering)) files.emplace(v, std::move(*path));
+            if (auto path = writeRendering(voice, {v}, rest, rendering)) files.emplace(v, std::move(*path));
         }
         std::vector<Mix*> touched;  // in the order of the song; a group's placements come together
         for (const auto& [group, placement] : uses[v]) {
@@ -145,7 +145,7 @@ std::map<VoiceSound, Path> Renderer::renderVoices(Voice& voice, const std::map<V
             if (--group->voicesLeft > 0) continue;
             std::set<VoiceSound> sounds;
             for (const Placement& placement : group->placements) sounds.insert(placement.v);
-            group->file = writeRendering(voice, sounds, fmt::format("voices{}.wav", group->number), group->mix);
+            group->file = writeRendering(voice, sounds, fmt::format("voices{}", group->number), group->mix);
             Channels().swap(group->mix);
         }
     }

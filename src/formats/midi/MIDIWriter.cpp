@@ -20,7 +20,7 @@ uint8_t dataByte(int value, int least = 0) { return static_cast<uint8_t>(std::cl
 uint8_t statusByte(uint8_t type, int channel) { return static_cast<uint8_t>(type | (channel & 0x0F)); }
 
 void addTempo(TrackChunk& conductor, Project& song) {
-    constexpr int slowest = 0xFF'FFFF;  // microseconds to a beat: 3.58 bpm
+    constexpr int slowest = 0xFF'FFFF;  // microseconds to a beat
     int clamped = 0, tooFast = 0;
     for (const auto& [beat, bpm] : song.tempo) {
         const double exact = bpm > 0 ? roundHalfEven(microsecondsPerMinute / bpm) : slowest + 1;
@@ -30,13 +30,14 @@ void addTempo(TrackChunk& conductor, Project& song) {
         conductor.addMeta(tickOf(beat), Rank::control, Meta::tempo, ByteView(bytes).last(3));
     }
     if (clamped > 0) {
-        song.warnings.push_back(fmt::format("{} below 3.58 bpm written as 3.58 bpm (the slowest a MIDI file holds)",
-                                            counted(clamped, "tempo point")));
+        const double least = microsecondsPerMinute / slowest;
+        song.warnings.push_back(fmt::format("{} below {:.2f} bpm written as {:.2f} bpm (the slowest a MIDI file holds)",
+                                            counted(clamped, "tempo point"), least, least));
     }
     if (tooFast > 0) {
-        song.warnings.push_back(fmt::format("{} above 60000000 bpm written as 60000000 bpm (the fastest a MIDI file "
-                                            "holds)",
-                                            counted(tooFast, "tempo point")));
+        const auto most = static_cast<int64_t>(microsecondsPerMinute);  // a microsecond to a beat
+        song.warnings.push_back(fmt::format("{} above {} bpm written as {} bpm (the fastest a MIDI file holds)",
+                                            counted(tooFast, "tempo point"), most, most));
     }
 }
 

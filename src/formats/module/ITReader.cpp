@@ -137,8 +137,8 @@ void readSettings(const Buf& buf, const Header& header, bool surround, TrackerSo
     module.app =
         fmt::format("Impulse Tracker module (made with tracker version {:X}.{:02X})", created >> 8, created & 255);
     module.title = buf.text(4, 26);
-    module.speed = header.speed == 0 ? 6 : header.speed;
-    module.tempo = header.tempo < 32 ? 125 : header.tempo;
+    module.speed = header.speed == 0 ? TrackerSong::defaultSpeed : header.speed;
+    module.tempo = header.tempo < 32 ? TrackerSong::defaultTempo : header.tempo;
     module.gvol = std::min(header.globalVolume, 128) / 128.0;
     module.linear = (header.flags & 8) != 0;
     if (!module.linear)

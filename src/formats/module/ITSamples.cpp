@@ -50,7 +50,7 @@ TrackerSong::Smp sample(const Buf& buf, int64_t at, TrackerSong::SampleBudget& b
 
     const int64_t frames = flags & 1 ? std::min(length, TrackerSong::mostFrames) : 0;
     smp.channels = flags & 4 ? 2 : 1;
-    std::tie(smp.rate, smp.finetune) = TrackerSong::rateTune(rate == 0 ? 8363 : rate);
+    std::tie(smp.rate, smp.finetune) = TrackerSong::rateTune(rate == 0 ? TrackerSong::defaultRate : rate);
     smp.volume = std::min(volume, 64);
     smp.gvol = std::min(globalVolume, 64) / 64.0;
     smp.pan = pan & 0x80 ? (pan & 127) * 4 : -1;

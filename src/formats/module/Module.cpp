@@ -19,8 +19,8 @@ bool isRowKind(std::string_view kind) {
 }
 
 std::pair<int, int> rateTune(int64_t rate) {
-    constexpr int64_t lowest = 1000;
-    constexpr int64_t highest = 192000;
+    constexpr int64_t lowest = lowestRate;
+    constexpr int64_t highest = highestRate;
     constexpr double tunePerOctave = 1536;
     if (rate <= 0) return {lowest, 0};
     const int64_t clamped = std::clamp(rate, lowest, highest);

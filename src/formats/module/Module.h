@@ -19,6 +19,10 @@ inline constexpr int centrePan = 128;  // pans run from 0 (left) to 256 (right)
 inline constexpr int mostChannels = 64;
 inline constexpr int sampleKey = 48;
 inline constexpr int64_t mostFrames = 16'777'216;  // of one sample
+// Where a file gives none: 6 ticks a row at 125 beats of 24 ticks a minute, and a sample at 8363 Hz at `sampleKey`.
+inline constexpr int defaultSpeed = 6;
+inline constexpr int defaultTempo = 125;
+inline constexpr int defaultRate = 8363;
 
 namespace Note {
 inline constexpr int none = -1;
@@ -77,9 +81,9 @@ struct Smp {
     Bytes pcm;  // 16-bit little-endian, channels interleaved
     int channels = 1;
     int64_t frames = 0;
-    int rate = 8363;    // of key 48
-    int transpose = 0;  // semitones
-    int finetune = 0;   // 1/128 semitone
+    int rate = defaultRate;  // of `sampleKey`
+    int transpose = 0;       // semitones
+    int finetune = 0;        // 1/128 semitone
     std::string loop = "Off";
     int64_t loopStart = 0;
     int64_t loopEnd = 0;
@@ -98,8 +102,8 @@ struct Module {
     std::vector<Pat> patterns;
     std::vector<Inst> instruments;
     std::vector<Smp> samples;
-    int speed = 6;    // ticks per row
-    int tempo = 125;  // beats of 24 ticks a minute
+    int speed = defaultSpeed;  // ticks per row
+    int tempo = defaultTempo;  // beats of 24 ticks a minute
     double gvol = 1;
     std::vector<int> chanPan;
     std::vector<double> chanVol;
@@ -116,7 +120,10 @@ std::string displayName(std::string_view format);
 // Row commands act on the whole row and are the player's; the others are rendered per channel.
 bool isRowKind(std::string_view kind);
 
-// The rate within 1000 to 192000 Hz, and the finetune in 1/128 semitone that keeps the pitch of the rate given.
+// The rates a sample plays at, in Hz.
+inline constexpr int lowestRate = 1000;
+inline constexpr int highestRate = 192000;
+// The rate within them, and the finetune in 1/128 semitone that keeps the pitch of the rate given.
 std::pair<int, int> rateTune(int64_t rate);
 
 // The Impulse Tracker and Scream Tracker 3 "S" effect of parameter `p`: its first digit picks the effect, its second

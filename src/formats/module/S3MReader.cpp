@@ -64,7 +64,7 @@ TrackerSong::Smp readSample(const Buf& buf, int64_t at, const Header& header, Tr
     smp.name = inst.name;
     smp.channels = flags & 2 ? 2 : 1;
     smp.volume = volume;
-    std::tie(smp.rate, smp.finetune) = TrackerSong::rateTune(rate == 0 ? 8363 : rate);
+    std::tie(smp.rate, smp.finetune) = TrackerSong::rateTune(rate == 0 ? TrackerSong::defaultRate : rate);
     if (pack != 0) {
         inst.todo.push_back("packed (DP30ADPCM) sample data is not read: silent");
     } else if (length > 0) {
@@ -144,8 +144,8 @@ std::vector<int64_t> paragraphs(const Buf& buf, int64_t table, int count) {
 void readSettings(const Buf& buf, const Header& header, const std::vector<int>& settings, TrackerSong::Module& module) {
     module.app = "Scream Tracker 3 module (made with tracker version " + version(header.version) + ")";
     module.title = buf.text(0, 28);
-    module.speed = header.speed == 0 ? 6 : header.speed;
-    module.tempo = header.tempo < 32 ? 125 : header.tempo;
+    module.speed = header.speed == 0 ? TrackerSong::defaultSpeed : header.speed;
+    module.tempo = header.tempo < 32 ? TrackerSong::defaultTempo : header.tempo;
     module.gvol = std::min(header.globalVolume, 64) / 64.0;
     module.chanVol.assign(headerChannels, 1.0);
     for (const int setting : settings) module.chanMute.push_back(setting > 15);

@@ -95,7 +95,7 @@ Tracker::LoadedSample loadSample(const Module& module, const std::vector<std::ve
     const std::vector<KeyRun>& runs = entries.at(key.instrument);
     if (key.sample >= std::ssize(runs)) return {};
     const Smp& smp = module.samples[runs[key.sample].sample];
-    return Tracker::loadedPcm(std::clamp(smp.rate, 1000, 192000), smp.channels, smp.frames, smp.pcm);
+    return Tracker::loadedPcm(std::clamp(smp.rate, lowestRate, highestRate), smp.channels, smp.frames, smp.pcm);
 }
 
 ExtValue extensionRecord(const Module& module, const Tracker::Timeline& timeline) {

@@ -198,8 +198,8 @@ TrackerSong::Module parse(ByteView bytes) {
                      ? fmt::format("FastTracker 2 module (XM {}.{:02})", major, minor)
                      : fmt::format("FastTracker 2 module (XM {}.{:02}, saved by {})", major, minor, tracker);
     module.channels = channels;
-    module.speed = speed == 0 ? 6 : std::min(speed, 255);
-    module.tempo = bpm == 0 ? 125 : std::min(bpm, 999);
+    module.speed = speed == 0 ? TrackerSong::defaultSpeed : std::min(speed, 255);
+    module.tempo = bpm == 0 ? TrackerSong::defaultTempo : std::min(bpm, 999);
     module.chanPan.assign(channels, TrackerSong::centrePan);
     module.chanVol.assign(channels, 1.0);
     module.chanMute.assign(channels, false);

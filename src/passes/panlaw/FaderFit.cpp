@@ -48,7 +48,7 @@ void addGainDevice(Channel& channel, double decibels) {
 bool fit(Project& song, const Strip& strip, double top) {
     double peak = 0;
     forEachLevel(strip.channel, [&](double level) { peak = std::max(peak, level); });
-    if (!std::isfinite(peak) || peak <= top * 1.000000001) return false;
+    if (!std::isfinite(peak) || !aboveFader(peak, top)) return false;
 
     const double excess = dbFromGain(peak / top);
     const double moved = std::min(strip.mostGainDB, excess);

@@ -153,5 +153,20 @@ TEST(VST3Preset, ReadsOnlyChunksThatLieInsideIt) {
         EXPECT_EQ(damaged(Field<int64_t>{offset}, huge), PresetChunks{toBytes("comp")});
 }
 
+// Only a chunk of some bytes is a state; an empty preset names a component of none.
+TEST(VST3Preset, HasAStateOnlyWhereAChunkHoldsBytes) {
+    const Bytes empty = emptyVSTPreset(classID('A'));
+    ASSERT_THAT(empty, SizeIs(48 + 8 + 20));  // the head, the list's head and one entry
+    EXPECT_EQ(presetChunks(empty), PresetChunks{});
+    EXPECT_FALSE(vstpresetHasState(empty));
+    EXPECT_FALSE(vstpresetHasState(vstPreset(classID('A'), {}, {})));
+    const Bytes preset = vstPreset(classID('A'), {}, asBytes("co"));
+    EXPECT_TRUE(vstpresetHasState(preset));
+    EXPECT_FALSE(vstpresetHasState(ByteView(preset).first(preset.size() - 1)));  // the list runs past the end
+    Bytes negative = preset;
+    store(negative, Field<int64_t>{40}, -1);
+    EXPECT_FALSE(vstpresetHasState(negative));
+}
+
 }  // namespace
 }  // namespace trell::VST3Twins

@@ -200,6 +200,16 @@ TEST(ReasonFXWriting, SetsTheDocumentedKnobs) {
     EXPECT_EQ(control("Dry Volume"), 96);
 }
 
+// The Gain Tool's knob is the cube root of its gain over its top, +18.06 dB.
+TEST(ReasonFXWriting, HoldsTheGainToolToItsTop) {
+    const auto knob = [](const DeviceChoice& choice) { return std::get<XMLValues>(choice.values).at(0).second; };
+    EXPECT_DOUBLE_EQ(knob(gainTool({{"gain", 0}})), 0.5);
+    EXPECT_THAT(gainTool({{"gain", gainMaxDB}}).notes, IsEmpty());
+    const DeviceChoice above = gainTool({{"gain", 18.1}});
+    EXPECT_EQ(knob(above), 1);
+    EXPECT_THAT(above.notes, ElementsAre("gain 18.1 dB is above the Gain Tool's +18.1 dB: set to +18.1 dB"));
+}
+
 // The Channel EQ places bells where their frequencies fit, and says what it leaves out.
 TEST(ReasonFXWriting, FitsEQBandsIntoTheChannelEQ) {
     const auto bell = [](double freq, double gain) {

@@ -368,9 +368,9 @@ TEST(LogicWriterSamplers, WarningsNameTracksByTheirOwnNames) {
 
 // The sampler's volume and what its track's fader gains: dB to the fader's linear factor.
 TEST(LogicSamplerLevels, WhatTheSamplerCannotHoldMovesOntoTheFader) {
-    const std::tuple<double, double, bool> cases[] = {{2.3, std::pow(10, 0.3 / 20), false},    {10, 1, false},
-                                                      {110, std::pow(10, 8.0 / 20), true},     {-100, 1, false},
-                                                      {-96.3, std::pow(10, -0.3 / 20), false}, {NAN, 1, false}};
+    const std::tuple<double, double, bool> cases[] = {
+        {2.3, std::pow(10, 0.3 / 20), false},    {10, 1, false},  {110, std::pow(10, 8.0 / 20), true}, {-100, 1, false},
+        {-96.3, std::pow(10, -0.3 / 20), false}, {NAN, 1, false}, {108, std::pow(10, 6.0 / 20), false}};
     for (const auto& [volume, factor, todo] : cases) {
         Project song;
         auto track = std::make_shared<Track>("Lead", TrackKind::instrument);

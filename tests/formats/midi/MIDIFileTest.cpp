@@ -251,13 +251,17 @@ TEST(MIDIWriter, SamplesRampsAndSetsTheBendRange) {
 TEST(MIDIWriter, KeepsOutOfRangeValuesFromCorruptingTheFile) {
     Project song;
     song.name = std::string(119, 'a') + "é";
-    song.tempo = {{0, 2}};
+    song.tempo = {{0, 2}, {4, 1e9}};
     addMidiClip(*addTrack(song, "T"), -1, 4, {{0, 2, 60}});
     const std::string file = writtenHex(song);
     EXPECT_THAT(file, holds("ff 03 77 61"));
     EXPECT_THAT(file, holds("ff5103 ffffff"));
+    EXPECT_THAT(file, holds("ff5103 000001"));
     EXPECT_THAT(file, holds("00 903c64  8740 803c40"));
-    EXPECT_THAT(song.warnings, ElementsAre(HasSubstr("3.58 bpm")));
+    EXPECT_THAT(
+        song.warnings,
+        ElementsAre("1 tempo point below 3.58 bpm written as 3.58 bpm (the slowest a MIDI file holds)",
+                    "1 tempo point above 60000000 bpm written as 60000000 bpm (the fastest a MIDI file holds)"));
 
     song.markers = {{2e9, "too far"}};
     EXPECT_THAT(errorOf([&] { writtenHex(song); }), StartsWith("too many ticks"));

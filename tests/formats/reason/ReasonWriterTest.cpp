@@ -5,6 +5,7 @@
 #include "devices/stock/Schema.h"
 #include "formats/reason/format/Container.h"
 #include "formats/reason/format/Leaves.h"
+#include "formats/reason/read/Devices.h"
 #include "formats/reason/read/ReasonReader.h"
 #include "formats/reason/write/NNXTPatch.h"
 #include "formats/reason/write/ReasonWriter.h"
@@ -276,7 +277,7 @@ TEST(ReasonWriter, CarriesTheMixAndTheTempoBack) {
     auto lead = std::make_shared<Track>("Lead", TrackKind::instrument);
     lead->channel->volume = 0.5;
     lead->channel->pan = -0.5;
-    lead->channel->sends.push_back({fx, 1, SendMode::post});
+    lead->channel->sends.push_back({fx, 0.5, SendMode::pre});
     lead->channel->automation.push_back(
         std::make_shared<Automation>(AutoTarget{.kind = AutoKind::volume},
                                      std::vector<AutoPoint>{{.time = 0, .value = 1}, {.time = 4, .value = 0.5}}));
@@ -286,9 +287,13 @@ TEST(ReasonWriter, CarriesTheMixAndTheTempoBack) {
     auto folder = std::make_shared<Track>("Band", TrackKind::group);
     folder->children.push_back(lead);
     song.tracks = {folder, fx};
+    song.master->volume = 4;
     const Counts counts = ReasonWriter::write(song, scratch / "Mix.reason");
     EXPECT_EQ(counts.at("folders"), 1);
     EXPECT_EQ(counts.at("automation_lanes"), 1);
+    EXPECT_THAT(song.todo, Contains(testing::Pointee(testing::Field(
+                               &Todo::problem, "the master level (+12.0 dB) is above the Master Section's +8.1 dB: "
+                                               "set to +8.1 dB"))));
 
     const Project read = ReasonReader::read(scratch / "Mix.reason", scratch / "work");
     ASSERT_THAT(read.tracks, SizeIs(2));  // the folder and the return
@@ -299,8 +304,11 @@ TEST(ReasonWriter, CarriesTheMixAndTheTempoBack) {
     EXPECT_DOUBLE_EQ(back.channel->pan, -0.5);
     ASSERT_THAT(back.channel->sends, SizeIs(1));
     EXPECT_EQ(back.channel->sends[0].target.lock()->name, "Verb");
+    EXPECT_NEAR(back.channel->sends[0].gain, 0.5, 0.01);
+    EXPECT_EQ(back.channel->sends[0].mode, SendMode::pre);
     EXPECT_EQ(back.channel->sends[0].target.lock()->channel->plugins.at(0)->stock->kind, "reverb");
     ASSERT_THAT(back.channel->automation, SizeIs(1));
+    EXPECT_DOUBLE_EQ(read.master->volume, std::pow(1000.0 / 734, 3));  // the top of the fader
     EXPECT_EQ(read.tempo.front().bpm, 120);
     EXPECT_EQ(read.tempo.back(), (TempoPoint{8, 90}));
 }
@@ -478,6 +486,7 @@ TEST(ReasonWriter, PlaysSamplersAsAudioAndWritesTheirNNXTPatches) {
     EXPECT_THAT(lists(form[0].kids, "REFS"), SizeIs(1));
     const ByteView body = firstLeaf(form[0].kids, "BODY");
     EXPECT_EQ(body[14 + 7 + 5 + 4 + 8], 59);  // the root key, tuned 0.6 semitones up
+    EXPECT_EQ(nnxtZones(body), 1);            // as the reader counts a patch's zones
 
     const Project read = ReasonReader::read(scratch / "out/Song.reason", scratch / "work2");
     ASSERT_THAT(read.tracks, SizeIs(2));  // the audio and the muted NN-XT
@@ -511,6 +520,10 @@ TEST(ReasonWriter, WritesADrumKitAsOnePatch) {
     EXPECT_EQ(counts.at("drum_kits"), 1);
     EXPECT_EQ(counts.at("sxt"), 1);
     EXPECT_TRUE(isRegularFile(scratch / "out/Drums.sxt"));
+    const Bytes patch = toBytes(readText(scratch / "out/Drums.sxt"));
+    const Chunks form = readChunks(patch);
+    ASSERT_THAT(form, SizeIs(1));
+    EXPECT_EQ(nnxtZones(firstLeaf(form[0].kids, "BODY")), 2);
     EXPECT_THAT(song.todo, Contains(testing::Pointee(testing::Field(&Todo::what, "drum kit"))));
 }
 

@@ -73,7 +73,9 @@ DeviceChoice rv7000(const Stock& stock);
 double echoFilterValue(double lowCut, double highCut);
 
 // The translators, by device.
-inline constexpr double gainMaxDB = 18.06179973983887;
+// The Gain Tool's gain is gainToolTop · knob³ as a linear factor: knob 0.5 is 0 dB, knob 1 its top.
+inline constexpr double gainToolTop = 8;
+inline constexpr double gainMaxDB = 18.06179973983887;  // 20·log10(gainToolTop)
 inline constexpr std::array<double, 2> stepBeats{0.25, 1.0 / 3};
 std::optional<Stock> gainToolStock(ByteView patch);
 Stock ddlStock(ByteView ptchParm);

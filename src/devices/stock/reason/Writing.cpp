@@ -41,14 +41,15 @@ DeviceChoice gainTool(const Stock::Params& params) {
     std::vector<std::string> notes;
     const double gain = valueOr(params, "gain", 0);
     if (gain > gainMaxDB + 1e-9) {
-        notes.push_back(fmt::format("gain {:.1f} dB is above the Gain Tool's +18.1 dB: set to +18.1 dB", gain));
+        notes.push_back(fmt::format("gain {:.1f} dB is above the Gain Tool's {:+.1f} dB: set to {:+.1f} dB", gain,
+                                    gainMaxDB, gainMaxDB));
     }
     const double balance = valueOr(params, "balance", 0);
     if (std::abs(balance) > 1e-9) {
         notes.push_back(
             fmt::format("balance {:+.0f} % not carried over (the Gain Tool is at its centre)", balance * 100));
     }
-    const double knob = gain <= silentDB ? 0 : std::min(std::cbrt(gainFromDB(gain) / 8), 1.0);
+    const double knob = gain <= silentDB ? 0 : std::min(std::cbrt(gainFromDB(gain) / gainToolTop), 1.0);
     const auto on = [&](std::string_view name) { return valueOr(params, name, 0) >= 0.5 ? 1.0 : 0.0; };
     return {DeviceKey::gainTool,
             XMLValues{{"Gain", knob},

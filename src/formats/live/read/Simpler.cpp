@@ -10,6 +10,7 @@
 #include "base/NumberText.h"
 #include "base/Text.h"
 #include "formats/live/read/Values.h"
+#include "model/LiveTaper.h"
 
 namespace trell::AbletonReader {
 namespace {
@@ -42,8 +43,6 @@ double seconds(XmlElement envelope, std::string_view name, double thresholdMs) {
     return ms > thresholdMs ? ms / 1000 : 0;
 }
 
-// -70 dB, Simpler's lowest sustain.
-constexpr double silentSustain = 0.0003162277571;
 // The level that full velocity adds to a note, at full velocity scaling.
 constexpr double velocityRangeDB = 0.4 * 57;
 
@@ -88,7 +87,7 @@ void readEnvelope(Sampler& sampler, XmlElement simpler, Mode mode) {
     sampler.attack = seconds(envelope, "AttackTime", 0.1);
     sampler.decay = seconds(envelope, "DecayTime", 1.0);
     const double sustain = std::min(parameter(envelope, "SustainLevel", 1), 1.0);
-    sampler.sustain = sustain <= silentSustain ? 0 : sustain;
+    sampler.sustain = sustain <= LiveTaper::faderFloor ? 0 : sustain;  // its lowest, -70 dB
     sampler.release = seconds(envelope, "ReleaseTime", 1.0);
 }
 

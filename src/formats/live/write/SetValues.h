@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/live/format/Values.h"
+#include "model/LiveTaper.h"
 #include "platform/Xml.h"
 
 namespace trell::AbletonWriter {
@@ -52,9 +53,9 @@ XmlElement add(XmlElement parent, std::string_view name, std::optional<Val> valu
                const std::vector<std::pair<std::string_view, std::string>>& attributes = {});
 
 // Live's limits of a fader, as linear gains.
-inline constexpr double faderFloor = 0.0003162277571;  // -70 dB
-inline constexpr double volumeTop = 1.99526238;        // +6 dB
-inline constexpr double inputTop = 15.8489332;         // +24 dB
+using LiveTaper::faderFloor;
+using LiveTaper::inputTop;
+using LiveTaper::volumeTop;
 // Live's range of tempo, in bpm.
 inline constexpr double slowestTempo = 20;
 inline constexpr double fastestTempo = 999;

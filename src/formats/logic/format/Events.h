@@ -101,7 +101,8 @@ inline constexpr Field<uint8_t> pitchSource{56};  // bit 5: Key Signature, bit 6
 namespace AutomationEvent {
 inline constexpr int64_t size = 16;
 inline constexpr Field<uint8_t> status{0};
-inline constexpr Field<uint16_t> tickFraction{2};  // of 65536
+inline constexpr Field<uint16_t> tickFraction{2};  // of `fractionsOfTick`
+inline constexpr double fractionsOfTick = 65536;
 inline constexpr Field<uint32_t> position{4};
 inline constexpr Field<uint32_t> value{8};  // 8.24
 inline constexpr Field<uint16_t> id{12};

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "base/Text.h"
+#include "model/LogicTaper.h"
 
 namespace trell::Logic {
 
 double StripView::fader() const {
     const uint32_t raw = get(ChannelStrip::fader);
     const uint8_t whole = get(ChannelStrip::faderByte);
-    return whole == raw >> 24 ? raw / double(1 << 24) : whole;
+    return whole == raw >> 24 ? raw / LogicTaper::fixedPointOne : whole;
 }
 
 std::optional<ByteView> StripView::busId() const {

@@ -27,8 +27,11 @@ inline constexpr Field<uint16_t> nextSlot{246};
 inline constexpr Field<uint32_t> slotWordB{248};  // (n + 1) x 0x10000 + 1
 inline constexpr Field<uint8_t> panFlags{319};    // bit 1: compensation on stereo balancers
 inline constexpr uint8_t compensatedBalancers = 2;
-inline constexpr Field<uint16_t> sampleRateWordA{322};  // 59760 for 44100 Hz, 63660 for 48000 Hz
+// Both words hold the same code of the project's sample rate. Byte 259 is no rate: real projects at 48 kHz hold 0
+// there.
+inline constexpr Field<uint16_t> sampleRateWordA{322};
 inline constexpr Field<uint16_t> sampleRateWordB{324};
+inline constexpr std::pair<int64_t, uint16_t> sampleRateWords[] = {{44100, 59760}, {48000, 63660}};
 inline constexpr Field<uint32_t> songEnd{420};  // a position: tick + 38400
 inline constexpr Field<uint32_t> markerSpanStart{500};
 inline constexpr Field<uint32_t> markerSpanEnd{508};

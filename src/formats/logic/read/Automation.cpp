@@ -398,7 +398,7 @@ std::vector<LaneEvent> automationEvents(ByteView holder) {
             continue;
         }
         events.push_back({.tick = static_cast<double>(payload.at(AutomationEvent::position + at)) - Events::songStart +
-                                  payload.at(AutomationEvent::tickFraction + at) / 65536.0,
+                                  payload.at(AutomationEvent::tickFraction + at) / AutomationEvent::fractionsOfTick,
                           .value = payload.at(AutomationEvent::value + at) / LogicTaper::fixedPointOne,
                           .id = payload.at(AutomationEvent::id + at),
                           .status = payload.at(AutomationEvent::status + at),

@@ -8,6 +8,7 @@
 #include "base/Limits.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
+#include "formats/logic/format/Events.h"
 #include "formats/logic/read/Tracks.h"
 
 namespace trell::LogicRead {
@@ -185,10 +186,10 @@ AppliedParams applyTrackParams(std::vector<RegionNote> notes, int64_t position, 
     if (params.delayMs) {
         double bpm = tempo.empty() ? 120 : tempo.front().bpm;
         for (const TempoPoint& point : tempo) {
-            if (point.beat * 960 <= static_cast<double>(position)) bpm = point.bpm;
+            if (point.beat * Logic::Events::ticksPerBeat <= static_cast<double>(position)) bpm = point.bpm;
         }
-        delay = clampToInteger<int64_t>(roundHalfUp(*params.delayMs / 1000 * bpm / 60 * 960), -1'000'000'000,
-                                        1'000'000'000);
+        delay = clampToInteger<int64_t>(roundHalfUp(*params.delayMs / 1000 * bpm / 60 * Logic::Events::ticksPerBeat),
+                                        -1'000'000'000, 1'000'000'000);
     }
     if (params.transpose != 0) {
         out.used.insert("track_transpose");

@@ -318,9 +318,10 @@ std::pair<std::vector<RegionNote>, int64_t> storedContent(const SequenceIndex& i
     double lastEnd = 0;
     if (stored) {
         for (const Note& note : *stored) {
-            notes.push_back({clampToInteger<int64_t>(roundHalfEven(note.time * 960)), note.key, note.velocity,
-                             clampToInteger<int64_t>(roundHalfEven(note.duration * 960)), note.channel});
-            lastEnd = std::max(lastEnd, (note.time + note.duration) * 960);
+            notes.push_back(
+                {clampToInteger<int64_t>(roundHalfEven(note.time * Events::ticksPerBeat)), note.key, note.velocity,
+                 clampToInteger<int64_t>(roundHalfEven(note.duration * Events::ticksPerBeat)), note.channel});
+            lastEnd = std::max(lastEnd, (note.time + note.duration) * Events::ticksPerBeat);
         }
     }
     int64_t length = index.length(content);

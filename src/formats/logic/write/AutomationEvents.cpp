@@ -53,8 +53,9 @@ std::vector<Point> pointsFromStart(const Automation& lane, AutoKind kind, const 
             if (p.time < 0) before = &p;
             continue;
         }
-        points.push_back({roundHalfEven(p.time * Events::ticksPerBeat * 65536) / 65536, quantised(map(p.value)),
-                          steps || p.hold, steps ? 0 : p.logicCurve});
+        points.push_back({roundHalfEven(p.time * Events::ticksPerBeat * AutomationEvent::fractionsOfTick) /
+                              AutomationEvent::fractionsOfTick,
+                          quantised(map(p.value)), steps || p.hold, steps ? 0 : p.logicCurve});
     }
     if (before && (points.empty() || points.front().tick > 0)) {
         const bool hold = steps || points.empty() || before->hold;
@@ -126,7 +127,8 @@ EventWord word(uint8_t status, uint16_t id, double tick, double raw, uint8_t fla
     };
     const double whole = std::floor(tick);
     place(AutomationEvent::status, status);
-    place(AutomationEvent::tickFraction, clampToInteger<uint16_t>(roundHalfEven((tick - whole) * 65536)));
+    place(AutomationEvent::tickFraction,
+          clampToInteger<uint16_t>(roundHalfEven((tick - whole) * AutomationEvent::fractionsOfTick)));
     place(AutomationEvent::position, clampToInteger<uint32_t>(whole + Events::songStart));
     place(AutomationEvent::value, clampToInteger<uint32_t>(raw));
     place(AutomationEvent::id, id);

@@ -10,11 +10,12 @@
 #include "base/Bytes.h"
 #include "formats/logic/format/Events.h"
 #include "model/Automation.h"
+#include "model/LogicTaper.h"
 
 namespace trell::Logic::LogicAutomation {
 
-// 1.0 on Logic's automation scale.
-inline constexpr double scaleUnit = 16777216.0;
+// 1.0 on Logic's automation scale: values are in the fader's fixed point.
+inline constexpr double scaleUnit = LogicTaper::fixedPointOne;
 
 // The Logic value of a model value: fader units (90 is 0 dB) for volume and send, 0-127 around 64 for pan, 0 for an
 // enabled plug-in and 1 for a bypassed one, 0-127 for MIDI controllers and pressure, 64 + bend / 128 for pitch bend,

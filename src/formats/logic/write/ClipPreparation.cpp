@@ -136,7 +136,7 @@ struct FitCounts {
     int64_t notesEarly = 0;    // too far before their region's start
 };
 
-constexpr int64_t rangeEnd = int64_t(mostBeats) * 960;  // ticks
+constexpr auto rangeEnd = int64_t(mostBeats) * int64_t(Logic::Events::ticksPerBeat);  // ticks
 
 // Far past anything Logic holds either way, so that a note's sums cannot overflow.
 int64_t nearTick(int64_t tick) {

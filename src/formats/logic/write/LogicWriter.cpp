@@ -4,10 +4,12 @@
 
 #include <set>
 
+#include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "base/ScopeGuard.h"
 #include "devices/sampler/DrumPads.h"
 #include "files/Safety.h"
+#include "formats/logic/format/Records.h"
 #include "formats/logic/write/Automation.h"
 #include "formats/logic/write/AutomationHolders.h"
 #include "formats/logic/write/ClipLanes.h"
@@ -176,7 +178,7 @@ private:
     // The project's rate is the one its audio is rendered at, and the one its metadata states, with audio or without.
     void audioRegions() {
         audioFiles_ = writeAudioRegions(data_, audio_, seeds_, random_);
-        if (rate_ == 44100 || rate_ == 48000) Logic::setProjectSampleRate(data_, rate_);
+        if (lookUp(Logic::Song::sampleRateWords, rate_)) Logic::setProjectSampleRate(data_, rate_);
     }
     void midiRegions() {
         if (!regions_.specs.empty()) Logic::LogicSynth::synthesizeMidiRegions(data_, regions_.specs, seeds_.infra);

@@ -5,16 +5,17 @@
 #include <cmath>
 
 #include "base/Numbers.h"
+#include "devices/sampler/Exs.h"
+#include "model/LogicTaper.h"
 #include "model/Todo.h"
+#include "model/WriterHolds.h"
 
 namespace trell::Logic {
 namespace {
 
-constexpr double lowest = -96;     // dB, the sampler's least volume
-constexpr double ownMost = 6;      // dB, what its volume holds; its zones add the excess
-constexpr double mostExcess = 96;  // dB above that
+constexpr double ownMost = Exs::mostVolume;        // dB, what its volume holds; its zones add the excess
+constexpr double mostExcess = Exs::mostZoneBoost;  // dB above that
 constexpr double highest = ownMost + mostExcess;
-constexpr double faderMost = 1.995262316964142;  // +6 dB, linear
 constexpr double nothing = 1e-9;
 constexpr double roundingRest = 0.500000001;  // dB, the most that rounding to whole decibels leaves
 
@@ -53,25 +54,24 @@ void reportSeveral(Project& song, const Track& track, const std::vector<SamplerP
     }
     if (!excess || *excess <= nothing) return;
     addTodo(song, track,
-            fmt::format("{} samplers on this track; Logic's sampler volume stops at +102 dB, so {:.1f} dB above it is "
-                        "not played",
-                        samplers.size(), std::min(*excess, mostExcess)),
+            fmt::format("{} samplers on this track; Logic's sampler volume stops at {:+.0f} dB, so {:.1f} dB above it "
+                        "is not played",
+                        samplers.size(), highest, std::min(*excess, mostExcess)),
             "Raise the track's fader or the sample's own level by hand.");
 }
 
 // The decibels of a lone sampler's volume that go onto the fader; none when it keeps them all.
-std::optional<double> restOf(double volume) {
-    const double kept = volume < ownMost ? roundHalfEven(std::max(volume, lowest)) : ownMost;
-    const double excess = volume > ownMost ? std::clamp(roundHalfEven(volume - ownMost), 0.0, mostExcess) : 0;
-    const double rest = volume - (kept + excess);
+std::optional<double> restOf(const Sampler& sampler) {
+    const double volume = sampler.volume;
+    const double rest = volume - (Exs::writtenVolume(sampler) + Exs::zoneBoost(sampler));
     if (std::abs(rest) < nothing) return std::nullopt;
     // Beyond a rounding remainder only a level above +102 dB moves; one below -96 dB stays at -96 dB.
     if (std::abs(rest) > roundingRest && volume <= ownMost) return std::nullopt;
     return rest;
 }
 
-std::optional<SavedChannel> moveOntoFader(Project& song, const Track& track, double volume) {
-    const std::optional<double> rest = restOf(volume);
+std::optional<SavedChannel> moveOntoFader(Project& song, const Track& track, const Sampler& sampler) {
+    const std::optional<double> rest = restOf(sampler);
     if (!rest) return std::nullopt;
     const double step = std::min(*rest, mostExcess);
     const double factor = std::pow(10.0, step / 20);
@@ -80,12 +80,13 @@ std::optional<SavedChannel> moveOntoFader(Project& song, const Track& track, dou
     double peak = channel.volume;
     for (const AutomationPtr& lane : lanes)
         for (const AutoPoint& point : lane->points) peak = std::max(peak, point.value);
-    if (*rest > 0 && peak > 0 && factor * peak > faderMost) {
-        addTodo(song, track,
-                fmt::format("the sampler's volume above +102 dB (or its rounding) went onto the track's fader, which "
-                            "stops at +6 dB: {:.1f} dB of it is not played",
-                            std::min(step + 20 * std::log10(peak) - ownMost, step)),
-                "Raise the sample's own level, or lower the other tracks, by hand.");
+    if (*rest > 0 && peak > 0 && aboveFader(factor * peak, LogicTaper::topGain())) {
+        addTodo(
+            song, track,
+            fmt::format("the sampler's volume above {:+.0f} dB (or its rounding) went onto the track's fader, which "
+                        "stops at {:+.0f} dB: {:.1f} dB of it is not played",
+                        highest, LogicTaper::topDB, std::min(step + 20 * std::log10(peak) - LogicTaper::topDB, step)),
+            "Raise the sample's own level, or lower the other tracks, by hand.");
     }
     SavedChannel saved{track.channel, channel.volume, {}};
     channel.volume *= factor;
@@ -109,8 +110,7 @@ std::function<void()> samplerFaderRest(Project& song) {
         if (samplers.size() > 1) {
             reportSeveral(song, *track, samplers);
         } else if (samplers.size() == 1 && std::isfinite(samplers.front()->volume)) {
-            if (auto saved = moveOntoFader(song, *track, samplers.front()->volume))
-                changed.push_back(std::move(*saved));
+            if (auto saved = moveOntoFader(song, *track, *samplers.front())) changed.push_back(std::move(*saved));
         }
     }
     // Backwards, so that a channel or lane that two tracks share ends as it began.

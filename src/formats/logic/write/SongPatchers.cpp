@@ -9,6 +9,7 @@
 #include <map>
 
 #include "base/ByteWriter.h"
+#include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
@@ -18,10 +19,6 @@
 
 namespace trell::Logic {
 namespace {
-
-// The song's sample-rate code and the two words that go with it.
-// The Song record's two words for a sample rate. Byte 259 is no rate: real projects at 48 kHz hold 0 there.
-const std::map<int64_t, uint16_t> sampleRateWords{{44100, 59760}, {48000, 63660}};
 
 constexpr int64_t songRecordSize = 938;
 constexpr double timeScale = 2000;  // a tempo event's time position counts half milliseconds
@@ -245,13 +242,11 @@ std::optional<size_t> findMarkerEvents(const LogicProjectData& data) {
 }
 
 void setProjectSampleRate(LogicProjectData& data, int64_t rate) {
-    const auto word = sampleRateWords.find(rate);
-    if (word == sampleRateWords.end()) {
-        throw ConversionError(fmt::format("sample rate {} not in known table", rate), "LogicWriterCore-401");
-    }
+    const std::optional<uint16_t> word = lookUp(Song::sampleRateWords, rate);
+    if (!word) throw ConversionError(fmt::format("sample rate {} not in known table", rate), "LogicWriterCore-401");
     Bytes& song = songRecord(data);
-    lxPut16(song, Song::sampleRateWordA.offset, word->second);
-    lxPut16(song, Song::sampleRateWordB.offset, word->second);
+    lxPut16(song, Song::sampleRateWordA.offset, *word);
+    lxPut16(song, Song::sampleRateWordB.offset, *word);
 }
 
 void setTempoMap(LogicProjectData& data, std::vector<TickTempo> points) {

@@ -14,6 +14,7 @@
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/StripPool.h"
 #include "formats/logic/write/TrackNames.h"
+#include "model/LogicTaper.h"
 
 namespace trell::Logic::LogicExtras {
 namespace {
@@ -105,7 +106,7 @@ Bytes folderStrip(Bytes raw, int64_t number) {
     raw[ChannelStrip::stereoFlag.offset] = 0;
     raw[ChannelStrip::outputSel.offset] = 0;
     raw[ChannelStrip::outputSel.offset + 1] = 0;
-    lxPut32(raw, ChannelStrip::fader.offset, 0x5A000000);
+    lxPut32(raw, ChannelStrip::fader.offset, LogicTaper::unity);
     raw[ChannelStrip::channelCount.offset] = 1;
     const int64_t extension = RecordView(raw).get(ChannelStrip::uuidShift);
     const int64_t clearedEnd = std::min<int64_t>(firstCleared + 4 * (extension + 3), std::ssize(raw));

@@ -10,6 +10,11 @@
 
 namespace trell::Reason {
 
+// Times in the sequencer count ticks.
+inline constexpr double ticksPerBeat = 15360;
+// Tempi are stored in thousandths of a bpm.
+inline constexpr double tempoScale = 1000;
+
 // SNIC, the head of every clip (notes, automation, audio): BC 04 04 00 00, the start and length in ticks, 13 zero
 // bytes, then the colour code, whether the colour is the track's, and the palette index.
 namespace ClipHeadLayout {
@@ -35,6 +40,9 @@ inline constexpr int64_t colourCode = 18;
 inline constexpr int64_t noNotes = 20;
 inline constexpr int64_t size = 27;
 }  // namespace TrackHeadLayout
+
+// The parameter that the transport's lane of the tempo names.
+inline constexpr int tempoParameter = 128;
 
 // TRDC of the sequencer itself, the transport: the u32 number of sequencer tracks at 5, the song's length in ticks at
 // 11, the tempo in thousandths of a bpm at 23, and the time signature's numerator and denominator at 27 and 28.
@@ -94,6 +102,16 @@ inline constexpr int64_t nameLength = 29;
 inline constexpr int64_t name = 33;
 }  // namespace RecordingInfoLayout
 
+// The stream of a recording: a head of 64 bytes (this mark, the u32 number of channels and the sample rate, and the
+// stream's ids), 120 silent frames, then the frames, a 32-bit float for each channel.
+namespace RecordingStreamLayout {
+inline constexpr std::array<uint8_t, 9> mark{0x05, 0x13, 0xA9, 0x97, 0xBC, 0x01, 0x03, 0x00, 0x00};
+inline constexpr int64_t head = 64;
+inline constexpr int64_t silentFrames = 120;
+inline constexpr int64_t sampleBytes = 4;
+constexpr int64_t framesFrom(int64_t channels) { return head + sampleBytes * silentFrames * channels; }
+}  // namespace RecordingStreamLayout
+
 // TRTM, a recording's time: the sample rate at 5, whether it follows the song's tempo at 9, and its tempo in
 // thousandths of a bpm at 10, or at 18 when it follows.
 namespace RecordingTimeLayout {
@@ -135,11 +153,24 @@ inline constexpr int64_t name = 10;
 inline constexpr uint8_t noteLaneKind = 0x59;
 inline constexpr uint8_t automationLaneKind = 0x5B;
 
+// SNTE, the notes of a clip: BC 02 00 00 00, the u32 count at 5, and from 9 the notes, each a variable-length delta
+// tick, the key, the velocity, the variable-length duration and a byte that is not read; then the controller lanes.
+namespace NoteListLayout {
+inline constexpr std::array<uint8_t, 5> mark{0xBC, 0x02, 0x00, 0x00, 0x00};
+inline constexpr int64_t count = 5;
+inline constexpr int64_t notes = 9;
+}  // namespace NoteListLayout
+
 // After the notes of an SNTE leaf: a u32 count of controller lanes, each a u16 controller number, a flag byte, the i32
 // lowest and highest value, a u32 count of points, and the points as automation points are stored (the delta tick,
 // the i32 value and ten zero bytes).
 namespace ControllerLayout {
-inline constexpr int64_t head = 2 + 1 + 4 + 4 + 4;
+inline constexpr int64_t number = 0;
+inline constexpr int64_t flag = 2;
+inline constexpr int64_t low = 3;
+inline constexpr int64_t high = 7;
+inline constexpr int64_t count = 11;
+inline constexpr int64_t head = count + 4;
 inline constexpr int64_t pointTail = 4 + 10;  // after the delta
 // MIDI controllers keep their numbers. Channel pressure is 253 in real songs (Reason exports those lanes as
 // pressure); the bend has a number of its own, which no real song here shows.

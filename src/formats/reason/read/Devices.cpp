@@ -3,6 +3,7 @@
 
 #include "base/ByteReader.h"
 #include "devices/plugins/Bundles.h"
+#include "devices/plugins/VST3Preset.h"
 #include "devices/stock/notes/Arpeggiator.h"
 #include "devices/stock/reason/Parm.h"
 #include "devices/stock/reason/Patches.h"
@@ -14,7 +15,7 @@ namespace trell::Reason {
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> deviceNames[] = {
-    {"RBI Device", "ID8"},
+    {id8Type, "ID8"},
     {"Combinator Of Devices", "Combinator"},
     {"MasterCompressor", "Master Bus Compressor"},
     {"ScalesAndChords", "Scales & Chords"},
@@ -107,28 +108,31 @@ std::string deviceLabel(const Device& device) {
 }
 
 std::optional<int> deviceSwitch(const Device& device) {
+    using namespace SwitchLayout;
     const ByteReader in(device.parm, std::endian::big);
-    if (in.matches(0, "VRTG")) {
-        static const std::string enabled = std::string("\0\0\0\x07", 4) + "Enabled";
-        const std::optional<int64_t> at = findBytes(device.parm, enabled);
+    if (in.matches(0, extensionParm)) {
+        const std::optional<int64_t> at = findBytes(device.parm, enabledKey);
         if (!at) return std::nullopt;
-        const int64_t type = *at + std::ssize(enabled);
+        const int64_t type = *at + std::ssize(enabledKey);
         const std::optional<uint8_t> code = in.tryAt<uint8_t>(type);
-        if (code == 1) return in.tryAt<int32_t>(type + 1);
-        if (code == 4) return in.tryAt<int16_t>(type + 1);
-        if (code == 3) return in.tryAt<int8_t>(type + 1);
-        return std::nullopt;
+        if (!code) return std::nullopt;
+        switch (valueWidth(*code)) {
+            case 4: return in.tryAt<int32_t>(type + 1);
+            case 2: return in.tryAt<int16_t>(type + 1);
+            case 1: return in.tryAt<int8_t>(type + 1);
+            default: return std::nullopt;
+        }
     }
-    if (in.size() >= 8 && device.parm[0] == 0xBC && device.parm[5] != 0 && device.parm[6] == 0) return device.parm[7];
+    if (inParm(device.parm)) return device.parm[parmValue];
     const ReasonFX::ReasonProperties values = ReasonFX::xmlValues(device.patch);
-    if (const auto state = lookUp(values, "builtin_onoffbypass")) return clampToInteger<int>(roundHalfAway(*state));
+    if (const auto state = lookUp(values, patchProperty)) return clampToInteger<int>(roundHalfAway(*state));
     return std::nullopt;
 }
 
 void applySwitch(Plugin& plugin, const Device& device, const std::string& track, Project* song) {
     const std::optional<int> state = deviceSwitch(device);
-    if (state == 2) plugin.enabled = false;
-    if (state != 0) return;
+    if (state == SwitchLayout::bypass) plugin.enabled = false;
+    if (state != SwitchLayout::off) return;
     plugin.enabled = false;
     if (!song) return;
     const TodoPtr kept = Todo::add(*song, deviceTodo(plugin, track,
@@ -139,20 +143,6 @@ void applySwitch(Plugin& plugin, const Device& device, const std::string& track,
         kept->vst3Name = plugin.name;
         kept->vst3Vendor = plugin.vendor;
     }
-}
-
-bool vstpresetHasState(ByteView preset) {
-    const ByteReader in(preset, std::endian::little);
-    if (in.size() <= 47 || (preset[47] & 0x80)) return false;
-    const int64_t list = in.at<int64_t>(40);
-    if (list < 0 || !in.has(list, 8) || !in.matches(list, "List")) return false;
-    const int64_t count = std::min<int64_t>(in.at<uint32_t>(list + 4), 64);
-    for (int64_t i = 0, at = list + 8; i < count; ++i, at += 20) {
-        if (!in.has(at, 20)) return false;
-        const int64_t size = in.at<int64_t>(at + 12);
-        if (size >= 1 && size <= (int64_t{1} << 62) - 1) return true;
-    }
-    return false;
 }
 
 PluginPtr vst3Plugin(const Device& device, PluginRole role) {
@@ -180,9 +170,10 @@ PluginPtr vst3Plugin(const Device& device, PluginRole role) {
     plugin->role = role;
     plugin->vendor = vendor;
     plugin->pluginID = cid;
-    if (std::ssize(device.patch) >= 9 && asText(device.patch.subspan(5, 4)) == "VST3") {
-        const ByteView preset = device.patch.subspan(5);
-        if (vstpresetHasState(preset)) {
+    if (std::ssize(device.patch) >= VST3BodyLayout::preset + 4 &&
+        asText(device.patch.subspan(VST3BodyLayout::preset, 4)) == "VST3") {
+        const ByteView preset = device.patch.subspan(VST3BodyLayout::preset);
+        if (VST3Twins::vstpresetHasState(preset)) {
             plugin->state = toBytes(preset);
             plugin->stateExt = ".vstpreset";
         }
@@ -195,15 +186,15 @@ PluginPtr midiOutPlugin(const Device& device) {
     const Chunks tree = readChunks(device.parm);
     ExternalInstrument external;
     for (const ByteView port : leaves(tree, "Port")) {
-        if (std::ssize(port) < 13) continue;
-        const int64_t length = *u32At(port, 9);
-        external.midiPort = repairUTF8(asText(port.subspan(13, std::min<int64_t>(length, std::ssize(port) - 13))));
+        using namespace MidiPortLayout;
+        if (std::ssize(port) < name) continue;
+        const int64_t length = *u32At(port, nameLength);
+        external.midiPort = repairUTF8(asText(port.subspan(name, std::min<int64_t>(length, std::ssize(port) - name))));
         break;
     }
     const ByteView values = firstLeaf(firstList(tree, "DPro"), "PrpV");
-    static const std::string channelKey = std::string("\0\0\0\x0C", 4) + "Midi Channel\x01";
-    if (const std::optional<int64_t> at = findBytes(values, channelKey)) {
-        if (const std::optional<int32_t> channel = i32At(values, *at + std::ssize(channelKey))) {
+    if (const std::optional<int64_t> at = findBytes(values, midiChannelKey)) {
+        if (const std::optional<int32_t> channel = i32At(values, *at + std::ssize(midiChannelKey))) {
             external.midiChannel = std::clamp(*channel, 0, 15) + 1;
         }
     }
@@ -243,13 +234,15 @@ PluginPtr pluginOf(const Device& device, PluginRole role, const std::string& tra
 }
 
 int nnxtZones(ByteView patch) {
+    using namespace NNXTBodyLayout;
     const ByteReader in(patch, std::endian::big);
-    if (in.size() <= 13 || patch[0] != 0xBC || patch[1] != 1 || patch[5] != 0xBC || in.at<uint32_t>(10) == 0) return 0;
-    if (in.size() <= 18) return 1;
-    constexpr std::array<uint8_t, 5> marker{0xBC, 0x02, 0x02, 0x00, 0x00};
-    const std::optional<int64_t> at = findBytes(patch, marker, 14);
-    if (!at || *at > in.size() - 9) return 1;
-    return static_cast<int>(in.tryAt<uint32_t>(*at + 5).value_or(1));
+    if (in.size() < groupsFrom || patch[0] != head[0] || patch[1] != head[1] || patch[5] != head[5] ||
+        in.at<uint32_t>(groups) == 0)
+        return 0;
+    if (in.size() < groupsFrom + std::ssize(zonesMark)) return 1;
+    const std::optional<int64_t> at = findBytes(patch, zonesMark, groupsFrom);
+    if (!at || !in.has(*at + zoneCount, 4)) return 1;
+    return static_cast<int>(in.at<uint32_t>(*at + zoneCount));
 }
 
 PluginPtr arpeggiator(const Device& arp, const std::string& track, Project& song) {

@@ -11,7 +11,6 @@ std::optional<int> deviceSwitch(const Device& device);
 // An Off device becomes a to-do when a song is given.
 void applySwitch(Plugin& plugin, const Device& device, const std::string& track, Project* song);
 
-bool vstpresetHasState(ByteView preset);
 PluginPtr vst3Plugin(const Device& device, PluginRole role);
 PluginPtr midiOutPlugin(const Device& device);
 // To-do entries are added only when a song is given.

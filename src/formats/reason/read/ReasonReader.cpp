@@ -38,11 +38,10 @@ constexpr std::string_view devicesLine =
     "Alligator (as written for a gate)";
 constexpr std::string_view blocksLine = "Blocks (clip groups other than the song) are not read";
 constexpr int mostDeviceKinds = 200;
-constexpr int fxSlots = 8;
 
 double beatsOf(int64_t ticks) { return static_cast<double>(ticks) / ticksPerBeat; }
 
-double tempoOf(double value) { return value / 1000; }
+double tempoOf(double value) { return value / tempoScale; }
 double volumeOf(double value) { return gainOfLevel(value); }
 double panOf(double value) { return panOfValue(value); }
 double muteOf(double value) { return value == 0 ? 0 : 1; }
@@ -111,8 +110,8 @@ private:
         if (const std::optional<uint32_t> transportTempo = u32At(transport, TransportLayout::tempo);
             transportTempo && *transportTempo >= 1)
             tempo = *transportTempo;
-        if (tempo / 1000 > 0) {
-            song_.tempo = {{0, tempo / 1000}};
+        if (tempo / tempoScale > 0) {
+            song_.tempo = {{0, tempo / tempoScale}};
         } else {
             song_.warnings.push_back(tempoReadAsDefault(0));
         }
@@ -168,7 +167,7 @@ private:
         for (const SeqTrack& track : sequencer_.tracks) {
             if (track.device != 0) continue;
             for (const AutoLane& lane : track.autos) {
-                if (lane.parameter != 128 || lane.clips.empty()) continue;
+                if (lane.parameter != tempoParameter || lane.clips.empty()) continue;
                 tempoLane_ = &lane;
                 tempoMap(lane);
                 return;
@@ -240,7 +239,8 @@ private:
         for (const auto& [slot, claim] : slots) returnTrack(static_cast<int>(slot), claim.device, claim.feeding);
 
         const Device& master = rack_.devices.at(m);
-        if (const auto level = lookUp(master.big, 8)) song_.master->volume = gainOfLevel(static_cast<double>(*level));
+        if (const auto level = lookUp(master.big, MixerParm::masterLevel))
+            song_.master->volume = gainOfLevel(static_cast<double>(*level));
         for (const int64_t id : master.chain) {
             if (const Device* device = rack_.find(id)) {
                 song_.master->plugins.push_back(pluginOf(*device, PluginRole::audioFX, "Master", &song_));
@@ -439,8 +439,8 @@ private:
         if (const auto* cached = findValue(wavs_, recording.stream)) return *cached;
         std::optional<Path> file;
         const int64_t length = container_->length(recording.stream);
-        if (!workDir_.empty() && length > 64 && (recording.channels == 1 || recording.channels == 2) &&
-            recording.rate >= 1) {
+        if (!workDir_.empty() && length > RecordingStreamLayout::head &&
+            (recording.channels == 1 || recording.channels == 2) && recording.rate >= 1) {
             static const Regex unsafe("[^A-Za-z0-9 ._-]+");
             std::string name = trimmed(unsafe.replaceAll(recording.name, "_"));
             if (name.empty()) name = "audio";
@@ -466,7 +466,7 @@ private:
             rexPlayer(track.name, *instrument, device);
             played_.insert(id);
         }
-        if (device.type == "NNXT Digital Sampler" && nnxtZones(device.patch) > 0) {
+        if (device.type == nnxtType && nnxtZones(device.patch) > 0) {
             Todo::plugin(song_, track.name, *instrument,
                          "its samples are not read: Reason keeps a song's samples in an encoded part of the file");
         }
@@ -485,7 +485,9 @@ private:
     }
 
     static std::string patchNameOf(const Device& device) {
-        return std::ssize(device.ptchDesc) >= 10 ? countedString(device.ptchDesc, 6).first : "";
+        return std::ssize(device.ptchDesc) >= PatchDescLayout::shortest
+                   ? countedString(device.ptchDesc, PatchDescLayout::name).first
+                   : "";
     }
 
     void rexPlayer(const std::string& track, Plugin& plugin, const Device& device) {
@@ -537,22 +539,23 @@ private:
 
     void applyChannel(Track& track, const Device& channel) {
         Channel& strip = *track.channel;
-        if (const auto level = lookUp(channel.big, 6)) strip.volume = gainOfLevel(static_cast<double>(*level));
-        if (const auto pan = lookUp(channel.big, 7)) strip.pan = panOfValue(static_cast<double>(*pan));
-        strip.mute = lookUp(channel.small, 1).value_or(0) != 0;
-        strip.solo = lookUp(channel.small, 2).value_or(0) != 0;
+        if (const auto level = lookUp(channel.big, MixerParm::level))
+            strip.volume = gainOfLevel(static_cast<double>(*level));
+        if (const auto pan = lookUp(channel.big, MixerParm::pan)) strip.pan = panOfValue(static_cast<double>(*pan));
+        strip.mute = lookUp(channel.small, MixerParm::mute).value_or(0) != 0;
+        strip.solo = lookUp(channel.small, MixerParm::solo).value_or(0) != 0;
         for (const int64_t id : channel.chain) {
             if (const Device* device = rack_.find(id)) {
                 strip.plugins.push_back(pluginOf(*device, PluginRole::audioFX, track.name, &song_));
             }
         }
-        for (int slot = 0; slot < fxSlots; ++slot) {
-            const int g = 43 + 3 * slot;
+        for (int slot = 0; slot < fxSends; ++slot) {
             const TrackPtr target = returnOfSlot(slot);
-            if (lookUp(channel.small, g).value_or(0) == 0 || !target) continue;
-            const double level = static_cast<double>(std::max<int64_t>(lookUp(channel.small, g + 1).value_or(0), 0));
-            const bool pre = lookUp(channel.small, g + 2).value_or(0) != 0;
-            strip.sends.push_back({target, std::pow(level / 100, 3), pre ? SendMode::pre : SendMode::post});
+            if (lookUp(channel.small, MixerParm::sendOn(slot)).value_or(0) == 0 || !target) continue;
+            const double level = static_cast<double>(
+                std::max<int64_t>(lookUp(channel.small, MixerParm::sendLevel(slot)).value_or(0), 0));
+            const bool pre = lookUp(channel.small, MixerParm::sendPreFader(slot)).value_or(0) != 0;
+            strip.sends.push_back({target, sendGain(level), pre ? SendMode::pre : SendMode::post});
         }
     }
 
@@ -583,7 +586,7 @@ private:
 
     bool mixerLane(int64_t id, const AutoLane& lane) {
         if (&lane == tempoLane_) return true;
-        if (master_ && id == *master_ && lane.parameter == 7) {
+        if (master_ && id == *master_ && lane.parameter == MixerLane::masterLevel) {
             auto points = lanePoints(lane.clips, song_.master->volume, volumeOf, songEnd_);
             song_.master->automation.push_back(laneOf(AutoKind::volume, points));
             return true;
@@ -591,12 +594,12 @@ private:
         const auto track = channelTracks_.find(id);
         if (track == channelTracks_.end()) return false;
         Channel& strip = *track->second->channel;
-        if (lane.parameter == 103) {
+        if (lane.parameter == MixerLane::level) {
             strip.automation.push_back(
                 laneOf(AutoKind::volume, lanePoints(lane.clips, strip.volume, volumeOf, songEnd_)));
-        } else if (lane.parameter == 10) {
+        } else if (lane.parameter == MixerLane::pan) {
             strip.automation.push_back(laneOf(AutoKind::pan, lanePoints(lane.clips, strip.pan, panOf, songEnd_)));
-        } else if (lane.parameter == 12) {
+        } else if (lane.parameter == MixerLane::mute) {
             strip.automation.push_back(
                 laneOf(AutoKind::mute, lanePoints(lane.clips, strip.mute ? 1 : 0, muteOf, songEnd_)));
         } else {

@@ -10,22 +10,17 @@
 #include "base/Text.h"
 #include "formats/reason/format/Chunks.h"
 #include "formats/reason/format/Leaves.h"
+#include "formats/reason/format/Mixer.h"
+#include "formats/reason/format/Sequencer.h"
 #include "model/Project.h"
 
 namespace trell::Reason {
-
-inline constexpr double ticksPerBeat = 15360;
-inline constexpr double faderUnity = 734;
 
 inline bool isMixerChannel(std::string_view kind) {
     return containsText(kind, "Main Mixer Mix Channel") || containsText(kind, "Main Mixer Disk Channel");
 }
 inline bool isDiskChannel(std::string_view kind) { return containsText(kind, "Main Mixer Disk Channel"); }
 inline bool isMasterSection(std::string_view kind) { return containsText(kind, "Main Mixer Master Section"); }
-
-// The reader's fader law: 734 is unity.
-inline double gainOfLevel(double level) { return std::pow(std::max(level, 0.0) / faderUnity, 3); }
-inline double panOfValue(double value) { return std::clamp(value / 100, -1.0, 1.0); }
 
 // One rack device as read.
 struct Device {
@@ -158,7 +153,7 @@ std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips);
 // how many were folded.
 int64_t foldStacked(const std::vector<MidiClipPtr>& clips);
 
-// A recording stream as a 32-bit float WAV file: a 64-byte head and 480 bytes per channel are passed over.
+// A recording stream as a 32-bit float WAV file: its head and silent frames are passed over.
 void streamWAV(const std::vector<ByteView>& pieces, int64_t length, int64_t rate, int64_t channels, const Path& file);
 
 }  // namespace trell::Reason

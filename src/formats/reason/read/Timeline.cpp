@@ -150,9 +150,9 @@ std::vector<Recording> recordings(const Chunks& track) {
                     const bool stretch = time[RecordingTimeLayout::follows] != 0;
                     if (stretch && std::ssize(time) >= RecordingTimeLayout::followedTempo + 4) {
                         recording.stretch = true;
-                        recording.tempo = *u32At(time, RecordingTimeLayout::followedTempo) / 1000.0;
+                        recording.tempo = *u32At(time, RecordingTimeLayout::followedTempo) / tempoScale;
                     } else if (!stretch) {
-                        recording.tempo = *u32At(time, RecordingTimeLayout::tempo) / 1000.0;
+                        recording.tempo = *u32At(time, RecordingTimeLayout::tempo) / tempoScale;
                     }
                 }
                 found.push_back(std::move(recording));
@@ -248,8 +248,11 @@ std::vector<ControllerLane> readControllers(const ByteReader& in, int64_t positi
     const int64_t count = in.at<uint32_t>(position);
     position += 4;
     for (int64_t i = 0; i < count && in.has(position, ControllerLayout::head); ++i) {
-        ControllerLane lane{in.at<uint16_t>(position), in.at<int32_t>(position + 3), in.at<int32_t>(position + 7), {}};
-        const int64_t points = in.at<uint32_t>(position + 11);
+        ControllerLane lane{in.at<uint16_t>(position + ControllerLayout::number),
+                            in.at<int32_t>(position + ControllerLayout::low),
+                            in.at<int32_t>(position + ControllerLayout::high),
+                            {}};
+        const int64_t points = in.at<uint32_t>(position + ControllerLayout::count);
         position += ControllerLayout::head;
         lane.points = readPoints(in, position, points);
         if (!lane.points.empty()) lanes.push_back(std::move(lane));
@@ -262,9 +265,9 @@ std::vector<ControllerLane> readControllers(const ByteReader& in, int64_t positi
 NoteList noteList(ByteView leaf) {
     NoteList list;
     const ByteReader in(leaf, std::endian::big);
-    if (in.size() <= 8) return list;
-    const int64_t count = in.at<uint32_t>(5);
-    int64_t position = 9;
+    if (in.size() < NoteListLayout::notes) return list;
+    const int64_t count = in.at<uint32_t>(NoteListLayout::count);
+    int64_t position = NoteListLayout::notes;
     int32_t tick = 0;
     for (int64_t i = 0; i < count; ++i) {
         const std::optional<int64_t> delta = readVarLength(in, position);
@@ -550,8 +553,8 @@ int64_t foldStacked(const std::vector<MidiClipPtr>& clips) {
 Sequencer collectSequencer(const Chunks& sequencer) { return Collector().take(sequencer); }
 
 void streamWAV(const std::vector<ByteView>& pieces, int64_t length, int64_t rate, int64_t channels, const Path& file) {
-    const int64_t skipped = std::min(480 * channels + 64, length);
-    const int64_t frameBytes = 4 * channels;
+    const int64_t skipped = std::min(RecordingStreamLayout::framesFrom(channels), length);
+    const int64_t frameBytes = RecordingStreamLayout::sampleBytes * channels;
     const int64_t data = (length - skipped) / frameBytes * frameBytes;
     const WavFormat format{narrow<int>(rate, "a sample rate"), narrow<int>(channels, "channels"), 32, true};
     const Bytes head = wavHeaderWithFact(format, data);

@@ -33,8 +33,7 @@ int64_t TrackWriter::addAudio(const Track& track, Nodes& list) {
 
     NodePtr sequencer = doc_.prototypes.audioTrack->copy();
     const NodePtr head = need(sequencer, "TRDC", templateDamaged);
-    if (std::ssize(head->raw) <= TrackHeadLayout::colourCode)
-        throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (std::ssize(head->raw) <= TrackHeadLayout::colourCode) throw templateIsDamaged();
     storeBytes(head->raw, TrackHeadLayout::device, u32Bytes(d));
     head->raw[TrackHeadLayout::colourCode] = Colours::reasonCode[colour];
     TrackRecordings recordings;
@@ -188,14 +187,15 @@ NodePtr TrackWriter::audioClip(const Piece& piece, int colour, TrackRecordings& 
         recordings.nodes.push_back(recordingNode(*stream, index, name, warp > 0 ? warp : piece.tempo, warp > 0));
         recordings.indexes.emplace(key, index);
     }
-    const int64_t offset = -toInteger<int64_t>(
-        roundHalfEven(piece.offset * (warp > 0 ? warp : piece.tempo) / 60 * 15360), "an offset into an audio file");
+    const int64_t offset =
+        -toInteger<int64_t>(roundHalfEven(piece.offset * (warp > 0 ? warp : piece.tempo) / 60 * ticksPerBeat),
+                            "an offset into an audio file");
     NodePtr source = doc_.prototypes.clipSource->copy();
     const NodePtr record = path(source, {"SCRF", "CRCF"});
     const NodePtr acrc = need(record, "ACRC", templateDamaged);
     const NodePtr arit = need(record, "ARIT", templateDamaged);
     if (std::ssize(acrc->raw) < AudioSourceLayout::name || std::ssize(arit->raw) < RecordingIndexLayout::index + 4)
-        throw ConversionError(templateDamaged, "ReasonWriter-745");
+        throw templateIsDamaged();
     const int64_t oldName = *u32At(acrc->raw, AudioSourceLayout::nameLength);
     Bytes tail(acrc->raw.begin() + std::min<int64_t>(AudioSourceLayout::name + oldName, std::ssize(acrc->raw)),
                acrc->raw.end());
@@ -210,7 +210,7 @@ NodePtr TrackWriter::audioClip(const Piece& piece, int colour, TrackRecordings& 
     acrc->raw = std::move(raw);
     storeBytes(arit->raw, RecordingIndexLayout::index, u32Bytes(index));
     Bytes header = doc_.prototypes.clipHeader->raw;
-    if (std::ssize(header) < ClipHeadLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (std::ssize(header) < ClipHeadLayout::size) throw templateIsDamaged();
     storeBytes(header, ClipHeadLayout::start, u32Bytes(std::max<int64_t>(ticksOf(piece.start), 0)));
     storeBytes(header, ClipHeadLayout::length, u32Bytes(std::max<int64_t>(1, ticksOf(piece.length))));
     const std::optional<int> own = clip.color && !clip.color->empty() ? Colours::reasonIndex(clip.color) : std::nullopt;
@@ -225,7 +225,7 @@ NodePtr TrackWriter::recordingNode(const SongStreams::Stream& stream, int64_t in
     const NodePtr time = path(recording, {"TRRT", "TRTM"});
     if (std::ssize(info->raw) < RecordingInfoLayout::name ||
         std::ssize(time->raw) < RecordingTimeLayout::followedTempo + 4)
-        throw ConversionError(templateDamaged, "ReasonWriter-745");
+        throw templateIsDamaged();
     const Bytes& old = info->raw;
     Bytes tail(old.begin() + std::min<int64_t>(RecordingInfoLayout::name + *u32At(old, RecordingInfoLayout::nameLength),
                                                std::ssize(old)),
@@ -247,7 +247,7 @@ NodePtr TrackWriter::recordingNode(const SongStreams::Stream& stream, int64_t in
     append(raw, asBytes(name));
     append(raw, tail);
     info->raw = std::move(raw);
-    const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * 1000));
+    const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * tempoScale));
     Bytes& beat = time->raw;
     storeBytes(beat, RecordingTimeLayout::rate, u32Bytes(stream.rate));
     if (follows) {

@@ -7,6 +7,7 @@
 #include "base/Text.h"
 #include "devices/plugins/StateTransfer.h"
 #include "devices/plugins/Twins.h"
+#include "devices/plugins/VST3Preset.h"
 #include "devices/stock/reason/Patches.h"
 #include "fmt/format.h"
 #include "formats/reason/format/Leaves.h"
@@ -20,7 +21,7 @@ constexpr size_t longestName = 63;
 
 NodePtr descOf(const Node& device) {
     NodePtr desc = device.child("DESC");
-    if (!desc || desc->raw.size() < 14) throw libraryDamaged();
+    if (!desc || std::ssize(desc->raw) < DescLayout::shortest) throw libraryDamaged();
     return desc;
 }
 
@@ -78,30 +79,33 @@ Bytes kindOf(const Node& device) {
 
 void initPatch(Node& device) {
     if (const NodePtr patch = device.child("PTCH")) {
-        if (const NodePtr desc = patch->child("DESC"); desc && desc->raw.size() >= 10) {
-            const int64_t old = *u32At(desc->raw, 6);
-            Bytes replacement = u32Bytes(10);
-            append(replacement, asBytes("Init Patch"));
-            const int64_t end = std::min<int64_t>(10 + old, std::ssize(desc->raw));
-            desc->raw.erase(desc->raw.begin() + 6, desc->raw.begin() + end);
-            desc->raw.insert(desc->raw.begin() + 6, replacement.begin(), replacement.end());
+        using namespace PatchDescLayout;
+        if (const NodePtr desc = patch->child("DESC"); desc && std::ssize(desc->raw) >= shortest) {
+            constexpr std::string_view initPatch = "Init Patch";
+            const int64_t old = *u32At(desc->raw, name);
+            Bytes replacement = u32Bytes(std::ssize(initPatch));
+            append(replacement, asBytes(initPatch));
+            const int64_t end = std::min<int64_t>(name + 4 + old, std::ssize(desc->raw));
+            desc->raw.erase(desc->raw.begin() + name, desc->raw.begin() + end);
+            desc->raw.insert(desc->raw.begin() + name, replacement.begin(), replacement.end());
         }
     }
     if (const NodePtr state = device.child("BSTT"); state && state->kids) state->kids->clear();
 }
 
 Bytes setParm(ByteView parm, const ReasonFX::ParmTable& small, const ReasonFX::ParmTable& big) {
+    using namespace ReasonFX::ParmLayout;
     const ByteReader in(parm, std::endian::big);
     Bytes out = toBytes(parm);
-    const int64_t pairs = in.tryAt<uint8_t>(5).value_or(0);
-    for (int64_t i = 0; i < pairs && in.has(6 + 2 * i, 2); ++i) {
-        if (const auto value = lookUp(small, in.at<uint8_t>(6 + 2 * i))) {
-            out[6 + 2 * i + 1] = static_cast<uint8_t>(*value & 0xFF);
+    const int64_t pairs = in.tryAt<uint8_t>(smallCount).value_or(0);
+    for (int64_t i = 0; i < pairs && in.has(smallPairs + 2 * i, 2); ++i) {
+        if (const auto value = lookUp(small, in.at<uint8_t>(smallPairs + 2 * i))) {
+            out[smallPairs + 2 * i + 1] = static_cast<uint8_t>(*value & 0xFF);
         }
     }
-    const int64_t countAt = 6 + 2 * pairs;
+    const int64_t countAt = smallPairs + 2 * pairs;
     const int64_t records = in.tryAt<uint8_t>(countAt).value_or(0);
-    for (int64_t i = 0, at = countAt + 1; i < records && in.has(at, 5); ++i, at += 5) {
+    for (int64_t i = 0, at = countAt + 1; i < records && in.has(at, bigRecord); ++i, at += bigRecord) {
         if (const auto value = lookUp(big, in.at<uint8_t>(at))) storeBytes(out, at + 1, u32Bytes(*value));
     }
     return out;
@@ -116,31 +120,27 @@ bool parmHolds(ByteView parm, const ReasonFX::ParmTable& small, const ReasonFX::
 }
 
 bool setBypass(Node& device) {
+    using namespace SwitchLayout;
     const NodePtr parm = device.child("PARM");
-    if (parm && parm->raw.size() > 3 && asText(parm->raw).starts_with("VRTG")) {
-        static const std::string enabled = std::string("\0\0\0\x07", 4) + "Enabled";
-        const std::optional<int64_t> at = findBytes(parm->raw, enabled);
+    if (parm && asText(parm->raw).starts_with(extensionParm)) {
+        const std::optional<int64_t> at = findBytes(parm->raw, enabledKey);
         if (!at) return false;
-        const int64_t type = *at + std::ssize(enabled);
-        const int64_t size = type < std::ssize(parm->raw) ? (parm->raw[type] == 1   ? 4
-                                                             : parm->raw[type] == 4 ? 2
-                                                             : parm->raw[type] == 3 ? 1
-                                                                                    : 0)
-                                                          : 0;
+        const int64_t type = *at + std::ssize(enabledKey);
+        const int64_t size = type < std::ssize(parm->raw) ? valueWidth(parm->raw[type]) : 0;
         if (size == 0 || type + 1 + size > std::ssize(parm->raw)) return false;
         std::fill_n(parm->raw.begin() + type + 1, size, 0);
-        parm->raw[type + size] = 2;
+        parm->raw[type + size] = bypass;
         return true;
     }
-    if (parm && parm->raw.size() >= 8 && parm->raw[0] == 0xBC) {
-        if (parm->raw[5] == 0 || parm->raw[6] != 0) return false;
-        parm->raw = setParm(parm->raw, {{0, 2}}, {});
+    if (parm && std::ssize(parm->raw) >= shortestParm && parm->raw[0] == parmMark) {
+        if (!inParm(parm->raw)) return false;
+        parm->raw = setParm(parm->raw, {{parmNumber, bypass}}, {});
         return true;
     }
     if (const NodePtr patch = device.child("PTCH")) {
         if (const NodePtr body = patch->child("BODY")) {
             try {
-                body->raw = ReasonFX::setXMLValues(body->raw, {{"builtin_onoffbypass", 2}});
+                body->raw = ReasonFX::setXMLValues(body->raw, {{std::string(patchProperty), bypass}});
                 return true;
             } catch (const ConversionError&) {
                 return false;
@@ -172,19 +172,6 @@ bool isClassID(std::string_view id) {
 }
 
 }  // namespace
-
-// An empty preset: the chunk list at byte 48 names one component state of length 0.
-Bytes emptyVSTPreset(std::string_view cid) {
-    Bytes preset = toBytes("VST3");
-    append(preset, Bytes{1, 0, 0, 0});
-    append(preset, asBytes(cid));
-    append(preset, Bytes{0x30, 0, 0, 0, 0, 0, 0, 0});
-    append(preset, asBytes("List"));
-    append(preset, Bytes{1, 0, 0, 0});
-    append(preset, asBytes("Comp"));
-    append(preset, Bytes{0x30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    return preset;
-}
 
 // The class that Reason can load for a plug-in; a state that cannot be carried adds its name to `lost`.
 std::optional<VST3Description> reasonVST3(const Plugin& plugin, std::vector<std::string>& lost) {
@@ -240,8 +227,8 @@ NodePtr vstDevice(const Node& seed, int64_t id, const std::string& name, const V
     const std::string newKind = "vst3." + vst3.cid + "." + replaceAll(vst3.name, ".", " ");
     replaceLP(*device->kids, oldKind, asBytes(newKind));
     const NodePtr body = need(need(device, "PTCH", libraryDamagedMessage), "BODY", libraryDamagedMessage);
-    body->raw = {0xBC, 0x01, 0, 0, 0};
-    append(body->raw, vst3.preset ? *vst3.preset : emptyVSTPreset(vst3.cid));
+    body->raw = toBytes(VST3BodyLayout::mark);
+    append(body->raw, vst3.preset ? *vst3.preset : VST3Twins::emptyVSTPreset(vst3.cid));
     return device;
 }
 
@@ -254,16 +241,17 @@ NodePtr midiOutDevice(const Node& seed, int64_t id, const std::string& name, con
     const auto port = std::ranges::find_if(*stream, [](const NodePtr& n) { return n->isLeaf() && n->tag == "Port"; });
     if (port == stream->end()) return device;
     Bytes& raw = (*port)->raw;
-    const std::optional<uint32_t> nameLength = u32At(raw, 9);
-    const std::optional<uint32_t> blockLength = nameLength ? u32At(raw, 13 + int64_t{*nameLength}) : std::nullopt;
-    const int64_t blockAt = nameLength ? 17 + int64_t{*nameLength} : 0;
+    const std::optional<uint32_t> nameLength = u32At(raw, MidiPortLayout::nameLength);
+    const int64_t blockLengthAt = nameLength ? MidiPortLayout::name + int64_t{*nameLength} : 0;
+    const std::optional<uint32_t> blockLength = nameLength ? u32At(raw, blockLengthAt) : std::nullopt;
+    const int64_t blockAt = nameLength ? blockLengthAt + 4 : 0;
     if (!blockLength || *blockLength < 32 || blockAt + *blockLength > std::ssize(raw)) return device;
     const ByteView old(raw);
     ByteWriter block(std::endian::little);
     block.putBytes(old.subspan(blockAt, 24)).put<uint32_t>(static_cast<uint32_t>(external.logicUID));
     block.putBytes(old.subspan(blockAt + 28, 4)).put<uint32_t>(static_cast<uint32_t>(external.midiPort.size() + 3));
     block.putBytes(Bytes{0xEF, 0xBB, 0xBF}).putText(external.midiPort);
-    Bytes leafBytes(raw.begin(), raw.begin() + 9);
+    Bytes leafBytes(raw.begin(), raw.begin() + MidiPortLayout::nameLength);
     append(leafBytes, u32Bytes(std::ssize(external.midiPort)));
     append(leafBytes, asBytes(external.midiPort));
     append(leafBytes, u32Bytes(block.size()));
@@ -273,10 +261,10 @@ NodePtr midiOutDevice(const Node& seed, int64_t id, const std::string& name, con
     const auto properties = std::ranges::find(*stream, std::string("DPro"), &Node::tag);
     if (properties != stream->end() && (*properties)->kids) {
         if (const NodePtr values = (*properties)->child("PrpV")) {
-            static const std::string key = std::string("\0\0\0\x0C", 4) + "Midi Channel\x01";
-            if (const auto at = findBytes(values->raw, key);
-                at && *at + std::ssize(key) + 4 <= std::ssize(values->raw)) {
-                storeBytes(values->raw, *at + std::ssize(key), u32Bytes(std::max(0, external.midiChannel - 1)));
+            if (const auto at = findBytes(values->raw, midiChannelKey);
+                at && *at + std::ssize(midiChannelKey) + 4 <= std::ssize(values->raw)) {
+                storeBytes(values->raw, *at + std::ssize(midiChannelKey),
+                           u32Bytes(std::max(0, external.midiChannel - 1)));
             }
         }
     }

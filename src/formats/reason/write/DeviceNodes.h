@@ -33,8 +33,6 @@ struct VST3Description {
 };
 // The class that Reason can load for a plug-in; a state that cannot be carried adds its name to `lost`.
 std::optional<VST3Description> reasonVST3(const Plugin& plugin, std::vector<std::string>& lost);
-// An empty preset: its chunk list names one component state of length 0.
-Bytes emptyVSTPreset(std::string_view cid);
 // A copy of a VST3 host seed that loads the class with its preset.
 NodePtr vstDevice(const Node& seed, int64_t id, const std::string& name, const VST3Description& vst3);
 // A copy of the MIDI Out seed that plays the instrument's port and channel.

@@ -79,7 +79,7 @@ NodePtr TrackWriter::instrumentDevice(const Track& track, const PluginPtr& instr
         ++report_.counts["octo_rex"];
         return player;
     }
-    if (instrument && instrument->sourceApp == "Reason" && instrument->pluginID == "NNXT Digital Sampler") {
+    if (instrument && instrument->sourceApp == "Reason" && instrument->pluginID == nnxtType) {
         NodePtr sampler = seeds_.nnxtSeed()->copy();
         setDesc(*sampler, d, track.name);
         ++report_.counts["nnxt"];
@@ -87,7 +87,7 @@ NodePtr TrackWriter::instrumentDevice(const Track& track, const PluginPtr& instr
     }
     NodePtr device = doc_.prototypes.templateDevices.at(defaultInstrument)->copy();
     setDesc(*device, d, track.name);
-    if (!instrument || (instrument->sourceApp == "Reason" && instrument->pluginID == "RBI Device")) return device;
+    if (!instrument || (instrument->sourceApp == "Reason" && instrument->pluginID == id8Type)) return device;
     const std::string problem =
         instrument->sampler
             ? "a sample instrument; Reason keeps a song's sample references in an encoded part of "
@@ -221,7 +221,10 @@ int64_t TrackWriter::addExtReturn(const Track& track, const ExternalInstrument& 
     const int64_t added = addAudio(*input, list);
     const auto device = std::ranges::find_if(kidsOf(doc_.devices), [&](const NodePtr& n) { return descID(*n) == d; });
     const double gain = external.inputGain > 0 ? dbFromGain(external.inputGain) : -99;
-    const int64_t step = clampToInteger<int64_t>(roundHalfEven(gain / 0.2867), -64, 63);
+    // An audio track's input gain, in steps of 0.2867 dB.
+    constexpr double stepDB = 0.2867;
+    constexpr int64_t lowestStep = -64, highestStep = 63;
+    const int64_t step = clampToInteger<int64_t>(roundHalfEven(gain / stepDB), lowestStep, highestStep);
     if (device != kidsOf(doc_.devices).end()) {
         if (const NodePtr body = (*device)->child("BODY"); body && body->raw.size() >= 10) {
             storeBytes(body->raw, 2, u32Bytes(external.audioStereo ? 1 : 0));
@@ -235,11 +238,11 @@ int64_t TrackWriter::addExtReturn(const Track& track, const ExternalInstrument& 
                                    : fmt::format("input {}", external.audioInput);
     std::vector<std::string> parts{"its sound comes back on audio track '" + input->name + "' (" + inputs +
                                    ", monitoring on), with this track's fader, pan, sends and effects"};
-    const double written = static_cast<double>(step) * 0.2867;
+    const double written = static_cast<double>(step) * stepDB;
     if (std::abs(written - gain) > 0.2) {
-        parts.push_back(fmt::format("its input volume {:+.1f} dB set to {:+.1f} dB (Reason's Input Gain holds -18.3 "
-                                    "to +18.1 dB)",
-                                    gain, written));
+        parts.push_back(fmt::format("its input volume {:+.1f} dB set to {:+.1f} dB (Reason's Input Gain holds {:.1f} "
+                                    "to {:+.1f} dB)",
+                                    gain, written, lowestStep * stepDB, highestStep * stepDB));
     }
     if (external.latencyMs != 0) {
         parts.push_back(fmt::format("its hardware latency {:.1f} ms not carried over (Reason has no track delay)",

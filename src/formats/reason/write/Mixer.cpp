@@ -110,7 +110,7 @@ void MasterSection::emptyReturnTodo(const Track& fx, size_t n) {
 
 void MasterSection::writeMaster() {
     const NodePtr master = doc_.device(masterDevice);
-    if (!master) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (!master) throw templateIsDamaged();
     std::vector<PluginPtr> folded;
     const double level = masterGain(folded);
     setMaster(*master, level);
@@ -152,13 +152,13 @@ void MasterSection::masterTodos(const std::vector<PluginPtr>& folded, double lev
                          "holds the template's mastering suite)");
         }
     }
-    if (level > 0 && dbFromGain(level) > masterMaxDB + 0.01) {
+    if (level > 0 && dbFromGain(level) > faderTopDB() + 0.01) {
         Todo::add(song_, Todo{.track = "Master",
                               .kind = "track",
                               .what = "level",
                               .problem = fmt::format("the master level ({:+.1f} dB) is above the Master Section's "
-                                                     "+8.1 dB: set to +8.1 dB",
-                                                     dbFromGain(level)),
+                                                     "{:+.1f} dB: set to {:+.1f} dB",
+                                                     dbFromGain(level), faderTopDB(), faderTopDB()),
                               .action = "Check the song's level."});
     }
 }
@@ -168,13 +168,13 @@ void MasterSection::masterAutomation(double level) {
     for (const NodePtr& track : kidsOf(doc_.trackList)) {
         if (!masterTrack && trackDevice(*track) == masterDevice) masterTrack = track;
     }
-    if (!masterTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (!masterTrack) throw templateIsDamaged();
     const double volume = song_.master->volume;
     PastLastTick past;
     for (const AutomationPtr& lane : song_.master->automation) {
         if (lane->target.kind == AutoKind::volume && !lane->points.empty()) {
-            NodePtr written = autoLane(AutoKind::volume, {7, 0, 1000}, lane->points, plan_.songTicks,
-                                       volume > 0 ? level / volume : 1, false, past);
+            NodePtr written = autoLane(AutoKind::volume, {MixerLane::masterLevel, 0, faderTop}, lane->points,
+                                       plan_.songTicks, volume > 0 ? level / volume : 1, false, past);
             if (!written) continue;
             kidsOf(need(masterTrack, "LNCT", templateDamaged)).push_back(std::move(written));
             ++report_.counts["automation_lanes"];

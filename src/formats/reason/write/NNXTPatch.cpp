@@ -14,6 +14,7 @@
 #include "devices/sampler/SamplerPreset.h"
 #include "files/FileNames.h"
 #include "files/Safety.h"
+#include "formats/reason/format/Leaves.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "platform/Unicode.h"
@@ -198,15 +199,15 @@ Bytes sxtBytes(const Patch& patch, const Path& base) {
     for (const Path& sample : patch.samples) append(refs, chunk("REFE", refe(sample, base)));
     ByteWriter desc(std::endian::big);
     desc.putBytes(Bytes{0xBC, 1, 3, 0, 0, 0x12}).putBytes(be32(std::ssize(patch.name))).putText(patch.name);
-    desc.putBytes(be32(20)).putText("NNXT Digital Sampler");
+    desc.putBytes(be32(std::ssize(Reason::nnxtType))).putText(Reason::nnxtType);
     ByteWriter body(std::endian::big);
-    body.putBytes(Bytes{0xBC, 1, 0, 0, 0, 0xBC, 2, 0, 0, 0});
+    body.putBytes(Reason::NNXTBodyLayout::head);
     if (patch.zones.empty()) {
-        body.putBytes(be32(0)).putBytes(Bytes{0xBC, 2, 2, 0, 0}).putBytes(be32(0));
+        body.putBytes(be32(0)).putBytes(Reason::NNXTBodyLayout::zonesMark).putBytes(be32(0));
     } else {
         body.putBytes(be32(1))
             .putBytes(groupTemplate)
-            .putBytes(Bytes{0xBC, 2, 2, 0, 0})
+            .putBytes(Reason::NNXTBodyLayout::zonesMark)
             .putBytes(be32(std::ssize(patch.zones)));
         for (const Zone& zone : patch.zones) body.putBytes(zoneBytes(zone));
         for (const Zone& zone : patch.zones)

@@ -234,7 +234,7 @@ double TrackWriter::nnxtTrack(const Track& track, const std::string& name, const
     working.channel->pan = pan;
     working.channel->mute = true;
     working.midiClips = track.midiClips;
-    const double headroom = volume * mix.gain > 0 ? dbFromGain(faderMax / (volume * mix.gain)) : 0;
+    const double headroom = volume * mix.gain > 0 ? dbFromGain(faderTopGain() / (volume * mix.gain)) : 0;
     const double offset = ReasonSXT::velOffset(*sampler, velocities).median;
     double loudest = 0;
     for (const SamplerPtr& zone : SamplerPreset::zoneList(sampler)) {

@@ -16,8 +16,6 @@ namespace trell::ReasonWriter {
 
 using namespace Reason;
 
-inline constexpr int fxSends = 8;
-
 struct Plan {
     int64_t songTicks = 0;  // whole bars, at most the last tick
     Path songPath;          // the output, links resolved, beside which NN-XT patches go

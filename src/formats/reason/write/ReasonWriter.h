@@ -6,9 +6,6 @@
 
 namespace trell::ReasonWriter {
 
-// The top of a mixer channel's fader, as a linear gain: +8.06 dB.
-inline constexpr double faderMax = 2.5287844964389956;
-
 // The seed folder: the kit's resources, where the build generates stand-in seeds.
 Path seedsFolder();
 

@@ -10,14 +10,7 @@
 
 namespace trell::Reason {
 
-namespace {
-
-constexpr std::array<uint8_t, 9> streamHead{0x05, 0x13, 0xa9, 0x97, 0xbc, 0x01, 0x03, 0x00, 0x00};
-constexpr int silentFrames = 120;
-
-}  // namespace
-
-int64_t streamHeadBytes(int64_t channels) { return 64 + 4 * silentFrames * channels; }
+int64_t streamHeadBytes(int64_t channels) { return RecordingStreamLayout::framesFrom(channels); }
 
 ByteView StreamAudio::samples() const {
     return ByteView(bytes).subspan(std::min<size_t>(bytes.size(), streamHeadBytes(channels)));
@@ -25,7 +18,7 @@ ByteView StreamAudio::samples() const {
 
 StreamAudio newStream(int rate, int channels, int64_t samples) {
     StreamAudio audio{.rate = rate, .channels = channels};
-    audio.bytes.resize(streamHeadBytes(channels) + 4 * samples);
+    audio.bytes.resize(streamHeadBytes(channels) + RecordingStreamLayout::sampleBytes * samples);
     return audio;
 }
 
@@ -39,7 +32,8 @@ StreamAudio decodeF32(const Path& file, int64_t room) {
     if (static_cast<double>(stream.info().frames) * audio.channels > static_cast<double>(room)) return audio;
     Budget bytes(Limits::decodedSampleBytes, "bytes of decoded audio in one file");
     ByteWriter out(std::endian::little);
-    out.reserve(streamHeadBytes(audio.channels) + 4 * stream.info().frames * audio.channels);
+    out.reserve(streamHeadBytes(audio.channels) +
+                RecordingStreamLayout::sampleBytes * stream.info().frames * audio.channels);
     out.putZeros(streamHeadBytes(audio.channels));
     int64_t samples = 0;
     for (std::vector<float> frames = stream.next(); !frames.empty(); frames = stream.next()) {
@@ -65,14 +59,14 @@ StreamIDs streamIDs(ByteView samples, int64_t stream) {
 
 Bytes finishStream(StreamAudio&& audio, const StreamIDs& ids) {
     ByteWriter out(std::endian::big);
-    out.putBytes(streamHead)
+    out.putBytes(RecordingStreamLayout::mark)
         .put<uint32_t>(static_cast<uint32_t>(audio.channels))
         .put<uint32_t>(static_cast<uint32_t>(audio.rate));
     out.put<uint32_t>(0).putBytes(ids[0]).putBytes(ids[1]).putBytes(ids[0]).putBytes(ids[2]).putBytes(ids[3]).putZeros(
         3);
     Bytes bytes = std::move(audio.bytes);
     storeBytes(bytes, 0, out.bytes());
-    std::fill(bytes.begin() + 64, bytes.begin() + streamHeadBytes(audio.channels), uint8_t{0});
+    std::fill(bytes.begin() + RecordingStreamLayout::head, bytes.begin() + streamHeadBytes(audio.channels), uint8_t{0});
     return bytes;
 }
 
@@ -115,7 +109,7 @@ std::vector<double> tempoSplits(const std::vector<double>& changes, double start
     std::vector<double> splits;
     for (const double beat : changes) {
         if (beat > start + 1e-9 && beat < start + length - 1e-9)
-            splits.push_back(static_cast<double>(ticksOf(beat)) / 15360);
+            splits.push_back(static_cast<double>(ticksOf(beat)) / ticksPerBeat);
     }
     return splits;
 }

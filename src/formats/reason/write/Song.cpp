@@ -27,10 +27,10 @@ void SongSettings::write(int64_t sequencerTracks, const std::vector<int64_t>& re
              std::nullopt);
     const double tempo = writeTempo();
     const MeterPoint meter = song_.meter.empty() ? MeterPoint{0, 4, 4} : song_.meter.front();
-    const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * 1000));
+    const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * tempoScale));
     const int64_t milliseconds = clampToInteger<int64_t>(roundHalfEven(lengthInSeconds(tempo) * 1000));
     const NodePtr transport = need(doc_.sequencer, "TRDC", templateDamaged);
-    if (std::ssize(transport->raw) < TransportLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (std::ssize(transport->raw) < TransportLayout::size) throw templateIsDamaged();
     storeBytes(transport->raw, TransportLayout::tracks, u32Bytes(sequencerTracks));
     storeBytes(transport->raw, TransportLayout::ticks, u32Bytes(plan_.songTicks));
     storeBytes(transport->raw, TransportLayout::tempo, u32Bytes(milliTempo));
@@ -44,7 +44,7 @@ void SongSettings::write(int64_t sequencerTracks, const std::vector<int64_t>& re
         }
     }
     const NodePtr info = need(doc_.song, "SNGI", templateDamaged);
-    if (std::ssize(info->raw) < SongSettingsLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (std::ssize(info->raw) < SongSettingsLayout::size) throw templateIsDamaged();
     storeBytes(info->raw, SongSettingsLayout::milliseconds, u32Bytes(milliseconds));
     storeBytes(info->raw, SongSettingsLayout::tempo, u32Bytes(milliTempo));
     storeBytes(info->raw, SongSettingsLayout::ticks, u32Bytes(plan_.songTicks));
@@ -71,12 +71,12 @@ void SongSettings::writeRack(const std::vector<int64_t>& returnDevices) {
     const NodePtr rack = need(doc_.song, "RACK", templateDamaged);
     const ByteReader in(rack->raw, std::endian::big);
     const std::optional<uint32_t> count = in.tryAt<uint32_t>(5);
-    if (!count) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (!count) throw templateIsDamaged();
     std::vector<std::vector<int64_t>> columns;
     int64_t at = 9;
     for (uint32_t i = 0; i < *count; ++i) {
         const std::optional<uint32_t> size = in.tryAt<uint32_t>(at);
-        if (!size || !in.has(at + 4, 4 * int64_t{*size})) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        if (!size || !in.has(at + 4, 4 * int64_t{*size})) throw templateIsDamaged();
         std::vector<int64_t> column;
         for (uint32_t j = 0; j < *size; ++j) column.push_back(in.at<uint32_t>(at + 4 + 4 * j));
         at += 4 + 4 * int64_t{*size};
@@ -121,13 +121,13 @@ void SongSettings::writePlan() {
 double SongSettings::writeTempo() {
     std::set<int64_t> distinct;
     for (const TempoPoint& point : song_.tempo)
-        distinct.insert(clampToInteger<int64_t>(roundHalfEven(point.bpm * 1000)));
+        distinct.insert(clampToInteger<int64_t>(roundHalfEven(point.bpm * tempoScale)));
     if (distinct.size() >= 2) {
         NodePtr transportTrack;
         for (const NodePtr& track : kidsOf(doc_.trackList)) {
             if (!transportTrack && trackDevice(*track) == 0) transportTrack = track;
         }
-        if (!transportTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        if (!transportTrack) throw templateIsDamaged();
         PastLastTick past;
         auto written = tempoLane(song_.tempo, plan_.songTicks, past);
         past.warn("the tempo", song_.warnings);

@@ -24,8 +24,7 @@ constexpr std::array<uint8_t, ClipHeadLayout::size> clipHead{
 constexpr std::array<uint8_t, ClipHeadLayout::size> autoHead{
     0xbc, 0x04, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x06, 0x01, 0x0e};
 constexpr std::array<uint8_t, 11> laneHead{0xbc, 0x03, 0x01, 0x00, 0x00, 0x5b, 0, 0, 0, 0, 0};
-constexpr int tempoParameter = 128;
-constexpr int64_t lowestTempo = 1000;
+constexpr int64_t lowestTempo = 1000;  // 1 bpm
 constexpr int64_t highestTempo = 999999;
 
 NodePtr group(std::string kind, std::string tag, Nodes kids) {
@@ -92,7 +91,7 @@ void PastLastTick::warn(std::string_view owner, std::vector<std::string>& warnin
                                    join(parts, " and ")));
 }
 
-int64_t ticksOf(double beats) { return toInteger<int64_t>(roundHalfEven(beats * 15360), "a time in the song"); }
+int64_t ticksOf(double beats) { return toInteger<int64_t>(roundHalfEven(beats * ticksPerBeat), "a time in the song"); }
 
 Bytes vlq(int64_t value) {
     if (value < 0) return {static_cast<uint8_t>(value & 0x7F)};
@@ -103,7 +102,7 @@ Bytes vlq(int64_t value) {
 
 Bytes snte(const std::vector<NoteRecord>& notes) {
     ByteWriter out(std::endian::big);
-    out.putBytes(Bytes{0xBC, 0x02, 0, 0, 0}).put<uint32_t>(narrow<uint32_t>(notes.size(), "the number of notes"));
+    out.putBytes(NoteListLayout::mark).put<uint32_t>(narrow<uint32_t>(notes.size(), "the number of notes"));
     int64_t previous = 0;
     for (const NoteRecord& note : notes) {
         out.putBytes(vlq(note.start - previous));
@@ -381,7 +380,7 @@ std::optional<std::pair<NodePtr, Bytes>> tempoLane(const std::vector<TempoPoint>
     for (const TempoPoint& point : sorted) {
         const int64_t tick = std::max<int64_t>(ticksOf(point.beat), 0);
         if (!past.holds(tick, PastLastTick::tempoPoint)) continue;
-        const int64_t value = clampToInteger<int64_t>(roundHalfEven(point.bpm * 1000), lowestTempo, highestTempo);
+        const int64_t value = clampToInteger<int64_t>(roundHalfEven(point.bpm * tempoScale), lowestTempo, highestTempo);
         if (!pairs.empty() && pairs.back().first == tick) {
             pairs.back().second = value;
         } else if (!pairs.empty() && pairs.back().second != value) {
@@ -398,11 +397,6 @@ std::optional<std::pair<NodePtr, Bytes>> tempoLane(const std::vector<TempoPoint>
     return std::pair(
         laneForm(tempoParameter, lowestTempo, highestTempo, saut(lowestTempo, highestTempo, pairs), songTicks),
         settings.take());
-}
-
-int64_t faderValue(double gain) {
-    if (!(gain > 0)) return 0;
-    return std::min<int64_t>(clampToInteger<int64_t>(roundHalfEven(std::cbrt(gain) * 734), 0, 1000), 1000);
 }
 
 FolderMixes folderMix(const Project& song) {
@@ -422,26 +416,25 @@ FolderMixes folderMix(const Project& song) {
 void setMix(Node& channel, const Track& track, const ReturnIndexes& returns, FolderMix inherited) {
     const NodePtr parm = need(channel, "PARM", "Reason template is damaged");
     const Channel& strip = *track.channel;
-    ReasonFX::ParmTable small{{1, inherited.muted || strip.mute ? 1 : 0}, {2, strip.solo ? 1 : 0}};
-    const ReasonFX::ParmTable big{{6, faderValue(inherited.gain * strip.volume)},
-                                  {7, clampToInteger<int64_t>(roundHalfEven(strip.pan * 100), -100, 100)}};
+    ReasonFX::ParmTable small{{MixerParm::mute, inherited.muted || strip.mute ? 1 : 0},
+                              {MixerParm::solo, strip.solo ? 1 : 0}};
+    const ReasonFX::ParmTable big{{MixerParm::level, faderValue(inherited.gain * strip.volume)},
+                                  {MixerParm::pan, panValue(strip.pan)}};
     for (const Send& send : strip.sends) {
         const TrackPtr target = send.target.lock();
         const int* index = target ? findValue(returns, target->serial()) : nullptr;
         if (!index) continue;
         const int k = *index;
-        small[43 + 3 * k] = 1;
-        small[44 + 3 * k] =
-            send.gain <= 0 ? 0
-                           : std::min<int64_t>(clampToInteger<int64_t>(roundHalfEven(std::cbrt(send.gain) * 100)), 127);
-        small[45 + 3 * k] = send.mode == SendMode::pre ? 1 : 0;
+        small[MixerParm::sendOn(k)] = 1;
+        small[MixerParm::sendLevel(k)] = sendLevel(send.gain);
+        small[MixerParm::sendPreFader(k)] = send.mode == SendMode::pre ? 1 : 0;
     }
     parm->raw = setParm(parm->raw, small, big);
 }
 
 void setMaster(Node& master, double level) {
     const NodePtr parm = need(master, "PARM", "Reason template is damaged");
-    parm->raw = setParm(parm->raw, {}, {{8, faderValue(level)}});
+    parm->raw = setParm(parm->raw, {}, {{MixerParm::masterLevel, faderValue(level)}});
 }
 
 void setDevColor(Node& device, int index) {

@@ -8,6 +8,8 @@
 #include <source_location>
 
 #include "formats/reason/format/Chunks.h"
+#include "formats/reason/format/Mixer.h"
+#include "formats/reason/format/Sequencer.h"
 #include "model/Project.h"
 
 namespace trell::Reason {
@@ -73,9 +75,9 @@ struct LaneRange {
     int64_t high;
 };
 inline constexpr std::pair<AutoKind, LaneRange> autoLanes[] = {
-    {AutoKind::volume, {103, 0, 1000}},
-    {AutoKind::pan, {10, -100, 100}},
-    {AutoKind::mute, {12, 0, 1}},
+    {AutoKind::volume, {MixerLane::level, 0, faderTop}},
+    {AutoKind::pan, {MixerLane::pan, -100, 100}},
+    {AutoKind::mute, {MixerLane::mute, 0, 1}},
 };
 // Points past the last tick are left out and counted in `past`.
 NodePtr autoLane(AutoKind kind, LaneRange range, const std::vector<AutoPoint>& points, int64_t songTicks, double factor,
@@ -83,10 +85,6 @@ NodePtr autoLane(AutoKind kind, LaneRange range, const std::vector<AutoPoint>& p
 // The lane and the transport's "TRSC" bytes; none when no point lies within the song.
 std::optional<std::pair<NodePtr, Bytes>> tempoLane(const std::vector<TempoPoint>& points, int64_t songTicks,
                                                    PastLastTick& past);
-
-// The mixer: 734 is unity, 1000 the top.
-inline constexpr double masterMaxDB = 8.058236405035766;
-int64_t faderValue(double gain);
 
 struct FolderMix {
     double gain = 1;

@@ -24,6 +24,8 @@ Bytes cableBytes(ByteView head, int64_t a, int64_t socketA, int64_t b, int64_t s
 
 }  // namespace
 
+ConversionError templateIsDamaged() { return ConversionError(templateDamaged, "ReasonWriter-745"); }
+
 bool isPrototype(int64_t id) { return contains(prototypeDevices, id); }
 
 int64_t trackDevice(const Node& track) {
@@ -32,7 +34,7 @@ int64_t trackDevice(const Node& track) {
 }
 
 Nodes& kidsOf(const NodePtr& node) {
-    if (!node || !node->kids) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (!node || !node->kids) throw templateIsDamaged();
     return *node->kids;
 }
 
@@ -49,10 +51,10 @@ void TemplateSong::loadBody(const SeedFolder& seeds) {
     top = seeds.templateSong();
     if (!top.front()->kids || !top.front()->child("BODY")) throw ConversionError(templateDamaged, "ReasonWriter-742");
     const NodePtr body = top.front()->child("BODY");
-    if (body->raw.size() < SeedLayout::bodyHead) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (body->raw.size() < SeedLayout::bodyHead) throw templateIsDamaged();
     bodyHead = Bytes(body->raw.begin(), body->raw.begin() + SeedLayout::bodyHead);
     std::optional<Nodes> list = parseNodes(body->raw, SeedLayout::bodyHead);
-    if (!list || list->size() < 2) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (!list || list->size() < 2) throw templateIsDamaged();
     bodyList = std::move(*list);
     song = bodyList.front();
     devices = need(song, "DEVL", templateDamaged);
@@ -64,7 +66,7 @@ void TemplateSong::loadBody(const SeedFolder& seeds) {
 void TemplateSong::takePrototypeDevices() {
     for (const NodePtr& device : kidsOf(devices)) prototypes.templateDevices[descID(*device)] = device;
     for (const int64_t id : {defaultInstrument, mixChannel, audioDevice}) {
-        if (!prototypes.templateDevices.contains(id)) throw ConversionError(templateDamaged, "ReasonWriter-745");
+        if (!prototypes.templateDevices.contains(id)) throw templateIsDamaged();
     }
     std::erase_if(kidsOf(devices), [](const NodePtr& device) { return isPrototype(descID(*device)); });
     for (const NodePtr& cable : kidsOf(cables)) {
@@ -75,7 +77,7 @@ void TemplateSong::takePrototypeDevices() {
                isPrototype(u32At(cable->raw, CableLayout::deviceB).value_or(0));
     });
     Nodes& entries = kidsOf(plans);
-    if (entries.empty()) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (entries.empty()) throw templateIsDamaged();
     prototypes.planEntry = entries.front();
     entries.clear();
 }
@@ -88,7 +90,7 @@ void TemplateSong::takePrototypeTracks() {
         if (!prototypes.noteTrack && trackDevice(*track) == defaultInstrument) prototypes.noteTrack = track;
         if (!prototypes.audioTrack && trackDevice(*track) == audioDevice) prototypes.audioTrack = track;
     }
-    if (!prototypes.noteTrack || !prototypes.audioTrack) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (!prototypes.noteTrack || !prototypes.audioTrack) throw templateIsDamaged();
     const NodePtr clip = path(prototypes.audioTrack, {"LNCT", "LANF", "LCCT", "LCFM", "SNCT", "SNIF"});
     prototypes.clipHeader = need(clip, "SNIC", templateDamaged);
     prototypes.clipSource = need(clip, "SASF", templateDamaged);
@@ -99,7 +101,7 @@ void TemplateSong::takePrototypeTracks() {
 void TemplateSong::takeStilPrototypes() {
     const NodePtr list = need(bodyList.back(), "STIL", templateDamaged);
     Nodes& entries = kidsOf(list);
-    if (entries.size() < 5) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (entries.size() < 5) throw templateIsDamaged();
     prototypes.stilNote = entries[2];
     prototypes.stilAutomation = entries[4];
     entries.resize(2);
@@ -149,7 +151,7 @@ void TemplateSong::cableChannel(int64_t channel, int64_t instrument) {
 NodePtr TemplateSong::sequencerTrack(int64_t device, int colour, bool automation) const {
     NodePtr track = prototypes.noteTrack->copy();
     const NodePtr head = need(track, "TRDC", templateDamaged);
-    if (std::ssize(head->raw) < TrackHeadLayout::size) throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (std::ssize(head->raw) < TrackHeadLayout::size) throw templateIsDamaged();
     storeBytes(head->raw, TrackHeadLayout::device, u32Bytes(device));
     head->raw[TrackHeadLayout::colourCode] = Colours::reasonCode[colour];
     if (automation) std::fill_n(head->raw.begin() + TrackHeadLayout::noNotes, 4, 0xFF);

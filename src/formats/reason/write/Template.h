@@ -6,6 +6,7 @@
 #include <map>
 #include <string_view>
 
+#include "base/ConversionError.h"
 #include "formats/reason/format/Chunks.h"
 #include "formats/reason/write/Seeds.h"
 
@@ -14,6 +15,8 @@ namespace trell::ReasonWriter {
 using namespace Reason;
 
 inline constexpr const char* templateDamaged = "Reason template is damaged";
+// What a step says when the template lacks what it needs, where no step of its own is named.
+ConversionError templateIsDamaged();
 inline constexpr int64_t masterDevice = 1;
 inline constexpr int64_t defaultInstrument = 5;
 inline constexpr int64_t mixChannel = 6;

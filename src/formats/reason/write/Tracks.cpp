@@ -33,8 +33,7 @@ void TrackWriter::writeInputTable() {
     walk(walk, kidsOf(doc_.trackList));
     const NodePtr table = need(doc_.sequencer, "STRM", templateDamaged);
     const std::optional<uint32_t> first = u32At(table->raw, 5);
-    if (!first || std::ssize(table->raw) < 13 + 4 * int64_t{*first})
-        throw ConversionError(templateDamaged, "ReasonWriter-745");
+    if (!first || std::ssize(table->raw) < 13 + 4 * int64_t{*first}) throw templateIsDamaged();
     Bytes raw(table->raw.begin(), table->raw.begin() + 9);
     append(raw, u32Bytes(std::ssize(inputTracks_)));
     raw.insert(raw.end(), table->raw.begin() + 13, table->raw.begin() + 13 + 4 * int64_t{*first});
