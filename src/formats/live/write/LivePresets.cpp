@@ -5,6 +5,7 @@
 #include "base/Limits.h"
 #include "devices/stock/LiveTranslation.h"
 #include "files/Gzip.h"
+#include "formats/live/format/Elements.h"
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/SetValues.h"
 #include "platform/FileSystem.h"
@@ -46,8 +47,8 @@ XmlElement LivePresets::simpler() {
 }
 
 XmlElement LivePresets::eq8() {
-    if (!eq8_) eq8_.emplace(load(eq8Preset, "Eq8"));
-    return *eq8_ ? (*eq8_)->root.child("Eq8") : XmlElement();
+    if (!eq8_) eq8_.emplace(load(eq8Preset, LiveFormat::eqEight));
+    return *eq8_ ? (*eq8_)->root.child(LiveFormat::eqEight) : XmlElement();
 }
 
 XmlElement LivePresets::stock(const std::string& deviceClass) {

@@ -6,6 +6,7 @@
 #include "devices/stock/eq/LiveEQ.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/write/DeviceWriter.h"
+#include "model/BuiltInDevices.h"
 
 namespace trell::AbletonWriter {
 namespace {
@@ -110,7 +111,9 @@ XmlElement DeviceWriter::eq8(XmlElement devices, int id, const Plugin& plugin, c
     if (!device) return drop("LastPresetRef");
     const StockEQ::Eq8Settings settings =
         StockEQ::eq8Values(*plugin.eq, [&](const std::string& text) { deviceNote(set.song, plugin, where, text); });
-    const bool ownName = plugin.pluginID == StockEQ::eq8PluginID && (plugin.name == "Eq8" || plugin.name == "EQ Eight");
+    const BuiltIn::LiveRow& row = BuiltIn::row(BuiltIn::Live::eqEight);
+    const bool ownName =
+        plugin.pluginID == StockEQ::eq8PluginID && (plugin.name == row.deviceClass || plugin.name == row.name);
     if (!trySet(device, "On/Manual", plugin.enabled)) return drop("On/Manual");
     if (!trySet(device, "UserName", ownName ? std::string() : plugin.name)) return drop("UserName");
     for (size_t i = 0; i < StockEQ::eq8BandCount; ++i) {
