@@ -28,7 +28,7 @@ public:
     // that write their devices and lanes, and what the whole write shares.
     struct Inputs {
         const SetPlan& plan;
-        SetTemplate& set;
+        const SetTemplate& set;
         DeviceWriter& devices;
         ChannelLanes& lanes;
         SetShared& shared;
