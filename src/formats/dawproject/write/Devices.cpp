@@ -137,7 +137,7 @@ std::optional<std::string> DeviceWriter::twin(const Device& d) {
     return twin.statePath;
 }
 
-XmlElement DeviceWriter::element(XmlElement list, const Device& d) {
+XmlElement DeviceWriter::element(XmlElement list, const Device& d) const {
     const Plugin& plugin = *d.plugin;
     const XmlElement element = list.append(d.twin ? "Vst3Plugin" : elementOf(plugin));
     const std::string vendor = !plugin.vendor.empty()      ? plugin.vendor

@@ -41,7 +41,7 @@ private:
     };
 
     void device(XmlElement list, const Channel& channel, PluginPtr plugin, ParameterIds& parameters);
-    XmlElement element(XmlElement list, const Device& d);
+    XmlElement element(XmlElement list, const Device& d) const;
     // The twin's record entry and the states it keeps; gives the path of the state the twin loads.
     std::optional<std::string> twin(const Device& d);
     void parameterList(const Device& d, const std::vector<AutomationPtr>& lanes, ParameterIds& parameters);
