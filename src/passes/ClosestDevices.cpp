@@ -22,7 +22,7 @@ struct ReasonRow {
     std::optional<Logic> logic;
 };
 
-// By the name under which the to-do list knows the Logic device.
+// Looked up by the name under which the to-do list knows the Logic device.
 constexpr std::pair<Logic, Live> logicToLive[] = {
     {Logic::aVerb, Live::reverb},
     {Logic::adaptiveLimiter, Live::limiter},
@@ -128,7 +128,7 @@ constexpr std::pair<Logic, Live> logicToLive[] = {
     {Logic::vocalTransformer, Live::shifter},
 };
 
-// By the Live device's class.
+// Looked up by the Live device's class.
 constexpr std::pair<Live, Logic> liveToLogic[] = {
     {Live::amp, Logic::ampDesigner},
     {Live::autoFilterLegacy, Logic::autoFilter},

@@ -14,6 +14,7 @@
 #include "formats/live/write/Clips.h"
 #include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/LiveResources.h"
+#include "formats/live/write/PluginDevices.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "platform/Unicode.h"
@@ -196,6 +197,9 @@ TEST(LiveSetWriting, WritesASongThatReadsBack) {
     AutoTarget cc{.kind = AutoKind::midiCC, .controller = 7};
     keys->channel->automation.push_back(
         std::make_shared<Automation>(cc, std::vector<AutoPoint>{{.time = 2, .value = 10}, {.time = 10, .value = 90}}));
+    // The main track has no clips to hold its controller lanes.
+    song.master->automation.push_back(
+        std::make_shared<Automation>(cc, std::vector<AutoPoint>{{.time = 0, .value = 64}}));
     const TrackPtr drums = addTrack(song, "Loop", TrackKind::audio);
     auto clip = std::make_shared<AudioClip>(8, 4, writeSineWav(folder / "media/Loop.wav", 1.0));
     clip->name = "Loop";
@@ -216,6 +220,9 @@ TEST(LiveSetWriting, WritesASongThatReadsBack) {
     EXPECT_EQ(counts.at("slot_clips"), 1);
     EXPECT_EQ(std::ranges::count_if(song.warnings, [](auto& w) { return w.find("stand-in") != w.npos; }), 1);
     EXPECT_TRUE(contains(song.warnings, std::string("Keys: volume +6.0 dB clamped to Live's +6 dB")));
+    EXPECT_TRUE(std::ranges::any_of(song.warnings, [](const std::string& w) {
+        return w.starts_with("1 track-level MIDI controller lane not written");
+    }));
     EXPECT_TRUE(isRegularFile(folder / "out/Samples/Imported/Loop.wav"));
     EXPECT_THAT(listFolder(folder / "out/Samples/Imported"), SizeIs(1));
 

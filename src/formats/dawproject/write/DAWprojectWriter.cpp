@@ -3,8 +3,13 @@
 #include "formats/dawproject/write/DAWprojectWriter.h"
 
 #include "files/Safety.h"
+#include "formats/dawproject/write/Head.h"
 #include "formats/dawproject/write/Package.h"
+#include "formats/dawproject/write/Plan.h"
 #include "formats/dawproject/write/RoundTrip.h"
+#include "formats/dawproject/write/Sends.h"
+#include "formats/dawproject/write/Structure.h"
+#include "formats/dawproject/write/Timeline.h"
 
 namespace trell::DAWprojectWriter {
 

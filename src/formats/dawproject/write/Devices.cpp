@@ -83,23 +83,6 @@ void DeviceWriter::write(XmlElement channelElement, const Channel& channel, Para
     for (const PluginPtr& plugin : channel.plugins) device(list, channel, plugin, parameters);
 }
 
-void DeviceWriter::todoFor(const Channel& channel, const Plugin& plugin, const std::string& problem,
-                           const std::string& actionKey, bool nameVST3) {
-    const std::string device = Todo::deviceOf(plugin);
-    const TodoPtr entry = Todo::add(song_, Todo{.track = plan_.trackName(channel),
-                                                .kind = Todo::kindOf(plugin.role),
-                                                .what = Todo::label(plugin),
-                                                .problem = problem,
-                                                .action = Todo::actions(actionKey),
-                                                .preset = Todo::presetOf(plugin),
-                                                .sourceApp = device.empty() ? "" : plugin.sourceApp,
-                                                .device = device});
-    if (nameVST3 && entry->vst3Name.empty()) {
-        entry->vst3Name = plugin.name;
-        entry->vst3Vendor = plugin.vendor;
-    }
-}
-
 void DeviceWriter::device(XmlElement list, const Channel& channel, PluginPtr plugin, ParameterIds& parameters) {
     if (plugin->sampler) {
         plugin = samplerDevice(*plugin, plan_.trackName(channel), media_, song_);
@@ -118,10 +101,9 @@ void DeviceWriter::device(XmlElement list, const Channel& channel, PluginPtr plu
         twinState = twin(d);
         automated.clear();  // Audio Unit and VST3 parameter ids differ
     } else if (preferVST3_ && isAU && plugin->pluginID != "aumu:samp:appl") {
-        todoFor(channel, *plugin,
-                "an Audio Unit whose VST3 was not found on this Mac (one under another name, or whose class id cannot "
-                "be read, is not matched): Bitwig and Cubase cannot load it",
-                Todo::kindOf(plugin->role));
+        Todo::plugin(song_, plan_.trackName(channel), *plugin,
+                     "an Audio Unit whose VST3 was not found on this Mac (one under another name, or whose class id "
+                     "cannot be read, is not matched): Bitwig and Cubase cannot load it");
     } else if (plugin->format == PluginFormat::native && !StockFX::dpDescribes(*plugin) && !plugin->partOfPrevious) {
         // A device that completes the one before it is left out with that one, whose own entry says so.
         const std::string app = plugin->sourceApp.empty() ? "the source app" : plugin->sourceApp;
@@ -155,7 +137,7 @@ std::optional<std::string> DeviceWriter::twin(const Device& d) {
     return twin.statePath;
 }
 
-XmlElement DeviceWriter::element(XmlElement list, const Device& d) {
+XmlElement DeviceWriter::element(XmlElement list, const Device& d) const {
     const Plugin& plugin = *d.plugin;
     const XmlElement element = list.append(d.twin ? "Vst3Plugin" : elementOf(plugin));
     const std::string vendor = !plugin.vendor.empty()      ? plugin.vendor
@@ -198,11 +180,10 @@ void DeviceWriter::state(const Device& d, const std::optional<std::string>& twin
         d.element.append("State").setAttr("path", path);
         ++made_.counts["plugins_with_state"];
     } else if (plugin.format == PluginFormat::vst3) {
-        const std::string kind = Todo::kindOf(plugin.role);
-        todoFor(d.channel, plugin,
-                "a VST3 written without its settings (the source holds none): Bitwig leaves such a device out, other "
-                "hosts open it at its default",
-                kind == "midi_fx" ? kind : kind + "_default", true);
+        Todo::plugin(song_, plan_.trackName(d.channel), plugin,
+                     "a VST3 written without its settings (the source holds none): Bitwig leaves such a device out, "
+                     "other hosts open it at its default",
+                     Carried::defaultState);
     }
 }
 

@@ -41,15 +41,13 @@ private:
     };
 
     void device(XmlElement list, const Channel& channel, PluginPtr plugin, ParameterIds& parameters);
-    XmlElement element(XmlElement list, const Device& d);
+    XmlElement element(XmlElement list, const Device& d) const;
     // The twin's record entry and the states it keeps; gives the path of the state the twin loads.
     std::optional<std::string> twin(const Device& d);
     void parameterList(const Device& d, const std::vector<AutomationPtr>& lanes, ParameterIds& parameters);
     void state(const Device& d, const std::optional<std::string>& twinState);
     void equalizer(XmlElement device, const Eq& eq);
     void stockValues(const Device& d);
-    void todoFor(const Channel& channel, const Plugin& plugin, const std::string& problem, const std::string& actionKey,
-                 bool nameVST3 = false);
 
     Project& song_;
     const Plan& plan_;

@@ -1,5 +1,5 @@
-// The ids of one document's elements, "id1", "id2", ... in the order the elements are made, and the table by which
-// lanes find the parameter elements they drive.
+// The ids of one document's elements, "id1", "id2", ... in the order the elements are made, the parameter elements
+// that take them, and the table by which lanes find the parameter elements they drive.
 #pragma once
 
 #include <map>

@@ -57,7 +57,7 @@ std::vector<TrackPtr> returnTargets(const Project& song, const std::map<Serial, 
 
 }  // namespace
 
-std::vector<AutoPoint> LaneChanges::pointsBefore(const Automation& lane) const {
+const std::vector<AutoPoint>& LaneChanges::pointsBefore(const Automation& lane) const {
     const auto found = snapshot.find(lane.serial());
     return found != snapshot.end() ? found->second : lane.points;
 }

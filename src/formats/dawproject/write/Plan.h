@@ -18,7 +18,7 @@ struct LaneChanges {
     std::set<Serial> changed;
 
     // The lane's points before its curves were flattened; its points for a lane made during the write.
-    std::vector<AutoPoint> pointsBefore(const Automation& lane) const;
+    const std::vector<AutoPoint>& pointsBefore(const Automation& lane) const;
 };
 
 struct Plan {

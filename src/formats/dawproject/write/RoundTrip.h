@@ -2,6 +2,7 @@
 // the stages made, which replace a record of the same name.
 #pragma once
 
+#include "formats/dawproject/write/Sends.h"
 #include "formats/dawproject/write/Timeline.h"
 
 namespace trell::DAWprojectWriter {

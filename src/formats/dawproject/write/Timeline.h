@@ -4,7 +4,7 @@
 
 #include "formats/dawproject/write/Head.h"
 #include "formats/dawproject/write/Points.h"
-#include "formats/dawproject/write/Sends.h"
+#include "formats/dawproject/write/Structure.h"
 
 namespace trell::DAWprojectWriter {
 

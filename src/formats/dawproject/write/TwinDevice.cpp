@@ -75,17 +75,9 @@ TwinDevice writeTwin(const Plugin& plugin, const Channel& channel, const VST3Twi
         plugin.name, track, join(twinNotes(twin, preset.has_value(), laneCount), "; "));
     song.warnings.push_back(warning);
     if (!preset) {
-        const std::string device = Todo::deviceOf(plugin);
-        Todo::add(song, Todo{.track = track,
-                             .kind = Todo::kindOf(plugin.role),
-                             .what = Todo::label(plugin),
-                             .problem = "written as its VST3, but its settings could not be carried over (Bitwig "
-                                        "then leaves it out)",
-                             .action = Todo::actions(Todo::kindOf(plugin.role)),
-                             .preset = Todo::presetOf(plugin),
-                             .note = warning,
-                             .sourceApp = device.empty() ? "" : plugin.sourceApp,
-                             .device = device});
+        Todo::plugin(song, track, plugin,
+                     "written as its VST3, but its settings could not be carried over (Bitwig then leaves it out)",
+                     Carried::nothing, warning);
     }
     return {std::move(entry), path};
 }

@@ -10,6 +10,7 @@
 #include "devices/plugins/InstalledVST3.h"
 #include "devices/stock/Schema.h"
 #include "formats/live/write/LiveDevices.h"
+#include "formats/live/write/PluginDevices.h"
 
 namespace trell::AbletonWriter {
 namespace {
@@ -24,10 +25,6 @@ bool isAU(const Plugin& plugin) {
            std::ranges::all_of(pieces, [](const std::string& piece) { return piece.size() == 4; });
 }
 
-std::string todoKind(PluginRole role) {
-    return role == PluginRole::instrument ? "instrument" : role == PluginRole::noteFX ? "midi_fx" : "effect";
-}
-
 }  // namespace
 
 DeviceWriter::DeviceWriter(Path templateFile, std::string setVersion)
@@ -35,27 +32,6 @@ DeviceWriter::DeviceWriter(Path templateFile, std::string setVersion)
 
 void deviceNote(Project& song, const Plugin& plugin, const std::string& where, std::string_view text) {
     song.warnings.push_back(fmt::format("'{}' on '{}': {}", plugin.name, where, text));
-}
-
-void deviceTodo(Project& song, const Plugin& plugin, const std::string& where, std::string_view action,
-                const std::string& problem, const std::string& note) {
-    const std::string device = Todo::deviceOf(plugin);
-    Todo entry{.track = where,
-               .kind = todoKind(plugin.role),
-               .what = Todo::label(plugin),
-               .problem = problem,
-               .action = Todo::actions(action),
-               .preset = Todo::presetOf(plugin),
-               .note = note};
-    if (!device.empty()) {
-        entry.sourceApp = plugin.sourceApp;
-        entry.device = device;
-    }
-    const TodoPtr filed = Todo::add(song, std::move(entry));
-    if (plugin.format == PluginFormat::vst3 && filed->vst3Name.empty()) {
-        filed->vst3Name = plugin.name;
-        filed->vst3Vendor = plugin.vendor;
-    }
 }
 
 namespace {
@@ -78,7 +54,7 @@ struct DeviceLists {
 void DeviceLists::loseDevice(const Plugin& plugin, const std::string& problem, const std::string& warning) {
     ++losses.unwrittenDevices;
     if (!warning.empty()) song.warnings.push_back(warning);
-    deviceTodo(song, plugin, where, todoKind(plugin.role), problem, warning);
+    Todo::plugin(song, where, plugin, problem, Carried::nothing, warning);
 }
 
 void DeviceLists::sortInstrument(const PluginPtr& plugin, const std::string& label) {

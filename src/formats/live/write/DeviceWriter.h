@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "formats/live/write/LivePresets.h"
-#include "formats/live/write/PluginDevices.h"
 #include "formats/live/write/SetShared.h"
 
 namespace trell::AbletonWriter {
@@ -71,10 +70,8 @@ private:
 
 // A note on a device: "'<device>' on '<place>': <text>".
 void deviceNote(Project& song, const Plugin& plugin, const std::string& where, std::string_view text);
-// A to-do entry for a device that did not carry over whole, naming the source's device and VST3.
-void deviceTodo(Project& song, const Plugin& plugin, const std::string& where, std::string_view action,
-                const std::string& problem, const std::string& note);
 
+// The numbers of a version text, for comparing versions: "12.1_345" gives 12, 1, 345.
 std::vector<int64_t> schemaKey(std::string_view version);
 
 }  // namespace trell::AbletonWriter

@@ -274,8 +274,9 @@ void TrackWriter::Leaf::launcherClips() {
     }
 }
 
-void TrackWriter::leaf(const TrackPtr& track, int groupID, bool withMixer,
-                       const std::optional<std::vector<AutomationPtr>>& givenLanes, const Inputs& in) {
+TrackWriter::WrittenLeaf TrackWriter::leaf(const TrackPtr& track, int groupID, bool withMixer,
+                                           const std::optional<std::vector<AutomationPtr>>& givenLanes,
+                                           const Inputs& in) {
     const bool midi = track->kind == TrackKind::instrument || track->kind == TrackKind::midi ||
                       (!track->midiClips.empty() && track->audioClips.empty());
     const std::vector<AutomationPtr> controllerLanes = givenLanes  ? *givenLanes
@@ -296,6 +297,7 @@ void TrackWriter::leaf(const TrackPtr& track, int groupID, bool withMixer,
     leafTrack.reportClips();
     if (midi) leafTrack.overlappingNotes();
     leafTrack.launcherClips();
+    return {id, element};
 }
 
 namespace {
@@ -399,8 +401,7 @@ void TrackWriter::leafRouted(const TrackPtr& track, int groupID, const Inputs& i
 
     const TrackPtr playing = playingTrack(*track, player);
     routing_.sendsOnly(playing->serial());
-    leaf(playing, groupID, true, std::nullopt, in);
-    const int playingID = in.shared.ids.lastTrack();
+    const int playingID = leaf(playing, groupID, true, std::nullopt, in).id;
 
     const TrackPtr instrument = instrumentTrack(*track, routed);
     routing_.deviceInput(instrument->serial(), {playingID, playing->name, player->name});

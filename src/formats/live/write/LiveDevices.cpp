@@ -23,11 +23,6 @@
 namespace trell::AbletonWriter {
 namespace {
 
-bool isTarget(std::string_view name) {
-    return name == "AutomationTarget" || name == "ModulationTarget" || name == "Pointee" ||
-           name.ends_with("ModulationTarget") || name.starts_with("ControllerTargets.");
-}
-
 // The children of a device that are no setting of its own. The writer decides some whatever the set held: ids, the
 // switch and name it writes from the plug-in, the preset it names, the user's MIDI mappings, the samples, which are
 // placed beside the written set, and the automation that an older set keeps inside a parameter, which the track's

@@ -5,6 +5,7 @@
 #include "base/Limits.h"
 #include "devices/stock/LiveTranslation.h"
 #include "files/Gzip.h"
+#include "formats/live/format/Elements.h"
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/SetValues.h"
 #include "platform/FileSystem.h"
@@ -32,7 +33,7 @@ std::optional<LoadedFile> loadLive12(const Path& file) {
 }
 
 std::optional<LoadedFile> LivePresets::load(std::string_view relative, std::string_view device) {
-    const auto file = findSimpler(templateFile_, relative);
+    const auto file = findResource(templateFile_, relative);
     if (!file) return std::nullopt;
     auto loaded = loadLive12(*file);
     if (!loaded || !loaded->root.child(device)) return std::nullopt;
@@ -46,8 +47,8 @@ XmlElement LivePresets::simpler() {
 }
 
 XmlElement LivePresets::eq8() {
-    if (!eq8_) eq8_.emplace(load(eq8Preset, "Eq8"));
-    return *eq8_ ? (*eq8_)->root.child("Eq8") : XmlElement();
+    if (!eq8_) eq8_.emplace(load(eq8Preset, LiveFormat::eqEight));
+    return *eq8_ ? (*eq8_)->root.child(LiveFormat::eqEight) : XmlElement();
 }
 
 XmlElement LivePresets::stock(const std::string& deviceClass) {
@@ -65,8 +66,9 @@ XmlElement LivePresets::stock(const std::string& deviceClass) {
     return entry->root.child(deviceClass);
 }
 
-const std::vector<std::pair<std::string, std::string>>& LivePresets::schema(const std::string& deviceClass) const {
+const std::vector<std::pair<std::string, std::string>>& LivePresets::schema(const std::string& deviceClass) {
     static const std::vector<std::pair<std::string, std::string>> none;
+    stock(deviceClass);  // the schema is read with the preset, once
     const auto found = schema_.find(deviceClass);
     return found == schema_.end() ? none : found->second;
 }
@@ -74,7 +76,7 @@ const std::vector<std::pair<std::string, std::string>>& LivePresets::schema(cons
 const LivePresets::DrumRack* LivePresets::drumRack() {
     if (!drumRack_) {
         drumRack_.emplace();
-        const auto file = findSimpler(templateFile_, std::string("Core Library/") + std::string(drumRackDemoSet));
+        const auto file = findResource(templateFile_, std::string("Core Library/") + std::string(drumRackDemoSet));
         if (!file) return nullptr;
         auto loaded = loadLive12(*file);
         if (!loaded) return nullptr;

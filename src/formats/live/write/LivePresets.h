@@ -1,4 +1,5 @@
-// Live's own presets, and the set that a Drum Rack is taken from, each looked up once for one set write.
+// Live's own presets, and the set that a Drum Rack is taken from, each looked up once by what holds them: a set
+// write, or the measure of what a device's settings lack.
 #pragma once
 
 #include <map>
@@ -22,7 +23,7 @@ std::optional<LoadedFile> loadLive12(const Path& file);
 
 class LivePresets {
 public:
-    // Found beside `templateFile` first, when there is one, then where `findSimpler` looks.
+    // Found beside `templateFile` first, when there is one, then where `findResource` looks.
     explicit LivePresets(std::optional<Path> templateFile) : templateFile_(std::move(templateFile)) {}
 
     // Live's default Simpler (`OriginalSimpler`), or none when its preset is missing.
@@ -31,8 +32,9 @@ public:
     XmlElement eq8();
     // The preset's device of the class, or none when the class has no preset or it is missing.
     XmlElement stock(const std::string& deviceClass);
-    // The version attributes of the stock device's preset file, in the order it holds them; empty when it has none.
-    const std::vector<std::pair<std::string, std::string>>& schema(const std::string& deviceClass) const;
+    // The version attributes of the stock device's preset file, in the order it holds them; empty when it has none or
+    // is missing. The preset is looked up as `stock` looks it up.
+    const std::vector<std::pair<std::string, std::string>>& schema(const std::string& deviceClass);
 
     // The Drum Rack without pads, and one of its pads.
     struct DrumRack {

@@ -50,7 +50,7 @@ Path findTemplate() {
         "/Applications");
 }
 
-std::optional<Path> findSimpler(const std::optional<Path>& templateFile, std::string_view relative) {
+std::optional<Path> findResource(const std::optional<Path>& templateFile, std::string_view relative) {
     std::vector<Path> candidates;
     if (templateFile) candidates.push_back(*templateFile);
     const std::vector<Path> installed = installedTemplates();

@@ -29,6 +29,6 @@ Path findTemplate();
 
 // A file by its path inside App-Resources: beside the given template first, then in the installed Live 12
 // applications, the last sorting first, then in the stand-in.
-std::optional<Path> findSimpler(const std::optional<Path>& templateFile, std::string_view relative);
+std::optional<Path> findResource(const std::optional<Path>& templateFile, std::string_view relative);
 
 }  // namespace trell::AbletonWriter

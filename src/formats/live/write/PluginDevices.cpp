@@ -7,7 +7,6 @@
 #include "devices/plugins/ClassIDs.h"
 #include "devices/plugins/ExternalInst.h"
 #include "devices/plugins/VST3Preset.h"
-#include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/Parameters.h"
 
 namespace trell::AbletonWriter {
@@ -125,12 +124,10 @@ XmlElement vst3Device(XmlElement devices, int id, const Plugin& plugin, const st
     if (plugin.state) chunks = VST3Twins::presetChunks(*plugin.state);
     if (!chunks) {
         chunks.emplace();
-        deviceTodo(song, plugin, where,
-                   plugin.role == PluginRole::instrument ? "instrument_default"
-                   : plugin.role == PluginRole::noteFX   ? "midi_fx"
-                                                         : "effect_default",
-                   "written without its settings (the source holds none Live can read): the VST3 opens at its default",
-                   "");
+        Todo::plugin(
+            song, where, plugin,
+            "written without its settings (the source holds none Live can read): the VST3 opens at its default",
+            Carried::defaultState);
     }
     const bool instrument = plugin.role == PluginRole::instrument;
     const XmlElement device = pluginHead(devices, "PluginDevice", id, plugin, true, make);

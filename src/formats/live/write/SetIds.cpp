@@ -7,14 +7,17 @@
 
 namespace trell::AbletonWriter {
 
+bool isTarget(std::string_view name) {
+    return name == "AutomationTarget" || name == "ModulationTarget" || name == "Pointee" ||
+           name.ends_with("ModulationTarget") || name.starts_with("ControllerTargets.");
+}
+
 void SetIds::renew(XmlElement subtree) {
     std::map<std::string, std::string> renamed;
     walk(subtree, [&](XmlElement element) {
         const auto id = element.attr("Id");
         if (!id) return;
-        const std::string_view name = element.name();
-        if (name == "AutomationTarget" || name == "ModulationTarget" || name == "Pointee" ||
-            name.ends_with("ModulationTarget") || name.starts_with("ControllerTargets.")) {
+        if (isTarget(element.name())) {
             const std::string fresh = std::to_string(nextTarget_++);
             renamed[std::string(*id)] = fresh;
             element.setAttr("Id", fresh);

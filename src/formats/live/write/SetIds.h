@@ -2,10 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "formats/live/write/Parameters.h"
 
 namespace trell::AbletonWriter {
+
+// Whether an element of the name is a target, whose id the whole set numbers and envelopes and mappings point at.
+bool isTarget(std::string_view elementName);
 
 class SetIds {
 public:
@@ -20,7 +24,6 @@ public:
 
     // The next track's id: tracks are numbered from 1 in the order they are written.
     int newTrack() { return ++lastTrack_; }
-    int lastTrack() const { return lastTrack_; }
 
 private:
     int64_t nextTarget_;

@@ -9,7 +9,6 @@
 #include "devices/stock/LiveCatalogue.h"
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/SetValues.h"
-#include "formats/live/write/TrackWriter.h"
 
 namespace trell::AbletonWriter {
 
@@ -65,10 +64,9 @@ void SetLosses::sayLanes(Project& song) const {
     say(lanesOfUnwrittenDevices, "automation lane",
         fmt::format("on plug-in/device parameters not written ({} device is not in the Live set)",
                     agreeing(lanesOfUnwrittenDevices, "its", "their")));
-    const int trackLanes = trackMidiLanes + static_cast<int>(midiLanes(song.master).size());
-    say(trackLanes, "track-level MIDI controller lane",
+    say(trackMidiLanes, "track-level MIDI controller lane",
         fmt::format("not written (Live has MIDI controller envelopes only inside MIDI clips, and {} track has none)",
-                    agreeing(trackLanes, "its", "their")));
+                    agreeing(trackMidiLanes, "its", "their")));
     if (trackMidiLanesSplit > 0) {
         std::string line =
             fmt::format("{} written as clip envelopes, one per MIDI clip (Live has them only inside clips)",

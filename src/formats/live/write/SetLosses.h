@@ -23,7 +23,7 @@ public:
     int unwrittenEqs = 0;                                     // for want of Live's EQ Eight preset
     std::map<std::string, int, std::less<>> unwrittenStocks;  // for want of the class's preset, by device class
     int lanesOfUnwrittenDevices = 0;
-    int trackMidiLanes = 0;           // track-level MIDI controller lanes not written, besides the master's
+    int trackMidiLanes = 0;           // track-level MIDI controller lanes not written, the master's too
     int trackMidiLanesSplit = 0;      // track-level MIDI controller lanes written into the track's clips
     int trackMidiChangesOutside = 0;  // of those, the lanes that change outside every clip
     int shadowedClipParts = 0;        // clip parts of those that the clip's own lane holds instead

@@ -6,6 +6,7 @@
 #include "devices/stock/eq/LiveEQ.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/write/DeviceWriter.h"
+#include "model/BuiltInDevices.h"
 
 namespace trell::AbletonWriter {
 namespace {
@@ -76,13 +77,9 @@ XmlElement DeviceWriter::stock(XmlElement devices, int id, const Plugin& plugin,
     if (!device) return drop("LastPresetRef");
     const StockFX::Warn warn([&](const std::string& text) {
         deviceNote(set.song, plugin, where, text);
-        if (text == "Echo needs Live Suite, which is not installed: written as Live's Delay") {
-            const std::string_view action = plugin.role == PluginRole::audioFX  ? "effect_partial"
-                                            : plugin.role == PluginRole::noteFX ? "midi_fx_partial"
-                                                                                : "instrument";
-            deviceTodo(set.song, plugin, where, action, text,
-                       fmt::format("'{}' on '{}': {}", plugin.name, where, text));
-        }
+        if (text == "Echo needs Live Suite, which is not installed: written as Live's Delay")
+            Todo::plugin(set.song, where, plugin, text, Carried::partial,
+                         fmt::format("'{}' on '{}': {}", plugin.name, where, text));
     });
     const double bpm = set.song.tempo.empty() ? defaultBPM : set.song.tempo.front().bpm;
     const StockFX::LiveValues values =
@@ -114,7 +111,9 @@ XmlElement DeviceWriter::eq8(XmlElement devices, int id, const Plugin& plugin, c
     if (!device) return drop("LastPresetRef");
     const StockEQ::Eq8Settings settings =
         StockEQ::eq8Values(*plugin.eq, [&](const std::string& text) { deviceNote(set.song, plugin, where, text); });
-    const bool ownName = plugin.pluginID == StockEQ::eq8PluginID && (plugin.name == "Eq8" || plugin.name == "EQ Eight");
+    const BuiltIn::LiveRow& row = BuiltIn::row(BuiltIn::Live::eqEight);
+    const bool ownName =
+        plugin.pluginID == StockEQ::eq8PluginID && (plugin.name == row.deviceClass || plugin.name == row.name);
     if (!trySet(device, "On/Manual", plugin.enabled)) return drop("On/Manual");
     if (!trySet(device, "UserName", ownName ? std::string() : plugin.name)) return drop("UserName");
     for (size_t i = 0; i < StockEQ::eq8BandCount; ++i) {

@@ -206,10 +206,9 @@ void TrackWriter::emitDrumMachine(const TrackPtr& track, int groupID, const Inpu
     carrier->color = track->color;
     carrier->delay = track->delay;
     carrier->channel = channel;
-    leaf(carrier, groupID, true, std::nullopt, in);
-    if (const auto* written = routing_.find(channel->serial())) routing_.written(from.serial(), *written);
-    const auto kids = in.set.tracks().kids();
-    const XmlElement list = kids.empty() ? XmlElement() : kids.back().child("DeviceChain/DeviceChain/Devices");
+    const XmlElement written = leaf(carrier, groupID, true, std::nullopt, in).element;
+    if (const auto* route = routing_.find(channel->serial())) routing_.written(from.serial(), *route);
+    const XmlElement list = written.child("DeviceChain/DeviceChain/Devices");
     if (!list) throw ConversionError("Live track layout");
     // The rack plays after the MIDI effects, which come first in a Live chain.
     XmlElement before;

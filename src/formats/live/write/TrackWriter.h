@@ -28,7 +28,7 @@ public:
     // that write their devices and lanes, and what the whole write shares.
     struct Inputs {
         const SetPlan& plan;
-        SetTemplate& set;
+        const SetTemplate& set;
         DeviceWriter& devices;
         ChannelLanes& lanes;
         SetShared& shared;
@@ -47,8 +47,13 @@ private:
     void writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, const Inputs& in);
     void emit(const TrackPtr& track, int groupID, const Inputs& in);
     void emitDrumMachine(const TrackPtr& track, int groupID, const Inputs& in);
-    void leaf(const TrackPtr& track, int groupID, bool withMixer,
-              const std::optional<std::vector<AutomationPtr>>& midiLanes, const Inputs& in);
+    // A leaf track as written: its id and its element in the set.
+    struct WrittenLeaf {
+        int id;
+        XmlElement element;
+    };
+    WrittenLeaf leaf(const TrackPtr& track, int groupID, bool withMixer,
+                     const std::optional<std::vector<AutomationPtr>>& midiLanes, const Inputs& in);
     void leafRouted(const TrackPtr& track, int groupID, const Inputs& in);
     void returnTracks(const Inputs& in);
     // None when the clip's file cannot be read as audio, or nothing of the clip is left after its silent lead-in.
