@@ -7,7 +7,7 @@ namespace {
 
 constexpr LogicRow logicTable[] = {
     {Logic::adaptiveLimiter, "Adaptive Limiter", {"AdLimit"}},
-    {Logic::alchemy, "Alchemy"},
+    {Logic::alchemy, "Alchemy", {"Alchemy", "S-Alchemy"}},
     {Logic::ampDesigner, "Amp Designer", {"Amp"}},
     {Logic::arpeggiator, "Arpeggiator", {"Arpeggiator"}},
     {Logic::autoFilter, "AutoFilter", {"AutoFilter"}},
@@ -89,7 +89,8 @@ constexpr LogicRow logicTable[] = {
     {Logic::sampleDelay, "Sample Delay", {"SmpleDly"}},
     {Logic::sampler, "Sampler", {}, "EXS24"},
     {Logic::scannerVibrato, "Scanner Vibrato", {"ScanVib"}},
-    {Logic::sculpture, "Sculpture"},
+    {Logic::scripter, "Scripter", {"Scripter"}},
+    {Logic::sculpture, "Sculpture", {"Sculpture"}},
     {Logic::silverCompressor, "Silver Compressor"},
     {Logic::silverGate, "Silver Gate"},
     {Logic::silverVerb, "SilverVerb", {"SilverVerb"}},
@@ -104,7 +105,7 @@ constexpr LogicRow logicTable[] = {
     {Logic::transposer, "Transposer", {"Transposer"}},
     {Logic::tremolo, "Tremolo", {"Tremolo"}},
     {Logic::tuner, "Tuner"},
-    {Logic::ultrabeat, "Ultrabeat"},
+    {Logic::ultrabeat, "Ultrabeat", {"Ultrabeat"}},
     {Logic::velocityProcessor, "Velocity Processor", {"Velocity"}},
     {Logic::vintageB3, "Vintage B3 / Tonewheel Organ", {"Vintage B3"}},
     {Logic::vintageClav, "Vintage Clav", {"Clav"}},

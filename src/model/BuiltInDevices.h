@@ -22,7 +22,7 @@ enum class Logic : uint8_t {
     microphaser, modulationDelay, multipressor, noiseGate, noteRepeater, overdrive, parametricEQ, pedalboard,
     phaseDistortion, phaser, phatFX, pitchCorrection, pitchShifter, platinumVerb, quantecRoomSimulator, quickSampler,
     randomizer, remixFX, retroSynth, ringshifter, rotorCabinet, sampleAlchemy, sampleDelay, sampler, scannerVibrato,
-    sculpture, silverCompressor, silverGate, silverVerb, singleBandEQ, spaceDesigner, spectralGate, spreader, stepFX,
+    scripter, sculpture, silverCompressor, silverGate, silverVerb, singleBandEQ, spaceDesigner, spectralGate, spreader, stepFX,
     stereoDelay, stereoSpread, tapeDelay, transposer, tremolo, tuner, ultrabeat, velocityProcessor, vintageB3,
     vintageClav, vintageConsoleEQ, vintageElectricPiano, vintageGraphicEQ, vintageTubeEQ, vocalTransformer
 };
