@@ -47,7 +47,7 @@ public:
             const TrackPtr target = send.target.lock();
             const double ratio = send.gain / channel.volume;
             const bool first = target ? seen.insert(target->serial()).second : false;
-            if (send.mode == SendMode::pre && first && staticFader && !aboveFader(ratio, 1)) {
+            if (send.mode == SendMode::pre && first && staticFader && !aboveFader(ratio, DAWproject::playedSendTop)) {
                 const std::string sendID = write(sends, channel, target, "post", ratio);
                 made_.divisors[objectKey(channel) + "|" + objectKey(*target)] = 1 / channel.volume;
                 made_.sends[sendID] =
@@ -56,7 +56,7 @@ public:
                 continue;
             }
             if (send.mode == SendMode::pre) ++counts_.keptPre;
-            if (aboveFader(send.gain, 1)) ++counts_.aboveUnity;
+            if (aboveFader(send.gain, DAWproject::playedSendTop)) ++counts_.aboveUnity;
             write(sends, channel, target, send.mode == SendMode::pre ? "pre" : "post", send.gain);
         }
         for (const auto& [target, lane] : extra)
