@@ -665,6 +665,78 @@ TEST(LiveSetWriting, PlaysAMIDIEffectOnATrackOfItsOwn) {
                                     [](const std::string& w) { return w.starts_with("Keys: 1 audio clip dropped"); }));
 }
 
+// Where a track is written as another, or as several, the written track that plays its MIDI takes its MIDI input,
+// and a track takes another's MIDI from the written track that plays it.
+struct MidiInputCase {
+    const char* taker;
+    const char* target;  // of the written track of that name that holds MIDI clips or an instrument
+    const char* upper;
+    const char* lower;
+};
+
+void expectMidiInputs(const Path& set, const std::vector<MidiInputCase>& cases, const Project& song) {
+    const LoadedFile loaded = written(set);
+    for (const MidiInputCase& expected : cases) {
+        std::vector<std::string> targets;
+        for (const XmlElement& track : loaded.root.child("LiveSet/Tracks").kids()) {
+            if (track.name() != "MidiTrack" || track.value("Name/EffectiveName") != expected.taker) continue;
+            const XmlElement routing = track.child("DeviceChain/MidiInputRouting");
+            targets.push_back(fmt::format("{} {} {}", routing.value("Target").value_or(""),
+                                          routing.value("UpperDisplayString").value_or(""),
+                                          routing.value("LowerDisplayString").value_or("")));
+        }
+        EXPECT_THAT(targets, Contains(fmt::format("{} {} {}", expected.target, expected.upper, expected.lower)))
+            << expected.taker << "\n"
+            << testing::PrintToString(song.warnings);
+    }
+    EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("MIDI from a track"))));
+}
+
+TEST(LiveSetWriting, TracksWrittenForADrumMachineOrAGroupsClipsTakeItsMIDIInput) {
+    const StandInSuiteHome home;
+    const Scratch folder;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 36}});
+    // A drum machine written as one MIDI track with a Drum Rack.
+    const TrackPtr kit = addTrack(song, "Kit", TrackKind::group);
+    kit->midiFrom = keys;
+    auto pad = std::make_shared<Track>("Kick", TrackKind::instrument);
+    pad->drumPad = DrumPad{.note = 36};
+    auto padSampler = std::make_shared<Plugin>("Kick");
+    padSampler->role = PluginRole::instrument;
+    padSampler->sampler = std::make_shared<Sampler>(writeSineWav(folder / "media/Tone.wav", 0.2));
+    pad->channel->plugins.push_back(padSampler);
+    kit->children.push_back(pad);
+    // A group whose own clips go onto a track inside it.
+    const TrackPtr band = addTrack(song, "Band", TrackKind::group);
+    addMidiClip(*band, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    band->midiFrom = keys;
+    band->midiFromBeforeEffects = true;
+    band->children.push_back(std::make_shared<Track>("Lead", TrackKind::instrument));
+
+    EXPECT_EQ(write(song, folder / "Kit.als").at("drum_racks"), 1);
+    expectMidiInputs(
+        folder / "Kit.als",
+        {{"Kit", "MidiIn/Track.1/PostFxOut", "Keys", "Post FX"}, {"Band", "MidiIn/Track.1/PreFxOut", "Keys", "Pre FX"}},
+        song);
+}
+
+// A group written without a track for clips of its own has nothing that could take MIDI in: that is said.
+TEST(LiveSetWriting, SaysAGroupsMIDIInputIsLost) {
+    const StandInSuiteHome home;
+    const Scratch folder;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 36}});
+    const TrackPtr bus = addTrack(song, "Bus", TrackKind::group);
+    bus->midiFrom = keys;
+    bus->children.push_back(std::make_shared<Track>("Lead", TrackKind::instrument));
+    write(song, folder / "Bus.als");
+    EXPECT_THAT(song.warnings, Contains(StartsWith("1 track takes its MIDI from a track that is not written as a MIDI "
+                                                   "track, or is written as an audio track or a group")));
+}
+
 TEST(LiveSetWriting, TakesOnlyTheLayoutOfATemplatesTracks) {
     const StandInSuiteHome home;
     const Scratch folder;

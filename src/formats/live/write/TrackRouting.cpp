@@ -87,8 +87,8 @@ void TrackRouting::routeMidiInputs(Project& song) {
     }
     if (midiInputsUnwritten_ > 0)
         song.warnings.push_back(fmt::format(
-            "{} {} MIDI from a track that is not written as a MIDI track, or {} an audio "
-            "track: {} only {} own clips",
+            "{} {} MIDI from a track that is not written as a MIDI track, or {} written as an audio track or a "
+            "group: {} only {} own clips",
             counted(midiInputsUnwritten_, "track"), agreeing(midiInputsUnwritten_, "takes its", "take their"),
             agreeing(midiInputsUnwritten_, "is", "are"), agreeing(midiInputsUnwritten_, "it plays", "they play"),
             agreeing(midiInputsUnwritten_, "its", "their")));
