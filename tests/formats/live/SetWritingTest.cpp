@@ -737,6 +737,40 @@ TEST(LiveSetWriting, SaysAGroupsMIDIInputIsLost) {
                                                    "track, or is written as an audio track or a group")));
 }
 
+// Keys plays its MIDI effect on a track of its own, Keys (Arp), which has its notes; its instrument track takes the
+// effect's output. The MIDI before the effect is that of Keys (Arp); after it, the effect's output.
+TEST(LiveSetWriting, TakesMIDIFromATrackWhoseEffectPlaysOnATrackOfItsOwn) {
+    const StandInSuiteHome home;
+    InstalledPlugins installed;
+    installed.addVST3("Arp", {{classID('A'), "Arp", "Acme", "Fx"}});
+    const Scratch folder;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    auto arp = std::make_shared<Plugin>("Arp");
+    arp->format = PluginFormat::vst3;
+    arp->role = PluginRole::noteFX;
+    arp->vendor = "Acme";
+    arp->pluginID = classID('A');
+    keys->channel->plugins.push_back(arp);
+    const TrackPtr after = addTrack(song, "After");
+    after->midiFrom = keys;
+    const TrackPtr before = addTrack(song, "Before");
+    before->midiFrom = keys;
+    before->midiFromBeforeEffects = true;
+
+    write(song, folder / "Layered.als");
+    expectMidiInputs(folder / "Layered.als",
+                     {{"After", "MidiIn/Track.1/DeviceOut.0.-1", "Keys (Arp)", "Arp"},
+                      {"Before", "MidiIn/Track.1/PreFxOut", "Keys (Arp)", "Pre FX"}},
+                     song);
+    const Project back = AbletonReader::read(folder / "Layered.als");
+    ASSERT_THAT(back.tracks, SizeIs(4));
+    EXPECT_EQ(back.tracks[2]->midiFrom.lock(), back.tracks[0]);
+    EXPECT_EQ(back.tracks[3]->midiFrom.lock(), back.tracks[0]);
+    EXPECT_TRUE(back.tracks[3]->midiFromBeforeEffects);
+}
+
 TEST(LiveSetWriting, TakesOnlyTheLayoutOfATemplatesTracks) {
     const StandInSuiteHome home;
     const Scratch folder;

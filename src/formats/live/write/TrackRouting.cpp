@@ -13,6 +13,38 @@ void TrackRouting::written(Serial channel, WrittenTrack track) { written_.insert
 
 const TrackRouting::WrittenTrack* TrackRouting::find(Serial channel) const { return findValue(written_, channel); }
 
+void TrackRouting::midiPlaysOn(Serial channel, DeviceInput device) {
+    midiPlaysOn_.insert_or_assign(channel, std::move(device));
+}
+
+TrackRouting::MidiTarget TrackRouting::deviceOutput(const DeviceInput& device) {
+    return {fmt::format("{}{}/DeviceOut.0.-1", LiveFormat::midiInputPrefix, device.track), device.trackName,
+            device.device};
+}
+
+void TrackRouting::takeMidi(XmlElement track, XmlElement routing, const MidiTarget& from) {
+    sv(routing, "Target", from.target);
+    sv(routing, "UpperDisplayString", from.upper);
+    sv(routing, "LowerDisplayString", from.lower);
+    // Monitoring set to In plays what comes in whether or not the track is armed.
+    sv(track, "DeviceChain/MainSequencer/MonitoringEnum", 0);
+}
+
+std::optional<TrackRouting::MidiTarget> TrackRouting::midiTarget(Serial channel, bool beforeEffects) const {
+    const auto tap = [beforeEffects](int track, const std::string& name) {
+        return MidiTarget{fmt::format("{}{}{}", LiveFormat::midiInputPrefix, track,
+                                      beforeEffects ? LiveFormat::midiBeforeEffects : LiveFormat::midiAfterEffects),
+                          name, beforeEffects ? "Pre FX" : "Post FX"};
+    };
+    // The effect sits in the instrument's place on the track that plays it, so what it plays comes out of the
+    // device; the track's own MIDI is the notes before it.
+    if (const DeviceInput* device = findValue(midiPlaysOn_, channel))
+        return beforeEffects ? tap(device->track, device->trackName) : deviceOutput(*device);
+    const WrittenTrack* written = find(channel);
+    if (!written || written->kind != "MidiTrack") return std::nullopt;
+    return tap(written->id, written->name);
+}
+
 void TrackRouting::output(XmlElement routing, std::weak_ptr<Track> target) {
     outputs_.emplace_back(routing, std::move(target));
 }
@@ -71,19 +103,13 @@ void TrackRouting::routeOutputs(Project& song) {
 void TrackRouting::routeMidiInputs(Project& song) {
     for (const auto& [track, source, beforeEffects] : midiInputs_) {
         const TrackPtr from = source.lock();
-        const WrittenTrack* written = from ? find(from->channel->serial()) : nullptr;
+        const auto target = from ? midiTarget(from->channel->serial(), beforeEffects) : std::nullopt;
         const XmlElement routing = track.child("DeviceChain/MidiInputRouting");
-        if (!written || written->kind != "MidiTrack" || !routing) {
+        if (!target || !routing) {
             ++midiInputsUnwritten_;
             continue;
         }
-        sv(routing, "Target",
-           fmt::format("{}{}{}", LiveFormat::midiInputPrefix, written->id,
-                       beforeEffects ? LiveFormat::midiBeforeEffects : LiveFormat::midiAfterEffects));
-        sv(routing, "UpperDisplayString", written->name);
-        sv(routing, "LowerDisplayString", beforeEffects ? "Pre FX" : "Post FX");
-        // Monitoring set to In plays what comes in whether or not the track is armed.
-        sv(track, "DeviceChain/MainSequencer/MonitoringEnum", 0);
+        takeMidi(track, routing, *target);
     }
     if (midiInputsUnwritten_ > 0)
         song.warnings.push_back(fmt::format(

@@ -27,6 +27,16 @@ public:
     // None when the channel is not written.
     const WrittenTrack* find(Serial channel) const;
 
+    // The output of a device on a written track: of the MIDI effect that a track plays on a track of its own.
+    struct DeviceInput {
+        int track;  // the id of the device's track
+        std::string trackName;
+        std::string device;
+    };
+    // The channel's MIDI plays on another track than the one it is written as, through a device there: its MIDI
+    // before its effects is that track's, after them the device's output.
+    void midiPlaysOn(Serial channel, DeviceInput device);
+
     // An audio output to the target's track.
     void output(XmlElement routing, std::weak_ptr<Track> target);
     // The track takes its MIDI from the source's track.
@@ -39,12 +49,18 @@ public:
     // Whether the track is to play through its sends only; asked once, when the track is written.
     bool takeSendsOnly(Serial track) { return sendsOnly_.erase(track) > 0; }
 
-    // The output of a device on a track written before the one that takes it as its MIDI input.
-    struct DeviceInput {
-        int track;  // the id of the device's track
-        std::string trackName;
-        std::string device;
+    // What a MIDI input routing names: where the MIDI comes from, and the two texts Live shows for it.
+    struct MidiTarget {
+        std::string target;
+        std::string upper;
+        std::string lower;
     };
+    // The MIDI the device plays out, as a track takes it in.
+    static MidiTarget deviceOutput(const DeviceInput& device);
+    // The track takes its MIDI from the target through its MIDI input routing, and plays what comes in.
+    static void takeMidi(XmlElement track, XmlElement routing, const MidiTarget& from);
+
+    // The track takes the output of a device on a track written before it as its MIDI input.
     void deviceInput(Serial track, DeviceInput from) { deviceInputs_.insert_or_assign(track, std::move(from)); }
     // The device output that the track takes its MIDI from, or none; asked once, when the track is written.
     std::optional<DeviceInput> takeDeviceInput(Serial track);
@@ -62,6 +78,10 @@ private:
         std::weak_ptr<Track> source;
         bool beforeEffects;
     };
+    // None when the channel's MIDI is not written on a MIDI track.
+    std::optional<MidiTarget> midiTarget(Serial channel, bool beforeEffects) const;
+
+    std::map<Serial, DeviceInput> midiPlaysOn_;  // by channel
     std::set<Serial> sendsOnly_;
     std::map<Serial, DeviceInput> deviceInputs_;
     std::map<Serial, WrittenTrack> written_;  // by channel
