@@ -633,21 +633,26 @@ TEST(LiveSetWriting, SplitsDrumMachinesIntoPadTracksWhenAsked) {
     }
 }
 
-TEST(LiveSetWriting, PlaysAMIDIEffectOnATrackOfItsOwn) {
-    const StandInSuiteHome home;
-    InstalledPlugins installed;
+// A VST3 MIDI effect, installed, that Live loads only in an instrument's place.
+PluginPtr installedArp(InstalledPlugins& installed) {
     installed.addVST3("Arp", {{classID('A'), "Arp", "Acme", "Fx"}});
-    const Scratch folder;
-    Project song;
-    const TrackPtr keys = addTrack(song, "Keys");
-    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
-    keys->audioClips.push_back(std::make_shared<AudioClip>(0, 4, writeSineWav(folder / "Take.wav")));
     auto arp = std::make_shared<Plugin>("Arp");
     arp->format = PluginFormat::vst3;
     arp->role = PluginRole::noteFX;
     arp->vendor = "Acme";
     arp->pluginID = classID('A');
-    keys->channel->plugins.push_back(arp);
+    return arp;
+}
+
+TEST(LiveSetWriting, PlaysAMIDIEffectOnATrackOfItsOwn) {
+    const StandInSuiteHome home;
+    InstalledPlugins installed;
+    const Scratch folder;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    keys->audioClips.push_back(std::make_shared<AudioClip>(0, 4, writeSineWav(folder / "Take.wav")));
+    keys->channel->plugins.push_back(installedArp(installed));
 
     const Counts counts = write(song, folder / "Routed.als");
     EXPECT_EQ(counts.at("midi_fx_routed"), 1);
@@ -689,7 +694,6 @@ void expectMidiInputs(const Path& set, const std::vector<MidiInputCase>& cases, 
             << expected.taker << "\n"
             << testing::PrintToString(song.warnings);
     }
-    EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("MIDI from a track"))));
 }
 
 TEST(LiveSetWriting, TracksWrittenForADrumMachineOrAGroupsClipsTakeItsMIDIInput) {
@@ -714,25 +718,16 @@ TEST(LiveSetWriting, TracksWrittenForADrumMachineOrAGroupsClipsTakeItsMIDIInput)
     band->midiFrom = keys;
     band->midiFromBeforeEffects = true;
     band->children.push_back(std::make_shared<Track>("Lead", TrackKind::instrument));
+    // A group without clips of its own has no track that could take MIDI in: that is said.
+    const TrackPtr bus = addTrack(song, "Bus", TrackKind::group);
+    bus->midiFrom = keys;
+    bus->children.push_back(std::make_shared<Track>("Pad", TrackKind::instrument));
 
     EXPECT_EQ(write(song, folder / "Kit.als").at("drum_racks"), 1);
     expectMidiInputs(
         folder / "Kit.als",
         {{"Kit", "MidiIn/Track.1/PostFxOut", "Keys", "Post FX"}, {"Band", "MidiIn/Track.1/PreFxOut", "Keys", "Pre FX"}},
         song);
-}
-
-// A group written without a track for clips of its own has nothing that could take MIDI in: that is said.
-TEST(LiveSetWriting, SaysAGroupsMIDIInputIsLost) {
-    const StandInSuiteHome home;
-    const Scratch folder;
-    Project song;
-    const TrackPtr keys = addTrack(song, "Keys");
-    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 36}});
-    const TrackPtr bus = addTrack(song, "Bus", TrackKind::group);
-    bus->midiFrom = keys;
-    bus->children.push_back(std::make_shared<Track>("Lead", TrackKind::instrument));
-    write(song, folder / "Bus.als");
     EXPECT_THAT(song.warnings, Contains(StartsWith("1 track takes its MIDI from a track that is not written as a MIDI "
                                                    "track, or is written as an audio track or a group")));
 }
@@ -742,17 +737,11 @@ TEST(LiveSetWriting, SaysAGroupsMIDIInputIsLost) {
 TEST(LiveSetWriting, TakesMIDIFromATrackWhoseEffectPlaysOnATrackOfItsOwn) {
     const StandInSuiteHome home;
     InstalledPlugins installed;
-    installed.addVST3("Arp", {{classID('A'), "Arp", "Acme", "Fx"}});
     const Scratch folder;
     Project song;
     const TrackPtr keys = addTrack(song, "Keys");
     addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
-    auto arp = std::make_shared<Plugin>("Arp");
-    arp->format = PluginFormat::vst3;
-    arp->role = PluginRole::noteFX;
-    arp->vendor = "Acme";
-    arp->pluginID = classID('A');
-    keys->channel->plugins.push_back(arp);
+    keys->channel->plugins.push_back(installedArp(installed));
     const TrackPtr after = addTrack(song, "After");
     after->midiFrom = keys;
     const TrackPtr before = addTrack(song, "Before");
@@ -764,6 +753,7 @@ TEST(LiveSetWriting, TakesMIDIFromATrackWhoseEffectPlaysOnATrackOfItsOwn) {
                      {{"After", "MidiIn/Track.1/DeviceOut.0.-1", "Keys (Arp)", "Arp"},
                       {"Before", "MidiIn/Track.1/PreFxOut", "Keys (Arp)", "Pre FX"}},
                      song);
+    EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("MIDI from a track"))));
     const Project back = AbletonReader::read(folder / "Layered.als");
     ASSERT_THAT(back.tracks, SizeIs(4));
     EXPECT_EQ(back.tracks[2]->midiFrom.lock(), back.tracks[0]);
