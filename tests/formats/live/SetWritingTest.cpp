@@ -712,7 +712,7 @@ TEST(LiveSetWriting, TracksWrittenForADrumMachineOrAGroupsClipsTakeItsMIDIInput)
     padSampler->sampler = std::make_shared<Sampler>(writeSineWav(folder / "media/Tone.wav", 0.2));
     pad->channel->plugins.push_back(padSampler);
     kit->children.push_back(pad);
-    // A group whose own clips go onto a track inside it.
+    // A group whose own clips go onto a track inside it, which also plays the group's MIDI to others.
     const TrackPtr band = addTrack(song, "Band", TrackKind::group);
     addMidiClip(*band, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
     band->midiFrom = keys;
@@ -722,12 +722,15 @@ TEST(LiveSetWriting, TracksWrittenForADrumMachineOrAGroupsClipsTakeItsMIDIInput)
     const TrackPtr bus = addTrack(song, "Bus", TrackKind::group);
     bus->midiFrom = keys;
     bus->children.push_back(std::make_shared<Track>("Pad", TrackKind::instrument));
+    addTrack(song, "Echo")->midiFrom = band;
 
     EXPECT_EQ(write(song, folder / "Kit.als").at("drum_racks"), 1);
-    expectMidiInputs(
-        folder / "Kit.als",
-        {{"Kit", "MidiIn/Track.1/PostFxOut", "Keys", "Post FX"}, {"Band", "MidiIn/Track.1/PreFxOut", "Keys", "Pre FX"}},
-        song);
+    // Keys 1, Kit 2, the group Band 3 and its clips' track 4, Lead 5, Bus 6, Pad 7, Echo 8.
+    expectMidiInputs(folder / "Kit.als",
+                     {{"Kit", "MidiIn/Track.1/PostFxOut", "Keys", "Post FX"},
+                      {"Band", "MidiIn/Track.1/PreFxOut", "Keys", "Pre FX"},
+                      {"Echo", "MidiIn/Track.4/PostFxOut", "Band", "Post FX"}},
+                     song);
     EXPECT_THAT(song.warnings, Contains(StartsWith("1 track takes its MIDI from a track that is not written as a MIDI "
                                                    "track, or is written as an audio track or a group")));
 }

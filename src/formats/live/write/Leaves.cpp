@@ -404,10 +404,12 @@ void TrackWriter::leafRouted(const TrackPtr& track, int groupID, const Inputs& i
     const TrackRouting::DeviceInput effect{playingID, playing->name, player->name};
     routing_.deviceInput(instrument->serial(), effect);
     leaf(instrument, groupID, true, std::nullopt, in);
-    // The track sounds from its instrument track; others that take its MIDI take it from the playing track.
+    // The track sounds from its instrument track. Its MIDI plays on the playing track, where the effect sits in the
+    // instrument's place: before the effect it is that track's, after it the effect's output.
     if (const auto* sound = routing_.find(instrument->channel->serial()))
         routing_.written(track->channel->serial(), *sound);
-    routing_.midiPlaysOn(track->channel->serial(), effect);
+    routing_.midiPlaysOn(track->channel->serial(), TrackRouting::trackMidi(playingID, playing->name, true),
+                         TrackRouting::deviceOutput(effect));
     ++counts_["midi_fx_routed"];
     if (!track->audioClips.empty())
         in.shared.song.warnings.push_back(

@@ -13,8 +13,14 @@ void TrackRouting::written(Serial channel, WrittenTrack track) { written_.insert
 
 const TrackRouting::WrittenTrack* TrackRouting::find(Serial channel) const { return findValue(written_, channel); }
 
-void TrackRouting::midiPlaysOn(Serial channel, DeviceInput device) {
-    midiPlaysOn_.insert_or_assign(channel, std::move(device));
+void TrackRouting::midiPlaysOn(Serial channel, MidiTarget beforeEffects, MidiTarget afterEffects) {
+    midiPlaysOn_.insert_or_assign(channel, std::pair(std::move(beforeEffects), std::move(afterEffects)));
+}
+
+TrackRouting::MidiTarget TrackRouting::trackMidi(int track, const std::string& name, bool beforeEffects) {
+    return {fmt::format("{}{}{}", LiveFormat::midiInputPrefix, track,
+                        beforeEffects ? LiveFormat::midiBeforeEffects : LiveFormat::midiAfterEffects),
+            name, beforeEffects ? "Pre FX" : "Post FX"};
 }
 
 TrackRouting::MidiTarget TrackRouting::deviceOutput(const DeviceInput& device) {
@@ -31,18 +37,11 @@ void TrackRouting::takeMidi(XmlElement track, XmlElement routing, const MidiTarg
 }
 
 std::optional<TrackRouting::MidiTarget> TrackRouting::midiTarget(Serial channel, bool beforeEffects) const {
-    const auto tap = [beforeEffects](int track, const std::string& name) {
-        return MidiTarget{fmt::format("{}{}{}", LiveFormat::midiInputPrefix, track,
-                                      beforeEffects ? LiveFormat::midiBeforeEffects : LiveFormat::midiAfterEffects),
-                          name, beforeEffects ? "Pre FX" : "Post FX"};
-    };
-    // The effect sits in the instrument's place on the track that plays it, so what it plays comes out of the
-    // device; the track's own MIDI is the notes before it.
-    if (const DeviceInput* device = findValue(midiPlaysOn_, channel))
-        return beforeEffects ? tap(device->track, device->trackName) : deviceOutput(*device);
+    if (const auto* elsewhere = findValue(midiPlaysOn_, channel))
+        return beforeEffects ? elsewhere->first : elsewhere->second;
     const WrittenTrack* written = find(channel);
     if (!written || written->kind != "MidiTrack") return std::nullopt;
-    return tap(written->id, written->name);
+    return trackMidi(written->id, written->name, beforeEffects);
 }
 
 void TrackRouting::output(XmlElement routing, std::weak_ptr<Track> target) {

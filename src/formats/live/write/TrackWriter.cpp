@@ -247,7 +247,11 @@ void TrackWriter::emit(const TrackPtr& track, int groupID, const Inputs& in) {
         carrier->midiFromBeforeEffects = track->midiFromBeforeEffects;
         in.shared.song.warnings.push_back(
             fmt::format("'{}': clips moved onto a track inside its Live group", track->name));
-        leaf(carrier, id, false, midiLanes(track->channel), in);
+        const WrittenLeaf clips = leaf(carrier, id, false, midiLanes(track->channel), in);
+        // The group's MIDI plays on that track, which holds no effects.
+        if (clips.element.name() == "MidiTrack")
+            routing_.midiPlaysOn(track->channel->serial(), TrackRouting::trackMidi(clips.id, track->name, true),
+                                 TrackRouting::trackMidi(clips.id, track->name, false));
     } else {
         in.shared.losses.trackMidiLanes += static_cast<int>(midiLanes(track->channel).size());
         // A Live group takes no MIDI in.
