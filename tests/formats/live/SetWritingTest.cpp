@@ -633,21 +633,26 @@ TEST(LiveSetWriting, SplitsDrumMachinesIntoPadTracksWhenAsked) {
     }
 }
 
-TEST(LiveSetWriting, PlaysAMIDIEffectOnATrackOfItsOwn) {
-    const StandInSuiteHome home;
-    InstalledPlugins installed;
+// A VST3 MIDI effect, installed, that Live loads only in an instrument's place.
+PluginPtr installedArp(InstalledPlugins& installed) {
     installed.addVST3("Arp", {{classID('A'), "Arp", "Acme", "Fx"}});
-    const Scratch folder;
-    Project song;
-    const TrackPtr keys = addTrack(song, "Keys");
-    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
-    keys->audioClips.push_back(std::make_shared<AudioClip>(0, 4, writeSineWav(folder / "Take.wav")));
     auto arp = std::make_shared<Plugin>("Arp");
     arp->format = PluginFormat::vst3;
     arp->role = PluginRole::noteFX;
     arp->vendor = "Acme";
     arp->pluginID = classID('A');
-    keys->channel->plugins.push_back(arp);
+    return arp;
+}
+
+TEST(LiveSetWriting, PlaysAMIDIEffectOnATrackOfItsOwn) {
+    const StandInSuiteHome home;
+    InstalledPlugins installed;
+    const Scratch folder;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    keys->audioClips.push_back(std::make_shared<AudioClip>(0, 4, writeSineWav(folder / "Take.wav")));
+    keys->channel->plugins.push_back(installedArp(installed));
 
     const Counts counts = write(song, folder / "Routed.als");
     EXPECT_EQ(counts.at("midi_fx_routed"), 1);
@@ -663,6 +668,100 @@ TEST(LiveSetWriting, PlaysAMIDIEffectOnATrackOfItsOwn) {
     EXPECT_EQ(tracks[1].value("DeviceChain/MidiInputRouting/LowerDisplayString"), "Arp");
     EXPECT_TRUE(std::ranges::any_of(song.warnings,
                                     [](const std::string& w) { return w.starts_with("Keys: 1 audio clip dropped"); }));
+}
+
+// Where a track is written as another, or as several, the written track that plays its MIDI takes its MIDI input,
+// and a track takes another's MIDI from the written track that plays it.
+struct MidiInputCase {
+    const char* taker;
+    const char* target;  // of the written track of that name that holds MIDI clips or an instrument
+    const char* upper;
+    const char* lower;
+};
+
+void expectMidiInputs(const Path& set, const std::vector<MidiInputCase>& cases, const Project& song) {
+    const LoadedFile loaded = written(set);
+    for (const MidiInputCase& expected : cases) {
+        std::vector<std::string> targets;
+        for (const XmlElement& track : loaded.root.child("LiveSet/Tracks").kids()) {
+            if (track.name() != "MidiTrack" || track.value("Name/EffectiveName") != expected.taker) continue;
+            const XmlElement routing = track.child("DeviceChain/MidiInputRouting");
+            targets.push_back(fmt::format("{} {} {}", routing.value("Target").value_or(""),
+                                          routing.value("UpperDisplayString").value_or(""),
+                                          routing.value("LowerDisplayString").value_or("")));
+        }
+        EXPECT_THAT(targets, Contains(fmt::format("{} {} {}", expected.target, expected.upper, expected.lower)))
+            << expected.taker << "\n"
+            << testing::PrintToString(song.warnings);
+    }
+}
+
+TEST(LiveSetWriting, TracksWrittenForADrumMachineOrAGroupsClipsTakeItsMIDIInput) {
+    const StandInSuiteHome home;
+    const Scratch folder;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 36}});
+    // A drum machine written as one MIDI track with a Drum Rack.
+    const TrackPtr kit = addTrack(song, "Kit", TrackKind::group);
+    kit->midiFrom = keys;
+    auto pad = std::make_shared<Track>("Kick", TrackKind::instrument);
+    pad->drumPad = DrumPad{.note = 36};
+    auto padSampler = std::make_shared<Plugin>("Kick");
+    padSampler->role = PluginRole::instrument;
+    padSampler->sampler = std::make_shared<Sampler>(writeSineWav(folder / "media/Tone.wav", 0.2));
+    pad->channel->plugins.push_back(padSampler);
+    kit->children.push_back(pad);
+    // A group whose own clips go onto a track inside it, which also plays the group's MIDI to others.
+    const TrackPtr band = addTrack(song, "Band", TrackKind::group);
+    addMidiClip(*band, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    band->midiFrom = keys;
+    band->midiFromBeforeEffects = true;
+    band->children.push_back(std::make_shared<Track>("Lead", TrackKind::instrument));
+    // A group without clips of its own has no track that could take MIDI in: that is said.
+    const TrackPtr bus = addTrack(song, "Bus", TrackKind::group);
+    bus->midiFrom = keys;
+    bus->children.push_back(std::make_shared<Track>("Pad", TrackKind::instrument));
+    addTrack(song, "Echo")->midiFrom = band;
+
+    EXPECT_EQ(write(song, folder / "Kit.als").at("drum_racks"), 1);
+    // Keys 1, Kit 2, the group Band 3 and its clips' track 4, Lead 5, Bus 6, Pad 7, Echo 8.
+    expectMidiInputs(folder / "Kit.als",
+                     {{"Kit", "MidiIn/Track.1/PostFxOut", "Keys", "Post FX"},
+                      {"Band", "MidiIn/Track.1/PreFxOut", "Keys", "Pre FX"},
+                      {"Echo", "MidiIn/Track.4/PostFxOut", "Band", "Post FX"}},
+                     song);
+    EXPECT_THAT(song.warnings, Contains(StartsWith("1 track takes its MIDI from a track that is not written as a MIDI "
+                                                   "track, or is written as an audio track or a group")));
+}
+
+// Keys plays its MIDI effect on a track of its own, Keys (Arp), which has its notes; its instrument track takes the
+// effect's output. The MIDI before the effect is that of Keys (Arp); after it, the effect's output.
+TEST(LiveSetWriting, TakesMIDIFromATrackWhoseEffectPlaysOnATrackOfItsOwn) {
+    const StandInSuiteHome home;
+    InstalledPlugins installed;
+    const Scratch folder;
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    keys->channel->plugins.push_back(installedArp(installed));
+    const TrackPtr after = addTrack(song, "After");
+    after->midiFrom = keys;
+    const TrackPtr before = addTrack(song, "Before");
+    before->midiFrom = keys;
+    before->midiFromBeforeEffects = true;
+
+    write(song, folder / "Layered.als");
+    expectMidiInputs(folder / "Layered.als",
+                     {{"After", "MidiIn/Track.1/DeviceOut.0.-1", "Keys (Arp)", "Arp"},
+                      {"Before", "MidiIn/Track.1/PreFxOut", "Keys (Arp)", "Pre FX"}},
+                     song);
+    EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("MIDI from a track"))));
+    const Project back = AbletonReader::read(folder / "Layered.als");
+    ASSERT_THAT(back.tracks, SizeIs(4));
+    EXPECT_EQ(back.tracks[2]->midiFrom.lock(), back.tracks[0]);
+    EXPECT_EQ(back.tracks[3]->midiFrom.lock(), back.tracks[0]);
+    EXPECT_TRUE(back.tracks[3]->midiFromBeforeEffects);
 }
 
 TEST(LiveSetWriting, TakesOnlyTheLayoutOfATemplatesTracks) {

@@ -87,10 +87,7 @@ void TrackWriter::Leaf::route() {
     if (const auto from = w.routing_.takeDeviceInput(track.serial())) {
         const XmlElement routing = element.child("DeviceChain/MidiInputRouting");
         if (!routing) throw ConversionError("Live template track layout");
-        sv(routing, "Target", fmt::format("MidiIn/Track.{}/DeviceOut.0.-1", from->track));
-        sv(routing, "UpperDisplayString", from->trackName);
-        sv(routing, "LowerDisplayString", from->device);
-        sv(element, "DeviceChain/MainSequencer/MonitoringEnum", 0);
+        TrackRouting::takeMidi(element, routing, TrackRouting::deviceOutput(*from));
     }
     if (w.routing_.takeSendsOnly(track.serial())) {
         const XmlElement routing = element.child("DeviceChain/AudioOutputRouting");
@@ -404,8 +401,15 @@ void TrackWriter::leafRouted(const TrackPtr& track, int groupID, const Inputs& i
     const int playingID = leaf(playing, groupID, true, std::nullopt, in).id;
 
     const TrackPtr instrument = instrumentTrack(*track, routed);
-    routing_.deviceInput(instrument->serial(), {playingID, playing->name, player->name});
+    const TrackRouting::DeviceInput effect{playingID, playing->name, player->name};
+    routing_.deviceInput(instrument->serial(), effect);
     leaf(instrument, groupID, true, std::nullopt, in);
+    // The track sounds from its instrument track. Its MIDI plays on the playing track, where the effect sits in the
+    // instrument's place: before the effect it is that track's, after it the effect's output.
+    if (const auto* sound = routing_.find(instrument->channel->serial()))
+        routing_.written(track->channel->serial(), *sound);
+    routing_.midiPlaysOn(track->channel->serial(), TrackRouting::trackMidi(playingID, playing->name, true),
+                         TrackRouting::deviceOutput(effect));
     ++counts_["midi_fx_routed"];
     if (!track->audioClips.empty())
         in.shared.song.warnings.push_back(

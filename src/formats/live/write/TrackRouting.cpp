@@ -13,6 +13,37 @@ void TrackRouting::written(Serial channel, WrittenTrack track) { written_.insert
 
 const TrackRouting::WrittenTrack* TrackRouting::find(Serial channel) const { return findValue(written_, channel); }
 
+void TrackRouting::midiPlaysOn(Serial channel, MidiTarget beforeEffects, MidiTarget afterEffects) {
+    midiPlaysOn_.insert_or_assign(channel, std::pair(std::move(beforeEffects), std::move(afterEffects)));
+}
+
+TrackRouting::MidiTarget TrackRouting::trackMidi(int track, const std::string& name, bool beforeEffects) {
+    return {fmt::format("{}{}{}", LiveFormat::midiInputPrefix, track,
+                        beforeEffects ? LiveFormat::midiBeforeEffects : LiveFormat::midiAfterEffects),
+            name, beforeEffects ? "Pre FX" : "Post FX"};
+}
+
+TrackRouting::MidiTarget TrackRouting::deviceOutput(const DeviceInput& device) {
+    return {fmt::format("{}{}/DeviceOut.0.-1", LiveFormat::midiInputPrefix, device.track), device.trackName,
+            device.device};
+}
+
+void TrackRouting::takeMidi(XmlElement track, XmlElement routing, const MidiTarget& from) {
+    sv(routing, "Target", from.target);
+    sv(routing, "UpperDisplayString", from.upper);
+    sv(routing, "LowerDisplayString", from.lower);
+    // Monitoring set to In plays what comes in whether or not the track is armed.
+    sv(track, "DeviceChain/MainSequencer/MonitoringEnum", 0);
+}
+
+std::optional<TrackRouting::MidiTarget> TrackRouting::midiTarget(Serial channel, bool beforeEffects) const {
+    if (const auto* elsewhere = findValue(midiPlaysOn_, channel))
+        return beforeEffects ? elsewhere->first : elsewhere->second;
+    const WrittenTrack* written = find(channel);
+    if (!written || written->kind != "MidiTrack") return std::nullopt;
+    return trackMidi(written->id, written->name, beforeEffects);
+}
+
 void TrackRouting::output(XmlElement routing, std::weak_ptr<Track> target) {
     outputs_.emplace_back(routing, std::move(target));
 }
@@ -71,24 +102,18 @@ void TrackRouting::routeOutputs(Project& song) {
 void TrackRouting::routeMidiInputs(Project& song) {
     for (const auto& [track, source, beforeEffects] : midiInputs_) {
         const TrackPtr from = source.lock();
-        const WrittenTrack* written = from ? find(from->channel->serial()) : nullptr;
+        const auto target = from ? midiTarget(from->channel->serial(), beforeEffects) : std::nullopt;
         const XmlElement routing = track.child("DeviceChain/MidiInputRouting");
-        if (!written || written->kind != "MidiTrack" || !routing) {
+        if (!target || !routing) {
             ++midiInputsUnwritten_;
             continue;
         }
-        sv(routing, "Target",
-           fmt::format("{}{}{}", LiveFormat::midiInputPrefix, written->id,
-                       beforeEffects ? LiveFormat::midiBeforeEffects : LiveFormat::midiAfterEffects));
-        sv(routing, "UpperDisplayString", written->name);
-        sv(routing, "LowerDisplayString", beforeEffects ? "Pre FX" : "Post FX");
-        // Monitoring set to In plays what comes in whether or not the track is armed.
-        sv(track, "DeviceChain/MainSequencer/MonitoringEnum", 0);
+        takeMidi(track, routing, *target);
     }
     if (midiInputsUnwritten_ > 0)
         song.warnings.push_back(fmt::format(
-            "{} {} MIDI from a track that is not written as a MIDI track, or {} an audio "
-            "track: {} only {} own clips",
+            "{} {} MIDI from a track that is not written as a MIDI track, or {} written as an audio track or a "
+            "group: {} only {} own clips",
             counted(midiInputsUnwritten_, "track"), agreeing(midiInputsUnwritten_, "takes its", "take their"),
             agreeing(midiInputsUnwritten_, "is", "are"), agreeing(midiInputsUnwritten_, "it plays", "they play"),
             agreeing(midiInputsUnwritten_, "its", "their")));

@@ -27,11 +27,34 @@ public:
     // None when the channel is not written.
     const WrittenTrack* find(Serial channel) const;
 
+    // What a MIDI input routing names: where the MIDI comes from, and the two texts Live shows for it.
+    struct MidiTarget {
+        std::string target;
+        std::string upper;
+        std::string lower;
+    };
+    // A written MIDI track's MIDI, before its MIDI effects or after them.
+    static MidiTarget trackMidi(int track, const std::string& name, bool beforeEffects);
+    // The output of a device on a written track: of the MIDI effect that a track plays on a track of its own.
+    struct DeviceInput {
+        int track;  // the id of the device's track
+        std::string trackName;
+        std::string device;
+    };
+    // The MIDI the device plays out, as a track takes it in.
+    static MidiTarget deviceOutput(const DeviceInput& device);
+    // The track takes its MIDI from the target through its MIDI input routing, and plays what comes in.
+    static void takeMidi(XmlElement track, XmlElement routing, const MidiTarget& from);
+
+    // The channel's MIDI plays on another track than the one it is written as: where it is taken before its
+    // effects, and after them.
+    void midiPlaysOn(Serial channel, MidiTarget beforeEffects, MidiTarget afterEffects);
+
     // An audio output to the target's track.
     void output(XmlElement routing, std::weak_ptr<Track> target);
     // The track takes its MIDI from the source's track.
     void midiInput(XmlElement track, std::weak_ptr<Track> source, bool beforeEffects);
-    // A MIDI input that cannot be written, since the track that takes it is written as an audio track.
+    // A MIDI input that cannot be written, since the track that takes it is written as an audio track or a group.
     void midiInputLost() { ++midiInputsUnwritten_; }
 
     // The track is written to play through its sends only.
@@ -39,12 +62,7 @@ public:
     // Whether the track is to play through its sends only; asked once, when the track is written.
     bool takeSendsOnly(Serial track) { return sendsOnly_.erase(track) > 0; }
 
-    // The output of a device on a track written before the one that takes it as its MIDI input.
-    struct DeviceInput {
-        int track;  // the id of the device's track
-        std::string trackName;
-        std::string device;
-    };
+    // The track takes the output of a device on a track written before it as its MIDI input.
     void deviceInput(Serial track, DeviceInput from) { deviceInputs_.insert_or_assign(track, std::move(from)); }
     // The device output that the track takes its MIDI from, or none; asked once, when the track is written.
     std::optional<DeviceInput> takeDeviceInput(Serial track);
@@ -62,6 +80,10 @@ private:
         std::weak_ptr<Track> source;
         bool beforeEffects;
     };
+    // None when the channel's MIDI is not written on a MIDI track.
+    std::optional<MidiTarget> midiTarget(Serial channel, bool beforeEffects) const;
+
+    std::map<Serial, std::pair<MidiTarget, MidiTarget>> midiPlaysOn_;  // by channel: before and after its effects
     std::set<Serial> sendsOnly_;
     std::map<Serial, DeviceInput> deviceInputs_;
     std::map<Serial, WrittenTrack> written_;  // by channel

@@ -205,6 +205,8 @@ void TrackWriter::emitDrumMachine(const TrackPtr& track, int groupID, const Inpu
     carrier->slots = track->slots;
     carrier->color = track->color;
     carrier->delay = track->delay;
+    carrier->midiFrom = track->midiFrom;
+    carrier->midiFromBeforeEffects = track->midiFromBeforeEffects;
     carrier->channel = channel;
     const XmlElement written = leaf(carrier, groupID, true, std::nullopt, in).element;
     if (const auto* route = routing_.find(channel->serial())) routing_.written(from.serial(), *route);
@@ -241,11 +243,19 @@ void TrackWriter::emit(const TrackPtr& track, int groupID, const Inputs& in) {
         carrier->audioClips = track->audioClips;
         carrier->slots = track->slots;
         carrier->color = track->color;
+        carrier->midiFrom = track->midiFrom;
+        carrier->midiFromBeforeEffects = track->midiFromBeforeEffects;
         in.shared.song.warnings.push_back(
             fmt::format("'{}': clips moved onto a track inside its Live group", track->name));
-        leaf(carrier, id, false, midiLanes(track->channel), in);
+        const WrittenLeaf clips = leaf(carrier, id, false, midiLanes(track->channel), in);
+        // The group's MIDI plays on that track, which holds no effects.
+        if (clips.element.name() == "MidiTrack")
+            routing_.midiPlaysOn(track->channel->serial(), TrackRouting::trackMidi(clips.id, track->name, true),
+                                 TrackRouting::trackMidi(clips.id, track->name, false));
     } else {
         in.shared.losses.trackMidiLanes += static_cast<int>(midiLanes(track->channel).size());
+        // A Live group takes no MIDI in.
+        if (track->midiFrom.lock()) routing_.midiInputLost();
     }
     for (const TrackPtr& child : track->children) {
         if (child->kind != TrackKind::returnTrack) emit(child, id, in);
