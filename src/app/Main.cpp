@@ -3,11 +3,12 @@
 #include <string_view>
 
 #include "app/ui/TrellanApp.h"
+#include "base/Product.h"
 
 int main(int argc, char** argv) {
     // Answered before any window system is needed.
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        std::puts("Tavrin Trellan " TRELLAN_VERSION);
+        std::printf("%s %s\n", trell::productName, TRELLAN_VERSION);
         return 0;
     }
     QApplication application(argc, argv);

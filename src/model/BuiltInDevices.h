@@ -19,10 +19,10 @@ enum class Logic : uint8_t {
     ensemble, enveloper, enVerb, esE, esM, esP, es1, es2, evocFilterbank, evocPolySynth, evocTrackOscillator, exciter,
     expander, externalInstrument, flanger, fuzzWah, gain, goldVerb, guitarAmpPro, highCut, highPassFilter,
     highShelvingEQ, limiter, linearPhaseEQ, lowCut, lowPassFilter, lowShelvingEQ, masteringAssistant, matchEQ,
-    microphaser, modulationDelay, multipressor, noiseGate, noteRepeater, overdrive, parametricEQ, pedalboard,
+    microphaser, modifier, modulationDelay, modulator, multipressor, noiseGate, noteRepeater, overdrive, parametricEQ, pedalboard,
     phaseDistortion, phaser, phatFX, pitchCorrection, pitchShifter, platinumVerb, quantecRoomSimulator, quickSampler,
     randomizer, remixFX, retroSynth, ringshifter, rotorCabinet, sampleAlchemy, sampleDelay, sampler, scannerVibrato,
-    sculpture, silverCompressor, silverGate, silverVerb, singleBandEQ, spaceDesigner, spectralGate, spreader, stepFX,
+    scripter, sculpture, silverCompressor, silverGate, silverVerb, singleBandEQ, spaceDesigner, spectralGate, spreader, stepFX,
     stereoDelay, stereoSpread, tapeDelay, transposer, tremolo, tuner, ultrabeat, velocityProcessor, vintageB3,
     vintageClav, vintageConsoleEQ, vintageElectricPiano, vintageGraphicEQ, vintageTubeEQ, vocalTransformer
 };

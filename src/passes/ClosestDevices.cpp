@@ -5,9 +5,11 @@
 #include <map>
 #include <optional>
 
+#include "audio/RexPlayer.h"
 #include "base/Collections.h"
 #include "devices/plugins/NameKeys.h"
 #include "devices/stock/LiveCatalogue.h"
+#include "formats/reason/format/Leaves.h"
 #include "model/BuiltInDevices.h"
 
 namespace trell::TodoSuggestions {
@@ -214,8 +216,8 @@ constexpr ReasonRow reasonTo[] = {
     {"Malström Graintable Synthesizer", Live::wavetable, Logic::alchemy},
     {"Redrum Drum Computer", Live::drumRack, Logic::drumMachineDesigner},
     {"Kong Drum Designer", Live::drumRack, Logic::drumMachineDesigner},
-    {"Dr.REX Loop Player", Live::simpler, Logic::quickSampler},
-    {"NNXT Digital Sampler", Live::sampler, Logic::sampler},
+    {Rex2::rexType, Live::simpler, Logic::quickSampler},
+    {Reason::nnxtType, Live::sampler, Logic::sampler},
     {"NN19 Digital Sampler", Live::simpler, Logic::quickSampler},
     {"Mimic", Live::simpler, Logic::quickSampler},
     {"Combinator/instrument", Live::instrumentRack, std::nullopt},

@@ -7,6 +7,7 @@
 #include "base/Text.h"
 #include "devices/stock/DAWprojectDevices.h"
 #include "devices/stock/reason/ReasonFX.h"
+#include "formats/dawproject/format/Mixer.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/elektron/ElektronReader.h"
@@ -91,7 +92,7 @@ std::span<const FormatRow> formatTable() {
             .holds =
                 WriterHolds{
                     .format = DAWFormat::dawproject,
-                    .faderMax = 2.0,
+                    .faderMax = DAWproject::faderTop,
                     .controllerLanes = true,
                     .volumeLanes = true,
                     .effectLanes = EffectLanesHeld::mainParameters,

@@ -18,6 +18,7 @@
 #include "ShapeFacts.h"
 #include "base/Collections.h"
 #include "base/NumberText.h"
+#include "base/Product.h"
 #include "base/Text.h"
 #include "devices/stock/LiveTranslation.h"
 #include "devices/stock/Schema.h"
@@ -33,7 +34,7 @@ namespace {
 
 // Every file of the stand-in states this version.
 constexpr std::string_view minorVersion = "12.0_12049";
-constexpr std::string_view creator = "Tavrin Trellan stand-in";
+const std::string creator = std::string(productName) + " stand-in";
 constexpr int sceneCount = 8;
 constexpr int returnCount = 2;
 

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "base/Product.h"
+
 namespace trellan::Desktop {
 namespace {
 
@@ -47,7 +49,7 @@ void notifyFinished(QWidget* window, const std::string& body) {
     const QVariantMap hints{{"suppress-sound", true}, {"category", "transfer.complete"}};
     callThen(methodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                         "org.freedesktop.Notifications", "Notify",
-                        {QString("Tavrin Trellan"), 0u, QString("trellan"), QString("Conversion finished"),
+                        {QString(trell::productName), 0u, QString("trellan"), QString("Conversion finished"),
                          QString::fromStdString(body), QStringList(), hints, -1}),
              [] {});
 }

@@ -17,6 +17,7 @@
 #include "app/ui/OpenPanel.h"
 #include "app/ui/Tavrin.h"
 #include "appkit/views/NewsViews.h"
+#include "base/Product.h"
 #include "pipeline/FormatTable.h"
 
 namespace trellan {
@@ -303,7 +304,7 @@ void ContentView::showAbout() {
 MainWindow::MainWindow(Queue& queue, TavrinService& service, std::function<void()> openSettings,
                        std::function<void()> quit)
     : content_(new ContentView(queue, service, openSettings)), quit_(std::move(quit)) {
-    setWindowTitle("Tavrin Trellan");
+    setWindowTitle(trell::productName);
     setWindowIcon(appIcon());
     setObjectName("main");
     setMinimumSize(smallest);
@@ -311,7 +312,7 @@ MainWindow::MainWindow(Queue& queue, TavrinService& service, std::function<void(
     // The news beside the list takes room of its own: the window widens for it where the screen lets it.
     observe(service.news, this, [this] { QTimer::singleShot(0, this, &MainWindow::makeRoom); });
 
-    QMenu* app = menuBar()->addMenu("Tavrin Trellan");
+    QMenu* app = menuBar()->addMenu(trell::productName);
     QAction* addFiles = app->addAction("Add Files…", [this] { content_->choose(); });
     addFiles->setShortcut(QKeySequence::Open);
     app->addSeparator();

@@ -4,6 +4,7 @@
 
 #include "app/ui/BuildSettings.h"
 #include "appkit/usage/RunningSystem.h"
+#include "base/Product.h"
 
 namespace trellan::Tavrin {
 namespace {
@@ -39,7 +40,7 @@ BuildSettings builtSettings() {
 
 tavrin::TavrinApp description(const BuildSettings& settings) {
     return {.id = "tavrin-trell",
-            .name = "Tavrin Trellan",
+            .name = trell::productName,
             .version = QCoreApplication::applicationVersion().toStdString(),
             .newsURL = std::string(settings.newsURL),
             .apiURL = std::string(settings.apiURL),

@@ -10,6 +10,7 @@
 #include "app/ui/AppIcon.h"
 #include "app/ui/Tavrin.h"
 #include "appkit/views/Theme.h"
+#include "base/Product.h"
 #include "platform/Environment.h"
 
 namespace trellan {
@@ -78,7 +79,7 @@ void TrellanApp::quitWhenIdle() {
 
 int runTrellan(const std::vector<Path>& songs) {
     useNeutralNumbers();
-    QApplication::setApplicationName("Tavrin Trellan");
+    QApplication::setApplicationName(trell::productName);
     QApplication::setApplicationVersion(TRELLAN_VERSION);
     QApplication::setDesktopFileName("trellan");  // ties the window to the installed desktop entry and its icon
     QApplication::setWindowIcon(appIcon());

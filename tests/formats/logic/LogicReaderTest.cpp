@@ -150,6 +150,26 @@ TEST(LogicReader, ReadsPlugInsAndLeavesOutLogicOnlyOnes) {
               "Drum Kit Designer|Vox|Ultrabeat");
 }
 
+// A slot without a settings block is known by the short name in its header alone.
+TEST(LogicReader, LeavesOutLogicOnlyDevicesByTheirShortName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Space D", "Space Designer|effect"},
+        {"S-Alchemy", "Alchemy|instrument"},
+        {"Scripter", "Scripter|midi_fx"},
+        {"Sculpture", "Sculpture|instrument"},
+    };
+    for (const auto& [shortName, expected] : cases) {
+        const Scratch folder;
+        std::vector<Bytes> records = twoTracks();
+        records.push_back(pluginSlot({.key = 0, .code = 1, .family = "GAME", .shortName = shortName}));
+        const Project song = readSong(folder, records);
+        EXPECT_THAT(song.tracks[0]->channel->plugins, IsEmpty()) << shortName;
+        ASSERT_THAT(song.todo, SizeIs(1)) << shortName;
+        EXPECT_EQ(song.todo[0]->what + "|" + song.todo[0]->kind, expected);
+        EXPECT_THAT(song.warnings, Contains(HasSubstr("no counterpart outside Logic"))) << shortName;
+    }
+}
+
 // The events of a chord sequence: the chord's tones above the root, its bass (above 11 for none) and root.
 Bytes chordEvent(int mask, int bass, int root) {
     Bytes bytes(32, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Product.h"
 #include "formats/dawproject/format/Numbers.h"
 #include "model/TempoMap.h"
 
@@ -23,7 +24,7 @@ std::pair<double, double> tempoRange(const Project& song) {
 }
 
 TransportIds writeHead(XmlElement project, const Project& song, Ids& ids) {
-    project.append("Application").setAttr("name", "Tavrin Trellan").setAttr("version", "1.0");
+    project.append("Application").setAttr("name", productName).setAttr("version", "1.0");
     const XmlElement transport = project.append("Transport");
     double bpm = defaultBPM;
     if (song.tempoAutomation) {

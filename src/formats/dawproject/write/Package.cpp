@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "base/Product.h"
 #include "files/ZipWriter.h"
 #include "formats/dawproject/format/Records.h"
 #include "platform/Xml.h"
@@ -14,7 +15,7 @@ std::string metadata(const Project& song) {
     XmlDocument meta("MetaData");
     meta.root().append("Title").setText(song.name);
     const std::string& from = song.sourceApp.empty() ? song.sourceFormat : song.sourceApp;
-    meta.root().append("Comment").setText("Converted from " + from + " with Tavrin Trellan");
+    meta.root().append("Comment").setText("Converted from " + from + " with " + productName);
     return meta.serialise("  ", true);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/dawproject/format/Mixer.h"
 #include "formats/dawproject/format/Numbers.h"
 #include "formats/dawproject/format/Records.h"
 #include "model/Curves.h"
@@ -115,9 +116,9 @@ LaneAim aimOf(const Channel& channel, const AutoTarget& target) {
 
 std::string encodedValue(AutoKind kind, double value, double divisor) {
     switch (kind) {
-        case AutoKind::volume: return fmtNum(clampNumber(value, 0, 2));
+        case AutoKind::volume: return fmtNum(clampNumber(value, 0, DAWproject::faderTop));
         case AutoKind::pan: return fmtNum(clampNumber((value + 1) / 2, 0, 1), 9);
-        case AutoKind::send: return fmtNum(clampNumber(value * divisor, 0, 2));
+        case AutoKind::send: return fmtNum(clampNumber(value * divisor, 0, DAWproject::faderTop));
         default: return fmtNum(clampNumber(value, 0, 1));
     }
 }

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "base/Text.h"
+#include "formats/dawproject/format/Mixer.h"
 #include "formats/dawproject/format/Numbers.h"
+#include "model/WriterHolds.h"
 
 namespace trell::DAWprojectWriter {
 
@@ -45,7 +47,7 @@ public:
             const TrackPtr target = send.target.lock();
             const double ratio = send.gain / channel.volume;
             const bool first = target ? seen.insert(target->serial()).second : false;
-            if (send.mode == SendMode::pre && first && staticFader && ratio <= 1.000000001) {
+            if (send.mode == SendMode::pre && first && staticFader && !aboveFader(ratio, DAWproject::playedSendTop)) {
                 const std::string sendID = write(sends, channel, target, "post", ratio);
                 made_.divisors[objectKey(channel) + "|" + objectKey(*target)] = 1 / channel.volume;
                 made_.sends[sendID] =
@@ -54,11 +56,11 @@ public:
                 continue;
             }
             if (send.mode == SendMode::pre) ++counts_.keptPre;
-            if (send.gain > 1.000000001) ++counts_.aboveUnity;
+            if (aboveFader(send.gain, DAWproject::playedSendTop)) ++counts_.aboveUnity;
             write(sends, channel, target, send.mode == SendMode::pre ? "pre" : "post", send.gain);
         }
         for (const auto& [target, lane] : extra)
-            write(sends, channel, target, "post", std::clamp(lane->startValue(), 0.0, 2.0));
+            write(sends, channel, target, "post", std::clamp(lane->startValue(), 0.0, DAWproject::faderTop));
     }
 
     SendCounts counts() const { return counts_; }
@@ -78,7 +80,8 @@ private:
                 send.setAttr("destination", found->second);
         }
         send.setAttr("type", type);
-        const XmlElement volume = real(send, ids_, "Volume", std::min(level, 2.0), "linear", 0, 2, "Send");
+        const XmlElement volume = real(send, ids_, "Volume", std::min(level, DAWproject::faderTop), "linear", 0,
+                                       DAWproject::faderTop, "Send");
         if (target) {
             parameters_.try_emplace(objectKey(channel) + "|send|" + objectKey(*target),
                                     std::string(volume.attr("id").value_or("")));

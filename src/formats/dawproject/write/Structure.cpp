@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/Text.h"
+#include "formats/dawproject/format/Mixer.h"
 #include "formats/dawproject/format/Records.h"
 
 namespace trell::DAWprojectWriter {
@@ -99,8 +100,8 @@ private:
             .setAttr("name", "Mute");
         const XmlElement pan = real(element, ids_, "Pan", (channel.pan + 1) * 0.5, "normalized", 0, 1, "Pan");
         made_.channels.emplace_back(element, &channel);
-        const double volume = std::isnan(channel.volume) ? 0 : std::clamp(channel.volume, 0.0, 2.0);
-        const XmlElement fader = real(element, ids_, "Volume", volume, "linear", 0, 2, "Volume");
+        const double volume = std::isnan(channel.volume) ? 0 : std::clamp(channel.volume, 0.0, DAWproject::faderTop);
+        const XmlElement fader = real(element, ids_, "Volume", volume, "linear", 0, DAWproject::faderTop, "Volume");
         const std::string key = objectKey(channel);
         parameters_[key + "|mute"] = muteID;
         parameters_[key + "|pan"] = std::string(pan.attr("id").value_or(""));

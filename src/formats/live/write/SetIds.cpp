@@ -9,7 +9,7 @@ namespace trell::AbletonWriter {
 
 bool isTarget(std::string_view name) {
     return name == "AutomationTarget" || name == "ModulationTarget" || name == "Pointee" ||
-           name.ends_with("ModulationTarget") || name.starts_with("ControllerTargets.");
+           name.ends_with("ModulationTarget") || name.starts_with(LiveFormat::controllerTargetPrefix);
 }
 
 void SetIds::renew(XmlElement subtree) {

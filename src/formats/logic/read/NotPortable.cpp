@@ -2,8 +2,11 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 #include "base/Collections.h"
 #include "formats/logic/read/Strips.h"
+#include "model/BuiltInDevices.h"
 
 namespace trell::LogicRead {
 namespace {
@@ -13,18 +16,28 @@ constexpr int64_t skipQuiet[] = {158, 239, 240, 315};
 constexpr std::string_view skipQuietNames[] = {"Klopfgeist",  "Tuner",       "MultiMeter", "Loudness",
                                                "Level Meter", "Correlation", "BPM Counter"};
 
-constexpr std::pair<int64_t, std::string_view> notPortable[] = {
-    {302, "Scripter"}, {238, "Ultrabeat"}, {313, "Alchemy"}, {222, "Sculpture"}, {231, "Space Designer"},
+// Logic's own devices that no other application has, by the number of their settings.
+struct NotPortableDevice {
+    int64_t id;
+    BuiltIn::Logic device;
+    PluginRole role;
 };
-constexpr std::pair<std::string_view, std::string_view> notPortableNames[] = {
-    {"Scripter", "Scripter"}, {"Ultrabeat", "Ultrabeat"}, {"Alchemy", "Alchemy"},
-    {"S-Alchemy", "Alchemy"}, {"Sculpture", "Sculpture"}, {"Space D", "Space Designer"},
+constexpr NotPortableDevice notPortable[] = {
+    {302, BuiltIn::Logic::scripter, PluginRole::noteFX},       {238, BuiltIn::Logic::ultrabeat, PluginRole::instrument},
+    {313, BuiltIn::Logic::alchemy, PluginRole::instrument},    {222, BuiltIn::Logic::sculpture, PluginRole::instrument},
+    {231, BuiltIn::Logic::spaceDesigner, PluginRole::audioFX},
 };
 
+std::optional<SlotDecision> leftOutAs(const NotPortableDevice* found) {
+    if (found == std::end(notPortable)) return std::nullopt;
+    return SlotDecision{std::string(BuiltIn::row(found->device).name)};
+}
+
+// A reason that names none of them is one of the instruments of `notPortableInstrument`.
 PluginRole roleOf(std::string_view reason) {
-    if (reason == "Scripter") return PluginRole::noteFX;
-    if (reason == "Space Designer") return PluginRole::audioFX;
-    return PluginRole::instrument;
+    const auto found = std::ranges::find(notPortable, reason,
+                                         [](const NotPortableDevice& each) { return BuiltIn::row(each.device).name; });
+    return found == std::end(notPortable) ? PluginRole::instrument : found->role;
 }
 
 }  // namespace
@@ -33,13 +46,13 @@ std::optional<SlotDecision> leftOut(const Logic::SlotView& slot, const std::stri
     const std::optional<NativeState> state = nativeState(slot);
     if (!state) {
         if (contains(skipQuietNames, shortName)) return SlotDecision{};
-        if (const auto reason = lookUp(notPortableNames, shortName)) return SlotDecision{std::string(*reason)};
-        return std::nullopt;
+        return leftOutAs(std::ranges::find_if(notPortable, [&](const NotPortableDevice& each) {
+            return !shortName.empty() && contains(BuiltIn::row(each.device).stored, shortName);
+        }));
     }
     const int64_t id = state->id % 65536;
     if (contains(skipQuiet, id)) return SlotDecision{};
-    if (const auto reason = lookUp(notPortable, id)) return SlotDecision{std::string(*reason)};
-    return std::nullopt;
+    return leftOutAs(std::ranges::find(notPortable, id, &NotPortableDevice::id));
 }
 
 std::optional<std::string> notPortableInstrument(std::string_view storedSubtype) {

@@ -12,6 +12,7 @@
 #include "devices/stock/PluginSettings.h"
 #include "devices/stock/eq/LogicEQ.h"
 #include "formats/logic/read/NotPortable.h"
+#include "model/BuiltInDevices.h"
 #include "model/LogicTaper.h"
 #include "platform/PropertyList.h"
 #include "platform/Unicode.h"
@@ -26,16 +27,19 @@ namespace {
 constexpr std::string_view auTypes[] = {"aufx", "aumu", "aumf", "augn", "aumi", "auol",
                                         "aupn", "aufc", "aumx", "avol", "adsp", "aunt"};
 
-constexpr std::string_view externalInstrumentName = "External Instrument";
+std::string_view externalInstrumentName() { return BuiltIn::row(BuiltIn::Logic::externalInstrument).name; }
 
-// Logic's built-in plug-ins that are MIDI effects, by the 12-byte short name of their slot, which cuts the longer.
-constexpr std::string_view nativeMidiFX[] = {"Arpeggiator", "Chord Trigger", "Modifier",
-                                             "Modulator",   "Note Repeater", "Randomizer",
-                                             "Scripter",    "Transposer",    "Velocity Processor"};
+// Logic's built-in plug-ins that are MIDI effects, known by the 12-byte short name of their slot, which cuts the
+// longer names.
+constexpr BuiltIn::Logic nativeMidiFX[] = {
+    BuiltIn::Logic::arpeggiator, BuiltIn::Logic::chordTrigger, BuiltIn::Logic::modifier,
+    BuiltIn::Logic::modulator,   BuiltIn::Logic::noteRepeater, BuiltIn::Logic::randomizer,
+    BuiltIn::Logic::scripter,    BuiltIn::Logic::transposer,   BuiltIn::Logic::velocityProcessor,
+};
 
 bool isNativeMidiFX(std::string_view shortName) {
-    return std::ranges::any_of(nativeMidiFX, [&](std::string_view name) {
-        return !shortName.empty() && name.substr(0, Slot::shortNameWidth) == shortName;
+    return std::ranges::any_of(nativeMidiFX, [&](BuiltIn::Logic device) {
+        return !shortName.empty() && BuiltIn::row(device).name.substr(0, Slot::shortNameWidth) == shortName;
     });
 }
 
@@ -128,7 +132,7 @@ bool SlotReader::logicInstrument(const SlotView& slot, size_t index, int code, b
     }
     if (subtype != "2IxE") return false;
     if (known) {
-        auto plugin = std::make_shared<Plugin>(std::string(externalInstrumentName));
+        auto plugin = std::make_shared<Plugin>(std::string(externalInstrumentName()));
         plugin->role = PluginRole::instrument;
         plugin->vendor = "Apple";
         plugin->pluginID = "logic.ExternalInstrument";
@@ -412,7 +416,7 @@ std::string builtInSettingsNotCarried() {
     std::vector<std::string> translated{std::string(StockEQ::channelEQName())};
     for (const auto& [id, device] : StockFX::eqDeviceNames()) translated.emplace_back(device.name);
     append(translated, StockFX::logicDeviceNames());
-    translated.emplace_back(externalInstrumentName);
+    translated.emplace_back(externalInstrumentName());
     return fmt::format("Logic built-in plug-in settings (except {})", join(translated, ", "));
 }
 
