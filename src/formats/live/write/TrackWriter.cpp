@@ -45,8 +45,8 @@ void makeGroup(XmlElement track, int nScenes) {
 
 double faderVolume(double gain, const std::string& where, Project& song) {
     if (gain > volumeTop)
-        song.warnings.push_back(
-            fmt::format("{}: volume {:+.1f} dB clamped to Live's +6 dB", where, 20 * std::log10(gain)));
+        song.warnings.push_back(fmt::format("{}: volume {:+.1f} dB clamped to Live's {:+.0f} dB", where,
+                                            20 * std::log10(gain), 20 * std::log10(volumeTop)));
     return std::clamp(gain, faderFloor, volumeTop);
 }
 
