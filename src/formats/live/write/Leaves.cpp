@@ -341,13 +341,8 @@ std::optional<std::pair<PluginPtr, PluginPtr>> midiFxRoute(const Track& track) {
 
 // The track that plays a routed MIDI effect: the notes and the player, its audio to the sends only.
 TrackPtr playingTrack(const Track& track, const PluginPtr& player) {
-    auto playing = std::make_shared<Track>(fmt::format("{} ({})", track.name, player->name), TrackKind::midi);
-    playing->midiClips = track.midiClips;
-    playing->slots = track.slots;
-    playing->color = track.color;
+    const TrackPtr playing = trackPlaying(track, fmt::format("{} ({})", track.name, player->name), TrackKind::midi);
     playing->delay = track.delay;
-    playing->midiFrom = track.midiFrom;
-    playing->midiFromBeforeEffects = track.midiFromBeforeEffects;
     playing->channel->plugins.push_back(player);
     return playing;
 }

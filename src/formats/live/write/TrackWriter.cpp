@@ -50,6 +50,16 @@ double faderVolume(double gain, const std::string& where, Project& song) {
     return std::clamp(gain, faderFloor, volumeTop);
 }
 
+TrackPtr trackPlaying(const Track& from, std::string name, TrackKind kind) {
+    auto track = std::make_shared<Track>(std::move(name), kind);
+    track->midiClips = from.midiClips;
+    track->slots = from.slots;
+    track->color = from.color;
+    track->midiFrom = from.midiFrom;
+    track->midiFromBeforeEffects = from.midiFromBeforeEffects;
+    return track;
+}
+
 ChannelPtr channelLike(const Channel& from, const std::function<bool(const PluginPtr&)>& keep) {
     auto channel = std::make_shared<Channel>();
     channel->volume = from.volume;
@@ -200,13 +210,8 @@ void TrackWriter::emitDrumMachine(const TrackPtr& track, int groupID, const Inpu
         in.shared.song.warnings.push_back(fmt::format(
             "drum machine '{}': the group's own instrument left out (its Drum Rack is the track's instrument)",
             track->name));
-    auto carrier = std::make_shared<Track>(track->name, TrackKind::instrument);
-    carrier->midiClips = track->midiClips;
-    carrier->slots = track->slots;
-    carrier->color = track->color;
+    const TrackPtr carrier = trackPlaying(*track, track->name, TrackKind::instrument);
     carrier->delay = track->delay;
-    carrier->midiFrom = track->midiFrom;
-    carrier->midiFromBeforeEffects = track->midiFromBeforeEffects;
     carrier->channel = channel;
     const XmlElement written = leaf(carrier, groupID, true, std::nullopt, in).element;
     if (const auto* route = routing_.find(channel->serial())) routing_.written(from.serial(), *route);
@@ -238,13 +243,8 @@ void TrackWriter::emit(const TrackPtr& track, int groupID, const Inputs& in) {
     if (ownClips) {
         bool midi = track->kind == TrackKind::instrument || track->kind == TrackKind::midi || !track->midiClips.empty();
         for (const auto& [scene, clip] : track->slots) midi = midi || clip.midi();
-        auto carrier = std::make_shared<Track>(track->name, midi ? TrackKind::instrument : TrackKind::audio);
-        carrier->midiClips = track->midiClips;
+        const TrackPtr carrier = trackPlaying(*track, track->name, midi ? TrackKind::instrument : TrackKind::audio);
         carrier->audioClips = track->audioClips;
-        carrier->slots = track->slots;
-        carrier->color = track->color;
-        carrier->midiFrom = track->midiFrom;
-        carrier->midiFromBeforeEffects = track->midiFromBeforeEffects;
         in.shared.song.warnings.push_back(
             fmt::format("'{}': clips moved onto a track inside its Live group", track->name));
         const WrittenLeaf clips = leaf(carrier, id, false, midiLanes(track->channel), in);
