@@ -276,6 +276,65 @@ bool takenAsItIs(std::map<Path, std::optional<int64_t>>& rates, const Path& file
     return found->second == rate;
 }
 
+// How a clip takes its sound from its file: the cut rendered for it, or, for a `plain` clip, the whole file as it
+// stands.
+struct ClipTake {
+    Logic::LogicAudio::ClipCut cut;
+    bool plain = false;
+};
+
+ClipTake takeOf(const AudioClip& clip, const SourceSpan& span, const Transposition& transposition, bool stretchIt,
+                std::map<Path, std::optional<int64_t>>& sourceRates, int64_t rate) {
+    // A clip that plays its file as it stands, at its own speed and pitch, without fades, is a region of the whole
+    // file: the clips of one file share it, as in Logic's own projects.
+    const bool plain = !stretchIt && clip.fadeIn <= 0 && clip.fadeOut <= 0 && transposition.rest == 0 &&
+                       std::isfinite(clip.srcStart) && std::isfinite(span.end) &&
+                       takenAsItIs(sourceRates, clip.file, rate);
+    if (plain) return {{.source = clip.file, .start = 0, .end = std::nullopt}, true};
+    return {{.source = clip.file,
+             .start = clip.srcStart,
+             .end = span.end,
+             .stretchTo = stretchIt ? std::optional(span.seconds) : std::nullopt,
+             .fadeIn = clip.fadeIn,
+             .fadeOut = clip.fadeOut,
+             .semitones = transposition.rest},
+            false};
+}
+
+// The clips' files: a clip that plays what an earlier one played, as a loop laid again and again does, shares its
+// file.
+class RenderedCuts {
+public:
+    using Rendered = Logic::LogicAudio::ClipRenderer::Rendered;
+
+    explicit RenderedCuts(Logic::LogicAudio::ClipRenderer& renderer) : renderer_(renderer) {}
+
+    // The file that plays the cut, rendered to `wav` unless an earlier clip's file plays it already.
+    std::pair<Path, Rendered> render(const Logic::LogicAudio::ClipCut& cut, const Path& wav) {
+        const Key key{cut.source, cut.start, cut.end, cut.stretchTo, cut.fadeIn, cut.fadeOut, cut.semitones};
+        if (const auto same = rendered_.find(key); same != rendered_.end()) {
+            renderer_.skip(cut);
+            return same->second;
+        }
+        const Rendered rendered = renderer_.render(cut, wav);
+        return rendered_.emplace(key, std::pair(wav, rendered)).first->second;
+    }
+
+private:
+    using Key = std::tuple<Path, double, std::optional<double>, std::optional<double>, double, double, double>;
+    Logic::LogicAudio::ClipRenderer& renderer_;
+    std::map<Key, std::pair<Path, Rendered>> rendered_;
+};
+
+// The frames of its file a plain clip plays; none when it starts at or past the file's end.
+std::optional<Logic::LogicAudio::ClipFile::Part> regionOf(const AudioClip& clip, const SourceSpan& span, int64_t rate,
+                                                          int64_t fileFrames) {
+    const int64_t first = clampToInteger<int64_t>(roundHalfEven(clip.srcStart * double(rate)), 0, fileFrames);
+    const int64_t last = clampToInteger<int64_t>(roundHalfEven(span.end * double(rate)), first + 1, fileFrames);
+    if (first >= fileFrames) return std::nullopt;
+    return Logic::LogicAudio::ClipFile::Part{first, last - first};
+}
+
 }  // namespace
 
 AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path& staging, int64_t rate, bool stretch) {
@@ -287,9 +346,7 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     std::vector<Path> sources;
     for (const auto& [track, clip] : playing.clips) sources.push_back(clip->file);
     Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
-    // A clip that plays what an earlier one played, as a loop laid again and again does, shares its file.
-    using Cut = std::tuple<Path, double, std::optional<double>, std::optional<double>, double, double, double>;
-    std::map<Cut, std::pair<Path, Logic::LogicAudio::ClipRenderer::Rendered>> renderedCuts;
+    RenderedCuts cuts(renderer);
     std::map<Path, std::optional<int64_t>> sourceRates;
     UniqueNames stems;
     SoundCounts counts{.muted = playing.muted};
@@ -302,32 +359,13 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         }
         const SourceSpan span = sourceSpan(tempo, *clip);
         const std::string stem = clipStem(stems, *clip);
-        Path wav = folder / (stem + ".wav");
         const bool stretchIt = span.needsStretch && stretch && clip->followsTempo;
         const Transposition transposition = transpositionOf(*clip);
-        // A clip that plays its file as it stands, at its own speed and pitch, without fades, is a region of the
-        // whole file: the clips of one file share it, as in Logic's own projects.
-        const bool plain = !stretchIt && clip->fadeIn <= 0 && clip->fadeOut <= 0 && transposition.rest == 0 &&
-                           std::isfinite(clip->srcStart) && std::isfinite(span.end) &&
-                           takenAsItIs(sourceRates, clip->file, rate);
-        Logic::LogicAudio::ClipCut cut{.source = clip->file,
-                                       .start = clip->srcStart,
-                                       .end = span.end,
-                                       .stretchTo = stretchIt ? std::optional(span.seconds) : std::nullopt,
-                                       .fadeIn = clip->fadeIn,
-                                       .fadeOut = clip->fadeOut,
-                                       .semitones = transposition.rest};
-        if (plain) cut = {.source = clip->file, .start = 0, .end = std::nullopt};
-        const Cut key{cut.source, cut.start, cut.end, cut.stretchTo, cut.fadeIn, cut.fadeOut, cut.semitones};
-        Logic::LogicAudio::ClipRenderer::Rendered rendered{};
+        const ClipTake take = takeOf(*clip, span, transposition, stretchIt, sourceRates, rate);
+        Path wav = folder / (stem + ".wav");
+        RenderedCuts::Rendered rendered{};
         try {
-            if (const auto same = renderedCuts.find(key); same != renderedCuts.end()) {
-                std::tie(wav, rendered) = same->second;
-                renderer.skip(cut);
-            } else {
-                rendered = renderer.render(cut, wav);
-                renderedCuts.emplace(key, std::pair(wav, rendered));
-            }
+            std::tie(wav, rendered) = cuts.render(take.cut, wav);
         } catch (const WriteFailure&) {
             throw;
         } catch (const std::exception& error) {
@@ -338,16 +376,11 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
             continue;
         }
         const auto [fileFrames, stretched, channels, pitchedIt] = rendered;
-        std::optional<Logic::LogicAudio::ClipFile::Part> part;
-        if (plain) {
-            const int64_t first = clampToInteger<int64_t>(roundHalfEven(clip->srcStart * double(rate)), 0, fileFrames);
-            const int64_t last = clampToInteger<int64_t>(roundHalfEven(span.end * double(rate)), first + 1, fileFrames);
-            if (first < fileFrames) part = {first, last - first};
-        }
-        const int64_t frames = plain ? (part ? part->frames : 0) : fileFrames;
+        const auto part = take.plain ? regionOf(*clip, span, rate, fileFrames) : std::nullopt;
+        const int64_t frames = take.plain ? (part ? part->frames : 0) : fileFrames;
         if (frames == 0) {
             std::error_code ignored;
-            if (!plain) std::filesystem::remove(wav, ignored);
+            if (!take.plain) std::filesystem::remove(wav, ignored);
             song.lost.push_back(
                 fmt::format("audio clip '{}' left out: it starts at or past the end of its file", clip->name));
             continue;
