@@ -644,9 +644,14 @@ protected:
 
 TEST_F(Dropping, SongsOnTheWindowAddsThemAndSaysSoWhileHovering) {
     const Path song = writeMidiSong(folder / "Song.mid");
+    const Path latin1 = writeMidiSong(folder / "na\xefve one.mid");  // a name that is not UTF-8
+    // As a file manager gives them: each byte of a name that is not UTF-8 percent-encoded.
+    QByteArray list;
+    for (const Path& file : {song, folder.write("notes.txt", ""), latin1}) {
+        list += "file://" + QByteArray::fromStdString(file.native()).toPercentEncoding("/") + "\r\n";
+    }
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(song.string())),
-                  QUrl::fromLocalFile(QString::fromStdString(folder.write("notes.txt", "").string()))});
+    data.setData("text/uri-list", list);
     QWidget& content = window.content();
     const QPoint middle = content.rect().center();
     QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -656,8 +661,14 @@ TEST_F(Dropping, SongsOnTheWindowAddsThemAndSaysSoWhileHovering) {
     screenshot(window, "dropping");
     QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&content, &drop);
-    ASSERT_THAT(queue.jobs(), SizeIs(1));
+    ASSERT_THAT(queue.jobs(), SizeIs(2));
     EXPECT_FALSE(queue.dropping);
+    const Job& named = *queue.jobs()[1];
+    EXPECT_EQ(named.source, latin1);
+    waitUntil([&] { return !named.state.is(State::analysing); });
+    EXPECT_TRUE(named.state.is(State::waiting)) << named.state.message;
+    settle();
+    EXPECT_THAT(shownTexts(window), Contains("naïve one.mid"));
 }
 
 TEST_F(Dropping, ASheetTellsWhyItCannotReadASong) {
