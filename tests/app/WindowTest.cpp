@@ -391,6 +391,75 @@ TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
     }
 }
 
+TEST_F(Window, AppliesEachChoiceToTheEffectItWasMadeForWhileTheOptionsChange) {
+    InstalledPlugins plugins;
+    plugins.addAU({"aufx:Sqs2:ACME", "Acme: Squash Mk2"});
+    queue.setTarget(DAWFormat::logic);
+    queue.add({writeSongAfterAMissingUnit(folder / "Song.dawproject")});
+    const JobPtr job = queue.jobs().front();
+    const auto planned = [&] { return job->fxPlans.contains(DAWFormat::logic) && job->planning.empty(); };
+    waitUntil([&] { return planned() && job->state.is(State::waiting); });
+    SettingsWindow settings(queue);
+    settings.show();
+
+    // The sheet stays open while Settings changes what becomes of the missing unit, and a choice is made after.
+    const auto choosing = [&](const std::function<void()> changeOptions,
+                              const std::vector<std::pair<std::string, int>>& choices) {
+        click(*rowOf(*job), "Effects");
+        QWidget* sheet = QApplication::activeModalWidget();
+        ASSERT_TRUE(sheet);
+        const auto ready = [&] { return shownWidget(*sheet, "Effects Done")->isEnabled(); };
+        waitUntil(ready);
+        changeOptions();
+        waitUntil(ready);
+        for (const auto& [effect, item] : choices) {
+            // An effect's row is found by its name, which stays where its id moves.
+            QComboBox* row = nullptr;
+            for (QComboBox* each : sheet->findChildren<QComboBox*>()) {
+                if (each->isVisible() && each->accessibleName() == tavrin::qt(effect + " on track Drums becomes"))
+                    row = each;
+            }
+            ASSERT_TRUE(row) << effect;
+            row->setCurrentIndex(item < 0 ? row->count() + item : item);
+            Q_EMIT row->activated(row->currentIndex());
+        }
+        click(*sheet, "Effects Done");
+        waitUntil(planned);
+    };
+    const auto idOf = [&](const std::string& name) {
+        const auto& plan = job->fxPlans.at(DAWFormat::logic);
+        return std::ranges::find(plan, name, &FXEntry::name)->id;
+    };
+    const auto ownChoices = [&] {
+        Choices own;
+        const trell::Json choices = queue.fxChoices(*job, DAWFormat::logic);
+        for (const auto& [id, choice] : choices["effects"].members()) {
+            own[id] = choice.text().value_or("");
+        }
+        return own;
+    };
+
+    choosing([&] { pick(settings, "Plug-ins not installed on this Mac", "Leave out"); }, {{"Compressor", -1}});
+    EXPECT_EQ(idOf("Compressor"), "1.1");
+    EXPECT_EQ(ownChoices(), (Choices{{idOf("Compressor"), "drop"}}));
+
+    // Restore Defaults loads the newer version again, which moves the effects back.
+    choosing([&] { click(settings, "Restore Defaults"); }, {{"Compressor", 0}, {"Limiter", -1}});
+    EXPECT_EQ(idOf("Limiter"), "1.3");
+    EXPECT_EQ(ownChoices(), (Choices{{idOf("Limiter"), "drop"}}));
+    if (formatRow(DAWFormat::logic).write) {
+        click(window, "Convert");
+        waitForRun(queue);
+        std::vector<std::string> leftOut;
+        for (const trell::Todo::Row& row : job->todo) {
+            if (row.contains("problem") && row.at("problem").starts_with("left out by your choice")) {
+                leftOut.push_back(row.at("what"));
+            }
+        }
+        EXPECT_THAT(leftOut, ElementsAre("Limiter"));
+    }
+}
+
 TEST_F(Window, ShowsTheInstrumentsOfASong) {
     queue.setTarget(DAWFormat::logic);
     queue.add({writeSongWithDelay(folder / "Song.xrns")});
