@@ -7,10 +7,13 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include "app/AppFixtures.h"
 #include "app/ui/EffectsSheet.h"
@@ -544,6 +547,28 @@ TEST_F(Window, SettingsWriteThroughAndWaitForTheRun) {
     waitForRun(queue);
     EXPECT_EQ(footer->text(), "Options apply to the next conversion.");
     EXPECT_TRUE(restore->isEnabled());
+}
+
+TEST_F(Window, SettingsScrollUnderTheWheelOverAPicker) {
+    SettingsWindow settings(queue);
+    settings.show();
+    settle();
+    QWidget* picker = shownWidget(settings, "Plug-ins not installed on this Mac");
+    QScrollArea* form = nullptr;
+    for (QWidget* holder = picker; holder && !form; holder = holder->parentWidget()) {
+        form = qobject_cast<QScrollArea*>(holder);
+    }
+    ASSERT_TRUE(form);
+    const QScrollBar& bar = *form->verticalScrollBar();
+    ASSERT_GT(bar.maximum(), 0);
+    const QPointF middle = QRectF(picker->rect()).center();
+    QWheelEvent down(middle, picker->mapToGlobal(middle), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&down);  // as the user's wheel, which goes on to what holds the picker
+    qApp->notify(picker, &down);               // sendEvent would make it the app's own, which stays where it is sent
+    EXPECT_GT(bar.value(), 0);
+    EXPECT_EQ(shownText(settings, "Plug-ins not installed on this Mac"), "Load the vendor's newer version");
+    EXPECT_TRUE(queue.options().replaceMissing);
 }
 
 TEST_F(Window, WrapsItsFooterAtTheLeastSize) {
