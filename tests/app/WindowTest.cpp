@@ -297,6 +297,10 @@ TEST_F(Window, ShowsEveryTextWholeOrShortenedAtAWord) {
         settle();
         EXPECT_THAT(cutWidgets(window), IsEmpty()) << width;
         EXPECT_THAT(textsCutThrough(window), IsEmpty()) << width;
+        // The options that differ from their defaults are named whole, also where they take more than a line.
+        const auto* changed = dynamic_cast<const tavrin::ShortLabel*>(shownWidget(window, "Changed options"));
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(changed->shown().toStdString(), changed->text().toStdString()) << width;
         screenshot(window, "texts at " + std::to_string(width));
     }
 }
