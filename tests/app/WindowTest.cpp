@@ -576,6 +576,12 @@ TEST_F(Window, SettingsScrollUnderTheWheelOverAPicker) {
 }
 
 TEST_F(Window, WrapsItsFooterAtTheLeastSize) {
+    // Where it has the room, the footer is one line.
+    const auto middle = [&](const std::string& id) {
+        const QWidget* widget = shownWidget(window, id);
+        return widget->mapTo(&window, widget->rect().center()).y();
+    };
+    EXPECT_NEAR(middle("Options…"), middle("Convert to"), 1);
     window.resize(680, 480);
     queue.setOption(&Options::writeTodoFile, true);
     queue.setTarget(DAWFormat::ableton);
