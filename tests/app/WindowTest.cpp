@@ -467,6 +467,35 @@ TEST_F(Window, AppliesEachChoiceToTheEffectItWasMadeForWhileTheOptionsChange) {
     }
 }
 
+TEST_F(Window, KeepsAnInstrumentChoiceForItsTrackWhileTheOptionsChange) {
+    InstalledPlugins plugins;
+    plugins.addAU({"aumu:Syn2:ACME", "Acme: Synth One Mk2"});
+    queue.setTarget(DAWFormat::logic);
+    queue.add({writeSongAfterAMissingUnit(folder / "Song.dawproject")});
+    const JobPtr job = queue.jobs().front();
+    const auto planned = [&] { return job->instPlans.contains(DAWFormat::logic) && job->planning.empty(); };
+    waitUntil([&] { return planned() && job->state.is(State::waiting); });
+    SettingsWindow settings(queue);
+    settings.show();
+    click(*rowOf(*job), "Instruments");
+    QWidget* sheet = QApplication::activeModalWidget();
+    ASSERT_TRUE(sheet);
+    const auto ready = [&] { return shownWidget(*sheet, "Instruments Done")->isEnabled(); };
+    waitUntil(ready);
+    // Retro Synth for the tracks of the newer version, which then is left out: the track keeps the choice.
+    QWidget* group = shownWidget(*sheet, "Becomes au:aumu:Syn2:ACME");
+    ASSERT_TRUE(group);
+    group->findChild<QAction*>("Choose logic.RetroSynth")->trigger();
+    pick(settings, "Plug-ins not installed on this Mac", "Leave out");
+    waitUntil(ready);
+    EXPECT_FALSE(shownWidget(*sheet, "Becomes au:aumu:Syn2:ACME"));
+    EXPECT_EQ(shownText(*sheet, "Becomes 2"), "Retro Synth");
+    click(*sheet, "Instruments Done");
+    waitUntil(planned);
+    const trell::Json choices = queue.instChoices(*job, DAWFormat::logic);
+    EXPECT_EQ(choices["instruments"]["2"].text(), "logic.RetroSynth");
+}
+
 TEST_F(Window, ShowsTheInstrumentsOfASong) {
     queue.setTarget(DAWFormat::logic);
     queue.add({writeSongWithDelay(folder / "Song.xrns")});
