@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "files/Safety.h"
@@ -115,20 +116,38 @@ TEST_F(Tool, WritesIntoAMissingFolderOnlyWhereTheWriterMakesIt) {
     }
 }
 
+// Each signal that asks a run to stop: an interrupt, a termination, a hang-up (a closed terminal) and a quit.
 TEST_F(Tool, ASignalLeavesNoOutputAndNoWorkFolder) {
+    const Path slow = writeMidiFile(songOfNotes(1'000'000), at("slow.mid"));
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        const Scratch temporary;
+        RunningProgram program({"env", "TMPDIR=" + temporary.path().string(), trellProgram(), slow, at("out.mid"),
+                                "--report", at("r.json")});
+        while (temporary.names().empty() && !pathExists(at("r.json"))) std::this_thread::yield();
+        program.signal(stop);
+
+        const auto run = program.wait();
+        EXPECT_EQ(run.exitCode, 4) << strsignal(stop);
+        EXPECT_EQ(run.err, "cancelled: stopped by a signal\n") << strsignal(stop);
+        EXPECT_EQ(report()["status"].text(), "cancelled") << strsignal(stop);
+        EXPECT_THAT(folder.names(), ElementsAre("r.json", "slow.mid", "song.mid")) << strsignal(stop);
+        EXPECT_THAT(temporary.names(), IsEmpty()) << strsignal(stop);
+        std::filesystem::remove(at("r.json"));
+    }
+}
+
+// Started by `nohup`, a run is not to hear the hang-up: it goes on to the end.
+TEST_F(Tool, AHangUpThatTheRunWasStartedToIgnoreLetsItFinish) {
     const Path slow = writeMidiFile(songOfNotes(1'000'000), at("slow.mid"));
     const Scratch temporary;
     RunningProgram program(
-        {"env", "TMPDIR=" + temporary.path().string(), trellProgram(), slow, at("out.mid"), "--report", at("r.json")});
-    while (temporary.names().empty() && !pathExists(at("r.json"))) std::this_thread::yield();
-    program.signal(SIGINT);
+        {"env", "TMPDIR=" + temporary.path().string(), "nohup", trellProgram(), slow, at("out.mid")});
+    while (temporary.names().empty()) std::this_thread::yield();
+    program.signal(SIGHUP);
 
     const auto run = program.wait();
-    EXPECT_EQ(run.exitCode, 4);
-    EXPECT_EQ(run.err, "cancelled: stopped by a signal\n");
-    EXPECT_EQ(report()["status"].text(), "cancelled");
-    EXPECT_FALSE(pathExists(at("out.mid")));
-    EXPECT_THAT(temporary.names(), IsEmpty());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(pathExists(at("out.mid")));
 }
 
 // A killed run cannot clean up after itself: the next run does, and leaves the folders of runs still going alone.
