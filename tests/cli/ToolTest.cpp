@@ -98,6 +98,23 @@ TEST_F(Tool, SaysSoWhenASideFileCannotBeWritten) {
     EXPECT_THAT(run.err, HasSubstr("cannot create " + at("nowhere/todo.txt")));
 }
 
+// As `trell ... | head` once `head` has gone: what it prints is lost, and the run ends by what became of the song.
+TEST_F(Tool, EndsByTheConversionWhenNobodyReadsWhatItPrints) {
+    const auto done =
+        runTrell({song, at("out.mid"), "--report", at("r.json"), "--todo", at("todo.txt")}, "", Streams::closedPipe);
+    EXPECT_EQ(done.exitCode, 0);
+    EXPECT_EQ(report()["status"].text(), "done");
+    EXPECT_TRUE(pathExists(at("todo.txt")));
+    EXPECT_EQ(runTrell({at("out.mid"), at("again.mid")}).exitCode, 0);
+
+    std::filesystem::remove(at("r.json"));
+    const auto failed =
+        runTrell({folder.write("cut.mid", "MThd123456789"), at("cut-out.mid"), "--report", at("r.json")}, "",
+                 Streams::closedPipe);
+    EXPECT_EQ(failed.exitCode, 3);
+    EXPECT_EQ(report()["status"].text(), "failed");
+}
+
 TEST_F(Tool, WritesIntoAMissingFolderOnlyWhereTheWriterMakesIt) {
     const std::string sampled = folder.write("sampled.xm", oneNoteXM());  // its sampler puts files beside the song
     const std::string missing = at("missing/deeper");
