@@ -491,25 +491,20 @@ void mergeLane(MidiClip& into, const Automation& lane, double shift) {
     std::ranges::stable_sort(target->points, {}, &AutoPoint::time);
 }
 
-// A clip grows to hold the notes that ring past its end, up to where the next clip of its kind starts: a note's tail
-// joins no clips.
+// Reason plays a note to its end, past its clip's end too: a clip grows to hold the notes that ring past it, and so
+// joins the clips that such a tail rings into.
 void growOverNotes(const std::vector<MidiClipPtr>& clips) {
-    for (size_t i = 0; i < clips.size(); ++i) {
-        MidiClip& clip = *clips[i];
-        double end = clip.start + clip.length;
-        for (const Note& note : clip.notes) end = std::max(end, clip.start + note.time + note.duration);
-        for (size_t j = i + 1; j < clips.size(); ++j) {
-            if (clips[j]->muted != clip.muted) continue;
-            end = std::min(end, std::max(clips[j]->start, clip.start + clip.length));
-            break;
-        }
-        clip.length = end - clip.start;
+    for (const MidiClipPtr& clip : clips) {
+        double end = clip->length;
+        for (const Note& note : clip->notes) end = std::max(end, note.time + note.duration);
+        clip->length = end;
     }
 }
 
 }  // namespace
 
 std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips) {
+    growOverNotes(clips);
     std::stable_sort(clips.begin(), clips.end(), [](const MidiClipPtr& a, const MidiClipPtr& b) {
         return std::pair(a->start, a->length) < std::pair(b->start, b->length);
     });
@@ -535,7 +530,6 @@ std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips) {
         });
         into.length = std::max(into.start + into.length, clip->start + clip->length) - into.start;
     }
-    growOverNotes(kept);
     return kept;
 }
 
