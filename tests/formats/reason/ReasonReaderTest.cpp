@@ -131,6 +131,33 @@ TEST(ReasonReader, LeavesOutNotesOfADamagedKeyOrVelocityAsEveryReaderDoes) {
     EXPECT_THAT(result.warnings, Contains(StartsWith("2 malformed notes left out")));
 }
 
+// A pattern lane says which pattern a Redrum plays when; its clips are named in the report, with their device.
+TEST(ReasonReader, NamesThePatternLanesItDoesNotCarry) {
+    const Scratch scratch;
+    const auto patternLane = [](Nodes clips) {
+        const NodePtr made = lane(3, std::move(clips));
+        made->kids->insert(made->kids->begin() + 1,
+                           leaf("LANC", {0xBC, 0x03, 0x01, 0x00, 0x00, 0x5A, 0, 0, 0, 1, 'P', 0}));
+        return made;
+    };
+    const auto patternClip = [](uint32_t start, uint32_t length, uint8_t pattern) {
+        NodePtr made = autoClip(start, length, {});
+        made->kids->back() = leaf("SPTN", {0xBC, 0x01, 0x00, 0x00, 0x00, 0, 0, 0, pattern});
+        return made;
+    };
+    const Project song = readSong(
+        scratch,
+        songFile({rack({device(30, "Beats", "Redrum Drum Computer"), device(31, "Keys", "RBI Device")}),
+                  sequencer({track(30, {patternLane({patternClip(0, 491520, 1), patternClip(491520, 61440, 0)}),
+                                        lane(0, {clip(0, 61440, 0, {{0, 36, 100, 960}})})}),
+                             track(30, {patternLane({patternClip(0, 61440, 2)})}),
+                             track(31, {lane(0, {clip(0, 61440, 0, {{0, 60, 100, 960}})})})})}));
+    EXPECT_THAT(song.lost, Contains("3 pattern clips of 'Beats' (Redrum Drum Computer): which of its patterns plays "
+                                    "when (its patterns' notes are not read)"));
+    EXPECT_THAT(song.lost, Each(Not(HasSubstr("automation lanes"))));
+    EXPECT_THAT(song.lost, Each(Not(HasSubstr("'Keys'"))));
+}
+
 TEST(ReasonReader, ReadsTheControllerLanesOfNoteClips) {
     const Scratch scratch;
     // After the notes: the lanes' count, and each lane's number, flag, range, point count and points.

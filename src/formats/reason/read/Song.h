@@ -112,6 +112,7 @@ struct SeqTrack {
     std::vector<AutoLane> autos;  // automation lanes
     std::vector<AudioRecord> audio;
     std::vector<Recording> recordings;
+    int64_t patternClips = 0;  // of its pattern lanes, which are not read
 };
 
 struct Sequencer {

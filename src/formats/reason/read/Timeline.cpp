@@ -76,6 +76,11 @@ int laneParameter(const Chunks& lane) {
     return std::ssize(settings) >= AutomationLaneLayout::size ? settings[AutomationLaneLayout::parameter] : 0;
 }
 
+bool isPatternLane(const Chunks& lane) {
+    const ByteView label = firstLeaf(lane, "LANC");
+    return std::ssize(label) > LaneNameLayout::kind && label[LaneNameLayout::kind] == patternLaneKind;
+}
+
 // A note lane's mute, in the byte after its name.
 bool laneMuted(const Chunks& lane) {
     const ByteView label = firstLeaf(lane, "LANC");
@@ -206,6 +211,12 @@ private:
         track.muted = std::ssize(desc) > TrackHeadLayout::muted && desc[TrackHeadLayout::muted] != 0;
         for (const Chunks* lanes : lists(kids, "LNCT")) {
             for (const Chunks* lane : lists(*lanes, "LANF")) {
+                if (isPatternLane(*lane)) {
+                    track.patternClips += std::ranges::count_if(laneClipLists(*lane), [](const Chunks* clip) {
+                        return std::ssize(firstLeaf(*clip, "SNIC")) >= ClipHeadLayout::shortestRead;
+                    });
+                    continue;
+                }
                 const int parameter = laneParameter(*lane);
                 if (parameter != 0) track.autos.push_back({parameter, autoClips(*lane)});
                 append(track.notes, visible(laneClips(*lane, laneMuted(*lane)), notes_));
