@@ -411,6 +411,9 @@ Project read(const Path& input) {
     song.sourceApp = fmt::format("Standard MIDI File type {}", format);
     SongEvents events{.division = static_cast<double>(file.at(Header::division))};
     const ChunkWalk walk = trackChunks(file);
+    // A header before bytes of another kind is no song, however many tracks it counts.
+    if (walk.tracks.empty())
+        throw ConversionError::refusal("not a Standard MIDI File: no readable track", "MIDIFile-152");
     reportRepairs(song, walk, file.at(Header::trackCount));
     double sequenceEnd = 0;
     for (const TrackData& chunk : walk.tracks) {
