@@ -257,7 +257,8 @@ void checkHeader(const ByteReader& file) {
 }
 
 // Streaming writers leave chunk lengths at 0, and damaged files state wrong ones: a length that does not end where
-// another chunk or the file ends is not believed, and its chunk runs to the next track chunk.
+// another chunk or the file ends is not believed, and its chunk runs to the next track chunk. Another chunk is a track
+// chunk, or four letters whose own length fits the file: a landing in a track's name is none.
 struct ChunkWalk {
     std::vector<TrackData> tracks;
     int64_t damagedLengths = 0;
@@ -267,7 +268,10 @@ struct ChunkWalk {
 bool startsChunk(const ByteReader& file, int64_t offset) {
     if (offset == file.size()) return true;
     if (!file.has(offset, Chunk::headSize)) return false;
-    return std::ranges::all_of(file.bytesAt(offset, 4), [](uint8_t byte) { return byte >= 0x20 && byte < 0x7F; });
+    if (file.matches(offset, Chunk::track)) return true;
+    const bool named =
+        std::ranges::all_of(file.bytesAt(offset, 4), [](uint8_t byte) { return byte >= 0x20 && byte < 0x7F; });
+    return named && file.has(offset + Chunk::headSize, file.at(Chunk::length + offset));
 }
 
 // Where the chunk whose data starts at `data` and states `length` bytes really ends.

@@ -115,26 +115,29 @@ TEST(MIDIReader, KeepsWhatItCanOfAnOddFile) {
                                         "at the start 120 bpm)"));
 }
 
-// Streaming writers leave every length at 0; damaged files state lengths a few bytes off.
+// Streaming writers leave every length at 0; damaged files state lengths a few bytes off, and one that ends inside a
+// track's name lands on letters that no chunk begins with.
 TEST(MIDIReader, ReadsEveryTrackOfAFileWithDamagedLengths) {
     const std::string note = "00 90 3c 40  10 3c 00";
     const auto file = [&](std::optional<int64_t> headerWrongBy, std::optional<int64_t> twoWrongBy, int counted) {
         return chunk("MThd", fmt::format("0001 {:04x} 0064", counted), headerWrongBy) + namedTrack("One", note) +
-               namedTrack("Two", note, twoWrongBy) + chunk("XFIH", note) + namedTrack("Three", note);
+               namedTrack("Piano", note, twoWrongBy) + chunk("XFIH", note) + namedTrack("Three", note);
     };
+    const int64_t intoTheName = 5 - std::ssize(fromHex(namedTrack("Piano", note)).value()) + 8;  // on "iano"
     const std::tuple<std::string, std::string, std::string> cases[] = {
         {file(0, -4, 3), "",
          "1 chunk states a length that does not end where the next chunk begins: read up to the "
          "next track chunk"},
         {file(0, 6, 3), "", "1 chunk states a length"},
+        {file(0, intoTheName, 3), "", "1 chunk states a length"},
         {file(0, 0, 2), "", "the file's header counts 2 track chunks, but the file holds 3: all are read"},
         {chunk("MThd", "0001 0003 0064", std::nullopt) + namedTrack("One", note, std::nullopt) +
-             namedTrack("Two", note, std::nullopt) + namedTrack("Three", note, std::nullopt),
+             namedTrack("Piano", note, std::nullopt) + namedTrack("Three", note, std::nullopt),
          "the file's header states a length that does not end", "3 chunks state a length"},
     };
     for (const auto& [hex, headerWarning, warning] : cases) {
         const Project song = readHex(hex);
-        EXPECT_THAT(trackNames(song), ElementsAre("One", "Two", "Three")) << hex;
+        EXPECT_THAT(trackNames(song), ElementsAre("One", "Piano", "Three")) << hex;
         for (const TrackPtr& track : song.tracks) EXPECT_EQ(track->midiClips.at(0)->notes.size(), 1) << hex;
         EXPECT_THAT(song.warnings, Contains(StartsWith(warning))) << hex;
         if (!headerWarning.empty()) {
