@@ -70,12 +70,18 @@ TEST(MIDIReader, TextThatIsNotUTF8IsLatin1) {
     EXPECT_THAT(song.markers, ElementsAre(Marker{0, "音"}, Marker{0, "Åå"}));
 }
 
-// Japanese programs write Shift-JIS, Windows ones their code page; bytes that Latin-1 reads as controls tell them.
+// Japanese programs write Shift-JIS, Windows ones their code page; bytes that Latin-1 reads as controls tell them,
+// and so do words that Latin-1 reads as letters of no language or as symbols among letters.
 TEST(MIDIReader, ReadsTextsInTheEncodingTheirFileShares) {
     const std::tuple<std::string, std::string, std::string, std::string> cases[] = {
         {"06 83738341836d", "04 83548372", "ピアノ", "サビ"},
         {"09 8378815b8358 2f 8368", "05 418381838d", "ベース/ド", "Aメロ"},
         {"05 446f6e9274", "02 8035", "Don’t", "€5"},
+        {"0a d4eef0f2e5efe8e0edee", "06 cff0e8efe5e2", "Фортепиано", "Припев"},  // windows-1251
+        {"0a e6cfd2d4c5d0c9c1cecf", "06 f0d2c9d0c5d7", "Фортепиано", "Припев"},  // KOI8-R
+        {"05 d0e9dcedef", "06 d1e5f6f1dded", "Πιάνο", "Ρεφρέν"},                 // windows-1253
+        {"06 5472b9626b61", "05 577374ea70", "Trąbka", "Wstęp"},                 // windows-1250
+        {"09 436166e920 4d6fe46e", "04 c5e5 2d 4f", "Café Moän", "Åå-O"},        // Latin-1
     };
     for (const auto& [name, marker, expectedName, expectedMarker] : cases) {
         const Project song =
