@@ -236,6 +236,24 @@ TEST(MIDIWriter, WritesTheExactBytes) {
     EXPECT_THAT(song.warnings, ElementsAre("1 muted MIDI clip not written (a MIDI file cannot mute a clip)"));
 }
 
+// The applications' own exports keep a muted track's notes; the file cannot say it is muted, so the warning does.
+TEST(MIDIWriter, KeepsTheNotesOfMutedTracksAndNamesThem) {
+    Project song;
+    addMidiClip(*addTrack(song, "Lead"), 0, 4, {{0, 1, 60}});
+    const TrackPtr bass = addTrack(song, "Bass");
+    bass->channel->mute = true;
+    addMidiClip(*bass, 0, 4, {{0, 1, 40}});
+    const TrackPtr group = addTrack(song, "Pads", TrackKind::group);
+    group->channel->mute = true;
+    auto pad = std::make_shared<Track>("Pad", TrackKind::instrument);
+    addMidiClip(*pad, 0, 4, {{0, 1, 64}});
+    group->children.push_back(pad);
+    const Scratch folder;
+    EXPECT_EQ(MIDIFile::write(song, folder / "s.mid").at("notes"), 3);
+    EXPECT_THAT(song.warnings, ElementsAre("2 tracks muted in the source written to be heard (a MIDI file cannot mute "
+                                           "a track): Bass, Pad"));
+}
+
 TEST(MIDIWriter, SamplesRampsAndSetsTheBendRange) {
     Project song;
     const TrackPtr track = addTrack(song, "T");
