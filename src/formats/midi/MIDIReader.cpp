@@ -43,9 +43,11 @@ struct SongEvents {
     int64_t notLaneCount = 0;
     int64_t unendedNotes = 0;
     int64_t programChanges = 0, keyPressure = 0, systemExclusive = 0;
-    int64_t malformed = 0;     // channel messages with a data byte of 128 or more
-    int64_t zeroTempi = 0;     // tempo events of 0 microseconds a beat
-    double sequenceStart = 0;  // in a type 2 file, where the sequence being read lies in the song
+    int64_t escapedSystem = 0;  // song positions, time codes and the like, sent in escapes
+    int64_t realtime = 0;       // clock, start and stop bytes among the events
+    int64_t malformed = 0;      // channel messages with a data byte of 128 or more
+    int64_t zeroTempi = 0;      // tempo events of 0 microseconds a beat
+    double sequenceStart = 0;   // in a type 2 file, where the sequence being read lies in the song
 };
 
 struct TrackData {
@@ -124,10 +126,19 @@ private:
         const uint8_t first = data_.at<uint8_t>(data_.position());
         if (first >= 0x80) data_.skip(1);
 
-        if (first == Status::systemExclusive || first == Status::escape) {
-            data_.takeUpTo(readQuantity(data_));
+        if (first == Status::systemExclusive) {
+            ++song_.systemExclusive;
+            continuing_ = !endsMessage(data_.takeUpTo(readQuantity(data_)));
+        } else if (first == Status::escape) {
+            const ByteView body = data_.takeUpTo(readQuantity(data_));
             // An escape that continues a message split over several events is part of that one.
-            song_.systemExclusive += first == Status::systemExclusive;
+            if (continuing_) {
+                continuing_ = !endsMessage(body);
+            } else {
+                readEscaped(body);
+            }
+        } else if (first >= Status::realtime && first != Status::meta) {
+            ++song_.realtime;
         } else if (first == Status::meta) {
             if (data_.atEnd()) return;
             const uint8_t type = data_.read<uint8_t>();
@@ -162,11 +173,43 @@ private:
         }
     }
 
-    void readChannelMessage() {
-        const int type = runningStatus_ & 0xF0;
-        const int channel = runningStatus_ & 0x0F;
+    static bool endsMessage(ByteView body) { return !body.empty() && body.back() == Status::escape; }
+
+    // An escape holds bytes to send as they stand: the channel messages among them play as any other, at the
+    // escape's time, and the system messages are counted.
+    void readEscaped(ByteView bytes) {
+        ByteReader escaped(bytes);
+        uint8_t status = 0;
+        while (!escaped.atEnd()) {
+            const uint8_t byte = escaped.at<uint8_t>(escaped.position());
+            if (byte >= Status::realtime) {
+                escaped.skip(1);
+                ++song_.realtime;
+            } else if (byte == Status::escape) {
+                escaped.skip(1);  // ends the system-exclusive message before, which was counted
+            } else if (byte == Status::systemExclusive) {
+                ++song_.systemExclusive;
+                return;
+            } else if (byte >= Status::systemExclusive || (byte < 0x80 && status == 0)) {
+                ++song_.escapedSystem;
+                return;
+            } else {
+                if (byte >= 0x80) {
+                    status = byte;
+                    escaped.skip(1);
+                }
+                readChannelMessage(escaped, status);
+            }
+        }
+    }
+
+    void readChannelMessage() { readChannelMessage(data_, runningStatus_); }
+
+    void readChannelMessage(ByteReader& data, uint8_t status) {
+        const int type = status & 0xF0;
+        const int channel = status & 0x0F;
         const size_t size = type == Status::programChange || type == Status::channelPressure ? 1 : 2;
-        const ByteView body = data_.takeUpTo(size);
+        const ByteView body = data.takeUpTo(size);
         if (body.size() < size) return;
         if (std::ranges::any_of(body, [](uint8_t byte) { return byte >= 0x80; })) {
             ++song_.malformed;
@@ -237,6 +280,7 @@ private:
     ByteReader data_;
     SongEvents& song_;
     bool untilEndOfTrack_;
+    bool continuing_ = false;  // a system-exclusive message goes on in the next escape
     int64_t tick_ = 0;
     uint8_t runningStatus_ = 0;
     std::string name_;
@@ -365,6 +409,14 @@ void addSongEvents(Project& song, SongEvents events) {
     }
     if (events.systemExclusive > 0) {
         song.lost.push_back(counted(events.systemExclusive, "system-exclusive message"));
+    }
+    if (events.escapedSystem > 0) {
+        song.lost.push_back(fmt::format("{} sent in escapes (song positions, time codes and the like)",
+                                        counted(events.escapedSystem, "system message")));
+    }
+    if (events.realtime > 0) {
+        song.lost.push_back(
+            fmt::format("{} (clock, start, stop) passed over", counted(events.realtime, "realtime message")));
     }
     if (keyChanges > 0) {
         song.lost.push_back(

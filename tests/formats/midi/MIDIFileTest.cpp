@@ -162,6 +162,22 @@ TEST(MIDIReader, LeavesOutMessagesWithDataBytesAbove127) {
     EXPECT_THAT(song.warnings, ElementsAre("3 malformed MIDI messages left out (a data byte of 128 or more)"));
 }
 
+// An escape sends its bytes as they stand, and a clock byte among the events is no running status.
+TEST(MIDIReader, PlaysEscapedMessagesAndPassesOverRealtimeBytes) {
+    const Project song =
+        readTracks(chunk("MTrk", "00 f7 03 90 3c 40  10 f7 03 80 3c 40  00 90 3e 40  05 f8  05 3e 00"
+                                 "00 40 40  10 40 00  00 f0 02 43 10  00 f7 02 12 f7  00 f7 03 f2 00 10"
+                                 "00 f7 02 fc 41  00 ff 2f 00"));
+    ASSERT_THAT(song.tracks, SizeIs(1));
+    EXPECT_THAT(
+        song.tracks[0]->midiClips.at(0)->notes,
+        ElementsAre(Note{0, 0.16, 60, 64, 0, 64}, Note{0.16, 0.1, 62, 64, 0, 64}, Note{0.26, 0.16, 64, 64, 0, 64}));
+    EXPECT_THAT(song.warnings, IsEmpty());
+    EXPECT_THAT(song.lost, ElementsAre("1 system-exclusive message",
+                                       "2 system messages sent in escapes (song positions, time codes and the like)",
+                                       "2 realtime messages (clock, start, stop) passed over"));
+}
+
 TEST(MIDIReader, LaysTheSequencesOfATypeTwoFileOneAfterAnother) {
     const Project song = readHex(header(2, 3) + namedTrack("A", "00 ff 51 03 07a120  00 90 3c 40  83 60 3c 00") +
                                  namedTrack("B", "00 ff 51 03 0927c0  00 ff 58 04 03 02 18 08  00 90 3e 40  10 3e 00") +
