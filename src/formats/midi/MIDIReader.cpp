@@ -33,6 +33,15 @@ struct CtlKey {
     bool operator<(const CtlKey& other) const { return order() < other.order(); }
 };
 
+// An event that states more bytes than its track has left.
+struct Overrun {
+    std::string_view what;
+    int64_t chunk;  // counting track chunks from 1
+    double beat;
+    int64_t stated, left;  // bytes
+    bool resumed;          // a system-exclusive message's data bytes end before the track does, and the track goes on
+};
+
 // What any track chunk can say about the song as a whole.
 struct SongEvents {
     double division;
@@ -47,7 +56,9 @@ struct SongEvents {
     int64_t realtime = 0;       // clock, start and stop bytes among the events
     int64_t malformed = 0;      // channel messages with a data byte of 128 or more
     int64_t zeroTempi = 0;      // tempo events of 0 microseconds a beat
-    double sequenceStart = 0;   // in a type 2 file, where the sequence being read lies in the song
+    int64_t noMeters = 0;       // time signatures of no beats to a bar, or of a beat too short to be one
+    std::vector<Overrun> overruns;
+    double sequenceStart = 0;  // in a type 2 file, where the sequence being read lies in the song
 };
 
 struct TrackData {
@@ -56,6 +67,8 @@ struct TrackData {
 };
 
 constexpr double bar = 4;  // beats: clips last whole bars of four
+// A time signature's beat is a note of 2 to the power of a byte; beyond this it is none that a meter can hold.
+constexpr int greatestMeterExponent = 30;
 
 // A key signature's sharps (above 0) or flats (below 0), major or minor, as the key's name.
 std::optional<std::string> keyName(int accidentals, bool minor) {
@@ -87,8 +100,8 @@ std::optional<double> restingValue(const CtlKey& key) {
 
 class TrackReader {
 public:
-    TrackReader(const TrackData& chunk, SongEvents& song)
-        : data_(chunk.bytes), song_(song), untilEndOfTrack_(chunk.lengthDamaged) {}
+    TrackReader(const TrackData& chunk, int64_t chunkNumber, SongEvents& song)
+        : data_(chunk.bytes), song_(song), chunkNumber_(chunkNumber), untilEndOfTrack_(chunk.lengthDamaged) {}
 
     // Null when the chunk has neither notes nor lanes. `number` names a track that has no name.
     TrackPtr read(size_t number) {
@@ -128,21 +141,21 @@ private:
 
         if (first == Status::systemExclusive) {
             ++song_.systemExclusive;
-            continuing_ = !endsMessage(data_.takeUpTo(readQuantity(data_)));
+            const auto body = stated("system-exclusive message", true);
+            continuing_ = body && !endsMessage(*body);
         } else if (first == Status::escape) {
-            const ByteView body = data_.takeUpTo(readQuantity(data_));
             // An escape that continues a message split over several events is part of that one.
-            if (continuing_) {
-                continuing_ = !endsMessage(body);
-            } else {
-                readEscaped(body);
-            }
+            const bool continues = continuing_;
+            const auto body = stated(continues ? "system-exclusive message" : "escape", continues);
+            continuing_ = continues && body && !endsMessage(*body);
+            if (body && !continues) readEscaped(*body);
         } else if (first >= Status::realtime && first != Status::meta) {
             ++song_.realtime;
         } else if (first == Status::meta) {
             if (data_.atEnd()) return;
             const uint8_t type = data_.read<uint8_t>();
-            readMeta(type, data_.takeUpTo(readQuantity(data_)));
+            const auto body = stated("meta event", false);
+            if (body) readMeta(type, *body);
             // Other chunks may lie between a track whose length is damaged and the next one.
             if (type == Meta::endOfTrack && untilEndOfTrack_) data_.takeUpTo(data_.remaining());
         } else {
@@ -152,7 +165,6 @@ private:
     }
 
     void readMeta(uint8_t type, ByteView body) {
-        constexpr int greatestExponent = 30;
         const double beat = song_.sequenceStart + beats(tick_);
         // Texts are kept as bytes until the encoding of all of them is known.
         if (type == Meta::trackName && name_.empty()) {
@@ -166,11 +178,34 @@ private:
             } else {
                 ++song_.zeroTempi;
             }
-        } else if (type == Meta::timeSignature && body.size() >= 2 && body[1] <= greatestExponent) {
-            song_.meter[beat] = {beat, body[0], 1 << body[1]};
+        } else if (type == Meta::timeSignature && body.size() >= 2) {
+            const bool meter = body[0] > 0 && body[1] <= greatestMeterExponent;
+            song_.noMeters += !meter;
+            song_.meter[beat] = meter ? MeterPoint{beat, body[0], 1 << body[1]} : MeterPoint{beat, 4, 4};
         } else if (type == Meta::keySignature && body.size() >= 2) {
             if (auto key = keyName(static_cast<int8_t>(body[0]), body[1] == 1)) song_.keys[beat] = std::move(*key);
         }
+    }
+
+    // The bytes that an event states it holds. One that states more than its track has left is said: a
+    // system-exclusive message's data ends at the first byte that is none (its end byte taken with it), and the
+    // track goes on from there; any other event takes the rest of its track with it, and is not read.
+    std::optional<ByteView> stated(std::string_view what, bool endsAtStatus) {
+        const int64_t length = readQuantity(data_);
+        if (length <= data_.remaining()) return data_.take(length);
+        Overrun overrun{what, chunkNumber_, song_.sequenceStart + beats(tick_), length, data_.remaining(), false};
+        if (endsAtStatus) {
+            const ByteView rest = data_.bytesAt(data_.position(), data_.remaining());
+            const auto end = std::ranges::find_if(rest, [](uint8_t byte) { return byte >= 0x80; });
+            if (end != rest.end()) {
+                overrun.resumed = true;
+                song_.overruns.push_back(overrun);
+                return data_.take(end - rest.begin() + (*end == Status::escape));
+            }
+        }
+        song_.overruns.push_back(overrun);
+        data_.takeUpTo(data_.remaining());
+        return std::nullopt;
     }
 
     static bool endsMessage(ByteView body) { return !body.empty() && body.back() == Status::escape; }
@@ -279,6 +314,7 @@ private:
 
     ByteReader data_;
     SongEvents& song_;
+    int64_t chunkNumber_;
     bool untilEndOfTrack_;
     bool continuing_ = false;  // a system-exclusive message goes on in the next escape
     int64_t tick_ = 0;
@@ -403,6 +439,18 @@ void addSongEvents(Project& song, SongEvents events) {
                                             "start 120 bpm)",
                                             counted(events.zeroTempi, "tempo event")));
     }
+    if (events.noMeters > 0) {
+        song.warnings.push_back(fmt::format("{} of no meter (no beats to a bar, or a beat shorter than a 2^{}th note) "
+                                            "read as 4/4",
+                                            counted(events.noMeters, "time signature"), greatestMeterExponent));
+    }
+    for (const Overrun& overrun : events.overruns) {
+        song.warnings.push_back(
+            fmt::format("track chunk {}: a {} at beat {:g} states {} bytes, more than the {} left in the track: {}",
+                        overrun.chunk, overrun.what, overrun.beat, overrun.stated, overrun.left,
+                        overrun.resumed ? "it ends where its data bytes do, and the events after it are read"
+                                        : "they are lost with it, and whatever events they held"));
+    }
     if (events.malformed > 0) {
         song.warnings.push_back(fmt::format("{} left out (a data byte of 128 or more)",
                                             counted(events.malformed, "malformed MIDI message")));
@@ -474,7 +522,7 @@ Project read(const Path& input) {
     double sequenceEnd = 0;
     for (const TrackData& chunk : walk.tracks) {
         if (format == 2) startSequence(events, sequenceEnd);
-        TrackReader reader(chunk, events);
+        TrackReader reader(chunk, &chunk - walk.tracks.data() + 1, events);
         if (TrackPtr track = reader.read(song.tracks.size() + 1)) song.tracks.push_back(track);
         sequenceEnd += bar * std::ceil(reader.length() / bar);
     }

@@ -178,6 +178,37 @@ TEST(MIDIReader, PlaysEscapedMessagesAndPassesOverRealtimeBytes) {
                                        "2 realtime messages (clock, start, stop) passed over"));
 }
 
+// A length that runs past the track's end cannot be true: a system-exclusive message's own bytes tell where it
+// ends, any other event takes the rest of the track with it. Either is said, and what comes before it is kept.
+TEST(MIDIReader, SaysWhatAnEventThatRunsPastItsTrackTakesWithIt) {
+    const std::string note = "00 90 3c 40  64 3c 00";
+    const std::tuple<std::string, std::vector<int>, std::vector<MeterPoint>, std::string> cases[] = {
+        {"00 f0 7f 7e 7f 09 01 f7" + note + "00 90 3e 40  10 3e 00",
+         {60, 62},
+         {{0, 4, 4}},
+         "track chunk 1: a system-exclusive message at beat 0 states 127 bytes, more than the 23 left in the track: "
+         "it ends where its data bytes do, and the events after it are read"},
+        {note + "00 ff 01 7f 41 42  00 90 3e 40  10 3e 00",
+         {60},
+         {{0, 4, 4}},
+         "track chunk 1: a meta event at beat 1 states 127 bytes, more than the 13 left in the track: they are lost "
+         "with it, and whatever events they held"},
+        {"00 ff 58 04 00 02 18 08  64 ff 58 04 ff 1f 18 08" + note,
+         {60},
+         {{0, 4, 4}, {1, 4, 4}},
+         "2 time signatures of no meter (no beats to a bar, or a beat shorter than a 2^30th note) read as 4/4"},
+    };
+    for (const auto& [events, keys, meter, warning] : cases) {
+        const Project song = readTracks(chunk("MTrk", events + "  00 ff 2f 00"));
+        ASSERT_THAT(song.tracks, SizeIs(1)) << events;
+        std::vector<int> read;
+        for (const Note& each : song.tracks[0]->midiClips.at(0)->notes) read.push_back(each.key);
+        EXPECT_EQ(read, keys) << events;
+        EXPECT_EQ(song.meter, meter) << events;
+        EXPECT_THAT(song.warnings, ElementsAre(warning));
+    }
+}
+
 TEST(MIDIReader, LaysTheSequencesOfATypeTwoFileOneAfterAnother) {
     const Project song = readHex(header(2, 3) + namedTrack("A", "00 ff 51 03 07a120  00 90 3c 40  83 60 3c 00") +
                                  namedTrack("B", "00 ff 51 03 0927c0  00 ff 58 04 03 02 18 08  00 90 3e 40  10 3e 00") +
