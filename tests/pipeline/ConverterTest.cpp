@@ -182,6 +182,38 @@ TEST(Converter, LeavesOutMalformedNotesOfEveryReader) {
     }
 }
 
+// A file of the right name that holds something else is refused, not read as a song with nothing in it.
+TEST(Converter, RefusesASongFileThatHoldsAnotherKindOfDocument) {
+    const Scratch folder;
+    const auto zipped = [&](const char* name, const char* entry, std::string_view document) {
+        ZipWriter zip(folder / name);
+        zip.add(entry, asBytes(document), true);
+        zip.finish();
+        return folder / name;
+    };
+    Bytes noise = fromHex("4d546864 00000006 0001 0002 0060").value();
+    for (int i = 0; i < 200; ++i) noise.push_back(static_cast<uint8_t>(i * 37 % 251));
+    const std::pair<Path, std::string> cases[] = {
+        {zipped("set.dawproject", "project.xml", "<?xml version=\"1.0\"?><Ableton><LiveSet/></Ableton>"),
+         "not a DAWproject document: its root is `<Ableton>`"},
+        {zipped("page.dawproject", "project.xml", "<html/>"), "not a DAWproject document: its root is `<html>`"},
+        {zipped("page.xrns", "Song.xml", "<html/>"), "not a Renoise song document: its root is `<html>`"},
+        {folder.write("noise.mid", noise), "not a Standard MIDI File: no readable track"},
+    };
+    for (const auto& [song, message] : cases) {
+        SCOPED_TRACE(song.filename());
+        const Path output = folder / (song.stem().string() + "-out.mid");
+        try {
+            Converter::convert(song, output);
+            ADD_FAILURE() << "converted";
+        } catch (const ConversionError& error) {
+            EXPECT_EQ(error.message(), message);
+            EXPECT_TRUE(error.refused());
+        }
+        EXPECT_FALSE(pathExists(output));
+    }
+}
+
 // Names in any script cross Logic and come back as they were.
 TEST(Converter, NamesInAnyScriptCrossLogic) {
     const std::vector<std::string> names{"ベースライン", "钢琴和弦", "Größere Übergänge", "Drums \U0001F941"};
