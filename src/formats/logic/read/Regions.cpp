@@ -76,14 +76,13 @@ std::vector<Note> notesOf(ByteView payloadBytes) {
     if (payload.size() <= 31) return notes;
     for (int64_t o = 0; o + NoteEvent::size <= payload.size();) {
         const uint8_t status = payload.at(NoteEvent::status + o);
-        const bool isNote = (status & 0xF0) == 0x90 && payload.at(NoteEvent::zero + o) == 0 &&
-                            (payload.at(NoteEvent::flagsByte + o) & 0x80) == 0 &&
+        const bool isNote = (status & 0xF0) == 0x90 && (payload.at(NoteEvent::flagsByte + o) & 0x80) == 0 &&
                             payload.at(NoteEvent::mark + o) == NoteEvent::noteMark;
         if (!isNote) {
             o += 4;
             continue;
         }
-        const double tick = static_cast<double>(payload.at(NoteEvent::position + o)) - Events::songStart;
+        const double tick = Events::ticksAt(payload, o, NoteEvent::position);
         const double length = std::max<uint32_t>(1, payload.at(NoteEvent::length + o));
         notes.push_back({tick / Events::ticksPerBeat, length / Events::ticksPerBeat, payload.at(NoteEvent::pitch + o),
                          std::clamp<int>(payload.at(NoteEvent::velocity + o), 1, 127), status & 0x0F, 64});
@@ -119,7 +118,7 @@ SequenceIndex indexSequences(const std::vector<LRecord>& records) {
 }
 
 struct Chord {
-    int64_t tick;
+    double tick;
     std::string name;
     auto operator<=>(const Chord&) const = default;
 };
@@ -160,7 +159,8 @@ void reportChords(const std::vector<Placement>& placements, const SequenceIndex&
 namespace {
 
 bool startsPlacement(const ByteReader& payload, int64_t o) {
-    return (payload.at(PlacementEvent::statusWord + o) & 0xFFFFFFFB) == PlacementEvent::midiRegion &&
+    return (Events::startsEvent(payload, o, PlacementEvent::midiRegion) ||
+            Events::startsEvent(payload, o, PlacementEvent::audioRegion)) &&
            payload.at(PlacementEvent::position + o) >> 8 > 134 && payload.at(PlacementEvent::zero + o) == 0 &&
            payload.at(PlacementEvent::mark + o) == PlacementEvent::placementMark &&
            payload.at(PlacementEvent::mark2 + o) == PlacementEvent::placementMark2 &&
@@ -171,7 +171,7 @@ Placement placementAt(const ByteReader& payload, int64_t o, const RecordView& se
     Placement p;
     p.marker = payload.at(PlacementEvent::status + o);
     p.track = payload.at(PlacementEvent::track + o);
-    p.tick = int64_t{payload.at(PlacementEvent::position + o)} - Events::regionStart;
+    p.tick = Events::ticksAt(payload, o, PlacementEvent::position, Events::regionStart);
     p.regionIndex = (p.marker == PlacementEvent::audioRegion ? payload.at(PlacementEvent::regionRef + o)
                                                              : payload.at(PlacementEvent::sequenceRef + o)) >>
                     2;
@@ -352,13 +352,16 @@ void RegionReader::region(const Placement& p, Track& track) {
     auto [notes, length] = storedContent(index, p);
     RegionParams params = p.params;
     if (rows.noTranspose.contains(p.track)) params.transpose = 0;
-    AppliedParams applied = applyRegionParams(
-        std::move(notes), params, {index.delay(content), length, p.tick, projectEnd, index.clipOff(content), &budget});
+    // The notes keep whole ticks from the region's start; the region alone starts off the tick.
+    const auto wholeTick = clampToInteger<int64_t>(std::floor(p.tick));
+    AppliedParams applied =
+        applyRegionParams(std::move(notes), params,
+                          {index.delay(content), length, wholeTick, projectEnd, index.clipOff(content), &budget});
     int64_t shift = applied.shift;
     length = applied.length;
     if (const auto trackParams = rows.params.find(p.track); trackParams != rows.params.end()) {
         AppliedParams moved =
-            applyTrackParams(std::move(applied.notes), p.tick + applied.shift, trackParams->second, song.tempo);
+            applyTrackParams(std::move(applied.notes), wholeTick + applied.shift, trackParams->second, song.tempo);
         applied.notes = std::move(moved.notes);
         shift += moved.shift;
         applied.used.insert(moved.used.begin(), moved.used.end());
@@ -366,7 +369,7 @@ void RegionReader::region(const Placement& p, Track& track) {
     }
     std::string name = index.name(content);
     if (name.empty()) name = track.name;
-    auto clip = std::make_shared<MidiClip>(static_cast<double>(p.tick + shift) / Events::ticksPerBeat,
+    auto clip = std::make_shared<MidiClip>((p.tick + static_cast<double>(shift)) / Events::ticksPerBeat,
                                            static_cast<double>(length) / Events::ticksPerBeat, name);
     clip->muted = (p.params.flags & PlacementEvent::muted) != 0;
     const auto colour = index.colours.find(content);

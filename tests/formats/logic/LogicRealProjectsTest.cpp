@@ -1,0 +1,181 @@
+// Real Logic projects, some with a few bytes changed to what other real projects hold, read as Logic plays them. The
+// tests learn what to expect from their own walk of the records, and are skipped without the songs folder.
+#include <algorithm>
+#include <cmath>
+
+#include "formats/logic/read/LogicReader.h"
+#include "formats/logic/write/LogicWriter.h"
+#include "model/TempoMap.h"
+#include "platform/FileSystem.h"
+#include "support/LogicProjects.h"
+#include "support/Scratch.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+using namespace LogicFixture;
+
+constexpr double ticksPerBeat = 960;
+constexpr uint16_t quarterTick = 0x4000;  // in 1/65536 of a tick
+
+std::optional<Path> realProject(std::string_view name) {
+    const auto folder = realProjectsFolder();
+    if (!folder || !isFolder(*folder / name)) return std::nullopt;
+    return *folder / name;
+}
+
+Bytes projectDataOf(const Path& package) { return readFile(package / "Alternatives/000/ProjectData"); }
+
+// A region placement or a folder entry, 80 bytes in an event sequence.
+struct Entry {
+    int64_t at;  // in the file
+    int64_t sequence;
+    int status;
+    int row;
+    double tick;
+    std::optional<int64_t> child;
+};
+
+std::vector<Entry> entriesOf(const Bytes& data) {
+    std::vector<Entry> entries;
+    for (const RecordAt& record : walkRecords(data)) {
+        if (record.tag != "qSvE") continue;
+        for (int64_t at = record.payload(); at + 80 <= record.at + record.size;) {
+            const int status = data[at];
+            if ((status == 0x20 || status == 0x24) && data[at + 1] == 0 && data[at + 22] == 0 &&
+                data[at + 23] == 0x89 && data[at + 55] == 0x8A && get16(data, at + 20) != 0 &&
+                get32(data, at + 4) >= 34560) {
+                const uint32_t child = get32(data, at + 32);
+                entries.push_back({at, record.number(), status, get16(data, at + 20),
+                                   get32(data, at + 4) - 34560.0 + get16(data, at + 2) / 65536.0,
+                                   child == 0xFFFFFFFF ? std::nullopt : std::optional<int64_t>(child >> 2)});
+                at += 80;
+            } else {
+                at += 4;
+            }
+        }
+    }
+    return entries;
+}
+
+// The entry whose child sequence has the name.
+Entry entryOf(const Bytes& data, std::string_view name) {
+    const auto names = sequenceNames(data, walkRecords(data));
+    for (const Entry& entry : entriesOf(data)) {
+        if (entry.child && names.contains(*entry.child) && names.at(*entry.child) == name) return entry;
+    }
+    ADD_FAILURE() << "no entry of " << name;
+    return {};
+}
+
+int64_t countNotes(const Project& song) {
+    int64_t notes = 0;
+    for (const TrackPtr& track : song.allTracks())
+        for (const MidiClipPtr& clip : track->midiClips) notes += std::ssize(clip->notes);
+    return notes;
+}
+int64_t countClips(const Project& song, bool audio) {
+    int64_t clips = 0;
+    for (const TrackPtr& track : song.allTracks()) clips += audio ? track->audioClips.size() : track->midiClips.size();
+    return clips;
+}
+
+TEST(LogicRealProjects, PlaceRegionsAndTakeFoldersThatStartOffTheTick) {
+    const auto project2 = realProject("Project2.logicx");
+    const auto glitter = realProject("glitter-balloons.logicx");
+    if (!project2 || !glitter) GTEST_SKIP() << "no real Logic projects here";
+    const Scratch folder;
+
+    // A MIDI region a quarter tick late, and the audio regions that Logic saved off the tick.
+    const auto bassStart = [](const Project& song) {
+        for (const TrackPtr& track : song.allTracks())
+            for (const MidiClipPtr& clip : track->midiClips)
+                if (clip->name == "Muted Bass" && clip->start > 7) return clip->start;
+        return 0.0;
+    };
+    const Project unedited = LogicReader::read(*project2);
+    const Path moved = copyPackage(*project2, folder.path(),
+                                   [](Bytes& data) { put16(data, entryOf(data, "Muted Bass").at + 2, quarterTick); });
+    for (const char* name : {"Untitled 1#02.aif", "Untitled 1#03.aif"})
+        writeSineWav(moved / "Media/Audio Files" / name, 0.1);
+    const Project song = LogicReader::read(moved);
+    EXPECT_EQ(countClips(song, false), 7);
+    EXPECT_EQ(countNotes(song), 1117);
+    EXPECT_GT(bassStart(unedited), 7);
+    EXPECT_DOUBLE_EQ(bassStart(song), bassStart(unedited) + 0.25 / ticksPerBeat);
+    std::vector<double> audioStarts, stored;
+    for (const TrackPtr& track : song.allTracks())
+        for (const AudioClipPtr& clip : track->audioClips) audioStarts.push_back(clip->start * ticksPerBeat);
+    for (const Entry& entry : entriesOf(projectDataOf(moved)))
+        if (entry.status == 0x24 && entry.sequence == 1) stored.push_back(entry.tick);
+    EXPECT_THAT(audioStarts, testing::UnorderedPointwise(DoubleNear(1e-9), stored));
+    EXPECT_THAT(stored, Contains(DoubleNear(4266 + 0xC7AF / 65536.0, 1e-9)));
+
+    // A take folder placed off the tick is still a take folder: what it holds stays out of the arrange.
+    const Project before = LogicReader::read(*glitter);
+    const Project after = LogicReader::read(copyPackage(
+        *glitter, folder.path(), [](Bytes& data) { put16(data, entryOf(data, "Tomomi 58").at + 2, quarterTick); }));
+    EXPECT_THAT(after.warnings, Contains(HasSubstr("5 take folders")));
+    EXPECT_EQ(countClips(after, true), countClips(before, true));
+    EXPECT_EQ(countClips(after, false), countClips(before, false));
+    EXPECT_EQ(after.todo.size(), before.todo.size());
+}
+
+// Puts the bytes into the record's payload at `offset`, and lengthens the record and the file by as much.
+void insertIntoRecord(Bytes& data, const RecordAt& record, int64_t offset, const Bytes& bytes) {
+    data.insert(data.begin() + record.payload() + offset, bytes.begin(), bytes.end());
+    put32(data, record.at + 28, static_cast<uint32_t>(record.size - 36 + std::ssize(bytes)));
+    put32(data, 16, static_cast<uint32_t>(std::ssize(data) - 24));
+}
+
+// The first event sequence that opens with the status.
+RecordAt sequenceOpeningWith(const Bytes& data, uint8_t status) {
+    for (const RecordAt& record : walkRecords(data)) {
+        if (record.tag == "qSvE" && record.size > 56 && data[record.payload()] == status &&
+            data[record.payload() + 1] == 0)
+            return record;
+    }
+    ADD_FAILURE() << "no sequence of status " << int{status};
+    return {};
+}
+
+TEST(LogicRealProjects, ReadTempoChangesAndMarkersOffTheTick) {
+    const auto project2 = realProject("Project2.logicx");
+    if (!project2) GTEST_SKIP() << "no real Logic projects here";
+    const Scratch folder;
+    // 90 bpm, 80.8 from beat 193, and back to 90 at a tick and a fraction after beat 194.475.
+    constexpr int64_t backTick = 186696;
+    constexpr uint16_t backFraction = 0xD317;
+    const Path package = copyPackage(*project2, folder.path(), [](Bytes& data) {
+        Bytes faster = tempoEvent(193 * 960, 80.8), back = tempoEvent(backTick, 90);
+        put16(back, 2, backFraction);
+        insertIntoRecord(data, sequenceOpeningWith(data, 0x60), 32, join({faster, back}));
+        put16(data, sequenceOpeningWith(data, 0x12).payload() + 48 + 2, quarterTick);  // the second marker
+    });
+    const Project unedited = LogicReader::read(*project2);
+    Project song = LogicReader::read(package);
+    const double back = (backTick + backFraction / 65536.0) / ticksPerBeat;
+    ASSERT_EQ(song.tempo.size(), 3U);
+    EXPECT_DOUBLE_EQ(song.tempo[1].beat, 193);
+    EXPECT_DOUBLE_EQ(song.tempo[1].bpm, 80.8);
+    EXPECT_DOUBLE_EQ(song.tempo[2].beat, back);
+    EXPECT_DOUBLE_EQ(song.tempo[2].bpm, 90);
+    const TempoMap tempo(song.tempo);
+    EXPECT_NEAR(tempo.b2s(300), (300 - (back - 193)) / 1.5 + (back - 193) * 60 / 80.8, 1e-9);
+
+    ASSERT_EQ(song.markers.size(), unedited.markers.size());
+    ASSERT_GE(song.markers.size(), 2U);
+    EXPECT_DOUBLE_EQ(song.markers[1].beat, unedited.markers[1].beat + 0.25 / ticksPerBeat);
+
+    // Logic to Logic keeps the map.
+    const Path written = folder / "Again.logicx";
+    LogicWriter::write(song, written, folder.path());
+    const Project again = LogicReader::read(written);
+    ASSERT_EQ(again.tempo.size(), 3U);
+    EXPECT_NEAR(again.tempo[2].beat, back, 1.0 / ticksPerBeat);
+}
+
+}  // namespace
+}  // namespace trell
