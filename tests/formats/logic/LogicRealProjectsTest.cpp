@@ -1,11 +1,14 @@
 // Real Logic projects, some with a few bytes changed to what other real projects hold, read as Logic plays them. The
 // tests learn what to expect from their own walk of the records, and are skipped without the songs folder.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/write/LogicWriter.h"
 #include "model/TempoMap.h"
+#include "pipeline/Converter.h"
 #include "platform/FileSystem.h"
 #include "support/LogicProjects.h"
 #include "support/Scratch.h"
@@ -175,6 +178,84 @@ TEST(LogicRealProjects, ReadTempoChangesAndMarkersOffTheTick) {
     const Project again = LogicReader::read(written);
     ASSERT_EQ(again.tempo.size(), 3U);
     EXPECT_NEAR(again.tempo[2].beat, back, 1.0 / ticksPerBeat);
+}
+
+// The event sequence of the region sequence with the name: the one that holds its notes.
+RecordAt eventsNamed(const Bytes& data, std::string_view name) {
+    const std::vector<RecordAt> records = walkRecords(data);
+    const auto names = sequenceNames(data, records);
+    for (const RecordAt& record : records) {
+        if (record.tag == "qSvE" && record.seqClass == 23 && names.contains(record.number()) &&
+            names.at(record.number()) == name && (data[record.payload()] & 0xF0) == 0x90)
+            return record;
+    }
+    ADD_FAILURE() << "no events of " << name;
+    return {};
+}
+
+const AutomationPtr* laneOf(const MidiClip& clip, AutoKind kind, std::optional<int> controller = std::nullopt) {
+    const auto found = std::ranges::find_if(clip.automation, [&](const AutomationPtr& lane) {
+        return lane->target.kind == kind && lane->target.controller == controller;
+    });
+    return found == clip.automation.end() ? nullptr : &*found;
+}
+
+TEST(LogicRealProjects, ReadTheControllersOfRegionsIntoTheirClipsLanes) {
+    const auto project2 = realProject("Project2.logicx");
+    if (!project2) GTEST_SKIP() << "no real Logic projects here";
+    const Scratch folder;
+    // After the bass's first note: the sustain pedal down and up, a bend, pressure, and two events without a lane.
+    const Path package = copyPackage(*project2, folder.path(), [](Bytes& data) {
+        Bytes bend = automationEvent(0xE0, 0, 240, 96);
+        put16(bend, 2, quarterTick);
+        insertIntoRecord(data, eventsNamed(data, "Muted Bass"), 64,
+                         join({automationEvent(0xB0, 64, 0, 127), bend, automationEvent(0xD1, 0, 240, 100.5),
+                               automationEvent(0xB0, 64, 480, 0), automationEvent(0xC0, 0, 480, 5),
+                               automationEvent(0xA0, 0, 480, 30)}));
+    });
+    const Project unedited = LogicReader::read(*project2);
+    const Project song = LogicReader::read(package);
+    EXPECT_EQ(countNotes(song), countNotes(unedited));
+
+    // The region loops: each of its plays holds the events once, at the same place in the play.
+    int64_t plays = 0;
+    for (const TrackPtr& track : song.allTracks()) {
+        for (const MidiClipPtr& clip : track->midiClips) {
+            if (clip->automation.empty()) continue;
+            ASSERT_EQ(clip->name, "Muted Bass");
+            const AutomationPtr* pedal = laneOf(*clip, AutoKind::midiCC, 64);
+            const AutomationPtr* bend = laneOf(*clip, AutoKind::pitchBend);
+            const AutomationPtr* pressure = laneOf(*clip, AutoKind::channelPressure);
+            ASSERT_TRUE(pedal && bend && pressure);
+            EXPECT_EQ(clip->automation.size(), 3U);
+            EXPECT_EQ((*pressure)->target.midiChannel, 1);
+            const std::vector<AutoPoint>& down = (*pedal)->points;
+            ASSERT_EQ(down.size(), 2 * (*bend)->points.size());
+            ASSERT_EQ((*pressure)->points.size(), (*bend)->points.size());
+            for (size_t play = 0; play < (*bend)->points.size(); ++play) {
+                const double at = down[2 * play].time;
+                EXPECT_EQ(down[2 * play], (AutoPoint{at, 127, true}));
+                EXPECT_EQ(down[2 * play + 1], (AutoPoint{at + 0.5, 0, true}));
+                EXPECT_EQ((*bend)->points[play], (AutoPoint{at + 0.25, 4096, true}));
+                EXPECT_EQ((*pressure)->points[play], (AutoPoint{at + 0.25, 100.5, true}));
+            }
+            plays += std::ssize((*bend)->points);
+        }
+    }
+    EXPECT_GE(plays, 2);
+    EXPECT_THAT(song.lost, Contains(fmt::format("{} program changes in MIDI regions (the sounds they chose)", plays)));
+    EXPECT_THAT(song.lost, Contains(fmt::format("{} polyphonic key pressure events in MIDI regions", plays)));
+
+    // They reach the targets that play clip lanes.
+    for (const char* target : {"Bass.mid", "Bass.dawproject"}) {
+        Converter::convert(package, folder / target);
+        const Project written = Converter::read(folder / target, folder.path());
+        int64_t pedalPoints = 0;
+        for (const AutomationPtr& lane : allLanes(written))
+            if (lane->target.kind == AutoKind::midiCC && lane->target.controller == 64)
+                pedalPoints += std::ssize(lane->points);
+        EXPECT_GE(pedalPoints, 2 * plays) << target;
+    }
 }
 
 }  // namespace

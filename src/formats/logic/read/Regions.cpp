@@ -10,8 +10,10 @@
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
+#include "formats/logic/read/Automation.h"
 #include "formats/logic/read/AutomationFolders.h"
 #include "model/Colours.h"
+#include "model/LogicTaper.h"
 
 namespace trell::LogicRead {
 
@@ -36,6 +38,7 @@ struct SequenceIndex {
     std::unordered_map<int64_t, std::vector<ByteView>> rows;
     std::unordered_map<int64_t, int> colours;
     std::unordered_map<int64_t, std::vector<Note>> notes;
+    std::unordered_map<int64_t, std::vector<RegionEvent>> controls;
 
     std::string name(int64_t n) const {
         const auto found = last.find(n);
@@ -91,6 +94,23 @@ std::vector<Note> notesOf(ByteView payloadBytes) {
     return notes;
 }
 
+// The events of a region besides its notes. Each takes one 16-byte slot, and a slot whose byte 7 has bit 7 set
+// continues the event before it.
+std::vector<RegionEvent> controlsOf(ByteView payloadBytes) {
+    const ByteReader payload(payloadBytes);
+    std::vector<RegionEvent> events;
+    for (int64_t o = 0; payload.has(o, Events::slot); o += Events::slot) {
+        const uint8_t status = payload.at(AutomationEvent::status + o);
+        if (status == EndEvent::status && payload.at(EndEvent::position + o) == EndEvent::endMark) break;
+        if ((payload.at(NoteEvent::flagsByte + o) & 0x80) != 0 || status < 0xA0 || status >= 0xF0) continue;
+        if (!Events::startsEvent(payload, o, status)) continue;
+        events.push_back(
+            {clampToInteger<int64_t>(roundHalfEven(Events::ticksAt(payload, o, AutomationEvent::position))), status,
+             payload.at(AutomationEvent::id + o), payload.at(AutomationEvent::value + o) / LogicTaper::fixedPointOne});
+    }
+    return events;
+}
+
 SequenceIndex indexSequences(const std::vector<LRecord>& records) {
     SequenceIndex index;
     for (const LRecord& record : records) {
@@ -110,6 +130,8 @@ SequenceIndex indexSequences(const std::vector<LRecord>& records) {
             index.events[n].push_back(record.raw);
             std::vector<Note> notes = notesOf(view.payload());
             if (!notes.empty()) index.notes[n] = std::move(notes);
+            std::vector<RegionEvent> controls = controlsOf(view.payload());
+            if (!controls.empty()) index.controls[n] = std::move(controls);
         } else if (record.tag == Tag::row) {
             index.rows[n].push_back(record.raw);
         }
@@ -331,6 +353,39 @@ std::pair<std::vector<RegionNote>, int64_t> storedContent(const SequenceIndex& i
     return {std::move(notes), length};
 }
 
+// The lanes of a clip from the events of its region: one for each controller, the pressure and the bend of each MIDI
+// channel, each value holding until the next. Events before the clip's start hold from it. Program changes and
+// polyphonic pressure have no lane, and are counted.
+struct ClipLanes {
+    int64_t programChanges = 0;
+    int64_t keyPressure = 0;
+
+    std::vector<AutomationPtr> of(const std::vector<RegionEvent>& events) {
+        std::map<std::pair<uint8_t, uint16_t>, std::vector<AutoPoint>> points;
+        for (const RegionEvent& event : events) {
+            if (!isMidiLaneStatus(event.status)) {
+                ((event.status & 0xF0) == 0xC0 ? programChanges : keyPressure) += 1;
+                continue;
+            }
+            const uint16_t id = (event.status & 0xF0) == 0xB0 ? event.id : 0;
+            std::vector<AutoPoint>& lane = points[{event.status, id}];
+            const double time = static_cast<double>(std::max<int64_t>(0, event.tick)) / Events::ticksPerBeat;
+            const double value = midiValue(event.status, event.value);
+            if (!lane.empty() && lane.back().time == time) {
+                lane.back().value = value;
+            } else {
+                lane.push_back({.time = time, .value = value, .hold = true});
+            }
+        }
+        std::vector<AutomationPtr> lanes;
+        for (auto& [key, lane] : points) {
+            lanes.push_back(std::make_shared<Automation>(midiTarget(key.first, key.second), std::move(lane),
+                                                         std::nullopt, "logic"));
+        }
+        return lanes;
+    }
+};
+
 struct RegionReader {
     const SequenceIndex& index;
     const TrackTables& tables;
@@ -338,12 +393,20 @@ struct RegionReader {
     const std::optional<int64_t> projectEnd;
     Project& song;
     UnrollBudget budget;
+    ClipLanes lanes;
     std::vector<std::set<std::string>> used;
     int muted = 0;
     int chordTrack = 0;
     int keySignature = 0;
 
     void region(const Placement& p, Track& track);
+    // The events of the content's sequence, else of the region's own.
+    std::vector<RegionEvent> controlsOf(int64_t content, int64_t own) const {
+        for (const int64_t n : {content, own}) {
+            if (const auto found = index.controls.find(n); found != index.controls.end()) return found->second;
+        }
+        return {};
+    }
     void report();
 };
 
@@ -356,7 +419,8 @@ void RegionReader::region(const Placement& p, Track& track) {
     const auto wholeTick = clampToInteger<int64_t>(std::floor(p.tick));
     AppliedParams applied =
         applyRegionParams(std::move(notes), params,
-                          {index.delay(content), length, wholeTick, projectEnd, index.clipOff(content), &budget});
+                          {index.delay(content), length, wholeTick, projectEnd, index.clipOff(content), &budget},
+                          controlsOf(content, p.regionIndex));
     int64_t shift = applied.shift;
     length = applied.length;
     if (const auto trackParams = rows.params.find(p.track); trackParams != rows.params.end()) {
@@ -365,7 +429,10 @@ void RegionReader::region(const Placement& p, Track& track) {
         applied.notes = std::move(moved.notes);
         shift += moved.shift;
         applied.used.insert(moved.used.begin(), moved.used.end());
-        if (moved.cut >= 1) length = std::max<int64_t>(1, length - moved.cut);
+        if (moved.cut >= 1) {
+            length = std::max<int64_t>(1, length - moved.cut);
+            for (RegionEvent& event : applied.events) event.tick -= moved.cut;
+        }
     }
     std::string name = index.name(content);
     if (name.empty()) name = track.name;
@@ -381,6 +448,7 @@ void RegionReader::region(const Placement& p, Track& track) {
     }
     std::ranges::stable_sort(
         clip->notes, [](const Note& a, const Note& b) { return std::pair(a.time, a.key) < std::pair(b.time, b.key); });
+    clip->automation = lanes.of(applied.events);
     muted += clip->muted;
     track.midiClips.push_back(std::move(clip));
     chordTrack += (p.params.pitchSource & 0x40) != 0;
@@ -391,6 +459,14 @@ void RegionReader::region(const Placement& p, Track& track) {
 void RegionReader::report() {
     for (std::string& warning : regionParamWarnings(used, muted, chordTrack, keySignature)) {
         song.warnings.push_back(std::move(warning));
+    }
+    if (lanes.programChanges > 0) {
+        song.lost.push_back(
+            fmt::format("{} in MIDI regions (the sounds they chose)", counted(lanes.programChanges, "program change")));
+    }
+    if (lanes.keyPressure > 0) {
+        song.lost.push_back(
+            fmt::format("{} in MIDI regions", counted(lanes.keyPressure, "polyphonic key pressure event")));
     }
 }
 
