@@ -7,6 +7,7 @@
 
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/write/LogicWriter.h"
+#include "model/LogicTaper.h"
 #include "model/TempoMap.h"
 #include "pipeline/Converter.h"
 #include "platform/FileSystem.h"
@@ -256,6 +257,48 @@ TEST(LogicRealProjects, ReadTheControllersOfRegionsIntoTheirClipsLanes) {
                 pedalPoints += std::ssize(lane->points);
         EXPECT_GE(pedalPoints, 2 * plays) << target;
     }
+}
+
+// The channel strip of the kind and number in the main strip list.
+RecordAt stripOf(const Bytes& data, uint8_t kind, int number) {
+    for (const RecordAt& record : walkRecords(data)) {
+        if (record.tag == "OCuA" && record.headerRef == 0x240000 && record.size > 160 && data[record.at + 40] == kind &&
+            get16(data, record.at + 42) == number)
+            return record;
+    }
+    ADD_FAILURE() << "no strip of kind " << int{kind};
+    return {};
+}
+
+void setFader(Bytes& data, const RecordAt& strip, int position) {
+    put32(data, strip.at + 152, static_cast<uint32_t>(position) << 24);
+    put8(data, strip.at + 121, position);
+}
+
+TEST(LogicRealProjects, PlayTheMasterAtStereoOutsLevelAndTheMasterFaders) {
+    constexpr uint8_t master = 0x46, stereoOut = 0x4C;
+    const auto project2 = realProject("Project2.logicx");
+    const auto flying = realProject("flying-nothing.logicx");
+    if (!project2 || !flying) GTEST_SKIP() << "no real Logic projects here";
+    const Scratch folder;
+    const Path package = copyPackage(*project2, folder.path(), [](Bytes& data) {
+        setFader(data, stripOf(data, stereoOut, 0), 80);
+        setFader(data, stripOf(data, master, 0), 122);  // +5.3 dB
+    });
+    Project song = LogicReader::read(package);
+    EXPECT_DOUBLE_EQ(song.master->volume, LogicTaper::gain(80) * LogicTaper::gain(122));
+    EXPECT_NEAR(20 * std::log10(song.master->volume), 3.24, 0.01);
+
+    // A Master saved by Logic away from 0 dB.
+    const Bytes data = projectDataOf(*flying);
+    const RecordAt saved = stripOf(data, master, 0);
+    const double savedGain = LogicTaper::gain(get32(data, saved.at + 152) / LogicTaper::fixedPointOne);
+    EXPECT_GT(savedGain, 1.4);
+    EXPECT_DOUBLE_EQ(LogicReader::read(*flying).master->volume, savedGain);
+
+    // Logic to Logic keeps the level.
+    LogicWriter::write(song, folder / "Again.logicx", folder.path());
+    EXPECT_NEAR(LogicReader::read(folder / "Again.logicx").master->volume, song.master->volume, 1e-6);
 }
 
 }  // namespace
