@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/write/LogicWriter.h"
@@ -299,6 +300,36 @@ TEST(LogicRealProjects, PlayTheMasterAtStereoOutsLevelAndTheMasterFaders) {
     // Logic to Logic keeps the level.
     LogicWriter::write(song, folder / "Again.logicx", folder.path());
     EXPECT_NEAR(LogicReader::read(folder / "Again.logicx").master->volume, song.master->volume, 1e-6);
+}
+
+TEST(LogicRealProjects, KeepBusesOfOneNameAndWhatIsRoutedToThemThroughLogic) {
+    const auto projekt = realProject("Projekt.logicx");
+    if (!projekt) GTEST_SKIP() << "no real Logic projects here";
+    const Scratch folder;
+    const auto returns = [](const Project& song) {
+        std::multiset<std::string> names;
+        for (const TrackPtr& track : song.allTracks())
+            if (track->kind == TrackKind::returnTrack) names.insert(track->name);
+        return names;
+    };
+    const auto routed = [](const Project& song) {
+        return std::ranges::count_if(song.allTracks(),
+                                     [](const TrackPtr& track) { return !track->channel->output.expired(); });
+    };
+    Project song = LogicReader::read(*projekt);
+    const std::multiset<std::string> read = returns(song);
+    ASSERT_EQ(read.count("Kick Bus"), 2U);
+    const auto routedBefore = routed(song);
+    EXPECT_GE(routedBefore, 2 * 3);
+
+    LogicWriter::write(song, folder / "Again.logicx", folder.path());
+    EXPECT_THAT(song.warnings, Contains("return track 'Kick Bus' written as 'Kick Bus 2': a track has the same name"));
+    const Project again = LogicReader::read(folder / "Again.logicx");
+    const std::multiset<std::string> written = returns(again);
+    EXPECT_EQ(written.size(), read.size());
+    EXPECT_EQ(written.count("Kick Bus"), 1U);
+    EXPECT_EQ(written.count("Kick Bus 2"), 1U);
+    EXPECT_EQ(routed(again), routedBefore);
 }
 
 }  // namespace
