@@ -663,7 +663,7 @@ TEST(LogicWriter, StacksAndReturnsNamedLikeATrack) {
     LogicWriter::write(song, scratch / "Same.logicx", scratch.path());
     EXPECT_THAT(song.warnings,
                 testing::IsSupersetOf(std::vector<std::string>{
-                    "return track 'Voice' not written: a track has the same name",
+                    "return track 'Voice' written as 'Voice 2': a track has the same name",
                     "send on 'Lead' to 'Lead' not written: the target is not a return or summing stack "
                     "in Logic",
                     fmt::format("track stack '{}' not written: a track has the same name", longName),
@@ -671,12 +671,13 @@ TEST(LogicWriter, StacksAndReturnsNamedLikeATrack) {
     EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("track stack 'Lead'"))));
     const Project back = LogicReader::read(scratch / "Same.logicx");
     EXPECT_EQ(names(back.allTracks()),
-              (std::vector<std::string>{"Lead", "Lead", "Voice", shortName, "Pad", shortName, "Pad 2"}));
-    ASSERT_EQ(back.tracks.size(), 5u);
+              (std::vector<std::string>{"Lead", "Lead", "Voice", "Voice 2", shortName, "Pad", shortName, "Pad 2"}));
+    ASSERT_EQ(back.tracks.size(), 6u);
     EXPECT_EQ(back.tracks[1]->stack, StackKind::summing);
     EXPECT_EQ(names(back.tracks[1]->children), std::vector<std::string>{"Voice"});
-    EXPECT_EQ(back.tracks[2]->midiClips.size(), 1u) << "the track keeps its strip";
-    EXPECT_EQ(names(back.tracks[4]->children), std::vector<std::string>{"Pad 2"});
+    EXPECT_EQ(back.tracks[2]->kind, TrackKind::returnTrack);
+    EXPECT_EQ(back.tracks[3]->midiClips.size(), 1u) << "the track keeps its strip";
+    EXPECT_EQ(names(back.tracks[5]->children), std::vector<std::string>{"Pad 2"});
 }
 
 TEST(LogicMixer, PanBytes) {
@@ -1305,6 +1306,33 @@ TEST(LogicWriter, VolumePanAndMuteLanesReadBack) {
     ASSERT_NE(mute, nullptr);
     EXPECT_LT(mute->valueAt(1.9), 0.5);
     EXPECT_GE(mute->valueAt(2.1), 0.5);
+}
+
+// The regions and the automation holders share the project's sequence numbers: when the regions leave too few, the
+// lanes of the tracks past them are said once, in what was not carried over, and every other lane is written.
+TEST(LogicWriter, LanesWithoutASequenceNumberAreNotCarried) {
+    Project song;
+    const TrackPtr regions = instrumentTrack("Regions", {});
+    for (int i = 1; i < 16312; ++i) regions->midiClips.push_back(std::make_shared<MidiClip>(i, 1));
+    song.tracks.push_back(regions);
+    for (int t = 0; t < 72; ++t) {
+        const TrackPtr track = instrumentTrack(fmt::format("Lane {}", t + 1), {{0, 1, 60}});
+        track->midiClips.clear();
+        track->channel->automation.push_back(
+            std::make_shared<Automation>(AutoTarget{AutoKind::volume}, std::vector<AutoPoint>{{0, 1.0}, {4, 0.5}}));
+        song.tracks.push_back(track);
+    }
+    const Scratch scratch;
+    const auto counts = LogicWriter::write(song, scratch / "Full.logicx", scratch.path());
+    EXPECT_EQ(counts.at("midi_regions"), 16312);
+    // Of the project's 16,384 numbers the seed's sequences take three and the regions 16,312: 69 holders are left.
+    EXPECT_EQ(counts.at("automation_lanes"), 69);
+    EXPECT_THAT(song.lost, testing::Contains("3 automation lanes of 3 tracks (a Logic project has 16384 sequences, "
+                                             "which the regions and the other tracks' automation took)"));
+    EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("no automation holder"))));
+    song.tracks.front()->midiClips.push_back(std::make_shared<MidiClip>(20000, 1));
+    EXPECT_EQ(errorOf([&] { LogicWriter::write(song, scratch / "More.logicx", scratch.path()); }),
+              "too many MIDI regions in one Logic project (the limit is 16312)");
 }
 
 }  // namespace

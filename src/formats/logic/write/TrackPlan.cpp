@@ -36,6 +36,17 @@ private:
     std::map<std::string, std::string> prefixes_;
 };
 
+// The name, else the first of the name and a number from 2 on that is not taken, so that two buses of one name keep
+// their routing.
+std::optional<std::string> freeName(const std::string& name, const TakenNames& names) {
+    constexpr int mostNumbers = 99;
+    for (int number = 1; number <= mostNumbers; ++number) {
+        std::string candidate = number == 1 ? name : fmt::format("{} {}", name, number);
+        if (!names.contains(candidate) && !names.clashes(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
 class Planner {
 public:
     explicit Planner(Project& song) : song_(song), marked_(markedNames(song)) {}
@@ -218,14 +229,20 @@ private:
         for (const TrackPtr& track : song_.allTracks()) {
             if (track->kind != TrackKind::returnTrack || playsMidi(*track) || playsAudio(*track) || listed(*track))
                 continue;
-            if (names.contains(track->name) || names.clashes(track->name)) {
+            const std::optional<std::string> name = freeName(track->name, names);
+            if (!name) {
                 song_.warnings.push_back(
                     fmt::format("return track '{}' not written: a track has the same name", track->name));
                 continue;
             }
-            names.add(track->name);
+            if (*name != track->name) {
+                song_.warnings.push_back(
+                    fmt::format("return track '{}' written as '{}': a track has the same name", track->name, *name));
+            }
+            names.add(*name);
+            plan_.stackNames[track->serial()] = *name;
             plan_.returns.push_back(track);
-            plan_.audio.emplace_back(track, track->name);
+            plan_.audio.emplace_back(track, *name);
         }
         for (const TrackPlan::Stack& stack : plan_.stacks) {
             const std::string name = plan_.stackName(*stack.track);
