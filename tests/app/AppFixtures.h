@@ -44,6 +44,9 @@ inline Path writeSongAfterAMissingUnit(const Path& path) {
                                              std::tuple{"Limiter", "limiter", "live.Limiter"}}) {
         addPlugin(*drums, name)->stock = StockFX::newStock(kind, source, {});
     }
+    const TrackPtr keys = addTrack(song, "Keys");
+    addAU(*keys->channel, "Synth One", "aumu:Syn1:ACME")->vendor = "Acme";
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
     const Scratch work;
     const ConversionOptions options;
     formatRow(DAWFormat::dawproject).write({song, path, work.path(), options});

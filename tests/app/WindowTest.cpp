@@ -398,17 +398,27 @@ TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
     }
 }
 
-TEST_F(Window, AppliesEachChoiceToTheEffectItWasMadeForWhileTheOptionsChange) {
-    InstalledPlugins plugins;
-    plugins.addAU({"aufx:Sqs2:ACME", "Acme: Squash Mk2"});
-    queue.setTarget(DAWFormat::logic);
-    queue.add({writeSongAfterAMissingUnit(folder / "Song.dawproject")});
-    const JobPtr job = queue.jobs().front();
-    const auto planned = [&] { return job->fxPlans.contains(DAWFormat::logic) && job->planning.empty(); };
-    waitUntil([&] { return planned() && job->state.is(State::waiting); });
-    SettingsWindow settings(queue);
-    settings.show();
+// A song whose missing plug-ins have newer versions installed, planned for Logic, and Settings open beside it.
+class ChangingOptions : public Window {
+protected:
+    ChangingOptions() {
+        plugins.addAU({"aufx:Sqs2:ACME", "Acme: Squash Mk2"});
+        plugins.addAU({"aumu:Syn2:ACME", "Acme: Synth One Mk2"});
+        queue.setTarget(DAWFormat::logic);
+        queue.add({writeSongAfterAMissingUnit(folder / "Song.dawproject")});
+        job = queue.jobs().front();
+        waitUntil([&] { return planned() && job->state.is(State::waiting); });
+        settings.show();
+    }
 
+    bool planned() const { return job->fxPlans.contains(DAWFormat::logic) && job->planning.empty(); }
+
+    InstalledPlugins plugins;
+    JobPtr job;
+    SettingsWindow settings{queue};
+};
+
+TEST_F(ChangingOptions, ApplyEachEffectChoiceToTheEffectItWasMadeFor) {
     // The sheet stays open while Settings changes what becomes of the missing unit, and a choice is made after.
     const auto choosing = [&](const std::function<void()> changeOptions,
                               const std::vector<std::pair<std::string, int>>& choices) {
@@ -431,7 +441,7 @@ TEST_F(Window, AppliesEachChoiceToTheEffectItWasMadeForWhileTheOptionsChange) {
             Q_EMIT row->activated(row->currentIndex());
         }
         click(*sheet, "Effects Done");
-        waitUntil(planned);
+        waitUntil([&] { return planned(); });
     };
     const auto idOf = [&](const std::string& name) {
         const auto& plan = job->fxPlans.at(DAWFormat::logic);
@@ -465,6 +475,26 @@ TEST_F(Window, AppliesEachChoiceToTheEffectItWasMadeForWhileTheOptionsChange) {
         }
         EXPECT_THAT(leftOut, ElementsAre("Limiter"));
     }
+}
+
+TEST_F(ChangingOptions, KeepAnInstrumentChoiceForItsTrack) {
+    click(*rowOf(*job), "Instruments");
+    QWidget* sheet = QApplication::activeModalWidget();
+    ASSERT_TRUE(sheet);
+    const auto ready = [&] { return shownWidget(*sheet, "Instruments Done")->isEnabled(); };
+    waitUntil(ready);
+    // Retro Synth for the tracks of the newer version, which then is left out: the track keeps the choice.
+    QWidget* group = shownWidget(*sheet, "Becomes au:aumu:Syn2:ACME");
+    ASSERT_TRUE(group);
+    group->findChild<QAction*>("Choose logic.RetroSynth")->trigger();
+    pick(settings, "Plug-ins not installed on this Mac", "Leave out");
+    waitUntil(ready);
+    EXPECT_FALSE(shownWidget(*sheet, "Becomes au:aumu:Syn2:ACME"));
+    EXPECT_EQ(shownText(*sheet, "Becomes 2"), "Retro Synth");
+    click(*sheet, "Instruments Done");
+    waitUntil([&] { return planned(); });
+    const trell::Json choices = queue.instChoices(*job, DAWFormat::logic);
+    EXPECT_EQ(choices["instruments"]["2"].text(), "logic.RetroSynth");
 }
 
 TEST_F(Window, ShowsTheInstrumentsOfASong) {
@@ -576,6 +606,12 @@ TEST_F(Window, SettingsScrollUnderTheWheelOverAPicker) {
 }
 
 TEST_F(Window, WrapsItsFooterAtTheLeastSize) {
+    // Where it has the room, the footer is one line.
+    const auto middle = [&](const std::string& id) {
+        const QWidget* widget = shownWidget(window, id);
+        return widget->mapTo(&window, widget->rect().center()).y();
+    };
+    EXPECT_NEAR(middle("Options…"), middle("Convert to"), 1);
     window.resize(680, 480);
     queue.setOption(&Options::writeTodoFile, true);
     queue.setTarget(DAWFormat::ableton);

@@ -55,7 +55,10 @@ void InstrumentsModel::read() {
 
 void InstrumentsModel::readAgain() {
     // Until the new plan is there, nothing can be chosen or saved.
-    if (entries) carried_ = Picks{device, track, lapsed};
+    if (entries) {
+        carried_ = Picks{device, track, lapsed, {}};
+        for (const InstEntry& entry : *entries) carried_->groupOf[entry.id] = groupKey(entry);
+    }
     entries.reset();
     error.reset();
     Q_EMIT changed();
@@ -99,13 +102,21 @@ void InstrumentsModel::restorePicks(const trell::InstMap::Plan& plan, const Pick
     device.clear();
     track.clear();
     lapsed.clear();
+    const auto keep = [&](const InstEntry& entry, const std::string& choice) {
+        (recognised(entry, choice) ? track : lapsed)[entry.id] = choice;
+    };
     for (const InstEntry& entry : plan) {
         const auto group = picks.device.find(groupKey(entry));
         if (group != picks.device.end() && recognised(entry, group->second)) device.insert(*group);
-        for (const Choices* kept : {&picks.track, &picks.lapsed}) {
-            if (const auto found = kept->find(entry.id); found != kept->end()) {
-                (recognised(entry, found->second) ? track : lapsed)[entry.id] = found->second;
+        // A track whose group is another now keeps the choice of its group as its own.
+        const auto before = picks.groupOf.find(entry.id);
+        if (before != picks.groupOf.end() && before->second != groupKey(entry)) {
+            if (const auto chosen = picks.device.find(before->second); chosen != picks.device.end()) {
+                keep(entry, chosen->second);
             }
+        }
+        for (const Choices* kept : {&picks.track, &picks.lapsed}) {
+            if (const auto found = kept->find(entry.id); found != kept->end()) keep(entry, found->second);
         }
     }
 }

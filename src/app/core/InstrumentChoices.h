@@ -52,11 +52,13 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // The choices of the sheet. A track keeps its id whatever the options.
+    // The choices of the sheet. A track keeps its id whatever the options, but not always its group: a missing
+    // plug-in that the options replace or leave out changes the source that groups its tracks.
     struct Picks {
         Choices device;
         Choices track;
         Choices lapsed;
+        Choices groupOf;  // by entry id
     };
 
     void read();

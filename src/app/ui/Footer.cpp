@@ -271,7 +271,7 @@ void Footer::arrange() {
     auto* second = static_cast<QBoxLayout*>(secondRow_->layout());
     auto* third = static_cast<QBoxLayout*>(thirdRow_->layout());
     if (arrangement == Arrangement::oneRow) {
-        grid_->addWidget(toggles_, 0, 1);
+        grid_->addWidget(toggles_, 0, 1, Qt::AlignVCenter);  // a line, however high the row
         grid_->addWidget(remembered_, 0, 2);
     } else {
         second->insertWidget(0, toggles_);
