@@ -77,10 +77,7 @@ void routeArpeggioTracks(const Run& run) {
         const Channel& from = *source->channel;
         Channel& to = *(*split)->channel;
         run.rec.work.spend(Cost::point * (from.plugins.size() + from.automation.size()));
-        to.volume = from.volume;
-        to.pan = from.pan;
-        to.sends = from.sends;
-        to.output = from.output;
+        mixLike(to, from);  // the mix as it stands now that the mixer is read; the source's effects and lanes follow
 
         std::map<Serial, PluginPtr> copies;
         for (const PluginPtr& plugin : from.plugins) {

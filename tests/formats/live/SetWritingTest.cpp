@@ -15,9 +15,11 @@
 #include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/PluginDevices.h"
+#include "formats/live/write/TrackWriter.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "platform/Unicode.h"
+#include "support/Mixes.h"
 #include "support/Plugins.h"
 #include "support/RichSong.h"
 #include "support/Songs.h"
@@ -121,6 +123,23 @@ TEST(LiveSetWriting, WritesNumbersAndCodesAsLiveDoes) {
     EXPECT_EQ(liveCRC(folder.write("abc", "abc")), 51931);
     EXPECT_EQ(liveCRC(folder.write("digits", "123456789")), 0xFEE8);
     EXPECT_EQ(liveCRC(folder / "missing"), 0);
+}
+
+TEST(LiveSetWriting, ATrackWrittenInAnothersPlacePlaysThroughItsMix) {
+    for (const Heard heard : {Heard::throughItsOutput, Heard::throughItsSendsAlone}) {
+        Project song;
+        const TrackPtr drums = addTrack(song, "Drums");
+        Channel& source = giveEveryMixField(song, *drums, heard);
+        addPlugin(source, "Kit", PluginRole::instrument);
+        addPlugin(source, "Chorus");
+        source.automation = {makeLane(AutoKind::volume, {{0, 0.5}})};
+        const ChannelPtr copy = AbletonWriter::channelLike(
+            source, [](const PluginPtr& plugin) { return plugin->role != PluginRole::instrument; });
+        expectMixLike(*copy, mixOf(source), "a Live track written in another's place");
+        ASSERT_THAT(copy->plugins, SizeIs(1));
+        EXPECT_EQ(copy->plugins[0]->name, "Chorus");
+        EXPECT_EQ(copy->automation, source.automation);
+    }
 }
 
 TEST(LiveSetWriting, KeepsOneNotePerKeyAndClipsApart) {

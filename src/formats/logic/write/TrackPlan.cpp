@@ -72,18 +72,17 @@ public:
     }
 
 private:
-    // A track with MIDI clips becomes an instrument track, one with audio clips an audio track, one with both a
-    // track of each; a track without clips goes by its kind. Groups and returns without clips come later.
+    // Each track is written as `instrumentOrAudio` says; groups and returns without clips come later.
     void classify() {
         int64_t empty = 0;
         for (const TrackPtr& track : song_.allTracks()) {
-            const bool midi = playsMidi(*track), audio = playsAudio(*track);
-            if (midi && audio) {
+            const WrittenAs as = instrumentOrAudio(*track);
+            if (as.instrument && as.audio) {
                 plan_.instruments.emplace_back(track, track->name + " (MIDI)");
                 plan_.audio.emplace_back(track, track->name + " (Audio)");
-            } else if (midi || (!audio && (track->kind == TrackKind::instrument || track->kind == TrackKind::midi))) {
+            } else if (as.instrument) {
                 plan_.instruments.emplace_back(track, track->name);
-            } else if (audio || track->kind == TrackKind::audio) {
+            } else if (as.audio) {
                 plan_.audio.emplace_back(track, track->name);
             } else if (isGroup(*track) && track->children.empty()) {
                 ++empty;
