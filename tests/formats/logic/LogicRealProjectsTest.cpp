@@ -332,5 +332,53 @@ TEST(LogicRealProjects, KeepBusesOfOneNameAndWhatIsRoutedToThemThroughLogic) {
     EXPECT_EQ(routed(again), routedBefore);
 }
 
+TEST(LogicRealProjects, TakeAFileFoundElsewhereOnlyAtTheRateAndLengthOfTheProjectsRecord) {
+    const auto project2 = realProject("Project2.logicx");
+    if (!project2) GTEST_SKIP() << "no real Logic projects here";
+    // The project's record of the file says 48000 Hz and 8,633,915 frames, which its regions play to the end.
+    constexpr std::string_view file = "Untitled 1#03.aif";
+    const auto notes = [&](const Project& song) {
+        std::vector<std::string> found;
+        for (const TodoPtr& todo : song.todo)
+            if (todo->what == file) found.push_back(todo->note);
+        return found;
+    };
+    const auto clips = [](const Project& song) { return countClips(song, true); };
+    const std::pair<int, double> siblings[] = {{44100, 1.09}, {48000, 1.09}};
+    for (const auto& [rate, seconds] : siblings) {
+        const Scratch folder;
+        const Path package = copyPackage(*project2, folder.path());
+        writeSineWav(folder / "Sibling.logicx/Media/Audio Files" / file, seconds, 440, rate);
+        const Project song = LogicReader::read(package);
+        EXPECT_EQ(clips(song), 0) << rate;
+        ASSERT_THAT(notes(song), SizeIs(1)) << rate;
+        EXPECT_THAT(notes(song)[0], HasSubstr(rate == 44100 ? "44100 Hz where the project's record says 48000 Hz"
+                                                            : "where the project's record says 8633915"))
+            << rate;
+        EXPECT_THAT(notes(song)[0], HasSubstr("Sibling.logicx"));
+    }
+
+    // Without a rate and length in the record, a file elsewhere is taken when it holds what the regions play.
+    const std::pair<double, bool> lengths[] = {{1, true}, {0.5, false}};
+    for (const auto& [seconds, taken] : lengths) {
+        const Scratch folder;
+        const std::vector<Bytes> records = {
+            strip({.kind = 0x40, .key = 0}),
+            object({.number = 11, .name = "Vox", .stripRef = 1}),
+            row(0, 11),
+            audioFile(0, u"take.wav"),
+            audioRegion(0, 0, 4410, 22050, "Take 1"),
+            events(1, join({placement({.marker = 0x24, .row = 1, .tick = 0, .content = 0}), endEvent()}))};
+        const Path package = writePackage(folder / "Demo.logicx", {projectData(records)});
+        writeSineWav(folder / "Other.logicx/Media/Audio Files/take.wav", seconds);
+        const Project song = LogicReader::read(package);
+        EXPECT_EQ(clips(song), taken ? 1 : 0) << seconds;
+        if (!taken) {
+            ASSERT_THAT(song.todo, SizeIs(1));
+            EXPECT_THAT(song.todo[0]->note, HasSubstr("22050 frames where its regions play 26460"));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace trell
