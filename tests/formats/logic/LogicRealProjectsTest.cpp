@@ -158,6 +158,10 @@ TEST(LogicRealProjects, ReadTempoChangesAndMarkersOffTheTick) {
         put16(back, 2, backFraction);
         insertIntoRecord(data, sequenceOpeningWith(data, 0x60), 32, join({faster, back}));
         put16(data, sequenceOpeningWith(data, 0x12).payload() + 48 + 2, quarterTick);  // the second marker
+        const std::string_view stored = "\\cf2 Marker ##}";
+        const auto name = std::search(data.begin(), data.end(), stored.begin(), stored.end());
+        ASSERT_NE(name, data.end());
+        putText(data, name - data.begin() + 5, " Marker #");
     });
     const Project unedited = LogicReader::read(*project2);
     Project song = LogicReader::read(package);
@@ -173,6 +177,8 @@ TEST(LogicRealProjects, ReadTempoChangesAndMarkersOffTheTick) {
     ASSERT_EQ(song.markers.size(), unedited.markers.size());
     ASSERT_GE(song.markers.size(), 2U);
     EXPECT_DOUBLE_EQ(song.markers[1].beat, unedited.markers[1].beat + 0.25 / ticksPerBeat);
+    // A name keeps the space that opens it.
+    EXPECT_EQ(song.markers[0].name, " Marker #");
 
     // Logic to Logic keeps the map.
     const Path written = folder / "Again.logicx";
