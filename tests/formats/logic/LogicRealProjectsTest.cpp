@@ -386,5 +386,81 @@ TEST(LogicRealProjects, TakeAFileFoundElsewhereOnlyAtTheRateAndLengthOfTheProjec
     }
 }
 
+// The notes of each sequence that holds notes, by this walk's own reading of the note events.
+std::map<int64_t, int64_t> storedNotes(const Bytes& data) {
+    std::map<int64_t, int64_t> notes;
+    for (const RecordAt& record : walkRecords(data)) {
+        if (record.tag != "qSvE" || record.seqClass != 23) continue;
+        int64_t count = 0;
+        for (int64_t at = record.payload(); at + 32 <= record.at + record.size;) {
+            if ((data[at] & 0xF0) == 0x90 && (data[at + 7] & 0x80) == 0 && data[at + 23] == 0x89) {
+                ++count;
+                at += 32;
+            } else {
+                at += 4;
+            }
+        }
+        if (count > 0) notes[record.number()] = count;
+    }
+    return notes;
+}
+
+std::multiset<int64_t> noteCounts(const Project& song) {
+    std::multiset<int64_t> counts;
+    for (const TrackPtr& track : song.allTracks())
+        for (const MidiClipPtr& clip : track->midiClips)
+            if (!clip->notes.empty()) counts.insert(std::ssize(clip->notes));
+    return counts;
+}
+
+TEST(LogicRealProjects, KeepEveryRegionTheArrangePlacesAndEveryBusInEveryTarget) {
+    const auto folder = realProjectsFolder();
+    if (!folder) GTEST_SKIP() << "no real Logic projects here";
+    for (const Path& package : listFolder(*folder)) {
+        if (package.extension() != ".logicx") continue;
+        SCOPED_TRACE(package.filename().string());
+        const Bytes data = projectDataOf(package);
+        const std::map<int64_t, int64_t> notes = storedNotes(data);
+        // The regions of the arrange (sequence 1) that hold notes; a looped one plays them more than once.
+        int64_t regions = 0, stored = 0;
+        std::multiset<int64_t> plain;
+        for (const Entry& entry : entriesOf(data)) {
+            const auto held = entry.child ? notes.find(*entry.child) : notes.end();
+            if (entry.sequence != 1 || entry.status != 0x20 || held == notes.end()) continue;
+            ++regions;
+            stored += held->second;
+            if ((get32(data, entry.at + 12) & (1u << 9)) == 0) plain.insert(held->second);
+        }
+        const Project song = LogicReader::read(package);
+        const std::multiset<int64_t> read = noteCounts(song);
+        EXPECT_EQ(std::ssize(read), regions);
+        EXPECT_GE(countNotes(song), stored);
+        EXPECT_TRUE(std::ranges::includes(read, plain));
+
+        const Scratch scratch;
+        // Logic plays a region's notes up to the region's end, and so do the targets; a MIDI file, which cannot mute a
+        // clip, leaves out the muted ones, and says so.
+        const auto played = [&](bool muted) {
+            int64_t count = 0;
+            for (const TrackPtr& track : song.allTracks())
+                for (const MidiClipPtr& clip : track->midiClips)
+                    if (muted || !clip->muted)
+                        count += std::ranges::count_if(clip->notes,
+                                                       [&](const Note& note) { return note.time < clip->length; });
+            return count;
+        };
+        for (const auto& [target, muted] : {std::pair{"Song.mid", false}, std::pair{"Song.dawproject", true}}) {
+            Converter::convert(package, scratch / target);
+            EXPECT_EQ(countNotes(Converter::read(scratch / target, scratch.path())), played(muted)) << target;
+        }
+        const auto returns = [](const Project& each) {
+            return std::ranges::count(each.allTracks(), TrackKind::returnTrack,
+                                      [](const TrackPtr& t) { return t->kind; });
+        };
+        Converter::convert(package, scratch / "Song.logicx");
+        EXPECT_EQ(returns(Converter::read(scratch / "Song.logicx", scratch.path())), returns(song));
+    }
+}
+
 }  // namespace
 }  // namespace trell
