@@ -26,6 +26,11 @@ InstrumentsModel::InstrumentsModel(JobPtr job, Queue& queue, DAWFormat target)
 
 void InstrumentsModel::load() {
     if (std::exchange(loaded_, true)) return;
+    connect(&queue_, &Queue::plansRenewed, this, &InstrumentsModel::readAgain);
+    read();
+}
+
+void InstrumentsModel::read() {
     trell::ConversionOptions options;
     options.replaceMissing = queue_.options().replaceMissing;  // as the conversion will have it
     tavrin::inBackground(
@@ -37,14 +42,24 @@ void InstrumentsModel::load() {
                 return {std::nullopt, {}, failure.what()};
             }
         },
-        [this](Reading reading) {
-            if (reading.plan) {
-                restore(*std::move(reading.plan), std::move(reading.installed));
+        [this, reading = ++readings_](Reading result) {
+            if (reading != readings_) return;  // made with options that have changed since
+            if (result.plan) {
+                restore(*std::move(result.plan), std::move(result.installed));
             } else {
-                error = reading.error;
+                error = result.error;
                 Q_EMIT changed();
             }
         });
+}
+
+void InstrumentsModel::readAgain() {
+    // Until the new plan is there, nothing can be chosen or saved.
+    if (entries) carried_ = Picks{device, track, lapsed};
+    entries.reset();
+    error.reset();
+    Q_EMIT changed();
+    read();
 }
 
 bool InstrumentsModel::recognised(const InstEntry& entry, const std::string& key) const {
@@ -53,6 +68,12 @@ bool InstrumentsModel::recognised(const InstEntry& entry, const std::string& key
 
 void InstrumentsModel::restore(trell::InstMap::Plan plan, std::vector<InstPlugin> installed) {
     plugins = std::move(installed);
+    if (carried_) {
+        restorePicks(plan, *std::exchange(carried_, std::nullopt));
+        entries = std::move(plan);
+        Q_EMIT changed();
+        return;
+    }
     const Choices remembered = queue_.instDevices(target);
     Choices groupChoices, trackChoices, lapsedChoices;
     for (const InstEntry& entry : plan) {
@@ -72,6 +93,21 @@ void InstrumentsModel::restore(trell::InstMap::Plan plan, std::vector<InstPlugin
     lapsed = std::move(lapsedChoices);
     entries = std::move(plan);
     Q_EMIT changed();
+}
+
+void InstrumentsModel::restorePicks(const trell::InstMap::Plan& plan, const Picks& picks) {
+    device.clear();
+    track.clear();
+    lapsed.clear();
+    for (const InstEntry& entry : plan) {
+        const auto group = picks.device.find(groupKey(entry));
+        if (group != picks.device.end() && recognised(entry, group->second)) device.insert(*group);
+        for (const Choices* kept : {&picks.track, &picks.lapsed}) {
+            if (const auto found = kept->find(entry.id); found != kept->end()) {
+                (recognised(entry, found->second) ? track : lapsed)[entry.id] = found->second;
+            }
+        }
+    }
 }
 
 std::string InstrumentsModel::groupKey(const InstEntry& entry) {

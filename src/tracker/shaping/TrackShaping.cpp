@@ -40,7 +40,8 @@ TrackPtr addArpeggioTrack(const Run& run, const Track& source) {
 }  // namespace
 
 void shapeTrack(const Run& run, Track& track, NoteRefs notes) {
-    std::erase_if(notes, [](const PlayedNote* note) { return !note->isAudible(); });
+    const auto inaudible = std::erase_if(notes, [](const PlayedNote* note) { return !note->isAudible(); });
+    if (inaudible > 0) run.rec.inc(keyOf(Case::inaudible, track.name), static_cast<int64_t>(inaudible));
     if (notes.empty()) return;
     for (PlayedNote* note : notes) raiseSilentStart(*note);
     endFaded(notes);

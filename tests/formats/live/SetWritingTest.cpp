@@ -670,6 +670,33 @@ TEST(LiveSetWriting, PlaysAMIDIEffectOnATrackOfItsOwn) {
                                     [](const std::string& w) { return w.starts_with("Keys: 1 audio clip dropped"); }));
 }
 
+// A drum machine written as one track with a Drum Rack, and a track whose MIDI effect plays on a track of its own,
+// are heard where they were: through their sends alone.
+TEST(LiveSetWriting, ATrackWrittenInAnothersPlaceIsHeardThroughItsSendsAlone) {
+    const StandInSuiteHome home;
+    InstalledPlugins installed;
+    const Scratch folder;
+    Project song;
+    const TrackPtr kit = addTrack(song, "Kit", TrackKind::group);
+    addMidiClip(*kit, 0, 4, {{.time = 0, .duration = 1, .key = 36}});
+    auto pad = std::make_shared<Track>("Kick", TrackKind::instrument);
+    pad->drumPad = DrumPad{.note = 36};
+    kit->children.push_back(pad);
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    keys->channel->plugins.push_back(installedArp(installed));
+    for (const TrackPtr& track : {kit, keys}) track->channel->sendsOnly = true;
+
+    EXPECT_EQ(write(song, folder / "Heard.als").at("drum_racks"), 1);
+    const LoadedFile set = written(folder / "Heard.als");
+    std::map<std::string, std::string> outputs;
+    for (const XmlElement& track : set.root.child("LiveSet/Tracks").kids())
+        outputs[std::string(*track.value("Name/EffectiveName"))] =
+            track.value("DeviceChain/AudioOutputRouting/Target").value_or("");
+    EXPECT_EQ(outputs, (std::map<std::string, std::string>{
+                           {"Kit", "AudioOut/None"}, {"Keys (Arp)", "AudioOut/None"}, {"Keys", "AudioOut/None"}}));
+}
+
 // Where a track is written as another, or as several, the written track that plays its MIDI takes its MIDI input,
 // and a track takes another's MIDI from the written track that plays it.
 struct MidiInputCase {

@@ -1308,5 +1308,32 @@ TEST(LogicWriter, VolumePanAndMuteLanesReadBack) {
     EXPECT_GE(mute->valueAt(2.1), 0.5);
 }
 
+// The regions and the automation holders share the project's sequence numbers: when the regions leave too few, the
+// lanes of the tracks past them are said once, in what was not carried over, and every other lane is written.
+TEST(LogicWriter, LanesWithoutASequenceNumberAreNotCarried) {
+    Project song;
+    const TrackPtr regions = instrumentTrack("Regions", {});
+    for (int i = 1; i < 16312; ++i) regions->midiClips.push_back(std::make_shared<MidiClip>(i, 1));
+    song.tracks.push_back(regions);
+    for (int t = 0; t < 72; ++t) {
+        const TrackPtr track = instrumentTrack(fmt::format("Lane {}", t + 1), {{0, 1, 60}});
+        track->midiClips.clear();
+        track->channel->automation.push_back(
+            std::make_shared<Automation>(AutoTarget{AutoKind::volume}, std::vector<AutoPoint>{{0, 1.0}, {4, 0.5}}));
+        song.tracks.push_back(track);
+    }
+    const Scratch scratch;
+    const auto counts = LogicWriter::write(song, scratch / "Full.logicx", scratch.path());
+    EXPECT_EQ(counts.at("midi_regions"), 16312);
+    // Of the project's 16,384 numbers the seed's sequences take three and the regions 16,312: 69 holders are left.
+    EXPECT_EQ(counts.at("automation_lanes"), 69);
+    EXPECT_THAT(song.lost, testing::Contains("3 automation lanes of 3 tracks (a Logic project has 16384 sequences, "
+                                             "which the regions and the other tracks' automation took)"));
+    EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("no automation holder"))));
+    song.tracks.front()->midiClips.push_back(std::make_shared<MidiClip>(20000, 1));
+    EXPECT_EQ(errorOf([&] { LogicWriter::write(song, scratch / "More.logicx", scratch.path()); }),
+              "too many MIDI regions in one Logic project (the limit is 16312)");
+}
+
 }  // namespace
 }  // namespace trell

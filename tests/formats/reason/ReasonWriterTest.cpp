@@ -341,6 +341,18 @@ TEST(ReasonWriter, WritesTheReturnsTheSongHas) {
         const std::string label = fmt::format("{} returns", names.size());
         Path written = scratch / (label + " 1.reason");
         ReasonWriter::write(song, written);
+        // Every device that a column of the rack names is in the song.
+        const Chunks tree = songTree(songBody(Container(toBytes(readText(written)))));
+        const Rack devices = Reason::devices(tree);
+        const ByteReader rack(firstLeaf(tree, "RACK"), std::endian::big);
+        int64_t at = 9;
+        for (uint32_t column = 0; column < rack.at<uint32_t>(5); ++column) {
+            const uint32_t size = rack.at<uint32_t>(at);
+            for (uint32_t i = 0; i < size; ++i) {
+                EXPECT_TRUE(devices.find(rack.at<uint32_t>(at + 4 + 4 * i))) << label << ": column " << column;
+            }
+            at += 4 + 4 * int64_t{size};
+        }
         for (int generation = 2; generation <= 3; ++generation) {
             Project read = ReasonReader::read(written, scratch / fmt::format("{} work {}", label, generation));
             EXPECT_EQ(returnsOf(read), names) << label << ", generation " << generation;

@@ -69,6 +69,7 @@ ChannelPtr channelLike(const Channel& from, const std::function<bool(const Plugi
     channel->audioChannels = from.audioChannels;
     channel->sends = from.sends;
     channel->output = from.output;
+    channel->sendsOnly = from.sendsOnly;
     channel->automation = from.automation;
     for (const PluginPtr& plugin : from.plugins) {
         if (keep(plugin)) channel->plugins.push_back(plugin);

@@ -255,6 +255,7 @@ inline constexpr Field<int32_t> seqDelay{152};         // ticks
 // In the record template of a MIDI region, before its name is written.
 inline constexpr Field<uint32_t> regionStart{284};
 inline constexpr uint32_t arrangeContainer = 0x40000;
+inline constexpr int64_t numbers = int64_t{1} << 14;       // a sequence's number is its reference >> 18
 inline constexpr uint32_t firstWrittenRegion = 0x1200000;  // then one 0x40000 step for each
 }  // namespace Sequence
 

@@ -102,7 +102,7 @@ std::map<int64_t, RecordPtr> holders(const LogicProjectData& data) {
 namespace {
 
 constexpr int64_t firstHolderNumber = 3;  // after the arrange, 1, and the root folder, 2
-constexpr int64_t mostSequenceNumber = (int64_t{1} << 14) - 1;
+constexpr int64_t mostSequenceNumber = Sequence::numbers - 1;
 constexpr std::string_view holderName = "*Automation";
 
 // The row of the header alone that closes a sequence's rows, before its events.
@@ -168,6 +168,8 @@ int64_t Holders::freeNumber() {
         if (!taken_.contains(searchFrom_)) return searchFrom_;
     return 0;
 }
+
+bool Holders::full() { return freeNumber() == 0; }
 
 RecordPtr Holders::of(int64_t object) {
     if (const auto found = existing_.find(object); found != existing_.end()) return found->second;

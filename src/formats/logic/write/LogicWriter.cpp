@@ -208,6 +208,14 @@ private:
         }
         Lanes::fixRowsImpl(data_);
         automation_ = Lanes::addAutomation(data_, tracks, Logic::LogicExtras::insertSlots, song_.bpm(), warn());
+        if (automation_.unplacedLanes > 0) {
+            const std::string lost = fmt::format(
+                "{} automation lanes of {} tracks (a Logic project has {} sequences, which the regions and the other "
+                "tracks' automation took)",
+                automation_.unplacedLanes, automation_.unplacedTracks, Logic::Sequence::numbers);
+            song_.lost.push_back(lost);
+            warn()("not written: " + lost);
+        }
     }
     void extras() {
         samplers();
