@@ -367,6 +367,23 @@ TEST(LogicWriter, RefusesWhatItCannotWriteBeforeTouchingTheSong) {
     EXPECT_EQ(scratch.names(), std::vector<std::string>{}) << "nothing is left behind";
 }
 
+// A marker's name is a text record numbered in 16 bits: 16,383 markers fit, and one more is refused before the song
+// is touched, naming the markers and the limit.
+TEST(LogicWriter, MarkersUpToTheirLimit) {
+    const Scratch scratch;
+    Project song;
+    song.tracks.push_back(std::make_shared<Track>("Lead", TrackKind::instrument));
+    for (int i = 0; i < 16383; ++i) song.markers.push_back({double(i), fmt::format("M{}", i)});
+    LogicWriter::write(song, scratch / "Most.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Most.logicx");
+    ASSERT_EQ(back.markers.size(), 16383U);
+    EXPECT_EQ(back.markers.back().name, "M16382");
+    song.markers.push_back({16383, "One more"});
+    EXPECT_EQ(errorOf([&] { LogicWriter::write(song, scratch / "More.logicx", scratch.path()); }),
+              "too many markers in one Logic project (the limit is 16383)");
+    EXPECT_FALSE(exists(scratch / "More.logicx"));
+}
+
 }  // namespace
 }  // namespace trell
 

@@ -6,6 +6,7 @@
 
 #include "base/Collections.h"
 #include "base/ConversionError.h"
+#include "base/Limits.h"
 #include "base/ScopeGuard.h"
 #include "devices/sampler/DrumPads.h"
 #include "files/Safety.h"
@@ -358,6 +359,7 @@ Counts write(Project& song, const Path& requested, const Path& workDir, const Op
             fmt::format("a position beyond Logic's range (over {} beats): not written", int64_t(mostBeats)),
             "LogicWriter-347");
     }
+    checkLimit(double(song.markers.size()), Logic::mostMarkers, "markers in one Logic project");
     Restore pads = options.drumTracks ? DrumPads::split(song, "Logic", false) : DrumPads::playAtRoot(song);
     if (!options.drumTracks) DrumPads::unpaddedWarnings(song, "Logic's Drum Machine Designer");
     const ScopeGuard restoreLevels(Logic::samplerFaderRest(song));
