@@ -32,6 +32,7 @@
 #include "support/LogicProjects.h"
 #include "support/RichSong.h"
 #include "support/Scratch.h"
+#include "support/Songs.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -949,6 +950,49 @@ TEST(LogicWriter, LeavesOutAClipThatStartsPastItsFile) {
     const Project back = LogicReader::read(scratch / "Past.logicx");
     ASSERT_EQ(back.tracks.size(), 1u);
     EXPECT_EQ(back.tracks[0]->audioClips.size(), 1u);
+}
+
+// An AIFF of 16-bit mono samples at 8000 Hz, its rate an 80-bit float.
+Bytes aiffFile(const Bytes& bigEndianSamples) {
+    ByteWriter common(std::endian::big), file(std::endian::big);
+    common.put<uint16_t>(1).put<uint32_t>(static_cast<uint32_t>(bigEndianSamples.size() / 2)).put<uint16_t>(16);
+    common.putBytes(Bytes{0x40, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0});
+    const int64_t size = 4 + 8 + common.size() + 8 + 8 + std::ssize(bigEndianSamples);
+    file.putText("FORM").put<uint32_t>(static_cast<uint32_t>(size)).putText("AIFF");
+    file.putText("COMM").put<uint32_t>(static_cast<uint32_t>(common.size())).putBytes(common.bytes());
+    file.putText("SSND").put<uint32_t>(static_cast<uint32_t>(8 + bigEndianSamples.size())).putZeros(8);
+    file.putBytes(bigEndianSamples);
+    return file.take();
+}
+
+// A source that ends before the length it states plays what it holds, and says which file it was and what it lacks,
+// a WAV file as an AIFF file; one cut right after its header plays nothing.
+TEST(LogicWriter, SaysWhichSourceIsCutShort) {
+    const Scratch scratch;
+    const Bytes samples(2000, 0x10);
+    const Bytes wav = wavFile({8000, 1, 16}, samples), aiff = aiffFile(samples);
+    const auto cut = [](const Bytes& file, int64_t size) { return Bytes(file.begin(), file.begin() + size); };
+    const std::tuple<const char*, Bytes, std::string> cases[] = {
+        {"half.wav", cut(wav, std::ssize(wav) - 1000), "it holds 0.062 of its 0.125 seconds (500 frames missing)"},
+        {"half.aif", cut(aiff, std::ssize(aiff) - 1000), "it holds 0.062 of its 0.125 seconds (500 frames missing)"},
+        {"header.aif", cut(aiff, std::ssize(aiff) - 2000), "it holds 0.000 of its 0.125 seconds (1000 frames missing)"},
+        {"whole.aif", aiff, ""}};
+    for (const auto& [name, bytes, said] : cases) {
+        Project song;
+        addTrack(song, "Voice", TrackKind::audio)
+            ->audioClips.push_back(std::make_shared<AudioClip>(0, 0.25, scratch.write(name, bytes)));
+        LogicWriter::write(song, scratch / (std::string(name) + ".logicx"), scratch.path());
+        const auto warned =
+            std::ranges::find_if(song.warnings, [](const std::string& w) { return w.starts_with("audio file"); });
+        if (said.empty()) {
+            EXPECT_EQ(warned, song.warnings.end()) << name;
+            continue;
+        }
+        ASSERT_NE(warned, song.warnings.end()) << name;
+        EXPECT_EQ(
+            *warned,
+            fmt::format("audio file '{}' ends before its stated length: {}; its clips play what it holds", name, said));
+    }
 }
 
 // Logic's region fades are not written: the clip's file plays them, on a plain and on a stretched clip.
