@@ -745,7 +745,7 @@ TEST(LogicWriter, SeededWritesRepeatByteForByte) {
     const ScopedVariable seed("TRELL_LOGIC_SEED", "7");
     const Scratch scratch;
     std::vector<Bytes> written;
-    for (const char* name : {"a.logicx", "b.logicx"}) {
+    for (const char* name : {"a/Song.logicx", "b/Song.logicx"}) {
         Project song;
         song.tracks = {instrumentTrack("A", {{0, 1, 60}}), instrumentTrack("B", {{0, 1, 62}}),
                        std::make_shared<Track>("C", TrackKind::audio), std::make_shared<Track>("D", TrackKind::audio),
@@ -1385,9 +1385,9 @@ TEST(LogicWriter, LanesWithoutASequenceNumberAreNotCarried) {
     const Scratch scratch;
     const auto counts = LogicWriter::write(song, scratch / "Full.logicx", scratch.path());
     EXPECT_EQ(counts.at("midi_regions"), 16312);
-    // Of the project's 16,384 numbers the seed's sequences take three and the regions 16,312: 69 holders are left.
-    EXPECT_EQ(counts.at("automation_lanes"), 69);
-    EXPECT_THAT(song.lost, testing::Contains("3 automation lanes of 3 tracks (a Logic project has 16384 sequences, "
+    // Of the project's 16,384 numbers the seed's sequences take 0, 1, 2 and 57 and the regions 16,312: 68 are left.
+    EXPECT_EQ(counts.at("automation_lanes"), 68);
+    EXPECT_THAT(song.lost, testing::Contains("4 automation lanes of 4 tracks (a Logic project has 16384 sequences, "
                                              "which the regions and the other tracks' automation took)"));
     EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("no automation holder"))));
     song.tracks.front()->midiClips.push_back(std::make_shared<MidiClip>(20000, 1));

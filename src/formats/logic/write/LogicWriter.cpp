@@ -11,6 +11,7 @@
 #include "devices/sampler/DrumPads.h"
 #include "files/Safety.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/write/ArrangeRows.h"
 #include "formats/logic/write/Automation.h"
 #include "formats/logic/write/AutomationHolders.h"
 #include "formats/logic/write/ClipLanes.h"
@@ -314,9 +315,11 @@ private:
     }
     void tempo() { writeTempo(data_, song_); }
     void meter() { writeMeter(data_, song_); }
+    // The project's end and markers, and its name on the arrange.
     void markers() {
         Logic::setProjectEnd(data_, projectEnd(song_, regions_, audio_));
         writeMarkers(data_, song_);
+        Logic::LogicSynth::nameArrange(data_.records, fileStem(output_));
     }
 
     static std::vector<std::string> names(const Logic::NamedTracks& list) {
