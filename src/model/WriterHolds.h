@@ -11,7 +11,8 @@
 
 namespace trell {
 
-// Which tracks keep a delay of their own; the others play theirs by moving what they hold.
+// Which tracks keep a delay of their own (instrument tracks: those that `instrumentOrAudio` makes instrument tracks
+// alone); the others play theirs by moving what they hold.
 enum class TrackDelayHeld { none, instrumentTracks, everyTrack };
 // Which parameters of the effects it writes have their automation written.
 enum class EffectLanesHeld { none, mainParameters, all };

@@ -131,14 +131,15 @@ struct RefusalCodes {
     const char* missing;
 };
 
-// The song with the chains that a conversion would apply choices to. Its media are gone, which plans don't mind.
+// The song with the chains that a conversion would apply choices to. A plan names devices and samples and plays none,
+// so the media are read as for a MIDI file: left packed, with their files named.
 Project songToPlan(const Path& input, DAWFormat target, const ConversionOptions& options, RefusalCodes codes) {
     if (!DAWFormats::detect(input)) {
         throw ConversionError::refusal("Unsupported file type: " + fileName(input), codes.unsupported);
     }
     if (!pathExists(input)) throw ConversionError::refusal("Input does not exist: " + input.string(), codes.missing);
     const Spotlight::SearchScope searches;
-    const MediaBudget media;
+    const MediaBudget media(false);
     const WorkFolder work;
     Project song = read(input, work.path());
     prepareTracks(song, target);

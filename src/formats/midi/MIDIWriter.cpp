@@ -147,6 +147,22 @@ void reportMutedClips(Project& song) {
         fmt::format("{} not written (a MIDI file cannot mute a clip)", counted(count, "muted MIDI clip")));
 }
 
+// A MIDI file cannot mute a track either, but its notes are kept, as the applications' own exports keep them: the
+// tracks that the song holds silent, muted themselves or in a muted group, are named.
+void reportMutedTracks(Project& song) {
+    std::vector<std::string> names;
+    const auto visit = [&](const auto& self, const TrackPtr& track, bool groupMuted) -> void {
+        const bool muted = groupMuted || track->channel->mute;
+        if (muted && !track->midiClips.empty()) names.push_back(track->name);
+        for (const TrackPtr& child : track->children) self(self, child, muted);
+    };
+    for (const TrackPtr& track : song.tracks) visit(visit, track, false);
+    if (names.empty()) return;
+    song.warnings.push_back(fmt::format("{} muted in the source written to be heard (a MIDI file cannot mute a "
+                                        "track): {}",
+                                        counted(std::ssize(names), "track"), join(names, ", ")));
+}
+
 void reportInstruments(Project& song, const Track& track) {
     for (const PluginPtr& plugin : track.channel->plugins) {
         if (plugin->role != PluginRole::instrument) continue;
@@ -172,6 +188,7 @@ Counts write(Project& song, const Path& output) {
     flattenCurves(song, "MIDI file");
     reportTrackAutomation(song);
     reportMutedClips(song);
+    reportMutedTracks(song);
 
     Counts counts{{"tracks", 0}, {"notes", 0}, {"audio_tracks_not_in_midi", 0}};
     Budget laneSamples(Limits::laneSamples, "controller messages");

@@ -20,6 +20,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
 #include "platform/PropertyList.h"
+#include "support/LogicProjects.h"
 #include "support/RichSong.h"
 #include "support/Scratch.h"
 #include "support/Songs.h"
@@ -34,12 +35,7 @@ using namespace Logic;
 constexpr int64_t headerSize = 36;
 constexpr uint32_t arrangeRow = 0x40000, listRow = 0x80000, notATrack = 0x500000;
 
-std::optional<Path> realProjectsFolder() {
-    const auto named = environmentValue("TRELL_SONGS");
-    const Path songs = named ? Path(*named) : Path(TRELL_REAL_SONGS);
-    if (!isFolder(songs / "logic")) return std::nullopt;
-    return songs / "logic";
-}
+using LogicFixture::realProjectsFolder;
 
 // The records view the file's bytes, which it keeps.
 struct Parsed {

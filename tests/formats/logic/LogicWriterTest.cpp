@@ -681,7 +681,7 @@ TEST(LogicWriter, StacksAndReturnsNamedLikeATrack) {
     LogicWriter::write(song, scratch / "Same.logicx", scratch.path());
     EXPECT_THAT(song.warnings,
                 testing::IsSupersetOf(std::vector<std::string>{
-                    "return track 'Voice' not written: a track has the same name",
+                    "return track 'Voice' written as 'Voice 2': a track has the same name",
                     "send on 'Lead' to 'Lead' not written: the target is not a return or summing stack "
                     "in Logic",
                     fmt::format("track stack '{}' not written: a track has the same name", longName),
@@ -689,12 +689,13 @@ TEST(LogicWriter, StacksAndReturnsNamedLikeATrack) {
     EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("track stack 'Lead'"))));
     const Project back = LogicReader::read(scratch / "Same.logicx");
     EXPECT_EQ(names(back.allTracks()),
-              (std::vector<std::string>{"Lead", "Lead", "Voice", shortName, "Pad", shortName, "Pad 2"}));
-    ASSERT_EQ(back.tracks.size(), 5u);
+              (std::vector<std::string>{"Lead", "Lead", "Voice", "Voice 2", shortName, "Pad", shortName, "Pad 2"}));
+    ASSERT_EQ(back.tracks.size(), 6u);
     EXPECT_EQ(back.tracks[1]->stack, StackKind::summing);
     EXPECT_EQ(names(back.tracks[1]->children), std::vector<std::string>{"Voice"});
-    EXPECT_EQ(back.tracks[2]->midiClips.size(), 1u) << "the track keeps its strip";
-    EXPECT_EQ(names(back.tracks[4]->children), std::vector<std::string>{"Pad 2"});
+    EXPECT_EQ(back.tracks[2]->kind, TrackKind::returnTrack);
+    EXPECT_EQ(back.tracks[3]->midiClips.size(), 1u) << "the track keeps its strip";
+    EXPECT_EQ(names(back.tracks[5]->children), std::vector<std::string>{"Pad 2"});
 }
 
 TEST(LogicMixer, PanBytes) {

@@ -96,19 +96,29 @@ TEST(ReasonReader, PlaysNotesStackedExactlyOnAnotherOnce) {
                                         "length) play once, as in Reason"));
 }
 
-TEST(ReasonReader, KeepsClipsApartWhoseNotesRingPastTheirEnds) {
+// Reason plays a note to its end, past its clip's end and into the next clip: every target keeps its length.
+TEST(ReasonReader, PlaysNotesThatRingPastTheirClipsToTheirEndsInEveryTarget) {
     const Scratch scratch;
-    Nodes clips;  // three bars after each other, each with a note two beats past its end
-    for (uint32_t bar = 0; bar < 3; ++bar) clips.push_back(clip(bar * 61440, 61440, 0, {{46080, 60, 100, 46080}}));
-    const Project song = readSong(scratch, songFile({rack({device(30, "Pad", "RBI Device")}),
-                                                     sequencer({track(30, {lane(0, std::move(clips))})})}));
-    std::vector<std::pair<double, double>> read;  // start, length
-    for (const MidiClipPtr& clip : song.tracks.at(0)->midiClips) {
-        read.emplace_back(clip->start, clip->length);
-        EXPECT_EQ(clip->notes.at(0).duration, 3);
+    const Path file = scratch.write(
+        "Tails.reason", songFile({rack({device(30, "Pad", "RBI Device")}),
+                                  sequencer({track(30, {lane(0, {clip(0, 61440, 0, {{53760, 60, 100, 23040}}),
+                                                                 clip(61440, 61440, 0, {{0, 62, 90, 15360}})})})})}));
+    for (const char* extension : {"mid", "dawproject", "als", "logicx", "reason"}) {
+        SCOPED_TRACE(extension);
+        const Path output = scratch / fmt::format("Out.{}", extension);
+        Converter::convert(file, output);
+        const Project song = Converter::read(output, scratch / fmt::format("work-{}", extension));
+        std::vector<std::tuple<int, double, double>> played;  // key, start, end
+        for (const TrackPtr& track : song.allTracks()) {
+            for (const MidiClipPtr& clip : track->midiClips) {
+                for (const trell::Note& note : clip->notes) {
+                    const double start = clip->start + note.time;
+                    played.emplace_back(note.key, start, start + std::min(note.duration, clip->length - note.time));
+                }
+            }
+        }
+        EXPECT_THAT(played, testing::UnorderedElementsAre(std::tuple(60, 3.5, 5.0), std::tuple(62, 4.0, 5.0)));
     }
-    // The last clip grows to hold its note's end; the others meet the next clip.
-    EXPECT_EQ(read, (std::vector<std::pair<double, double>>{{0, 4}, {4, 4}, {8, 6}}));
 }
 
 TEST(ReasonReader, LeavesOutNotesOfADamagedKeyOrVelocityAsEveryReaderDoes) {
@@ -119,6 +129,33 @@ TEST(ReasonReader, LeavesOutNotesOfADamagedKeyOrVelocityAsEveryReaderDoes) {
     const ConversionResult result = Converter::convert(file, scratch / "out.mid");
     EXPECT_EQ(result.written.at("notes"), 1);
     EXPECT_THAT(result.warnings, Contains(StartsWith("2 malformed notes left out")));
+}
+
+// A pattern lane says which pattern a Redrum plays when; its clips are named in the report, with their device.
+TEST(ReasonReader, NamesThePatternLanesItDoesNotCarry) {
+    const Scratch scratch;
+    const auto patternLane = [](Nodes clips) {
+        const NodePtr made = lane(3, std::move(clips));
+        made->kids->insert(made->kids->begin() + 1,
+                           leaf("LANC", {0xBC, 0x03, 0x01, 0x00, 0x00, 0x5A, 0, 0, 0, 1, 'P', 0}));
+        return made;
+    };
+    const auto patternClip = [](uint32_t start, uint32_t length, uint8_t pattern) {
+        NodePtr made = autoClip(start, length, {});
+        made->kids->back() = leaf("SPTN", {0xBC, 0x01, 0x00, 0x00, 0x00, 0, 0, 0, pattern});
+        return made;
+    };
+    const Project song = readSong(
+        scratch,
+        songFile({rack({device(30, "Beats", "Redrum Drum Computer"), device(31, "Keys", "RBI Device")}),
+                  sequencer({track(30, {patternLane({patternClip(0, 491520, 1), patternClip(491520, 61440, 0)}),
+                                        lane(0, {clip(0, 61440, 0, {{0, 36, 100, 960}})})}),
+                             track(30, {patternLane({patternClip(0, 61440, 2)})}),
+                             track(31, {lane(0, {clip(0, 61440, 0, {{0, 60, 100, 960}})})})})}));
+    EXPECT_THAT(song.lost, Contains("3 pattern clips of 'Beats' (Redrum Drum Computer): which of its patterns plays "
+                                    "when (its patterns' notes are not read)"));
+    EXPECT_THAT(song.lost, Each(Not(HasSubstr("automation lanes"))));
+    EXPECT_THAT(song.lost, Each(Not(HasSubstr("'Keys'"))));
 }
 
 TEST(ReasonReader, ReadsTheControllerLanesOfNoteClips) {

@@ -341,6 +341,18 @@ TEST(ReasonWriter, WritesTheReturnsTheSongHas) {
         const std::string label = fmt::format("{} returns", names.size());
         Path written = scratch / (label + " 1.reason");
         ReasonWriter::write(song, written);
+        // Every device that a column of the rack names is in the song.
+        const Chunks tree = songTree(songBody(Container(toBytes(readText(written)))));
+        const Rack devices = Reason::devices(tree);
+        const ByteReader rack(firstLeaf(tree, "RACK"), std::endian::big);
+        int64_t at = 9;
+        for (uint32_t column = 0; column < rack.at<uint32_t>(5); ++column) {
+            const uint32_t size = rack.at<uint32_t>(at);
+            for (uint32_t i = 0; i < size; ++i) {
+                EXPECT_TRUE(devices.find(rack.at<uint32_t>(at + 4 + 4 * i))) << label << ": column " << column;
+            }
+            at += 4 + 4 * int64_t{size};
+        }
         for (int generation = 2; generation <= 3; ++generation) {
             Project read = ReasonReader::read(written, scratch / fmt::format("{} work {}", label, generation));
             EXPECT_EQ(returnsOf(read), names) << label << ", generation " << generation;
@@ -431,6 +443,10 @@ TEST(ReasonWriter, PlaysHardwareThroughMIDIOutAndRecordsItsReturn) {
     instrument->external = ExternalInstrument{.midiPort = "Port 2", .midiChannel = 5, .audioInput = 3, .inputGain = 0};
     track->channel->plugins.push_back(instrument);
     track->midiClips.push_back(noteClip(48));
+    track->channel->volume = 0.5;
+    track->channel->pan = -0.4;
+    track->channel->mute = true;
+    track->channel->solo = true;
     song.tracks.push_back(track);
     const Counts counts = ReasonWriter::write(song, scratch / "Hardware.reason");
     EXPECT_EQ(counts.at("midi_out"), 1);
@@ -446,6 +462,12 @@ TEST(ReasonWriter, PlaysHardwareThroughMIDIOutAndRecordsItsReturn) {
     ASSERT_TRUE(back.external);
     EXPECT_EQ(back.external->midiPort, "Port 2");
     EXPECT_EQ(back.external->midiChannel, 5);
+    // The track that records the hardware's sound plays through the instrument track's mix.
+    const Channel& input = *read.tracks.at(1)->channel;
+    EXPECT_EQ(read.tracks.at(1)->name, "Moog (Audio In)");
+    EXPECT_NEAR(input.volume, 0.5, 0.01);
+    EXPECT_NEAR(input.pan, -0.4, 0.01);
+    EXPECT_TRUE(input.mute && input.solo);
 }
 
 TEST(ReasonSXT, MatchesLevelsAndVelocities) {

@@ -71,6 +71,7 @@ Project Reader::read() {
     const XmlElement mixer = firstChild(main, LiveFormat::chainNames).child("Mixer");
     if (!main || !mixer) throw ConversionError("Live set has no main track");
     readTempo(main, mixer);
+    readGrooveAmount(mixer);
     readMeter(main, mixer);
     p_.master = channel(main, true);
     readLocators();
@@ -173,6 +174,12 @@ void Reader::reportLosses() {
             "{} track outputs to the audio interface's outputs (they play through the main output)", externalOutputs_));
     }
     if (mutedClips_ >= 1) warn(fmt::format("{} deactivated clips read as muted clips", mutedClips_));
+}
+
+// The share of every clip's groove that plays; a set of Live 9 has it as well.
+void Reader::readGrooveAmount(XmlElement mixer) {
+    const std::optional<double> amount = numberOf(paramValue(mixer.child("GlobalGrooveAmount")));
+    if (amount && std::isfinite(*amount)) p_.grooveAmount = std::clamp(*amount, 0.0, LiveFormat::grooveAmountTop);
 }
 
 void Reader::readGrooves() {

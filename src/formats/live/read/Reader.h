@@ -120,6 +120,7 @@ private:
     void readTempo(XmlElement main, XmlElement mixer);
     void readMeter(XmlElement main, XmlElement mixer);
     void readLocators();
+    void readGrooveAmount(XmlElement mixer);
     void readGrooves();
     // The groove of the pool that a clip plays to, or null.
     GroovePtr grooveOf(XmlElement clip) const;

@@ -28,7 +28,7 @@ AudioClipPtr clipOf(const RecordView& region, const Placement& p, const FoundAud
     const double rate = audio.info.sampleRate;
     const double s0 = region.get(AudioRegion::sourceStart) / rate;
     const double s1 = s0 + region.get(AudioRegion::sampleLength) / rate;
-    const double start = static_cast<double>(p.tick) / Events::ticksPerBeat;
+    const double start = p.tick / Events::ticksPerBeat;
     double length = 0;
     bool follows = false;
     std::optional<std::vector<WarpMarker>> warps;

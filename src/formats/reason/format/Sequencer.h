@@ -151,6 +151,8 @@ inline constexpr int64_t nameLength = 6;
 inline constexpr int64_t name = 10;
 }  // namespace LaneNameLayout
 inline constexpr uint8_t noteLaneKind = 0x59;
+// A pattern lane's clips (SPTN) say which of its patterns a pattern device (Redrum, the Drum Sequencer) plays when.
+inline constexpr uint8_t patternLaneKind = 0x5A;
 inline constexpr uint8_t automationLaneKind = 0x5B;
 
 // SNTE, the notes of a clip: BC 02 00 00 00, the u32 count at 5, and from 9 the notes, each a variable-length delta

@@ -633,6 +633,7 @@ private:
             song_.lost.push_back(fmt::format("{} of note clips whose controller is no MIDI controller",
                                              counted(unknownControllers_, "controller lane")));
         }
+        reportPatternLanes();
         song_.lost.emplace_back(blocksLine);
         if (withoutNotes_ > 0) {
             song_.warnings.push_back(fmt::format(
@@ -651,6 +652,28 @@ private:
         }
         song_.ext["reason"] = ExtValue::Object{
             {"body", tag_}, {"devices", static_cast<int64_t>(rack_.devices.size())}, {"device_kinds", kindList}};
+    }
+
+    // Which pattern a pattern device plays when: each device's pattern clips, in the order its tracks come.
+    void reportPatternLanes() {
+        std::vector<std::pair<int64_t, int64_t>> clips;  // device, clips
+        for (const SeqTrack& seq : sequencer_.tracks) {
+            if (seq.patternClips == 0) continue;
+            const auto same = std::ranges::find(clips, seq.device, &std::pair<int64_t, int64_t>::first);
+            if (same != clips.end()) {
+                same->second += seq.patternClips;
+            } else {
+                clips.emplace_back(seq.device, seq.patternClips);
+            }
+        }
+        for (const auto& [id, count] : clips) {
+            const Device* device = rack_.find(id);
+            const std::string name = device ? device->name : "Track " + std::to_string(id);
+            song_.lost.push_back(fmt::format("{} of '{}'{}: which of its patterns plays when (its patterns' notes are "
+                                             "not read)",
+                                             counted(count, "pattern clip"), name,
+                                             device ? " (" + deviceLabel(*device) + ")" : ""));
+        }
     }
 
     Path path_;

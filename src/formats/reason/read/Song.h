@@ -112,6 +112,7 @@ struct SeqTrack {
     std::vector<AutoLane> autos;  // automation lanes
     std::vector<AudioRecord> audio;
     std::vector<Recording> recordings;
+    int64_t patternClips = 0;  // of its pattern lanes, which are not read
 };
 
 struct Sequencer {
@@ -147,7 +148,7 @@ std::vector<std::pair<int64_t, double>> lanePoints(const std::vector<AutoClip>& 
                                                    double (*transform)(double),
                                                    std::optional<int64_t> songEnd = std::nullopt);
 
-// Clips that overlap become one.
+// Clips that overlap become one, a clip reaching as far as its notes ring.
 std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips);
 // Notes stacked exactly on another of their clip (start, key, velocity and length) play once, as Reason plays them;
 // how many were folded.

@@ -76,6 +76,11 @@ int laneParameter(const Chunks& lane) {
     return std::ssize(settings) >= AutomationLaneLayout::size ? settings[AutomationLaneLayout::parameter] : 0;
 }
 
+bool isPatternLane(const Chunks& lane) {
+    const ByteView label = firstLeaf(lane, "LANC");
+    return std::ssize(label) > LaneNameLayout::kind && label[LaneNameLayout::kind] == patternLaneKind;
+}
+
 // A note lane's mute, in the byte after its name.
 bool laneMuted(const Chunks& lane) {
     const ByteView label = firstLeaf(lane, "LANC");
@@ -206,6 +211,12 @@ private:
         track.muted = std::ssize(desc) > TrackHeadLayout::muted && desc[TrackHeadLayout::muted] != 0;
         for (const Chunks* lanes : lists(kids, "LNCT")) {
             for (const Chunks* lane : lists(*lanes, "LANF")) {
+                if (isPatternLane(*lane)) {
+                    track.patternClips += std::ranges::count_if(laneClipLists(*lane), [](const Chunks* clip) {
+                        return std::ssize(firstLeaf(*clip, "SNIC")) >= ClipHeadLayout::shortestRead;
+                    });
+                    continue;
+                }
                 const int parameter = laneParameter(*lane);
                 if (parameter != 0) track.autos.push_back({parameter, autoClips(*lane)});
                 append(track.notes, visible(laneClips(*lane, laneMuted(*lane)), notes_));
@@ -491,25 +502,20 @@ void mergeLane(MidiClip& into, const Automation& lane, double shift) {
     std::ranges::stable_sort(target->points, {}, &AutoPoint::time);
 }
 
-// A clip grows to hold the notes that ring past its end, up to where the next clip of its kind starts: a note's tail
-// joins no clips.
+// Reason plays a note to its end, past its clip's end too: a clip grows to hold the notes that ring past it, and so
+// joins the clips that such a tail rings into.
 void growOverNotes(const std::vector<MidiClipPtr>& clips) {
-    for (size_t i = 0; i < clips.size(); ++i) {
-        MidiClip& clip = *clips[i];
-        double end = clip.start + clip.length;
-        for (const Note& note : clip.notes) end = std::max(end, clip.start + note.time + note.duration);
-        for (size_t j = i + 1; j < clips.size(); ++j) {
-            if (clips[j]->muted != clip.muted) continue;
-            end = std::min(end, std::max(clips[j]->start, clip.start + clip.length));
-            break;
-        }
-        clip.length = end - clip.start;
+    for (const MidiClipPtr& clip : clips) {
+        double end = clip->length;
+        for (const Note& note : clip->notes) end = std::max(end, note.time + note.duration);
+        clip->length = end;
     }
 }
 
 }  // namespace
 
 std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips) {
+    growOverNotes(clips);
     std::stable_sort(clips.begin(), clips.end(), [](const MidiClipPtr& a, const MidiClipPtr& b) {
         return std::pair(a->start, a->length) < std::pair(b->start, b->length);
     });
@@ -535,7 +541,6 @@ std::vector<MidiClipPtr> mergeOverlaps(std::vector<MidiClipPtr> clips) {
         });
         into.length = std::max(into.start + into.length, clip->start + clip->length) - into.start;
     }
-    growOverNotes(kept);
     return kept;
 }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <set>
+
 #include "base/ByteReader.h"
 #include "base/ByteWriter.h"
 #include "base/Collections.h"
@@ -92,6 +94,12 @@ void SongSettings::writeRack(const std::vector<int64_t>& returnDevices) {
         columns.push_back(std::move(column));
     }
     append(columns, rack_.columns);
+    // A column names only devices the song has: the template's returns that the song lacks are gone.
+    std::set<int64_t> present;
+    for (const NodePtr& device : kidsOf(doc_.devices)) present.insert(descID(*device));
+    for (std::vector<int64_t>& column : columns)
+        std::erase_if(column, [&](int64_t id) { return !present.contains(id); });
+    std::erase_if(columns, [](const std::vector<int64_t>& column) { return column.empty(); });
     Bytes raw(rack->raw.begin(), rack->raw.begin() + 5);
     append(raw, u32Bytes(std::ssize(columns)));
     for (const auto& column : columns) {
