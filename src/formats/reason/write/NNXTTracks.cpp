@@ -176,7 +176,7 @@ TrackWriter::Mixed TrackWriter::mixClip(const Track& track, const Track& renderi
         return {nullptr, true};
     }
     StreamAudio audio = newStream(mix->rate(), static_cast<int>(mix->channels()), samples);
-    mix->mix(sampleBytes(audio));
+    mix->mix(audio.bytes);
     // Its own folder by serial keeps the streams of tracks of one name apart; the file is never written.
     const Path file = rendering.audioClips.front()->file.parent_path() / "mixdown" /
                       std::to_string(static_cast<uint64_t>(track.serial())) / (track.name + ".wav");

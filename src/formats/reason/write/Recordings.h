@@ -20,7 +20,7 @@ struct StreamAudio {
     ByteView samples() const;
 };
 int64_t streamHeadBytes(int64_t channels);
-// A stream of that many samples, all channels together, and the bytes to write them into.
+// The head of a stream, with room reserved for that many samples, all channels together, which follow it.
 StreamAudio newStream(int rate, int channels, int64_t samples);
 std::span<uint8_t> sampleBytes(StreamAudio& audio);
 
