@@ -67,7 +67,8 @@ struct TemplateSong {
     Nodes top;
     Bytes bodyHead;
     Nodes bodyList;
-    NodePtr song, devices, cables, plans, sequencer, trackList, rootFolder, stil;
+    NodePtr song, devices, cables, plans, sequencer, trackList, stil;
+    NodePtr rootFolder;  // none where the tracks are the sequencer's own list
 
     Prototypes prototypes;
 
