@@ -19,6 +19,7 @@
 #include "formats/reason/format/Seeds.h"
 #include "formats/reason/format/Sequencer.h"
 #include "formats/reason/write/DeviceNodes.h"
+#include "formats/reason/write/Template.h"
 #include "platform/Output.h"
 
 namespace trell::Reason {
@@ -277,7 +278,7 @@ NodePtr sequencerTrack(uint32_t device, Nodes more) {
     if (device == 0) {
         lanes.push_back(group(
             "FORM", "LANF", {leaf("LASC", Bytes(2, 0)), leaf("LANC", laneName(0x5D, "")), group("CAT ", "LCCT", {})}));
-    } else if (device != 1) {
+    } else if (device != ReasonWriter::masterDevice) {
         ByteWriter settings = be();
         settings.putZeros(2).put<uint16_t>(0).putBytes(NoteLaneLayout::tail);  // no controllers
         lanes.push_back(group("FORM", "LANF",
@@ -285,7 +286,7 @@ NodePtr sequencerTrack(uint32_t device, Nodes more) {
                                group("CAT ", "LCCT", {})}));
     }
     more.insert(more.begin(), group("CAT ", "LNCT", std::move(lanes)));
-    more.insert(more.begin(), leaf("TRDC", trackHead(device, device > 1)));
+    more.insert(more.begin(), leaf("TRDC", trackHead(device, device != 0 && device != ReasonWriter::masterDevice)));
     more.push_back(leaf("TRSC", Bytes(4, 0)));
     return group("FORM", "TRFM", std::move(more));
 }
@@ -391,30 +392,32 @@ NodePtr audioTrackPrototype() {
 }
 
 Nodes templateSong(const std::map<int, Settings>& settings) {
+    constexpr auto master = static_cast<uint32_t>(ReasonWriter::masterDevice);
     const Effect& reverb = effects[0];
     const Effect& delay = effects[2];
     Nodes devices{
-        device(1, "Master Section", "Main Mixer Master Section", classicParm({}, {{8, 734}}, false)),
+        device(0, "Hardware Interface 1", "Reason Hardware Interface Device", classicParm({})),
+        device(master, "Master Section", "X15 Main Mixer Master Section", classicParm({}, {{8, 734}}, false)),
         effectDevice(reverb, 3, settings.at(reverb.key)),
         effectDevice(delay, 4, settings.at(delay.key)),
         device(5, "ID8", "RBI Device", classicParm({})),
-        device(6, "Mix Channel", "Main Mixer Mix Channel", mixerParm()),
+        device(6, "Mix Channel", "X15 Main Mixer Mix Channel", mixerParm()),
         device(9, "Audio Track", "Main Mixer Disk Channel", mixerParm(true), {}, {}, Bytes(10, 0)),  // its input
     };
-    setDesc(*devices[1], 3, "FX 1");
-    setDesc(*devices[2], 4, "FX 2");
+    setDesc(*devices[2], 3, "FX 1");
+    setDesc(*devices[3], 4, "FX 2");
     Nodes cables;
     for (const auto& [fx, send] : std::vector<std::pair<uint32_t, uint32_t>>{{3, 0}, {4, 2}}) {
-        cables.push_back(leaf("CNCT", cable(fx, 0, 1, send)));
-        cables.push_back(leaf("CNCT", cable(fx, 1, 1, send + 1)));
-        cables.push_back(leaf("CNCT", cable(1, send, fx, 0)));
-        cables.push_back(leaf("CNCT", cable(1, send + 1, fx, 1)));
+        cables.push_back(leaf("CNCT", cable(fx, 0, master, send)));
+        cables.push_back(leaf("CNCT", cable(fx, 1, master, send + 1)));
+        cables.push_back(leaf("CNCT", cable(master, send, fx, 0)));
+        cables.push_back(leaf("CNCT", cable(master, send + 1, fx, 1)));
     }
     cables.push_back(leaf("CNCT", cable(6, 0, 5, 0)));
     cables.push_back(leaf("CNCT", cable(6, 1, 5, 1)));
 
     const NodePtr audioTrack = audioTrackPrototype();
-    Nodes tracks{sequencerTrack(0, {}), sequencerTrack(1, {}), sequencerTrack(5, {}), audioTrack};
+    Nodes tracks{sequencerTrack(0, {}), sequencerTrack(master, {}), sequencerTrack(5, {}), audioTrack};
 
     // The sequencer as Reason 13 holds it: the transport's settings, the arrangement, the groove settings, the
     // tracks that record inputs, the grooves, and the tracks themselves.
@@ -425,13 +428,13 @@ Nodes templateSong(const std::map<int, Settings>& settings) {
     Bytes head(256, 0);
     storeBytes(head, 0, Bytes{0x95, 0xAF, 0x00, 0x77});
     ByteWriter planEntry = be();
-    planEntry.putBytes(versioned(1, 0, 5)).put<uint32_t>(6).put<uint32_t>(1);  // the channel, and where it goes
+    planEntry.putBytes(versioned(1, 0, 5)).put<uint32_t>(6).put<uint32_t>(master);  // the channel, and where it goes
     const NodePtr song =
         group("CAT ", "RS10",
               {leaf("APPV", application(1)), leaf("HEAD", std::move(head)), leaf("GLOB", versioned(1, 0, 9)),
                leaf("USRI", versioned(1, 2, 29)), leaf("SNGI", songInfo()), leaf("SARF", versioned(1, 0, 9)),
                group("CAT ", "45IL", {}), group("CAT ", "DEVL", std::move(devices)),
-               leaf("RACK", rack({{1, 3, 4}, {5, 6}, {9}})), leaf("PEAK", versioned(1, 1, 18)),
+               leaf("RACK", rack({{0, master, 3, 4}, {5, 6}, {9}})), leaf("PEAK", versioned(1, 1, 18)),
                group("CAT ", "RCTL", {}), group("FORM", "PLCL", {leaf("PLNC", planEntry.take())}),
                leaf("PLAN", counted(2, {6, 9})), group("CAT ", "CCTL", std::move(cables)), leaf("MRBC", counted(0, {})),
                group("CAT ", "SLKL", {}), group("LIST", "SOVL", {}), sequencer});

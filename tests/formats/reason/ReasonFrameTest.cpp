@@ -8,7 +8,9 @@
 #include "base/Collections.h"
 #include "formats/reason/format/Chunks.h"
 #include "formats/reason/format/Container.h"
+#include "formats/reason/format/Leaves.h"
 #include "formats/reason/format/Seeds.h"
+#include "formats/reason/read/Song.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "platform/FileSystem.h"
 #include "support/Songs.h"
@@ -153,6 +155,37 @@ Project noteTrackAndReturn() {
     const TrackPtr fx = addTrack(song, "Verb", TrackKind::returnTrack);
     lead->channel->sends.push_back({fx, 0.5, SendMode::post});
     return song;
+}
+
+// The devices of a song's rack, by number and kind.
+std::set<std::pair<int64_t, std::string>> rackOf(const Path& file) {
+    const Bytes body = songBody(Container(toBytes(readText(file))));
+    const Chunks tree = readChunks(body, *findBytes(body, "CAT "));
+    const Rack rack = devices(firstGroup(tree, "RS10")->kids);
+    std::set<std::pair<int64_t, std::string>> found;
+    for (const auto& [id, device] : rack.devices) found.emplace(id, device.kind);
+    return found;
+}
+
+// Every real song has its Hardware Interface and its Master Section where Reason numbers them.
+TEST(ReasonFrame, AWrittenSongsRackHoldsTheDevicesOfEveryRealSong) {
+    std::optional<std::set<std::pair<int64_t, std::string>>> everywhere;
+    for (const Path& file : listFolder(Path(TRELL_REAL_SONGS) / "reason")) {
+        if (file.extension() != ".reason") continue;
+        const auto rack = rackOf(file);
+        if (!everywhere) {
+            everywhere = rack;
+        } else {
+            std::erase_if(*everywhere, [&](const auto& device) { return !rack.contains(device); });
+        }
+    }
+    if (!everywhere) GTEST_SKIP() << "no real Reason songs here";
+    EXPECT_THAT(*everywhere, Not(IsEmpty()));
+    const Scratch scratch;
+    Project song = noteTrackAndReturn();
+    ReasonWriter::write(song, scratch / "Written.reason", scratch / "work");
+    const auto ours = rackOf(scratch / "Written.reason");
+    for (const auto& device : *everywhere) EXPECT_TRUE(ours.contains(device)) << device.first << " " << device.second;
 }
 
 TEST(ReasonFrame, AWrittenSongHoldsWhatEveryRealSongHolds) {

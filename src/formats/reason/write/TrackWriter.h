@@ -88,8 +88,8 @@ private:
     // Instruments, players and hardware: Instruments.cpp.
     // A track played by an instrument device, with the players in front of it, into a mixer channel of its own.
     int64_t instrumentTrack(Track& track, const PluginPtr& instrument, Nodes& list);
-    // The sequencer track of the instrument's notes, and one of its mixer channel's automation when it has any.
-    int64_t noteTracks(const Track& track, int64_t d, int colour, Nodes& list);
+    // The sequencer track of instrument `d`'s notes, and one of its mixer channel `c`'s automation when it has any.
+    int64_t noteTracks(const Track& track, int64_t d, int64_t c, int colour, Nodes& list);
     NodePtr instrumentDevice(const Track& track, const PluginPtr& instrument, int64_t d);
     // The arpeggiator and the Note Tool play into the instrument; a chord was written into the notes.
     std::vector<int64_t> notePlayers(Track& track, int64_t instrument);
