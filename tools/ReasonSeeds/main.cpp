@@ -452,9 +452,12 @@ Nodes templateSong(const std::map<int, Settings>& settings) {
                leaf("SEES", versioned(1, 2, 130)), group("FORM", "STIL", std::move(stil)),
                leaf("EXTI", versioned(1, 1, 25)), leaf("WIZV", versioned(1, 0, 17))});
     Nodes info;
-    for (const char* key : {"SONGTEMPO", "SONGSIGNATURE", "SONGTIMESIGNATURES", "SONGLENGTHPPQ", "SONGLENGTHMS"}) {
+    // The song's information in Reason's order; the writer sets the song's length, time signature and tempo.
+    for (const char* key : {"WINDOWTITLE", "MORETEXT", "WEBPAGE", "EMAIL", "SONGLENGTHPPQ", "SONGSIGNATURE",
+                            "SONGTIMESIGNATURES", "SONGTEMPO", "SONGLENGTHMS", "REFILLS"}) {
         info.push_back(infoEntry(key, ""));
     }
+    info.push_back(infoEntry("PROGRAMVERSION", "13.0.0"));
     return outer(body({song, views}), std::move(info));
 }
 

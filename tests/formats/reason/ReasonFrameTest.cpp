@@ -62,7 +62,7 @@ std::vector<Key> keysOf(const Nodes& list) {
 
 // What differs at one place of the tree, whose instances in the real songs are `real` and in ours `ours`.
 void compare(const std::string& place, const std::vector<const Nodes*>& real, const std::vector<const Nodes*>& ours,
-             std::set<std::string>& found) {
+             bool sized, std::set<std::string>& found) {
     if (real.empty() || ours.empty()) return;
     // The kids that every instance holds, in the order of the first.
     std::vector<Key> agreed = keysOf(*real.front());
@@ -104,14 +104,15 @@ void compare(const std::string& place, const std::vector<const Nodes*>& real, co
         const std::vector<const Node*> mine = instances(ours);
         const std::string where = place + "/" + key.second;
         if (key.first == Node::leafKind) {
-            std::set<size_t> sizes;
+            std::set<size_t> lengths;
             std::set<std::optional<std::string>> versions;
             for (const Node* node : theirs) {
-                sizes.insert(node->raw.size());
+                lengths.insert(node->raw.size());
                 versions.insert(versionOf(*node));
             }
             for (const Node* node : mine) {
-                if (sizes.size() == 1 && node->raw.size() != *sizes.begin()) found.insert(where + ": size");
+                if (sized && lengths.size() == 1 && node->raw.size() != *lengths.begin())
+                    found.insert(where + ": size");
                 if (!versions.contains(versionOf(*node))) found.insert(where + ": version");
             }
             continue;
@@ -124,7 +125,7 @@ void compare(const std::string& place, const std::vector<const Nodes*>& real, co
         for (const Node* node : mine) {
             if (node->kids) myKids.push_back(&*node->kids);
         }
-        compare(where, theirKids, myKids, found);
+        compare(where, theirKids, myKids, sized, found);
     }
 }
 
@@ -188,6 +189,17 @@ TEST(ReasonFrame, AWrittenSongsRackHoldsTheDevicesOfEveryRealSong) {
     for (const auto& device : *everywhere) EXPECT_TRUE(ours.contains(device)) << device.first << " " << device.second;
 }
 
+// The song format's tag at the head of the body.
+std::string formatOf(const Nodes& top) {
+    for (const NodePtr& outer : top) {
+        if (const NodePtr body = outer->child("BODY")) return std::string(asText(ByteView(body->raw).first(6)));
+    }
+    return "";
+}
+
+// Against all real songs, and once more against those of the written song's format alone, which agree on more (the
+// group of the song's views, for one); leaf sizes only against all, where a single song of the format would make
+// every size of its own the rule.
 TEST(ReasonFrame, AWrittenSongHoldsWhatEveryRealSongHolds) {
     std::vector<Nodes> real;
     for (const Path& file : listFolder(Path(TRELL_REAL_SONGS) / "reason")) {
@@ -199,19 +211,18 @@ TEST(ReasonFrame, AWrittenSongHoldsWhatEveryRealSongHolds) {
     ReasonWriter::write(song, scratch / "Written.reason", scratch / "work");
     const Nodes ours = songFrame(scratch / "Written.reason");
 
-    std::vector<const Nodes*> lists;
-    for (const Nodes& top : real) lists.push_back(&top);
-    std::set<std::string> found = compareHeads(real, ours);
-    compare("", lists, {&ours}, found);
-
-    // What the written frame does not hold yet; each still differs, so that the list shrinks as the frame is built.
-    const std::set<std::string> notYetBuilt{};
-    std::vector<std::string> unexpected;
-    std::ranges::set_difference(found, notYetBuilt, std::back_inserter(unexpected));
-    EXPECT_THAT(unexpected, IsEmpty());
-    std::vector<std::string> built;
-    std::ranges::set_difference(notYetBuilt, found, std::back_inserter(built));
-    EXPECT_THAT(built, IsEmpty());
+    for (const bool sameFormat : {false, true}) {
+        std::vector<Nodes> held;
+        for (const Nodes& top : real) {
+            if (!sameFormat || formatOf(top) == formatOf(ours)) held.push_back(top);
+        }
+        if (held.empty()) continue;
+        std::vector<const Nodes*> lists;
+        for (const Nodes& top : held) lists.push_back(&top);
+        std::set<std::string> found = compareHeads(held, ours);
+        compare("", lists, {&ours}, !sameFormat, found);  // sizes where more than one song of a format agree
+        EXPECT_THAT(found, IsEmpty()) << (sameFormat ? "against the songs of its format" : "against all");
+    }
 }
 
 }  // namespace
