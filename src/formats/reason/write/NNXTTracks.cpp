@@ -175,7 +175,7 @@ TrackWriter::Mixed TrackWriter::mixClip(const Track& track, const Track& renderi
         streams_.fits(samples, static_cast<double>(mix->frames()) / mix->rate(), track.name, true);
         return {nullptr, true};
     }
-    StreamAudio audio = newStream(mix->rate(), static_cast<int>(mix->channels()), samples);
+    StreamAudio audio = streams_.newStream(mix->rate(), static_cast<int>(mix->channels()), samples);
     mix->mix(audio.bytes);
     // Its own folder by serial keeps the streams of tracks of one name apart; the file is never written.
     const Path file = rendering.audioClips.front()->file.parent_path() / "mixdown" /

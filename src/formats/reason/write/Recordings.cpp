@@ -18,10 +18,12 @@ ByteView StreamAudio::samples() const {
     return ByteView(bytes).subspan(std::min<size_t>(bytes.size(), streamHeadBytes(channels)));
 }
 
-StreamAudio newStream(int rate, int channels, int64_t samples) {
-    StreamAudio audio{.rate = rate, .channels = channels};
+StreamAudio newStream(int rate, int channels, int64_t samples, Bytes room) {
+    StreamAudio audio{.rate = rate, .channels = channels, .bytes = std::move(room)};
+    audio.bytes.clear();
+    const size_t held = audio.bytes.capacity();
     audio.bytes.reserve(streamHeadBytes(channels) + RecordingStreamLayout::sampleBytes * samples);
-    preferHugePages(audio.bytes.data(), audio.bytes.capacity());
+    if (audio.bytes.capacity() != held) preferHugePages(audio.bytes.data(), audio.bytes.capacity());
     audio.bytes.resize(streamHeadBytes(channels));
     return audio;
 }

@@ -36,8 +36,9 @@ using namespace Reason;
 
 class TrackWriter {
 public:
+    // The recordings go into `file` as they are made.
     TrackWriter(Project& song, const SeedFolder& seeds, const Library& library, const Plan& plan, TemplateSong& doc,
-                Report& report, Rack& rack, Effects& effects)
+                Report& report, Rack& rack, Effects& effects, ContainerWriter& file)
         : song_(song),
           seeds_(seeds),
           library_(library),
@@ -46,12 +47,13 @@ public:
           doc_(doc),
           rack_(rack),
           effects_(effects),
-          mixes_(plan.mixes) {}
+          mixes_(plan.mixes),
+          streams_(file) {}
 
     // The sequencer's tracks, the devices they play and the mixer channels of those; the number of sequencer tracks,
     // the transport's and the master's among them (a folder takes none).
     int64_t write();
-    // The audio streams the tracks' clips play, given away to the song file.
+    // The audio streams the tracks' clips play.
     SongStreams& streams() { return streams_; }
 
 private:
