@@ -1,5 +1,7 @@
 #include "audio/PcmFile.h"
 
+#include <cstring>
+
 #include "audio/Chunks.h"
 #include "audio/Pcm.h"
 #include "audio/Wav.h"
@@ -225,9 +227,20 @@ void writeWAV(const Path& path, const Channels& data, int rate, int bits) {
 }
 
 void storeFloats(std::span<uint8_t> out, const Channels& data) {
-    uint8_t* next = out.data();
-    for (int64_t frame = 0, frames = frameCount(data); frame < frames; ++frame) {
-        for (const std::vector<double>& channel : data) next = Pcm::put(next, floatWord(channel[frame]), sizeof(float));
+    const int64_t frames = frameCount(data);
+    const auto frameBytes = static_cast<int64_t>(sizeof(float) * data.size());
+    // A channel at a time into its place in each frame: a loop over plain arrays, which the compiler keeps tight.
+    for (size_t c = 0; c < data.size(); ++c) {
+        const double* from = data[c].data();
+        uint8_t* next = out.data() + sizeof(float) * c;
+        for (int64_t frame = 0; frame < frames; ++frame, next += frameBytes) {
+            const uint32_t word = floatWord(from[frame]);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(next, &word, sizeof word);
+            } else {
+                Pcm::put(next, word, sizeof word);
+            }
+        }
     }
 }
 
