@@ -130,6 +130,7 @@ private:
     double bpm0_ = defaultBPM;
     std::map<std::string, TrackPtr> chanTrack_;
     std::map<std::string, Path> media_;
+    std::map<std::string, std::string, std::less<>> unpackFailures_;  // an archive entry to why it was not unpacked
     struct PendingSend {
         ChannelPtr channel;
         XmlElement element;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Collections.h"
 #include "base/Limits.h"
 #include "base/MediaBudget.h"
 #include "base/NumberText.h"
@@ -552,14 +553,17 @@ void Reader::audio(XmlElement element, const ClipFacts& c, XmlElement fades, boo
 }
 
 void Reader::audioMissing(const ClipFacts& c, XmlElement fileElement) {
-    const std::string warning = "audio file for " + c.label() + " missing";
+    const std::string path(fileElement ? fileElement.attr("path").value_or("") : "");
+    const std::string* unpacking = findValue(unpackFailures_, path);
+    const std::string warning =
+        "audio file for " + c.label() + (unpacking ? " not unpacked: " + *unpacking : " missing");
     p_.warnings.push_back(warning);
     if (!fileElement) return;
-    const std::string path(fileElement.attr("path").value_or(""));
     Todo::add(p_, Todo{.track = c.track->name,
                        .kind = "audio",
                        .what = path.empty() ? c.name : fileName(Path(path)),
-                       .problem = "not found, so its clips on this track are left out",
+                       .problem = unpacking ? "could not be unpacked, so its clips on this track are left out"
+                                            : "not found, so its clips on this track are left out",
                        .action = "Find the file (or a replacement) and put it back on the track.",
                        .note = warning});
 }
@@ -575,7 +579,7 @@ std::optional<Path> Reader::mediaPath(const std::string& path, bool external) {
         return isRegularFile(local) ? std::optional(local) : std::nullopt;
     }
     if (const auto known = media_.find(path); known != media_.end()) return known->second;
-    if (!zip.entries().contains(path)) return std::nullopt;
+    if (!zip.entries().contains(path) || unpackFailures_.contains(path)) return std::nullopt;
     const Path folder = work_ / "media" / std::to_string(media_.size());
     // A name no file system holds costs this clip or sampler nothing: it is shortened.
     std::string name = fittingFileName(lastComponent(path));
@@ -589,7 +593,9 @@ std::optional<Path> Reader::mediaPath(const std::string& path, bool external) {
         zip.extract(path, folder / name, Limits::inflatedMediaBytes);
     } catch (const WriteFailure&) {
         throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // Once for each entry, however many clips and zones play it.
+        unpackFailures_.emplace(path, error.what());
         return std::nullopt;
     }
     media_[path] = folder / name;
