@@ -42,6 +42,9 @@ constexpr auto rawValues(TrackKind) { return std::array{"audio", "instrument", "
 enum class StackKind { none, summing, folder };
 constexpr auto rawValues(StackKind) { return std::array{"", "summing", "folder"}; }
 
+// What a track plays of its input: always, while it is armed and plays no clip (Live's Auto), or never.
+enum class Monitoring { in, automatic, off };
+
 // Marks a track that plays one pad of a drum machine.
 struct DrumPad {
     int note;       // triggers the pad in the drum machine
@@ -68,8 +71,12 @@ struct Track : Entity {
     StackKind stack = StackKind::none;
     std::optional<DrumPad> drumPad;
     double delay = 0;  // milliseconds by which the track plays late; early below 0. A group's delays what it holds
-    std::weak_ptr<Track> midiFrom;       // the track whose MIDI it plays, as well as its own clips
+    std::optional<double>
+        delaySamples;               // a delay that a Live set held in samples: that many, `delay` at the song's rate
+    std::weak_ptr<Track> midiFrom;  // the track whose MIDI it plays, as well as its own clips
     bool midiFromBeforeEffects = false;  // taken before that track's MIDI effects
+    Monitoring monitoring = Monitoring::automatic;
+    bool armed = false;  // for recording, which also lets Auto monitoring play the input
 };
 
 // The track and all below it, each before its own children.
