@@ -52,7 +52,16 @@ void forgetPeak() {
     std::ofstream("/proc/self/clear_refs") << 5;
 }
 
+std::map<std::string, std::function<void(const Path&)>>& floors() {
+    static std::map<std::string, std::function<void(const Path&)>> registered;
+    return registered;
+}
+
+Path benchProgram() { return trellProgram().parent_path() / "trell_bench"; }
+
 }  // namespace
+
+Floor::Floor(std::string name, std::function<void(const Path&)> run) { floors()[std::move(name)] = std::move(run); }
 
 Benchmark::Benchmark(std::string name, std::function<void()> run) { benchmarks()[std::move(name)] = std::move(run); }
 
@@ -114,11 +123,26 @@ ProgramResult bestConversion(const Path& input, const Path& output, int runs) {
     return best;
 }
 
+ProgramResult bestFloor(const std::string& name, const Path& input, int runs) {
+    return bestRun({benchProgram(), "--floor", name, input}, {}, runs);
+}
+
+ProgramResult bestPlan(const Path& input, const Path& target, const Path& plan, int runs) {
+    forgetPeak();
+    ProgramResult best = bestRun({trellProgram(), input, target, "--fx-plan", plan}, plan, runs);
+    peakMegabytes = std::max(peakMegabytes.value_or(0), best.peakMegabytes);
+    return best;
+}
+
 }  // namespace trell
 
 int main(int argc, char** argv) {
     using namespace trell;
     std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.size() == 3 && words[0] == "--floor") {
+        floors().at(words[1])(words[2]);
+        return 0;
+    }
     if (const auto keep = std::ranges::find(words, "--keep"); keep != words.end() && keep + 1 != words.end()) {
         keptInputs = *(keep + 1);
         words.erase(keep, keep + 2);

@@ -14,6 +14,12 @@ struct Benchmark {
     Benchmark(std::string name, std::function<void()> run);
 };
 
+// Registers a floor: the least work that reading a kind of file takes, done with the libraries alone. The program runs
+// it as a program of its own, `trell_bench --floor NAME FILE`, so that it is timed and counted as the tool is.
+struct Floor {
+    Floor(std::string name, std::function<void(const Path&)> run);
+};
+
 // Print one figure beside its goal, as a row of the one table, with the peak memory of our work measured since the
 // row before. A miss makes the program's exit code 1.
 void reportAtMost(const std::string& what, double measured, double goal);
@@ -32,5 +38,9 @@ Path keepInput(const Path& file);
 ProgramResult bestRun(const std::vector<std::string>& command, const Path& output = {}, int runs = 3);
 // The same for the built tool, whose peak memory counts for the next row, as that of work measured here does.
 ProgramResult bestConversion(const Path& input, const Path& output, int runs = 3);
+// The fastest of several runs of a floor on the file.
+ProgramResult bestFloor(const std::string& name, const Path& input, int runs = 3);
+// The same for the tool's effect plan of a song for the format that `target` names, which is not written.
+ProgramResult bestPlan(const Path& input, const Path& target, const Path& plan, int runs = 3);
 
 }  // namespace trell

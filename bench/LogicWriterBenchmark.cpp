@@ -1,5 +1,7 @@
 #include <fmt/core.h>
 
+#include <optional>
+
 #include "Benchmark.h"
 #include "audio/Wav.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
@@ -73,6 +75,89 @@ const Benchmark logicWriter("logicwrite", [] {
     Project song = songOfTracks(200, longer, 60);
     reportAtMost("Logic writer, 50 minutes of audio: megabytes",
                  peakMegabytesOf([&] { LogicWriter::write(song, folder / "long.logicx", folder.path()); }), 100);
+});
+
+// Instrument tracks, each with a clip of 16 notes and a volume lane of 16 points.
+Path instrumentTracks(const Path& path, int tracks) {
+    Project song;
+    for (int t = 0; t < tracks; ++t) {
+        const TrackPtr track = addTrack(song, fmt::format("Keys {}", t + 1));
+        std::vector<Note> notes;
+        for (int n = 0; n < 16; ++n) notes.push_back({n * 0.25, 0.25, 60 + n % 12, 100});
+        addMidiClip(*track, t % 16, 4, std::move(notes));
+        std::vector<AutoPoint> points;
+        for (int i = 0; i < 16; ++i) points.push_back({i * 1.0, i % 2 == 0 ? 0.2 : 0.9});
+        track->channel->automation.push_back(makeLane(AutoKind::volume, std::move(points)));
+    }
+    const WorkFolder work;
+    DAWprojectWriter::write(song, path, work.path(), {});
+    return path;
+}
+
+// Audio clips laid one after another on sixteen tracks, each track playing pieces of a recording of its own.
+Path audioClips(const Path& folder, const std::string& name, int clips) {
+    Project song;
+    constexpr int tracks = 16;
+    for (int t = 0; t < tracks; ++t) {
+        const Path take = folder / fmt::format("take {}.wav", t + 1);
+        if (!isRegularFile(take)) writeSineWav(take, 2.0, 110.0 * (t + 1));
+        const TrackPtr track = addTrack(song, fmt::format("Take {}", t + 1), TrackKind::audio);
+        for (int c = t; c < clips; c += tracks) {
+            auto clip = std::make_shared<AudioClip>(c / tracks * 2.0, 1.0, take);
+            clip->srcStart = (c % 4) * 0.25;
+            track->audioClips.push_back(clip);
+        }
+    }
+    const WorkFolder work;
+    DAWprojectWriter::write(song, folder / (name + ".dawproject"), work.path(), {});
+    return folder / (name + ".dawproject");
+}
+
+// The instructions a conversion takes, counted by callgrind, which the machine's load does not move; none without it.
+std::optional<double> instructionsOf(const Path& input, const Path& output) {
+    if (!isRegularFile("/usr/bin/valgrind")) return std::nullopt;
+    std::filesystem::remove_all(output);
+    const ProgramResult run =
+        runProgram({"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", trellProgram(), input, output});
+    const auto at = run.err.find("Collected : ");
+    if (run.exitCode != 0 || at == std::string::npos) throw std::runtime_error("callgrind: " + run.err);
+    return std::stod(run.err.substr(at + 12));
+}
+
+// The largest growth of the instructions from one size of a series to the next, twice the size.
+void reportDoubling(const std::string& what, const std::vector<Path>& series, const Path& folder) {
+    std::optional<double> before, most;
+    for (const Path& song : series) {
+        const auto counted = instructionsOf(song, folder / "counted.logicx");
+        if (!counted) return;
+        if (before) most = std::max(most.value_or(0), *counted / *before);
+        before = counted;
+    }
+    if (most) reportAtMost(what, *most, 2.1);
+}
+
+const Benchmark logicScale("logicwrite-scale", [] {
+    const Scratch folder;
+    std::vector<Path> tracks, clips;
+    for (const int count : {256, 512, 1024, 2048}) {
+        tracks.push_back(keepInput(instrumentTracks(folder / fmt::format("Tracks {}.dawproject", count), count)));
+        clips.push_back(
+            keepInput(audioClips(folder.path(), fmt::format("Clips {}", count * 75 / 16), count * 75 / 16)));
+    }
+    const Path& most = tracks.back();
+    reportAtMost("2,048 instrument tracks with notes and a volume lane to Logic: time against the same to DAWproject",
+                 bestConversion(most, folder / "Tracks.logicx").seconds /
+                     bestConversion(most, folder / "Tracks again.dawproject").seconds,
+                 3);
+    const Path& longest = clips.back();
+    reportAtMost("9,600 audio clips on 16 tracks to Logic: time against the same to DAWproject",
+                 bestConversion(longest, folder / "Clips.logicx").seconds /
+                     bestConversion(longest, folder / "Clips again.dawproject").seconds,
+                 3);
+    reportDoubling("the tracks to Logic, 256 to 2,048: instructions for twice the tracks, at most", tracks,
+                   folder.path());
+    reportDoubling("the audio clips to Logic, 1,200 to 9,600: instructions for twice the clips, at most", clips,
+                   folder.path());
 });
 
 }  // namespace

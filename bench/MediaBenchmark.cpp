@@ -1,5 +1,5 @@
 // Songs whose samples are far larger than the songs: what a conversion holds of them, and what it unpacks for a
-// target that plays none.
+// target that plays none, or for a plan.
 #include <fmt/core.h>
 
 #include "Benchmark.h"
@@ -66,6 +66,8 @@ const Benchmark media("media", [] {
     const double played = bestConversion(small, folder / "small.mid").seconds;
     const double unplayed = bestConversion(renoise, folder / "out.mid").seconds;
     reportAtMost("the Renoise song to MIDI: time against the same with one-second samples", unplayed / played, 3);
+    const ProgramResult plan = bestPlan(renoise, folder / "out.als", folder / "plan.json");
+    reportAtMost("its effect plan for Live: time against its conversion to MIDI", plan.seconds / unplayed, 3);
 });
 
 }  // namespace

@@ -9,11 +9,26 @@
 
 namespace trell::cli {
 
+namespace {
+
+bool startedIgnoring(int signal) {
+    struct sigaction action {};
+    return sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
 Cancellation::Cancellation(std::function<void()> handler) {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    // A blocked signal is delivered even when it is ignored, so these two are left out where the process was started
+    // not to hear them: `nohup` ignores hang-ups, and a shell without job control starts its background jobs
+    // ignoring quits.
+    for (const int stop : {SIGHUP, SIGQUIT}) {
+        if (!startedIgnoring(stop)) sigaddset(&signals, stop);
+    }
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     watcher_ = std::thread([this, signals, handler = std::move(handler)] {

@@ -1,4 +1,5 @@
-// Ending a run on SIGINT or SIGTERM.
+// Ending a run on a signal that asks it to stop: an interrupt, a termination, a hang-up (a closed terminal, a
+// dropped connection) or a quit.
 #pragma once
 
 #include <atomic>
@@ -7,9 +8,9 @@
 
 namespace trell::cli {
 
-// While it lives, a signal runs the handler on a thread of its own and then ends the process as cancelled. The
+// While it lives, such a signal runs the handler on a thread of its own and then ends the process as cancelled. The
 // destructor does not return once that has begun; after it, the signals are held back, so a run has one ending only.
-// Make it before any other thread.
+// A hang-up or a quit that the process was started to ignore stays ignored. Make it before any other thread.
 class Cancellation {
 public:
     explicit Cancellation(std::function<void()> handler);

@@ -67,6 +67,19 @@ std::optional<Path> newFileOf(const ValueOption& option) {
     }
 }
 
+// Two files of one run on one path would leave only one of them: refused before any work, as a taken path is.
+void refuseSharedPaths(const CommandLine& command, const ValueOption& report, const ValueOption& todo) {
+    const Path output = Safety::resolve(withoutTrailingSlash(absolutePath(command.output)));
+    for (const auto& [path, option] : {std::pair(command.report, &report), std::pair(command.todo, &todo)}) {
+        if (path == output) {
+            throw ConversionError::refusal(fmt::format("{} names the output: {}", option->name, *option->value));
+        }
+    }
+    if (command.report && command.report == command.todo) {
+        throw ConversionError::refusal(fmt::format("{} names the file of {}: {}", todo.name, report.name, *todo.value));
+    }
+}
+
 Json choicesOf(const ValueOption& option) {
     if (!option.value) return {};
     const auto file = tryMapFile(*option.value);
@@ -103,6 +116,7 @@ std::optional<CommandLine> parseCommandLine(Arguments arguments) {
     CommandLine command{arguments[0], arguments[1], fxPlan.value, instPlan.value};
     command.report = newFileOf(report);
     command.todo = newFileOf(todo);
+    refuseSharedPaths(command, report, todo);
     command.options = std::move(options);
     command.options.fxChoices = choicesOf(fxChoices);
     command.options.instChoices = choicesOf(instChoices);

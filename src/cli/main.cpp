@@ -34,5 +34,8 @@ ExitCode run(const std::vector<std::string>& arguments) try {
 int main(int argc, char** argv) {
     // A file size limit must show as a failed write, which is cleaned up, and not end the process on the spot.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Nor may a reader that has gone, as `head` goes, end a run whose song is written: a line that cannot be printed
+    // is lost, and the exit code still says what became of the song.
+    std::signal(SIGPIPE, SIG_IGN);
     return static_cast<int>(trell::cli::run({argv + 1, argv + argc}));
 }

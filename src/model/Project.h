@@ -51,6 +51,7 @@ struct Project {
     ChannelPtr master = std::make_shared<Channel>();
     std::vector<Scene> scenes;
     std::vector<GroovePtr> grooves;  // the pool that clips take their grooves from
+    double grooveAmount = 100;       // percent of its groove that each clip plays, 0 to 131.25: Live's global amount
     std::string key;                 // "C major"; empty when unknown
 
     // What the user is told.

@@ -36,6 +36,11 @@ struct Channel : Entity {
     bool sendsOnly = false;  // no output of its own: heard through its sends alone, and `output` is none
 };
 
+// Makes `to` play as `from` does: the same level, pan, mute and solo, the same width, sends and output, and heard
+// through its sends alone where `from` is. Devices and lanes are not taken: what a copy keeps of those, and any
+// field it then sets otherwise, its maker states beside the call.
+void mixLike(Channel& to, const Channel& from);
+
 enum class TrackKind { audio, instrument, group, returnTrack, midi };
 constexpr auto rawValues(TrackKind) { return std::array{"audio", "instrument", "group", "return", "midi"}; }
 
@@ -68,9 +73,19 @@ struct Track : Entity {
     StackKind stack = StackKind::none;
     std::optional<DrumPad> drumPad;
     double delay = 0;  // milliseconds by which the track plays late; early below 0. A group's delays what it holds
+    std::optional<int> bendRange;        // semitones of a full pitch bend, where the track's own MIDI sets it
     std::weak_ptr<Track> midiFrom;       // the track whose MIDI it plays, as well as its own clips
     bool midiFromBeforeEffects = false;  // taken before that track's MIDI effects
 };
+
+// What a track is written as where instrument and audio tracks are apart, as in Logic Pro: one with MIDI clips is an
+// instrument track, one with audio clips an audio track, one with both a track of each, and one without clips goes
+// by its kind. A group or a return without clips is neither.
+struct WrittenAs {
+    bool instrument = false;
+    bool audio = false;
+};
+WrittenAs instrumentOrAudio(const Track& track);
 
 // The track and all below it, each before its own children.
 std::vector<TrackPtr> walk(const TrackPtr& track);

@@ -11,7 +11,8 @@
 
 namespace trell {
 
-// Which tracks keep a delay of their own; the others play theirs by moving what they hold.
+// Which tracks keep a delay of their own (instrument tracks: those that `instrumentOrAudio` makes instrument tracks
+// alone); the others play theirs by moving what they hold.
 enum class TrackDelayHeld { none, instrumentTracks, everyTrack };
 // Which parameters of the effects it writes have their automation written.
 enum class EffectLanesHeld { none, mainParameters, all };
@@ -31,6 +32,8 @@ struct WriterHolds {
     double gainDeviceDb = 0;
     // Controllers, pitch bend and channel pressure of MIDI clips.
     bool controllerLanes = false;
+    // A track's own pitch-bend range, which its MIDI set.
+    bool trackBendRange = false;
     // The volume lanes of a track's mixer channel.
     bool volumeLanes = false;
     EffectLanesHeld effectLanes = EffectLanesHeld::none;

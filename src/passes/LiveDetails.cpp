@@ -85,7 +85,8 @@ void sayPlaying(Project& song, const Found& found, const WriterHolds& target, co
 }
 
 void sayTiming(Project& song, const Found& found, const WriterHolds& target, const std::string& name) {
-    if (!found.grooves.empty() && !target.grooves) {
+    // At a global amount of 0 the clips play straight in Live, as they do on the grid.
+    if (!found.grooves.empty() && !target.grooves && song.grooveAmount > 0) {
         std::vector<std::string> items;
         int64_t total = 0;
         for (const auto& [groove, n] : found.grooves) {

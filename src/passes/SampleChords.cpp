@@ -276,11 +276,7 @@ private:
         chord->midiClips = chordClips(*source, *plugin->sampler, result);
         Channel& from = *source->channel;
         Channel& to = *chord->channel;
-        to.volume = from.volume;
-        to.pan = from.pan;
-        to.mute = from.mute;  // a muted sample stays silent as a chord
-        to.sends = from.sends;
-        to.output = from.output;
+        mixLike(to, from);  // a muted sample stays silent as a chord, a soloed one is heard as one
         for (const AutomationPtr& lane : from.automation) {
             if (lane->target.kind == AutoKind::pluginParam || !lane->target.plugin.expired()) continue;
             to.automation.push_back(lane->copy());

@@ -18,13 +18,15 @@ struct Played {
     int64_t notesAtStart = 0;
     std::set<Serial> moved;  // the clips and lanes, which tracks may share
 
-    // Logic Pro writes a track that plays MIDI and no audio as an instrument track.
     bool keeps(const Track& track) const {
         switch (target.trackDelay) {
             case TrackDelayHeld::none: return false;
-            case TrackDelayHeld::instrumentTracks:
-                if (!track.children.empty() || !track.audioClips.empty()) return false;
-                return !track.midiClips.empty() || track.kind == TrackKind::instrument || track.kind == TrackKind::midi;
+            case TrackDelayHeld::instrumentTracks: {
+                // A group's delay is played by what it holds, and an audio track written beside an instrument
+                // track would not keep it.
+                const WrittenAs as = instrumentOrAudio(track);
+                return track.children.empty() && as.instrument && !as.audio;
+            }
             case TrackDelayHeld::everyTrack: return true;
         }
         return false;

@@ -9,6 +9,7 @@
 #include "files/Spotlight.h"
 #include "model/MalformedNotes.h"
 #include "model/SceneLayout.h"
+#include "passes/BendRanges.h"
 #include "passes/LiveDetails.h"
 #include "passes/LiveDeviceSettings.h"
 #include "passes/PluginCheck.h"
@@ -88,6 +89,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
     if (!scenesLaidOut) noteLauncherClips(song, route.holds);
     LiveDetails::note(song, route.holds, scenesLaidOut);
     LiveDeviceSettings::note(song, route.holds);
+    BendRanges::note(song, route.holds);
     if (!route.holds.extensionRecords) append(song.warnings, extSummary(song));
 
     checkPlugins(song, route.holds, options);
@@ -131,14 +133,15 @@ struct RefusalCodes {
     const char* missing;
 };
 
-// The song with the chains that a conversion would apply choices to. Its media are gone, which plans don't mind.
+// The song with the chains that a conversion would apply choices to. A plan names devices and samples and plays none,
+// so the media are read as for a MIDI file: left packed, with their files named.
 Project songToPlan(const Path& input, DAWFormat target, const ConversionOptions& options, RefusalCodes codes) {
     if (!DAWFormats::detect(input)) {
         throw ConversionError::refusal("Unsupported file type: " + fileName(input), codes.unsupported);
     }
     if (!pathExists(input)) throw ConversionError::refusal("Input does not exist: " + input.string(), codes.missing);
     const Spotlight::SearchScope searches;
-    const MediaBudget media;
+    const MediaBudget media(false);
     const WorkFolder work;
     Project song = read(input, work.path());
     prepareTracks(song, target);

@@ -1,12 +1,15 @@
 #include "platform/TextEncoding.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 
+#include "base/Collections.h"
 #include "base/Text.h"
 #include "platform/Icu.h"
 
@@ -93,16 +96,10 @@ std::optional<int> score(const std::vector<std::string_view>& texts, const Detec
     return result;
 }
 
-std::string likeliest(const std::vector<std::string_view>& texts) {
-    std::string sample;
-    bool c1 = false;
-    for (const std::string_view text : texts) {
-        sample.append(text).push_back('\n');
-        c1 = c1 || holdsC1Bytes(text);
-    }
-    // Without the bytes that rule Latin-1 out, only a confident detection overrules it.
+// Today's rule: the detector's likeliest candidate, where bytes that Latin-1 reads as controls rule it out or the
+// detector is confident; else Latin-1.
+std::string usualChoice(const std::vector<std::string_view>& texts, std::vector<Detected> candidates, bool c1) {
     constexpr int confident = 50;
-    std::vector<Detected> candidates = detected(sample);
     if (!c1) std::erase_if(candidates, [](const Detected& each) { return each.confidence < confident; });
     if (c1) {
         for (const char* fallback : {"Shift_JIS", "windows-1252"}) {
@@ -116,6 +113,130 @@ std::string likeliest(const std::vector<std::string_view>& texts) {
         if (scored && (!best || *scored > best->first)) best = std::pair(*scored, candidate.charset);
     }
     return best ? best->second : std::string(latin1);
+}
+
+// What a word looks like in one reading: one of letters of one script is good; one of mixed scripts, of misplaced
+// capitals or with a symbol among its letters is bad. A single letter, and a Latin word without one plain ASCII
+// letter (which a Cyrillic or Greek word read as Latin-1 is), are weak evidence either way.
+enum class WordReading { none, weak, good, bad };
+
+// Japanese and Chinese words mix the ideographs with their syllabaries.
+UScriptCode scriptGroup(UChar32 c) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(c, &status);
+    if (U_FAILURE(status)) return USCRIPT_INVALID_CODE;
+    switch (script) {
+        case USCRIPT_HIRAGANA:
+        case USCRIPT_KATAKANA:
+        case USCRIPT_KATAKANA_OR_HIRAGANA:
+        case USCRIPT_HANGUL:
+        case USCRIPT_BOPOMOFO: return USCRIPT_HAN;
+        case USCRIPT_COMMON:
+        case USCRIPT_INHERITED:
+        case USCRIPT_UNKNOWN: return USCRIPT_INVALID_CODE;
+        default: return script;
+    }
+}
+
+bool separatesWords(UChar32 c) {
+    if (c < 0x80) return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+    return (U_GET_GC_MASK(c) & (U_GC_Z_MASK | U_GC_P_MASK | U_GC_ND_MASK)) != 0;
+}
+
+WordReading readingOf(const std::vector<UChar32>& word) {
+    if (std::ranges::all_of(word, [](UChar32 c) { return c < 0x80; })) return WordReading::none;
+    int letters = 0, plainLetters = 0;
+    std::optional<UScriptCode> group;
+    UChar32 previous = 0;
+    for (const UChar32 c : word) {
+        const bool letter = (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0;
+        if (!letter && (U_GET_GC_MASK(c) & U_GC_M_MASK) == 0) return WordReading::bad;
+        if (isRareSymbol(c)) return WordReading::bad;
+        if (!letter) continue;
+        ++letters;
+        plainLetters += c < 0x80;
+        if (const UScriptCode script = scriptGroup(c); script != USCRIPT_INVALID_CODE) {
+            if (group && *group != script) return WordReading::bad;
+            group = script;
+        }
+        if (previous && u_isULowercase(previous) && u_isUUppercase(c) && (previous >= 0x80 || c >= 0x80))
+            return WordReading::bad;
+        previous = c;
+    }
+    if (letters == 0) return WordReading::none;
+    if (letters == 1 || (group == USCRIPT_LATIN && plainLetters == 0)) return WordReading::weak;
+    return WordReading::good;
+}
+
+// Good words less bad ones over every text, or null when a text is not in the charset at all.
+std::optional<int> plausibility(const std::vector<std::string_view>& texts, const std::string& charset) {
+    int result = 0;
+    for (const std::string_view text : texts) {
+        const auto decoded = strictly(text, charset.c_str());
+        if (!decoded) return std::nullopt;
+        std::vector<UChar32> word;
+        const auto endWord = [&] {
+            const WordReading reading = readingOf(word);
+            result += reading == WordReading::good ? 1 : reading == WordReading::bad ? -1 : 0;
+            word.clear();
+        };
+        for (int32_t i = 0; i < decoded->length(); i = decoded->moveIndex32(i, 1)) {
+            const UChar32 c = decoded->char32At(i);
+            if (separatesWords(c)) {
+                endWord();
+            } else {
+                word.push_back(c);
+            }
+        }
+        endWord();
+    }
+    return result;
+}
+
+// The code pages that names in Central European, Cyrillic and Greek scripts come in, Windows's first: the detector
+// gives short names too little confidence to overrule Latin-1, and names an ISO page where Windows wrote its own.
+std::vector<Detected> contenders(const std::vector<Detected>& found) {
+    constexpr std::pair<std::string_view, std::string_view> windowsOf[] = {{"ISO-8859-1", "windows-1252"},
+                                                                           {"ISO-8859-2", "windows-1250"},
+                                                                           {"ISO-8859-7", "windows-1253"},
+                                                                           {"ISO-8859-9", "windows-1254"}};
+    std::vector<Detected> result{{"windows-1250", 0}, {"windows-1251", 0}, {"windows-1253", 0}, {"KOI8-R", 0}};
+    const auto raise = [&](std::string_view charset, int confidence) {
+        const auto known = std::ranges::find(result, charset, &Detected::charset);
+        if (known == result.end()) {
+            result.push_back({std::string(charset), confidence});
+        } else {
+            known->confidence = std::max(known->confidence, confidence);
+        }
+    };
+    for (const Detected& each : found) {
+        if (const auto windows = lookUp(windowsOf, std::string_view(each.charset))) raise(*windows, each.confidence);
+        raise(each.charset, each.confidence);
+    }
+    return result;
+}
+
+// Today's choice stands unless another reads more words of the texts as words of one script: a Cyrillic, Greek or
+// Polish name read as Latin-1 is letters of no language, or symbols among letters.
+std::string likeliest(const std::vector<std::string_view>& texts) {
+    std::string sample;
+    bool c1 = false;
+    for (const std::string_view text : texts) {
+        sample.append(text).push_back('\n');
+        c1 = c1 || holdsC1Bytes(text);
+    }
+    const std::vector<Detected> found = detected(sample);
+    const std::string usual = usualChoice(texts, found, c1);
+    const std::optional<int> usualPlausibility = plausibility(texts, usual);
+    std::optional<std::pair<Detected, int>> best;
+    for (const Detected& candidate : contenders(found)) {
+        const auto plausible = plausibility(texts, candidate.charset);
+        if (!plausible || *plausible < 1 || (usualPlausibility && *plausible <= *usualPlausibility)) continue;
+        if (!best || *plausible > best->second ||
+            (*plausible == best->second && candidate.confidence > best->first.confidence))
+            best = std::pair(candidate, *plausible);
+    }
+    return best ? best->first.charset : usual;
 }
 
 }  // namespace

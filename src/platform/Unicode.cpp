@@ -5,6 +5,7 @@
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -18,12 +19,22 @@ struct Walked {
     int32_t end = 0;  // in UTF-16 units
 };
 
+// ASCII without a carriage return, which joins a line feed after it, is a character for each byte.
+bool isPlainASCII(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; });
+}
+
 Walked walkCharacters(const icu::UnicodeString& text, size_t mostCharacters) {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    Icu::check(status);
+    // Making a break iterator costs far more than walking a name; one serves every call of a thread.
+    thread_local const std::unique_ptr<icu::BreakIterator> breaks = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        Icu::check(status);
+        return made;
+    }();
     breaks->setText(text);
+    breaks->first();
     Walked walked;
     for (; walked.characters < mostCharacters && walked.end < text.length(); ++walked.characters) {
         walked.end = breaks->next();
@@ -60,10 +71,12 @@ std::string composed(std::string_view text) {
 }
 
 size_t characterCount(std::string_view text) {
+    if (isPlainASCII(text)) return text.size();
     return walkCharacters(Icu::fromUTF8(text), std::numeric_limits<size_t>::max()).characters;
 }
 
 std::string prefix(std::string_view text, size_t mostCharacters) {
+    if (isPlainASCII(text)) return std::string(text.substr(0, std::min(mostCharacters, text.size())));
     const icu::UnicodeString whole = Icu::fromUTF8(text);
     return Icu::toUTF8(whole.tempSubString(0, walkCharacters(whole, mostCharacters).end));
 }

@@ -5,8 +5,10 @@
 #include <QSettings>
 
 #include "app/core/Queue.h"
+#include "devices/stock/Schema.h"
 #include "pipeline/FormatTable.h"
 #include "qtsupport/Driving.h"
+#include "support/Plugins.h"
 #include "support/Songs.h"
 #include "support/TrackerSongs.h"
 
@@ -29,6 +31,26 @@ inline Path writeSongWithDelay(const Path& path) {
 </NoteColumn></NoteColumns></Line></Lines></PatternTrack><PatternMasterTrack/></Tracks></Pattern></Patterns>
 </PatternPool><PatternSequence><SequenceEntries><SequenceEntry><Pattern>0</Pattern></SequenceEntry></SequenceEntries>
 </PatternSequence></RenoiseSong>)");
+}
+
+// A DAWproject song whose track "Drums" holds the Audio Unit "Squash" of Acme, then a Compressor and a Limiter. Where
+// Acme's "Squash Mk2" is installed in its place, the two effects are the track's second and third; where the missing
+// unit is left out, they move up a place.
+inline Path writeSongAfterAMissingUnit(const Path& path) {
+    Project song;
+    const ChannelPtr drums = addTrack(song, "Drums", TrackKind::audio)->channel;
+    addAU(*drums, "Squash", "aufx:Sqs1:ACME", PluginRole::audioFX)->vendor = "Acme";
+    for (const auto& [name, kind, source] : {std::tuple{"Compressor", "compressor", "live.Compressor2"},
+                                             std::tuple{"Limiter", "limiter", "live.Limiter"}}) {
+        addPlugin(*drums, name)->stock = StockFX::newStock(kind, source, {});
+    }
+    const TrackPtr keys = addTrack(song, "Keys");
+    addAU(*keys->channel, "Synth One", "aumu:Syn1:ACME")->vendor = "Acme";
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    const Scratch work;
+    const ConversionOptions options;
+    formatRow(DAWFormat::dawproject).write({song, path, work.path(), options});
+    return path;
 }
 
 // The default target once its writer is there, else the one writer that the kit has for sure.

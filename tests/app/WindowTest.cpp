@@ -7,10 +7,13 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include "app/AppFixtures.h"
 #include "app/ui/EffectsSheet.h"
@@ -294,6 +297,10 @@ TEST_F(Window, ShowsEveryTextWholeOrShortenedAtAWord) {
         settle();
         EXPECT_THAT(cutWidgets(window), IsEmpty()) << width;
         EXPECT_THAT(textsCutThrough(window), IsEmpty()) << width;
+        // The options that differ from their defaults are named whole, also where they take more than a line.
+        const auto* changed = dynamic_cast<const tavrin::ShortLabel*>(shownWidget(window, "Changed options"));
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(changed->shown().toStdString(), changed->text().toStdString()) << width;
         screenshot(window, "texts at " + std::to_string(width));
     }
 }
@@ -391,6 +398,105 @@ TEST_F(Window, KeepsALeftOutEffectForTheSongAndCancelKeepsNothing) {
     }
 }
 
+// A song whose missing plug-ins have newer versions installed, planned for Logic, and Settings open beside it.
+class ChangingOptions : public Window {
+protected:
+    ChangingOptions() {
+        plugins.addAU({"aufx:Sqs2:ACME", "Acme: Squash Mk2"});
+        plugins.addAU({"aumu:Syn2:ACME", "Acme: Synth One Mk2"});
+        queue.setTarget(DAWFormat::logic);
+        queue.add({writeSongAfterAMissingUnit(folder / "Song.dawproject")});
+        job = queue.jobs().front();
+        waitUntil([&] { return planned() && job->state.is(State::waiting); });
+        settings.show();
+    }
+
+    bool planned() const { return job->fxPlans.contains(DAWFormat::logic) && job->planning.empty(); }
+
+    InstalledPlugins plugins;
+    JobPtr job;
+    SettingsWindow settings{queue};
+};
+
+TEST_F(ChangingOptions, ApplyEachEffectChoiceToTheEffectItWasMadeFor) {
+    // The sheet stays open while Settings changes what becomes of the missing unit, and a choice is made after.
+    const auto choosing = [&](const std::function<void()> changeOptions,
+                              const std::vector<std::pair<std::string, int>>& choices) {
+        click(*rowOf(*job), "Effects");
+        QWidget* sheet = QApplication::activeModalWidget();
+        ASSERT_TRUE(sheet);
+        const auto ready = [&] { return shownWidget(*sheet, "Effects Done")->isEnabled(); };
+        waitUntil(ready);
+        changeOptions();
+        waitUntil(ready);
+        for (const auto& [effect, item] : choices) {
+            // An effect's row is found by its name, which stays where its id moves.
+            QComboBox* row = nullptr;
+            for (QComboBox* each : sheet->findChildren<QComboBox*>()) {
+                if (each->isVisible() && each->accessibleName() == tavrin::qt(effect + " on track Drums becomes"))
+                    row = each;
+            }
+            ASSERT_TRUE(row) << effect;
+            row->setCurrentIndex(item < 0 ? row->count() + item : item);
+            Q_EMIT row->activated(row->currentIndex());
+        }
+        click(*sheet, "Effects Done");
+        waitUntil([&] { return planned(); });
+    };
+    const auto idOf = [&](const std::string& name) {
+        const auto& plan = job->fxPlans.at(DAWFormat::logic);
+        return std::ranges::find(plan, name, &FXEntry::name)->id;
+    };
+    const auto ownChoices = [&] {
+        Choices own;
+        const trell::Json choices = queue.fxChoices(*job, DAWFormat::logic);
+        for (const auto& [id, choice] : choices["effects"].members()) {
+            own[id] = choice.text().value_or("");
+        }
+        return own;
+    };
+
+    choosing([&] { pick(settings, "Plug-ins not installed on this Mac", "Leave out"); }, {{"Compressor", -1}});
+    EXPECT_EQ(idOf("Compressor"), "1.1");
+    EXPECT_EQ(ownChoices(), (Choices{{idOf("Compressor"), "drop"}}));
+
+    // Restore Defaults loads the newer version again, which moves the effects back.
+    choosing([&] { click(settings, "Restore Defaults"); }, {{"Compressor", 0}, {"Limiter", -1}});
+    EXPECT_EQ(idOf("Limiter"), "1.3");
+    EXPECT_EQ(ownChoices(), (Choices{{idOf("Limiter"), "drop"}}));
+    if (formatRow(DAWFormat::logic).write) {
+        click(window, "Convert");
+        waitForRun(queue);
+        std::vector<std::string> leftOut;
+        for (const trell::Todo::Row& row : job->todo) {
+            if (row.contains("problem") && row.at("problem").starts_with("left out by your choice")) {
+                leftOut.push_back(row.at("what"));
+            }
+        }
+        EXPECT_THAT(leftOut, ElementsAre("Limiter"));
+    }
+}
+
+TEST_F(ChangingOptions, KeepAnInstrumentChoiceForItsTrack) {
+    click(*rowOf(*job), "Instruments");
+    QWidget* sheet = QApplication::activeModalWidget();
+    ASSERT_TRUE(sheet);
+    const auto ready = [&] { return shownWidget(*sheet, "Instruments Done")->isEnabled(); };
+    waitUntil(ready);
+    // Retro Synth for the tracks of the newer version, which then is left out: the track keeps the choice.
+    QWidget* group = shownWidget(*sheet, "Becomes au:aumu:Syn2:ACME");
+    ASSERT_TRUE(group);
+    group->findChild<QAction*>("Choose logic.RetroSynth")->trigger();
+    pick(settings, "Plug-ins not installed on this Mac", "Leave out");
+    waitUntil(ready);
+    EXPECT_FALSE(shownWidget(*sheet, "Becomes au:aumu:Syn2:ACME"));
+    EXPECT_EQ(shownText(*sheet, "Becomes 2"), "Retro Synth");
+    click(*sheet, "Instruments Done");
+    waitUntil([&] { return planned(); });
+    const trell::Json choices = queue.instChoices(*job, DAWFormat::logic);
+    EXPECT_EQ(choices["instruments"]["2"].text(), "logic.RetroSynth");
+}
+
 TEST_F(Window, ShowsTheInstrumentsOfASong) {
     queue.setTarget(DAWFormat::logic);
     queue.add({writeSongWithDelay(folder / "Song.xrns")});
@@ -477,7 +583,35 @@ TEST_F(Window, SettingsWriteThroughAndWaitForTheRun) {
     EXPECT_TRUE(restore->isEnabled());
 }
 
+TEST_F(Window, SettingsScrollUnderTheWheelOverAPicker) {
+    SettingsWindow settings(queue);
+    settings.show();
+    settle();
+    QWidget* picker = shownWidget(settings, "Plug-ins not installed on this Mac");
+    QScrollArea* form = nullptr;
+    for (QWidget* holder = picker; holder && !form; holder = holder->parentWidget()) {
+        form = qobject_cast<QScrollArea*>(holder);
+    }
+    ASSERT_TRUE(form);
+    const QScrollBar& bar = *form->verticalScrollBar();
+    ASSERT_GT(bar.maximum(), 0);
+    const QPointF middle = QRectF(picker->rect()).center();
+    QWheelEvent down(middle, picker->mapToGlobal(middle), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&down);  // as the user's wheel, which goes on to what holds the picker
+    qApp->notify(picker, &down);               // sendEvent would make it the app's own, which stays where it is sent
+    EXPECT_GT(bar.value(), 0);
+    EXPECT_EQ(shownText(settings, "Plug-ins not installed on this Mac"), "Load the vendor's newer version");
+    EXPECT_TRUE(queue.options().replaceMissing);
+}
+
 TEST_F(Window, WrapsItsFooterAtTheLeastSize) {
+    // Where it has the room, the footer is one line.
+    const auto middle = [&](const std::string& id) {
+        const QWidget* widget = shownWidget(window, id);
+        return widget->mapTo(&window, widget->rect().center()).y();
+    };
+    EXPECT_NEAR(middle("Options…"), middle("Convert to"), 1);
     window.resize(680, 480);
     queue.setOption(&Options::writeTodoFile, true);
     queue.setTarget(DAWFormat::ableton);
@@ -644,9 +778,14 @@ protected:
 
 TEST_F(Dropping, SongsOnTheWindowAddsThemAndSaysSoWhileHovering) {
     const Path song = writeMidiSong(folder / "Song.mid");
+    const Path latin1 = writeMidiSong(folder / "na\xefve one.mid");  // a name that is not UTF-8
+    // As a file manager gives them: each byte of a name that is not UTF-8 percent-encoded.
+    QByteArray list;
+    for (const Path& file : {song, folder.write("notes.txt", ""), latin1}) {
+        list += "file://" + QByteArray::fromStdString(file.native()).toPercentEncoding("/") + "\r\n";
+    }
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(song.string())),
-                  QUrl::fromLocalFile(QString::fromStdString(folder.write("notes.txt", "").string()))});
+    data.setData("text/uri-list", list);
     QWidget& content = window.content();
     const QPoint middle = content.rect().center();
     QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -656,8 +795,14 @@ TEST_F(Dropping, SongsOnTheWindowAddsThemAndSaysSoWhileHovering) {
     screenshot(window, "dropping");
     QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&content, &drop);
-    ASSERT_THAT(queue.jobs(), SizeIs(1));
+    ASSERT_THAT(queue.jobs(), SizeIs(2));
     EXPECT_FALSE(queue.dropping);
+    const Job& named = *queue.jobs()[1];
+    EXPECT_EQ(named.source, latin1);
+    waitUntil([&] { return !named.state.is(State::analysing); });
+    EXPECT_TRUE(named.state.is(State::waiting)) << named.state.message;
+    settle();
+    EXPECT_THAT(shownTexts(window), Contains("naïve one.mid"));
 }
 
 TEST_F(Dropping, ASheetTellsWhyItCannotReadASong) {

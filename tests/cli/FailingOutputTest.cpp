@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "formats/dawproject/write/DAWprojectWriter.h"
@@ -59,27 +60,30 @@ TEST_F(FailingOutput, AFullDiskFailsTheRunAndLeavesNothing) {
     }
 }
 
+// A hang-up, as when the terminal is closed, ends the run as a termination does.
 TEST_F(FailingOutput, ASignalInMidWriteLeavesNothing) {
     constexpr int mostTries = 5;
-    for (const char* output : outputNames) {
-        // Stopped as soon as it begins to write, the run meets the signal with its write unfinished. On a busy
-        // machine the run can finish before this thread is scheduled again; then its whole output is taken away and
-        // it is tried again.
-        ProgramResult run;
-        for (int tried = 1;; ++tried) {
-            RunningProgram program(trellCommand(output));
-            waitForWriting();
-            program.signal(SIGSTOP);
-            program.signal(SIGTERM);
-            program.signal(SIGCONT);
-            run = program.wait();
-            if (run.exitCode != 0 || tried == mostTries) break;
-            std::filesystem::remove_all(folder / output);
+    for (const int stop : {SIGTERM, SIGHUP}) {
+        for (const char* output : outputNames) {
+            // Stopped as soon as it begins to write, the run meets the signal with its write unfinished. On a busy
+            // machine the run can finish before this thread is scheduled again; then its whole output is taken away
+            // and it is tried again.
+            ProgramResult run;
+            for (int tried = 1;; ++tried) {
+                RunningProgram program(trellCommand(output));
+                waitForWriting();
+                program.signal(SIGSTOP);
+                program.signal(stop);
+                program.signal(SIGCONT);
+                run = program.wait();
+                if (run.exitCode != 0 || tried == mostTries) break;
+                std::filesystem::remove_all(folder / output);
+            }
+            EXPECT_EQ(run.exitCode, 4) << output << " " << strsignal(stop) << run.err;
+            EXPECT_EQ(run.err, "cancelled: stopped by a signal\n") << output;
+            EXPECT_THAT(run.out, IsEmpty()) << output;
+            expectNothingOfOursLeft();
         }
-        EXPECT_EQ(run.exitCode, 4) << output << run.err;
-        EXPECT_EQ(run.err, "cancelled: stopped by a signal\n") << output;
-        EXPECT_THAT(run.out, IsEmpty()) << output;
-        expectNothingOfOursLeft();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "files/Safety.h"
@@ -59,6 +60,10 @@ TEST_F(Tool, RefusesWithAReasonAndTouchesNothing) {
         {{song, out, "--report", taken}, "refused: --report: Refusing to overwrite existing file: "},
         {{song, out, "--todo", at("notes") + "/"}, "refused: --todo names a folder, not a file: " + at("notes") + "/"},
         {{song, out, "--fx-choices", taken}, "refused: --fx-choices: not a readable JSON object: " + taken},
+        {{song, at("o.als"), "--report", at("o.als")}, "refused: --report names the output: " + at("o.als") + "\n"},
+        {{song, out, "--todo", (folder / "./out.mid").string()}, "refused: --todo names the output: "},
+        {{song, out, "--report", at("n.json"), "--todo", at("n.json")},
+         "refused: --todo names the file of --report: " + at("n.json") + "\n"},
         {{at("a.txt"), at("b.txt")}, "refused: Unsupported file type: a.txt\n"},
         {{song, at("b.txt")}, "refused: Unsupported output type: b.txt\n"},
         {{song, at("x.mod")}, "refused: .mod is a read-only format: x.mod\n"},
@@ -97,6 +102,23 @@ TEST_F(Tool, SaysSoWhenASideFileCannotBeWritten) {
     EXPECT_THAT(run.err, HasSubstr("cannot create " + at("nowhere/todo.txt")));
 }
 
+// As `trell ... | head` once `head` has gone: what it prints is lost, and the run ends by what became of the song.
+TEST_F(Tool, EndsByTheConversionWhenNobodyReadsWhatItPrints) {
+    const auto done =
+        runTrell({song, at("out.mid"), "--report", at("r.json"), "--todo", at("todo.txt")}, "", Streams::closedPipe);
+    EXPECT_EQ(done.exitCode, 0);
+    EXPECT_EQ(report()["status"].text(), "done");
+    EXPECT_TRUE(pathExists(at("todo.txt")));
+    EXPECT_EQ(runTrell({at("out.mid"), at("again.mid")}).exitCode, 0);
+
+    std::filesystem::remove(at("r.json"));
+    const auto failed =
+        runTrell({folder.write("cut.mid", "MThd123456789"), at("cut-out.mid"), "--report", at("r.json")}, "",
+                 Streams::closedPipe);
+    EXPECT_EQ(failed.exitCode, 3);
+    EXPECT_EQ(report()["status"].text(), "failed");
+}
+
 TEST_F(Tool, WritesIntoAMissingFolderOnlyWhereTheWriterMakesIt) {
     const std::string sampled = folder.write("sampled.xm", oneNoteXM());  // its sampler puts files beside the song
     const std::string missing = at("missing/deeper");
@@ -115,20 +137,38 @@ TEST_F(Tool, WritesIntoAMissingFolderOnlyWhereTheWriterMakesIt) {
     }
 }
 
+// Each signal that asks a run to stop: an interrupt, a termination, a hang-up (a closed terminal) and a quit.
 TEST_F(Tool, ASignalLeavesNoOutputAndNoWorkFolder) {
+    const Path slow = writeMidiFile(songOfNotes(1'000'000), at("slow.mid"));
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        const Scratch temporary;
+        RunningProgram program({"env", "TMPDIR=" + temporary.path().string(), trellProgram(), slow, at("out.mid"),
+                                "--report", at("r.json")});
+        while (temporary.names().empty() && !pathExists(at("r.json"))) std::this_thread::yield();
+        program.signal(stop);
+
+        const auto run = program.wait();
+        EXPECT_EQ(run.exitCode, 4) << strsignal(stop);
+        EXPECT_EQ(run.err, "cancelled: stopped by a signal\n") << strsignal(stop);
+        EXPECT_EQ(report()["status"].text(), "cancelled") << strsignal(stop);
+        EXPECT_THAT(folder.names(), ElementsAre("r.json", "slow.mid", "song.mid")) << strsignal(stop);
+        EXPECT_THAT(temporary.names(), IsEmpty()) << strsignal(stop);
+        std::filesystem::remove(at("r.json"));
+    }
+}
+
+// Started by `nohup`, a run is not to hear the hang-up: it goes on to the end.
+TEST_F(Tool, AHangUpThatTheRunWasStartedToIgnoreLetsItFinish) {
     const Path slow = writeMidiFile(songOfNotes(1'000'000), at("slow.mid"));
     const Scratch temporary;
     RunningProgram program(
-        {"env", "TMPDIR=" + temporary.path().string(), trellProgram(), slow, at("out.mid"), "--report", at("r.json")});
-    while (temporary.names().empty() && !pathExists(at("r.json"))) std::this_thread::yield();
-    program.signal(SIGINT);
+        {"env", "TMPDIR=" + temporary.path().string(), "nohup", trellProgram(), slow, at("out.mid")});
+    while (temporary.names().empty()) std::this_thread::yield();
+    program.signal(SIGHUP);
 
     const auto run = program.wait();
-    EXPECT_EQ(run.exitCode, 4);
-    EXPECT_EQ(run.err, "cancelled: stopped by a signal\n");
-    EXPECT_EQ(report()["status"].text(), "cancelled");
-    EXPECT_FALSE(pathExists(at("out.mid")));
-    EXPECT_THAT(temporary.names(), IsEmpty());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(pathExists(at("out.mid")));
 }
 
 // A killed run cannot clean up after itself: the next run does, and leaves the folders of runs still going alone.

@@ -136,6 +136,38 @@ TEST(EffectChoices, WriteARatedDeviceWhereTheTranslatedOneIsNotRated) {
     }
 }
 
+TEST(Choices, AreReadFromAPlanPassedBackAndSaidWhereNoneIsApplied) {
+    const struct {
+        const char* choices;
+        DAWFormat target;
+        const char* written;  // the delay's target afterwards
+        const char* warning;  // empty: none
+    } cases[] = {
+        {R"({"effects": {"1.1": "logic.TapeDelay"}})", logic, "logic.TapeDelay", ""},
+        {R"({"source": "a.als", "target": "logic", "effects": [{"id": "1.1", "default": "logic.StereoDelay",
+            "chosen": "logic.TapeDelay"}]})",
+         logic, "logic.TapeDelay", ""},
+        {"{}", logic, "", ""},
+        {R"({"source": "a.als", "target": "logic", "effects": [{"id": "1.1", "default": "logic.StereoDelay"}]})", logic,
+         "", "the effect choices name no effect, so none is applied"},
+        {R"({"Effects": {"1.1": "drop"}, "devices": ["live.Delay"]})", logic, "",
+         "the effect choices name no effect, so none is applied"},
+        {R"({"effects": {"1.1": "drop"}})", dawproject, "",
+         "effect choices are taken by Logic projects and Live sets only; none is applied to a DAWproject"},
+    };
+    for (const auto& row : cases) {
+        Project song;
+        const PluginPtr delay = addStock(*addTrack(song, "Echoes")->channel, "delay", "live.Delay");
+        FXMap::apply(song, row.target, Json::parse(row.choices).value(), TrackNumbers(song));
+        EXPECT_EQ(delay->stock->target, row.written) << row.choices;
+        if (*row.warning) {
+            EXPECT_THAT(song.warnings, ElementsAre(HasSubstr(row.warning))) << row.choices;
+        } else {
+            EXPECT_THAT(song.warnings, IsEmpty()) << row.choices;
+        }
+    }
+}
+
 struct Instruments : testing::Test {
     Instruments() {
         plugins.addAU({"aumu:Syn1:ACME", "Acme Audio: Synth One"});
@@ -230,6 +262,15 @@ TEST_F(Instruments, AreDroppedBySourceAndKeptWhenTheChoiceCannotBeLoaded) {
 
     choose(ableton, choices);
     EXPECT_EQ(channelAt(4).plugins[1]->pluginID, classID('A'));
+}
+
+TEST_F(Instruments, ThatNameNoTrackAreSaidToBeUnread) {
+    const std::string plan = InstMap::planJSON("a.als", logic, InstMap::plan(song, logic));
+    choose(logic, plan);
+    EXPECT_THAT(song.warnings,
+                ElementsAre(HasSubstr("the instrument choices name no instrument, so none is applied: they are "
+                                      "\"instruments\" (plan ids to choice keys)")));
+    EXPECT_EQ(channelAt(4).plugins[1]->name, "Old");
 }
 
 }  // namespace

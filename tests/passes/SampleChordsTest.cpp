@@ -1,6 +1,7 @@
 #include "devices/sampler/SamplerVoice.h"
 #include "passes/SampleChords.h"
 #include "pipeline/FormatTable.h"
+#include "support/Mixes.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
@@ -77,6 +78,18 @@ TEST_F(ChordSong, TurnsANamedChordSampleIntoMIDIChordsPlayedByItsRoot) {
     EXPECT_THAT(song.todo[0]->problem, StartsWith("the sampled chord C (01 Strings Cmaj.wav) is here as a MIDI chord, "
                                                   "played by its own sound: the root C separated from the sample"));
     EXPECT_THAT(song.todo[0]->problem, testing::EndsWith("; the sample stays on \"Strings\", muted"));
+}
+
+TEST_F(ChordSong, PlaysTheChordThroughTheSamplesMix) {
+    const TrackPtr strings = sampleTrack("Strings", chordSample("01 Strings Cmaj.wav", {60, 64, 67}), {60, 67});
+    Channel& channel = giveEveryMixField(song, *strings);
+    channel.mute = false;  // a muted sample's chord stays muted: this one is soloed and heard
+    const Mix source = mixOf(channel);
+    ASSERT_EQ(SampleChords::apply(song, writerHolds(DAWFormat::logic), work, false), 1);
+    const TrackPtr chord = song.tracks.at(1);
+    ASSERT_EQ(chord->name, "Strings chord");
+    expectMixLike(*chord->channel, source, "a sampled chord's track");
+    EXPECT_TRUE(strings->channel->mute);
 }
 
 TEST_F(ChordSong, SharesOneSeparationAndNumbersRootFilesOfOtherSamples) {

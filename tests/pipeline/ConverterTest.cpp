@@ -1,5 +1,9 @@
 #include <fmt/core.h>
+#include <sys/resource.h>
 
+#include <csignal>
+
+#include "audio/Wav.h"
 #include "base/MediaBudget.h"
 #include "files/ZipWriter.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
@@ -68,6 +72,42 @@ TEST(Converter, UnpacksNoSampleForATargetWithoutAudio) {
         EXPECT_THAT(filesBelow(played.path()), Not(IsEmpty())) << song;
         EXPECT_THAT(filesBelow(unplayed.path()), IsEmpty()) << song;
         EXPECT_EQ(playedOf(heard, played.path()), playedOf(unheard, unplayed.path())) << song;
+    }
+}
+
+// While it lives, no file of this process may grow beyond the size given: writing past it fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        const rlimit limit{bytes, old_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// A plan names samples and plays none: like a conversion to MIDI, it writes none of them out.
+TEST(Converter, PlansUnpackNoMedia) {
+    const Scratch folder;
+    const Bytes wav = wavFile({44100, 2, 16}, Bytes(4 << 20));
+    const Path renoise = writeRenoiseSong(trackerSong({{0, "C-4 00"}}), folder / "song.xrns",
+                                          [&](size_t, size_t) { return std::pair("wav", wav); });
+    const FileSizeLimit limit(1 << 20);
+    for (const DAWFormat target : {DAWFormat::ableton, DAWFormat::logic}) {
+        Converter::Plans plans;
+        EXPECT_EQ(errorOf([&] { plans = Converter::plans(renoise, target); }), "no error") << rawValue(target);
+        EXPECT_THAT(plans.instruments, SizeIs(1)) << rawValue(target);
+        EXPECT_EQ(errorOf([&] { Converter::fxPlan(renoise, target); }), "no error") << rawValue(target);
     }
 }
 
@@ -180,6 +220,54 @@ TEST(Converter, LeavesOutMalformedNotesOfEveryReader) {
                                               "range, or a time that is not a number)"));
         EXPECT_EQ(result.written.at("notes"), 1);
     }
+}
+
+// A file of the right name that holds something else is refused, not read as a song with nothing in it.
+TEST(Converter, RefusesASongFileThatHoldsAnotherKindOfDocument) {
+    const Scratch folder;
+    const auto zipped = [&](const char* name, const char* entry, std::string_view document) {
+        ZipWriter zip(folder / name);
+        zip.add(entry, asBytes(document), true);
+        zip.finish();
+        return folder / name;
+    };
+    Bytes noise = fromHex("4d546864 00000006 0001 0002 0060").value();
+    for (int i = 0; i < 200; ++i) noise.push_back(static_cast<uint8_t>(i * 37 % 251));
+    const std::pair<Path, std::string> cases[] = {
+        {zipped("set.dawproject", "project.xml", "<?xml version=\"1.0\"?><Ableton><LiveSet/></Ableton>"),
+         "not a DAWproject document: its root is `<Ableton>`"},
+        {zipped("page.dawproject", "project.xml", "<html/>"), "not a DAWproject document: its root is `<html>`"},
+        {zipped("page.xrns", "Song.xml", "<html/>"), "not a Renoise song document: its root is `<html>`"},
+        {folder.write("noise.mid", noise), "not a Standard MIDI File: no readable track"},
+    };
+    for (const auto& [song, message] : cases) {
+        SCOPED_TRACE(song.filename());
+        const Path output = folder / (song.stem().string() + "-out.mid");
+        try {
+            Converter::convert(song, output);
+            ADD_FAILURE() << "converted";
+        } catch (const ConversionError& error) {
+            EXPECT_EQ(error.message(), message);
+            EXPECT_TRUE(error.refused());
+        }
+        EXPECT_FALSE(pathExists(output));
+    }
+}
+
+// A pitch-bend range that a MIDI track sets crosses to a MIDI file; a target that keeps none on a track says so.
+TEST(Converter, NamesTheBendRangeATargetCannotHold) {
+    const Scratch folder;
+    const Path song =
+        folder.write("bend.mid", fromHex("4d546864 00000006 0000 0001 0060  4d54726b 0000001d  00 ff 03 04 4c656164"
+                                         "00 b0 65 00  00 64 00  00 06 0c  00 90 3c 40  60 3c 00  00 ff 2f 00")
+                                     .value());
+    const std::string said = "the pitch-bend range of 12 semitones that 1 track sets in its MIDI (DAWproject has no "
+                             "pitch-bend range on a track; its bends play over the range of the instrument that plays "
+                             "them): Lead";
+    const ConversionResult toDAWproject = Converter::convert(song, folder / "out.dawproject");
+    EXPECT_THAT(toDAWproject.notCarried, ElementsAre(said));
+    EXPECT_THAT(toDAWproject.todoText, HasSubstr("Set the instrument's pitch-bend range to 12 semitones."));
+    EXPECT_THAT(Converter::convert(song, folder / "out.mid").notCarried, IsEmpty());
 }
 
 // Names in any script cross Logic and come back as they were.

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "base/Collections.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "support/Scratch.h"
 
@@ -289,6 +291,52 @@ Bytes audioRegion(int file, int region, uint32_t sourceStart, uint32_t frames, s
     put16(bytes, 110, static_cast<uint32_t>(name.size()));
     putText(bytes, 112, name);
     return bytes;
+}
+
+std::optional<Path> realProjectsFolder() {
+    const auto named = environmentValue("TRELL_SONGS");
+    const Path songs = named ? Path(*named) : Path(TRELL_REAL_SONGS);
+    if (!isFolder(songs / "logic")) return std::nullopt;
+    return songs / "logic";
+}
+
+Path copyPackage(const Path& package, const Path& folder, const std::function<void(Bytes&)>& edit) {
+    const Path copy = folder / package.filename();
+    std::filesystem::copy(package, copy, std::filesystem::copy_options::recursive);
+    if (edit) {
+        const Path data = copy / "Alternatives/000/ProjectData";
+        Bytes bytes = readFile(data);
+        edit(bytes);
+        std::filesystem::permissions(data, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+        std::filesystem::remove(data);
+        writeNewFile(data, bytes);
+    }
+    return copy;
+}
+
+uint16_t get16(const Bytes& bytes, int64_t at) { return static_cast<uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8); }
+uint32_t get32(const Bytes& bytes, int64_t at) { return get16(bytes, at) | uint32_t{get16(bytes, at + 2)} << 16; }
+
+std::vector<RecordAt> walkRecords(const Bytes& projectData) {
+    std::vector<RecordAt> records;
+    for (int64_t at = 24; at + 36 <= std::ssize(projectData);) {
+        const int64_t size = 36 + int64_t{get32(projectData, at + 28)};
+        records.push_back({std::string(projectData.begin() + at, projectData.begin() + at + 4), at, size,
+                           get16(projectData, at + 6), get32(projectData, at + 8)});
+        at += size;
+    }
+    return records;
+}
+
+std::map<int64_t, std::string> sequenceNames(const Bytes& projectData, const std::vector<RecordAt>& records) {
+    std::map<int64_t, std::string> names;
+    for (const RecordAt& record : records) {
+        if (record.tag != "qeSM" || record.seqClass != 23 || record.size < 56) continue;
+        const int64_t length = get16(projectData, record.at + 52);
+        const auto from = projectData.begin() + record.at + 54;
+        names[record.number()] = std::string(from, from + std::min(length, record.size - 54));
+    }
+    return names;
 }
 
 }  // namespace trell::LogicFixture

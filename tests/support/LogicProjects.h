@@ -2,8 +2,11 @@
 // out here rather than taken from the reader's layouts, so that a misreading there shows up as a failing test.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/Bytes.h"
@@ -108,5 +111,26 @@ Bytes unitState(std::string_view name = "Warm");
 
 Bytes audioFile(int number, std::u16string_view name);
 Bytes audioRegion(int file, int region, uint32_t sourceStart, uint32_t frames, std::string_view name);
+
+// The projects that Logic saved, in the songs folder (TRELL_SONGS, else the folder the build names); none without it.
+std::optional<Path> realProjectsFolder();
+// A copy of a package in `folder`, whose ProjectData `edit` may change on the way.
+Path copyPackage(const Path& package, const Path& folder, const std::function<void(Bytes&)>& edit = {});
+
+// The records of a ProjectData file as this walk finds them, without the reader's help.
+struct RecordAt {
+    std::string tag;
+    int64_t at;    // of the record's first byte in the file
+    int64_t size;  // header included
+    uint16_t seqClass;
+    uint32_t headerRef;
+    int64_t payload() const { return at + 36; }
+    int64_t number() const { return headerRef >> 18; }
+};
+std::vector<RecordAt> walkRecords(const Bytes& projectData);
+uint16_t get16(const Bytes& bytes, int64_t at);
+uint32_t get32(const Bytes& bytes, int64_t at);
+// The name of every region sequence (qeSM) by its number.
+std::map<int64_t, std::string> sequenceNames(const Bytes& projectData, const std::vector<RecordAt>& records);
 
 }  // namespace trell::LogicFixture

@@ -14,19 +14,33 @@
 
 namespace trell {
 
-RunningProgram::RunningProgram(std::vector<std::string> command, std::string_view input) {
+RunningProgram::RunningProgram(std::vector<std::string> command, std::string_view input, Streams streams) {
     std::vector<char*> words;
     for (std::string& word : command) words.push_back(word.data());
     words.push_back(nullptr);
 
+    int unread[2] = {-1, -1};
+    if (streams == Streams::closedPipe) {
+        if (pipe2(unread, O_CLOEXEC) != 0)
+            throw std::system_error(errno, std::generic_category(), "cannot make a pipe");
+        close(unread[0]);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, streams_.write("in", input).c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, streams_.write("out", "").c_str(), O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, streams_.write("err", "").c_str(), O_WRONLY, 0);
+    const Path out = streams_.write("out", "");
+    const Path err = streams_.write("err", "");
+    if (streams == Streams::closedPipe) {
+        posix_spawn_file_actions_adddup2(&actions, unread[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, unread[1], STDERR_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY, 0);
+    }
     started_ = secondsNow();
     const int error = posix_spawnp(&process_, words.front(), &actions, nullptr, words.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (unread[1] >= 0) close(unread[1]);
     if (error != 0) throw std::system_error(error, std::generic_category(), "cannot run " + command.front());
 }
 
@@ -50,9 +64,9 @@ ProgramResult runProgram(std::vector<std::string> command, std::string_view inpu
     return RunningProgram(std::move(command), input).wait();
 }
 
-ProgramResult runTrell(std::vector<std::string> arguments, std::string_view input) {
+ProgramResult runTrell(std::vector<std::string> arguments, std::string_view input, Streams streams) {
     arguments.insert(arguments.begin(), trellProgram());
-    return runProgram(std::move(arguments), input);
+    return RunningProgram(std::move(arguments), input, streams).wait();
 }
 
 double secondsNow() {

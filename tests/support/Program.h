@@ -15,10 +15,15 @@ struct ProgramResult {
     double peakMegabytes;
 };
 
+// Where a program's standard output and error go: to files that the result holds, or into a pipe that nobody reads,
+// as `trell ... | head` gives once `head` has gone.
+enum class Streams { kept, closedPipe };
+
 // The first word of a command is looked up in PATH.
 class RunningProgram {
 public:
-    explicit RunningProgram(std::vector<std::string> command, std::string_view input = "");
+    explicit RunningProgram(std::vector<std::string> command, std::string_view input = "",
+                            Streams streams = Streams::kept);
 
     void signal(int number) const;
     ProgramResult wait();
@@ -32,7 +37,8 @@ private:
 Path trellProgram();
 
 ProgramResult runProgram(std::vector<std::string> command, std::string_view input = "");
-ProgramResult runTrell(std::vector<std::string> arguments, std::string_view input = "");
+ProgramResult runTrell(std::vector<std::string> arguments, std::string_view input = "",
+                       Streams streams = Streams::kept);
 
 // A clock for measuring how long things take.
 double secondsNow();

@@ -1,7 +1,10 @@
 #include "base/Collections.h"
 #include "passes/tracker/Preparation.h"
 #include "pipeline/FormatTable.h"
+#include "support/Mixes.h"
+#include "support/Songs.h"
 #include "support/TrackerChecks.h"
+#include "tracker/building/Sibling.h"
 
 namespace trell::Tracker {
 namespace {
@@ -63,6 +66,19 @@ TEST(TrackerTracks, SendsAreWiredWithoutRings) {
               "Lead|routing|the track was routed to its send track at 50 %; it goes there at full level\n");
 }
 
+TEST(TrackerTracks, ASiblingPlaysAsItsSourceDoes) {
+    for (const Heard heard : {Heard::throughItsOutput, Heard::throughItsSendsAlone}) {
+        Project song;
+        const TrackPtr lead = addTrack(song, "Lead");
+        giveEveryMixField(song, *lead, heard);
+        addPlugin(*lead->channel, "Chorus");
+        const TrackPtr gate = Tracker::addSibling(song, *lead, "Lead gate");
+        expectMixLike(*gate->channel, mixOf(*lead->channel), "a tracker track's sibling");
+        EXPECT_TRUE(gate->channel->plugins.empty());
+        EXPECT_EQ(song.tracks.at(1), gate);
+    }
+}
+
 TEST(TrackerTracks, ArpeggiosLeaveATrackThatHasOtherChords) {
     Song song = trackerSong({{0, "C-4 00 | 0A73"}, {1, "| 0A73"}, {8, "D-4, F-4 00 | 0P00 1001"}});
     song.tracks[0].state = "Muted";
@@ -80,6 +96,7 @@ TEST(TrackerTracks, ArpeggiosLeaveATrackThatHasOtherChords) {
     // The arpeggiated notes play through what the track's other notes play through, and the entry on the
     // arpeggiator stands where the device is.
     const Channel& source = *project.tracks[0]->channel;
+    expectMixLike(channel, mixOf(source), "an arpeggio track");
     EXPECT_EQ(channel.pan, -1);
     EXPECT_NE(channel.plugins[2], source.plugins[1]);
     EXPECT_EQ(channel.plugins[2]->stock, source.plugins[1]->stock);

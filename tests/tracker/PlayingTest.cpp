@@ -96,6 +96,8 @@ TEST(TrackerNotes, AreToldOnlyWhatHappened) {
         {{{0, "C-4 00 R4"}}, "Lead|retrigger (column R)|1 column retrigger written as repeated notes;"},
         {{{0, "C-4 00 | 0R04"}}, "Lead|retrigger (0R)|1 retriggered line written as repeated notes\n"},
         {{{0, "B-9 00"}}, "1 note above G-9, the top MIDI key, played at G-9"},
+        {{{0, "C-4 00 00"}, {4, "D-4"}, {8, "E-4 00"}}, "'Lead': 2 silent notes (volume 0 throughout) left out"},
+        {{{0, "C-4 00 | 0OFF"}, {1, "| 0OFF"}, {4, "D-4"}}, "'Lead': 1 silent note (volume 0 throughout) left out"},
     };
     for (const auto& [lines, text] : told) EXPECT_THAT(notes(lines), HasSubstr(text)) << lines.begin()->second;
     // A column retrigger is not a line's as well; one slower than its line strikes nothing; G-9 is the top.

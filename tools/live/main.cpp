@@ -24,6 +24,7 @@
 #include "devices/stock/Schema.h"
 #include "devices/stock/automation/LiveLaneTable.h"
 #include "files/Gzip.h"
+#include "formats/live/format/Values.h"
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/Parameters.h"
 #include "formats/live/write/SetValues.h"
@@ -291,7 +292,7 @@ XmlElement mixer(Builder& b, XmlElement chain, bool main) {
         add(signature, "LomId", 0);
         add(signature, "Manual", 201);
         b.target(signature, "AutomationTarget");
-        b.parameter(mix, "GlobalGrooveAmount", 100, 0, 131.25);
+        b.parameter(mix, "GlobalGrooveAmount", 100, 0, LiveFormat::grooveAmountTop);
         b.parameter(mix, "CrossFade", 0, -1, 1);
     }
     return mix;

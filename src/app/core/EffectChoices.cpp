@@ -45,6 +45,12 @@ EffectsModel::EffectsModel(JobPtr job, Queue& queue, DAWFormat target)
 
 void EffectsModel::load() {
     if (std::exchange(loaded_, true)) return;
+    // The plan read so far names its effects by places that the new options may have moved.
+    connect(&queue_, &Queue::plansRenewed, this, &EffectsModel::readAgain);
+    read();
+}
+
+void EffectsModel::read() {
     trell::ConversionOptions options;
     options.replaceMissing = queue_.options().replaceMissing;  // as the conversion will have it
     using Reading = std::variant<trell::FXMap::Plan, std::string>;
@@ -57,17 +63,49 @@ void EffectsModel::load() {
                 return std::string(failure.what());
             }
         },
-        [this](Reading reading) {
-            if (auto* plan = std::get_if<trell::FXMap::Plan>(&reading)) {
+        [this, reading = ++readings_](Reading result) {
+            if (reading != readings_) return;  // made with options that have changed since
+            if (auto* plan = std::get_if<trell::FXMap::Plan>(&result)) {
                 restore(std::move(*plan));
             } else {
-                error = std::get<std::string>(reading);
+                error = std::get<std::string>(result);
                 Q_EMIT changed();
             }
         });
 }
 
+void EffectsModel::readAgain() {
+    // Until the new plan is there, nothing can be chosen or saved.
+    if (entries) carried_ = picks();
+    entries.reset();
+    error.reset();
+    Q_EMIT changed();
+    read();
+}
+
+EffectsModel::Picks EffectsModel::picks() const {
+    Picks picks{.device = device};
+    const auto byAnchor = [&](const Choices& choices, Choices& into) {
+        for (const auto& [id, choice] : choices) {
+            const auto entry = std::ranges::find(*entries, id, &FXEntry::id);
+            if (entry != entries->end()) into[effectAnchor(*entries, *entry)] = choice;
+        }
+    };
+    byAnchor(effect, picks.effect);
+    byAnchor(lapsed, picks.lapsed);
+    for (const FXEntry& entry : *entries) {
+        if (open.contains(entry.id)) picks.open.insert(effectAnchor(*entries, entry));
+    }
+    return picks;
+}
+
 void EffectsModel::restore(trell::FXMap::Plan plan) {
+    if (carried_) {
+        restorePicks(plan, *std::exchange(carried_, std::nullopt));
+        entries = std::move(plan);
+        Q_EMIT changed();
+        return;
+    }
     const Choices devices = queue_.fxDevices(target);
     Choices groupChoices, effectChoices, lapsedChoices;
     for (const FXEntry& entry : plan) {
@@ -89,6 +127,29 @@ void EffectsModel::restore(trell::FXMap::Plan plan) {
     lapsed = std::move(lapsedChoices);
     entries = std::move(plan);
     Q_EMIT changed();
+}
+
+void EffectsModel::restorePicks(const trell::FXMap::Plan& plan, const Picks& picks) {
+    device.clear();
+    effect.clear();
+    lapsed.clear();
+    open.clear();
+    std::set<std::string> groups;
+    for (const FXEntry& entry : plan) {
+        // A group's choice is one of its first effect's options.
+        const std::string key = groupKey(entry);
+        const auto group = picks.device.find(key);
+        if (groups.insert(key).second && group != picks.device.end() && option(entry, group->second)) {
+            device.insert(*group);
+        }
+        const std::string anchor = effectAnchor(plan, entry);
+        for (const Choices* kept : {&picks.effect, &picks.lapsed}) {
+            if (const auto found = kept->find(anchor); found != kept->end()) {
+                (option(entry, found->second) ? effect : lapsed)[entry.id] = found->second;
+            }
+        }
+        if (picks.open.contains(anchor)) open.insert(entry.id);
+    }
 }
 
 std::string EffectsModel::groupKey(const FXEntry& entry) {

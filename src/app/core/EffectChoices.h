@@ -51,7 +51,8 @@ public:
     Choices lapsed;
     std::set<std::string> open;
 
-    // Reads the plan off the main thread, once, and restores the choices stored for it.
+    // Reads the plan off the main thread, once, and restores the choices stored for it. When the options that plans
+    // depend on change, it reads the plan again, keeping the choices made so far for the effects they were made for.
     void load();
     // The plan has been read.
     void restore(trell::FXMap::Plan plan);
@@ -73,8 +74,23 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The choices of the sheet, each effect told by what it is (`effectAnchor`) rather than by its id.
+    struct Picks {
+        Choices device;
+        Choices effect;
+        Choices lapsed;
+        std::set<std::string> open;
+    };
+
+    void read();
+    void readAgain();
+    Picks picks() const;
+    void restorePicks(const trell::FXMap::Plan& plan, const Picks& picks);
+
     Queue& queue_;
     bool loaded_ = false;
+    uint64_t readings_ = 0;  // the reading under way is the last one begun
+    std::optional<Picks> carried_;
 };
 
 }  // namespace trellan

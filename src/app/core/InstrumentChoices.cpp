@@ -26,6 +26,11 @@ InstrumentsModel::InstrumentsModel(JobPtr job, Queue& queue, DAWFormat target)
 
 void InstrumentsModel::load() {
     if (std::exchange(loaded_, true)) return;
+    connect(&queue_, &Queue::plansRenewed, this, &InstrumentsModel::readAgain);
+    read();
+}
+
+void InstrumentsModel::read() {
     trell::ConversionOptions options;
     options.replaceMissing = queue_.options().replaceMissing;  // as the conversion will have it
     tavrin::inBackground(
@@ -37,14 +42,27 @@ void InstrumentsModel::load() {
                 return {std::nullopt, {}, failure.what()};
             }
         },
-        [this](Reading reading) {
-            if (reading.plan) {
-                restore(*std::move(reading.plan), std::move(reading.installed));
+        [this, reading = ++readings_](Reading result) {
+            if (reading != readings_) return;  // made with options that have changed since
+            if (result.plan) {
+                restore(*std::move(result.plan), std::move(result.installed));
             } else {
-                error = reading.error;
+                error = result.error;
                 Q_EMIT changed();
             }
         });
+}
+
+void InstrumentsModel::readAgain() {
+    // Until the new plan is there, nothing can be chosen or saved.
+    if (entries) {
+        carried_ = Picks{device, track, lapsed, {}};
+        for (const InstEntry& entry : *entries) carried_->groupOf[entry.id] = groupKey(entry);
+    }
+    entries.reset();
+    error.reset();
+    Q_EMIT changed();
+    read();
 }
 
 bool InstrumentsModel::recognised(const InstEntry& entry, const std::string& key) const {
@@ -53,6 +71,12 @@ bool InstrumentsModel::recognised(const InstEntry& entry, const std::string& key
 
 void InstrumentsModel::restore(trell::InstMap::Plan plan, std::vector<InstPlugin> installed) {
     plugins = std::move(installed);
+    if (carried_) {
+        restorePicks(plan, *std::exchange(carried_, std::nullopt));
+        entries = std::move(plan);
+        Q_EMIT changed();
+        return;
+    }
     const Choices remembered = queue_.instDevices(target);
     Choices groupChoices, trackChoices, lapsedChoices;
     for (const InstEntry& entry : plan) {
@@ -72,6 +96,29 @@ void InstrumentsModel::restore(trell::InstMap::Plan plan, std::vector<InstPlugin
     lapsed = std::move(lapsedChoices);
     entries = std::move(plan);
     Q_EMIT changed();
+}
+
+void InstrumentsModel::restorePicks(const trell::InstMap::Plan& plan, const Picks& picks) {
+    device.clear();
+    track.clear();
+    lapsed.clear();
+    const auto keep = [&](const InstEntry& entry, const std::string& choice) {
+        (recognised(entry, choice) ? track : lapsed)[entry.id] = choice;
+    };
+    for (const InstEntry& entry : plan) {
+        const auto group = picks.device.find(groupKey(entry));
+        if (group != picks.device.end() && recognised(entry, group->second)) device.insert(*group);
+        // A track whose group is another now keeps the choice of its group as its own.
+        const auto before = picks.groupOf.find(entry.id);
+        if (before != picks.groupOf.end() && before->second != groupKey(entry)) {
+            if (const auto chosen = picks.device.find(before->second); chosen != picks.device.end()) {
+                keep(entry, chosen->second);
+            }
+        }
+        for (const Choices* kept : {&picks.track, &picks.lapsed}) {
+            if (const auto found = kept->find(entry.id); found != kept->end()) keep(entry, found->second);
+        }
+    }
 }
 
 std::string InstrumentsModel::groupKey(const InstEntry& entry) {

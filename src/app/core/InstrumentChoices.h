@@ -29,6 +29,7 @@ public:
     Choices track;   // by entry id, where it differs from the group's
     Choices lapsed;  // the song's own choices that the plan no longer offers, as for effects
 
+    // Reads the plan once, and again when the options that plans depend on change, keeping the choices made so far.
     void load();
     void restore(trell::InstMap::Plan plan, std::vector<InstPlugin> installed);
 
@@ -51,10 +52,24 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The choices of the sheet. A track keeps its id whatever the options, but not always its group: a missing
+    // plug-in that the options replace or leave out changes the source that groups its tracks.
+    struct Picks {
+        Choices device;
+        Choices track;
+        Choices lapsed;
+        Choices groupOf;  // by entry id
+    };
+
+    void read();
+    void readAgain();
     bool recognised(const InstEntry& entry, const std::string& key) const;
+    void restorePicks(const trell::InstMap::Plan& plan, const Picks& picks);
 
     Queue& queue_;
     bool loaded_ = false;
+    uint64_t readings_ = 0;  // the reading under way is the last one begun
+    std::optional<Picks> carried_;
 };
 
 }  // namespace trellan

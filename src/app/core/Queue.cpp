@@ -154,6 +154,7 @@ void Queue::setOptions(const Options& next) {
     }
     if (before.replaceMissing != next.replaceMissing || before.liveSuiteDevices != next.liveSuiteDevices) {
         ++planGeneration_;
+        Q_EMIT plansRenewed();
         replanAll();
     }
 }

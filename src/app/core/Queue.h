@@ -124,6 +124,8 @@ Q_SIGNALS:
     void changed();
     // The target, the run or the remembered choices: what every row shows.
     void rowsChanged();
+    // An option that plans depend on changed: every plan made before is stale, and each is made again.
+    void plansRenewed();
     void jobAdded(const trellan::JobPtr& job);
     void jobsRemoved();
     void runEnded();

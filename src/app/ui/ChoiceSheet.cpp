@@ -2,7 +2,6 @@
 
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
-#include <QWheelEvent>
 
 #include "app/ui/GradeViews.h"
 #include "app/ui/Spinner.h"
@@ -91,8 +90,6 @@ QSize wantedSize(const QWidget* chooser, QSize natural) {
 QWidget* groupBox(QLayout* rows) { return new Box(BoxStyle::group(), rows); }
 
 QSize ShortPicker::sizeHint() const { return wantedSize(this, QComboBox::sizeHint()); }
-
-void ShortPicker::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void ShortPicker::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);

@@ -39,14 +39,12 @@ QSize wantedSize(const QWidget* chooser, QSize natural);
 QWidget* groupBox(QLayout* rows);
 
 // A picker of a fixed width whose face shortens its text in the middle rather than cutting it.
-class ShortPicker : public QComboBox {
+class ShortPicker : public tavrin::Picker {
 public:
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // The wheel scrolls the sheet: a picker that it passes over keeps its choice.
-    void wheelEvent(QWheelEvent* event) override;
 };
 
 }  // namespace trellan

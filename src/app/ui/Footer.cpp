@@ -118,11 +118,14 @@ QWidget* Footer::toggles(std::function<void()> openSettings) {
     setHelp(options, "How songs are converted: sampled chords, Logic's sampler and drum tracks, Live's drum tracks, "
                      "DAWproject's plug-ins and lanes. Also Tavrin Trellan > Settings… (" +
                          settingsShortcutText() + ").");
-    auto* changed = new ShortLabel("", Styles::aside);
-    changed->shortenAtAWord();
+    // Whole: where the row is too narrow for the list, it goes on under itself.
+    auto* changed = new ShortLabel("", Styles::aside, optionKeys.size());
+    changed->breakBetween(" · ");
     changed_ = changed;
     changed_->setObjectName("Changed options");
-    return holder(row(8, {options, changed_}));
+    QBoxLayout* line = row(8, {options, changed_});
+    line->setAlignment(options, Qt::AlignTop);
+    return holder(line);
 }
 
 QWidget* Footer::remembered() {
@@ -256,19 +259,19 @@ void Footer::arrange() {
         pickerRow_->setSpacing(direction == QBoxLayout::LeftToRight ? spacing : 8);
         updateGeometry();
     }
-    // Narrower still, the remembered choices take a row of their own, so that the changed options keep some room.
-    constexpr int leastForChanged = 120;
-    const int besideOptions =
-        toggles_->layout()->itemAt(0)->sizeHint().width() + leastForChanged + spacing + remembered_->sizeHint().width();
-    const Arrangement arrangement = wanted <= width()          ? Arrangement::oneRow
-                                    : besideOptions <= width() ? Arrangement::twoRows
-                                                               : Arrangement::threeRows;
+    // Narrower still, the remembered choices take a row of their own, so that the changed options have the room of
+    // the whole row to be read whole in.
+    const int remembered = remembered_->sizeHint().width();
+    const bool besideOptions = remembered == 0 || toggles_->sizeHint().width() + spacing + remembered <= width();
+    const Arrangement arrangement = wanted <= width() ? Arrangement::oneRow
+                                    : besideOptions   ? Arrangement::twoRows
+                                                      : Arrangement::threeRows;
     if (arrangement_ == arrangement) return;
     arrangement_ = arrangement;
     auto* second = static_cast<QBoxLayout*>(secondRow_->layout());
     auto* third = static_cast<QBoxLayout*>(thirdRow_->layout());
     if (arrangement == Arrangement::oneRow) {
-        grid_->addWidget(toggles_, 0, 1);
+        grid_->addWidget(toggles_, 0, 1, Qt::AlignVCenter);  // a line, however high the row
         grid_->addWidget(remembered_, 0, 2);
     } else {
         second->insertWidget(0, toggles_);

@@ -97,11 +97,20 @@ void collectFocusable(QWidget* widget, std::vector<QWidget*>& found) {
     }
 }
 
+// A dropped file's path as its bytes: a name need not be UTF-8, and a file manager percent-encodes each byte of one
+// that is not, which QUrl keeps encoded.
+Path localPath(const QUrl& url) {
+    QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    // Another machine's file, as a network share names it.
+    if (const QString host = url.host(); !host.isEmpty() && host != "localhost") bytes.prepend("//" + host.toUtf8());
+    return bytes.toStdString();
+}
+
 std::vector<Path> localFiles(const QMimeData* data) {
     std::vector<Path> files;
     if (!data) return files;
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
+        if (url.isLocalFile()) files.push_back(localPath(url));
     }
     return files;
 }

@@ -30,7 +30,7 @@ QWidget* ConversionSettings::toggle(const Toggle& setting, QLabel* explanation, 
 }
 
 QWidget* ConversionSettings::choice(const Choice& setting) {
-    auto* control = new QComboBox;
+    auto* control = new Picker;
     axName(control, setting.title);
     control->addItem(qt(setting.first.first), setting.first.second);
     control->addItem(qt(setting.second.first), setting.second.second);

@@ -55,6 +55,11 @@ void TrellanApp::bringForward() {
     window_.show();
     window_.raise();
     window_.activateWindow();
+    // A sheet that is open over the window keeps the keyboard, which the window behind it would not answer.
+    if (QWidget* sheet = QApplication::activeModalWidget()) {
+        sheet->raise();
+        sheet->activateWindow();
+    }
 }
 
 void TrellanApp::openSettings() {

@@ -77,6 +77,7 @@ QSize ShortLabel::sizeHint() const {
 QSize ShortLabel::minimumSizeHint() const { return sizeHint().boundedTo({40, QWIDGETSIZE_MAX}); }
 
 QStringList ShortLabel::linesFor(int room) const {
+    if (!separator_.isEmpty()) return listLinesFor(room);
     const QString whole = text().simplified();
     QTextLayout layout(whole, QWidget::font());
     QStringList lines;
@@ -90,6 +91,28 @@ QStringList ShortLabel::linesFor(int room) const {
     }
     layout.endLayout();
     return lines << shortened(whole.mid(taken), mostLines_ == 1 ? oneLine_ : Qt::ElideRight, room);
+}
+
+QStringList ShortLabel::listLinesFor(int room) const {
+    const QStringList items = text().simplified().split(separator_);
+    // "Chords to MIDI ·": the separator without the space after it.
+    const QString mark = separator_.trimmed().isEmpty() ? QString() : " " + separator_.trimmed();
+    const QFontMetrics metrics = fontMetrics();
+    QStringList lines;
+    QString line;
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        const QString ending = index + 1 < items.size() ? mark : QString();
+        const bool lastLine = lines.size() + 1 >= mostLines_;
+        if (line.isEmpty()) {
+            line = items[index];
+        } else if (lastLine || metrics.horizontalAdvance(line + separator_ + items[index] + ending) <= room) {
+            line += separator_ + items[index];
+        } else {
+            lines << shortened(line + mark, Qt::ElideRight, room);
+            line = items[index];
+        }
+    }
+    return lines << shortened(line, Qt::ElideRight, room);
 }
 
 QString ShortLabel::shortened(const QString& text, Qt::TextElideMode mode, int room) const {

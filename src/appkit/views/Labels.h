@@ -55,6 +55,13 @@ public:
         atAWord_ = true;
     }
 
+    // A list whose items are joined by `separator` breaks between its items only, each line but the last ending in
+    // the separator's mark. An item that is too long for a line of its own is shortened after a word.
+    void breakBetween(QString separator) {
+        separator_ = std::move(separator);
+        shortenAtAWord();
+    }
+
     // What the label shows at its width, its lines joined by spaces.
     QString shown() const { return linesFor(width()).join(' '); }
 
@@ -69,12 +76,14 @@ protected:
 
 private:
     QStringList linesFor(int room) const;
+    QStringList listLinesFor(int room) const;
 
     QString shortened(const QString& text, Qt::TextElideMode mode, int room) const;
 
     int mostLines_;
     Qt::TextElideMode oneLine_ = Qt::ElideMiddle;
     bool atAWord_ = false;
+    QString separator_;
 };
 
 QLabel* symbolView(Symbol symbol, int side, Tone tone);

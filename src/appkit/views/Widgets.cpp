@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "appkit/Http.h"
 
@@ -121,6 +122,8 @@ QCheckBox* checkBox(std::string_view text, std::function<void(bool)> toggled) {
     QObject::connect(control, &QAbstractButton::clicked, control, std::move(toggled));
     return control;
 }
+
+void Picker::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 QSize screenRoom(const QWidget* near) {
     const QWidget* window = near ? near->window() : nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QPen>
 #include <QPushButton>
@@ -77,6 +78,12 @@ QWidget* webLink(std::string_view text, const std::string& address, TextSize siz
 
 // `toggled` is called for the user's changes only.
 QCheckBox* checkBox(std::string_view text, std::function<void(bool)> toggled);
+
+// A picker that the wheel passes over: the list or form that holds it scrolls, and its choice stays.
+class Picker : public QComboBox {
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};
 
 // The room that a window of the app has on the screen it opens on, beside `near` when given, its frame taken off.
 QSize screenRoom(const QWidget* near = nullptr);

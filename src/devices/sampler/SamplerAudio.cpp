@@ -189,13 +189,9 @@ TrackPtr Renderer::audioTrack(const Track& source, const Sampler& instrument) co
     track->comment = source.comment;
     const Channel& from = *source.channel;
     Channel& to = *track->channel;
-    to.volume = from.volume;
-    to.mute = from.mute;
-    to.solo = from.solo;
-    to.pan = std::clamp(from.pan + instrument.pan, -1.0, 1.0);
-    to.audioChannels = 2;
-    to.output = from.output;
-    to.sends = from.sends;
+    mixLike(to, from);
+    to.pan = std::clamp(from.pan + instrument.pan, -1.0, 1.0);  // the instrument's own pan joins the track's
+    to.audioChannels = 2;                                       // a rendering is stereo
     for (const AutomationPtr& lane : from.automation) {
         if (!laneKinds().contains(lane->target.kind)) continue;
         to.automation.push_back(lane->target.kind == AutoKind::pan ? panLane(lane, instrument.pan) : lane);

@@ -31,6 +31,7 @@ inline constexpr uint8_t channelPressure = 0xD0;
 inline constexpr uint8_t pitchBend = 0xE0;
 inline constexpr uint8_t systemExclusive = 0xF0;
 inline constexpr uint8_t escape = 0xF7;
+inline constexpr uint8_t realtime = 0xF8;  // and above: clock, start, stop, sensing; one byte each
 inline constexpr uint8_t meta = 0xFF;
 }  // namespace Status
 

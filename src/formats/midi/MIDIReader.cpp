@@ -22,6 +22,14 @@ constexpr int notLanes[] = {0, 6, 32, 38, 96, 97, 98, 99, 100, 101, 120, 121, 12
 // Controllers' values at rest.
 constexpr std::pair<int, int> ccReset[] = {{1, 0}, {7, 100}, {10, 64}, {11, 127}, {64, 0}, {65, 0}, {66, 0}, {67, 0}};
 
+// The controllers that choose a registered or non-registered parameter, and set its value.
+namespace Parameters {
+inline constexpr int dataEntry = 6, dataEntryFine = 38, increment = 96, decrement = 97;
+inline constexpr int nonRegisteredFine = 98, nonRegistered = 99, registeredFine = 100, registered = 101;
+inline constexpr std::pair<int, int> bendRange{0, 0};  // the registered parameter of the pitch-bend range
+inline constexpr std::pair<int, int> nullParameter{127, 127};
+}  // namespace Parameters
+
 // Names one lane of a track.
 struct CtlKey {
     AutoKind kind;
@@ -33,6 +41,15 @@ struct CtlKey {
     bool operator<(const CtlKey& other) const { return order() < other.order(); }
 };
 
+// An event that states more bytes than its track has left.
+struct Overrun {
+    std::string_view what;
+    int64_t chunk;  // counting track chunks from 1
+    double beat;
+    int64_t stated, left;  // bytes
+    bool resumed;          // a system-exclusive message's data bytes end before the track does, and the track goes on
+};
+
 // What any track chunk can say about the song as a whole.
 struct SongEvents {
     double division;
@@ -41,10 +58,15 @@ struct SongEvents {
     std::vector<Marker> markers;
     std::map<double, std::string> keys;  // key signatures by beat
     int64_t notLaneCount = 0;
+    int64_t laterBendRanges = 0;  // on a track that set another before
     int64_t unendedNotes = 0;
     int64_t programChanges = 0, keyPressure = 0, systemExclusive = 0;
-    int64_t malformed = 0;     // channel messages with a data byte of 128 or more
-    int64_t zeroTempi = 0;     // tempo events of 0 microseconds a beat
+    int64_t escapedSystem = 0;  // song positions, time codes and the like, sent in escapes
+    int64_t realtime = 0;       // clock, start and stop bytes among the events
+    int64_t malformed = 0;      // channel messages with a data byte of 128 or more
+    int64_t zeroTempi = 0;      // tempo events of 0 microseconds a beat
+    int64_t noMeters = 0;       // time signatures of no beats to a bar, or of a beat too short to be one
+    std::vector<Overrun> overruns;
     double sequenceStart = 0;  // in a type 2 file, where the sequence being read lies in the song
 };
 
@@ -54,6 +76,8 @@ struct TrackData {
 };
 
 constexpr double bar = 4;  // beats: clips last whole bars of four
+// A time signature's beat is a note of 2 to the power of a byte; beyond this it is none that a meter can hold.
+constexpr int greatestMeterExponent = 30;
 
 // A key signature's sharps (above 0) or flats (below 0), major or minor, as the key's name.
 std::optional<std::string> keyName(int accidentals, bool minor) {
@@ -85,8 +109,8 @@ std::optional<double> restingValue(const CtlKey& key) {
 
 class TrackReader {
 public:
-    TrackReader(const TrackData& chunk, SongEvents& song)
-        : data_(chunk.bytes), song_(song), untilEndOfTrack_(chunk.lengthDamaged) {}
+    TrackReader(const TrackData& chunk, int64_t chunkNumber, SongEvents& song)
+        : data_(chunk.bytes), song_(song), chunkNumber_(chunkNumber), untilEndOfTrack_(chunk.lengthDamaged) {}
 
     // Null when the chunk has neither notes nor lanes. `number` names a track that has no name.
     TrackPtr read(size_t number) {
@@ -97,6 +121,7 @@ public:
 
         auto track =
             std::make_shared<Track>(name_.empty() ? fmt::format("MIDI {}", number) : name_, TrackKind::instrument);
+        track->bendRange = bendRange_;
         auto clip = std::make_shared<MidiClip>(song_.sequenceStart, lengthInWholeBars(), track->name);
         sortBy(notes_, [](const Note& note) { return std::pair(note.time, note.key); });
         clip->notes = std::move(notes_);
@@ -124,14 +149,23 @@ private:
         const uint8_t first = data_.at<uint8_t>(data_.position());
         if (first >= 0x80) data_.skip(1);
 
-        if (first == Status::systemExclusive || first == Status::escape) {
-            data_.takeUpTo(readQuantity(data_));
+        if (first == Status::systemExclusive) {
+            ++song_.systemExclusive;
+            const auto body = stated("system-exclusive message", true);
+            continuing_ = body && !endsMessage(*body);
+        } else if (first == Status::escape) {
             // An escape that continues a message split over several events is part of that one.
-            song_.systemExclusive += first == Status::systemExclusive;
+            const bool continues = continuing_;
+            const auto body = stated(continues ? "system-exclusive message" : "escape", continues);
+            continuing_ = continues && body && !endsMessage(*body);
+            if (body && !continues) readEscaped(*body);
+        } else if (first >= Status::realtime && first != Status::meta) {
+            ++song_.realtime;
         } else if (first == Status::meta) {
             if (data_.atEnd()) return;
             const uint8_t type = data_.read<uint8_t>();
-            readMeta(type, data_.takeUpTo(readQuantity(data_)));
+            const auto body = stated("meta event", false);
+            if (body) readMeta(type, *body);
             // Other chunks may lie between a track whose length is damaged and the next one.
             if (type == Meta::endOfTrack && untilEndOfTrack_) data_.takeUpTo(data_.remaining());
         } else {
@@ -141,7 +175,6 @@ private:
     }
 
     void readMeta(uint8_t type, ByteView body) {
-        constexpr int greatestExponent = 30;
         const double beat = song_.sequenceStart + beats(tick_);
         // Texts are kept as bytes until the encoding of all of them is known.
         if (type == Meta::trackName && name_.empty()) {
@@ -155,18 +188,73 @@ private:
             } else {
                 ++song_.zeroTempi;
             }
-        } else if (type == Meta::timeSignature && body.size() >= 2 && body[1] <= greatestExponent) {
-            song_.meter[beat] = {beat, body[0], 1 << body[1]};
+        } else if (type == Meta::timeSignature && body.size() >= 2) {
+            const bool meter = body[0] > 0 && body[1] <= greatestMeterExponent;
+            song_.noMeters += !meter;
+            song_.meter[beat] = meter ? MeterPoint{beat, body[0], 1 << body[1]} : MeterPoint{beat, 4, 4};
         } else if (type == Meta::keySignature && body.size() >= 2) {
             if (auto key = keyName(static_cast<int8_t>(body[0]), body[1] == 1)) song_.keys[beat] = std::move(*key);
         }
     }
 
-    void readChannelMessage() {
-        const int type = runningStatus_ & 0xF0;
-        const int channel = runningStatus_ & 0x0F;
+    // The bytes that an event states it holds. One that states more than its track has left is said: a
+    // system-exclusive message's data ends at the first byte that is none (its end byte taken with it), and the
+    // track goes on from there; any other event takes the rest of its track with it, and is not read.
+    std::optional<ByteView> stated(std::string_view what, bool endsAtStatus) {
+        const int64_t length = readQuantity(data_);
+        if (length <= data_.remaining()) return data_.take(length);
+        Overrun overrun{what, chunkNumber_, song_.sequenceStart + beats(tick_), length, data_.remaining(), false};
+        if (endsAtStatus) {
+            const ByteView rest = data_.bytesAt(data_.position(), data_.remaining());
+            const auto end = std::ranges::find_if(rest, [](uint8_t byte) { return byte >= 0x80; });
+            if (end != rest.end()) {
+                overrun.resumed = true;
+                song_.overruns.push_back(overrun);
+                return data_.take(end - rest.begin() + (*end == Status::escape));
+            }
+        }
+        song_.overruns.push_back(overrun);
+        data_.takeUpTo(data_.remaining());
+        return std::nullopt;
+    }
+
+    static bool endsMessage(ByteView body) { return !body.empty() && body.back() == Status::escape; }
+
+    // An escape holds bytes to send as they stand: the channel messages among them play as any other, at the
+    // escape's time, and the system messages are counted.
+    void readEscaped(ByteView bytes) {
+        ByteReader escaped(bytes);
+        uint8_t status = 0;
+        while (!escaped.atEnd()) {
+            const uint8_t byte = escaped.at<uint8_t>(escaped.position());
+            if (byte >= Status::realtime) {
+                escaped.skip(1);
+                ++song_.realtime;
+            } else if (byte == Status::escape) {
+                escaped.skip(1);  // ends the system-exclusive message before, which was counted
+            } else if (byte == Status::systemExclusive) {
+                ++song_.systemExclusive;
+                return;
+            } else if (byte >= Status::systemExclusive || (byte < 0x80 && status == 0)) {
+                ++song_.escapedSystem;
+                return;
+            } else {
+                if (byte >= 0x80) {
+                    status = byte;
+                    escaped.skip(1);
+                }
+                readChannelMessage(escaped, status);
+            }
+        }
+    }
+
+    void readChannelMessage() { readChannelMessage(data_, runningStatus_); }
+
+    void readChannelMessage(ByteReader& data, uint8_t status) {
+        const int type = status & 0xF0;
+        const int channel = status & 0x0F;
         const size_t size = type == Status::programChange || type == Status::channelPressure ? 1 : 2;
-        const ByteView body = data_.takeUpTo(size);
+        const ByteView body = data.takeUpTo(size);
         if (body.size() < size) return;
         if (std::ranges::any_of(body, [](uint8_t byte) { return byte >= 0x80; })) {
             ++song_.malformed;
@@ -189,10 +277,44 @@ private:
         } else if (type == Status::keyPressure) {
             ++song_.keyPressure;
         } else if (type == Status::controlChange && contains(notLanes, first)) {
-            ++song_.notLaneCount;
+            setParameter(channel, first, second);
         } else if (type == Status::controlChange) {
             lanes_[{AutoKind::midiCC, channel, first}][tick_] = second;
         }
+    }
+
+    // The pitch-bend range that a channel sets by its registered parameter is the track's; every other parameter,
+    // and the messages that chose it, are counted. Choosing a parameter without setting it does nothing.
+    void setParameter(int channel, int controller, int value) {
+        ParameterChoice& choice = parameters_[channel];
+        using namespace Parameters;
+        if (controller == registered || controller == registeredFine) {
+            (controller == registered ? choice.registered.first : choice.registered.second) = value;
+            choice.nonRegistered = false;
+            // The null parameter chooses none, so the choices before it come to nothing.
+            choice.messages = choice.registered == nullParameter ? 0 : choice.messages + 1;
+            return;
+        }
+        if (controller == nonRegistered || controller == nonRegisteredFine) {
+            choice.nonRegistered = true;
+            ++choice.messages;
+            return;
+        }
+        const bool setsBendRange = !choice.nonRegistered && choice.registered == Parameters::bendRange;
+        if (setsBendRange && controller == dataEntry) {
+            if (!bendRange_) {
+                bendRange_ = value;
+            } else if (*bendRange_ != value) {
+                ++song_.laterBendRanges;
+            }
+        } else if (!(setsBendRange && controller == dataEntryFine && value == 0)) {
+            // Channel modes choose no parameter; data entry of another parameter is lost with its choice.
+            const bool entersData = controller == dataEntry || controller == dataEntryFine || controller == increment ||
+                                    controller == decrement;
+            song_.notLaneCount += 1 + (entersData ? std::exchange(choice.messages, 0) : 0);
+            return;
+        }
+        choice.messages = 0;
     }
 
     // Of overlapping notes on one key, the first to start is the first to end.
@@ -236,7 +358,9 @@ private:
 
     ByteReader data_;
     SongEvents& song_;
+    int64_t chunkNumber_;
     bool untilEndOfTrack_;
+    bool continuing_ = false;  // a system-exclusive message goes on in the next escape
     int64_t tick_ = 0;
     uint8_t runningStatus_ = 0;
     std::string name_;
@@ -244,6 +368,13 @@ private:
     std::map<std::pair<int, int>, std::vector<int64_t>> onsets_;  // every note-on's tick, by channel and key
     std::map<CtlKey, ValueByTick> lanes_;
     std::vector<Note> notes_;
+    struct ParameterChoice {
+        std::pair<int, int> registered = Parameters::nullParameter;
+        bool nonRegistered = false;
+        int64_t messages = 0;  // that chose it, since the last data entry
+    };
+    std::array<ParameterChoice, 16> parameters_;  // by channel
+    std::optional<int> bendRange_;                // semitones
     double length_ = 0;
 };
 
@@ -257,7 +388,8 @@ void checkHeader(const ByteReader& file) {
 }
 
 // Streaming writers leave chunk lengths at 0, and damaged files state wrong ones: a length that does not end where
-// another chunk or the file ends is not believed, and its chunk runs to the next track chunk.
+// another chunk or the file ends is not believed, and its chunk runs to the next track chunk. Another chunk is a track
+// chunk, or four letters whose own length fits the file: a landing in a track's name is none.
 struct ChunkWalk {
     std::vector<TrackData> tracks;
     int64_t damagedLengths = 0;
@@ -267,7 +399,10 @@ struct ChunkWalk {
 bool startsChunk(const ByteReader& file, int64_t offset) {
     if (offset == file.size()) return true;
     if (!file.has(offset, Chunk::headSize)) return false;
-    return std::ranges::all_of(file.bytesAt(offset, 4), [](uint8_t byte) { return byte >= 0x20 && byte < 0x7F; });
+    if (file.matches(offset, Chunk::track)) return true;
+    const bool named =
+        std::ranges::all_of(file.bytesAt(offset, 4), [](uint8_t byte) { return byte >= 0x20 && byte < 0x7F; });
+    return named && file.has(offset + Chunk::headSize, file.at(Chunk::length + offset));
 }
 
 // Where the chunk whose data starts at `data` and states `length` bytes really ends.
@@ -343,6 +478,11 @@ void addSongEvents(Project& song, SongEvents events) {
             fmt::format("{} controller messages that are not lanes (bank select, data entry, RPN/NRPN, channel mode)",
                         events.notLaneCount));
     }
+    if (events.laterBendRanges > 0) {
+        song.lost.push_back(fmt::format("{} after the first on {} track (each track keeps its first)",
+                                        counted(events.laterBendRanges, "other pitch-bend range"),
+                                        agreeing(events.laterBendRanges, "its", "their")));
+    }
     if (events.programChanges > 0) {
         song.lost.push_back(
             fmt::format("{} (the sounds they chose)", counted(events.programChanges, "program change")));
@@ -355,12 +495,32 @@ void addSongEvents(Project& song, SongEvents events) {
                                             "start 120 bpm)",
                                             counted(events.zeroTempi, "tempo event")));
     }
+    if (events.noMeters > 0) {
+        song.warnings.push_back(fmt::format("{} of no meter (no beats to a bar, or a beat shorter than a 2^{}th note) "
+                                            "read as 4/4",
+                                            counted(events.noMeters, "time signature"), greatestMeterExponent));
+    }
+    for (const Overrun& overrun : events.overruns) {
+        song.warnings.push_back(
+            fmt::format("track chunk {}: a {} at beat {:g} states {} bytes, more than the {} left in the track: {}",
+                        overrun.chunk, overrun.what, overrun.beat, overrun.stated, overrun.left,
+                        overrun.resumed ? "it ends where its data bytes do, and the events after it are read"
+                                        : "they are lost with it, and whatever events they held"));
+    }
     if (events.malformed > 0) {
         song.warnings.push_back(fmt::format("{} left out (a data byte of 128 or more)",
                                             counted(events.malformed, "malformed MIDI message")));
     }
     if (events.systemExclusive > 0) {
         song.lost.push_back(counted(events.systemExclusive, "system-exclusive message"));
+    }
+    if (events.escapedSystem > 0) {
+        song.lost.push_back(fmt::format("{} sent in escapes (song positions, time codes and the like)",
+                                        counted(events.escapedSystem, "system message")));
+    }
+    if (events.realtime > 0) {
+        song.lost.push_back(
+            fmt::format("{} (clock, start, stop) passed over", counted(events.realtime, "realtime message")));
     }
     if (keyChanges > 0) {
         song.lost.push_back(
@@ -411,11 +571,14 @@ Project read(const Path& input) {
     song.sourceApp = fmt::format("Standard MIDI File type {}", format);
     SongEvents events{.division = static_cast<double>(file.at(Header::division))};
     const ChunkWalk walk = trackChunks(file);
+    // A header before bytes of another kind is no song, however many tracks it counts.
+    if (walk.tracks.empty())
+        throw ConversionError::refusal("not a Standard MIDI File: no readable track", "MIDIFile-152");
     reportRepairs(song, walk, file.at(Header::trackCount));
     double sequenceEnd = 0;
     for (const TrackData& chunk : walk.tracks) {
         if (format == 2) startSequence(events, sequenceEnd);
-        TrackReader reader(chunk, events);
+        TrackReader reader(chunk, &chunk - walk.tracks.data() + 1, events);
         if (TrackPtr track = reader.read(song.tracks.size() + 1)) song.tracks.push_back(track);
         sequenceEnd += bar * std::ceil(reader.length() / bar);
     }

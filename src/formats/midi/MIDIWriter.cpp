@@ -73,14 +73,22 @@ std::set<int> channelsInUse(const Track& track) {
     return channels;
 }
 
-void addBendRange(TrackChunk& chunk, const Track& track) {
+// The range that the track's own MIDI set, else that of the sampler playing it.
+std::optional<int> bendRangeOf(const Track& track) {
+    if (track.bendRange) return track.bendRange;
     const auto& plugins = track.channel->plugins;
     const auto player = std::ranges::find_if(
         plugins, [](const PluginPtr& plugin) { return plugin->role == PluginRole::instrument && plugin->sampler; });
-    if (player == plugins.end() || !(*player)->sampler->bendRange) return;
+    if (player == plugins.end()) return std::nullopt;
+    return (*player)->sampler->bendRange;
+}
+
+void addBendRange(TrackChunk& chunk, const Track& track) {
+    const std::optional<int> range = bendRangeOf(track);
+    if (!range) return;
 
     // Select registered parameter 0, set its semitones and cents, then select the null parameter.
-    const std::pair<uint8_t, uint8_t> changes[] = {{101, 0}, {100, 0},   {6, dataByte(*(*player)->sampler->bendRange)},
+    const std::pair<uint8_t, uint8_t> changes[] = {{101, 0}, {100, 0},   {6, dataByte(*range)},
                                                    {38, 0},  {101, 127}, {100, 127}};
     for (const int channel : channelsInUse(track)) {
         for (const auto& [controller, value] : changes) {
@@ -147,6 +155,22 @@ void reportMutedClips(Project& song) {
         fmt::format("{} not written (a MIDI file cannot mute a clip)", counted(count, "muted MIDI clip")));
 }
 
+// A MIDI file cannot mute a track either, but its notes are kept, as the applications' own exports keep them: the
+// tracks that the song holds silent, muted themselves or in a muted group, are named.
+void reportMutedTracks(Project& song) {
+    std::vector<std::string> names;
+    const auto visit = [&](const auto& self, const TrackPtr& track, bool groupMuted) -> void {
+        const bool muted = groupMuted || track->channel->mute;
+        if (muted && !track->midiClips.empty()) names.push_back(track->name);
+        for (const TrackPtr& child : track->children) self(self, child, muted);
+    };
+    for (const TrackPtr& track : song.tracks) visit(visit, track, false);
+    if (names.empty()) return;
+    song.warnings.push_back(fmt::format("{} muted in the source written to be heard (a MIDI file cannot mute a "
+                                        "track): {}",
+                                        counted(std::ssize(names), "track"), join(names, ", ")));
+}
+
 void reportInstruments(Project& song, const Track& track) {
     for (const PluginPtr& plugin : track.channel->plugins) {
         if (plugin->role != PluginRole::instrument) continue;
@@ -172,6 +196,7 @@ Counts write(Project& song, const Path& output) {
     flattenCurves(song, "MIDI file");
     reportTrackAutomation(song);
     reportMutedClips(song);
+    reportMutedTracks(song);
 
     Counts counts{{"tracks", 0}, {"notes", 0}, {"audio_tracks_not_in_midi", 0}};
     Budget laneSamples(Limits::laneSamples, "controller messages");

@@ -10,6 +10,7 @@
 #include "base/Text.h"
 #include "formats/renoise/Elements.h"
 #include "formats/renoise/Instruments.h"
+#include "platform/XmlRoot.h"
 
 namespace trell::RenoiseReader {
 namespace {
@@ -146,11 +147,11 @@ SequenceEntry sequenceEntry(XmlElement element) {
 }  // namespace
 
 Song parse(DecodedBytes document) {
-    if (asText(document).find_first_not_of(whiteSpace) == std::string_view::npos) {
-        throw ConversionError("not a Renoise song: empty Song.xml", "RenoiseReader-399");
-    }
+    const auto empty = [] { return ConversionError("not a Renoise song: empty Song.xml", "RenoiseReader-399"); };
+    if (asText(document).find_first_not_of(whiteSpace) == std::string_view::npos) throw empty();
     const XmlDocument xml = XmlDocument::parse(std::move(document));
-    const XmlElement root = xml.root();
+    const XmlElement root = requireRoot(xml.root(), "RenoiseSong", "Renoise song document", "RenoiseReader-400");
+    if (!root) throw empty();
 
     Song song{.doc = documentVersion(root)};
     takeGlobals(root.child("GlobalSongData"), song);

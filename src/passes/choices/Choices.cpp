@@ -1,5 +1,7 @@
 #include "passes/choices/Choices.h"
 
+#include <fmt/core.h>
+
 #include "base/Collections.h"
 
 namespace trell {
@@ -15,6 +17,22 @@ std::map<std::string, std::string> textsOf(const Json& object) {
     return texts;
 }
 
+// The "chosen" key of each row of a plan.
+std::map<std::string, std::string> chosenOf(const Json& rows) {
+    std::map<std::string, std::string> texts;
+    for (const Json& row : rows.elements()) {
+        if (!row.isObject()) continue;
+        const auto id = row["id"].text();
+        const auto chosen = row["chosen"].text();
+        if (id && chosen) texts[*id] = *chosen;
+    }
+    return texts;
+}
+
+std::map<std::string, std::string> rowsOf(const Json& member) {
+    return member.isArray() ? chosenOf(member) : textsOf(member);
+}
+
 }  // namespace
 
 TrackNumbers::TrackNumbers(const Project& song) {
@@ -28,13 +46,29 @@ std::optional<std::string> TrackNumbers::idOf(const Track& track) const {
 }
 
 Choices::Choices(const Json& object, std::string_view rowsMember)
-    : byID_(textsOf(object[rowsMember])), bySource_(textsOf(object["devices"])) {}
+    : byID_(rowsOf(object[rowsMember])), bySource_(textsOf(object["devices"])) {}
 
 std::string Choices::choiceFor(const std::optional<std::string>& id, const std::optional<std::string>& source) const {
     const std::string* own = id ? findValue(byID_, *id) : nullptr;
     if (own && !own->empty()) return *own;
     const std::string* shared = source ? findValue(bySource_, *source) : nullptr;
     return shared ? *shared : "";
+}
+
+void noteUnreadChoices(Project& song, DAWFormat target, const Json& object, const Choices& chosen,
+                       std::string_view kind, std::string_view rowsMember) {
+    if (!object.isObject() || object.members().empty()) return;
+    if (!contains(choiceTargets, target)) {
+        song.warnings.push_back(
+            fmt::format("{} choices are taken by Logic projects and Live sets only; none is applied to "
+                        "a {}",
+                        kind, displayName(target)));
+    } else if (chosen.empty()) {
+        song.warnings.push_back(fmt::format(
+            "the {0} choices name no {0}, so none is applied: they are \"{1}\" (plan ids to choice keys) and "
+            "\"devices\" (source keys to choice keys), or a plan's \"{1}\" with a \"chosen\" key in each",
+            kind, rowsMember));
+    }
 }
 
 void removePlugin(Channel& channel, const PluginPtr& plugin) {

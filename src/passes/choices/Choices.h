@@ -29,16 +29,23 @@ private:
 // The user's choices. A member of their object that is not an object of texts counts as empty.
 class Choices {
 public:
-    // `rowsMember` names the member that is keyed by the ids of a plan; "devices" is keyed by source.
+    // `rowsMember` names the member that is keyed by the ids of a plan; "devices" is keyed by source. The member may
+    // also be the rows of a plan passed back, each naming its "id" and its "chosen" key.
     Choices(const Json& object, std::string_view rowsMember);
 
     // The choice for the row, else the one for all devices of its source. Empty for no choice.
     std::string choiceFor(const std::optional<std::string>& id, const std::optional<std::string>& source) const;
+    bool empty() const { return byID_.empty() && bySource_.empty(); }
 
 private:
     std::map<std::string, std::string> byID_;
     std::map<std::string, std::string> bySource_;
 };
+
+// Tells the user that choices were given of which nothing is applied: to a target that takes none, or in a form that
+// names none. `kind` is "effect" or "instrument".
+void noteUnreadChoices(Project& song, DAWFormat target, const Json& object, const Choices& chosen,
+                       std::string_view kind, std::string_view rowsMember);
 
 // Takes the plug-in out of the chain, and the channel's lanes that drive it.
 void removePlugin(Channel& channel, const PluginPtr& plugin);

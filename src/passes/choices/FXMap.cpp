@@ -141,8 +141,9 @@ std::vector<Effect> effects(const Project& song, const TrackNumbers& numbers) {
 }
 
 void apply(Project& song, DAWFormat target, const Json& choices, const TrackNumbers& numbers) {
-    if (!contains(apps, target)) return;
     const Choices chosen(choices, "effects");
+    noteUnreadChoices(song, target, choices, chosen, "effect", "effects");
+    if (!contains(apps, target)) return;
     for (const Effect& effect : effects(song, numbers)) {
         Stock& stock = *effect.plugin->stock;
         const std::string choice = chosen.choiceFor(effect.id, sourceKey(stock));

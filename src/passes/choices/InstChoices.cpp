@@ -61,9 +61,10 @@ void applyChoice(Project& song, const Track& track, const std::string& choice, c
 }  // namespace
 
 void apply(Project& song, DAWFormat target, const Json& choices, const TrackNumbers& numbers) {
+    const Choices chosen(choices, "instruments");
+    noteUnreadChoices(song, target, choices, chosen, "instrument", "instruments");
     const StockSynth* synth = stock(target);
     if (!synth) return;
-    const Choices chosen(choices, "instruments");
     for (const TrackPtr& track : tracks(song)) {
         const std::string source = sourceKey(instrument(*track));
         const auto sourceIfAny = source.empty() ? std::nullopt : std::optional(source);

@@ -28,15 +28,7 @@ PluginPtr copyDevice(const Plugin& plugin) {
 TrackPtr addSibling(Project& project, const Track& source, std::string name) {
     const auto sibling = std::make_shared<Track>(std::move(name), source.kind);
     sibling->color = source.color;
-    const Channel& from = *source.channel;
-    Channel& channel = *sibling->channel;
-    channel.volume = from.volume;
-    channel.pan = from.pan;
-    channel.mute = from.mute;
-    channel.solo = from.solo;
-    channel.audioChannels = from.audioChannels;
-    channel.sends = from.sends;
-    channel.output = from.output;
+    mixLike(*sibling->channel, *source.channel);  // no devices and no lanes: the caller gives it those it plays
     insertAfter(project.tracks, source, sibling);
     return sibling;
 }

@@ -48,6 +48,7 @@ inline constexpr const char* arpSplit = "arp_split";
 inline constexpr const char* bendInfo = "bend_info";
 inline constexpr const char* chop = "chop";
 inline constexpr const char* gate = "gate";
+inline constexpr const char* inaudible = "inaudible";
 inline constexpr const char* levelsLost = "levels_lost";
 inline constexpr const char* midRoute = "mid_route";
 inline constexpr const char* midSend = "mid_send";

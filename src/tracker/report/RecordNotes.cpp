@@ -86,6 +86,7 @@ public:
 
     void tell() const {
         if (kind_ == Case::silent) return warn(track(), "note", "in switched-off or hidden note columns not played");
+        if (kind_ == Case::inaudible) return warn(place_, "silent note", "(volume 0 throughout) left out");
         if (kind_ == Case::noInstrument) return warn(track(), "note", "without a valid instrument left out");
         if (kind_ == Case::sendRing) return warn(place_, "send", "that would feed the track back into itself left out");
         for (const auto describe :

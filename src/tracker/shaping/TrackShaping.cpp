@@ -40,7 +40,8 @@ TrackPtr addArpeggioTrack(const Run& run, const Track& source) {
 }  // namespace
 
 void shapeTrack(const Run& run, Track& track, NoteRefs notes) {
-    std::erase_if(notes, [](const PlayedNote* note) { return !note->isAudible(); });
+    const auto inaudible = std::erase_if(notes, [](const PlayedNote* note) { return !note->isAudible(); });
+    if (inaudible > 0) run.rec.inc(keyOf(Case::inaudible, track.name), static_cast<int64_t>(inaudible));
     if (notes.empty()) return;
     for (PlayedNote* note : notes) raiseSilentStart(*note);
     endFaded(notes);
@@ -76,10 +77,7 @@ void routeArpeggioTracks(const Run& run) {
         const Channel& from = *source->channel;
         Channel& to = *(*split)->channel;
         run.rec.work.spend(Cost::point * (from.plugins.size() + from.automation.size()));
-        to.volume = from.volume;
-        to.pan = from.pan;
-        to.sends = from.sends;
-        to.output = from.output;
+        mixLike(to, from);  // the mix as it stands now that the mixer is read; the source's effects and lanes follow
 
         std::map<Serial, PluginPtr> copies;
         for (const PluginPtr& plugin : from.plugins) {

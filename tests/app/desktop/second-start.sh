@@ -10,6 +10,7 @@
 #   latin1    the songs' names are not UTF-8, as on an old disk: the first start and the second are given one each
 #   backup    the app is started on a folder that lies inside a folder named Backup
 #   choosing  a target is chosen in the open "Convert to" list with the keys: Return there only chooses
+#   sheet     the second start comes while the open panel is open over the window: the keys stay with the panel
 # With SCREENSHOTS, a folder, the screen is saved there at each step.
 set -euo pipefail
 
@@ -262,6 +263,27 @@ choosing)
         waitFor "$work/songs/Second.logicx" 1 && break
     done
     [[ -e $work/songs/Second.logicx ]] || fail "the song was not converted to the target chosen in the list"
+    shot converted
+    ;;
+sheet)
+    startApp
+    press "$window" ctrl+o
+    for _ in $(seq 100); do
+        showing '^Choose Songs$' && break
+        sleep 0.1
+    done
+    showing '^Choose Songs$' || fail "the open panel did not open"
+    timeout 30 "$trellan" "$work/songs/Second.mid" || fail "the second start did not hand over its song"
+    sleep 1
+    shot handed-over
+    # No window is activated here: the key goes where the app left the keyboard.
+    xdotool key --clearmodifiers Escape
+    for _ in $(seq 30); do
+        showing '^Choose Songs$' || break
+        sleep 0.1
+    done
+    showing '^Choose Songs$' && fail "the open panel lost the keyboard to the window behind it"
+    convertSecond "$window"
     shot converted
     ;;
 *) fail "no case $case" ;;

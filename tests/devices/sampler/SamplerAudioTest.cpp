@@ -2,6 +2,7 @@
 
 #include "devices/sampler/SamplerAudio.h"
 #include "platform/FileSystem.h"
+#include "support/Mixes.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
@@ -206,6 +207,18 @@ TEST_F(SamplerSong, PansTheNewChannelByTheSamplersPan) {
     ASSERT_THAT(audio.channel->automation, SizeIs(1));
     EXPECT_DOUBLE_EQ(audio.channel->automation[0]->points[0].value, 0.3);
     EXPECT_EQ(audio.channel->automation[0]->points[1].value, 1);
+}
+
+TEST_F(SamplerSong, PlaysTheRenderingThroughItsTracksMix) {
+    for (const Heard heard : {Heard::throughItsOutput, Heard::throughItsSendsAlone}) {
+        song.tracks.clear();
+        const TrackPtr track = samplerTrack("Lead", {{0, 1, 69}});
+        const Mix source = mixOf(giveEveryMixField(song, *track, heard));
+        const SamplerAudio::Rendered rendered = render();
+        const Channel& audio = *rendered.tracks.at(track->serial())->channel;
+        expectMixLike(audio, source, "a sampler's rendering", {.pan = true, .audioChannels = true});
+        EXPECT_EQ(audio.audioChannels, 2);
+    }
 }
 
 }  // namespace

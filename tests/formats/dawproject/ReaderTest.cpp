@@ -14,6 +14,7 @@ namespace {
 
 using testing::Contains;
 using testing::HasSubstr;
+using testing::Not;
 
 // A document of this shape: the transport, then the structure, arrangement and scenes given.
 class Archive {
@@ -230,7 +231,7 @@ TEST(DAWprojectReader, NotesTheClipHidesAreLeftOut) {
 }
 
 // A clip that stops where its loop ends plays what it holds once, as it is read.
-TEST(DAWprojectReader, OnlyAClipLongerThanItsLoopIsToldItPlaysOnce) {
+TEST(DAWprojectReader, OnlyAClipLongerThanItsLoopRepeatsWhatItHolds) {
     const auto container = [](const std::string& duration, const std::string& loopEnd) {
         return fmt::format(
             "<Clips><Clip time=\"0\" duration=\"{}\" loopStart=\"0\" loopEnd=\"{}\" name=\"box\"><Clips>"
@@ -238,21 +239,80 @@ TEST(DAWprojectReader, OnlyAClipLongerThanItsLoopIsToldItPlaysOnce) {
             "</Clips></Clip></Clips>",
             duration, loopEnd);
     };
-    const std::tuple<std::string, std::string, bool> cases[] = {
-        {"8.00003433227539", "8.00003433227539", false}, {"4", "8", false}, {"8", "4", true}};
+    const std::tuple<std::string, std::string, size_t> cases[] = {
+        {"8.00003433227539", "8.00003433227539", 1}, {"4", "8", 1}, {"8", "4", 2}};
     Archive archive;
-    for (const auto& [duration, loopEnd, told] : cases) {
+    for (const auto& [duration, loopEnd, clips] : cases) {
         const Project song = archive.read(onNoteTrack(container(duration, loopEnd)));
-        EXPECT_EQ(std::ranges::count(song.warnings, "clip 'box': looped container clip played once"), told ? 1 : 0)
-            << duration << " " << loopEnd;
-        EXPECT_EQ(song.tracks.at(0)->midiClips.size(), 1u);
+        EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("played once")))) << duration << " " << loopEnd;
+        EXPECT_EQ(song.tracks.at(0)->midiClips.size(), clips) << duration << " " << loopEnd;
     }
-    // A clip without a name is named by where it lies.
-    std::string unnamed = container("8", "4");
-    unnamed.replace(unnamed.find(" name=\"box\""), 11, "");
-    unnamed.replace(unnamed.find("time=\"0\""), 8, "time=\"2\"");
-    EXPECT_THAT(archive.read(onNoteTrack(unnamed)).warnings,
-                Contains("the clip at beat 2 on 't': looped container clip played once"));
+}
+
+// 16 beats that loop beats 0 to 4 of 8 that the clip holds play those 4 beats four times.
+TEST(DAWprojectReader, LoopedContainerClipsRepeatTheirNotesAndAudio) {
+    std::string notes;
+    for (int beat = 0; beat < 8; ++beat)
+        notes += fmt::format("<Note time=\"{}\" duration=\"1\" key=\"{}\"/>", beat, 60 + beat);
+    const std::string audio =
+        "<Warps contentTimeUnit=\"seconds\" timeUnit=\"beats\"><Audio channels=\"2\" duration=\"4\" "
+        "sampleRate=\"48000\"><File path=\"audio/loop.wav\"/></Audio><Warp time=\"0\" contentTime=\"0\"/>"
+        "<Warp time=\"8\" contentTime=\"4\"/></Warps>";
+    const auto looped = [](const std::string& content) {
+        return "<Clips><Clip time=\"4\" duration=\"16\" playStart=\"0\" loopStart=\"0\" loopEnd=\"4\" "
+               "fadeTimeUnit=\"beats\" fadeInTime=\"0.5\" fadeOutTime=\"1\" name=\"box\"><Clips><Clip time=\"0\" "
+               "duration=\"8\">" +
+               content + "</Clip></Clips></Clip></Clips>";
+    };
+    Archive archive;
+    const Project song = archive.read("<Structure>" + track("n", "notes") + track("a", "audio") + "</Structure>" +
+                                          "<Arrangement><Lanes timeUnit=\"beats\"><Lanes track=\"n\">" +
+                                          looped("<Notes>" + notes + "</Notes>") + "</Lanes><Lanes track=\"a\">" +
+                                          looped(audio) + "</Lanes></Lanes></Arrangement>",
+                                      {{"audio/loop.wav", "RIFF"}});
+    EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("played once"))));
+
+    const std::vector<MidiClipPtr>& passes = song.tracks.at(0)->midiClips;
+    ASSERT_EQ(passes.size(), 4u);
+    for (size_t pass = 0; pass < passes.size(); ++pass) {
+        EXPECT_EQ(passes[pass]->start, 4 + 4.0 * pass);
+        EXPECT_EQ(passes[pass]->length, 4);
+        std::vector<int> keys;
+        for (const Note& note : passes[pass]->notes) keys.push_back(note.key);
+        EXPECT_EQ(keys, (std::vector<int>{60, 61, 62, 63})) << pass;
+    }
+
+    const std::vector<AudioClipPtr>& played = song.tracks.at(1)->audioClips;
+    ASSERT_EQ(played.size(), 4u);
+    for (size_t pass = 0; pass < played.size(); ++pass) {
+        const AudioClip& clip = *played[pass];
+        EXPECT_EQ(clip.start, 4 + 4.0 * pass);
+        EXPECT_EQ(clip.length, 4);
+        EXPECT_EQ(std::pair(clip.srcStart, clip.srcEnd.value_or(-1)), std::pair(0.0, 2.0)) << pass;
+        // The clip's fades play where it starts and where it ends, not at the seams of its loop.
+        EXPECT_EQ(std::pair(clip.fadeIn, clip.fadeOut), std::pair(pass == 0 ? 0.25 : 0.0, pass == 3 ? 0.5 : 0.0))
+            << pass;
+    }
+}
+
+TEST(DAWprojectReader, ExpressionLanesOfALoopedClipRepeatWithIt) {
+    Archive archive;
+    const Project song = archive.read(
+        onNoteTrack("<Clips><Clip time=\"0\" duration=\"3\" loopStart=\"1\" loopEnd=\"3\" playStart=\"1\"><Notes>"
+                    "<Note time=\"1\" duration=\"1\" key=\"60\"/></Notes><Points unit=\"normalized\">"
+                    "<Target expression=\"channelController\" controller=\"1\"/>"
+                    "<RealPoint time=\"0\" value=\"0\" interpolation=\"linear\"/>"
+                    "<RealPoint time=\"2\" value=\"1\" interpolation=\"linear\"/>"
+                    "<RealPoint time=\"3\" value=\"0\" interpolation=\"linear\"/></Points></Clip></Clips>"));
+    EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("played once"))));
+    const MidiClip& clip = *song.tracks.at(0)->midiClips.at(0);
+    ASSERT_EQ(clip.notes.size(), 2u);
+    ASSERT_EQ(clip.automation.size(), 1u);
+    std::vector<std::tuple<double, double, bool>> points;
+    for (const AutoPoint& point : clip.automation[0]->points) points.emplace_back(point.time, point.value, point.hold);
+    // From beat 1 of the content to its loop's end, then from the loop's start again for the one beat left.
+    EXPECT_EQ(points, (std::vector<std::tuple<double, double, bool>>{
+                          {0, 63.5, false}, {1, 127, false}, {2, 0, true}, {2, 63.5, false}}));
 }
 
 TEST(DAWprojectReader, ReadsReferencedContentAndNamesWhatItCannotHold) {

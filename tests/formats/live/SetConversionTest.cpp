@@ -223,6 +223,30 @@ TEST(LiveSetConversion, KeepsWhatOnlyLivePlaysOrSaysIt) {
     }
 }
 
+// Live plays the given share of every clip's groove: none of it at 0, where the clips play straight as another
+// target plays them.
+TEST(LiveSetConversion, KeepsTheGlobalGrooveAmountAndSaysGroovesOnlyWhereTheyPlay) {
+    const StandInHome home;
+    const Scratch folder;
+    const Path wav = writeSineWav(folder / "Samples/voice.wav", 4);
+    for (const auto& [amount, said] : {std::pair(0.0, false), std::pair(60.0, true)}) {
+        SetXml set = livesOwnSet(wav);
+        set.mainMixer += param("GlobalGrooveAmount", fmt::format("{}", amount), 93);
+        const std::string name = fmt::format("Amount {}", amount);
+        const Path source = folder.write(name + ".als", asBytes(set.xml()));
+        Converter::convert(source, folder / "out" / (name + ".als"));
+        const Project back = AbletonReader::read(folder / "out" / (name + ".als"));
+        EXPECT_EQ(back.grooveAmount, amount);
+        EXPECT_EQ(back.tracks.at(0)->midiClips.at(0)->groove, back.grooves.at(0)) << amount;
+        const ConversionResult other = Converter::convert(source, folder / "out" / (name + ".dawproject"));
+        EXPECT_EQ(std::ranges::any_of(
+                      other.notCarried,
+                      [](const std::string& line) { return line.find("grooves of Live's pool") != std::string::npos; }),
+                  said)
+            << amount;
+    }
+}
+
 const AudioClip& voiceClip(const Project& song) {
     const auto voice = std::ranges::find(song.tracks, "Voice", [](const TrackPtr& track) { return track->name; });
     if (voice == song.tracks.end() || (*voice)->audioClips.empty()) throw std::runtime_error("no Voice clip");

@@ -15,9 +15,11 @@
 #include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/PluginDevices.h"
+#include "formats/live/write/TrackWriter.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "platform/Unicode.h"
+#include "support/Mixes.h"
 #include "support/Plugins.h"
 #include "support/RichSong.h"
 #include "support/Songs.h"
@@ -121,6 +123,23 @@ TEST(LiveSetWriting, WritesNumbersAndCodesAsLiveDoes) {
     EXPECT_EQ(liveCRC(folder.write("abc", "abc")), 51931);
     EXPECT_EQ(liveCRC(folder.write("digits", "123456789")), 0xFEE8);
     EXPECT_EQ(liveCRC(folder / "missing"), 0);
+}
+
+TEST(LiveSetWriting, ATrackWrittenInAnothersPlacePlaysThroughItsMix) {
+    for (const Heard heard : {Heard::throughItsOutput, Heard::throughItsSendsAlone}) {
+        Project song;
+        const TrackPtr drums = addTrack(song, "Drums");
+        Channel& source = giveEveryMixField(song, *drums, heard);
+        addPlugin(source, "Kit", PluginRole::instrument);
+        addPlugin(source, "Chorus");
+        source.automation = {makeLane(AutoKind::volume, {{0, 0.5}})};
+        const ChannelPtr copy = AbletonWriter::channelLike(
+            source, [](const PluginPtr& plugin) { return plugin->role != PluginRole::instrument; });
+        expectMixLike(*copy, mixOf(source), "a Live track written in another's place");
+        ASSERT_THAT(copy->plugins, SizeIs(1));
+        EXPECT_EQ(copy->plugins[0]->name, "Chorus");
+        EXPECT_EQ(copy->automation, source.automation);
+    }
 }
 
 TEST(LiveSetWriting, KeepsOneNotePerKeyAndClipsApart) {
@@ -668,6 +687,33 @@ TEST(LiveSetWriting, PlaysAMIDIEffectOnATrackOfItsOwn) {
     EXPECT_EQ(tracks[1].value("DeviceChain/MidiInputRouting/LowerDisplayString"), "Arp");
     EXPECT_TRUE(std::ranges::any_of(song.warnings,
                                     [](const std::string& w) { return w.starts_with("Keys: 1 audio clip dropped"); }));
+}
+
+// A drum machine written as one track with a Drum Rack, and a track whose MIDI effect plays on a track of its own,
+// are heard where they were: through their sends alone.
+TEST(LiveSetWriting, ATrackWrittenInAnothersPlaceIsHeardThroughItsSendsAlone) {
+    const StandInSuiteHome home;
+    InstalledPlugins installed;
+    const Scratch folder;
+    Project song;
+    const TrackPtr kit = addTrack(song, "Kit", TrackKind::group);
+    addMidiClip(*kit, 0, 4, {{.time = 0, .duration = 1, .key = 36}});
+    auto pad = std::make_shared<Track>("Kick", TrackKind::instrument);
+    pad->drumPad = DrumPad{.note = 36};
+    kit->children.push_back(pad);
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    keys->channel->plugins.push_back(installedArp(installed));
+    for (const TrackPtr& track : {kit, keys}) track->channel->sendsOnly = true;
+
+    EXPECT_EQ(write(song, folder / "Heard.als").at("drum_racks"), 1);
+    const LoadedFile set = written(folder / "Heard.als");
+    std::map<std::string, std::string> outputs;
+    for (const XmlElement& track : set.root.child("LiveSet/Tracks").kids())
+        outputs[std::string(*track.value("Name/EffectiveName"))] =
+            track.value("DeviceChain/AudioOutputRouting/Target").value_or("");
+    EXPECT_EQ(outputs, (std::map<std::string, std::string>{
+                           {"Kit", "AudioOut/None"}, {"Keys (Arp)", "AudioOut/None"}, {"Keys", "AudioOut/None"}}));
 }
 
 // Where a track is written as another, or as several, the written track that plays its MIDI takes its MIDI input,

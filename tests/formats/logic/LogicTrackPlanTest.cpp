@@ -8,7 +8,10 @@
 #include "formats/logic/write/LogicWriter.h"
 #include "formats/logic/write/PadObjects.h"
 #include "formats/logic/write/Seeds.h"
+#include "formats/logic/write/TrackPlan.h"
 #include "formats/logic/write/TrackSynth.h"
+#include "passes/TrackDelays.h"
+#include "pipeline/FormatTable.h"
 #include "platform/FileSystem.h"
 #include "support/Scratch.h"
 #include "support/Testing.h"
@@ -65,6 +68,36 @@ std::map<std::string, Bytes> objects(const LogicProjectData& data) {
             byName.try_emplace(ObjectView(record->raw).name(), record->raw);
     }
     return byName;
+}
+
+// The track-delay pass leaves a delay on the tracks that the writer's plan makes instrument tracks alone, and on
+// no other: what the pass leaves elsewhere would be lost, and what it moves on those would be played twice.
+TEST(LogicWriter, KeepsTrackDelaysOnTheTracksItWritesAsInstrumentTracks) {
+    Project song;
+    const auto track = [&](const char* name, TrackKind kind, bool midi, bool audio) {
+        TrackPtr made = song.tracks.emplace_back(std::make_shared<Track>(name, kind));
+        made->delay = 5;
+        if (midi) made->midiClips.push_back(std::make_shared<MidiClip>(0, 4));
+        if (audio) made->audioClips.push_back(std::make_shared<AudioClip>(0, 4, "take.wav"));
+        return made;
+    };
+    track("Keys", TrackKind::instrument, true, false);
+    track("Empty synth", TrackKind::instrument, false, false);
+    track("Played audio", TrackKind::audio, true, false);
+    track("Both", TrackKind::instrument, true, true);
+    track("Voice", TrackKind::audio, false, true);
+    track("Empty audio", TrackKind::audio, false, false);
+    track("Return with notes", TrackKind::returnTrack, true, false);
+    track("Routed MIDI", TrackKind::midi, false, false);
+    TrackDelays::apply(song, writerHolds(DAWFormat::logic));
+    const Logic::TrackPlan plan = Logic::planTracks(song);
+    for (const TrackPtr& each : song.tracks) {
+        const auto in = [&](const Logic::NamedTracks& list) {
+            return std::ranges::any_of(list, [&](const auto& entry) { return entry.first == each; });
+        };
+        const bool instrumentAlone = in(plan.instruments) && !in(plan.audio);
+        EXPECT_EQ(each->delay != 0, instrumentAlone) << each->name;
+    }
 }
 
 TEST(LogicPadObjects, PadRowsTakeThePadsOfDrumMachinesOnly) {

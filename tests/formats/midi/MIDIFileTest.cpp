@@ -70,12 +70,18 @@ TEST(MIDIReader, TextThatIsNotUTF8IsLatin1) {
     EXPECT_THAT(song.markers, ElementsAre(Marker{0, "音"}, Marker{0, "Åå"}));
 }
 
-// Japanese programs write Shift-JIS, Windows ones their code page; bytes that Latin-1 reads as controls tell them.
+// Japanese programs write Shift-JIS, Windows ones their code page; bytes that Latin-1 reads as controls tell them,
+// and so do words that Latin-1 reads as letters of no language or as symbols among letters.
 TEST(MIDIReader, ReadsTextsInTheEncodingTheirFileShares) {
     const std::tuple<std::string, std::string, std::string, std::string> cases[] = {
         {"06 83738341836d", "04 83548372", "ピアノ", "サビ"},
         {"09 8378815b8358 2f 8368", "05 418381838d", "ベース/ド", "Aメロ"},
         {"05 446f6e9274", "02 8035", "Don’t", "€5"},
+        {"0a d4eef0f2e5efe8e0edee", "06 cff0e8efe5e2", "Фортепиано", "Припев"},  // windows-1251
+        {"0a e6cfd2d4c5d0c9c1cecf", "06 f0d2c9d0c5d7", "Фортепиано", "Припев"},  // KOI8-R
+        {"05 d0e9dcedef", "06 d1e5f6f1dded", "Πιάνο", "Ρεφρέν"},                 // windows-1253
+        {"06 5472b9626b61", "05 577374ea70", "Trąbka", "Wstęp"},                 // windows-1250
+        {"09 436166e920 4d6fe46e", "04 c5e5 2d 4f", "Café Moän", "Åå-O"},        // Latin-1
     };
     for (const auto& [name, marker, expectedName, expectedMarker] : cases) {
         const Project song =
@@ -115,26 +121,29 @@ TEST(MIDIReader, KeepsWhatItCanOfAnOddFile) {
                                         "at the start 120 bpm)"));
 }
 
-// Streaming writers leave every length at 0; damaged files state lengths a few bytes off.
+// Streaming writers leave every length at 0; damaged files state lengths a few bytes off, and one that ends inside a
+// track's name lands on letters that no chunk begins with.
 TEST(MIDIReader, ReadsEveryTrackOfAFileWithDamagedLengths) {
     const std::string note = "00 90 3c 40  10 3c 00";
     const auto file = [&](std::optional<int64_t> headerWrongBy, std::optional<int64_t> twoWrongBy, int counted) {
         return chunk("MThd", fmt::format("0001 {:04x} 0064", counted), headerWrongBy) + namedTrack("One", note) +
-               namedTrack("Two", note, twoWrongBy) + chunk("XFIH", note) + namedTrack("Three", note);
+               namedTrack("Piano", note, twoWrongBy) + chunk("XFIH", note) + namedTrack("Three", note);
     };
+    const int64_t intoTheName = 5 - std::ssize(fromHex(namedTrack("Piano", note)).value()) + 8;  // on "iano"
     const std::tuple<std::string, std::string, std::string> cases[] = {
         {file(0, -4, 3), "",
          "1 chunk states a length that does not end where the next chunk begins: read up to the "
          "next track chunk"},
         {file(0, 6, 3), "", "1 chunk states a length"},
+        {file(0, intoTheName, 3), "", "1 chunk states a length"},
         {file(0, 0, 2), "", "the file's header counts 2 track chunks, but the file holds 3: all are read"},
         {chunk("MThd", "0001 0003 0064", std::nullopt) + namedTrack("One", note, std::nullopt) +
-             namedTrack("Two", note, std::nullopt) + namedTrack("Three", note, std::nullopt),
+             namedTrack("Piano", note, std::nullopt) + namedTrack("Three", note, std::nullopt),
          "the file's header states a length that does not end", "3 chunks state a length"},
     };
     for (const auto& [hex, headerWarning, warning] : cases) {
         const Project song = readHex(hex);
-        EXPECT_THAT(trackNames(song), ElementsAre("One", "Two", "Three")) << hex;
+        EXPECT_THAT(trackNames(song), ElementsAre("One", "Piano", "Three")) << hex;
         for (const TrackPtr& track : song.tracks) EXPECT_EQ(track->midiClips.at(0)->notes.size(), 1) << hex;
         EXPECT_THAT(song.warnings, Contains(StartsWith(warning))) << hex;
         if (!headerWarning.empty()) {
@@ -151,6 +160,72 @@ TEST(MIDIReader, LeavesOutMessagesWithDataBytesAbove127) {
     ASSERT_THAT(song.tracks, SizeIs(1));
     EXPECT_THAT(song.tracks[0]->midiClips.at(0)->notes, ElementsAre(Note{0, 0.16, 60, 64, 0, 64}));
     EXPECT_THAT(song.warnings, ElementsAre("3 malformed MIDI messages left out (a data byte of 128 or more)"));
+}
+
+// An escape sends its bytes as they stand, and a clock byte among the events is no running status.
+TEST(MIDIReader, PlaysEscapedMessagesAndPassesOverRealtimeBytes) {
+    const Project song =
+        readTracks(chunk("MTrk", "00 f7 03 90 3c 40  10 f7 03 80 3c 40  00 90 3e 40  05 f8  05 3e 00"
+                                 "00 40 40  10 40 00  00 f0 02 43 10  00 f7 02 12 f7  00 f7 03 f2 00 10"
+                                 "00 f7 02 fc 41  00 ff 2f 00"));
+    ASSERT_THAT(song.tracks, SizeIs(1));
+    EXPECT_THAT(
+        song.tracks[0]->midiClips.at(0)->notes,
+        ElementsAre(Note{0, 0.16, 60, 64, 0, 64}, Note{0.16, 0.1, 62, 64, 0, 64}, Note{0.26, 0.16, 64, 64, 0, 64}));
+    EXPECT_THAT(song.warnings, IsEmpty());
+    EXPECT_THAT(song.lost, ElementsAre("1 system-exclusive message",
+                                       "2 system messages sent in escapes (song positions, time codes and the like)",
+                                       "2 realtime messages (clock, start, stop) passed over"));
+}
+
+// A length that runs past the track's end cannot be true: a system-exclusive message's own bytes tell where it
+// ends, any other event takes the rest of the track with it. Either is said, and what comes before it is kept.
+TEST(MIDIReader, SaysWhatAnEventThatRunsPastItsTrackTakesWithIt) {
+    const std::string note = "00 90 3c 40  64 3c 00";
+    const std::tuple<std::string, std::vector<int>, std::vector<MeterPoint>, std::string> cases[] = {
+        {"00 f0 7f 7e 7f 09 01 f7" + note + "00 90 3e 40  10 3e 00",
+         {60, 62},
+         {{0, 4, 4}},
+         "track chunk 1: a system-exclusive message at beat 0 states 127 bytes, more than the 23 left in the track: "
+         "it ends where its data bytes do, and the events after it are read"},
+        {note + "00 ff 01 7f 41 42  00 90 3e 40  10 3e 00",
+         {60},
+         {{0, 4, 4}},
+         "track chunk 1: a meta event at beat 1 states 127 bytes, more than the 13 left in the track: they are lost "
+         "with it, and whatever events they held"},
+        {"00 ff 58 04 00 02 18 08  64 ff 58 04 ff 1f 18 08" + note,
+         {60},
+         {{0, 4, 4}, {1, 4, 4}},
+         "2 time signatures of no meter (no beats to a bar, or a beat shorter than a 2^30th note) read as 4/4"},
+    };
+    for (const auto& [events, keys, meter, warning] : cases) {
+        const Project song = readTracks(chunk("MTrk", events + "  00 ff 2f 00"));
+        ASSERT_THAT(song.tracks, SizeIs(1)) << events;
+        std::vector<int> read;
+        for (const Note& each : song.tracks[0]->midiClips.at(0)->notes) read.push_back(each.key);
+        EXPECT_EQ(read, keys) << events;
+        EXPECT_EQ(song.meter, meter) << events;
+        EXPECT_THAT(song.warnings, ElementsAre(warning));
+    }
+}
+
+// Registered parameter 0 is the pitch-bend range: it stays with the track and is written back, so that its bends
+// reach as far. Other parameters are not carried, and neither is a second range on one track.
+TEST(MIDIReader, KeepsTheBendRangeATrackSetsAndWritesItBack) {
+    const std::string rangeOf12 = "00 b0 65 00  00 b0 64 00  00 b0 06 0c  00 b0 26 00  00 b0 65 7f  00 b0 64 7f";
+    const std::string otherParameter = "00 b0 63 01  00 b0 62 02  00 b0 06 10";
+    Project song =
+        readTracks(namedTrack("Lead", rangeOf12 + otherParameter + "00 e0 00 50  00 90 3c 40  10 3c 00") +
+                   namedTrack("Bass", "00 b1 65 00  00 b1 64 00  00 b1 06 02  10 b1 06 05  00 91 28 40  10 28 00"));
+    ASSERT_THAT(song.tracks, SizeIs(2));
+    EXPECT_EQ(song.tracks[0]->bendRange, 12);
+    EXPECT_EQ(song.tracks[1]->bendRange, 2);
+    EXPECT_THAT(song.lost,
+                ElementsAre(StartsWith("3 controller messages that are not lanes"),
+                            "1 other pitch-bend range after the first on its track (each track keeps its first)"));
+    const std::string file = writtenHex(song);
+    EXPECT_THAT(file, holds("00 ff0304 4c656164  00 b06500 00 b06400 00 b0060c 00 b02600 00 b0657f 00 b0647f"));
+    EXPECT_THAT(file, holds("00 ff0304 42617373  00 b16500 00 b16400 00 b10602 00 b12600 00 b1657f 00 b1647f"));
 }
 
 TEST(MIDIReader, LaysTheSequencesOfATypeTwoFileOneAfterAnother) {
@@ -225,6 +300,24 @@ TEST(MIDIWriter, WritesTheExactBytes) {
                   chunk("MTrk", "00 ff0301 53  00 ff5103 07a120  00 ff5804 06031808  8740 ff0601 4d  00 ff2f00") +
                   chunk("MTrk", "00 ff0301 54  a160 903c01  8360 803c40  00 903c7f  8740 803c40  00 ff2f00"));
     EXPECT_THAT(song.warnings, ElementsAre("1 muted MIDI clip not written (a MIDI file cannot mute a clip)"));
+}
+
+// The applications' own exports keep a muted track's notes; the file cannot say it is muted, so the warning does.
+TEST(MIDIWriter, KeepsTheNotesOfMutedTracksAndNamesThem) {
+    Project song;
+    addMidiClip(*addTrack(song, "Lead"), 0, 4, {{0, 1, 60}});
+    const TrackPtr bass = addTrack(song, "Bass");
+    bass->channel->mute = true;
+    addMidiClip(*bass, 0, 4, {{0, 1, 40}});
+    const TrackPtr group = addTrack(song, "Pads", TrackKind::group);
+    group->channel->mute = true;
+    auto pad = std::make_shared<Track>("Pad", TrackKind::instrument);
+    addMidiClip(*pad, 0, 4, {{0, 1, 64}});
+    group->children.push_back(pad);
+    const Scratch folder;
+    EXPECT_EQ(MIDIFile::write(song, folder / "s.mid").at("notes"), 3);
+    EXPECT_THAT(song.warnings, ElementsAre("2 tracks muted in the source written to be heard (a MIDI file cannot mute "
+                                           "a track): Bass, Pad"));
 }
 
 TEST(MIDIWriter, SamplesRampsAndSetsTheBendRange) {

@@ -214,6 +214,16 @@ TEST(ModuleSong, WritesASampleThatSeveralKeyRunsShareOnce) {
     EXPECT_THAT(listFolder(work / "s3m_samples"), SizeIs(1));
 }
 
+TEST(ModuleSong, CountsTheNotesOfASampleAtVolumeZero) {
+    Module module = plainModule();
+    module.orders = {0};
+    module.samples[0].volume = 0;
+    for (const int row : {0, 16, 32}) module.patterns[0].cells[TrackerSong::Pat::keyOf(row, 0)] = cellOf({}, 48, 0);
+    const Scratch work;
+    const Project song = TrackerSong::build(module, "x.s3m", work.path());
+    EXPECT_THAT(song.warnings, Contains("'Channel 01': 3 silent notes (volume 0 throughout) left out"));
+}
+
 // Game modules keep further tunes behind an end marker or a jump back, each started from its own position.
 TEST(ModuleSong, NamesTheOrdersThatPlayingNeverReaches) {
     Module module = plainModule(3);

@@ -444,6 +444,10 @@ TEST(ReasonWriter, PlaysHardwareThroughMIDIOutAndRecordsItsReturn) {
     instrument->external = ExternalInstrument{.midiPort = "Port 2", .midiChannel = 5, .audioInput = 3, .inputGain = 0};
     track->channel->plugins.push_back(instrument);
     track->midiClips.push_back(noteClip(48));
+    track->channel->volume = 0.5;
+    track->channel->pan = -0.4;
+    track->channel->mute = true;
+    track->channel->solo = true;
     song.tracks.push_back(track);
     const Counts counts = ReasonWriter::write(song, scratch / "Hardware.reason");
     EXPECT_EQ(counts.at("midi_out"), 1);
@@ -459,6 +463,12 @@ TEST(ReasonWriter, PlaysHardwareThroughMIDIOutAndRecordsItsReturn) {
     ASSERT_TRUE(back.external);
     EXPECT_EQ(back.external->midiPort, "Port 2");
     EXPECT_EQ(back.external->midiChannel, 5);
+    // The track that records the hardware's sound plays through the instrument track's mix.
+    const Channel& input = *read.tracks.at(1)->channel;
+    EXPECT_EQ(read.tracks.at(1)->name, "Moog (Audio In)");
+    EXPECT_NEAR(input.volume, 0.5, 0.01);
+    EXPECT_NEAR(input.pan, -0.4, 0.01);
+    EXPECT_TRUE(input.mute && input.solo);
 }
 
 TEST(ReasonSXT, MatchesLevelsAndVelocities) {

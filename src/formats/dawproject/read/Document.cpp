@@ -12,6 +12,7 @@
 #include "formats/dawproject/read/Reader.h"
 #include "model/DAWFormat.h"
 #include "platform/Regex.h"
+#include "platform/XmlRoot.h"
 
 namespace trell::DAWprojectReader {
 
@@ -35,7 +36,7 @@ int meterNumber(double value) {
 Project read(const Path& input, const Path& workDir) {
     const ZipReader zip(input);
     XmlDocument document = XmlDocument::parse(zip.read("project.xml", Limits::inflatedDocumentBytes));
-    const XmlElement root = document.root();
+    const XmlElement root = requireRoot(document.root(), "Project", "DAWproject document", "DAWprojectReader-10");
     if (!root) throw ConversionError("empty project.xml", "DAWprojectReader-9");
     Reader r(input, zip, root, workDir);
     Project song = r.read();

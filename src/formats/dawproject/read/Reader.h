@@ -1,6 +1,7 @@
 // The state of one DAWproject read, and the steps that share it.
 #pragma once
 
+#include <functional>
 #include <set>
 
 #include "devices/stock/DAWprojectDevices.h"
@@ -40,11 +41,22 @@ struct ClipContext {
     std::optional<std::pair<double, double>> parentLoop;
     XmlElement parentEl;
     bool parentMuted = false;
+    // Whether the enclosing clip's fades play at the ends of this part of it: a loop's seams have none.
+    bool parentFadesIn = true;
+    bool parentFadesOut = true;
     int depth = 0;
 };
 
 struct ClipFacts;
 struct RawNote;
+
+// One pass of a looped clip through its loop: where it starts in the clip, where in the content it begins, and for how
+// long, all in the content's unit.
+struct LoopPass {
+    double at;
+    double from;
+    double length;
+};
 
 class Reader {
 public:
@@ -95,12 +107,15 @@ private:
     std::vector<XmlElement> referencedContent(XmlElement element, const std::string& label);
     void video(XmlElement element);
     MidiClipPtr notesClip(XmlElement notes, const ClipFacts& facts);
+    std::vector<LoopPass> loopPasses(double length, double playStart, std::pair<double, double> loop);
     std::vector<RawNote> unrolled(const std::vector<RawNote>& notes, double length, double playStart,
                                   std::pair<double, double> loop);
+    // Reads the content once for each pass of the clip's loop, as a clip of its own without one.
+    void eachPass(const ClipFacts& facts, std::string_view what, const std::function<void(const ClipFacts&)>& read);
     void putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip);
     void nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context);
     void clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& facts);
-    void audio(XmlElement element, const ClipFacts& facts, XmlElement fades);
+    void audio(XmlElement element, const ClipFacts& facts, XmlElement fades, bool fadesIn, bool fadesOut);
     void audioMissing(const ClipFacts& facts, XmlElement fileElement);
     std::optional<Path> mediaFile(XmlElement file);
     void pointsLane(XmlElement points, const std::string& unit, const std::optional<std::string>& track);

@@ -30,6 +30,9 @@ struct ClipFacts {
     TrackPtr track;
     std::optional<std::pair<TrackPtr, int>> slot;
     Color color;
+    // Whether the clip's own fades play at its start and its end: a pass of a loop has none at its seams.
+    bool fadesIn = true;
+    bool fadesOut = true;
 
     bool unrolls() const { return loop && !slot; }
 
@@ -49,6 +52,13 @@ struct ClipFacts {
         if (!duration) return true;
         const double shown = contentUnit == "seconds" ? tempo.b2s(start + *duration) - tempo.b2s(start) : *duration;
         return playStart + shown > loop->second + 1e-9;
+    }
+
+    // How long the clip shows its content, in the content's unit. None when neither its duration nor its play stop
+    // says.
+    std::optional<double> shownLength(const TempoMap& tempo) const {
+        if (!duration) return playStop ? std::optional(*playStop - playStart) : std::nullopt;
+        return contentUnit == "seconds" ? tempo.b2s(start + *duration) - tempo.b2s(start) : *duration;
     }
 };
 
@@ -147,10 +157,17 @@ void Reader::clip(XmlElement element, const ClipContext& context) {
         } else if (kind == "Video" || (kind == "Warps" && !part.child("Audio") && part.child("Video"))) {
             video(kind == "Video" ? part : part.child("Video"));
         } else if (kind == "Audio" || kind == "Warps") {
-            const bool ownFades = element.attr("fadeInTime") || element.attr("fadeOutTime");
-            audio(part, *facts, context.parentEl && !ownFades ? context.parentEl : element);
+            const bool parentFades = context.parentEl && !element.attr("fadeInTime") && !element.attr("fadeOutTime");
+            eachPass(*facts, "audio loop", [&](const ClipFacts& pass) {
+                if (parentFades) {
+                    audio(part, pass, context.parentEl, context.parentFadesIn && pass.fadesIn,
+                          context.parentFadesOut && pass.fadesOut);
+                } else {
+                    audio(part, pass, element, pass.fadesIn, pass.fadesOut);
+                }
+            });
         } else if (kind == "Clips" || kind == "Lanes") {
-            nestedClips(part, *facts, context);
+            eachPass(*facts, "looped container clip", [&](const ClipFacts& pass) { nestedClips(part, pass, context); });
         }
     }
     for (const XmlElement& part : content) {
@@ -294,10 +311,9 @@ MidiClipPtr Reader::notesClip(XmlElement notesElement, const ClipFacts& facts) {
     return midi;
 }
 
-std::vector<RawNote> Reader::unrolled(const std::vector<RawNote>& raw, double length, double playStart,
-                                      std::pair<double, double> loop) {
-    std::vector<RawNote> notes;
-    if (length - 1e-9 <= 0) return notes;
+std::vector<LoopPass> Reader::loopPasses(double length, double playStart, std::pair<double, double> loop) {
+    std::vector<LoopPass> passes;
+    if (length - 1e-9 <= 0) return passes;
     const auto [loopStart, loopEnd] = loop;
     // Playback that starts at or past the loop's end enters the loop where it would have come round to.
     double sum = 0, from = playStart;
@@ -306,21 +322,60 @@ std::vector<RawNote> Reader::unrolled(const std::vector<RawNote>& raw, double le
         const double segment = std::min(length - sum, loopEnd - from);
         if (segment <= 1e-9) break;
         checkLimit(static_cast<double>(++unrolled_), Limits::clipRepeats, "repeats of looped clips");
-        for (const RawNote& note : raw) {
-            if (note.time >= from - 1e-9 && note.time < from + segment - 1e-9) {
-                // A note that crosses the loop's end stops there, as playback jumps back.
-                RawNote copy = note;
-                copy.time = sum + (note.time - from);
-                copy.duration = std::min(sum + segment - copy.time, note.duration);
-                notes.push_back(copy);
-            }
-        }
-        checkLimit(static_cast<double>(notes.size()), Limits::unrolledNotes, "notes made by unrolling loops");
+        passes.push_back({sum, from, segment});
         sum += segment;
         from = loopStart;
         if (sum >= length - 1e-9) break;
     }
+    return passes;
+}
+
+std::vector<RawNote> Reader::unrolled(const std::vector<RawNote>& raw, double length, double playStart,
+                                      std::pair<double, double> loop) {
+    std::vector<RawNote> notes;
+    for (const LoopPass& pass : loopPasses(length, playStart, loop)) {
+        for (const RawNote& note : raw) {
+            if (note.time >= pass.from - 1e-9 && note.time < pass.from + pass.length - 1e-9) {
+                // A note that crosses the loop's end stops there, as playback jumps back.
+                RawNote copy = note;
+                copy.time = pass.at + (note.time - pass.from);
+                copy.duration = std::min(pass.at + pass.length - copy.time, note.duration);
+                notes.push_back(copy);
+            }
+        }
+        checkLimit(static_cast<double>(notes.size()), Limits::unrolledNotes, "notes made by unrolling loops");
+    }
     return notes;
+}
+
+void Reader::eachPass(const ClipFacts& facts, std::string_view what,
+                      const std::function<void(const ClipFacts&)>& read) {
+    const std::optional<double> length = facts.repeats(tempo_) ? facts.shownLength(tempo_) : std::nullopt;
+    if (!length) {
+        if (facts.repeats(tempo_))
+            p_.warnings.push_back(fmt::format("{}: {} of unknown length played once", facts.label(), what));
+        read(facts);
+        return;
+    }
+    const std::vector<LoopPass> passes = loopPasses(*length, facts.playStart, *facts.loop);
+    const double startSecond = tempo_.b2s(facts.start);
+    for (size_t i = 0; i < passes.size(); ++i) {
+        const LoopPass& pass = passes[i];
+        ClipFacts each = facts;
+        each.loop.reset();
+        each.playStart = pass.from;
+        each.playStop = pass.from + pass.length;
+        if (facts.contentUnit == "seconds") {
+            each.start = tempo_.s2b(startSecond + pass.at);
+            each.duration = tempo_.s2b(startSecond + pass.at + pass.length) - each.start;
+        } else {
+            each.start = facts.start + pass.at;
+            each.duration = pass.length;
+        }
+        each.fadesIn = facts.fadesIn && i == 0;
+        each.fadesOut = facts.fadesOut && i + 1 == passes.size();
+        read(each);
+    }
 }
 
 void Reader::putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip) {
@@ -329,6 +384,31 @@ void Reader::putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip) {
 }
 
 namespace {
+
+// A clip lane's points in the content, as the passes of the clip's loop play them: each pass starts at the value the
+// content has where the pass begins, and ends, where it jumps back, at the value it has there.
+std::vector<AutoPoint> unrolledPoints(const Automation& lane, const std::vector<LoopPass>& passes) {
+    std::vector<AutoPoint> points;
+    for (size_t i = 0; i < passes.size(); ++i) {
+        const LoopPass& pass = passes[i];
+        const double end = pass.from + pass.length;
+        const size_t first = points.size();
+        for (const AutoPoint& point : lane.points) {
+            if (point.time < pass.from - 1e-9 || point.time >= end - 1e-9) continue;
+            AutoPoint copy = point;
+            copy.time = pass.at + (point.time - pass.from);
+            points.push_back(copy);
+        }
+        if (points.size() == first || points[first].time > pass.at + 1e-9) {
+            points.insert(points.begin() + static_cast<std::ptrdiff_t>(first),
+                          {.time = pass.at, .value = lane.valueAt(pass.from)});
+        }
+        if (i + 1 < passes.size() && !points.back().hold) {
+            points.push_back({.time = pass.at + pass.length, .value = lane.valueAt(end), .hold = true});
+        }
+    }
+    return points;
+}
 
 // The clips of this level: those of `Clips`, also inside `Lanes` wrappers, but not the clips inside them, which their
 // own clip reads.
@@ -345,7 +425,6 @@ void nestedClipsOf(XmlElement part, std::vector<XmlElement>& nested) {
 }  // namespace
 
 void Reader::nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context) {
-    if (facts.repeats(tempo_)) p_.warnings.push_back(facts.label() + ": looped container clip played once");
     std::vector<XmlElement> nested;
     nestedClipsOf(part, nested);
     for (const XmlElement& inner : nested) {
@@ -366,6 +445,8 @@ void Reader::nestedClips(XmlElement part, const ClipFacts& facts, const ClipCont
                      .parentLoop = facts.loop,
                      .parentEl = facts.element,
                      .parentMuted = facts.muted,
+                     .parentFadesIn = facts.fadesIn,
+                     .parentFadesOut = facts.fadesOut,
                      .depth = context.depth + 1});
     }
 }
@@ -377,8 +458,11 @@ void Reader::clipLane(XmlElement points, const MidiClipPtr& made, const ClipFact
         ++clipLanes_;
         return;
     }
-    if (facts.repeats(tempo_)) p_.warnings.push_back(facts.label() + ": expression lane of a looped clip played once");
-    for (AutoPoint& point : lane->points) point.time -= facts.playStart;
+    if (facts.repeats(tempo_)) {
+        lane->points = unrolledPoints(*lane, loopPasses(made->length, facts.playStart, *facts.loop));
+    } else {
+        for (AutoPoint& point : lane->points) point.time -= facts.playStart;
+    }
     made->automation.push_back(lane);
     keepID(points, lane);
 }
@@ -420,7 +504,7 @@ void warpedSpan(AudioClip& clip, const ClipFacts& c, const std::vector<std::pair
 
 }  // namespace
 
-void Reader::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
+void Reader::audio(XmlElement element, const ClipFacts& c, XmlElement fades, bool fadesIn, bool fadesOut) {
     if (!c.track) {
         ++unknownTrackAudio_;
         return;
@@ -436,7 +520,6 @@ void Reader::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
         return;
     }
     const double length = c.duration.value_or(f(audioElement, "duration", 0) * bpm0_ / 60);
-    if (c.repeats(tempo_)) p_.warnings.push_back(c.label() + ": audio loop played once");
     const double s0 = tempo_.b2s(c.start), s1 = tempo_.b2s(c.start + length);
     auto clip = std::make_shared<AudioClip>(c.slot ? 0 : c.start, length, *file);
     clip->name = c.name;
@@ -456,8 +539,8 @@ void Reader::audio(XmlElement element, const ClipFacts& c, XmlElement fades) {
         const double value = f(fades, attribute, 0);
         return fadeSeconds ? value : value * 60 / bpm0_;
     };
-    clip->fadeIn = fade("fadeInTime");
-    clip->fadeOut = fade("fadeOutTime");
+    clip->fadeIn = fadesIn ? fade("fadeInTime") : 0;
+    clip->fadeOut = fadesOut ? fade("fadeOutTime") : 0;
     clip->muted = c.muted;
     clip->color = c.color;
     if (c.slot) {

@@ -48,6 +48,9 @@ std::string controllerTargetName(int index);
 // None for another name.
 std::optional<int> controllerTargetIndex(std::string_view name);
 
+// The top of the main mixer's global groove amount, in percent of each clip's groove.
+inline constexpr double grooveAmountTop = 131.25;
+
 // The bottom of Live's send fader is -70 dB, a gain of 0.000316; a send no higher is no send.
 inline constexpr double silentSend = 0.000317;
 

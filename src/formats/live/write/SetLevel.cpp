@@ -140,6 +140,8 @@ MainTrack writeMainTrack(XmlElement liveSet, const Project& song, SetLosses& los
     if (!main || !mixer) throw ConversionError("Live template has no MainTrack");
     sv(mixer, "Volume/Manual", std::clamp(song.master->volume, faderFloor, volumeTop));
     sv(mixer, "Pan/Manual", std::clamp(song.master->pan, -1.0, 1.0));
+    if (mixer.child("GlobalGrooveAmount/Manual"))
+        sv(mixer, "GlobalGrooveAmount/Manual", std::clamp(song.grooveAmount, 0.0, LiveFormat::grooveAmountTop));
     TrackEnvelopes envelopes;
     MainTrack written{.element = main};
     written.tempoPoints = writeTempo(main, mixer, song, losses, envelopes);

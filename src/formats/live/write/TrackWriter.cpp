@@ -62,13 +62,7 @@ TrackPtr trackPlaying(const Track& from, std::string name, TrackKind kind) {
 
 ChannelPtr channelLike(const Channel& from, const std::function<bool(const PluginPtr&)>& keep) {
     auto channel = std::make_shared<Channel>();
-    channel->volume = from.volume;
-    channel->pan = from.pan;
-    channel->mute = from.mute;
-    channel->solo = from.solo;
-    channel->audioChannels = from.audioChannels;
-    channel->sends = from.sends;
-    channel->output = from.output;
+    mixLike(*channel, from);
     channel->automation = from.automation;
     for (const PluginPtr& plugin : from.plugins) {
         if (keep(plugin)) channel->plugins.push_back(plugin);

@@ -1,5 +1,6 @@
 // The events inside an event sequence (qSvE) payload. Offsets count from the event's first byte. Positions inside a
-// sequence are ticks + 38400, region placements ticks + 34560, at 960 ticks to the beat.
+// sequence are ticks + 38400, region placements ticks + 34560, at 960 ticks to the beat. An event keeps the fraction of
+// its tick, in 1/65536, in bytes 2-3 beside its status.
 #pragma once
 
 #include "base/ByteReader.h"
@@ -13,11 +14,25 @@ inline constexpr int64_t songStart = 38400;    // the stored position of tick 0
 inline constexpr int64_t regionStart = 34560;  // the same for a region placement
 inline constexpr uint8_t tempoStatus = 0x60, signatureStatus = 0x30, markerStatus = 0x12, keyStatus = 0x32;
 
-// Whether a status byte and three zero bytes stand at the offset.
+inline constexpr Field<uint16_t> tickFraction{2};
+inline constexpr double fractionsOfTick = 65536;
+
+// Whether the status byte and a zero byte open an event at the offset.
 inline bool startsEvent(const ByteReader& payload, int64_t at, uint8_t status) {
-    return payload.has(at, 4) && payload.at<uint32_t>(at) == status;
+    return payload.has(at, 4) && payload.at<uint8_t>(at) == status && payload.at<uint8_t>(at + 1) == 0;
 }
-inline double beatOf(double position) { return (position - songStart) / ticksPerBeat; }
+// The position of the event at `at` in ticks from the stored `origin`: the whole tick that the `position` field holds
+// and the fraction beside the status.
+template <Scalar T>
+double ticksAt(const ByteReader& payload, int64_t at, Field<T> position, int64_t origin = songStart) {
+    return static_cast<double>(payload.at(position + at)) - static_cast<double>(origin) +
+           payload.at(tickFraction + at) / fractionsOfTick;
+}
+// The same in beats from the song's start.
+template <Scalar T>
+double beatAt(const ByteReader& payload, int64_t at, Field<T> position) {
+    return ticksAt(payload, at, position) / ticksPerBeat;
+}
 }  // namespace Events
 
 namespace TempoEvent {
@@ -55,8 +70,7 @@ inline constexpr Field<uint32_t> linkId{16};  // of the text record holding the 
 
 namespace NoteEvent {
 inline constexpr int64_t size = 32;
-inline constexpr Field<uint8_t> status{0};  // 0x90 + channel
-inline constexpr Field<uint16_t> zero{2};
+inline constexpr Field<uint8_t> status{0};     // 0x90 + channel
 inline constexpr Field<uint32_t> position{4};  // from the region start
 inline constexpr Field<uint8_t> flagsByte{7};  // bit 7 set: no note
 inline constexpr Field<uint8_t> velocity{11};
@@ -72,7 +86,6 @@ namespace PlacementEvent {
 inline constexpr int64_t size = 80;
 inline constexpr uint8_t midiRegion = 0x20, audioRegion = 0x24;
 inline constexpr Field<uint8_t> status{0};
-inline constexpr Field<uint32_t> statusWord{0};
 inline constexpr Field<uint32_t> position{4};     // ticks + 34560
 inline constexpr Field<uint32_t> sequenceRef{8};  // the content sequence x 4
 inline constexpr Field<uint32_t> placementFlags{12};
@@ -96,13 +109,17 @@ inline constexpr Field<uint8_t> gate{54};
 inline constexpr Field<uint8_t> mark2{55};
 inline constexpr uint8_t placementMark2 = 0x8A;
 inline constexpr Field<uint8_t> pitchSource{56};  // bit 5: Key Signature, bit 6: Chord Track
+// The last bytes of the third and fifth slots, which mark them as the entry's continuations, as `mark` and `mark2` do
+// the second and fourth.
+inline constexpr int64_t continuations[] = {39, 71};
+inline constexpr uint8_t midiContinuation = 0x88;
 }  // namespace PlacementEvent
 
 namespace AutomationEvent {
 inline constexpr int64_t size = 16;
 inline constexpr Field<uint8_t> status{0};
-inline constexpr Field<uint16_t> tickFraction{2};  // of `fractionsOfTick`
-inline constexpr double fractionsOfTick = 65536;
+inline constexpr Field<uint16_t> tickFraction = Events::tickFraction;
+inline constexpr double fractionsOfTick = Events::fractionsOfTick;
 inline constexpr Field<uint32_t> position{4};
 inline constexpr Field<uint32_t> value{8};  // 8.24
 inline constexpr Field<uint16_t> id{12};

@@ -136,7 +136,7 @@ void AutomationReader::holder(std::vector<LaneEvent> events, const ChannelPtr& c
     for (const Group& group : groups) {
         if (group.status == AutomationEvent::channelParameter) {
             channelParameter(channel, group);
-        } else if (const int high = group.status & 0xF0; high == 0xB0 || high == 0xD0 || high == 0xE0) {
+        } else if (isMidiLaneStatus(group.status)) {
             midiLane(channel, group);
         } else if (group.status >= 0x51 && group.status <= 0x5F) {
             plugin(channel, group, groups);
@@ -184,18 +184,8 @@ void AutomationReader::midiLane(const ChannelPtr& channel, const Group& group) {
     if (!in_.instChannels.contains(channel->serial())) {
         return refuse("MIDI controller automation on a non-instrument channel (Logic does not apply it there)");
     }
-    const int high = group.status & 0xF0;
-    AutoTarget target{.kind = high == 0xB0   ? AutoKind::midiCC
-                              : high == 0xD0 ? AutoKind::channelPressure
-                                             : AutoKind::pitchBend,
-                      .midiChannel = group.status & 0x0F};
-    if (high == 0xB0) target.controller = group.id;
-    if (high == 0xE0) {
-        lane(channel, target, group, false, false,
-             [](double x) { return std::clamp((x - 64) * 128, -8192.0, 8191.0); });
-    } else {
-        lane(channel, target, group, false, false, [](double x) { return std::clamp(x, 0.0, 127.0); });
-    }
+    lane(channel, midiTarget(group.status, group.id), group, false, false,
+         [status = group.status](double x) { return midiValue(status, x); });
 }
 
 void AutomationReader::plugin(const ChannelPtr& channel, const Group& group, const std::vector<Group>& all) {
@@ -376,6 +366,26 @@ std::vector<LanePoint> withoutHoldEnds(const std::vector<LanePoint>& points) {
 }
 
 }  // namespace
+
+bool isMidiLaneStatus(uint8_t status) {
+    const int high = status & 0xF0;
+    return high == 0xB0 || high == 0xD0 || high == 0xE0;
+}
+
+AutoTarget midiTarget(uint8_t status, uint16_t id) {
+    const int high = status & 0xF0;
+    AutoTarget target{.kind = high == 0xB0   ? AutoKind::midiCC
+                              : high == 0xD0 ? AutoKind::channelPressure
+                                             : AutoKind::pitchBend,
+                      .midiChannel = status & 0x0F};
+    if (high == 0xB0) target.controller = id;
+    return target;
+}
+
+double midiValue(uint8_t status, double stored) {
+    if ((status & 0xF0) == 0xE0) return std::clamp((stored - 64) * 128, -8192.0, 8191.0);
+    return std::clamp(stored, 0.0, 127.0);
+}
 
 std::map<int64_t, ByteView> automationHolders(const std::vector<LRecord>& records) {
     return automationFolders(records).holderByObject;

@@ -44,6 +44,13 @@ std::vector<LanePoint> lanePoints(std::span<const LaneEvent> events, bool step, 
 std::vector<size_t> simplify(const std::vector<std::pair<double, double>>& points, double tolerance,
                              Budget* work = nullptr);
 
+// The lane that a controller (0xBn), channel pressure (0xDn) or pitch-bend (0xEn) event chooses by its status and id,
+// and its value, stored on Logic's automation scale (0-127, 64 the centre of a bend), on that lane's scale. Track
+// automation and the events of MIDI regions share both.
+bool isMidiLaneStatus(uint8_t status);
+AutoTarget midiTarget(uint8_t status, uint16_t id);
+double midiValue(uint8_t status, double stored);
+
 struct AutomationInput {
     const std::map<int64_t, ChannelPtr>& channels;
     const SendCodes& sendCodes;

@@ -91,8 +91,8 @@ using Passes = std::vector<std::pair<int64_t, int64_t>>;  // (start, span) of ea
 
 // A looped region plays its length again and again up to the loop end (an open loop runs to the project's end);
 // the notes beyond one length are dropped, and `length` becomes the loop end.
-Passes loopPasses(std::vector<RegionNote>& notes, const RegionParams& p, const RegionShape& shape, int64_t& length,
-                  std::set<std::string>& used) {
+Passes loopPasses(std::vector<RegionNote>& notes, std::vector<RegionEvent>& events, const RegionParams& p,
+                  const RegionShape& shape, int64_t& length, std::set<std::string>& used) {
     Passes passes{{0, length}};
     if ((p.flags & (1u << 9)) == 0 || length <= 0) return passes;
     std::optional<int64_t> loopEnd = p.loopEnd;
@@ -115,24 +115,48 @@ Passes loopPasses(std::vector<RegionNote>& notes, const RegionParams& p, const R
     for (int64_t start = 0; start < *loopEnd; start += length)
         passes.emplace_back(start, std::min(length, *loopEnd - start));
     std::erase_if(notes, [&](const RegionNote& note) { return note.tick >= length; });
+    std::erase_if(events, [&](const RegionEvent& event) { return event.tick >= length; });
     length = *loopEnd;
     return passes;
 }
 
 // A note that sounds before the region's start moves the whole clip earlier by as much, and longer.
-void startAtTheFirstNote(std::vector<RegionNote>& notes, int64_t& length, AppliedParams& out) {
+void startAtTheFirstNote(std::vector<RegionNote>& notes, std::vector<RegionEvent>& events, int64_t& length,
+                         AppliedParams& out) {
     const auto first = std::ranges::min_element(notes, {}, &RegionNote::tick);
     if (first == notes.end() || first->tick >= 0) return;
     const int64_t lowest = first->tick;
     for (RegionNote& note : notes) note.tick -= lowest;
+    for (RegionEvent& event : events) event.tick -= lowest;
     length -= lowest;
     out.shift = lowest;
 }
 
+// The events of every pass, delayed as the notes are; before the clip's start they hold from it.
+std::vector<RegionEvent> unrolledEvents(const std::vector<RegionEvent>& events, const Passes& passes,
+                                        const RegionShape& shape) {
+    const double unrolled = static_cast<double>(events.size()) * static_cast<double>(passes.size());
+    checkLimit(unrolled, Limits::unrolledNotes, "events of unrolled loops");
+    if (shape.budget) shape.budget->notes.spend(unrolled);
+    std::vector<RegionEvent> rebuilt;
+    for (const auto& [start, span] : passes) {
+        for (const RegionEvent& event : events) {
+            if (passes.size() > 1 && event.tick >= span) continue;
+            const int64_t t = event.tick + shape.delay;
+            if (-shape.position - start <= t && t < span) {
+                RegionEvent moved = event;
+                moved.tick = start + t;
+                rebuilt.push_back(moved);
+            }
+        }
+    }
+    return rebuilt;
+}
+
 // Every pass's notes, delayed, kept within the pass and not before the project's start; a note moved before the
 // region's start moves the whole clip earlier by as much.
-void unroll(std::vector<RegionNote>& notes, const Passes& passes, const RegionShape& shape, int64_t& length,
-            AppliedParams& out) {
+void unroll(std::vector<RegionNote>& notes, std::vector<RegionEvent>& events, const Passes& passes,
+            const RegionShape& shape, int64_t& length, AppliedParams& out) {
     if (shape.delay != 0) out.used.insert("delay");
     const double unrolled = static_cast<double>(notes.size()) * static_cast<double>(passes.size());
     checkLimit(unrolled, Limits::unrolledNotes, "notes of unrolled loops");
@@ -150,23 +174,25 @@ void unroll(std::vector<RegionNote>& notes, const Passes& passes, const RegionSh
         }
     }
     notes = std::move(rebuilt);
-    startAtTheFirstNote(notes, length, out);
+    events = unrolledEvents(events, passes, shape);
+    startAtTheFirstNote(notes, events, length, out);
 }
 
 }  // namespace
 
-AppliedParams applyRegionParams(std::vector<RegionNote> notes, const RegionParams& p, const RegionShape& shape) {
+AppliedParams applyRegionParams(std::vector<RegionNote> notes, const RegionParams& p, const RegionShape& shape,
+                                std::vector<RegionEvent> events) {
     AppliedParams out;
     int64_t length = shape.length;
     std::ranges::stable_sort(notes);
     applyVelocityAndKey(notes, p, out.used);
     applyGate(notes, p.gate, length, out.used);
-    const Passes passes = loopPasses(notes, p, shape, length, out.used);
+    const Passes passes = loopPasses(notes, events, p, shape, length, out.used);
     if (shape.delay != 0 || passes.size() > 1) {
-        unroll(notes, passes, shape, length, out);
+        unroll(notes, events, passes, shape, length, out);
     } else {
         // A plain region plays what it stores before its start too, as a drummer's early kick.
-        startAtTheFirstNote(notes, length, out);
+        startAtTheFirstNote(notes, events, length, out);
     }
     if (shape.clipOff && std::ranges::any_of(notes, [&](const RegionNote& note) {
             return note.tick + std::max<int64_t>(1, note.length) > length;
@@ -174,7 +200,9 @@ AppliedParams applyRegionParams(std::vector<RegionNote> notes, const RegionParam
         out.used.insert("clip_off");
     }
     std::ranges::stable_sort(notes);
+    std::ranges::stable_sort(events, {}, &RegionEvent::tick);
     out.notes = std::move(notes);
+    out.events = std::move(events);
     out.length = length;
     return out;
 }

@@ -32,13 +32,24 @@ struct RegionNote {
     auto operator<=>(const RegionNote&) const = default;
 };
 
+// A controller, pressure, pitch-bend or program event as ticks from the region start.
+struct RegionEvent {
+    int64_t tick;
+    uint8_t status;  // with the MIDI channel
+    uint16_t id;     // the controller
+    double value;    // on Logic's automation scale
+
+    auto operator<=>(const RegionEvent&) const = default;
+};
+
 struct TrackParams;
 
 struct AppliedParams {
     std::vector<RegionNote> notes;
-    int64_t shift = 0;   // ticks the clip moves by
-    int64_t length = 0;  // ticks
-    int64_t cut = 0;     // ticks cut from the clip's start
+    std::vector<RegionEvent> events;  // they play with the notes: delayed, looped and moved as they are
+    int64_t shift = 0;                // ticks the clip moves by
+    int64_t length = 0;               // ticks
+    int64_t cut = 0;                  // ticks cut from the clip's start
     std::set<std::string> used;
 };
 
@@ -57,7 +68,8 @@ struct RegionShape {
     UnrollBudget* budget = nullptr;
 };
 
-AppliedParams applyRegionParams(std::vector<RegionNote> notes, const RegionParams& params, const RegionShape& shape);
+AppliedParams applyRegionParams(std::vector<RegionNote> notes, const RegionParams& params, const RegionShape& shape,
+                                std::vector<RegionEvent> events = {});
 AppliedParams applyTrackParams(std::vector<RegionNote> notes, int64_t position, const TrackParams& params,
                                const std::vector<TempoPoint>& tempo);
 std::vector<std::string> regionParamWarnings(const std::vector<std::set<std::string>>& used, int muted, int chordTrack,

@@ -10,8 +10,10 @@
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "formats/logic/format/Events.h"
+#include "formats/logic/read/Automation.h"
 #include "formats/logic/read/AutomationFolders.h"
 #include "model/Colours.h"
+#include "model/LogicTaper.h"
 
 namespace trell::LogicRead {
 
@@ -36,6 +38,7 @@ struct SequenceIndex {
     std::unordered_map<int64_t, std::vector<ByteView>> rows;
     std::unordered_map<int64_t, int> colours;
     std::unordered_map<int64_t, std::vector<Note>> notes;
+    std::unordered_map<int64_t, std::vector<RegionEvent>> controls;
 
     std::string name(int64_t n) const {
         const auto found = last.find(n);
@@ -76,20 +79,36 @@ std::vector<Note> notesOf(ByteView payloadBytes) {
     if (payload.size() <= 31) return notes;
     for (int64_t o = 0; o + NoteEvent::size <= payload.size();) {
         const uint8_t status = payload.at(NoteEvent::status + o);
-        const bool isNote = (status & 0xF0) == 0x90 && payload.at(NoteEvent::zero + o) == 0 &&
-                            (payload.at(NoteEvent::flagsByte + o) & 0x80) == 0 &&
+        const bool isNote = (status & 0xF0) == 0x90 && (payload.at(NoteEvent::flagsByte + o) & 0x80) == 0 &&
                             payload.at(NoteEvent::mark + o) == NoteEvent::noteMark;
         if (!isNote) {
             o += 4;
             continue;
         }
-        const double tick = static_cast<double>(payload.at(NoteEvent::position + o)) - Events::songStart;
+        const double tick = Events::ticksAt(payload, o, NoteEvent::position);
         const double length = std::max<uint32_t>(1, payload.at(NoteEvent::length + o));
         notes.push_back({tick / Events::ticksPerBeat, length / Events::ticksPerBeat, payload.at(NoteEvent::pitch + o),
                          std::clamp<int>(payload.at(NoteEvent::velocity + o), 1, 127), status & 0x0F, 64});
         o += NoteEvent::size;
     }
     return notes;
+}
+
+// The events of a region besides its notes. Each takes one 16-byte slot, and a slot whose byte 7 has bit 7 set
+// continues the event before it.
+std::vector<RegionEvent> controlsOf(ByteView payloadBytes) {
+    const ByteReader payload(payloadBytes);
+    std::vector<RegionEvent> events;
+    for (int64_t o = 0; payload.has(o, Events::slot); o += Events::slot) {
+        const uint8_t status = payload.at(AutomationEvent::status + o);
+        if (status == EndEvent::status && payload.at(EndEvent::position + o) == EndEvent::endMark) break;
+        if ((payload.at(NoteEvent::flagsByte + o) & 0x80) != 0 || status < 0xA0 || status >= 0xF0) continue;
+        if (!Events::startsEvent(payload, o, status)) continue;
+        events.push_back(
+            {clampToInteger<int64_t>(roundHalfEven(Events::ticksAt(payload, o, AutomationEvent::position))), status,
+             payload.at(AutomationEvent::id + o), payload.at(AutomationEvent::value + o) / LogicTaper::fixedPointOne});
+    }
+    return events;
 }
 
 SequenceIndex indexSequences(const std::vector<LRecord>& records) {
@@ -111,6 +130,8 @@ SequenceIndex indexSequences(const std::vector<LRecord>& records) {
             index.events[n].push_back(record.raw);
             std::vector<Note> notes = notesOf(view.payload());
             if (!notes.empty()) index.notes[n] = std::move(notes);
+            std::vector<RegionEvent> controls = controlsOf(view.payload());
+            if (!controls.empty()) index.controls[n] = std::move(controls);
         } else if (record.tag == Tag::row) {
             index.rows[n].push_back(record.raw);
         }
@@ -119,7 +140,7 @@ SequenceIndex indexSequences(const std::vector<LRecord>& records) {
 }
 
 struct Chord {
-    int64_t tick;
+    double tick;
     std::string name;
     auto operator<=>(const Chord&) const = default;
 };
@@ -160,7 +181,8 @@ void reportChords(const std::vector<Placement>& placements, const SequenceIndex&
 namespace {
 
 bool startsPlacement(const ByteReader& payload, int64_t o) {
-    return (payload.at(PlacementEvent::statusWord + o) & 0xFFFFFFFB) == PlacementEvent::midiRegion &&
+    return (Events::startsEvent(payload, o, PlacementEvent::midiRegion) ||
+            Events::startsEvent(payload, o, PlacementEvent::audioRegion)) &&
            payload.at(PlacementEvent::position + o) >> 8 > 134 && payload.at(PlacementEvent::zero + o) == 0 &&
            payload.at(PlacementEvent::mark + o) == PlacementEvent::placementMark &&
            payload.at(PlacementEvent::mark2 + o) == PlacementEvent::placementMark2 &&
@@ -171,7 +193,7 @@ Placement placementAt(const ByteReader& payload, int64_t o, const RecordView& se
     Placement p;
     p.marker = payload.at(PlacementEvent::status + o);
     p.track = payload.at(PlacementEvent::track + o);
-    p.tick = int64_t{payload.at(PlacementEvent::position + o)} - Events::regionStart;
+    p.tick = Events::ticksAt(payload, o, PlacementEvent::position, Events::regionStart);
     p.regionIndex = (p.marker == PlacementEvent::audioRegion ? payload.at(PlacementEvent::regionRef + o)
                                                              : payload.at(PlacementEvent::sequenceRef + o)) >>
                     2;
@@ -331,6 +353,39 @@ std::pair<std::vector<RegionNote>, int64_t> storedContent(const SequenceIndex& i
     return {std::move(notes), length};
 }
 
+// The lanes of a clip from the events of its region: one for each controller, the pressure and the bend of each MIDI
+// channel, each value holding until the next. Events before the clip's start hold from it. Program changes and
+// polyphonic pressure have no lane, and are counted.
+struct ClipLanes {
+    int64_t programChanges = 0;
+    int64_t keyPressure = 0;
+
+    std::vector<AutomationPtr> of(const std::vector<RegionEvent>& events) {
+        std::map<std::pair<uint8_t, uint16_t>, std::vector<AutoPoint>> points;
+        for (const RegionEvent& event : events) {
+            if (!isMidiLaneStatus(event.status)) {
+                ((event.status & 0xF0) == 0xC0 ? programChanges : keyPressure) += 1;
+                continue;
+            }
+            const uint16_t id = (event.status & 0xF0) == 0xB0 ? event.id : 0;
+            std::vector<AutoPoint>& lane = points[{event.status, id}];
+            const double time = static_cast<double>(std::max<int64_t>(0, event.tick)) / Events::ticksPerBeat;
+            const double value = midiValue(event.status, event.value);
+            if (!lane.empty() && lane.back().time == time) {
+                lane.back().value = value;
+            } else {
+                lane.push_back({.time = time, .value = value, .hold = true});
+            }
+        }
+        std::vector<AutomationPtr> lanes;
+        for (auto& [key, lane] : points) {
+            lanes.push_back(std::make_shared<Automation>(midiTarget(key.first, key.second), std::move(lane),
+                                                         std::nullopt, "logic"));
+        }
+        return lanes;
+    }
+};
+
 struct RegionReader {
     const SequenceIndex& index;
     const TrackTables& tables;
@@ -338,12 +393,20 @@ struct RegionReader {
     const std::optional<int64_t> projectEnd;
     Project& song;
     UnrollBudget budget;
+    ClipLanes lanes;
     std::vector<std::set<std::string>> used;
     int muted = 0;
     int chordTrack = 0;
     int keySignature = 0;
 
     void region(const Placement& p, Track& track);
+    // The events of the content's sequence, else of the region's own.
+    std::vector<RegionEvent> controlsOf(int64_t content, int64_t own) const {
+        for (const int64_t n : {content, own}) {
+            if (const auto found = index.controls.find(n); found != index.controls.end()) return found->second;
+        }
+        return {};
+    }
     void report();
 };
 
@@ -352,21 +415,28 @@ void RegionReader::region(const Placement& p, Track& track) {
     auto [notes, length] = storedContent(index, p);
     RegionParams params = p.params;
     if (rows.noTranspose.contains(p.track)) params.transpose = 0;
-    AppliedParams applied = applyRegionParams(
-        std::move(notes), params, {index.delay(content), length, p.tick, projectEnd, index.clipOff(content), &budget});
+    // The notes keep whole ticks from the region's start; the region alone starts off the tick.
+    const auto wholeTick = clampToInteger<int64_t>(std::floor(p.tick));
+    AppliedParams applied =
+        applyRegionParams(std::move(notes), params,
+                          {index.delay(content), length, wholeTick, projectEnd, index.clipOff(content), &budget},
+                          controlsOf(content, p.regionIndex));
     int64_t shift = applied.shift;
     length = applied.length;
     if (const auto trackParams = rows.params.find(p.track); trackParams != rows.params.end()) {
         AppliedParams moved =
-            applyTrackParams(std::move(applied.notes), p.tick + applied.shift, trackParams->second, song.tempo);
+            applyTrackParams(std::move(applied.notes), wholeTick + applied.shift, trackParams->second, song.tempo);
         applied.notes = std::move(moved.notes);
         shift += moved.shift;
         applied.used.insert(moved.used.begin(), moved.used.end());
-        if (moved.cut >= 1) length = std::max<int64_t>(1, length - moved.cut);
+        if (moved.cut >= 1) {
+            length = std::max<int64_t>(1, length - moved.cut);
+            for (RegionEvent& event : applied.events) event.tick -= moved.cut;
+        }
     }
     std::string name = index.name(content);
     if (name.empty()) name = track.name;
-    auto clip = std::make_shared<MidiClip>(static_cast<double>(p.tick + shift) / Events::ticksPerBeat,
+    auto clip = std::make_shared<MidiClip>((p.tick + static_cast<double>(shift)) / Events::ticksPerBeat,
                                            static_cast<double>(length) / Events::ticksPerBeat, name);
     clip->muted = (p.params.flags & PlacementEvent::muted) != 0;
     const auto colour = index.colours.find(content);
@@ -378,6 +448,7 @@ void RegionReader::region(const Placement& p, Track& track) {
     }
     std::ranges::stable_sort(
         clip->notes, [](const Note& a, const Note& b) { return std::pair(a.time, a.key) < std::pair(b.time, b.key); });
+    clip->automation = lanes.of(applied.events);
     muted += clip->muted;
     track.midiClips.push_back(std::move(clip));
     chordTrack += (p.params.pitchSource & 0x40) != 0;
@@ -388,6 +459,14 @@ void RegionReader::region(const Placement& p, Track& track) {
 void RegionReader::report() {
     for (std::string& warning : regionParamWarnings(used, muted, chordTrack, keySignature)) {
         song.warnings.push_back(std::move(warning));
+    }
+    if (lanes.programChanges > 0) {
+        song.lost.push_back(
+            fmt::format("{} in MIDI regions (the sounds they chose)", counted(lanes.programChanges, "program change")));
+    }
+    if (lanes.keyPressure > 0) {
+        song.lost.push_back(
+            fmt::format("{} in MIDI regions", counted(lanes.keyPressure, "polyphonic key pressure event")));
     }
 }
 

@@ -7,9 +7,9 @@
 namespace trell::LogicRead {
 
 struct Placement {
-    int marker;  // 0x20 MIDI region, 0x24 audio region
-    int track;   // the arrange row
-    int64_t tick;
+    int marker;   // 0x20 MIDI region, 0x24 audio region
+    int track;    // the arrange row
+    double tick;  // from the song's start, with the fraction of a tick
     int64_t regionIndex;
     int64_t k;    // an audio region's number within its file
     int64_t seq;  // the sequence whose events hold the placement

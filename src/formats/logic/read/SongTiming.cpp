@@ -83,7 +83,7 @@ void readTempo(const std::vector<LRecord>& records, const PropertyList& meta, So
         if (!Events::startsEvent(payload, at, Events::tempoStatus)) break;
         const uint32_t raw = payload.at(TempoEvent::tempoRaw + at);
         if (raw == 0) continue;  // no tempo at all
-        const double beat = Events::beatOf(static_cast<double>(payload.at(TempoEvent::position + at)));
+        const double beat = Events::beatAt(payload, at, TempoEvent::position);
         points.push_back({std::isnan(beat) || beat < 0 ? 0 : beat, raw / TempoEvent::tempoScale});
     }
     if (!points.empty()) timing.tempo = std::move(points);
@@ -115,7 +115,7 @@ void readSignatures(const std::vector<LRecord>& records, const PropertyList& met
     for (int64_t at = SignatureEvent::prefixSize; payload.has(at, SignatureEvent::size + Events::slot);
          at += SignatureEvent::size) {
         if (!Events::startsEvent(payload, at, Events::signatureStatus)) break;
-        add(Events::beatOf(payload.at(SignatureEvent::position + at)), payload.at(SignatureEvent::numerator + at),
+        add(Events::beatAt(payload, at, SignatureEvent::position), payload.at(SignatureEvent::numerator + at),
             denominator(payload.at(SignatureEvent::denominatorExp + at)));
     }
     timing.meter = std::move(points);
@@ -229,7 +229,8 @@ void readMarkers(const std::vector<LRecord>& records, SongTiming& timing) {
         const size_t from = start + Text::nameStart.size();
         const size_t end = unescapedBrace(raw, from);
         if (end == std::string_view::npos) continue;
-        names[RecordView(record).get(RecordHeader::linkId)] = trimmed(rtfText(raw.substr(from, end - from)), blanks);
+        // Spaces around a name are the name's own, as Logic shows them.
+        names[RecordView(record).get(RecordHeader::linkId)] = rtfText(raw.substr(from, end - from));
     }
     const LRecord* sequence = sequenceStartingWith(records, Events::markerStatus, 39);
     if (!sequence) return;
@@ -238,7 +239,7 @@ void readMarkers(const std::vector<LRecord>& records, SongTiming& timing) {
         if (!Events::startsEvent(payload, at, Events::markerStatus)) break;
         const auto name = names.find(static_cast<int>(payload.at(MarkerEvent::linkId + at)));
         timing.markers.push_back(
-            {Events::beatOf(payload.at(MarkerEvent::position + at)), name == names.end() ? "" : name->second});
+            {Events::beatAt(payload, at, MarkerEvent::position), name == names.end() ? "" : name->second});
     }
 }
 

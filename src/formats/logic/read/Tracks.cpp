@@ -5,6 +5,7 @@
 
 #include "base/Limits.h"
 #include "model/Colours.h"
+#include "model/LogicTaper.h"
 
 namespace trell::LogicRead {
 
@@ -129,6 +130,7 @@ public:
             song_.master = factory_.channel(strip ? &strips_[*strip] : nullptr, "Master");
             factory_.addSlots(song_.master, strip);
         }
+        foldMasterFader();
         for (size_t r = 0; r < rows_.size(); ++r) {
             // Logic also sets the stack flag on rows that head nothing, so only members make a stack.
             const bool header = r + 1 < rows_.size() && rows_[r].depth < rows_[r + 1].depth;
@@ -160,6 +162,13 @@ private:
         }
         if (object->chan && *object->chan >= 1 && *object->chan <= std::ssize(strips_)) return *object->chan - 1;
         return std::nullopt;
+    }
+
+    // The Master strip's fader scales every output after its own fader: the song's master plays at both levels.
+    void foldMasterFader() {
+        const auto master = std::ranges::find_if(
+            strips_, [](const Strip& strip) { return strip.type == StripKind::master && strip.ordinal == 0; });
+        if (master != strips_.end()) song_.master->volume *= LogicTaper::gain(master->fader);
     }
 
     // The master is Stereo Out, the first output pair, whatever other strip the master row's object names.

@@ -66,23 +66,45 @@ std::vector<uint32_t> trackRowWords(const LogicProjectData& data) {
     return words;
 }
 
-void addArrangeRow(LogicProjectData& data, int64_t slot, uint32_t word, const Bytes& id) {
+NewRows::NewRows(LogicProjectData& data, PendingInserts& pending) : data_(data), pending_(pending) {
+    for (const auto& record : data.records) {
+        if (isArrangeRow(*record)) arrange_.push_back(record);
+        if (isTrackListRow(*record)) trackList_.push_back(record);
+    }
+    for (const auto& row : trackList_) {
+        const uint32_t object = rowObjectNumber(*row);
+        if (object >= (Object::previewRef >> 16) && object <= (Object::masterRef >> 16)) {
+            logicsOwn_ = row;
+            break;
+        }
+    }
+}
+
+void NewRows::add(int64_t slot, uint32_t word, const Bytes& id, const std::function<bool(uint32_t)>& sameKind) {
+    addArrangeRow(slot, word, id);
+    addTrackListRow(word >> 16, sameKind);
+}
+
+void NewRows::addArrangeRow(int64_t slot, uint32_t word, const Bytes& id) {
     // A row's order is two bytes: past them, rows would wrap onto others and regions land on the wrong track.
     if (slot + 1 > 0xFFFF) {
         throw ConversionError(
             fmt::format("Logic writer: {} tracks are more than the {} arrange rows written here", slot + 1, 0xFFFF),
             "LogicWriterSynth-330");
     }
-    Records rows;
-    for (const auto& record : data.records)
-        if (isArrangeRow(*record)) rows.push_back(record);
-    if (rows.empty()) return;
-    const std::shared_ptr<LXRecord> templateRow = templateRowOf(rows), anchor = anchorRowOf(rows);
-    for (const auto& row : rows)
-        if (objectWord(*row) != Row::notATrack && row->raw[Row::rowFlags.offset] == selectedFlag) {
-            row->raw[Row::rowFlags.offset] = 0;
-        }
-    Bytes bytes = templateRow->raw;
+    if (arrange_.empty()) return;
+    // Only the newest row is selected: the first new row clears the seed's rows, each later one the row before it.
+    const auto unselect = [](LXRecord& row) {
+        if (objectWord(row) != Row::notATrack && row.raw[Row::rowFlags.offset] == selectedFlag)
+            row.raw[Row::rowFlags.offset] = 0;
+    };
+    if (!selected_) {
+        for (const auto& row : arrange_) unselect(*row);
+    } else {
+        unselect(*selected_);
+    }
+    const std::shared_ptr<LXRecord> anchor = anchorRowOf(arrange_);
+    Bytes bytes = templateRowOf(arrange_)->raw;
     lxPut32(bytes, Row::objectWord.offset, word);
     const Bytes block = rowBlockFor(slot);
     std::ranges::copy(block, bytes.begin() + Row::rowBlock);
@@ -90,36 +112,42 @@ void addArrangeRow(LogicProjectData& data, int64_t slot, uint32_t word, const By
     bytes[Row::rowFlags.offset] = selectedFlag;
     const Bytes next = rowBlockFor(slot + 1);
     std::ranges::copy(next, anchor->raw.begin() + Row::rowBlock);
-    const size_t at = *indexOf(data.records, anchor.get());
-    data.records.insert(data.records.begin() + static_cast<int64_t>(at), newRecord(Tag::row, std::move(bytes)));
+    selected_ = newRecord(Tag::row, std::move(bytes));
+    pending_.before(anchor.get(), selected_);
+    // The anchor is the row that is not a track wherever a project has one; else the row of the highest order.
+    if (objectWord(*anchor) != Row::notATrack) arrange_.push_back(selected_);
 }
 
-void addTrackListRow(LogicProjectData& data, uint32_t number, const std::function<bool(uint32_t)>& sameKind) {
-    const auto positions = trackListPositions(data);
-    if (positions.empty()) return;
-    // The new row follows the last of its kind, looked for from the end: asking a row its kind can walk the records.
-    std::optional<size_t> after, before;
-    for (const size_t at : positions | std::views::reverse) {
-        if (sameKind(rowObjectNumber(*data.records[at]))) {
-            after = at;
-            break;
-        }
-    }
-    for (const size_t at : positions) {
-        const uint32_t object = rowObjectNumber(*data.records[at]);
-        if (object >= (Object::previewRef >> 16) && object <= (Object::masterRef >> 16)) {
-            before = at;
-            break;
-        }
-    }
-    const size_t at = after ? *after + 1 : before.value_or(positions.back() + 1);
-    Bytes bytes = data.records[positions.front()]->raw;
+void NewRows::addTrackListRow(uint32_t number, const std::function<bool(uint32_t)>& sameKind) {
+    if (trackList_.empty()) return;
+    // The new row follows the last of its kind, looked for from the end, where it nearly always is.
+    auto after = std::find_if(trackList_.rbegin(), trackList_.rend(),
+                              [&](const std::shared_ptr<LXRecord>& row) { return sameKind(rowObjectNumber(*row)); });
+    Bytes bytes = trackList_.front()->raw;
     lxPut32(bytes, Row::objectNumber.offset, number);
     const Bytes id = LogicExtras::uuidBytes();
     std::ranges::copy(id, bytes.begin() + Row::rowUuid);
     bytes[Row::rowFlags.offset] = 0;
-    data.records.insert(data.records.begin() + static_cast<int64_t>(at), newRecord(Tag::row, std::move(bytes)));
-    rankTrackList(data);
+    const auto row = newRecord(Tag::row, std::move(bytes));
+    if (after != trackList_.rend()) {
+        pending_.after(after->get(), row);
+        trackList_.insert(after.base(), row);
+    } else if (logicsOwn_) {
+        pending_.before(logicsOwn_.get(), row);
+        trackList_.insert(std::ranges::find(trackList_, logicsOwn_), row);
+    } else {
+        pending_.after(trackList_.back().get(), row);
+        trackList_.push_back(row);
+    }
+    ++added_;
+}
+
+void NewRows::addDrummerState(const Bytes& id) { drummerStates_.push_back(id); }
+
+void NewRows::finish() {
+    if (added_ > 0) rankTrackList(data_);
+    addDrummerStates(data_.records, drummerStates_);
+    if (selected_) arrangeHeight(data_.records, arrangeTrackCount(data_));
 }
 
 void rankTrackList(LogicProjectData& data) {
@@ -130,17 +158,23 @@ void rankTrackList(LogicProjectData& data) {
     }
 }
 
-void addDrummerState(Records& records, const Bytes& id) {
+// Each new state goes first, so the newest stands at the front, a comma after each where another follows.
+void addDrummerStates(Records& records, const std::vector<Bytes>& ids) {
+    if (ids.empty()) return;
     for (const auto& record : records) {
         if (!is(*record, Tag::drummer) || headerRef(*record) != 0) continue;
         const auto found = lxFind(record->raw, asBytes(drummerStatesMark));
         if (!found) return;
         Bytes& raw = record->raw;
         const int64_t at = *found + std::ssize(drummerStatesMark);
-        // The new state goes first, a comma after it where another follows.
         const bool more = at < std::ssize(raw) && raw[size_t(at)] != '}';
-        const Bytes entry =
-            latin1Replace("\"" + uuidStr(id) + "\":" + std::string(defaultDrummerState) + (more ? "," : ""));
+        std::string entries;
+        for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+            if (!entries.empty()) entries += ',';
+            entries += "\"" + uuidStr(*id) + "\":" + std::string(defaultDrummerState);
+        }
+        if (more) entries += ',';
+        const Bytes entry = latin1Replace(entries);
         raw.insert(raw.begin() + at, entry.begin(), entry.end());
         lxPut32(raw, Drummer::stateLengthA.offset, lxGet32(raw, Drummer::stateLengthA.offset) + int64_t(entry.size()));
         lxPut32(raw, Drummer::stateLengthB.offset, lxGet32(raw, Drummer::stateLengthB.offset) + int64_t(entry.size()));
@@ -184,6 +218,11 @@ void arrangeHeight(const Records& records, int64_t rows) {
     const int64_t p = paddedLength(lxGet16(container->raw, Sequence::nameLength.offset));
     if (size(*container) < 66 + p) return;
     lxPut16(container->raw, Sequence::containerHeight.offset + p, ((rows + 1) * 60) & 0xFFFF);
+}
+
+void nameArrange(const Records& records, std::string_view name) {
+    if (const auto container = arrangeContainer(records))
+        container->raw = withName(container->raw, Sequence::name, name);
 }
 
 std::string uuidStr(ByteView bytes) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "audio/Chunks.h"
 #include "audio/Wav.h"
@@ -166,9 +167,15 @@ RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
     std::map<Path, int64_t> stored;  // the file number of each sound, by its first clip's file
     std::vector<std::string> names;  // by file number
     std::vector<int64_t> regionsOf;  // by file number
+    // Many clips share a file: each file is read once.
+    std::map<Path, std::pair<WavFacts, int64_t>> factsOf;
     for (const ClipFile& clip : clips) {
-        const MappedFile mapped(clip.wav);
-        const WavFacts facts = wavInfo(mapped.bytes());
+        auto known = factsOf.find(clip.wav);
+        if (known == factsOf.end()) {
+            const MappedFile mapped(clip.wav);
+            known = factsOf.try_emplace(clip.wav, wavInfo(mapped.bytes()), fileSize(clip.wav).value_or(0)).first;
+        }
+        const auto& [facts, size] = known->second;
         const auto [found, added] = stored.try_emplace(identical.original(clip.wav), std::ssize(names));
         const int64_t file = found->second;
         if (added) {
@@ -180,7 +187,7 @@ RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
         const std::string& name = names[size_t(file)];
         LogicRegionSpec& region = files.regions.emplace_back(
             LogicRegionSpec{clip.track, clip.tick, facts.frames, clip.stem, facts.rate, facts.bits, facts.channels,
-                            name, fileSize(clip.wav).value_or(0), file, regionsOf[size_t(file)]++, clip.transpose});
+                            name, size, file, regionsOf[size_t(file)]++, clip.transpose});
         if (clip.part) {
             region.sourceStart = clip.part->start;
             region.sampleLen = clip.part->frames;
@@ -255,20 +262,27 @@ void addRegionRecords(Records& records, const std::vector<LogicRegionSpec>& spec
     records.insert(records.begin() + static_cast<int64_t>(at), clones.begin(), clones.end());
 }
 
-// The region's name and length, and its file's name, format and folder.
+// The region's name and length, and its file's name, format and folder. Each record is looked at once, with the
+// specs of its file in their order.
 void patchRegionRecords(Records& records, const std::vector<LogicRegionSpec>& specs) {
-    for (const LogicRegionSpec& spec : specs) {
-        for (auto& record : records) {
-            if (headerRef(*record) != spec.file * regionStep) continue;
+    std::unordered_map<int64_t, std::vector<const LogicRegionSpec*>> specsOfFile;
+    for (const LogicRegionSpec& spec : specs) specsOfFile[spec.file].push_back(&spec);
+    for (auto& record : records) {
+        if (record->tag != Tag::audioRegion && record->tag != Tag::audioFile) continue;
+        const uint32_t reference = headerRef(*record);
+        if (reference % regionStep != 0) continue;
+        const auto found = specsOfFile.find(reference / regionStep);
+        if (found == specsOfFile.end()) continue;
+        for (const LogicRegionSpec* spec : found->second) {
             if (record->tag == Tag::audioRegion) {
-                if (RecordView(record->raw).get(AudioRegion::subRef) >> AudioRegion::subRefShift != spec.region)
+                if (RecordView(record->raw).get(AudioRegion::subRef) >> AudioRegion::subRefShift != spec->region)
                     continue;
-                lxPut32(record->raw, AudioRegion::sourceStart.offset, spec.sourceStart);
-                lxPut32(record->raw, AudioRegion::sampleLength.offset, spec.sampleLen);
-                record->raw = patchAudioRegionName(record->raw, spec.regionName);
-            } else if (record->tag == Tag::audioFile && spec.region == 0) {
-                if (!spec.internalName.empty()) record->raw = setAudioFileName(record->raw, spec.internalName);
-                patchAudioFileFormat(record->raw, spec);
+                lxPut32(record->raw, AudioRegion::sourceStart.offset, spec->sourceStart);
+                lxPut32(record->raw, AudioRegion::sampleLength.offset, spec->sampleLen);
+                record->raw = patchAudioRegionName(record->raw, spec->regionName);
+            } else if (spec->region == 0) {
+                if (!spec->internalName.empty()) record->raw = setAudioFileName(record->raw, spec->internalName);
+                patchAudioFileFormat(record->raw, *spec);
                 if (const auto w = findEvaw(record->raw); w && *w >= 354) {
                     const int64_t folder = *w + AudioFile::folderName;
                     std::fill_n(record->raw.begin() + folder, AudioFile::folderNameWidth, 0);
@@ -289,7 +303,9 @@ std::shared_ptr<LXRecord> placementSequence(const Records& records) {
 }
 
 // The first run of the seed's own placements gives way to one placement for each region, in region order.
-void placeRegions(LXRecord& sequence, const std::vector<LogicRegionSpec>& specs, const Bytes& protoEvent) {
+// Each placement names its track's object, as real projects' audio placements do.
+void placeRegions(LXRecord& sequence, const std::vector<LogicRegionSpec>& specs, const Bytes& protoEvent,
+                  const std::vector<uint32_t>& rowObjects) {
     const ByteView payload = RecordView(sequence.raw).payload();
     Bytes prefix, suffix;
     if (const auto first = firstAudioEventOff(payload)) {
@@ -307,6 +323,8 @@ void placeRegions(LXRecord& sequence, const std::vector<LogicRegionSpec>& specs,
         Bytes event = protoEvent;
         lxPut32(event, PlacementEvent::position.offset, specs[j].tick + Events::regionStart);
         lxPut16(event, PlacementEvent::track.offset, specs[j].track);
+        if (specs[j].track >= 1 && specs[j].track <= std::ssize(rowObjects))
+            lxPut32(event, PlacementEvent::objectRef.offset, rowObjects[size_t(specs[j].track - 1)] >> 16);
         lxPut32(event, PlacementEvent::regionNumber.offset, specs[j].region);
         lxPut32(event, PlacementEvent::regionRef.offset, specs[j].file * 4);
         event.at(PlacementEvent::transpose.offset) =
@@ -330,7 +348,7 @@ LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std:
     patchRegionRecords(out.records, specs);
     const auto sequence = placementSequence(out.records);
     if (!sequence) throw ConversionError("base has no arrange audio EvSq to place regions into", "LogicWriterCore-556");
-    placeRegions(*sequence, specs, protoEvent);
+    placeRegions(*sequence, specs, protoEvent, LogicSynth::trackRowWords(out));
     std::erase_if(out.records,
                   [](const auto& record) { return record->tag == Tag::drummer && (headerRef(*record) >> 18) != 0; });
     return out;

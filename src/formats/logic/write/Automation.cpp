@@ -279,6 +279,11 @@ Written addAutomation(LogicProjectData& data, const std::vector<TrackLanes>& tra
         const std::string lookup = writtenTrackName(track.name);
         const auto key = keys.find(lookup);
         const RecordPtr holder = key == keys.end() ? nullptr : holders.of(key->second);
+        if (!holder && key != keys.end() && holders.full()) {
+            written.unplacedLanes += std::ssize(track.channel->automation) + std::ssize(track.clipLanes);
+            ++written.unplacedTracks;
+            continue;
+        }
         if (!holder) {
             warn(fmt::format("automation on '{}' not written: no automation holder for the track", track.name));
             continue;

@@ -27,6 +27,8 @@ struct TrackLanes {
 struct Written {
     int64_t lanes = 0;
     int64_t points = 0;
+    // Of tracks whose holder found no sequence number left: the regions and other holders took them all.
+    int64_t unplacedLanes = 0, unplacedTracks = 0;
 };
 
 // The insert numbers, from 1, that the plug-in writer gives a channel's plug-ins, by plug-in, on an instrument strip

@@ -102,8 +102,9 @@ std::map<int64_t, RecordPtr> holders(const LogicProjectData& data) {
 namespace {
 
 constexpr int64_t firstHolderNumber = 3;  // after the arrange, 1, and the root folder, 2
-constexpr int64_t mostSequenceNumber = (int64_t{1} << 14) - 1;
+constexpr int64_t mostSequenceNumber = Sequence::numbers - 1;
 constexpr std::string_view holderName = "*Automation";
+constexpr uint32_t folderEntryFlags = 0x400;  // as most entries of real automation folders hold it
 
 // The row of the header alone that closes a sequence's rows, before its events.
 bool isClosingRow(const LXRecord& record) {
@@ -169,6 +170,8 @@ int64_t Holders::freeNumber() {
     return 0;
 }
 
+bool Holders::full() { return freeNumber() == 0; }
+
 RecordPtr Holders::of(int64_t object) {
     if (const auto found = existing_.find(object); found != existing_.end()) return found->second;
     const int64_t number = freeNumber();
@@ -185,11 +188,17 @@ RecordPtr Holders::of(int64_t object) {
     Bytes entry(PlacementEvent::size, 0);
     entry[PlacementEvent::status.offset] = PlacementEvent::midiRegion;
     lxPut32(entry, PlacementEvent::position.offset, Events::regionStart);
+    lxPut32(entry, PlacementEvent::placementFlags.offset, folderEntryFlags);
     lxPut32(entry, PlacementEvent::objectRef.offset, object);
     const auto row = rows_.find(object);
     lxPut16(entry, PlacementEvent::track.offset, row == rows_.end() ? 0 : row->second);
     entry[PlacementEvent::mark.offset] = PlacementEvent::placementMark;
+    lxPut32(entry, PlacementEvent::loopEnd.offset, PlacementEvent::loopToEnd);
     lxPut32(entry, PlacementEvent::childRef.offset, number * 4);
+    entry[PlacementEvent::dynamics.offset] = 6;
+    entry[PlacementEvent::gate.offset] = 6;
+    entry[PlacementEvent::mark2.offset] = PlacementEvent::placementMark2;
+    for (const int64_t at : PlacementEvent::continuations) entry[size_t(at)] = PlacementEvent::midiContinuation;
     entries_.insert(entries_.end(), entry.begin(), entry.end());
 
     const auto made = std::make_shared<LXRecord>(LXRecord{std::string(Tag::events), std::move(events)});

@@ -28,6 +28,8 @@ public:
     RecordPtr of(int64_t object);
     // Puts the holders made into the records, in the order they were made, where one at a time they would have gone.
     void place();
+    // Whether every sequence number is taken, so that no more holders can be made.
+    bool full();
 
 private:
     int64_t freeNumber();

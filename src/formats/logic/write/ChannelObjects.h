@@ -27,6 +27,26 @@ std::string objectName(const Bytes& object);
 int64_t instrumentTrackCount(const LogicProjectData& data);
 std::set<uint32_t> mixerAudioChans(const LogicProjectData& data);
 
+// The channel objects by reference and the strips by the identifier at its place before the slot flags, found once
+// for the many questions of a stage; `isInstrument` answers as `isInstrumentObject` does. An object or strip that the
+// stage adds or stamps joins it through `add` and `stamped`.
+class ObjectIndex {
+public:
+    explicit ObjectIndex(const LogicProjectData& data);
+    // The first object of the reference.
+    std::shared_ptr<LXRecord> object(uint32_t reference) const;
+    std::shared_ptr<LXRecord> stripOf(const LXRecord& object) const;
+    bool isInstrument(const LXRecord& object) const;
+    void add(const std::shared_ptr<LXRecord>& object);
+    void stamped(const std::shared_ptr<LXRecord>& strip);
+    // As `mixerAudioChans`, for the arrange's track rows of these words.
+    std::set<uint32_t> audioChans(const std::vector<uint32_t>& trackWords) const;
+
+private:
+    std::map<uint32_t, std::shared_ptr<LXRecord>> objects_;
+    std::map<Bytes, std::shared_ptr<LXRecord>> strips_;
+};
+
 // A strip with a mixer, listed, and in use as a channel.
 bool isFullStrip(const LXRecord& record);
 

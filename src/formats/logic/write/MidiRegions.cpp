@@ -30,15 +30,14 @@ void replaceChannel(Bytes& bytes, uint32_t from, uint32_t to) {
     }
 }
 
-// How many regions the project can take: region i is sequence 72 + i, whose reference must fit its word and must not
-// be one that a sequence of the project already has.
+// How many regions the project can take: region i is sequence 72 + i, whose number must be one of the project's and
+// not one that a sequence of the project already has.
 int64_t regionRoom(const LogicProjectData& data) {
     std::set<uint32_t> taken;
     for (const auto& record : data.records)
         if (record->tag == Tag::sequence || record->tag == Tag::events)
             taken.insert(RecordView(record->raw).headerRef());
-    constexpr int64_t mostRegions =
-        (int64_t{std::numeric_limits<uint32_t>::max()} - midiRegionRef(0)) / midiRegionStep + 1;
+    constexpr int64_t mostRegions = Sequence::numbers - (midiRegionRef(0) >> 18);
     int64_t room = 0;
     while (room < mostRegions && !taken.contains(midiRegionRef(room))) ++room;
     return room;

@@ -118,9 +118,18 @@ std::optional<uint64_t> LogicRandom::environmentSeed() {
 
 LogicRandom::LogicRandom() : state_(environmentSeed()) {}
 
+// Bytes are handed out in the order they were made, however the requests split them; the system's source is asked
+// for a block at a time, which a request a region would otherwise each pay a system call for.
 Bytes LogicRandom::bytes(size_t count) {
-    if (!state_) return randomBytes(count);
-    while (buffer_.size() < count) {
+    constexpr size_t systemBlock = 4096;
+    while (buffer_.size() - used_ < count) {
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<int64_t>(used_));
+        used_ = 0;
+        if (!state_) {
+            const Bytes more = randomBytes(std::max(count, systemBlock));
+            buffer_.insert(buffer_.end(), more.begin(), more.end());
+            continue;
+        }
         uint64_t z = (*state_ += 0x9E3779B97F4A7C15ULL);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
@@ -128,8 +137,8 @@ Bytes LogicRandom::bytes(size_t count) {
         const auto raw = encodeScalar(z, std::endian::little);
         buffer_.insert(buffer_.end(), raw.begin(), raw.end());
     }
-    Bytes out(buffer_.begin(), buffer_.begin() + static_cast<int64_t>(count));
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<int64_t>(count));
+    Bytes out(buffer_.begin() + static_cast<int64_t>(used_), buffer_.begin() + static_cast<int64_t>(used_ + count));
+    used_ += count;
     return out;
 }
 

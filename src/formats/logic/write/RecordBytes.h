@@ -59,6 +59,7 @@ public:
 private:
     std::optional<uint64_t> state_;
     Bytes buffer_;
+    size_t used_ = 0;  // of the buffer, handed out
 };
 
 }  // namespace trell::Logic

@@ -18,7 +18,7 @@ std::map<Serial, int64_t> busesOf(const TrackPlan& plan, const StackLayer& layer
         if (const auto bus = layer.buses.find(plan.stackName(*stack.track)); bus != layer.buses.end())
             buses[stack.track->serial()] = bus->second;
     for (const TrackPtr& track : plan.returns)
-        if (const auto bus = layer.buses.find(track->name); bus != layer.buses.end())
+        if (const auto bus = layer.buses.find(plan.stackName(*track)); bus != layer.buses.end())
             buses[track->serial()] = bus->second;
     return buses;
 }

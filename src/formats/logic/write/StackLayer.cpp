@@ -24,7 +24,7 @@ StackLayer addStackLayer(LogicProjectData& data, const Project& song, const Trac
         summing.push_back(std::move(kept));
     }
     std::vector<std::string> returns;
-    for (const TrackPtr& track : plan.returns) returns.push_back(track->name);
+    for (const TrackPtr& track : plan.returns) returns.push_back(plan.stackName(*track));
     if (!summing.empty() || !returns.empty()) layer.buses = LogicExtras::addSummingStacks(data, summing, returns, warn);
     if (!folders.empty()) layer.folders = LogicExtras::addFolderStacks(data, folders, warn);
 

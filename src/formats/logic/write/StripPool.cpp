@@ -21,10 +21,6 @@ namespace {
 constexpr int64_t poolStripSize = 205;
 constexpr int64_t registryKey = 7700, firstRegistry = 7712;
 
-bool isFreeStrip(const LXRecord& record) {
-    return is(record, Tag::strip) && size(record) >= freeStripSize && isZero16(stripUuid(record));
-}
-
 // Registries.
 
 // A registry's longest run of at least six entries, found by scanning the Song record.
@@ -280,23 +276,6 @@ int64_t insertPoolStrips(LogicProjectData& data, uint8_t kind, int64_t count, st
     while (at < data.records.size() && is(*data.records[at], Tag::slot)) ++at;
     data.records.insert(data.records.begin() + static_cast<int64_t>(at), clones.begin(), clones.end());
     return count;
-}
-
-std::shared_ptr<LXRecord> freeInstStrip(const LogicProjectData& data) {
-    for (const auto& record : data.records)
-        if (isFreeStrip(*record) && hasInstrumentMark(record->raw)) return record;
-    throw ConversionError("no free instrument strip (template exhausted)", "LogicWriterSynth-480");
-}
-
-std::shared_ptr<LXRecord> nextStrip(const Records& records, int64_t slot) {
-    Records free;
-    for (const auto& record : records)
-        if (isFreeStrip(*record) && !hasInstrumentMark(record->raw)) free.push_back(record);
-    for (const auto& strip : free)
-        if (strip->raw[ChannelStrip::slotNumber.offset] == slot) return strip;
-    for (const auto& strip : free)
-        if (strip->raw[ChannelStrip::slotNumber.offset] == 0xFF) return strip;
-    return free.empty() ? nullptr : free.front();
 }
 
 void stamp(LXRecord& strip, const Bytes& id) {

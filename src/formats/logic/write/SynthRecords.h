@@ -13,6 +13,7 @@
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/ArrangeRows.h"
 #include "formats/logic/write/Infra.h"
+#include "formats/logic/write/PendingInserts.h"
 #include "formats/logic/write/RecordBytes.h"
 
 namespace trell::Logic::LogicSynth {
@@ -51,12 +52,6 @@ inline LXRecord& songOf(LogicProjectData& data) {
     throw ConversionError("no gnoS record", "LogicWriterSynth-82");
 }
 
-inline std::shared_ptr<LXRecord> objectAt(const LogicProjectData& data, uint32_t wanted) {
-    for (const auto& record : data.records)
-        if (is(*record, Tag::object) && headerRef(*record) == wanted) return record;
-    return nullptr;
-}
-
 // The position of that very record, not of one with the same bytes.
 inline std::optional<size_t> indexOf(const Records& records, const LXRecord* record) {
     for (size_t i = 0; i < records.size(); ++i)
@@ -64,10 +59,12 @@ inline std::optional<size_t> indexOf(const Records& records, const LXRecord* rec
     return std::nullopt;
 }
 
+// A strip that no object uses yet: its identifier is blank.
+inline bool isFreeStrip(const LXRecord& record) {
+    return is(record, Tag::strip) && size(record) >= freeStripSize && isZero16(stripUuid(record));
+}
+
 // Strips for a new track (StripPool.cpp).
-std::shared_ptr<LXRecord> freeInstStrip(const LogicProjectData& data);
-// The free audio strip reserved for the slot, else an unreserved one, else any free audio strip.
-std::shared_ptr<LXRecord> nextStrip(const Records& records, int64_t slot);
 void stamp(LXRecord& strip, const Bytes& id);
 // A listed record's strip key set to `key`; anything else unchanged.
 Bytes rekey(Bytes bytes, std::optional<uint16_t> key);
@@ -76,13 +73,31 @@ void growStrip241(LogicProjectData& data, const Bytes& strip241);
 void insertSlotsAndTrio(LogicProjectData& data, const std::vector<Bytes>& ucua, const std::vector<TaggedBlob>& trio);
 
 // Rows of a new track (ArrangeRows.cpp).
-// The row words of the arrange rows that are tracks, in record order.
-std::vector<uint32_t> trackRowWords(const LogicProjectData& data);
-void addArrangeRow(LogicProjectData& data, int64_t slot, uint32_t word, const Bytes& id);
-// The object's track-list row, as every track of a real project has: a copy of the first, with an identifier of its
-// own, after the last row whose object is of the same kind (else before the rows of Logic's own objects). The rows are
-// then ranked 0 ... N-1 in file order, as real projects rank them. A project without track-list rows gets none.
-void addTrackListRow(LogicProjectData& data, uint32_t number, const std::function<bool(uint32_t)>& sameKind);
-void addDrummerState(Records& records, const Bytes& id);
+// The rows of tracks added one after another, held apart until all are added. Each new arrange row goes before the
+// arrange's closing row and is the one selected. Each new track-list row, as every track of a real project has, is a
+// copy of the first with an identifier of its own, after the last row whose object is of the same kind (else before
+// the rows of Logic's own objects); a project without track-list rows gets none. `finish`, once the held records are
+// placed, ranks the track list 0 ... N-1 in file order as real projects rank it, sets the arrange's height and adds
+// the drummer's states.
+class NewRows {
+public:
+    NewRows(LogicProjectData& data, PendingInserts& pending);
+    // `sameKind` tells whether the object of a track-list row, by its number, is of the new track's kind.
+    void add(int64_t slot, uint32_t word, const Bytes& id, const std::function<bool(uint32_t)>& sameKind);
+    void addDrummerState(const Bytes& id);
+    void finish();
+
+private:
+    void addArrangeRow(int64_t slot, uint32_t word, const Bytes& id);
+    void addTrackListRow(uint32_t number, const std::function<bool(uint32_t)>& sameKind);
+
+    LogicProjectData& data_;
+    PendingInserts& pending_;
+    Records arrange_, trackList_;  // in record order, the new ones among them
+    std::shared_ptr<LXRecord> logicsOwn_, selected_;
+    std::vector<Bytes> drummerStates_;
+    int64_t added_ = 0;
+};
+void addDrummerStates(Records& records, const std::vector<Bytes>& ids);
 
 }  // namespace trell::Logic::LogicSynth

@@ -82,9 +82,10 @@ void renameTracks(LogicProjectData& data, const std::vector<std::string>& instru
             if (word != Row::notATrack) rowWords.insert(word);
         }
     }
+    const LogicSynth::ObjectIndex index(data);
     std::vector<std::shared_ptr<LXRecord>> instrumentObjects, audioObjects;
     for (const auto& [key, object] : objects) {
-        if (LogicSynth::isInstrumentObject(data, *object)) {
+        if (index.isInstrument(*object)) {
             instrumentObjects.push_back(object);
         } else if (rowWords.contains(key)) {
             audioObjects.push_back(object);
@@ -177,11 +178,12 @@ std::optional<std::string> dropDonorTrack(LogicProjectData& data, bool instrumen
     for (const auto& record : data.records)
         if (record->tag == Tag::object) objects.emplace(headerRef(*record), record);
     const auto counted = [](const LXRecord& row) { return row.raw[Row::rowType.offset] != Row::masterType; };
+    const LogicSynth::ObjectIndex index(data);
     std::vector<std::pair<size_t, std::shared_ptr<LXRecord>>> candidates;
     for (size_t k = 0; k < rows.size(); ++k) {
         if (!counted(*rows[k])) continue;
         const auto object = objects.find(RecordView(rows[k]->raw).get(Row::objectWord));
-        if (object != objects.end() && LogicSynth::isInstrumentObject(data, *object->second) == instrument) {
+        if (object != objects.end() && index.isInstrument(*object->second) == instrument) {
             candidates.emplace_back(k, object->second);
         }
     }

@@ -36,6 +36,17 @@ private:
     std::map<std::string, std::string> prefixes_;
 };
 
+// The name, else the first of the name and a number from 2 on that is not taken, so that two buses of one name keep
+// their routing.
+std::optional<std::string> freeName(const std::string& name, const TakenNames& names) {
+    constexpr int mostNumbers = 99;
+    for (int number = 1; number <= mostNumbers; ++number) {
+        std::string candidate = number == 1 ? name : fmt::format("{} {}", name, number);
+        if (!names.contains(candidate) && !names.clashes(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
 class Planner {
 public:
     explicit Planner(Project& song) : song_(song), marked_(markedNames(song)) {}
@@ -61,18 +72,17 @@ public:
     }
 
 private:
-    // A track with MIDI clips becomes an instrument track, one with audio clips an audio track, one with both a
-    // track of each; a track without clips goes by its kind. Groups and returns without clips come later.
+    // Each track is written as `instrumentOrAudio` says; groups and returns without clips come later.
     void classify() {
         int64_t empty = 0;
         for (const TrackPtr& track : song_.allTracks()) {
-            const bool midi = playsMidi(*track), audio = playsAudio(*track);
-            if (midi && audio) {
+            const WrittenAs as = instrumentOrAudio(*track);
+            if (as.instrument && as.audio) {
                 plan_.instruments.emplace_back(track, track->name + " (MIDI)");
                 plan_.audio.emplace_back(track, track->name + " (Audio)");
-            } else if (midi || (!audio && (track->kind == TrackKind::instrument || track->kind == TrackKind::midi))) {
+            } else if (as.instrument) {
                 plan_.instruments.emplace_back(track, track->name);
-            } else if (audio || track->kind == TrackKind::audio) {
+            } else if (as.audio) {
                 plan_.audio.emplace_back(track, track->name);
             } else if (isGroup(*track) && track->children.empty()) {
                 ++empty;
@@ -218,14 +228,20 @@ private:
         for (const TrackPtr& track : song_.allTracks()) {
             if (track->kind != TrackKind::returnTrack || playsMidi(*track) || playsAudio(*track) || listed(*track))
                 continue;
-            if (names.contains(track->name) || names.clashes(track->name)) {
+            const std::optional<std::string> name = freeName(track->name, names);
+            if (!name) {
                 song_.warnings.push_back(
                     fmt::format("return track '{}' not written: a track has the same name", track->name));
                 continue;
             }
-            names.add(track->name);
+            if (*name != track->name) {
+                song_.warnings.push_back(
+                    fmt::format("return track '{}' written as '{}': a track has the same name", track->name, *name));
+            }
+            names.add(*name);
+            plan_.stackNames[track->serial()] = *name;
             plan_.returns.push_back(track);
-            plan_.audio.emplace_back(track, track->name);
+            plan_.audio.emplace_back(track, *name);
         }
         for (const TrackPlan::Stack& stack : plan_.stacks) {
             const std::string name = plan_.stackName(*stack.track);

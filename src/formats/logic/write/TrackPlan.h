@@ -19,7 +19,7 @@ struct TrackPlan {
     NamedTracks instruments, audio;
     std::map<Serial, std::vector<std::string>> written;  // the tracks' written names, instrument name first
     std::set<Serial> midiStacks;                         // groups that play MIDI: instrument track and stack
-    std::map<Serial, std::string> stackNames;            // of the stacks that are no MIDI stack
+    std::map<Serial, std::string> stackNames;            // of the stacks that are no MIDI stack, and of returns
     Aliases aliases;
     struct Stack {
         TrackPtr track;
@@ -34,7 +34,7 @@ struct TrackPlan {
 
     const std::vector<std::string>& namesOf(const Track& track) const;
     bool isStack(const Track& track) const;
-    // The name a stack is written under.
+    // The name a stack or a return is written under.
     std::string stackName(const Track& track) const;
 };
 

@@ -233,6 +233,16 @@ PluginPtr pluginOf(const Device& device, PluginRole role, const std::string& tra
     return plugin;
 }
 
+std::optional<RexLoop> loopOf(const Device& device) {
+    return Rex2::octoRex(device.patch, ReasonFX::parmTables(device.ptchParm).small, device.name, patchNameOf(device));
+}
+
+std::string patchNameOf(const Device& device) {
+    return std::ssize(device.ptchDesc) >= PatchDescLayout::shortest
+               ? countedString(device.ptchDesc, PatchDescLayout::name).first
+               : "";
+}
+
 int nnxtZones(ByteView patch) {
     using namespace NNXTBodyLayout;
     const ByteReader in(patch, std::endian::big);

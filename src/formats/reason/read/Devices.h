@@ -1,6 +1,7 @@
 // What a rack device becomes in the song model.
 #pragma once
 
+#include "audio/RexPlayer.h"
 #include "formats/reason/read/Song.h"
 
 namespace trell::Reason {
@@ -15,6 +16,10 @@ PluginPtr vst3Plugin(const Device& device, PluginRole role);
 PluginPtr midiOutPlugin(const Device& device);
 // To-do entries are added only when a song is given.
 PluginPtr pluginOf(const Device& device, PluginRole role, const std::string& track, Project* song);
+
+// The loop a Dr. Octo Rex player holds, and the name of its patch ("" for none).
+std::optional<RexLoop> loopOf(const Device& device);
+std::string patchNameOf(const Device& device);
 
 // 0 when the patch is not an NN-XT patch.
 int nnxtZones(ByteView patch);

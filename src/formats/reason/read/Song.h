@@ -16,6 +16,8 @@
 
 namespace trell::Reason {
 
+inline double beatsOf(int64_t ticks) { return static_cast<double>(ticks) / ticksPerBeat; }
+
 inline bool isMixerChannel(std::string_view kind) {
     return containsText(kind, "Main Mixer Mix Channel") || containsText(kind, "Main Mixer Disk Channel");
 }

@@ -213,9 +213,8 @@ int64_t TrackWriter::addExtReturn(const Track& track, const ExternalInstrument& 
     auto input = std::make_shared<Track>(track.name + " (Audio In)", TrackKind::audio);
     input->color = track.color;
     Channel& strip = *input->channel;
-    copyMix(strip, *track.channel);
-    strip.audioChannels = track.channel->audioChannels;
-    strip.output = track.channel->output;
+    mixLike(strip, *track.channel);
+    strip.automation = track.channel->automation;
     takeEffects(strip, *track.channel, true);
     if (const FolderMix* mix = findValue(mixes_, track.serial())) mixes_[input->serial()] = *mix;
     const int64_t d = rack_.numbers.next();  // the device of the audio track

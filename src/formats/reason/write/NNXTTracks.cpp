@@ -141,8 +141,9 @@ int64_t TrackWriter::addSampler(const Track& track, const Plugin& instrument, No
     audio->comment = track.comment;
     if (recording.clip) audio->audioClips = {recording.clip};
     Channel& strip = *audio->channel;
-    copyMix(strip, *rendering->channel);
-    strip.output = track.channel->output;
+    mixLike(strip, *rendering->channel);
+    strip.automation = rendering->channel->automation;
+    strip.output = track.channel->output;  // where the instrument's track went, whatever the rendering was given
     takeEffects(strip, *track.channel, false);
     loseArps(track, renderedArp);
     mixes_[audio->serial()] = mixOf(track);

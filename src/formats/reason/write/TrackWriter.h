@@ -82,7 +82,6 @@ private:
     int trackIndex(const Track& track, const Node& device) const;
     FolderMix mixOf(const Track& track) const;
     Nodes channelLanes(const Track& track);
-    static void copyMix(Channel& to, const Channel& from);
     // The effects, without instruments and the note effects that players stand for. With `audioOnly`, MIDI effects
     // stay behind too.
     static void takeEffects(Channel& to, const Channel& from, bool audioOnly);

@@ -197,15 +197,6 @@ Nodes TrackWriter::channelLanes(const Track& track) {
     return lanes;
 }
 
-void TrackWriter::copyMix(Channel& to, const Channel& from) {
-    to.volume = from.volume;
-    to.pan = from.pan;
-    to.mute = from.mute;
-    to.solo = from.solo;
-    to.sends = from.sends;
-    to.automation = from.automation;
-}
-
 void TrackWriter::takeEffects(Channel& to, const Channel& from, bool audioOnly) {
     for (const PluginPtr& plugin : from.plugins) {
         const bool kept = audioOnly ? plugin->role == PluginRole::audioFX : plugin->role != PluginRole::instrument;

@@ -1,0 +1,47 @@
+#include "formats/reason/read/Wiring.h"
+
+namespace trell::ReasonReader {
+
+Wiring wire(const Chunks& tree) {
+    Wiring wiring{.rack = devices(tree), .cables = cables(tree)};
+    for (const Cable& cable : wiring.cables) {
+        wiring.neighbours[cable.deviceA].insert(cable.deviceB);
+        wiring.neighbours[cable.deviceB].insert(cable.deviceA);
+    }
+    for (const auto& [id, device] : wiring.rack.devices) {
+        if (isMixerChannel(device.kind)) wiring.inserts.insert(device.chain.begin(), device.chain.end());
+    }
+    for (const int64_t id : wiring.rack.order) {
+        if (isMasterSection(wiring.rack.devices.at(id).kind)) {
+            wiring.master = id;
+            break;
+        }
+    }
+    return wiring;
+}
+
+std::optional<int64_t> Wiring::channelOf(int64_t id) const {
+    if (const Device* device = rack.find(id); device && isMixerChannel(device->kind)) return id;
+    if (inserts.contains(id)) return std::nullopt;
+    std::set<int64_t> visited{id};
+    std::vector<int64_t> frontier{id};
+    while (!frontier.empty()) {
+        std::vector<int64_t> next;
+        for (const int64_t from : frontier) {
+            const std::set<int64_t>* around = findValue(neighbours, from);
+            if (!around) continue;
+            for (const int64_t to : *around) {
+                const Device* device = rack.find(to);
+                if (!device || !visited.insert(to).second) continue;
+                if (isMixerChannel(device->kind)) return to;
+                if (!isMasterSection(device->kind) && !containsText(device->kind, "Hardware Interface")) {
+                    next.push_back(to);
+                }
+            }
+        }
+        frontier = std::move(next);
+    }
+    return std::nullopt;
+}
+
+}  // namespace trell::ReasonReader
