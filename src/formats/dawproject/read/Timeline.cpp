@@ -553,6 +553,8 @@ void Reader::audio(XmlElement element, const ClipFacts& c, XmlElement fades, boo
 
 void Reader::audioMissing(const ClipFacts& c, XmlElement fileElement) {
     const std::string warning = "audio file for " + c.label() + " missing";
+    // Each pass of a loop misses the same file.
+    if (!saidMissing_.insert(warning).second) return;
     p_.warnings.push_back(warning);
     if (!fileElement) return;
     const std::string path(fileElement.attr("path").value_or(""));
