@@ -150,6 +150,7 @@ private:
     int64_t unrolled_ = 0;         // notes made by unrolling loops
     int64_t expressiveNotes_ = 0;  // with lanes of their own inside them
     std::set<std::string> videoFiles_;
+    std::set<std::string> saidMissing_;  // warnings of missing audio files
     int64_t videoClips_ = 0;
     std::optional<std::map<std::string, XmlElement, std::less<>>> byID_;
 };

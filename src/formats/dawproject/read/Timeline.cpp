@@ -557,6 +557,8 @@ void Reader::audioMissing(const ClipFacts& c, XmlElement fileElement) {
     const std::string* unpacking = findValue(unpackFailures_, path);
     const std::string warning =
         "audio file for " + c.label() + (unpacking ? " not unpacked: " + *unpacking : " missing");
+    // Each pass of a loop misses the same file.
+    if (!saidMissing_.insert(warning).second) return;
     p_.warnings.push_back(warning);
     if (!fileElement) return;
     Todo::add(p_, Todo{.track = c.track->name,
