@@ -60,7 +60,7 @@ ParamInfo pluginParameter(XmlElement parameter, const ChannelPtr& channel, const
 double db(XmlElement element) {
     if (!element) return 0;
     const double value = numberAt(element, "value", 0);
-    if (element.attr("unit") == "linear") return value > 0 ? 20 * std::log10(value) : silentDB;
+    if (element.attr("unit") == "linear") return dbFromGain(value, silentDB);
     return value;
 }
 

@@ -100,7 +100,7 @@ StackKind StructureReader::stackKind(XmlElement element, XmlElement channelEleme
     }
     const Channel& channel = *track.channel;
     const bool plain = channel.plugins.empty() && channelElement.descendants("Send").empty() && !channel.mute &&
-                       channel.volume > 0 && std::abs(20 * std::log10(channel.volume)) < 0.1;
+                       std::abs(dbFromGain(channel.volume)) < 0.1;
     static const Regex masterNote("channel Master \\d+");
     if (plain && masterNote.search(track.comment)) return StackKind::folder;
     return StackKind::summing;
