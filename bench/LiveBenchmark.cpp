@@ -1,3 +1,10 @@
+#include <libdeflate.h>
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
 #include "Benchmark.h"
 #include "formats/live/LiveSetXml.h"
 
@@ -75,6 +82,24 @@ std::string largeSet() {
     return set.xml();
 }
 
+// Reading a set with nothing but the libraries: its gzip member inflated by libdeflate, its XML parsed by pugixml.
+const Floor liveFloor("live", [](const Path& set) {
+    std::ifstream file(set, std::ios::binary);
+    const std::vector<char> packed{std::istreambuf_iterator<char>(file), {}};
+    if (packed.size() < 4) throw std::runtime_error("not a gzip member");
+    uint32_t size = 0;
+    std::memcpy(&size, packed.data() + packed.size() - 4, 4);  // the member's size, modulo 2^32, little-endian
+    std::vector<char> xml(size);
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    const libdeflate_result inflated =
+        libdeflate_gzip_decompress(inflater, packed.data(), packed.size(), xml.data(), xml.size(), nullptr);
+    libdeflate_free_decompressor(inflater);
+    pugi::xml_document document;
+    if (inflated != LIBDEFLATE_SUCCESS || !document.load_buffer_inplace(xml.data(), xml.size())) {
+        throw std::runtime_error("not a Live set");
+    }
+});
+
 const Benchmark live("live", [] {
     const Scratch folder;
     const std::string xml = largeSet();
@@ -84,13 +109,16 @@ const Benchmark live("live", [] {
 
     const ProgramResult ours = bestConversion(set, midi);
     const ProgramResult theirs = bestRun({"xmllint", "--noout", "--huge", set.string()});
+    const ProgramResult floor = bestFloor("live", set);
     reportAtMost(fmt::format("Live set of {:.0f} MB of XML to MIDI: time against xmllint", megabytes),
                  ours.seconds / theirs.seconds, 0.5);
+    reportAtMost("the same against inflating and parsing it alone", ours.seconds / floor.seconds, 1.2);
     reportAtMost("its peak memory in MB", ours.peakMegabytes, 6 * megabytes + 30);
 
     const ProgramResult project = bestConversion(set, folder / "Large.dawproject");
     reportAtMost(fmt::format("Live set of {:.0f} MB of XML to DAWproject: time against xmllint", megabytes),
                  project.seconds / theirs.seconds, 0.75);
+    reportAtMost("the same against inflating and parsing it alone", project.seconds / floor.seconds, 1.5);
     reportAtMost("its peak memory in MB", project.peakMegabytes, 6 * megabytes + 30);
 });
 

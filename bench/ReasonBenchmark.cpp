@@ -1,5 +1,7 @@
 #include "Benchmark.h"
+#include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/reason/write/ReasonWriter.h"
+#include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "support/Songs.h"
 #include "support/Sounds.h"
@@ -72,6 +74,40 @@ const Benchmark trackerToReason("reason-tracker", [] {
     });
     reportAtMost("half an hour of six sample instruments to Reason: seconds", seconds, 60);
     reportAtMost("the same: peak memory in MB", peak, 1000);
+});
+
+// A module as its reader makes it: each of 96 tracks one sample instrument (a second of stereo at 44.1 kHz) on one
+// channel, playing 60 notes of eight keys over 15 seconds, one track after another through the song.
+Project moduleSong(const Path& folder) {
+    Project song;
+    song.tempo = {{0, 120}};
+    for (int t = 0; t < 96; ++t) {
+        const Path sample = folder / ("sample " + std::to_string(t + 1) + ".wav");
+        if (!pathExists(sample)) {
+            const Signal wave = sineWave(110.0 * (1 + t % 12), 1);
+            writeWav(sample, {wave, wave});
+        }
+        const TrackPtr track = addTrack(song, "Channel " + std::to_string(t % 8 + 1) + " - " + std::to_string(t + 1));
+        addPlugin(*track->channel, "Sampler", PluginRole::instrument)->sampler = std::make_shared<Sampler>(sample);
+        std::vector<Note> notes;
+        for (int n = 0; n < 60; ++n) notes.push_back({0.5 * n, 0.5, 60 + 3 * (n % 8)});
+        addMidiClip(*track, 2.0 * t, 30, std::move(notes));
+    }
+    return song;
+}
+
+// The same module to Reason and to DAWproject, as whole conversions: Reason plays each sample instrument as one
+// recording, DAWproject as rendered clips.
+const Benchmark moduleToReason("reason-module", [] {
+    const Scratch folder;
+    Project song = moduleSong(folder.path());
+    const WorkFolder work;
+    DAWprojectWriter::write(song, folder / "module.dawproject", work.path(), {});
+    const Path module = keepInput(folder / "module.dawproject");
+    const double dawproject = bestConversion(module, folder / "out.dawproject").seconds;
+    const double reason = bestConversion(module, folder / "out.reason").seconds;
+    reportAtMost("96 sample instruments of a module to Reason: time against the same to DAWproject",
+                 reason / dawproject, 3);
 });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "audio/PcmFile.h"
 
+#include <cstring>
+
 #include "audio/Chunks.h"
 #include "audio/Pcm.h"
 #include "audio/Wav.h"
@@ -58,12 +60,14 @@ struct Samples {
     ByteView bytes;
     WavFormat format;
     std::endian order;
+    int64_t statedBytes;  // which a file cut short does not hold
 };
 
 std::optional<Samples> riffSamples(ByteView file) {
     const auto samples = wavSamples(file);
     if (!samples) return std::nullopt;
-    return Samples{file.subspan(samples->offset, samples->bytes), samples->format, std::endian::little};
+    return Samples{file.subspan(samples->offset, samples->bytes), samples->format, std::endian::little,
+                   samples->statedBytes};
 }
 
 // AIFF states its rate as an 80-bit float. 0 for one that is negative or no sample rate.
@@ -90,9 +94,9 @@ std::optional<Samples> aiffSamples(ByteView file) {
     if (!floatBits && !contains(integerTypes, type)) return std::nullopt;
     const WavFormat format{rateOf(*common), common->at(channels), floatBits.value_or(common->at(bits)),
                            floatBits.has_value()};
-    const ByteView samples = sound->bytesUpTo(SoundChunk::headerSize + sound->at(SoundChunk::offset),
-                                              common->at(frames) * format.frameBytes());
-    return Samples{samples, format, type == "sowt" ? std::endian::little : std::endian::big};
+    const int64_t stated = common->at(frames) * format.frameBytes();
+    const ByteView samples = sound->bytesUpTo(SoundChunk::headerSize + sound->at(SoundChunk::offset), stated);
+    return Samples{samples, format, type == "sowt" ? std::endian::little : std::endian::big, stated};
 }
 
 std::optional<Samples> samplesOf(ByteView file) {
@@ -155,6 +159,18 @@ std::optional<RawLayout> pcmLayout(ByteView file) {
                      .bigEndian = samples->order == std::endian::big};
 }
 
+std::optional<CutShort> cutShort(ByteView file) {
+    const auto samples = samplesOf(file);
+    // Each sample takes whole bytes.
+    const int64_t frameBytes =
+        int64_t{samples ? samples->format.channels : 0} * ((samples ? samples->format.bits : 0) + 7) / 8;
+    if (frameBytes <= 0) return std::nullopt;
+    const CutShort cut{samples->format.rate, samples->statedBytes / frameBytes,
+                       std::ssize(samples->bytes) / frameBytes};
+    if (cut.heldFrames >= cut.statedFrames) return std::nullopt;
+    return cut;
+}
+
 namespace {
 
 // The header of the file that `wavData` makes, and how it writes the samples.
@@ -211,9 +227,20 @@ void writeWAV(const Path& path, const Channels& data, int rate, int bits) {
 }
 
 void storeFloats(std::span<uint8_t> out, const Channels& data) {
-    uint8_t* next = out.data();
-    for (int64_t frame = 0, frames = frameCount(data); frame < frames; ++frame) {
-        for (const std::vector<double>& channel : data) next = Pcm::put(next, floatWord(channel[frame]), sizeof(float));
+    const int64_t frames = frameCount(data);
+    const auto frameBytes = static_cast<int64_t>(sizeof(float) * data.size());
+    // A channel at a time into its place in each frame: a loop over plain arrays, which the compiler keeps tight.
+    for (size_t c = 0; c < data.size(); ++c) {
+        const double* from = data[c].data();
+        uint8_t* next = out.data() + sizeof(float) * c;
+        for (int64_t frame = 0; frame < frames; ++frame, next += frameBytes) {
+            const uint32_t word = floatWord(from[frame]);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(next, &word, sizeof word);
+            } else {
+                Pcm::put(next, word, sizeof word);
+            }
+        }
     }
 }
 

@@ -28,6 +28,14 @@ std::optional<Wav> parseWAV(ByteView file);
 // a sample that is not finite is not looked for.
 std::optional<RawLayout> pcmLayout(ByteView file);
 
+// A WAV or AIFF file that ends before the frames it states, as an interrupted copy leaves it.
+struct CutShort {
+    int rate;
+    int64_t statedFrames, heldFrames;
+};
+// None for a whole file, and for one that is neither WAV nor AIFF or states no frames.
+std::optional<CutShort> cutShort(ByteView file);
+
 // A WAV file of integers, or of 32-bit floats if any sample is beyond full scale. Throws when it would be too long.
 Bytes wavData(const Channels& data, int rate, int bits);
 // The same file, written piece by piece to a new path. A failure leaves no file.

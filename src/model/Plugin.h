@@ -88,11 +88,13 @@ struct ExternalInstrument {
 // A Live device as the set that held it saved it, so that a Live set written from the song holds every setting the
 // neutral description leaves out.
 struct LiveDevice {
-    std::shared_ptr<const XmlDocument> element;  // the device element is the root's only child
-    bool currentSchema = false;                  // saved by Live 12, the Live that sets are written for
-    std::vector<std::string> notes;              // the warnings its neutral description gave, which the set answers
+    // The set it was read from, which the device element lies in: kept as it was read, not copied device by device.
+    std::shared_ptr<const XmlDocument> set;
+    XmlElement element;
+    bool currentSchema = false;      // saved by Live 12, the Live that sets are written for
+    std::vector<std::string> notes;  // the warnings its neutral description gave, which the set answers
 
-    XmlElement device() const { return element ? element->root().firstKid() : XmlElement(); }
+    XmlElement device() const { return element; }
 };
 
 struct Plugin : Entity {

@@ -73,6 +73,7 @@ struct Track : Entity {
     StackKind stack = StackKind::none;
     std::optional<DrumPad> drumPad;
     double delay = 0;  // milliseconds by which the track plays late; early below 0. A group's delays what it holds
+    std::optional<int> bendRange;        // semitones of a full pitch bend, where the track's own MIDI sets it
     std::weak_ptr<Track> midiFrom;       // the track whose MIDI it plays, as well as its own clips
     bool midiFromBeforeEffects = false;  // taken before that track's MIDI effects
 };

@@ -32,6 +32,8 @@ struct WriterHolds {
     double gainDeviceDb = 0;
     // Controllers, pitch bend and channel pressure of MIDI clips.
     bool controllerLanes = false;
+    // A track's own pitch-bend range, which its MIDI set.
+    bool trackBendRange = false;
     // The volume lanes of a track's mixer channel.
     bool volumeLanes = false;
     EffectLanesHeld effectLanes = EffectLanesHeld::none;

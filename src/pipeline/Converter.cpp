@@ -9,6 +9,7 @@
 #include "files/Spotlight.h"
 #include "model/MalformedNotes.h"
 #include "model/SceneLayout.h"
+#include "passes/BendRanges.h"
 #include "passes/LiveDetails.h"
 #include "passes/LiveDeviceSettings.h"
 #include "passes/PluginCheck.h"
@@ -88,6 +89,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
     if (!scenesLaidOut) noteLauncherClips(song, route.holds);
     LiveDetails::note(song, route.holds, scenesLaidOut);
     LiveDeviceSettings::note(song, route.holds);
+    BendRanges::note(song, route.holds);
     if (!route.holds.extensionRecords) append(song.warnings, extSummary(song));
 
     checkPlugins(song, route.holds, options);

@@ -144,7 +144,9 @@ std::span<const FormatRow> formatTable() {
             .extensions = {"mid", "midi"},
             .read = [](const ReadRequest& request) { return MIDIFile::read(request.input); },
             .write = [](const WriteRequest& request) { return MIDIFile::write(request.song, request.output); },
-            .holds = WriterHolds{.format = DAWFormat::midi, .notesOnly = true, .controllerLanes = true},
+            .holds =
+                WriterHolds{
+                    .format = DAWFormat::midi, .notesOnly = true, .controllerLanes = true, .trackBendRange = true},
         },
         {
             .format = DAWFormat::elektron,

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -345,17 +347,23 @@ XmlElement XmlElement::nextSibling(std::string_view name) const {
     return XmlElement(Node(node_).next_sibling(CName(name).c_str()).internal_object());
 }
 
-XmlElement XmlElement::firstKid() const {
-    Node node = Node(node_).first_child();
-    while (node && node.type() != pugi::node_element) node = node.next_sibling();
-    return XmlElement(node.internal_object());
+namespace {
+
+// The node itself or the first element after it; one call into the library for each node passed, as a walk over
+// every element of a large set makes millions of these. The type of no node is node_null.
+pugi::xml_node_struct* elementFrom(Node node) {
+    for (pugi::xml_node_type type = node.type(); type != pugi::node_element; type = node.type()) {
+        if (type == pugi::node_null) return nullptr;
+        node = node.next_sibling();
+    }
+    return node.internal_object();
 }
 
-XmlElement XmlElement::nextKid() const {
-    Node node = Node(node_).next_sibling();
-    while (node && node.type() != pugi::node_element) node = node.next_sibling();
-    return XmlElement(node.internal_object());
-}
+}  // namespace
+
+XmlElement XmlElement::firstKid() const { return XmlElement(elementFrom(Node(node_).first_child())); }
+
+XmlElement XmlElement::nextKid() const { return XmlElement(elementFrom(Node(node_).next_sibling())); }
 
 std::vector<XmlElement> XmlElement::all(std::string_view path) const {
     if (!node_) return {};
@@ -480,10 +488,27 @@ XmlDocument::~XmlDocument() = default;
 
 namespace {
 
-// Counted before parsing, since parsing a tiny element takes some eighty bytes: each element and attribute needs a
-// "<" or a "=" of its own, so their count bounds what the parser makes.
+// The bytes of eight that are `byte`: their top bits are set in the mask, and no others.
+uint64_t bytesEqual(uint64_t word, uint8_t byte) {
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
+    const uint64_t differ = word ^ (0x0101010101010101 * byte);
+    return ~(((differ & low7) + low7) | differ | low7);
+}
+
+// Checked before parsing, since parsing a tiny element takes some eighty bytes: each element and attribute needs a
+// "<" or a "=" of its own, so their count bounds what the parser makes. Each also takes three bytes at least ("<a>",
+// "a=''"), so a document short enough cannot hold too many and is not counted; a longer one is counted eight bytes at
+// a time.
 void checkNodes(ByteView bytes) {
-    const auto marks = std::ranges::count_if(bytes, [](uint8_t byte) { return byte == '<' || byte == '='; });
+    if (static_cast<int64_t>(bytes.size() / 3) < Limits::xmlNodes) return;
+    int64_t marks = 0;
+    size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        marks += std::popcount(bytesEqual(word, '<') | bytesEqual(word, '='));
+    }
+    marks += std::ranges::count_if(bytes.subspan(at), [](uint8_t byte) { return byte == '<' || byte == '='; });
     checkLimit(static_cast<double>(marks), Limits::xmlNodes, "XML elements and attributes");
 }
 

@@ -1,5 +1,6 @@
 #include "platform/XmlWriter.h"
 
+#include <array>
 #include <exception>
 #include <stdexcept>
 
@@ -11,7 +12,7 @@ namespace trell {
 namespace {
 
 // The escape of a character that an attribute's value cannot hold as it is, or null.
-const char* escapeOf(char c) {
+constexpr const char* escapeOf(char c) {
     switch (c) {
         case '&': return "&amp;";
         case '<': return "&lt;";
@@ -36,14 +37,23 @@ void appendEscapedSafe(std::string& text, std::string_view safe) {
     text.append(safe.substr(plain));
 }
 
+// The bytes that a value holds as they are: not those that need an escape, nor a control character or a byte of a
+// character beyond ASCII, which may not be one that XML 1.0 takes.
+constexpr auto plainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int byte = 0x20; byte < 0x80; ++byte) plain[static_cast<size_t>(byte)] = !escapeOf(static_cast<char>(byte));
+    return plain;
+}();
+
 }  // namespace
 
+// Most values are numbers and names, which are appended as they are after one look at each byte.
 void appendEscaped(std::string& text, std::string_view value) {
-    if (isPlainXmlText(value)) {
-        appendEscapedSafe(text, value);
-    } else {
-        appendEscapedSafe(text, xmlSafeText(value));
+    for (const char c : value) {
+        if (plainBytes[static_cast<unsigned char>(c)]) continue;
+        return isPlainXmlText(value) ? appendEscapedSafe(text, value) : appendEscapedSafe(text, xmlSafeText(value));
     }
+    text.append(value);
 }
 
 XmlWriter::Element::Element(XmlWriter& writer, std::string_view name)

@@ -254,6 +254,22 @@ TEST(Converter, RefusesASongFileThatHoldsAnotherKindOfDocument) {
     }
 }
 
+// A pitch-bend range that a MIDI track sets crosses to a MIDI file; a target that keeps none on a track says so.
+TEST(Converter, NamesTheBendRangeATargetCannotHold) {
+    const Scratch folder;
+    const Path song =
+        folder.write("bend.mid", fromHex("4d546864 00000006 0000 0001 0060  4d54726b 0000001d  00 ff 03 04 4c656164"
+                                         "00 b0 65 00  00 64 00  00 06 0c  00 90 3c 40  60 3c 00  00 ff 2f 00")
+                                     .value());
+    const std::string said = "the pitch-bend range of 12 semitones that 1 track sets in its MIDI (DAWproject has no "
+                             "pitch-bend range on a track; its bends play over the range of the instrument that plays "
+                             "them): Lead";
+    const ConversionResult toDAWproject = Converter::convert(song, folder / "out.dawproject");
+    EXPECT_THAT(toDAWproject.notCarried, ElementsAre(said));
+    EXPECT_THAT(toDAWproject.todoText, HasSubstr("Set the instrument's pitch-bend range to 12 semitones."));
+    EXPECT_THAT(Converter::convert(song, folder / "out.mid").notCarried, IsEmpty());
+}
+
 // Names in any script cross Logic and come back as they were.
 TEST(Converter, NamesInAnyScriptCrossLogic) {
     const std::vector<std::string> names{"ベースライン", "钢琴和弦", "Größere Übergänge", "Drums \U0001F941"};

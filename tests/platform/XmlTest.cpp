@@ -160,5 +160,38 @@ TEST(Xml, RefusesMoreElementsAndAttributesThanTheLimit) {
     }
 }
 
+// A document too short to hold too many is not counted; a longer one is counted to the last mark, wherever it lies.
+TEST(Xml, CountsTheMarksOfALongDocumentExactly) {
+    const auto document = [](int64_t marks) {
+        std::string text = "<a>" + std::string(static_cast<size_t>(marks - 2), '=');
+        text += std::string(static_cast<size_t>(3 * Limits::xmlNodes - std::ssize(text) + 5), ' ');
+        return text + "</a>";
+    };
+    EXPECT_EQ(errorOf([&] { XmlDocument::parse(toBytes(document(Limits::xmlNodes))); }), "no error");
+    EXPECT_EQ(errorOf([&] { XmlDocument::parse(toBytes(document(Limits::xmlNodes + 1))); }),
+              fmt::format("too many XML elements and attributes (the limit is {})", Limits::xmlNodes));
+}
+
+TEST(Xml, RefusesElementsNestedDeeperThanTheLimit) {
+    const auto nested = [](int levels, const char* inside) {
+        std::string open, close;
+        for (int level = 0; level < levels; ++level) {
+            open += "<a>";
+            close += "</a>";
+        }
+        return open + inside + "<!-- x --></a>" + close.substr(4) + "<?p?>";
+    };
+    const std::string refused = fmt::format("too many levels of XML elements (the limit is {})", Limits::nestingDepth);
+    const std::pair<std::string, std::string> cases[] = {
+        {nested(Limits::nestingDepth, "text"), "no error"},
+        {nested(Limits::nestingDepth - 1, "<b/><c>text</c>"), "no error"},
+        {nested(Limits::nestingDepth, "<b/>"), refused},
+        {nested(Limits::nestingDepth + 1, ""), refused},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(errorOf([&] { XmlDocument::parse(toBytes(text)); }), expected) << text.size();
+    }
+}
+
 }  // namespace
 }  // namespace trell

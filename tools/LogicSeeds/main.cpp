@@ -272,6 +272,7 @@ Bytes object(uint32_t headerRef, std::string_view name, std::optional<uint16_t> 
     store(bytes, Object::nameLength, static_cast<uint16_t>(name.size()));
     std::copy(name.begin(), name.end(), bytes.begin() + Object::name);
     if (stripKey) store(bytes, Object::stripRef + padded, static_cast<uint16_t>(*stripKey + 1));
+    store(bytes, Object::paramsMarker + padded, Object::paramsPresent);  // as every channel object of a real project
     std::copy(id.begin(), id.end(), bytes.begin() + Object::objectUuid + padded);
     return bytes;
 }
@@ -388,6 +389,36 @@ Bytes drummer() {
     return bytes;
 }
 
+// A project keeps 13 strip lists, numbered 0 to 12 by their reference: the main list (1) names every strip; the others
+// are empty, holding what every real project's empty lists of this layout hold.
+constexpr int64_t stripLists = 13;
+constexpr std::array<uint32_t, stripLists> stripListRefs{0x200000, ChannelStrip::mainList,
+                                                         0x280000, 0x2C0000,
+                                                         0x300000, 0x340000,
+                                                         0x380000, 0x3C0000,
+                                                         0x400000, 0x440000,
+                                                         0x780000, 0x7C0000,
+                                                         0x800000};
+Bytes otherStripList(int64_t list) {
+    Bytes bytes = record(Tag::stripList, 168, stripListRefs[size_t(list)]);
+    for (const auto& [at, value] : {std::pair<int64_t, uint8_t>{36, 208},
+                                    {40, 192},
+                                    {46, 0x35},
+                                    {47, 0x12},
+                                    {52, 208},
+                                    {56, 3},
+                                    {60, 1},
+                                    {113, 81},
+                                    {114, 1}})
+        bytes[size_t(at)] = value;
+    store(bytes, Field<uint16_t>{58}, static_cast<uint16_t>(list));
+    return bytes;
+}
+
+// Two more sequences every real project holds: the MIDI ports' (57, of its own class) and one of the screensets'.
+constexpr uint32_t portsSequence = 57;
+constexpr uint16_t portsClass = 14, screensetClass = 25;
+
 Bytes projectData() {
     const Bytes instrumentId = uuid(1), audioId = uuid(2), masterId = uuid(3);
     // Strip keys are positions in the list: the used and the free instrument strip, the same for audio, a free
@@ -409,6 +440,12 @@ Bytes projectData() {
     strips.push_back(strip(mixerStripSize, StripKind::master, 0, masterKey, masterStripId, "Master"));
     const auto stereoOutKey = static_cast<uint16_t>(strips.size());
     strips.push_back(strip(mixerStripSize, StripKind::stereoOut, 0, stereoOutKey, masterId, "Stereo Out"));
+    // Preview plays through an audio strip and Click through an instrument strip of their own, as in real projects.
+    const auto previewKey = static_cast<uint16_t>(strips.size());
+    const Bytes previewId = uuid(31), clickId = uuid(32);
+    strips.push_back(strip(mixerStripSize, StripKind::audio, 2, previewKey, previewId, "Audio 3"));
+    const auto clickKey = static_cast<uint16_t>(strips.size());
+    strips.push_back(strip(mixerStripSize, StripKind::instrument, 2, clickKey, clickId, "Inst 3"));
     Bytes last = record(Tag::strip, 50, ChannelStrip::mainList);
     store(last, ChannelStrip::stripKey, static_cast<uint16_t>(strips.size()));
     strips.push_back(last);
@@ -422,16 +459,18 @@ Bytes projectData() {
     append(records, textStyles());
     append(records, staffStyles());
     for (const QuietRecords* quiet : {&layers, &screensets, &video}) append(records, quiet->make());
+    records.push_back(otherStripList(0));
     records.push_back(stripList(strips));
     for (Bytes& each : strips) records.push_back(std::move(each));
     Bytes slot = record(Tag::slot, 100, ChannelStrip::mainList);
     records.push_back(slot);
-    for (const QuietRecords* quiet : {&firstSongRecord, &colours, &moreSongRecords, &hyperEditors})
-        append(records, quiet->make());
+    for (int64_t list = 2; list < stripLists; ++list) records.push_back(otherStripList(list));
+    append(records, firstSongRecord.make());
+    append(records, framed(namedSequence(portsSequence << 18, "", portsClass), {}, SongEvents::tail()));
+    for (const QuietRecords* quiet : {&colours, &moreSongRecords, &hyperEditors}) append(records, quiet->make());
     for (const StandardObject& each : standardObjects) records.push_back(standardObject(each));
-    const Bytes noId(ChannelStrip::uuidSize, 0);
-    records.push_back(object(Object::previewRef, "Preview", std::nullopt, noId));
-    records.push_back(object(Object::clickRef, "Click", std::nullopt, noId));
+    records.push_back(object(Object::previewRef, "Preview", previewKey, previewId));
+    records.push_back(object(Object::clickRef, "Click", clickKey, clickId));
     records.push_back(object(masterRef, "Stereo Out", stereoOutKey, masterId));
     records.push_back(object(Object::masterRef, "Master", masterKey, masterStripId));
     records.push_back(object(instrumentRef, "Inst 1", 0, instrumentId));
@@ -439,6 +478,8 @@ Bytes projectData() {
     store(audioObject, Object::lastObjectFlag, 1);
     records.push_back(audioObject);
     append(records, markerSequences());
+    append(records, framed(namedSequence(0, "TRASH"), {}, SongEvents::tail()));
+    append(records, framed(namedSequence(0, "Untitled", screensetClass), {}, SongEvents::tail()));
     append(records, arrange({row(Row::mainArrange, 0, instrumentRef), row(Row::mainArrange, 1, audioRef),
                              row(Row::mainArrange, 2, masterRef, Row::masterType)}));
     std::vector<Bytes> trackList{row(Row::trackList, 0, instrumentRef), row(Row::trackList, 1, audioRef)};
@@ -466,16 +507,22 @@ Json group(const std::vector<TaggedBlob>& entries) {
     return out;
 }
 
+// Bytes 39 and 71 mark the third and fifth slots of the entry as continuations, as real projects mark them.
 Bytes placementPrototype(uint8_t status) {
+    const bool audio = status == PlacementEvent::audioRegion;
     Bytes event(PlacementEvent::size, 0);
     event[0] = status;
+    event[39] = audio ? 0xBC : 0x88;
+    event[71] = audio ? 0x89 : 0x88;
     store(event, PlacementEvent::position, static_cast<uint32_t>(Events::regionStart));
     store(event, PlacementEvent::track, 1);
     store(event, PlacementEvent::mark, PlacementEvent::placementMark);
     store(event, PlacementEvent::loopEnd, PlacementEvent::loopToEnd);
     store(event, PlacementEvent::childRef, PlacementEvent::noChild);
-    store(event, PlacementEvent::dynamics, 6);
-    store(event, PlacementEvent::gate, 6);
+    if (!audio) {
+        store(event, PlacementEvent::dynamics, 6);
+        store(event, PlacementEvent::gate, 6);
+    }
     store(event, PlacementEvent::mark2, PlacementEvent::placementMark2);
     return event;
 }
@@ -494,11 +541,17 @@ Bytes audioFilePrototype() {
     return bytes;
 }
 
+// The bytes after the name that every MIDI region's sequence of a real project holds, by their offset from the name's
+// end: among them its parameters, 00 06 ... 06 8A as a region's placement holds them.
+constexpr std::pair<int64_t, uint8_t> regionSequenceBytes[] = {{20, 0x20},  {75, 0x54},  {157, 0x06}, {162, 0x06},
+                                                               {163, 0x8A}, {213, 0xFF}, {262, 0x02}, {268, 0xFF}};
+
 // A region sequence named "Region": its length then lies at 120 and its start at 284, as the writer expects.
 Bytes midiRegionPrototype() {
     constexpr std::string_view name = "Region";
     Bytes bytes = namedSequence(0, name);
     const int64_t p = paddedLength(std::ssize(name));
+    for (const auto& [at, value] : regionSequenceBytes) bytes[size_t(Sequence::name + p + at)] = value;
     store(bytes, Sequence::regionLength + p, 3840u);
     store(bytes, Sequence::clipFlags + p, 4);  // Clip Length on
     store(bytes, Field<uint32_t>{200}, protoChan);
@@ -555,8 +608,14 @@ void generate(const Path& folder) {
                               "UltrabeatFiles", "UnusedAudioFiles"})
         meta.set(files, PropertyList::Array{});
     writeNewFile(base / std::string(SeedLayout::metaDataFile), meta.serialiseBinary());
-    writeNewFile(base / std::string(SeedLayout::projectInfoFile),
-                 PropertyList(PropertyList::Dictionary{}).serialiseBinary());
+    // The keys every real project's information holds, as a project of this layout has them.
+    PropertyList information = PropertyList::Dictionary{};
+    information.set("HasProjectFolder", false);
+    information.set("LastSavedFrom", "Logic Pro 11.2 (6306)");
+    information.set("WasOnceSavedFromLPX", true);
+    information.set("projectAssetFlags", 1);
+    information.set("BundleVersion", 2.0);
+    writeNewFile(base / std::string(SeedLayout::projectInfoFile), information.serialiseBinary());
     writeNewFile(folder / std::string(SeedLayout::infraFile), toBytes(infra().serialise({.pretty = true})));
     writeNewFile(folder / std::string(SeedLayout::generatedMark),
                  toBytes("Generated by the build: no project built on these seeds has been opened in Logic.\n"));

@@ -1,6 +1,8 @@
 // Generates the stand-in seeds of the Reason writer: a template song, a device library and six device seeds, built
 // on the song's own chunk layer. Each device's parameters hold every value that the effect translators set, so that
-// writing sets values and never needs to add them. Real seeds saved by Reason can replace these files unchanged.
+// writing sets values and never needs to add them. The template is framed as Reason 13 frames its songs; the leaves
+// whose content is Reason's own settings (views, browsers, grooves) are empty beyond their versions. Real seeds saved
+// by Reason can replace these files unchanged.
 #include <fmt/format.h>
 
 #include <iostream>
@@ -8,6 +10,7 @@
 
 #include "base/ByteWriter.h"
 #include "base/Collections.h"
+#include "base/Fingerprint.h"
 #include "devices/stock/Schema.h"
 #include "devices/stock/notes/Arpeggiator.h"
 #include "devices/stock/notes/Pitch.h"
@@ -16,6 +19,7 @@
 #include "formats/reason/format/Seeds.h"
 #include "formats/reason/format/Sequencer.h"
 #include "formats/reason/write/DeviceNodes.h"
+#include "formats/reason/write/Template.h"
 #include "platform/Output.h"
 
 namespace trell::Reason {
@@ -29,10 +33,27 @@ NodePtr group(std::string kind, std::string tag, Nodes kids) {
 NodePtr leaf(std::string tag, Bytes raw) { return Node::leaf(std::move(tag), std::move(raw)); }
 ByteWriter be() { return ByteWriter(std::endian::big); }
 
+// A leaf as Reason versions it: BC, the version's two bytes and two zero bytes, then zero bytes up to its size. The
+// stand-in holds no settings of its own: Reason's songs keep the window, browser and view settings here.
+Bytes versioned(uint8_t major, uint8_t minor, size_t size) {
+    Bytes bytes{0xBC, major, minor, 0, 0};
+    bytes.resize(std::max(size, bytes.size()), 0);
+    return bytes;
+}
+
+// The application that saved the song: its name and its version.
+Bytes application(uint8_t minor) {
+    ByteWriter out = be();
+    out.put<uint8_t>(0xBC).put<uint8_t>(1).put<uint8_t>(minor).putZeros(2).put<uint32_t>(6).putText("Reason");
+    out.put<uint8_t>(0xBC).put<uint32_t>(0xFFFF'FFFF).put<uint32_t>(13).put<uint32_t>(0).put<uint32_t>(0);
+    out.put<uint32_t>(1).put<uint32_t>(0).put<uint32_t>(0);
+    return out.take();
+}
+
 // BC 02, four zeros, the id, the name, twelve zeros, the type and a tail that holds the colour.
 Bytes desc(uint32_t id, std::string_view name, std::string_view type, uint32_t colour = 99) {
     ByteWriter out = be();
-    out.put<uint8_t>(0xBC).put<uint8_t>(2).putZeros(4).put<uint32_t>(id);
+    out.put<uint8_t>(0xBC).put<uint8_t>(2).put<uint8_t>(5).putZeros(3).put<uint32_t>(id);
     out.put<uint32_t>(static_cast<uint32_t>(name.size())).putText(name);
     out.putZeros(12).put<uint8_t>(static_cast<uint8_t>(type.size())).putText(type);
     out.put<uint8_t>(0).put<uint8_t>(0).put<uint32_t>(colour).putZeros(3);
@@ -43,7 +64,8 @@ Bytes desc(uint32_t id, std::string_view name, std::string_view type, uint32_t c
 Bytes classicParm(const ParmTable& small, const ParmTable& big = {}, bool switched = true) {
     ByteWriter out = be();
     ParmTable pairs = small;
-    out.put<uint8_t>(0xBC).putZeros(4).put<uint8_t>(static_cast<uint8_t>(pairs.size() + (switched ? 1 : 0)));
+    out.put<uint8_t>(0xBC).put<uint8_t>(1).putZeros(3).put<uint8_t>(
+        static_cast<uint8_t>(pairs.size() + (switched ? 1 : 0)));
     if (switched) out.put<uint8_t>(0).put<uint8_t>(1);
     for (const auto& [id, value] : pairs)
         out.put<uint8_t>(static_cast<uint8_t>(id)).put<uint8_t>(static_cast<uint8_t>(value));
@@ -83,23 +105,29 @@ Bytes xmlPatch(const std::vector<std::string>& names) {
 
 Bytes patchDesc(std::string_view name) {
     ByteWriter out = be();
-    out.put<uint8_t>(0xBC).put<uint8_t>(1).putZeros(4).put<uint32_t>(static_cast<uint32_t>(name.size())).putText(name);
+    out.put<uint8_t>(0xBC).put<uint8_t>(1).put<uint8_t>(3).putZeros(3).put<uint32_t>(
+        static_cast<uint32_t>(name.size()));
+    out.putText(name);
     return out.take();
 }
 
+// A device as Reason holds it: its description, parameters, patch, a body of its own (empty unless given) and its
+// state list.
 NodePtr device(uint32_t id, std::string_view name, std::string_view type, Bytes parm, Bytes patchParm = {},
-               Bytes patchBody = {}) {
+               Bytes patchBody = {}, Bytes deviceBody = {}) {
     Nodes patch{leaf("DESC", patchDesc("Init Patch")), leaf("PARM", std::move(patchParm)),
                 leaf("BODY", std::move(patchBody))};
-    return group("FORM", "DEVI",
-                 {leaf("DESC", desc(id, name, type)), leaf("PARM", std::move(parm)),
-                  group("FORM", "PTCH", std::move(patch)), group("FORM", "BSTT", {})});
+    return group(
+        "FORM", "DEVI",
+        {leaf("DESC", desc(id, name, type)), leaf("PARM", std::move(parm)), group("FORM", "PTCH", std::move(patch)),
+         leaf("BODY", std::move(deviceBody)), group("FORM", "BSTT", {})});
 }
 
 NodePtr registryEntry(std::string_view product) {
     ByteWriter key = be();
-    key.put<uint8_t>(0xBC).putZeros(7).put<uint8_t>(static_cast<uint8_t>(product.size())).putText(product);
-    return group("FORM", "45In", {leaf("45Pr", key.take())});
+    key.put<uint8_t>(0xBC).put<uint8_t>(1).putZeros(6).put<uint8_t>(static_cast<uint8_t>(product.size()));
+    key.putText(product);
+    return group("FORM", "45In", {leaf("45Pr", key.take()), leaf("45So", versioned(1, 0, 9))});
 }
 
 // What the translators set on a device, over a few settings of each kind, at the values they give its defaults.
@@ -250,7 +278,7 @@ NodePtr sequencerTrack(uint32_t device, Nodes more) {
     if (device == 0) {
         lanes.push_back(group(
             "FORM", "LANF", {leaf("LASC", Bytes(2, 0)), leaf("LANC", laneName(0x5D, "")), group("CAT ", "LCCT", {})}));
-    } else if (device != 1) {
+    } else if (device != ReasonWriter::masterDevice) {
         ByteWriter settings = be();
         settings.putZeros(2).put<uint16_t>(0).putBytes(NoteLaneLayout::tail);  // no controllers
         lanes.push_back(group("FORM", "LANF",
@@ -258,34 +286,50 @@ NodePtr sequencerTrack(uint32_t device, Nodes more) {
                                group("CAT ", "LCCT", {})}));
     }
     more.insert(more.begin(), group("CAT ", "LNCT", std::move(lanes)));
-    more.insert(more.begin(), leaf("TRDC", trackHead(device, device > 1)));
+    more.insert(more.begin(), leaf("TRDC", trackHead(device, device != 0 && device != ReasonWriter::masterDevice)));
+    more.push_back(leaf("TRSC", Bytes(4, 0)));
     return group("FORM", "TRFM", std::move(more));
 }
 
 Bytes songInfo() {
     ByteWriter out = be();
-    out.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(8000).put<uint32_t>(120000).put<uint32_t>(245760);
-    out.put<uint8_t>(4).put<uint8_t>(4).putZeros(2);
-    return out.take();
+    out.putBytes(versioned(1, 4, 5)).put<uint32_t>(8000).put<uint32_t>(120000).put<uint32_t>(245760);
+    out.put<uint8_t>(4).put<uint8_t>(4);
+    Bytes bytes = out.take();
+    bytes.resize(38, 0);
+    return bytes;
 }
 
 Bytes transport() {
     ByteWriter out = be();
-    out.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(2).putZeros(2).put<uint32_t>(245760).putZeros(8);
-    out.put<uint32_t>(120000).put<uint8_t>(4).put<uint8_t>(4).putZeros(4);
-    return out.take();
+    out.putBytes(versioned(1, 15, 5)).put<uint32_t>(2).put<uint16_t>(1).put<uint32_t>(245760).putZeros(8);
+    out.put<uint32_t>(120000).put<uint8_t>(4).put<uint8_t>(4);
+    Bytes bytes = out.take();
+    bytes.resize(62, 0);
+    return bytes;
+}
+
+// The length of the song's arrangement, and of each of its 32 blocks.
+NodePtr arrangement() {
+    Nodes entries;
+    for (int i = 0; i < 33; ++i) {
+        Bytes settings = versioned(1, 2, 25);
+        if (i == 0) storeBytes(settings, 6, u32Bytes(245760));
+        entries.push_back(group("FORM", "SAFM", {leaf("SADC", std::move(settings))}));
+    }
+    return group("CAT ", "SACT", std::move(entries));
 }
 
 Bytes counted(uint32_t count, const std::vector<uint32_t>& ids) {
     ByteWriter out = be();
-    out.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(count);
+    out.putBytes(versioned(1, 0, 5)).put<uint32_t>(count);
     for (const uint32_t id : ids) out.put<uint32_t>(id);
     return out.take();
 }
 
 Bytes rack(const std::vector<std::vector<uint32_t>>& columns) {
     ByteWriter out = be();
-    out.put<uint8_t>(0xBC).putZeros(4).put<uint32_t>(static_cast<uint32_t>(columns.size()));
+    out.putBytes(versioned(2, 0, 5)).put<uint32_t>(static_cast<uint32_t>(columns.size()));
     for (const auto& column : columns) {
         out.put<uint32_t>(static_cast<uint32_t>(column.size()));
         for (const uint32_t id : column) out.put<uint32_t>(id);
@@ -295,24 +339,27 @@ Bytes rack(const std::vector<std::vector<uint32_t>>& columns) {
 
 NodePtr infoEntry(std::string_view key, std::string_view value) {
     ByteWriter id = be();
-    id.put<uint8_t>(0xBC).putZeros(8).put<uint8_t>(static_cast<uint8_t>(key.size())).putText(key);
+    id.put<uint8_t>(0xBC).put<uint8_t>(1).putZeros(7).put<uint8_t>(static_cast<uint8_t>(key.size())).putText(key);
     ByteWriter body = be();
     body.put<uint32_t>(static_cast<uint32_t>(value.size())).putText(value);
-    return group("FORM", "WWEN", {leaf("WWID", id.take()), leaf("BODY", body.take())});
+    return group("FORM", "WWWI", {leaf("WWID", id.take()), leaf("BODY", body.take())});
 }
 
-// A BODY: the 128-byte head that names the song format, then the chunks.
+// A BODY: the 128-byte head that names the song format and ends the name with 1A, then the chunks.
 Bytes body(const Nodes& nodes) {
     Bytes bytes = toBytes(SeedLayout::bodyTag);
+    bytes.push_back(0x1A);
     bytes.resize(SeedLayout::bodyHead, 0);
     append(bytes, serialize(nodes));
     return bytes;
 }
 
-Nodes outer(Bytes songBody, Nodes more = {}) {
-    more.insert(more.begin(), leaf("BODY", std::move(songBody)));
-    more.push_back(leaf(std::string(SeedLayout::markTag), toBytes(SeedLayout::mark)));
-    return {group("FORM", "X15S", std::move(more))};
+// The song file's outer group, as Reason writes it: the song's information, the application, the embedded media
+// (none) and the body.
+Nodes outer(Bytes songBody, Nodes information = {}) {
+    return {group("FORM", "X15S",
+                  {group("CAT ", "WWWI", std::move(information)), group("CAT ", "ApVC", {leaf("AppV", application(0))}),
+                   group("FORM", "REMB", {}), leaf("BODY", std::move(songBody))})};
 }
 
 // The audio track: a clip with its source record, and a recording with its tempo.
@@ -341,57 +388,77 @@ NodePtr audioTrackPrototype() {
     return group(
         "FORM", "TRFM",
         {leaf("TRDC", trackHead(9, true)), group("CAT ", "LNCT", {group("FORM", "LANF", std::move(audioLane))}),
-         group("CAT ", "TRRF", {group("CAT ", "TRRL", {recording})})});
+         group("CAT ", "TRRF", {group("CAT ", "TRRL", {recording})}), leaf("TRSC", Bytes(4, 0))});
 }
 
 Nodes templateSong(const std::map<int, Settings>& settings) {
+    constexpr auto master = static_cast<uint32_t>(ReasonWriter::masterDevice);
     const Effect& reverb = effects[0];
     const Effect& delay = effects[2];
     Nodes devices{
-        device(1, "Master Section", "Main Mixer Master Section", classicParm({}, {{8, 734}}, false)),
+        device(0, "Hardware Interface 1", "Reason Hardware Interface Device", classicParm({})),
+        device(master, "Master Section", "X15 Main Mixer Master Section", classicParm({}, {{8, 734}}, false)),
         effectDevice(reverb, 3, settings.at(reverb.key)),
         effectDevice(delay, 4, settings.at(delay.key)),
         device(5, "ID8", "RBI Device", classicParm({})),
-        device(6, "Mix Channel", "Main Mixer Mix Channel", mixerParm()),
-        device(9, "Audio Track", "Main Mixer Disk Channel", mixerParm(true)),
+        device(6, "Mix Channel", "X15 Main Mixer Mix Channel", mixerParm()),
+        device(9, "Audio Track", "Main Mixer Disk Channel", mixerParm(true), {}, {}, Bytes(10, 0)),  // its input
     };
-    devices.back()->kids->push_back(leaf("BODY", Bytes(10, 0)));  // the input it records
-    setDesc(*devices[1], 3, "FX 1");
-    setDesc(*devices[2], 4, "FX 2");
+    setDesc(*devices[2], 3, "FX 1");
+    setDesc(*devices[3], 4, "FX 2");
     Nodes cables;
     for (const auto& [fx, send] : std::vector<std::pair<uint32_t, uint32_t>>{{3, 0}, {4, 2}}) {
-        cables.push_back(leaf("CNCT", cable(fx, 0, 1, send)));
-        cables.push_back(leaf("CNCT", cable(fx, 1, 1, send + 1)));
-        cables.push_back(leaf("CNCT", cable(1, send, fx, 0)));
-        cables.push_back(leaf("CNCT", cable(1, send + 1, fx, 1)));
+        cables.push_back(leaf("CNCT", cable(fx, 0, master, send)));
+        cables.push_back(leaf("CNCT", cable(fx, 1, master, send + 1)));
+        cables.push_back(leaf("CNCT", cable(master, send, fx, 0)));
+        cables.push_back(leaf("CNCT", cable(master, send + 1, fx, 1)));
     }
     cables.push_back(leaf("CNCT", cable(6, 0, 5, 0)));
     cables.push_back(leaf("CNCT", cable(6, 1, 5, 1)));
 
     const NodePtr audioTrack = audioTrackPrototype();
-    Nodes tracks{sequencerTrack(0, {leaf("TRSC", Bytes(19, 0))}), sequencerTrack(1, {}), sequencerTrack(5, {}),
-                 audioTrack};
+    Nodes tracks{sequencerTrack(0, {}), sequencerTrack(master, {}), sequencerTrack(5, {}), audioTrack};
 
-    const NodePtr sequencer =
-        group("FORM", "SQCT",
-              {leaf("TRDC", transport()),
-               group("FORM", "TTCT",
-                     {group("FORM", "TFFM", {leaf("TFDC", Bytes(23, 0)), group("CAT ", "TFCT", std::move(tracks))})}),
-               group("FORM", "SACT", {group("FORM", "SACE", {leaf("SADC", Bytes(10, 0))})}),
-               leaf("STRM", counted(0, {0, 0}))});
-    const NodePtr song = group(
-        "CAT ", "RS10",
-        {leaf("SNGI", songInfo()), group("LIST", "DEVL", std::move(devices)), group("LIST", "CCTL", std::move(cables)),
-         group("LIST", "PLCL", {leaf("PLCE", counted(6, {}))}), sequencer, leaf("RACK", rack({{1, 3, 4}, {5, 6}, {9}})),
-         leaf("PLAN", counted(2, {6, 9})), leaf("MRBC", counted(0, {})), group("LIST", "45IL", {})});
+    // The sequencer as Reason 13 holds it: the transport's settings, the arrangement, the groove settings, the
+    // tracks that record inputs, the grooves, and the tracks themselves.
+    const NodePtr sequencer = group("CAT ", "SQCT",
+                                    {leaf("TRDC", transport()), arrangement(), leaf("SQUG", Bytes(4, 0)),
+                                     leaf("STRE", versioned(1, 1, 17)), leaf("STRM", versioned(1, 1, 13)),
+                                     leaf("SQGM", versioned(2, 0, 16533)), group("CAT ", "TSCT", std::move(tracks))});
+    Bytes head(256, 0);
+    storeBytes(head, 0, Bytes{0x95, 0xAF, 0x00, 0x77});
+    ByteWriter planEntry = be();
+    planEntry.putBytes(versioned(1, 0, 5)).put<uint32_t>(6).put<uint32_t>(master);  // the channel, and where it goes
+    const NodePtr song =
+        group("CAT ", "RS10",
+              {leaf("APPV", application(1)), leaf("HEAD", std::move(head)), leaf("GLOB", versioned(1, 0, 9)),
+               leaf("USRI", versioned(1, 2, 29)), leaf("SNGI", songInfo()), leaf("SARF", versioned(1, 0, 9)),
+               group("CAT ", "45IL", {}), group("CAT ", "DEVL", std::move(devices)),
+               leaf("RACK", rack({{0, master, 3, 4}, {5, 6}, {9}})), leaf("PEAK", versioned(1, 1, 18)),
+               group("CAT ", "RCTL", {}), group("FORM", "PLCL", {leaf("PLNC", planEntry.take())}),
+               leaf("PLAN", counted(2, {6, 9})), group("CAT ", "CCTL", std::move(cables)), leaf("MRBC", counted(0, {})),
+               group("CAT ", "SLKL", {}), group("LIST", "SOVL", {}), sequencer});
+    // The views of the song: window, rack, sequencer and the like, with one entry of the track list for each track.
     Nodes stil;
-    for (int i = 0; i < 5; ++i) stil.push_back(leaf("STEN", counted(static_cast<uint32_t>(i), {})));
-    const NodePtr tail = group("FORM", "RSTL", {group("LIST", "STIL", std::move(stil))});
+    for (int i = 0; i < 5; ++i) {
+        ByteWriter height = be();
+        height.putBytes(versioned(1, 0, 5)).put<uint32_t>(30);
+        stil.push_back(group("FORM", "STIN", {leaf("TRES", height.take()), group("FORM", "NLEL", {})}));
+    }
+    const NodePtr views =
+        group("FORM", "DINH",
+              {leaf("AIOV", versioned(1, 3, 113)), leaf("DTTV", versioned(1, 0, 29)), leaf("RACV", versioned(1, 3, 61)),
+               leaf("RFES", versioned(1, 0, 17)), leaf("XXTI", versioned(1, 1, 17)), leaf("TTES", versioned(1, 0, 41)),
+               leaf("SEES", versioned(1, 2, 130)), group("FORM", "STIL", std::move(stil)),
+               leaf("EXTI", versioned(1, 1, 25)), leaf("WIZV", versioned(1, 0, 17))});
     Nodes info;
-    for (const char* key : {"SONGTEMPO", "SONGSIGNATURE", "SONGTIMESIGNATURES", "SONGLENGTHPPQ", "SONGLENGTHMS"}) {
+    // The song's information in Reason's order; the writer sets the song's length, time signature and tempo.
+    for (const char* key : {"WINDOWTITLE", "MORETEXT", "WEBPAGE", "EMAIL", "SONGLENGTHPPQ", "SONGSIGNATURE",
+                            "SONGTIMESIGNATURES", "SONGTEMPO", "SONGLENGTHMS", "REFILLS"}) {
         info.push_back(infoEntry(key, ""));
     }
-    return outer(body({song, tail}), {group("LIST", "WWWI", std::move(info))});
+    info.push_back(infoEntry("PROGRAMVERSION", "13.0.0"));
+    return outer(body({song, views}), std::move(info));
 }
 
 Nodes deviceLibrary(const std::map<int, Settings>& settings) {
@@ -408,7 +475,7 @@ Nodes deviceLibrary(const std::map<int, Settings>& settings) {
     devices.push_back(device(26, "VST3 Effect", "vst3.00000000000000000000000000000000.Effect", enabledParm(), {},
                              {0xBC, 0x01, 0, 0, 0}));
     const NodePtr song =
-        group("CAT ", "RS10", {group("LIST", "DEVL", std::move(devices)), group("LIST", "45IL", std::move(registry))});
+        group("CAT ", "RS10", {group("CAT ", "DEVL", std::move(devices)), group("CAT ", "45IL", std::move(registry))});
     return outer(body({song}));
 }
 
@@ -430,6 +497,8 @@ int main(int argc, char** argv) {
         const Path folder = argv[1];
         const auto settings = translatorSettings();
         write(folder, SeedLayout::templateFile, templateSong(settings));
+        writeNewFile(folder / std::string(SeedLayout::markFile),
+                     toBytes(fmt::format("{:016x}\n", fingerprint(serialize(templateSong(settings))))));
         write(folder, SeedLayout::devicesFile, deviceLibrary(settings));
         const Effect& gator = effects[std::size(effects) - 1];
         write(

@@ -45,8 +45,7 @@ std::shared_ptr<SampleFrames> SampleFrames::open(const Path& file) {
     return sample;
 }
 
-double SampleFrames::valueAt(int64_t frame, int channel) const {
-    const uint8_t* at = samples_ + (frame * channels_ + channel) * width_;
+double SampleFrames::valueIn(const uint8_t* at) const {
     if (!layout_.isFloat)
         return Pcm::sampleOf(ByteView(at, width_), layout_.bigEndian ? std::endian::big : std::endian::little);
     if (width_ == 4) return std::bit_cast<float>(wordAt<uint32_t>(at, layout_.bigEndian));

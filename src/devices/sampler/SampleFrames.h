@@ -59,7 +59,16 @@ private:
     };
 
     SampleFrames() = default;
-    double valueAt(int64_t frame, int channel) const;
+    double valueAt(int64_t frame, int channel) const {
+        const uint8_t* at = samples_ + (frame * channels_ + channel) * width_;
+        // 16-bit files, the common ones, at once: the same values as the general reading, which scales a sample to
+        // 32 bits.
+        if (width_ == 2 && !layout_.isFloat && !layout_.bigEndian) {
+            return static_cast<int16_t>(at[0] | at[1] << 8) / static_cast<double>(int64_t{1} << 15);
+        }
+        return valueIn(at);
+    }
+    double valueIn(const uint8_t* at) const;
     bool allFinite() const;
     // Reads the file a piece of frames at a time, `read(first, end)` until it answers false, letting each piece's pages
     // go once read.

@@ -464,14 +464,16 @@ std::optional<FloatMixdown> FloatMixdown::of(const Track& track, const TempoMap&
     return mix;
 }
 
-void FloatMixdown::mix(std::span<uint8_t> out) const {
+void FloatMixdown::mix(Bytes& out) const {
     constexpr int64_t blockFrames = 1 << 16;
     Channels block = silence(channels_, std::min(blockFrames, frames_));
     for (int64_t first = 0; first < frames_; first += blockFrames) {
         const int64_t end = std::min(frames_, first + blockFrames);
         for (std::vector<double>& channel : block) channel.resize(end - first);
         mixBlock(placed_, first, end, block);
-        storeFloats(out.subspan(first * channels_ * 4, (end - first) * channels_ * 4), block);
+        const size_t at = out.size();
+        out.resize(at + (end - first) * channels_ * 4);
+        storeFloats(std::span(out).subspan(at), block);
     }
 }
 

@@ -108,8 +108,8 @@ public:
     double start() const { return start_; }    // beats
     double length() const { return length_; }  // beats
 
-    // Into `out`, which holds frames × channels × 4 bytes.
-    void mix(std::span<uint8_t> out) const;
+    // Appends frames × channels × 4 bytes to `out`, a block at a time: no byte is touched twice.
+    void mix(Bytes& out) const;
 
     struct Placement {
         const SampleFrames* sample;

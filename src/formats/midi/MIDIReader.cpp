@@ -22,6 +22,14 @@ constexpr int notLanes[] = {0, 6, 32, 38, 96, 97, 98, 99, 100, 101, 120, 121, 12
 // Controllers' values at rest.
 constexpr std::pair<int, int> ccReset[] = {{1, 0}, {7, 100}, {10, 64}, {11, 127}, {64, 0}, {65, 0}, {66, 0}, {67, 0}};
 
+// The controllers that choose a registered or non-registered parameter, and set its value.
+namespace Parameters {
+inline constexpr int dataEntry = 6, dataEntryFine = 38, increment = 96, decrement = 97;
+inline constexpr int nonRegisteredFine = 98, nonRegistered = 99, registeredFine = 100, registered = 101;
+inline constexpr std::pair<int, int> bendRange{0, 0};  // the registered parameter of the pitch-bend range
+inline constexpr std::pair<int, int> nullParameter{127, 127};
+}  // namespace Parameters
+
 // Names one lane of a track.
 struct CtlKey {
     AutoKind kind;
@@ -50,6 +58,7 @@ struct SongEvents {
     std::vector<Marker> markers;
     std::map<double, std::string> keys;  // key signatures by beat
     int64_t notLaneCount = 0;
+    int64_t laterBendRanges = 0;  // on a track that set another before
     int64_t unendedNotes = 0;
     int64_t programChanges = 0, keyPressure = 0, systemExclusive = 0;
     int64_t escapedSystem = 0;  // song positions, time codes and the like, sent in escapes
@@ -112,6 +121,7 @@ public:
 
         auto track =
             std::make_shared<Track>(name_.empty() ? fmt::format("MIDI {}", number) : name_, TrackKind::instrument);
+        track->bendRange = bendRange_;
         auto clip = std::make_shared<MidiClip>(song_.sequenceStart, lengthInWholeBars(), track->name);
         sortBy(notes_, [](const Note& note) { return std::pair(note.time, note.key); });
         clip->notes = std::move(notes_);
@@ -267,10 +277,44 @@ private:
         } else if (type == Status::keyPressure) {
             ++song_.keyPressure;
         } else if (type == Status::controlChange && contains(notLanes, first)) {
-            ++song_.notLaneCount;
+            setParameter(channel, first, second);
         } else if (type == Status::controlChange) {
             lanes_[{AutoKind::midiCC, channel, first}][tick_] = second;
         }
+    }
+
+    // The pitch-bend range that a channel sets by its registered parameter is the track's; every other parameter,
+    // and the messages that chose it, are counted. Choosing a parameter without setting it does nothing.
+    void setParameter(int channel, int controller, int value) {
+        ParameterChoice& choice = parameters_[channel];
+        using namespace Parameters;
+        if (controller == registered || controller == registeredFine) {
+            (controller == registered ? choice.registered.first : choice.registered.second) = value;
+            choice.nonRegistered = false;
+            // The null parameter chooses none, so the choices before it come to nothing.
+            choice.messages = choice.registered == nullParameter ? 0 : choice.messages + 1;
+            return;
+        }
+        if (controller == nonRegistered || controller == nonRegisteredFine) {
+            choice.nonRegistered = true;
+            ++choice.messages;
+            return;
+        }
+        const bool setsBendRange = !choice.nonRegistered && choice.registered == Parameters::bendRange;
+        if (setsBendRange && controller == dataEntry) {
+            if (!bendRange_) {
+                bendRange_ = value;
+            } else if (*bendRange_ != value) {
+                ++song_.laterBendRanges;
+            }
+        } else if (!(setsBendRange && controller == dataEntryFine && value == 0)) {
+            // Channel modes choose no parameter; data entry of another parameter is lost with its choice.
+            const bool entersData = controller == dataEntry || controller == dataEntryFine || controller == increment ||
+                                    controller == decrement;
+            song_.notLaneCount += 1 + (entersData ? std::exchange(choice.messages, 0) : 0);
+            return;
+        }
+        choice.messages = 0;
     }
 
     // Of overlapping notes on one key, the first to start is the first to end.
@@ -324,6 +368,13 @@ private:
     std::map<std::pair<int, int>, std::vector<int64_t>> onsets_;  // every note-on's tick, by channel and key
     std::map<CtlKey, ValueByTick> lanes_;
     std::vector<Note> notes_;
+    struct ParameterChoice {
+        std::pair<int, int> registered = Parameters::nullParameter;
+        bool nonRegistered = false;
+        int64_t messages = 0;  // that chose it, since the last data entry
+    };
+    std::array<ParameterChoice, 16> parameters_;  // by channel
+    std::optional<int> bendRange_;                // semitones
     double length_ = 0;
 };
 
@@ -426,6 +477,11 @@ void addSongEvents(Project& song, SongEvents events) {
         song.lost.push_back(
             fmt::format("{} controller messages that are not lanes (bank select, data entry, RPN/NRPN, channel mode)",
                         events.notLaneCount));
+    }
+    if (events.laterBendRanges > 0) {
+        song.lost.push_back(fmt::format("{} after the first on {} track (each track keeps its first)",
+                                        counted(events.laterBendRanges, "other pitch-bend range"),
+                                        agreeing(events.laterBendRanges, "its", "their")));
     }
     if (events.programChanges > 0) {
         song.lost.push_back(

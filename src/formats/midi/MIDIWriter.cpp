@@ -73,14 +73,22 @@ std::set<int> channelsInUse(const Track& track) {
     return channels;
 }
 
-void addBendRange(TrackChunk& chunk, const Track& track) {
+// The range that the track's own MIDI set, else that of the sampler playing it.
+std::optional<int> bendRangeOf(const Track& track) {
+    if (track.bendRange) return track.bendRange;
     const auto& plugins = track.channel->plugins;
     const auto player = std::ranges::find_if(
         plugins, [](const PluginPtr& plugin) { return plugin->role == PluginRole::instrument && plugin->sampler; });
-    if (player == plugins.end() || !(*player)->sampler->bendRange) return;
+    if (player == plugins.end()) return std::nullopt;
+    return (*player)->sampler->bendRange;
+}
+
+void addBendRange(TrackChunk& chunk, const Track& track) {
+    const std::optional<int> range = bendRangeOf(track);
+    if (!range) return;
 
     // Select registered parameter 0, set its semitones and cents, then select the null parameter.
-    const std::pair<uint8_t, uint8_t> changes[] = {{101, 0}, {100, 0},   {6, dataByte(*(*player)->sampler->bendRange)},
+    const std::pair<uint8_t, uint8_t> changes[] = {{101, 0}, {100, 0},   {6, dataByte(*range)},
                                                    {38, 0},  {101, 127}, {100, 127}};
     for (const int channel : channelsInUse(track)) {
         for (const auto& [controller, value] : changes) {

@@ -29,12 +29,13 @@ TEST(DAWprojectNumbers, ShortTextIsTheValueExactlyRounded) {
     for (int step = -10'000; step <= 10'000; ++step) {
         const double quarter = step / 4.0;
         values.insert(values.end(), {quarter, std::nextafter(quarter, 1e300), std::nextafter(quarter, -1e300),
-                                     step / 3.0, step / 7.0, step / 127.0, step * 1e5 + 0.5e-6, step * 123456.789});
+                                     step / 3.0, step / 7.0, step / 127.0, step * 1e5 + 0.5e-6, step * 123456.789,
+                                     step / 64.0, step / 4096.0, std::ldexp(step, -40)});
     }
-    for (const int digits : {6, 9}) {
+    for (const int digits : {0, 6, 9, 17}) {
         for (const double value : values) {
             std::string expected = fmt::format("{:.{}f}", value, digits);
-            while (expected.ends_with('0')) expected.pop_back();
+            while (expected.find('.') != std::string::npos && expected.ends_with('0')) expected.pop_back();
             if (expected.ends_with('.')) expected.pop_back();
             if (expected == "-0") expected = "0";
             ASSERT_EQ(fmtNum(value, digits), expected) << fmt::format("{:.17g}", value);

@@ -537,5 +537,225 @@ TEST(LogicProjectShape, RegionsPlayPartsOfTheirFiles) {
     }
 }
 
+// What every real project holds, learned from all of them: the bytes on which every entry of the arrange and of the
+// automation folder agrees, the sequences, strip lists and project information keys each project has, the marker
+// of a channel object's MIDI parameters, the strips of Preview and Click, and the parameters of a region's sequence.
+namespace EveryProject {
+
+using Facts::nameAt;
+using Facts::padded;
+
+constexpr uint32_t arrangeEvents = 0x40000, automationFolder = 2 << 18;
+constexpr int64_t regionParameters = 156, regionParametersEnd = 164;  // after the name: 00 06 ... 06 8A
+
+// The entries of a folder's events, by status: an entry is 80 bytes with 89 as its 24th.
+std::vector<ByteView> entries(const Parsed& project, uint32_t reference, uint8_t status) {
+    std::vector<ByteView> found;
+    for (const LRecord& record : project.records) {
+        if (record.tag != Tag::events || std::ssize(record.raw) < 36 || u32(record, 8) != reference ||
+            u16(record, 6) != sequenceClass)
+            continue;
+        const ByteView payload = record.raw.subspan(36, std::min<size_t>(u32(record, 28), record.raw.size() - 36));
+        for (size_t at = 0; at + 16 <= payload.size();) {
+            if (at + 80 <= payload.size() && payload[at] == status && payload[at + 1] == 0 &&
+                payload[at + 23] == 0x89) {
+                found.push_back(payload.subspan(at, 80));
+                at += 80;
+            } else {
+                at += 16;
+            }
+        }
+    }
+    return found;
+}
+
+struct Entries {
+    std::string what;
+    uint32_t reference;
+    uint8_t status;
+};
+const Entries kinds[] = {{"MIDI region placements", arrangeEvents, 0x20},
+                         {"audio region placements", arrangeEvents, 0x24},
+                         {"automation folder entries", automationFolder, 0x20}};
+
+// Which bytes at which offsets every one of many agrees on.
+struct Agreed {
+    std::map<int64_t, int> bytes;  // -1: varies
+    int64_t seen = 0;
+    void learn(ByteView each, int64_t from = 0) {
+        for (int64_t at = from; at < std::ssize(each); ++at) {
+            const auto [known, added] = bytes.try_emplace(at - from, each[size_t(at)]);
+            if (!added && known->second != each[size_t(at)]) known->second = -1;
+        }
+        for (auto& [at, value] : bytes)
+            if (at + from >= std::ssize(each)) value = -1;
+        ++seen;
+    }
+    std::vector<std::string> differences(ByteView each, int64_t from, const std::string& what) const {
+        std::vector<std::string> found;
+        for (const auto& [at, value] : bytes) {
+            if (value < 0) continue;
+            if (at + from >= std::ssize(each) || each[size_t(at + from)] != value)
+                found.push_back(fmt::format("{}: byte {} is not {:02x}", what, at, value));
+        }
+        return found;
+    }
+};
+
+int64_t nameEnd(const LRecord& sequence) { return 54 + padded(u16(sequence, 52)); }
+
+// The sequences of the regions that MIDI placements of the arrange play: their children, by four times the number.
+std::vector<const LRecord*> regionSequences(const Parsed& project) {
+    std::set<uint32_t> numbers;
+    for (const ByteView entry : entries(project, arrangeEvents, 0x20))
+        numbers.insert(ByteReader(entry).at<uint32_t>(32) / 4);
+    std::vector<const LRecord*> found;
+    for (const LRecord& record : project.records)
+        if (record.tag == Tag::sequence && std::ssize(record.raw) >= 54 && u16(record, 6) == sequenceClass &&
+            u32(record, 8) >> 18 > 2 && numbers.contains(u32(record, 8) >> 18))
+            found.push_back(&record);
+    return found;
+}
+
+// What every real project holds.
+struct Learned {
+    std::map<std::string, Agreed> entryBytes;
+    std::optional<std::set<std::pair<uint16_t, uint32_t>>> sequences;  // (class, number)
+    std::optional<std::set<uint32_t>> stripLists;
+    std::map<uint32_t, Agreed> stripListBytes;  // of the lists but the main one
+    std::optional<std::set<std::string>> informationKeys;
+    Agreed regionBytes;
+    int64_t objectsWithoutMarker = 0, ownWithoutStrip = 0;
+
+    void learn(const Path& package) {
+        const Parsed project(package);
+        for (const Entries& kind : kinds)
+            for (const ByteView entry : entries(project, kind.reference, kind.status))
+                entryBytes[kind.what].learn(entry);
+        const auto shared = [](auto& facts, auto found) {
+            if (!facts) {
+                facts = found;
+            } else {
+                std::erase_if(*facts, [&](const auto& each) { return !found.contains(each); });
+            }
+        };
+        shared(sequences, sequencesOf(project));
+        shared(stripLists, stripListsOf(project));
+        for (const LRecord& record : project.records)
+            if (record.tag == Tag::stripList && u32(record, 8) != 0x240000)
+                stripListBytes[u32(record, 8)].learn(record.raw, 36);
+        shared(informationKeys, informationKeysOf(package));
+        for (const LRecord* region : regionSequences(project)) regionBytes.learn(region->raw, nameEnd(*region));
+        objectsWithoutMarker += std::ssize(objectDifferences(project));
+    }
+
+    // Those of the song's tracks and regions, class 23 from 3 on, aside.
+    static std::set<std::pair<uint16_t, uint32_t>> sequencesOf(const Parsed& project) {
+        std::set<std::pair<uint16_t, uint32_t>> found;
+        for (const LRecord& record : project.records) {
+            if (record.tag != Tag::sequence || std::ssize(record.raw) < 12) continue;
+            const uint16_t kindClass = u16(record, 6);
+            const uint32_t number = u32(record, 8) >> 18;
+            if (kindClass != sequenceClass || number <= 2) found.emplace(kindClass, number);
+        }
+        return found;
+    }
+    static std::set<uint32_t> stripListsOf(const Parsed& project) {
+        std::set<uint32_t> found;
+        for (const LRecord& record : project.records)
+            if (record.tag == Tag::stripList && std::ssize(record.raw) >= 12) found.insert(u32(record, 8));
+        return found;
+    }
+    static std::set<std::string> informationKeysOf(const Path& package) {
+        std::set<std::string> found;
+        const PropertyList information = PropertyList::ofFile(package / "Resources/ProjectInformation.plist");
+        for (const auto& [key, value] : information.members()) found.insert(key);
+        return found;
+    }
+    // Channel objects without the marker of their MIDI parameters; Preview and Click without a strip.
+    static std::vector<std::string> objectDifferences(const Parsed& project) {
+        std::vector<std::string> found;
+        for (const LRecord& record : project.records) {
+            if (record.tag != Tag::object || std::ssize(record.raw) < 198 || u16(record, 126) != 4) continue;
+            const int64_t p = padded(u16(record, 194));
+            const std::string name(nameAt(record, 194));
+            if (std::ssize(record.raw) <= 425 + p || record.raw[size_t(425 + p)] != 0x8A)
+                found.push_back(fmt::format("object '{}' without the marker of its MIDI parameters", name));
+            if ((name == "Preview" || name == "Click") && u16(record, 196 + p) == 0)
+                found.push_back(fmt::format("{} drives no strip", name));
+        }
+        return found;
+    }
+
+    std::vector<std::string> differences(const Path& package) const {
+        const Parsed project(package);
+        std::vector<std::string> found;
+        for (const Entries& kind : kinds)
+            for (const ByteView entry : entries(project, kind.reference, kind.status))
+                std::ranges::move(entryBytes.at(kind.what).differences(entry, 0, kind.what), std::back_inserter(found));
+        std::set<uint32_t> objects;
+        for (const LRecord& record : project.records)
+            if (record.tag == Tag::object) objects.insert(u32(record, 8) >> 16);
+        for (const ByteView entry : entries(project, arrangeEvents, 0x24))
+            if (!objects.contains(ByteReader(entry).at<uint32_t>(16)))
+                found.push_back("an audio region placement that names no object");
+        for (const auto& [kindClass, number] : *sequences)
+            if (!sequencesOf(project).contains({kindClass, number}))
+                found.push_back(fmt::format("no sequence {} of class {}", number, kindClass));
+        for (const uint32_t list : *stripLists)
+            if (!stripListsOf(project).contains(list)) found.push_back(fmt::format("no strip list {:x}", list));
+        for (const LRecord& record : project.records)
+            if (record.tag == Tag::stripList && stripListBytes.contains(u32(record, 8)))
+                std::ranges::move(stripListBytes.at(u32(record, 8)).differences(record.raw, 36, "strip list"),
+                                  std::back_inserter(found));
+        for (const std::string& key : *informationKeys)
+            if (!informationKeysOf(package).contains(key)) found.push_back("the project information lacks " + key);
+        for (const LRecord* region : regionSequences(project)) {
+            for (int64_t at = regionParameters; at < regionParametersEnd; ++at) {
+                const int value = regionBytes.bytes.at(at);
+                if (value >= 0 && (std::ssize(region->raw) <= nameEnd(*region) + at ||
+                                   region->raw[size_t(nameEnd(*region) + at)] != value))
+                    found.push_back(fmt::format("a region's sequence without its parameters at {}", at));
+            }
+        }
+        std::ranges::move(objectDifferences(project), std::back_inserter(found));
+        const auto arrange = std::ranges::find_if(project.records, [](const LRecord& record) {
+            return record.tag == Tag::sequence && std::ssize(record.raw) >= 54 && u32(record, 8) == arrangeEvents &&
+                   u16(record, 6) == sequenceClass;
+        });
+        if (arrange == project.records.end() || nameAt(*arrange, 52) != package.stem().string())
+            found.push_back("the arrange is not named after the project");
+        std::ranges::sort(found);
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return found;
+    }
+};
+
+}  // namespace EveryProject
+
+TEST(LogicProjectShape, WrittenProjectsHoldWhatEveryRealProjectHolds) {
+    const auto folder = realProjectsFolder();
+    if (!folder) GTEST_SKIP() << "no real Logic projects to compare with";
+    EveryProject::Learned facts;
+    for (const Path& package : listFolder(*folder))
+        if (package.extension() == ".logicx") facts.learn(package);
+    // The facts hold in every real project, and say something.
+    EXPECT_EQ(facts.objectsWithoutMarker, 0);
+    for (const EveryProject::Entries& kind : EveryProject::kinds)
+        EXPECT_GT(facts.entryBytes[kind.what].seen, 0) << kind.what;
+    EXPECT_EQ(facts.entryBytes["automation folder entries"].bytes.at(55), 0x8A);
+    EXPECT_EQ(facts.stripLists->size(), 13u);
+    EXPECT_TRUE(facts.sequences->contains({23, 0})) << "the trash";
+    EXPECT_TRUE(facts.informationKeys->contains("LastSavedFrom"));
+    EXPECT_EQ(facts.regionBytes.bytes.at(163), 0x8A) << "the mark of a region's parameters";
+
+    const Scratch scratch;
+    for (auto& [name, song] : sixKinds(scratch / "media")) {
+        const Path package = scratch / (name + ".logicx");
+        LogicWriter::write(song, package, scratch.path());
+        EXPECT_THAT(facts.differences(package), testing::IsEmpty()) << name;
+    }
+}
+
 }  // namespace
 }  // namespace trell

@@ -63,7 +63,7 @@ TEST(LogicReader, ReadsTracksRegionsAndTheSongsTiming) {
     EXPECT_EQ(song.sampleRate, 44100);
     EXPECT_EQ(song.tempo, (std::vector<TempoPoint>{{0, 90}, {4, 120.5}}));
     EXPECT_EQ(song.meter, (std::vector<MeterPoint>{{0, 3, 4}, {3, 6, 8}, {6, 5, 1}}));
-    EXPECT_EQ(song.markers, (std::vector<Marker>{{0, "Intro é {x}"}, {2, "Café"}, {4, ""}}));
+    EXPECT_EQ(song.markers, (std::vector<Marker>{{0, " Intro é {x} "}, {2, "Café"}, {4, ""}}));
     ASSERT_THAT(song.tracks, SizeIs(2));
     const Track& piano = *song.tracks[0];
     EXPECT_EQ(piano.name, "Piano");

@@ -158,6 +158,10 @@ TEST(LogicRealProjects, ReadTempoChangesAndMarkersOffTheTick) {
         put16(back, 2, backFraction);
         insertIntoRecord(data, sequenceOpeningWith(data, 0x60), 32, join({faster, back}));
         put16(data, sequenceOpeningWith(data, 0x12).payload() + 48 + 2, quarterTick);  // the second marker
+        const std::string_view stored = "\\cf2 Marker ##}";
+        const auto name = std::search(data.begin(), data.end(), stored.begin(), stored.end());
+        ASSERT_NE(name, data.end());
+        putText(data, name - data.begin() + 5, " Marker #");
     });
     const Project unedited = LogicReader::read(*project2);
     Project song = LogicReader::read(package);
@@ -173,6 +177,8 @@ TEST(LogicRealProjects, ReadTempoChangesAndMarkersOffTheTick) {
     ASSERT_EQ(song.markers.size(), unedited.markers.size());
     ASSERT_GE(song.markers.size(), 2U);
     EXPECT_DOUBLE_EQ(song.markers[1].beat, unedited.markers[1].beat + 0.25 / ticksPerBeat);
+    // A name keeps the space that opens it.
+    EXPECT_EQ(song.markers[0].name, " Marker #");
 
     // Logic to Logic keeps the map.
     const Path written = folder / "Again.logicx";
@@ -330,6 +336,130 @@ TEST(LogicRealProjects, KeepBusesOfOneNameAndWhatIsRoutedToThemThroughLogic) {
     EXPECT_EQ(written.count("Kick Bus"), 1U);
     EXPECT_EQ(written.count("Kick Bus 2"), 1U);
     EXPECT_EQ(routed(again), routedBefore);
+}
+
+TEST(LogicRealProjects, TakeAFileFoundElsewhereOnlyAtTheRateAndLengthOfTheProjectsRecord) {
+    const auto project2 = realProject("Project2.logicx");
+    if (!project2) GTEST_SKIP() << "no real Logic projects here";
+    // The project's record of the file says 48000 Hz and 8,633,915 frames, which its regions play to the end.
+    constexpr std::string_view file = "Untitled 1#03.aif";
+    const auto notes = [&](const Project& song) {
+        std::vector<std::string> found;
+        for (const TodoPtr& todo : song.todo)
+            if (todo->what == file) found.push_back(todo->note);
+        return found;
+    };
+    const auto clips = [](const Project& song) { return countClips(song, true); };
+    const std::pair<int, double> siblings[] = {{44100, 1.09}, {48000, 1.09}};
+    for (const auto& [rate, seconds] : siblings) {
+        const Scratch folder;
+        const Path package = copyPackage(*project2, folder.path());
+        writeSineWav(folder / "Sibling.logicx/Media/Audio Files" / file, seconds, 440, rate);
+        const Project song = LogicReader::read(package);
+        EXPECT_EQ(clips(song), 0) << rate;
+        ASSERT_THAT(notes(song), SizeIs(1)) << rate;
+        EXPECT_THAT(notes(song)[0], HasSubstr(rate == 44100 ? "44100 Hz where the project's record says 48000 Hz"
+                                                            : "where the project's record says 8633915"))
+            << rate;
+        EXPECT_THAT(notes(song)[0], HasSubstr("Sibling.logicx"));
+    }
+
+    // Without a rate and length in the record, a file elsewhere is taken when it holds what the regions play.
+    const std::pair<double, bool> lengths[] = {{1, true}, {0.5, false}};
+    for (const auto& [seconds, taken] : lengths) {
+        const Scratch folder;
+        const std::vector<Bytes> records = {
+            strip({.kind = 0x40, .key = 0}),
+            object({.number = 11, .name = "Vox", .stripRef = 1}),
+            row(0, 11),
+            audioFile(0, u"take.wav"),
+            audioRegion(0, 0, 4410, 22050, "Take 1"),
+            events(1, join({placement({.marker = 0x24, .row = 1, .tick = 0, .content = 0}), endEvent()}))};
+        const Path package = writePackage(folder / "Demo.logicx", {projectData(records)});
+        writeSineWav(folder / "Other.logicx/Media/Audio Files/take.wav", seconds);
+        const Project song = LogicReader::read(package);
+        EXPECT_EQ(clips(song), taken ? 1 : 0) << seconds;
+        if (!taken) {
+            ASSERT_THAT(song.todo, SizeIs(1));
+            EXPECT_THAT(song.todo[0]->note, HasSubstr("22050 frames where its regions play 26460"));
+        }
+    }
+}
+
+// The notes of each sequence that holds notes, by this walk's own reading of the note events.
+std::map<int64_t, int64_t> storedNotes(const Bytes& data) {
+    std::map<int64_t, int64_t> notes;
+    for (const RecordAt& record : walkRecords(data)) {
+        if (record.tag != "qSvE" || record.seqClass != 23) continue;
+        int64_t count = 0;
+        for (int64_t at = record.payload(); at + 32 <= record.at + record.size;) {
+            if ((data[at] & 0xF0) == 0x90 && (data[at + 7] & 0x80) == 0 && data[at + 23] == 0x89) {
+                ++count;
+                at += 32;
+            } else {
+                at += 4;
+            }
+        }
+        if (count > 0) notes[record.number()] = count;
+    }
+    return notes;
+}
+
+std::multiset<int64_t> noteCounts(const Project& song) {
+    std::multiset<int64_t> counts;
+    for (const TrackPtr& track : song.allTracks())
+        for (const MidiClipPtr& clip : track->midiClips)
+            if (!clip->notes.empty()) counts.insert(std::ssize(clip->notes));
+    return counts;
+}
+
+TEST(LogicRealProjects, KeepEveryRegionTheArrangePlacesAndEveryBusInEveryTarget) {
+    const auto folder = realProjectsFolder();
+    if (!folder) GTEST_SKIP() << "no real Logic projects here";
+    for (const Path& package : listFolder(*folder)) {
+        if (package.extension() != ".logicx") continue;
+        SCOPED_TRACE(package.filename().string());
+        const Bytes data = projectDataOf(package);
+        const std::map<int64_t, int64_t> notes = storedNotes(data);
+        // The regions of the arrange (sequence 1) that hold notes; a looped one plays them more than once.
+        int64_t regions = 0, stored = 0;
+        std::multiset<int64_t> plain;
+        for (const Entry& entry : entriesOf(data)) {
+            const auto held = entry.child ? notes.find(*entry.child) : notes.end();
+            if (entry.sequence != 1 || entry.status != 0x20 || held == notes.end()) continue;
+            ++regions;
+            stored += held->second;
+            if ((get32(data, entry.at + 12) & (1u << 9)) == 0) plain.insert(held->second);
+        }
+        const Project song = LogicReader::read(package);
+        const std::multiset<int64_t> read = noteCounts(song);
+        EXPECT_EQ(std::ssize(read), regions);
+        EXPECT_GE(countNotes(song), stored);
+        EXPECT_TRUE(std::ranges::includes(read, plain));
+
+        const Scratch scratch;
+        // Logic plays a region's notes up to the region's end, and so do the targets; a MIDI file, which cannot mute a
+        // clip, leaves out the muted ones, and says so.
+        const auto played = [&](bool muted) {
+            int64_t count = 0;
+            for (const TrackPtr& track : song.allTracks())
+                for (const MidiClipPtr& clip : track->midiClips)
+                    if (muted || !clip->muted)
+                        count += std::ranges::count_if(clip->notes,
+                                                       [&](const Note& note) { return note.time < clip->length; });
+            return count;
+        };
+        for (const auto& [target, muted] : {std::pair{"Song.mid", false}, std::pair{"Song.dawproject", true}}) {
+            Converter::convert(package, scratch / target);
+            EXPECT_EQ(countNotes(Converter::read(scratch / target, scratch.path())), played(muted)) << target;
+        }
+        const auto returns = [](const Project& each) {
+            return std::ranges::count(each.allTracks(), TrackKind::returnTrack,
+                                      [](const TrackPtr& t) { return t->kind; });
+        };
+        Converter::convert(package, scratch / "Song.logicx");
+        EXPECT_EQ(returns(Converter::read(scratch / "Song.logicx", scratch.path())), returns(song));
+    }
 }
 
 }  // namespace

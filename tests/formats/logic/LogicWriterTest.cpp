@@ -32,6 +32,7 @@
 #include "support/LogicProjects.h"
 #include "support/RichSong.h"
 #include "support/Scratch.h"
+#include "support/Songs.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -365,6 +366,23 @@ TEST(LogicWriter, RefusesWhatItCannotWriteBeforeTouchingTheSong) {
               "denominator 6 not power of two");
     EXPECT_EQ(song.tracks.front()->name, "Caf\u00e9 \u2615") << "the song gets its names back";
     EXPECT_EQ(scratch.names(), std::vector<std::string>{}) << "nothing is left behind";
+}
+
+// A marker's name is a text record numbered in 16 bits: 16,383 markers fit, and one more is refused before the song
+// is touched, naming the markers and the limit.
+TEST(LogicWriter, MarkersUpToTheirLimit) {
+    const Scratch scratch;
+    Project song;
+    song.tracks.push_back(std::make_shared<Track>("Lead", TrackKind::instrument));
+    for (int i = 0; i < 16383; ++i) song.markers.push_back({double(i), fmt::format("M{}", i)});
+    LogicWriter::write(song, scratch / "Most.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Most.logicx");
+    ASSERT_EQ(back.markers.size(), 16383U);
+    EXPECT_EQ(back.markers.back().name, "M16382");
+    song.markers.push_back({16383, "One more"});
+    EXPECT_EQ(errorOf([&] { LogicWriter::write(song, scratch / "More.logicx", scratch.path()); }),
+              "too many markers in one Logic project (the limit is 16383)");
+    EXPECT_FALSE(exists(scratch / "More.logicx"));
 }
 
 }  // namespace
@@ -728,7 +746,7 @@ TEST(LogicWriter, SeededWritesRepeatByteForByte) {
     const ScopedVariable seed("TRELL_LOGIC_SEED", "7");
     const Scratch scratch;
     std::vector<Bytes> written;
-    for (const char* name : {"a.logicx", "b.logicx"}) {
+    for (const char* name : {"a/Song.logicx", "b/Song.logicx"}) {
         Project song;
         song.tracks = {instrumentTrack("A", {{0, 1, 60}}), instrumentTrack("B", {{0, 1, 62}}),
                        std::make_shared<Track>("C", TrackKind::audio), std::make_shared<Track>("D", TrackKind::audio),
@@ -933,6 +951,49 @@ TEST(LogicWriter, LeavesOutAClipThatStartsPastItsFile) {
     const Project back = LogicReader::read(scratch / "Past.logicx");
     ASSERT_EQ(back.tracks.size(), 1u);
     EXPECT_EQ(back.tracks[0]->audioClips.size(), 1u);
+}
+
+// An AIFF of 16-bit mono samples at 8000 Hz, its rate an 80-bit float.
+Bytes aiffFile(const Bytes& bigEndianSamples) {
+    ByteWriter common(std::endian::big), file(std::endian::big);
+    common.put<uint16_t>(1).put<uint32_t>(static_cast<uint32_t>(bigEndianSamples.size() / 2)).put<uint16_t>(16);
+    common.putBytes(Bytes{0x40, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0});
+    const int64_t size = 4 + 8 + common.size() + 8 + 8 + std::ssize(bigEndianSamples);
+    file.putText("FORM").put<uint32_t>(static_cast<uint32_t>(size)).putText("AIFF");
+    file.putText("COMM").put<uint32_t>(static_cast<uint32_t>(common.size())).putBytes(common.bytes());
+    file.putText("SSND").put<uint32_t>(static_cast<uint32_t>(8 + bigEndianSamples.size())).putZeros(8);
+    file.putBytes(bigEndianSamples);
+    return file.take();
+}
+
+// A source that ends before the length it states plays what it holds, and says which file it was and what it lacks,
+// a WAV file as an AIFF file; one cut right after its header plays nothing.
+TEST(LogicWriter, SaysWhichSourceIsCutShort) {
+    const Scratch scratch;
+    const Bytes samples(2000, 0x10);
+    const Bytes wav = wavFile({8000, 1, 16}, samples), aiff = aiffFile(samples);
+    const auto cut = [](const Bytes& file, int64_t size) { return Bytes(file.begin(), file.begin() + size); };
+    const std::tuple<const char*, Bytes, std::string> cases[] = {
+        {"half.wav", cut(wav, std::ssize(wav) - 1000), "it holds 0.062 of its 0.125 seconds (500 frames missing)"},
+        {"half.aif", cut(aiff, std::ssize(aiff) - 1000), "it holds 0.062 of its 0.125 seconds (500 frames missing)"},
+        {"header.aif", cut(aiff, std::ssize(aiff) - 2000), "it holds 0.000 of its 0.125 seconds (1000 frames missing)"},
+        {"whole.aif", aiff, ""}};
+    for (const auto& [name, bytes, said] : cases) {
+        Project song;
+        addTrack(song, "Voice", TrackKind::audio)
+            ->audioClips.push_back(std::make_shared<AudioClip>(0, 0.25, scratch.write(name, bytes)));
+        LogicWriter::write(song, scratch / (std::string(name) + ".logicx"), scratch.path());
+        const auto warned =
+            std::ranges::find_if(song.warnings, [](const std::string& w) { return w.starts_with("audio file"); });
+        if (said.empty()) {
+            EXPECT_EQ(warned, song.warnings.end()) << name;
+            continue;
+        }
+        ASSERT_NE(warned, song.warnings.end()) << name;
+        EXPECT_EQ(
+            *warned,
+            fmt::format("audio file '{}' ends before its stated length: {}; its clips play what it holds", name, said));
+    }
 }
 
 // Logic's region fades are not written: the clip's file plays them, on a plain and on a stretched clip.
@@ -1325,9 +1386,9 @@ TEST(LogicWriter, LanesWithoutASequenceNumberAreNotCarried) {
     const Scratch scratch;
     const auto counts = LogicWriter::write(song, scratch / "Full.logicx", scratch.path());
     EXPECT_EQ(counts.at("midi_regions"), 16312);
-    // Of the project's 16,384 numbers the seed's sequences take three and the regions 16,312: 69 holders are left.
-    EXPECT_EQ(counts.at("automation_lanes"), 69);
-    EXPECT_THAT(song.lost, testing::Contains("3 automation lanes of 3 tracks (a Logic project has 16384 sequences, "
+    // Of the project's 16,384 numbers the seed's sequences take 0, 1, 2 and 57 and the regions 16,312: 68 are left.
+    EXPECT_EQ(counts.at("automation_lanes"), 68);
+    EXPECT_THAT(song.lost, testing::Contains("4 automation lanes of 4 tracks (a Logic project has 16384 sequences, "
                                              "which the regions and the other tracks' automation took)"));
     EXPECT_THAT(song.warnings, testing::Not(testing::Contains(testing::HasSubstr("no automation holder"))));
     song.tracks.front()->midiClips.push_back(std::make_shared<MidiClip>(20000, 1));

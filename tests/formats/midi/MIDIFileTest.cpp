@@ -209,6 +209,25 @@ TEST(MIDIReader, SaysWhatAnEventThatRunsPastItsTrackTakesWithIt) {
     }
 }
 
+// Registered parameter 0 is the pitch-bend range: it stays with the track and is written back, so that its bends
+// reach as far. Other parameters are not carried, and neither is a second range on one track.
+TEST(MIDIReader, KeepsTheBendRangeATrackSetsAndWritesItBack) {
+    const std::string rangeOf12 = "00 b0 65 00  00 b0 64 00  00 b0 06 0c  00 b0 26 00  00 b0 65 7f  00 b0 64 7f";
+    const std::string otherParameter = "00 b0 63 01  00 b0 62 02  00 b0 06 10";
+    Project song =
+        readTracks(namedTrack("Lead", rangeOf12 + otherParameter + "00 e0 00 50  00 90 3c 40  10 3c 00") +
+                   namedTrack("Bass", "00 b1 65 00  00 b1 64 00  00 b1 06 02  10 b1 06 05  00 91 28 40  10 28 00"));
+    ASSERT_THAT(song.tracks, SizeIs(2));
+    EXPECT_EQ(song.tracks[0]->bendRange, 12);
+    EXPECT_EQ(song.tracks[1]->bendRange, 2);
+    EXPECT_THAT(song.lost,
+                ElementsAre(StartsWith("3 controller messages that are not lanes"),
+                            "1 other pitch-bend range after the first on its track (each track keeps its first)"));
+    const std::string file = writtenHex(song);
+    EXPECT_THAT(file, holds("00 ff0304 4c656164  00 b06500 00 b06400 00 b0060c 00 b02600 00 b0657f 00 b0647f"));
+    EXPECT_THAT(file, holds("00 ff0304 42617373  00 b16500 00 b16400 00 b10602 00 b12600 00 b1657f 00 b1647f"));
+}
+
 TEST(MIDIReader, LaysTheSequencesOfATypeTwoFileOneAfterAnother) {
     const Project song = readHex(header(2, 3) + namedTrack("A", "00 ff 51 03 07a120  00 90 3c 40  83 60 3c 00") +
                                  namedTrack("B", "00 ff 51 03 0927c0  00 ff 58 04 03 02 18 08  00 90 3e 40  10 3e 00") +

@@ -43,6 +43,24 @@ TEST(ReasonContainer, LaysOutItsHeaderBlocksAndDirectories) {
     EXPECT_EQ(toHex(songBody(container)).substr(0, 4), "4141");
 }
 
+// Recordings go into the file as they are made and the song's own stream after them; the head comes last.
+TEST(ReasonContainer, WritesStreamsInTheOrderTheyCome) {
+    Bytes file;
+    ContainerWriter writer([&](ByteView bytes) { append(file, bytes); },
+                           [&](int64_t offset, ByteView bytes) { storeBytes(file, offset, bytes); });
+    writer.addStream(2, Bytes(300'000, 7));
+    writer.addStream(3, Bytes(10, 8));
+    const Bytes stream = songStream(1000);
+    writer.addSong(stream);
+    writer.finish();
+    EXPECT_EQ(file.size(), 52U + 6 * 262'144);  // the empty directory, three blocks of recordings, the song, the last
+    EXPECT_EQ(Container::headerSlots(file).at(0).directoryBlock, 5);
+    const Container container(file);
+    EXPECT_EQ(container.read(2, 1 << 20), Bytes(300'000, 7));
+    EXPECT_EQ(container.read(3, 1 << 20), Bytes(10, 8));
+    EXPECT_EQ(songBody(container).size(), 1000U - 20);
+}
+
 TEST(ReasonContainer, ChoosesItsDirectoryByTheSlots) {
     const Bytes clean = writeContainer(songStream(1000), {{2, Bytes(300'000, 7)}});
     Bytes slotADamaged = clean;

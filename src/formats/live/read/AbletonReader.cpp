@@ -52,18 +52,23 @@ std::vector<Path> libraryRoots() {
 }  // namespace
 
 Project read(const Path& path) {
-    const XmlDocument document = XmlDocument::parse(setXML(path));
-    const XmlElement root = document.root();
+    auto document = std::make_shared<const XmlDocument>(XmlDocument::parse(setXML(path)));
+    const XmlElement root = document->root();
     const XmlElement liveSet = root.child("LiveSet");
     if (!root || !liveSet) throw ConversionError("not an Ableton Live set", "AbletonReader-64");
-    return Reader(path, root, liveSet).read();
+    return Reader(path, std::move(document), liveSet).read();
 }
 
-Reader::Reader(const Path& url, XmlElement root, XmlElement liveSet)
-    : url_(url), projDir_(url.parent_path()), root_(root), ls_(liveSet), libraryRoots_(libraryRoots()) {
+Reader::Reader(const Path& url, std::shared_ptr<const XmlDocument> document, XmlElement liveSet)
+    : url_(url),
+      projDir_(url.parent_path()),
+      document_(std::move(document)),
+      root_(document_->root()),
+      ls_(liveSet),
+      libraryRoots_(libraryRoots()) {
     p_.name = fileStem(url);
     p_.sourceFormat = rawValue(DAWFormat::ableton);
-    p_.sourceApp = root.attr("Creator").value_or("Ableton Live");
+    p_.sourceApp = root_.attr("Creator").value_or("Ableton Live");
 }
 
 Project Reader::read() {

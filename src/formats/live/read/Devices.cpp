@@ -190,11 +190,10 @@ PluginPtr Reader::device(XmlElement element, std::string_view trackTag, bool fir
 // successor, from the description.
 void Reader::keepLiveDevice(Plugin& plugin, XmlElement element, const std::string& deviceClass, size_t notesBefore) {
     if (lookUp(StockFX::liveLegacy, deviceClass) || deviceClass == LiveFormat::eqThree) return;
-    auto copy = std::make_shared<XmlDocument>("LiveDevice");
-    // The samples go by the sampler's zones, so their parts are not kept twice.
-    copy->root().appendCopy(element).child("Player/MultiSampleMap").remove();
+    // A sampler's samples go by its zones: the set's sample parts are the writers' own, which no writer takes.
     plugin.live =
-        LiveDevice{.element = std::move(copy),
+        LiveDevice{.set = document_,
+                   .element = element,
                    .currentSchema = root_.attr("MinorVersion").value_or("").starts_with("12."),
                    .notes = {p_.warnings.begin() + static_cast<std::ptrdiff_t>(notesBefore), p_.warnings.end()}};
 }

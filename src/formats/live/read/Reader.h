@@ -56,8 +56,8 @@ XmlElement singleChainDevices(XmlElement rack);
 
 class Reader {
 public:
-    // The document of `root` must outlive the reader.
-    Reader(const Path& url, XmlElement root, XmlElement liveSet);
+    // `liveSet` lies in the document.
+    Reader(const Path& url, std::shared_ptr<const XmlDocument> document, XmlElement liveSet);
 
     Project read();
 
@@ -149,6 +149,7 @@ private:
 
     Path url_;
     Path projDir_;
+    std::shared_ptr<const XmlDocument> document_;  // kept by the devices that go back to a set as they were read
     XmlElement root_;
     XmlElement ls_;
     Project p_;

@@ -67,6 +67,29 @@ XmlElement counterpart(XmlElement parent, XmlElement wanted) {
     return {};
 }
 
+// The counterparts of many children in one parent: walking its list for each would make a device's settings cost the
+// square of their number. The first of a name and id in the parent's order is the counterpart, as above.
+class Counterparts {
+public:
+    explicit Counterparts(XmlElement parent) {
+        for (XmlElement kid = parent.firstKid(); kid; kid = kid.nextKid()) byName_.emplace_back(kid.name(), kid);
+        std::ranges::stable_sort(byName_, {}, &Named::first);
+    }
+
+    XmlElement of(XmlElement wanted) const {
+        const auto id = isTarget(wanted.name()) ? std::nullopt : wanted.attr("Id");
+        const auto [first, last] = std::ranges::equal_range(byName_, wanted.name(), {}, &Named::first);
+        for (auto kid = first; kid != last; ++kid) {
+            if (kid->second.attr("Id") == id) return kid->second;
+        }
+        return {};
+    }
+
+private:
+    using Named = std::pair<std::string_view, XmlElement>;
+    std::vector<Named> byName_;
+};
+
 // A controller range is the span a MIDI controller sweeps: Live sets it to the parameter's whole range, and the user
 // may narrow or turn it round. An older set's range that reaches beyond Live 12's counts in other units; one within it
 // counts in the same, give or take the single precision that each version rounds differently.
@@ -146,12 +169,13 @@ bool sameValue(std::string_view a, std::string_view b) {
 // The settings below `held` whose value neither the description writes nor the preset holds.
 void undescribed(XmlElement held, XmlElement preset, const std::map<std::string, std::string, std::less<>>& written,
                  const std::string& path, std::vector<std::string>& names) {
+    const Counterparts inPreset(preset);
     for (XmlElement kid = held.firstKid(); kid; kid = kid.nextKid()) {
         const std::string_view name = kid.name();
         if (writerOwned(name) || viewState(name) || name == "MidiControllerRange" || name == "MidiCCOnOffThresholds")
             continue;
         const std::string here = path.empty() ? std::string(name) : path + "/" + std::string(name);
-        const XmlElement usual = counterpart(preset, kid);
+        const XmlElement usual = inPreset.of(kid);
         if (const auto value = kid.attr("Value")) {
             const auto given = written.find(here);
             const auto expected =

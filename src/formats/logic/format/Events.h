@@ -109,6 +109,10 @@ inline constexpr Field<uint8_t> gate{54};
 inline constexpr Field<uint8_t> mark2{55};
 inline constexpr uint8_t placementMark2 = 0x8A;
 inline constexpr Field<uint8_t> pitchSource{56};  // bit 5: Key Signature, bit 6: Chord Track
+// The last bytes of the third and fifth slots, which mark them as the entry's continuations, as `mark` and `mark2` do
+// the second and fourth.
+inline constexpr int64_t continuations[] = {39, 71};
+inline constexpr uint8_t midiContinuation = 0x88;
 }  // namespace PlacementEvent
 
 namespace AutomationEvent {

@@ -299,8 +299,8 @@ namespace AudioFile {
 inline constexpr int64_t readSize = 16;
 inline constexpr Field<uint16_t> fileNameLength{44};  // UTF-16 code units
 inline constexpr int64_t fileName = 46;
-// From the first "EVAW" after the header, W:
-inline constexpr std::string_view waveTag = "EVAW";
+// From the first "EVAW" after the header, W (a record of an AIFF file has "FFIA" in its place, followed alike):
+inline constexpr std::string_view waveTag = "EVAW", aiffTag = "FFIA";
 inline constexpr int64_t folderName = -318, folderNameWidth = 220;
 inline constexpr Field<uint32_t> fileSize{-50};
 inline constexpr Field<uint32_t> formatWordA{4}, formatWordB{8}, frameCount{12}, sampleRate{20};

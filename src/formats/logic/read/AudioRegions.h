@@ -18,5 +18,9 @@ void readAudioRegions(const std::vector<Logic::LRecord>& records, const AudioInp
 
 // Inside the package, then where the metadata says, then in the Apple Loops folders, then by a search.
 std::optional<Path> findAudio(const std::string& name, const Path& package, const std::vector<std::string>& metaPaths);
+// The project's own places: inside the package, then where the metadata says.
+std::optional<Path> ownAudio(const std::string& name, const Path& package, const std::vector<std::string>& metaPaths);
+// A file of the name elsewhere: in the Apple Loops folders, then by a search around the package.
+std::optional<Path> searchedAudio(const std::string& name, const Path& package);
 
 }  // namespace trell::LogicRead

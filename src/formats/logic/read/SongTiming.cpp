@@ -229,7 +229,8 @@ void readMarkers(const std::vector<LRecord>& records, SongTiming& timing) {
         const size_t from = start + Text::nameStart.size();
         const size_t end = unescapedBrace(raw, from);
         if (end == std::string_view::npos) continue;
-        names[RecordView(record).get(RecordHeader::linkId)] = trimmed(rtfText(raw.substr(from, end - from)), blanks);
+        // Spaces around a name are the name's own, as Logic shows them.
+        names[RecordView(record).get(RecordHeader::linkId)] = rtfText(raw.substr(from, end - from));
     }
     const LRecord* sequence = sequenceStartingWith(records, Events::markerStatus, 39);
     if (!sequence) return;

@@ -220,6 +220,11 @@ void arrangeHeight(const Records& records, int64_t rows) {
     lxPut16(container->raw, Sequence::containerHeight.offset + p, ((rows + 1) * 60) & 0xFFFF);
 }
 
+void nameArrange(const Records& records, std::string_view name) {
+    if (const auto container = arrangeContainer(records))
+        container->raw = withName(container->raw, Sequence::name, name);
+}
+
 std::string uuidStr(ByteView bytes) {
     std::string hex;
     for (size_t i = 0; i < 16; ++i) hex += fmt::format("{:02X}", bytes[i]);

@@ -303,7 +303,9 @@ std::shared_ptr<LXRecord> placementSequence(const Records& records) {
 }
 
 // The first run of the seed's own placements gives way to one placement for each region, in region order.
-void placeRegions(LXRecord& sequence, const std::vector<LogicRegionSpec>& specs, const Bytes& protoEvent) {
+// Each placement names its track's object, as real projects' audio placements do.
+void placeRegions(LXRecord& sequence, const std::vector<LogicRegionSpec>& specs, const Bytes& protoEvent,
+                  const std::vector<uint32_t>& rowObjects) {
     const ByteView payload = RecordView(sequence.raw).payload();
     Bytes prefix, suffix;
     if (const auto first = firstAudioEventOff(payload)) {
@@ -321,6 +323,8 @@ void placeRegions(LXRecord& sequence, const std::vector<LogicRegionSpec>& specs,
         Bytes event = protoEvent;
         lxPut32(event, PlacementEvent::position.offset, specs[j].tick + Events::regionStart);
         lxPut16(event, PlacementEvent::track.offset, specs[j].track);
+        if (specs[j].track >= 1 && specs[j].track <= std::ssize(rowObjects))
+            lxPut32(event, PlacementEvent::objectRef.offset, rowObjects[size_t(specs[j].track - 1)] >> 16);
         lxPut32(event, PlacementEvent::regionNumber.offset, specs[j].region);
         lxPut32(event, PlacementEvent::regionRef.offset, specs[j].file * 4);
         event.at(PlacementEvent::transpose.offset) =
@@ -344,7 +348,7 @@ LogicProjectData synthesizeAudioRegions(const LogicProjectData& data, const std:
     patchRegionRecords(out.records, specs);
     const auto sequence = placementSequence(out.records);
     if (!sequence) throw ConversionError("base has no arrange audio EvSq to place regions into", "LogicWriterCore-556");
-    placeRegions(*sequence, specs, protoEvent);
+    placeRegions(*sequence, specs, protoEvent, LogicSynth::trackRowWords(out));
     std::erase_if(out.records,
                   [](const auto& record) { return record->tag == Tag::drummer && (headerRef(*record) >> 18) != 0; });
     return out;

@@ -104,6 +104,7 @@ namespace {
 constexpr int64_t firstHolderNumber = 3;  // after the arrange, 1, and the root folder, 2
 constexpr int64_t mostSequenceNumber = Sequence::numbers - 1;
 constexpr std::string_view holderName = "*Automation";
+constexpr uint32_t folderEntryFlags = 0x400;  // as most entries of real automation folders hold it
 
 // The row of the header alone that closes a sequence's rows, before its events.
 bool isClosingRow(const LXRecord& record) {
@@ -187,11 +188,17 @@ RecordPtr Holders::of(int64_t object) {
     Bytes entry(PlacementEvent::size, 0);
     entry[PlacementEvent::status.offset] = PlacementEvent::midiRegion;
     lxPut32(entry, PlacementEvent::position.offset, Events::regionStart);
+    lxPut32(entry, PlacementEvent::placementFlags.offset, folderEntryFlags);
     lxPut32(entry, PlacementEvent::objectRef.offset, object);
     const auto row = rows_.find(object);
     lxPut16(entry, PlacementEvent::track.offset, row == rows_.end() ? 0 : row->second);
     entry[PlacementEvent::mark.offset] = PlacementEvent::placementMark;
+    lxPut32(entry, PlacementEvent::loopEnd.offset, PlacementEvent::loopToEnd);
     lxPut32(entry, PlacementEvent::childRef.offset, number * 4);
+    entry[PlacementEvent::dynamics.offset] = 6;
+    entry[PlacementEvent::gate.offset] = 6;
+    entry[PlacementEvent::mark2.offset] = PlacementEvent::placementMark2;
+    for (const int64_t at : PlacementEvent::continuations) entry[size_t(at)] = PlacementEvent::midiContinuation;
     entries_.insert(entries_.end(), entry.begin(), entry.end());
 
     const auto made = std::make_shared<LXRecord>(LXRecord{std::string(Tag::events), std::move(events)});

@@ -48,8 +48,18 @@ std::shared_ptr<LXRecord> linkedStrip(const LogicProjectData& data, const LXReco
     return linkedStrip(stripsByUUID(data), object);
 }
 
+namespace {
+
+// Logic's own objects, Preview and Click among them, drive strips of their own and are no tracks, whatever their
+// strip plays.
+bool isLogicsOwn(const LXRecord& object) {
+    return headerRef(object) >= Object::previewRef && headerRef(object) <= Object::masterRef;
+}
+
+}  // namespace
+
 bool isInstrumentObject(const LogicProjectData& data, const LXRecord& object) {
-    if (isZero16(objectIdentifier(object.raw))) return false;
+    if (isLogicsOwn(object) || isZero16(objectIdentifier(object.raw))) return false;
     const auto strip = stripOfObject(data, object);
     return strip && hasInstrumentMark(strip->raw);
 }
@@ -77,7 +87,7 @@ std::shared_ptr<LXRecord> ObjectIndex::stripOf(const LXRecord& object) const {
 }
 
 bool ObjectIndex::isInstrument(const LXRecord& object) const {
-    if (isZero16(objectIdentifier(object.raw))) return false;
+    if (isLogicsOwn(object) || isZero16(objectIdentifier(object.raw))) return false;
     const auto strip = stripOf(object);
     return strip && hasInstrumentMark(strip->raw);
 }

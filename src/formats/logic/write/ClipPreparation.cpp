@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "audio/AudioIO.h"
+#include "audio/PcmFile.h"
 #include "base/ConversionError.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
@@ -19,6 +21,7 @@
 #include "formats/logic/write/TrackSynth.h"
 #include "model/Colours.h"
 #include "model/TempoMap.h"
+#include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "platform/Unicode.h"
 
@@ -335,6 +338,23 @@ std::optional<Logic::LogicAudio::ClipFile::Part> regionOf(const AudioClip& clip,
     return Logic::LogicAudio::ClipFile::Part{first, last - first};
 }
 
+// A source that ends before the frames it states plays what it holds, and is named with what it lacks.
+void warnCutShort(Project& song, const std::vector<Path>& sources) {
+    std::set<Path> seen;
+    for (const Path& source : sources) {
+        if (!seen.insert(source).second) continue;
+        const auto mapped = tryMapFile(source);
+        const auto cut = mapped ? SamplerAudio::cutShort(mapped->bytes()) : std::nullopt;
+        if (!cut || cut->rate <= 0) continue;
+        const auto seconds = [&](int64_t frames) { return double(frames) / cut->rate; };
+        song.warnings.push_back(fmt::format(
+            "audio file '{}' ends before its stated length: it holds {:.3f} of its {:.3f} seconds ({} frames missing); "
+            "its clips play what it holds",
+            fileName(source), seconds(cut->heldFrames), seconds(cut->statedFrames),
+            cut->statedFrames - cut->heldFrames));
+    }
+}
+
 }  // namespace
 
 AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path& staging, int64_t rate, bool stretch) {
@@ -345,6 +365,7 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     const PlayingClips playing = playingClips(plan);
     std::vector<Path> sources;
     for (const auto& [track, clip] : playing.clips) sources.push_back(clip->file);
+    warnCutShort(song, sources);
     Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
     RenderedCuts cuts(renderer);
     std::map<Path, std::optional<int64_t>> sourceRates;

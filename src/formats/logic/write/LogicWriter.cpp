@@ -6,10 +6,12 @@
 
 #include "base/Collections.h"
 #include "base/ConversionError.h"
+#include "base/Limits.h"
 #include "base/ScopeGuard.h"
 #include "devices/sampler/DrumPads.h"
 #include "files/Safety.h"
 #include "formats/logic/format/Records.h"
+#include "formats/logic/write/ArrangeRows.h"
 #include "formats/logic/write/Automation.h"
 #include "formats/logic/write/AutomationHolders.h"
 #include "formats/logic/write/ClipLanes.h"
@@ -313,9 +315,11 @@ private:
     }
     void tempo() { writeTempo(data_, song_); }
     void meter() { writeMeter(data_, song_); }
+    // The project's end and markers, and its name on the arrange.
     void markers() {
         Logic::setProjectEnd(data_, projectEnd(song_, regions_, audio_));
         writeMarkers(data_, song_);
+        Logic::LogicSynth::nameArrange(data_.records, fileStem(output_));
     }
 
     static std::vector<std::string> names(const Logic::NamedTracks& list) {
@@ -358,6 +362,7 @@ Counts write(Project& song, const Path& requested, const Path& workDir, const Op
             fmt::format("a position beyond Logic's range (over {} beats): not written", int64_t(mostBeats)),
             "LogicWriter-347");
     }
+    checkLimit(double(song.markers.size()), Logic::mostMarkers, "markers in one Logic project");
     Restore pads = options.drumTracks ? DrumPads::split(song, "Logic", false) : DrumPads::playAtRoot(song);
     if (!options.drumTracks) DrumPads::unpaddedWarnings(song, "Logic's Drum Machine Designer");
     const ScopeGuard restoreLevels(Logic::samplerFaderRest(song));

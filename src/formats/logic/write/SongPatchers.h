@@ -28,6 +28,8 @@ struct TickMarker {
 void setProjectSampleRate(LogicProjectData& data, int64_t rate);
 void setTempoMap(LogicProjectData& data, std::vector<TickTempo> points);
 void setMeterMap(LogicProjectData& data, std::vector<TickMeter> points);
+// Marker i's name is the text record numbered 4 + 4i, in 16 bits.
+inline constexpr int64_t mostMarkers = (0xFFFF - 4) / 4 + 1;
 void setMarkers(LogicProjectData& data, std::vector<TickMarker> markers);
 // The key event of the signature sequence, `KeyEvent::key` as MetaData's SignatureKey holds it.
 void setSongKey(LogicProjectData& data, uint8_t key);

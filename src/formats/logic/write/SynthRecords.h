@@ -73,8 +73,6 @@ void growStrip241(LogicProjectData& data, const Bytes& strip241);
 void insertSlotsAndTrio(LogicProjectData& data, const std::vector<Bytes>& ucua, const std::vector<TaggedBlob>& trio);
 
 // Rows of a new track (ArrangeRows.cpp).
-// The row words of the arrange rows that are tracks, in record order.
-std::vector<uint32_t> trackRowWords(const LogicProjectData& data);
 // The rows of tracks added one after another, held apart until all are added. Each new arrange row goes before the
 // arrange's closing row and is the one selected. Each new track-list row, as every track of a real project has, is a
 // copy of the first with an identifier of its own, after the last row whose object is of the same kind (else before

@@ -173,36 +173,44 @@ Bytes hashChunk(ByteView songChunks) {
     return serialize({Node::leaf("Hash", std::move(raw))});
 }
 
-void writeContainer(ByteView songChunks, std::vector<std::pair<int64_t, Bytes>> audioStreams,
-                    const std::function<void(ByteView)>& put) {
+ContainerWriter::ContainerWriter(Put put, PutAt putAt) : put_(std::move(put)), putAt_(std::move(putAt)) {
+    put_(Bytes(headerBytes, 0));  // the head, which names the directory, is written last
+    ByteWriter empty(std::endian::big);
+    empty.putBytes(directoryMark).put<uint32_t>(0).putBytes(directoryEnd);
+    block(empty.bytes());
+}
+
+void ContainerWriter::block(ByteView bytes) {
+    static const Bytes filling(writtenBlock, filler);
+    put_(bytes);
+    put_(ByteView(filling).first(writtenBlock - bytes.size()));
+}
+
+void ContainerWriter::addStream(int64_t number, ByteView bytes) {
+    const int64_t count = (std::ssize(bytes) + writtenBlock - 1) / writtenBlock;
+    directory_.put<uint32_t>(narrow<uint32_t>(number, "a stream number"));
+    directory_.put<uint64_t>(bytes.size()).put<uint64_t>(count);
+    for (int64_t b = 0; b < count; ++b) directory_.put<uint64_t>(dataBlocks_ + 1 + b);
+    directory_.putBytes(entryMarker);
+    dataBlocks_ += count;
+    ++streams_;
+    for (int64_t at = 0; at < std::ssize(bytes); at += writtenBlock) {
+        block(bytes.subspan(at, std::min<int64_t>(writtenBlock, std::ssize(bytes) - at)));
+    }
+}
+
+void ContainerWriter::addSong(ByteView songChunks) {
     Bytes song = toBytes(songChunks);
     append(song, hashChunk(songChunks));
-    std::vector<std::pair<int64_t, Bytes>> streams;
-    streams.reserve(audioStreams.size() + 1);
-    streams.emplace_back(songStream, std::move(song));
-    for (auto& stream : audioStreams) streams.push_back(std::move(stream));
-    audioStreams.clear();
+    addStream(songStream, song);
+}
 
-    const Bytes filling(writtenBlock, filler);
-    // A block's bytes, then filler to its end.
-    auto block = [&](ByteView bytes) {
-        put(bytes);
-        put(ByteView(filling).first(writtenBlock - bytes.size()));
-    };
-
+void ContainerWriter::finish() {
     ByteWriter directory(std::endian::big);
-    directory.putBytes(directoryMark).put<uint32_t>(narrow<uint32_t>(streams.size(), "the number of streams"));
-    int64_t dataBlocks = 0;
-    for (const auto& [number, bytes] : streams) {
-        const int64_t count = (std::ssize(bytes) + writtenBlock - 1) / writtenBlock;
-        directory.put<uint32_t>(narrow<uint32_t>(number, "a stream number"));
-        directory.put<uint64_t>(bytes.size()).put<uint64_t>(count);
-        for (int64_t b = 0; b < count; ++b) directory.put<uint64_t>(dataBlocks + 1 + b);
-        directory.putBytes(entryMarker);
-        dataBlocks += count;
-    }
-    directory.putBytes(directoryEnd);
+    directory.putBytes(directoryMark).put<uint32_t>(narrow<uint32_t>(streams_, "the number of streams"));
+    directory.putBytes(directory_.bytes()).putBytes(directoryEnd);
     if (directory.size() > writtenBlock) throw ConversionError("Reason song: too many blocks for one stream directory");
+    block(directory.bytes());
 
     ByteWriter head(std::endian::big);
     head.putText(magic).put<uint32_t>(writtenBlock).put<uint32_t>(writtenWord);
@@ -211,25 +219,18 @@ void writeContainer(ByteView songChunks, std::vector<std::pair<int64_t, Bytes>> 
         fields.put<uint64_t>(sequence).put<uint64_t>(blockIndex);
         head.putBytes(fields.bytes()).put<uint16_t>(crc16(fields.bytes()));
     };
-    slot(2, dataBlocks + 1);
+    slot(2, dataBlocks_ + 1);
     slot(1, 0);
-    put(head.bytes());
-
-    ByteWriter empty(std::endian::big);
-    empty.putBytes(directoryMark).put<uint32_t>(0).putBytes(directoryEnd);
-    block(empty.bytes());
-    for (auto& [number, bytes] : streams) {
-        for (int64_t at = 0; at < std::ssize(bytes); at += writtenBlock) {
-            block(ByteView(bytes).subspan(at, std::min<int64_t>(writtenBlock, std::ssize(bytes) - at)));
-        }
-        Bytes().swap(bytes);
-    }
-    block(directory.bytes());
+    putAt_(0, head.bytes());
 }
 
 Bytes writeContainer(ByteView songChunks, std::vector<std::pair<int64_t, Bytes>> audioStreams) {
     Bytes file;
-    writeContainer(songChunks, std::move(audioStreams), [&](ByteView bytes) { append(file, bytes); });
+    ContainerWriter writer([&](ByteView bytes) { append(file, bytes); },
+                           [&](int64_t offset, ByteView bytes) { storeBytes(file, offset, bytes); });
+    writer.addSong(songChunks);
+    for (const auto& [number, bytes] : audioStreams) writer.addStream(number, bytes);
+    writer.finish();
     return file;
 }
 

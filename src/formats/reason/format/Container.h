@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "base/ByteWriter.h"
 #include "base/Bytes.h"
 #include "base/Path.h"
 
@@ -74,10 +75,33 @@ private:
 // The BODY leaf of the song stream's X15S group.
 Bytes songBody(const Container& container);
 
-// A whole container file: stream 1 is `song`, with its Hash chunk appended; the others follow in the order given.
-// `put` takes the file a piece at a time, in order; each audio stream is let go once it is written.
-void writeContainer(ByteView songChunks, std::vector<std::pair<int64_t, Bytes>> audioStreams,
-                    const std::function<void(ByteView)>& put);
+// Writes a container file as its streams come, each into the blocks after the last: a song's recordings as they are
+// made, so that none waits in memory for the others, and its own stream when it is done. The head, which names the
+// directory, is written last, over the room kept for it at the start.
+class ContainerWriter {
+public:
+    using Put = std::function<void(ByteView)>;
+    using PutAt = std::function<void(int64_t offset, ByteView)>;  // over bytes put before
+    ContainerWriter(Put put, PutAt putAt);
+
+    void addStream(int64_t number, ByteView bytes);
+    // Stream 1: the song's chunks, with their Hash chunk appended.
+    void addSong(ByteView songChunks);
+    // The directory and the head.
+    void finish();
+
+private:
+    void block(ByteView bytes);
+
+    Put put_;
+    PutAt putAt_;
+    ByteWriter directory_{std::endian::big};  // the entries
+    int64_t streams_ = 0;
+    int64_t dataBlocks_ = 0;
+};
+
+// A whole container file in memory: stream 1 is `song`, with its Hash chunk appended; the others follow in the order
+// given.
 Bytes writeContainer(ByteView songChunks, std::vector<std::pair<int64_t, Bytes>> audioStreams);
 
 // The Hash chunk that closes a song stream: a small head and the SHA-256 of everything before it.

@@ -21,8 +21,8 @@ inline constexpr std::string_view bodyTag = "RS1300";
 inline constexpr size_t bodyHead = 128;
 inline constexpr std::string_view noteToolProduct = "se.propellerheads.NoteTool";
 
-// The generated seeds carry this leaf in their outer group.
-inline constexpr std::string_view markTag = "TTGN";
-inline constexpr std::string_view mark = "generated stand-in seed";
+// Beside the generated seeds, this file holds the fingerprint of the template they were generated with: a template
+// saved by Reason in its place is told by its own.
+inline constexpr std::string_view markFile = "generated stand-in";
 
 }  // namespace trell::Reason::SeedLayout

@@ -166,7 +166,8 @@ TrackWriter::Rendered TrackWriter::addRenderedStream(const AudioClip& clip, cons
         // Untransposed and unfaded, the file itself serves.
         if (!rendered.pitched && clip.fadeIn <= 0 && clip.fadeOut <= 0) return rendered;
     }
-    StreamAudio part = newStream(rate, int(channels), std::ssize(played));
+    StreamAudio part = streams_.newStream(rate, int(channels), std::ssize(played));
+    part.bytes.resize(part.bytes.size() + RecordingStreamLayout::sampleBytes * played.size());
     const std::span<uint8_t> into = sampleBytes(part);
     for (size_t k = 0; k < played.size(); ++k) storeBytes(into, 4 * k, encodeScalar(played[k], std::endian::little));
     rendered.made = streams_.add(file, std::move(part), report_.lost) != nullptr;

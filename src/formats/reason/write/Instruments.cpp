@@ -19,32 +19,33 @@ constexpr const char* bakedChord =
 }  // namespace
 
 int64_t TrackWriter::instrumentTrack(Track& track, const PluginPtr& instrument, Nodes& list) {
-    const int64_t d = rack_.numbers.take(2);
+    const int64_t d = rack_.numbers.take();
+    const int64_t c = rack_.numbers.channel();
     NodePtr device = instrumentDevice(track, instrument, d);
     NodePtr channel = doc_.prototypes.templateDevices.at(mixChannel)->copy();
-    setDesc(*channel, d + 1);
+    setDesc(*channel, c);
     setMix(*channel, track, plan_.returns, mixOf(track));
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
     setDevColor(*channel, colour);
-    effects_.addInserts(track, d + 1, channel, std::nullopt);
+    effects_.addInserts(track, c, channel, std::nullopt);
     const std::vector<int64_t> players = notePlayers(track, d);
     kidsOf(doc_.devices).push_back(device);
     kidsOf(doc_.devices).push_back(channel);
     std::vector<int64_t> column = players;
     column.push_back(d);
-    column.push_back(d + 1);
+    column.push_back(c);
     rack_.columns.push_back(std::move(column));
-    rack_.channels.push_back(d + 1);
-    doc_.addPlanEntry(d + 1);
-    doc_.cableChannel(d + 1, d);
-    const int64_t written = noteTracks(track, d, colour, list);
+    rack_.channels.push_back(c);
+    doc_.addPlanEntry(c);
+    doc_.cableChannel(c, d);
+    const int64_t written = noteTracks(track, d, c, colour, list);
     ++report_.counts["tracks"];
     if (!track.audioClips.empty()) report_.lost.push_back("audio clips on '" + track.name + "'");
     return written;
 }
 
-int64_t TrackWriter::noteTracks(const Track& track, int64_t d, int colour, Nodes& list) {
+int64_t TrackWriter::noteTracks(const Track& track, int64_t d, int64_t c, int colour, Nodes& list) {
     // The sequencer track holds the mute too, as Reason's own songs do, unless a mute lane of the mixer channel is to
     // unmute it.
     const bool muteLane = std::ranges::any_of(track.channel->automation, [](const AutomationPtr& lane) {
@@ -54,7 +55,7 @@ int64_t TrackWriter::noteTracks(const Track& track, int64_t d, int colour, Nodes
     int64_t written = 1;
     Nodes lanes = channelLanes(track);
     if (!lanes.empty()) {
-        NodePtr automation = doc_.sequencerTrack(d + 1, colour, true);
+        NodePtr automation = doc_.sequencerTrack(c, colour, true);
         report_.counts["automation_lanes"] += std::ssize(lanes);
         need(automation, "LNCT", templateDamaged)->kids = std::move(lanes);
         list.push_back(automation);

@@ -176,8 +176,8 @@ TrackWriter::Mixed TrackWriter::mixClip(const Track& track, const Track& renderi
         streams_.fits(samples, static_cast<double>(mix->frames()) / mix->rate(), track.name, true);
         return {nullptr, true};
     }
-    StreamAudio audio = newStream(mix->rate(), static_cast<int>(mix->channels()), samples);
-    mix->mix(sampleBytes(audio));
+    StreamAudio audio = streams_.newStream(mix->rate(), static_cast<int>(mix->channels()), samples);
+    mix->mix(audio.bytes);
     // Its own folder by serial keeps the streams of tracks of one name apart; the file is never written.
     const Path file = rendering.audioClips.front()->file.parent_path() / "mixdown" /
                       std::to_string(static_cast<uint64_t>(track.serial())) / (track.name + ".wav");
@@ -224,11 +224,12 @@ void TrackWriter::nnxtPath(const Track& track, const Plugin& instrument, Nodes& 
 double TrackWriter::nnxtTrack(const Track& track, const std::string& name, const SamplerPtr& sampler,
                               const std::vector<int>& velocities, double volume, double pan, FolderMix mix,
                               Nodes& list) {
-    const int64_t id = rack_.numbers.take(2);
+    const int64_t id = rack_.numbers.take();
+    const int64_t channelID = rack_.numbers.channel();
     NodePtr device = seeds_.nnxtSeed()->copy();
     setDesc(*device, id, name);
     NodePtr channel = doc_.prototypes.templateDevices.at(mixChannel)->copy();
-    setDesc(*channel, id + 1);
+    setDesc(*channel, channelID);
     Track working(name, TrackKind::instrument);
     working.color = track.color;
     working.channel->volume = volume;
@@ -249,10 +250,10 @@ double TrackWriter::nnxtTrack(const Track& track, const std::string& name, const
     setDevColor(*channel, colour);
     kidsOf(doc_.devices).push_back(device);
     kidsOf(doc_.devices).push_back(channel);
-    rack_.columns.push_back({id, id + 1});
-    rack_.channels.push_back(id + 1);
-    doc_.addPlanEntry(id + 1);
-    doc_.cableChannel(id + 1, id);
+    rack_.columns.push_back({id, channelID});
+    rack_.channels.push_back(channelID);
+    doc_.addPlanEntry(channelID);
+    doc_.cableChannel(channelID, id);
     addNoteTrack(working, id, colour, false, list);  // muted at its mixer channel
     ++report_.counts["tracks"];
     ++report_.counts["nnxt"];

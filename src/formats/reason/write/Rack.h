@@ -7,6 +7,7 @@
 
 #include "formats/reason/format/Chunks.h"
 #include "formats/reason/write/Seeds.h"
+#include "formats/reason/write/Template.h"
 
 namespace trell::ReasonWriter {
 
@@ -18,17 +19,25 @@ class DeviceNumbers {
 public:
     static constexpr int64_t first = 21;
 
-    // `count` numbers in a row (an instrument and its mixer channel take two); the first of them.
+    // `count` numbers in a row, past those of the Master Section and the first mixer channel; the first of them.
     int64_t take(int64_t count = 1) {
+        if (next_ <= firstMixChannel && masterDevice < next_ + count) next_ = firstMixChannel + 1;
         const int64_t taken = next_;
         next_ += count;
         return taken;
+    }
+    // A mixer channel's: the song's first takes the number Reason gives it, the others the next.
+    int64_t channel() {
+        if (channelTaken_) return take();
+        channelTaken_ = true;
+        return firstMixChannel;
     }
     // The number the next device gets.
     int64_t next() const { return next_; }
 
 private:
     int64_t next_ = first;
+    bool channelTaken_ = false;
 };
 
 // What the written devices add to the rack beyond the template, written into its rack, mixer plan and device list

@@ -15,19 +15,6 @@
 
 namespace trell::ReasonWriter {
 
-namespace {
-
-void writeFile(TemplateSong& doc, SongStreams& streams, const Path& output) {
-    const Bytes chunks = doc.serialize();
-    CreationJournal journal;
-    OutputFile file(output);
-    writeContainer(chunks, streams.take(), [&](ByteView bytes) { file.write(bytes); });
-    file.close();
-    journal.keep();
-}
-
-}  // namespace
-
 Path seedsFolder() {
     const Path folder = resourceFolder() / std::string(SeedLayout::folderName);
     if (!isFolder(folder)) throw ConversionError("Reason export resources (" + folder.string() + ") are missing");
@@ -40,6 +27,11 @@ Counts write(Project& song, const Path& output, const std::optional<Path>& workD
     TemplateSong doc = TemplateSong::load(seeds);
     const Library library = Library::load(seeds);
     const Plan plan = planWrite(song, output, workDir);
+    // The recordings go into the file as they are made, the song's own stream when it is done.
+    CreationJournal journal;
+    OutputFile file(output);
+    ContainerWriter container([&](ByteView bytes) { file.write(bytes); },
+                              [&](int64_t offset, ByteView bytes) { file.writeAt(offset, bytes); });
     Report report;
     Rack rack;
     Effects effects(song, seeds, library, report, doc, rack);
@@ -47,11 +39,14 @@ Counts write(Project& song, const Path& output, const std::optional<Path>& workD
     master.loseExtraReturns();
     const std::vector<int64_t> returnDevices = master.writeReturns();
     master.writeMaster();
-    TrackWriter tracks(song, seeds, library, plan, doc, report, rack,
-                       effects);  // holds the tracks made for the writing
+    TrackWriter tracks(song, seeds, library, plan, doc, report, rack, effects,
+                       container);  // holds the tracks made for the writing
     const int64_t sequencerTracks = tracks.write();
     SongSettings(song, plan, rack, seeds, doc).write(sequencerTracks, returnDevices);
-    writeFile(doc, tracks.streams(), output);
+    container.addSong(doc.serialize());
+    container.finish();
+    file.close();
+    journal.keep();
     loseTimeline(song, report.lost);
     tracks.streams().report(song.warnings);
     report.finish(song);

@@ -3,10 +3,12 @@
 #include "audio/AudioStream.h"
 #include "base/ByteWriter.h"
 #include "base/Collections.h"
+#include "base/Fingerprint.h"
 #include "base/Limits.h"
 #include "formats/reason/write/DeviceNodes.h"
 #include "formats/reason/write/SongParts.h"
 #include "platform/Digest.h"
+#include "platform/HugePages.h"
 
 namespace trell::Reason {
 
@@ -16,9 +18,13 @@ ByteView StreamAudio::samples() const {
     return ByteView(bytes).subspan(std::min<size_t>(bytes.size(), streamHeadBytes(channels)));
 }
 
-StreamAudio newStream(int rate, int channels, int64_t samples) {
-    StreamAudio audio{.rate = rate, .channels = channels};
-    audio.bytes.resize(streamHeadBytes(channels) + RecordingStreamLayout::sampleBytes * samples);
+StreamAudio newStream(int rate, int channels, int64_t samples, Bytes room) {
+    StreamAudio audio{.rate = rate, .channels = channels, .bytes = std::move(room)};
+    audio.bytes.clear();
+    const size_t held = audio.bytes.capacity();
+    audio.bytes.reserve(streamHeadBytes(channels) + RecordingStreamLayout::sampleBytes * samples);
+    if (audio.bytes.capacity() != held) preferHugePages(audio.bytes.data(), audio.bytes.capacity());
+    audio.bytes.resize(streamHeadBytes(channels));
     return audio;
 }
 
@@ -47,8 +53,11 @@ StreamAudio decodeF32(const Path& file, int64_t room) {
 }
 
 StreamIDs streamIDs(ByteView samples, int64_t stream) {
+    // Digesting a fingerprint of the samples, not the samples themselves, keeps a song of long recordings quick.
+    ByteWriter content(std::endian::big);
+    content.put<uint64_t>(fingerprint(samples)).put<uint64_t>(samples.size());
     Digest digest(Digest::Algorithm::sha256);
-    digest.add(samples).add(u32Bytes(stream));
+    digest.add(content.bytes()).add(u32Bytes(stream));
     Bytes hash = digest.finish();
     for (const int i : {14, 22}) hash[i] = static_cast<uint8_t>((hash[i] & 0x0F) | 0x40);
     for (const int i : {0, 24}) hash[i] = static_cast<uint8_t>((hash[i] & 0x3F) | 0x80);

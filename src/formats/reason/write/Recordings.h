@@ -20,8 +20,9 @@ struct StreamAudio {
     ByteView samples() const;
 };
 int64_t streamHeadBytes(int64_t channels);
-// A stream of that many samples, all channels together, and the bytes to write them into.
-StreamAudio newStream(int rate, int channels, int64_t samples);
+// The head of a stream, with room reserved for that many samples, all channels together, which follow it: in the
+// memory of `room` where it is large enough, which spares the first touch of fresh memory.
+StreamAudio newStream(int rate, int channels, int64_t samples, Bytes room = {});
 std::span<uint8_t> sampleBytes(StreamAudio& audio);
 
 // Throws when the file is no audio the audio layer can read. Holds no bytes when it has more than `room` samples, all

@@ -1,7 +1,11 @@
 #include "formats/reason/write/Seeds.h"
 
+#include <fmt/format.h>
+
 #include "base/Collections.h"
 #include "base/ConversionError.h"
+#include "base/Fingerprint.h"
+#include "base/Text.h"
 #include "formats/reason/format/Leaves.h"
 #include "formats/reason/format/Seeds.h"
 #include "formats/reason/write/DeviceNodes.h"
@@ -29,8 +33,10 @@ Nodes SeedFolder::templateSong() const {
 }
 
 bool SeedFolder::generated() const {
-    const std::optional<Nodes> nodes = parseNodes(readFile(folder_ / std::string(SeedLayout::templateFile)));
-    return nodes && !nodes->empty() && nodes->front()->child(SeedLayout::markTag);
+    const Path mark = folder_ / std::string(SeedLayout::markFile);
+    if (!isRegularFile(mark)) return false;
+    const Bytes template_ = readFile(folder_ / std::string(SeedLayout::templateFile));
+    return trimmed(asText(readFileStart(mark, 64))) == fmt::format("{:016x}", fingerprint(template_));
 }
 
 NodePtr SeedFolder::librarySong(const char* code) const {

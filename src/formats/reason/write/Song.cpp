@@ -24,9 +24,11 @@ void loseTimeline(const Project& song, std::vector<std::string>& lost) {
 void SongSettings::write(int64_t sequencerTracks, const std::vector<int64_t>& returnDevices) {
     writeRack(returnDevices);
     writePlan();
-    doc_.rootFolder->raw =
-        tfdc("Root", std::ranges::count_if(kidsOf(doc_.trackList), [](const NodePtr& n) { return !n->isLeaf(); }), true,
-             std::nullopt);
+    if (doc_.rootFolder) {
+        doc_.rootFolder->raw =
+            tfdc("Root", std::ranges::count_if(kidsOf(doc_.trackList), [](const NodePtr& n) { return !n->isLeaf(); }),
+                 true, std::nullopt);
+    }
     const double tempo = writeTempo();
     const MeterPoint meter = song_.meter.empty() ? MeterPoint{0, 4, 4} : song_.meter.front();
     const int64_t milliTempo = clampToInteger<int64_t>(roundHalfEven(tempo * tempoScale));

@@ -36,10 +36,12 @@ const SongStreams::Stream* SongStreams::add(const Path& file, StreamAudio audio,
     if (!fits(samples, static_cast<double>(samples) / audio.channels / audio.rate, fileName(file))) {
         return nullptr;
     }
-    const int64_t number = std::ssize(audio_) + 2;
+    const int64_t number = written_ + 2;
     const StreamIDs ids = streamIDs(audio.samples(), number);
     const Stream made{number, ids, audio.rate, audio.channels};
-    audio_.emplace_back(number, finishStream(std::move(audio), ids));
+    spare_ = finishStream(std::move(audio), ids);
+    file_.addStream(number, spare_);
+    ++written_;
     return &streams_.emplace(file.string(), made).first->second;
 }
 

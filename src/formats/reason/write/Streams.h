@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Limits.h"
+#include "formats/reason/format/Container.h"
 #include "formats/reason/write/Recordings.h"
 
 namespace trell::ReasonWriter {
@@ -15,6 +16,9 @@ using namespace Reason;
 
 class SongStreams {
 public:
+    // Each stream goes into the song file as it is made.
+    explicit SongStreams(ContainerWriter& file) : file_(file) {}
+
     // An audio file decoded into a stream of the song file.
     struct Stream {
         int64_t number;
@@ -37,12 +41,16 @@ public:
     bool fits(int64_t samples, double seconds, const std::string& name, bool ofSampler = false);
     // The warning for the recordings that did not fit, none when all did.
     void report(std::vector<std::string>& warnings) const;
-    // The streams in the order of their numbers, given away to the song file.
-    std::vector<std::pair<int64_t, Bytes>> take() { return std::move(audio_); }
+    // A stream to fill, in the memory of the last one written where it is large enough.
+    StreamAudio newStream(int rate, int channels, int64_t samples) {
+        return Reason::newStream(rate, channels, samples, std::move(spare_));
+    }
 
 private:
+    ContainerWriter& file_;
     std::map<std::string, Stream> streams_;  // by file
-    std::vector<std::pair<int64_t, Bytes>> audio_;
+    int64_t written_ = 0;
+    Bytes spare_;  // of the last stream written
     int64_t room_ = Limits::reasonRecordingSamples;
     std::vector<std::string> leftOutNames_;  // of recordings that did not fit
     double secondsLeftOut_ = 0;

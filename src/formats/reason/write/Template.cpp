@@ -83,9 +83,14 @@ void TemplateSong::takePrototypeDevices() {
 }
 
 void TemplateSong::takePrototypeTracks() {
-    const NodePtr folder = need(need(sequencer, "TTCT", templateDamaged), "TFFM", templateDamaged);
-    trackList = need(folder, "TFCT", templateDamaged);
-    rootFolder = need(folder, "TFDC", templateDamaged);
+    // As Reason holds them, the tracks are the sequencer's own list; an older form holds them in a root folder.
+    if (const NodePtr tracks = sequencer->child("TSCT")) {
+        trackList = tracks;
+    } else {
+        const NodePtr folder = need(need(sequencer, "TTCT", templateDamaged), "TFFM", templateDamaged);
+        trackList = need(folder, "TFCT", templateDamaged);
+        rootFolder = need(folder, "TFDC", templateDamaged);
+    }
     for (const NodePtr& track : kidsOf(trackList)) {
         if (!prototypes.noteTrack && trackDevice(*track) == defaultInstrument) prototypes.noteTrack = track;
         if (!prototypes.audioTrack && trackDevice(*track) == audioDevice) prototypes.audioTrack = track;

@@ -17,7 +17,10 @@ using namespace Reason;
 inline constexpr const char* templateDamaged = "Reason template is damaged";
 // What a step says when the template lacks what it needs, where no step of its own is named.
 ConversionError templateIsDamaged();
-inline constexpr int64_t masterDevice = 1;
+// The Master Section, as Reason numbers it beside the Hardware Interface (0).
+inline constexpr int64_t masterDevice = 4078;
+// Reason's number of a song's first mixer channel.
+inline constexpr int64_t firstMixChannel = masterDevice + 1;
 inline constexpr int64_t defaultInstrument = 5;
 inline constexpr int64_t mixChannel = 6;
 inline constexpr int64_t audioDevice = 9;
@@ -67,7 +70,8 @@ struct TemplateSong {
     Nodes top;
     Bytes bodyHead;
     Nodes bodyList;
-    NodePtr song, devices, cables, plans, sequencer, trackList, rootFolder, stil;
+    NodePtr song, devices, cables, plans, sequencer, trackList, stil;
+    NodePtr rootFolder;  // none where the tracks are the sequencer's own list
 
     Prototypes prototypes;
 

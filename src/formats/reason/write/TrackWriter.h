@@ -36,8 +36,9 @@ using namespace Reason;
 
 class TrackWriter {
 public:
+    // The recordings go into `file` as they are made.
     TrackWriter(Project& song, const SeedFolder& seeds, const Library& library, const Plan& plan, TemplateSong& doc,
-                Report& report, Rack& rack, Effects& effects)
+                Report& report, Rack& rack, Effects& effects, ContainerWriter& file)
         : song_(song),
           seeds_(seeds),
           library_(library),
@@ -46,12 +47,13 @@ public:
           doc_(doc),
           rack_(rack),
           effects_(effects),
-          mixes_(plan.mixes) {}
+          mixes_(plan.mixes),
+          streams_(file) {}
 
     // The sequencer's tracks, the devices they play and the mixer channels of those; the number of sequencer tracks,
     // the transport's and the master's among them (a folder takes none).
     int64_t write();
-    // The audio streams the tracks' clips play, given away to the song file.
+    // The audio streams the tracks' clips play.
     SongStreams& streams() { return streams_; }
 
 private:
@@ -87,8 +89,8 @@ private:
     // Instruments, players and hardware: Instruments.cpp.
     // A track played by an instrument device, with the players in front of it, into a mixer channel of its own.
     int64_t instrumentTrack(Track& track, const PluginPtr& instrument, Nodes& list);
-    // The sequencer track of the instrument's notes, and one of its mixer channel's automation when it has any.
-    int64_t noteTracks(const Track& track, int64_t d, int colour, Nodes& list);
+    // The sequencer track of instrument `d`'s notes, and one of its mixer channel `c`'s automation when it has any.
+    int64_t noteTracks(const Track& track, int64_t d, int64_t c, int colour, Nodes& list);
     NodePtr instrumentDevice(const Track& track, const PluginPtr& instrument, int64_t d);
     // The arpeggiator and the Note Tool play into the instrument; a chord was written into the notes.
     std::vector<int64_t> notePlayers(Track& track, int64_t instrument);

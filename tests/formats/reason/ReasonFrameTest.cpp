@@ -1,0 +1,229 @@
+// A written song against the real songs: every group and leaf that all of them hold, in their order, of their kind,
+// with the size and the version where they all agree.
+#include <fmt/format.h>
+
+#include <map>
+#include <set>
+
+#include "base/Collections.h"
+#include "formats/reason/format/Chunks.h"
+#include "formats/reason/format/Container.h"
+#include "formats/reason/format/Leaves.h"
+#include "formats/reason/format/Seeds.h"
+#include "formats/reason/read/Song.h"
+#include "formats/reason/write/ReasonWriter.h"
+#include "platform/FileSystem.h"
+#include "support/Songs.h"
+#include "support/Testing.h"
+
+#ifndef TRELL_REAL_SONGS
+#define TRELL_REAL_SONGS ""
+#endif
+
+namespace trell::Reason {
+namespace {
+
+// The song stream's chunks, the BODY's song chunks put in place of its bytes as the kids of a group "BODY".
+Nodes songFrame(const Path& file) {
+    const Bytes bytes = toBytes(readText(file));
+    const Container container(bytes);
+    const Bytes stream = container.read(1, int64_t{1} << 30);
+    std::optional<Nodes> top = parseNodes(stream);
+    if (!top) throw std::runtime_error("no chunks in " + file.string());
+    for (const NodePtr& outer : *top) {
+        if (!outer->kids) continue;
+        for (NodePtr& kid : *outer->kids) {
+            if (kid->tag != "BODY" || !kid->isLeaf()) continue;
+            const std::optional<Nodes> body = parseNodes(kid->raw, SeedLayout::bodyHead);
+            NodePtr parsed = std::make_shared<Node>("BODY", "BODY", body.value_or(Nodes{}), kid->raw);
+            parsed->raw.resize(SeedLayout::bodyHead);
+            kid = parsed;
+        }
+    }
+    return *top;
+}
+
+// A leaf's version: its first three bytes, when it starts with BC.
+std::optional<std::string> versionOf(const Node& leaf) {
+    if (leaf.raw.size() < 3 || leaf.raw[0] != 0xBC) return std::nullopt;
+    return toHex(ByteView(leaf.raw).first(3));
+}
+
+using Key = std::pair<std::string, std::string>;  // kind, tag
+
+std::vector<Key> keysOf(const Nodes& list) {
+    std::vector<Key> keys;
+    for (const NodePtr& node : list) {
+        const Key key{node->kind, node->tag};
+        if (!contains(keys, key)) keys.push_back(key);
+    }
+    return keys;
+}
+
+// What differs at one place of the tree, whose instances in the real songs are `real` and in ours `ours`.
+void compare(const std::string& place, const std::vector<const Nodes*>& real, const std::vector<const Nodes*>& ours,
+             bool sized, std::set<std::string>& found) {
+    if (real.empty() || ours.empty()) return;
+    // The kids that every instance holds, in the order of the first.
+    std::vector<Key> agreed = keysOf(*real.front());
+    std::set<std::string> anyTag;
+    for (const Nodes* list : real) {
+        const std::vector<Key> keys = keysOf(*list);
+        std::erase_if(agreed, [&](const Key& key) { return !contains(keys, key); });
+        for (const NodePtr& node : *list) anyTag.insert(node->tag);
+    }
+    for (const Nodes* list : ours) {
+        const std::vector<Key> keys = keysOf(*list);
+        std::vector<Key> inOrder;
+        for (const Key& key : keys) {
+            if (contains(agreed, key)) inOrder.push_back(key);
+        }
+        for (const Key& key : agreed) {
+            if (contains(keys, key)) continue;
+            const bool otherKind = std::ranges::any_of(keys, [&](const Key& k) { return k.second == key.second; });
+            found.insert(fmt::format("{}/{}: {}", place, key.second, otherKind ? "kind" : "missing"));
+        }
+        std::vector<Key> expected = agreed;
+        std::erase_if(expected, [&](const Key& key) { return !contains(keys, key); });
+        if (inOrder != expected) found.insert(place + ": order");
+        for (const Key& key : keys) {
+            if (!anyTag.contains(key.second)) found.insert(fmt::format("{}/{}: extra", place, key.second));
+        }
+    }
+    for (const Key& key : agreed) {
+        const auto instances = [&](const std::vector<const Nodes*>& lists) {
+            std::vector<const Node*> nodes;
+            for (const Nodes* list : lists) {
+                for (const NodePtr& node : *list) {
+                    if (node->kind == key.first && node->tag == key.second) nodes.push_back(node.get());
+                }
+            }
+            return nodes;
+        };
+        const std::vector<const Node*> theirs = instances(real);
+        const std::vector<const Node*> mine = instances(ours);
+        const std::string where = place + "/" + key.second;
+        if (key.first == Node::leafKind) {
+            std::set<size_t> lengths;
+            std::set<std::optional<std::string>> versions;
+            for (const Node* node : theirs) {
+                lengths.insert(node->raw.size());
+                versions.insert(versionOf(*node));
+            }
+            for (const Node* node : mine) {
+                if (sized && lengths.size() == 1 && node->raw.size() != *lengths.begin())
+                    found.insert(where + ": size");
+                if (!versions.contains(versionOf(*node))) found.insert(where + ": version");
+            }
+            continue;
+        }
+        std::vector<const Nodes*> theirKids;
+        std::vector<const Nodes*> myKids;
+        for (const Node* node : theirs) {
+            if (node->kids) theirKids.push_back(&*node->kids);
+        }
+        for (const Node* node : mine) {
+            if (node->kids) myKids.push_back(&*node->kids);
+        }
+        compare(where, theirKids, myKids, sized, found);
+    }
+}
+
+// The head of the song body after its format tag, where all real songs agree.
+std::set<std::string> compareHeads(const std::vector<Nodes>& real, const Nodes& ours) {
+    const auto head = [](const Nodes& top) {
+        for (const NodePtr& outer : top) {
+            if (const NodePtr body = outer->child("BODY")) return body->raw;
+        }
+        return Bytes{};
+    };
+    std::set<std::string> found;
+    const Bytes mine = head(ours);
+    for (size_t at = 6; at < SeedLayout::bodyHead; ++at) {
+        std::set<uint8_t> values;
+        for (const Nodes& song : real) values.insert(head(song).at(at));
+        if (values.size() == 1 && mine.at(at) != *values.begin()) found.insert(fmt::format("BODY head byte {}", at));
+    }
+    return found;
+}
+
+// A song with a note track and a return, whose Gain Tool comes with its entry in the song's registry. (The real songs
+// here hold no recordings, so that an audio track's own groups have nothing to be held against.)
+Project noteTrackAndReturn() {
+    Project song;
+    const TrackPtr lead = addTrack(song, "Lead");
+    addMidiClip(*lead, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
+    const TrackPtr fx = addTrack(song, "Verb", TrackKind::returnTrack);
+    lead->channel->sends.push_back({fx, 0.5, SendMode::post});
+    return song;
+}
+
+// The devices of a song's rack, by number and kind.
+std::set<std::pair<int64_t, std::string>> rackOf(const Path& file) {
+    const Bytes body = songBody(Container(toBytes(readText(file))));
+    const Chunks tree = readChunks(body, *findBytes(body, "CAT "));
+    const Rack rack = devices(firstGroup(tree, "RS10")->kids);
+    std::set<std::pair<int64_t, std::string>> found;
+    for (const auto& [id, device] : rack.devices) found.emplace(id, device.kind);
+    return found;
+}
+
+// Every real song has its Hardware Interface and its Master Section where Reason numbers them.
+TEST(ReasonFrame, AWrittenSongsRackHoldsTheDevicesOfEveryRealSong) {
+    std::optional<std::set<std::pair<int64_t, std::string>>> everywhere;
+    for (const Path& file : listFolder(Path(TRELL_REAL_SONGS) / "reason")) {
+        if (file.extension() != ".reason") continue;
+        const auto rack = rackOf(file);
+        if (!everywhere) {
+            everywhere = rack;
+        } else {
+            std::erase_if(*everywhere, [&](const auto& device) { return !rack.contains(device); });
+        }
+    }
+    if (!everywhere) GTEST_SKIP() << "no real Reason songs here";
+    EXPECT_THAT(*everywhere, Not(IsEmpty()));
+    const Scratch scratch;
+    Project song = noteTrackAndReturn();
+    ReasonWriter::write(song, scratch / "Written.reason", scratch / "work");
+    const auto ours = rackOf(scratch / "Written.reason");
+    for (const auto& device : *everywhere) EXPECT_TRUE(ours.contains(device)) << device.first << " " << device.second;
+}
+
+// The song format's tag at the head of the body.
+std::string formatOf(const Nodes& top) {
+    for (const NodePtr& outer : top) {
+        if (const NodePtr body = outer->child("BODY")) return std::string(asText(ByteView(body->raw).first(6)));
+    }
+    return "";
+}
+
+// Against all real songs, and once more against those of the written song's format alone, which agree on more (the
+// group of the song's views, for one); leaf sizes only against all, where a single song of the format would make
+// every size of its own the rule.
+TEST(ReasonFrame, AWrittenSongHoldsWhatEveryRealSongHolds) {
+    std::vector<Nodes> real;
+    for (const Path& file : listFolder(Path(TRELL_REAL_SONGS) / "reason")) {
+        if (file.extension() == ".reason") real.push_back(songFrame(file));
+    }
+    if (real.empty()) GTEST_SKIP() << "no real Reason songs here";
+    const Scratch scratch;
+    Project song = noteTrackAndReturn();
+    ReasonWriter::write(song, scratch / "Written.reason", scratch / "work");
+    const Nodes ours = songFrame(scratch / "Written.reason");
+
+    for (const bool sameFormat : {false, true}) {
+        std::vector<Nodes> held;
+        for (const Nodes& top : real) {
+            if (!sameFormat || formatOf(top) == formatOf(ours)) held.push_back(top);
+        }
+        if (held.empty()) continue;
+        std::vector<const Nodes*> lists;
+        for (const Nodes& top : held) lists.push_back(&top);
+        std::set<std::string> found = compareHeads(held, ours);
+        compare("", lists, {&ours}, !sameFormat, found);  // sizes where more than one song of a format agree
+        EXPECT_THAT(found, IsEmpty()) << (sameFormat ? "against the songs of its format" : "against all");
+    }
+}
+
+}  // namespace
+}  // namespace trell::Reason
