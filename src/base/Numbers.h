@@ -39,6 +39,8 @@ inline double gainFromDB(double decibels) { return std::pow(10.0, decibels / 20)
 inline double dbFromGain(double gain) {
     return gain > 0 ? 20 * std::log10(gain) : -std::numeric_limits<double>::infinity();
 }
+// No lower than `floor`, the level at which a setting stands for silence.
+inline double dbFromGain(double gain, double floor) { return std::max(dbFromGain(gain), floor); }
 
 namespace detail {
 [[noreturn]] void failOutOfRange(std::string_view what, double value, std::source_location where);

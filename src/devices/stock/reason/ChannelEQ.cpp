@@ -50,10 +50,10 @@ double ceqShelfDB(std::string_view slot, double frequency, double gain) {
     const double p = 1 - std::abs(gain) * shelfK(slot);
     double level = 0;
     if (slot == "HF") {
-        level = -20 * std::log10(p);
+        level = -dbFromGain(p);
     } else {
         const double b = std::exp(-frequency / 1200);
-        level = 20 * std::log10((1 - b) / (1 - std::pow(b, p)));
+        level = dbFromGain((1 - b) / (1 - std::pow(b, p)));
     }
     return gain < 0 ? -level : level;
 }

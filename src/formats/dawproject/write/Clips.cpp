@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/ConversionError.h"
@@ -12,6 +13,20 @@
 namespace trell::DAWprojectWriter {
 
 using DAWproject::fmtNum;
+
+namespace {
+
+// A note's velocity or release as written, in 0 to 1: nearly always one of 128 texts, made once.
+std::string levelText(int level) {
+    static const std::array<std::string, 128> texts = [] {
+        std::array<std::string, 128> made;
+        for (size_t value = 0; value < made.size(); ++value) made[value] = fmtNum(static_cast<double>(value) / 127.0);
+        return made;
+    }();
+    return level >= 0 && level < 128 ? texts[static_cast<size_t>(level)] : fmtNum(level / 127.0);
+}
+
+}  // namespace
 
 void ClipWriter::write(const Clip& clip, const ClipContext& context) {
     if (clip.midi()) {
@@ -65,8 +80,8 @@ void ClipWriter::midiClip(const MidiClip& clip, const ClipContext& context) {
                 .attr("duration", fmtNum(place(note.time + note.duration) - on))
                 .attr("channel", std::to_string(note.channel))
                 .attr("key", std::to_string(note.key))
-                .attr("vel", fmtNum(note.velocity / 127.0))
-                .attr("rel", fmtNum(note.release / 127.0));
+                .attr("vel", levelText(note.velocity))
+                .attr("rel", levelText(note.release));
         }
     }
     for (const AutomationPtr& lane : lanes) points_.expression(lane);

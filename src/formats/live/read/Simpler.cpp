@@ -64,6 +64,10 @@ std::vector<std::string> unheardFeatures(XmlElement simpler, const std::vector<X
     if (std::ranges::any_of(parts,
                             [](XmlElement part) { return part.value("SampleWarpProperties/IsWarped") == "true"; }))
         features.emplace_back("warping");
+    // A part loops by itself, between points of its own, where its sustain loop has a mode other than 0 (off).
+    const auto looping = std::ranges::count_if(
+        parts, [](XmlElement part) { return wholeOr(numberOf(part.value("SustainLoop/Mode")), 0) != 0; });
+    if (looping > 0) features.push_back(fmt::format("the loops of {}", counted(looping, "sample part")));
     return features;
 }
 
@@ -231,6 +235,12 @@ SamplerPtr simplerSampler(XmlElement simpler, const Resolve& resolve, const Warn
     }
     const std::optional<std::vector<XmlElement>> parts = selectedParts(simpler, warn);
     if (!parts) return nullptr;
+    if (const auto others =
+            std::ssize(simpler.all("Player/MultiSampleMap/SampleParts/MultiSamplePart")) - std::ssize(*parts);
+        others > 0)
+        warn(fmt::format("Simpler: {} at other positions of its Sample Selector left out (the sampler plays the "
+                         "parts at its position)",
+                         counted(others, "sample part")));
     const XmlElement modulators = simpler.child("Player/LoopModulators");
     const std::vector<SampleZonePtr> zones = partZones(*parts, simpler, modulators, resolve, warn);
     if (zones.empty()) return nullptr;
