@@ -53,7 +53,7 @@ inline constexpr std::pair<int, WarpMode> warpModes[] = {
     {3, WarpMode::repitch}, {4, WarpMode::complex}, {6, WarpMode::complexPro},
 };
 
-// Seconds, either way; Live's track delay reaches a second.
+// Seconds, either way: well past the second that Live's track delay reaches, so that only a damaged value is refused.
 inline constexpr double longestTrackDelay = 10;
 
 // Envelopes of a track, and of a clip.
