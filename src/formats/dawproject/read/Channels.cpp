@@ -7,6 +7,7 @@
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "devices/sampler/SamplerPreset.h"
+#include "devices/stock/eq/Bands.h"
 #include "formats/dawproject/read/Structure.h"
 #include "formats/dawproject/read/Values.h"
 
@@ -76,7 +77,7 @@ Eq equalizer(XmlElement element) {
         EqBand read{.type = *type,
                     .freq = numberAt(band.child("Freq"), "value", 1000),
                     .gain = db(band.child("Gain")),
-                    .q = numberAt(band.child("Q"), "value", 0.7071),
+                    .q = numberAt(band.child("Q"), "value", StockEQ::flatQ),
                     .enabled = band.child("Enabled").attr("value") != "false",
                     .slope = slope};
         eq.bands.push_back(read);

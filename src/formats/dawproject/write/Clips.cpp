@@ -36,6 +36,31 @@ void ClipWriter::write(const Clip& clip, const ClipContext& context) {
     }
 }
 
+namespace {
+
+// The beat of the markers at which the file reaches `second`, past the outer markers as `warpedSeconds` goes on.
+double warpedBeat(const std::vector<WarpMarker>& markers, double second) {
+    size_t pair = 0;
+    while (pair + 2 < markers.size() && second > markers[pair + 1].sec) ++pair;
+    const WarpMarker& a = markers[pair];
+    const WarpMarker& b = markers[pair + 1];
+    if (a.sec == b.sec) return a.beat;
+    return a.beat + (second - a.sec) * (b.beat - a.beat) / (b.sec - a.sec);
+}
+
+}  // namespace
+
+std::vector<WarpMarker> ClipWriter::markersOf(const AudioClip& clip) const {
+    std::vector<WarpMarker> warps = clip.warps.value_or(std::vector<WarpMarker>{});
+    // A clip that follows the tempo without any marker plays its span over its length.
+    if (warps.size() < 2) warps = {{0, clip.srcStart}, {clip.length, audioEnd(clip)}};
+    return warps;
+}
+
+double ClipWriter::audioEnd(const AudioClip& clip) const {
+    return clip.srcEnd.value_or(clip.srcStart + (tempo_.b2s(clip.start + clip.length) - tempo_.b2s(clip.start)));
+}
+
 void ClipWriter::loopPoints(const XmlWriter::Element& element, const Clip& clip, std::string_view playStartText) const {
     const double playStart = DAWproject::finiteOr(parseDouble(playStartText).value_or(0), 0);
     double length = clip.length(), loopStart = 0;
@@ -44,7 +69,14 @@ void ClipWriter::loopPoints(const XmlWriter::Element& element, const Clip& clip,
             const double end = audio->srcEnd.value_or(audio->srcStart + tempo_.b2s(audio->length) - tempo_.b2s(0));
             length = end - audio->srcStart;
         }
-        loopStart = audio->loopStart ? *audio->loopStart - audio->srcStart : 0;
+        // The loop start is a second of the file; the content of a clip that follows the tempo counts in the beats of
+        // its markers.
+        if (audio->loopStart && audio->followsTempo) {
+            const std::vector<WarpMarker> warps = markersOf(*audio);
+            loopStart = warpedBeat(warps, *audio->loopStart) - warps.front().beat;
+        } else if (audio->loopStart) {
+            loopStart = *audio->loopStart - audio->srcStart;
+        }
     }
     element.attr("loopStart", fmtNum(loopStart + playStart)).attr("loopEnd", fmtNum(length + playStart));
 }
@@ -115,11 +147,7 @@ void ClipWriter::audioClip(const AudioClip& clip, const ClipContext& context) {
     }
     const XmlWriter::Element element = xml_.element("Clip");
     element.attr("time", fmtNum(clip.start)).attr("duration", fmtNum(clip.length));
-    const AudioLayout layout{
-        .clip = clip,
-        .media = *media,
-        .end = clip.srcEnd.value_or(clip.srcStart + (tempo_.b2s(clip.start + clip.length) - tempo_.b2s(clip.start))),
-        .context = context};
+    const AudioLayout layout{.clip = clip, .media = *media, .end = audioEnd(clip), .context = context};
     if (clip.muted) element.attr("enable", "false");
     if (!clip.name.empty()) element.attr("name", clip.name);
     if (clip.color && !clip.color->empty()) element.attr("color", *clip.color);
@@ -142,9 +170,7 @@ void ClipWriter::audioClip(const AudioClip& clip, const ClipContext& context) {
 
 void ClipWriter::warpedAudio(const XmlWriter::Element& element, const AudioLayout& layout) {
     const AudioClip& clip = layout.clip;
-    std::vector<WarpMarker> warps = clip.warps.value_or(std::vector<WarpMarker>{});
-    // A clip that follows the tempo without any marker plays its span over its length.
-    if (warps.size() < 2) warps = {{0, clip.srcStart}, {clip.length, layout.end}};
+    const std::vector<WarpMarker> warps = markersOf(clip);
     fadeAttrs(element, clip);
     element.attr("contentTimeUnit", "beats");
     const std::string playStart = fmtNum(warps.front().beat);

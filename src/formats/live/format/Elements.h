@@ -60,7 +60,7 @@ inline constexpr std::pair<int, Monitoring> monitoringModes[] = {
     {2, Monitoring::off},
 };
 
-// Seconds, either way; Live's track delay reaches a second.
+// Seconds, either way: well past the second that Live's track delay reaches, so that only a damaged value is refused.
 inline constexpr double longestTrackDelay = 10;
 
 // Envelopes of a track, and of a clip.

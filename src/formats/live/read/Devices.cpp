@@ -121,7 +121,7 @@ Eq eq8(XmlElement device, const Warn& warn) {
                                   .mode = wholeOr(parseDouble(value("Mode").value_or("")), 3),
                                   .freq = parseDouble(value("Freq").value_or("")).value_or(1000),
                                   .gain = parseDouble(value("Gain").value_or("")).value_or(0),
-                                  .q = parseDouble(value("Q").value_or("")).value_or(0.7071067691)});
+                                  .q = parseDouble(value("Q").value_or("")).value_or(StockEQ::Eq8Band{}.q)});
     }
     const auto value = [&](std::string_view name) { return paramValue(device.child(name)); };
     settings.globalGain = parseDouble(value("GlobalGain").value_or("")).value_or(0);

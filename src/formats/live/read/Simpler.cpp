@@ -8,6 +8,7 @@
 #include "audio/Rex2.h"
 #include "base/Collections.h"
 #include "base/NumberText.h"
+#include "base/Numbers.h"
 #include "base/Text.h"
 #include "formats/live/read/Values.h"
 #include "model/LiveTaper.h"
@@ -158,7 +159,7 @@ SampleZonePtr simplerPart(XmlElement part, XmlElement simpler, XmlElement modula
     zone->tune = parameter(simpler, "Pitch/TransposeKey", 0) +
                  (parameter(simpler, "Pitch/TransposeFine", 0) + plainNumber(part, "Detune", 0)) / 100;
     const double gain = plainNumber(part, "Volume", 1);
-    zone->volume = (gain > 0 ? 20 * std::log10(gain) : -70) + parameter(simpler, "VolumeAndPan/Volume", 0);
+    zone->volume = dbFromGain(gain, -70) + parameter(simpler, "VolumeAndPan/Volume", 0);
     zone->pan =
         std::clamp(parameter(simpler, "VolumeAndPan/Panorama", 0) + plainNumber(part, "Panorama", 0), -1.0, 1.0);
     const auto range = [&](std::string_view name, int low) {
