@@ -189,16 +189,25 @@ Path songWithAMedium(const Path& path, int64_t bytes) {
 // Under a cap on its memory and on the size of its files, so that room made for the medium would show, a medium that
 // cannot be unpacked costs its clip alone, and says why.
 TEST_F(Tool, AMediumThatCannotBeUnpackedCostsItsClipOnly) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool memoryCapped = false;  // the address sanitizer's shadow alone takes more room than the cap
+#else
+    constexpr bool memoryCapped = true;
+#endif
     const std::pair<int64_t, std::string> cases[] = {
         {Limits::inflatedMediaBytes + 1, "audio/kick.wav unpacks to more than 4096 MiB, the most that one file may"},
         {1024 * Limits::mebibyte, "audio/kick.wav unpacks to 1024 MiB, more than the memory that this run may map"},
     };
     for (const auto& [bytes, why] : cases) {
+        const bool overTheBound = bytes > Limits::inflatedMediaBytes;
+        if (!memoryCapped && !overTheBound) continue;
         const Scratch temporary;
         const Path song = songWithAMedium(temporary / "song.dawproject", bytes);
         const Path output = temporary / "out.dawproject";
-        const auto run = runProgram({"prlimit", "--as=536870912", "--fsize=67108864", "env",
-                                     "TMPDIR=" + temporary.path().string(), trellProgram(), song, output});
+        std::vector<std::string> command{
+            "prlimit", "--fsize=67108864", "env", "TMPDIR=" + temporary.path().string(), trellProgram(), song, output};
+        if (memoryCapped) command.insert(command.begin() + 1, "--as=536870912");
+        const auto run = runProgram(command);
         EXPECT_EQ(run.exitCode, 0) << why << run.err;
         EXPECT_THAT(run.out, HasSubstr("  warning: audio file for clip 'kick' not unpacked: " + why + "\n"));
         EXPECT_THAT(run.out, HasSubstr(" notes=1 "));
