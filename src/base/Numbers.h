@@ -39,6 +39,14 @@ inline double gainFromDB(double decibels) { return std::pow(10.0, decibels / 20)
 inline double dbFromGain(double gain) {
     return gain > 0 ? 20 * std::log10(gain) : -std::numeric_limits<double>::infinity();
 }
+// A 32-bit number given unsigned as the signed number of the same bits, and back; a number outside both ranges stays.
+inline constexpr int64_t signed32(int64_t value) { return value > INT32_MAX ? value - (int64_t{1} << 32) : value; }
+inline constexpr int64_t unsigned32(int64_t value) {
+    return value < 0 && value >= INT32_MIN ? value + (int64_t{1} << 32) : value;
+}
+
+// No lower than `floor`, the level at which a setting stands for silence.
+inline double dbFromGain(double gain, double floor) { return std::max(dbFromGain(gain), floor); }
 
 namespace detail {
 [[noreturn]] void failOutOfRange(std::string_view what, double value, std::source_location where);

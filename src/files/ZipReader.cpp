@@ -12,6 +12,7 @@
 #include "base/Limits.h"
 #include "base/MediaBudget.h"
 #include "base/Text.h"
+#include "files/InflatedSize.h"
 #include "files/ZipLayout.h"
 #include "platform/Deflate.h"
 #include "platform/Output.h"
@@ -168,14 +169,33 @@ void requireKnownMethod(const ZipReader::Entry& entry) {
     }
 }
 
+std::string sizeText(int64_t bytes) {
+    if (bytes < Limits::mebibyte) return fmt::format("{} bytes", bytes);
+    const double amount = static_cast<double>(bytes) / static_cast<double>(Limits::mebibyte);
+    return bytes % Limits::mebibyte == 0 || amount >= 100 ? fmt::format("{:.0f} MiB", amount)
+                                                          : fmt::format("{:.1f} MiB", amount);
+}
+
+// What the entry unpacks to, counted before any room is made for it: a stream of a few megabytes may hold many
+// gigabytes, whatever the archive says. An entry of more than the bound costs what it is for, and says so.
+int64_t unpackedSize(const ZipReader::Entry& entry, ByteView bytes, int64_t mostBytes) {
+    const int64_t size = entry.method == Zip::stored ? std::ssize(bytes)
+                                                     : Deflate::inflatedSize(bytes, mostBytes).value_or(mostBytes + 1);
+    if (size > mostBytes) {
+        throw ConversionError(
+            fmt::format("{} unpacks to more than {}, the most that one file may", entry.name, sizeText(mostBytes)));
+    }
+    return size;
+}
+
 }  // namespace
 
 DecodedBytes ZipReader::read(std::string_view name, int64_t mostBytes) const {
     const Entry& found = entry(name);
     const ByteView bytes = storedBytes(ByteReader(data_.bytes()), found);
     requireKnownMethod(found);
-    if (found.method == deflated) return Deflate::decode(bytes, mostBytes, found.usize);
-    checkLimit(bytes.size(), mostBytes, "bytes in " + found.name);
+    const int64_t size = unpackedSize(found, bytes, mostBytes);
+    if (found.method == deflated) return Deflate::decode(bytes, size, size);
     return DecodedBytes(bytes.begin(), bytes.end());
 }
 
@@ -189,11 +209,11 @@ void ZipReader::extract(std::string_view name, const Path& file, int64_t mostByt
     const Entry& found = entry(name);
     const ByteView bytes = storedBytes(ByteReader(data_.bytes()), found);
     requireKnownMethod(found);
+    const int64_t size = unpackedSize(found, bytes, mostBytes);
+    MediaBudget::spend(size);
     CreationJournal journal;
     OutputFile output(file);
     if (found.method == Zip::stored) {
-        checkLimit(bytes.size(), mostBytes, "bytes in " + found.name);
-        MediaBudget::spend(std::ssize(bytes));
         constexpr size_t piece = size_t{8} << 20;
         for (size_t at = 0; at < bytes.size(); at += piece) {
             const ByteView part = bytes.subspan(at, std::min(piece, bytes.size() - at));
@@ -201,23 +221,14 @@ void ZipReader::extract(std::string_view name, const Path& file, int64_t mostByt
             data_.release(part);
         }
     } else {
-        // The size the archive declares is tried first; a stream that holds more is decoded again into more room.
-        if (found.usize > MediaBudget::left()) MediaBudget::spend(found.usize);
-        constexpr int64_t greatestRatio = 1032;  // no DEFLATE stream expands more
-        const int64_t most = std::min({mostBytes, MediaBudget::left(), (std::ssize(bytes) + 1) * greatestRatio});
-        const int64_t guess = found.usize > 0 ? found.usize : std::ssize(bytes) * 4 + 1024;
-        for (int64_t room = std::clamp<int64_t>(guess, 1, std::max<int64_t>(most, 1));;
-             room = std::min(room * 2, most)) {
-            const auto decoded =
-                output.fill(room, [&](std::span<uint8_t> into) { return Deflate::decodeInto(bytes, into); });
-            if (decoded) {
-                MediaBudget::spend(*decoded);
-                break;
-            }
-            if (room >= most) {
-                throw ConversionError(fmt::format("compressed data unpacks to more than {} bytes", most));
-            }
+        std::optional<int64_t> decoded;
+        try {
+            decoded = output.fill(size, [&](std::span<uint8_t> into) { return Deflate::decodeInto(bytes, into); });
+        } catch (const std::bad_alloc&) {
+            throw ConversionError(fmt::format("{} unpacks to {}, more than the memory that this run may map",
+                                              found.name, sizeText(size)));
         }
+        if (decoded != size) throw ConversionError("deflate stream error", "Archive-42");
         data_.release(bytes);
     }
     output.close();

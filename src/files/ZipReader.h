@@ -26,8 +26,9 @@ public:
     // Each name once, in the archive's order.
     const std::vector<std::string>& names() const { return names_; }
 
-    // Fails when the entry holds more than `mostBytes`, and for an entry whose bytes overlap another's: no archive
-    // that a program writes has one, and entries that share one stream would unpack it again and again.
+    // Fails when the entry holds more than `mostBytes`, which its bytes tell before any room is made for them, and for
+    // an entry whose bytes overlap another's: no archive that a program writes has one, and entries that share one
+    // stream would unpack it again and again.
     DecodedBytes read(std::string_view name, int64_t mostBytes) const;
     // The bytes of an entry kept as they are, where they lie in the archive; none for a deflated one.
     std::optional<ByteView> stored(std::string_view name) const;
@@ -35,7 +36,8 @@ public:
     // memory.
     void release(ByteView part) const { data_.release(part); }
     // The same into a new file, as unpacked media of the MediaBudget. A stored entry goes there from the archive's
-    // mapping, a piece at a time, and a deflated one is decoded into the file's mapping.
+    // mapping, a piece at a time, and a deflated one is decoded into the file's mapping; one that this process may not
+    // map fails as one that is too large does.
     void extract(std::string_view name, const Path& file, int64_t mostBytes) const;
 
 private:

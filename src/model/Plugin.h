@@ -93,6 +93,9 @@ struct LiveDevice {
     XmlElement element;
     bool currentSchema = false;      // saved by Live 12, the Live that sets are written for
     std::vector<std::string> notes;  // the warnings its neutral description gave, which the set answers
+    // Of a Simpler, whose element keeps its sample parts: the sample of each part in their order, empty where the
+    // sample was not found.
+    std::vector<Path> partSamples;
 
     XmlElement device() const { return element; }
 };

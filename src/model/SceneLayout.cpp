@@ -89,10 +89,13 @@ void setAt(std::vector<Point>& points, Point point) {
 
 bool scenesToTimeline(Project& song, double minSceneBeats) {
     if (song.hasArrangement() || song.scenes.empty()) return false;
+    const auto byScene = slotsByScene(song);
+    // Scenes without clips play nothing.
+    if (byScene.empty()) return false;
 
     Budgets budgets;
     double position = 0;
-    for (const auto& [scene, slots] : slotsByScene(song)) {
+    for (const auto& [scene, slots] : byScene) {
         const Scene& launched = song.scenes[scene];
         const std::string& name = launched.name;
         song.markers.push_back({position, name.empty() ? fmt::format("Scene {}", scene + 1) : name});

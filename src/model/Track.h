@@ -47,6 +47,9 @@ constexpr auto rawValues(TrackKind) { return std::array{"audio", "instrument", "
 enum class StackKind { none, summing, folder };
 constexpr auto rawValues(StackKind) { return std::array{"", "summing", "folder"}; }
 
+// What a track plays of its input: always, while it is armed and plays no clip (Live's Auto), or never.
+enum class Monitoring { in, automatic, off };
+
 // Marks a track that plays one pad of a drum machine.
 struct DrumPad {
     int note;       // triggers the pad in the drum machine
@@ -73,9 +76,13 @@ struct Track : Entity {
     StackKind stack = StackKind::none;
     std::optional<DrumPad> drumPad;
     double delay = 0;  // milliseconds by which the track plays late; early below 0. A group's delays what it holds
-    std::optional<int> bendRange;        // semitones of a full pitch bend, where the track's own MIDI sets it
-    std::weak_ptr<Track> midiFrom;       // the track whose MIDI it plays, as well as its own clips
+    std::optional<int> bendRange;  // semitones of a full pitch bend, where the track's own MIDI sets it
+    std::optional<double>
+        delaySamples;               // a delay that a Live set held in samples: that many, `delay` at the song's rate
+    std::weak_ptr<Track> midiFrom;  // the track whose MIDI it plays, as well as its own clips
     bool midiFromBeforeEffects = false;  // taken before that track's MIDI effects
+    Monitoring monitoring = Monitoring::automatic;
+    bool armed = false;  // for recording, which also lets Auto monitoring play the input
 };
 
 // What a track is written as where instrument and audio tracks are apart, as in Logic Pro: one with MIDI clips is an

@@ -8,15 +8,20 @@
 namespace trell::LiveDeviceSettings {
 namespace {
 
+// Each device's settings are said for it; the editor's view state, which no device's sound depends on, is counted
+// for the set.
 void noteChain(const std::vector<PluginPtr>& plugins, const std::string& where, std::string_view target,
-               AbletonWriter::UndescribedSettings& settings, std::vector<std::string>& lost) {
+               AbletonWriter::UndescribedSettings& settings, std::vector<std::string>& lost, int64_t& viewed) {
     for (const PluginPtr& plugin : plugins) {
-        for (const auto& chain : plugin->chains) noteChain(chain, where + " / " + plugin->name, target, settings, lost);
-        const std::vector<std::string> names = settings.of(*plugin);
+        for (const auto& chain : plugin->chains)
+            noteChain(chain, where + " / " + plugin->name, target, settings, lost, viewed);
+        const auto [names, editorView] = settings.of(*plugin);
+        viewed += editorView;
         if (names.empty()) continue;
-        lost.push_back(fmt::format("'{}' on '{}': {} settings that {} does not get (it gets the device's neutral "
+        lost.push_back(fmt::format("'{}' on '{}': {} that {} does not get (it gets the device's neutral "
                                    "description): {}",
-                                   plugin->name, where, names.size(), target, join(names, ", ")));
+                                   plugin->name, where, counted(std::ssize(names), "setting"), target,
+                                   join(names, ", ")));
     }
 }
 
@@ -27,9 +32,13 @@ void note(Project& song, const WriterHolds& target) {
     if (target.liveDeviceSettings || target.notesOnly) return;
     AbletonWriter::UndescribedSettings settings;
     const std::string name = displayName(target.format);
+    int64_t viewed = 0;
     for (const TrackPtr& track : song.allTracks())
-        noteChain(track->channel->plugins, track->name, name, settings, song.lost);
-    noteChain(song.master->plugins, "Main", name, settings, song.lost);
+        noteChain(track->channel->plugins, track->name, name, settings, song.lost, viewed);
+    noteChain(song.master->plugins, "Main", name, settings, song.lost, viewed);
+    if (viewed > 0)
+        song.lost.push_back(fmt::format("the editor's view state of {} (how Live last showed {}; no sound setting)",
+                                        counted(viewed, "Live device"), agreeing(viewed, "it", "them")));
 }
 
 }  // namespace trell::LiveDeviceSettings

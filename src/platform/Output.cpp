@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -189,15 +190,11 @@ void OutputFile::writeAt(int64_t offset, ByteView bytes) {
 
 std::optional<int64_t> OutputFile::fill(int64_t size,
                                         const std::function<std::optional<int64_t>(std::span<uint8_t>)>& put) {
-    if (ftruncate(descriptor_, size) != 0) throwWriteFailure("write", path_);
-    // Reserved first: a page that found the disk full only when it was written back would end the process.
-    if (const int error = size > 0 ? posix_fallocate(descriptor_, 0, size) : 0; error != 0) {
-        errno = error;
-        throwWriteFailure("write", path_);
-    }
+    // Mapped first: room that the process may not have, as under a cap on its memory, is no fault of the disk.
     void* start = size > 0
                       ? mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, descriptor_, 0)
                       : nullptr;
+    if (start == MAP_FAILED && errno == ENOMEM) throw std::bad_alloc();
     if (start == MAP_FAILED) throwWriteFailure("write", path_);
     const std::span<uint8_t> room(static_cast<uint8_t*>(start), static_cast<size_t>(size));
     std::optional<int64_t> filled;
@@ -205,6 +202,13 @@ std::optional<int64_t> OutputFile::fill(int64_t size,
         const ScopeGuard unmap([&] {
             if (!room.empty()) munmap(room.data(), room.size());
         });
+        if (ftruncate(descriptor_, size) != 0) throwWriteFailure("write", path_);
+        // Reserved before it is written: a page that found the disk full only when it was written back would end the
+        // process.
+        if (const int error = size > 0 ? posix_fallocate(descriptor_, 0, size) : 0; error != 0) {
+            errno = error;
+            throwWriteFailure("write", path_);
+        }
         // The pages stay in the file's cache when this process lets them go, and come back when they are read again.
         // It stops before the mapping goes.
         constexpr size_t largeRoom = size_t{64} << 20;

@@ -58,7 +58,7 @@ public:
     void writeAt(int64_t offset, ByteView bytes);
     // Lets `put` write up to `size` bytes at the start of the file through memory, and gives the number it wrote,
     // which the file then holds, or none when it gives none. What it writes goes to the disk as the system sees
-    // fit: it never fills this process's memory.
+    // fit: it never fills this process's memory. Throws std::bad_alloc when the process may not map that much.
     std::optional<int64_t> fill(int64_t size, const std::function<std::optional<int64_t>(std::span<uint8_t>)>& put);
     void close();
 

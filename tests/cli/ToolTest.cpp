@@ -6,9 +6,11 @@
 #include <cstring>
 #include <thread>
 
+#include "base/Limits.h"
 #include "files/Safety.h"
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
+#include "support/Bombs.h"
 #include "support/ModuleFiles.h"
 #include "support/Program.h"
 #include "support/Songs.h"
@@ -169,6 +171,39 @@ TEST_F(Tool, AHangUpThatTheRunWasStartedToIgnoreLetsItFinish) {
     const auto run = program.wait();
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(pathExists(at("out.mid")));
+}
+
+// A song of a note and an audio clip whose file, audio/kick.wav, the archive holds as a stream of that many zeros.
+Path songWithAMedium(const Path& path, int64_t bytes) {
+    const std::string document =
+        "<?xml version=\"1.0\"?><Project version=\"1.0\"><Transport><Tempo value=\"120\" id=\"t\"/></Transport>"
+        "<Structure><Track id=\"a\" name=\"Drums\" contentType=\"audio\"><Channel id=\"ca\"/></Track>"
+        "<Track id=\"b\" name=\"Keys\" contentType=\"notes\"><Channel id=\"cb\"/></Track></Structure>"
+        "<Arrangement><Lanes timeUnit=\"beats\"><Lanes track=\"a\"><Clips><Clip time=\"0\" duration=\"4\" "
+        "name=\"kick\"><Audio duration=\"2\"><File path=\"audio/kick.wav\"/></Audio></Clip></Clips></Lanes>"
+        "<Lanes track=\"b\"><Clips><Clip time=\"0\" duration=\"4\"><Notes><Note time=\"0\" duration=\"1\" "
+        "key=\"60\" vel=\"0.8\"/></Notes></Clip></Clips></Lanes></Lanes></Arrangement></Project>";
+    return writeArchiveWithStream(path, {{"project.xml", document}}, "audio/kick.wav", deflatedZeros(bytes));
+}
+
+// Under a cap on its memory and on the size of its files, so that room made for the medium would show, a medium that
+// cannot be unpacked costs its clip alone, and says why.
+TEST_F(Tool, AMediumThatCannotBeUnpackedCostsItsClipOnly) {
+    const std::pair<int64_t, std::string> cases[] = {
+        {Limits::inflatedMediaBytes + 1, "audio/kick.wav unpacks to more than 4096 MiB, the most that one file may"},
+        {1024 * Limits::mebibyte, "audio/kick.wav unpacks to 1024 MiB, more than the memory that this run may map"},
+    };
+    for (const auto& [bytes, why] : cases) {
+        const Scratch temporary;
+        const Path song = songWithAMedium(temporary / "song.dawproject", bytes);
+        const Path output = temporary / "out.dawproject";
+        const auto run = runProgram({"prlimit", "--as=536870912", "--fsize=67108864", "env",
+                                     "TMPDIR=" + temporary.path().string(), trellProgram(), song, output});
+        EXPECT_EQ(run.exitCode, 0) << why << run.err;
+        EXPECT_THAT(run.out, HasSubstr("  warning: audio file for clip 'kick' not unpacked: " + why + "\n"));
+        EXPECT_THAT(run.out, HasSubstr(" notes=1 "));
+        EXPECT_THAT(temporary.names(), ElementsAre("out.dawproject", "song.dawproject")) << why;
+    }
 }
 
 // A killed run cannot clean up after itself: the next run does, and leaves the folders of runs still going alone.

@@ -1,8 +1,12 @@
 #include "base/ByteReader.h"
+#include "base/Limits.h"
 #include "files/Gzip.h"
+#include "files/InflatedSize.h"
 #include "files/ZipLayout.h"
 #include "files/ZipReader.h"
 #include "files/ZipWriter.h"
+#include "platform/Deflate.h"
+#include "support/Bombs.h"
 #include "support/Program.h"
 #include "support/Testing.h"
 
@@ -150,6 +154,53 @@ TEST(Zip, ExtractsWhateverSizeAnEntryDeclares) {
                     HasSubstr("more than 1000 bytes"))
             << declared;
     }
+}
+
+// Streams of every kind of block, from two encoders: stored (bytes that do not shrink), fixed codes and codes of their
+// own.
+TEST(Deflate, CountsWhatAStreamHoldsAsDecodingFindsIt) {
+    Bytes noise(300'000);
+    uint32_t state = 1;
+    for (uint8_t& byte : noise) byte = static_cast<uint8_t>((state = state * 1'103'515'245 + 12'345) >> 16);
+    const auto gzipStream = [](const std::string& level, ByteView bytes) {
+        const std::string member = runProgram({"gzip", "-c", level}, asText(bytes)).out;
+        return Bytes(member.begin() + 10, member.end() - 8);  // no name: the header is 10 bytes, the trailer 8
+    };
+    const Bytes streams[] = {Deflate::encode({}),
+                             Deflate::encode(asBytes("x")),
+                             Deflate::encode(asBytes(longText)),
+                             Deflate::encode(noise),
+                             gzipStream("-1", asBytes(longText)),
+                             gzipStream("-9", noise),
+                             gzipStream("-6", asBytes(std::string(70'000, 'a') + longText.substr(0, 999) + "end")),
+                             deflatedZeros(10'000'000),
+                             deflatedZeros(0)};
+    for (const Bytes& stream : streams) {
+        const int64_t size = std::ssize(Deflate::decode(stream, 1 << 30));
+        EXPECT_EQ(Deflate::inflatedSize(stream, size), size);
+        if (size > 0) {
+            EXPECT_EQ(Deflate::inflatedSize(stream, size - 1), std::nullopt) << size;
+        }
+    }
+    const Bytes text = Deflate::encode(asBytes(longText));
+    const Bytes damaged[] = {Bytes(), Bytes(text.begin(), text.begin() + std::ssize(text) / 2), Bytes{0x07}};
+    for (const Bytes& stream : damaged) {
+        EXPECT_EQ(errorOf([&] { Deflate::inflatedSize(stream, plenty); }), "deflate stream error") << stream.size();
+    }
+}
+
+// A stream of a few megabytes that holds gigabytes costs the counting alone: no room is made for it.
+TEST(Zip, RefusesABombBeforeMakingRoomForIt) {
+    const Scratch folder;
+    const Path bomb =
+        writeArchiveWithStream(folder / "bomb.zip", {}, "kick.wav", deflatedZeros(Limits::inflatedMediaBytes + 1));
+    EXPECT_EQ(errorOf([&] { ZipReader(bomb).extract("kick.wav", folder / "kick.wav", Limits::inflatedMediaBytes); }),
+              "kick.wav unpacks to more than 4096 MiB, the most that one file may");
+    EXPECT_THAT(folder.names(), ElementsAre("bomb.zip"));
+
+    const Path small = writeArchiveWithStream(folder / "small.zip", {}, "kick.wav", deflatedZeros(5'000'000));
+    ZipReader(small).extract("kick.wav", folder / "kick.wav", Limits::inflatedMediaBytes);
+    EXPECT_EQ(readFile(folder / "kick.wav"), Bytes(5'000'000));
 }
 
 bool hasZip64EndRecord(const Path& archive) {

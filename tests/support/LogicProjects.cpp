@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "base/Collections.h"
-#include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
+#include "support/RealSongs.h"
 #include "support/Scratch.h"
 
 namespace trell::LogicFixture {
@@ -294,10 +294,9 @@ Bytes audioRegion(int file, int region, uint32_t sourceStart, uint32_t frames, s
 }
 
 std::optional<Path> realProjectsFolder() {
-    const auto named = environmentValue("TRELL_SONGS");
-    const Path songs = named ? Path(*named) : Path(TRELL_REAL_SONGS);
-    if (!isFolder(songs / "logic")) return std::nullopt;
-    return songs / "logic";
+    const Path logic = realSongsFolder() / "logic";
+    if (!isFolder(logic)) return std::nullopt;
+    return logic;
 }
 
 Path copyPackage(const Path& package, const Path& folder, const std::function<void(Bytes&)>& edit) {

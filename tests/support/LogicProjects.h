@@ -112,7 +112,7 @@ Bytes unitState(std::string_view name = "Warm");
 Bytes audioFile(int number, std::u16string_view name);
 Bytes audioRegion(int file, int region, uint32_t sourceStart, uint32_t frames, std::string_view name);
 
-// The projects that Logic saved, in the songs folder (TRELL_SONGS, else the folder the build names); none without it.
+// The projects that Logic saved, in the folder of real songs (`realSongsFolder`); none without it.
 std::optional<Path> realProjectsFolder();
 // A copy of a package in `folder`, whose ProjectData `edit` may change on the way.
 Path copyPackage(const Path& package, const Path& folder, const std::function<void(Bytes&)>& edit = {});

@@ -33,8 +33,10 @@
 namespace trell::AbletonWriter {
 namespace {
 
-// Every file of the stand-in states this version.
-constexpr std::string_view minorVersion = "12.0_12049";
+// Every file of the stand-in states this version, that of Live 12.2, whose sets' shape the stand-in holds: take lanes
+// on every track, and the note tools.
+constexpr std::string_view minorVersion = "12.0_12203";
+constexpr std::string_view schemaChangeCount = "3";
 const std::string creator = std::string(productName) + " stand-in";
 constexpr int sceneCount = 8;
 constexpr int returnCount = 2;
@@ -232,7 +234,7 @@ XmlDocument liveDocument() {
     const XmlElement root = document.root();
     root.setAttr("MajorVersion", "5");
     root.setAttr("MinorVersion", minorVersion);
-    root.setAttr("SchemaChangeCount", "1");
+    root.setAttr("SchemaChangeCount", schemaChangeCount);
     root.setAttr("Creator", creator);
     return document;
 }

@@ -1,6 +1,7 @@
 #include "app/core/InstrumentChoices.h"
 
 #include "appkit/Background.h"
+#include "model/BuiltInDevices.h"
 
 namespace trellan {
 namespace {
@@ -163,9 +164,10 @@ std::string InstrumentsModel::note(const InstEntry& entry, const std::string& ke
     if (key == keep) {
         if (empty) return "Default: the track stays without an instrument.";
         const bool exs = queue_.target() == DAWFormat::logic && queue_.options().logicExsSampler &&
-                         entry.defaultLabel == "Quick Sampler";
+                         entry.defaultLabel == trell::BuiltIn::row(trell::BuiltIn::Logic::quickSampler).name;
         const InstOption* keeping = option(entry, keep);
-        std::string text = "Default: " + (exs ? std::string("Sampler") : entry.defaultLabel);
+        std::string text = "Default: " + (exs ? std::string(trell::BuiltIn::row(trell::BuiltIn::Logic::sampler).name)
+                                              : entry.defaultLabel);
         if (keeping && !keeping->note.empty()) text += ", " + keeping->note;
         return text;
     }

@@ -333,7 +333,7 @@ Kit kitSampler(const Track& /*group*/, const std::vector<TrackPtr>& pads) {
             continue;
         }
         if (!base) base = sampler;
-        const double fader = pad->channel->volume > 0 ? 20 * std::log10(pad->channel->volume) : silentDB;
+        const double fader = dbFromGain(pad->channel->volume, silentDB);
         for (SampleZonePtr& zone : padZones(sampler, *pad->drumPad, fader)) zones.push_back(std::move(zone));
         if (std::abs(pad->channel->pan) > 1e-6) panned.push_back(pad->name);
         if (sampler->loop != base->loop || sampler->reverse != base->reverse) looped.push_back(pad->name);

@@ -7,6 +7,7 @@
 #include "base/Text.h"
 #include "devices/plugins/ClassIDs.h"
 #include "devices/plugins/InstalledVST3.h"
+#include "model/BuiltInDevices.h"
 #include "passes/choices/PlanFile.h"
 
 namespace trell::InstMap {
@@ -74,11 +75,13 @@ void describeSource(PlanRow& row, const Project& song, const Track& track) {
     }
 }
 
-const char* samplerName(const Sampler& sampler, DAWFormat target) {
-    if (target == DAWFormat::ableton) return "Simpler";
+std::string_view samplerName(const Sampler& sampler, DAWFormat target) {
+    if (target == DAWFormat::ableton) return BuiltIn::row(BuiltIn::Live::simpler).name;
     const bool playsEverything =
         sampler.keyLo <= 0 && sampler.velLo <= 1 && sampler.keyHi >= 127 && sampler.velHi >= 127;
-    return sampler.zones.empty() && playsEverything ? "Quick Sampler" : "Sampler";
+    return BuiltIn::row(sampler.zones.empty() && playsEverything ? BuiltIn::Logic::quickSampler
+                                                                 : BuiltIn::Logic::sampler)
+        .name;
 }
 
 bool canLoadPlugin(const Plugin& plugin, DAWFormat target) {
@@ -97,10 +100,11 @@ Outcome defaultOutcome(const PluginPtr& plugin, SourceKind kind, const StockSynt
     if (!plugin) return kind == SourceKind::missing ? Outcome() : Outcome{"No instrument", Status::empty};
     if (plugin->rex) {
         if (synth.target != DAWFormat::ableton || !plugin->rex->file) return {};
-        return {"Simpler (Slice mode)", keptIf(plugin->rex->foundBy == "live")};
+        return {std::string(BuiltIn::row(BuiltIn::Live::simpler).name) + " (Slice mode)",
+                keptIf(plugin->rex->foundBy == "live")};
     }
     switch (kind) {
-        case SourceKind::sampler: return {samplerName(*plugin->sampler, synth.target), Status::converted};
+        case SourceKind::sampler: return {std::string(samplerName(*plugin->sampler, synth.target)), Status::converted};
         case SourceKind::external: return {"External Instrument", Status::converted};
         case SourceKind::stock: return {synth.name, keptIf(sourceKey(plugin) == synth.key)};
         default: return canLoadPlugin(*plugin, synth.target) ? Outcome{Todo::label(*plugin), Status::kept} : Outcome();

@@ -1,11 +1,10 @@
 #include "base/Interpolation.h"
+#include "devices/stock/eq/Bands.h"
 #include "tracker/effects/RenoiseFX.h"
 #include "tracker/effects/Settings.h"
 
 namespace trell::RenoiseFX {
 namespace {
-
-constexpr double shelfQ = 0.7071;
 
 // The older filter's types that are shelves.
 constexpr int highShelfType = 1;
@@ -16,7 +15,7 @@ constexpr Knot lowShelfHz[] = {{-18, 338}, {-12, 420}, {-6, 288}, {6, 40}, {12, 
 constexpr Knot highShelfHz[] = {{-18, 4004}, {-12, 5408}, {-6, 10436}, {6, 14810}, {12, 7530}, {18, 3761}};
 constexpr Knot bellQ[] = {{0, 0.26}, {0.5, 0.4}, {1, 0.76}};
 
-EqBand band(EqBandType type, double hertz, double gain, double q = shelfQ) {
+EqBand band(EqBandType type, double hertz, double gain, double q = StockEQ::flatQ) {
     return {.type = type, .freq = r9(hertz), .gain = r9(gain), .q = r9(q), .enabled = std::abs(r9(gain)) > negligible};
 }
 
@@ -42,7 +41,7 @@ Eq bandEq(const Settings& v, int count) {
         const auto type = index == 0           ? EqBandType::lowShelf
                           : index == count - 1 ? EqBandType::highShelf
                                                : EqBandType::bell;
-        const double q = type == EqBandType::bell ? qOfOctaves(v("BandWidth" + number, 2)) : shelfQ;
+        const double q = type == EqBandType::bell ? qOfOctaves(v("BandWidth" + number, 2)) : StockEQ::flatQ;
         result.bands.push_back(band(type, v("Frequency" + number, 1000), v("Gain" + number, 0), q));
     }
     return result;

@@ -271,6 +271,13 @@ TEST(DAWprojectReader, LoopedContainerClipsRepeatTheirNotesAndAudio) {
                                           looped(audio) + "</Lanes></Lanes></Arrangement>",
                                       {{"audio/loop.wav", "RIFF"}});
     EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("played once"))));
+    // Without its file, the looped audio is missed once.
+    std::string lost = audio;
+    lost.replace(lost.find("audio/loop.wav"), 14, "audio/gone.wav");
+    const Project missing =
+        archive.read("<Structure>" + track("a", "audio") + "</Structure>" + lanes("a", looped(lost)));
+    EXPECT_EQ(std::ranges::count(missing.warnings, "audio file for clip 'box' missing"), 1);
+    EXPECT_EQ(missing.todo.size(), 1u);
 
     const std::vector<MidiClipPtr>& passes = song.tracks.at(0)->midiClips;
     ASSERT_EQ(passes.size(), 4u);

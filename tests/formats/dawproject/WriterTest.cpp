@@ -239,6 +239,28 @@ TEST(DAWprojectWriter, LanesLostInLauncherClipsAreTold) {
     EXPECT_THAT(song.warnings, Contains(HasSubstr("1 automation lane not written")));
 }
 
+// A launcher clip's loop start is a second of its file; a clip that follows the tempo counts its loop in beats.
+TEST(DAWprojectWriter, WritesALauncherLoopStartInTheUnitOfItsContent) {
+    Scratch media;
+    const Path hit = writeSineWav(media / "Hit.wav", 4);
+    const std::tuple<bool, std::string, std::string> cases[] = {{false, "1", "2"}, {true, "2", "4"}};
+    for (const auto& [follows, loopStart, loopEnd] : cases) {
+        Project song;
+        song.scenes = {Scene{"Verse"}};
+        const TrackPtr beat = addTrack(song, "Beat", TrackKind::audio);
+        const auto clip = std::make_shared<AudioClip>(0, 4, hit);
+        clip->srcEnd = 2;  // four beats at 120 bpm
+        clip->loop = true;
+        clip->loopStart = 1;
+        clip->followsTempo = follows;
+        beat->slots.emplace(0, Clip(clip));
+        const Written out(song);
+        const XmlElement written = out.root().descendants("ClipSlot").at(0).child("Clip");
+        EXPECT_EQ(written.attr("loopStart").value_or("-"), loopStart) << follows;
+        EXPECT_EQ(written.attr("loopEnd").value_or("-"), loopEnd) << follows;
+    }
+}
+
 TEST(DAWprojectWriter, AudioClipsArePlainBoxedOrWarped) {
     Scratch media;
     const Path hit = writeSineWav(media / "Hit.wav", 1);

@@ -2,12 +2,15 @@
 
 #include <set>
 
+#include "base/Limits.h"
 #include "files/ZipReader.h"
 #include "formats/elektron/ElektronReader.h"
 #include "formats/elektron/read/Container.h"
 #include "formats/elektron/read/Samplers.h"
 #include "formats/elektron/read/Timing.h"
+#include "platform/FileSystem.h"
 #include "platform/Json.h"
+#include "support/Bombs.h"
 #include "support/Grooveboxes.h"
 #include "support/Program.h"
 #include "support/Testing.h"
@@ -295,12 +298,32 @@ TEST(ElektronReader, KeepsSamplesOfOneNameApart) {
                                                         {"Samples/b/kick.wav", sampleWav()},
                                                         {"Samples/kick 2.wav", sampleWav()}}});
     const Scratch work;
+    std::vector<std::string> warnings;
     const SampleFiles files =
-        extractSamples(file, {"Samples/a/kick.wav", "Samples/b/kick.wav", "Samples/kick 2.wav"}, work.path());
+        extractSamples(file, {"Samples/a/kick.wav", "Samples/b/kick.wav", "Samples/kick 2.wav"}, work.path(), warnings);
     std::set<std::string> names;
     for (const auto& [entry, written] : files) names.insert(written.filename().string());
     EXPECT_THAT(names, SizeIs(3));
+    EXPECT_THAT(warnings, IsEmpty());
     EXPECT_NO_THROW(ElektronReader::read(file, folder.path()));
+}
+
+// A sample that cannot be unpacked, here one that would hold more than any sample may, costs its own tracks alone.
+TEST(ElektronReader, LeavesOutASampleThatCannotBeUnpacked) {
+    const Scratch folder;
+    ElektronImage image(Device::digitaktII);
+    Bytes archive = readFile(
+        writeElektronProject(folder / "bomb.zip", image.bytes(),
+                             {.samples = {{"Samples/kick.wav", sampleWav()},
+                                          {"Samples/bomb.wav", deflatedZeros(Limits::decodedSampleBytes + 1)}}}));
+    markDeflated(archive, "Samples/bomb.wav");
+    const Path file = folder.write("a.dt2prj", archive);
+    const Scratch work;
+    std::vector<std::string> warnings;
+    const SampleFiles files = extractSamples(file, {"Samples/kick.wav", "Samples/bomb.wav"}, work.path(), warnings);
+    EXPECT_THAT(files, ElementsAre(testing::Key("Samples/kick.wav")));
+    EXPECT_THAT(warnings, ElementsAre("a sample not unpacked, so the tracks that play it have no sampler: "
+                                      "Samples/bomb.wav unpacks to more than 1024 MiB, the most that one file may"));
 }
 
 TEST(ElektronReader, ReadsAFirstGenerationImage) {

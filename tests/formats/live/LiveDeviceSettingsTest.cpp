@@ -76,6 +76,87 @@ TEST(LiveDeviceSettings, GoFromSetToSetAsTheSetHeldThem) {
                                Not(HasSubstr("ParameterA")))));
 }
 
+// How Live's editor last showed each device is no sound setting of it: another target hears of it once, for the set.
+TEST(LiveDeviceSettings, TheEditorsViewStateIsSaidOnceForTheSet) {
+    const StandInHome home;
+    const Scratch folder;
+    const Path plain = chorusSet(folder, "12.0_12203");
+    const auto xml = Gzip::decompress(readFile(plain), int64_t{1} << 30);
+    std::string text(xml.begin(), xml.end());
+    for (const char* device : {"<Chorus2 Id=\"0\">", "<Reverb Id=\"1\">"}) {
+        const size_t at = text.find(device) + std::string_view(device).size();
+        text.insert(at, R"(<ViewData Value="{&quot;Shown&quot;:1}"/>)");
+    }
+    const Path source = folder.write("Viewed.als", Gzip::compress(asBytes(text)));
+    const ConversionResult dawproject = Converter::convert(source, folder / "Viewed.dawproject");
+    EXPECT_THAT(dawproject.notCarried, Contains("the editor's view state of 2 Live devices (how Live last showed them; "
+                                                "no sound setting)"));
+    EXPECT_THAT(dawproject.notCarried, Not(Contains(HasSubstr("ViewData"))));
+    // The reverb's other settings are in its neutral description: nothing is said of it.
+    EXPECT_THAT(dawproject.notCarried, Not(Contains(StartsWith("'Reverb' on 'Keys'"))));
+}
+
+// A Simpler of three parts: the low one detuned, panned, quieter and looping by itself, the high one plain, both at
+// the Sample Selector's position, and a third on another layer of the selector.
+Path partsSet(const Scratch& folder) {
+    const Path low = writeSineWav(folder / "Set/Samples/low.wav", 1, 220, 48000);
+    const Path high = writeSineWav(folder / "Set/Samples/high.wav", 1, 440, 48000);
+    const auto part = [](const Path& file, int keyLo, int keyHi, int selectorLo, std::string_view extra) {
+        return fmt::format(
+            R"(<MultiSamplePart><Name Value="{}"/><KeyRange><Min Value="{}"/><Max Value="{}"/></KeyRange>)"
+            R"(<SelectorRange><Min Value="{}"/><Max Value="{}"/></SelectorRange>{}<SampleRef>{})"
+            R"(<DefaultDuration Value="48000"/></SampleRef></MultiSamplePart>)",
+            file.stem().string(), keyLo, keyHi, selectorLo, selectorLo + 63, extra, fileRef(file.string()));
+    };
+    const std::string looping =
+        setting("Detune", "40") + setting("Panorama", "0.5") + setting("Volume", "0.5") +
+        R"(<SustainLoop><Start Value="1000"/><End Value="5000"/><Mode Value="1"/></SustainLoop>)";
+    const std::string parts =
+        part(low, 0, 59, 0, looping) + part(high, 60, 127, 0, "") + part(high, 0, 127, 64, setting("RootKey", "72"));
+    TrackXml track{.name = "Keys"};
+    track.devices = fmt::format(
+        R"(<OriginalSimpler Id="0">{}<Globals><PlaybackMode Value="0"/></Globals><Player><MultiSampleMap>)"
+        R"(<SampleParts>{}</SampleParts></MultiSampleMap>{}</Player><VolumeAndPan>{}</VolumeAndPan></OriginalSimpler>)",
+        param("On", "true"), parts, param("SampleSelector", "0"), param("Panorama", "-0.25"));
+    SetXml set;
+    set.tracks = {track};
+    std::string xml = set.xml();
+    xml.replace(xml.find("<Ableton "), 9, "<Ableton MinorVersion=\"12.0_12203\" ");
+    return folder.write("Set/Parts.als", Gzip::compress(asBytes(xml)));
+}
+
+TEST(LiveDeviceSettings, ASimplersPartsGoFromSetToSetAsTheSetHeldThem) {
+    const StandInHome home;
+    const Scratch folder;
+    const Path source = partsSet(folder);
+    const ConversionResult live = Converter::convert(source, folder / "out/Parts.als");
+    const XmlDocument written = writtenSet(folder / "out/Parts.als");
+    const XmlElement simpler =
+        written.root().child("LiveSet/Tracks/MidiTrack/DeviceChain/DeviceChain/Devices/OriginalSimpler");
+    std::vector<std::string> parts;
+    for (const XmlElement part : simpler.all("Player/MultiSampleMap/SampleParts/MultiSamplePart")) {
+        const auto v = [&](std::string_view path) { return std::string(part.value(path).value_or("-")); };
+        parts.push_back(fmt::format("{}-{} {}-{} root {} detune {} pan {} volume {} loop {} {}-{}", v("KeyRange/Min"),
+                                    v("KeyRange/Max"), v("SelectorRange/Min"), v("SelectorRange/Max"), v("RootKey"),
+                                    v("Detune"), v("Panorama"), v("Volume"), v("SustainLoop/Mode"),
+                                    v("SustainLoop/Start"), v("SustainLoop/End")));
+    }
+    EXPECT_THAT(parts, ElementsAre("0-59 0-63 root 60 detune 40 pan 0.5 volume 0.5 loop 1 1000-5000",
+                                   "60-127 0-63 root 60 detune 0 pan 0 volume 1 loop 0 0-47999",
+                                   "0-127 64-127 root 72 detune 0 pan 0 volume 1 loop 0 0-47999"));
+    EXPECT_EQ(simpler.child("VolumeAndPan/Panorama").value("Manual"), "-0.25");
+    EXPECT_THAT(live.warnings, Not(Contains(HasSubstr("Sample Selector"))));
+    EXPECT_THAT(live.warnings, Not(Contains(HasSubstr("loops of"))));
+
+    // Elsewhere the sampler plays the parts at the selector, and the rest is named.
+    const ConversionResult dawproject = Converter::convert(source, folder / "out/Parts.dawproject");
+    EXPECT_THAT(dawproject.warnings,
+                Contains("'OriginalSimpler' on 'Keys': Simpler: 1 sample part at other positions of its Sample "
+                         "Selector left out (the sampler plays the parts at its position)"));
+    EXPECT_THAT(dawproject.warnings,
+                Contains("'OriginalSimpler' on 'Keys': Simpler the loops of 1 sample part not carried over"));
+}
+
 TEST(LiveDeviceSettings, OfAnOlderSetKeepWhatLiveTwelveHoldsAndNameTheRest) {
     const StandInHome home;
     const Scratch folder;
@@ -93,7 +174,7 @@ TEST(LiveDeviceSettings, OfAnOlderSetKeepWhatLiveTwelveHoldsAndNameTheRest) {
     // An older set's element is not taken into a Live 12 set where the preset has none.
     EXPECT_EQ(manualOf(written, "Chorus2/RetiredKnob"), "(none)");
     EXPECT_THAT(live.warnings, Contains(AllOf(StartsWith("'Chorus2' on 'Keys': "),
-                                              HasSubstr("settings of the older set not taken as they stand"),
+                                              HasSubstr("1 setting of the older set not taken as it stands"),
                                               HasSubstr("RetiredKnob"))));
 }
 
@@ -152,12 +233,53 @@ TEST(LiveDeviceSettings, OfAnOlderSetGoWhereLiveTwelveHoldsThem) {
     EXPECT_FALSE(devices.child("Compressor2/SideChainEq"));
     // A range wider than Live 12's counts in other units.
     EXPECT_NE(devices.child("Eq8/Bands.0/ParameterB/Gain").value("Manual"), "20");
-    EXPECT_THAT(live.warnings, Contains(AllOf(StartsWith("'Eq8' on 'Keys': 1 settings of the older set"),
+    EXPECT_THAT(live.warnings, Contains(AllOf(StartsWith("'Eq8' on 'Keys': 1 setting of the older set"),
                                               HasSubstr("Bands.0/ParameterB/Gain (in another range)"))));
     for (const char* device : {"OriginalSimpler", "Compressor2", "Limiter", "Saturator"}) {
         EXPECT_THAT(live.warnings,
                     Not(Contains(HasSubstr(fmt::format("not taken as they stand (Live's {} ", device)))));
     }
+}
+
+// A Simpler's pitch envelope and LFO, switched on, as an older Live keeps them in their slots.
+std::string modulatedSimpler(const Scratch& folder, double amountLow, double amountHigh) {
+    std::string device = simplerWith(folder, "");
+    const std::string slots =
+        "<Pitch><Envelope>" + param("IsOn", "true") + "<Slot><Value><SimplerPitchEnvelope>" +
+        ranged("AttackTime", "20", 0.1000000015, 20000) + ranged("Amount", "12", amountLow, amountHigh) +
+        "</SimplerPitchEnvelope></Value></Slot></Envelope></Pitch><Lfo>" + param("IsOn", "true") +
+        "<Slot><Value><SimplerLfo>" + ranged("Frequency", "4", 0.009999999776, 30) +
+        R"(<Retrigger><Manual Value="true"/><AutomationTarget Id="0"/><KeyMidi><Channel Value="16"/></KeyMidi>)"
+        "</Retrigger></SimplerLfo></Value></Slot></Lfo>";
+    device.insert(device.find("</OriginalSimpler>"), slots);
+    return device;
+}
+
+TEST(LiveDeviceSettings, ASimplersSlotsOfAnOlderSetGoWhereTheyHoldWhatLiveTwelveHolds) {
+    const StandInHome home;
+    const Scratch folder;
+    const ConversionResult eleven =
+        Converter::convert(setOf(folder, modulatedSimpler(folder, -48, 48), "11.0_11202"), folder / "out/11.als");
+    const XmlDocument written = writtenSet(folder / "out/11.als");
+    const XmlElement simpler =
+        written.root().child("LiveSet/Tracks/MidiTrack/DeviceChain/DeviceChain/Devices/OriginalSimpler");
+    EXPECT_EQ(simpler.child("Pitch/Envelope/Slot/Value/SimplerPitchEnvelope/Amount").value("Manual"), "12");
+    EXPECT_EQ(simpler.child("Lfo/Slot/Value/SimplerLfo/Frequency").value("Manual"), "4");
+    EXPECT_FALSE(simpler.child("Lfo/Slot/Value/SimplerLfo/Retrigger/KeyMidi"));
+    EXPECT_THAT(eleven.warnings, Not(Contains(HasSubstr("not taken as"))));
+
+    // Live 9's pitch envelope counts its amount in another range: it is named, and its LFO goes.
+    const Scratch nineFolder;
+    const ConversionResult nine =
+        Converter::convert(setOf(nineFolder, modulatedSimpler(nineFolder, 0, 36), "9.7_178"), nineFolder / "out/9.als");
+    const XmlDocument nineSet = writtenSet(nineFolder / "out/9.als");
+    const XmlElement older =
+        nineSet.root().child("LiveSet/Tracks/MidiTrack/DeviceChain/DeviceChain/Devices/OriginalSimpler");
+    EXPECT_FALSE(older.child("Pitch/Envelope/Slot/Value/SimplerPitchEnvelope"));
+    EXPECT_TRUE(older.child("Lfo/Slot/Value/SimplerLfo"));
+    EXPECT_THAT(nine.warnings, Contains(AllOf(StartsWith("'OriginalSimpler' on 'Keys': 1 setting of the older set not "
+                                                         "taken as it stands"),
+                                              HasSubstr("Pitch/Envelope/Slot/Value/SimplerPitchEnvelope"))));
 }
 
 TEST(LiveDeviceSettings, KeepASlotTheSetHeldEmpty) {

@@ -9,6 +9,7 @@
 #include "formats/logic/read/LogicReader.h"
 #include "formats/reason/read/ReasonReader.h"
 #include "pipeline/Converter.h"
+#include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -143,6 +144,66 @@ TEST(LiveSetConversion, KeepsTrackDelaysOrPlaysThemWithEveryNote) {
     EXPECT_THAT(logic.warnings, Not(Contains(HasSubstr("track delay"))));
     EXPECT_THAT(logic.warnings, Not(Contains(HasSubstr("Track delay"))));
     EXPECT_EQ(LogicReader::read(folder / "out/Delayed.logicx").stats().at("notes"), 12);
+}
+
+// Echo plays Keys's MIDI and its own clip, on Auto and not armed: Live plays its clip. Pad plays what comes in.
+TEST(LiveSetConversion, KeepsTheMonitoringOfTracksThatTakeMIDIFromAnother) {
+    const StandInHome home;
+    const Scratch folder;
+    const std::string clip = arrangement(
+        midiClip(loop(0, 4, 0, false), midiNote(0, 1), setting("CurrentStart", "0") + setting("CurrentEnd", "4")));
+    const auto taking = [&](std::string id, std::string name, int monitoring, bool armed) {
+        TrackXml track{.id = std::move(id), .name = std::move(name)};
+        track.mixer +=
+            R"(</Mixer><MidiInputRouting><Target Value="MidiIn/Track.1/PostFxOut"/></MidiInputRouting><Mixer>)";
+        track.sequencer = fmt::format(R"(<MonitoringEnum Value="{}"/><Recorder><IsArmed Value="{}"/></Recorder>)",
+                                      monitoring, armed) +
+                          clip;
+        return track;
+    };
+    SetXml set;
+    set.tracks = {TrackXml{.id = "1", .name = "Keys", .sequencer = clip}, taking("2", "Echo", 1, false),
+                  taking("3", "Pad", 0, true)};
+    const Path source = folder.write("Taking.als", asBytes(set.xml()));
+    Converter::convert(source, folder / "out/Taking.als");
+
+    const XmlDocument written = XmlDocument::parse(Gzip::decompress(readFile(folder / "out/Taking.als"), 1 << 30));
+    std::map<std::string, std::string> states;
+    for (const XmlElement track : written.root().child("LiveSet/Tracks").kids()) {
+        const XmlElement sequencer = track.child("DeviceChain/MainSequencer");
+        states[std::string(*track.value("Name/EffectiveName"))] = fmt::format(
+            "{} {} {}", track.value("DeviceChain/MidiInputRouting/Target").value_or(""),
+            sequencer.value("MonitoringEnum").value_or(""), sequencer.value("Recorder/IsArmed").value_or(""));
+    }
+    EXPECT_EQ(states.at("Echo"), "MidiIn/Track.1/PostFxOut 1 false");
+    EXPECT_EQ(states.at("Pad"), "MidiIn/Track.1/PostFxOut 0 true");
+    const Project back = AbletonReader::read(folder / "out/Taking.als");
+    EXPECT_EQ(std::tuple(back.tracks.at(1)->monitoring, back.tracks.at(1)->armed),
+              std::tuple(Monitoring::automatic, false));
+    EXPECT_EQ(std::tuple(back.tracks.at(2)->monitoring, back.tracks.at(2)->armed), std::tuple(Monitoring::in, true));
+}
+
+// A delay that the set holds in samples goes back in samples; elsewhere it plays in milliseconds at the song's rate.
+TEST(LiveSetConversion, KeepsTrackDelaysInSamplesAsSamples) {
+    const StandInHome home;
+    const Scratch folder;
+    SetXml set;
+    for (const auto& [id, delay, samples] : {std::tuple("1", "2205", "true"), std::tuple("2", "12.5", "false")}) {
+        TrackXml track{.id = id, .name = fmt::format("Keys {}", id)};
+        track.extra = fmt::format(R"(<TrackDelay><Value Value="{}"/><IsValueSampleBased Value="{}"/></TrackDelay>)",
+                                  delay, samples);
+        set.tracks.push_back(track);
+    }
+    const Path source = folder.write("Samples.als", asBytes(set.xml()));
+    const Project read = AbletonReader::read(source);
+    EXPECT_DOUBLE_EQ(read.tracks.at(0)->delay, 2205.0 * 1000 / read.sampleRate);
+    Converter::convert(source, folder / "out/Samples.als");
+    const XmlDocument written = XmlDocument::parse(Gzip::decompress(readFile(folder / "out/Samples.als"), 1 << 30));
+    std::vector<std::string> delays;
+    for (const XmlElement track : written.root().child("LiveSet/Tracks").kids())
+        delays.push_back(fmt::format("{} {}", track.value("TrackDelay/Value").value_or(""),
+                                     track.value("TrackDelay/IsValueSampleBased").value_or("")));
+    EXPECT_THAT(delays, ElementsAre("2205 true", "12.5 false"));
 }
 
 // What Live plays that few targets hold: Keys plays to a groove and holds a deactivated note, Echo plays Keys's MIDI,

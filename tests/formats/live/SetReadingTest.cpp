@@ -181,7 +181,7 @@ TEST(LiveSetReading, ReadsMixersAndSendsAboveTheFaderBottom) {
     EXPECT_EQ(song.tracks[1]->kind, TrackKind::returnTrack);
 }
 
-TEST(LiveSetReading, NamesScenesForTheSlotsInUse) {
+TEST(LiveSetReading, NamesScenesForTheSlotsInUseAndReadsThemWithoutClips) {
     const Scratch folder;
     SetXml set;
     TrackXml keys{.name = "Keys"};
@@ -194,8 +194,16 @@ TEST(LiveSetReading, NamesScenesForTheSlotsInUse) {
     EXPECT_EQ(song.scenes[1].name, "Scene 2");
     EXPECT_EQ(song.scenes[2].name, "Scene 3");
 
+    // Launching a scene sets its tempo and meter whether or not a clip sits in it.
     set.tracks[0].sequencer = "";
-    EXPECT_THAT(readSet(folder, set, "Empty.als").scenes, IsEmpty());
+    set.rest = R"(<Scenes><Scene><Name Value="Intro"/><Tempo Value="130"/><IsTempoEnabled Value="true"/>)"
+               R"(<TimeSignatureId Value="200"/><IsTimeSignatureEnabled Value="true"/></Scene>)"
+               R"(<Scene><Name Value=""/><Tempo Value="90"/><IsTempoEnabled Value="false"/></Scene></Scenes>)";
+    const Project empty = readSet(folder, set, "Empty.als");
+    ASSERT_THAT(empty.scenes, SizeIs(2));
+    EXPECT_EQ(std::tuple(empty.scenes[0].name, empty.scenes[0].bpm, empty.scenes[0].meter),
+              std::tuple("Intro", std::optional(130.0), std::optional(std::pair(3, 4))));
+    EXPECT_EQ(std::tuple(empty.scenes[1].name, empty.scenes[1].bpm), std::tuple("Scene 2", std::optional<double>()));
 }
 
 TEST(LiveSetReading, CountsWhatNoLaneTakes) {

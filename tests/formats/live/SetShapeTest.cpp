@@ -8,24 +8,14 @@
 #include "files/Gzip.h"
 #include "pipeline/Converter.h"
 #include "pipeline/Detection.h"
-#include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "platform/Xml.h"
+#include "support/RealSongs.h"
 #include "support/Testing.h"
 
 namespace trell {
 namespace {
-
-#ifndef TRELL_REAL_SONGS
-#define TRELL_REAL_SONGS ""
-#endif
-
-// Named by the environment, else beside the project.
-Path songsFolder() {
-    const auto named = environmentValue("TRELL_SONGS");
-    return named ? Path(*named) : Path(TRELL_REAL_SONGS);
-}
 
 XmlDocument loadSet(const Path& set) {
     const Bytes data = readFile(set);
@@ -104,7 +94,7 @@ void learn(const XmlDocument& set, std::map<Kind, Shape>& shapes) {
 // The real Live sets whose version begins with one of the prefixes.
 std::vector<Path> liveSets(std::initializer_list<std::string_view> versions) {
     std::vector<Path> sets;
-    for (const Path& folder : listFolder(songsFolder() / "live")) {
+    for (const Path& folder : listFolder(realSongsFolder() / "live")) {
         if (!isFolder(folder)) continue;
         for (const Path& file : listFolder(folder)) {
             if (pathExtension(file) != "als") continue;
@@ -130,7 +120,7 @@ std::vector<Path> songOfEachFormat() {
         }
         return std::nullopt;
     };
-    for (const Path& folder : listFolder(songsFolder())) {
+    for (const Path& folder : listFolder(realSongsFolder())) {
         if (!isFolder(folder)) continue;
         if (auto song = first(folder)) songs.push_back(*song);
     }
@@ -139,7 +129,7 @@ std::vector<Path> songOfEachFormat() {
 }
 
 TEST(LiveSetShape, WrittenSetsHoldWhatLiveTwelvesOwnAlwaysHold) {
-    if (!isFolder(songsFolder() / "live")) GTEST_SKIP() << "no real Live sets at hand";
+    if (!isFolder(realSongsFolder() / "live")) GTEST_SKIP() << "no real Live sets at hand";
     std::map<Kind, Shape> shapes;
     for (const Path& set : liveSets({"12."})) learn(loadSet(set), shapes);
     ASSERT_FALSE(shapes.empty());

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "base/Collections.h"
+#include "base/ConversionError.h"
 #include "base/NumberText.h"
 #include "devices/stock/LiveCatalogue.h"
 #include "devices/stock/Schema.h"
@@ -626,6 +627,12 @@ TEST(LiveSetWriting, RefusesMoreTracksThanASetIsWrittenWith) {
     for (int n = 0; n <= 3000; ++n) addTrack(song, "Track", TrackKind::midi);
     EXPECT_EQ(errorOf([&] { write(song, folder / "Many.als"); }),
               "Live writer: 3001 tracks are more than the 3000 a set is written with here");
+    // A song that no set is written with is refused, as the other limits refuse theirs.
+    try {
+        write(song, folder / "Many.als");
+    } catch (const ConversionError& error) {
+        EXPECT_TRUE(error.refused());
+    }
     EXPECT_THAT(folder.names(), IsEmpty());
 }
 

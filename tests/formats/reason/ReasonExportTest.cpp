@@ -9,11 +9,8 @@
 #include "formats/midi/MIDIFile.h"
 #include "formats/reason/read/ReasonReader.h"
 #include "platform/FileSystem.h"
+#include "support/RealSongs.h"
 #include "support/Testing.h"
-
-#ifndef TRELL_REAL_SONGS
-#define TRELL_REAL_SONGS ""
-#endif
 
 namespace trell {
 namespace {
@@ -92,7 +89,7 @@ Lanes lanesOf(const Project& song, bool firstAtATick) {
 }
 
 TEST(ReasonExport, EachTrackPlaysWhatReasonsOwnExportPlays) {
-    const Path real = Path(TRELL_REAL_SONGS) / "reason";
+    const Path real = realSongsFolder() / "reason";
     if (!isFolder(real / "exports")) GTEST_SKIP() << "no real Reason songs here";
     const Scratch scratch;
     for (const char* name : {"Polygons No. 4", "DonutsNo1", "RectanglesNo1"}) {

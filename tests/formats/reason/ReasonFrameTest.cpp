@@ -13,12 +13,9 @@
 #include "formats/reason/read/Song.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "platform/FileSystem.h"
+#include "support/RealSongs.h"
 #include "support/Songs.h"
 #include "support/Testing.h"
-
-#ifndef TRELL_REAL_SONGS
-#define TRELL_REAL_SONGS ""
-#endif
 
 namespace trell::Reason {
 namespace {
@@ -171,7 +168,7 @@ std::set<std::pair<int64_t, std::string>> rackOf(const Path& file) {
 // Every real song has its Hardware Interface and its Master Section where Reason numbers them.
 TEST(ReasonFrame, AWrittenSongsRackHoldsTheDevicesOfEveryRealSong) {
     std::optional<std::set<std::pair<int64_t, std::string>>> everywhere;
-    for (const Path& file : listFolder(Path(TRELL_REAL_SONGS) / "reason")) {
+    for (const Path& file : listFolder(realSongsFolder() / "reason")) {
         if (file.extension() != ".reason") continue;
         const auto rack = rackOf(file);
         if (!everywhere) {
@@ -202,7 +199,7 @@ std::string formatOf(const Nodes& top) {
 // every size of its own the rule.
 TEST(ReasonFrame, AWrittenSongHoldsWhatEveryRealSongHolds) {
     std::vector<Nodes> real;
-    for (const Path& file : listFolder(Path(TRELL_REAL_SONGS) / "reason")) {
+    for (const Path& file : listFolder(realSongsFolder() / "reason")) {
         if (file.extension() == ".reason") real.push_back(songFrame(file));
     }
     if (real.empty()) GTEST_SKIP() << "no real Reason songs here";

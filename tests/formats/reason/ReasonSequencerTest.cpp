@@ -15,13 +15,10 @@
 #include "formats/reason/write/SongParts.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
+#include "support/RealSongs.h"
 #include "support/Songs.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
-
-#ifndef TRELL_REAL_SONGS
-#define TRELL_REAL_SONGS ""
-#endif
 
 namespace trell::Reason {
 namespace {
@@ -118,7 +115,7 @@ TEST(ReasonSequencer, WritesClipsLanesAndTrackHeadsShapedAsRealSongsHoldThem) {
     EXPECT_EQ(ours.noteLanes, (std::set<Shape>{{9, "0000000001"}}));
     EXPECT_GE(ours.clips, 6);
 
-    const Path real = Path(TRELL_REAL_SONGS) / "reason";
+    const Path real = realSongsFolder() / "reason";
     if (!isFolder(real)) GTEST_SKIP() << "no real Reason songs here";
     int64_t clips = 0;
     for (const char* name : {"DonutsNo1.reason", "RectanglesNo1.reason"}) {
@@ -166,7 +163,7 @@ TEST(ReasonSequencer, WritesTheSettingsOfNoteLanesAsRealSongsHoldThem) {
     }
     EXPECT_EQ(ours, expected);
 
-    const Path real = Path(TRELL_REAL_SONGS) / "reason" / "Polygons No. 4.reason";
+    const Path real = realSongsFolder() / "reason" / "Polygons No. 4.reason";
     if (!isRegularFile(real)) GTEST_SKIP() << "no real Reason songs here";
     std::set<std::string> theirs;
     const auto polygons = openSong(real);
@@ -420,7 +417,7 @@ TEST(ReasonSequencer, WritesASongItReadAsTheSameSong) {
 
     // Real songs, written three times: each reading keeps the tracks, their colours, mutes and clips, and the
     // returns, and the second and third writings are the same file.
-    const Path real = Path(TRELL_REAL_SONGS) / "reason";
+    const Path real = realSongsFolder() / "reason";
     if (!isFolder(real)) GTEST_SKIP() << "no real Reason songs here";
     for (const char* name : {"Polygons No. 4.reason", "DonutsNo1.reason", "RectanglesNo1.reason"}) {
         Path from = real / name;

@@ -342,7 +342,8 @@ TEST(ReasonWriter, WritesTheReturnsTheSongHas) {
         Path written = scratch / (label + " 1.reason");
         ReasonWriter::write(song, written);
         // Every device that a column of the rack names is in the song.
-        const Chunks tree = songTree(songBody(Container(toBytes(readText(written)))));
+        const Bytes body = songBody(Container(toBytes(readText(written))));
+        const Chunks tree = songTree(body);
         const Rack devices = Reason::devices(tree);
         const ByteReader rack(firstLeaf(tree, "RACK"), std::endian::big);
         int64_t at = 9;

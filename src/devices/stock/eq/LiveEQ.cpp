@@ -4,6 +4,7 @@
 
 #include "base/Collections.h"
 #include "devices/stock/Values.h"
+#include "model/BuiltInDevices.h"
 
 namespace trell::StockEQ {
 namespace {
@@ -113,7 +114,7 @@ Eq8Settings eq8Values(const Eq& eq, const Warn& warn) {
     for (const EqBand& band : bands)
         settings.bands.push_back(writeBand(band, settings.scale, band.enabled ? notes : unheard));
     settings.globalGain = clampSetting(notes, eq.outputGain, -12, 12, "output gain");
-    notes.report(warn, "EQ Eight");
+    notes.report(warn, BuiltIn::row(BuiltIn::Live::eqEight).name);
     return settings;
 }
 

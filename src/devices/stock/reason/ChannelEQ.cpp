@@ -6,6 +6,7 @@
 
 #include "base/Collections.h"
 #include "base/Numbers.h"
+#include "devices/stock/eq/Bands.h"
 #include "devices/stock/reason/Patches.h"
 #include "devices/stock/reason/ReasonFX.h"
 #include "fmt/format.h"
@@ -24,8 +25,6 @@ constexpr std::pair<std::string_view, Range> ceqRange[] = {
     {"LMF", {200, 2000}}, {"HMF", {600, 7000}},  {"HF", {1500, 22000}},
 };
 constexpr double lowPassFactor = 1.085;
-// The Q that the shelves and pass filters read back with.
-constexpr double plainQ = 0.7071;
 
 Range rangeOf(std::string_view slot) { return *lookUp(ceqRange, slot); }
 
@@ -50,10 +49,10 @@ double ceqShelfDB(std::string_view slot, double frequency, double gain) {
     const double p = 1 - std::abs(gain) * shelfK(slot);
     double level = 0;
     if (slot == "HF") {
-        level = -20 * std::log10(p);
+        level = -dbFromGain(p);
     } else {
         const double b = std::exp(-frequency / 1200);
-        level = 20 * std::log10((1 - b) / (1 - std::pow(b, p)));
+        level = dbFromGain((1 - b) / (1 - std::pow(b, p)));
     }
     return gain < 0 ? -level : level;
 }
@@ -67,7 +66,7 @@ std::optional<Eq> eqFrom(std::string_view type, ByteView patch) {
     if (value("HPF On", 0) >= 0.5) {
         eq.bands.push_back({.type = EqBandType::highPass,
                             .freq = round9(20 * std::pow(200.0, value("HPF Frequency", 0))),
-                            .q = plainQ,
+                            .q = StockEQ::flatQ,
                             .slope = 18});
     }
     for (const std::string_view slot : {"LF", "LMF", "HMF", "HF"}) {
@@ -84,7 +83,7 @@ std::optional<Eq> eqFrom(std::string_view type, ByteView patch) {
             eq.bands.push_back({.type = slot == "LF" ? EqBandType::lowShelf : EqBandType::highShelf,
                                 .freq = round9(ceqShelfMidHz(slot, frequency, gain)),
                                 .gain = round9(ceqShelfDB(slot, frequency, gain)),
-                                .q = plainQ});
+                                .q = StockEQ::flatQ});
         } else {
             eq.bands.push_back({.type = EqBandType::bell,
                                 .freq = round9(frequency),
@@ -95,7 +94,7 @@ std::optional<Eq> eqFrom(std::string_view type, ByteView patch) {
     if (value("LPF On", 0) >= 0.5) {
         eq.bands.push_back({.type = EqBandType::lowPass,
                             .freq = round9(100 * std::pow(200.0, value("LPF Frequency", 1)) * lowPassFactor),
-                            .q = plainQ});
+                            .q = StockEQ::flatQ});
     }
     eq.outputGain = round9(value("Gain", 0.5) * 36 - 18) + 0.0;
     return eq;

@@ -140,8 +140,7 @@ Stock compressor(const ParmTable& small) {
 std::optional<Stock> scream(const ParmTable& small) {
     if (smallOr(small, 1, 1) == 0 || smallOr(small, 3, 1) > 3) return std::nullopt;
     const double master = smallValue(small, 15, 85);
-    const double output =
-        master < 1 ? silentDB : round9(std::max(20 * std::log10(2 * std::pow(master / 127, 3)), silentDB));
+    const double output = master < 1 ? silentDB : round9(dbFromGain(2 * std::pow(master / 127, 3), silentDB));
     const double p1 = smallValue(small, 4, 113);
     double drive = 0;
     double tone = 0;

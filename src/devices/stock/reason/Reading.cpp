@@ -14,7 +14,7 @@ std::optional<Stock> gainToolStock(ByteView patch) {
     double gain = 0;
     if (!v.empty() && !(v.contains("Gain On") && v.at("Gain On") < 0.5)) {
         const double knob = valueOr(v, "Gain", 0.5);
-        gain = knob <= 0 ? silentDB : std::max(20 * std::log10(gainToolTop * knob * knob * knob), silentDB);
+        gain = dbFromGain(gainToolTop * knob * knob * knob, silentDB);
     }
     if (valueOr(v, "Mute", 0) >= 0.5) gain = silentDB;
     gain = roundHalfAway(gain * 1e6) / 1e6;

@@ -133,7 +133,7 @@ std::string rv7000ReadLoss(ByteView ptchParm) {
     if (smallOr(small, 4, 0) != 0) {
         const auto b = static_cast<double>(signedByte(small.at(4)));
         parts.push_back(
-            fmt::format("Hi EQ {} (a high shelf of {:+.1f} dB above about 960 Hz)", b, 20 * std::log10(b / 134.8 + 1)));
+            fmt::format("Hi EQ {} (a high shelf of {:+.1f} dB above about 960 Hz)", b, dbFromGain(b / 134.8 + 1)));
     }
     parts.emplace_back(smallOr(small, 10, 4) == 2 ? "the Hall's Diffusion, Room Shape and early reflections"
                                                   : "the Plate's LF Damp");

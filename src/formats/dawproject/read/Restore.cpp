@@ -1,5 +1,7 @@
 // Putting back what this system's writer changed to fit the format, from its round-trip records. An entry that no
 // longer matches the document (another application edited the file) is skipped.
+#include "formats/dawproject/read/Restore.h"
+
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "devices/stock/DAWprojectDevices.h"
 #include "devices/stock/Schema.h"
 #include "formats/dawproject/format/Records.h"
-#include "formats/dawproject/read/Reader.h"
 
 namespace trell::DAWprojectReader {
 
@@ -62,11 +63,11 @@ std::optional<int64_t> intIn(const ExtValue& value, int64_t low, int64_t high) {
 namespace {
 
 // Lanes kept exactly as they were before the writer flattened their curves. Gives how many came back.
-int64_t restoreKeptLanes(const ExtValue& lanes, Reader& r) {
+int64_t restoreKeptLanes(const ExtValue& lanes, const LaneIds& laneIDs) {
     int64_t restored = 0;
     for (const auto& [laneID, entry] : lanes.members()) {
-        const auto kept = r.laneIDs.find(laneID);
-        if (kept == r.laneIDs.end() || !entry.isObject()) continue;
+        const auto kept = laneIDs.find(laneID);
+        if (kept == laneIDs.end() || !entry.isObject()) continue;
         const auto points = decPoints(entry["points"]);
         const auto fallback = decDefault(entry["default"]);
         if (!points || entry["n"].intValue() != kept->second.points || !fallback) continue;
@@ -102,14 +103,14 @@ std::optional<std::vector<ClipLane>> liftedClipLanes(const ExtValue& members, co
 }
 
 // Takes the merged lanes off their tracks and gives the clip lanes they stood for.
-std::vector<ClipLane> takeLiftedLanes(const ExtValue& lifted, Reader& r) {
+std::vector<ClipLane> takeLiftedLanes(const ExtValue& lifted, const LaneIds& laneIDs, const TrackIds& trackById) {
     std::vector<ClipLane> back;
     for (const auto& [laneID, entry] : lifted.members()) {
-        const auto kept = r.laneIDs.find(laneID);
-        if (kept == r.laneIDs.end() || !entry.isObject()) continue;
+        const auto kept = laneIDs.find(laneID);
+        if (kept == laneIDs.end() || !entry.isObject()) continue;
         const auto trackID = entry["track"].stringValue();
-        const auto track = trackID ? r.trackById.find(*trackID) : r.trackById.end();
-        if (track == r.trackById.end() || entry["n"].intValue() != kept->second.points) continue;
+        const auto track = trackID ? trackById.find(*trackID) : trackById.end();
+        if (track == trackById.end() || entry["n"].intValue() != kept->second.points) continue;
         std::vector<AutomationPtr>& lanes = track->second->channel->automation;
         const AutomationPtr merged = kept->second.lane;
         if (std::ranges::find(lanes, merged) == lanes.end() || !entry["clips"].isArray()) continue;
@@ -142,11 +143,11 @@ void putBackInClips(const std::vector<ClipLane>& back) {
 
 }  // namespace
 
-void restoreLaneOriginals(Project& song, Reader& r) {
+void restoreLaneOriginals(Project& song, const LaneIds& laneIDs, const TrackIds& trackById) {
     const auto record = takeRecord(song, RecordKey::laneOriginals);
     if (!record) return;
-    const int64_t restored = restoreKeptLanes((*record)["lanes"], r);
-    const std::vector<ClipLane> back = takeLiftedLanes((*record)["lifted"], r);
+    const int64_t restored = restoreKeptLanes((*record)["lanes"], laneIDs);
+    const std::vector<ClipLane> back = takeLiftedLanes((*record)["lifted"], laneIDs, trackById);
     putBackInClips(back);
     summary(song, "automation restored from extensions/lane_originals.json: ",
             {{restored, " curved lanes"}, {std::ssize(back), " clip controller lanes back in their clips"}});
@@ -155,11 +156,11 @@ void restoreLaneOriginals(Project& song, Reader& r) {
 namespace {
 
 // Pre-fader sends that were written post-fader at a level divided by the fader. Gives how many came back.
-int64_t restorePreSends(const ExtValue& sends, Reader& r) {
+int64_t restorePreSends(const ExtValue& sends, const SendIds& sendIDs) {
     int64_t restored = 0;
     for (const auto& [sendID, entry] : sends.members()) {
-        const auto send = r.sendIDs.find(sendID);
-        if (send == r.sendIDs.end() || !entry.isObject() || entry.members().empty()) continue;
+        const auto send = sendIDs.find(sendID);
+        if (send == sendIDs.end() || !entry.isObject() || entry.members().empty()) continue;
         const auto gainText = entry["gain"].stringValue();
         const auto gain = gainText ? parseDouble(*gainText) : std::nullopt;
         const auto modeText = entry["mode"].stringValue();
@@ -196,14 +197,14 @@ void bypass(Project& song, const TrackPtr& helper, const TrackPtr& target) {
 }
 
 // The returns added in front of send targets that are no returns. Gives how many were removed.
-int64_t removeHelpers(Project& song, const ExtValue& helpers, Reader& r) {
+int64_t removeHelpers(Project& song, const ExtValue& helpers, const TrackIds& trackById) {
     int64_t removed = 0;
     for (const auto& [helperID, entry] : helpers.members()) {
-        const auto helper = r.trackById.find(helperID);
-        if (helper == r.trackById.end() || !entry.isObject() || entry.members().empty()) continue;
+        const auto helper = trackById.find(helperID);
+        if (helper == trackById.end() || !entry.isObject() || entry.members().empty()) continue;
         const auto targetID = entry["target"].stringValue();
-        const auto target = targetID ? r.trackById.find(*targetID) : r.trackById.end();
-        if (target == r.trackById.end() || helpers.members().contains(*targetID)) continue;
+        const auto target = targetID ? trackById.find(*targetID) : trackById.end();
+        if (target == trackById.end() || helpers.members().contains(*targetID)) continue;
         const TrackPtr h = helper->second, v = target->second;
         if (h == v || !isBareHelper(song, *h)) continue;
         const std::vector<TrackPtr> all = song.allTracks();
@@ -217,11 +218,11 @@ int64_t removeHelpers(Project& song, const ExtValue& helpers, Reader& r) {
 
 }  // namespace
 
-void restoreSendRoutes(Project& song, Reader& r) {
+void restoreSendRoutes(Project& song, const SendIds& sendIDs, const TrackIds& trackById) {
     const auto record = takeRecord(song, RecordKey::sendRoutes);
     if (!record) return;
-    const int64_t sends = restorePreSends((*record)["sends"], r);
-    const int64_t removed = removeHelpers(song, (*record)["helpers"], r);
+    const int64_t sends = restorePreSends((*record)["sends"], sendIDs);
+    const int64_t removed = removeHelpers(song, (*record)["helpers"], trackById);
     summary(song, "sends restored from extensions/send_routes.json: ",
             {{removed, " added returns removed"}, {sends, " pre-fader sends"}});
 }
@@ -328,16 +329,16 @@ void restoreExternal(Project& song) {
     }
 }
 
-void restoreSamplerAudio(Project& song, Reader& r) {
+void restoreSamplerAudio(Project& song, const TrackIds& trackById) {
     const auto record = takeRecord(song, RecordKey::samplerAudio);
     if (!record) return;
     int64_t restored = 0;
     for (const auto& [trackID, entry] : (*record)["tracks"].members()) {
-        const auto audio = r.trackById.find(trackID);
-        if (audio == r.trackById.end() || !entry.isObject() || entry.members().empty()) continue;
+        const auto audio = trackById.find(trackID);
+        if (audio == trackById.end() || !entry.isObject() || entry.members().empty()) continue;
         const auto notesID = entry["notes_track"].stringValue();
-        const auto notes = notesID ? r.trackById.find(*notesID) : r.trackById.end();
-        if (notes == r.trackById.end()) continue;
+        const auto notes = notesID ? trackById.find(*notesID) : trackById.end();
+        if (notes == trackById.end()) continue;
         const TrackPtr a = audio->second, n = notes->second;
         if (a == n || a->kind != TrackKind::audio || !a->children.empty()) continue;
         if (std::ranges::none_of(n->channel->plugins, [](const PluginPtr& p) { return p->sampler != nullptr; }))
@@ -374,7 +375,7 @@ void restoreSamplerAudio(Project& song, Reader& r) {
     }
 }
 
-void restoreDrumPads(Project& song, Reader& r) {
+void restoreDrumPads(Project& song, const TrackIds& trackById) {
     const auto record = takeRecord(song, RecordKey::drumPads);
     if (!record) return;
     std::set<Serial> nested;
@@ -382,8 +383,8 @@ void restoreDrumPads(Project& song, Reader& r) {
         for (const TrackPtr& child : track->children) nested.insert(child->serial());
     }
     for (const auto& [trackID, entry] : (*record)["tracks"].members()) {
-        const auto track = r.trackById.find(trackID);
-        if (track == r.trackById.end() || !nested.contains(track->second->serial()) || !entry.isObject()) continue;
+        const auto track = trackById.find(trackID);
+        if (track == trackById.end() || !nested.contains(track->second->serial()) || !entry.isObject()) continue;
         const auto note = intIn(entry["note"], 1, 127);
         const auto play = intIn(entry["play"], 0, 127);
         const auto choke = intIn(entry["choke"], 0, 255);

@@ -1,8 +1,12 @@
+#include "formats/dawproject/read/Timeline.h"
+
 #include <fmt/core.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include "base/Collections.h"
 #include "base/Limits.h"
 #include "base/MediaBudget.h"
 #include "base/NumberText.h"
@@ -10,11 +14,36 @@
 #include "base/Text.h"
 #include "files/FileNames.h"
 #include "formats/dawproject/format/Numbers.h"
-#include "formats/dawproject/read/Reader.h"
+#include "formats/dawproject/read/Values.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 
 namespace trell::DAWprojectReader {
+
+// Where a clip is read into, and what it inherits from the clip around it.
+struct ClipContext {
+    std::optional<std::string> trackID;
+    std::string unit = "beats";  // of `time` and `duration`
+    double offset = 0;           // beats added to the start
+    std::optional<std::pair<TrackPtr, int>> slot;
+    std::optional<std::pair<double, double>> window;  // beats
+    std::string parentName;
+    std::optional<std::pair<double, double>> parentLoop;
+    XmlElement parentEl;
+    bool parentMuted = false;
+    // Whether the enclosing clip's fades play at the ends of this part of it: a loop's seams have none.
+    bool parentFadesIn = true;
+    bool parentFadesOut = true;
+    int depth = 0;
+};
+
+// One pass of a looped clip through its loop: where it starts in the clip, where in the content it begins, and for how
+// long, all in the content's unit.
+struct LoopPass {
+    double at;
+    double from;
+    double length;
+};
 
 // What a clip's header decided for the content inside it. Times in beats unless they say otherwise.
 struct ClipFacts {
@@ -73,6 +102,55 @@ struct RawNote {
     auto operator<=>(const RawNote&) const = default;
 };
 
+class TimelineReader {
+public:
+    TimelineReader(XmlElement root, const Transport& transport, const Structure& structure, ArchiveMedia& media,
+                   Project& song)
+        : root_(root), transport_(transport), structure_(structure), media_(media), song_(song) {}
+
+    Timeline read() && {
+        if (const XmlElement lanes = root_.child("Arrangement/Lanes")) walk(lanes, std::nullopt, "beats", true, 0);
+        readScenes();
+        return std::move(made_);
+    }
+
+private:
+    void walk(XmlElement lanes, std::optional<std::string> track, std::string unit, bool points, int depth);
+    void readScenes();
+    void clip(XmlElement element, const ClipContext& context);
+    // None for a clip outside the window of the clip around it.
+    std::optional<ClipFacts> clipFacts(XmlElement element, const ClipContext& context);
+    static std::vector<XmlElement> clipContent(std::vector<XmlElement> content);
+    // The content of a clip that names another timeline as its own.
+    std::vector<XmlElement> referencedContent(XmlElement element, const std::string& label);
+    void video(XmlElement element);
+    MidiClipPtr notesClip(XmlElement notes, const ClipFacts& facts);
+    std::vector<LoopPass> loopPasses(double length, double playStart, std::pair<double, double> loop);
+    std::vector<RawNote> unrolled(const std::vector<RawNote>& notes, double length, double playStart,
+                                  std::pair<double, double> loop);
+    // Reads the content once for each pass of the clip's loop, as a clip of its own without one.
+    void eachPass(const ClipFacts& facts, std::string_view what, const std::function<void(const ClipFacts&)>& read);
+    void putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip);
+    void nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context);
+    void clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& facts);
+    void audio(XmlElement element, const ClipFacts& facts, XmlElement fades, bool fadesIn, bool fadesOut);
+    void audioMissing(const ClipFacts& facts, XmlElement fileElement);
+    std::optional<Path> mediaFile(XmlElement file);
+    void pointsLane(XmlElement points, const std::string& unit, const std::optional<std::string>& track);
+    AutomationPtr exprLane(XmlElement points, const TempoMap* tempo);
+    void keepID(XmlElement points, const AutomationPtr& lane);
+
+    XmlElement root_;
+    const Transport& transport_;
+    const Structure& structure_;
+    ArchiveMedia& media_;
+    Project& song_;
+    std::optional<std::map<std::string, XmlElement, std::less<>>> byID_;  // every element with an id, once a clip asks
+    int64_t unrolled_ = 0;                                                // passes of looped clips, against the limit
+    std::set<std::string> saidMissing_;                                   // warnings of missing audio files
+    Timeline made_;
+};
+
 namespace {
 
 int truncated(double value, int fallback = 0) {
@@ -89,10 +167,6 @@ constexpr std::string_view noteAttributes[] = {"time", "duration", "key", "vel",
 
 double numberOr(const std::optional<std::string_view>& text, double fallback) {
     return text ? parseDouble(trimmedView(*text)).value_or(fallback) : fallback;
-}
-
-bool isPointElement(std::string_view name) {
-    return name == "RealPoint" || name == "BoolPoint" || name == "IntegerPoint" || name == "EnumPoint";
 }
 
 int64_t pointElements(XmlElement points) {
@@ -115,7 +189,8 @@ std::vector<RawNote> shown(const std::vector<RawNote>& raw, double length, doubl
 
 }  // namespace
 
-void Reader::walk(XmlElement lanes, std::optional<std::string> track, std::string unit, bool points, int depth) {
+void TimelineReader::walk(XmlElement lanes, std::optional<std::string> track, std::string unit, bool points,
+                          int depth) {
     checkLimit(depth, Limits::nestingDepth, "levels of nested lanes");
     if (const auto own = lanes.attr("track")) track = std::string(*own);
     if (const auto own = lanes.attr("timeUnit")) unit = std::string(*own);
@@ -137,7 +212,23 @@ void Reader::walk(XmlElement lanes, std::optional<std::string> track, std::strin
     }
 }
 
-void Reader::clip(XmlElement element, const ClipContext& context) {
+void TimelineReader::readScenes() {
+    const XmlElement scenes = root_.child("Scenes");
+    if (!scenes) return;
+    int index = 0;
+    for (const XmlElement& scene : scenes.all("Scene")) {
+        song_.scenes.push_back({std::string(scene.attr("name").value_or(""))});
+        for (const XmlElement& slot : scene.descendants("ClipSlot")) {
+            const XmlElement clipElement = slot.child("Clip");
+            const auto track = structure_.trackById.find(std::string(slot.attr("track").value_or("")));
+            if (!clipElement || track == structure_.trackById.end()) continue;
+            clip(clipElement, {.trackID = track->first, .slot = std::pair(track->second, index)});
+        }
+        ++index;
+    }
+}
+
+void TimelineReader::clip(XmlElement element, const ClipContext& context) {
     checkLimit(context.depth, Limits::nestingDepth, "levels of nested clips");
     const std::optional<ClipFacts> facts = clipFacts(element, context);
     if (!facts) return;
@@ -175,21 +266,21 @@ void Reader::clip(XmlElement element, const ClipContext& context) {
     }
 }
 
-std::optional<ClipFacts> Reader::clipFacts(XmlElement element, const ClipContext& context) {
+std::optional<ClipFacts> TimelineReader::clipFacts(XmlElement element, const ClipContext& context) {
     ClipFacts facts{.element = element,
                     .name = std::string(element.attr("name").value_or(context.parentName)),
                     .slot = context.slot};
     const bool disabled = element.attr("enable") == "false";
     facts.muted = context.parentMuted || disabled;
-    if (disabled && !context.parentMuted) ++mutedClips_;
+    if (disabled && !context.parentMuted) ++made_.losses.mutedClips;
     const bool seconds = context.unit == "seconds";
-    const double t = f(element, "time", 0);
-    facts.start = context.offset + (seconds ? tempo_.s2b(t) : t);
+    const double t = numberAt(element, "time", 0);
+    facts.start = context.offset + (seconds ? transport_.tempo.s2b(t) : t);
     if (const auto duration = attrNumber(element, "duration")) {
-        facts.duration = seconds ? tempo_.s2b(t + *duration) - tempo_.s2b(t) : *duration;
+        facts.duration = seconds ? transport_.tempo.s2b(t + *duration) - transport_.tempo.s2b(t) : *duration;
     }
     facts.contentUnit = element.attr("contentTimeUnit").value_or("beats");
-    facts.playStart = f(element, "playStart", 0);
+    facts.playStart = numberAt(element, "playStart", 0);
     facts.playStop = attrNumber(element, "playStop");
     if (context.window && facts.duration) {
         // Only the part inside the enclosing clip plays.
@@ -197,13 +288,14 @@ std::optional<ClipFacts> Reader::clipFacts(XmlElement element, const ClipContext
         const double lo = std::max(context.window->first, facts.start);
         if (hi <= lo + 1e-9) return std::nullopt;
         if (lo > facts.start + 1e-9) {
-            facts.playStart +=
-                facts.contentUnit == "seconds" ? tempo_.b2s(lo) - tempo_.b2s(facts.start) : lo - facts.start;
+            facts.playStart += facts.contentUnit == "seconds"
+                                   ? transport_.tempo.b2s(lo) - transport_.tempo.b2s(facts.start)
+                                   : lo - facts.start;
             facts.start = lo;
         }
         facts.duration = hi - facts.start;
     }
-    const double loopStart = f(element, "loopStart", 0), loopEnd = f(element, "loopEnd", 0);
+    const double loopStart = numberAt(element, "loopStart", 0), loopEnd = numberAt(element, "loopEnd", 0);
     if (loopEnd > loopStart) {
         facts.loop = std::pair(loopStart, loopEnd);
     } else if (context.slot) {
@@ -211,7 +303,8 @@ std::optional<ClipFacts> Reader::clipFacts(XmlElement element, const ClipContext
     }
     if (context.slot) {
         facts.track = context.slot->first;
-    } else if (const auto found = trackById.find(context.trackID.value_or("")); found != trackById.end()) {
+    } else if (const auto found = structure_.trackById.find(context.trackID.value_or(""));
+               found != structure_.trackById.end()) {
         facts.track = found->second;
     }
     if (const auto own = element.attr("color"); own && !own->empty()) {
@@ -222,7 +315,7 @@ std::optional<ClipFacts> Reader::clipFacts(XmlElement element, const ClipContext
     return facts;
 }
 
-std::vector<XmlElement> Reader::clipContent(std::vector<XmlElement> content) {
+std::vector<XmlElement> TimelineReader::clipContent(std::vector<XmlElement> content) {
     if (content.size() == 1 && content[0].name() == "Lanes" && content[0].child("Notes")) content = content[0].kids();
     if (content.size() == 1 && content[0].name() == "Lanes") {
         const std::vector<XmlElement> inner = content[0].kids();
@@ -232,7 +325,7 @@ std::vector<XmlElement> Reader::clipContent(std::vector<XmlElement> content) {
     return content;
 }
 
-std::vector<XmlElement> Reader::referencedContent(XmlElement element, const std::string& label) {
+std::vector<XmlElement> TimelineReader::referencedContent(XmlElement element, const std::string& label) {
     if (!byID_) {
         byID_.emplace();
         for (const XmlElement& each : root_.iterAll()) {
@@ -242,22 +335,22 @@ std::vector<XmlElement> Reader::referencedContent(XmlElement element, const std:
     const std::string_view id = *element.attr("reference");
     const auto found = byID_->find(id);
     if (found == byID_->end() || found->second == element) {
-        p_.warnings.push_back(fmt::format("{}: the content it names ({}) is not in the document", label, id));
+        song_.warnings.push_back(fmt::format("{}: the content it names ({}) is not in the document", label, id));
         return {};
     }
     const XmlElement timeline = found->second;
     return clipContent(timeline.name() == "Clip" ? timeline.kids() : std::vector<XmlElement>{timeline});
 }
 
-void Reader::video(XmlElement element) {
-    ++videoClips_;
+void TimelineReader::video(XmlElement element) {
+    ++made_.losses.videoClips;
     const std::string path(element.child("File").attr("path").value_or(""));
-    if (!path.empty()) videoFiles_.insert(fileName(Path(path)));
+    if (!path.empty()) made_.losses.videoFiles.insert(fileName(Path(path)));
 }
 
-MidiClipPtr Reader::notesClip(XmlElement notesElement, const ClipFacts& facts) {
+MidiClipPtr TimelineReader::notesClip(XmlElement notesElement, const ClipFacts& facts) {
     if (!facts.track) {
-        p_.warnings.push_back("notes on an unknown track skipped");
+        song_.warnings.push_back("notes on an unknown track skipped");
         return nullptr;
     }
     std::vector<RawNote> raw;
@@ -270,7 +363,7 @@ MidiClipPtr Reader::notesClip(XmlElement notesElement, const ClipFacts& facts) {
                        .vel = numberOr(found[3], 0.8),
                        .channel = truncated(numberOr(found[4], 0)),
                        .rel = numberOr(found[5], 0.5)});
-        expressiveNotes_ += note.child("Points") || note.child("Lanes");
+        made_.losses.expressiveNotes += note.child("Points") || note.child("Lanes");
     }
     double length;
     if (facts.duration) {
@@ -311,7 +404,7 @@ MidiClipPtr Reader::notesClip(XmlElement notesElement, const ClipFacts& facts) {
     return midi;
 }
 
-std::vector<LoopPass> Reader::loopPasses(double length, double playStart, std::pair<double, double> loop) {
+std::vector<LoopPass> TimelineReader::loopPasses(double length, double playStart, std::pair<double, double> loop) {
     std::vector<LoopPass> passes;
     if (length - 1e-9 <= 0) return passes;
     const auto [loopStart, loopEnd] = loop;
@@ -330,8 +423,8 @@ std::vector<LoopPass> Reader::loopPasses(double length, double playStart, std::p
     return passes;
 }
 
-std::vector<RawNote> Reader::unrolled(const std::vector<RawNote>& raw, double length, double playStart,
-                                      std::pair<double, double> loop) {
+std::vector<RawNote> TimelineReader::unrolled(const std::vector<RawNote>& raw, double length, double playStart,
+                                              std::pair<double, double> loop) {
     std::vector<RawNote> notes;
     for (const LoopPass& pass : loopPasses(length, playStart, loop)) {
         for (const RawNote& note : raw) {
@@ -348,17 +441,18 @@ std::vector<RawNote> Reader::unrolled(const std::vector<RawNote>& raw, double le
     return notes;
 }
 
-void Reader::eachPass(const ClipFacts& facts, std::string_view what,
-                      const std::function<void(const ClipFacts&)>& read) {
-    const std::optional<double> length = facts.repeats(tempo_) ? facts.shownLength(tempo_) : std::nullopt;
+void TimelineReader::eachPass(const ClipFacts& facts, std::string_view what,
+                              const std::function<void(const ClipFacts&)>& read) {
+    const std::optional<double> length =
+        facts.repeats(transport_.tempo) ? facts.shownLength(transport_.tempo) : std::nullopt;
     if (!length) {
-        if (facts.repeats(tempo_))
-            p_.warnings.push_back(fmt::format("{}: {} of unknown length played once", facts.label(), what));
+        if (facts.repeats(transport_.tempo))
+            song_.warnings.push_back(fmt::format("{}: {} of unknown length played once", facts.label(), what));
         read(facts);
         return;
     }
     const std::vector<LoopPass> passes = loopPasses(*length, facts.playStart, *facts.loop);
-    const double startSecond = tempo_.b2s(facts.start);
+    const double startSecond = transport_.tempo.b2s(facts.start);
     for (size_t i = 0; i < passes.size(); ++i) {
         const LoopPass& pass = passes[i];
         ClipFacts each = facts;
@@ -366,8 +460,8 @@ void Reader::eachPass(const ClipFacts& facts, std::string_view what,
         each.playStart = pass.from;
         each.playStop = pass.from + pass.length;
         if (facts.contentUnit == "seconds") {
-            each.start = tempo_.s2b(startSecond + pass.at);
-            each.duration = tempo_.s2b(startSecond + pass.at + pass.length) - each.start;
+            each.start = transport_.tempo.s2b(startSecond + pass.at);
+            each.duration = transport_.tempo.s2b(startSecond + pass.at + pass.length) - each.start;
         } else {
             each.start = facts.start + pass.at;
             each.duration = pass.length;
@@ -378,8 +472,8 @@ void Reader::eachPass(const ClipFacts& facts, std::string_view what,
     }
 }
 
-void Reader::putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip) {
-    if (slot.first->slots.contains(slot.second)) ++hiddenSlotClips_;
+void TimelineReader::putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip) {
+    if (slot.first->slots.contains(slot.second)) ++made_.losses.hiddenSlotClips;
     slot.first->slots.insert_or_assign(slot.second, std::move(clip));
 }
 
@@ -424,12 +518,12 @@ void nestedClipsOf(XmlElement part, std::vector<XmlElement>& nested) {
 
 }  // namespace
 
-void Reader::nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context) {
+void TimelineReader::nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context) {
     std::vector<XmlElement> nested;
     nestedClipsOf(part, nested);
     for (const XmlElement& inner : nested) {
-        double time = f(inner, "time", 0);
-        if (facts.contentUnit == "seconds") time = tempo_.s2b(time);
+        double time = numberAt(inner, "time", 0);
+        if (facts.contentUnit == "seconds") time = transport_.tempo.s2b(time);
         // A clip of unknown length still plays only within the clips around it.
         std::optional<std::pair<double, double>> window = context.window;
         if (facts.duration) {
@@ -451,14 +545,14 @@ void Reader::nestedClips(XmlElement part, const ClipFacts& facts, const ClipCont
     }
 }
 
-void Reader::clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& facts) {
+void TimelineReader::clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& facts) {
     AutomationPtr lane;
     if (made && facts.contentUnit == "beats") lane = exprLane(points, nullptr);
     if (!lane) {
-        ++clipLanes_;
+        ++made_.losses.clipLanes;
         return;
     }
-    if (facts.repeats(tempo_)) {
+    if (facts.repeats(transport_.tempo)) {
         lane->points = unrolledPoints(*lane, loopPasses(made->length, facts.playStart, *facts.loop));
     } else {
         for (AutoPoint& point : lane->points) point.time -= facts.playStart;
@@ -473,7 +567,7 @@ namespace {
 std::vector<std::pair<double, double>> warpsOf(XmlElement warpsElement) {
     std::vector<std::pair<double, double>> warps;
     for (const XmlElement& warp : warpsElement.all("Warp"))
-        warps.emplace_back(Reader::f(warp, "time", 0), Reader::f(warp, "contentTime", 0));
+        warps.emplace_back(numberAt(warp, "time", 0), numberAt(warp, "contentTime", 0));
     std::ranges::stable_sort(warps, {}, &std::pair<double, double>::first);
     const auto unit = warpsElement.attr("contentTimeUnit");
     if ((unit && *unit != "seconds") || warps.size() < 2) warps.clear();
@@ -504,9 +598,9 @@ void warpedSpan(AudioClip& clip, const ClipFacts& c, const std::vector<std::pair
 
 }  // namespace
 
-void Reader::audio(XmlElement element, const ClipFacts& c, XmlElement fades, bool fadesIn, bool fadesOut) {
+void TimelineReader::audio(XmlElement element, const ClipFacts& c, XmlElement fades, bool fadesIn, bool fadesOut) {
     if (!c.track) {
-        ++unknownTrackAudio_;
+        ++made_.losses.unknownTrackAudio;
         return;
     }
     const bool warped = element.name() == "Warps";
@@ -519,14 +613,14 @@ void Reader::audio(XmlElement element, const ClipFacts& c, XmlElement fades, boo
         audioMissing(c, fileElement);
         return;
     }
-    const double length = c.duration.value_or(f(audioElement, "duration", 0) * bpm0_ / 60);
-    const double s0 = tempo_.b2s(c.start), s1 = tempo_.b2s(c.start + length);
+    const double length = c.duration.value_or(numberAt(audioElement, "duration", 0) * transport_.bpm0 / 60);
+    const double s0 = transport_.tempo.b2s(c.start), s1 = transport_.tempo.b2s(c.start + length);
     auto clip = std::make_shared<AudioClip>(c.slot ? 0 : c.start, length, *file);
     clip->name = c.name;
     if (!warps.empty()) {
         warpedSpan(*clip, c, warps);
     } else if (c.contentUnit == "beats") {
-        clip->srcStart = tempo_.b2s(c.playStart);
+        clip->srcStart = transport_.tempo.b2s(c.playStart);
         clip->srcEnd = clip->srcStart + (s1 - s0);
     } else {
         clip->srcStart = c.playStart;
@@ -536,8 +630,8 @@ void Reader::audio(XmlElement element, const ClipFacts& c, XmlElement fades, boo
     }
     const bool fadeSeconds = fades.attr("fadeTimeUnit") == "seconds";
     const auto fade = [&](std::string_view attribute) {
-        const double value = f(fades, attribute, 0);
-        return fadeSeconds ? value : value * 60 / bpm0_;
+        const double value = numberAt(fades, attribute, 0);
+        return fadeSeconds ? value : value * 60 / transport_.bpm0;
     };
     clip->fadeIn = fadesIn ? fade("fadeInTime") : 0;
     clip->fadeOut = fadesOut ? fade("fadeOutTime") : 0;
@@ -551,75 +645,52 @@ void Reader::audio(XmlElement element, const ClipFacts& c, XmlElement fades, boo
     }
 }
 
-void Reader::audioMissing(const ClipFacts& c, XmlElement fileElement) {
-    const std::string warning = "audio file for " + c.label() + " missing";
-    p_.warnings.push_back(warning);
+void TimelineReader::audioMissing(const ClipFacts& c, XmlElement fileElement) {
+    const std::string path(fileElement ? fileElement.attr("path").value_or("") : "");
+    const std::string* unpacking = media_.whyNotUnpacked(path);
+    const std::string warning =
+        "audio file for " + c.label() + (unpacking ? " not unpacked: " + *unpacking : " missing");
+    // Each pass of a loop misses the same file.
+    if (!saidMissing_.insert(warning).second) return;
+    song_.warnings.push_back(warning);
     if (!fileElement) return;
-    const std::string path(fileElement.attr("path").value_or(""));
-    Todo::add(p_, Todo{.track = c.track->name,
-                       .kind = "audio",
-                       .what = path.empty() ? c.name : fileName(Path(path)),
-                       .problem = "not found, so its clips on this track are left out",
-                       .action = "Find the file (or a replacement) and put it back on the track.",
-                       .note = warning});
+    Todo::add(song_, Todo{.track = c.track->name,
+                          .kind = "audio",
+                          .what = path.empty() ? c.name : fileName(Path(path)),
+                          .problem = unpacking ? "could not be unpacked, so its clips on this track are left out"
+                                               : "not found, so its clips on this track are left out",
+                          .action = "Find the file (or a replacement) and put it back on the track.",
+                          .note = warning});
 }
 
-std::optional<Path> Reader::mediaFile(XmlElement file) {
-    return mediaPath(std::string(file.attr("path").value_or("")), file.attr("external") == "true");
+std::optional<Path> TimelineReader::mediaFile(XmlElement file) {
+    return media_.path(std::string(file.attr("path").value_or("")), file.attr("external") == "true");
 }
 
-std::optional<Path> Reader::mediaPath(const std::string& path, bool external) {
-    if (external || path.starts_with("/")) {
-        // An external file is the feature; it must still be a plain file.
-        const Path local(path);
-        return isRegularFile(local) ? std::optional(local) : std::nullopt;
-    }
-    if (const auto known = media_.find(path); known != media_.end()) return known->second;
-    if (!zip.entries().contains(path)) return std::nullopt;
-    const Path folder = work_ / "media" / std::to_string(media_.size());
-    // A name no file system holds costs this clip or sampler nothing: it is shortened.
-    std::string name = fittingFileName(lastComponent(path));
-    if (name.empty()) name = safeFileName(fileName(Path(path)), 120);
-    if (!MediaBudget::used()) {
-        media_[path] = folder / name;
-        return folder / name;
-    }
-    try {
-        createFolders(folder);
-        zip.extract(path, folder / name, Limits::inflatedMediaBytes);
-    } catch (const WriteFailure&) {
-        throw;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    media_[path] = folder / name;
-    return folder / name;
-}
-
-void Reader::pointsLane(XmlElement points, const std::string& unit, const std::optional<std::string>& track) {
+void TimelineReader::pointsLane(XmlElement points, const std::string& unit, const std::optional<std::string>& track) {
     const XmlElement target = points.child("Target");
     const std::string laneUnit(points.attr("timeUnit").value_or(unit));
     if (target.attr("expression")) {
-        AutomationPtr lane = exprLane(points, laneUnit == "seconds" ? &tempo_ : nullptr);
-        const auto owner = trackById.find(track.value_or(""));
-        if (lane && owner != trackById.end()) {
+        AutomationPtr lane = exprLane(points, laneUnit == "seconds" ? &transport_.tempo : nullptr);
+        const auto owner = structure_.trackById.find(track.value_or(""));
+        if (lane && owner != structure_.trackById.end()) {
             owner->second->channel->automation.push_back(lane);
             keepID(points, lane);
         } else {
-            ++lostLanes_;
+            ++made_.losses.lostLanes;
         }
         return;
     }
     const auto parameter = target.attr("parameter");
-    const auto entry = parameter ? params_.find(std::string(*parameter)) : params_.end();
-    if (entry == params_.end()) {
-        ++lostLanes_;
+    const auto entry = parameter ? structure_.params.find(std::string(*parameter)) : structure_.params.end();
+    if (entry == structure_.params.end()) {
+        ++made_.losses.lostLanes;
         return;
     }
     const ParamInfo& info = entry->second;
     const std::string valueUnit(points.attr("unit").value_or("").empty() ? info.unit : *points.attr("unit"));
     const bool decibel = (info.kind == AutoKind::volume || info.kind == AutoKind::send) && valueUnit == "decibel";
-    std::vector<AutoPoint> read = parsePoints(points, laneUnit == "seconds" ? &tempo_ : nullptr, decibel);
+    std::vector<AutoPoint> read = parsePoints(points, laneUnit == "seconds" ? &transport_.tempo : nullptr, decibel);
     if (decibel) read = dbRamps(read);
     for (AutoPoint& point : read) {
         if (decibel) {
@@ -642,68 +713,7 @@ void Reader::pointsLane(XmlElement points, const std::string& unit, const std::o
     keepID(points, lane);
 }
 
-std::vector<AutoPoint> Reader::parsePoints(XmlElement points, const TempoMap* tempo, bool negInf) {
-    std::vector<AutoPoint> read;
-    for (const XmlElement& point : points.kids()) {
-        if (!isPointElement(point.name())) continue;
-        const auto time = parseDouble(point.attr("time").value_or("0"));
-        const std::string_view text = point.attr("value").value_or("0");
-        std::optional<double> value;
-        if (text == "true") {
-            value = 1;
-        } else if (text == "false") {
-            value = 0;
-        } else if (negInf && (text == "-inf" || text == "-Infinity" || text == "-INF")) {
-            value = -std::numeric_limits<double>::infinity();
-        } else {
-            value = parseDouble(text);
-        }
-        if (!time || !value) continue;
-        const bool hold = point.name() != "RealPoint" || point.attr("interpolation") != "linear";
-        read.push_back({.time = tempo ? tempo->s2b(*time) : *time, .value = *value, .hold = hold});
-    }
-    std::ranges::stable_sort(read, {}, &AutoPoint::time);
-    return foldSteps(std::move(read));
-}
-
-std::vector<AutoPoint> foldSteps(std::vector<AutoPoint> points) {
-    std::vector<AutoPoint> kept;
-    kept.reserve(points.size());
-    for (size_t i = 0; i < points.size(); ++i) {
-        const AutoPoint& point = points[i];
-        if (i + 1 < points.size() && !kept.empty()) {
-            AutoPoint& previous = kept.back();
-            if (points[i + 1].time == point.time && previous.time < point.time && !previous.hold &&
-                previous.value == point.value && !previous.curve) {
-                previous.hold = true;
-                continue;
-            }
-        }
-        kept.push_back(point);
-    }
-    return kept;
-}
-
-std::vector<AutoPoint> dbRamps(const std::vector<AutoPoint>& points) {
-    std::vector<AutoPoint> result;
-    for (size_t i = 0; i < points.size(); ++i) {
-        const AutoPoint& point = points[i];
-        result.push_back(point);
-        if (point.hold || !std::isfinite(point.value) || i + 1 >= points.size()) continue;
-        const AutoPoint& next = points[i + 1];
-        if (!(next.time > point.time) || !std::isfinite(next.value) || next.value == point.value) continue;
-        const double steps = std::min(256.0, std::ceil(std::abs(next.value - point.value) - 1e-9));
-        if (steps < 2) continue;
-        for (int k = 1; k < static_cast<int>(steps); ++k) {
-            const double share = k / steps;
-            result.push_back({.time = point.time + (next.time - point.time) * share,
-                              .value = point.value + (next.value - point.value) * share});
-        }
-    }
-    return result;
-}
-
-AutomationPtr Reader::exprLane(XmlElement points, const TempoMap* tempo) {
+AutomationPtr TimelineReader::exprLane(XmlElement points, const TempoMap* tempo) {
     const XmlElement target = points.child("Target");
     const std::string_view expression = target.attr("expression").value_or("");
     AutoKind kind;
@@ -738,14 +748,19 @@ AutomationPtr Reader::exprLane(XmlElement points, const TempoMap* tempo) {
         }
         point.value = bend ? std::clamp(point.value, -8192.0, 8191.0) : std::clamp(point.value, 0.0, 127.0);
     }
-    AutoTarget laneTarget{.kind = kind, .midiChannel = truncated(f(target, "channel", 0))};
-    if (kind == AutoKind::midiCC) laneTarget.controller = truncated(f(target, "controller", 0));
+    AutoTarget laneTarget{.kind = kind, .midiChannel = truncated(numberAt(target, "channel", 0))};
+    if (kind == AutoKind::midiCC) laneTarget.controller = truncated(numberAt(target, "controller", 0));
     return std::make_shared<Automation>(std::move(laneTarget), std::move(read), std::nullopt, "dawproject");
 }
 
-void Reader::keepID(XmlElement points, const AutomationPtr& lane) {
+void TimelineReader::keepID(XmlElement points, const AutomationPtr& lane) {
     const auto pointsID = points.attr("id");
-    if (pointsID && !pointsID->empty()) laneIDs[std::string(*pointsID)] = {lane, pointElements(points)};
+    if (pointsID && !pointsID->empty()) made_.laneIDs[std::string(*pointsID)] = {lane, pointElements(points)};
+}
+
+Timeline readTimeline(XmlElement root, const Transport& transport, const Structure& structure, ArchiveMedia& media,
+                      Project& song) {
+    return TimelineReader(root, transport, structure, media, song).read();
 }
 
 }  // namespace trell::DAWprojectReader

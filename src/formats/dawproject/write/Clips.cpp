@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/ConversionError.h"
@@ -13,12 +14,51 @@ namespace trell::DAWprojectWriter {
 
 using DAWproject::fmtNum;
 
+namespace {
+
+// A note's velocity or release as written, in 0 to 1: nearly always one of 128 texts, made once.
+std::string levelText(int level) {
+    static const std::array<std::string, 128> texts = [] {
+        std::array<std::string, 128> made;
+        for (size_t value = 0; value < made.size(); ++value) made[value] = fmtNum(static_cast<double>(value) / 127.0);
+        return made;
+    }();
+    return level >= 0 && level < 128 ? texts[static_cast<size_t>(level)] : fmtNum(level / 127.0);
+}
+
+}  // namespace
+
 void ClipWriter::write(const Clip& clip, const ClipContext& context) {
     if (clip.midi()) {
         midiClip(*clip.midi(), context);
     } else {
         audioClip(*clip.audio(), context);
     }
+}
+
+namespace {
+
+// The beat of the markers at which the file reaches `second`, past the outer markers as `warpedSeconds` goes on.
+double warpedBeat(const std::vector<WarpMarker>& markers, double second) {
+    size_t pair = 0;
+    while (pair + 2 < markers.size() && second > markers[pair + 1].sec) ++pair;
+    const WarpMarker& a = markers[pair];
+    const WarpMarker& b = markers[pair + 1];
+    if (a.sec == b.sec) return a.beat;
+    return a.beat + (second - a.sec) * (b.beat - a.beat) / (b.sec - a.sec);
+}
+
+}  // namespace
+
+std::vector<WarpMarker> ClipWriter::markersOf(const AudioClip& clip) const {
+    std::vector<WarpMarker> warps = clip.warps.value_or(std::vector<WarpMarker>{});
+    // A clip that follows the tempo without any marker plays its span over its length.
+    if (warps.size() < 2) warps = {{0, clip.srcStart}, {clip.length, audioEnd(clip)}};
+    return warps;
+}
+
+double ClipWriter::audioEnd(const AudioClip& clip) const {
+    return clip.srcEnd.value_or(clip.srcStart + (tempo_.b2s(clip.start + clip.length) - tempo_.b2s(clip.start)));
 }
 
 void ClipWriter::loopPoints(const XmlWriter::Element& element, const Clip& clip, std::string_view playStartText) const {
@@ -29,7 +69,14 @@ void ClipWriter::loopPoints(const XmlWriter::Element& element, const Clip& clip,
             const double end = audio->srcEnd.value_or(audio->srcStart + tempo_.b2s(audio->length) - tempo_.b2s(0));
             length = end - audio->srcStart;
         }
-        loopStart = audio->loopStart ? *audio->loopStart - audio->srcStart : 0;
+        // The loop start is a second of the file; the content of a clip that follows the tempo counts in the beats of
+        // its markers.
+        if (audio->loopStart && audio->followsTempo) {
+            const std::vector<WarpMarker> warps = markersOf(*audio);
+            loopStart = warpedBeat(warps, *audio->loopStart) - warps.front().beat;
+        } else if (audio->loopStart) {
+            loopStart = *audio->loopStart - audio->srcStart;
+        }
     }
     element.attr("loopStart", fmtNum(loopStart + playStart)).attr("loopEnd", fmtNum(length + playStart));
 }
@@ -65,8 +112,8 @@ void ClipWriter::midiClip(const MidiClip& clip, const ClipContext& context) {
                 .attr("duration", fmtNum(place(note.time + note.duration) - on))
                 .attr("channel", std::to_string(note.channel))
                 .attr("key", std::to_string(note.key))
-                .attr("vel", fmtNum(note.velocity / 127.0))
-                .attr("rel", fmtNum(note.release / 127.0));
+                .attr("vel", levelText(note.velocity))
+                .attr("rel", levelText(note.release));
         }
     }
     for (const AutomationPtr& lane : lanes) points_.expression(lane);
@@ -100,11 +147,7 @@ void ClipWriter::audioClip(const AudioClip& clip, const ClipContext& context) {
     }
     const XmlWriter::Element element = xml_.element("Clip");
     element.attr("time", fmtNum(clip.start)).attr("duration", fmtNum(clip.length));
-    const AudioLayout layout{
-        .clip = clip,
-        .media = *media,
-        .end = clip.srcEnd.value_or(clip.srcStart + (tempo_.b2s(clip.start + clip.length) - tempo_.b2s(clip.start))),
-        .context = context};
+    const AudioLayout layout{.clip = clip, .media = *media, .end = audioEnd(clip), .context = context};
     if (clip.muted) element.attr("enable", "false");
     if (!clip.name.empty()) element.attr("name", clip.name);
     if (clip.color && !clip.color->empty()) element.attr("color", *clip.color);
@@ -127,9 +170,7 @@ void ClipWriter::audioClip(const AudioClip& clip, const ClipContext& context) {
 
 void ClipWriter::warpedAudio(const XmlWriter::Element& element, const AudioLayout& layout) {
     const AudioClip& clip = layout.clip;
-    std::vector<WarpMarker> warps = clip.warps.value_or(std::vector<WarpMarker>{});
-    // A clip that follows the tempo without any marker plays its span over its length.
-    if (warps.size() < 2) warps = {{0, clip.srcStart}, {clip.length, layout.end}};
+    const std::vector<WarpMarker> warps = markersOf(clip);
     fadeAttrs(element, clip);
     element.attr("contentTimeUnit", "beats");
     const std::string playStart = fmtNum(warps.front().beat);

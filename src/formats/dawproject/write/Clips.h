@@ -45,6 +45,9 @@ private:
     };
 
     void loopPoints(const XmlWriter::Element& element, const Clip& clip, std::string_view playStartText) const;
+    // Where the clip's file ends, and the beat-to-second markers by which a clip that follows the tempo plays it.
+    double audioEnd(const AudioClip& clip) const;
+    std::vector<WarpMarker> markersOf(const AudioClip& clip) const;
     void midiClip(const MidiClip& clip, const ClipContext& context);
     void audioClip(const AudioClip& clip, const ClipContext& context);
     void warpedAudio(const XmlWriter::Element& element, const AudioLayout& layout);

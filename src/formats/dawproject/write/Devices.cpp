@@ -53,7 +53,7 @@ std::optional<int64_t> paramIDInt(std::string_view text) {
         value = parseInteger(text.front() == '+' ? text.substr(1) : text);
     }
     if (!value || *value < -2147483648LL || *value > 4294967295LL) return std::nullopt;
-    return *value > 2147483647LL ? *value - 4294967296LL : *value;
+    return signed32(*value);
 }
 
 namespace {

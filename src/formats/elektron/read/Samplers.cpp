@@ -170,7 +170,8 @@ std::string stem(std::string_view path) {
     return last.substr(0, dot);
 }
 
-SampleFiles extractSamples(const Path& file, const std::vector<std::string>& paths, const Path& workDir) {
+SampleFiles extractSamples(const Path& file, const std::vector<std::string>& paths, const Path& workDir,
+                           std::vector<std::string>& warnings) {
     const Path folder = workDir / sampleFolder;
     if (MediaBudget::used()) createFolders(folder);
     const ZipReader archive(file);
@@ -180,7 +181,16 @@ SampleFiles extractSamples(const Path& file, const std::vector<std::string>& pat
         const std::string base = safeFileName(stem(replaceAll(path, "\\", "/")), longestStem);
         const Path written = folder / names.claim(base, ".wav");
         // Streamed, and paid from the media budget. A target that plays no media only names the file.
-        if (MediaBudget::used()) archive.extract(path, written, Limits::decodedSampleBytes);
+        try {
+            if (MediaBudget::used()) archive.extract(path, written, Limits::decodedSampleBytes);
+        } catch (const WriteFailure&) {
+            throw;
+        } catch (const std::exception& error) {
+            // It costs the tracks that play it their sampler, and no more.
+            warnings.push_back(
+                fmt::format("a sample not unpacked, so the tracks that play it have no sampler: {}", error.what()));
+            continue;
+        }
         files.emplace(path, written);
     }
     return files;

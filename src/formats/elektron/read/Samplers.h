@@ -31,7 +31,9 @@ std::string firstOf(const std::vector<std::string>& names, size_t most);
 // The last component of a path without its last extension.
 std::string stem(std::string_view path);
 
-SampleFiles extractSamples(const Path& file, const std::vector<std::string>& paths, const Path& workDir);
+// A sample that cannot be unpacked is left out, and a warning says why.
+SampleFiles extractSamples(const Path& file, const std::vector<std::string>& paths, const Path& workDir,
+                           std::vector<std::string>& warnings);
 
 struct SoundSampler {
     SamplerPtr sampler;

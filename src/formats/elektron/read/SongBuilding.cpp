@@ -336,7 +336,7 @@ private:
                 played.push_back(path);
         }
         const bool extracting = !workDir_.empty() && !decoded_.bundled.empty();
-        const SampleFiles files = extracting ? extractSamples(file_, played, workDir_) : SampleFiles();
+        const SampleFiles files = extracting ? extractSamples(file_, played, workDir_, song_.warnings) : SampleFiles();
         addSamplers(song_, decoded_, sections_, sounds_, files, sampleTracks_, extracting);
     }
 

@@ -53,7 +53,14 @@ inline constexpr std::pair<int, WarpMode> warpModes[] = {
     {3, WarpMode::repitch}, {4, WarpMode::complex}, {6, WarpMode::complexPro},
 };
 
-// Seconds, either way; Live's track delay reaches a second.
+// A track's monitoring, by Live's number at "MainSequencer/MonitoringEnum" in its chain.
+inline constexpr std::pair<int, Monitoring> monitoringModes[] = {
+    {0, Monitoring::in},
+    {1, Monitoring::automatic},
+    {2, Monitoring::off},
+};
+
+// Seconds, either way: well past the second that Live's track delay reaches, so that only a damaged value is refused.
 inline constexpr double longestTrackDelay = 10;
 
 // Envelopes of a track, and of a clip.
@@ -79,6 +86,7 @@ inline constexpr std::string_view drumBranch = "DrumBranch";
 inline constexpr std::string_view drumChainDevicesPath = "DeviceChain/MidiToAudioDeviceChain/Devices";
 
 inline constexpr std::string_view simpler = "OriginalSimpler";
+inline constexpr std::string_view simplerPartsPath = "Player/MultiSampleMap/SampleParts/MultiSamplePart";
 inline constexpr std::string_view eqEight = "Eq8";
 inline constexpr std::string_view eqThree = "FilterEQ3";
 inline constexpr std::string_view externalInstrument = "ProxyInstrumentDevice";

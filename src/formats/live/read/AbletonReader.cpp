@@ -238,7 +238,8 @@ void Reader::readScenes() {
         for (const XmlElement scene : ls_.child("SceneNames").kids())
             names.emplace_back(scene.attr("Value").value_or(""));
     }
-    int count = launcherClips_ > 0 ? std::ssize(names) : 0;
+    // A scene sets its tempo and meter as it is launched, whether or not a clip sits in it.
+    int count = static_cast<int>(std::ssize(names));
     for (const TrackPtr& track : p_.allTracks()) {
         if (!track->slots.empty()) count = std::max(count, track->slots.rbegin()->first + 1);
     }

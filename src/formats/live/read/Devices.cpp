@@ -121,7 +121,7 @@ Eq eq8(XmlElement device, const Warn& warn) {
                                   .mode = wholeOr(parseDouble(value("Mode").value_or("")), 3),
                                   .freq = parseDouble(value("Freq").value_or("")).value_or(1000),
                                   .gain = parseDouble(value("Gain").value_or("")).value_or(0),
-                                  .q = parseDouble(value("Q").value_or("")).value_or(0.7071067691)});
+                                  .q = parseDouble(value("Q").value_or("")).value_or(StockEQ::Eq8Band{}.q)});
     }
     const auto value = [&](std::string_view name) { return paramValue(device.child(name)); };
     settings.globalGain = parseDouble(value("GlobalGain").value_or("")).value_or(0);
@@ -190,12 +190,17 @@ PluginPtr Reader::device(XmlElement element, std::string_view trackTag, bool fir
 // successor, from the description.
 void Reader::keepLiveDevice(Plugin& plugin, XmlElement element, const std::string& deviceClass, size_t notesBefore) {
     if (lookUp(StockFX::liveLegacy, deviceClass) || deviceClass == LiveFormat::eqThree) return;
-    // A sampler's samples go by its zones: the set's sample parts are the writers' own, which no writer takes.
     plugin.live =
         LiveDevice{.set = document_,
                    .element = element,
                    .currentSchema = root_.attr("MinorVersion").value_or("").starts_with("12."),
                    .notes = {p_.warnings.begin() + static_cast<std::ptrdiff_t>(notesBefore), p_.warnings.end()}};
+    // A Simpler's parts go back as the set held them, each with its sample: those the Sample Selector does not
+    // reach too.
+    if (deviceClass == LiveFormat::simpler) {
+        for (const XmlElement part : element.all(LiveFormat::simplerPartsPath))
+            plugin.live->partSamples.push_back(partResolver()(part.child("SampleRef/FileRef")).value_or(Path()));
+    }
 }
 
 bool Reader::describe(Plugin& plugin, XmlElement element, const std::string& deviceClass, const std::string& where) {
@@ -209,10 +214,10 @@ bool Reader::describe(Plugin& plugin, XmlElement element, const std::string& dev
         return true;
     }
     if (deviceClass == LiveFormat::simpler) {
-        if (auto rex = simplerRex(element, resolver())) {
+        if (auto rex = simplerRex(element, partResolver())) {
             plugin.rex = std::move(rex);
         } else {
-            plugin.sampler = simplerSampler(element, resolver(), warnHere);
+            plugin.sampler = simplerSampler(element, partResolver(), warnHere);
         }
         return plugin.rex || plugin.sampler;
     }

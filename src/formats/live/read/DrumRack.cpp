@@ -10,6 +10,7 @@
 #include "formats/live/format/Elements.h"
 #include "formats/live/read/Simpler.h"
 #include "formats/live/read/Values.h"
+#include "model/BuiltInDevices.h"
 
 namespace trell::AbletonReader {
 namespace DrumRack {
@@ -167,14 +168,15 @@ void Reader::padDevices(Track& pad, const std::vector<XmlElement>& devices, bool
         PluginPtr plugin;
         if (flat.element.name() == LiveFormat::simpler) {
             const std::string userName(flat.element.value("UserName").value_or(""));
-            plugin = std::make_shared<Plugin>(userName.empty() ? "Simpler" : userName);
+            plugin = std::make_shared<Plugin>(userName.empty() ? std::string(BuiltIn::row(BuiltIn::Live::simpler).name)
+                                                               : userName);
             plugin->role = PluginRole::instrument;
             plugin->pluginID = std::string(StockFX::livePrefix) + std::string(LiveFormat::simpler);
             plugin->enabled = DrumRack::param(flat.element, "On", 1) > 0.5;
             plugin->sourceApp = "Ableton Live";
             plugin->vendor = "Ableton";
             const size_t notesBefore = p_.warnings.size();
-            plugin->sampler = simplerSampler(flat.element, resolver(), simplerWarn);
+            plugin->sampler = simplerSampler(flat.element, partResolver(), simplerWarn);
             if (plugin->sampler) keepLiveDevice(*plugin, flat.element, std::string(LiveFormat::simpler), notesBefore);
         } else {
             plugin = device(flat.element, LiveFormat::midiTrack, first, here);

@@ -5,6 +5,7 @@
 
 #include "base/Collections.h"
 #include "base/NumberText.h"
+#include "base/Numbers.h"
 #include "base/Text.h"
 #include "formats/live/format/Elements.h"
 #include "formats/live/read/Reader.h"
@@ -35,8 +36,7 @@ std::vector<std::string> chainNotes(XmlElement branch) {
     if (const XmlElement mixer = branch.child("MixerDevice")) {
         const double volume = numberOf(paramValue(mixer.child("Volume"))).value_or(1);
         if (std::abs(volume - 1) > 0.0001) {
-            notes.push_back(fmt::format("its chain volume {:+.1f} dB is not carried over",
-                                        20 * std::log10(std::max(volume, 0.0000001))));
+            notes.push_back(fmt::format("its chain volume {:+.1f} dB is not carried over", dbFromGain(volume, -140)));
         }
         const double pan = numberOf(paramValue(mixer.child("Panorama"))).value_or(0);
         if (std::abs(pan) > 0.0001) notes.push_back(fmt::format("its chain pan {:+.0f} is not carried over", 50 * pan));

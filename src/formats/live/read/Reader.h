@@ -74,6 +74,9 @@ public:
     // The places a `FileRef` names, in the order they are tried.
     std::vector<Path> storedPlaces(XmlElement fileRef) const;
     Resolve resolver();
+    // The same, each sample that a set's Simplers name looked for once: their parts are read for the sampler and
+    // kept for a set written from the song.
+    Resolve partResolver();
 
     // Envelopes.
     std::vector<XmlElement> eventEls(XmlElement container, XmlElement parameter, std::optional<std::string_view> only);
@@ -168,7 +171,7 @@ private:
     int unmapped_ = 0;
     int externalOutputs_ = 0;
     int takeClips_ = 0;
-    int launcherClips_ = 0;
+    std::map<std::string, std::optional<Path>, std::less<>> partSamples_;  // by the places and name a part gives
 
     // What unrolling looped clips makes, in the whole set.
     Budget notes_{Limits::unrolledNotes, "notes"};

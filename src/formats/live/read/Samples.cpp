@@ -120,6 +120,16 @@ Resolve Reader::resolver() {
     return [this](XmlElement fileRef) { return resolve(fileRef); };
 }
 
+Resolve Reader::partResolver() {
+    return [this](XmlElement fileRef) -> std::optional<Path> {
+        if (!fileRef) return std::nullopt;
+        std::string key = searchedName(fileRef);
+        for (const Path& place : storedPlaces(fileRef)) key += "\n" + place.string();
+        if (const auto found = partSamples_.find(key); found != partSamples_.end()) return found->second;
+        return partSamples_.emplace(std::move(key), resolve(fileRef)).first->second;
+    };
+}
+
 const Reader::FolderFiles& Reader::setFolderFiles() {
     if (setFiles_) return *setFiles_;
     setFiles_.emplace();

@@ -8,6 +8,7 @@
 #include "audio/Rex2.h"
 #include "base/Collections.h"
 #include "base/NumberText.h"
+#include "base/Numbers.h"
 #include "base/Text.h"
 #include "formats/live/read/Values.h"
 #include "model/LiveTaper.h"
@@ -64,6 +65,10 @@ std::vector<std::string> unheardFeatures(XmlElement simpler, const std::vector<X
     if (std::ranges::any_of(parts,
                             [](XmlElement part) { return part.value("SampleWarpProperties/IsWarped") == "true"; }))
         features.emplace_back("warping");
+    // A part loops by itself, between points of its own, where its sustain loop has a mode other than 0 (off).
+    const auto looping = std::ranges::count_if(
+        parts, [](XmlElement part) { return wholeOr(numberOf(part.value("SustainLoop/Mode")), 0) != 0; });
+    if (looping > 0) features.push_back(fmt::format("the loops of {}", counted(looping, "sample part")));
     return features;
 }
 
@@ -154,7 +159,7 @@ SampleZonePtr simplerPart(XmlElement part, XmlElement simpler, XmlElement modula
     zone->tune = parameter(simpler, "Pitch/TransposeKey", 0) +
                  (parameter(simpler, "Pitch/TransposeFine", 0) + plainNumber(part, "Detune", 0)) / 100;
     const double gain = plainNumber(part, "Volume", 1);
-    zone->volume = (gain > 0 ? 20 * std::log10(gain) : -70) + parameter(simpler, "VolumeAndPan/Volume", 0);
+    zone->volume = dbFromGain(gain, -70) + parameter(simpler, "VolumeAndPan/Volume", 0);
     zone->pan =
         std::clamp(parameter(simpler, "VolumeAndPan/Panorama", 0) + plainNumber(part, "Panorama", 0), -1.0, 1.0);
     const auto range = [&](std::string_view name, int low) {
@@ -231,6 +236,12 @@ SamplerPtr simplerSampler(XmlElement simpler, const Resolve& resolve, const Warn
     }
     const std::optional<std::vector<XmlElement>> parts = selectedParts(simpler, warn);
     if (!parts) return nullptr;
+    if (const auto others =
+            std::ssize(simpler.all("Player/MultiSampleMap/SampleParts/MultiSamplePart")) - std::ssize(*parts);
+        others > 0)
+        warn(fmt::format("Simpler: {} at other positions of its Sample Selector left out (the sampler plays the "
+                         "parts at its position)",
+                         counted(others, "sample part")));
     const XmlElement modulators = simpler.child("Player/LoopModulators");
     const std::vector<SampleZonePtr> zones = partZones(*parts, simpler, modulators, resolve, warn);
     if (zones.empty()) return nullptr;

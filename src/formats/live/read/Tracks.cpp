@@ -119,10 +119,8 @@ void Reader::readClips(Track& track, XmlElement element) {
     for (const XmlElement clipSlot : sequencer.all(LiveFormat::clipSlotsPath)) {
         if (const XmlElement clip = clipSlot.child(LiveFormat::slotMidiClipPath)) {
             midiClip(track, clip, slot);
-            ++launcherClips_;
         } else if (const XmlElement audio = clipSlot.child(LiveFormat::slotAudioClipPath)) {
             audioClip(track, audio, slot);
-            ++launcherClips_;
         }
         ++slot;
     }
@@ -133,20 +131,26 @@ void Reader::readClips(Track& track, XmlElement element) {
             takeClips_ += clip.name() == "MidiClip" || clip.name() == "AudioClip";
     }
     readDelay(track, element);
+    track.monitoring = lookUp(LiveFormat::monitoringModes, wholeOr(numberOf(sequencer.value("MonitoringEnum")), 1))
+                           .value_or(Monitoring::automatic);
+    track.armed = sequencer.boolean("Recorder/IsArmed", false);
     if (track.stack == StackKind::summing && element.name() == LiveFormat::midiTrack) DrumRack::feedSubgroups(track);
 }
 
-// A track delay in milliseconds, or in samples.
+// A track delay in milliseconds, or in samples, which are kept as they are beside their milliseconds at the song's
+// rate.
 void Reader::readDelay(Track& track, XmlElement element) {
     const XmlElement setting = element.child("TrackDelay");
-    double delay = setting.dbl("Value", 0) / 1000;
-    if (setting.boolean("IsValueSampleBased", false)) delay = delay * 1000 / p_.sampleRate;
+    const double stored = setting.dbl("Value", 0);
+    const bool inSamples = setting.boolean("IsValueSampleBased", false);
+    const double delay = inSamples ? stored / p_.sampleRate : stored / 1000;
     if (!std::isfinite(delay) || delay == 0) return;
     if (std::abs(delay) > LiveFormat::longestTrackDelay) {
         warn(fmt::format("{}: track delay of {:g} ms not read (longer than Live's)", track.name, delay * 1000));
         return;
     }
     track.delay = delay * 1000;
+    if (inSamples) track.delaySamples = stored;
 }
 
 ChannelPtr Reader::channel(XmlElement track, bool isMaster) {

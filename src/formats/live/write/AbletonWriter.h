@@ -18,8 +18,12 @@ Counts writeScoped(Project& song, const Path& output, const std::optional<Path>&
 // would not hold as the set did: those away from Live's preset that the description does not give.
 class UndescribedSettings {
 public:
-    // The names of the plug-in's settings, in the order its element holds them; none for a plug-in of another kind.
-    std::vector<std::string> of(const Plugin& plugin);
+    struct Settings {
+        std::vector<std::string> names;  // in the order the device's element holds them
+        bool editorView = false;         // how Live's editor last showed the device, which plays no part in its sound
+    };
+    // None for a plug-in of another kind.
+    Settings of(const Plugin& plugin);
 
 private:
     // Those of the installed Live 12, else the stand-in's.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/Numbers.h"
 #include "devices/stock/automation/LiveLanes.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/write/LaneEvents.h"
@@ -39,7 +40,7 @@ struct LaneTargets {
     XmlElement pluginParameter(XmlElement deviceElement, std::string_view paramID) const {
         const auto number = auParamID(paramID);
         if (!number) return {};
-        const int64_t stored = *number > 2147483647 ? *number - 4294967296 : *number;
+        const int64_t stored = signed32(*number);
         for (const XmlElement& entry : deviceElement.child("ParameterList").kids()) {
             if (entry.value("ParameterId") == std::to_string(stored)) return entry.child("ParameterValue");
         }

@@ -56,6 +56,8 @@ private:
     // The sampler's further zones, each a part of its own.
     void zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plugin& plugin, const std::string& where,
                    SetShared& set);
+    // The parts of a Simpler read from a set, as it held them, with their samples; false where it held none.
+    bool heldParts(XmlElement parts, const Plugin& plugin, const std::string& where, SetShared& set);
     // The branch of one child of the group: a pad, or a nested drum machine with its own Drum Rack.
     void drumBranch(XmlElement branches, int id, const Track& group, const Track& child, SetShared& set);
     // The set takes the version of a preset newer than itself.

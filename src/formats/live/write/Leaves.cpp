@@ -17,6 +17,13 @@
 namespace trell::AbletonWriter {
 namespace {
 
+int monitoringCode(Monitoring monitoring) {
+    for (const auto& [code, mode] : LiveFormat::monitoringModes) {
+        if (mode == monitoring) return code;
+    }
+    return 1;
+}
+
 int clipColour(const Color& clip, const Color& track) {
     return Colours::liveIndex(Colours::either(clip, track)).value_or(16);
 }
@@ -74,6 +81,7 @@ struct TrackWriter::Leaf {
     int laidOut = 0;
 
     void route();
+    void writeMonitoring();
     void readControllerTargets();
     void envelopesWritten(ClipEnvelopesWritten written);
     void arrangementMidi(const std::vector<AutomationPtr>& controllerLanes);
@@ -84,10 +92,15 @@ struct TrackWriter::Leaf {
 };
 
 void TrackWriter::Leaf::route() {
+    sequencer = element.child("DeviceChain/MainSequencer");
+    if (!sequencer) throw ConversionError("Live template track layout");
+    writeMonitoring();
     if (const auto from = w.routing_.takeDeviceInput(track.serial())) {
         const XmlElement routing = element.child("DeviceChain/MidiInputRouting");
         if (!routing) throw ConversionError("Live template track layout");
-        TrackRouting::takeMidi(element, routing, TrackRouting::deviceOutput(*from));
+        TrackRouting::takeMidi(routing, TrackRouting::deviceOutput(*from));
+        // It holds no clips, and plays what its effect plays it whether or not it is armed.
+        sv(sequencer, "MonitoringEnum", monitoringCode(Monitoring::in));
     }
     if (w.routing_.takeSendsOnly(track.serial())) {
         const XmlElement routing = element.child("DeviceChain/AudioOutputRouting");
@@ -96,8 +109,6 @@ void TrackWriter::Leaf::route() {
         sv(routing, "UpperDisplayString", "Sends Only");
         sv(routing, "LowerDisplayString", "");
     }
-    sequencer = element.child("DeviceChain/MainSequencer");
-    if (!sequencer) throw ConversionError("Live template track layout");
     if (track.midiFrom.lock()) {
         if (midi) {
             w.routing_.midiInput(element, track.midiFrom, track.midiFromBeforeEffects);
@@ -105,6 +116,12 @@ void TrackWriter::Leaf::route() {
             w.routing_.midiInputLost();
         }
     }
+}
+
+// What the track plays of its input, and whether it is armed, where the track's layout has them.
+void TrackWriter::Leaf::writeMonitoring() {
+    if (sequencer.child("MonitoringEnum")) sv(sequencer, "MonitoringEnum", monitoringCode(track.monitoring));
+    if (sequencer.child("Recorder/IsArmed")) sv(sequencer, "Recorder/IsArmed", track.armed);
 }
 
 // Counted as the set counts them: from the first envelope written.
@@ -282,7 +299,7 @@ TrackWriter::WrittenLeaf TrackWriter::leaf(const TrackPtr& track, int groupID, b
     const int id = in.shared.ids.newTrack();
     const XmlElement element = newTrack(midi ? "MidiTrack" : "AudioTrack", track->name,
                                         withMixer ? track->channel : nullptr, groupID, id, track->color, in);
-    writeDelay(element, track->delay);
+    writeDelay(element, *track, in.shared.song);
     Leaf leafTrack{*this, in, *track, midi, element, {}, {}};
     leafTrack.route();
     if (midi) {
@@ -342,7 +359,7 @@ std::optional<std::pair<PluginPtr, PluginPtr>> midiFxRoute(const Track& track) {
 // The track that plays a routed MIDI effect: the notes and the player, its audio to the sends only.
 TrackPtr playingTrack(const Track& track, const PluginPtr& player) {
     const TrackPtr playing = trackPlaying(track, fmt::format("{} ({})", track.name, player->name), TrackKind::midi);
-    playing->delay = track.delay;
+    copyDelay(track, *playing);
     playing->channel->plugins.push_back(player);
     return playing;
 }

@@ -54,6 +54,9 @@ constexpr std::pair<std::string_view, Role> roles[] = {
     {"LowerDisplayString", Role::view},
 };
 
+// A device's own child that holds how Live's editor last showed it, as text of its own.
+constexpr std::string_view editorViewSetting = "ViewData";
+
 bool writerOwned(std::string_view name) { return isTarget(name) || lookUp(roles, name) == Role::writers; }
 
 bool viewState(std::string_view name) { return lookUp(roles, name) == Role::view; }
@@ -131,6 +134,83 @@ constexpr Renamed renamedSettings[] = {
     // Linked channels became an amount of linking: linked is all of it.
     {"Limiter", "LinkChannels", "LinkAmount"},
 };
+
+// What a slot of Live 12's Simpler holds where its part is on, parameter by parameter with the controller range of
+// each that has one, as Live 12's own sets hold it. A slot of an older set goes into the written device as it stands
+// where it holds these children in these ranges (those of Live 10 and 11 do); Live 9's pitch envelope, whose amount
+// runs 0 to 36 against Live 12's -48 to 48, does not.
+struct SlotParameter {
+    std::string_view content;
+    std::string_view parameter;
+    std::optional<std::pair<double, double>> range;
+};
+constexpr SlotParameter live12Slots[] = {
+    {"SimplerPitchEnvelope", "AttackTime", std::pair(0.1000000015, 20000.0)},
+    {"SimplerPitchEnvelope", "AttackLevel", std::pair(-1.0, 1.0)},
+    {"SimplerPitchEnvelope", "AttackSlope", std::pair(-1.0, 1.0)},
+    {"SimplerPitchEnvelope", "DecayTime", std::pair(1.0, 60000.0)},
+    {"SimplerPitchEnvelope", "DecayLevel", std::pair(-1.0, 1.0)},
+    {"SimplerPitchEnvelope", "DecaySlope", std::pair(-1.0, 1.0)},
+    {"SimplerPitchEnvelope", "SustainLevel", std::pair(-1.0, 1.0)},
+    {"SimplerPitchEnvelope", "ReleaseTime", std::pair(1.0, 60000.0)},
+    {"SimplerPitchEnvelope", "ReleaseLevel", std::pair(-1.0, 1.0)},
+    {"SimplerPitchEnvelope", "ReleaseSlope", std::pair(-1.0, 1.0)},
+    {"SimplerPitchEnvelope", "LoopMode", std::pair(0.0, 4.0)},
+    {"SimplerPitchEnvelope", "LoopTime", std::pair(0.200000003, 20000.0)},
+    {"SimplerPitchEnvelope", "RepeatTime", std::pair(0.0, 14.0)},
+    {"SimplerPitchEnvelope", "TimeVelScale", std::pair(-100.0, 100.0)},
+    {"SimplerPitchEnvelope", "CurrentOverlay", std::nullopt},
+    {"SimplerPitchEnvelope", "Amount", std::pair(-48.0, 48.0)},
+    {"SimplerPitchEnvelope", "ScrollPosition", std::nullopt},
+    {"SimplerLfo", "Type", std::pair(0.0, 5.0)},
+    {"SimplerLfo", "Frequency", std::pair(0.009999999776, 30.0)},
+    {"SimplerLfo", "RateType", std::pair(0.0, 1.0)},
+    {"SimplerLfo", "BeatRate", std::pair(0.0, 21.0)},
+    {"SimplerLfo", "StereoMode", std::pair(0.0, 1.0)},
+    {"SimplerLfo", "Spin", std::pair(0.0, 0.5)},
+    {"SimplerLfo", "Phase", std::pair(0.0, 360.0)},
+    {"SimplerLfo", "Offset", std::pair(0.0, 360.0)},
+    {"SimplerLfo", "FrequencyKeyScale", std::pair(0.0, 1.0)},
+    {"SimplerLfo", "Smooth", std::pair(0.0, 1.0)},
+    {"SimplerLfo", "Attack", std::pair(0.1000000015, 20000.0)},
+    {"SimplerLfo", "Retrigger", std::nullopt},
+    {"SimplerLfo", "Width", std::pair(0.0, 1.0)},
+};
+
+// Whether a slot's part of an older set holds what Live 12's holds, in the same ranges.
+bool slotOfLive12(XmlElement content) {
+    bool known = false;
+    for (XmlElement kid = content.firstKid(); kid; kid = kid.nextKid()) {
+        const auto row = std::ranges::find_if(live12Slots, [&](const SlotParameter& slot) {
+            return slot.content == content.name() && slot.parameter == kid.name();
+        });
+        if (row == std::end(live12Slots)) return false;
+        known = true;
+        const XmlElement range = kid.child("MidiControllerRange");
+        if (!range || !row->range) continue;
+        const auto low = parseDouble(range.value("Min").value_or(""));
+        const auto high = parseDouble(range.value("Max").value_or(""));
+        if (!low || !high) return false;
+        const auto [a, b] = std::minmax(*low, *high);
+        const auto near = [](double x, double y) { return std::abs(x - y) <= 1e-6 * std::max(1.0, std::abs(y)); };
+        if (!near(a, row->range->first) || !near(b, row->range->second)) return false;
+    }
+    return known;
+}
+
+// A slot's part copied from an older set, without what only the writer decides: the user's MIDI mappings and the
+// automation kept inside parameters, which the track's envelopes carry.
+XmlElement insertSlotPart(XmlElement value, XmlElement content, XmlElement before, SetIds& ids) {
+    const XmlElement written = value.insertCopyBefore(content, before);
+    std::vector<XmlElement> owned;
+    for (const XmlElement element : written.iterAll()) {
+        if (element != written && writerOwned(element.name()) && !isTarget(element.name()) && element.name() != "LomId")
+            owned.push_back(element);
+    }
+    for (const XmlElement element : owned) element.remove();
+    ids.renew(written);
+    return written;
+}
 
 // A switch that became an amount or a choice holds a number: all of the amount or none, the choice's first or second.
 std::string_view inUnitsOf(XmlElement parameter, std::string_view value) {
@@ -215,16 +295,17 @@ std::map<std::string, std::string, std::less<>> describedSettings(const Plugin& 
     return written;
 }
 
-std::vector<std::string> UndescribedSettings::of(const Plugin& plugin) {
+UndescribedSettings::Settings UndescribedSettings::of(const Plugin& plugin) {
     if (!plugin.live || !(plugin.stock || plugin.eq)) return {};
     const XmlElement held = plugin.live->device();
     const std::string deviceClass(held.name());
     if (plugin.eq && deviceClass != LiveFormat::eqEight) return {};
     const XmlElement preset = plugin.eq ? presets_.eq8() : presets_.stock(deviceClass);
     if (!preset) return {};
-    std::vector<std::string> names;
-    undescribed(held, preset, describedSettings(plugin, held), "", names);
-    return names;
+    Settings settings;
+    undescribed(held, preset, describedSettings(plugin, held), "", settings.names);
+    settings.editorView = std::erase(settings.names, editorViewSetting) > 0;
+    return settings;
 }
 
 namespace {
@@ -241,6 +322,10 @@ void carrySettings(XmlElement from, XmlElement to, bool current, std::vector<std
             // A switch that became an amount sweeps the amount's controller range instead of its own thresholds.
             if (name == "MidiCCOnOffThresholds" && to.child("MidiControllerRange")) continue;
             if (!current) {
+                if (from.name() == "Value" && from.parent().name() == "Slot" && slotOfLive12(kid)) {
+                    placed = insertSlotPart(to, kid, placed ? placed.nextKid() : to.firstKid(), ids);
+                    continue;
+                }
                 left.push_back(here);
                 continue;
             }
@@ -275,6 +360,11 @@ void carrySettings(XmlElement from, XmlElement to, bool current, std::vector<std
 
 }  // namespace
 
+void carryLivePart(XmlElement part, XmlElement held, bool currentSchema, SetIds& ids) {
+    std::vector<std::string> left;
+    carrySettings(held, part, currentSchema, left, "", ids);
+}
+
 void carryLiveDevice(XmlElement device, const Plugin& plugin, const std::string& where, SetShared& set) {
     if (!device || !plugin.live) return;
     const XmlElement held = plugin.live->device();
@@ -290,9 +380,10 @@ void carryLiveDevice(XmlElement device, const Plugin& plugin, const std::string&
     }
     if (!left.empty())
         deviceNote(set.song, plugin, where,
-                   fmt::format("{} settings of the older set not taken as they stand (Live's {} preset holds no such "
+                   fmt::format("{} of the older set not taken as {} (Live's {} preset holds no such "
                                "setting, or holds it in another range): {}",
-                               left.size(), device.name(), join(left, ", ")));
+                               counted(std::ssize(left), "setting"),
+                               agreeing(std::ssize(left), "it stands", "they stand"), device.name(), join(left, ", ")));
 }
 
 }  // namespace trell::AbletonWriter

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/NumberText.h"
+#include "base/Numbers.h"
 #include "base/Text.h"
 #include "devices/plugins/ClassIDs.h"
 #include "devices/plugins/ExternalInst.h"
@@ -28,7 +29,7 @@ void pluginTail(XmlElement device, const std::vector<PluginParameter>& parameter
         const PluginParameter& entry = parameters[k];
         const XmlElement parameter = add(list, "PluginFloatParameter", std::nullopt, {{"Id", std::to_string(k)}});
         add(parameter, "ParameterName", entry.name);
-        add(parameter, "ParameterId", entry.number > 2147483647 ? entry.number - 4294967296 : entry.number);
+        add(parameter, "ParameterId", signed32(entry.number));
         add(parameter, "ParameterIdFlankBool", false);
         add(parameter, "VisualIndex", static_cast<int64_t>(k));
         make.floatParam(parameter, "ParameterValue", entry.value, 0, 1);
@@ -106,7 +107,7 @@ std::optional<int64_t> auParamID(std::string_view text) {
     if (trimmedText.empty()) return std::nullopt;
     std::optional<int64_t> number = parseInteger(trimmedText);
     if (!number) return std::nullopt;
-    if (*number >= -2147483648LL && *number <= -1) *number += 4294967296LL;
+    *number = unsigned32(*number);
     if (*number < 0 || *number > 4294967295LL) return std::nullopt;
     return number;
 }

@@ -25,7 +25,7 @@ SetPlan planSet(const Project& song, XmlElement liveSet, std::set<Serial> racks)
     // is built, whatever it plays; a set of more is no song that Live could work with.
     constexpr int64_t mostTracks = 3000;
     if (const int64_t tracks = std::ssize(song.allTracks()); tracks > mostTracks) {
-        throw ConversionError(
+        throw ConversionError::refusal(
             fmt::format("Live writer: {} tracks are more than the {} a set is written with here", tracks, mostTracks));
     }
     SetPlan plan;

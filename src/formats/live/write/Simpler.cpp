@@ -9,8 +9,10 @@
 #include "base/Text.h"
 #include "files/FileNames.h"
 #include "files/Safety.h"
+#include "formats/live/format/Elements.h"
 #include "formats/live/write/Clips.h"
 #include "formats/live/write/DeviceWriter.h"
+#include "formats/live/write/LiveDevices.h"
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/Parameters.h"
 #include "platform/FileSystem.h"
@@ -202,6 +204,40 @@ void DeviceWriter::zoneParts(XmlElement parts, const Sampler& sampler, int root,
     }
 }
 
+bool DeviceWriter::heldParts(XmlElement parts, const Plugin& plugin, const std::string& where, SetShared& set) {
+    const XmlElement held = plugin.live ? plugin.live->device() : XmlElement();
+    if (held.name() != LiveFormat::simpler) return false;
+    const std::vector<XmlElement> source = held.all(LiveFormat::simplerPartsPath);
+    const std::vector<Path>& samples = plugin.live->partSamples;
+    if (source.empty() || source.size() != samples.size()) return false;
+    int id = 0;
+    std::vector<std::string> unplaced;
+    for (size_t i = 0; i < source.size(); ++i) {
+        if (samples[i].empty()) {
+            unplaced.emplace_back(source[i].value("Name").value_or("?"));
+            continue;
+        }
+        Sample sample;
+        try {
+            sample = set.samples.place(samples[i]);
+        } catch (const WriteFailure&) {
+            throw;
+        } catch (const std::exception&) {
+            unplaced.emplace_back(source[i].value("Name").value_or("?"));
+            continue;
+        }
+        const int64_t frames = std::max<int64_t>(sample.frames, 1);
+        const XmlElement part = samplePart(parts, sample, 60, 0, frames, {0, 127, 1, 127}, id++, 0, 1, 0);
+        carryLivePart(part, source[i], plugin.live->currentSchema, set.ids);
+    }
+    if (!unplaced.empty() && id > 0)
+        deviceNote(set.song, plugin, where,
+                   fmt::format("{} left out, {} sample not found or not placed in the set: {}",
+                               counted(std::ssize(unplaced), "sample part"),
+                               agreeing(std::ssize(unplaced), "its", "their"), join(unplaced, ", ")));
+    return id > 0;
+}
+
 XmlElement DeviceWriter::simpler(XmlElement devices, int id, const Sampler& sampler, const Plugin& plugin,
                                  const std::string& where, std::string& cause, SetShared& set) {
     cause.clear();
@@ -241,9 +277,12 @@ XmlElement DeviceWriter::simpler(XmlElement devices, int id, const Sampler& samp
         root = static_cast<int>(std::clamp<int64_t>(root - t, 0, 127));
         t = 0;
     }
-    samplePart(parts, placed, root, first, end, {sampler.keyLo, sampler.keyHi, sampler.velLo, sampler.velHi}, 0, 0, 1,
-               0);
-    zoneParts(parts, sampler, root, plugin, where, set);
+    // A Simpler read from a set plays its parts as the set held them; the device's own settings follow them.
+    if (!heldParts(parts, plugin, where, set)) {
+        samplePart(parts, placed, root, first, end, {sampler.keyLo, sampler.keyHi, sampler.velLo, sampler.velHi}, 0, 0,
+                   1, 0);
+        zoneParts(parts, sampler, root, plugin, where, set);
+    }
 
     const auto values = simplerSettings({device, modulators, volumeAndPan, envelope}, sampler, plugin.enabled,
                                         {first, end, std::max<int64_t>(placed.frames, 1)}, t);

@@ -28,12 +28,10 @@ TrackRouting::MidiTarget TrackRouting::deviceOutput(const DeviceInput& device) {
             device.device};
 }
 
-void TrackRouting::takeMidi(XmlElement track, XmlElement routing, const MidiTarget& from) {
+void TrackRouting::takeMidi(XmlElement routing, const MidiTarget& from) {
     sv(routing, "Target", from.target);
     sv(routing, "UpperDisplayString", from.upper);
     sv(routing, "LowerDisplayString", from.lower);
-    // Monitoring set to In plays what comes in whether or not the track is armed.
-    sv(track, "DeviceChain/MainSequencer/MonitoringEnum", 0);
 }
 
 std::optional<TrackRouting::MidiTarget> TrackRouting::midiTarget(Serial channel, bool beforeEffects) const {
@@ -108,7 +106,7 @@ void TrackRouting::routeMidiInputs(Project& song) {
             ++midiInputsUnwritten_;
             continue;
         }
-        takeMidi(track, routing, *target);
+        takeMidi(routing, *target);
     }
     if (midiInputsUnwritten_ > 0)
         song.warnings.push_back(fmt::format(

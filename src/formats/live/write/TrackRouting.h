@@ -43,8 +43,9 @@ public:
     };
     // The MIDI the device plays out, as a track takes it in.
     static MidiTarget deviceOutput(const DeviceInput& device);
-    // The track takes its MIDI from the target through its MIDI input routing, and plays what comes in.
-    static void takeMidi(XmlElement track, XmlElement routing, const MidiTarget& from);
+    // The track takes its MIDI from the target through its MIDI input routing; what it plays of it is up to its
+    // monitoring.
+    static void takeMidi(XmlElement routing, const MidiTarget& from);
 
     // The channel's MIDI plays on another track than the one it is written as: where it is taken before its
     // effects, and after them.

@@ -71,6 +71,8 @@ TrackPtr trackPlaying(const Track& from, std::string name, TrackKind kind) {
     track->color = from.color;
     track->midiFrom = from.midiFrom;
     track->midiFromBeforeEffects = from.midiFromBeforeEffects;
+    track->monitoring = from.monitoring;
+    track->armed = from.armed;
     return track;
 }
 
@@ -132,11 +134,19 @@ void TrackWriter::writeMixer(XmlElement track, const std::string& name, const Ch
     }
 }
 
-void writeDelay(XmlElement track, double ms) {
-    const XmlElement delay = track.child("TrackDelay");
-    if (!delay || !std::isfinite(ms)) return;
-    sv(delay, "Value", ms);
-    sv(delay, "IsValueSampleBased", false);
+void writeDelay(XmlElement element, const Track& track, const Project& song) {
+    const XmlElement delay = element.child("TrackDelay");
+    if (!delay || !std::isfinite(track.delay)) return;
+    // Samples stay samples where they still give the delay that the track plays.
+    const auto samples = track.delaySamples;
+    const bool inSamples = samples && std::abs(*samples * 1000 / song.sampleRate - track.delay) <= 1e-9;
+    sv(delay, "Value", inSamples ? *samples : track.delay);
+    sv(delay, "IsValueSampleBased", inSamples);
+}
+
+void copyDelay(const Track& from, Track& to) {
+    to.delay = from.delay;
+    to.delaySamples = from.delaySamples;
 }
 
 XmlElement TrackWriter::newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID,
@@ -209,7 +219,7 @@ void TrackWriter::emitDrumMachine(const TrackPtr& track, int groupID, const Inpu
             "drum machine '{}': the group's own instrument left out (its Drum Rack is the track's instrument)",
             track->name));
     const TrackPtr carrier = trackPlaying(*track, track->name, TrackKind::instrument);
-    carrier->delay = track->delay;
+    copyDelay(*track, *carrier);
     carrier->channel = channel;
     const XmlElement written = leaf(carrier, groupID, true, std::nullopt, in).element;
     if (const auto* route = routing_.find(channel->serial())) routing_.written(from.serial(), *route);
@@ -237,7 +247,8 @@ void TrackWriter::emit(const TrackPtr& track, int groupID, const Inputs& in) {
         return;
     }
     const int id = in.shared.ids.newTrack();
-    writeDelay(newTrack("GroupTrack", track->name, track->channel, groupID, id, track->color, in), track->delay);
+    writeDelay(newTrack("GroupTrack", track->name, track->channel, groupID, id, track->color, in), *track,
+               in.shared.song);
     if (ownClips) {
         bool midi = track->kind == TrackKind::instrument || track->kind == TrackKind::midi || !track->midiClips.empty();
         for (const auto& [scene, clip] : track->slots) midi = midi || clip.midi();
@@ -264,7 +275,7 @@ void TrackWriter::emit(const TrackPtr& track, int groupID, const Inputs& in) {
 void TrackWriter::returnTracks(const Inputs& in) {
     for (const TrackPtr& track : in.plan.returns) {
         writeDelay(newTrack("ReturnTrack", track->name, track->channel, -1, in.shared.ids.newTrack(), track->color, in),
-                   track->delay);
+                   *track, in.shared.song);
         in.shared.losses.trackMidiLanes += static_cast<int>(midiLanes(track->channel).size());
         if (!track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty())
             in.shared.song.warnings.push_back(

@@ -73,13 +73,15 @@ void writeChannel(XmlElement track, const Channel& channel, bool midi, const std
 // A channel that plays as `from` does, with those of its plug-ins that `keep` takes.
 ChannelPtr channelLike(const Channel& from, const std::function<bool(const PluginPtr&)>& keep);
 // A track written in the place of `from`, to play its MIDI clips and launcher slots: it has their colour and takes the
-// MIDI input `from` took. Its channel is a new one.
+// MIDI input `from` took, with its monitoring. Its channel is a new one.
 TrackPtr trackPlaying(const Track& from, std::string name, TrackKind kind);
 // The channel's track-level MIDI controller lanes that hold points.
 std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel);
 // A mixer's volume within Live's fader, with a warning on the channel at `where` when it is above the top.
 double faderVolume(double gain, const std::string& where, Project& song);
-// The track's delay, in milliseconds, where the track element has one.
-void writeDelay(XmlElement track, double ms);
+// The track's delay, where the track element has one: in samples where the song held it so, else in milliseconds.
+void writeDelay(XmlElement element, const Track& track, const Project& song);
+// The delay of a track written in the place of `from`.
+void copyDelay(const Track& from, Track& to);
 
 }  // namespace trell::AbletonWriter

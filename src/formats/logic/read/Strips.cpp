@@ -120,9 +120,11 @@ bool SlotReader::logicInstrument(const SlotView& slot, size_t index, int code, b
     if (subtype == "1MAS" || subtype == "TRRP") {
         const bool quick = subtype == "TRRP";
         if (known) {
-            found.emplace_back(index, code,
-                               samplerPlugin(quick ? "Quick Sampler" : "Sampler",
-                                             quick ? "logic.QuickSampler" : "logic.Sampler", slot));
+            found.emplace_back(
+                index, code,
+                samplerPlugin(
+                    std::string(BuiltIn::row(quick ? BuiltIn::Logic::quickSampler : BuiltIn::Logic::sampler).name),
+                    quick ? "logic.QuickSampler" : "logic.Sampler", slot));
         }
         return true;
     }

@@ -1,0 +1,254 @@
+#include "files/InflatedSize.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "base/ConversionError.h"
+
+namespace trell::Deflate {
+namespace {
+
+[[noreturn]] void damaged() { throw ConversionError("deflate stream error", "Archive-42"); }
+
+constexpr int longestCode = 15;
+
+// The bits of the stream, each byte's from its least significant end, as DEFLATE packs them.
+class Bits {
+public:
+    explicit Bits(ByteView bytes) : bytes_(bytes) {}
+
+    // Up to 32 bits; past the end of the stream they read as 0, which `requireInside` then refuses.
+    uint32_t peek(int count) {
+        if (held_ < count) refill();
+        return static_cast<uint32_t>(buffer_ & ((uint64_t{1} << count) - 1));
+    }
+    void drop(int count) {
+        buffer_ >>= count;
+        held_ -= count;
+    }
+    uint32_t take(int count) {
+        const uint32_t value = peek(count);
+        drop(count);
+        return value;
+    }
+    void requireInside() const {
+        if (next_ > bytes_.size() + static_cast<size_t>(held_ / 8)) damaged();
+    }
+
+    // A stored block: its length, its complement, and its bytes, from the next whole byte.
+    int64_t skipStoredBlock() {
+        drop(held_ % 8);
+        const uint32_t length = take(16);
+        if ((take(16) ^ 0xFFFF) != length) damaged();
+        const size_t at = next_ - static_cast<size_t>(held_ / 8);  // the buffer holds whole bytes now
+        if (at > bytes_.size() || bytes_.size() - at < length) damaged();
+        next_ = at + length;
+        buffer_ = 0;
+        held_ = 0;
+        return length;
+    }
+
+private:
+    // To 56 bits or more: whole bytes at once, and a byte at a time near the end.
+    void refill() {
+        const int room = (63 - held_) / 8;
+        if (next_ + 8 <= bytes_.size()) {
+            uint64_t word = 0;
+            for (int byte = room - 1; byte >= 0; --byte) word = word << 8 | bytes_[next_ + static_cast<size_t>(byte)];
+            buffer_ |= word << held_;
+            next_ += static_cast<size_t>(room);
+            held_ += room * 8;
+            return;
+        }
+        for (int byte = 0; byte < room; ++byte) {
+            if (next_ < bytes_.size()) buffer_ |= uint64_t{bytes_[next_]} << held_;
+            ++next_;
+            held_ += 8;
+        }
+    }
+
+    ByteView bytes_;
+    size_t next_ = 0;  // the next byte to take into the buffer, which may pass the end
+    uint64_t buffer_ = 0;
+    int held_ = 0;
+};
+
+// A canonical Huffman code, read through a table of the first bits and, for the rare longer codes, bit by bit.
+class Code {
+public:
+    // Code lengths of 0 leave a symbol out. As the decoder of the media does, a code that is not complete is taken
+    // only when it has no codes or one of one bit, and then every first bit reads as its symbol, or as symbol 0.
+    explicit Code(std::span<const uint8_t> lengths) {
+        for (const uint8_t length : lengths) ++count_[length];
+        count_[0] = 0;
+        int left = 1;
+        for (int length = 1; length <= longestCode; ++length) {
+            left = left * 2 - count_[length];
+            if (left < 0) damaged();  // more codes than the lengths allow
+        }
+        if (left > 0) {
+            const bool single = left == 1 << (longestCode - 1) && count_[1] == 1;
+            if (!single && left != 1 << longestCode) damaged();
+            const auto symbol = single ? std::ranges::find(lengths, 1) - lengths.begin() : 0;
+            table_.fill(static_cast<uint16_t>(symbol << 4 | 1));
+            return;
+        }
+        std::array<int, longestCode + 2> offset{};
+        for (int length = 1; length <= longestCode; ++length) offset[length + 1] = offset[length] + count_[length];
+        uint32_t code = 0;
+        std::array<uint32_t, longestCode + 1> nextCode{};
+        for (int length = 1; length <= longestCode; ++length) {
+            code = (code + count_[length - 1]) << 1;
+            nextCode[length] = code;
+        }
+        for (size_t symbol = 0; symbol < lengths.size(); ++symbol) {
+            const int length = lengths[symbol];
+            if (length == 0) continue;
+            sorted_[offset[length]++] = static_cast<uint16_t>(symbol);
+            const uint32_t reversed = reverse(nextCode[length]++, length);
+            if (length > tableBits) continue;
+            for (uint32_t index = reversed; index < table_.size(); index += 1u << length) {
+                table_[index] = static_cast<uint16_t>(symbol << 4 | length);
+            }
+        }
+    }
+
+    int decode(Bits& bits) const {
+        if (const uint16_t entry = table_[bits.peek(tableBits)]) {
+            bits.drop(entry & 15);
+            return entry >> 4;
+        }
+        // Longer than the table: the first code of each length, and how many there are of it.
+        uint32_t code = 0;
+        int first = 0;
+        int index = 0;
+        for (int length = 1; length <= longestCode; ++length) {
+            code |= bits.take(1);
+            const int count = count_[length];
+            if (static_cast<int>(code) - count < first) return sorted_[index + (static_cast<int>(code) - first)];
+            index += count;
+            first = (first + count) << 1;
+            code <<= 1;
+        }
+        damaged();
+    }
+
+private:
+    static constexpr int tableBits = 10;
+
+    static uint32_t reverse(uint32_t code, int length) {
+        uint32_t reversed = 0;
+        for (int bit = 0; bit < length; ++bit) reversed |= ((code >> bit) & 1) << (length - 1 - bit);
+        return reversed;
+    }
+
+    std::array<int, longestCode + 1> count_{};
+    std::array<uint16_t, 320> sorted_{};            // the symbols by code
+    std::array<uint16_t, 1 << tableBits> table_{};  // a symbol and its length, or 0 for a longer code
+};
+
+constexpr int lengthSymbols = 288;
+constexpr int distanceSymbols = 32;
+constexpr int endOfBlock = 256;
+
+// Of the length symbols from 257: the shortest length, and its extra bits. The decoder of the media reads the two
+// symbols that the format leaves unused as the last ones before them: 286 and 287 as 258, and the distances 30 and
+// 31 as 29.
+constexpr std::array<uint16_t, 31> lengthBase = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23,  27, 31,
+                                                 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 258, 258};
+constexpr std::array<uint8_t, 31> lengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+                                                 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 0, 0};
+constexpr std::array<uint16_t, 32> distanceBase = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
+                                                   49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
+                                                   2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 24577, 24577};
+constexpr std::array<uint8_t, 32> distanceExtra = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                                   7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 13, 13};
+
+struct Codes {
+    Code lengths;
+    Code distances;
+};
+
+Codes fixedCodes() {
+    std::array<uint8_t, lengthSymbols + distanceSymbols> lengths{};
+    for (int symbol = 0; symbol < lengthSymbols; ++symbol) {
+        lengths[symbol] = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
+    }
+    for (int symbol = 0; symbol < distanceSymbols; ++symbol) lengths[lengthSymbols + symbol] = 5;
+    return {Code(std::span(lengths).first(lengthSymbols)), Code(std::span(lengths).subspan(lengthSymbols))};
+}
+
+// The two codes of a block, themselves sent in a code of code lengths.
+Codes dynamicCodes(Bits& bits) {
+    const int lengthCount = static_cast<int>(bits.take(5)) + 257;
+    const int distanceCount = static_cast<int>(bits.take(5)) + 1;
+    const int codeLengthCount = static_cast<int>(bits.take(4)) + 4;
+    constexpr std::array<uint8_t, 19> order = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    std::array<uint8_t, 19> codeLengths{};
+    for (int n = 0; n < codeLengthCount; ++n) codeLengths[order[n]] = static_cast<uint8_t>(bits.take(3));
+    const Code codeLengthCode(codeLengths);
+
+    // A repeat that runs past the last length is cut there, as the decoder of the media cuts it.
+    constexpr int longestRepeat = 138;
+    std::array<uint8_t, lengthSymbols + distanceSymbols + longestRepeat> lengths{};
+    const int total = lengthCount + distanceCount;
+    for (int n = 0; n < total;) {
+        const int symbol = codeLengthCode.decode(bits);
+        if (symbol < 16) {
+            lengths[n++] = static_cast<uint8_t>(symbol);
+            continue;
+        }
+        if (symbol == 16 && n == 0) damaged();  // a repeat of nothing
+        const uint8_t repeated = symbol == 16 ? lengths[n - 1] : 0;
+        const int times = symbol == 16   ? 3 + static_cast<int>(bits.take(2))
+                          : symbol == 17 ? 3 + static_cast<int>(bits.take(3))
+                                         : 11 + static_cast<int>(bits.take(7));
+        for (int k = 0; k < times; ++k) lengths[n++] = repeated;
+    }
+    bits.requireInside();
+    const std::span all(lengths);
+    return {Code(all.first(lengthCount)), Code(all.subspan(lengthCount, distanceCount))};
+}
+
+}  // namespace
+
+std::optional<int64_t> inflatedSize(ByteView stream, int64_t mostBytes) {
+    static const Codes fixed = fixedCodes();
+    Bits bits(stream);
+    int64_t size = 0;
+    for (bool last = false; !last;) {
+        last = bits.take(1) == 1;
+        const uint32_t kind = bits.take(2);
+        if (kind == 0) {
+            size += bits.skipStoredBlock();
+            if (size > mostBytes) return std::nullopt;
+            continue;
+        }
+        if (kind == 3) damaged();
+        const std::optional<Codes> dynamic = kind == 2 ? std::optional(dynamicCodes(bits)) : std::nullopt;
+        const Codes& codes = dynamic ? *dynamic : fixed;
+        for (;;) {
+            const int symbol = codes.lengths.decode(bits);
+            if (symbol < endOfBlock) {
+                ++size;
+            } else if (symbol == endOfBlock) {
+                break;
+            } else {
+                // The tables hold every symbol that a code can have.
+                const size_t lengthSymbol = static_cast<size_t>(symbol) - 257;
+                const int64_t length = lengthBase[lengthSymbol] + bits.take(lengthExtra[lengthSymbol]);
+                const auto distanceSymbol = static_cast<size_t>(codes.distances.decode(bits));
+                const int64_t distance = distanceBase[distanceSymbol] + bits.take(distanceExtra[distanceSymbol]);
+                if (distance > size) damaged();  // before the start of the stream
+                size += length;
+            }
+            if (size > mostBytes) return std::nullopt;
+            bits.requireInside();  // a cut stream reads on as zeros, which may spell symbols without end
+        }
+        bits.requireInside();
+    }
+    return size;
+}
+
+}  // namespace trell::Deflate
