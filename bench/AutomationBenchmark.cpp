@@ -1,3 +1,4 @@
+#include "BenchSongs.h"
 #include "Benchmark.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "support/Songs.h"
@@ -14,21 +15,6 @@ Path denseLane(const Path& path, int pointCount) {
     std::vector<AutoPoint> points;
     for (int i = 0; i < pointCount; ++i) points.push_back({i / 4.0, i % 2 == 0 ? 0.05 : 1.0});
     track->channel->automation.push_back(makeLane(AutoKind::volume, std::move(points)));
-    const WorkFolder work;
-    DAWprojectWriter::write(song, path, work.path(), {});
-    return path;
-}
-
-// Many tracks, each with clips and a volume lane of its own: the Logic writer gives every track an automation holder.
-Path automatedTracks(const Path& path, int tracks) {
-    Project song;
-    for (int t = 0; t < tracks; ++t) {
-        const TrackPtr track = addTrack(song, "Track " + std::to_string(t + 1));
-        for (int c = 0; c < 64; ++c) addMidiClip(*track, c * 4, 4, {{0, 1, 60, 100}});
-        std::vector<AutoPoint> points;
-        for (int i = 0; i < 16; ++i) points.push_back({i * 16.0, i % 2 == 0 ? 0.2 : 0.9});
-        track->channel->automation.push_back(makeLane(AutoKind::volume, std::move(points)));
-    }
     const WorkFolder work;
     DAWprojectWriter::write(song, path, work.path(), {});
     return path;

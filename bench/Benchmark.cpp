@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "base/Text.h"
+#include "platform/FileSystem.h"
 
 namespace trell {
 namespace {
@@ -125,6 +126,36 @@ ProgramResult bestConversion(const Path& input, const Path& output, int runs) {
 
 ProgramResult bestFloor(const std::string& name, const Path& input, int runs) {
     return bestRun({benchProgram(), "--floor", name, input}, {}, runs);
+}
+
+std::optional<double> instructionsOf(const std::vector<std::string>& command, const Path& output,
+                                     const std::string& only) {
+    if (!isRegularFile("/usr/bin/valgrind")) return std::nullopt;
+    if (!output.empty()) std::filesystem::remove_all(output);
+    std::vector<std::string> counted{"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"};
+    if (!only.empty()) counted.insert(counted.end(), {"--collect-atstart=no", "--toggle-collect=" + only});
+    counted.insert(counted.end(), command.begin(), command.end());
+    const ProgramResult run = runProgram(counted);
+    const auto at = run.err.find("Collected : ");
+    if (run.exitCode != 0 || at == std::string::npos) throw std::runtime_error("callgrind: " + run.err);
+    return std::stod(run.err.substr(at + 12));
+}
+
+// Not inlined, so that callgrind finds it by its name.
+[[gnu::noinline]] double floorPart(const std::function<void()>& work) {
+    const double start = secondsNow();
+    work();
+    return secondsNow() - start;
+}
+
+double bestFloorPart(const std::string& name, const Path& input, int runs) {
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < runs; ++run) {
+        const ProgramResult done = runProgram({benchProgram(), "--floor", name, input});
+        if (done.exitCode != 0) throw std::runtime_error("floor " + name + ": " + done.err);
+        best = std::min(best, std::stod(done.out));
+    }
+    return best;
 }
 
 ProgramResult bestPlan(const Path& input, const Path& target, const Path& plan, int runs) {

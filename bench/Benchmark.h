@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,9 @@ struct Benchmark {
     Benchmark(std::string name, std::function<void()> run);
 };
 
-// Registers a floor: the least work that reading a kind of file takes, done with the libraries alone. The program runs
-// it as a program of its own, `trell_bench --floor NAME FILE`, so that it is timed and counted as the tool is.
+// Registers a floor: the least work that reading or writing a kind of file takes, done with the libraries alone. The
+// program runs it as a program of its own, `trell_bench --floor NAME FILE`, so that it is timed and counted as the
+// tool is.
 struct Floor {
     Floor(std::string name, std::function<void(const Path&)> run);
 };
@@ -40,6 +42,17 @@ ProgramResult bestRun(const std::vector<std::string>& command, const Path& outpu
 ProgramResult bestConversion(const Path& input, const Path& output, int runs = 3);
 // The fastest of several runs of a floor on the file.
 ProgramResult bestFloor(const std::string& name, const Path& input, int runs = 3);
+// The instructions that a program takes, counted by callgrind, which the machine's load does not move; none without
+// valgrind. With `only`, only those inside the functions whose names match it (callgrind's `--toggle-collect`).
+// `output` is removed first.
+std::optional<double> instructionsOf(const std::vector<std::string>& command, const Path& output = {},
+                                     const std::string& only = {});
+// The seconds that a floor's own part took, which it prints as its only output, and the fewest over several runs.
+double bestFloorPart(const std::string& name, const Path& input, int runs = 3);
+// Work that a floor counts apart from what it needs to get there: callgrind counts it alone when told to collect only
+// inside `trell::floorPart`. Returns its seconds.
+double floorPart(const std::function<void()>& work);
+
 // The same for the tool's effect plan of a song for the format that `target` names, which is not written.
 ProgramResult bestPlan(const Path& input, const Path& target, const Path& plan, int runs = 3);
 

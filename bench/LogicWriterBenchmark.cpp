@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "BenchSongs.h"
 #include "Benchmark.h"
 #include "audio/Wav.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
@@ -77,23 +78,6 @@ const Benchmark logicWriter("logicwrite", [] {
                  peakMegabytesOf([&] { LogicWriter::write(song, folder / "long.logicx", folder.path()); }), 100);
 });
 
-// Instrument tracks, each with a clip of 16 notes and a volume lane of 16 points.
-Path instrumentTracks(const Path& path, int tracks) {
-    Project song;
-    for (int t = 0; t < tracks; ++t) {
-        const TrackPtr track = addTrack(song, fmt::format("Keys {}", t + 1));
-        std::vector<Note> notes;
-        for (int n = 0; n < 16; ++n) notes.push_back({n * 0.25, 0.25, 60 + n % 12, 100});
-        addMidiClip(*track, t % 16, 4, std::move(notes));
-        std::vector<AutoPoint> points;
-        for (int i = 0; i < 16; ++i) points.push_back({i * 1.0, i % 2 == 0 ? 0.2 : 0.9});
-        track->channel->automation.push_back(makeLane(AutoKind::volume, std::move(points)));
-    }
-    const WorkFolder work;
-    DAWprojectWriter::write(song, path, work.path(), {});
-    return path;
-}
-
 // Audio clips laid one after another on sixteen tracks, each track playing pieces of a recording of its own.
 Path audioClips(const Path& folder, const std::string& name, int clips) {
     Project song;
@@ -113,22 +97,12 @@ Path audioClips(const Path& folder, const std::string& name, int clips) {
     return folder / (name + ".dawproject");
 }
 
-// The instructions a conversion takes, counted by callgrind, which the machine's load does not move; none without it.
-std::optional<double> instructionsOf(const Path& input, const Path& output) {
-    if (!isRegularFile("/usr/bin/valgrind")) return std::nullopt;
-    std::filesystem::remove_all(output);
-    const ProgramResult run =
-        runProgram({"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", trellProgram(), input, output});
-    const auto at = run.err.find("Collected : ");
-    if (run.exitCode != 0 || at == std::string::npos) throw std::runtime_error("callgrind: " + run.err);
-    return std::stod(run.err.substr(at + 12));
-}
-
 // The largest growth of the instructions from one size of a series to the next, twice the size.
 void reportDoubling(const std::string& what, const std::vector<Path>& series, const Path& folder) {
     std::optional<double> before, most;
     for (const Path& song : series) {
-        const auto counted = instructionsOf(song, folder / "counted.logicx");
+        const auto counted =
+            instructionsOf({trellProgram(), song, folder / "counted.logicx"}, folder / "counted.logicx");
         if (!counted) return;
         if (before) most = std::max(most.value_or(0), *counted / *before);
         before = counted;

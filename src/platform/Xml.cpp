@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "base/ConversionError.h"
 #include "base/Limits.h"
@@ -277,6 +278,11 @@ struct TextOut {
     std::string text;
 };
 
+struct MappedOut {
+    void write(std::string_view part) { text.append(part); }
+    MappedText text;
+};
+
 struct CountingOut {
     void write(std::string_view part) { count += part.size(); }
     size_t count = 0;
@@ -529,10 +535,55 @@ XmlDocument XmlDocument::parse(DecodedBytes bytes) {
 
 XmlElement XmlDocument::root() const { return XmlElement(document_->document_element().internal_object()); }
 
+namespace {
+
+constexpr size_t mappedTextBytes = Limits::inflatedDocumentBytes;
+
+const char* declaration(bool standalone) {
+    return standalone ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                      : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+}
+
+}  // namespace
+
+MappedText::MappedText() = default;
+
+MappedText::MappedText(MappedText&& other) noexcept
+    : start_(std::exchange(other.start_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+MappedText::~MappedText() {
+    if (start_) munmap(start_, capacity_);
+}
+
+void MappedText::append(std::string_view part) {
+    if (part.size() > mappedTextBytes - size_)
+        throw ConversionError(fmt::format("the document would be larger than {} MiB", mappedTextBytes >> 20));
+    if (size_ + part.size() > capacity_) {
+        size_t grown = std::max(capacity_ * 2, size_t{1} << 20);
+        while (grown < size_ + part.size()) grown *= 2;
+        void* mapped = start_ ? mremap(start_, capacity_, grown, MREMAP_MAYMOVE)
+                              : mmap(nullptr, grown, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        start_ = static_cast<char*>(mapped);
+        capacity_ = grown;
+    }
+    std::memcpy(start_ + size_, part.data(), part.size());
+    size_ += part.size();
+}
+
+MappedText XmlDocument::serialiseMapped(const char* indent, bool standalone) const {
+    Splicer<MappedOut> sink;
+    sink.out.text.append(declaration(standalone));
+    document_->save(sink, indent, pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    sink.finish();
+    return std::move(sink.out.text);
+}
+
 std::string XmlDocument::serialise(const char* indent, bool standalone) const {
     Splicer<TextOut> sink;
-    sink.out.text = standalone ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                               : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    sink.out.text = declaration(standalone);
     const unsigned flags = pugi::format_indent | pugi::format_no_declaration;
     // Measured first, so that a long text is made in one piece: growing it by doubling leaves behind freed pieces
     // that together weigh more than the text.

@@ -86,6 +86,26 @@ private:
     pugi::xml_node_struct* node_ = nullptr;
 };
 
+// Text in pages of its own, which the system moves rather than copies as it grows, up to what a reader takes of a
+// document (`Limits::inflatedDocumentBytes`): a long text needs no pass to measure it first, and leaves no freed
+// pieces behind.
+class MappedText {
+public:
+    MappedText();
+    MappedText(MappedText&& other) noexcept;
+    MappedText& operator=(MappedText&&) = delete;
+    ~MappedText();
+
+    // Fails with a ConversionError past the limit.
+    void append(std::string_view part);
+    std::string_view view() const { return {start_, size_}; }
+
+private:
+    char* start_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 class XmlDocument {
 public:
     explicit XmlDocument(std::string_view rootName);
@@ -102,6 +122,8 @@ public:
 
     // UTF-8 with a declaration, one element to a line.
     std::string serialise(const char* indent = "\t", bool standalone = false) const;
+    // The same in one pass, for a document that may be long.
+    MappedText serialiseMapped(const char* indent = "\t", bool standalone = false) const;
 
 private:
     XmlDocument();

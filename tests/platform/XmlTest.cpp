@@ -96,6 +96,7 @@ TEST(Xml, PrintedElementsAreWrittenAsTheElementsWouldBe) {
         const XmlDocument printed = build(filler, true);
         const XmlDocument elements = build(filler, false);
         ASSERT_EQ(printed.serialise(), elements.serialise()) << filler;
+        ASSERT_EQ(printed.serialiseMapped().view(), elements.serialise()) << filler;
         std::string part = "<Part>\n", expected = part;
         printed.root().child("Tracks").serialiseInto(part, "  ", 1);
         elements.root().child("Tracks").serialiseInto(expected, "  ", 1);
@@ -191,6 +192,16 @@ TEST(Xml, RefusesElementsNestedDeeperThanTheLimit) {
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(errorOf([&] { XmlDocument::parse(toBytes(text)); }), expected) << text.size();
     }
+}
+
+// A long document grows its mapped text many times over, and comes out as the measured one does.
+TEST(XmlDocument, SerialisesALongDocumentInOnePass) {
+    XmlDocument document("Set");
+    const XmlElement list = document.root().append("Notes");
+    for (int i = 0; i < 200'000; ++i) list.append("Note").setAttr("Time", std::to_string(i)).setAttr("Key", "60");
+    const std::string measured = document.serialise("\t", true);
+    ASSERT_GT(measured.size(), size_t{1} << 20);  // past the first pages
+    EXPECT_EQ(document.serialiseMapped("\t", true).view(), measured);
 }
 
 }  // namespace

@@ -67,10 +67,10 @@ int64_t SetTemplate::firstFreeId() const {
 }
 
 void SetTemplate::save(const Path& out) const {
-    const std::string text = set_.doc.serialise("\t");
+    const MappedText text = set_.doc.serialiseMapped("\t");
     createFolders(out.parent_path());
     const Path checked = Safety::newOutput(out);
-    writeNewFile(checked, Gzip::compress(asBytes(text)));
+    writeNewFile(checked, Gzip::compress(asBytes(text.view())));
 }
 
 }  // namespace trell::AbletonWriter

@@ -58,11 +58,6 @@ bool trySet(XmlElement element, std::string_view path, const Val& value) {
     return true;
 }
 
-void walk(XmlElement element, const std::function<void(XmlElement)>& visit) {
-    visit(element);
-    for (const XmlElement& kid : element.kids()) walk(kid, visit);
-}
-
 XmlElement add(XmlElement parent, std::string_view name, std::optional<Val> value,
                const std::vector<std::pair<std::string_view, std::string>>& attributes) {
     XmlElement element = parent.append(name);

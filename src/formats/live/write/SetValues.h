@@ -45,8 +45,13 @@ void sv(XmlElement element, std::string_view path, const Val& value);
 // The same without failing: false when the path is missing.
 bool trySet(XmlElement element, std::string_view path, const Val& value);
 
-// The element and every one below it, each before its children.
-void walk(XmlElement element, const std::function<void(XmlElement)>& visit);
+// The element and every one below it, each before its children. The visit may change what lies below the element it
+// is given, but not the element itself. Inlined: a copied track is walked element by element.
+template <class Visit>
+void walk(XmlElement element, Visit&& visit) {
+    visit(element);
+    for (XmlElement kid = element.firstKid(); kid; kid = kid.nextKid()) walk(kid, visit);
+}
 
 // A new last child, with a `Value` when one is given, and then the attributes in order.
 XmlElement add(XmlElement parent, std::string_view name, std::optional<Val> value = std::nullopt,

@@ -41,6 +41,20 @@ void makeGroup(XmlElement track, int nScenes) {
     track.insertCopyBefore(built.root(), after);
 }
 
+// The list's first child and `count` - 1 copies of it, with the ids 0, 1, 2, ...; an empty list stays empty, and a
+// count of 0 empties it.
+void keepCopies(XmlElement list, int count) {
+    const XmlElement first = list.firstKid();
+    if (!first) return;
+    while (const XmlElement extra = first.nextKid()) extra.remove();
+    if (count <= 0) {
+        first.remove();
+        return;
+    }
+    for (int i = 1; i < count; ++i) list.appendCopy(first).setAttr("Id", std::to_string(i));
+    first.setAttr("Id", "0");
+}
+
 }  // namespace
 
 double faderVolume(double gain, const std::string& where, Project& song) {
@@ -81,20 +95,13 @@ std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel) {
     return found;
 }
 
-// Every clip-slot list holds one copy of its first slot for each scene.
+// Every clip-slot list holds one copy of its first slot for each scene (a set has one scene at least).
 void TrackWriter::sizeClipSlots(XmlElement track, int nScenes) {
     std::vector<XmlElement> slotLists;
     walk(track, [&](XmlElement element) {
         if (element.name() == "ClipSlotList") slotLists.push_back(element);
     });
-    for (const XmlElement& list : slotLists) {
-        const auto kids = list.kids();
-        if (kids.empty()) continue;
-        const XmlElement pattern = scratch_.root().appendCopy(kids.front());
-        list.removeChildren();
-        for (int i = 0; i < nScenes; ++i) list.appendCopy(pattern).setAttr("Id", std::to_string(i));
-        pattern.remove();
-    }
+    for (const XmlElement& list : slotLists) keepCopies(list, nScenes);
 }
 
 // Volume, pan, switches and one send for each return track. Without a channel the prototype's values stay.
@@ -102,9 +109,9 @@ void TrackWriter::writeMixer(XmlElement track, const std::string& name, const Ch
     const XmlElement mixer = track.child("DeviceChain/Mixer");
     const XmlElement sends = mixer.child("Sends");
     if (!mixer || !sends) throw ConversionError("Live template track has no mixer");
-    const auto holders = sends.kids();
-    const XmlElement pattern = holders.empty() ? XmlElement() : scratch_.root().appendCopy(holders.front());
-    sends.removeChildren();
+    const int returns = static_cast<int>(std::ssize(in.plan.returns));
+    if (returns > 0 && !sends.firstKid()) throw ConversionError("Live template track has no send");
+    keepCopies(sends, returns);
     std::map<int, double> gains;
     if (channel) {
         for (const Send& send : channel->sends) {
@@ -114,14 +121,11 @@ void TrackWriter::writeMixer(XmlElement track, const std::string& name, const Ch
                 gains[found->second] = send.gain;
         }
     }
-    for (int i = 0; i < std::ssize(in.plan.returns); ++i) {
-        if (!pattern) throw ConversionError("Live template track has no send");
-        const XmlElement holder = sends.appendCopy(pattern);
-        holder.setAttr("Id", std::to_string(i));
+    int i = 0;
+    for (XmlElement holder = sends.firstKid(); holder; holder = holder.nextKid(), ++i) {
         const double gain = gains.contains(i) ? gains[i] : 0;
         sv(holder, "Send/Manual", std::clamp(std::isfinite(gain) ? gain : 0, faderFloor, 1.0));
     }
-    if (pattern) pattern.remove();
     if (channel) {
         sv(mixer, "Volume/Manual", faderVolume(channel->volume, name, in.shared.song));
         sv(mixer, "Pan/Manual", std::clamp(channel->pan, -1.0, 1.0));
@@ -148,7 +152,8 @@ void copyDelay(const Track& from, Track& to) {
 XmlElement TrackWriter::newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID,
                                  int id, const Color& color, const Inputs& in) {
     const bool group = kind == "GroupTrack";
-    const XmlElement track = scratch_.root().appendCopy(in.set.trackLayout(group ? "AudioTrack" : kind));
+    // Made where it stays: the set's last track until it is done.
+    const XmlElement track = in.set.tracks().appendCopy(in.set.trackLayout(group ? "AudioTrack" : kind));
     track.setAttr("Id", std::to_string(id));
     if (group) {
         track.setName("GroupTrack");
@@ -174,8 +179,7 @@ XmlElement TrackWriter::newTrack(std::string_view kind, const std::string& name,
     writeMixer(track, name, channel, in);
     in.shared.ids.renew(track);
 
-    const XmlElement placed = in.set.tracks().appendCopy(track);
-    track.remove();
+    const XmlElement placed = track;
     if (channel) {
         routing_.written(channel->serial(), {id, name, std::string(kind)});
         const XmlElement output = placed.child("DeviceChain/AudioOutputRouting");

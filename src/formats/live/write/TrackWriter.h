@@ -62,7 +62,6 @@ private:
 
     TrackRouting routing_;
     TempoMap tempo_;
-    XmlDocument scratch_{"Scratch"};  // where elements are built before they find their place
     Counts counts_;
 };
 
