@@ -2,13 +2,27 @@
 
 namespace trell {
 
-double warpedSeconds(const std::vector<WarpMarker>& markers, double beat) {
+namespace {
+
+// The value `to` of the markers at which `from` is `at`, along the pair of markers around it or the outer pair.
+double alongMarkers(const std::vector<WarpMarker>& markers, double at, double WarpMarker::*from,
+                    double WarpMarker::*to) {
     size_t pair = 0;
-    while (pair + 2 < markers.size() && beat > markers[pair + 1].beat) ++pair;
+    while (pair + 2 < markers.size() && at > markers[pair + 1].*from) ++pair;
     const WarpMarker& a = markers[pair];
     const WarpMarker& b = markers[pair + 1];
-    if (a.beat == b.beat) return a.sec;
-    return a.sec + (beat - a.beat) * (b.sec - a.sec) / (b.beat - a.beat);
+    if (a.*from == b.*from) return a.*to;
+    return a.*to + (at - a.*from) * (b.*to - a.*to) / (b.*from - a.*from);
+}
+
+}  // namespace
+
+double warpedSeconds(const std::vector<WarpMarker>& markers, double beat) {
+    return alongMarkers(markers, beat, &WarpMarker::beat, &WarpMarker::sec);
+}
+
+double warpedBeat(const std::vector<WarpMarker>& markers, double second) {
+    return alongMarkers(markers, second, &WarpMarker::sec, &WarpMarker::beat);
 }
 
 }  // namespace trell

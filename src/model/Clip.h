@@ -99,6 +99,8 @@ struct WarpMarker {
 
 // Beat to second through warp markers, extrapolated beyond the outer ones. At least two markers, ascending in beat.
 double warpedSeconds(const std::vector<WarpMarker>& markers, double beat);
+// Second to beat, the other way along the same markers.
+double warpedBeat(const std::vector<WarpMarker>& markers, double second);
 
 struct AudioClip : Entity {
     AudioClip(double start, double length, Path file) : start(start), length(length), file(std::move(file)) {}

@@ -36,20 +36,6 @@ void ClipWriter::write(const Clip& clip, const ClipContext& context) {
     }
 }
 
-namespace {
-
-// The beat of the markers at which the file reaches `second`, past the outer markers as `warpedSeconds` goes on.
-double warpedBeat(const std::vector<WarpMarker>& markers, double second) {
-    size_t pair = 0;
-    while (pair + 2 < markers.size() && second > markers[pair + 1].sec) ++pair;
-    const WarpMarker& a = markers[pair];
-    const WarpMarker& b = markers[pair + 1];
-    if (a.sec == b.sec) return a.beat;
-    return a.beat + (second - a.sec) * (b.beat - a.beat) / (b.sec - a.sec);
-}
-
-}  // namespace
-
 std::vector<WarpMarker> ClipWriter::markersOf(const AudioClip& clip) const {
     std::vector<WarpMarker> warps = clip.warps.value_or(std::vector<WarpMarker>{});
     // A clip that follows the tempo without any marker plays its span over its length.

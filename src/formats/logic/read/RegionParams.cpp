@@ -132,19 +132,20 @@ void startAtTheFirstNote(std::vector<RegionNote>& notes, std::vector<RegionEvent
     out.shift = lowest;
 }
 
-// The events of every pass, delayed as the notes are; before the clip's start they hold from it.
-std::vector<RegionEvent> unrolledEvents(const std::vector<RegionEvent>& events, const Passes& passes,
-                                        const RegionShape& shape) {
-    const double unrolled = static_cast<double>(events.size()) * static_cast<double>(passes.size());
-    checkLimit(unrolled, Limits::unrolledNotes, "events of unrolled loops");
-    if (shape.budget) shape.budget->notes.spend(unrolled);
-    std::vector<RegionEvent> rebuilt;
+// Every pass's notes or events, delayed, kept within the pass and not before the project's start.
+template <typename Event>
+std::vector<Event> unrolled(const std::vector<Event>& events, const Passes& passes, const RegionShape& shape,
+                            const char* what) {
+    const double count = static_cast<double>(events.size()) * static_cast<double>(passes.size());
+    checkLimit(count, Limits::unrolledNotes, what);
+    if (shape.budget) shape.budget->notes.spend(count);
+    std::vector<Event> rebuilt;
     for (const auto& [start, span] : passes) {
-        for (const RegionEvent& event : events) {
+        for (const Event& event : events) {
             if (passes.size() > 1 && event.tick >= span) continue;
             const int64_t t = event.tick + shape.delay;
             if (-shape.position - start <= t && t < span) {
-                RegionEvent moved = event;
+                Event moved = event;
                 moved.tick = start + t;
                 rebuilt.push_back(moved);
             }
@@ -158,23 +159,9 @@ std::vector<RegionEvent> unrolledEvents(const std::vector<RegionEvent>& events, 
 void unroll(std::vector<RegionNote>& notes, std::vector<RegionEvent>& events, const Passes& passes,
             const RegionShape& shape, int64_t& length, AppliedParams& out) {
     if (shape.delay != 0) out.used.insert("delay");
-    const double unrolled = static_cast<double>(notes.size()) * static_cast<double>(passes.size());
-    checkLimit(unrolled, Limits::unrolledNotes, "notes of unrolled loops");
-    if (shape.budget) shape.budget->notes.spend(unrolled);
-    std::vector<RegionNote> rebuilt;
-    for (const auto& [start, span] : passes) {
-        for (const RegionNote& note : notes) {
-            if (passes.size() > 1 && note.tick >= span) continue;
-            const int64_t t = note.tick + shape.delay;
-            if (-shape.position - start <= t && t < span) {
-                RegionNote moved = note;
-                moved.tick = start + t;
-                rebuilt.push_back(moved);
-            }
-        }
-    }
-    notes = std::move(rebuilt);
-    events = unrolledEvents(events, passes, shape);
+    notes = unrolled(notes, passes, shape, "notes of unrolled loops");
+    // Before the clip's start, an event holds from it.
+    events = unrolled(events, passes, shape, "events of unrolled loops");
     startAtTheFirstNote(notes, events, length, out);
 }
 
