@@ -1,6 +1,7 @@
 // Sets written by the converter hold what Live 12's own sets always hold. The shape of each kind of element is
 // learned here from the real sets beside the project, where they are at hand, and from the shapes of the devices that
-// none of them holds, kept beside the songs; every set written from a real song is held to it.
+// none of them holds, kept beside the songs; every set written from a real song is held to it, and so is every device
+// that the writer copies from the stand-in for Live's presets.
 #include <fmt/format.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "base/NumberText.h"
 #include "base/Text.h"
 #include "files/Gzip.h"
+#include "formats/live/write/LiveResources.h"
 #include "pipeline/Converter.h"
 #include "pipeline/Detection.h"
 #include "platform/FileSystem.h"
@@ -37,12 +39,13 @@ bool isTarget(std::string_view name) {
 // A child with an `Id` of its own is an entry of a list.
 bool isEntry(XmlElement kid) { return kid.attr("Id") && !isTarget(kid.name()); }
 
-// The lists whose entries are the song's own (tracks, returns, devices, notes, lanes, grooves) or say which preset or
-// browser item something came from, which a written set leaves empty: a list is named by itself or by its parent.
+// The lists whose entries are the song's own (tracks, returns, devices, samples, notes, lanes, grooves) or say which
+// preset or browser item something came from, which a written set leaves empty: a list is named by itself or by its
+// parent.
 bool holdsTheSong(std::string_view list, std::string_view parent) {
-    constexpr std::string_view lists[] = {"Tracks",         "SendsPre", "Sends",         "SendInfos",
-                                          "ReturnBranches", "Branches", "Devices",       "Envelopes",
-                                          "KeyTracks",      "Grooves",  "LastPresetRef", "SourceContext"};
+    constexpr std::string_view lists[] = {"Tracks",   "SendsPre",      "Sends",        "SendInfos", "ReturnBranches",
+                                          "Branches", "Devices",       "SampleParts",  "Envelopes", "KeyTracks",
+                                          "Grooves",  "LastPresetRef", "SourceContext"};
     return contains(lists, list) || contains(lists, parent);
 }
 
@@ -209,9 +212,10 @@ std::vector<std::pair<std::string, Path>> everySong() {
     return songs;
 }
 
-// What a written set holds unlike Live's own, each problem once with the number of times it is found.
-void compareWithLive(const XmlDocument& written, const Shapes& shapes, std::map<std::string, int>& lacking) {
-    walkKinds(written, [&](XmlElement element, const std::string& kind) {
+// What an element and all below it hold unlike Live's own, each problem once with the number of times it is found.
+void compareWithLive(XmlElement start, const std::string& startKind, const Shapes& shapes,
+                     std::map<std::string, int>& lacking) {
+    walkKinds(start, startKind, [&](XmlElement element, const std::string& kind) {
         const Shape* shape = findValue(shapes, kind);
         // A kind that Live's sets show once may hold what only that one element has; a device holds what its class
         // always holds.
@@ -301,7 +305,15 @@ TEST(LiveSetShape, WrittenSetsHoldWhatLiveTwelvesOwnAlwaysHold) {
             continue;  // a song that is not read, or is refused
         }
         kindsWritten.insert(kind);
-        compareWithLive(loadSet(out), shapes, lacking);
+        const XmlDocument set = loadSet(out);
+        compareWithLive(set.root(), std::string(set.root().name()), shapes, lacking);
+    }
+    // The devices that the writer copies from the stand-in's presets, whether a song above gave them or not.
+    for (const Path& file : filesBelow(AbletonWriter::standInTemplate().parent_path().parent_path().parent_path())) {
+        if (pathExtension(file) != "adv") continue;
+        const XmlDocument preset = loadSet(file);
+        for (const XmlElement device : preset.root().kids())
+            compareWithLive(device, fmt::format("Devices/{}", device.name()), shapes, lacking);
     }
     // Each application's songs give sets to compare.
     EXPECT_GE(kinds.size(), 5U);
