@@ -466,6 +466,46 @@ TEST(LiveSetWriting, StandInHoldsEveryValueWithinItsRange) {
     EXPECT_GT(seen, 300);
 }
 
+// Lists that Live 12 fills in every set of its own, and the sequencers of audio, come whole into a written set.
+TEST(LiveSetWriting, HoldsTheListsAndSequencersOfLiveTwelvesOwnSets) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song;
+    addTrack(song, "Keys");
+    addTrack(song, "Voice", TrackKind::audio);
+    write(song, folder / "Lists.als");
+    const LoadedFile set = written(folder / "Lists.als");
+    const XmlElement live = set.root.child("LiveSet");
+    const std::pair<const char*, size_t> lists[] = {
+        {"NoteAlgorithms/ArpeggiateAlgorithm/NamedKeyMidiRemoteables", 5},
+        {"NoteAlgorithms/RhythmAlgorithm/NamedKeyMidiRemoteables", 14},
+        {"NoteAlgorithms/PitchFilterAlgorithm/PitchClasses", 12},
+        {"NoteAlgorithms/TimeWarpAlgorithm/Breakpoints", 3},
+        {"NoteAlgorithms/StacksAlgorithm/Sequence", 1},
+        {"NoteAlgorithms/ShapeAlgorithm/ShapeLevels", 21},
+        {"ExpressionLanes", 5},
+        {"MainTrack/DeviceChain/FreezeSequencer", 1},
+        {"PreHearTrack/DeviceChain/AutomationLanes/AutomationLanes", 1},
+    };
+    for (auto [path, count] : lists) EXPECT_EQ(live.child(path).kids().size(), count) << path;
+    EXPECT_TRUE(live.child("MainTrack/DeviceChain/FreezeSequencer/AudioSequencer/Sample"));
+    EXPECT_EQ(live.value("MainTrack/DeviceChain/Mixer/TempoAutomationViewTop"), "200");
+    int sequencers = 0;
+    for (const XmlElement element : set.root.iterAll()) {
+        if (element.name() == "AutomationLanes" && element.parent().name() == "AutomationLanes") {
+            EXPECT_TRUE(element.child("AutomationLane")) << element.parent().parent().parent().name();
+        }
+        if (!element.child("Sample/ArrangerAutomation")) continue;
+        ++sequencers;
+        for (const char* name :
+             {"TransientEnvelopeModulationTarget", "ComplexProFormantsModulationTarget",
+              "ComplexProEnvelopeModulationTarget", "PitchViewScrollPosition", "SampleOffsetModulationScrollPosition"})
+            EXPECT_TRUE(element.child(name))
+                << element.parent().parent().name() << "/" << element.name() << " " << name;
+    }
+    EXPECT_EQ(sequencers, 4);  // the audio track's two, the MIDI track's freezing one and the main track's
+}
+
 // The stand-in holds every preset and path that the rich song needs: nothing is lost for want of one.
 TEST(LiveSetWriting, WritesTheRichSongAndReadsItBack) {
     const StandInSuiteHome home;
