@@ -6,6 +6,7 @@
 
 #include "base/Collections.h"
 #include "base/ConversionError.h"
+#include "base/Numbers.h"
 #include "base/Text.h"
 #include "formats/live/format/Elements.h"
 #include "model/Colours.h"
@@ -67,9 +68,10 @@ void sizeClipSlots(XmlElement track, int nScenes) {
 }  // namespace
 
 double faderVolume(double gain, const std::string& where, Project& song) {
+    const double bottomDB = dbFromGain(faderFloor);
     if (gain > volumeTop)
         song.warnings.push_back(fmt::format("{}: volume {:+.1f} dB clamped to Live's {:+.0f} dB", where,
-                                            20 * std::log10(gain), 20 * std::log10(volumeTop)));
+                                            dbFromGain(gain, bottomDB), dbFromGain(volumeTop, bottomDB)));
     return std::clamp(gain, faderFloor, volumeTop);
 }
 
