@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <bit>
+#include <random>
 #include <thread>
 
 #include "base/Collections.h"
@@ -106,6 +108,24 @@ TEST(LiveSetWriting, WritesNumbersAndCodesAsLiveDoes) {
     };
     for (auto [value, text] : numbers) EXPECT_EQ(num(value), text) << value;
     EXPECT_EQ(num(-1e300), fmt::format("{:.0f}", -1e300));
+    // Short texts are found by a quicker road than rounding to twelve decimals: both give the same, on each side of
+    // the magnitude where the quicker road ends and for the fractions a set holds most (beats, gains, cents).
+    std::mt19937_64 draw(7);
+    for (int i = 0; i < 200000; ++i) {
+        const double magnitude = std::ldexp(1.0, static_cast<int>(draw() % 30) - 16);
+        const double fraction = static_cast<double>(draw() % 1000001) / 1e6;
+        const double dyadic = std::ldexp(static_cast<double>(draw() % 1048576), -static_cast<int>(draw() % 24));
+        for (const double value : {magnitude * fraction, -magnitude * fraction, dyadic, fraction * 100,
+                                   4096 - fraction * 1e-9, std::bit_cast<double>(draw() >> 2)}) {
+            std::string text = fmt::format("{:.12f}", value);
+            while (text.back() == '0') text.pop_back();
+            if (text.back() == '.') text.pop_back();
+            const double whole = std::nearbyint(value);
+            if (std::abs(value - whole) < 1e-12 && std::abs(whole) < 1e15) text = fmt::format("{:.0f}", whole);
+            if (text == "-0") text = "0";
+            ASSERT_EQ(num(value), text) << fmt::format("{:.17g}", value);
+        }
+    }
 
     const std::tuple<int, int, int> meters[] = {{4, 4, 201},   {3, 4, 200}, {6, 8, 302},   {7, 8, 303}, {2, 2, 100},
                                                 {15, 16, 410}, {0, 4, 198}, {150, 4, 296}, {4, 0, 3},   {4, 1, 3}};
