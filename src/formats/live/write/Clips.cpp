@@ -117,11 +117,6 @@ std::map<int, std::vector<Note>> byKey(const std::vector<Note>& notes) {
     return keys;
 }
 
-void appendInt(std::string& text, int value) {
-    char digits[16];
-    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 // A key's notes as the lines of their `MidiNoteEvent` elements, numbered on from `written`. A set of many notes takes
 // a fraction of the time and memory this way that it takes as elements.
 std::string noteEvents(const std::vector<KeyedNote>& notes, int& written) {

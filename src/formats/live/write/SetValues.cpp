@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 
@@ -14,12 +15,50 @@ namespace {
 // Room for the longest text: twelve decimals behind the 309 digits of the largest double.
 constexpr size_t numberRoom = 330;
 
+__extension__ using Wide = unsigned __int128;
+
+// Writes the text of `num` for a value that is not whole and below 4096 in magnitude, from its bits: its binary
+// fraction rounded to twelve decimals, exactly as printf rounds, at a small part of the cost. Gives null, writing
+// nothing, for a value that lies halfway between two texts, which is left to the library, as is one that rounds to a
+// whole number.
+char* fractionText(char* first, double value) {
+    const auto bits = std::bit_cast<uint64_t>(value);
+    const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    const int shift = 1075 - exponent;  // the value is the mantissa over 2 to the shift
+    if (exponent == 0 || shift < 41 || shift > 120) return nullptr;
+    constexpr uint64_t unit = 1'000'000'000'000;
+    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const Wide scaled = Wide{mantissa} * unit;
+    Wide rounded = scaled >> shift;
+    const Wide rest = scaled - (rounded << shift);
+    const Wide half = Wide{1} << (shift - 1);
+    if (rest == half) return nullptr;
+    if (rest > half) ++rounded;
+    const auto whole = static_cast<uint64_t>(rounded / unit);
+    auto decimals = static_cast<uint64_t>(rounded % unit);
+    if (decimals == 0) return nullptr;  // the library says whether it is "-0"
+    char* end = first;
+    if (bits >> 63) *end++ = '-';
+    end = std::to_chars(end, end + 8, whole).ptr;
+    *end++ = '.';
+    int digits = 12;
+    while (decimals % 10 == 0) {
+        decimals /= 10;
+        --digits;
+    }
+    for (int i = digits - 1; i >= 0; --i, decimals /= 10) end[i] = static_cast<char>('0' + decimals % 10);
+    return end + digits;
+}
+
 // Writes the text of `num` from `first` on and returns its end. Fixed notation with a given count of decimals is
 // exactly rounded, so this is the text that printf's "%.12f" gives, trimmed.
 char* numberText(char* first, char* last, double value) {
     if (!std::isfinite(value)) value = 0;
     const double whole = std::nearbyint(value);
     const bool isWhole = std::abs(value - whole) < 1e-12 && std::abs(whole) < 1e15;
+    if (!isWhole && std::abs(value) < 4096) {
+        if (char* const end = fractionText(first, value)) return end;
+    }
     char* end = std::to_chars(first, last, isWhole ? whole : value, std::chars_format::fixed, isWhole ? 0 : 12).ptr;
     if (!isWhole) {
         while (end[-1] == '0') --end;
@@ -42,6 +81,11 @@ std::string num(double value) {
 void appendNum(std::string& text, double value) {
     char digits[numberRoom];
     text.append(digits, numberText(digits, digits + numberRoom, value));
+}
+
+void appendInt(std::string& text, int64_t value) {
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 void sv(XmlElement element, std::string_view path, const Val& value) {

@@ -19,6 +19,8 @@ namespace trell::AbletonWriter {
 std::string num(double value);
 // The same text at the end of `text`.
 void appendNum(std::string& text, double value);
+// Decimal digits at the end of `text`.
+void appendInt(std::string& text, int64_t value);
 
 // A value in its text form: "true" or "false", decimal digits, `num`, or the text itself.
 class Val {
