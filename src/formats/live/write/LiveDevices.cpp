@@ -315,7 +315,11 @@ void carrySettings(XmlElement from, XmlElement to, bool current, std::vector<std
     XmlElement placed;
     for (XmlElement kid = from.firstKid(); kid; kid = kid.nextKid()) {
         const std::string_view name = kid.name();
-        if (writerOwned(name) || (!current && name == "MidiControllerRange")) continue;
+        if (writerOwned(name) || (!current && name == "MidiControllerRange")) {
+            // What the set held after a child of the writer's own goes after it.
+            if (const XmlElement own = to.child(name)) placed = own;
+            continue;
+        }
         XmlElement written = counterpart(to, kid);
         const std::string here = path.empty() ? std::string(name) : path + "/" + std::string(name);
         if (!written) {
