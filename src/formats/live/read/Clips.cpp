@@ -45,7 +45,9 @@ std::vector<RawNote> rawNotes(XmlElement clip) {
                 "IsEnabled", "Time", "Duration", "Velocity", "OffVelocity", "VelocityDeviation", "Probability"};
             std::array<std::optional<std::string_view>, std::size(names)> found;
             event.attrs(names, found);
-            const auto number = [&](size_t index) { return parseDouble(found[index].value_or("")); };
+            const auto number = [&](size_t index) {
+                return found[index] ? parseDouble(*found[index]) : std::optional<double>();
+            };
             const double chance = number(6).value_or(1);
             notes.push_back({number(1).value_or(0), number(2).value_or(0), key, roundedOr(number(3), 100),
                              roundedOr(number(4), 64), std::clamp(roundedOr(number(5), 0), -127, 127),
