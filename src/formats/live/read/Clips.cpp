@@ -194,8 +194,11 @@ void Reader::midiClip(Track& track, XmlElement clip, std::optional<int> slot) {
                              .muted = note->muted});
         }
     }
-    std::ranges::stable_sort(
-        notes, [](const Note& a, const Note& b) { return std::tie(a.time, a.key) < std::tie(b.time, b.key); });
+    // Notes of one key track, or of chords laid out by key, come in order already.
+    const auto byTimeAndKey = [](const Note& a, const Note& b) {
+        return std::tie(a.time, a.key) < std::tie(b.time, b.key);
+    };
+    if (!std::ranges::is_sorted(notes, byTimeAndKey)) std::ranges::stable_sort(notes, byTimeAndKey);
 
     auto made = std::make_shared<MidiClip>(placed.start, placed.length, std::string(clip.value("Name").value_or("")));
     const Color colour = liveColor(clip);
