@@ -61,11 +61,10 @@ Project read(const Path& path) {
 
 Reader::Reader(const Path& url, std::shared_ptr<const XmlDocument> document, XmlElement liveSet)
     : url_(url),
-      projDir_(url.parent_path()),
       document_(std::move(document)),
       root_(document_->root()),
       ls_(liveSet),
-      libraryRoots_(libraryRoots()) {
+      samples_(url.parent_path(), libraryRoots(), p_.warnings) {
     p_.name = fileStem(url);
     p_.sourceFormat = rawValue(DAWFormat::ableton);
     p_.sourceApp = root_.attr("Creator").value_or("Ableton Live");

@@ -236,7 +236,7 @@ void Reader::audioClip(Track& track, XmlElement clip, std::optional<int> slot) {
     const std::string name(clip.value("Name").value_or(""));
     const bool disabled = clip.boolean("Disabled", false);
     const XmlElement fileRef = clip.child("SampleRef/FileRef");
-    const std::optional<Path> file = resolve(fileRef);
+    const std::optional<Path> file = samples_.resolve(fileRef);
     if (!file) return missingAudio(track, fileRef, name);
     const bool warped = clip.boolean("IsWarped", true);
     Frame placed = frame(clip, slot.has_value());

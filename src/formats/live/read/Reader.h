@@ -9,15 +9,13 @@
 
 #include "base/Limits.h"
 #include "devices/stock/Notes.h"
-#include "files/FoldedPaths.h"
+#include "formats/live/read/Samples.h"
 #include "model/Project.h"
 #include "platform/Xml.h"
 
 namespace trell::AbletonReader {
 
 using Warn = StockFX::Warn;
-// A `FileRef` (or none) to the file it names, when that is found.
-using Resolve = std::function<std::optional<Path>(XmlElement)>;
 using Convert = std::function<double(double)>;
 
 // A stretch of a clip's content, from `from` to `to`, that plays from `at` beats after the clip's start.
@@ -68,15 +66,6 @@ public:
     Frame frame(XmlElement clip, bool inSlot);
     void midiClip(Track& track, XmlElement clip, std::optional<int> slot);
     void audioClip(Track& track, XmlElement clip, std::optional<int> slot);
-
-    // Samples.
-    std::optional<Path> resolve(XmlElement fileRef);
-    // The places a `FileRef` names, in the order they are tried.
-    std::vector<Path> storedPlaces(XmlElement fileRef) const;
-    Resolve resolver();
-    // The same, each sample that a set's Simplers name looked for once: their parts are read for the sampler and
-    // kept for a set written from the song.
-    Resolve partResolver();
 
     // Envelopes.
     std::vector<XmlElement> eventEls(XmlElement container, XmlElement parameter, std::optional<std::string_view> only);
@@ -143,21 +132,13 @@ private:
     void missingAudio(const Track& track, XmlElement fileRef, const std::string& clipName);
     Warn deviceWarn(const std::string& device, const std::string& where);
     XmlElement envelopeFor(XmlElement container, std::string_view id);
-    // The files below the set's folder, listed once: the first of each name, and of each folded name.
-    struct FolderFiles {
-        std::map<std::string, Path, std::less<>> byName;
-        std::map<std::string, Path, std::less<>> byFoldedName;
-    };
-    const FolderFiles& setFolderFiles();
 
     Path url_;
-    Path projDir_;
     std::shared_ptr<const XmlDocument> document_;  // kept by the devices that go back to a set as they were read
     XmlElement root_;
     XmlElement ls_;
     Project p_;
     TempoMap tempo_{{{0, defaultBPM}}};
-    std::vector<Path> libraryRoots_;
     // The targets looked up for a lane. Only asked whether it holds one.
     std::unordered_set<std::string> mapped_;
     int clipEnvelopes_ = 0;
@@ -171,7 +152,6 @@ private:
     int unmapped_ = 0;
     int externalOutputs_ = 0;
     int takeClips_ = 0;
-    std::map<std::string, std::optional<Path>, std::less<>> partSamples_;  // by the places and name a part gives
 
     // What unrolling looped clips makes, in the whole set.
     Budget notes_{Limits::unrolledNotes, "notes"};
@@ -180,8 +160,7 @@ private:
 
     // Of the container asked about last.
     EnvelopeIndex index_;
-    std::optional<FolderFiles> setFiles_;
-    FoldedPaths folded_;
+    SampleFinder samples_;
 };
 
 }  // namespace trell::AbletonReader
