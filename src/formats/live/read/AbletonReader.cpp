@@ -80,7 +80,7 @@ Project Reader::read() {
     p_.master = channel(main, true);
     readLocators();
     tempo_ = TempoMap(p_.tempo);
-    unmapped_ = unmappedLanes(main);
+    unmapped_ = envelopes_.unmappedLanes(main);
     if (!ls_.child("Tracks")) return std::move(p_);
     readGrooves();
     readTracks();
@@ -102,7 +102,7 @@ void Reader::readTempo(XmlElement main, XmlElement mixer) {
     const double start = usable(stored) ? *stored : defaultBPM;
     if (stored && !usable(stored)) p_.warnings.push_back(tempoReadAsDefault(*stored));
     const XmlElement parameter = mixer.child("Tempo");
-    AutomationPtr tempoLane = lane(main, parameter, {.kind = AutoKind::tempo});
+    AutomationPtr tempoLane = envelopes_.lane(main, parameter, {.kind = AutoKind::tempo});
     int64_t passed = 0;
     if (tempoLane)
         passed = std::erase_if(tempoLane->points, [&](const AutoPoint& point) { return !usable(point.value); });
@@ -114,7 +114,7 @@ void Reader::readTempo(XmlElement main, XmlElement mixer) {
     }
     passed = 0;
     std::map<double, double> steps{{0, start}};
-    for (const Event& event : events(main, parameter, "FloatEvent")) {
+    for (const Event& event : envelopes_.events(main, parameter, "FloatEvent")) {
         if (const auto bpm = parseDouble(event.value); usable(bpm)) {
             steps[event.time] = *bpm;
         } else if (bpm) {
@@ -143,7 +143,7 @@ void Reader::readMeter(XmlElement main, XmlElement mixer) {
     };
     const XmlElement parameter = mixer.child("TimeSignature");
     p_.meter.assign(1, meterAt(0, paramValue(parameter)));
-    for (const Event& event : events(main, parameter, "EnumEvent")) {
+    for (const Event& event : envelopes_.events(main, parameter, "EnumEvent")) {
         if (event.time > 0) p_.meter.push_back(meterAt(event.time, event.value));
     }
 }
@@ -168,8 +168,8 @@ void Reader::reportLosses() {
                                       "modulation, split-stereo pan, …)",
                                       unmapped_));
     }
-    if (clipEnvelopes_ >= 1)
-        p_.lost.push_back(fmt::format("{} clip envelopes (automation inside clips)", clipEnvelopes_));
+    if (const int clipEnvelopes = envelopes_.clipEnvelopesLeft(); clipEnvelopes >= 1)
+        p_.lost.push_back(fmt::format("{} clip envelopes (automation inside clips)", clipEnvelopes));
     if (takeClips_ >= 1) {
         p_.lost.push_back(fmt::format("{} clips of take lanes (the clips on the arrangement are read)", takeClips_));
     }

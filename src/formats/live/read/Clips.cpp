@@ -169,8 +169,8 @@ Frame Reader::frame(XmlElement clip, bool inSlot) {
 void Reader::midiClip(Track& track, XmlElement clip, std::optional<int> slot) {
     const bool disabled = clip.boolean("Disabled", false);
     const Frame placed = frame(clip, slot.has_value());
-    ClipLanes lanes = clipLanes(clip, placed.segments);
-    countClipEnvelopes(clip, lanes.carried);
+    ClipLanes lanes = envelopes_.clipLanes(clip, placed.segments, ctl_);
+    envelopes_.countClipEnvelopes(clip, lanes.carried);
     if (placed.length <= shortestClip) return;
 
     std::vector<RawNote> raw = rawNotes(clip);
@@ -232,7 +232,7 @@ void Reader::missingAudio(const Track& track, XmlElement fileRef, const std::str
 }
 
 void Reader::audioClip(Track& track, XmlElement clip, std::optional<int> slot) {
-    countClipEnvelopes(clip, {});
+    envelopes_.countClipEnvelopes(clip, {});
     const std::string name(clip.value("Name").value_or(""));
     const bool disabled = clip.boolean("Disabled", false);
     const XmlElement fileRef = clip.child("SampleRef/FileRef");

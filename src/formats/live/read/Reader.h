@@ -9,6 +9,7 @@
 
 #include "base/Limits.h"
 #include "devices/stock/Notes.h"
+#include "formats/live/read/Envelopes.h"
 #include "formats/live/read/Samples.h"
 #include "model/Project.h"
 #include "platform/Xml.h"
@@ -16,14 +17,6 @@
 namespace trell::AbletonReader {
 
 using Warn = StockFX::Warn;
-using Convert = std::function<double(double)>;
-
-// A stretch of a clip's content, from `from` to `to`, that plays from `at` beats after the clip's start.
-struct Segment {
-    double at;
-    double from;
-    double to;
-};
 
 struct Frame {
     double start;  // on the timeline
@@ -35,16 +28,6 @@ struct Frame {
 struct FlatDevice {
     XmlElement element;
     bool on;  // false when a rack around it is off
-};
-
-struct ClipLanes {
-    std::vector<AutomationPtr> lanes;
-    std::set<std::string, std::less<>> carried;  // the targets of the envelopes that the lanes stand for
-};
-
-struct Event {
-    double time;  // beats, never below 0
-    std::string value;
 };
 
 // Gives the parameters that a rack's macros drive the values that the macros set; nested racks keep their own.
@@ -67,16 +50,6 @@ public:
     void midiClip(Track& track, XmlElement clip, std::optional<int> slot);
     void audioClip(Track& track, XmlElement clip, std::optional<int> slot);
 
-    // Envelopes.
-    std::vector<XmlElement> eventEls(XmlElement container, XmlElement parameter, std::optional<std::string_view> only);
-    std::vector<Event> events(XmlElement container, XmlElement parameter, std::string_view only);
-    AutomationPtr lane(XmlElement container, XmlElement parameter, AutoTarget target, const Convert& convert = {});
-    void channelLanes(XmlElement track, XmlElement mixer, Channel& channel, const std::vector<XmlElement>& devices,
-                      bool isMaster);
-    int unmappedLanes(XmlElement track);
-    ClipLanes clipLanes(XmlElement clip, const std::vector<Segment>& segments);
-    void countClipEnvelopes(XmlElement clip, const std::set<std::string, std::less<>>& carried);
-
     // Racks.
     std::vector<FlatDevice> flatDevices(const std::vector<XmlElement>& devices, const std::string& where, bool rackOn);
     std::vector<std::vector<PluginPtr>> rackChains(XmlElement rack, std::string_view trackTag,
@@ -95,12 +68,6 @@ public:
     void padDevices(Track& pad, const std::vector<XmlElement>& devices, bool first, const std::string& where);
 
 private:
-    // A container's envelopes by target.
-    struct EnvelopeIndex {
-        XmlElement container;
-        std::map<std::string, XmlElement, std::less<>> envelopes;
-    };
-
     struct TrackEntry {
         TrackPtr track;
         XmlElement element;
@@ -131,7 +98,6 @@ private:
     // The warning and the to-do entry for an audio clip whose file is not found.
     void missingAudio(const Track& track, XmlElement fileRef, const std::string& clipName);
     Warn deviceWarn(const std::string& device, const std::string& where);
-    XmlElement envelopeFor(XmlElement container, std::string_view id);
 
     Path url_;
     std::shared_ptr<const XmlDocument> document_;  // kept by the devices that go back to a set as they were read
@@ -139,11 +105,9 @@ private:
     XmlElement ls_;
     Project p_;
     TempoMap tempo_{{{0, defaultBPM}}};
-    // The targets looked up for a lane. Only asked whether it holds one.
-    std::unordered_set<std::string> mapped_;
-    int clipEnvelopes_ = 0;
     int mutedClips_ = 0;
-    std::map<std::string, int, std::less<>> ctl_;
+    ControllerTargets ctl_;
+    EnvelopeReader envelopes_;
 
     std::vector<TrackEntry> tracks_;
     std::vector<TrackPtr> returns_;
@@ -156,10 +120,7 @@ private:
     // What unrolling looped clips makes, in the whole set.
     Budget notes_{Limits::unrolledNotes, "notes"};
     Budget pieces_{Limits::clipRepeats, "clip repeats"};
-    Budget points_{Limits::laneSamples, "automation points"};
 
-    // Of the container asked about last.
-    EnvelopeIndex index_;
     SampleFinder samples_;
 };
 
