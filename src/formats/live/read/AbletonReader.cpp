@@ -79,10 +79,10 @@ Project Reader::read() {
     readMeter(main, mixer);
     p_.master = channel(main, true);
     readLocators();
-    tempo_ = TempoMap(p_.tempo);
     unmapped_ = envelopes_.unmappedLanes(main);
     if (!ls_.child("Tracks")) return std::move(p_);
-    readGrooves();
+    clips_.emplace(TempoMap(p_.tempo), envelopes_, samples_, p_);
+    clips_->readGrooves(ls_);
     readTracks();
     readSends();
     readOutputs();
@@ -177,45 +177,14 @@ void Reader::reportLosses() {
         p_.lost.push_back(fmt::format(
             "{} track outputs to the audio interface's outputs (they play through the main output)", externalOutputs_));
     }
-    if (mutedClips_ >= 1) warn(fmt::format("{} deactivated clips read as muted clips", mutedClips_));
+    if (const int muted = clips_->mutedClips(); muted >= 1)
+        warn(fmt::format("{} deactivated clips read as muted clips", muted));
 }
 
 // The share of every clip's groove that plays; a set of Live 9 has it as well.
 void Reader::readGrooveAmount(XmlElement mixer) {
     const std::optional<double> amount = numberOf(paramValue(mixer.child("GlobalGrooveAmount")));
     if (amount && std::isfinite(*amount)) p_.grooveAmount = std::clamp(*amount, 0.0, LiveFormat::grooveAmountTop);
-}
-
-void Reader::readGrooves() {
-    Track holder("Grooves", TrackKind::instrument);
-    for (const XmlElement element : ls_.child("GroovePool/Grooves").kids()) {
-        const XmlElement clip = element.child("Clip/Value/MidiClip");
-        const auto id = element.attr("Id");
-        if (!clip || !id) continue;
-        midiClip(holder, clip, 0);
-        const auto pattern = holder.slots.find(0);
-        if (pattern == holder.slots.end()) continue;
-        auto groove = std::make_shared<Groove>(std::string(element.value("Name").value_or("")));
-        groove->pattern = pattern->second.midi();
-        holder.slots.clear();
-        groove->base = wholeOr(numberOf(element.value("Grid")), groove->base);
-        const auto amount = [&](std::string_view name, double fallback) {
-            const double value = element.dbl(name, fallback);
-            return std::isfinite(value) ? value : fallback;
-        };
-        groove->quantise = amount("QuantizationAmount", 0);
-        groove->timing = amount("TimingAmount", 100);
-        groove->random = amount("RandomAmount", 0);
-        groove->velocity = amount("VelocityAmount", 0);
-        p_.grooves.push_back(groove);
-        grooves_.insert_or_assign(std::string(*id), groove);
-    }
-}
-
-GroovePtr Reader::grooveOf(XmlElement clip) const {
-    const auto id = clip.value("GrooveSettings/GrooveId");
-    const auto found = id ? grooves_.find(*id) : grooves_.end();
-    return found == grooves_.end() ? nullptr : found->second;
 }
 
 void Reader::readScenes() {

@@ -9,6 +9,7 @@
 
 #include "base/Limits.h"
 #include "devices/stock/Notes.h"
+#include "formats/live/read/Clips.h"
 #include "formats/live/read/Envelopes.h"
 #include "formats/live/read/Samples.h"
 #include "model/Project.h"
@@ -17,13 +18,6 @@
 namespace trell::AbletonReader {
 
 using Warn = StockFX::Warn;
-
-struct Frame {
-    double start;  // on the timeline
-    double length;
-    std::vector<Segment> segments;
-    bool cut = false;  // a looped clip that plays on past the most passes that are unrolled
-};
 
 struct FlatDevice {
     XmlElement element;
@@ -44,11 +38,6 @@ public:
 
     // Tracks.
     ChannelPtr channel(XmlElement track, bool isMaster);
-
-    // Clips.
-    Frame frame(XmlElement clip, bool inSlot);
-    void midiClip(Track& track, XmlElement clip, std::optional<int> slot);
-    void audioClip(Track& track, XmlElement clip, std::optional<int> slot);
 
     // Racks.
     std::vector<FlatDevice> flatDevices(const std::vector<XmlElement>& devices, const std::string& where, bool rackOn);
@@ -80,9 +69,6 @@ private:
     void readMeter(XmlElement main, XmlElement mixer);
     void readLocators();
     void readGrooveAmount(XmlElement mixer);
-    void readGrooves();
-    // The groove of the pool that a clip plays to, or null.
-    GroovePtr grooveOf(XmlElement clip) const;
     void readTracks();
     TrackPtr readTrack(XmlElement element, TrackKind kind);
     void readClips(Track& track, XmlElement element);
@@ -95,8 +81,6 @@ private:
     void readScenes();
 
     void warn(std::string text) { p_.warnings.push_back(std::move(text)); }
-    // The warning and the to-do entry for an audio clip whose file is not found.
-    void missingAudio(const Track& track, XmlElement fileRef, const std::string& clipName);
     Warn deviceWarn(const std::string& device, const std::string& where);
 
     Path url_;
@@ -104,23 +88,16 @@ private:
     XmlElement root_;
     XmlElement ls_;
     Project p_;
-    TempoMap tempo_{{{0, defaultBPM}}};
-    int mutedClips_ = 0;
     ControllerTargets ctl_;
     EnvelopeReader envelopes_;
+    std::optional<ClipReader> clips_;  // once the tempo is known
 
     std::vector<TrackEntry> tracks_;
     std::vector<TrackPtr> returns_;
     std::map<std::string, TrackPtr, std::less<>> byId_;
-    std::map<std::string, GroovePtr, std::less<>> grooves_;  // by their id in the pool
     int unmapped_ = 0;
     int externalOutputs_ = 0;
     int takeClips_ = 0;
-
-    // What unrolling looped clips makes, in the whole set.
-    Budget notes_{Limits::unrolledNotes, "notes"};
-    Budget pieces_{Limits::clipRepeats, "clip repeats"};
-
     SampleFinder samples_;
 };
 

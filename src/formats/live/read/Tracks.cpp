@@ -118,14 +118,16 @@ void Reader::readClips(Track& track, XmlElement element) {
     int slot = 0;
     for (const XmlElement clipSlot : sequencer.all(LiveFormat::clipSlotsPath)) {
         if (const XmlElement clip = clipSlot.child(LiveFormat::slotMidiClipPath)) {
-            midiClip(track, clip, slot);
+            clips_->midiClip(track, clip, slot, ctl_);
         } else if (const XmlElement audio = clipSlot.child(LiveFormat::slotAudioClipPath)) {
-            audioClip(track, audio, slot);
+            clips_->audioClip(track, audio, slot);
         }
         ++slot;
     }
-    for (const XmlElement clip : sequencer.all(LiveFormat::arrangementMidiClipsPath)) midiClip(track, clip, {});
-    for (const XmlElement clip : sequencer.all(LiveFormat::arrangementAudioClipsPath)) audioClip(track, clip, {});
+    for (const XmlElement clip : sequencer.all(LiveFormat::arrangementMidiClipsPath))
+        clips_->midiClip(track, clip, {}, ctl_);
+    for (const XmlElement clip : sequencer.all(LiveFormat::arrangementAudioClipsPath))
+        clips_->audioClip(track, clip, {});
     for (const XmlElement lane : element.all(LiveFormat::takeLanesPath)) {
         for (const XmlElement clip : lane.child(LiveFormat::takeClipsPath).kids())
             takeClips_ += clip.name() == "MidiClip" || clip.name() == "AudioClip";
