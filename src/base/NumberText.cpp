@@ -24,24 +24,25 @@ std::optional<T> parseWhole(std::string_view text, Options... options) {
 std::optional<double> shortDecimal(std::string_view text) {
     static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    size_t at = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
-    int64_t whole = 0;
-    int digits = 0;
-    int decimals = 0;
-    bool point = false;
-    for (; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (c < '0' || c > '9' || ++digits > 15) return std::nullopt;
-        whole = whole * 10 + (c - '0');
-        if (point) ++decimals;
+    constexpr size_t mostDigits = 15;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const bool negative = at != end && *at == '-';
+    if (at != end && (*at == '-' || *at == '+')) ++at;
+    // Past the most digits the number wraps around, and is then not taken.
+    uint64_t whole = 0;
+    const auto digits = [&] {
+        const char* const first = at;
+        for (; at != end && static_cast<unsigned char>(*at - '0') < 10; ++at) whole = whole * 10 + (*at - '0');
+        return static_cast<size_t>(at - first);
+    };
+    const size_t before = digits();
+    size_t decimals = 0;
+    if (at != end && *at == '.') {
+        ++at;
+        decimals = digits();
     }
-    if (digits == 0) return std::nullopt;
+    if (at != end || before + decimals == 0 || before + decimals > mostDigits) return std::nullopt;
     const double value = static_cast<double>(whole) / powers[decimals];
     return negative ? -value : value;
 }
@@ -49,6 +50,7 @@ std::optional<double> shortDecimal(std::string_view text) {
 }  // namespace
 
 std::optional<double> parseDouble(std::string_view text) {
+    if (text.empty()) return std::nullopt;
     if (const auto value = shortDecimal(text)) return value;
     const auto value = parseWhole<double>(text);
     return value && std::isfinite(*value) ? value : std::nullopt;

@@ -25,12 +25,118 @@ namespace {
 
 using Node = pugi::xml_node;
 
-// Compares without measuring the stored name first, which counts in a document of a million elements.
-bool isNamed(const char* stored, std::string_view name) {
-    for (const char c : name) {
-        if (*stored == '\0' || *stored++ != c) return false;
+// pugixml hands out its nodes and attributes as structs that its header leaves opaque, so that every step through a
+// tree, a name or a value, is a call into the library: a walk over a large set made tens of millions of them, and most
+// of the time of reading one after parsing. Reading the tree goes to the structs directly. Their layout is the
+// library's own (the default build: no compact nodes, no wide characters), and is checked once against the library
+// before the first document is made; changes go through the library.
+#if defined(PUGIXML_COMPACT) || defined(PUGIXML_WCHAR_MODE)
+#error "the tree is read in the layout of pugixml's default build"
+#endif
+
+struct NodeFields {
+    uintptr_t header;  // the type in its low four bits
+    char* name;        // null for none
+    char* value;
+    void* parent;
+    void* firstChild;
+    void* previousSiblingCyclic;
+    void* nextSibling;
+    void* firstAttribute;
+};
+
+struct AttributeFields {
+    uintptr_t header;
+    char* name;
+    char* value;
+    void* previousAttributeCyclic;
+    void* nextAttribute;
+};
+
+constexpr uintptr_t typeMask = 15;
+
+// Fields are read as bytes, as the objects are the library's.
+template <class Field>
+Field fieldAt(const void* object, size_t offset) {
+    Field field;
+    std::memcpy(&field, static_cast<const char*>(object) + offset, sizeof field);
+    return field;
+}
+
+using NodeStruct = pugi::xml_node_struct;
+
+pugi::xml_node_type typeOf(const NodeStruct* node) {
+    return static_cast<pugi::xml_node_type>(fieldAt<uintptr_t>(node, offsetof(NodeFields, header)) & typeMask);
+}
+const char* nameOf(const NodeStruct* node) {
+    const char* name = fieldAt<const char*>(node, offsetof(NodeFields, name));
+    return name ? name : "";
+}
+NodeStruct* parentOf(const NodeStruct* node) { return fieldAt<NodeStruct*>(node, offsetof(NodeFields, parent)); }
+NodeStruct* firstChildOf(const NodeStruct* node) {
+    return fieldAt<NodeStruct*>(node, offsetof(NodeFields, firstChild));
+}
+NodeStruct* nextSiblingOf(const NodeStruct* node) {
+    return fieldAt<NodeStruct*>(node, offsetof(NodeFields, nextSibling));
+}
+
+using AttributeStruct = pugi::xml_attribute_struct;
+
+AttributeStruct* firstAttributeOf(const NodeStruct* node) {
+    return fieldAt<AttributeStruct*>(node, offsetof(NodeFields, firstAttribute));
+}
+AttributeStruct* nextAttributeOf(const AttributeStruct* attribute) {
+    return fieldAt<AttributeStruct*>(attribute, offsetof(AttributeFields, nextAttribute));
+}
+const char* attributeName(const AttributeStruct* attribute) {
+    const char* name = fieldAt<const char*>(attribute, offsetof(AttributeFields, name));
+    return name ? name : "";
+}
+const char* attributeValue(const AttributeStruct* attribute) {
+    const char* value = fieldAt<const char*>(attribute, offsetof(AttributeFields, value));
+    return value ? value : "";
+}
+
+// The node itself or the first element after it among its siblings; null for none.
+NodeStruct* elementFrom(NodeStruct* node) {
+    while (node && typeOf(node) != pugi::node_element) node = nextSiblingOf(node);
+    return node;
+}
+
+// Whether the library lays out a tree as read here: every field of a small document, through both.
+bool layoutMatches() {
+    static char probe[] = "<a b=\"c\" d=\"e\">text<f/><g/></a>";
+    pugi::xml_document document;
+    if (!document.load_buffer_inplace(probe, std::strlen(probe))) return false;
+    const pugi::xml_node a = document.document_element();
+    const pugi::xml_node text = a.first_child();
+    const pugi::xml_node f = text.next_sibling();
+    const pugi::xml_node g = f.next_sibling();
+    const pugi::xml_attribute b = a.first_attribute();
+    const pugi::xml_attribute d = b.next_attribute();
+    const auto same = [](const char* ours, const char* theirs) { return std::string_view(ours) == theirs; };
+    return typeOf(document.internal_object()) == pugi::node_document && typeOf(a.internal_object()) == a.type() &&
+           typeOf(text.internal_object()) == pugi::node_pcdata && same(nameOf(a.internal_object()), "a") &&
+           fieldAt<const char*>(text.internal_object(), offsetof(NodeFields, value)) == text.value() &&
+           parentOf(a.internal_object()) == document.internal_object() &&
+           firstChildOf(a.internal_object()) == text.internal_object() &&
+           nextSiblingOf(text.internal_object()) == f.internal_object() &&
+           nextSiblingOf(f.internal_object()) == g.internal_object() && !nextSiblingOf(g.internal_object()) &&
+           parentOf(g.internal_object()) == a.internal_object() &&
+           firstAttributeOf(a.internal_object()) == b.internal_object() &&
+           nextAttributeOf(b.internal_object()) == d.internal_object() && !nextAttributeOf(d.internal_object()) &&
+           attributeName(d.internal_object()) == d.name() && attributeValue(d.internal_object()) == d.value() &&
+           !firstAttributeOf(f.internal_object()) && !firstChildOf(f.internal_object());
+}
+
+// Compares without measuring the stored name first, which counts in a document of a million elements. Most names
+// that differ differ at once.
+[[gnu::always_inline]] inline bool isNamed(const char* stored, std::string_view name) {
+    if (name.empty() || *stored != name.front()) return name.empty() && *stored == '\0';
+    for (const char c : name.substr(1)) {
+        if (*++stored != c) return false;
     }
-    return *stored == '\0';
+    return *++stored == '\0';
 }
 
 // Takes the first name off a path. Empty when there is none left.
@@ -41,19 +147,36 @@ std::string_view takeName(std::string_view& path) {
     return name;
 }
 
-// Calls `visit(node, depth)` for every element below `top`, in document order and without recursion. The library
-// walks the tree itself, where a walk here would take several calls into it for each node.
+// The first child element of the name; null for none.
+NodeStruct* childNamed(const NodeStruct* node, std::string_view name) {
+    for (NodeStruct* kid = firstChildOf(node); kid; kid = nextSiblingOf(kid)) {
+        if (typeOf(kid) == pugi::node_element && isNamed(nameOf(kid), name)) return kid;
+    }
+    return nullptr;
+}
+
+// Calls `visit(element, depth)` for every element below `top`, in document order and without recursion; the depth of
+// `top`'s children is 1. Only elements hold elements.
 template <class Visit>
-void visitBelow(Node top, Visit visit) {
-    struct Walker : pugi::xml_tree_walker {
-        explicit Walker(Visit& visit) : visit(visit) {}
-        bool for_each(Node& node) override {
-            if (node.type() == pugi::node_element) visit(node, depth() + 1);
-            return true;
+void visitBelow(const NodeStruct* top, Visit visit) {
+    if (!top) return;
+    NodeStruct* node = firstChildOf(top);
+    int depth = 1;
+    while (node) {
+        const bool element = typeOf(node) == pugi::node_element;
+        if (element) visit(node, depth);
+        if (NodeStruct* below = element ? firstChildOf(node) : nullptr) {
+            node = below;
+            ++depth;
+            continue;
         }
-        Visit& visit;
-    } walker(visit);
-    top.traverse(walker);
+        while (node && !nextSiblingOf(node)) {
+            node = parentOf(node);
+            --depth;
+            if (node == top) node = nullptr;
+        }
+        if (node) node = nextSiblingOf(node);
+    }
 }
 
 // A name as pugixml takes it, ended by a zero; most names fit on the stack.
@@ -301,7 +424,9 @@ struct CountingOut {
 
 }  // namespace
 
-std::string_view XmlElement::name() const { return Node(node_).name(); }
+std::string_view XmlElement::name() const { return node_ ? nameOf(node_) : ""; }
+
+bool XmlElement::named(std::string_view wanted) const { return node_ && isNamed(nameOf(node_), wanted); }
 
 std::string XmlElement::text() const {
     std::string result;
@@ -312,28 +437,35 @@ std::string XmlElement::text() const {
 }
 
 std::optional<std::string_view> XmlElement::attr(std::string_view attribute) const {
-    for (auto each = Node(node_).first_attribute(); each; each = each.next_attribute()) {
-        if (isNamed(each.name(), attribute)) return each.value();
+    if (!node_) return std::nullopt;
+    for (const AttributeStruct* each = firstAttributeOf(node_); each; each = nextAttributeOf(each)) {
+        if (isNamed(attributeName(each), attribute)) return attributeValue(each);
     }
     return std::nullopt;
 }
 
 std::vector<std::string_view> XmlElement::attrNames() const {
     std::vector<std::string_view> names;
-    for (auto each = Node(node_).first_attribute(); each; each = each.next_attribute()) names.emplace_back(each.name());
+    if (!node_) return names;
+    for (const AttributeStruct* each = firstAttributeOf(node_); each; each = nextAttributeOf(each))
+        names.emplace_back(attributeName(each));
     return names;
 }
 
+// Attributes mostly come in the order asked for, so each is first held against the name after the last one found.
 void XmlElement::attrs(std::span<const std::string_view> names,
                        std::span<std::optional<std::string_view>> found) const {
     const size_t count = std::min(names.size(), found.size());
+    if (!node_ || count == 0) return;
     size_t missing = count;
-    for (auto each = Node(node_).first_attribute(); each && missing > 0; each = each.next_attribute()) {
-        const char* const name = each.name();
-        for (size_t index = 0; index < count; ++index) {
+    size_t next = 0;
+    for (const AttributeStruct* each = firstAttributeOf(node_); each && missing > 0; each = nextAttributeOf(each)) {
+        const char* const name = attributeName(each);
+        for (size_t tried = 0, index = next; tried < count; ++tried, index = index + 1 == count ? 0 : index + 1) {
             if (!found[index] && isNamed(name, names[index])) {
-                found[index] = each.value();
+                found[index] = attributeValue(each);
                 --missing;
+                next = index + 1 == count ? 0 : index + 1;
                 break;
             }
         }
@@ -341,46 +473,38 @@ void XmlElement::attrs(std::span<const std::string_view> names,
 }
 
 XmlElement XmlElement::parent() const {
-    const Node above = Node(node_).parent();
-    return XmlElement(above.type() == pugi::node_element ? above.internal_object() : nullptr);
+    if (!node_) return {};
+    NodeStruct* const above = parentOf(node_);
+    return XmlElement(above && typeOf(above) == pugi::node_element ? above : nullptr);
 }
 
 std::vector<XmlElement> XmlElement::kids() const {
     std::vector<XmlElement> elements;
-    for (Node node = Node(node_).first_child(); node; node = node.next_sibling()) {
-        if (node.type() == pugi::node_element) elements.push_back(XmlElement(node.internal_object()));
-    }
+    for (XmlElement kid = firstKid(); kid; kid = kid.nextKid()) elements.push_back(kid);
     return elements;
 }
 
-// The library looks a name up among the children in one call; walking them here takes three calls a child.
 XmlElement XmlElement::child(std::string_view path) const {
-    Node node(node_);
-    for (std::string_view step; node && !(step = takeName(path)).empty();) node = node.child(CName(step).c_str());
-    return XmlElement(node.internal_object());
+    if (!node_) return {};
+    // Most paths are one name.
+    if (!path.empty() && std::memchr(path.data(), '/', path.size()) == nullptr)
+        return XmlElement(childNamed(node_, path));
+    NodeStruct* node = node_;
+    for (std::string_view step; node && !(step = takeName(path)).empty();) node = childNamed(node, step);
+    return XmlElement(node);
 }
 
 XmlElement XmlElement::nextSibling(std::string_view name) const {
-    return XmlElement(Node(node_).next_sibling(CName(name).c_str()).internal_object());
-}
-
-namespace {
-
-// The node itself or the first element after it; one call into the library for each node passed, as a walk over
-// every element of a large set makes millions of these. The type of no node is node_null.
-pugi::xml_node_struct* elementFrom(Node node) {
-    for (pugi::xml_node_type type = node.type(); type != pugi::node_element; type = node.type()) {
-        if (type == pugi::node_null) return nullptr;
-        node = node.next_sibling();
+    if (!node_) return {};
+    for (NodeStruct* next = nextSiblingOf(node_); next; next = nextSiblingOf(next)) {
+        if (typeOf(next) == pugi::node_element && isNamed(nameOf(next), name)) return XmlElement(next);
     }
-    return node.internal_object();
+    return {};
 }
 
-}  // namespace
+XmlElement XmlElement::firstKid() const { return XmlElement(node_ ? elementFrom(firstChildOf(node_)) : nullptr); }
 
-XmlElement XmlElement::firstKid() const { return XmlElement(elementFrom(Node(node_).first_child())); }
-
-XmlElement XmlElement::nextKid() const { return XmlElement(elementFrom(Node(node_).next_sibling())); }
+XmlElement XmlElement::nextKid() const { return XmlElement(node_ ? elementFrom(nextSiblingOf(node_)) : nullptr); }
 
 std::vector<XmlElement> XmlElement::all(std::string_view path) const {
     if (!node_) return {};
@@ -388,8 +512,8 @@ std::vector<XmlElement> XmlElement::all(std::string_view path) const {
     for (std::string_view step; !(step = takeName(path)).empty();) {
         std::vector<XmlElement> next;
         for (const XmlElement element : reached) {
-            for (Node node = Node(element.node_).first_child(); node; node = node.next_sibling()) {
-                if (isNamed(node.name(), step)) next.push_back(XmlElement(node.internal_object()));
+            for (XmlElement kid = element.firstKid(); kid; kid = kid.nextKid()) {
+                if (isNamed(nameOf(kid.node_), step)) next.push_back(kid);
             }
         }
         reached = std::move(next);
@@ -397,16 +521,34 @@ std::vector<XmlElement> XmlElement::all(std::string_view path) const {
     return reached;
 }
 
+void XmlElement::walk(void* context, bool (*visit)(void*, XmlElement)) const {
+    if (!node_) return;
+    NodeStruct* node = firstChildOf(node_);
+    while (node) {
+        if (typeOf(node) == pugi::node_element && visit(context, XmlElement(node))) {
+            if (NodeStruct* below = firstChildOf(node)) {
+                node = below;
+                continue;
+            }
+        }
+        while (!nextSiblingOf(node)) {
+            node = parentOf(node);
+            if (node == node_) return;
+        }
+        node = nextSiblingOf(node);
+    }
+}
+
 std::vector<XmlElement> XmlElement::iterAll() const {
     std::vector<XmlElement> elements;
-    visitBelow(Node(node_), [&](Node node, int) { elements.push_back(XmlElement(node.internal_object())); });
+    visitBelow(node_, [&](NodeStruct* node, int) { elements.push_back(XmlElement(node)); });
     return elements;
 }
 
 std::vector<XmlElement> XmlElement::descendants(std::string_view wanted) const {
     std::vector<XmlElement> elements;
-    visitBelow(Node(node_), [&](Node node, int) {
-        if (isNamed(node.name(), wanted)) elements.push_back(XmlElement(node.internal_object()));
+    visitBelow(node_, [&](NodeStruct* node, int) {
+        if (isNamed(nameOf(node), wanted)) elements.push_back(XmlElement(node));
     });
     return elements;
 }
@@ -492,6 +634,8 @@ XmlDocument::XmlDocument() {
     static const bool pagesFromBlocks =
         (pugi::set_memory_management_functions(PageBlocks::allocate, PageBlocks::deallocate), true);
     (void)pagesFromBlocks;
+    static const bool readable = layoutMatches();
+    if (!readable) throw std::logic_error("the XML library lays out its trees otherwise than they are read here");
     document_ = std::make_unique<pugi::xml_document>();
 }
 
@@ -539,7 +683,8 @@ XmlDocument XmlDocument::parse(DecodedBytes bytes) {
     if (!result)
         throw ConversionError(fmt::format("not valid XML: {} at byte {}", result.description(), result.offset));
     int deepest = 0;
-    visitBelow(*parsed.document_, [&](Node, int depth) { deepest = std::max(deepest, depth); });
+    visitBelow(parsed.document_->internal_object(),
+               [&](NodeStruct*, int depth) { deepest = std::max(deepest, depth); });
     checkLimit(deepest, Limits::nestingDepth, "levels of XML elements");
     return parsed;
 }

@@ -29,6 +29,8 @@ public:
     bool operator==(const XmlElement&) const = default;
 
     std::string_view name() const;
+    // Whether the element has the name; cheaper than comparing `name()`, which measures it first.
+    bool named(std::string_view wanted) const;
     // The text directly inside the element.
     std::string text() const;
     std::optional<std::string_view> attr(std::string_view attribute) const;
@@ -51,6 +53,10 @@ public:
     XmlElement nextKid() const;
     // The elements below this one, each before its own children.
     std::vector<XmlElement> iterAll() const;
+    // Calls `visit(element)` for the same elements in the same order, without making a list; where `visit` gives
+    // false, the walk passes over what lies below that element.
+    template <class Visit>
+    void walkBelow(Visit visit) const;
     std::vector<XmlElement> descendants(std::string_view wanted) const;
 
     // Settings in the style <Name Value="..."/>.
@@ -81,10 +87,16 @@ public:
 
 private:
     friend class XmlDocument;
+    void walk(void* context, bool (*visit)(void*, XmlElement)) const;
     explicit XmlElement(pugi::xml_node_struct* node) : node_(node) {}
 
     pugi::xml_node_struct* node_ = nullptr;
 };
+
+template <class Visit>
+void XmlElement::walkBelow(Visit visit) const {
+    walk(&visit, [](void* context, XmlElement element) { return (*static_cast<Visit*>(context))(element); });
+}
 
 // Text in pages of its own, which the system moves rather than copies as it grows, up to what a reader takes of a
 // document (`Limits::inflatedDocumentBytes`): a long text needs no pass to measure it first, and leaves no freed

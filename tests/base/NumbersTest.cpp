@@ -30,7 +30,7 @@ TEST(ToInteger, FailsExactlyWhereTheValueStopsFitting) {
 
 TEST(NumberText, ReadsOnlyWholeFiniteNumbers) {
     EXPECT_EQ(parseDouble("+1.5e2"), 150);
-    for (const char* text : {"", " 1", "1 ", "1dB", "1,5", "+-1", "nan", "inf", "1e999"}) {
+    for (const char* text : {"", " 1", "1 ", "1dB", "1,5", "+-1", "nan", "inf", "1e999", ".", "-", "1.2.3", "1.-2"}) {
         EXPECT_FALSE(parseDouble(text)) << text;
     }
     // Short decimals take a quicker way, to the same double as the general reading.
@@ -42,7 +42,10 @@ TEST(NumberText, ReadsOnlyWholeFiniteNumbers) {
                                                     {"123456789012.345", 123456789012.345},
                                                     {"0.7071067691", 0.7071067691},
                                                     {"3.9999999999", 3.9999999999},
-                                                    {"1234567890123456.7", 1234567890123456.7}};
+                                                    {"1234567890123456.7", 1234567890123456.7},
+                                                    {"+.5", 0.5},
+                                                    {"000000000000000000007", 7},
+                                                    {"99999999999999999999", 99999999999999999999.0}};
     for (const auto& [text, number] : exact) {
         EXPECT_EQ(parseDouble(text), number) << text;
         EXPECT_EQ(std::signbit(*parseDouble(text)), std::signbit(number)) << text;

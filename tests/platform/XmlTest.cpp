@@ -25,6 +25,28 @@ TEST(Xml, ChildFollowsTheFirstOfEachNameAndAllFollowsEvery) {
     EXPECT_THAT(root.child("a").iterAll(), IsEmpty());
 }
 
+TEST(Xml, WalksAndMatchesNamesWhole) {
+    const auto document = XmlDocument::parse(toBytes("<r><a x='1' xy='2' y='3'><b><c/></b>t<ab/></a><b/><a/></r>"));
+    const XmlElement root = document.root();
+    std::vector<std::string_view> walked;
+    root.walkBelow([&](XmlElement element) {
+        walked.push_back(element.name());
+        return !element.named("b");
+    });
+    EXPECT_THAT(walked, ElementsAre("a", "b", "ab", "b", "a"));
+    const XmlElement a = root.child("a");
+    EXPECT_TRUE(a.named("a"));
+    for (const char* other : {"", "ab", "A"}) EXPECT_FALSE(a.named(other)) << other;
+    EXPECT_EQ(a.child("b/c").parent(), a.child("b"));
+    EXPECT_EQ(a.nextSibling("a"), root.kids().back());
+    EXPECT_FALSE(a.child("a"));
+    // Asked in any order, each attribute is found by its whole name.
+    const std::string_view names[] = {"y", "xy", "x", "z"};
+    std::optional<std::string_view> found[std::size(names)];
+    a.attrs(names, found);
+    EXPECT_THAT(found, ElementsAre("3", "2", "1", std::nullopt));
+}
+
 TEST(Xml, SettingsFallBackWhenMissingOrMalformed) {
     const auto document =
         XmlDocument::parse(toBytes("<r><N Value='2.5'/><Unit Value='2dB'/><B Value='True'/><None/></r>"));
@@ -71,11 +93,11 @@ TEST(Xml, DocumentsMadeOnSeveralThreadsLiveAndDieInAnyOrder) {
 }
 
 // Printed elements must come out as the elements themselves would, wherever the printer's pieces of text end: the
-// filler moves their mark across the ends of its pieces.
+// filler, which ends in a question mark of its own, moves their mark across the ends of its pieces.
 TEST(Xml, PrintedElementsAreWrittenAsTheElementsWouldBe) {
     const auto build = [](size_t filler, bool printed) {
         XmlDocument document("Set");
-        document.root().append("Filler").setAttr("Value", std::string(filler, 'x'));
+        document.root().append("Filler").setAttr("Value", std::string(filler, 'x') + "?");
         const XmlElement list = document.root().append("Tracks").append("Notes");
         if (printed) {
             list.appendPrinted("<Note Time=\"0\" />\n<Note Time=\"0.5\" Mark=\"a?b\" />\n<Note Time=\"1\" />");

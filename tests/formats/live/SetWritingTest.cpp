@@ -91,6 +91,37 @@ PluginPtr stockPlugin(std::string_view deviceClass) {
     return plugin;
 }
 
+// Settings printed where they stand among elements are the text of the same settings made as elements.
+TEST(LiveSetWriting, PrintsSettingsAsTheSetPrintsElements) {
+    const XmlDocument asElements("Clip");
+    const XmlElement clip = asElements.root();
+    add(clip, "LomId", 0);
+    const XmlElement loop = add(clip, "Loop");
+    add(loop, "LoopStart", 0.25);
+    const XmlElement key = add(loop, "KeyTrack", std::nullopt, {{"Id", "3"}});
+    add(key, "Note", std::nullopt, {{"Time", "0"}});
+    add(key, "Note", std::nullopt, {{"Time", "1"}});
+    add(key, "Empty");
+    add(clip, "Name", "x").setAttr("Extra", "y");
+    add(clip, "On", true);
+
+    const XmlDocument asPrinted("Clip");
+    PrintedChildren printed(asPrinted.root());
+    printed.value("LomId", 0);
+    printed.open("Loop");
+    printed.value("LoopStart", 0.25);
+    printed.open("KeyTrack", R"(Id="3")");
+    printed.lines("<Note Time=\"0\" />\n<Note Time=\"1\" />");
+    printed.empty("Empty");
+    printed.close();
+    printed.close();
+    printed.add("Name", "x").setAttr("Extra", "y");
+    printed.value("On", true);
+    printed.flush();
+
+    EXPECT_EQ(asPrinted.serialise(), asElements.serialise());
+}
+
 TEST(LiveSetWriting, WritesNumbersAndCodesAsLiveDoes) {
     const std::pair<double, const char*> numbers[] = {
         {120, "120"},

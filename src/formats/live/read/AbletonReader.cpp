@@ -61,11 +61,10 @@ Project read(const Path& path) {
 
 Reader::Reader(const Path& url, std::shared_ptr<const XmlDocument> document, XmlElement liveSet)
     : url_(url),
-      projDir_(url.parent_path()),
       document_(std::move(document)),
       root_(document_->root()),
       ls_(liveSet),
-      libraryRoots_(libraryRoots()) {
+      samples_(url.parent_path(), libraryRoots(), p_.warnings) {
     p_.name = fileStem(url);
     p_.sourceFormat = rawValue(DAWFormat::ableton);
     p_.sourceApp = root_.attr("Creator").value_or("Ableton Live");
@@ -80,10 +79,10 @@ Project Reader::read() {
     readMeter(main, mixer);
     p_.master = channel(main, true);
     readLocators();
-    tempo_ = TempoMap(p_.tempo);
-    unmapped_ = unmappedLanes(main);
+    unmapped_ = envelopes_.unmappedLanes(main);
     if (!ls_.child("Tracks")) return std::move(p_);
-    readGrooves();
+    clips_.emplace(TempoMap(p_.tempo), envelopes_, samples_, p_);
+    clips_->readGrooves(ls_);
     readTracks();
     readSends();
     readOutputs();
@@ -103,7 +102,7 @@ void Reader::readTempo(XmlElement main, XmlElement mixer) {
     const double start = usable(stored) ? *stored : defaultBPM;
     if (stored && !usable(stored)) p_.warnings.push_back(tempoReadAsDefault(*stored));
     const XmlElement parameter = mixer.child("Tempo");
-    AutomationPtr tempoLane = lane(main, parameter, {.kind = AutoKind::tempo});
+    AutomationPtr tempoLane = envelopes_.lane(main, parameter, {.kind = AutoKind::tempo});
     int64_t passed = 0;
     if (tempoLane)
         passed = std::erase_if(tempoLane->points, [&](const AutoPoint& point) { return !usable(point.value); });
@@ -115,7 +114,7 @@ void Reader::readTempo(XmlElement main, XmlElement mixer) {
     }
     passed = 0;
     std::map<double, double> steps{{0, start}};
-    for (const Event& event : events(main, parameter, "FloatEvent")) {
+    for (const Event& event : envelopes_.events(main, parameter, "FloatEvent")) {
         if (const auto bpm = parseDouble(event.value); usable(bpm)) {
             steps[event.time] = *bpm;
         } else if (bpm) {
@@ -144,7 +143,7 @@ void Reader::readMeter(XmlElement main, XmlElement mixer) {
     };
     const XmlElement parameter = mixer.child("TimeSignature");
     p_.meter.assign(1, meterAt(0, paramValue(parameter)));
-    for (const Event& event : events(main, parameter, "EnumEvent")) {
+    for (const Event& event : envelopes_.events(main, parameter, "EnumEvent")) {
         if (event.time > 0) p_.meter.push_back(meterAt(event.time, event.value));
     }
 }
@@ -169,8 +168,8 @@ void Reader::reportLosses() {
                                       "modulation, split-stereo pan, …)",
                                       unmapped_));
     }
-    if (clipEnvelopes_ >= 1)
-        p_.lost.push_back(fmt::format("{} clip envelopes (automation inside clips)", clipEnvelopes_));
+    if (const int clipEnvelopes = envelopes_.clipEnvelopesLeft(); clipEnvelopes >= 1)
+        p_.lost.push_back(fmt::format("{} clip envelopes (automation inside clips)", clipEnvelopes));
     if (takeClips_ >= 1) {
         p_.lost.push_back(fmt::format("{} clips of take lanes (the clips on the arrangement are read)", takeClips_));
     }
@@ -178,45 +177,14 @@ void Reader::reportLosses() {
         p_.lost.push_back(fmt::format(
             "{} track outputs to the audio interface's outputs (they play through the main output)", externalOutputs_));
     }
-    if (mutedClips_ >= 1) warn(fmt::format("{} deactivated clips read as muted clips", mutedClips_));
+    if (const int muted = clips_->mutedClips(); muted >= 1)
+        warn(fmt::format("{} deactivated clips read as muted clips", muted));
 }
 
 // The share of every clip's groove that plays; a set of Live 9 has it as well.
 void Reader::readGrooveAmount(XmlElement mixer) {
     const std::optional<double> amount = numberOf(paramValue(mixer.child("GlobalGrooveAmount")));
     if (amount && std::isfinite(*amount)) p_.grooveAmount = std::clamp(*amount, 0.0, LiveFormat::grooveAmountTop);
-}
-
-void Reader::readGrooves() {
-    Track holder("Grooves", TrackKind::instrument);
-    for (const XmlElement element : ls_.child("GroovePool/Grooves").kids()) {
-        const XmlElement clip = element.child("Clip/Value/MidiClip");
-        const auto id = element.attr("Id");
-        if (!clip || !id) continue;
-        midiClip(holder, clip, 0);
-        const auto pattern = holder.slots.find(0);
-        if (pattern == holder.slots.end()) continue;
-        auto groove = std::make_shared<Groove>(std::string(element.value("Name").value_or("")));
-        groove->pattern = pattern->second.midi();
-        holder.slots.clear();
-        groove->base = wholeOr(numberOf(element.value("Grid")), groove->base);
-        const auto amount = [&](std::string_view name, double fallback) {
-            const double value = element.dbl(name, fallback);
-            return std::isfinite(value) ? value : fallback;
-        };
-        groove->quantise = amount("QuantizationAmount", 0);
-        groove->timing = amount("TimingAmount", 100);
-        groove->random = amount("RandomAmount", 0);
-        groove->velocity = amount("VelocityAmount", 0);
-        p_.grooves.push_back(groove);
-        grooves_.insert_or_assign(std::string(*id), groove);
-    }
-}
-
-GroovePtr Reader::grooveOf(XmlElement clip) const {
-    const auto id = clip.value("GrooveSettings/GrooveId");
-    const auto found = id ? grooves_.find(*id) : grooves_.end();
-    return found == grooves_.end() ? nullptr : found->second;
 }
 
 void Reader::readScenes() {

@@ -1,4 +1,6 @@
 // MIDI and audio clips: where they play, their notes, and the part of their file they play.
+#include "formats/live/read/Clips.h"
+
 #include <fmt/core.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "base/NumberText.h"
 #include "base/Numbers.h"
 #include "formats/live/format/Elements.h"
-#include "formats/live/read/Reader.h"
 #include "formats/live/read/Values.h"
 
 namespace trell::AbletonReader {
@@ -45,7 +46,9 @@ std::vector<RawNote> rawNotes(XmlElement clip) {
                 "IsEnabled", "Time", "Duration", "Velocity", "OffVelocity", "VelocityDeviation", "Probability"};
             std::array<std::optional<std::string_view>, std::size(names)> found;
             event.attrs(names, found);
-            const auto number = [&](size_t index) { return parseDouble(found[index].value_or("")); };
+            const auto number = [&](size_t index) {
+                return found[index] ? parseDouble(*found[index]) : std::optional<double>();
+            };
             const double chance = number(6).value_or(1);
             notes.push_back({number(1).value_or(0), number(2).value_or(0), key, roundedOr(number(3), 100),
                              roundedOr(number(4), 64), std::clamp(roundedOr(number(5), 0), -127, 127),
@@ -131,7 +134,7 @@ LaunchQuantisation launchQuantisation(XmlElement clip) {
 
 }  // namespace
 
-Frame Reader::frame(XmlElement clip, bool inSlot) {
+Frame frameOf(XmlElement clip, bool inSlot) {
     const double loopStart = clip.dbl("Loop/LoopStart", 0);
     const double loopEnd = clip.dbl("Loop/LoopEnd", 0);
     const double relative = clip.dbl("Loop/StartRelative", 0);
@@ -164,11 +167,12 @@ Frame Reader::frame(XmlElement clip, bool inSlot) {
     return frame;
 }
 
-void Reader::midiClip(Track& track, XmlElement clip, std::optional<int> slot) {
+void ClipReader::midiClip(Track& track, XmlElement clip, std::optional<int> slot,
+                          const ControllerTargets& controllers) {
     const bool disabled = clip.boolean("Disabled", false);
-    const Frame placed = frame(clip, slot.has_value());
-    ClipLanes lanes = clipLanes(clip, placed.segments);
-    countClipEnvelopes(clip, lanes.carried);
+    const Frame placed = frameOf(clip, slot.has_value());
+    ClipLanes lanes = envelopes_.clipLanes(clip, placed.segments, controllers);
+    envelopes_.countClipEnvelopes(clip, lanes.carried);
     if (placed.length <= shortestClip) return;
 
     std::vector<RawNote> raw = rawNotes(clip);
@@ -192,8 +196,11 @@ void Reader::midiClip(Track& track, XmlElement clip, std::optional<int> slot) {
                              .muted = note->muted});
         }
     }
-    std::ranges::stable_sort(
-        notes, [](const Note& a, const Note& b) { return std::tie(a.time, a.key) < std::tie(b.time, b.key); });
+    // Notes of one key track, or of chords laid out by key, come in order already.
+    const auto byTimeAndKey = [](const Note& a, const Note& b) {
+        return std::tie(a.time, a.key) < std::tie(b.time, b.key);
+    };
+    if (!std::ranges::is_sorted(notes, byTimeAndKey)) std::ranges::stable_sort(notes, byTimeAndKey);
 
     auto made = std::make_shared<MidiClip>(placed.start, placed.length, std::string(clip.value("Name").value_or("")));
     const Color colour = liveColor(clip);
@@ -207,8 +214,8 @@ void Reader::midiClip(Track& track, XmlElement clip, std::optional<int> slot) {
     if (slot) made->launchQuantisation = launchQuantisation(clip);
     if (disabled) ++mutedClips_;
     if (placed.cut) {
-        warn(fmt::format("{}: MIDI clip '{}' loops more than {} times: cut after that many", track.name, made->name,
-                         mostPasses));
+        song_.warnings.push_back(fmt::format("{}: MIDI clip '{}' loops more than {} times: cut after that many",
+                                             track.name, made->name, mostPasses));
     }
     if (slot) {
         track.slots.insert_or_assign(*slot, Clip(made));
@@ -217,24 +224,24 @@ void Reader::midiClip(Track& track, XmlElement clip, std::optional<int> slot) {
     }
 }
 
-void Reader::missingAudio(const Track& track, XmlElement fileRef, const std::string& clipName) {
+void ClipReader::missingAudio(const Track& track, XmlElement fileRef, const std::string& clipName) {
     const std::string message = fmt::format("{}: audio file for clip '{}' not found", track.name, clipName);
-    warn(message);
+    song_.warnings.push_back(message);
     std::string what = fileName(Path(std::string(fileRef.value("Path").value_or(""))));
     if (what.empty()) what = fileRef.value("Name").value_or("");
     if (what.empty()) what = clipName;
-    Todo::audioMissing(p_, track.name, what, message);
+    Todo::audioMissing(song_, track.name, what, message);
 }
 
-void Reader::audioClip(Track& track, XmlElement clip, std::optional<int> slot) {
-    countClipEnvelopes(clip, {});
+void ClipReader::audioClip(Track& track, XmlElement clip, std::optional<int> slot) {
+    envelopes_.countClipEnvelopes(clip, {});
     const std::string name(clip.value("Name").value_or(""));
     const bool disabled = clip.boolean("Disabled", false);
     const XmlElement fileRef = clip.child("SampleRef/FileRef");
-    const std::optional<Path> file = resolve(fileRef);
+    const std::optional<Path> file = samples_.resolve(fileRef);
     if (!file) return missingAudio(track, fileRef, name);
     const bool warped = clip.boolean("IsWarped", true);
-    Frame placed = frame(clip, slot.has_value());
+    Frame placed = frameOf(clip, slot.has_value());
     if (slot && !warped) {
         // An unwarped clip counts its loop points in seconds, a warped one in beats.
         placed.length = tempo_.s2b(placed.length);
@@ -255,15 +262,16 @@ void Reader::audioClip(Track& track, XmlElement clip, std::optional<int> slot) {
         like.transpose = semitones;
     if (const Color colour = liveColor(clip); colour != track.color) like.color = colour;
     const std::optional<std::vector<WarpMarker>> markers =
-        warped ? std::optional(warpMarkers(clip, p_.bpm())) : std::nullopt;
+        warped ? std::optional(warpMarkers(clip, song_.bpm())) : std::nullopt;
     std::vector<AudioClipPtr> pieces = audioPieces(like, placed, markers, tempo_, pieces_);
     if (disabled && !pieces.empty()) ++mutedClips_;
     if (placed.cut) {
-        warn(fmt::format("{}: audio clip '{}' loops more than {} times: cut after that many", track.name, name,
-                         mostPasses));
+        song_.warnings.push_back(fmt::format("{}: audio clip '{}' loops more than {} times: cut after that many",
+                                             track.name, name, mostPasses));
     }
     if (pieces.size() > 1)
-        warn(fmt::format("{}: looped audio clip '{}' split into {} clips", track.name, name, pieces.size()));
+        song_.warnings.push_back(
+            fmt::format("{}: looped audio clip '{}' split into {} clips", track.name, name, pieces.size()));
     if (!pieces.empty()) {
         const Fades fades = fadesOf(clip, warped, placed, tempo_);
         pieces.front()->fadeIn = fades.in;
@@ -275,6 +283,38 @@ void Reader::audioClip(Track& track, XmlElement clip, std::optional<int> slot) {
     } else {
         append(track.audioClips, pieces);
     }
+}
+
+void ClipReader::readGrooves(XmlElement liveSet) {
+    Track holder("Grooves", TrackKind::instrument);
+    for (const XmlElement element : liveSet.child("GroovePool/Grooves").kids()) {
+        const XmlElement clip = element.child("Clip/Value/MidiClip");
+        const auto id = element.attr("Id");
+        if (!clip || !id) continue;
+        midiClip(holder, clip, 0, {});
+        const auto pattern = holder.slots.find(0);
+        if (pattern == holder.slots.end()) continue;
+        auto groove = std::make_shared<Groove>(std::string(element.value("Name").value_or("")));
+        groove->pattern = pattern->second.midi();
+        holder.slots.clear();
+        groove->base = wholeOr(numberOf(element.value("Grid")), groove->base);
+        const auto amount = [&](std::string_view name, double fallback) {
+            const double value = element.dbl(name, fallback);
+            return std::isfinite(value) ? value : fallback;
+        };
+        groove->quantise = amount("QuantizationAmount", 0);
+        groove->timing = amount("TimingAmount", 100);
+        groove->random = amount("RandomAmount", 0);
+        groove->velocity = amount("VelocityAmount", 0);
+        song_.grooves.push_back(groove);
+        grooves_.insert_or_assign(std::string(*id), groove);
+    }
+}
+
+GroovePtr ClipReader::grooveOf(XmlElement clip) const {
+    const auto id = clip.value("GrooveSettings/GrooveId");
+    const auto found = id ? grooves_.find(*id) : grooves_.end();
+    return found == grooves_.end() ? nullptr : found->second;
 }
 
 }  // namespace trell::AbletonReader

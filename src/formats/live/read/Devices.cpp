@@ -199,7 +199,8 @@ void Reader::keepLiveDevice(Plugin& plugin, XmlElement element, const std::strin
     // reach too.
     if (deviceClass == LiveFormat::simpler) {
         for (const XmlElement part : element.all(LiveFormat::simplerPartsPath))
-            plugin.live->partSamples.push_back(partResolver()(part.child("SampleRef/FileRef")).value_or(Path()));
+            plugin.live->partSamples.push_back(
+                samples_.partResolver()(part.child("SampleRef/FileRef")).value_or(Path()));
     }
 }
 
@@ -214,10 +215,10 @@ bool Reader::describe(Plugin& plugin, XmlElement element, const std::string& dev
         return true;
     }
     if (deviceClass == LiveFormat::simpler) {
-        if (auto rex = simplerRex(element, partResolver())) {
+        if (auto rex = simplerRex(element, samples_.partResolver())) {
             plugin.rex = std::move(rex);
         } else {
-            plugin.sampler = simplerSampler(element, partResolver(), warnHere);
+            plugin.sampler = simplerSampler(element, samples_.partResolver(), warnHere);
         }
         return plugin.rex || plugin.sampler;
     }

@@ -176,7 +176,7 @@ void Reader::padDevices(Track& pad, const std::vector<XmlElement>& devices, bool
             plugin->sourceApp = "Ableton Live";
             plugin->vendor = "Ableton";
             const size_t notesBefore = p_.warnings.size();
-            plugin->sampler = simplerSampler(flat.element, partResolver(), simplerWarn);
+            plugin->sampler = simplerSampler(flat.element, samples_.partResolver(), simplerWarn);
             if (plugin->sampler) keepLiveDevice(*plugin, flat.element, std::string(LiveFormat::simpler), notesBefore);
         } else {
             plugin = device(flat.element, LiveFormat::midiTrack, first, here);

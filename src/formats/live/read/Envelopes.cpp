@@ -1,9 +1,10 @@
 // Automation: the envelopes of a track's mixer and devices, and the MIDI controller envelopes of its clips.
+#include "formats/live/read/Envelopes.h"
+
 #include "base/NumberText.h"
 #include "devices/stock/automation/LiveLanes.h"
 #include "formats/live/format/Elements.h"
 #include "formats/live/format/Values.h"
-#include "formats/live/read/Reader.h"
 #include "formats/live/read/Values.h"
 #include "model/Flatten.h"
 #include "model/LiveTaper.h"
@@ -102,7 +103,7 @@ AutomationPtr placed(const Automation& content, const std::vector<Segment>& segm
 
 }  // namespace
 
-XmlElement Reader::envelopeFor(XmlElement container, std::string_view id) {
+XmlElement EnvelopeReader::envelopeFor(XmlElement container, std::string_view id) {
     if (index_.container != container) {
         index_.envelopes.clear();
         // Live keeps a track's envelopes together, apart from its clips and their notes.
@@ -114,8 +115,8 @@ XmlElement Reader::envelopeFor(XmlElement container, std::string_view id) {
     return found == index_.envelopes.end() ? XmlElement() : found->second;
 }
 
-std::vector<XmlElement> Reader::eventEls(XmlElement container, XmlElement parameter,
-                                         std::optional<std::string_view> only) {
+std::vector<XmlElement> EnvelopeReader::eventEls(XmlElement container, XmlElement parameter,
+                                                 std::optional<std::string_view> only) {
     if (!parameter) return {};
     std::vector<XmlElement> found;
     if (const auto id = parameter.child("AutomationTarget").attr("Id")) {
@@ -136,14 +137,15 @@ std::vector<XmlElement> Reader::eventEls(XmlElement container, XmlElement parame
     return inSong ? found : std::vector<XmlElement>{};
 }
 
-std::vector<Event> Reader::events(XmlElement container, XmlElement parameter, std::string_view only) {
+std::vector<Event> EnvelopeReader::events(XmlElement container, XmlElement parameter, std::string_view only) {
     std::vector<Event> pairs;
     for (const XmlElement event : eventEls(container, parameter, only))
         pairs.push_back({std::max(eventTime(event), 0.0), std::string(event.attr("Value").value_or(""))});
     return pairs;
 }
 
-AutomationPtr Reader::lane(XmlElement container, XmlElement parameter, AutoTarget target, const Convert& convert) {
+AutomationPtr EnvelopeReader::lane(XmlElement container, XmlElement parameter, AutoTarget target,
+                                   const Convert& convert) {
     std::vector<std::pair<double, XmlElement>> found;
     for (const XmlElement event : eventEls(container, parameter, std::nullopt))
         found.emplace_back(eventTime(event), event);
@@ -168,8 +170,8 @@ AutomationPtr Reader::lane(XmlElement container, XmlElement parameter, AutoTarge
     return made;
 }
 
-void Reader::channelLanes(XmlElement track, XmlElement mixer, Channel& channel, const std::vector<XmlElement>& devices,
-                          bool isMaster) {
+void EnvelopeReader::channelLanes(XmlElement track, XmlElement mixer, Channel& channel,
+                                  const std::vector<XmlElement>& devices, bool isMaster) {
     const auto add = [&](AutomationPtr made) {
         if (made) channel.automation.push_back(std::move(made));
     };
@@ -220,7 +222,7 @@ void Reader::channelLanes(XmlElement track, XmlElement mixer, Channel& channel, 
     }
 }
 
-int Reader::unmappedLanes(XmlElement track) {
+int EnvelopeReader::unmappedLanes(XmlElement track) {
     const auto inSong = [](const std::vector<XmlElement>& events) {
         return std::ranges::any_of(events, [](XmlElement event) { return event.attr("Time") && playsInSong(event); });
     };
@@ -240,13 +242,14 @@ int Reader::unmappedLanes(XmlElement track) {
     return count;
 }
 
-ClipLanes Reader::clipLanes(XmlElement clip, const std::vector<Segment>& segments) {
+ClipLanes EnvelopeReader::clipLanes(XmlElement clip, const std::vector<Segment>& segments,
+                                    const ControllerTargets& controllers) {
     ClipLanes result;
     for (const XmlElement envelope : clip.all(LiveFormat::clipEnvelopesPath)) {
         const auto pointee = envelope.value(LiveFormat::pointeePath);
         if (!pointee) continue;
-        const auto index = ctl_.find(*pointee);
-        if (index == ctl_.end()) continue;
+        const auto index = controllers.find(*pointee);
+        if (index == controllers.end()) continue;
         AutoTarget target;
         if (index->second == LiveFormat::pitchBendTarget) {
             target.kind = AutoKind::pitchBend;
@@ -281,7 +284,7 @@ ClipLanes Reader::clipLanes(XmlElement clip, const std::vector<Segment>& segment
     return result;
 }
 
-void Reader::countClipEnvelopes(XmlElement clip, const std::set<std::string, std::less<>>& carried) {
+void EnvelopeReader::countClipEnvelopes(XmlElement clip, const std::set<std::string, std::less<>>& carried) {
     for (const XmlElement envelope : clip.all(LiveFormat::clipEnvelopesPath)) {
         if (envelope.child("Automation/Events").kids().empty()) continue;
         const auto pointee = envelope.value(LiveFormat::pointeePath);

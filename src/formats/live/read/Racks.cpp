@@ -67,19 +67,21 @@ void bake(XmlElement parameter, XmlElement mapping, const std::map<int, double>&
     }
 }
 
-// Finds the parameters below `element` by their mappings, which few of the elements hold: each element is looked at
-// once, by its name. A parameter is any element below the rack; its first mapping counts. No bake reads what another
-// writes, so their order does not matter.
-void bakeBelow(XmlElement element, XmlElement rack, const std::map<int, double>& macros) {
-    for (XmlElement kid = element.firstKid(); kid; kid = kid.nextKid()) {
-        const std::string_view name = kid.name();
-        if (name.ends_with("GroupDevice")) continue;
-        if (name == "KeyMidi" && element != rack && element.child("KeyMidi") == kid &&
-            kid.value("Channel") == macroChannel) {
-            bake(element, kid, macros);
+// Finds the parameters below the rack by their mappings, which few of the elements hold: each element is looked at
+// once. A parameter is any element below the rack; its first mapping counts. No bake reads what another writes, so
+// their order does not matter.
+void bakeBelow(XmlElement rack, const std::map<int, double>& macros) {
+    rack.walkBelow([&](XmlElement element) {
+        // A mapping and a rack hold elements; most elements hold none.
+        if (!element.firstKid()) return true;
+        if (element.named("KeyMidi")) {
+            const XmlElement parameter = element.parent();
+            if (parameter != rack && parameter.child("KeyMidi") == element && element.value("Channel") == macroChannel)
+                bake(parameter, element, macros);
+            return true;
         }
-        bakeBelow(kid, rack, macros);
-    }
+        return !element.name().ends_with("GroupDevice");
+    });
 }
 
 }  // namespace
@@ -90,7 +92,7 @@ void bakeMacros(XmlElement rack) {
         const auto value = paramValue(rack.child(fmt::format("MacroControls.{}", index)));
         if (value) macros[index] = numberOf(value).value_or(0);
     }
-    if (!macros.empty()) bakeBelow(rack, rack, macros);
+    if (!macros.empty()) bakeBelow(rack, macros);
 }
 
 XmlElement singleChainDevices(XmlElement element) {

@@ -9,44 +9,19 @@
 
 #include "base/Limits.h"
 #include "devices/stock/Notes.h"
-#include "files/FoldedPaths.h"
+#include "formats/live/read/Clips.h"
+#include "formats/live/read/Envelopes.h"
+#include "formats/live/read/Samples.h"
 #include "model/Project.h"
 #include "platform/Xml.h"
 
 namespace trell::AbletonReader {
 
 using Warn = StockFX::Warn;
-// A `FileRef` (or none) to the file it names, when that is found.
-using Resolve = std::function<std::optional<Path>(XmlElement)>;
-using Convert = std::function<double(double)>;
-
-// A stretch of a clip's content, from `from` to `to`, that plays from `at` beats after the clip's start.
-struct Segment {
-    double at;
-    double from;
-    double to;
-};
-
-struct Frame {
-    double start;  // on the timeline
-    double length;
-    std::vector<Segment> segments;
-    bool cut = false;  // a looped clip that plays on past the most passes that are unrolled
-};
 
 struct FlatDevice {
     XmlElement element;
     bool on;  // false when a rack around it is off
-};
-
-struct ClipLanes {
-    std::vector<AutomationPtr> lanes;
-    std::set<std::string, std::less<>> carried;  // the targets of the envelopes that the lanes stand for
-};
-
-struct Event {
-    double time;  // beats, never below 0
-    std::string value;
 };
 
 // Gives the parameters that a rack's macros drive the values that the macros set; nested racks keep their own.
@@ -63,30 +38,6 @@ public:
 
     // Tracks.
     ChannelPtr channel(XmlElement track, bool isMaster);
-
-    // Clips.
-    Frame frame(XmlElement clip, bool inSlot);
-    void midiClip(Track& track, XmlElement clip, std::optional<int> slot);
-    void audioClip(Track& track, XmlElement clip, std::optional<int> slot);
-
-    // Samples.
-    std::optional<Path> resolve(XmlElement fileRef);
-    // The places a `FileRef` names, in the order they are tried.
-    std::vector<Path> storedPlaces(XmlElement fileRef) const;
-    Resolve resolver();
-    // The same, each sample that a set's Simplers name looked for once: their parts are read for the sampler and
-    // kept for a set written from the song.
-    Resolve partResolver();
-
-    // Envelopes.
-    std::vector<XmlElement> eventEls(XmlElement container, XmlElement parameter, std::optional<std::string_view> only);
-    std::vector<Event> events(XmlElement container, XmlElement parameter, std::string_view only);
-    AutomationPtr lane(XmlElement container, XmlElement parameter, AutoTarget target, const Convert& convert = {});
-    void channelLanes(XmlElement track, XmlElement mixer, Channel& channel, const std::vector<XmlElement>& devices,
-                      bool isMaster);
-    int unmappedLanes(XmlElement track);
-    ClipLanes clipLanes(XmlElement clip, const std::vector<Segment>& segments);
-    void countClipEnvelopes(XmlElement clip, const std::set<std::string, std::less<>>& carried);
 
     // Racks.
     std::vector<FlatDevice> flatDevices(const std::vector<XmlElement>& devices, const std::string& where, bool rackOn);
@@ -106,12 +57,6 @@ public:
     void padDevices(Track& pad, const std::vector<XmlElement>& devices, bool first, const std::string& where);
 
 private:
-    // A container's envelopes by target.
-    struct EnvelopeIndex {
-        XmlElement container;
-        std::map<std::string, XmlElement, std::less<>> envelopes;
-    };
-
     struct TrackEntry {
         TrackPtr track;
         XmlElement element;
@@ -124,9 +69,6 @@ private:
     void readMeter(XmlElement main, XmlElement mixer);
     void readLocators();
     void readGrooveAmount(XmlElement mixer);
-    void readGrooves();
-    // The groove of the pool that a clip plays to, or null.
-    GroovePtr grooveOf(XmlElement clip) const;
     void readTracks();
     TrackPtr readTrack(XmlElement element, TrackKind kind);
     void readClips(Track& track, XmlElement element);
@@ -139,49 +81,24 @@ private:
     void readScenes();
 
     void warn(std::string text) { p_.warnings.push_back(std::move(text)); }
-    // The warning and the to-do entry for an audio clip whose file is not found.
-    void missingAudio(const Track& track, XmlElement fileRef, const std::string& clipName);
     Warn deviceWarn(const std::string& device, const std::string& where);
-    XmlElement envelopeFor(XmlElement container, std::string_view id);
-    // The files below the set's folder, listed once: the first of each name, and of each folded name.
-    struct FolderFiles {
-        std::map<std::string, Path, std::less<>> byName;
-        std::map<std::string, Path, std::less<>> byFoldedName;
-    };
-    const FolderFiles& setFolderFiles();
 
     Path url_;
-    Path projDir_;
     std::shared_ptr<const XmlDocument> document_;  // kept by the devices that go back to a set as they were read
     XmlElement root_;
     XmlElement ls_;
     Project p_;
-    TempoMap tempo_{{{0, defaultBPM}}};
-    std::vector<Path> libraryRoots_;
-    // The targets looked up for a lane. Only asked whether it holds one.
-    std::unordered_set<std::string> mapped_;
-    int clipEnvelopes_ = 0;
-    int mutedClips_ = 0;
-    std::map<std::string, int, std::less<>> ctl_;
+    ControllerTargets ctl_;
+    EnvelopeReader envelopes_;
+    std::optional<ClipReader> clips_;  // once the tempo is known
 
     std::vector<TrackEntry> tracks_;
     std::vector<TrackPtr> returns_;
     std::map<std::string, TrackPtr, std::less<>> byId_;
-    std::map<std::string, GroovePtr, std::less<>> grooves_;  // by their id in the pool
     int unmapped_ = 0;
     int externalOutputs_ = 0;
     int takeClips_ = 0;
-    std::map<std::string, std::optional<Path>, std::less<>> partSamples_;  // by the places and name a part gives
-
-    // What unrolling looped clips makes, in the whole set.
-    Budget notes_{Limits::unrolledNotes, "notes"};
-    Budget pieces_{Limits::clipRepeats, "clip repeats"};
-    Budget points_{Limits::laneSamples, "automation points"};
-
-    // Of the container asked about last.
-    EnvelopeIndex index_;
-    std::optional<FolderFiles> setFiles_;
-    FoldedPaths folded_;
+    SampleFinder samples_;
 };
 
 }  // namespace trell::AbletonReader

@@ -1,5 +1,7 @@
 // Finding the file that a `FileRef` names: where it was, beside the set, in Live's libraries, where its alias points,
 // below the set's folder, and last by a search.
+#include "formats/live/read/Samples.h"
+
 #include <fmt/core.h>
 
 #include <deque>
@@ -10,7 +12,6 @@
 #include "base/NumberText.h"
 #include "base/Text.h"
 #include "files/Spotlight.h"
-#include "formats/live/read/Reader.h"
 #include "platform/FileSystem.h"
 #include "platform/Unicode.h"
 
@@ -65,7 +66,10 @@ std::string searchedName(XmlElement fileRef) {
 
 }  // namespace
 
-std::vector<Path> Reader::storedPlaces(XmlElement fileRef) const {
+SampleFinder::SampleFinder(Path setFolder, std::vector<Path> libraryRoots, std::vector<std::string>& warnings)
+    : setFolder_(std::move(setFolder)), libraryRoots_(std::move(libraryRoots)), warnings_(warnings) {}
+
+std::vector<Path> SampleFinder::storedPlaces(XmlElement fileRef) const {
     const std::string stored = valueOf(fileRef, "Path");
     const std::string name = valueOf(fileRef, "Name");
     const XmlElement relative = fileRef.child("RelativePath");
@@ -73,24 +77,24 @@ std::vector<Path> Reader::storedPlaces(XmlElement fileRef) const {
     std::vector<Path> candidates;
     if (!stored.empty()) candidates.emplace_back(stored);
     if (!relativeText.empty()) {
-        candidates.push_back(projDir_ / relativeText);
+        candidates.push_back(setFolder_ / relativeText);
         for (const Path& root : libraryRoots_) candidates.push_back(root / relativeText);
-        if (!name.empty()) candidates.push_back(projDir_ / name);
+        if (!name.empty()) candidates.push_back(setFolder_ / name);
     } else if (relative && !relative.kids().empty()) {
         if (!name.empty()) {
-            Path joined = projDir_;
+            Path joined = setFolder_;
             for (const XmlElement folder : relative.kids()) joined /= std::string(folder.attr("Dir").value_or(""));
             candidates.push_back(joined / name);
-            candidates.push_back(projDir_ / name);
+            candidates.push_back(setFolder_ / name);
         }
     } else if (!name.empty()) {
-        candidates.push_back(projDir_ / name);
+        candidates.push_back(setFolder_ / name);
     }
     if (const XmlElement alias = fileRef.child("Data")) append(candidates, aliasPaths(alias.text()));
     return candidates;
 }
 
-std::optional<Path> Reader::resolve(XmlElement fileRef) {
+std::optional<Path> SampleFinder::resolve(XmlElement fileRef) {
     if (!fileRef) return std::nullopt;
     const std::vector<Path> candidates = storedPlaces(fileRef);
     for (const Path& candidate : candidates) {
@@ -110,17 +114,17 @@ std::optional<Path> Reader::resolve(XmlElement fileRef) {
 
     std::optional<int64_t> size = parseInteger(valueOf(fileRef, "SearchHint/FileSize"));
     if (!size) size = parseInteger(valueOf(fileRef, "OriginalFileSize"));
-    const auto found = Spotlight::find(wanted, size, candidates, projDir_);
+    const auto found = Spotlight::find(wanted, size, candidates, setFolder_);
     if (!found) return std::nullopt;
-    warn(fmt::format("sample '{}' found by search at {}", wanted, found->parent_path().string()));
+    warnings_.push_back(fmt::format("sample '{}' found by search at {}", wanted, found->parent_path().string()));
     return found;
 }
 
-Resolve Reader::resolver() {
+Resolve SampleFinder::resolver() {
     return [this](XmlElement fileRef) { return resolve(fileRef); };
 }
 
-Resolve Reader::partResolver() {
+Resolve SampleFinder::partResolver() {
     return [this](XmlElement fileRef) -> std::optional<Path> {
         if (!fileRef) return std::nullopt;
         std::string key = searchedName(fileRef);
@@ -130,11 +134,11 @@ Resolve Reader::partResolver() {
     };
 }
 
-const Reader::FolderFiles& Reader::setFolderFiles() {
+const SampleFinder::FolderFiles& SampleFinder::setFolderFiles() {
     if (setFiles_) return *setFiles_;
     setFiles_.emplace();
     int64_t seen = 0;
-    for (std::deque<Path> folders{projDir_}; !folders.empty(); folders.pop_front()) {
+    for (std::deque<Path> folders{setFolder_}; !folders.empty(); folders.pop_front()) {
         for (const Path& entry : listFolder(folders.front())) {
             if (++seen > Limits::searchedEntries) return *setFiles_;
             std::error_code ignored;

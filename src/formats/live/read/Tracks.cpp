@@ -87,7 +87,7 @@ void Reader::readTracks() {
         const TrackPtr track = readTrack(element, *kind);
         const std::string id(element.attr("Id").value_or(""));
         byId_[id.empty() ? newUUID() : id] = track;
-        tracks_.push_back({track, element, std::exchange(index_, {})});
+        tracks_.push_back({track, element, envelopes_.takeIndex()});
         if (*kind == TrackKind::returnTrack) returns_.push_back(track);
         readClips(*track, element);
     }
@@ -118,14 +118,16 @@ void Reader::readClips(Track& track, XmlElement element) {
     int slot = 0;
     for (const XmlElement clipSlot : sequencer.all(LiveFormat::clipSlotsPath)) {
         if (const XmlElement clip = clipSlot.child(LiveFormat::slotMidiClipPath)) {
-            midiClip(track, clip, slot);
+            clips_->midiClip(track, clip, slot, ctl_);
         } else if (const XmlElement audio = clipSlot.child(LiveFormat::slotAudioClipPath)) {
-            audioClip(track, audio, slot);
+            clips_->audioClip(track, audio, slot);
         }
         ++slot;
     }
-    for (const XmlElement clip : sequencer.all(LiveFormat::arrangementMidiClipsPath)) midiClip(track, clip, {});
-    for (const XmlElement clip : sequencer.all(LiveFormat::arrangementAudioClipsPath)) audioClip(track, clip, {});
+    for (const XmlElement clip : sequencer.all(LiveFormat::arrangementMidiClipsPath))
+        clips_->midiClip(track, clip, {}, ctl_);
+    for (const XmlElement clip : sequencer.all(LiveFormat::arrangementAudioClipsPath))
+        clips_->audioClip(track, clip, {});
     for (const XmlElement lane : element.all(LiveFormat::takeLanesPath)) {
         for (const XmlElement clip : lane.child(LiveFormat::takeClipsPath).kids())
             takeClips_ += clip.name() == "MidiClip" || clip.name() == "AudioClip";
@@ -174,27 +176,27 @@ ChannelPtr Reader::channel(XmlElement track, bool isMaster) {
         devices.push_back(flat.element);
         first = first && LiveFormat::isNativeMidiFX(flat.element.name());
     }
-    channelLanes(track, mixer, *channel, devices, isMaster);
+    envelopes_.channelLanes(track, mixer, *channel, devices, isMaster);
     return channel;
 }
 
 void Reader::readSends() {
     for (auto& [track, element, envelopes] : tracks_) {
-        index_ = std::move(envelopes);
+        envelopes_.giveIndex(std::move(envelopes));
         const std::vector<XmlElement> holders = chainOf(element).child("Mixer").all("Sends/TrackSendHolder");
         for (size_t index = 0; index < holders.size() && index < returns_.size(); ++index) {
             const XmlElement parameter = holders[index].child("Send");
             const double gain = numberOf(paramValue(parameter)).value_or(0);
             const auto silenceBottom = [](double value) { return value <= 3.17e-4 ? 0 : value; };
             AutomationPtr sendLane =
-                lane(element, parameter, {.kind = AutoKind::send, .send = returns_[index]}, silenceBottom);
+                envelopes_.lane(element, parameter, {.kind = AutoKind::send, .send = returns_[index]}, silenceBottom);
             if (gain > LiveFormat::silentSend || sendLane) {
                 track->channel->sends.push_back(
                     {returns_[index], gain > LiveFormat::silentSend ? gain : 0, SendMode::post});
             }
             if (sendLane) track->channel->automation.push_back(std::move(sendLane));
         }
-        unmapped_ += unmappedLanes(element);
+        unmapped_ += envelopes_.unmappedLanes(element);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -108,6 +109,69 @@ XmlElement add(XmlElement parent, std::string_view name, std::optional<Val> valu
     if (value) element.setAttr("Value", value->text());
     for (const auto& [attribute, text] : attributes) element.setAttr(attribute, text);
     return element;
+}
+
+void PrintedChildren::startLine() {
+    if (!lines_.empty()) lines_ += '\n';
+    lines_.append(open_.size(), '\t');
+}
+
+void PrintedChildren::value(std::string_view name, const Val& value) {
+    startLine();
+    lines_ += '<';
+    lines_ += name;
+    lines_ += R"( Value=")";
+    lines_ += value.text();
+    lines_ += R"(" />)";
+}
+
+void PrintedChildren::tag(std::string_view name, std::string_view attributes) {
+    startLine();
+    lines_ += '<';
+    lines_ += name;
+    if (!attributes.empty()) {
+        lines_ += ' ';
+        lines_ += attributes;
+    }
+}
+
+void PrintedChildren::empty(std::string_view name, std::string_view attributes) {
+    tag(name, attributes);
+    lines_ += " />";
+}
+
+void PrintedChildren::open(std::string_view name, std::string_view attributes) {
+    tag(name, attributes);
+    lines_ += '>';
+    open_.push_back(name);
+}
+
+void PrintedChildren::close() {
+    const std::string_view name = open_.back();
+    open_.pop_back();
+    startLine();
+    lines_ += "</";
+    lines_ += name;
+    lines_ += '>';
+}
+
+void PrintedChildren::lines(std::string_view text) {
+    while (!text.empty()) {
+        const size_t end = std::min(text.find('\n'), text.size());
+        startLine();
+        lines_ += text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+}
+
+XmlElement PrintedChildren::add(std::string_view name, std::optional<Val> value) {
+    flush();
+    return AbletonWriter::add(parent_, name, std::move(value));
+}
+
+void PrintedChildren::flush() {
+    parent_.appendPrinted(lines_);
+    lines_.clear();
 }
 
 }  // namespace trell::AbletonWriter

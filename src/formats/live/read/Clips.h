@@ -1,0 +1,51 @@
+// Reading a set's clips: where they play, their notes, the part of their file they play, and the groove pool they
+// play to.
+#pragma once
+
+#include "formats/live/read/Envelopes.h"
+#include "formats/live/read/Samples.h"
+#include "model/Project.h"
+#include "model/TempoMap.h"
+
+namespace trell::AbletonReader {
+
+struct Frame {
+    double start;  // on the timeline
+    double length;
+    std::vector<Segment> segments;
+    bool cut = false;  // a looped clip that plays on past the most passes that are unrolled
+};
+
+// Where a clip plays; a looped arrangement clip pass by pass.
+Frame frameOf(XmlElement clip, bool inSlot);
+
+class ClipReader {
+public:
+    // `tempo` is the song's; warnings and to-do entries go to `song`.
+    ClipReader(TempoMap tempo, EnvelopeReader& envelopes, SampleFinder& samples, Project& song)
+        : tempo_(std::move(tempo)), envelopes_(envelopes), samples_(samples), song_(song) {}
+
+    // The groove pool onto the song, for the clips read after it.
+    void readGrooves(XmlElement liveSet);
+    void midiClip(Track& track, XmlElement clip, std::optional<int> slot, const ControllerTargets& controllers);
+    void audioClip(Track& track, XmlElement clip, std::optional<int> slot);
+    int mutedClips() const { return mutedClips_; }
+
+private:
+    // The groove of the pool that a clip plays to, or null.
+    GroovePtr grooveOf(XmlElement clip) const;
+    // The warning and the to-do entry for an audio clip whose file is not found.
+    void missingAudio(const Track& track, XmlElement fileRef, const std::string& clipName);
+
+    TempoMap tempo_;
+    EnvelopeReader& envelopes_;
+    SampleFinder& samples_;
+    Project& song_;
+    std::map<std::string, GroovePtr, std::less<>> grooves_;  // by their id in the pool
+    int mutedClips_ = 0;
+    // What unrolling looped clips makes, in the whole set.
+    Budget notes_{Limits::unrolledNotes, "notes"};
+    Budget pieces_{Limits::clipRepeats, "clip repeats"};
+};
+
+}  // namespace trell::AbletonReader
