@@ -41,9 +41,6 @@ void appendEscapedSafe(std::string& text, std::string_view safe) {
     text.append(safe.substr(plain));
 }
 
-// A value is held as it stands when it has no byte that needs an escape, nor a control character or a byte of a
-// character beyond ASCII, which may not be one that XML 1.0 takes.
-
 // Copies a short text, nearly always a name or a number of a few bytes, in a few moves rather than a call into the
 // library.
 [[gnu::always_inline]] inline void copyShort(char* to, std::string_view from) {
@@ -68,7 +65,7 @@ void appendEscapedSafe(std::string& text, std::string_view safe) {
     }
 }
 
-// Whether none of eight bytes is below `least` (at most 0x80), whatever the bytes.
+// Whether any of eight bytes is below `least` (at most 0x80), whatever the bytes.
 constexpr uint64_t eachByte = 0x0101010101010101;
 constexpr uint64_t topBits = 0x8080808080808080;
 constexpr bool someBelow(uint64_t word, uint8_t least) { return ((word - eachByte * least) & ~word & topBits) != 0; }
@@ -80,6 +77,8 @@ constexpr bool isPlainWord(uint64_t word) {
            !someEqual(word, '"');
 }
 
+// A value is held as it stands when it has no byte that needs an escape, nor a control character or a byte of a
+// character beyond ASCII, which may not be one that XML 1.0 takes.
 [[gnu::always_inline]] inline bool isPlain(std::string_view value) {
     const char* bytes = value.data();
     const size_t size = value.size();
