@@ -64,7 +64,8 @@ Reader::Reader(const Path& url, std::shared_ptr<const XmlDocument> document, Xml
       document_(std::move(document)),
       root_(document_->root()),
       ls_(liveSet),
-      samples_(url.parent_path(), libraryRoots(), p_.warnings) {
+      samples_(url.parent_path(), libraryRoots(), p_.warnings),
+      devices_(document_, samples_, p_) {
     p_.name = fileStem(url);
     p_.sourceFormat = rawValue(DAWFormat::ableton);
     p_.sourceApp = root_.attr("Creator").value_or("Ableton Live");

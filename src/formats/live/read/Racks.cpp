@@ -8,7 +8,7 @@
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "formats/live/format/Elements.h"
-#include "formats/live/read/Reader.h"
+#include "formats/live/read/Devices.h"
 #include "formats/live/read/Values.h"
 
 namespace trell::AbletonReader {
@@ -103,8 +103,8 @@ XmlElement singleChainDevices(XmlElement element) {
     return branches.front().child(fmt::format("DeviceChain/{}/Devices", rack->chain));
 }
 
-std::vector<FlatDevice> Reader::flatDevices(const std::vector<XmlElement>& devices, const std::string& where,
-                                            bool rackOn) {
+std::vector<FlatDevice> DeviceReader::flatDevices(const std::vector<XmlElement>& devices, const std::string& where,
+                                                  bool rackOn) {
     std::vector<FlatDevice> flat;
     for (const XmlElement element : devices) {
         const XmlElement list = singleChainDevices(element);
@@ -132,8 +132,8 @@ std::vector<FlatDevice> Reader::flatDevices(const std::vector<XmlElement>& devic
     return flat;
 }
 
-std::vector<std::vector<PluginPtr>> Reader::rackChains(XmlElement rack, std::string_view trackTag,
-                                                       const std::string& where) {
+std::vector<std::vector<PluginPtr>> DeviceReader::rackChains(XmlElement rack, std::string_view trackTag,
+                                                             const std::string& where) {
     std::vector<std::vector<PluginPtr>> chains;
     for (const XmlElement branch : rack.all("Branches/AudioEffectBranch")) {
         if (chainIsOff(branch)) continue;

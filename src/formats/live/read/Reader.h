@@ -10,24 +10,13 @@
 #include "base/Limits.h"
 #include "devices/stock/Notes.h"
 #include "formats/live/read/Clips.h"
+#include "formats/live/read/Devices.h"
 #include "formats/live/read/Envelopes.h"
 #include "formats/live/read/Samples.h"
 #include "model/Project.h"
 #include "platform/Xml.h"
 
 namespace trell::AbletonReader {
-
-using Warn = StockFX::Warn;
-
-struct FlatDevice {
-    XmlElement element;
-    bool on;  // false when a rack around it is off
-};
-
-// Gives the parameters that a rack's macros drive the values that the macros set; nested racks keep their own.
-void bakeMacros(XmlElement rack);
-// The device list of a rack that gives way to its one audible chain; none for any other device.
-XmlElement singleChainDevices(XmlElement rack);
 
 class Reader {
 public:
@@ -38,23 +27,6 @@ public:
 
     // Tracks.
     ChannelPtr channel(XmlElement track, bool isMaster);
-
-    // Racks.
-    std::vector<FlatDevice> flatDevices(const std::vector<XmlElement>& devices, const std::string& where, bool rackOn);
-    std::vector<std::vector<PluginPtr>> rackChains(XmlElement rack, std::string_view trackTag,
-                                                   const std::string& where);
-
-    // Devices.
-    PluginPtr device(XmlElement element, std::string_view trackTag, bool first, const std::string& where);
-    // A native device in neutral terms, where the model has them: false when it stays what it is.
-    bool describe(Plugin& plugin, XmlElement element, const std::string& deviceClass, const std::string& where);
-    void keepLiveDevice(Plugin& plugin, XmlElement element, const std::string& deviceClass, size_t notesBefore);
-    void readRackChains(Plugin& rack, XmlElement element, std::string_view trackTag, const std::string& where);
-
-    // Drum Racks.
-    std::vector<TrackPtr> drumChains(XmlElement rack, const std::string& where);
-    // The devices of a pad chain on the pad's track; `first` when none stands before them.
-    void padDevices(Track& pad, const std::vector<XmlElement>& devices, bool first, const std::string& where);
 
 private:
     struct TrackEntry {
@@ -81,16 +53,17 @@ private:
     void readScenes();
 
     void warn(std::string text) { p_.warnings.push_back(std::move(text)); }
-    Warn deviceWarn(const std::string& device, const std::string& where);
 
     Path url_;
     std::shared_ptr<const XmlDocument> document_;  // kept by the devices that go back to a set as they were read
     XmlElement root_;
     XmlElement ls_;
     Project p_;
+    SampleFinder samples_;
     ControllerTargets ctl_;
     EnvelopeReader envelopes_;
     std::optional<ClipReader> clips_;  // once the tempo is known
+    DeviceReader devices_;
 
     std::vector<TrackEntry> tracks_;
     std::vector<TrackPtr> returns_;
@@ -98,7 +71,6 @@ private:
     int unmapped_ = 0;
     int externalOutputs_ = 0;
     int takeClips_ = 0;
-    SampleFinder samples_;
 };
 
 }  // namespace trell::AbletonReader

@@ -100,7 +100,7 @@ TrackPtr Reader::readTrack(XmlElement element, TrackKind kind) {
     if (element.name() == LiveFormat::midiTrack) {
         if (const XmlElement rack = DrumRack::drumDevice(element)) {
             unmapped_ += dropDrumRackDevice(*track->channel);
-            track->children = drumChains(rack, track->name);
+            track->children = devices_.drumChains(rack, track->name);
             track->kind = TrackKind::group;
             track->stack = StackKind::summing;
         }
@@ -169,8 +169,8 @@ ChannelPtr Reader::channel(XmlElement track, bool isMaster) {
     const std::string where = isMaster ? "Main" : std::string(track.value("Name/EffectiveName").value_or(""));
     std::vector<XmlElement> devices;
     bool first = true;
-    for (const FlatDevice& flat : flatDevices(chain.child(LiveFormat::devicesPath).kids(), where, true)) {
-        const PluginPtr plugin = device(flat.element, track.name(), first, where);
+    for (const FlatDevice& flat : devices_.flatDevices(chain.child(LiveFormat::devicesPath).kids(), where, true)) {
+        const PluginPtr plugin = devices_.device(flat.element, track.name(), first, where);
         if (!flat.on) plugin->enabled = false;
         channel->plugins.push_back(plugin);
         devices.push_back(flat.element);
