@@ -7,14 +7,11 @@
 #include "formats/live/write/AbletonWriter.h"
 #include "pipeline/Converter.h"
 #include "platform/FileSystem.h"
+#include "support/RealSongs.h"
 #include "support/Scratch.h"
 
 namespace trell {
 namespace {
-
-#ifndef TRELL_REAL_SONGS
-#define TRELL_REAL_SONGS ""
-#endif
 
 // Writes a string as pugixml's documents save themselves.
 struct TextOut : pugi::xml_writer {
@@ -72,7 +69,7 @@ const Benchmark liveWriter("livewrite", [] {
                 keepInput(automatedTracks(folder / "Clips.dawproject", 254)), folder.path());
     weighWriter("2,048 instrument tracks with notes and a volume lane",
                 keepInput(instrumentTracks(folder / "Tracks.dawproject", 2048)), folder.path());
-    const Path shared = Path(TRELL_REAL_SONGS) / "logic/Projekt.logicx";
+    const Path shared = realSongsFolder() / "logic/Projekt.logicx";
     if (isFolder(shared)) weighWriter("the real Projekt.logicx", shared, folder.path());
 });
 

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <functional>
 #include <ranges>
 
 #include "base/Text.h"
@@ -24,8 +25,10 @@ void writeSideFile(const std::optional<Path>& path, std::string_view option, con
     }
 }
 
-void writeReport(const CommandLine& command, const Json& report) {
-    writeSideFile(command.report, "--report", report.serialise({.pretty = true, .escapeSlashes = true}));
+// Made only when asked for: the report of a large song is long.
+void writeReport(const CommandLine& command, const std::function<Json()>& report) {
+    if (!command.report) return;
+    writeSideFile(command.report, "--report", report().serialise({.pretty = true, .escapeSlashes = true}));
 }
 
 std::string countsText(const Counts& counts) {
@@ -47,8 +50,9 @@ void printSummary(const ConversionResult& result) {
 
 ExitCode finish(const CommandLine& command, const Failure& failure) {
     failure.announce();
-    writeReport(command,
-                ConversionResult::failureReport(command.input, command.output, failure.status(), failure.message));
+    writeReport(command, [&] {
+        return ConversionResult::failureReport(command.input, command.output, failure.status(), failure.message);
+    });
     return failure.code;
 }
 
@@ -73,7 +77,7 @@ ExitCode runConversion(const CommandLine& command) {
     } catch (const std::exception& error) {
         return finish(command, Failure::of(error));
     }
-    writeReport(command, result->reportJSON());
+    writeReport(command, [&] { return result->reportJSON(); });
     writeSideFile(command.todo, "--todo", result->todoText);
     printSummary(*result);
     return ExitCode::done;

@@ -48,6 +48,8 @@ public:
     static ExtValue parse(std::string_view json);
     // Compact ASCII with sorted keys.
     std::string json() const;
+    // The text of an object of these members, as `json` writes it.
+    static std::string json(const Object& members);
 
     bool isNull() const { return std::holds_alternative<std::monostate>(value_); }
     bool isArray() const { return std::holds_alternative<Array>(value_); }
@@ -69,6 +71,9 @@ public:
     bool operator==(const ExtValue& other) const;
 
 private:
+    void appendJson(std::string& out) const;
+    static void appendJson(const Object& members, std::string& out);
+
     template <class T>
     std::optional<T> held() const {
         const T* value = std::get_if<T>(&value_);

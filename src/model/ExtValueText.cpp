@@ -2,6 +2,10 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+
 #include "base/Bytes.h"
 #include "base/ConversionError.h"
 #include "base/Limits.h"
@@ -36,38 +40,17 @@ void writeScalar(char32_t scalar, std::string& out) {
     }
 }
 
+// Printable ASCII other than a quote or a backslash, which most texts are all of, stands for itself.
+bool standsForItself(char c) { return c >= ' ' && c < 127 && c != '"' && c != '\\'; }
+
 void writeString(std::string_view text, std::string& out) {
     out += '"';
-    for (const char32_t scalar : decodeUTF8(text)) writeScalar(scalar, out);
-    out += '"';
-}
-
-void write(const ExtValue& value, std::string& out) {
-    if (const auto integer = value.intValue()) {
-        out += std::to_string(*integer);
-    } else if (const auto text = value.stringValue()) {
-        writeString(*text, out);
-    } else if (const auto flag = value.boolValue()) {
-        out += *flag ? "true" : "false";
-    } else if (value.isArray()) {
-        out += '[';
-        for (const ExtValue& element : value.elements()) {
-            if (out.back() != '[') out += ',';
-            write(element, out);
-        }
-        out += ']';
-    } else if (value.isObject()) {
-        out += '{';
-        for (const auto& [key, member] : value.members()) {
-            if (out.back() != '{') out += ',';
-            writeString(key, out);
-            out += ':';
-            write(member, out);
-        }
-        out += '}';
+    if (std::ranges::all_of(text, standsForItself)) {
+        out += text;
     } else {
-        out += "null";
+        for (const char32_t scalar : decodeUTF8(text)) writeScalar(scalar, out);
     }
+    out += '"';
 }
 
 class Parser {
@@ -176,9 +159,48 @@ private:
 
 ExtValue ExtValue::parse(std::string_view json) { return Parser(json).document(); }
 
+void ExtValue::appendJson(const Object& members, std::string& out) {
+    out += '{';
+    for (const auto& [key, member] : members) {
+        if (out.back() != '{') out += ',';
+        writeString(key, out);
+        out += ':';
+        member.appendJson(out);
+    }
+    out += '}';
+}
+
+void ExtValue::appendJson(std::string& out) const {
+    if (const auto* integer = std::get_if<int64_t>(&value_)) {
+        std::array<char, 24> digits;
+        out.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), *integer).ptr);
+    } else if (const auto* text = std::get_if<std::string>(&value_)) {
+        writeString(*text, out);
+    } else if (const auto* flag = std::get_if<bool>(&value_)) {
+        out += *flag ? "true" : "false";
+    } else if (const auto* elements = std::get_if<Array>(&value_)) {
+        out += '[';
+        for (const ExtValue& element : *elements) {
+            if (out.back() != '[') out += ',';
+            element.appendJson(out);
+        }
+        out += ']';
+    } else if (const auto* members = std::get_if<Object>(&value_)) {
+        appendJson(*members, out);
+    } else {
+        out += "null";
+    }
+}
+
 std::string ExtValue::json() const {
     std::string out;
-    write(*this, out);
+    appendJson(out);
+    return out;
+}
+
+std::string ExtValue::json(const Object& members) {
+    std::string out;
+    appendJson(members, out);
     return out;
 }
 

@@ -42,11 +42,13 @@ constexpr int deepestHalving = 15;
 constexpr double shortestBeats = 0.007812501;  // just above 1/128
 constexpr double positionTolerance = 0.002;
 
-// A part of a ramp: fractions of its length, and the gains there.
+// A part of a ramp: fractions of its length, and the gains there, with the fader's positions where the ramp needs
+// them.
 struct Span {
     double start, end;
     double startGain, endGain;
     int depth = 0;
+    double startPosition = 0, endPosition = 0;
 
     double middle() const { return (start + end) / 2; }
     double meanGain() const { return (startGain + endGain) / 2; }
@@ -55,27 +57,40 @@ struct Span {
     }
 };
 
-// Halves the span for as long as `middleGain` names a gain for its middle.
-template <class MiddleGain>
-void subdivide(const AutoPoint& from, const AutoPoint& to, const Span& span, const MiddleGain& middleGain,
+// The gain that a span's middle takes, and the fader's position there where the ramp needs it.
+struct Middle {
+    double gain;
+    double position = 0;
+};
+
+// Halves the span for as long as `middleOf` names a gain for its middle.
+template <class MiddleOf>
+void subdivide(const AutoPoint& from, const AutoPoint& to, const Span& span, const MiddleOf& middleOf,
                std::vector<AutoPoint>& points) {
-    const std::optional<double> middle = middleGain(span);
+    const std::optional<Middle> middle = middleOf(span);
     if (!middle) return;
-    subdivide(from, to, {span.start, span.middle(), span.startGain, *middle, span.depth + 1}, middleGain, points);
-    points.push_back({from.time + span.middle() * (to.time - from.time), *middle});
-    subdivide(from, to, {span.middle(), span.end, *middle, span.endGain, span.depth + 1}, middleGain, points);
+    subdivide(
+        from, to,
+        {span.start, span.middle(), span.startGain, middle->gain, span.depth + 1, span.startPosition, middle->position},
+        middleOf, points);
+    points.push_back({from.time + span.middle() * (to.time - from.time), middle->gain});
+    subdivide(from, to,
+              {span.middle(), span.end, middle->gain, span.endGain, span.depth + 1, middle->position, span.endPosition},
+              middleOf, points);
 }
 
+// Each position is worked out once, as the middle of a span and then as an end of its halves: it takes a logarithm.
 void appendLiveRamp(const AutoPoint& from, const AutoPoint& to, Fader fader, std::vector<AutoPoint>& points) {
-    const auto middleGain = [&](const Span& span) -> std::optional<double> {
+    const auto middleOf = [&](const Span& span) -> std::optional<Middle> {
         if (span.isIndivisible(to.time - from.time)) return std::nullopt;
-        const double played = (position(span.startGain, fader) + position(span.endGain, fader)) / 2;
-        if (std::abs(position(span.meanGain(), fader) - played) <= positionTolerance) return std::nullopt;
-        return span.meanGain();
+        const double played = (span.startPosition + span.endPosition) / 2;
+        const double middle = position(span.meanGain(), fader);
+        if (std::abs(middle - played) <= positionTolerance) return std::nullopt;
+        return Middle{span.meanGain(), middle};
     };
-    const Span whole{0, 1, from.value, to.value};
-    points.push_back(middleGain(whole) ? AutoPoint{from.time, from.value} : from);
-    subdivide(from, to, whole, middleGain, points);
+    const Span whole{0, 1, from.value, to.value, 0, position(from.value, fader), position(to.value, fader)};
+    points.push_back(middleOf(whole) ? AutoPoint{from.time, from.value} : from);
+    subdivide(from, to, whole, middleOf, points);
 }
 
 void appendModelRamp(const AutoPoint& from, const AutoPoint& to, Fader fader, std::vector<AutoPoint>& points) {
@@ -85,16 +100,16 @@ void appendModelRamp(const AutoPoint& from, const AutoPoint& to, Fader fader, st
         if (fraction >= 1) return last;
         return first + (last - first) * (from.curve ? bezierY(*from.curve, fraction) : fraction);
     };
-    const auto middleGain = [&](const Span& span) -> std::optional<double> {
+    const auto middleOf = [&](const Span& span) -> std::optional<Middle> {
         const double middle = positionAt(span.middle());
-        if (from.curve && span.depth == 0) return gain(middle, fader);
+        if (from.curve && span.depth == 0) return Middle{gain(middle, fader)};
         if (span.isIndivisible(to.time - from.time)) return std::nullopt;
         const double wanted = from.curve ? middle : (positionAt(span.start) + positionAt(span.end)) / 2;
         if (std::abs(position(span.meanGain(), fader) - wanted) <= positionTolerance) return std::nullopt;
-        return gain(middle, fader);
+        return Middle{gain(middle, fader)};
     };
     points.push_back({from.time, from.value});
-    subdivide(from, to, {0, 1, from.value, to.value}, middleGain, points);
+    subdivide(from, to, {0, 1, from.value, to.value}, middleOf, points);
 }
 
 void checkSize(const std::vector<AutoPoint>& points) {

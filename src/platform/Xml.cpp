@@ -352,11 +352,10 @@ private:
                 continue;
             }
             const std::string_view mark = printedStart();
-            const size_t start = piece.find(mark);
-            if (start == std::string_view::npos) {
+            const size_t start = markAt(piece);
+            if (start == std::string_view::npos || !piece.substr(start).starts_with(mark)) {
                 // A mark cut off at the end waits for the rest of it.
-                size_t kept = std::min(piece.size(), mark.size() - 1);
-                while (kept > 0 && !mark.starts_with(piece.substr(piece.size() - kept))) --kept;
+                const size_t kept = start == std::string_view::npos ? 0 : piece.size() - start;
                 pass(piece.substr(0, piece.size() - kept));
                 held_.assign(piece.substr(piece.size() - kept));
                 return;
@@ -365,6 +364,18 @@ private:
             piece.remove_prefix(start + mark.size());
             inside_ = true;
         }
+    }
+
+    // Where the first mark in the piece starts, or the part of one that ends it; none for neither. Printed text holds
+    // a question mark only in an instruction's start or end, or where a name or text has one, which is rare: they are
+    // looked for first, far faster than the mark's opening bracket, which every element has.
+    static size_t markAt(std::string_view piece) {
+        const std::string_view mark = printedStart();
+        for (size_t at = piece.find('?', 1); at != std::string_view::npos; at = piece.find('?', at + 1)) {
+            const std::string_view rest = piece.substr(at - 1);
+            if (rest[0] == '<' && (rest.starts_with(mark) || mark.starts_with(rest))) return at - 1;
+        }
+        return piece.ends_with('<') ? piece.size() - 1 : std::string_view::npos;
     }
 
     // Text outside the instructions, whose last line's indentation an instruction may need.

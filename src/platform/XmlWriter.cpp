@@ -1,6 +1,10 @@
 #include "platform/XmlWriter.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
@@ -37,23 +41,84 @@ void appendEscapedSafe(std::string& text, std::string_view safe) {
     text.append(safe.substr(plain));
 }
 
-// The bytes that a value holds as they are: not those that need an escape, nor a control character or a byte of a
+// A value is held as it stands when it has no byte that needs an escape, nor a control character or a byte of a
 // character beyond ASCII, which may not be one that XML 1.0 takes.
-constexpr auto plainBytes = [] {
-    std::array<bool, 256> plain{};
-    for (int byte = 0x20; byte < 0x80; ++byte) plain[static_cast<size_t>(byte)] = !escapeOf(static_cast<char>(byte));
-    return plain;
-}();
+
+// Copies a short text, nearly always a name or a number of a few bytes, in a few moves rather than a call into the
+// library.
+[[gnu::always_inline]] inline void copyShort(char* to, std::string_view from) {
+    const size_t size = from.size();
+    const char* source = from.data();
+    if (size >= 8 && size <= 16) {
+        uint64_t head = 0, tail = 0;
+        std::memcpy(&head, source, 8);
+        std::memcpy(&tail, source + size - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+    } else if (size >= 4 && size < 8) {
+        uint32_t head = 0, tail = 0;
+        std::memcpy(&head, source, 4);
+        std::memcpy(&tail, source + size - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + size - 4, &tail, 4);
+    } else if (size < 4) {
+        for (size_t at = 0; at < size; ++at) to[at] = source[at];
+    } else {
+        std::memcpy(to, source, size);
+    }
+}
+
+// Whether none of eight bytes is below `least` (at most 0x80), whatever the bytes.
+constexpr uint64_t eachByte = 0x0101010101010101;
+constexpr uint64_t topBits = 0x8080808080808080;
+constexpr bool someBelow(uint64_t word, uint8_t least) { return ((word - eachByte * least) & ~word & topBits) != 0; }
+constexpr bool someEqual(uint64_t word, char c) { return someBelow(word ^ (eachByte * static_cast<uint8_t>(c)), 1); }
+
+// Eight bytes at a time: none beyond ASCII, none a control character, none that needs an escape.
+constexpr bool isPlainWord(uint64_t word) {
+    return (word & topBits) == 0 && !someBelow(word, 0x20) && !someEqual(word, '&') && !someEqual(word, '<') &&
+           !someEqual(word, '"');
+}
+
+[[gnu::always_inline]] inline bool isPlain(std::string_view value) {
+    const char* bytes = value.data();
+    const size_t size = value.size();
+    uint64_t word = 0;
+    if (size >= 8) {
+        for (size_t at = 0; at + 8 < size; at += 8) {
+            std::memcpy(&word, bytes + at, 8);
+            if (!isPlainWord(word)) return false;
+        }
+        std::memcpy(&word, bytes + size - 8, 8);  // the last eight, some of them looked at already
+    } else if (size >= 4) {
+        uint32_t head = 0, tail = 0;
+        std::memcpy(&head, bytes, 4);
+        std::memcpy(&tail, bytes + size - 4, 4);
+        word = head | uint64_t{tail} << 32;
+    } else {
+        word = eachByte * 'a';  // a plain byte in every place the value does not fill
+        for (size_t at = 0; at < size; ++at) word = word << 8 | static_cast<uint8_t>(bytes[at]);
+    }
+    return isPlainWord(word);
+}
+
+void appendUnplain(std::string& text, std::string_view value) {
+    if (isPlainXmlText(value)) {
+        appendEscapedSafe(text, value);
+    } else {
+        appendEscapedSafe(text, xmlSafeText(value));
+    }
+}
 
 }  // namespace
 
 // Most values are numbers and names, which are appended as they are after one look at each byte.
 void appendEscaped(std::string& text, std::string_view value) {
-    for (const char c : value) {
-        if (plainBytes[static_cast<unsigned char>(c)]) continue;
-        return isPlainXmlText(value) ? appendEscapedSafe(text, value) : appendEscapedSafe(text, xmlSafeText(value));
+    if (isPlain(value)) {
+        text.append(value);
+    } else {
+        appendUnplain(text, value);
     }
-    text.append(value);
 }
 
 XmlWriter::Element::Element(XmlWriter& writer, std::string_view name)
@@ -66,20 +131,22 @@ XmlWriter::Element::~Element() {
 }
 
 const XmlWriter::Element& XmlWriter::Element::attr(std::string_view name, std::string_view value) const {
-    if (writer_.open_.size() != depth_ || !writer_.inStartTag_)
-        throw std::logic_error("an XML attribute after the element's children");
-    std::string& text = writer_.text_;
-    text += ' ';
-    text += name;
-    text += "=\"";
-    appendEscaped(text, value);
-    text += '"';
+    writer_.checkInStartTag(depth_);
+    writer_.putAttr(name, value);
+    return *this;
+}
+
+const XmlWriter::Element& XmlWriter::Element::attr(std::string_view name, int64_t value) const {
+    writer_.checkInStartTag(depth_);
+    std::array<char, 24> digits;
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    writer_.putMadeAttr(name, std::string_view(digits.data(), written.ptr));
     return *this;
 }
 
 XmlWriter::XmlWriter(std::string indent, bool standalone) : indent_(std::move(indent)) {
-    text_ = standalone ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                       : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    put(standalone ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                   : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
 }
 
 void XmlWriter::reserve(size_t bytes) {
@@ -88,46 +155,128 @@ void XmlWriter::reserve(size_t bytes) {
     preferHugePages(text_.data(), text_.capacity());
 }
 
-void XmlWriter::copy(XmlElement element) {
+void XmlWriter::leaf(std::string_view name,
+                     std::initializer_list<std::pair<std::string_view, std::string_view>> attributes) {
     endStartTag();
-    element.serialiseInto(text_, indent_.c_str(), open_.size());
+    indent(open_.size());
+    // Nearly always numbers and names: the whole element is then made in one piece.
+    size_t size = name.size() + 1 + 4;
+    bool plain = true;
+    for (const auto& [attribute, value] : attributes) {
+        size += attribute.size() + value.size() + 4;
+        plain = plain && isPlain(value);
+    }
+    if (!plain) {
+        put("<");
+        put(name);
+        for (const auto& [attribute, value] : attributes) putAttr(attribute, value);
+        put(" />\n");
+        return;
+    }
+    char* at = room(size);
+    *at++ = '<';
+    copyShort(at, name);
+    at += name.size();
+    for (const auto& [attribute, value] : attributes) {
+        *at++ = ' ';
+        copyShort(at, attribute);
+        at += attribute.size();
+        *at++ = '=';
+        *at++ = '"';
+        copyShort(at, value);
+        at += value.size();
+        *at++ = '"';
+    }
+    std::memcpy(at, " />\n", 4);
 }
 
-std::string XmlWriter::finish() && {
+void XmlWriter::madeLeaf(std::string_view element) {
+    endStartTag();
+    indent(open_.size());
+    char* at = room(element.size() + 1);
+    std::memcpy(at, element.data(), element.size());
+    at[element.size()] = '\n';
+}
+
+void XmlWriter::copy(XmlElement element) {
+    endStartTag();
+    std::string part;
+    element.serialiseInto(part, indent_.c_str(), open_.size());
+    put(part);
+}
+
+XmlText XmlWriter::finish() && {
     if (!open_.empty()) throw std::logic_error("an XML document finished with elements open");
+    text_.resize(used_);
     return std::move(text_);
+}
+
+void XmlWriter::checkInStartTag(size_t depth) const {
+    if (open_.size() != depth || !inStartTag_) throw std::logic_error("an XML attribute after the element's children");
+}
+
+void XmlWriter::grow(size_t bytes) {
+    constexpr size_t least = 4096;
+    text_.resize(std::max({used_ + bytes, text_.capacity(), 2 * text_.size(), least}));
+}
+
+void XmlWriter::put(std::string_view part) { copyShort(room(part.size()), part); }
+
+void XmlWriter::putAttr(std::string_view name, std::string_view value) {
+    if (isPlain(value)) return putMadeAttr(name, value);
+    std::string made;
+    appendUnplain(made, value);
+    putMadeAttr(name, made);
+}
+
+void XmlWriter::putMadeAttr(std::string_view name, std::string_view value) {
+    char* at = room(name.size() + value.size() + 4);
+    *at++ = ' ';
+    copyShort(at, name);
+    at += name.size();
+    *at++ = '=';
+    *at++ = '"';
+    copyShort(at, value);
+    at[value.size()] = '"';
 }
 
 void XmlWriter::start(std::string_view name) {
     endStartTag();
     indent(open_.size());
-    text_ += '<';
-    text_ += name;
+    char* at = room(name.size() + 1);
+    *at = '<';
+    copyShort(at + 1, name);
     open_.emplace_back(name);
     inStartTag_ = true;
 }
 
 void XmlWriter::end() {
     if (inStartTag_) {
-        text_ += " />\n";
+        put(" />\n");
         inStartTag_ = false;
     } else {
         indent(open_.size() - 1);
-        text_ += "</";
-        text_ += open_.back();
-        text_ += ">\n";
+        const std::string& name = open_.back();
+        char* at = room(name.size() + 4);
+        at[0] = '<';
+        at[1] = '/';
+        copyShort(at + 2, name);
+        at[name.size() + 2] = '>';
+        at[name.size() + 3] = '\n';
     }
     open_.pop_back();
 }
 
 void XmlWriter::endStartTag() {
     if (!inStartTag_) return;
-    text_ += ">\n";
+    put(">\n");
     inStartTag_ = false;
 }
 
 void XmlWriter::indent(size_t depth) {
-    for (size_t level = 0; level < depth; ++level) text_ += indent_;
+    const size_t size = depth * indent_.size();
+    while (indents_.size() < size) indents_ += indent_;
+    put(std::string_view(indents_).substr(0, size));
 }
 
 }  // namespace trell

@@ -2,10 +2,13 @@
 // laid out as XmlDocument::serialise lays out a tree, so that the two can be mixed and give the same bytes.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "base/Bytes.h"
 #include "platform/Xml.h"
 
 namespace trell {
@@ -13,6 +16,11 @@ namespace trell {
 // Appends an attribute's value as a document writes it: made fit for XML 1.0, with &, <, ", tab, line feed and
 // carriage return escaped.
 void appendEscaped(std::string& text, std::string_view value);
+
+// A written document's text. Its room is not cleared before it is written.
+using XmlText = std::vector<char, UnclearedAllocator<char>>;
+
+inline std::string_view textOf(const XmlText& text) { return {text.data(), text.size()}; }
 
 class XmlWriter {
 public:
@@ -29,6 +37,8 @@ public:
 
         // In the order given. Throws std::logic_error once the element has children.
         const Element& attr(std::string_view name, std::string_view value) const;
+        // A whole number, in decimal.
+        const Element& attr(std::string_view name, int64_t value) const;
 
     private:
         XmlWriter& writer_;
@@ -41,6 +51,12 @@ public:
 
     // `xml.element("Note").attr("time", "0");` writes one element, ended with the statement.
     Element element(std::string_view name) { return Element(*this, name); }
+    // An element without children, as a child of the innermost open element, with its attributes in the order given:
+    // `xml.leaf("Note", {{"time", "0"}, {"key", "60"}});`.
+    void leaf(std::string_view name, std::initializer_list<std::pair<std::string_view, std::string_view>> attributes);
+    // The same, made whole by the caller: its text from "<" to the closing " />", whose values must need no escape
+    // (numbers, for instance). Made so, an element of many numbers costs little more than their text.
+    void madeLeaf(std::string_view element);
     // An element built as a tree, with everything below it, as a child of the innermost open element.
     void copy(XmlElement element);
     // Room for a text of about so many bytes, so that a long document is not copied while it grows. Room that is
@@ -48,16 +64,32 @@ public:
     void reserve(size_t bytes);
 
     // The document. Every element must have ended.
-    std::string finish() &&;
+    XmlText finish() &&;
 
 private:
     void start(std::string_view name);
     void end();
     void endStartTag();
     void indent(size_t depth);
+    void put(std::string_view part);
+    void putAttr(std::string_view name, std::string_view value);
+    // A value made fit for XML already.
+    void putMadeAttr(std::string_view name, std::string_view value);
+    void checkInStartTag(size_t depth) const;
+    void grow(size_t bytes);
 
-    std::string text_;
+    // Room for so many bytes at the end of the document, which the caller fills.
+    char* room(size_t bytes) {
+        if (text_.size() - used_ < bytes) grow(bytes);
+        char* at = text_.data() + used_;
+        used_ += bytes;
+        return at;
+    }
+
+    XmlText text_;  // the document is its first `used_` bytes; the rest is room
+    size_t used_ = 0;
     std::string indent_;
+    std::string indents_;            // `indent_` over and over, as deep as the document has gone
     std::vector<std::string> open_;  // names of the elements not ended, outermost first
     bool inStartTag_ = false;        // of the innermost open element
 };

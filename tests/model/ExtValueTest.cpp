@@ -11,6 +11,7 @@ TEST(ExtValue, WritesCompactSortedASCIIAndReadsItBack) {
                                             {"B", ExtValue::Object{}}};
     EXPECT_EQ(value.json(), R"({"B":{},"a":"\"\\/\u007f\t\u00e9\ud83d\ude00","b":[-1,true,null,[],"["]})");
     EXPECT_EQ(ExtValue::parse(value.json()), value);
+    EXPECT_EQ(ExtValue::json(value.members()), value.json());
 }
 
 TEST(ExtValue, IsLenientWhereOldFilesMayBe) {

@@ -93,11 +93,11 @@ TEST(Xml, DocumentsMadeOnSeveralThreadsLiveAndDieInAnyOrder) {
 }
 
 // Printed elements must come out as the elements themselves would, wherever the printer's pieces of text end: the
-// filler moves their mark across the ends of its pieces.
+// filler, which ends in a question mark of its own, moves their mark across the ends of its pieces.
 TEST(Xml, PrintedElementsAreWrittenAsTheElementsWouldBe) {
     const auto build = [](size_t filler, bool printed) {
         XmlDocument document("Set");
-        document.root().append("Filler").setAttr("Value", std::string(filler, 'x'));
+        document.root().append("Filler").setAttr("Value", std::string(filler, 'x') + "?");
         const XmlElement list = document.root().append("Tracks").append("Notes");
         if (printed) {
             list.appendPrinted("<Note Time=\"0\" />\n<Note Time=\"0.5\" Mark=\"a?b\" />\n<Note Time=\"1\" />");

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "HyperSets.h"
 #include "base/ByteWriter.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
@@ -192,7 +193,7 @@ struct QuietRecords {
 
 const QuietRecords instruments{"tSnI", 100, {0}}, layers{"ryaL", 264, {8}}, screensets{"tScS", 3788, {12}},
     video{"ediV", 166, {24}}, firstSongRecord{"OgnS", 692, {224}}, moreSongRecords{"OgnS", 68, {244, 264}},
-    colours{"MroC", 42, {232, 236}}, hyperEditors{"rpyH", 236, {0, 4, 8}};
+    colours{"MroC", 42, {232, 236}};
 
 // The 32 text styles of the score, by name and font, as every real project holds them: the name's length and the
 // name from payload byte 100, then the font's the same way.
@@ -211,6 +212,32 @@ Bytes lengthAndText(std::string_view text) {
     Bytes bytes(2 + paddedLength(std::ssize(text)), 0);
     store(bytes, Field<uint16_t>{0}, static_cast<uint16_t>(text.size()));
     std::ranges::copy(text, bytes.begin() + 2);
+    return bytes;
+}
+
+// A hyper set: each lane's fixed part, then its name. The set's words stand in every lane, as Logic 11 holds them.
+Bytes hyperSet(const HyperSets::Set& set) {
+    Bytes bytes = record(Tag::hyperSet, RecordHeader::size, set.number << 16);
+    for (size_t i = 0; i < set.lanes.size(); ++i) {
+        const HyperSets::Lane& lane = set.lanes[i];
+        Bytes each(HyperLane::nameLength.offset, 0);  // and then the name's length and the name
+        store(each, HyperLane::setWord, set.word);
+        store(each, HyperLane::setWord2, set.word2);
+        const bool bend = lane.status == HyperSets::pitchBend;
+        store(each, HyperLane::shape, static_cast<int16_t>(i == 0 ? 0 : bend ? -4 : -6));
+        store(each, HyperLane::mark, 0x80);
+        store(each, HyperLane::form, static_cast<uint16_t>(lane.status == HyperSets::note ? 16 : bend ? 3 : 6));
+        if (i == 1) store(each, HyperLane::setMark, set.nameMark);
+        store(each, HyperLane::mark2, 0xF0);
+        store(each, HyperLane::grouped, lane.grouped ? 1 : 0);
+        store(each, HyperLane::status, lane.status);
+        store(each, HyperLane::number, lane.number);
+        const bool volume = lane.status == HyperSets::controller && lane.number == HyperSets::volume;
+        store(each, HyperLane::range, volume ? 0xFF : HyperLane::anyNumber);
+        append(each, lengthAndText(lane.name));
+        append(bytes, each);
+    }
+    store(bytes, RecordHeader::payloadLength, static_cast<uint32_t>(bytes.size() - RecordHeader::size));
     return bytes;
 }
 
@@ -467,7 +494,8 @@ Bytes projectData() {
     for (int64_t list = 2; list < stripLists; ++list) records.push_back(otherStripList(list));
     append(records, firstSongRecord.make());
     append(records, framed(namedSequence(portsSequence << 18, "", portsClass), {}, SongEvents::tail()));
-    for (const QuietRecords* quiet : {&colours, &moreSongRecords, &hyperEditors}) append(records, quiet->make());
+    for (const QuietRecords* quiet : {&colours, &moreSongRecords}) append(records, quiet->make());
+    for (const HyperSets::Set& set : HyperSets::sets) records.push_back(hyperSet(set));
     for (const StandardObject& each : standardObjects) records.push_back(standardObject(each));
     records.push_back(object(Object::previewRef, "Preview", previewKey, previewId));
     records.push_back(object(Object::clickRef, "Click", clickKey, clickId));

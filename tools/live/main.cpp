@@ -150,14 +150,21 @@ bool isTarget(std::string_view name) {
            name.ends_with("ModulationTarget") || name.starts_with("ControllerTargets.");
 }
 
+// The "name=text" pairs of a fact, separated by ";".
+std::vector<std::pair<std::string, std::string>> pairsOf(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const std::string& pair : split(text, ';')) {
+        const size_t equals = pair.find('=');
+        if (equals != std::string::npos) pairs.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+    }
+    return pairs;
+}
+
 // A child as the facts give it, before `before` (or last).
 XmlElement madeChild(Builder& b, XmlElement parent, const ChildFact& fact, XmlElement before) {
     const XmlElement child = before ? parent.insertBefore(fact.child, before) : parent.append(fact.child);
     if (isTarget(fact.child)) child.setAttr("Id", b.takeId());
-    for (const std::string& pair : split(fact.attributes, ';')) {
-        const size_t equals = pair.find('=');
-        if (equals != std::string_view::npos) child.setAttr(pair.substr(0, equals), pair.substr(equals + 1));
-    }
+    for (const auto& [name, text] : pairsOf(fact.attributes)) child.setAttr(name, text);
     if (fact.child == "MidiControllerRange" && fact.value) {
         const std::vector<std::string> ends = split(*fact.value, ' ');
         add(child, "Min", ends.at(0));
@@ -212,9 +219,22 @@ void putInOrder(XmlElement element, const std::vector<const ChildFact*>& facts) 
     }
 }
 
+// A list that Live's sets always hold alike, when it holds no entry yet, gets theirs.
+void addEntries(XmlElement list, std::string_view parent) {
+    if (std::ranges::any_of(list.kids(), [](XmlElement kid) { return kid.attr("Id") && !isTarget(kid.name()); }))
+        return;
+    for (const EntryFact& fact : entryFacts) {
+        if (fact.parent != parent || fact.list != list.name()) continue;
+        const XmlElement entry = list.append(fact.entry);
+        for (const auto& [name, text] : pairsOf(fact.attributes)) entry.setAttr(name, text);
+        for (const auto& [name, value] : pairsOf(fact.children)) add(entry, name, value);
+    }
+}
+
 // Gives the element, and all below it, the children that Live's own elements of their kind always hold, in their order.
 void completeShape(Builder& b, XmlElement element, std::string_view parent) {
     reshapeChoice(element, parent);
+    addEntries(element, parent);
     if (const auto* facts = factsOf(parent, element.name())) {
         for (auto fact = facts->begin(); fact != facts->end(); ++fact) {
             if (element.child((*fact)->child)) continue;
@@ -296,14 +316,21 @@ XmlElement mixer(Builder& b, XmlElement chain, bool main) {
         b.target(signature, "AutomationTarget");
         b.parameter(mix, "GlobalGrooveAmount", 100, 0, LiveFormat::grooveAmountTop);
         b.parameter(mix, "CrossFade", 0, -1, 1);
+        // The span of tempi that the tempo lane shows, in bpm.
+        add(mix, "TempoAutomationViewBottom", 60);
+        add(mix, "TempoAutomationViewTop", 200);
     }
     return mix;
 }
 
-XmlElement sequencerHead(Builder& b, XmlElement chain, std::string_view name) {
-    const XmlElement sequencer = add(chain, name);
+// The head of a sequencer: a track's has a slot for each scene, the main track's none.
+XmlElement sequencerHead(Builder& b, XmlElement sequencer, bool slots) {
     b.deviceHead(sequencer, false);
-    clipSlots(sequencer);
+    if (slots) {
+        clipSlots(sequencer);
+    } else {
+        add(sequencer, "ClipSlotList");
+    }
     add(sequencer, "MonitoringEnum", 1);
     add(sequencer, "KeepRecordMonitoringLatency", true);
     return sequencer;
@@ -381,15 +408,20 @@ void chainViewAndRouting(Builder& b, XmlElement chain, TrackKind kind) {
     routing(b, chain, "MidiOutputRouting", "MidiOut/None", "None");
 }
 
+// What modulates a sequencer's sample, and where its pitch and sample offset lanes are scrolled to (not yet scrolled).
 void sampleModulations(Builder& b, XmlElement sequencer) {
-    for (const char* modulation : {"VolumeModulationTarget", "TranspositionModulationTarget",
-                                   "GrainSizeModulationTarget", "FluxModulationTarget", "SampleOffsetModulationTarget"})
+    for (const char* modulation :
+         {"VolumeModulationTarget", "TranspositionModulationTarget", "TransientEnvelopeModulationTarget",
+          "GrainSizeModulationTarget", "FluxModulationTarget", "SampleOffsetModulationTarget",
+          "ComplexProFormantsModulationTarget", "ComplexProEnvelopeModulationTarget"})
         b.target(sequencer, modulation);
+    add(sequencer, "PitchViewScrollPosition", -1073741824);
+    add(sequencer, "SampleOffsetModulationScrollPosition", -1073741824);
 }
 
 // The sequencer of a MIDI or audio track: clips with controller targets, or a sample with its modulations.
 void mainSequencer(Builder& b, XmlElement chain, TrackKind kind) {
-    const XmlElement sequencer = sequencerHead(b, chain, "MainSequencer");
+    const XmlElement sequencer = sequencerHead(b, add(chain, "MainSequencer"), true);
     if (kind == TrackKind::midi) {
         timeable(sequencer, "ClipTimeable");
         recorder(sequencer);
@@ -420,7 +452,11 @@ XmlElement track(Builder& b, XmlElement parent, std::string_view element, TrackK
     mixer(b, chain, kind == TrackKind::main);
     if (player) mainSequencer(b, chain, kind);
     if (kind == TrackKind::returns) innerChain(chain);
-    const XmlElement freeze = sequencerHead(b, chain, "FreezeSequencer");
+    // The main track's freeze sequencer holds its audio sequencer as its one entry.
+    const XmlElement freeze =
+        kind == TrackKind::main
+            ? sequencerHead(b, add(add(chain, "FreezeSequencer"), "AudioSequencer", std::nullopt, {{"Id", "0"}}), false)
+            : sequencerHead(b, add(chain, "FreezeSequencer"), true);
     timeable(freeze, "Sample");
     sampleModulations(b, freeze);
     recorder(freeze);
@@ -582,10 +618,32 @@ std::map<std::string, Written> deviceWrites(const std::string& deviceClass) {
     return paths;
 }
 
-// A parameter as Live's sets show it; where they show nothing, as wide as the values the translator writes.
+// The controller range that the shape facts give a parameter at a path of the device.
+std::optional<std::pair<double, double>> factRange(std::string_view deviceClass, std::string_view path) {
+    const std::vector<std::string> names = split(path, '/');
+    if (names.empty()) return std::nullopt;
+    const std::string_view parent = names.size() > 1 ? std::string_view(names[names.size() - 2]) : deviceClass;
+    const auto* facts = factsOf(parent, names.back());
+    if (!facts) return std::nullopt;
+    for (const ChildFact* fact : *facts) {
+        if (fact->child != "MidiControllerRange" || !fact->value) continue;
+        const std::vector<std::string> ends = split(*fact->value, ' ');
+        const auto low = parseDouble(ends.at(0));
+        const auto high = parseDouble(ends.at(1));
+        if (low && high) return std::pair{*low, *high};
+    }
+    return std::nullopt;
+}
+
+// A parameter as Live's sets show it, or with the range that the shape facts give it; where they show nothing, as wide
+// as the values the translator writes.
 ParameterFact shapeOf(const std::string& deviceClass, const std::string& path, const Written& written) {
     for (const ParameterFact& fact : parameterFacts) {
         if (fact.deviceClass == deviceClass && fact.path == path) return fact;
+    }
+    if (const auto range = factRange(deviceClass, path)) {
+        return {deviceClass,  path,         ParameterFact::ranged, written.usual.value_or(range->first),
+                range->first, range->second};
     }
     if (written.most < written.least) return {deviceClass, path, ParameterFact::ranged, 0, 0, 1};
     if (written.onOff) return {deviceClass, path, ParameterFact::onOff, written.usual.value_or(0)};

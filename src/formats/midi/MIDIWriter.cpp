@@ -112,6 +112,10 @@ void addNote(TrackChunk& chunk, const Note& note, const MidiClip& clip) {
 
 Bytes trackChunk(const Track& track, Counts& counts, int64_t& beforeStart, Budget& laneSamples) {
     TrackChunk chunk;
+    size_t notesHeld = 0;
+    for (const MidiClipPtr& clip : track.midiClips) notesHeld += clip->notes.size();
+    constexpr size_t noteBytes = 6;  // its note-on and note-off
+    chunk.reserve(2 * notesHeld + 16, noteBytes * notesHeld + 256);
     chunk.addText(0, Rank::setup, Meta::trackName, track.name);
     addBendRange(chunk, track);
     int64_t& notes = counts["notes"];

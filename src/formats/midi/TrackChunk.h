@@ -22,16 +22,22 @@ public:
     void addMeta(int64_t tick, Rank rank, uint8_t type, ByteView body);
     void addText(int64_t tick, Rank rank, uint8_t type, std::string_view text);
 
+    // Room for so many events of so many bytes in all, so that a long track is not copied while it grows.
+    void reserve(size_t events, size_t bytes);
+
     // Fails when two events lie further apart than the format can say.
     Bytes encode();
 
 private:
     struct Event {
-        int64_t tick;
-        size_t offset;  // in `messages_`
+        uint64_t order;   // the tick times four, plus the rank
+        uint32_t offset;  // in `messages_`
         uint16_t size;
-        Rank rank;
+        int64_t tick() const { return static_cast<int64_t>(order >> 2); }
     };
+
+    // In the order of the file; most tracks are added so already.
+    void sort();
 
     std::vector<Event> events_;
     Bytes messages_;

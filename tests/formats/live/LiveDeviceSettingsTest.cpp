@@ -1,7 +1,9 @@
 // Live's own devices go from set to set with the settings they held, also those that their neutral description leaves
 // out; another target hears of what it does not get.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "files/Gzip.h"
@@ -74,6 +76,31 @@ TEST(LiveDeviceSettings, GoFromSetToSetAsTheSetHeldThem) {
     EXPECT_THAT(dawproject.notCarried,
                 Contains(AllOf(StartsWith("'Eq8' on 'Keys': "), HasSubstr("Bands.0/ParameterB/Freq"),
                                Not(HasSubstr("ParameterA")))));
+}
+
+// A child that Live's preset of a parameter lacks stands where the set held it, also after a child the writer owns.
+TEST(LiveDeviceSettings, ASettingThePresetLacksStandsWhereTheSetHeldIt) {
+    const StandInHome home;
+    const Scratch folder;
+    TrackXml track{.element = "AudioTrack", .name = "Keys"};
+    track.devices = "<Chorus2 Id=\"0\"><On><Manual Value=\"true\"/></On>"
+                    "<Mode><Manual Value=\"1\"/><AutomationTarget Id=\"0\"/><NewerRange Value=\"3\"/></Mode></Chorus2>";
+    SetXml set;
+    set.tracks = {track};
+    std::string xml = set.xml();
+    xml.replace(xml.find("<Ableton "), 9, "<Ableton MinorVersion=\"12.0_12203\" ");
+    const Path source = folder.write("Keys.als", Gzip::compress(asBytes(xml)));
+    Converter::convert(source, folder / "out/Keys.als");
+    const XmlDocument written = writtenSet(folder / "out/Keys.als");
+    const XmlElement mode =
+        written.root().child("LiveSet/Tracks/AudioTrack/DeviceChain/DeviceChain/Devices/Chorus2/Mode");
+    ASSERT_TRUE(mode);
+    std::vector<std::string> names;
+    for (const XmlElement kid : mode.kids()) names.emplace_back(kid.name());
+    const auto at = [&](std::string_view name) { return std::ranges::find(names, name) - names.begin(); };
+    ASSERT_LT(at("NewerRange"), std::ssize(names));
+    EXPECT_GT(at("NewerRange"), at("AutomationTarget")) << fmt::format("{}", fmt::join(names, " "));
+    EXPECT_GT(at("AutomationTarget"), at("Manual"));
 }
 
 // How Live's editor last showed each device is no sound setting of it: another target hears of it once, for the set.

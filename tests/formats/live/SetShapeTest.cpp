@@ -1,11 +1,19 @@
 // Sets written by the converter hold what Live 12's own sets always hold. The shape of each kind of element is
-// learned here from the real sets beside the project, where they are at hand, and every written set is held to it.
+// learned here from the real sets beside the project, where they are at hand, and from the shapes of the devices that
+// none of them holds, kept beside the songs; every set written from a real song is held to it, and so is every device
+// that the writer copies from the stand-in for Live's presets.
 #include <fmt/format.h>
 
+#include <cmath>
+#include <functional>
 #include <map>
 
 #include "base/Collections.h"
+#include "base/ConversionError.h"
+#include "base/NumberText.h"
+#include "base/Text.h"
 #include "files/Gzip.h"
+#include "formats/live/write/LiveResources.h"
 #include "pipeline/Converter.h"
 #include "pipeline/Detection.h"
 #include "platform/FileSystem.h"
@@ -28,23 +36,61 @@ bool isTarget(std::string_view name) {
            name.ends_with("ModulationTarget") || name.starts_with("ControllerTargets.");
 }
 
-// An element's name below its parent's.
-using Kind = std::pair<std::string, std::string>;
+// A child with an `Id` of its own is an entry of a list.
+bool isEntry(XmlElement kid) { return kid.attr("Id") && !isTarget(kid.name()); }
 
-Kind kindOf(XmlElement element) {
-    const XmlElement parent = element.parent();
-    return {std::string(parent ? parent.name() : ""), std::string(element.name())};
+// The lists whose entries are the song's own (tracks, returns, devices, samples, notes, lanes, grooves) or say which
+// preset or browser item something came from, which a written set leaves empty: a list is named by itself or by its
+// parent.
+bool holdsTheSong(std::string_view list, std::string_view parent) {
+    constexpr std::string_view lists[] = {"Tracks",   "SendsPre",      "Sends",        "SendInfos", "ReturnBranches",
+                                          "Branches", "Devices",       "SampleParts",  "Envelopes", "KeyTracks",
+                                          "Grooves",  "LastPresetRef", "SourceContext"};
+    return contains(lists, list) || contains(lists, parent);
 }
 
-struct Shape {
-    int seen = 0;
-    std::vector<std::string> always;  // in their order
-    std::set<std::string, std::less<>> ever;
-    std::vector<std::string> attributes;  // those every element of the kind has
-    std::set<std::string, std::less<>> everAttributes;
-    // Of a list that holds each kind of entry once, and more than one: the entries every such list holds.
-    std::optional<std::vector<std::string>> entries;
-};
+// An element's kind is its path of names from the root, or from the device it lies in: a MIDI and an audio track's
+// sequencer are two kinds, and a device is one kind wherever its chain lies.
+void walkKinds(XmlElement element, const std::string& kind,
+               const std::function<void(XmlElement, const std::string&)>& f) {
+    f(element, kind);
+    for (const XmlElement kid : element.kids()) {
+        const std::string kidKind = element.name() == "Devices" ? fmt::format("Devices/{}", kid.name())
+                                                                : fmt::format("{}/{}", kind, kid.name());
+        walkKinds(kid, kidKind, f);
+    }
+}
+
+void walkKinds(const XmlDocument& document, const std::function<void(XmlElement, const std::string&)>& f) {
+    walkKinds(document.root(), std::string(document.root().name()), f);
+}
+
+std::string parentName(const std::string& kind) {
+    const std::vector<std::string> names = split(kind, '/');
+    return names.size() > 1 ? names[names.size() - 2] : "";
+}
+
+// A list's entries, each named by its name and its place among entries of that name: a list that always holds three
+// of a kind holds #0 to #2 of it.
+std::vector<std::string> entriesOf(XmlElement element) {
+    std::map<std::string, int, std::less<>> counts;
+    std::vector<std::string> entries;
+    for (const XmlElement kid : element.kids()) {
+        if (isEntry(kid)) entries.push_back(fmt::format("{}#{}", kid.name(), counts[std::string(kid.name())]++));
+    }
+    return entries;
+}
+
+// What the children of an element are, leaving out the entries of a list and the MIDI mappings that a user gave a
+// parameter.
+std::vector<std::string> heldOf(XmlElement element) {
+    std::vector<std::string> held;
+    for (const XmlElement kid : element.kids()) {
+        if (!isEntry(kid) && kid.name() != "KeyMidi" && !contains(held, std::string(kid.name())))
+            held.emplace_back(kid.name());
+    }
+    return held;
+}
 
 std::vector<std::string> attributeNames(XmlElement element) {
     const std::vector<std::string_view> names = element.attrNames();
@@ -55,37 +101,74 @@ void keepCommon(std::vector<std::string>& kept, const std::vector<std::string>& 
     std::erase_if(kept, [&](const std::string& name) { return !contains(seen, name); });
 }
 
-// What every element of a kind holds, leaving out list entries (children with an `Id` of their own) and the MIDI
-// mappings that a user gave a parameter.
-void learn(const XmlDocument& set, std::map<Kind, Shape>& shapes) {
-    for (const XmlElement element : set.root().iterAll()) {
-        Shape& shape = shapes[kindOf(element)];
-        std::vector<std::string> held, listed;
-        bool eachOnce = true;
-        for (const XmlElement kid : element.kids()) {
-            shape.ever.emplace(kid.name());
-            const bool entry = kid.attr("Id") && !isTarget(kid.name());
-            if (entry) {
-                eachOnce = eachOnce && !contains(listed, std::string(kid.name()));
-                listed.emplace_back(kid.name());
-            }
-            if (!entry && kid.name() != "KeyMidi" && !contains(held, std::string(kid.name())))
-                held.emplace_back(kid.name());
+// What every element of a kind holds.
+struct Shape {
+    int seen = 0;
+    bool stated = false;              // stated as what every element of the kind holds, so that one instance is enough
+    std::vector<std::string> always;  // in their order
+    std::set<std::string, std::less<>> ever;
+    std::optional<std::vector<std::string>> attributes;  // those every element of the kind has, where they are known
+    std::set<std::string, std::less<>> everAttributes;
+    std::vector<std::string> entries;                // those every element of the kind holds
+    std::optional<std::pair<double, double>> range;  // of its controller
+
+    void take(const std::vector<std::string>& held, const std::vector<std::string>& entryNames,
+              const std::vector<std::string>* attributeList) {
+        ever.insert(held.begin(), held.end());
+        if (attributeList) everAttributes.insert(attributeList->begin(), attributeList->end());
+        if (seen++ == 0) {
+            always = held;
+            entries = entryNames;
+            if (attributeList) attributes = *attributeList;
+            return;
         }
+        keepCommon(always, held);
+        keepCommon(entries, entryNames);
+        if (attributes && attributeList) keepCommon(*attributes, *attributeList);
+    }
+};
+
+using Shapes = std::map<std::string, Shape, std::less<>>;
+
+void learn(const XmlDocument& set, Shapes& shapes) {
+    walkKinds(set, [&](XmlElement element, const std::string& kind) {
+        Shape& shape = shapes[kind];
+        for (const XmlElement kid : element.kids()) shape.ever.emplace(kid.name());
         const std::vector<std::string> attributes = attributeNames(element);
-        shape.everAttributes.insert(attributes.begin(), attributes.end());
-        const bool record = eachOnce && listed.size() > 1;
-        if (shape.seen++ == 0) {
-            shape.always = std::move(held);
-            shape.attributes = attributes;
-            if (record) shape.entries = std::move(listed);
-        } else {
-            keepCommon(shape.always, held);
-            keepCommon(shape.attributes, attributes);
-            if (shape.entries && record) {
-                keepCommon(*shape.entries, listed);
-            } else {
-                shape.entries.reset();
+        shape.take(heldOf(element), entriesOf(element), &attributes);
+    });
+}
+
+// The shapes of the devices that the shapes file lists: each device's children in Live's order, then for each of its
+// parameters the children after `LomId` and `Manual` and the controller's range.
+void learnStatedShapes(const Path& file, Shapes& shapes) {
+    std::string device;
+    for (const std::string& line : split(asText(readFile(file)), '\n')) {
+        if (line.starts_with("- `")) {
+            const size_t end = line.find('`', 3);
+            const size_t colon = line.find("):");
+            if (end == std::string::npos || colon == std::string::npos) continue;
+            Shape& shape = shapes[fmt::format("Devices/{}", line.substr(3, end - 3))];
+            std::vector<std::string> kids;
+            for (const std::string& kid : split(line.substr(colon + 2), ',')) kids.push_back(trimmed(kid));
+            shape.take(kids, {}, nullptr);
+            shape.stated = true;
+        } else if (line.starts_with('`') && line.ends_with("`:")) {
+            device = line.substr(1, line.size() - 3);
+        } else if (line.starts_with("| ") && !device.empty()) {
+            const std::vector<std::string> cells = split(line, '|');
+            if (cells.size() < 3 || trimmed(cells[0]) == "parameter" || trimmed(cells[0]).starts_with("---")) continue;
+            Shape& shape = shapes[fmt::format("Devices/{}/{}", device, trimmed(cells[0]))];
+            std::vector<std::string> kids = {"LomId", "Manual"};
+            for (const std::string& kid : split(cells[1], ',')) kids.push_back(trimmed(kid));
+            shape.take(kids, {}, nullptr);
+            shape.stated = true;
+            if (cells.size() > 2) {
+                const std::vector<std::string> ends = split(trimmed(cells[2]), ' ');
+                if (ends.size() == 3 && ends[1] == "to") {
+                    const auto low = parseDouble(ends[0]), high = parseDouble(ends[2]);
+                    if (low && high) shape.range = {*low, *high};
+                }
             }
         }
     }
@@ -106,93 +189,135 @@ std::vector<Path> liveSets(std::initializer_list<std::string_view> versions) {
     return sets;
 }
 
-// The first song of each format's folder.
-std::vector<Path> songOfEachFormat() {
-    std::vector<Path> songs;
-    const std::function<std::optional<Path>(const Path&)> first = [&](const Path& folder) -> std::optional<Path> {
+// Every song of every application's folder, each with the folder it lies in.
+std::vector<std::pair<std::string, Path>> everySong() {
+    std::vector<std::pair<std::string, Path>> songs;
+    const std::function<void(const std::string&, const Path&)> gather = [&](const std::string& kind,
+                                                                            const Path& folder) {
         std::vector<Path> entries = listFolder(folder);
         std::ranges::sort(entries);
         for (const Path& entry : entries) {
-            if (DAWFormats::detect(entry)) return entry;
-            if (isFolder(entry)) {
-                if (auto found = first(entry)) return found;
+            if (DAWFormats::detect(entry)) {
+                songs.emplace_back(kind, entry);
+            } else if (isFolder(entry)) {
+                gather(kind, entry);
             }
         }
-        return std::nullopt;
     };
-    for (const Path& folder : listFolder(realSongsFolder())) {
-        if (!isFolder(folder)) continue;
-        if (auto song = first(folder)) songs.push_back(*song);
+    std::vector<Path> folders = listFolder(realSongsFolder());
+    std::ranges::sort(folders);
+    for (const Path& folder : folders) {
+        if (isFolder(folder)) gather(fileName(folder), folder);
     }
-    std::ranges::sort(songs);
     return songs;
+}
+
+// What an element and all below it hold unlike Live's own, each problem once with the number of times it is found.
+void compareWithLive(XmlElement start, const std::string& startKind, const Shapes& shapes,
+                     std::map<std::string, int>& lacking) {
+    walkKinds(start, startKind, [&](XmlElement element, const std::string& kind) {
+        const Shape* shape = findValue(shapes, kind);
+        // A kind that Live's sets show once may hold what only that one element has; a device holds what its class
+        // always holds.
+        const bool device = kind.starts_with("Devices/") && std::ranges::count(kind, '/') == 1;
+        if (!shape || (shape->seen < 2 && !device && !shape->stated)) return;
+        const bool known = shape->seen >= 2 || shape->stated;
+        std::vector<std::string> held;
+        for (const XmlElement kid : element.kids()) {
+            if (!contains(held, std::string(kid.name()))) held.emplace_back(kid.name());
+            if (known && !isEntry(kid) && !shape->ever.contains(kid.name()))
+                ++lacking[fmt::format("{} holds {}", kind, kid.name())];
+        }
+        std::vector<std::string> ordered;
+        for (const std::string& name : shape->always) {
+            if (!contains(held, name)) {
+                ++lacking[fmt::format("{} lacks {}", kind, name)];
+            } else {
+                ordered.push_back(name);
+            }
+        }
+        std::vector<std::string> order;
+        for (const std::string& name : held) {
+            if (contains(ordered, name)) order.push_back(name);
+        }
+        if (order != ordered) ++lacking[fmt::format("{} out of Live's order", kind)];
+        if (shape->attributes) {
+            const std::vector<std::string> attributes = attributeNames(element);
+            for (const std::string& name : *shape->attributes) {
+                // The build of Live that saved a set, which no written set can claim.
+                if (kind == "Ableton" && name == "Revision") continue;
+                if (!contains(attributes, name)) ++lacking[fmt::format("{} lacks the attribute {}", kind, name)];
+            }
+            for (const std::string& name : attributes) {
+                if (!shape->everAttributes.contains(name))
+                    ++lacking[fmt::format("{} has the attribute {}", kind, name)];
+            }
+        }
+        if (!holdsTheSong(element.name(), parentName(kind))) {
+            const std::vector<std::string> entries = entriesOf(element);
+            for (const std::string& entry : shape->entries) {
+                if (!contains(entries, entry)) ++lacking[fmt::format("{} lacks the entry {}", kind, entry)];
+            }
+        }
+        // A parameter of choices has no modulation in Live's own sets.
+        if (contains(shape->always, std::string("AutomationTarget")) && !shape->ever.contains("ModulationTarget") &&
+            element.child("ModulationTarget"))
+            ++lacking[fmt::format("{} has a ModulationTarget", kind)];
+        if (shape->range && element.child("MidiControllerRange")) {
+            const double low = element.dbl("MidiControllerRange/Min", NAN);
+            const double high = element.dbl("MidiControllerRange/Max", NAN);
+            // Live keeps its ranges in single precision.
+            const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(b)); };
+            if (!near(low, shape->range->first) || !near(high, shape->range->second))
+                ++lacking[fmt::format("{} ranges {} to {}", kind, low, high)];
+        }
+    });
 }
 
 TEST(LiveSetShape, WrittenSetsHoldWhatLiveTwelvesOwnAlwaysHold) {
     if (!isFolder(realSongsFolder() / "live")) GTEST_SKIP() << "no real Live sets at hand";
-    std::map<Kind, Shape> shapes;
+    Shapes shapes;
     for (const Path& set : liveSets({"12."})) learn(loadSet(set), shapes);
     ASSERT_FALSE(shapes.empty());
     // Clip envelopes, which no Live 12 set here holds, as Live 10 and 11 hold them.
-    std::map<Kind, Shape> older;
+    Shapes older;
     for (const Path& set : liveSets({"10.", "11."})) learn(loadSet(set), older);
     for (auto& [kind, shape] : older) {
-        if (kind.second == "ClipEnvelope") shapes.try_emplace(kind, shape);
+        if (kind.ends_with("/ClipEnvelope") || kind.find("/ClipEnvelope/") != std::string::npos) {
+            shape.stated = kind.ends_with("/ClipEnvelope");
+            shapes.try_emplace(kind, shape);
+        }
     }
+    const Path stated = realSongsFolder().parent_path() / "live-device-shapes.md";
+    if (isRegularFile(stated)) learnStatedShapes(stated, shapes);
 
     const StandInHome home;
     const Scratch folder;
-    const std::vector<Path> songs = songOfEachFormat();
-    EXPECT_GE(songs.size(), 5U);
     std::map<std::string, int> lacking;
-    for (const Path& song : songs) {
-        const Path out = folder / fmt::format("{}.als", fileName(song));
-        Converter::convert(song, out);
-        const XmlDocument written = loadSet(out);
-        for (const XmlElement element : written.root().iterAll()) {
-            const Kind kind = kindOf(element);
-            const Shape* shape = findValue(shapes, kind);
-            // A kind that Live's sets show once may hold what only that one element has; a device holds what its
-            // class always holds.
-            if (!shape || (shape->seen < 2 && kind.first != "Devices" && kind.second != "ClipEnvelope")) continue;
-            std::vector<std::string> held;
-            for (const XmlElement kid : element.kids()) {
-                if (!contains(held, std::string(kid.name()))) held.emplace_back(kid.name());
-                const bool entry = kid.attr("Id") && !isTarget(kid.name());
-                if (shape->seen >= 2 && !entry && !shape->ever.contains(kid.name()))
-                    ++lacking[fmt::format("{}/{} holds {}", kind.first, kind.second, kid.name())];
-            }
-            std::vector<std::string> ordered;
-            for (const std::string& name : shape->always) {
-                if (!contains(held, name)) {
-                    ++lacking[fmt::format("{}/{} lacks {}", kind.first, kind.second, name)];
-                } else {
-                    ordered.push_back(name);
-                }
-            }
-            std::vector<std::string> order;
-            for (const std::string& name : held) {
-                if (contains(ordered, name)) order.push_back(name);
-            }
-            if (order != ordered) ++lacking[fmt::format("{}/{} out of Live's order", kind.first, kind.second)];
-            const std::vector<std::string> attributes = attributeNames(element);
-            for (const std::string& name : shape->attributes) {
-                if (!contains(attributes, name))
-                    ++lacking[fmt::format("{}/{} lacks the attribute {}", kind.first, kind.second, name)];
-            }
-            for (const std::string& name : attributes) {
-                if (!shape->everAttributes.contains(name))
-                    ++lacking[fmt::format("{}/{} has the attribute {}", kind.first, kind.second, name)];
-            }
-            for (const std::string& name : shape->entries.value_or(std::vector<std::string>{})) {
-                if (!element.child(name)) ++lacking[fmt::format("{}/{} lacks {}", kind.first, kind.second, name)];
-            }
-            // A parameter of choices has no modulation in Live's own sets.
-            if (contains(shape->always, std::string("AutomationTarget")) && !shape->ever.contains("ModulationTarget") &&
-                element.child("ModulationTarget"))
-                ++lacking[fmt::format("{}/{} has a ModulationTarget", kind.first, kind.second)];
+    std::set<std::string, std::less<>> kinds, kindsWritten;
+    int written = 0;
+    for (const auto& [kind, song] : everySong()) {
+        kinds.insert(kind);
+        const Path out = folder / fmt::format("{}-{}.als", ++written, fileName(song));
+        try {
+            Converter::convert(song, out);
+        } catch (const ConversionError&) {
+            continue;  // a song that is not read, or is refused
         }
+        kindsWritten.insert(kind);
+        const XmlDocument set = loadSet(out);
+        compareWithLive(set.root(), std::string(set.root().name()), shapes, lacking);
     }
+    // The devices that the writer copies from the stand-in's presets, whether a song above gave them or not.
+    for (const Path& file : filesBelow(AbletonWriter::standInTemplate().parent_path().parent_path().parent_path())) {
+        if (pathExtension(file) != "adv") continue;
+        const XmlDocument preset = loadSet(file);
+        for (const XmlElement device : preset.root().kids())
+            compareWithLive(device, fmt::format("Devices/{}", device.name()), shapes, lacking);
+    }
+    // Each application's songs give sets to compare.
+    EXPECT_GE(kinds.size(), 5U);
+    EXPECT_EQ(kindsWritten, kinds);
     for (const auto& [problem, count] : lacking) ADD_FAILURE() << problem << " (" << count << " times)";
 }
 

@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <bit>
+#include <random>
 #include <thread>
 
 #include "base/Collections.h"
@@ -89,6 +91,37 @@ PluginPtr stockPlugin(std::string_view deviceClass) {
     return plugin;
 }
 
+// Settings printed where they stand among elements are the text of the same settings made as elements.
+TEST(LiveSetWriting, PrintsSettingsAsTheSetPrintsElements) {
+    const XmlDocument asElements("Clip");
+    const XmlElement clip = asElements.root();
+    add(clip, "LomId", 0);
+    const XmlElement loop = add(clip, "Loop");
+    add(loop, "LoopStart", 0.25);
+    const XmlElement key = add(loop, "KeyTrack", std::nullopt, {{"Id", "3"}});
+    add(key, "Note", std::nullopt, {{"Time", "0"}});
+    add(key, "Note", std::nullopt, {{"Time", "1"}});
+    add(key, "Empty");
+    add(clip, "Name", "x").setAttr("Extra", "y");
+    add(clip, "On", true);
+
+    const XmlDocument asPrinted("Clip");
+    PrintedChildren printed(asPrinted.root());
+    printed.value("LomId", 0);
+    printed.open("Loop");
+    printed.value("LoopStart", 0.25);
+    printed.open("KeyTrack", R"(Id="3")");
+    printed.lines("<Note Time=\"0\" />\n<Note Time=\"1\" />");
+    printed.empty("Empty");
+    printed.close();
+    printed.close();
+    printed.add("Name", "x").setAttr("Extra", "y");
+    printed.value("On", true);
+    printed.flush();
+
+    EXPECT_EQ(asPrinted.serialise(), asElements.serialise());
+}
+
 TEST(LiveSetWriting, WritesNumbersAndCodesAsLiveDoes) {
     const std::pair<double, const char*> numbers[] = {
         {120, "120"},
@@ -106,6 +139,24 @@ TEST(LiveSetWriting, WritesNumbersAndCodesAsLiveDoes) {
     };
     for (auto [value, text] : numbers) EXPECT_EQ(num(value), text) << value;
     EXPECT_EQ(num(-1e300), fmt::format("{:.0f}", -1e300));
+    // Short texts are found by a quicker road than rounding to twelve decimals: both give the same, on each side of
+    // the magnitude where the quicker road ends and for the fractions a set holds most (beats, gains, cents).
+    std::mt19937_64 draw(7);
+    for (int i = 0; i < 200000; ++i) {
+        const double magnitude = std::ldexp(1.0, static_cast<int>(draw() % 30) - 16);
+        const double fraction = static_cast<double>(draw() % 1000001) / 1e6;
+        const double dyadic = std::ldexp(static_cast<double>(draw() % 1048576), -static_cast<int>(draw() % 24));
+        for (const double value : {magnitude * fraction, -magnitude * fraction, dyadic, fraction * 100,
+                                   4096 - fraction * 1e-9, std::bit_cast<double>(draw() >> 2)}) {
+            std::string text = fmt::format("{:.12f}", value);
+            while (text.back() == '0') text.pop_back();
+            if (text.back() == '.') text.pop_back();
+            const double whole = std::nearbyint(value);
+            if (std::abs(value - whole) < 1e-12 && std::abs(whole) < 1e15) text = fmt::format("{:.0f}", whole);
+            if (text == "-0") text = "0";
+            ASSERT_EQ(num(value), text) << fmt::format("{:.17g}", value);
+        }
+    }
 
     const std::tuple<int, int, int> meters[] = {{4, 4, 201},   {3, 4, 200}, {6, 8, 302},   {7, 8, 303}, {2, 2, 100},
                                                 {15, 16, 410}, {0, 4, 198}, {150, 4, 296}, {4, 0, 3},   {4, 1, 3}};
@@ -444,6 +495,46 @@ TEST(LiveSetWriting, StandInHoldsEveryValueWithinItsRange) {
         seen += expectValuesInTheirRanges(loaded.root, file.filename().string());
     }
     EXPECT_GT(seen, 300);
+}
+
+// Lists that Live 12 fills in every set of its own, and the sequencers of audio, come whole into a written set.
+TEST(LiveSetWriting, HoldsTheListsAndSequencersOfLiveTwelvesOwnSets) {
+    const StandInHome home;
+    const Scratch folder;
+    Project song;
+    addTrack(song, "Keys");
+    addTrack(song, "Voice", TrackKind::audio);
+    write(song, folder / "Lists.als");
+    const LoadedFile set = written(folder / "Lists.als");
+    const XmlElement live = set.root.child("LiveSet");
+    const std::pair<const char*, size_t> lists[] = {
+        {"NoteAlgorithms/ArpeggiateAlgorithm/NamedKeyMidiRemoteables", 5},
+        {"NoteAlgorithms/RhythmAlgorithm/NamedKeyMidiRemoteables", 14},
+        {"NoteAlgorithms/PitchFilterAlgorithm/PitchClasses", 12},
+        {"NoteAlgorithms/TimeWarpAlgorithm/Breakpoints", 3},
+        {"NoteAlgorithms/StacksAlgorithm/Sequence", 1},
+        {"NoteAlgorithms/ShapeAlgorithm/ShapeLevels", 21},
+        {"ExpressionLanes", 5},
+        {"MainTrack/DeviceChain/FreezeSequencer", 1},
+        {"PreHearTrack/DeviceChain/AutomationLanes/AutomationLanes", 1},
+    };
+    for (auto [path, count] : lists) EXPECT_EQ(live.child(path).kids().size(), count) << path;
+    EXPECT_TRUE(live.child("MainTrack/DeviceChain/FreezeSequencer/AudioSequencer/Sample"));
+    EXPECT_EQ(live.value("MainTrack/DeviceChain/Mixer/TempoAutomationViewTop"), "200");
+    int sequencers = 0;
+    for (const XmlElement element : set.root.iterAll()) {
+        if (element.name() == "AutomationLanes" && element.parent().name() == "AutomationLanes") {
+            EXPECT_TRUE(element.child("AutomationLane")) << element.parent().parent().parent().name();
+        }
+        if (!element.child("Sample/ArrangerAutomation")) continue;
+        ++sequencers;
+        for (const char* name :
+             {"TransientEnvelopeModulationTarget", "ComplexProFormantsModulationTarget",
+              "ComplexProEnvelopeModulationTarget", "PitchViewScrollPosition", "SampleOffsetModulationScrollPosition"})
+            EXPECT_TRUE(element.child(name))
+                << element.parent().parent().name() << "/" << element.name() << " " << name;
+    }
+    EXPECT_EQ(sequencers, 4);  // the audio track's two, the MIDI track's freezing one and the main track's
 }
 
 // The stand-in holds every preset and path that the rich song needs: nothing is lost for want of one.

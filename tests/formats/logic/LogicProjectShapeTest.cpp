@@ -539,7 +539,8 @@ TEST(LogicProjectShape, RegionsPlayPartsOfTheirFiles) {
 
 // What every real project holds, learned from all of them: the bytes on which every entry of the arrange and of the
 // automation folder agrees, the sequences, strip lists and project information keys each project has, the marker
-// of a channel object's MIDI parameters, the strips of Preview and Click, and the parameters of a region's sequence.
+// of a channel object's MIDI parameters, the strips of Preview and Click, the parameters of a region's sequence, and
+// the hyper sets: the lanes each draws, their bytes and names.
 namespace EveryProject {
 
 using Facts::nameAt;
@@ -617,6 +618,45 @@ std::vector<const LRecord*> regionSequences(const Parsed& project) {
     return found;
 }
 
+// A hyper set's lanes, each its fixed part and its name, from the payload's start; `whole` when they end where the
+// record does.
+struct HyperLanes {
+    struct Lane {
+        ByteView bytes;
+        std::string name;
+        std::tuple<uint8_t, uint8_t, uint8_t, int> key;  // status, number, range, and which of the lanes alike
+    };
+    std::vector<Lane> lanes;
+    bool whole = false;
+    std::set<std::pair<uint8_t, uint8_t>> kind;  // what its lanes draw: the set, whatever it is named
+
+    explicit HyperLanes(const LRecord& record) {
+        const ByteReader bytes(record.raw);
+        std::map<std::tuple<uint8_t, uint8_t, uint8_t>, int> alike;
+        int64_t at = headerSize;
+        while (at + HyperLane::size <= bytes.size()) {
+            const int64_t end = at + HyperLane::name + padded(bytes.at(HyperLane::nameLength + at));
+            if (end > bytes.size()) break;
+            const uint8_t status = bytes.at(HyperLane::status + at), number = bytes.at(HyperLane::number + at),
+                          range = bytes.at(HyperLane::range + at);
+            lanes.push_back({record.raw.subspan(size_t(at), HyperLane::size),
+                             std::string(nameAt(record, at + HyperLane::nameLength.offset)),
+                             {status, number, range, alike[{status, number, range}]++}});
+            kind.emplace(status, number);
+            at = end;
+        }
+        whole = at == bytes.size();
+    }
+};
+
+// What the hyper sets that draw the same lanes agree on, lane by lane, and how many projects hold each.
+struct HyperSetFacts {
+    std::string name;  // as the first project that holds the set names it
+    int64_t projects = 0;
+    std::map<std::tuple<uint8_t, uint8_t, uint8_t, int>, Agreed> lanes;
+    std::map<std::tuple<uint8_t, uint8_t, uint8_t, int>, std::set<std::string>> names;
+};
+
 // What every real project holds.
 struct Learned {
     std::map<std::string, Agreed> entryBytes;
@@ -626,6 +666,8 @@ struct Learned {
     std::optional<std::set<std::string>> informationKeys;
     Agreed regionBytes;
     int64_t objectsWithoutMarker = 0, ownWithoutStrip = 0;
+    std::map<std::set<std::pair<uint8_t, uint8_t>>, HyperSetFacts> hyperSets;
+    int64_t projects = 0, hyperSetsNotWhole = 0;
 
     void learn(const Path& package) {
         const Parsed project(package);
@@ -647,6 +689,60 @@ struct Learned {
         shared(informationKeys, informationKeysOf(package));
         for (const LRecord* region : regionSequences(project)) regionBytes.learn(region->raw, nameEnd(*region));
         objectsWithoutMarker += std::ssize(objectDifferences(project));
+        learnHyperSets(project);
+    }
+
+    void learnHyperSets(const Parsed& project) {
+        ++projects;
+        std::set<std::set<std::pair<uint8_t, uint8_t>>> held;
+        for (const LRecord& record : project.records) {
+            if (record.tag != Tag::hyperSet) continue;
+            const HyperLanes set(record);
+            hyperSetsNotWhole += !set.whole;
+            if (set.lanes.size() < 2 || !held.insert(set.kind).second) continue;
+            HyperSetFacts& facts = hyperSets[set.kind];
+            if (facts.name.empty()) facts.name = set.lanes[1].name;
+            ++facts.projects;
+            for (const HyperLanes::Lane& lane : set.lanes) {
+                facts.lanes[lane.key].learn(lane.bytes);
+                facts.names[lane.key].insert(lane.name);
+            }
+        }
+    }
+
+    // The hyper sets that every real project holds, each with the lanes every one of them holds, their bytes and
+    // the names Logic gives them.
+    std::vector<std::string> hyperSetDifferences(const Parsed& project) const {
+        std::vector<std::string> found;
+        std::map<std::set<std::pair<uint8_t, uint8_t>>, HyperLanes> written;
+        for (const LRecord& record : project.records) {
+            if (record.tag != Tag::hyperSet) continue;
+            HyperLanes set(record);
+            if (!set.whole) found.push_back("a hyper set whose lanes do not fill its record");
+            written.emplace(set.kind, std::move(set));
+        }
+        for (const auto& [kind, facts] : hyperSets) {
+            if (facts.projects != projects) continue;
+            const auto set = written.find(kind);
+            if (set == written.end()) {
+                found.push_back(fmt::format("no hyper set '{}' of the lanes every real one has", facts.name));
+                continue;
+            }
+            for (const auto& [key, agreed] : facts.lanes) {
+                if (agreed.seen != projects) continue;
+                const std::string real = *facts.names.at(key).begin();
+                const auto lane = std::ranges::find(set->second.lanes, key, &HyperLanes::Lane::key);
+                if (lane == set->second.lanes.end()) {
+                    found.push_back(fmt::format("hyper set '{}' without its lane '{}'", facts.name, real));
+                    continue;
+                }
+                const std::string what = fmt::format("lane '{}' of hyper set '{}'", real, facts.name);
+                std::ranges::move(agreed.differences(lane->bytes, 0, what), std::back_inserter(found));
+                if (!facts.names.at(key).contains(lane->name))
+                    found.push_back(fmt::format("{} named '{}'", what, lane->name));
+            }
+        }
+        return found;
     }
 
     // Those of the song's tracks and regions, class 23 from 3 on, aside.
@@ -719,6 +815,7 @@ struct Learned {
             }
         }
         std::ranges::move(objectDifferences(project), std::back_inserter(found));
+        std::ranges::move(hyperSetDifferences(project), std::back_inserter(found));
         const auto arrange = std::ranges::find_if(project.records, [](const LRecord& record) {
             return record.tag == Tag::sequence && std::ssize(record.raw) >= 54 && u32(record, 8) == arrangeEvents &&
                    u16(record, 6) == sequenceClass;
@@ -748,6 +845,10 @@ TEST(LogicProjectShape, WrittenProjectsHoldWhatEveryRealProjectHolds) {
     EXPECT_TRUE(facts.sequences->contains({23, 0})) << "the trash";
     EXPECT_TRUE(facts.informationKeys->contains("LastSavedFrom"));
     EXPECT_EQ(facts.regionBytes.bytes.at(163), 0x8A) << "the mark of a region's parameters";
+    EXPECT_EQ(facts.hyperSetsNotWhole, 0);
+    EXPECT_TRUE(std::ranges::any_of(facts.hyperSets, [&](const auto& set) {
+        return set.second.projects == facts.projects && set.first.size() > 60;
+    })) << "the drum kit's hyper set";
 
     const Scratch scratch;
     for (auto& [name, song] : sixKinds(scratch / "media")) {

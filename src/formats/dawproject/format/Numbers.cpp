@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace trell::DAWproject {
@@ -21,18 +22,22 @@ std::string trimmedFixed(std::string_view text) {
     return text.empty() || text == "-0" ? "0" : std::string(text);
 }
 
-// Whether the double's shortest text is also the double rounded to `digits` decimals: a multiple of 2^-digits has at
-// most so many decimals, and no shorter text reads back as it while its unit in the last place, at most its size times
-// 2^-52, is below a tenth of the last decimal's.
-constexpr std::array<double, 18> powersOfTen = [] {
-    std::array<double, 18> powers{};
-    double power = 1;
-    for (double& each : powers) {
+// The first eighteen powers of a base, from its 0th.
+template <class Number>
+constexpr std::array<Number, 18> powersOf(Number base) {
+    std::array<Number, 18> powers{};
+    Number power = 1;
+    for (Number& each : powers) {
         each = power;
-        power *= 10;
+        power *= base;
     }
     return powers;
-}();
+}
+
+constexpr auto powersOfTen = powersOf(10.0);
+constexpr auto powersOfTwo = powersOf(2.0);
+constexpr auto powersOfFive = powersOf(int64_t{5});
+constexpr auto wholePowersOfTen = powersOf(uint64_t{10});
 
 // Below these, a number shown to so many decimals is less than 2^52 / 10 of its last decimals.
 constexpr std::array<double, 18> smallEnough = [] {
@@ -41,9 +46,60 @@ constexpr std::array<double, 18> smallEnough = [] {
     return limits;
 }();
 
+// Whether the double's shortest text is also the double rounded to `digits` decimals: a multiple of 2^-digits has at
+// most so many decimals, and no shorter text reads back as it while its unit in the last place, at most its size times
+// 2^-52, is below a tenth of the last decimal's.
+// Multiplying by a power of two is exact, as ldexp is, below these limits.
 bool shortestIsRounded(double value, int digits) {
-    const double scaled = std::ldexp(value, digits);
-    return std::abs(value) < smallEnough[static_cast<size_t>(digits)] && std::trunc(scaled) == scaled;
+    if (!(std::abs(value) < smallEnough[static_cast<size_t>(digits)])) return false;
+    const double scaled = value * powersOfTwo[static_cast<size_t>(digits)];
+    return std::trunc(scaled) == scaled;
+}
+
+constexpr std::array<char, 200> digitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (size_t number = 0; number < 100; ++number) {
+        pairs[2 * number] = static_cast<char>('0' + number / 10);
+        pairs[2 * number + 1] = static_cast<char>('0' + number % 10);
+    }
+    return pairs;
+}();
+
+// The decimal digits of the number, ending at `end`, two at a time; returns where they begin. With `exactly`, so many
+// digits, with leading zeros.
+char* digitsBefore(char* end, uint64_t number, int exactly = 0) {
+    for (; number >= 100 || exactly > 2; number /= 100, exactly -= 2) {
+        end -= 2;
+        std::memcpy(end, &digitPairs[2 * (number % 100)], 2);
+    }
+    if (number >= 10 || exactly == 2) {
+        end -= 2;
+        std::memcpy(end, &digitPairs[2 * number], 2);
+    } else {
+        *--end = static_cast<char>('0' + number);
+    }
+    return end;
+}
+
+// The text of a whole number of 10^-decimals: its digits with the point put in, trailing zeros and a point that
+// ends the text dropped.
+std::string scaledText(int64_t scaled, int decimals) {
+    if (scaled == 0) return "0";
+    std::array<char, 48> buffer;
+    char* const end = buffer.data() + buffer.size();
+    const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+    const uint64_t unit = wholePowersOfTen[static_cast<size_t>(decimals)];
+    uint64_t fraction = magnitude % unit;
+    char* begin = end;
+    if (fraction > 0) {
+        int shown = decimals;
+        for (; fraction % 10 == 0; fraction /= 10) --shown;
+        begin = digitsBefore(begin, fraction, shown);
+        *--begin = '.';
+    }
+    begin = digitsBefore(begin, magnitude / unit);
+    if (scaled < 0) *--begin = '-';
+    return std::string(begin, end);
 }
 
 // Any other number that small, rounded to its decimals: the one multiplication by their power of ten comes within a
@@ -55,44 +111,43 @@ std::optional<std::string> nearestDecimals(double value, int digits) {
     const double below = std::floor(scaled);
     const double fraction = scaled - below;
     if (std::abs(fraction - 0.5) < 0.125) return std::nullopt;
-    const auto whole = static_cast<int64_t>(fraction > 0.5 ? below + 1 : below);
-    std::array<char, 24> buffer;
-    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), whole < 0 ? -whole : whole);
-    const std::string_view number(buffer.data(), written.ptr);
-    const auto decimals = static_cast<size_t>(digits);
-    std::string text = whole < 0 ? "-" : "";
-    if (number.size() <= decimals) {
-        text.append("0.").append(decimals - number.size(), '0').append(number);
-    } else {
-        text.append(number.substr(0, number.size() - decimals));
-        if (decimals > 0) text.append(".").append(number.substr(number.size() - decimals));
-    }
-    return trimmedFixed(text);
+    return scaledText(static_cast<int64_t>(fraction > 0.5 ? below + 1 : below), digits);
+}
+
+// The texts after the point of the sixty-fourths, which have at most six decimals: ".5" for 32, "" for 0.
+const std::array<std::string, 64>& sixtyFourths() {
+    static const std::array<std::string, 64> texts = [] {
+        std::array<std::string, 64> made;
+        for (size_t part = 1; part < made.size(); ++part) {
+            const std::string millionths = std::to_string(part * 15'625);
+            made[part] = "." + std::string(6 - millionths.size(), '0') + millionths;
+            while (made[part].ends_with('0')) made[part].pop_back();
+        }
+        return made;
+    }();
+    return texts;
 }
 
 // The text of such a number, which is its exact value: a whole number of halves, quarters and so on down to 2^-digits,
-// that many halves being that many fives of tenths. Its last decimal is a 5, so there are no zeros to trim.
+// that many halves being that many fives of tenths, within 2^52 / 10 by `shortestIsRounded`. Most are sixty-fourths
+// (beats, their halves and quarters), whose decimals are looked up.
 std::string exactDyadic(double value, int digits) {
-    auto halves = static_cast<int64_t>(std::ldexp(value, digits));
-    int decimals = digits;
-    while (decimals > 0 && halves % 2 == 0) {
-        halves /= 2;
-        --decimals;
+    constexpr double sixtyFour = 64;
+    const double inSixtyFourths = value * sixtyFour;
+    if (digits >= 6 && std::trunc(inSixtyFourths) == inSixtyFourths) {
+        const auto parts = static_cast<int64_t>(inSixtyFourths);
+        const uint64_t magnitude = parts < 0 ? 0 - static_cast<uint64_t>(parts) : static_cast<uint64_t>(parts);
+        const std::string& decimals = sixtyFourths()[magnitude % 64];
+        std::array<char, 32> buffer;
+        char* const end = buffer.data() + buffer.size();
+        char* begin = end - decimals.size();
+        std::memcpy(begin, decimals.data(), decimals.size());
+        begin = digitsBefore(begin, magnitude / 64);
+        if (parts < 0) *--begin = '-';
+        return std::string(begin, end);
     }
-    int64_t tenths = halves;  // within 2^52 / 10 by `shortestIsRounded`
-    for (int i = 0; i < decimals; ++i) tenths *= 5;
-    std::array<char, 24> buffer;
-    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), tenths < 0 ? -tenths : tenths);
-    std::string_view whole(buffer.data(), written.ptr);
-    std::string text = tenths < 0 ? "-" : "";
-    if (decimals == 0) return text.append(whole);
-    const auto shown = static_cast<size_t>(decimals);
-    if (whole.size() <= shown) {
-        text.append("0.").append(shown - whole.size(), '0').append(whole);
-    } else {
-        text.append(whole.substr(0, whole.size() - shown)).append(".").append(whole.substr(whole.size() - shown));
-    }
-    return text;
+    const auto parts = static_cast<int64_t>(value * powersOfTwo[static_cast<size_t>(digits)]);
+    return scaledText(parts * powersOfFive[static_cast<size_t>(digits)], digits);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <span>
 
 #include "base/ConversionError.h"
 #include "base/NumberText.h"
@@ -16,15 +18,85 @@ using DAWproject::fmtNum;
 
 namespace {
 
-// A note's velocity or release as written, in 0 to 1: nearly always one of 128 texts, made once.
-std::string levelText(int level) {
+// A note's velocity or release as written, in 0 to 1: nearly always one of 128 texts, made once, else made into
+// `other`.
+std::string_view levelText(int level, std::string& other) {
     static const std::array<std::string, 128> texts = [] {
         std::array<std::string, 128> made;
         for (size_t value = 0; value < made.size(); ++value) made[value] = fmtNum(static_cast<double>(value) / 127.0);
         return made;
     }();
-    return level >= 0 && level < 128 ? texts[static_cast<size_t>(level)] : fmtNum(level / 127.0);
+    if (level >= 0 && level < 128) return texts[static_cast<size_t>(level)];
+    return other = fmtNum(level / 127.0);
 }
+
+// A note's key or channel as written: nearly always one of 128 texts, made once, else made into `other`.
+std::string_view decimalText(int number, std::string& other) {
+    static const std::array<std::string, 128> texts = [] {
+        std::array<std::string, 128> made;
+        for (size_t value = 0; value < made.size(); ++value) made[value] = std::to_string(value);
+        return made;
+    }();
+    if (number >= 0 && number < 128) return texts[static_cast<size_t>(number)];
+    return other = std::to_string(number);
+}
+
+// One note's element, made whole in one piece: its values are numbers, which need no escape, of a few bytes each.
+class NoteLine {
+public:
+    static constexpr std::array<std::string_view, 6> names{"time", "duration", "channel", "key", "vel", "rel"};
+    static constexpr size_t longestValue = 16;
+
+    // False when a value is longer than numbers of any likely size are.
+    bool make(const std::array<std::string_view, 6>& values) {
+        if (std::ranges::any_of(values, [](std::string_view value) { return value.size() > longestValue; }))
+            return false;
+        end_ = buffer_.data();
+        literal("<Note time=\"");
+        value(values[0]);
+        literal("\" duration=\"");
+        value(values[1]);
+        literal("\" channel=\"");
+        value(values[2]);
+        literal("\" key=\"");
+        value(values[3]);
+        literal("\" vel=\"");
+        value(values[4]);
+        literal("\" rel=\"");
+        value(values[5]);
+        literal("\" />");
+        return true;
+    }
+    std::string_view text() const { return {buffer_.data(), end_}; }
+
+private:
+    template <size_t size>
+    void literal(const char (&text)[size]) {
+        std::memcpy(end_, text, size - 1);
+        end_ += size - 1;
+    }
+
+    // Moved in two overlapping words or a few bytes, without a call into the library.
+    void value(std::string_view text) {
+        const size_t size = text.size();
+        const char* from = text.data();
+        if (size >= 8) {
+            std::memcpy(end_, from, 8);
+            std::memcpy(end_ + size - 8, from + size - 8, 8);
+        } else if (size >= 4) {
+            std::memcpy(end_, from, 4);
+            std::memcpy(end_ + size - 4, from + size - 4, 4);
+        } else if (size > 0) {
+            end_[0] = from[0];
+            end_[size / 2] = from[size / 2];
+            end_[size - 1] = from[size - 1];
+        }
+        end_ += size;
+    }
+
+    std::array<char, 6 * longestValue + 64> buffer_;
+    char* end_ = buffer_.data();
+};
 
 }  // namespace
 
@@ -91,15 +163,28 @@ void ClipWriter::midiClip(const MidiClip& clip, const ClipContext& context) {
             return writtenStart == clip.start ? DAWproject::asWritten(inClip)
                                               : DAWproject::asWritten(clip.start + inClip) - writtenStart;
         };
+        std::array<std::string, 4> other;  // texts of numbers outside 0 to 127
+        NoteLine line;
         for (const Note& note : clip.notes) {
             const double on = place(note.time);
-            xml_.element("Note")
-                .attr("time", fmtNum(on))
-                .attr("duration", fmtNum(place(note.time + note.duration) - on))
-                .attr("channel", std::to_string(note.channel))
-                .attr("key", std::to_string(note.key))
-                .attr("vel", levelText(note.velocity))
-                .attr("rel", levelText(note.release));
+            const std::string time = fmtNum(on);
+            const std::string duration = fmtNum(place(note.time + note.duration) - on);
+            const std::array<std::string_view, 6> values{time,
+                                                         duration,
+                                                         decimalText(note.channel, other[0]),
+                                                         decimalText(note.key, other[1]),
+                                                         levelText(note.velocity, other[2]),
+                                                         levelText(note.release, other[3])};
+            if (line.make(values)) {
+                xml_.madeLeaf(line.text());
+            } else {
+                xml_.leaf("Note", {{NoteLine::names[0], values[0]},
+                                   {NoteLine::names[1], values[1]},
+                                   {NoteLine::names[2], values[2]},
+                                   {NoteLine::names[3], values[3]},
+                                   {NoteLine::names[4], values[4]},
+                                   {NoteLine::names[5], values[5]}});
+            }
         }
     }
     for (const AutomationPtr& lane : lanes) points_.expression(lane);

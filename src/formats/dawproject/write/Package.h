@@ -9,7 +9,7 @@
 namespace trell::DAWprojectWriter {
 
 struct ArchiveParts {
-    const std::string& project;  // the document
+    std::string_view project;  // the document
     const MediaFiles& media;
     const PluginStates& states;
     const std::map<std::string, std::string>& records;  // JSON text by key

@@ -9,12 +9,14 @@ namespace trell::DAWprojectWriter {
 std::map<std::string, std::string> recordTexts(const Project& song, const RecordEntries& entries) {
     std::map<std::string, std::string> texts;
     for (const auto& [key, record] : song.ext) texts[key] = record.json();
+    // A record of its maps, named in the order of the keys of an object, and its version, whose name sorts after
+    // theirs; its maps are written where they are, not copied into a value first.
     const auto put = [&](std::string_view key,
                          std::initializer_list<std::pair<const char*, const ExtValue::Object*>> maps) {
         if (std::ranges::all_of(maps, [](const auto& map) { return map.second->empty(); })) return;
-        ExtValue::Object record{{"version", 1}};
-        for (const auto& [name, map] : maps) record[name] = *map;
-        texts[std::string(key)] = ExtValue(std::move(record)).json();
+        std::string text = "{";
+        for (const auto& [name, map] : maps) text += ExtValue(name).json() + ':' + ExtValue::json(*map) + ',';
+        texts[std::string(key)] = text + R"("version":1})";
     };
     using namespace DAWproject;
     put(RecordKey::auTwins, {{"devices", &entries.devices.twins}});

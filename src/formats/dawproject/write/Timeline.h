@@ -23,7 +23,7 @@ struct TimelineLosses {
 };
 
 struct Timeline {
-    std::string document;
+    XmlText document;
     // lane_originals: the JSON text of each changed lane, by points id, and the clip lanes lifted onto their track.
     std::map<std::string, std::string> originals;
     ExtValue::Object lifted;

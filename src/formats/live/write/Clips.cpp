@@ -13,56 +13,64 @@
 
 namespace trell::AbletonWriter {
 
+// The settings that nothing changes or reads once written are printed; the name, the launch quantisation, the
+// envelopes, the groove, the switch and the warping are elements, which the clip's writers set or read.
 void clipCommon(XmlElement clip, int id, double time, double curStart, double curEnd, double loopStart, double loopEnd,
                 bool loopOn, const std::string& name, int color, bool warped) {
     clip.setAttr("Id", std::to_string(id));
     clip.setAttr("Time", num(time));
-    add(clip, "LomId", 0);
-    add(clip, "LomIdView", 0);
-    add(clip, "CurrentStart", curStart);
-    add(clip, "CurrentEnd", curEnd);
-    const XmlElement loop = add(clip, "Loop");
-    add(loop, "LoopStart", loopStart);
-    add(loop, "LoopEnd", loopEnd);
-    add(loop, "StartRelative", 0);
-    add(loop, "LoopOn", loopOn);
-    add(loop, "OutMarker", loopEnd);
-    add(loop, "HiddenLoopStart", loopStart);
-    add(loop, "HiddenLoopEnd", loopEnd);
-    add(clip, "Name", name);
-    add(clip, "Annotation", "");
-    add(clip, "Color", color);
-    add(clip, "LaunchMode", 0);
-    add(clip, "LaunchQuantisation", 0);
-    timeSignature(clip);
-    add(add(clip, "Envelopes"), "Envelopes");
-    const XmlElement scroller = add(clip, "ScrollerTimePreserver");
-    add(scroller, "LeftTime", 0);
-    add(scroller, "RightTime", curEnd - curStart);
-    const XmlElement selection = add(clip, "TimeSelection");
-    add(selection, "AnchorTime", 0);
-    add(selection, "OtherTime", 0);
-    add(clip, "Legato", false);
-    add(clip, "Ram", false);
-    add(add(clip, "GrooveSettings"), "GrooveId", -1);
-    add(clip, "Disabled", false);
-    add(clip, "VelocityAmount", 0);
-    const XmlElement follow = add(clip, "FollowAction");
-    add(follow, "FollowTime", 4);
-    add(follow, "IsLinked", true);
-    add(follow, "LoopIterations", 1);
-    add(follow, "FollowActionA", 4);
-    add(follow, "FollowActionB", 0);
-    add(follow, "FollowChanceA", 100);
-    add(follow, "FollowChanceB", 0);
-    add(follow, "JumpIndexA", 1);
-    add(follow, "JumpIndexB", 1);
-    add(follow, "FollowActionEnabled", false);
-    grid(clip, "Grid", true);
-    add(clip, "FreezeStart", 0);
-    add(clip, "FreezeEnd", 0);
-    add(clip, "IsWarped", warped);
-    add(clip, "TakeId", 0);
+    PrintedChildren printed(clip);
+    printed.value("LomId", 0);
+    printed.value("LomIdView", 0);
+    printed.value("CurrentStart", curStart);
+    printed.value("CurrentEnd", curEnd);
+    printed.open("Loop");
+    printed.value("LoopStart", loopStart);
+    printed.value("LoopEnd", loopEnd);
+    printed.value("StartRelative", 0);
+    printed.value("LoopOn", loopOn);
+    printed.value("OutMarker", loopEnd);
+    printed.value("HiddenLoopStart", loopStart);
+    printed.value("HiddenLoopEnd", loopEnd);
+    printed.close();
+    printed.add("Name", name);
+    printed.value("Annotation", "");
+    printed.value("Color", color);
+    printed.value("LaunchMode", 0);
+    printed.add("LaunchQuantisation", 0);
+    timeSignature(printed);
+    add(printed.add("Envelopes"), "Envelopes");
+    printed.open("ScrollerTimePreserver");
+    printed.value("LeftTime", 0);
+    printed.value("RightTime", curEnd - curStart);
+    printed.close();
+    printed.open("TimeSelection");
+    printed.value("AnchorTime", 0);
+    printed.value("OtherTime", 0);
+    printed.close();
+    printed.value("Legato", false);
+    printed.value("Ram", false);
+    add(printed.add("GrooveSettings"), "GrooveId", -1);
+    printed.add("Disabled", false);
+    printed.value("VelocityAmount", 0);
+    printed.open("FollowAction");
+    printed.value("FollowTime", 4);
+    printed.value("IsLinked", true);
+    printed.value("LoopIterations", 1);
+    printed.value("FollowActionA", 4);
+    printed.value("FollowActionB", 0);
+    printed.value("FollowChanceA", 100);
+    printed.value("FollowChanceB", 0);
+    printed.value("JumpIndexA", 1);
+    printed.value("JumpIndexB", 1);
+    printed.value("FollowActionEnabled", false);
+    printed.close();
+    grid(printed, "Grid", true);
+    printed.value("FreezeStart", 0);
+    printed.value("FreezeEnd", 0);
+    printed.add("IsWarped", warped);
+    printed.value("TakeId", 0);
+    printed.flush();
 }
 
 XmlElement sampleRef(XmlElement parent, const Sample& sample, int64_t duration) {
@@ -117,11 +125,6 @@ std::map<int, std::vector<Note>> byKey(const std::vector<Note>& notes) {
     return keys;
 }
 
-void appendInt(std::string& text, int value) {
-    char digits[16];
-    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 // A key's notes as the lines of their `MidiNoteEvent` elements, numbered on from `written`. A set of many notes takes
 // a fraction of the time and memory this way that it takes as elements.
 std::string noteEvents(const std::vector<KeyedNote>& notes, int& written) {
@@ -168,23 +171,46 @@ std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, do
     const XmlElement element = parent.append("MidiClip");
     clipCommon(element, id, time, time, time + length, 0, length, loopOn, clip.name, color, true);
     if (clip.muted) element.child("Disabled").setAttr("Value", "true");
-    add(element, "IsInKey", false);
-    const XmlElement scale = add(element, "ScaleInformation");
-    add(scale, "Root", 0);
-    add(scale, "Name", 0);
-    const XmlElement notesElement = add(element, "Notes");
-    const XmlElement keyTracks = add(notesElement, "KeyTracks");
+    PrintedChildren printed(element);
+    printed.value("IsInKey", false);
+    printed.open("ScaleInformation");
+    printed.value("Root", 0);
+    printed.value("Name", 0);
+    printed.close();
+    printed.open("Notes");
+    auto keys = byKey(clip.notes);
     int written = 0;
-    int index = 0;
-    for (auto& [key, group] : byKey(clip.notes)) {
-        const XmlElement keyTrack = add(keyTracks, "KeyTrack", std::nullopt, {{"Id", std::to_string(index++)}});
-        add(keyTrack, "Notes").appendPrinted(noteEvents(keyNotes(std::move(group)).first, written));
-        add(keyTrack, "MidiKey", key);
+    if (keys.empty()) {
+        printed.empty("KeyTracks");
+    } else {
+        printed.open("KeyTracks");
+        int index = 0;
+        for (auto& [key, group] : keys) {
+            printed.open("KeyTrack", fmt::format(R"(Id="{}")", index++));
+            const std::string notes = noteEvents(keyNotes(std::move(group)).first, written);
+            if (notes.empty()) {
+                printed.empty("Notes");
+            } else {
+                printed.open("Notes");
+                printed.lines(notes);
+                printed.close();
+            }
+            printed.value("MidiKey", key);
+            printed.close();
+        }
+        printed.close();
     }
-    add(add(notesElement, "PerNoteEventStore"), "EventLists");
-    add(notesElement, "NoteProbabilityGroups");
-    add(add(notesElement, "ProbabilityGroupIdGenerator"), "NextId", 1);
-    add(add(notesElement, "NoteIdGenerator"), "NextId", written + 1);
+    printed.open("PerNoteEventStore");
+    printed.empty("EventLists");
+    printed.close();
+    printed.empty("NoteProbabilityGroups");
+    printed.open("ProbabilityGroupIdGenerator");
+    printed.value("NextId", 1);
+    printed.close();
+    printed.open("NoteIdGenerator");
+    printed.value("NextId", written + 1);
+    printed.close();
+    printed.close();
     for (const auto& [name, value] :
          std::initializer_list<std::pair<const char*, int>>{{"BankSelectCoarse", -1},
                                                             {"BankSelectFine", -1},
@@ -195,11 +221,12 @@ std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, do
                                                             {"NoteEditorFoldOutScroll", 0},
                                                             {"NoteEditorFoldScaleZoom", -1},
                                                             {"NoteEditorFoldScaleScroll", 0}})
-        add(element, name, value);
-    add(element, "NoteSpellingPreference", 0);
-    add(element, "AccidentalSpellingPreference", 3);
-    add(element, "PreferFlatRootNote", false);
-    grid(element, "ExpressionGrid", false);
+        printed.value(name, value);
+    printed.value("NoteSpellingPreference", 0);
+    printed.value("AccidentalSpellingPreference", 3);
+    printed.value("PreferFlatRootNote", false);
+    grid(printed, "ExpressionGrid", false);
+    printed.flush();
     return {element, written};
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,9 +63,20 @@ private:
     void drumBranch(XmlElement branches, int id, const Track& group, const Track& child, SetShared& set);
     // The set takes the version of a preset newer than itself.
     void raiseVersion(const std::string& deviceClass);
+    // A preset's device as each copy of it starts, with no preset reference, and the layout of its ids: made once for
+    // each preset, by its class or its path. None without that reference.
+    struct Preset {
+        XmlElement device;
+        IdLayout ids;
+    };
+    const Preset* preset(const std::string& key, XmlElement prototype);
+    // A copy of the preset's device under the list, with its own id; none without a preset.
+    static XmlElement presetCopy(XmlElement devices, const Preset* preset, int id);
 
     LivePresets presets_;
     XmlDocument scratch_{"Scratch"};  // where a Drum Rack is built before it finds its place
+    XmlDocument presetDocument_{"Presets"};
+    std::map<std::string, std::optional<Preset>, std::less<>> preparedPresets_;  // by `preset`'s key
     Counts counts_;
     std::string setVersion_;  // as the presets have raised it
     std::vector<std::pair<std::string, std::string>> versionAttributes_;

@@ -6,6 +6,64 @@
 
 namespace trell::AbletonWriter {
 
+namespace {
+
+// Events printed as the document prints elements, one to a line: a lane of many points costs a fraction of the time
+// and memory this way that it takes as elements. Every text here is a number or a word, which XML takes as it stands.
+class PrintedEvents {
+public:
+    explicit PrintedEvents(std::string_view name) : name_(name) {}
+
+    // A new event; its further attributes follow with `attribute`.
+    void event(int id, std::string_view time, std::string_view value) {
+        start(id);
+        lines_ += time;
+        lines_ += R"(" Value=")";
+        lines_ += value;
+        lines_ += '"';
+    }
+    void event(int id, double time, std::string_view value) {
+        start(id);
+        appendNum(lines_, time);
+        lines_ += R"(" Value=")";
+        lines_ += value;
+        lines_ += '"';
+    }
+    void event(int id, double time, double value) {
+        start(id);
+        appendNum(lines_, time);
+        lines_ += R"(" Value=")";
+        appendNum(lines_, value);
+        lines_ += '"';
+    }
+    void attribute(std::string_view name, double value) {
+        lines_ += ' ';
+        lines_ += name;
+        lines_ += R"(=")";
+        appendNum(lines_, value);
+        lines_ += '"';
+    }
+    void into(XmlElement events) {
+        if (!lines_.empty()) lines_ += " />";
+        events.appendPrinted(lines_);
+    }
+
+private:
+    void start(int id) {
+        if (!lines_.empty()) lines_ += " />\n";
+        lines_ += '<';
+        lines_ += name_;
+        lines_ += R"( Id=")";
+        appendInt(lines_, id);
+        lines_ += R"(" Time=")";
+    }
+
+    std::string_view name_;
+    std::string lines_;
+};
+
+}  // namespace
+
 int floatEvents(XmlElement events, const Automation& lane, bool clip, const std::function<double(double)>& map) {
     std::vector<AutoPoint> later;
     std::vector<AutoPoint> earlier;
@@ -21,25 +79,23 @@ int floatEvents(XmlElement events, const Automation& lane, bool clip, const std:
     } else if (clip && !later.empty() && later.front().time > 0 && map(s) != map(later.front().value)) {
         later.insert(later.begin(), {.time = 0, .value = s, .hold = true});
     }
-    add(events, "FloatEvent", std::nullopt, {{"Id", "0"}, {"Time", beforeSong}, {"Value", num(map(s))}});
+    PrintedEvents printed("FloatEvent");
+    printed.event(0, beforeSong, num(map(s)));
     int n = 1;
     for (size_t i = 0; i < later.size(); ++i) {
         const AutoPoint& point = later[i];
-        const XmlElement event =
-            add(events, "FloatEvent", std::nullopt,
-                {{"Id", std::to_string(n++)}, {"Time", num(point.time)}, {"Value", num(map(point.value))}});
+        printed.event(n++, point.time, map(point.value));
         if (!point.hold && point.curve) {
-            event.setAttr("CurveControl1X", num(point.curve->x1));
-            event.setAttr("CurveControl1Y", num(point.curve->y1));
-            event.setAttr("CurveControl2X", num(point.curve->x2));
-            event.setAttr("CurveControl2Y", num(point.curve->y2));
+            printed.attribute("CurveControl1X", point.curve->x1);
+            printed.attribute("CurveControl1Y", point.curve->y1);
+            printed.attribute("CurveControl2X", point.curve->x2);
+            printed.attribute("CurveControl2Y", point.curve->y2);
         } else if (point.hold && i + 1 < later.size()) {
             const AutoPoint& next = later[i + 1];
-            if (next.time > point.time && next.value != point.value)
-                add(events, "FloatEvent", std::nullopt,
-                    {{"Id", std::to_string(n++)}, {"Time", num(next.time)}, {"Value", num(map(point.value))}});
+            if (next.time > point.time && next.value != point.value) printed.event(n++, next.time, map(point.value));
         }
     }
+    printed.into(events);
     return n;
 }
 
@@ -57,14 +113,12 @@ int laneEvents(XmlElement events, AutoKind kind, const Automation& lane) {
         case AutoKind::pluginEnabled: {
             const bool mute = kind == AutoKind::mute;
             auto test = [mute](double v) { return mute ? v < 0.5 : v >= 0.5; };
-            add(events, "BoolEvent", std::nullopt,
-                {{"Id", "0"}, {"Time", beforeSong}, {"Value", Val(test(lane.startValue())).text()}});
+            PrintedEvents printed("BoolEvent");
+            printed.event(0, beforeSong, Val(test(lane.startValue())).text());
             int i = 1;
             for (const AutoPoint& point : lane.points)
-                add(events, "BoolEvent", std::nullopt,
-                    {{"Id", std::to_string(i++)},
-                     {"Time", num(std::max(point.time, 0.0))},
-                     {"Value", Val(test(point.value)).text()}});
+                printed.event(i++, std::max(point.time, 0.0), Val(test(point.value)).text());
+            printed.into(events);
             return i;
         }
         case AutoKind::pan: return floatEvents(events, lane, false, [](double v) { return std::clamp(v, -1.0, 1.0); });
@@ -84,11 +138,11 @@ int ownEvents(XmlElement events, XmlElement parameter, const Automation& lane) {
     const auto text = [&](double v) {
         return onOff ? Val(v >= 0.5).text() : std::to_string(clampToInteger<int64_t>(roundHalfEven(v)));
     };
-    add(events, name, std::nullopt, {{"Id", "0"}, {"Time", beforeSong}, {"Value", text(lane.startValue())}});
+    PrintedEvents printed(name);
+    printed.event(0, beforeSong, text(lane.startValue()));
     int i = 1;
-    for (const AutoPoint& point : lane.points)
-        add(events, name, std::nullopt,
-            {{"Id", std::to_string(i++)}, {"Time", num(std::max(point.time, 0.0))}, {"Value", text(point.value)}});
+    for (const AutoPoint& point : lane.points) printed.event(i++, std::max(point.time, 0.0), text(point.value));
+    printed.into(events);
     return i;
 }
 

@@ -75,14 +75,15 @@ struct TrackWriter::Leaf {
     bool midi;
     XmlElement element;
     XmlElement sequencer;
-    std::map<int, std::string> targets;  // controller targets by slot
+    std::optional<std::map<int, std::string>> targets;  // controller targets by slot, read when a clip needs them
     int mutedOut = 0;
     int remaining = 0;  // clips after the muted ones were left out
     int laidOut = 0;
 
     void route();
     void writeMonitoring();
-    void readControllerTargets();
+    // The track's controller targets, for the envelopes of a clip with these lanes: read once, where a clip has any.
+    const std::map<int, std::string>& controllerTargets(const MidiClip& clip, const std::vector<AutomationPtr>& extra);
     void envelopesWritten(ClipEnvelopesWritten written);
     void arrangementMidi(const std::vector<AutomationPtr>& controllerLanes);
     void arrangementAudio(const std::vector<AutomationPtr>& controllerLanes);
@@ -131,16 +132,22 @@ void TrackWriter::Leaf::envelopesWritten(ClipEnvelopesWritten written) {
     w.counts_["clip_automation_points"] += written.points;
 }
 
-void TrackWriter::Leaf::readControllerTargets() {
+const std::map<int, std::string>& TrackWriter::Leaf::controllerTargets(const MidiClip& clip,
+                                                                       const std::vector<AutomationPtr>& extra) {
+    static const std::map<int, std::string> none;
+    if (clip.automation.empty() && extra.empty()) return none;
+    if (targets) return *targets;
+    targets.emplace();
     for (const XmlElement& controller : sequencer.child("MidiControllers").kids()) {
         const auto slot = LiveFormat::controllerTargetIndex(controller.name());
         if (!slot) continue;
         if (const auto targetID = controller.attr("Id")) {
-            targets[*slot] = std::string(*targetID);
+            (*targets)[*slot] = std::string(*targetID);
         } else {
-            targets.erase(*slot);
+            targets->erase(*slot);
         }
     }
+    return *targets;
 }
 
 void TrackWriter::Leaf::arrangementMidi(const std::vector<AutomationPtr>& controllerLanes) {
@@ -178,7 +185,7 @@ void TrackWriter::Leaf::arrangementMidi(const std::vector<AutomationPtr>& contro
         }
         const auto [written, notes] = midiClipEl(events, static_cast<int>(k), clip.start, kept[k].length, clip, false,
                                                  clipColour(clip.color, track.color));
-        envelopesWritten(clipEnvelopes(written, clip, targets, extra, in.shared.losses));
+        envelopesWritten(clipEnvelopes(written, clip, controllerTargets(clip, extra), extra, in.shared.losses));
         clipSettings(written, clip.groove, std::nullopt, in.plan.grooveIds);
         w.counts_["notes"] += notes;
         ++w.counts_["midi_clips"];
@@ -272,7 +279,7 @@ void TrackWriter::Leaf::launcherClips() {
             const MidiClip& launcher = *clip.midi();
             const auto [written, notes] = midiClipEl(holder, clipID, 0, launcher.length, launcher, launcher.loop,
                                                      clipColour(launcher.color, track.color));
-            envelopesWritten(clipEnvelopes(written, launcher, targets, {}, in.shared.losses));
+            envelopesWritten(clipEnvelopes(written, launcher, controllerTargets(launcher, {}), {}, in.shared.losses));
             clipSettings(written, launcher.groove, launcher.launchQuantisation, in.plan.grooveIds);
             w.counts_["notes"] += notes;
         } else {
@@ -303,7 +310,6 @@ TrackWriter::WrittenLeaf TrackWriter::leaf(const TrackPtr& track, int groupID, b
     Leaf leafTrack{*this, in, *track, midi, element, {}, {}};
     leafTrack.route();
     if (midi) {
-        leafTrack.readControllerTargets();
         leafTrack.arrangementMidi(controllerLanes);
     } else {
         leafTrack.arrangementAudio(controllerLanes);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "base/Collections.h"
 #include "base/NumberText.h"
@@ -57,9 +58,19 @@ constexpr std::pair<std::string_view, Role> roles[] = {
 // A device's own child that holds how Live's editor last showed it, as text of its own.
 constexpr std::string_view editorViewSetting = "ViewData";
 
-bool writerOwned(std::string_view name) { return isTarget(name) || lookUp(roles, name) == Role::writers; }
+// The lengths of the names of `roles`, a bit each: most names are of other lengths, and are not looked for.
+constexpr uint64_t roleNameLengths = [] {
+    uint64_t lengths = 0;
+    for (const auto& [name, role] : roles) lengths |= uint64_t{1} << name.size();
+    return lengths;
+}();
 
-bool viewState(std::string_view name) { return lookUp(roles, name) == Role::view; }
+std::optional<Role> roleOf(std::string_view name) {
+    if (name.size() >= 64 || (roleNameLengths >> name.size() & 1) == 0) return std::nullopt;
+    return lookUp(roles, name);
+}
+
+bool writerOwned(std::string_view name) { return isTarget(name) || roleOf(name) == Role::writers; }
 
 // The child of the same name and, for an entry of a list, the same id.
 XmlElement counterpart(XmlElement parent, XmlElement wanted) {
@@ -72,25 +83,31 @@ XmlElement counterpart(XmlElement parent, XmlElement wanted) {
 
 // The counterparts of many children in one parent: walking its list for each would make a device's settings cost the
 // square of their number. The first of a name and id in the parent's order is the counterpart, as above.
+// A parent of a few children, most of them, is searched in its own order.
 class Counterparts {
 public:
     explicit Counterparts(XmlElement parent) {
         for (XmlElement kid = parent.firstKid(); kid; kid = kid.nextKid()) byName_.emplace_back(kid.name(), kid);
-        std::ranges::stable_sort(byName_, {}, &Named::first);
+        sorted_ = byName_.size() > fewChildren;
+        if (sorted_) std::ranges::stable_sort(byName_, {}, &Named::first);
     }
 
     XmlElement of(XmlElement wanted) const {
-        const auto id = isTarget(wanted.name()) ? std::nullopt : wanted.attr("Id");
-        const auto [first, last] = std::ranges::equal_range(byName_, wanted.name(), {}, &Named::first);
+        const std::string_view name = wanted.name();
+        const auto id = isTarget(name) ? std::nullopt : wanted.attr("Id");
+        const auto [first, last] = sorted_ ? std::ranges::equal_range(byName_, name, {}, &Named::first)
+                                           : std::ranges::subrange(byName_.begin(), byName_.end());
         for (auto kid = first; kid != last; ++kid) {
-            if (kid->second.attr("Id") == id) return kid->second;
+            if (kid->first == name && kid->second.attr("Id") == id) return kid->second;
         }
         return {};
     }
 
 private:
+    static constexpr size_t fewChildren = 8;
     using Named = std::pair<std::string_view, XmlElement>;
     std::vector<Named> byName_;
+    bool sorted_ = false;
 };
 
 // A controller range is the span a MIDI controller sweeps: Live sets it to the parameter's whole range, and the user
@@ -246,27 +263,47 @@ bool sameValue(std::string_view a, std::string_view b) {
     return std::abs(*x - *y) <= 1e-6 * std::max({1.0, std::abs(*x), std::abs(*y)});
 }
 
-// The settings below `held` whose value neither the description writes nor the preset holds.
-void undescribed(XmlElement held, XmlElement preset, const std::map<std::string, std::string, std::less<>>& written,
-                 const std::string& path, std::vector<std::string>& names) {
-    const Counterparts inPreset(preset);
-    for (XmlElement kid = held.firstKid(); kid; kid = kid.nextKid()) {
-        const std::string_view name = kid.name();
-        if (writerOwned(name) || viewState(name) || name == "MidiControllerRange" || name == "MidiCCOnOffThresholds")
-            continue;
-        const std::string here = path.empty() ? std::string(name) : path + "/" + std::string(name);
-        const XmlElement usual = inPreset.of(kid);
-        if (const auto value = kid.attr("Value")) {
-            const auto given = written.find(here);
-            const auto expected =
-                given != written.end() ? std::optional<std::string_view>(given->second) : usual.attr("Value");
-            std::string setting = here.ends_with("/Manual") ? here.substr(0, here.size() - 7) : here;
-            if ((!expected || !sameValue(*value, *expected)) && !contains(names, setting))
-                names.push_back(std::move(setting));
+// The settings of a device whose value neither the description writes nor the preset holds, by one walk over the
+// device: each setting is named once, in the order the device holds them.
+class Undescribed {
+public:
+    explicit Undescribed(std::map<std::string, std::string, std::less<>> written) : written_(std::move(written)) {}
+
+    void walk(XmlElement held, XmlElement preset) {
+        const Counterparts inPreset(preset);
+        for (XmlElement kid = held.firstKid(); kid; kid = kid.nextKid()) {
+            const std::string_view name = kid.name();
+            if (isTarget(name) || roleOf(name) || name == "MidiControllerRange" || name == "MidiCCOnOffThresholds")
+                continue;
+            const size_t parent = path_.size();
+            if (parent > 0) path_ += '/';
+            path_ += name;
+            const XmlElement usual = inPreset.of(kid);
+            if (const auto value = kid.attr("Value")) note(*value, usual);
+            walk(kid, usual);
+            path_.resize(parent);
         }
-        undescribed(kid, usual, written, here, names);
     }
-}
+
+    std::vector<std::string> take() && { return std::move(names_); }
+
+private:
+    void note(std::string_view value, XmlElement usual) {
+        const auto given = written_.find(path_);
+        const auto expected =
+            given != written_.end() ? std::optional<std::string_view>(given->second) : usual.attr("Value");
+        if (expected && sameValue(value, *expected)) return;
+        constexpr std::string_view manual = "/Manual";
+        const std::string_view setting =
+            std::string_view(path_).substr(0, path_.ends_with(manual) ? path_.size() - manual.size() : path_.size());
+        if (seen_.emplace(setting).second) names_.emplace_back(setting);
+    }
+
+    const std::map<std::string, std::string, std::less<>> written_;  // by path inside the device
+    std::string path_;                                               // of the element looked at, inside the device
+    std::vector<std::string> names_;
+    std::unordered_set<std::string> seen_;
+};
 
 }  // namespace
 
@@ -303,7 +340,9 @@ UndescribedSettings::Settings UndescribedSettings::of(const Plugin& plugin) {
     const XmlElement preset = plugin.eq ? presets_.eq8() : presets_.stock(deviceClass);
     if (!preset) return {};
     Settings settings;
-    undescribed(held, preset, describedSettings(plugin, held), "", settings.names);
+    Undescribed undescribed(describedSettings(plugin, held));
+    undescribed.walk(held, preset);
+    settings.names = std::move(undescribed).take();
     settings.editorView = std::erase(settings.names, editorViewSetting) > 0;
     return settings;
 }
@@ -315,7 +354,11 @@ void carrySettings(XmlElement from, XmlElement to, bool current, std::vector<std
     XmlElement placed;
     for (XmlElement kid = from.firstKid(); kid; kid = kid.nextKid()) {
         const std::string_view name = kid.name();
-        if (writerOwned(name) || (!current && name == "MidiControllerRange")) continue;
+        if (writerOwned(name) || (!current && name == "MidiControllerRange")) {
+            // What the set held after a child of the writer's own goes after it.
+            if (const XmlElement own = to.child(name)) placed = own;
+            continue;
+        }
         XmlElement written = counterpart(to, kid);
         const std::string here = path.empty() ? std::string(name) : path + "/" + std::string(name);
         if (!written) {

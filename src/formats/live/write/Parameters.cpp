@@ -61,22 +61,48 @@ void ParameterMaker::deviceHead(XmlElement device, bool on, bool expanded, bool 
     if (ownDevice) add(device, "OverwriteProtectionNumber", 3073);
 }
 
+namespace {
+
+// A grid of one sixteenth, snapping or not.
+std::vector<std::pair<std::string_view, Val>> gridSettings(bool snap) {
+    return {{"FixedNumerator", 1}, {"FixedDenominator", 16}, {"GridIntervalPixel", 20},
+            {"Ntoles", 2},         {"SnapToGrid", snap},     {"Fixed", false}};
+}
+
+// A meter of 4/4 from the start.
+const std::vector<std::pair<std::string_view, Val>>& meterSettings() {
+    static const std::vector<std::pair<std::string_view, Val>> settings{
+        {"Numerator", 4}, {"Denominator", 4}, {"Time", 0}};
+    return settings;
+}
+
+}  // namespace
+
 void grid(XmlElement parent, std::string_view name, bool snap) {
     const XmlElement element = add(parent, name);
-    add(element, "FixedNumerator", 1);
-    add(element, "FixedDenominator", 16);
-    add(element, "GridIntervalPixel", 20);
-    add(element, "Ntoles", 2);
-    add(element, "SnapToGrid", snap);
-    add(element, "Fixed", false);
+    for (const auto& [setting, value] : gridSettings(snap)) add(element, setting, value);
+}
+
+void grid(PrintedChildren& printed, std::string_view name, bool snap) {
+    printed.open(name);
+    for (const auto& [setting, value] : gridSettings(snap)) printed.value(setting, value);
+    printed.close();
 }
 
 void timeSignature(XmlElement parent) {
     const XmlElement signature = add(add(add(parent, "TimeSignature"), "TimeSignatures"), "RemoteableTimeSignature",
                                      std::nullopt, {{"Id", "0"}});
-    add(signature, "Numerator", 4);
-    add(signature, "Denominator", 4);
-    add(signature, "Time", 0);
+    for (const auto& [setting, value] : meterSettings()) add(signature, setting, value);
+}
+
+void timeSignature(PrintedChildren& printed) {
+    printed.open("TimeSignature");
+    printed.open("TimeSignatures");
+    printed.open("RemoteableTimeSignature", R"(Id="0")");
+    for (const auto& [setting, value] : meterSettings()) printed.value(setting, value);
+    printed.close();
+    printed.close();
+    printed.close();
 }
 
 }  // namespace trell::AbletonWriter

@@ -20,7 +20,9 @@ struct ParameterMaker {
 
 // The grid of a clip, a clip's notes or a sample: one sixteenth.
 void grid(XmlElement parent, std::string_view name, bool snap);
+void grid(PrintedChildren& printed, std::string_view name, bool snap);
 // A 4/4 time signature.
 void timeSignature(XmlElement parent);
+void timeSignature(PrintedChildren& printed);
 
 }  // namespace trell::AbletonWriter

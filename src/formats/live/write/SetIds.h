@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "formats/live/write/Parameters.h"
 
@@ -11,6 +12,25 @@ namespace trell::AbletonWriter {
 // Whether an element of the name is a target, whose id the whole set numbers and envelopes and mappings point at.
 bool isTarget(std::string_view elementName);
 
+// Where the targets of a subtree that the set copies many times lie, and the references to them within it: a copy
+// then takes its fresh ids in one pass that goes down only where they are, comparing no names.
+class IdLayout {
+public:
+    // The subtree as every copy of it is made, before its ids are renewed.
+    explicit IdLayout(XmlElement original);
+
+private:
+    friend class SetIds;
+    struct Step {
+        uint32_t element;  // by its place in a walk of the subtree, the subtree's top first
+        uint32_t target;   // by its place among the subtree's targets: the target itself, or the one referred to
+        bool reference;
+    };
+    std::vector<Step> steps_;      // by element
+    std::vector<uint32_t> sizes_;  // of each element's subtree, itself included, by its place in the walk
+    int64_t targets_ = 0;
+};
+
 class SetIds {
 public:
     // From the first target id that the template leaves free.
@@ -18,6 +38,8 @@ public:
 
     // Gives each target of the subtree a fresh id, and each reference to one of them within it the same.
     void renew(XmlElement subtree);
+    // The same for a copy of the subtree that `layout` was made from, as it was then.
+    void renew(XmlElement copy, const IdLayout& layout);
     // A maker of parameters that take the next free target ids.
     ParameterMaker maker() { return {nextTarget_}; }
     int64_t nextTarget() const { return nextTarget_; }

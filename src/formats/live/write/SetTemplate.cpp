@@ -47,9 +47,9 @@ SetTemplate::SetTemplate(Path file) : file_(std::move(file)), set_(parseLive(rea
         throw ConversionError(fmt::format("unexpected Live template version {}: {}", version.value_or("?"), where));
     tracks_ = liveSet_.child("Tracks");
     if (!tracks_) throw ConversionError("Live template has no Tracks");
+    originals_ = root.append("Originals");
     for (const XmlElement& track : tracks_.kids()) {
-        if (!layouts_.contains(track.name()))
-            layouts_.emplace(std::string(track.name()), layoutDocument_.root().appendCopy(track));
+        if (!layouts_.contains(track.name())) layouts_.emplace(std::string(track.name()), originals_.appendCopy(track));
     }
     for (const char* needed : {"MidiTrack", "AudioTrack", "ReturnTrack"}) {
         if (!layouts_.contains(needed))
@@ -66,7 +66,9 @@ int64_t SetTemplate::firstFreeId() const {
     return parseInteger(liveSet_.value("NextPointeeId").value_or("")).value_or(0);
 }
 
-void SetTemplate::save(const Path& out) const {
+void SetTemplate::save(const Path& out) {
+    originals_.remove();
+    originals_ = {};
     const MappedText text = set_.doc.serialiseMapped("\t");
     createFolders(out.parent_path());
     const Path checked = Safety::newOutput(out);

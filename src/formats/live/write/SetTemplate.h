@@ -25,19 +25,23 @@ public:
     XmlElement tracks() const { return tracks_; }
     // The first track of the kind that the set held, without its clips and envelopes; outside the set.
     XmlElement trackLayout(std::string_view kind) const { return layouts_.find(kind)->second; }
+    // Where the write keeps what it copies from, in the set's own document but outside the set, which is not saved:
+    // a copy within one document shares the names and texts that the set was read with, where a copy from another
+    // makes each anew.
+    XmlElement originals() const { return originals_; }
     // The first id that no target of the set holds.
     int64_t firstFreeId() const;
 
-    // Writes the set as a new file.
-    void save(const Path& out) const;
+    // Writes the set as a new file. What `originals` holds is gone then.
+    void save(const Path& out);
 
 private:
     Path file_;
     LoadedFile set_;
     XmlElement liveSet_;
     XmlElement tracks_;
-    XmlDocument layoutDocument_{"Prototypes"};
-    std::map<std::string, XmlElement, std::less<>> layouts_;  // by element name, in `layoutDocument_`
+    XmlElement originals_;
+    std::map<std::string, XmlElement, std::less<>> layouts_;  // by element name, in `originals_`
 };
 
 }  // namespace trell::AbletonWriter

@@ -19,6 +19,8 @@ namespace trell::AbletonWriter {
 std::string num(double value);
 // The same text at the end of `text`.
 void appendNum(std::string& text, double value);
+// Decimal digits at the end of `text`.
+void appendInt(std::string& text, int64_t value);
 
 // A value in its text form: "true" or "false", decimal digits, `num`, or the text itself.
 class Val {
@@ -56,6 +58,37 @@ void walk(XmlElement element, Visit&& visit) {
 // A new last child, with a `Value` when one is given, and then the attributes in order.
 XmlElement add(XmlElement parent, std::string_view name, std::optional<Val> value = std::nullopt,
                const std::vector<std::pair<std::string_view, std::string>>& attributes = {});
+
+// Children printed as the document prints elements, one to a line, where they stand among an element's children: for
+// the many settings that nothing changes once written, which take a fraction of the time and memory so that they
+// take as elements. A text is printed as it stands, so it is one that XML takes so: a number, a word or nothing.
+// What is printed goes in before the next child that is an element, and at `flush`.
+class PrintedChildren {
+public:
+    explicit PrintedChildren(XmlElement parent) : parent_(parent) {}
+
+    // <name Value="..." />
+    void value(std::string_view name, const Val& value);
+    // <name attributes />, the attributes printed as given.
+    void empty(std::string_view name, std::string_view attributes = {});
+    // <name attributes>: what follows goes inside, until `close`.
+    void open(std::string_view name, std::string_view attributes = {});
+    void close();
+    // Lines printed already, each one more child at this depth.
+    void lines(std::string_view text);
+    // A child that is an element, after what is printed so far; `add` as above.
+    XmlElement add(std::string_view name, std::optional<Val> value = std::nullopt);
+    void flush();
+
+private:
+    void startLine();
+    // A new line's tag as far as its attributes.
+    void tag(std::string_view name, std::string_view attributes);
+
+    XmlElement parent_;
+    std::string lines_;
+    std::vector<std::string_view> open_;
+};
 
 // Live's limits of a fader, as linear gains.
 using LiveTaper::faderFloor;

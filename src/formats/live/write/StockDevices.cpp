@@ -6,28 +6,10 @@
 #include "devices/stock/eq/LiveEQ.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/write/DeviceWriter.h"
+#include "formats/live/write/LiveResources.h"
 #include "model/BuiltInDevices.h"
 
 namespace trell::AbletonWriter {
-namespace {
-
-// A copy of a preset's device under the list, with its own id and no preset reference. None without that reference.
-XmlElement presetCopy(XmlElement devices, XmlElement prototype, int id) {
-    const XmlElement device = devices.appendCopy(prototype);
-    device.removeAttributes();
-    device.setAttr("Id", std::to_string(id));
-    const XmlElement reference = device.child("LastPresetRef");
-    if (!reference) {
-        device.remove();
-        return {};
-    }
-    reference.removeChildren();
-    reference.append("Value");
-    return device;
-}
-
-}  // namespace
-
 std::vector<int64_t> schemaKey(std::string_view version) {
     std::vector<int64_t> key;
     std::string piece;
@@ -44,6 +26,26 @@ std::vector<int64_t> schemaKey(std::string_view version) {
     }
     flush();
     return key;
+}
+
+const DeviceWriter::Preset* DeviceWriter::preset(const std::string& key, XmlElement prototype) {
+    if (const auto found = preparedPresets_.find(key); found != preparedPresets_.end())
+        return found->second ? &*found->second : nullptr;
+    std::optional<Preset>& entry = preparedPresets_[key];
+    const XmlElement device = presetDocument_.root().appendCopy(prototype);
+    device.removeAttributes();
+    device.setAttr("Id", "0");
+    const XmlElement reference = device.child("LastPresetRef");
+    if (!reference) return nullptr;
+    reference.removeChildren();
+    reference.append("Value");
+    entry.emplace(Preset{device, IdLayout(device)});
+    return &*entry;
+}
+
+XmlElement DeviceWriter::presetCopy(XmlElement devices, const Preset* preset, int id) {
+    if (!preset) return {};
+    return devices.appendCopy(preset->device).setAttr("Id", std::to_string(id));
 }
 
 void DeviceWriter::raiseVersion(const std::string& deviceClass) {
@@ -67,7 +69,8 @@ XmlElement DeviceWriter::stock(XmlElement devices, int id, const Plugin& plugin,
         return {};
     }
     if (contains(StockFX::liveNewClasses, deviceClass)) raiseVersion(deviceClass);
-    const XmlElement device = presetCopy(devices, prototype, id);
+    const Preset* const preset = this->preset(deviceClass, prototype);
+    const XmlElement device = presetCopy(devices, preset, id);
     auto drop = [&](const std::string& path) {
         deviceNote(set.song, plugin, where,
                    fmt::format("not written: Live's {} preset has no {} to set", deviceClass, path));
@@ -94,7 +97,7 @@ XmlElement DeviceWriter::stock(XmlElement devices, int id, const Plugin& plugin,
         if (!element) return drop(path);
         element.setAttr("Value", std::visit([](auto held) { return Val(held).text(); }, value.value));
     }
-    set.ids.renew(device);
+    set.ids.renew(device, preset->ids);
     return device;
 }
 
@@ -102,7 +105,8 @@ XmlElement DeviceWriter::eq8(XmlElement devices, int id, const Plugin& plugin, c
                              SetShared& set) {
     const XmlElement prototype = presets_.eq8();
     if (!prototype || !plugin.eq) return {};
-    const XmlElement device = presetCopy(devices, prototype, id);
+    const Preset* const preset = this->preset(std::string(eq8Preset), prototype);
+    const XmlElement device = presetCopy(devices, preset, id);
     auto drop = [&](std::string_view path) {
         deviceNote(set.song, plugin, where, fmt::format("not written: Live's EQ Eight preset has no {} to set", path));
         if (device) device.remove();
@@ -141,7 +145,7 @@ XmlElement DeviceWriter::eq8(XmlElement devices, int id, const Plugin& plugin, c
                                                   {"AdaptiveQ/Manual", false}}) {
         if (!trySet(device, path, value)) return drop(path);
     }
-    set.ids.renew(device);
+    set.ids.renew(device, preset->ids);
     return device;
 }
 

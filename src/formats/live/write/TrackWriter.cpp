@@ -6,6 +6,7 @@
 
 #include "base/Collections.h"
 #include "base/ConversionError.h"
+#include "base/Numbers.h"
 #include "base/Text.h"
 #include "formats/live/format/Elements.h"
 #include "model/Colours.h"
@@ -55,12 +56,22 @@ void keepCopies(XmlElement list, int count) {
     first.setAttr("Id", "0");
 }
 
+// Every clip-slot list holds one copy of its first slot for each scene (a set has one scene at least).
+void sizeClipSlots(XmlElement track, int nScenes) {
+    std::vector<XmlElement> slotLists;
+    walk(track, [&](XmlElement element) {
+        if (element.name() == "ClipSlotList") slotLists.push_back(element);
+    });
+    for (const XmlElement& list : slotLists) keepCopies(list, nScenes);
+}
+
 }  // namespace
 
 double faderVolume(double gain, const std::string& where, Project& song) {
+    const double bottomDB = dbFromGain(faderFloor);
     if (gain > volumeTop)
         song.warnings.push_back(fmt::format("{}: volume {:+.1f} dB clamped to Live's {:+.0f} dB", where,
-                                            20 * std::log10(gain), 20 * std::log10(volumeTop)));
+                                            dbFromGain(gain, bottomDB), dbFromGain(volumeTop, bottomDB)));
     return std::clamp(gain, faderFloor, volumeTop);
 }
 
@@ -95,23 +106,12 @@ std::vector<AutomationPtr> midiLanes(const ChannelPtr& channel) {
     return found;
 }
 
-// Every clip-slot list holds one copy of its first slot for each scene (a set has one scene at least).
-void TrackWriter::sizeClipSlots(XmlElement track, int nScenes) {
-    std::vector<XmlElement> slotLists;
-    walk(track, [&](XmlElement element) {
-        if (element.name() == "ClipSlotList") slotLists.push_back(element);
-    });
-    for (const XmlElement& list : slotLists) keepCopies(list, nScenes);
-}
-
 // Volume, pan, switches and one send for each return track. Without a channel the prototype's values stay.
 void TrackWriter::writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, const Inputs& in) {
     const XmlElement mixer = track.child("DeviceChain/Mixer");
     const XmlElement sends = mixer.child("Sends");
     if (!mixer || !sends) throw ConversionError("Live template track has no mixer");
-    const int returns = static_cast<int>(std::ssize(in.plan.returns));
-    if (returns > 0 && !sends.firstKid()) throw ConversionError("Live template track has no send");
-    keepCopies(sends, returns);
+    if (!in.plan.returns.empty() && !sends.firstKid()) throw ConversionError("Live template track has no send");
     std::map<int, double> gains;
     if (channel) {
         for (const Send& send : channel->sends) {
@@ -149,18 +149,32 @@ void copyDelay(const Track& from, Track& to) {
     to.delaySamples = from.delaySamples;
 }
 
-XmlElement TrackWriter::newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID,
-                                 int id, const Color& color, const Inputs& in) {
+const TrackWriter::Layout& TrackWriter::layout(std::string_view kind, const Inputs& in) {
+    if (const auto found = layouts_.find(kind); found != layouts_.end()) return found->second;
     const bool group = kind == "GroupTrack";
-    // Made where it stays: the set's last track until it is done.
-    const XmlElement track = in.set.tracks().appendCopy(in.set.trackLayout(group ? "AudioTrack" : kind));
-    track.setAttr("Id", std::to_string(id));
+    const XmlElement track = in.set.originals().appendCopy(in.set.trackLayout(group ? "AudioTrack" : kind));
     if (group) {
         track.setName("GroupTrack");
         // A group shows no clip tools of an audio track.
         if (track.attr("SelectedToolPanel")) track.setAttr("SelectedToolPanel", "7");
         makeGroup(track, in.plan.scenes);
     }
+    if (const XmlElement list = track.child("DeviceChain/DeviceChain/Devices")) list.removeChildren();
+    sizeClipSlots(track, in.plan.scenes);
+    if (group) track.child("DeviceChain/FreezeSequencer/ClipSlotList").removeChildren();
+    // A send for each return track, where the mixer has them: a track's mixer says what it lacks.
+    const XmlElement sends = track.child("DeviceChain/Mixer/Sends");
+    if (sends && (in.plan.returns.empty() || sends.firstKid()))
+        keepCopies(sends, static_cast<int>(std::ssize(in.plan.returns)));
+    return layouts_.emplace(std::string(kind), Layout{track, IdLayout(track)}).first->second;
+}
+
+XmlElement TrackWriter::newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID,
+                                 int id, const Color& color, const Inputs& in) {
+    // Made where it stays: the set's last track until it is done.
+    const Layout& layout = this->layout(kind, in);
+    const XmlElement track = in.set.tracks().appendCopy(layout.element);
+    track.setAttr("Id", std::to_string(id));
     sv(track, "Name/EffectiveName", name);
     sv(track, "Name/UserName", name);
     if (const auto index = Colours::liveIndex(color)) sv(track, "Color", *index);
@@ -172,12 +186,9 @@ XmlElement TrackWriter::newTrack(std::string_view kind, const std::string& name,
             sv(routing, "LowerDisplayString", "");
         }
     }
-    if (const XmlElement list = track.child("DeviceChain/DeviceChain/Devices")) list.removeChildren();
-    sizeClipSlots(track, in.plan.scenes);
-    if (group) track.child("DeviceChain/FreezeSequencer/ClipSlotList").removeChildren();
 
     writeMixer(track, name, channel, in);
-    in.shared.ids.renew(track);
+    in.shared.ids.renew(track, layout.ids);
 
     const XmlElement placed = track;
     if (channel) {

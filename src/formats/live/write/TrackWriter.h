@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,9 +42,15 @@ public:
 private:
     struct Leaf;
 
+    // A kind of track as each of the set starts: with a slot for each scene, a send for each return track and no
+    // devices. It is made once for the set, outside it, so that what is the same for each track is done once.
+    struct Layout {
+        XmlElement element;
+        IdLayout ids;
+    };
+    const Layout& layout(std::string_view kind, const Inputs& in);
     XmlElement newTrack(std::string_view kind, const std::string& name, const ChannelPtr& channel, int groupID, int id,
                         const Color& color, const Inputs& in);
-    void sizeClipSlots(XmlElement track, int nScenes);
     void writeMixer(XmlElement track, const std::string& name, const ChannelPtr& channel, const Inputs& in);
     void emit(const TrackPtr& track, int groupID, const Inputs& in);
     void emitDrumMachine(const TrackPtr& track, int groupID, const Inputs& in);
@@ -62,6 +69,7 @@ private:
 
     TrackRouting routing_;
     TempoMap tempo_;
+    std::map<std::string, Layout, std::less<>> layouts_;  // by kind
     Counts counts_;
 };
 

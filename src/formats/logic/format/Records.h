@@ -10,7 +10,7 @@ namespace trell::Logic {
 namespace Tag {
 inline constexpr std::string_view song = "gnoS", strip = "OCuA", slot = "UCuA", stripList = "nCuA", object = "ivnE",
                                   row = "karT", sequence = "qeSM", events = "qSvE", text = "qSxT", audioRegion = "gRuA",
-                                  audioFile = "lFuA", drummer = "MneG";
+                                  audioFile = "lFuA", drummer = "MneG", hyperSet = "rpyH";
 }  // namespace Tag
 
 // The records of a sequence: its qeSM, its qSvE events and the karT rows of a folder or take sequence.
@@ -320,6 +320,28 @@ inline constexpr Field<uint16_t> stripCount{62};
 // The count of each kind of strip.
 constexpr Field<uint16_t> kindCount(uint8_t kind) { return {2 * int64_t{kind} - 64}; }
 }  // namespace StripList
+
+// rpyH: a hyper set, the Hyper Editor's lanes one after another from the payload's start. A lane is 92 bytes and its
+// name, UTF-8 padded to even length; it draws the events of one status and, unless `anyNumber`, one first data byte.
+// Its first lane is the set's own, and its second carries the set's name. No stage of the writer reads them.
+namespace HyperLane {
+inline constexpr int64_t size = 92;
+// Two words of the set's own: Logic 11 repeats them in every lane, earlier versions hold them in the first alone.
+inline constexpr Field<uint16_t> setWord{0}, setWord2{4};
+inline constexpr Field<int16_t> shape{2};     // -6; -4 on a pitch-bend lane; Logic 11 holds 0 in the set's own
+inline constexpr Field<uint8_t> mark{16};     // 0x80
+inline constexpr Field<uint16_t> form{18};    // 6 a controller's lane, 3 pitch bend's, 16 a note's
+inline constexpr Field<uint8_t> setMark{30};  // 0x13 on the name lane of the drum kit's set
+inline constexpr Field<uint8_t> mark2{38};    // 0xF0
+inline constexpr Field<uint8_t> grouped{57};  // 1 on the drum kit's hi-hat and tom lanes
+// A short copy of the name in the system's old encoding, which Logic 10.8 and later leave empty.
+inline constexpr int64_t shortName = 58, shortNameWidth = 16;
+inline constexpr Field<uint8_t> status{74}, number{75};
+inline constexpr Field<uint8_t> range{76};  // 0xFF on a volume lane, 0x80 on the others
+inline constexpr Field<uint16_t> nameLength{90};
+inline constexpr int64_t name = 92;
+inline constexpr uint8_t anyNumber = 0x80;
+}  // namespace HyperLane
 
 // The low bits of the reference words that a counted audio record leaves clear.
 inline constexpr uint32_t audioFileLowBits = (1u << 18) - 1;

@@ -74,7 +74,7 @@ std::optional<SavedChannel> moveOntoFader(Project& song, const Track& track, con
     const std::optional<double> rest = restOf(sampler);
     if (!rest) return std::nullopt;
     const double step = std::min(*rest, mostExcess);
-    const double factor = std::pow(10.0, step / 20);
+    const double factor = gainFromDB(step);
     Channel& channel = *track.channel;
     const std::vector<AutomationPtr> lanes = volumeLanes(channel);
     double peak = channel.volume;
@@ -85,7 +85,7 @@ std::optional<SavedChannel> moveOntoFader(Project& song, const Track& track, con
             song, track,
             fmt::format("the sampler's volume above {:+.0f} dB (or its rounding) went onto the track's fader, which "
                         "stops at {:+.0f} dB: {:.1f} dB of it is not played",
-                        highest, LogicTaper::topDB, std::min(step + 20 * std::log10(peak) - LogicTaper::topDB, step)),
+                        highest, LogicTaper::topDB, std::min(step + dbFromGain(peak) - LogicTaper::topDB, step)),
             "Raise the sample's own level, or lower the other tracks, by hand.");
     }
     SavedChannel saved{track.channel, channel.volume, {}};

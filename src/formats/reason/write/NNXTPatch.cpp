@@ -185,7 +185,7 @@ VelocityMatch velOffset(const Sampler& sampler, std::vector<int> velocities) {
     if (velocities.empty()) return match;
     const auto offsetOf = [&](int v) {
         const double own = v >= 1 && v <= 127 ? interpolate(nnxtVelDB, v) : 0;
-        return own - 20 * std::log10(samplerResponse(sampler, v));
+        return own - dbFromGain(samplerResponse(sampler, v));
     };
     for (const int v : velocities) {
         if (match.offsets.empty() || match.offsets.back().first != v) match.offsets.emplace_back(v, offsetOf(v));
