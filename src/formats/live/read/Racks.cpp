@@ -67,21 +67,23 @@ void bake(XmlElement parameter, XmlElement mapping, const std::map<int, double>&
     }
 }
 
-// Finds the parameters below the rack by their mappings, which few of the elements hold: each element is looked at
-// once. A parameter is any element below the rack; its first mapping counts. No bake reads what another writes, so
-// their order does not matter.
+// Finds the parameters below the rack by their mappings, which few of the elements hold: a parameter is any element
+// below the rack, and its first mapping counts, unless a nested rack holds it (a rack that another holds keeps its own
+// macros). No bake reads what another writes, so their order does not matter.
 void bakeBelow(XmlElement rack, const std::map<int, double>& macros) {
-    rack.walkBelow([&](XmlElement element) {
-        // A mapping and a rack hold elements; most elements hold none.
-        if (!element.firstKid()) return true;
-        if (element.named("KeyMidi")) {
-            const XmlElement parameter = element.parent();
-            if (parameter != rack && parameter.child("KeyMidi") == element && element.value("Channel") == macroChannel)
-                bake(parameter, element, macros);
-            return true;
+    const auto inNestedRack = [&](XmlElement element) {
+        for (XmlElement above = element.parent(); above && above != rack; above = above.parent()) {
+            if (above.name().ends_with("GroupDevice")) return true;
         }
-        return !element.name().ends_with("GroupDevice");
-    });
+        return false;
+    };
+    for (const XmlElement mapping : rack.descendants("KeyMidi")) {
+        const XmlElement parameter = mapping.parent();
+        if (parameter == rack || parameter.child("KeyMidi") != mapping || mapping.value("Channel") != macroChannel ||
+            inNestedRack(mapping))
+            continue;
+        bake(parameter, mapping, macros);
+    }
 }
 
 }  // namespace
