@@ -102,7 +102,9 @@ constexpr bool isPlainWord(uint64_t word) {
     return isPlainWord(word);
 }
 
-void appendUnplain(std::string& text, std::string_view value) {
+// An attribute's value as a document writes it: made fit for XML 1.0, with &, <, ", tab, line feed and carriage
+// return escaped.
+void appendEscaped(std::string& text, std::string_view value) {
     if (isPlainXmlText(value)) {
         appendEscapedSafe(text, value);
     } else {
@@ -111,15 +113,6 @@ void appendUnplain(std::string& text, std::string_view value) {
 }
 
 }  // namespace
-
-// Most values are numbers and names, which are appended as they are after one look at each byte.
-void appendEscaped(std::string& text, std::string_view value) {
-    if (isPlain(value)) {
-        text.append(value);
-    } else {
-        appendUnplain(text, value);
-    }
-}
 
 XmlWriter::Element::Element(XmlWriter& writer, std::string_view name)
     : writer_(writer), depth_(writer.open_.size() + 1), unwinding_(std::uncaught_exceptions()) {
@@ -225,7 +218,7 @@ void XmlWriter::put(std::string_view part) { copyShort(room(part.size()), part);
 void XmlWriter::putAttr(std::string_view name, std::string_view value) {
     if (isPlain(value)) return putMadeAttr(name, value);
     std::string made;
-    appendUnplain(made, value);
+    appendEscaped(made, value);
     putMadeAttr(name, made);
 }
 

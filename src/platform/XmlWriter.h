@@ -13,10 +13,6 @@
 
 namespace trell {
 
-// Appends an attribute's value as a document writes it: made fit for XML 1.0, with &, <, ", tab, line feed and
-// carriage return escaped.
-void appendEscaped(std::string& text, std::string_view value);
-
 // A written document's text. Its room is not cleared before it is written.
 using XmlText = std::vector<char, UnclearedAllocator<char>>;
 

@@ -134,6 +134,42 @@ TEST(DAWprojectWriter, WritesWhatReadsBackAsItWas) {
     EXPECT_EQ(DAWproject::fmtNum(lead.start + lead.notes.at(0).time), "14.166667");
 }
 
+// Numbers of every size, those a note nearly always holds and those it may: each attribute is its number's text.
+TEST(DAWprojectWriter, WritesEachNoteAsItsNumbers) {
+    struct Case {
+        Note note;
+        const char* time;
+        const char* duration;
+    };
+    const Case cases[] = {
+        {{.time = 0.25, .duration = 0.5, .key = 60, .velocity = 127, .channel = 0, .release = 0}, "0.25", "0.5"},
+        {{.time = 1.0 / 3, .duration = 1, .key = 0, .velocity = 1, .channel = 15, .release = 64}, "0.333333", "1"},
+        {{.time = 3e12 + 0.1, .duration = 2, .key = 200, .velocity = 300, .channel = -1, .release = -5},
+         "3000000000000.100098",
+         "2"},
+        {{.time = 1e17, .duration = 0.015625, .key = 127, .velocity = 128, .channel = 16, .release = 127},
+         "100000000000000000",
+         "0"},
+    };
+    Project song;
+    std::vector<Note> notes;
+    for (const Case& row : cases) notes.push_back(row.note);
+    addMidiClip(*addTrack(song, "Lead"), 0, 1e18, notes);
+    const Written out(song);
+    const std::vector<XmlElement> written = out.root().descendants("Note");
+    ASSERT_EQ(written.size(), std::size(cases));
+    for (size_t i = 0; i < written.size(); ++i) {
+        const Note& note = cases[i].note;
+        const XmlElement element = written[i];
+        EXPECT_EQ(element.attr("time"), cases[i].time) << i;
+        EXPECT_EQ(element.attr("duration"), cases[i].duration) << i;
+        EXPECT_EQ(element.attr("channel"), std::to_string(note.channel)) << i;
+        EXPECT_EQ(element.attr("key"), std::to_string(note.key)) << i;
+        EXPECT_EQ(element.attr("vel"), DAWproject::fmtNum(note.velocity / 127.0)) << i;
+        EXPECT_EQ(element.attr("rel"), DAWproject::fmtNum(note.release / 127.0)) << i;
+    }
+}
+
 TEST(DAWprojectWriter, PreFaderSendsOnAStaticFaderBecomePostFader) {
     const std::tuple<double, double, int, const char*, const char*> cases[] = {
         {1, 0.5, 1, "post", "0.5"},                                // the same sound

@@ -174,18 +174,15 @@ void PointsWriter::channelLane(const Channel& channel, const AutomationPtr& lane
     const std::vector<AutoPoint> written = lanePoints(*lane, lane->points);
     if (aim.boolean) {
         for (const AutoPoint& point : written) {
-            xml_.element("BoolPoint")
-                .attr("time", fmtNum(point.time))
-                .attr("value", point.value >= 0.5 ? "true" : "false");
+            xml_.leaf("BoolPoint", {{"time", fmtNum(point.time)}, {"value", point.value >= 0.5 ? "true" : "false"}});
         }
         points.count = std::ssize(written);
     } else {
         const std::vector<std::pair<double, double>> pairs = stepPairs(written);
         for (auto [time, v] : pairs) {
-            xml_.element("RealPoint")
-                .attr("time", fmtNum(time))
-                .attr("value", encodedValue(target.kind, v, divisor))
-                .attr("interpolation", "linear");
+            xml_.leaf("RealPoint", {{"time", fmtNum(time)},
+                                    {"value", encodedValue(target.kind, v, divisor)},
+                                    {"interpolation", "linear"}});
         }
         points.count = std::ssize(pairs);
     }
@@ -212,10 +209,9 @@ std::optional<WrittenPoints> PointsWriter::expression(const AutomationPtr& lane)
     const std::vector<AutoPoint> written = lanePoints(*lane, lane->points);
     const std::vector<std::pair<double, double>> pairs = stepPairs(written);
     for (auto [time, v] : pairs) {
-        xml_.element("RealPoint")
-            .attr("time", fmtNum(time))
-            .attr("value", fmtNum(expressionValue(target.kind, v)))
-            .attr("interpolation", "linear");
+        xml_.leaf(
+            "RealPoint",
+            {{"time", fmtNum(time)}, {"value", fmtNum(expressionValue(target.kind, v))}, {"interpolation", "linear"}});
     }
     points.count = std::ssize(pairs);
     keepOriginal(points, *lane);

@@ -80,7 +80,8 @@ void SetIds::renew(XmlElement copy, const IdLayout& layout) {
         for (; next < steps.size() && steps[next].element == index; ++next)
             element.setAttr(steps[next].reference ? "Value" : "Id", std::to_string(first + steps[next].target));
         uint32_t kidIndex = index + 1;
-        for (XmlElement kid = element.firstKid(); kid && next < steps.size(); kid = kid.nextKid()) {
+        for (XmlElement kid = element.firstKid(); kid && next < steps.size() && kidIndex < layout.sizes_.size();
+             kid = kid.nextKid()) {
             const uint32_t end = kidIndex + layout.sizes_[kidIndex];
             if (steps[next].element < end) self(self, kid, kidIndex);
             kidIndex = end;
