@@ -1,5 +1,5 @@
 #include "formats/live/LiveSetXml.h"
-#include "formats/live/read/Reader.h"
+#include "formats/live/read/Devices.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 

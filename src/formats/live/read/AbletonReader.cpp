@@ -1,3 +1,5 @@
+// The run of a Live set read: the set's own settings from its main track, then its tracks, each stage taking what
+// the ones before made; the readers of samples, automation, devices and clips hold what the stages share.
 #include "formats/live/read/AbletonReader.h"
 
 #include <fmt/core.h>
@@ -12,7 +14,11 @@
 #include "files/Gzip.h"
 #include "formats/live/format/Elements.h"
 #include "formats/live/format/Values.h"
-#include "formats/live/read/Reader.h"
+#include "formats/live/read/Clips.h"
+#include "formats/live/read/Devices.h"
+#include "formats/live/read/Envelopes.h"
+#include "formats/live/read/Samples.h"
+#include "formats/live/read/Tracks.h"
 #include "formats/live/read/Values.h"
 #include "model/DAWFormat.h"
 #include "platform/Environment.h"
@@ -49,84 +55,54 @@ std::vector<Path> libraryRoots() {
     return roots;
 }
 
-}  // namespace
-
-Project read(const Path& path) {
-    auto document = std::make_shared<const XmlDocument>(XmlDocument::parse(setXML(path)));
-    const XmlElement root = document->root();
-    const XmlElement liveSet = root.child("LiveSet");
-    if (!root || !liveSet) throw ConversionError("not an Ableton Live set", "AbletonReader-64");
-    return Reader(path, std::move(document), liveSet).read();
+// A new song named after the set.
+Project startSong(const Path& path, XmlElement root) {
+    Project song;
+    song.name = fileStem(path);
+    song.sourceFormat = rawValue(DAWFormat::ableton);
+    song.sourceApp = root.attr("Creator").value_or("Ableton Live");
+    return song;
 }
 
-Reader::Reader(const Path& url, std::shared_ptr<const XmlDocument> document, XmlElement liveSet)
-    : url_(url),
-      document_(std::move(document)),
-      root_(document_->root()),
-      ls_(liveSet),
-      samples_(url.parent_path(), libraryRoots(), p_.warnings) {
-    p_.name = fileStem(url);
-    p_.sourceFormat = rawValue(DAWFormat::ableton);
-    p_.sourceApp = root_.attr("Creator").value_or("Ableton Live");
-}
+// What the set holds that the song does not, counted over the whole set.
+struct SetLosses {
+    int unmappedLanes = 0;  // envelopes whose targets no lane took
+    int clipEnvelopes = 0;
+    int takeClips = 0;
+    int externalOutputs = 0;
+    int mutedClips = 0;  // deactivated clips, read as muted
+};
 
-Project Reader::read() {
-    const XmlElement main = mainTrack();
-    const XmlElement mixer = firstChild(main, LiveFormat::chainNames).child("Mixer");
-    if (!main || !mixer) throw ConversionError("Live set has no main track");
-    readTempo(main, mixer);
-    readGrooveAmount(mixer);
-    readMeter(main, mixer);
-    p_.master = channel(main, true);
-    readLocators();
-    unmapped_ = envelopes_.unmappedLanes(main);
-    if (!ls_.child("Tracks")) return std::move(p_);
-    clips_.emplace(TempoMap(p_.tempo), envelopes_, samples_, p_);
-    clips_->readGrooves(ls_);
-    readTracks();
-    readSends();
-    readOutputs();
-    readMidiInputs();
-    nestTracks();
-    reportLosses();
-    readScenes();
-    return std::move(p_);
-}
-
-XmlElement Reader::mainTrack() const { return firstChild(ls_, LiveFormat::mainTrackNames); }
-
-void Reader::readTempo(XmlElement main, XmlElement mixer) {
+void readTempo(XmlElement main, XmlElement mixer, EnvelopeReader& envelopes, Project& song) {
     // A damaged set can hold a tempo that would stop time; such a value is passed over.
     const auto usable = [](std::optional<double> bpm) { return bpm && usableTempo(*bpm); };
     const std::optional<double> stored = numberOf(paramValue(mixer.child("Tempo")));
     const double start = usable(stored) ? *stored : defaultBPM;
-    if (stored && !usable(stored)) p_.warnings.push_back(tempoReadAsDefault(*stored));
+    if (stored && !usable(stored)) song.warnings.push_back(tempoReadAsDefault(*stored));
     const XmlElement parameter = mixer.child("Tempo");
-    AutomationPtr tempoLane = envelopes_.lane(main, parameter, {.kind = AutoKind::tempo});
+    AutomationPtr tempoLane = envelopes.lane(main, parameter, {.kind = AutoKind::tempo});
     int64_t passed = 0;
     if (tempoLane)
         passed = std::erase_if(tempoLane->points, [&](const AutoPoint& point) { return !usable(point.value); });
     if (hasRamp(tempoLane)) {
-        if (passed > 0) p_.warnings.push_back(tempoPointsPassedOver(passed));
-        p_.tempo = tempoSteps(*tempoLane, start, 16);
-        p_.tempoAutomation = std::move(tempoLane);
+        if (passed > 0) song.warnings.push_back(tempoPointsPassedOver(passed));
+        song.tempo = tempoSteps(*tempoLane, start, 16);
+        song.tempoAutomation = std::move(tempoLane);
         return;
     }
     passed = 0;
     std::map<double, double> steps{{0, start}};
-    for (const Event& event : envelopes_.events(main, parameter, "FloatEvent")) {
+    for (const Event& event : envelopes.events(main, parameter, "FloatEvent")) {
         if (const auto bpm = parseDouble(event.value); usable(bpm)) {
             steps[event.time] = *bpm;
         } else if (bpm) {
             ++passed;
         }
     }
-    if (passed > 0) p_.warnings.push_back(tempoPointsPassedOver(passed));
-    p_.tempo.clear();
-    for (const auto& [beat, bpm] : steps) p_.tempo.push_back({beat, bpm});
+    if (passed > 0) song.warnings.push_back(tempoPointsPassedOver(passed));
+    song.tempo.clear();
+    for (const auto& [beat, bpm] : steps) song.tempo.push_back({beat, bpm});
 }
-
-namespace {
 
 LiveFormat::Meter meterFrom(std::optional<std::string_view> code) {
     const std::optional<double> number = code ? parseDouble(*code) : std::nullopt;
@@ -134,63 +110,63 @@ LiveFormat::Meter meterFrom(std::optional<std::string_view> code) {
     return LiveFormat::meterOf(usable ? toInteger<int64_t>(*number) : LiveFormat::commonTime);
 }
 
-}  // namespace
-
-void Reader::readMeter(XmlElement main, XmlElement mixer) {
+void readMeter(XmlElement main, XmlElement mixer, EnvelopeReader& envelopes, Project& song) {
     const auto meterAt = [](double beat, std::optional<std::string_view> code) {
         const auto meter = meterFrom(code);
         return MeterPoint{beat, meter.num, meter.den};
     };
     const XmlElement parameter = mixer.child("TimeSignature");
-    p_.meter.assign(1, meterAt(0, paramValue(parameter)));
-    for (const Event& event : envelopes_.events(main, parameter, "EnumEvent")) {
-        if (event.time > 0) p_.meter.push_back(meterAt(event.time, event.value));
+    song.meter.assign(1, meterAt(0, paramValue(parameter)));
+    for (const Event& event : envelopes.events(main, parameter, "EnumEvent")) {
+        if (event.time > 0) song.meter.push_back(meterAt(event.time, event.value));
     }
 }
 
-void Reader::readLocators() {
+void readLocators(XmlElement liveSet, Project& song) {
     // Tracks hold no locators, and most of a set.
-    for (const XmlElement part : ls_.kids()) {
+    for (const XmlElement part : liveSet.kids()) {
         if (part.name() == "Tracks" || contains(LiveFormat::mainTrackNames, part.name())) continue;
         std::vector<XmlElement> locators = part.descendants("Locator");
         if (part.name() == "Locator") locators.insert(locators.begin(), part);
         for (const XmlElement locator : locators) {
             const std::string name(locator.value("Name").value_or(""));
-            p_.markers.push_back({locator.dbl("Time", 0), name.empty() ? "Marker" : name});
+            song.markers.push_back({locator.dbl("Time", 0), name.empty() ? "Marker" : name});
         }
     }
-    sortBy(p_.markers, &Marker::beat);
+    sortBy(song.markers, &Marker::beat);
 }
 
-void Reader::reportLosses() {
-    if (unmapped_ >= 1) {
-        p_.lost.push_back(fmt::format("{} automation lanes on unsupported targets (rack/nested device parameters, "
-                                      "modulation, split-stereo pan, …)",
-                                      unmapped_));
+void reportLosses(const SetLosses& losses, Project& song) {
+    if (losses.unmappedLanes >= 1) {
+        song.lost.push_back(fmt::format("{} automation lanes on unsupported targets (rack/nested device parameters, "
+                                        "modulation, split-stereo pan, …)",
+                                        losses.unmappedLanes));
     }
-    if (const int clipEnvelopes = envelopes_.clipEnvelopesLeft(); clipEnvelopes >= 1)
-        p_.lost.push_back(fmt::format("{} clip envelopes (automation inside clips)", clipEnvelopes));
-    if (takeClips_ >= 1) {
-        p_.lost.push_back(fmt::format("{} clips of take lanes (the clips on the arrangement are read)", takeClips_));
+    if (losses.clipEnvelopes >= 1)
+        song.lost.push_back(fmt::format("{} clip envelopes (automation inside clips)", losses.clipEnvelopes));
+    if (losses.takeClips >= 1) {
+        song.lost.push_back(
+            fmt::format("{} clips of take lanes (the clips on the arrangement are read)", losses.takeClips));
     }
-    if (externalOutputs_ >= 1) {
-        p_.lost.push_back(fmt::format(
-            "{} track outputs to the audio interface's outputs (they play through the main output)", externalOutputs_));
+    if (losses.externalOutputs >= 1) {
+        song.lost.push_back(
+            fmt::format("{} track outputs to the audio interface's outputs (they play through the main output)",
+                        losses.externalOutputs));
     }
-    if (const int muted = clips_->mutedClips(); muted >= 1)
-        warn(fmt::format("{} deactivated clips read as muted clips", muted));
+    if (losses.mutedClips >= 1)
+        song.warnings.push_back(fmt::format("{} deactivated clips read as muted clips", losses.mutedClips));
 }
 
 // The share of every clip's groove that plays; a set of Live 9 has it as well.
-void Reader::readGrooveAmount(XmlElement mixer) {
+void readGrooveAmount(XmlElement mixer, Project& song) {
     const std::optional<double> amount = numberOf(paramValue(mixer.child("GlobalGrooveAmount")));
-    if (amount && std::isfinite(*amount)) p_.grooveAmount = std::clamp(*amount, 0.0, LiveFormat::grooveAmountTop);
+    if (amount && std::isfinite(*amount)) song.grooveAmount = std::clamp(*amount, 0.0, LiveFormat::grooveAmountTop);
 }
 
-void Reader::readScenes() {
+void readScenes(XmlElement liveSet, Project& song) {
     std::vector<std::string> names;
     std::vector<Scene> read;
-    const XmlElement scenes = ls_.child("Scenes");
+    const XmlElement scenes = liveSet.child("Scenes");
     if (scenes && !scenes.kids().empty()) {
         for (const XmlElement scene : scenes.kids()) {
             names.emplace_back(scene.value("Name").value_or(""));
@@ -203,20 +179,57 @@ void Reader::readScenes() {
             }
         }
     } else {
-        for (const XmlElement scene : ls_.child("SceneNames").kids())
+        for (const XmlElement scene : liveSet.child("SceneNames").kids())
             names.emplace_back(scene.attr("Value").value_or(""));
     }
     // A scene sets its tempo and meter as it is launched, whether or not a clip sits in it.
     int count = static_cast<int>(std::ssize(names));
-    for (const TrackPtr& track : p_.allTracks()) {
+    for (const TrackPtr& track : song.allTracks()) {
         if (!track->slots.empty()) count = std::max(count, track->slots.rbegin()->first + 1);
     }
     for (int index = 0; index < count; ++index) {
         const bool named = index < std::ssize(names) && !names[index].empty();
         Scene scene = index < std::ssize(read) ? read[index] : Scene{};
         scene.name = named ? names[index] : fmt::format("Scene {}", index + 1);
-        p_.scenes.push_back(std::move(scene));
+        song.scenes.push_back(std::move(scene));
     }
+}
+
+}  // namespace
+
+Project read(const Path& path) {
+    const auto document = std::make_shared<const XmlDocument>(XmlDocument::parse(setXML(path)));
+    const XmlElement root = document->root();
+    const XmlElement liveSet = root.child("LiveSet");
+    if (!root || !liveSet) throw ConversionError("not an Ableton Live set", "AbletonReader-64");
+    Project song = startSong(path, root);
+    const XmlElement main = firstChild(liveSet, LiveFormat::mainTrackNames);
+    const XmlElement mixer = firstChild(main, LiveFormat::chainNames).child("Mixer");
+    if (!main || !mixer) throw ConversionError("Live set has no main track");
+    SampleFinder samples(path.parent_path(), libraryRoots(), song.warnings);
+    EnvelopeReader envelopes;
+    DeviceReader devices(document, samples, song);
+    readTempo(main, mixer, envelopes, song);
+    readGrooveAmount(mixer, song);
+    readMeter(main, mixer, envelopes, song);
+    song.master = readChannel(main, true, devices, envelopes);
+    readLocators(liveSet, song);
+    SetLosses losses{.unmappedLanes = envelopes.unmappedLanes(main)};
+    if (!liveSet.child("Tracks")) return song;
+
+    ClipReader clips(TempoMap(song.tempo), envelopes, samples, song);
+    clips.readGrooves(liveSet);
+    SetTracks tracks = readTracks(liveSet, {devices, envelopes, clips}, song);
+    losses.unmappedLanes += tracks.unmappedLanes + readSends(tracks, envelopes);
+    losses.takeClips = tracks.takeClips;
+    losses.externalOutputs = readOutputs(tracks, song);
+    readMidiInputs(tracks);
+    nestTracks(tracks, song);
+    losses.clipEnvelopes = envelopes.clipEnvelopesLeft();
+    losses.mutedClips = clips.mutedClips();
+    reportLosses(losses, song);
+    readScenes(liveSet, song);
+    return song;
 }
 
 }  // namespace trell::AbletonReader

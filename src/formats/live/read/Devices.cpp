@@ -1,5 +1,7 @@
 // One device of a chain as a plug-in: Audio Units, VST3 and VST2 keep their identity and state; Live's own devices are
 // described neutrally where the model can, and otherwise stay what they are.
+#include "formats/live/read/Devices.h"
+
 #include <fmt/core.h>
 
 #include "base/Collections.h"
@@ -13,7 +15,6 @@
 #include "devices/stock/eq/LiveEQ.h"
 #include "formats/live/format/Elements.h"
 #include "formats/live/format/Values.h"
-#include "formats/live/read/Reader.h"
 #include "formats/live/read/Simpler.h"
 #include "formats/live/read/Values.h"
 
@@ -144,12 +145,18 @@ Eq eq3(XmlElement device, const Warn& warn) {
     return StockEQ::eqFromEq3(settings, warn);
 }
 
-Warn Reader::deviceWarn(const std::string& device, const std::string& where) {
+DeviceReader::DeviceReader(std::shared_ptr<const XmlDocument> set, SampleFinder& samples, Project& song)
+    : set_(std::move(set)),
+      currentSchema_(set_->root().attr("MinorVersion").value_or("").starts_with("12.")),
+      samples_(samples),
+      song_(song) {}
+
+Warn DeviceReader::deviceWarn(const std::string& device, const std::string& where) {
     return Warn(
         [this, device, where](const std::string& text) { warn(fmt::format("'{}' on '{}': {}", device, where, text)); });
 }
 
-PluginPtr Reader::device(XmlElement element, std::string_view trackTag, bool first, const std::string& where) {
+PluginPtr DeviceReader::device(XmlElement element, std::string_view trackTag, bool first, const std::string& where) {
     const auto plugin = std::make_shared<Plugin>("");
     const auto onValue = paramValue(element.child("On"));
     plugin->enabled = !onValue || isTrue(onValue);
@@ -170,7 +177,7 @@ PluginPtr Reader::device(XmlElement element, std::string_view trackTag, bool fir
         plugin->role = PluginRole::instrument;
         const std::string userName = plain(element, "UserName");
         plugin->name = userName.empty() ? "External Instrument" : userName;
-        const double sampleRate = p_.sampleRate;
+        const double sampleRate = song_.sampleRate;
         plugin->external = ExternalInst::fromLive(element, sampleRate < 1 ? 44100 : sampleRate);
         return plugin;
     }
@@ -178,7 +185,7 @@ PluginPtr Reader::device(XmlElement element, std::string_view trackTag, bool fir
         readRackChains(*plugin, element, trackTag, where);
         return plugin;
     }
-    const size_t notesBefore = p_.warnings.size();
+    const size_t notesBefore = song_.warnings.size();
     if (describe(*plugin, element, deviceClass, where)) {
         plugin->vendor = liveVendor;
         keepLiveDevice(*plugin, element, deviceClass, notesBefore);
@@ -188,13 +195,14 @@ PluginPtr Reader::device(XmlElement element, std::string_view trackTag, bool fir
 
 // Live's own class of a described device goes back to a set as the set held it. An older class is written as its
 // successor, from the description.
-void Reader::keepLiveDevice(Plugin& plugin, XmlElement element, const std::string& deviceClass, size_t notesBefore) {
+void DeviceReader::keepLiveDevice(Plugin& plugin, XmlElement element, const std::string& deviceClass,
+                                  size_t notesBefore) {
     if (lookUp(StockFX::liveLegacy, deviceClass) || deviceClass == LiveFormat::eqThree) return;
     plugin.live =
-        LiveDevice{.set = document_,
+        LiveDevice{.set = set_,
                    .element = element,
-                   .currentSchema = root_.attr("MinorVersion").value_or("").starts_with("12."),
-                   .notes = {p_.warnings.begin() + static_cast<std::ptrdiff_t>(notesBefore), p_.warnings.end()}};
+                   .currentSchema = currentSchema_,
+                   .notes = {song_.warnings.begin() + static_cast<std::ptrdiff_t>(notesBefore), song_.warnings.end()}};
     // A Simpler's parts go back as the set held them, each with its sample: those the Sample Selector does not
     // reach too.
     if (deviceClass == LiveFormat::simpler) {
@@ -204,7 +212,8 @@ void Reader::keepLiveDevice(Plugin& plugin, XmlElement element, const std::strin
     }
 }
 
-bool Reader::describe(Plugin& plugin, XmlElement element, const std::string& deviceClass, const std::string& where) {
+bool DeviceReader::describe(Plugin& plugin, XmlElement element, const std::string& deviceClass,
+                            const std::string& where) {
     const Warn warnHere = deviceWarn(plugin.name, where);
     if (deviceClass == LiveFormat::eqEight) {
         plugin.eq = eq8(element, warnHere);
@@ -231,12 +240,13 @@ bool Reader::describe(Plugin& plugin, XmlElement element, const std::string& dev
 }
 
 // The chains are kept with the notes that reading them gave; without chains the notes go too.
-void Reader::readRackChains(Plugin& rack, XmlElement element, std::string_view trackTag, const std::string& where) {
-    const size_t before = p_.warnings.size();
+void DeviceReader::readRackChains(Plugin& rack, XmlElement element, std::string_view trackTag,
+                                  const std::string& where) {
+    const size_t before = song_.warnings.size();
     rack.chains = rackChains(element, trackTag, where + " / " + rack.name);
     if (!rack.chains.empty())
-        rack.chainNotes.assign(p_.warnings.begin() + static_cast<std::ptrdiff_t>(before), p_.warnings.end());
-    p_.warnings.resize(before);
+        rack.chainNotes.assign(song_.warnings.begin() + static_cast<std::ptrdiff_t>(before), song_.warnings.end());
+    song_.warnings.resize(before);
 }
 
 }  // namespace trell::AbletonReader

@@ -121,7 +121,7 @@ bool isPlayingRack(XmlElement device) {
 
 }  // namespace
 
-std::vector<TrackPtr> Reader::drumChains(XmlElement rack, const std::string& where) {
+std::vector<TrackPtr> DeviceReader::drumChains(XmlElement rack, const std::string& where) {
     std::vector<TrackPtr> pads;
     int number = 0;
     for (const XmlElement branch : rack.all(fmt::format("Branches/{}", LiveFormat::drumBranch))) {
@@ -159,7 +159,8 @@ std::vector<TrackPtr> Reader::drumChains(XmlElement rack, const std::string& whe
     return pads;
 }
 
-void Reader::padDevices(Track& pad, const std::vector<XmlElement>& devices, bool first, const std::string& where) {
+void DeviceReader::padDevices(Track& pad, const std::vector<XmlElement>& devices, bool first,
+                              const std::string& where) {
     const std::string here = where + " / " + pad.name;
     const Warn simplerWarn([this, name = pad.name, where](const std::string& text) {
         warn(fmt::format("'{}' in the Drum Rack on '{}': {}", name, where, text));
@@ -175,7 +176,7 @@ void Reader::padDevices(Track& pad, const std::vector<XmlElement>& devices, bool
             plugin->enabled = DrumRack::param(flat.element, "On", 1) > 0.5;
             plugin->sourceApp = "Ableton Live";
             plugin->vendor = "Ableton";
-            const size_t notesBefore = p_.warnings.size();
+            const size_t notesBefore = song_.warnings.size();
             plugin->sampler = simplerSampler(flat.element, samples_.partResolver(), simplerWarn);
             if (plugin->sampler) keepLiveDevice(*plugin, flat.element, std::string(LiveFormat::simpler), notesBefore);
         } else {

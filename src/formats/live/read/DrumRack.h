@@ -1,7 +1,7 @@
 // Drum Racks: a MIDI track whose instrument is one becomes a drum-machine group with a track for each pad.
 #pragma once
 
-#include "formats/live/read/Reader.h"
+#include "formats/live/read/Devices.h"
 
 namespace trell::AbletonReader::DrumRack {
 

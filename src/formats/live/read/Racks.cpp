@@ -8,7 +8,7 @@
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "formats/live/format/Elements.h"
-#include "formats/live/read/Reader.h"
+#include "formats/live/read/Devices.h"
 #include "formats/live/read/Values.h"
 
 namespace trell::AbletonReader {
@@ -67,21 +67,23 @@ void bake(XmlElement parameter, XmlElement mapping, const std::map<int, double>&
     }
 }
 
-// Finds the parameters below the rack by their mappings, which few of the elements hold: each element is looked at
-// once. A parameter is any element below the rack; its first mapping counts. No bake reads what another writes, so
-// their order does not matter.
+// Finds the parameters below the rack by their mappings, which few of the elements hold: a parameter is any element
+// below the rack, and its first mapping counts, unless a nested rack holds it (a rack that another holds keeps its own
+// macros). No bake reads what another writes, so their order does not matter.
 void bakeBelow(XmlElement rack, const std::map<int, double>& macros) {
-    rack.walkBelow([&](XmlElement element) {
-        // A mapping and a rack hold elements; most elements hold none.
-        if (!element.firstKid()) return true;
-        if (element.named("KeyMidi")) {
-            const XmlElement parameter = element.parent();
-            if (parameter != rack && parameter.child("KeyMidi") == element && element.value("Channel") == macroChannel)
-                bake(parameter, element, macros);
-            return true;
+    const auto inNestedRack = [&](XmlElement element) {
+        for (XmlElement above = element.parent(); above && above != rack; above = above.parent()) {
+            if (above.name().ends_with("GroupDevice")) return true;
         }
-        return !element.name().ends_with("GroupDevice");
-    });
+        return false;
+    };
+    for (const XmlElement mapping : rack.descendants("KeyMidi")) {
+        const XmlElement parameter = mapping.parent();
+        if (parameter == rack || parameter.child("KeyMidi") != mapping || mapping.value("Channel") != macroChannel ||
+            inNestedRack(mapping))
+            continue;
+        bake(parameter, mapping, macros);
+    }
 }
 
 }  // namespace
@@ -103,8 +105,8 @@ XmlElement singleChainDevices(XmlElement element) {
     return branches.front().child(fmt::format("DeviceChain/{}/Devices", rack->chain));
 }
 
-std::vector<FlatDevice> Reader::flatDevices(const std::vector<XmlElement>& devices, const std::string& where,
-                                            bool rackOn) {
+std::vector<FlatDevice> DeviceReader::flatDevices(const std::vector<XmlElement>& devices, const std::string& where,
+                                                  bool rackOn) {
     std::vector<FlatDevice> flat;
     for (const XmlElement element : devices) {
         const XmlElement list = singleChainDevices(element);
@@ -132,8 +134,8 @@ std::vector<FlatDevice> Reader::flatDevices(const std::vector<XmlElement>& devic
     return flat;
 }
 
-std::vector<std::vector<PluginPtr>> Reader::rackChains(XmlElement rack, std::string_view trackTag,
-                                                       const std::string& where) {
+std::vector<std::vector<PluginPtr>> DeviceReader::rackChains(XmlElement rack, std::string_view trackTag,
+                                                             const std::string& where) {
     std::vector<std::vector<PluginPtr>> chains;
     for (const XmlElement branch : rack.all("Branches/AudioEffectBranch")) {
         if (chainIsOff(branch)) continue;

@@ -1,7 +1,7 @@
 // Live's Simpler as a REX loop or as a sampler.
 #pragma once
 
-#include "formats/live/read/Reader.h"
+#include "formats/live/read/Devices.h"
 
 namespace trell::AbletonReader {
 

@@ -1,4 +1,6 @@
 // The tracks of a set: kinds, names, channels, clips, sends and group nesting.
+#include "formats/live/read/Tracks.h"
+
 #include <fmt/core.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "formats/live/format/Elements.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/read/DrumRack.h"
-#include "formats/live/read/Reader.h"
 #include "formats/live/read/Values.h"
 #include "platform/Random.h"
 
@@ -78,29 +79,64 @@ int groupDepth(const std::vector<Serial>& order, const Parents& parents) {
     return deepest;
 }
 
-}  // namespace
-
-void Reader::readTracks() {
-    for (const XmlElement element : ls_.child("Tracks").kids()) {
-        const auto kind = lookUp(LiveFormat::trackElements, element.name());
-        if (!kind) continue;
-        const TrackPtr track = readTrack(element, *kind);
-        const std::string id(element.attr("Id").value_or(""));
-        byId_[id.empty() ? newUUID() : id] = track;
-        tracks_.push_back({track, element, envelopes_.takeIndex()});
-        if (*kind == TrackKind::returnTrack) returns_.push_back(track);
-        readClips(*track, element);
+// A track delay in milliseconds, or in samples, which are kept as they are beside their milliseconds at the song's
+// rate.
+void readDelay(Track& track, XmlElement element, Project& song) {
+    const XmlElement setting = element.child("TrackDelay");
+    const double stored = setting.dbl("Value", 0);
+    const bool inSamples = setting.boolean("IsValueSampleBased", false);
+    const double delay = inSamples ? stored / song.sampleRate : stored / 1000;
+    if (!std::isfinite(delay) || delay == 0) return;
+    if (std::abs(delay) > LiveFormat::longestTrackDelay) {
+        song.warnings.push_back(
+            fmt::format("{}: track delay of {:g} ms not read (longer than Live's)", track.name, delay * 1000));
+        return;
     }
+    track.delay = delay * 1000;
+    if (inSamples) track.delaySamples = stored;
 }
 
-TrackPtr Reader::readTrack(XmlElement element, TrackKind kind) {
+// Gives how many clips lie on take lanes.
+int readClips(Track& track, XmlElement element, ClipReader& clips, Project& song) {
+    ControllerTargets controllers;
+    const XmlElement sequencer = chainOf(element).child("MainSequencer");
+    for (const XmlElement target : sequencer.child("MidiControllers").kids()) {
+        const auto index = LiveFormat::controllerTargetIndex(target.name());
+        if (const auto id = target.attr("Id"); index && id) controllers[std::string(*id)] = *index;
+    }
+    int slot = 0;
+    for (const XmlElement clipSlot : sequencer.all(LiveFormat::clipSlotsPath)) {
+        if (const XmlElement clip = clipSlot.child(LiveFormat::slotMidiClipPath)) {
+            clips.midiClip(track, clip, slot, controllers);
+        } else if (const XmlElement audio = clipSlot.child(LiveFormat::slotAudioClipPath)) {
+            clips.audioClip(track, audio, slot);
+        }
+        ++slot;
+    }
+    for (const XmlElement clip : sequencer.all(LiveFormat::arrangementMidiClipsPath))
+        clips.midiClip(track, clip, {}, controllers);
+    for (const XmlElement clip : sequencer.all(LiveFormat::arrangementAudioClipsPath)) clips.audioClip(track, clip, {});
+    int takeClips = 0;
+    for (const XmlElement lane : element.all(LiveFormat::takeLanesPath)) {
+        for (const XmlElement clip : lane.child(LiveFormat::takeClipsPath).kids())
+            takeClips += clip.name() == "MidiClip" || clip.name() == "AudioClip";
+    }
+    readDelay(track, element, song);
+    track.monitoring = lookUp(LiveFormat::monitoringModes, wholeOr(numberOf(sequencer.value("MonitoringEnum")), 1))
+                           .value_or(Monitoring::automatic);
+    track.armed = sequencer.boolean("Recorder/IsArmed", false);
+    if (track.stack == StackKind::summing && element.name() == LiveFormat::midiTrack) DrumRack::feedSubgroups(track);
+    return takeClips;
+}
+
+TrackPtr readTrack(XmlElement element, TrackKind kind, const TrackParts& parts, SetTracks& tracks) {
     auto track = std::make_shared<Track>(trackName(element), kind);
-    track->channel = channel(element, false);
+    track->channel = readChannel(element, false, parts.devices, parts.envelopes);
     track->color = liveColor(element);
     if (element.name() == LiveFormat::midiTrack) {
         if (const XmlElement rack = DrumRack::drumDevice(element)) {
-            unmapped_ += dropDrumRackDevice(*track->channel);
-            track->children = drumChains(rack, track->name);
+            tracks.unmappedLanes += dropDrumRackDevice(*track->channel);
+            track->children = parts.devices.drumChains(rack, track->name);
             track->kind = TrackKind::group;
             track->stack = StackKind::summing;
         }
@@ -108,54 +144,24 @@ TrackPtr Reader::readTrack(XmlElement element, TrackKind kind) {
     return track;
 }
 
-void Reader::readClips(Track& track, XmlElement element) {
-    ctl_.clear();
-    const XmlElement sequencer = chainOf(element).child("MainSequencer");
-    for (const XmlElement target : sequencer.child("MidiControllers").kids()) {
-        const auto index = LiveFormat::controllerTargetIndex(target.name());
-        if (const auto id = target.attr("Id"); index && id) ctl_[std::string(*id)] = *index;
+}  // namespace
+
+SetTracks readTracks(XmlElement liveSet, const TrackParts& parts, Project& song) {
+    SetTracks tracks;
+    for (const XmlElement element : liveSet.child("Tracks").kids()) {
+        const auto kind = lookUp(LiveFormat::trackElements, element.name());
+        if (!kind) continue;
+        const TrackPtr track = readTrack(element, *kind, parts, tracks);
+        const std::string id(element.attr("Id").value_or(""));
+        tracks.byId[id.empty() ? newUUID() : id] = track;
+        tracks.tracks.push_back({track, element, parts.envelopes.takeIndex()});
+        if (*kind == TrackKind::returnTrack) tracks.returns.push_back(track);
+        tracks.takeClips += readClips(*track, element, parts.clips, song);
     }
-    int slot = 0;
-    for (const XmlElement clipSlot : sequencer.all(LiveFormat::clipSlotsPath)) {
-        if (const XmlElement clip = clipSlot.child(LiveFormat::slotMidiClipPath)) {
-            clips_->midiClip(track, clip, slot, ctl_);
-        } else if (const XmlElement audio = clipSlot.child(LiveFormat::slotAudioClipPath)) {
-            clips_->audioClip(track, audio, slot);
-        }
-        ++slot;
-    }
-    for (const XmlElement clip : sequencer.all(LiveFormat::arrangementMidiClipsPath))
-        clips_->midiClip(track, clip, {}, ctl_);
-    for (const XmlElement clip : sequencer.all(LiveFormat::arrangementAudioClipsPath))
-        clips_->audioClip(track, clip, {});
-    for (const XmlElement lane : element.all(LiveFormat::takeLanesPath)) {
-        for (const XmlElement clip : lane.child(LiveFormat::takeClipsPath).kids())
-            takeClips_ += clip.name() == "MidiClip" || clip.name() == "AudioClip";
-    }
-    readDelay(track, element);
-    track.monitoring = lookUp(LiveFormat::monitoringModes, wholeOr(numberOf(sequencer.value("MonitoringEnum")), 1))
-                           .value_or(Monitoring::automatic);
-    track.armed = sequencer.boolean("Recorder/IsArmed", false);
-    if (track.stack == StackKind::summing && element.name() == LiveFormat::midiTrack) DrumRack::feedSubgroups(track);
+    return tracks;
 }
 
-// A track delay in milliseconds, or in samples, which are kept as they are beside their milliseconds at the song's
-// rate.
-void Reader::readDelay(Track& track, XmlElement element) {
-    const XmlElement setting = element.child("TrackDelay");
-    const double stored = setting.dbl("Value", 0);
-    const bool inSamples = setting.boolean("IsValueSampleBased", false);
-    const double delay = inSamples ? stored / p_.sampleRate : stored / 1000;
-    if (!std::isfinite(delay) || delay == 0) return;
-    if (std::abs(delay) > LiveFormat::longestTrackDelay) {
-        warn(fmt::format("{}: track delay of {:g} ms not read (longer than Live's)", track.name, delay * 1000));
-        return;
-    }
-    track.delay = delay * 1000;
-    if (inSamples) track.delaySamples = stored;
-}
-
-ChannelPtr Reader::channel(XmlElement track, bool isMaster) {
+ChannelPtr readChannel(XmlElement track, bool isMaster, DeviceReader& deviceReader, EnvelopeReader& envelopes) {
     auto channel = std::make_shared<Channel>();
     const XmlElement chain = chainOf(track);
     const XmlElement mixer = chain.child("Mixer");
@@ -169,102 +175,107 @@ ChannelPtr Reader::channel(XmlElement track, bool isMaster) {
     const std::string where = isMaster ? "Main" : std::string(track.value("Name/EffectiveName").value_or(""));
     std::vector<XmlElement> devices;
     bool first = true;
-    for (const FlatDevice& flat : flatDevices(chain.child(LiveFormat::devicesPath).kids(), where, true)) {
-        const PluginPtr plugin = device(flat.element, track.name(), first, where);
+    for (const FlatDevice& flat : deviceReader.flatDevices(chain.child(LiveFormat::devicesPath).kids(), where, true)) {
+        const PluginPtr plugin = deviceReader.device(flat.element, track.name(), first, where);
         if (!flat.on) plugin->enabled = false;
         channel->plugins.push_back(plugin);
         devices.push_back(flat.element);
         first = first && LiveFormat::isNativeMidiFX(flat.element.name());
     }
-    envelopes_.channelLanes(track, mixer, *channel, devices, isMaster);
+    envelopes.channelLanes(track, mixer, *channel, devices, isMaster);
     return channel;
 }
 
-void Reader::readSends() {
-    for (auto& [track, element, envelopes] : tracks_) {
-        envelopes_.giveIndex(std::move(envelopes));
+int readSends(SetTracks& tracks, EnvelopeReader& envelopes) {
+    int unmapped = 0;
+    for (auto& [track, element, kept] : tracks.tracks) {
+        envelopes.giveIndex(std::move(kept));
         const std::vector<XmlElement> holders = chainOf(element).child("Mixer").all("Sends/TrackSendHolder");
-        for (size_t index = 0; index < holders.size() && index < returns_.size(); ++index) {
+        for (size_t index = 0; index < holders.size() && index < tracks.returns.size(); ++index) {
             const XmlElement parameter = holders[index].child("Send");
             const double gain = numberOf(paramValue(parameter)).value_or(0);
             const auto silenceBottom = [](double value) { return value <= 3.17e-4 ? 0 : value; };
-            AutomationPtr sendLane =
-                envelopes_.lane(element, parameter, {.kind = AutoKind::send, .send = returns_[index]}, silenceBottom);
+            AutomationPtr sendLane = envelopes.lane(
+                element, parameter, {.kind = AutoKind::send, .send = tracks.returns[index]}, silenceBottom);
             if (gain > LiveFormat::silentSend || sendLane) {
                 track->channel->sends.push_back(
-                    {returns_[index], gain > LiveFormat::silentSend ? gain : 0, SendMode::post});
+                    {tracks.returns[index], gain > LiveFormat::silentSend ? gain : 0, SendMode::post});
             }
             if (sendLane) track->channel->automation.push_back(std::move(sendLane));
         }
-        unmapped_ += envelopes_.unmappedLanes(element);
+        unmapped += envelopes.unmappedLanes(element);
     }
+    return unmapped;
 }
 
 // "AudioOut/Main" (Master before Live 12) and "AudioOut/GroupTrack" are where a track plays by itself; "AudioOut/None"
 // is Sends Only, and "AudioOut/Track.<id>/TrackIn" another track's input.
-void Reader::readOutputs() {
-    for (const auto& [track, element, envelopes] : tracks_) {
+int readOutputs(const SetTracks& tracks, Project& song) {
+    int external = 0;
+    for (const auto& [track, element, envelopes] : tracks.tracks) {
         const std::string_view target = chainOf(element).value("AudioOutputRouting/Target").value_or("");
         Channel& channel = *track->channel;
         if (target == LiveFormat::sendsOnlyOutput) {
             channel.sendsOnly = true;
         } else if (target.starts_with("AudioOut/External")) {
-            ++externalOutputs_;
+            ++external;
         } else if (target.starts_with(LiveFormat::trackOutputPrefix)) {
             const std::string_view rest = target.substr(LiveFormat::trackOutputPrefix.size());
             const std::string_view id = rest.substr(0, rest.find('/'));
-            const auto found = byId_.find(id);
-            if (found == byId_.end() || found->second == track) continue;
+            const auto found = tracks.byId.find(id);
+            if (found == tracks.byId.end() || found->second == track) continue;
             // A chain of outputs that came back to this track would never reach the main output.
             bool cycle = false;
             for (TrackPtr next = found->second; next && !cycle; next = next->channel->output.lock())
                 cycle = next == track;
             if (cycle) {
-                warn(fmt::format("{}: its output to '{}' would come back to it; read as the main output", track->name,
-                                 found->second->name));
+                song.warnings.push_back(
+                    fmt::format("{}: its output to '{}' would come back to it; read as the main output", track->name,
+                                found->second->name));
                 continue;
             }
             if (rest.substr(id.size()) != LiveFormat::trackInput) {
-                warn(fmt::format("{}: its output into a device on '{}' read as into that track", track->name,
-                                 found->second->name));
+                song.warnings.push_back(fmt::format("{}: its output into a device on '{}' read as into that track",
+                                                    track->name, found->second->name));
             }
             channel.output = found->second;
         }
     }
+    return external;
 }
 
 // "MidiIn/Track.<id>/PostFxOut" plays another track's MIDI after its MIDI effects, "/PreFxOut" before them.
-void Reader::readMidiInputs() {
-    for (const auto& [track, element, envelopes] : tracks_) {
+void readMidiInputs(const SetTracks& tracks) {
+    for (const auto& [track, element, envelopes] : tracks.tracks) {
         const std::string_view target = chainOf(element).value("MidiInputRouting/Target").value_or("");
         if (!target.starts_with(LiveFormat::midiInputPrefix)) continue;
         const std::string_view rest = target.substr(LiveFormat::midiInputPrefix.size());
         const std::string_view id = rest.substr(0, rest.find('/'));
-        const auto found = byId_.find(id);
-        if (found == byId_.end() || found->second == track) continue;
+        const auto found = tracks.byId.find(id);
+        if (found == tracks.byId.end() || found->second == track) continue;
         track->midiFrom = found->second;
         track->midiFromBeforeEffects = rest.substr(id.size()) == LiveFormat::midiBeforeEffects;
     }
 }
 
-void Reader::nestTracks() {
+void nestTracks(const SetTracks& tracks, Project& song) {
     Parents parents;
     std::vector<Serial> order;
-    for (const TrackEntry& entry : tracks_) {
+    for (const TrackEntry& entry : tracks.tracks) {
         order.push_back(entry.track->serial());
         const std::string_view id = entry.element.value("TrackGroupId").value_or("-1");
-        const auto found = id == "-1" ? byId_.end() : byId_.find(id);
-        if (found != byId_.end()) parents[entry.track->serial()] = found->second;
+        const auto found = id == "-1" ? tracks.byId.end() : tracks.byId.find(id);
+        if (found != tracks.byId.end()) parents[entry.track->serial()] = found->second;
     }
     // Groups that hold each other would hold themselves, and vanish; such tracks stay at the top level.
     for (const Serial track : inCycles(order, parents)) parents.erase(track);
     checkLimit(groupDepth(order, parents), Limits::nestingDepth, "levels of groups inside each other");
-    for (const TrackEntry& entry : tracks_) {
+    for (const TrackEntry& entry : tracks.tracks) {
         const auto parent = parents.find(entry.track->serial());
         if (parent != parents.end()) {
             parent->second->children.push_back(entry.track);
         } else {
-            p_.tracks.push_back(entry.track);
+            song.tracks.push_back(entry.track);
         }
     }
 }
