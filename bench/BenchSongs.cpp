@@ -7,19 +7,31 @@
 #include "support/Songs.h"
 
 namespace trell {
+namespace {
+
+// A volume lane of 16 points, `spacing` beats apart, that swings between two levels.
+void addSwingingVolume(Track& track, double spacing) {
+    std::vector<AutoPoint> points;
+    for (int i = 0; i < 16; ++i) points.push_back({i * spacing, i % 2 == 0 ? 0.2 : 0.9});
+    track.channel->automation.push_back(makeLane(AutoKind::volume, std::move(points)));
+}
+
+Path writtenAsDAWproject(const Project& song, const Path& path) {
+    const WorkFolder work;
+    DAWprojectWriter::write(song, path, work.path(), {});
+    return path;
+}
+
+}  // namespace
 
 Path automatedTracks(const Path& path, int tracks) {
     Project song;
     for (int t = 0; t < tracks; ++t) {
         const TrackPtr track = addTrack(song, "Track " + std::to_string(t + 1));
         for (int c = 0; c < 64; ++c) addMidiClip(*track, c * 4, 4, {{0, 1, 60, 100}});
-        std::vector<AutoPoint> points;
-        for (int i = 0; i < 16; ++i) points.push_back({i * 16.0, i % 2 == 0 ? 0.2 : 0.9});
-        track->channel->automation.push_back(makeLane(AutoKind::volume, std::move(points)));
+        addSwingingVolume(*track, 16);
     }
-    const WorkFolder work;
-    DAWprojectWriter::write(song, path, work.path(), {});
-    return path;
+    return writtenAsDAWproject(song, path);
 }
 
 Path instrumentTracks(const Path& path, int tracks) {
@@ -29,13 +41,9 @@ Path instrumentTracks(const Path& path, int tracks) {
         std::vector<Note> notes;
         for (int n = 0; n < 16; ++n) notes.push_back({n * 0.25, 0.25, 60 + n % 12, 100});
         addMidiClip(*track, t % 16, 4, std::move(notes));
-        std::vector<AutoPoint> points;
-        for (int i = 0; i < 16; ++i) points.push_back({i * 1.0, i % 2 == 0 ? 0.2 : 0.9});
-        track->channel->automation.push_back(makeLane(AutoKind::volume, std::move(points)));
+        addSwingingVolume(*track, 1);
     }
-    const WorkFolder work;
-    DAWprojectWriter::write(song, path, work.path(), {});
-    return path;
+    return writtenAsDAWproject(song, path);
 }
 
 }  // namespace trell

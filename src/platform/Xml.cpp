@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -17,127 +15,16 @@
 #include "base/Limits.h"
 #include "base/NumberText.h"
 #include "base/Text.h"
-#include "platform/HugePages.h"
 #include "platform/Random.h"
+#include "platform/XmlNodes.h"
+#include "platform/XmlPages.h"
 
 namespace trell {
 namespace {
 
 using Node = pugi::xml_node;
 
-// pugixml hands out its nodes and attributes as structs that its header leaves opaque, so that every step through a
-// tree, a name or a value, is a call into the library: a walk over a large set made tens of millions of them, and most
-// of the time of reading one after parsing. Reading the tree goes to the structs directly. Their layout is the
-// library's own (the default build: no compact nodes, no wide characters), and is checked once against the library
-// before the first document is made; changes go through the library.
-#if defined(PUGIXML_COMPACT) || defined(PUGIXML_WCHAR_MODE)
-#error "the tree is read in the layout of pugixml's default build"
-#endif
-
-struct NodeFields {
-    uintptr_t header;  // the type in its low four bits
-    char* name;        // null for none
-    char* value;
-    void* parent;
-    void* firstChild;
-    void* previousSiblingCyclic;
-    void* nextSibling;
-    void* firstAttribute;
-};
-
-struct AttributeFields {
-    uintptr_t header;
-    char* name;
-    char* value;
-    void* previousAttributeCyclic;
-    void* nextAttribute;
-};
-
-constexpr uintptr_t typeMask = 15;
-
-// Fields are read as bytes, as the objects are the library's.
-template <class Field>
-Field fieldAt(const void* object, size_t offset) {
-    Field field;
-    std::memcpy(&field, static_cast<const char*>(object) + offset, sizeof field);
-    return field;
-}
-
-using NodeStruct = pugi::xml_node_struct;
-
-pugi::xml_node_type typeOf(const NodeStruct* node) {
-    return static_cast<pugi::xml_node_type>(fieldAt<uintptr_t>(node, offsetof(NodeFields, header)) & typeMask);
-}
-const char* nameOf(const NodeStruct* node) {
-    const char* name = fieldAt<const char*>(node, offsetof(NodeFields, name));
-    return name ? name : "";
-}
-NodeStruct* parentOf(const NodeStruct* node) { return fieldAt<NodeStruct*>(node, offsetof(NodeFields, parent)); }
-NodeStruct* firstChildOf(const NodeStruct* node) {
-    return fieldAt<NodeStruct*>(node, offsetof(NodeFields, firstChild));
-}
-NodeStruct* nextSiblingOf(const NodeStruct* node) {
-    return fieldAt<NodeStruct*>(node, offsetof(NodeFields, nextSibling));
-}
-
-using AttributeStruct = pugi::xml_attribute_struct;
-
-AttributeStruct* firstAttributeOf(const NodeStruct* node) {
-    return fieldAt<AttributeStruct*>(node, offsetof(NodeFields, firstAttribute));
-}
-AttributeStruct* nextAttributeOf(const AttributeStruct* attribute) {
-    return fieldAt<AttributeStruct*>(attribute, offsetof(AttributeFields, nextAttribute));
-}
-const char* attributeName(const AttributeStruct* attribute) {
-    const char* name = fieldAt<const char*>(attribute, offsetof(AttributeFields, name));
-    return name ? name : "";
-}
-const char* attributeValue(const AttributeStruct* attribute) {
-    const char* value = fieldAt<const char*>(attribute, offsetof(AttributeFields, value));
-    return value ? value : "";
-}
-
-// The node itself or the first element after it among its siblings; null for none.
-NodeStruct* elementFrom(NodeStruct* node) {
-    while (node && typeOf(node) != pugi::node_element) node = nextSiblingOf(node);
-    return node;
-}
-
-// Whether the library lays out a tree as read here: every field of a small document, through both.
-bool layoutMatches() {
-    static char probe[] = "<a b=\"c\" d=\"e\">text<f/><g/></a>";
-    pugi::xml_document document;
-    if (!document.load_buffer_inplace(probe, std::strlen(probe))) return false;
-    const pugi::xml_node a = document.document_element();
-    const pugi::xml_node text = a.first_child();
-    const pugi::xml_node f = text.next_sibling();
-    const pugi::xml_node g = f.next_sibling();
-    const pugi::xml_attribute b = a.first_attribute();
-    const pugi::xml_attribute d = b.next_attribute();
-    const auto same = [](const char* ours, const char* theirs) { return std::string_view(ours) == theirs; };
-    return typeOf(document.internal_object()) == pugi::node_document && typeOf(a.internal_object()) == a.type() &&
-           typeOf(text.internal_object()) == pugi::node_pcdata && same(nameOf(a.internal_object()), "a") &&
-           fieldAt<const char*>(text.internal_object(), offsetof(NodeFields, value)) == text.value() &&
-           parentOf(a.internal_object()) == document.internal_object() &&
-           firstChildOf(a.internal_object()) == text.internal_object() &&
-           nextSiblingOf(text.internal_object()) == f.internal_object() &&
-           nextSiblingOf(f.internal_object()) == g.internal_object() && !nextSiblingOf(g.internal_object()) &&
-           parentOf(g.internal_object()) == a.internal_object() &&
-           firstAttributeOf(a.internal_object()) == b.internal_object() &&
-           nextAttributeOf(b.internal_object()) == d.internal_object() && !nextAttributeOf(d.internal_object()) &&
-           attributeName(d.internal_object()) == d.name() && attributeValue(d.internal_object()) == d.value() &&
-           !firstAttributeOf(f.internal_object()) && !firstChildOf(f.internal_object());
-}
-
-// Compares without measuring the stored name first, which counts in a document of a million elements. Most names
-// that differ differ at once.
-[[gnu::always_inline]] inline bool isNamed(const char* stored, std::string_view name) {
-    if (name.empty() || *stored != name.front()) return name.empty() && *stored == '\0';
-    for (const char c : name.substr(1)) {
-        if (*++stored != c) return false;
-    }
-    return *++stored == '\0';
-}
+using namespace XmlNodes;
 
 // Takes the first name off a path. Empty when there is none left.
 std::string_view takeName(std::string_view& path) {
@@ -145,38 +32,6 @@ std::string_view takeName(std::string_view& path) {
     const std::string_view name = path.substr(0, path.find('/'));
     path.remove_prefix(name.size());
     return name;
-}
-
-// The first child element of the name; null for none.
-NodeStruct* childNamed(const NodeStruct* node, std::string_view name) {
-    for (NodeStruct* kid = firstChildOf(node); kid; kid = nextSiblingOf(kid)) {
-        if (typeOf(kid) == pugi::node_element && isNamed(nameOf(kid), name)) return kid;
-    }
-    return nullptr;
-}
-
-// Calls `visit(element, depth)` for every element below `top`, in document order and without recursion; the depth of
-// `top`'s children is 1. Only elements hold elements.
-template <class Visit>
-void visitBelow(const NodeStruct* top, Visit visit) {
-    if (!top) return;
-    NodeStruct* node = firstChildOf(top);
-    int depth = 1;
-    while (node) {
-        const bool element = typeOf(node) == pugi::node_element;
-        if (element) visit(node, depth);
-        if (NodeStruct* below = element ? firstChildOf(node) : nullptr) {
-            node = below;
-            ++depth;
-            continue;
-        }
-        while (node && !nextSiblingOf(node)) {
-            node = parentOf(node);
-            --depth;
-            if (node == top) node = nullptr;
-        }
-        if (node) node = nextSiblingOf(node);
-    }
 }
 
 // A name as pugixml takes it, ended by a zero; most names fit on the stack.
@@ -200,97 +55,6 @@ private:
     std::array<char, 64> small_;
     std::string large_;
     const char* text_;
-};
-
-// pugixml takes its memory in pages of some 32 KB, and a document of a million elements takes thousands of them. They
-// come from blocks that ask the system for huge pages, so that the system need not step in for each 4 KB the parser
-// touches first: that cost a quarter of the time to read a large set. What does not fit a block comes from malloc.
-class PageBlocks {
-public:
-    static void* allocate(size_t size) { return instance().take(size); }
-    static void deallocate(void* memory) { instance().give(memory); }
-
-private:
-    struct Block {
-        char* start;
-        size_t used = 0;
-        int64_t live = 0;  // allocations not yet given back
-    };
-    // Before each allocation, aligned as malloc aligns.
-    struct alignas(std::max_align_t) Header {
-        Block* block;  // null for one from malloc
-        size_t room;   // with the header
-    };
-
-    static constexpr size_t blockBytes = size_t{64} << 20;
-    static constexpr size_t hugePage = size_t{2} << 20;
-    static constexpr uintptr_t systemPage = 4096;
-    static constexpr size_t largest = blockBytes / 16;
-
-    // Never destroyed: a document that outlives the others still gives its pages back.
-    static PageBlocks& instance() {
-        static auto* const blocks = new PageBlocks;
-        return *blocks;
-    }
-
-    void* take(size_t size) {
-        const size_t room = (sizeof(Header) + size + alignof(Header) - 1) / alignof(Header) * alignof(Header);
-        if (room <= largest) {
-            const std::scoped_lock lock(mutex_);
-            if (!current_ || current_->used + room > blockBytes) current_ = newBlock();
-            if (current_) {
-                auto* header = reinterpret_cast<Header*>(current_->start + current_->used);
-                current_->used += room;
-                ++current_->live;
-                header->block = current_;
-                header->room = room;
-                return header + 1;
-            }
-        }
-        auto* header = static_cast<Header*>(std::malloc(sizeof(Header) + size));
-        if (!header) return nullptr;
-        header->block = nullptr;
-        return header + 1;
-    }
-
-    void give(void* memory) {
-        if (!memory) return;
-        Header* header = static_cast<Header*>(memory) - 1;
-        Block* block = header->block;
-        if (!block) {
-            std::free(header);
-            return;
-        }
-        const std::scoped_lock lock(mutex_);
-        if (--block->live > 0) {
-            // A block is never taken from again, so the system may have the whole pages of a freed allocation back
-            // at once: a document that is built and torn down piece by piece, as a Live set's tracks are, would
-            // otherwise hold its pieces until the block's last page goes.
-            const auto from = (reinterpret_cast<uintptr_t>(header) + systemPage - 1) / systemPage * systemPage;
-            const auto to = (reinterpret_cast<uintptr_t>(header) + header->room) / systemPage * systemPage;
-            if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-            return;
-        }
-        if (block == current_) current_ = nullptr;
-        munmap(block->start, blockBytes);
-        delete block;
-    }
-
-    // Aligned to a huge page; null when the system has no room.
-    static Block* newBlock() {
-        void* mapped = mmap(nullptr, blockBytes + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) return nullptr;
-        char* const base = static_cast<char*>(mapped);
-        const auto address = reinterpret_cast<uintptr_t>(base);
-        char* const start = base + ((hugePage - address % hugePage) % hugePage);
-        if (start > base) munmap(base, static_cast<size_t>(start - base));
-        munmap(start + blockBytes, static_cast<size_t>(base + blockBytes + hugePage - (start + blockBytes)));
-        preferHugePages(start, blockBytes);
-        return new Block{start};
-    }
-
-    std::mutex mutex_;
-    Block* current_ = nullptr;
 };
 
 // Printed elements travel in the tree as a processing instruction, which no parsed document holds: the parser drops
@@ -632,7 +396,7 @@ void XmlElement::serialiseInto(std::string& text, const char* indent, size_t dep
 XmlDocument::XmlDocument() {
     // Before any document takes memory, as each gives it back to where it came from.
     static const bool pagesFromBlocks =
-        (pugi::set_memory_management_functions(PageBlocks::allocate, PageBlocks::deallocate), true);
+        (pugi::set_memory_management_functions(XmlPages::allocate, XmlPages::deallocate), true);
     (void)pagesFromBlocks;
     static const bool readable = layoutMatches();
     if (!readable) throw std::logic_error("the XML library lays out its trees otherwise than they are read here");

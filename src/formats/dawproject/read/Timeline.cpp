@@ -3,159 +3,19 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 
-#include "base/Collections.h"
 #include "base/Limits.h"
-#include "base/MediaBudget.h"
 #include "base/NumberText.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "files/FileNames.h"
-#include "formats/dawproject/format/Numbers.h"
+#include "formats/dawproject/read/TimelineReader.h"
 #include "formats/dawproject/read/Values.h"
-#include "platform/FileSystem.h"
-#include "platform/Output.h"
 
 namespace trell::DAWprojectReader {
 
-// Where a clip is read into, and what it inherits from the clip around it.
-struct ClipContext {
-    std::optional<std::string> trackID;
-    std::string unit = "beats";  // of `time` and `duration`
-    double offset = 0;           // beats added to the start
-    std::optional<std::pair<TrackPtr, int>> slot;
-    std::optional<std::pair<double, double>> window;  // beats
-    std::string parentName;
-    std::optional<std::pair<double, double>> parentLoop;
-    XmlElement parentEl;
-    bool parentMuted = false;
-    // Whether the enclosing clip's fades play at the ends of this part of it: a loop's seams have none.
-    bool parentFadesIn = true;
-    bool parentFadesOut = true;
-    int depth = 0;
-};
-
-// One pass of a looped clip through its loop: where it starts in the clip, where in the content it begins, and for how
-// long, all in the content's unit.
-struct LoopPass {
-    double at;
-    double from;
-    double length;
-};
-
-// What a clip's header decided for the content inside it. Times in beats unless they say otherwise.
-struct ClipFacts {
-    XmlElement element;
-    std::string name;
-    bool muted;
-    double start;
-    std::optional<double> duration;
-    std::string contentUnit;
-    double playStart;  // in the content's unit, as are the play stop and the loop
-    std::optional<double> playStop;
-    std::optional<std::pair<double, double>> loop;
-    TrackPtr track;
-    std::optional<std::pair<TrackPtr, int>> slot;
-    Color color;
-    // Whether the clip's own fades play at its start and its end: a pass of a loop has none at its seams.
-    bool fadesIn = true;
-    bool fadesOut = true;
-
-    bool unrolls() const { return loop && !slot; }
-
-    // How warnings name the clip: by its name, or where it lies when it has none.
-    std::string label() const {
-        if (!name.empty()) return "clip '" + name + "'";
-        const TrackPtr& on = slot ? slot->first : track;
-        std::string where = slot ? fmt::format("the clip in scene {}", slot->second + 1)
-                                 : "the clip at beat " + DAWproject::fmtNum(start);
-        if (on) where += " on '" + on->name + "'";
-        return where;
-    }
-
-    // Whether the clip plays past the end of its loop, and so repeats what it holds. A clip of unknown length may.
-    bool repeats(const TempoMap& tempo) const {
-        if (!unrolls()) return false;
-        if (!duration) return true;
-        const double shown = contentUnit == "seconds" ? tempo.b2s(start + *duration) - tempo.b2s(start) : *duration;
-        return playStart + shown > loop->second + 1e-9;
-    }
-
-    // How long the clip shows its content, in the content's unit. None when neither its duration nor its play stop
-    // says.
-    std::optional<double> shownLength(const TempoMap& tempo) const {
-        if (!duration) return playStop ? std::optional(*playStop - playStart) : std::nullopt;
-        return contentUnit == "seconds" ? tempo.b2s(start + *duration) - tempo.b2s(start) : *duration;
-    }
-};
-
-// A note as the document states it, before the model's limits. Notes sort by these fields in this order.
-struct RawNote {
-    double time, duration;
-    int key;
-    double vel;
-    int channel;
-    double rel;
-
-    auto operator<=>(const RawNote&) const = default;
-};
-
-class TimelineReader {
-public:
-    TimelineReader(XmlElement root, const Transport& transport, const Structure& structure, ArchiveMedia& media,
-                   Project& song)
-        : root_(root), transport_(transport), structure_(structure), media_(media), song_(song) {}
-
-    Timeline read() && {
-        if (const XmlElement lanes = root_.child("Arrangement/Lanes")) walk(lanes, std::nullopt, "beats", true, 0);
-        readScenes();
-        return std::move(made_);
-    }
-
-private:
-    void walk(XmlElement lanes, std::optional<std::string> track, std::string unit, bool points, int depth);
-    void readScenes();
-    void clip(XmlElement element, const ClipContext& context);
-    // None for a clip outside the window of the clip around it.
-    std::optional<ClipFacts> clipFacts(XmlElement element, const ClipContext& context);
-    static std::vector<XmlElement> clipContent(std::vector<XmlElement> content);
-    // The content of a clip that names another timeline as its own.
-    std::vector<XmlElement> referencedContent(XmlElement element, const std::string& label);
-    void video(XmlElement element);
-    MidiClipPtr notesClip(XmlElement notes, const ClipFacts& facts);
-    std::vector<LoopPass> loopPasses(double length, double playStart, std::pair<double, double> loop);
-    std::vector<RawNote> unrolled(const std::vector<RawNote>& notes, double length, double playStart,
-                                  std::pair<double, double> loop);
-    // Reads the content once for each pass of the clip's loop, as a clip of its own without one.
-    void eachPass(const ClipFacts& facts, std::string_view what, const std::function<void(const ClipFacts&)>& read);
-    void putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip);
-    void nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context);
-    void clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& facts);
-    void audio(XmlElement element, const ClipFacts& facts, XmlElement fades, bool fadesIn, bool fadesOut);
-    void audioMissing(const ClipFacts& facts, XmlElement fileElement);
-    std::optional<Path> mediaFile(XmlElement file);
-    void pointsLane(XmlElement points, const std::string& unit, const std::optional<std::string>& track);
-    AutomationPtr exprLane(XmlElement points, const TempoMap* tempo);
-    void keepID(XmlElement points, const AutomationPtr& lane);
-
-    XmlElement root_;
-    const Transport& transport_;
-    const Structure& structure_;
-    ArchiveMedia& media_;
-    Project& song_;
-    std::optional<std::map<std::string, XmlElement, std::less<>>> byID_;  // every element with an id, once a clip asks
-    int64_t unrolled_ = 0;                                                // passes of looped clips, against the limit
-    std::set<std::string> saidMissing_;                                   // warnings of missing audio files
-    Timeline made_;
-};
-
 namespace {
-
-int truncated(double value, int fallback = 0) {
-    return std::isfinite(value) && std::abs(value) < 1e9 ? static_cast<int>(std::trunc(value)) : fallback;
-}
 
 std::optional<double> attrNumber(XmlElement element, std::string_view name) {
     const auto text = element.attr(name);
@@ -169,12 +29,6 @@ double numberOr(const std::optional<std::string_view>& text, double fallback) {
     return text ? parseDouble(trimmedView(*text)).value_or(fallback) : fallback;
 }
 
-int64_t pointElements(XmlElement points) {
-    int64_t count = 0;
-    for (const XmlElement& kid : points.kids()) count += kid.name().ends_with("Point");
-    return count;
-}
-
 // The clip shows its content from the play start for its length: notes before or after that do not sound.
 std::vector<RawNote> shown(const std::vector<RawNote>& raw, double length, double playStart) {
     std::vector<RawNote> notes;
@@ -185,6 +39,18 @@ std::vector<RawNote> shown(const std::vector<RawNote>& raw, double length, doubl
         notes.push_back(note);
     }
     return notes;
+}
+
+// The clips of this level: those of `Clips`, also inside `Lanes` wrappers, but not the clips inside them, which their
+// own clip reads.
+void nestedClipsOf(XmlElement part, std::vector<XmlElement>& nested) {
+    if (part.name() == "Clips") {
+        for (const XmlElement& inner : part.all("Clip")) nested.push_back(inner);
+        return;
+    }
+    for (const XmlElement& kid : part.kids()) {
+        if (kid.name() == "Clips" || kid.name() == "Lanes") nestedClipsOf(kid, nested);
+    }
 }
 
 }  // namespace
@@ -477,47 +343,6 @@ void TimelineReader::putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip) 
     slot.first->slots.insert_or_assign(slot.second, std::move(clip));
 }
 
-namespace {
-
-// A clip lane's points in the content, as the passes of the clip's loop play them: each pass starts at the value the
-// content has where the pass begins, and ends, where it jumps back, at the value it has there.
-std::vector<AutoPoint> unrolledPoints(const Automation& lane, const std::vector<LoopPass>& passes) {
-    std::vector<AutoPoint> points;
-    for (size_t i = 0; i < passes.size(); ++i) {
-        const LoopPass& pass = passes[i];
-        const double end = pass.from + pass.length;
-        const size_t first = points.size();
-        for (const AutoPoint& point : lane.points) {
-            if (point.time < pass.from - 1e-9 || point.time >= end - 1e-9) continue;
-            AutoPoint copy = point;
-            copy.time = pass.at + (point.time - pass.from);
-            points.push_back(copy);
-        }
-        if (points.size() == first || points[first].time > pass.at + 1e-9) {
-            points.insert(points.begin() + static_cast<std::ptrdiff_t>(first),
-                          {.time = pass.at, .value = lane.valueAt(pass.from)});
-        }
-        if (i + 1 < passes.size() && !points.back().hold) {
-            points.push_back({.time = pass.at + pass.length, .value = lane.valueAt(end), .hold = true});
-        }
-    }
-    return points;
-}
-
-// The clips of this level: those of `Clips`, also inside `Lanes` wrappers, but not the clips inside them, which their
-// own clip reads.
-void nestedClipsOf(XmlElement part, std::vector<XmlElement>& nested) {
-    if (part.name() == "Clips") {
-        for (const XmlElement& inner : part.all("Clip")) nested.push_back(inner);
-        return;
-    }
-    for (const XmlElement& kid : part.kids()) {
-        if (kid.name() == "Clips" || kid.name() == "Lanes") nestedClipsOf(kid, nested);
-    }
-}
-
-}  // namespace
-
 void TimelineReader::nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context) {
     std::vector<XmlElement> nested;
     nestedClipsOf(part, nested);
@@ -543,219 +368,6 @@ void TimelineReader::nestedClips(XmlElement part, const ClipFacts& facts, const 
                      .parentFadesOut = facts.fadesOut,
                      .depth = context.depth + 1});
     }
-}
-
-void TimelineReader::clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& facts) {
-    AutomationPtr lane;
-    if (made && facts.contentUnit == "beats") lane = exprLane(points, nullptr);
-    if (!lane) {
-        ++made_.losses.clipLanes;
-        return;
-    }
-    if (facts.repeats(transport_.tempo)) {
-        lane->points = unrolledPoints(*lane, loopPasses(made->length, facts.playStart, *facts.loop));
-    } else {
-        for (AutoPoint& point : lane->points) point.time -= facts.playStart;
-    }
-    made->automation.push_back(lane);
-    keepID(points, lane);
-}
-
-namespace {
-
-// Warp markers as (beat, second), sorted by beat; none unless there are two in seconds.
-std::vector<std::pair<double, double>> warpsOf(XmlElement warpsElement) {
-    std::vector<std::pair<double, double>> warps;
-    for (const XmlElement& warp : warpsElement.all("Warp"))
-        warps.emplace_back(numberAt(warp, "time", 0), numberAt(warp, "contentTime", 0));
-    std::ranges::stable_sort(warps, {}, &std::pair<double, double>::first);
-    const auto unit = warpsElement.attr("contentTimeUnit");
-    if ((unit && *unit != "seconds") || warps.size() < 2) warps.clear();
-    return warps;
-}
-
-// The clip's span in its file through the warp markers; the clip then follows the tempo.
-void warpedSpan(AudioClip& clip, const ClipFacts& c, const std::vector<std::pair<double, double>>& warps) {
-    const auto c2s = [&](double time) {
-        size_t i = 1;
-        while (i + 1 < warps.size() && warps[i].first < time) ++i;
-        const auto& [b0, t0] = warps[i - 1];
-        const auto& [b1, t1] = warps[i];
-        return b1 == b0 ? t0 : t0 + (time - b0) * (t1 - t0) / (b1 - b0);
-    };
-    double q = c.playStart + clip.length;
-    if (c.playStop) q = std::min(q, *c.playStop);
-    clip.srcStart = c2s(c.playStart);
-    clip.srcEnd = c2s(q);
-    clip.followsTempo = true;
-    std::vector<WarpMarker> markers{{0, c2s(c.playStart)}};
-    for (const auto& [beat, second] : warps) {
-        if (beat > c.playStart && beat < q) markers.push_back({beat - c.playStart, second});
-    }
-    markers.push_back({q - c.playStart, c2s(q)});
-    clip.warps = std::move(markers);
-}
-
-}  // namespace
-
-void TimelineReader::audio(XmlElement element, const ClipFacts& c, XmlElement fades, bool fadesIn, bool fadesOut) {
-    if (!c.track) {
-        ++made_.losses.unknownTrackAudio;
-        return;
-    }
-    const bool warped = element.name() == "Warps";
-    const XmlElement audioElement = warped ? element.child("Audio") : element;
-    const std::vector<std::pair<double, double>> warps =
-        warped ? warpsOf(element) : std::vector<std::pair<double, double>>{};
-    const XmlElement fileElement = audioElement.child("File");
-    const std::optional<Path> file = fileElement ? mediaFile(fileElement) : std::nullopt;
-    if (!file) {
-        audioMissing(c, fileElement);
-        return;
-    }
-    const double length = c.duration.value_or(numberAt(audioElement, "duration", 0) * transport_.bpm0 / 60);
-    const double s0 = transport_.tempo.b2s(c.start), s1 = transport_.tempo.b2s(c.start + length);
-    auto clip = std::make_shared<AudioClip>(c.slot ? 0 : c.start, length, *file);
-    clip->name = c.name;
-    if (!warps.empty()) {
-        warpedSpan(*clip, c, warps);
-    } else if (c.contentUnit == "beats") {
-        clip->srcStart = transport_.tempo.b2s(c.playStart);
-        clip->srcEnd = clip->srcStart + (s1 - s0);
-    } else {
-        clip->srcStart = c.playStart;
-        double end = c.playStart + (s1 - s0);
-        if (c.playStop) end = std::min(end, *c.playStop);
-        clip->srcEnd = end;
-    }
-    const bool fadeSeconds = fades.attr("fadeTimeUnit") == "seconds";
-    const auto fade = [&](std::string_view attribute) {
-        const double value = numberAt(fades, attribute, 0);
-        return fadeSeconds ? value : value * 60 / transport_.bpm0;
-    };
-    clip->fadeIn = fadesIn ? fade("fadeInTime") : 0;
-    clip->fadeOut = fadesOut ? fade("fadeOutTime") : 0;
-    clip->muted = c.muted;
-    clip->color = c.color;
-    if (c.slot) {
-        clip->loop = c.loop.has_value();
-        putInSlot(*c.slot, Clip(clip));
-    } else {
-        c.track->audioClips.push_back(clip);
-    }
-}
-
-void TimelineReader::audioMissing(const ClipFacts& c, XmlElement fileElement) {
-    const std::string path(fileElement ? fileElement.attr("path").value_or("") : "");
-    const std::string* unpacking = media_.whyNotUnpacked(path);
-    const std::string warning =
-        "audio file for " + c.label() + (unpacking ? " not unpacked: " + *unpacking : " missing");
-    // Each pass of a loop misses the same file.
-    if (!saidMissing_.insert(warning).second) return;
-    song_.warnings.push_back(warning);
-    if (!fileElement) return;
-    Todo::add(song_, Todo{.track = c.track->name,
-                          .kind = "audio",
-                          .what = path.empty() ? c.name : fileName(Path(path)),
-                          .problem = unpacking ? "could not be unpacked, so its clips on this track are left out"
-                                               : "not found, so its clips on this track are left out",
-                          .action = "Find the file (or a replacement) and put it back on the track.",
-                          .note = warning});
-}
-
-std::optional<Path> TimelineReader::mediaFile(XmlElement file) {
-    return media_.path(std::string(file.attr("path").value_or("")), file.attr("external") == "true");
-}
-
-void TimelineReader::pointsLane(XmlElement points, const std::string& unit, const std::optional<std::string>& track) {
-    const XmlElement target = points.child("Target");
-    const std::string laneUnit(points.attr("timeUnit").value_or(unit));
-    if (target.attr("expression")) {
-        AutomationPtr lane = exprLane(points, laneUnit == "seconds" ? &transport_.tempo : nullptr);
-        const auto owner = structure_.trackById.find(track.value_or(""));
-        if (lane && owner != structure_.trackById.end()) {
-            owner->second->channel->automation.push_back(lane);
-            keepID(points, lane);
-        } else {
-            ++made_.losses.lostLanes;
-        }
-        return;
-    }
-    const auto parameter = target.attr("parameter");
-    const auto entry = parameter ? structure_.params.find(std::string(*parameter)) : structure_.params.end();
-    if (entry == structure_.params.end()) {
-        ++made_.losses.lostLanes;
-        return;
-    }
-    const ParamInfo& info = entry->second;
-    const std::string valueUnit(points.attr("unit").value_or("").empty() ? info.unit : *points.attr("unit"));
-    const bool decibel = (info.kind == AutoKind::volume || info.kind == AutoKind::send) && valueUnit == "decibel";
-    std::vector<AutoPoint> read = parsePoints(points, laneUnit == "seconds" ? &transport_.tempo : nullptr, decibel);
-    if (decibel) read = dbRamps(read);
-    for (AutoPoint& point : read) {
-        if (decibel) {
-            point.value = std::isinf(point.value) ? 0 : gainFromDB(point.value);
-        } else if (info.kind == AutoKind::pan && valueUnit == "normalized") {
-            point.value = 2 * point.value - 1;
-        } else if (info.kind == AutoKind::pluginParam && valueUnit != "normalized" && info.lo && info.hi &&
-                   *info.lo < *info.hi) {
-            point.value = (point.value - *info.lo) / (*info.hi - *info.lo);
-        }
-    }
-    if (read.empty()) return;
-    auto lane = std::make_shared<Automation>(AutoTarget{.kind = info.kind,
-                                                        .send = info.send,
-                                                        .plugin = info.plugin,
-                                                        .paramID = info.paramID,
-                                                        .paramName = info.name},
-                                             std::move(read), std::nullopt, "dawproject");
-    info.ch->automation.push_back(lane);
-    keepID(points, lane);
-}
-
-AutomationPtr TimelineReader::exprLane(XmlElement points, const TempoMap* tempo) {
-    const XmlElement target = points.child("Target");
-    const std::string_view expression = target.attr("expression").value_or("");
-    AutoKind kind;
-    if (expression == "channelController") {
-        if (!target.attr("controller")) return nullptr;
-        kind = AutoKind::midiCC;
-    } else if (expression == "pitchBend") {
-        kind = AutoKind::pitchBend;
-    } else if (expression == "channelPressure") {
-        kind = AutoKind::channelPressure;
-    } else {
-        return nullptr;
-    }
-    std::vector<AutoPoint> read = parsePoints(points, tempo, false);
-    if (read.empty()) return nullptr;
-    const std::string_view unit = points.attr("unit").value_or("");
-    const bool bend = kind == AutoKind::pitchBend;
-    bool scaled = unit == "normalized";
-    bool bendUnits = false;
-    if (unit.empty()) {
-        if (bend) {
-            bendUnits = std::ranges::all_of(read, [](const AutoPoint& p) { return p.value >= -1 && p.value <= 1; });
-        } else {
-            scaled = std::ranges::none_of(read, [](const AutoPoint& p) { return p.value > 1; });
-        }
-    }
-    for (AutoPoint& point : read) {
-        if (scaled) {
-            point.value = bend ? point.value * 16384 - 8192 : point.value * 127;
-        } else if (bendUnits) {
-            point.value *= 8192;
-        }
-        point.value = bend ? std::clamp(point.value, -8192.0, 8191.0) : std::clamp(point.value, 0.0, 127.0);
-    }
-    AutoTarget laneTarget{.kind = kind, .midiChannel = truncated(numberAt(target, "channel", 0))};
-    if (kind == AutoKind::midiCC) laneTarget.controller = truncated(numberAt(target, "controller", 0));
-    return std::make_shared<Automation>(std::move(laneTarget), std::move(read), std::nullopt, "dawproject");
-}
-
-void TimelineReader::keepID(XmlElement points, const AutomationPtr& lane) {
-    const auto pointsID = points.attr("id");
-    if (pointsID && !pointsID->empty()) made_.laneIDs[std::string(*pointsID)] = {lane, pointElements(points)};
 }
 
 Timeline readTimeline(XmlElement root, const Transport& transport, const Structure& structure, ArchiveMedia& media,

@@ -52,28 +52,21 @@ public:
         if (std::ranges::any_of(values, [](std::string_view value) { return value.size() > longestValue; }))
             return false;
         end_ = buffer_.data();
-        literal("<Note time=\"");
-        value(values[0]);
-        literal("\" duration=\"");
-        value(values[1]);
-        literal("\" channel=\"");
-        value(values[2]);
-        literal("\" key=\"");
-        value(values[3]);
-        literal("\" vel=\"");
-        value(values[4]);
-        literal("\" rel=\"");
-        value(values[5]);
+        for (size_t i = 0; i < names.size(); ++i) {
+            literal(i == 0 ? "<Note " : "\" ");
+            literal(names[i]);
+            literal("=\"");
+            value(values[i]);
+        }
         literal("\" />");
         return true;
     }
     std::string_view text() const { return {buffer_.data(), end_}; }
 
 private:
-    template <size_t size>
-    void literal(const char (&text)[size]) {
-        std::memcpy(end_, text, size - 1);
-        end_ += size - 1;
+    void literal(std::string_view text) {
+        std::memcpy(end_, text.data(), text.size());
+        end_ += text.size();
     }
 
     // Moved in two overlapping words or a few bytes, without a call into the library.
