@@ -446,15 +446,24 @@ Bytes otherStripList(int64_t list) {
 constexpr uint32_t portsSequence = 57;
 constexpr uint16_t portsClass = 14, screensetClass = 25;
 
-Bytes projectData() {
-    const Bytes instrumentId = uuid(1), audioId = uuid(2), masterId = uuid(3);
+// The strips of the seed and the keys and identifiers that the environment's objects link them by.
+struct SeedStrips {
+    std::vector<Bytes> records;
+    Bytes instrumentId = uuid(1), audioId = uuid(2), masterId = uuid(3);
+    Bytes masterStripId = uuid(30), previewId = uuid(31), clickId = uuid(32);
+    uint16_t masterKey = 0, stereoOutKey = 0, previewKey = 0, clickKey = 0;
+};
+
+SeedStrips seedStrips() {
+    SeedStrips made;
     // Strip keys are positions in the list: the used and the free instrument strip, the same for audio, a free
     // Aux, the buses, the master and Stereo Out, and a last short strip without a mixer. The bus-side strips are not
     // 221 bytes long: the writer gives the first strip of that length the template's track strip.
-    std::vector<Bytes> strips{
-        strip(241, StripKind::instrument, 0, 0, instrumentId, "Inst 1"),
+    std::vector<Bytes>& strips = made.records;
+    strips = {
+        strip(241, StripKind::instrument, 0, 0, made.instrumentId, "Inst 1"),
         strip(205, StripKind::instrument, 1, 1, {}, "Inst 2"),
-        strip(241, StripKind::audio, 0, 2, audioId, "Audio 1"),
+        strip(241, StripKind::audio, 0, 2, made.audioId, "Audio 1"),
         strip(205, StripKind::audio, 1, 3, {}, "Audio 2"),
         strip(mixerStripSize, StripKind::aux, 0, 4, uuid(4), "Aux 1"),
     };
@@ -462,21 +471,52 @@ Bytes projectData() {
         strips.push_back(strip(mixerStripSize, StripKind::bus, bus, static_cast<uint16_t>(strips.size()),
                                uuid(static_cast<uint8_t>(5 + bus)), "Bus " + std::to_string(bus + 1)));
     }
-    const auto masterKey = static_cast<uint16_t>(strips.size());
-    const Bytes masterStripId = uuid(30);
-    strips.push_back(strip(mixerStripSize, StripKind::master, 0, masterKey, masterStripId, "Master"));
-    const auto stereoOutKey = static_cast<uint16_t>(strips.size());
-    strips.push_back(strip(mixerStripSize, StripKind::stereoOut, 0, stereoOutKey, masterId, "Stereo Out"));
+    made.masterKey = static_cast<uint16_t>(strips.size());
+    strips.push_back(strip(mixerStripSize, StripKind::master, 0, made.masterKey, made.masterStripId, "Master"));
+    made.stereoOutKey = static_cast<uint16_t>(strips.size());
+    strips.push_back(strip(mixerStripSize, StripKind::stereoOut, 0, made.stereoOutKey, made.masterId, "Stereo Out"));
     // Preview plays through an audio strip and Click through an instrument strip of their own, as in real projects.
-    const auto previewKey = static_cast<uint16_t>(strips.size());
-    const Bytes previewId = uuid(31), clickId = uuid(32);
-    strips.push_back(strip(mixerStripSize, StripKind::audio, 2, previewKey, previewId, "Audio 3"));
-    const auto clickKey = static_cast<uint16_t>(strips.size());
-    strips.push_back(strip(mixerStripSize, StripKind::instrument, 2, clickKey, clickId, "Inst 3"));
+    made.previewKey = static_cast<uint16_t>(strips.size());
+    strips.push_back(strip(mixerStripSize, StripKind::audio, 2, made.previewKey, made.previewId, "Audio 3"));
+    made.clickKey = static_cast<uint16_t>(strips.size());
+    strips.push_back(strip(mixerStripSize, StripKind::instrument, 2, made.clickKey, made.clickId, "Inst 3"));
     Bytes last = record(Tag::strip, 50, ChannelStrip::mainList);
     store(last, ChannelStrip::stripKey, static_cast<uint16_t>(strips.size()));
     strips.push_back(last);
+    return made;
+}
 
+// The environment's objects: the standard ones, then those linked to the seed's strips.
+std::vector<Bytes> environment(const SeedStrips& strips) {
+    std::vector<Bytes> records;
+    for (const StandardObject& each : standardObjects) records.push_back(standardObject(each));
+    records.push_back(object(Object::previewRef, "Preview", strips.previewKey, strips.previewId));
+    records.push_back(object(Object::clickRef, "Click", strips.clickKey, strips.clickId));
+    records.push_back(object(masterRef, "Stereo Out", strips.stereoOutKey, strips.masterId));
+    records.push_back(object(Object::masterRef, "Master", strips.masterKey, strips.masterStripId));
+    records.push_back(object(instrumentRef, "Inst 1", 0, strips.instrumentId));
+    Bytes audioObject = object(audioRef, "Audio 1", 2, strips.audioId);
+    store(audioObject, Object::lastObjectFlag, 1);
+    records.push_back(audioObject);
+    return records;
+}
+
+// The sequences after the environment: the markers, the trash, the screenset, the arrange and the automation.
+std::vector<Bytes> sequences() {
+    std::vector<Bytes> records = markerSequences();
+    append(records, framed(namedSequence(0, "TRASH"), {}, SongEvents::tail()));
+    append(records, framed(namedSequence(0, "Untitled", screensetClass), {}, SongEvents::tail()));
+    append(records, arrange({row(Row::mainArrange, 0, instrumentRef), row(Row::mainArrange, 1, audioRef),
+                             row(Row::mainArrange, 2, masterRef, Row::masterType)}));
+    std::vector<Bytes> trackList{row(Row::trackList, 0, instrumentRef), row(Row::trackList, 1, audioRef)};
+    for (const uint32_t own : {Object::previewRef, Object::clickRef, Object::stereoOutRef, Object::masterRef})
+        trackList.push_back(row(Row::trackList, static_cast<uint16_t>(trackList.size()), own));
+    append(records, automationRoot(std::move(trackList)));
+    return records;
+}
+
+Bytes projectData() {
+    SeedStrips strips = seedStrips();
     // In the order of real projects: the song, its signatures, tempo and styles, the strips, the song records, the
     // environment, then the sequences of markers, the arrange and the automation, the drummer and the texts.
     std::vector<Bytes> records{song()};
@@ -487,33 +527,16 @@ Bytes projectData() {
     append(records, staffStyles());
     for (const QuietRecords* quiet : {&layers, &screensets, &video}) append(records, quiet->make());
     records.push_back(otherStripList(0));
-    records.push_back(stripList(strips));
-    for (Bytes& each : strips) records.push_back(std::move(each));
-    Bytes slot = record(Tag::slot, 100, ChannelStrip::mainList);
-    records.push_back(slot);
+    records.push_back(stripList(strips.records));
+    for (const Bytes& each : strips.records) records.push_back(each);
+    records.push_back(record(Tag::slot, 100, ChannelStrip::mainList));
     for (int64_t list = 2; list < stripLists; ++list) records.push_back(otherStripList(list));
     append(records, firstSongRecord.make());
     append(records, framed(namedSequence(portsSequence << 18, "", portsClass), {}, SongEvents::tail()));
     for (const QuietRecords* quiet : {&colours, &moreSongRecords}) append(records, quiet->make());
     for (const HyperSets::Set& set : HyperSets::sets) records.push_back(hyperSet(set));
-    for (const StandardObject& each : standardObjects) records.push_back(standardObject(each));
-    records.push_back(object(Object::previewRef, "Preview", previewKey, previewId));
-    records.push_back(object(Object::clickRef, "Click", clickKey, clickId));
-    records.push_back(object(masterRef, "Stereo Out", stereoOutKey, masterId));
-    records.push_back(object(Object::masterRef, "Master", masterKey, masterStripId));
-    records.push_back(object(instrumentRef, "Inst 1", 0, instrumentId));
-    Bytes audioObject = object(audioRef, "Audio 1", 2, audioId);
-    store(audioObject, Object::lastObjectFlag, 1);
-    records.push_back(audioObject);
-    append(records, markerSequences());
-    append(records, framed(namedSequence(0, "TRASH"), {}, SongEvents::tail()));
-    append(records, framed(namedSequence(0, "Untitled", screensetClass), {}, SongEvents::tail()));
-    append(records, arrange({row(Row::mainArrange, 0, instrumentRef), row(Row::mainArrange, 1, audioRef),
-                             row(Row::mainArrange, 2, masterRef, Row::masterType)}));
-    std::vector<Bytes> trackList{row(Row::trackList, 0, instrumentRef), row(Row::trackList, 1, audioRef)};
-    for (const uint32_t own : {Object::previewRef, Object::clickRef, Object::stereoOutRef, Object::masterRef})
-        trackList.push_back(row(Row::trackList, static_cast<uint16_t>(trackList.size()), own));
-    append(records, automationRoot(std::move(trackList)));
+    append(records, environment(strips));
+    append(records, sequences());
     records.push_back(drummer());
     records.push_back(textAnchor());
     ByteWriter file;
