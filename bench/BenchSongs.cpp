@@ -16,7 +16,7 @@ void addSwingingVolume(Track& track, double spacing) {
     track.channel->automation.push_back(makeLane(AutoKind::volume, std::move(points)));
 }
 
-Path writtenAsDAWproject(const Project& song, const Path& path) {
+Path writtenAsDAWproject(Project& song, const Path& path) {
     const WorkFolder work;
     DAWprojectWriter::write(song, path, work.path(), {});
     return path;
