@@ -19,6 +19,13 @@ using XmlText = std::vector<char, UnclearedAllocator<char>>;
 
 inline std::string_view textOf(const XmlText& text) { return {text.data(), text.size()}; }
 
+// A literal put into an element being made in place (see `XmlWriter::madeLeaf`), from `to`; returns its end.
+template <size_t size>
+char* putLiteral(char* to, const char (&text)[size]) {
+    std::memcpy(to, text, size - 1);
+    return to + size - 1;
+}
+
 class XmlWriter {
 public:
     // One element being written, from its start tag until the handle goes. Its attributes come before its children;

@@ -19,13 +19,6 @@ using DAWproject::fmtNum;
 
 namespace {
 
-// The text of a literal, from `to`; returns its end.
-template <size_t size>
-char* putLiteral(char* to, const char (&text)[size]) {
-    std::memcpy(to, text, size - 1);
-    return to + size - 1;
-}
-
 // A note's key or channel, in decimal.
 constexpr size_t mostIntegerBytes = 11;
 char* putInteger(char* to, int number) { return std::to_chars(to, to + mostIntegerBytes, number).ptr; }
