@@ -52,13 +52,13 @@ void addMeter(TrackChunk& conductor, const Project& song) {
     }
 }
 
-Bytes conductorChunk(Project& song) {
+TrackChunk conductorChunk(Project& song) {
     TrackChunk conductor;
     conductor.addText(0, Rank::setup, Meta::trackName, song.name);
     addTempo(conductor, song);
     addMeter(conductor, song);
     for (const auto& [beat, name] : song.markers) conductor.addText(tickOf(beat), Rank::ending, Meta::marker, name);
-    return conductor.encode();
+    return conductor;
 }
 
 std::set<int> channelsInUse(const Track& track) {
@@ -110,12 +110,15 @@ void addNote(TrackChunk& chunk, const Note& note, const MidiClip& clip) {
     chunk.add(off, Rank::ending, {statusByte(Status::noteOff, note.channel), key, dataByte(note.release)});
 }
 
-Bytes trackChunk(const Track& track, Counts& counts, int64_t& beforeStart, Budget& laneSamples) {
+size_t notesOf(const Track& track) {
+    size_t notes = 0;
+    for (const MidiClipPtr& clip : track.midiClips) notes += clip->notes.size();
+    return notes;
+}
+
+TrackChunk trackChunk(const Track& track, Counts& counts, int64_t& beforeStart, Budget& laneSamples) {
     TrackChunk chunk;
-    size_t notesHeld = 0;
-    for (const MidiClipPtr& clip : track.midiClips) notesHeld += clip->notes.size();
-    constexpr size_t noteBytes = 6;  // its note-on and note-off
-    chunk.reserve(2 * notesHeld + 16, noteBytes * notesHeld + 256);
+    chunk.reserve(2 * notesOf(track) + 16);
     chunk.addText(0, Rank::setup, Meta::trackName, track.name);
     addBendRange(chunk, track);
     int64_t& notes = counts["notes"];
@@ -137,7 +140,7 @@ Bytes trackChunk(const Track& track, Counts& counts, int64_t& beforeStart, Budge
             ++notes;
         }
     }
-    return chunk.encode();
+    return chunk;
 }
 
 void reportTrackAutomation(Project& song) {
@@ -182,15 +185,26 @@ void reportInstruments(Project& song, const Track& track) {
     }
 }
 
-Bytes fileOf(const std::vector<Bytes>& chunks) {
-    ByteWriter file(std::endian::big);
-    file.putPadded(Chunk::header, Header::size)
+// The header, with room for the chunks: most of a track's events are notes, their messages of three bytes each after
+// a gap of one or two.
+FileBytes startFile(const Project& song) {
+    constexpr size_t noteBytes = 2 * (3 + 2);
+    size_t room = Header::size;
+    for (const TrackPtr& track : song.allTracks()) room += 64 + noteBytes * notesOf(*track);
+    FileBytes file;
+    file.reserve(room);
+    ByteWriter header(std::endian::big);
+    header.putPadded(Chunk::header, Header::size)
         .set(Chunk::length, Header::size - Chunk::headSize)
         .set(Header::format, 1)
-        .set(Header::trackCount, narrow<uint16_t>(chunks.size(), "the number of tracks for a MIDI file"))
         .set(Header::division, ticksPerBeat);
-    for (const Bytes& chunk : chunks) file.putBytes(chunk);
-    return file.take();
+    file.assign(header.bytes().begin(), header.bytes().end());
+    return file;
+}
+
+void setChunkCount(FileBytes& file, size_t chunks) {
+    store(std::span(file).first(Header::size), Header::trackCount,
+          narrow<uint16_t>(chunks, "the number of tracks for a MIDI file"), std::endian::big);
 }
 
 }  // namespace
@@ -204,21 +218,25 @@ Counts write(Project& song, const Path& output) {
 
     Counts counts{{"tracks", 0}, {"notes", 0}, {"audio_tracks_not_in_midi", 0}};
     Budget laneSamples(Limits::laneSamples, "controller messages");
-    std::vector<Bytes> chunks{conductorChunk(song)};
+    FileBytes file = startFile(song);
+    conductorChunk(song).encodeInto(file);
+    size_t chunks = 1;
     int64_t beforeStart = 0;
     for (const TrackPtr& track : song.allTracks()) {
         if (!track->audioClips.empty()) ++counts["audio_tracks_not_in_midi"];
         if (track->midiClips.empty()) continue;
         reportInstruments(song, *track);
-        chunks.push_back(trackChunk(*track, counts, beforeStart, laneSamples));
+        trackChunk(*track, counts, beforeStart, laneSamples).encodeInto(file);
+        ++chunks;
         ++counts["tracks"];
     }
+    setChunkCount(file, chunks);
     if (beforeStart > 0) {
         song.warnings.push_back(fmt::format("{} before the song's start not written ({} never {})",
                                             counted(beforeStart, "note"), agreeing(beforeStart, "it", "they"),
                                             agreeing(beforeStart, "sounds", "sound")));
     }
-    writeNewFile(path, fileOf(chunks));
+    writeNewFile(path, file);
     return counts;
 }
 
