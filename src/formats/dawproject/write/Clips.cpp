@@ -19,7 +19,8 @@ using DAWproject::fmtNum;
 
 namespace {
 
-// A note's key or channel, in decimal: nearly always below 100.
+// A note's key or channel, in decimal: nearly always below 100. This and `putLevel` are made part of the loop over a
+// clip's notes, of which a song may have hundreds of thousands.
 constexpr size_t mostIntegerBytes = 11;
 [[gnu::always_inline]] inline char* putInteger(char* to, int number) {
     if (number >= 0 && number < 10) {
@@ -41,6 +42,7 @@ struct LevelText {
 };
 using LevelTexts = std::array<LevelText, 128>;
 
+// Apart from `putLevel`, which then costs no more than a look-up.
 [[gnu::noinline]] LevelTexts makeLevelTexts() {
     LevelTexts made{};
     for (size_t value = 0; value < made.size(); ++value) {
