@@ -12,6 +12,8 @@
 
 namespace trell::DAWproject {
 
+using namespace NumberParts;
+
 namespace {
 
 // A fixed-point text written at `begin`, without trailing zeros, nor a point that ends it, and "0" for negative
@@ -26,50 +28,8 @@ char* trimFixed(char* begin, char* end) {
     return begin + 1;
 }
 
-// The first eighteen powers of a base, from its 0th.
-template <class Number>
-constexpr std::array<Number, 18> powersOf(Number base) {
-    std::array<Number, 18> powers{};
-    Number power = 1;
-    for (Number& each : powers) {
-        each = power;
-        power *= base;
-    }
-    return powers;
-}
-
-constexpr auto powersOfTen = powersOf(10.0);
-constexpr auto powersOfTwo = powersOf(2.0);
 constexpr auto powersOfFive = powersOf(int64_t{5});
 constexpr auto wholePowersOfTen = powersOf(uint64_t{10});
-
-// Below these, a number shown to so many decimals is less than 2^52 / 10 of its last decimals.
-constexpr std::array<double, 18> smallEnough = [] {
-    std::array<double, 18> limits{};
-    for (size_t digits = 0; digits < limits.size(); ++digits) limits[digits] = 0x1p52 / powersOfTen[digits] / 10;
-    return limits;
-}();
-
-// The double as a whole number of 2^-digits, when its shortest text is also the double rounded to `digits` decimals: a
-// multiple of 2^-digits has at most so many decimals, and no shorter text reads back as it while its unit in the last
-// place, at most its size times 2^-52, is below a tenth of the last decimal's.
-// Multiplying by a power of two is exact, as ldexp is, below these limits, and the product is below 2^52.
-std::optional<int64_t> dyadicParts(double value, int digits) {
-    if (!(std::abs(value) < smallEnough[static_cast<size_t>(digits)])) return std::nullopt;
-    const double scaled = value * powersOfTwo[static_cast<size_t>(digits)];
-    const auto parts = static_cast<int64_t>(scaled);
-    if (static_cast<double>(parts) != scaled) return std::nullopt;
-    return parts;
-}
-
-constexpr std::array<char, 200> digitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (size_t number = 0; number < 100; ++number) {
-        pairs[2 * number] = static_cast<char>('0' + number / 10);
-        pairs[2 * number + 1] = static_cast<char>('0' + number % 10);
-    }
-    return pairs;
-}();
 
 // The decimal digits of the number, ending at `end`, two at a time; returns where they begin. With `exactly`, so many
 // digits, with leading zeros.
@@ -94,24 +54,9 @@ int digitCount(uint64_t number) {
     return count + (number >= 10 ? 1 : 0);
 }
 
-// The decimal digits of the number, from `to`; returns their end.
-char* putWhole(char* to, uint64_t number) {
-    if (number < 10) {
-        *to = static_cast<char>('0' + number);
-        return to + 1;
-    }
-    char* const end = to + digitCount(number);
-    digitsBefore(end, number);
-    return end;
-}
-
 char* putSign(char* to, bool negative) {
     *to = '-';
     return to + (negative ? 1 : 0);
-}
-
-uint64_t magnitudeOf(int64_t number) {
-    return number < 0 ? 0 - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
 }
 
 // The text of a whole number of 10^-decimals: its digits with the point put in, trailing zeros and a point that
@@ -143,57 +88,39 @@ char* putNearest(char* to, double value, int digits) {
     return putScaled(to, fraction > 0.5 ? below + 1 : below, digits);
 }
 
-// A short text, kept in eight bytes so that it is moved in one.
-struct ShortText {
-    std::array<char, 8> bytes{};
-    size_t size = 0;
-};
-
-// The texts after the point of the sixty-fourths, which have at most six decimals: ".5" for 32, "" for 0.
-constexpr std::array<ShortText, 64> sixtyFourths = [] {
-    std::array<ShortText, 64> texts{};
-    for (size_t part = 1; part < texts.size(); ++part) {
-        ShortText& text = texts[part];
-        uint64_t millionths = part * 15'625;
-        text.size = 7;
-        for (; millionths % 10 == 0; millionths /= 10) --text.size;
-        text.bytes[0] = '.';
-        for (size_t at = text.size - 1; at > 0; --at, millionths /= 10)
-            text.bytes[at] = static_cast<char>('0' + millionths % 10);
-    }
-    return texts;
-}();
-
-// The text of a number of so many parts of 2^-digits, which is its exact value: that many halves are that many fives of
-// tenths, within 2^52 / 10 by `dyadicParts`. Most are sixty-fourths (beats, their halves and quarters), whose decimals
-// are looked up.
-char* putDyadic(char* to, int64_t parts, int digits) {
-    if (const int64_t perSixtyFourth = int64_t{1} << std::max(digits - 6, 0);
-        digits >= 6 && parts % perSixtyFourth == 0) {
-        const int64_t sixtyFourthParts = parts / perSixtyFourth;
-        const uint64_t magnitude = magnitudeOf(sixtyFourthParts);
-        to = putWhole(putSign(to, sixtyFourthParts < 0), magnitude / 64);
-        const ShortText& decimals = sixtyFourths[magnitude % 64];
-        std::memcpy(to, decimals.bytes.data(), decimals.bytes.size());
-        return to + decimals.size;
-    }
-    return putScaled(to, parts * powersOfFive[static_cast<size_t>(digits)], digits);
-}
-
 }  // namespace
 
-char* putNum(char* to, double value, int digits) {
+namespace NumberParts {
+
+char* putLongWhole(char* to, uint64_t number) {
+    char* const end = to + digitCount(number);
+    digitsBefore(end, number);
+    return end;
+}
+
+// Any number but a sixty-fourth shown with six decimals or more. A whole number of halves, quarters and so on down to
+// 2^-digits is its exact value, that many halves being that many fives of tenths, within 2^52 / 10 by `dyadicParts`.
+char* putOtherNum(char* to, double value, int digits) {
     if (!std::isfinite(value)) {
         *to = '0';
         return to + 1;
     }
-    // Exactly rounded, as fixed notation is, but much faster: a DAWproject holds millions of these. Most numbers of a
-    // song (beats, their halves and quarters) are written as they are.
-    if (const std::optional<int64_t> parts = dyadicParts(value, digits)) return putDyadic(to, *parts, digits);
+    if (const std::optional<int64_t> parts = dyadicParts(value, digits))
+        return putScaled(to, *parts * powersOfFive[static_cast<size_t>(digits)], digits);
     if (char* end = putNearest(to, value, digits)) return end;
     const auto written = std::to_chars(to, to + mostNumberBytes, value, std::chars_format::fixed, digits);
     return trimFixed(to, written.ptr);
 }
+
+// What a document holds for a number that is not a whole number of 2^-digits.
+double readBack(double value, int digits) {
+    const std::string text = fmtNum(value, digits);
+    double result = value;
+    std::from_chars(text.data(), text.data() + text.size(), result);
+    return result;
+}
+
+}  // namespace NumberParts
 
 std::string fmtNum(double value, int digits) {
     if (!std::isfinite(value)) return "0";
@@ -207,14 +134,5 @@ std::string fmtNum(double value, int digits) {
 }
 
 std::string exactText(double value) { return fmt::format("{:.17g}", value); }
-
-double asWritten(double value, int digits) {
-    // Its text is its value.
-    if (std::isfinite(value) && digits >= 0 && digits <= 17 && dyadicParts(value, digits)) return value + 0.0;
-    const std::string text = fmtNum(value, digits);
-    double result = value;
-    std::from_chars(text.data(), text.data() + text.size(), result);
-    return result;
-}
 
 }  // namespace trell::DAWproject

@@ -19,28 +19,45 @@ using DAWproject::fmtNum;
 
 namespace {
 
-// A note's key or channel, in decimal.
+// A note's key or channel, in decimal: nearly always below 100. This and `putLevel` are made part of the loop over a
+// clip's notes, of which a song may have hundreds of thousands.
 constexpr size_t mostIntegerBytes = 11;
-char* putInteger(char* to, int number) { return std::to_chars(to, to + mostIntegerBytes, number).ptr; }
+[[gnu::always_inline]] inline char* putInteger(char* to, int number) {
+    if (number >= 0 && number < 10) {
+        *to = static_cast<char>('0' + number);
+        return to + 1;
+    }
+    if (number >= 10 && number < 100) {
+        to[0] = static_cast<char>('0' + number / 10);
+        to[1] = static_cast<char>('0' + number % 10);
+        return to + 2;
+    }
+    return std::to_chars(to, to + mostIntegerBytes, number).ptr;
+}
 
-// A note's velocity or release as written, in 0 to 1: nearly always one of 128 texts of at most eight bytes, made
-// once.
-char* putLevel(char* to, int level) {
-    struct Text {
-        std::array<char, 8> bytes;
-        size_t size;
-    };
-    static const std::array<Text, 128> texts = [] {
-        std::array<Text, 128> made{};
-        for (size_t value = 0; value < made.size(); ++value) {
-            const std::string text = fmtNum(static_cast<double>(value) / 127.0);
-            made[value].size = text.size();
-            std::memcpy(made[value].bytes.data(), text.data(), text.size());
-        }
-        return made;
-    }();
+// A velocity or release as written, in 0 to 1, in at most eight bytes.
+struct LevelText {
+    std::array<char, 8> bytes;
+    size_t size;
+};
+using LevelTexts = std::array<LevelText, 128>;
+
+// Apart from `putLevel`, which then costs no more than a look-up.
+[[gnu::noinline]] LevelTexts makeLevelTexts() {
+    LevelTexts made{};
+    for (size_t value = 0; value < made.size(); ++value) {
+        const std::string text = fmtNum(static_cast<double>(value) / 127.0);
+        made[value].size = text.size();
+        std::memcpy(made[value].bytes.data(), text.data(), text.size());
+    }
+    return made;
+}
+
+// A note's velocity or release as written: nearly always one of 128 texts, made once.
+[[gnu::always_inline]] inline char* putLevel(char* to, int level) {
+    static const LevelTexts texts = makeLevelTexts();
     if (level < 0 || level >= 128) return DAWproject::putNum(to, level / 127.0);
-    const Text& text = texts[static_cast<size_t>(level)];
+    const LevelText& text = texts[static_cast<size_t>(level)];
     std::memcpy(to, text.bytes.data(), text.bytes.size());
     return to + text.size;
 }
