@@ -248,22 +248,19 @@ std::vector<XmlElement> XmlElement::kids() const {
     return elements;
 }
 
-XmlElement XmlElement::child(std::string_view path) const {
+XmlElement XmlElement::firstChildNamed(std::string_view name) const {
+    return XmlElement(node_ ? childNamed(node_, name) : nullptr);
+}
+
+XmlElement XmlElement::childAlong(std::string_view path) const {
     if (!node_) return {};
-    // Most paths are one name.
-    if (!path.empty() && std::memchr(path.data(), '/', path.size()) == nullptr)
-        return XmlElement(childNamed(node_, path));
     NodeStruct* node = node_;
     for (std::string_view step; node && !(step = takeName(path)).empty();) node = childNamed(node, step);
     return XmlElement(node);
 }
 
 XmlElement XmlElement::nextSibling(std::string_view name) const {
-    if (!node_) return {};
-    for (NodeStruct* next = nextSiblingOf(node_); next; next = nextSiblingOf(next)) {
-        if (typeOf(next) == pugi::node_element && isNamed(nameOf(next), name)) return XmlElement(next);
-    }
-    return {};
+    return XmlElement(node_ ? elementNamedFrom(nextSiblingOf(node_), name) : nullptr);
 }
 
 XmlElement XmlElement::firstKid() const { return XmlElement(node_ ? elementFrom(firstChildOf(node_)) : nullptr); }
@@ -311,13 +308,11 @@ std::vector<XmlElement> XmlElement::iterAll() const {
 
 std::vector<XmlElement> XmlElement::descendants(std::string_view wanted) const {
     std::vector<XmlElement> elements;
-    visitBelow(node_, [&](NodeStruct* node, int) {
-        if (isNamed(nameOf(node), wanted)) elements.push_back(XmlElement(node));
+    visitNodesBelow(node_, [&](NodeStruct* node, int) {
+        if (isElementNamed(node, wanted)) elements.push_back(XmlElement(node));
     });
     return elements;
 }
-
-std::optional<std::string_view> XmlElement::value(std::string_view path) const { return child(path).attr("Value"); }
 
 double XmlElement::dbl(std::string_view path, double fallback) const {
     return parseDouble(value(path).value_or("")).value_or(fallback);

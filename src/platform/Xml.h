@@ -2,6 +2,7 @@
 #pragma once
 
 #include <compare>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -42,7 +43,11 @@ public:
     XmlElement parent() const;
     std::vector<XmlElement> kids() const;
     // Follows the first child of each name.
-    XmlElement child(std::string_view path) const;
+    XmlElement child(std::string_view path) const {
+        // Most paths are one name, written where they are asked for: inlined there, the test costs nothing.
+        if (!path.empty() && std::memchr(path.data(), '/', path.size()) == nullptr) return firstChildNamed(path);
+        return childAlong(path);
+    }
     // Follows every child of each name.
     std::vector<XmlElement> all(std::string_view path) const;
     // The next element after this one with the name, under the same parent; for walking long lists without copying
@@ -60,7 +65,7 @@ public:
     std::vector<XmlElement> descendants(std::string_view wanted) const;
 
     // Settings in the style <Name Value="..."/>.
-    std::optional<std::string_view> value(std::string_view path) const;
+    std::optional<std::string_view> value(std::string_view path) const { return child(path).attr("Value"); }
     double dbl(std::string_view path, double fallback) const;
     bool boolean(std::string_view path, bool fallback) const;
 
@@ -88,6 +93,8 @@ public:
 private:
     friend class XmlDocument;
     void walk(void* context, bool (*visit)(void*, XmlElement)) const;
+    XmlElement firstChildNamed(std::string_view name) const;
+    XmlElement childAlong(std::string_view path) const;
     explicit XmlElement(pugi::xml_node_struct* node) : node_(node) {}
 
     pugi::xml_node_struct* node_ = nullptr;

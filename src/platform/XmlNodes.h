@@ -92,45 +92,71 @@ inline NodeStruct* elementFrom(NodeStruct* node) {
 bool layoutMatches();
 
 // Compares without measuring the stored name first, which counts in a document of a million elements. Most names
-// that differ differ at once.
+// that differ differ at once; those that share a start, as a device's settings do, are compared four bytes to a step.
+// A byte of the stored name is read only when those before it matched the wanted name, which holds no zero, so never
+// past the zero that ends it.
 [[gnu::always_inline]] inline bool isNamed(const char* stored, std::string_view name) {
-    if (name.empty() || *stored != name.front()) return name.empty() && *stored == '\0';
-    for (const char c : name.substr(1)) {
-        if (*++stored != c) return false;
+    const char* wanted = name.data();
+    size_t left = name.size();
+    for (; left >= 4; left -= 4, stored += 4, wanted += 4) {
+        if (stored[0] != wanted[0] || stored[1] != wanted[1] || stored[2] != wanted[2] || stored[3] != wanted[3])
+            return false;
     }
-    return *++stored == '\0';
+    for (; left > 0; --left) {
+        if (*stored++ != *wanted++) return false;
+    }
+    return *stored == '\0';
+}
+
+// Whether the node is an element of the name. The name is looked at first: it differs far more often than the type,
+// and a node without one (text) has the empty name.
+[[gnu::always_inline]] inline bool isElementNamed(const NodeStruct* node, std::string_view name) {
+    const char* const stored = fieldAt<const char*>(node, offsetof(NodeFields, name));
+    return (stored ? isNamed(stored, name) : name.empty()) && typeOf(node) == pugi::node_element;
+}
+
+// The first element of the name from `node` on among its siblings; null for none.
+inline NodeStruct* elementNamedFrom(NodeStruct* node, std::string_view name) {
+    while (node && !isElementNamed(node, name)) node = nextSiblingOf(node);
+    return node;
 }
 
 // The first child element of the name; null for none.
 inline NodeStruct* childNamed(const NodeStruct* node, std::string_view name) {
-    for (NodeStruct* kid = firstChildOf(node); kid; kid = nextSiblingOf(kid)) {
-        if (typeOf(kid) == pugi::node_element && isNamed(nameOf(kid), name)) return kid;
-    }
-    return nullptr;
+    return elementNamedFrom(firstChildOf(node), name);
 }
 
-// Calls `visit(element, depth)` for every element below `top`, in document order and without recursion; the depth of
-// `top`'s children is 1. Only elements hold elements.
+// Calls `visit(node, depth)` for every node below `top`, in document order and without recursion; the depth of
+// `top`'s children is 1. Only elements hold nodes.
 template <class Visit>
-void visitBelow(const NodeStruct* top, Visit visit) {
+void visitNodesBelow(const NodeStruct* top, Visit visit) {
     if (!top) return;
     NodeStruct* node = firstChildOf(top);
     int depth = 1;
     while (node) {
-        const bool element = typeOf(node) == pugi::node_element;
-        if (element) visit(node, depth);
-        if (NodeStruct* below = element ? firstChildOf(node) : nullptr) {
+        visit(node, depth);
+        if (NodeStruct* const below = firstChildOf(node)) {
             node = below;
             ++depth;
             continue;
         }
-        while (node && !nextSiblingOf(node)) {
+        NodeStruct* next = nextSiblingOf(node);
+        while (!next) {
             node = parentOf(node);
+            if (node == top) return;
             --depth;
-            if (node == top) node = nullptr;
+            next = nextSiblingOf(node);
         }
-        if (node) node = nextSiblingOf(node);
+        node = next;
     }
+}
+
+// The same for the elements alone.
+template <class Visit>
+void visitBelow(const NodeStruct* top, Visit visit) {
+    visitNodesBelow(top, [&](NodeStruct* node, int depth) {
+        if (typeOf(node) == pugi::node_element) visit(node, depth);
+    });
 }
 
 }  // namespace trell::XmlNodes

@@ -47,6 +47,26 @@ TEST(Xml, WalksAndMatchesNamesWhole) {
     EXPECT_THAT(found, ElementsAre("3", "2", "1", std::nullopt));
 }
 
+// Names that share a start, as a device's settings do, of lengths on both sides of the steps a comparison takes.
+TEST(Xml, TellsNamesThatShareAStartApart) {
+    const char* const present[] = {"Sett", "Settin", "Setting", "Setting1", "Setting12", "Setting1234", "Setting12345"};
+    std::string text = "<r>";
+    for (const std::string_view name : present) text += fmt::format("<{0} {0}='{1}'/>", name, name.size());
+    const auto document = XmlDocument::parse(toBytes(text + "</r>"));
+    const XmlElement root = document.root();
+    for (const std::string_view name : present) {
+        EXPECT_EQ(root.child(name).attr(name), std::to_string(name.size())) << name;
+        EXPECT_THAT(root.descendants(name), SizeIs(1)) << name;
+    }
+    for (const char* absent :
+         {"Set", "Settim", "Settings", "Setting13", "Setting123", "Setting1235", "Setting12X45", "Setting123456"}) {
+        EXPECT_FALSE(root.child(absent)) << absent;
+        EXPECT_THAT(root.descendants(absent), IsEmpty()) << absent;
+        EXPECT_FALSE(root.child("Setting1234").attr(absent)) << absent;
+    }
+    EXPECT_EQ(root.child("Setting1").nextSibling("Setting12345").attr("Setting12345"), "12");
+}
+
 TEST(Xml, SettingsFallBackWhenMissingOrMalformed) {
     const auto document =
         XmlDocument::parse(toBytes("<r><N Value='2.5'/><Unit Value='2dB'/><B Value='True'/><None/></r>"));
