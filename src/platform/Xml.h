@@ -43,6 +43,8 @@ public:
     std::vector<XmlElement> kids() const;
     // Follows the first child of each name.
     XmlElement child(std::string_view path) const;
+    // Several children at once, in one pass: `found[i]` gets the first child named `names[i]`.
+    void firstKids(std::span<const std::string_view> names, std::span<XmlElement> found) const;
     // Follows every child of each name.
     std::vector<XmlElement> all(std::string_view path) const;
     // The next element after this one with the name, under the same parent; for walking long lists without copying
