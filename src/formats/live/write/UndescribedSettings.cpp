@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -24,58 +25,62 @@
 namespace trell::AbletonWriter {
 namespace {
 
-// Whether two texts of the same length are the same, eight bytes at a time: names are short, and the library's
-// comparison costs more to call than to run.
+// Whether two texts of the same length are the same, a word at a time: names are short, and the library's comparison
+// costs more to call than to run.
 [[gnu::always_inline]] inline bool sameBytes(std::string_view a, std::string_view b) {
     const auto word = [](std::string_view text, size_t at) {
         uint64_t bytes;
         std::memcpy(&bytes, text.data() + at, sizeof bytes);
         return bytes;
     };
+    const auto half = [](std::string_view text, size_t at) {
+        uint32_t bytes;
+        std::memcpy(&bytes, text.data() + at, sizeof bytes);
+        return bytes;
+    };
     const size_t size = a.size();
-    if (size < sizeof(uint64_t)) {
-        for (size_t at = 0; at < size; ++at) {
-            if (a[at] != b[at]) return false;
+    if (size >= sizeof(uint64_t)) {
+        for (size_t at = 0; at + sizeof(uint64_t) < size; at += sizeof(uint64_t)) {
+            if (word(a, at) != word(b, at)) return false;
         }
-        return true;
+        return word(a, size - sizeof(uint64_t)) == word(b, size - sizeof(uint64_t));
     }
-    for (size_t at = 0; at + sizeof(uint64_t) < size; at += sizeof(uint64_t)) {
-        if (word(a, at) != word(b, at)) return false;
+    if (size >= sizeof(uint32_t))
+        return half(a, 0) == half(b, 0) && half(a, size - sizeof(uint32_t)) == half(b, size - sizeof(uint32_t));
+    for (size_t at = 0; at < size; ++at) {
+        if (a[at] != b[at]) return false;
     }
-    return word(a, size - sizeof(uint64_t)) == word(b, size - sizeof(uint64_t));
+    return true;
 }
 
-// The names of `roles`, of what a controller sweeps and of the two targets every parameter holds, shortest first, and
-// where those of each length begin: a name is compared only with the few as long as it.
+// The names of `roles`, of what a controller sweeps and of the two targets every parameter holds, each in a slot picked
+// by its length and its first and last letters: a name is compared with the few whose slots it would take.
+constexpr size_t fixedSlots = 128;
+constexpr size_t fixedSlotOf(std::string_view name) {
+    return (name.size() * 2 + static_cast<unsigned char>(name.front()) * 3 + static_cast<unsigned char>(name.back())) %
+           fixedSlots;
+}
 constexpr auto fixedNames = [] {
-    std::array<std::string_view, std::size(roles) + 4> names{};
-    size_t at = 0;
-    for (const auto& [name, role] : roles) names[at++] = name;
+    std::array<std::string_view, fixedSlots> slots{};
+    const auto place = [&](std::string_view name) {
+        size_t at = fixedSlotOf(name);
+        while (!slots[at].empty()) at = (at + 1) % fixedSlots;
+        slots[at] = name;
+    };
+    for (const auto& [name, role] : roles) place(name);
     for (const std::string_view name : {controllerRange, controllerThresholds, std::string_view("AutomationTarget"),
                                         std::string_view("ModulationTarget")})
-        names[at++] = name;
-    std::ranges::sort(names, [](std::string_view a, std::string_view b) { return a.size() < b.size(); });
-    return names;
+        place(name);
+    return slots;
 }();
-constexpr size_t fixedLengths = 32;
-constexpr auto fixedOfLength = [] {
-    std::array<uint8_t, fixedLengths + 1> begins{};
-    size_t at = 0;
-    for (size_t length = 0; length <= fixedLengths; ++length) {
-        while (at < fixedNames.size() && fixedNames[at].size() < length) ++at;
-        begins[length] = static_cast<uint8_t>(at);
-    }
-    return begins;
-}();
-static_assert(fixedNames.back().size() < fixedLengths);
+static_assert(std::size(roles) + 4 <= fixedSlots / 2);
 
 // Whether a child of a device, or of one of its settings, is no setting: a child of the writer's or of the editor's,
 // what a controller sweeps, or a target.
 [[gnu::always_inline]] inline bool noSetting(std::string_view name) {
-    if (name.size() < fixedLengths) {
-        for (size_t at = fixedOfLength[name.size()]; at < fixedOfLength[name.size() + 1]; ++at) {
-            if (sameBytes(fixedNames[at], name)) return true;
-        }
+    if (name.empty()) return false;
+    for (size_t at = fixedSlotOf(name); !fixedNames[at].empty(); at = (at + 1) % fixedSlots) {
+        if (fixedNames[at].size() == name.size() && sameBytes(fixedNames[at], name)) return true;
     }
     return isTarget(name);
 }
@@ -87,29 +92,14 @@ uint64_t hashOf(std::string_view text) {
     if (text.size() >= sizeof head) {
         std::memcpy(&head, text.data(), sizeof head);
         std::memcpy(&tail, text.data() + text.size() - sizeof tail, sizeof tail);
-        tail ^= text.size();
     } else {
         for (const char c : text) head = head << 8 | static_cast<unsigned char>(c);
     }
-    // Every bit of both words reaches the low bits that pick a slot.
-    const auto mix = [](uint64_t bits) {
-        bits = (bits ^ (bits >> 33)) * 0xFF51AFD7ED558CCDU;
-        bits = (bits ^ (bits >> 33)) * 0xC4CEB9FE1A85EC53U;
-        return bits ^ (bits >> 33);
-    };
-    return mix(head ^ mix(tail));
-}
-
-// Compares paths name by name: a slash comes before every other byte.
-int comparePaths(std::string_view a, std::string_view b) {
-    const size_t common = std::min(a.size(), b.size());
-    for (size_t at = 0; at < common; ++at) {
-        if (a[at] == b[at]) continue;
-        if (a[at] == '/') return -1;
-        if (b[at] == '/') return 1;
-        return static_cast<unsigned char>(a[at]) < static_cast<unsigned char>(b[at]) ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    // Every bit reaches the low bits that pick a slot.
+    uint64_t bits = head ^ std::rotl(tail, 32) ^ (text.size() << 56);
+    bits = (bits ^ (bits >> 33)) * 0xFF51AFD7ED558CCDU;
+    bits = (bits ^ (bits >> 33)) * 0xC4CEB9FE1A85EC53U;
+    return bits ^ (bits >> 33);
 }
 
 // Names, each with the first place it was given: the walk looks up many names, most of them once.
@@ -130,8 +120,9 @@ public:
         return std::nullopt;
     }
 
-    std::optional<uint32_t> placeOf(std::string_view name) const {
-        const uint32_t place = slots_[slotOf(name, static_cast<uint32_t>(hashOf(name)))].place;
+    // `hash` is the name's `hashOf`, where it is known.
+    std::optional<uint32_t> placeOf(std::string_view name, std::optional<uint64_t> hash = std::nullopt) const {
+        const uint32_t place = slots_[slotOf(name, static_cast<uint32_t>(hash ? *hash : hashOf(name)))].place;
         if (place == none) return std::nullopt;
         return place;
     }
@@ -212,8 +203,8 @@ public:
     }
 
     // The first child of the held child's name and id, or null; `next` is where the walk looks first, and then lies
-    // after the child found.
-    Kid* counterpart(XmlElement held, std::string_view name, size_t& next) {
+    // after the child found. `hash` is the name's `hashOf`, where it is known.
+    Kid* counterpart(XmlElement held, std::string_view name, size_t& next, std::optional<uint64_t> hash) {
         if (next < kids_.size()) {
             Kid& expected = kids_[next];
             if (expected.first && expected.name == name && expected.id == held.attr("Id")) {
@@ -221,7 +212,7 @@ public:
                 return &expected;
             }
         }
-        const auto named = byName_.placeOf(name);
+        const auto named = byName_.placeOf(name, hash);
         if (!named) return nullptr;
         Kid* found = firstOfId(*named, held.attr("Id"));
         if (found) next = static_cast<size_t>(found - kids_.data()) + 1;
@@ -246,24 +237,14 @@ private:
     NameIndex byName_;  // the first kid of each name
 };
 
-// The settings that a device's neutral description gives, by their path inside the device, each path as its names.
-// A walk narrows them as it goes down: below most children no described setting lies, and none is looked for.
+// The settings that a device's neutral description gives, by their path inside the device, each path as its names, and
+// those of each first name together: a walk takes the group of a child of the device down with it, and below most
+// children there is none to look through.
 class DescribedSettings {
 public:
     using Given = std::variant<double, int, bool, std::string_view>;
-    struct Setting {
-        uint32_t pathBegin;  // in `paths_`
-        uint32_t pathSize;
-        Given value;
-        uint32_t firstName = 0;  // in `names_`
-        uint32_t depth = 0;      // the count of its names
-    };
-    // Those below the names the walk has gone down by.
-    struct Range {
-        uint32_t first = 0;
-        uint32_t last = 0;
-        bool empty() const { return first == last; }
-    };
+    using Group = uint32_t;  // the group's first setting
+    static constexpr Group none = UINT32_MAX;
 
     void clear() {
         paths_.clear();
@@ -271,18 +252,19 @@ public:
         settings_.clear();
     }
 
-    // `path` names an element inside the device; a later setting of the same path takes the place of an earlier one.
+    // `path` names an element inside the device.
     void add(std::string_view path, std::string_view suffix, Given value) {
         const auto begin = static_cast<uint32_t>(paths_.size());
         paths_.append(path).append(suffix);
-        settings_.push_back({begin, static_cast<uint32_t>(paths_.size() - begin), value});
+        settings_.push_back({value, begin, static_cast<uint32_t>(paths_.size() - begin)});
     }
 
     // Called once all are added.
     void index() {
-        // Each setting's path is cut into its names, which then stand where its path stood.
-        for (Setting& setting : settings_) {
-            const std::string_view path = pathOf(setting);
+        byFirstName_.clear();
+        for (uint32_t at = 0; at < settings_.size(); ++at) {
+            Setting& setting = settings_[at];
+            const std::string_view path = std::string_view(paths_).substr(setting.pathBegin, setting.pathSize);
             setting.firstName = static_cast<uint32_t>(names_.size());
             for (size_t start = 0;;) {
                 const size_t slash = path.find('/', start);
@@ -291,69 +273,45 @@ public:
                 start = slash + 1;
             }
             setting.depth = static_cast<uint32_t>(names_.size() - setting.firstName);
-        }
-        // In order of their paths name by name, so that those below one name lie together; of those of one path, the
-        // one given last counts, as it would be written last.
-        std::ranges::sort(settings_, [&](const Setting& a, const Setting& b) {
-            const int order = comparePaths(pathOf(a), pathOf(b));
-            return order != 0 ? order < 0 : a.firstName < b.firstName;
-        });
-        const auto samePath = [&](const Setting& a, const Setting& b) { return pathOf(a) == pathOf(b); };
-        size_t kept = 0;
-        for (size_t at = 0; at < settings_.size(); ++at) {
-            if (at + 1 < settings_.size() && samePath(settings_[at], settings_[at + 1])) continue;
-            settings_[kept++] = settings_[at];
-        }
-        settings_.resize(kept);
-        byFirstName_.clear();
-        firstNames_.clear();
-        for (uint32_t at = 0; at < settings_.size(); ++at) {
-            const std::string_view name = names_[settings_[at].firstName];
-            const auto place = static_cast<uint32_t>(firstNames_.size());
-            if (const auto known = byFirstName_.placeOrAdd(name, place)) {
-                firstNames_[*known].last = at + 1;
-            } else {
-                firstNames_.push_back({at, at + 1});
+            if (const auto group = byFirstName_.placeOrAdd(names_[setting.firstName], at)) {
+                Group last = *group;
+                while (settings_[last].nextInGroup != none) last = settings_[last].nextInGroup;
+                settings_[last].nextInGroup = at;
             }
         }
     }
 
-    Range all() const { return {0, static_cast<uint32_t>(settings_.size())}; }
-
-    // Those of `range`, whose first `depth` names are the walk's, whose next name is `name`. The settings of one first
-    // name are looked up; below it, the few of a range are looked through.
-    Range below(Range range, size_t depth, std::string_view name) const {
-        if (range.empty()) return range;
-        if (depth == 0) {
-            const auto place = byFirstName_.placeOf(name);
-            return place ? firstNames_[*place] : Range{};
-        }
-        uint32_t first = range.first;
-        while (first < range.last && !hasName(settings_[first], depth, name)) ++first;
-        uint32_t last = first;
-        while (last < range.last && hasName(settings_[last], depth, name)) ++last;
-        return {first, last};
+    // The group of the settings whose first name is `name`, or none.
+    Group groupOf(std::string_view name, uint64_t hash) const {
+        const auto group = byFirstName_.placeOf(name, hash);
+        return group ? *group : none;
     }
 
-    // The setting of `range` whose path ends after `depth` names, where the range's settings all begin with the same.
-    const Given* at(Range range, size_t depth) const {
-        if (range.empty() || settings_[range.first].depth != depth) return nullptr;
-        return &settings_[range.first].value;
+    // The value given for the path in the group: the last, as it would be written last.
+    const Given* at(Group group, std::span<const std::string_view> path) const {
+        const Given* given = nullptr;
+        for (Group at = group; at != none; at = settings_[at].nextInGroup) {
+            const Setting& setting = settings_[at];
+            if (std::ranges::equal(std::span(names_).subspan(setting.firstName, setting.depth), path))
+                given = &setting.value;
+        }
+        return given;
     }
 
 private:
-    std::string_view pathOf(const Setting& setting) const {
-        return std::string_view(paths_).substr(setting.pathBegin, setting.pathSize);
-    }
-    bool hasName(const Setting& setting, size_t depth, std::string_view name) const {
-        return setting.depth > depth && names_[setting.firstName + depth] == name;
-    }
+    struct Setting {
+        Given value;
+        uint32_t pathBegin;  // in `paths_`
+        uint32_t pathSize;
+        uint32_t firstName = 0;  // in `names_`
+        uint32_t depth = 0;      // the count of its names
+        Group nextInGroup = none;
+    };
 
     std::string paths_;
     std::vector<std::string_view> names_;  // of every setting's path, one after another
-    std::vector<Setting> settings_;        // in order of their paths, name by name
-    NameIndex byFirstName_;                // places in `firstNames_`
-    std::vector<Range> firstNames_;        // the settings of each first name
+    std::vector<Setting> settings_;        // in the order they are given
+    NameIndex byFirstName_;                // the first setting of each first name
 };
 
 // The text a setting's value is written as.
@@ -464,13 +422,15 @@ public:
     bool editorView() const { return editorView_; }
 
     // The children from `first` on, under a parent whose counterpart in the preset is `preset`.
-    void below(XmlElement first, PresetLevel* preset, DescribedSettings::Range given) {
+    void below(XmlElement first, PresetLevel* preset, DescribedSettings::Group given) {
         size_t next = 0;
         for (XmlElement kid = first; kid; kid = kid.nextKid()) {
             const std::string_view name = kid.name();
             if (noSetting(name)) continue;
-            PresetLevel::Kid* usual = preset ? preset->counterpart(kid, name, next) : nullptr;
-            const DescribedSettings::Range givenBelow = described_.below(given, path_.size(), name);
+            // A child of the device itself is looked up by name twice, with one hash.
+            const auto hash = path_.empty() ? std::optional(hashOf(name)) : std::nullopt;
+            PresetLevel::Kid* usual = preset ? preset->counterpart(kid, name, next, hash) : nullptr;
+            const DescribedSettings::Group givenBelow = hash ? described_.groupOf(name, *hash) : given;
             path_.push_back(name);
             if (const auto value = kid.attr("Value")) note(*value, usual, givenBelow);
             if (const XmlElement firstBelow = kid.firstKid())
@@ -480,8 +440,8 @@ public:
     }
 
 private:
-    void note(std::string_view value, const PresetLevel::Kid* usual, DescribedSettings::Range given) {
-        if (const DescribedSettings::Given* written = described_.at(given, path_.size())) {
+    void note(std::string_view value, const PresetLevel::Kid* usual, DescribedSettings::Group given) {
+        if (const DescribedSettings::Given* written = described_.at(given, path_)) {
             if (sameValue(value, textOf(*written))) return;
         } else if (usual && usual->value && sameValue(value, *usual->value)) {
             return;
@@ -506,17 +466,26 @@ private:
 
 // The presets as walks have met them, and the room that each walk takes again.
 struct UndescribedSettings::Walked {
-    std::vector<std::pair<XmlElement, std::unique_ptr<PresetLevel>>> presets;
+    struct Preset {
+        bool eq;
+        std::string deviceClass;
+        std::unique_ptr<PresetLevel> level;  // none where the class has no preset
+    };
+    std::vector<Preset> presets;
     StockFX::LiveValues values;
     DescribedSettings described;
     NamedOnce named;
     std::vector<std::string_view> path;
 
-    PresetLevel& levelOf(XmlElement preset) {
-        for (auto& [device, level] : presets) {
-            if (device == preset) return *level;
+    // The top level of the preset of a built-in device's class, or of EQ Eight's, looked up once.
+    PresetLevel* levelOf(LivePresets& live, std::string_view deviceClass, bool eq) {
+        for (const Preset& preset : presets) {
+            if (preset.eq == eq && preset.deviceClass == deviceClass) return preset.level.get();
         }
-        return *presets.emplace_back(preset, std::make_unique<PresetLevel>(preset)).second;
+        const XmlElement device = eq ? live.eq8() : live.stock(std::string(deviceClass));
+        Preset& added = presets.emplace_back(eq, std::string(deviceClass));
+        if (device) added.level = std::make_unique<PresetLevel>(device);
+        return added.level.get();
     }
 };
 
@@ -526,16 +495,16 @@ UndescribedSettings::~UndescribedSettings() = default;
 UndescribedSettings::Settings UndescribedSettings::of(const Plugin& plugin) {
     if (!plugin.live || !(plugin.stock || plugin.eq)) return {};
     const XmlElement held = plugin.live->device();
-    const std::string deviceClass(held.name());
+    const std::string_view deviceClass = held.name();
     if (plugin.eq && deviceClass != LiveFormat::eqEight) return {};
-    const XmlElement preset = plugin.eq ? presets_.eq8() : presets_.stock(deviceClass);
-    if (!preset) return {};
     Walked& walked = *walked_;
+    PresetLevel* const preset = walked.levelOf(presets_, deviceClass, plugin.eq.has_value());
+    if (!preset) return {};
     describe(plugin, held, walked.described, walked.values);
     walked.named.clear();
     walked.path.clear();
     Walk walk(walked.described, walked.named, walked.path);
-    walk.below(held.firstKid(), &walked.levelOf(preset), walked.described.all());
+    walk.below(held.firstKid(), preset, DescribedSettings::none);
     return {walked.named.text(), walked.named.count(), walk.editorView()};
 }
 
