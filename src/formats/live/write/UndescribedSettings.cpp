@@ -329,7 +329,10 @@ std::string textOf(const DescribedSettings::Given& value) {
 void describe(const Plugin& plugin, XmlElement held, DescribedSettings& described, StockFX::LiveValues& values) {
     described.clear();
     if (plugin.stock) {
-        const StockFX::LiveContext context{.sampleRate = LiveFormat::deviceSampleRate, .bpm = defaultBPM};
+        // Whether Live Suite is installed changes only what a translation says, which is not heard here: it is not
+        // looked for on the disk for every delay.
+        const StockFX::LiveContext context{
+            .sampleRate = LiveFormat::deviceSampleRate, .bpm = defaultBPM, .suite = false};
         values = StockFX::liveValues(*plugin.stock, held.name(), {}, context);
         for (const StockFX::LiveValue& value : values) {
             const bool whole = value.path.starts_with('=');
