@@ -45,11 +45,6 @@ inline constexpr std::pair<std::string_view, Role> roles[] = {
 // A device's own child that holds how Live's editor last showed it, as text of its own.
 inline constexpr std::string_view editorViewSetting = "ViewData";
 
-// The span a MIDI controller sweeps over a parameter, and the thresholds at which it flips a switch: Live sets them
-// from the parameter, and they are no setting of their own.
-inline constexpr std::string_view controllerRange = "MidiControllerRange";
-inline constexpr std::string_view controllerThresholds = "MidiCCOnOffThresholds";
-
 // For each length of a name of `roles`, the last letters of those names, a bit each (a letter's low six bits): most
 // names are of other lengths or end otherwise, and are not looked for.
 inline constexpr auto roleNameEnds = [] {

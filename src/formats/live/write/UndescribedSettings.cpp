@@ -53,6 +53,10 @@ namespace {
     return true;
 }
 
+[[gnu::always_inline]] inline bool sameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && sameBytes(a, b);
+}
+
 // The names of `roles`, of what a controller sweeps and of the two targets every parameter holds, each in a slot picked
 // by its length and its first and last letters: a name is compared with the few whose slots it would take.
 constexpr size_t fixedSlots = 128;
@@ -68,8 +72,8 @@ constexpr auto fixedNames = [] {
         slots[at] = name;
     };
     for (const auto& [name, role] : roles) place(name);
-    for (const std::string_view name : {controllerRange, controllerThresholds, std::string_view("AutomationTarget"),
-                                        std::string_view("ModulationTarget")})
+    for (const std::string_view name :
+         {"MidiControllerRange", "MidiCCOnOffThresholds", "AutomationTarget", "ModulationTarget"})
         place(name);
     return slots;
 }();
@@ -80,7 +84,7 @@ static_assert(std::size(roles) + 4 <= fixedSlots / 2);
 [[gnu::always_inline]] inline bool noSetting(std::string_view name) {
     if (name.empty()) return false;
     for (size_t at = fixedSlotOf(name); !fixedNames[at].empty(); at = (at + 1) % fixedSlots) {
-        if (fixedNames[at].size() == name.size() && sameBytes(fixedNames[at], name)) return true;
+        if (sameText(fixedNames[at], name)) return true;
     }
     return isTarget(name);
 }
@@ -140,7 +144,7 @@ private:
         const size_t mask = slots_.size() - 1;
         for (size_t at = hash & mask;; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
-            if (slot.place == none || (slot.hash == hash && slot.name == name)) return at;
+            if (slot.place == none || (slot.hash == hash && sameText(slot.name, name))) return at;
         }
     }
 
@@ -207,7 +211,7 @@ public:
     Kid* counterpart(XmlElement held, std::string_view name, size_t& next, std::optional<uint64_t> hash) {
         if (next < kids_.size()) {
             Kid& expected = kids_[next];
-            if (expected.first && expected.name == name && expected.id == held.attr("Id")) {
+            if (expected.first && sameText(expected.name, name) && expected.id == held.attr("Id")) {
                 ++next;
                 return &expected;
             }
@@ -292,7 +296,8 @@ public:
         const Given* given = nullptr;
         for (Group at = group; at != none; at = settings_[at].nextInGroup) {
             const Setting& setting = settings_[at];
-            if (std::ranges::equal(std::span(names_).subspan(setting.firstName, setting.depth), path))
+            if (std::ranges::equal(std::span(names_).subspan(setting.firstName, setting.depth), path,
+                                   [](std::string_view a, std::string_view b) { return sameText(a, b); }))
                 given = &setting.value;
         }
         return given;
@@ -324,7 +329,10 @@ std::string textOf(const DescribedSettings::Given& value) {
 void describe(const Plugin& plugin, XmlElement held, DescribedSettings& described, StockFX::LiveValues& values) {
     described.clear();
     if (plugin.stock) {
-        const StockFX::LiveContext context{.sampleRate = LiveFormat::deviceSampleRate, .bpm = defaultBPM};
+        // Whether Live Suite is installed changes only what a translation says, which is not heard here: it is not
+        // looked for on the disk for every delay.
+        const StockFX::LiveContext context{
+            .sampleRate = LiveFormat::deviceSampleRate, .bpm = defaultBPM, .suite = false};
         values = StockFX::liveValues(*plugin.stock, held.name(), {}, context);
         for (const StockFX::LiveValue& value : values) {
             const bool whole = value.path.starts_with('=');
