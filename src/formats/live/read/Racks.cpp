@@ -1,7 +1,9 @@
 // Racks: one with a single audible chain gives way to that chain's devices; an Audio Effect Rack keeps its chains.
 #include <fmt/core.h>
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "base/Collections.h"
 #include "base/NumberText.h"
@@ -54,23 +56,50 @@ std::vector<std::string> chainNotes(XmlElement branch) {
     return notes;
 }
 
-// A parameter mapped to a macro takes the macro's value as its first automation event.
-void bake(XmlElement parameter, XmlElement mapping, const std::map<int, double>& macros) {
-    const XmlElement event = parameter.child("ArrangerAutomation/Events").firstKid();
-    if (parameter.child("Manual") || !event || !parameter.child("MidiControllerRange")) return;
-    const int index = wholeOr(numberOf(mapping.value("NoteOrController")), -1);
-    const auto macro = macros.find(index);
-    if (macro != macros.end() && event.attr("Value")) {
-        const double low = parameter.dbl("MidiControllerRange/Min", 0);
-        const double high = parameter.dbl("MidiControllerRange/Max", 1);
-        event.setAttr("Value", realText(low + macro->second / 127 * (high - low)));
+// A rack's macros that have a value, by index.
+using Macros = std::array<std::optional<double>, macroCount>;
+
+// The macro that a child named "MacroControls." and an index stands for, written as Live writes it.
+std::optional<int> macroIndex(std::string_view name) {
+    constexpr std::string_view prefix = "MacroControls.";
+    if (!name.starts_with(prefix)) return std::nullopt;
+    const std::string_view digits = name.substr(prefix.size());
+    const auto index = parseInteger(digits);
+    if (!index || *index < 0 || *index >= macroCount || std::to_string(*index) != digits) return std::nullopt;
+    return static_cast<int>(*index);
+}
+
+// The first child of each macro's name counts, whether or not it has a value.
+Macros readMacros(XmlElement rack) {
+    Macros macros;
+    std::array<bool, macroCount> seen{};
+    for (XmlElement kid = rack.firstKid(); kid; kid = kid.nextKid()) {
+        const auto index = macroIndex(kid.name());
+        if (!index || std::exchange(seen[*index], true)) continue;
+        if (const auto value = paramValue(kid)) macros[*index] = numberOf(value).value_or(0);
     }
+    return macros;
+}
+
+// A parameter mapped to a macro takes the macro's value as its first automation event.
+void bake(XmlElement parameter, XmlElement mapping, const Macros& macros) {
+    static constexpr std::string_view partNames[] = {"Manual", "ArrangerAutomation", "MidiControllerRange"};
+    std::array<XmlElement, std::size(partNames)> parts;
+    parameter.firstKids(partNames, parts);
+    const auto& [manualValue, arranger, range] = parts;
+    const XmlElement event = arranger.child("Events").firstKid();
+    if (manualValue || !event || !range) return;
+    const int index = wholeOr(numberOf(mapping.value("NoteOrController")), -1);
+    if (index < 0 || index >= macroCount || !macros[index] || !event.attr("Value")) return;
+    const double low = range.dbl("Min", 0);
+    const double high = range.dbl("Max", 1);
+    event.setAttr("Value", realText(low + *macros[index] / 127 * (high - low)));
 }
 
 // Finds the parameters below the rack by their mappings, which few of the elements hold: a parameter is any element
 // below the rack, and its first mapping counts, unless a nested rack holds it (a rack that another holds keeps its own
 // macros). No bake reads what another writes, so their order does not matter.
-void bakeBelow(XmlElement rack, const std::map<int, double>& macros) {
+void bakeBelow(XmlElement rack, const Macros& macros) {
     const auto inNestedRack = [&](XmlElement element) {
         for (XmlElement above = element.parent(); above && above != rack; above = above.parent()) {
             if (above.name().ends_with("GroupDevice")) return true;
@@ -79,7 +108,7 @@ void bakeBelow(XmlElement rack, const std::map<int, double>& macros) {
     };
     for (const XmlElement mapping : rack.descendants("KeyMidi")) {
         const XmlElement parameter = mapping.parent();
-        if (parameter == rack || parameter.child("KeyMidi") != mapping || mapping.value("Channel") != macroChannel ||
+        if (parameter == rack || mapping.value("Channel") != macroChannel || parameter.child("KeyMidi") != mapping ||
             inNestedRack(mapping))
             continue;
         bake(parameter, mapping, macros);
@@ -89,12 +118,9 @@ void bakeBelow(XmlElement rack, const std::map<int, double>& macros) {
 }  // namespace
 
 void bakeMacros(XmlElement rack) {
-    std::map<int, double> macros;
-    for (int index = 0; index < macroCount; ++index) {
-        const auto value = paramValue(rack.child(fmt::format("MacroControls.{}", index)));
-        if (value) macros[index] = numberOf(value).value_or(0);
-    }
-    if (!macros.empty()) bakeBelow(rack, macros);
+    const Macros macros = readMacros(rack);
+    if (std::ranges::any_of(macros, [](const std::optional<double>& macro) { return macro.has_value(); }))
+        bakeBelow(rack, macros);
 }
 
 XmlElement singleChainDevices(XmlElement element) {
