@@ -63,7 +63,8 @@ ParameterParts partsOf(XmlElement element) {
 
 // Children of a device that hold no parameters of its own: its racks' chains, its switch and its plug-in's list.
 bool holdsNoOwnParameters(XmlElement kid) {
-    return kid.named("Branches") || kid.named("Devices") || kid.named("On") || kid.named("ParameterList");
+    const std::string_view name = kid.name();
+    return name == "Branches" || name == "Devices" || name == "On" || name == "ParameterList";
 }
 
 // Calls `visit(steps, parameter)` for each parameter below `element` in document order, `steps` being the elements
