@@ -82,14 +82,13 @@ Macros readMacros(XmlElement rack) {
 }
 
 // A parameter mapped to a macro takes the macro's value as its first automation event.
-void bake(XmlElement parameter, XmlElement mapping, const Macros& macros) {
+void bake(XmlElement parameter, int index, const Macros& macros) {
     static constexpr std::string_view partNames[] = {"Manual", "ArrangerAutomation", "MidiControllerRange"};
     std::array<XmlElement, std::size(partNames)> parts;
     parameter.firstKids(partNames, parts);
     const auto& [manualValue, arranger, range] = parts;
     const XmlElement event = arranger.child("Events").firstKid();
     if (manualValue || !event || !range) return;
-    const int index = wholeOr(numberOf(mapping.value("NoteOrController")), -1);
     if (index < 0 || index >= macroCount || !macros[index] || !event.attr("Value")) return;
     const double low = range.dbl("Min", 0);
     const double high = range.dbl("Max", 1);
@@ -106,12 +105,17 @@ void bakeBelow(XmlElement rack, const Macros& macros) {
         }
         return false;
     };
+    // A macro's mapping names the macro as its controller.
+    static constexpr std::string_view mappingNames[] = {"Channel", "NoteOrController"};
     for (const XmlElement mapping : rack.descendants("KeyMidi")) {
         const XmlElement parameter = mapping.parent();
-        if (parameter == rack || mapping.value("Channel") != macroChannel || parameter.child("KeyMidi") != mapping ||
+        std::array<XmlElement, std::size(mappingNames)> fields;
+        mapping.firstKids(mappingNames, fields);
+        const auto& [channel, controller] = fields;
+        if (parameter == rack || channel.attr("Value") != macroChannel || parameter.child("KeyMidi") != mapping ||
             inNestedRack(mapping))
             continue;
-        bake(parameter, mapping, macros);
+        bake(parameter, wholeOr(numberOf(controller.attr("Value")), -1), macros);
     }
 }
 
