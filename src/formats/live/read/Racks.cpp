@@ -26,6 +26,18 @@ struct Zone {
 };
 constexpr Zone zones[] = {{"KeyRange", 0, "key"}, {"VelocityRange", 1, "velocity"}};
 
+// The rack's one chain, counted over all its lists of chains; none when it has none or several.
+XmlElement onlyBranch(XmlElement rack, std::string_view branchName) {
+    XmlElement only;
+    for (XmlElement list = rack.child("Branches"); list; list = list.nextSibling("Branches")) {
+        for (XmlElement branch = list.child(branchName); branch; branch = branch.nextSibling(branchName)) {
+            if (only) return {};
+            only = branch;
+        }
+    }
+    return only;
+}
+
 // A chain whose mixer is there and switched off.
 bool chainIsOff(XmlElement branch) {
     const XmlElement mixer = branch.child("MixerDevice");
@@ -130,9 +142,9 @@ void bakeMacros(XmlElement rack) {
 XmlElement singleChainDevices(XmlElement element) {
     const auto rack = lookUp(LiveFormat::racks, element.name());
     if (!rack) return {};
-    const std::vector<XmlElement> branches = element.all(fmt::format("Branches/{}", rack->branch));
-    if (branches.size() != 1 || chainIsOff(branches.front())) return {};
-    return branches.front().child(fmt::format("DeviceChain/{}/Devices", rack->chain));
+    const XmlElement branch = onlyBranch(element, rack->branch);
+    if (!branch || chainIsOff(branch)) return {};
+    return branch.child("DeviceChain").child(rack->chain).child("Devices");
 }
 
 std::vector<FlatDevice> DeviceReader::flatDevices(const std::vector<XmlElement>& devices, const std::string& where,
