@@ -2,6 +2,7 @@
 #include "formats/live/LiveSetXml.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/read/AbletonReader.h"
+#include "formats/live/read/Envelopes.h"
 #include "model/Palettes.h"
 #include "support/Testing.h"
 
@@ -223,6 +224,15 @@ TEST(LiveSetReading, CountsWhatNoLaneTakes) {
     EXPECT_EQ(lanes[0]->target.kind, AutoKind::volume);
     EXPECT_EQ(lanes[1]->target.kind, AutoKind::mute);
     EXPECT_EQ(lanes[1]->points, (std::vector<AutoPoint>{{.time = 2, .value = 1, .hold = true}}));
+}
+
+TEST(LiveSetReading, KnowsATargetByItsWholeId) {
+    AbletonReader::TargetIds looked;
+    for (const char* id : {"7", "0", "abc", "12345678"}) looked.insert(AbletonReader::TargetId(id));
+    const std::pair<const char*, bool> cases[] = {{"7", true},   {"07", false},      {"+7", false},
+                                                  {"0", true},   {"", false},        {"abc", true},
+                                                  {"ab", false}, {"12345678", true}, {"1234567", false}};
+    for (auto [id, held] : cases) EXPECT_EQ(looked.contains(AbletonReader::TargetId(id)), held) << id;
 }
 
 std::string output(std::string_view target) {

@@ -63,7 +63,8 @@ ParameterParts partsOf(XmlElement element) {
 
 // Children of a device that hold no parameters of its own: its racks' chains, its switch and its plug-in's list.
 bool holdsNoOwnParameters(XmlElement kid) {
-    return kid.named("Branches") || kid.named("Devices") || kid.named("On") || kid.named("ParameterList");
+    const std::string_view name = kid.name();
+    return name == "Branches" || name == "Devices" || name == "On" || name == "ParameterList";
 }
 
 // Calls `visit(steps, parameter)` for each parameter below `element` in document order, `steps` being the elements
@@ -152,20 +153,51 @@ EnvelopeIndex indexOf(XmlElement container) {
     EnvelopeIndex index{.container = container, .envelopes = {}};
     // Live keeps a track's envelopes together, apart from its clips and their notes.
     for (const XmlElement envelope : container.child("AutomationEnvelopes").descendants("AutomationEnvelope"))
-        index.envelopes.emplace_back(envelope.value(LiveFormat::pointeePath).value_or(""), envelope);
+        index.envelopes.emplace_back(TargetId(envelope.value(LiveFormat::pointeePath).value_or("")), envelope);
     // Sorting keeps each target's envelopes in document order, and the first of them counts.
-    std::ranges::stable_sort(index.envelopes, {}, &std::pair<std::string_view, XmlElement>::first);
-    const auto repeated = std::ranges::unique(index.envelopes, {}, &std::pair<std::string_view, XmlElement>::first);
+    std::ranges::stable_sort(index.envelopes, {}, &std::pair<TargetId, XmlElement>::first);
+    const auto repeated = std::ranges::unique(index.envelopes, {}, &std::pair<TargetId, XmlElement>::first);
     index.envelopes.erase(repeated.begin(), repeated.end());
     return index;
 }
 
+// A decimal number as Live writes an id, without a sign or leading zeros.
+std::optional<size_t> idNumber(std::string_view id) {
+    if (id.empty() || id.size() > TargetId::longestNumber || (id[0] == '0' && id.size() > 1)) return std::nullopt;
+    size_t number = 0;
+    for (const char digit : id) {
+        if (digit < '0' || digit > '9') return std::nullopt;
+        number = number * 10 + static_cast<size_t>(digit - '0');
+    }
+    return number;
+}
+
 }  // namespace
 
-XmlElement EnvelopeReader::envelopeFor(XmlElement container, std::string_view id) {
+TargetId::TargetId(std::string_view text) {
+    const auto number = idNumber(text);
+    number_ = number.value_or(none);
+    if (!number) text_ = text;
+}
+
+void TargetIds::insert(const TargetId& id) {
+    if (id.number_ == TargetId::none) {
+        others_.emplace(id.text_);
+        return;
+    }
+    if (id.number_ >= numbers_.size()) numbers_.resize(std::max(id.number_ + 1, numbers_.size() * 2));
+    numbers_[id.number_] = true;
+}
+
+bool TargetIds::contains(const TargetId& id) const {
+    if (id.number_ == TargetId::none) return others_.contains(id.text_);
+    return id.number_ < numbers_.size() && numbers_[id.number_];
+}
+
+XmlElement EnvelopeReader::envelopeFor(XmlElement container, const TargetId& id) {
     if (index_.container != container) index_ = indexOf(container);
-    const auto found =
-        std::ranges::lower_bound(index_.envelopes, id, {}, &std::pair<std::string_view, XmlElement>::first);
+    if (index_.envelopes.empty()) return {};
+    const auto found = std::ranges::lower_bound(index_.envelopes, id, {}, &std::pair<TargetId, XmlElement>::first);
     return found != index_.envelopes.end() && found->first == id ? found->second : XmlElement();
 }
 
@@ -178,9 +210,10 @@ std::vector<XmlElement> EnvelopeReader::eventEls(XmlElement container, XmlElemen
 std::vector<XmlElement> EnvelopeReader::eventsOf(XmlElement container, const ParameterParts& parameter,
                                                  std::optional<std::string_view> only) {
     std::vector<XmlElement> found;
-    if (const auto id = parameter.target.attr("Id")) {
-        mapped_.insert(*id);
-        if (const XmlElement envelope = envelopeFor(container, *id)) {
+    if (const auto text = parameter.target.attr("Id")) {
+        const TargetId id(*text);
+        mapped_.insert(id);
+        if (const XmlElement envelope = envelopeFor(container, id)) {
             envelope.walkBelow([&](XmlElement event) {
                 if (event.attr("Time") && (!only || event.named(*only))) found.push_back(event);
                 return true;
@@ -312,9 +345,9 @@ void EnvelopeReader::nativeParameterLanes(XmlElement track, XmlElement device, c
 int EnvelopeReader::unmappedLanes(XmlElement track) {
     const auto inSong = [](XmlElement event) { return event.attr("Time") && playsInSong(event); };
     int count = 0;
-    std::set<std::string_view> enveloped;
+    std::set<TargetId> enveloped;
     for (const XmlElement envelope : track.all(LiveFormat::trackEnvelopesPath)) {
-        const std::string_view target = envelope.value(LiveFormat::pointeePath).value_or("");
+        const TargetId target(envelope.value(LiveFormat::pointeePath).value_or(""));
         if (!mapped_.contains(target)) {
             bool played = false;
             envelope.walkBelow([&](XmlElement event) {
@@ -327,8 +360,10 @@ int EnvelopeReader::unmappedLanes(XmlElement track) {
     }
     // Live 9 keeps the events on the parameter itself, wherever it lies in the track.
     for (const XmlElement arranger : track.descendants("ArrangerAutomation")) {
-        const auto target = arranger.parent().child("AutomationTarget").attr("Id");
-        if (!target || mapped_.contains(*target) || enveloped.contains(*target)) continue;
+        const auto text = arranger.parent().child("AutomationTarget").attr("Id");
+        if (!text) continue;
+        const TargetId target(*text);
+        if (mapped_.contains(target) || enveloped.contains(target)) continue;
         for (XmlElement event = arranger.child("Events").firstKid(); event; event = event.nextKid()) {
             if (inSong(event)) {
                 ++count;

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <map>
-#include <memory_resource>
 #include <set>
-#include <unordered_set>
 
 #include "base/Limits.h"
 #include "model/Project.h"
@@ -36,10 +34,39 @@ struct Event {
 // A track's MIDI controller targets by their id: the controller's index among Live's targets.
 using ControllerTargets = std::map<std::string, int, std::less<>>;
 
-// A container's envelopes by target, in the order of the targets' texts: the first envelope of each target.
+// An automation target's id. Live writes a decimal number, which is kept as one, so that ids compare as numbers; any
+// other text is kept as it is. Two ids are the same exactly when their texts are.
+class TargetId {
+public:
+    explicit TargetId(std::string_view text);
+
+    auto operator<=>(const TargetId&) const = default;
+
+    // Digits, so that a table of the numbers takes at most 1.25 MB.
+    static constexpr size_t longestNumber = 7;
+
+private:
+    friend class TargetIds;
+    size_t number_;          // `none` for an id that is no such number
+    std::string_view text_;  // empty for one that is
+    static constexpr size_t none = SIZE_MAX;
+};
+
+// A set of target ids: numbers as bits of a table, other texts as they are.
+class TargetIds {
+public:
+    void insert(const TargetId& id);
+    bool contains(const TargetId& id) const;
+
+private:
+    std::vector<bool> numbers_;
+    std::set<std::string, std::less<>> others_;
+};
+
+// A container's envelopes by target, in the order of the targets: the first envelope of each target.
 struct EnvelopeIndex {
     XmlElement container;
-    std::vector<std::pair<std::string_view, XmlElement>> envelopes;
+    std::vector<std::pair<TargetId, XmlElement>> envelopes;
 };
 
 // What a lane is read from of an element that is a parameter: the first child of each name.
@@ -72,21 +99,10 @@ private:
     AutomationPtr laneOf(const std::vector<XmlElement>& events, AutoTarget target, Convert convert);
     void pluginParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin, Channel& channel);
     void nativeParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin, Channel& channel);
-    XmlElement envelopeFor(XmlElement container, std::string_view id);
+    XmlElement envelopeFor(XmlElement container, const TargetId& id);
 
-    // A target's id is a few digits, for which a short hash does as well as a long one.
-    struct IdHash {
-        size_t operator()(std::string_view id) const {
-            uint64_t hash = 14695981039346656037u;  // FNV-1a
-            for (const char c : id) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211u;
-            return hash;
-        }
-    };
-
-    // The targets looked up for a lane, as the set's own texts, which live as long as the set. Only asked whether it
-    // holds one; as nothing is taken out, its entries are kept in blocks of their own.
-    std::pmr::monotonic_buffer_resource lookedUp_;
-    std::pmr::unordered_set<std::string_view, IdHash> mapped_{&lookedUp_};
+    // The targets looked up for a lane. Only asked whether it holds one.
+    TargetIds mapped_;
     EnvelopeIndex index_;
     int clipEnvelopes_ = 0;
     Budget points_{Limits::laneSamples, "automation points"};  // what unrolling looped clips makes, in the whole set

@@ -1,7 +1,9 @@
 // Racks: one with a single audible chain gives way to that chain's devices; an Audio Effect Rack keeps its chains.
 #include <fmt/core.h>
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "base/Collections.h"
 #include "base/NumberText.h"
@@ -23,6 +25,18 @@ struct Zone {
     std::string_view label;
 };
 constexpr Zone zones[] = {{"KeyRange", 0, "key"}, {"VelocityRange", 1, "velocity"}};
+
+// The rack's one chain, counted over all its lists of chains; none when it has none or several.
+XmlElement onlyBranch(XmlElement rack, std::string_view branchName) {
+    XmlElement only;
+    for (XmlElement list = rack.child("Branches"); list; list = list.nextSibling("Branches")) {
+        for (XmlElement branch = list.child(branchName); branch; branch = branch.nextSibling(branchName)) {
+            if (only) return {};
+            only = branch;
+        }
+    }
+    return only;
+}
 
 // A chain whose mixer is there and switched off.
 bool chainIsOff(XmlElement branch) {
@@ -54,55 +68,83 @@ std::vector<std::string> chainNotes(XmlElement branch) {
     return notes;
 }
 
-// A parameter mapped to a macro takes the macro's value as its first automation event.
-void bake(XmlElement parameter, XmlElement mapping, const std::map<int, double>& macros) {
-    const XmlElement event = parameter.child("ArrangerAutomation/Events").firstKid();
-    if (parameter.child("Manual") || !event || !parameter.child("MidiControllerRange")) return;
-    const int index = wholeOr(numberOf(mapping.value("NoteOrController")), -1);
-    const auto macro = macros.find(index);
-    if (macro != macros.end() && event.attr("Value")) {
-        const double low = parameter.dbl("MidiControllerRange/Min", 0);
-        const double high = parameter.dbl("MidiControllerRange/Max", 1);
-        event.setAttr("Value", realText(low + macro->second / 127 * (high - low)));
+// A rack's macros that have a value, by index.
+using Macros = std::array<std::optional<double>, macroCount>;
+
+// The macro that a child named "MacroControls." and an index stands for, written as Live writes it.
+std::optional<int> macroIndex(std::string_view name) {
+    constexpr std::string_view prefix = "MacroControls.";
+    if (!name.starts_with(prefix)) return std::nullopt;
+    const std::string_view digits = name.substr(prefix.size());
+    const auto index = parseInteger(digits);
+    if (!index || *index < 0 || *index >= macroCount || std::to_string(*index) != digits) return std::nullopt;
+    return static_cast<int>(*index);
+}
+
+// The first child of each macro's name counts, whether or not it has a value.
+Macros readMacros(XmlElement rack) {
+    Macros macros;
+    std::array<bool, macroCount> seen{};
+    for (XmlElement kid = rack.firstKid(); kid; kid = kid.nextKid()) {
+        const auto index = macroIndex(kid.name());
+        if (!index || std::exchange(seen[*index], true)) continue;
+        if (const auto value = paramValue(kid)) macros[*index] = numberOf(value).value_or(0);
     }
+    return macros;
+}
+
+// A parameter mapped to a macro takes the macro's value as its first automation event.
+void bake(XmlElement parameter, int index, const Macros& macros) {
+    static constexpr std::string_view partNames[] = {"Manual", "ArrangerAutomation", "MidiControllerRange"};
+    std::array<XmlElement, std::size(partNames)> parts;
+    parameter.firstKids(partNames, parts);
+    const auto& [manualValue, arranger, range] = parts;
+    const XmlElement event = arranger.child("Events").firstKid();
+    if (manualValue || !event || !range) return;
+    if (index < 0 || index >= macroCount || !macros[index] || !event.attr("Value")) return;
+    const double low = range.dbl("Min", 0);
+    const double high = range.dbl("Max", 1);
+    event.setAttr("Value", realText(low + *macros[index] / 127 * (high - low)));
 }
 
 // Finds the parameters below the rack by their mappings, which few of the elements hold: a parameter is any element
 // below the rack, and its first mapping counts, unless a nested rack holds it (a rack that another holds keeps its own
 // macros). No bake reads what another writes, so their order does not matter.
-void bakeBelow(XmlElement rack, const std::map<int, double>& macros) {
+void bakeBelow(XmlElement rack, const Macros& macros) {
     const auto inNestedRack = [&](XmlElement element) {
         for (XmlElement above = element.parent(); above && above != rack; above = above.parent()) {
             if (above.name().ends_with("GroupDevice")) return true;
         }
         return false;
     };
+    // A macro's mapping names the macro as its controller.
+    static constexpr std::string_view mappingNames[] = {"Channel", "NoteOrController"};
     for (const XmlElement mapping : rack.descendants("KeyMidi")) {
         const XmlElement parameter = mapping.parent();
-        if (parameter == rack || parameter.child("KeyMidi") != mapping || mapping.value("Channel") != macroChannel ||
+        std::array<XmlElement, std::size(mappingNames)> fields;
+        mapping.firstKids(mappingNames, fields);
+        const auto& [channel, controller] = fields;
+        if (parameter == rack || channel.attr("Value") != macroChannel || parameter.child("KeyMidi") != mapping ||
             inNestedRack(mapping))
             continue;
-        bake(parameter, mapping, macros);
+        bake(parameter, wholeOr(numberOf(controller.attr("Value")), -1), macros);
     }
 }
 
 }  // namespace
 
 void bakeMacros(XmlElement rack) {
-    std::map<int, double> macros;
-    for (int index = 0; index < macroCount; ++index) {
-        const auto value = paramValue(rack.child(fmt::format("MacroControls.{}", index)));
-        if (value) macros[index] = numberOf(value).value_or(0);
-    }
-    if (!macros.empty()) bakeBelow(rack, macros);
+    const Macros macros = readMacros(rack);
+    if (std::ranges::any_of(macros, [](const std::optional<double>& macro) { return macro.has_value(); }))
+        bakeBelow(rack, macros);
 }
 
 XmlElement singleChainDevices(XmlElement element) {
     const auto rack = lookUp(LiveFormat::racks, element.name());
     if (!rack) return {};
-    const std::vector<XmlElement> branches = element.all(fmt::format("Branches/{}", rack->branch));
-    if (branches.size() != 1 || chainIsOff(branches.front())) return {};
-    return branches.front().child(fmt::format("DeviceChain/{}/Devices", rack->chain));
+    const XmlElement branch = onlyBranch(element, rack->branch);
+    if (!branch || chainIsOff(branch)) return {};
+    return branch.child("DeviceChain").child(rack->chain).child("Devices");
 }
 
 std::vector<FlatDevice> DeviceReader::flatDevices(const std::vector<XmlElement>& devices, const std::string& where,

@@ -10,17 +10,19 @@ namespace trell::AbletonReader {
 
 std::optional<std::string_view> paramValue(XmlElement parameter) {
     if (!parameter) return std::nullopt;
+    // Most parameters have a `Manual`, which comes early among their children.
     if (const XmlElement manualValue = parameter.child("Manual")) return manualValue.attr("Value");
-    const XmlElement events = parameter.child("ArrangerAutomation/Events");
-    for (const XmlElement event : events.kids()) return event.attr("Value");
+    if (const XmlElement event = parameter.child("ArrangerAutomation").child("Events").firstKid())
+        return event.attr("Value");
     return std::nullopt;
 }
 
 std::optional<double> manual(XmlElement element, std::string_view path) {
     const XmlElement setting = element.child(path);
     std::optional<std::string_view> text = paramValue(setting);
+    // A parameter without a value has children; a plain setting has none.
     if (!text) {
-        if (!setting || setting.child("Manual") || !setting.kids().empty()) return std::nullopt;
+        if (!setting || setting.firstKid()) return std::nullopt;
         text = setting.attr("Value");
     }
     return numberOf(text);
