@@ -432,6 +432,37 @@ void checkNodes(ByteView bytes) {
     checkLimit(static_cast<double>(marks), Limits::xmlNodes, "XML elements and attributes");
 }
 
+// How many levels of nodes lie below `top`: those of its elements, or one more where the deepest of them hold text or
+// the like. Counted where the walk steps down rather than at each node.
+int nodeLevels(const NodeStruct* top) {
+    const NodeStruct* node = firstChildOf(top);
+    if (!node) return 0;
+    int depth = 1;
+    int deepest = depth;
+    for (;;) {
+        if (const NodeStruct* below = firstChildOf(node)) {
+            node = below;
+            deepest = std::max(deepest, ++depth);
+            continue;
+        }
+        while (!nextSiblingOf(node)) {
+            node = parentOf(node);
+            if (node == top) return deepest;
+            --depth;
+        }
+        node = nextSiblingOf(node);
+    }
+}
+
+// The levels of nodes bound those of elements, and are cheaper to count: the elements are told apart only in a
+// document that goes deeper than the limit.
+void checkDepth(const NodeStruct* document) {
+    if (nodeLevels(document) <= Limits::nestingDepth) return;
+    int deepest = 0;
+    visitBelow(document, [&](NodeStruct*, int depth) { deepest = std::max(deepest, depth); });
+    checkLimit(deepest, Limits::nestingDepth, "levels of XML elements");
+}
+
 }  // namespace
 
 XmlDocument XmlDocument::parse(DecodedBytes bytes) {
@@ -441,10 +472,7 @@ XmlDocument XmlDocument::parse(DecodedBytes bytes) {
     const auto result = parsed.document_->load_buffer_inplace(parsed.source_.data(), parsed.source_.size());
     if (!result)
         throw ConversionError(fmt::format("not valid XML: {} at byte {}", result.description(), result.offset));
-    int deepest = 0;
-    visitBelow(parsed.document_->internal_object(),
-               [&](NodeStruct*, int depth) { deepest = std::max(deepest, depth); });
-    checkLimit(deepest, Limits::nestingDepth, "levels of XML elements");
+    checkDepth(parsed.document_->internal_object());
     return parsed;
 }
 
