@@ -242,8 +242,12 @@ XmlElement XmlElement::parent() const {
     return XmlElement(above && typeOf(above) == pugi::node_element ? above : nullptr);
 }
 
+// Counted first: following the list twice costs less than growing a vector along it.
 std::vector<XmlElement> XmlElement::kids() const {
+    size_t count = 0;
+    for (XmlElement kid = firstKid(); kid; kid = kid.nextKid()) ++count;
     std::vector<XmlElement> elements;
+    elements.reserve(count);
     for (XmlElement kid = firstKid(); kid; kid = kid.nextKid()) elements.push_back(kid);
     return elements;
 }
