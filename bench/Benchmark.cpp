@@ -58,9 +58,9 @@ std::map<std::string, std::function<void(const Path&)>>& floors() {
     return registered;
 }
 
-Path benchProgram() { return trellProgram().parent_path() / "trell_bench"; }
-
 }  // namespace
+
+Path benchProgram() { return trellProgram().parent_path() / "trell_bench"; }
 
 Floor::Floor(std::string name, std::function<void(const Path&)> run) { floors()[std::move(name)] = std::move(run); }
 

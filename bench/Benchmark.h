@@ -36,6 +36,8 @@ double bestSeconds(const std::function<void()>& work, int runs = 3);
 // conversions; otherwise nothing happens. Returns the file's path.
 Path keepInput(const Path& file);
 
+// This benchmark program, which also runs the floors.
+Path benchProgram();
 // The fastest of several runs of a program, which must succeed. `output` is removed before each.
 ProgramResult bestRun(const std::vector<std::string>& command, const Path& output = {}, int runs = 3);
 // The same for the built tool, whose peak memory counts for the next row, as that of work measured here does.

@@ -100,6 +100,13 @@ const Floor liveFloor("live", [](const Path& set) {
     }
 });
 
+// The whole conversion against the floor in instructions, which the machine's load does not move; where valgrind is
+// at hand.
+void reportInstructions(const Path& set, const Path& output, std::optional<double> floorCount, double goal) {
+    const auto ours = instructionsOf({trellProgram(), set, output}, output);
+    if (ours && floorCount) reportAtMost("the same in instructions", *ours / *floorCount, goal);
+}
+
 const Benchmark live("live", [] {
     const Scratch folder;
     const std::string xml = largeSet();
@@ -110,16 +117,20 @@ const Benchmark live("live", [] {
     const ProgramResult ours = bestConversion(set, midi);
     const ProgramResult theirs = bestRun({"xmllint", "--noout", "--huge", set.string()});
     const ProgramResult floor = bestFloor("live", set);
+    const auto floorCount = instructionsOf({benchProgram(), "--floor", "live", set});
     reportAtMost(fmt::format("Live set of {:.0f} MB of XML to MIDI: time against xmllint", megabytes),
                  ours.seconds / theirs.seconds, 0.5);
     reportAtMost("the same against inflating and parsing it alone", ours.seconds / floor.seconds, 1.2);
+    reportInstructions(set, midi, floorCount, 1.5);
     reportAtMost("its peak memory in MB", ours.peakMegabytes, 6 * megabytes + 30);
 
-    const ProgramResult project = bestConversion(set, folder / "Large.dawproject");
+    const Path project = folder / "Large.dawproject";
+    const ProgramResult projectRun = bestConversion(set, project);
     reportAtMost(fmt::format("Live set of {:.0f} MB of XML to DAWproject: time against xmllint", megabytes),
-                 project.seconds / theirs.seconds, 0.75);
-    reportAtMost("the same against inflating and parsing it alone", project.seconds / floor.seconds, 1.5);
-    reportAtMost("its peak memory in MB", project.peakMegabytes, 6 * megabytes + 30);
+                 projectRun.seconds / theirs.seconds, 0.75);
+    reportAtMost("the same against inflating and parsing it alone", projectRun.seconds / floor.seconds, 1.5);
+    reportInstructions(set, project, floorCount, 2.0);
+    reportAtMost("its peak memory in MB", projectRun.peakMegabytes, 6 * megabytes + 30);
 });
 
 }  // namespace

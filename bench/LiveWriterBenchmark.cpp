@@ -58,8 +58,7 @@ void weighWriter(const std::string& what, const Path& song, const Path& folder) 
         fmt::format("{} to Live: the writer's time against serialising and packing its set ({:.2f} s)", what, seconds),
         seconds / floor, 2);
     const auto writer = instructionsOf({trellProgram(), song, set}, set, "trell::AbletonWriter::writeScoped*");
-    const auto floorCount = instructionsOf({trellProgram().parent_path() / "trell_bench", "--floor", "live-write", set},
-                                           {}, "trell::floorPart*");
+    const auto floorCount = instructionsOf({benchProgram(), "--floor", "live-write", set}, {}, "trell::floorPart*");
     if (writer && floorCount) reportAtMost("the same in instructions", *writer / *floorCount, 2);
 }
 

@@ -15,13 +15,12 @@ void noteChain(const std::vector<PluginPtr>& plugins, const std::string& where, 
     for (const PluginPtr& plugin : plugins) {
         for (const auto& chain : plugin->chains)
             noteChain(chain, where + " / " + plugin->name, target, settings, lost, viewed);
-        const auto [names, editorView] = settings.of(*plugin);
+        const auto [names, count, editorView] = settings.of(*plugin);
         viewed += editorView;
-        if (names.empty()) continue;
+        if (count == 0) continue;
         lost.push_back(fmt::format("'{}' on '{}': {} that {} does not get (it gets the device's neutral "
                                    "description): {}",
-                                   plugin->name, where, counted(std::ssize(names), "setting"), target,
-                                   join(names, ", ")));
+                                   plugin->name, where, counted(count, "setting"), target, names));
     }
 }
 

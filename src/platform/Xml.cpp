@@ -263,6 +263,23 @@ XmlElement XmlElement::childAlong(std::string_view path) const {
     return XmlElement(node);
 }
 
+void XmlElement::firstKids(std::span<const std::string_view> names, std::span<XmlElement> found) const {
+    const size_t count = std::min(names.size(), found.size());
+    if (!node_ || count == 0) return;
+    size_t missing = count;
+    for (NodeStruct* kid = firstChildOf(node_); kid && missing > 0; kid = nextSiblingOf(kid)) {
+        if (typeOf(kid) != pugi::node_element) continue;
+        const char* const name = nameOf(kid);
+        for (size_t index = 0; index < count; ++index) {
+            if (!found[index] && isNamed(name, names[index])) {
+                found[index] = XmlElement(kid);
+                --missing;
+                break;
+            }
+        }
+    }
+}
+
 XmlElement XmlElement::nextSibling(std::string_view name) const {
     return XmlElement(node_ ? elementNamedFrom(nextSiblingOf(node_), name) : nullptr);
 }

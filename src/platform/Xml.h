@@ -48,6 +48,8 @@ public:
         if (!path.empty() && std::memchr(path.data(), '/', path.size()) == nullptr) return firstChildNamed(path);
         return childAlong(path);
     }
+    // Several children at once, in one pass: `found[i]` gets the first child named `names[i]`.
+    void firstKids(std::span<const std::string_view> names, std::span<XmlElement> found) const;
     // Follows every child of each name.
     std::vector<XmlElement> all(std::string_view path) const;
     // The next element after this one with the name, under the same parent; for walking long lists without copying

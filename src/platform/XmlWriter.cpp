@@ -183,11 +183,10 @@ void XmlWriter::leaf(std::string_view name,
 }
 
 void XmlWriter::madeLeaf(std::string_view element) {
-    endStartTag();
-    indent(open_.size());
-    char* at = room(element.size() + 1);
-    std::memcpy(at, element.data(), element.size());
-    at[element.size()] = '\n';
+    madeLeaf(element.size(), [&](char* at) {
+        std::memcpy(at, element.data(), element.size());
+        return at + element.size();
+    });
 }
 
 void XmlWriter::copy(XmlElement element) {
@@ -259,16 +258,8 @@ void XmlWriter::end() {
     open_.pop_back();
 }
 
-void XmlWriter::endStartTag() {
-    if (!inStartTag_) return;
-    put(">\n");
-    inStartTag_ = false;
-}
-
-void XmlWriter::indent(size_t depth) {
-    const size_t size = depth * indent_.size();
+void XmlWriter::deepenIndents(size_t size) {
     while (indents_.size() < size) indents_ += indent_;
-    put(std::string_view(indents_).substr(0, size));
 }
 
 }  // namespace trell

@@ -2,6 +2,7 @@
 // laid out as XmlDocument::serialise lays out a tree, so that the two can be mixed and give the same bytes.
 #pragma once
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@ namespace trell {
 using XmlText = std::vector<char, UnclearedAllocator<char>>;
 
 inline std::string_view textOf(const XmlText& text) { return {text.data(), text.size()}; }
+
+// A literal put into an element being made in place (see `XmlWriter::madeLeaf`), from `to`; returns its end.
+template <size_t size>
+char* putLiteral(char* to, const char (&text)[size]) {
+    std::memcpy(to, text, size - 1);
+    return to + size - 1;
+}
 
 class XmlWriter {
 public:
@@ -53,6 +61,17 @@ public:
     // The same, made whole by the caller: its text from "<" to the closing " />", whose values must need no escape
     // (numbers, for instance). Made so, an element of many numbers costs little more than their text.
     void madeLeaf(std::string_view element);
+    // The same, written by `make(char* at)` straight into the document: it writes at most `most` bytes from `at` and
+    // returns where the element ends.
+    template <class Make>
+    void madeLeaf(size_t most, Make&& make) {
+        endStartTag();
+        indent(open_.size());
+        char* const at = room(most + 1);
+        char* const end = make(at);
+        *end = '\n';
+        used_ -= static_cast<size_t>(at + most - end);
+    }
     // An element built as a tree, with everything below it, as a child of the innermost open element.
     void copy(XmlElement element);
     // Room for a text of about so many bytes, so that a long document is not copied while it grows. Room that is
@@ -65,8 +84,17 @@ public:
 private:
     void start(std::string_view name);
     void end();
-    void endStartTag();
-    void indent(size_t depth);
+    void endStartTag() {
+        if (!inStartTag_) return;
+        std::memcpy(room(2), ">\n", 2);
+        inStartTag_ = false;
+    }
+    void indent(size_t depth) {
+        const size_t size = depth * indent_.size();
+        if (indents_.size() < size) deepenIndents(size);
+        std::memcpy(room(size), indents_.data(), size);
+    }
+    void deepenIndents(size_t size);
     void put(std::string_view part);
     void putAttr(std::string_view name, std::string_view value);
     // A value made fit for XML already.

@@ -45,6 +45,11 @@ TEST(Xml, WalksAndMatchesNamesWhole) {
     std::optional<std::string_view> found[std::size(names)];
     a.attrs(names, found);
     EXPECT_THAT(found, ElementsAre("3", "2", "1", std::nullopt));
+    // So is each child, the first of its name, and only among the children.
+    const std::string_view kidNames[] = {"b", "ab", "a", "c"};
+    XmlElement kids[std::size(kidNames)];
+    root.firstKids(kidNames, kids);
+    EXPECT_THAT(kids, ElementsAre(root.kids().at(1), XmlElement(), a, XmlElement()));
 }
 
 // Names that share a start, as a device's settings do, of lengths on both sides of the steps a comparison takes.

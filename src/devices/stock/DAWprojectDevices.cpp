@@ -105,9 +105,28 @@ std::vector<DPValue> dpValues(const Stock& stock) {
 }
 
 ExtValue extEntry(const Stock& stock, const std::function<std::string(double)>& format) {
+    // The kind's defaults overlaid with the stock's own values, as `newStock` makes them: both lists are in the order
+    // of their keys, and are walked side by side.
+    const Params& defaults = kindDefaults(stock.kind);
     ExtValue::Object params;
-    for (const auto& [key, value] : newStock(stock.kind, {}, stock.params).params) params[key] = format(value);
-    return ExtValue::Object{{"kind", stock.kind}, {"params", std::move(params)}, {"source", stock.source}};
+    auto own = stock.params.begin();
+    auto standard = defaults.begin();
+    while (own != stock.params.end() || standard != defaults.end()) {
+        const int order = own == stock.params.end()    ? 1
+                          : standard == defaults.end() ? -1
+                                                       : own->first.compare(standard->first);
+        if (order <= 0) {
+            params.emplace_hint(params.end(), own->first, format(own->second + 0.0));  // no negative zero
+            ++own;
+            if (order == 0) ++standard;
+        } else {
+            params.emplace_hint(params.end(), standard->first, format(standard->second));
+            ++standard;
+        }
+    }
+    ExtValue::Object entry{{"kind", stock.kind}, {"source", stock.source}};
+    entry.emplace("params", std::move(params));  // not copied, as a list of members would be
+    return ExtValue(std::move(entry));
 }
 
 std::optional<Stock> stockFromExt(const ExtValue& entry) {

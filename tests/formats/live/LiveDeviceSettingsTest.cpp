@@ -103,6 +103,29 @@ TEST(LiveDeviceSettings, ASettingThePresetLacksStandsWhereTheSetHeldIt) {
     EXPECT_GT(at("AutomationTarget"), at("Manual"));
 }
 
+// Each setting away from the preset is named once, in the order the set holds them, wherever the preset holds it: a
+// device laid out otherwise than its preset, a setting held both as a value and as a parameter, and the entries of a
+// list the preset lacks.
+TEST(LiveDeviceSettings, AreNamedOnceInTheOrderTheSetHoldsThem) {
+    const StandInHome home;
+    const Scratch folder;
+    TrackXml track{.element = "AudioTrack", .name = "Keys"};
+    track.devices = "<Chorus2 Id=\"0\"><On><Manual Value=\"true\"/></On>" + param("Width", "1.9375") +
+                    R"(<Warmth Value="0.25"><Manual Value="0.25"/></Warmth>)" + param("HighpassFrequency", "120") +
+                    param("Feedback", "0.7") + param("NewerKnob", "2") +
+                    R"(<Lfos><Lfo Id="1"><Rate Value="3"/></Lfo><Lfo Id="0"><Rate Value="3"/></Lfo></Lfos>)" +
+                    param("Mode", "1") + "</Chorus2>";
+    SetXml set;
+    set.tracks = {track};
+    std::string xml = set.xml();
+    xml.replace(xml.find("<Ableton "), 9, "<Ableton MinorVersion=\"12.0_12203\" ");
+    const Path source = folder.write("Keys.als", Gzip::compress(asBytes(xml)));
+    const ConversionResult dawproject = Converter::convert(source, folder / "Keys.dawproject");
+    EXPECT_THAT(dawproject.notCarried,
+                Contains("'Chorus2' on 'Keys': 5 settings that DAWproject does not get (it gets the device's neutral "
+                         "description): Warmth, HighpassFrequency, Feedback, NewerKnob, Lfos/Lfo/Rate"));
+}
+
 // How Live's editor last showed each device is no sound setting of it: another target hears of it once, for the set.
 TEST(LiveDeviceSettings, TheEditorsViewStateIsSaidOnceForTheSet) {
     const StandInHome home;

@@ -113,14 +113,15 @@ ExtValue drumPadExt(const DrumPad& pad) {
         {"choke", pad.choke}, {"logic_index", pad.logicIndex}, {"note", pad.note}, {"play", pad.play}};
 }
 
-ExtValue clipLaneObject(const Automation& lane, const std::vector<AutoPoint>& points) {
-    return ExtValue::Object{
-        {"channel", lane.target.midiChannel},
-        {"controller", ExtValue::opt(lane.target.controller)},
-        {"default", exactOrNull(lane.defaultValue)},
-        {"kind", rawValue(lane.target.kind)},
-        {"points", encPoints(points)},
-    };
+void appendClipLaneText(const Automation& lane, const std::vector<AutoPoint>& points, std::string& out) {
+    // Its members in the order of their names, as an object's are written.
+    out += R"({"channel":)" + ExtValue(lane.target.midiChannel).json();
+    out += R"(,"controller":)" + ExtValue::opt(lane.target.controller).json();
+    out += R"(,"default":)" + exactOrNull(lane.defaultValue).json();
+    out += R"(,"kind":)" + ExtValue(rawValue(lane.target.kind)).json();
+    out += R"(,"points":)";
+    appendPointsText(points, out);
+    out += '}';
 }
 
 std::string plainName(std::string_view name) {

@@ -31,8 +31,8 @@ std::string laneKey(const Automation& lane);
 // A plug-in parameter lane with short numbers.
 ExtValue twinLane(const Automation& lane);
 ExtValue drumPadExt(const DrumPad& pad);
-// A lane of a clip, as the "lifted" entries hold it.
-ExtValue clipLaneObject(const Automation& lane, const std::vector<AutoPoint>& points);
+// The JSON text of a lane of a clip, as the "lifted" entries hold it, added to `out`.
+void appendClipLaneText(const Automation& lane, const std::vector<AutoPoint>& points, std::string& out);
 // Runs of characters other than letters and digits of ASCII become one "_".
 std::string plainName(std::string_view name);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -18,78 +19,62 @@ using DAWproject::fmtNum;
 
 namespace {
 
-// A note's velocity or release as written, in 0 to 1: nearly always one of 128 texts, made once, else made into
-// `other`.
-std::string_view levelText(int level, std::string& other) {
-    static const std::array<std::string, 128> texts = [] {
-        std::array<std::string, 128> made;
-        for (size_t value = 0; value < made.size(); ++value) made[value] = fmtNum(static_cast<double>(value) / 127.0);
-        return made;
-    }();
-    if (level >= 0 && level < 128) return texts[static_cast<size_t>(level)];
-    return other = fmtNum(level / 127.0);
+// A note's key or channel, in decimal: nearly always below 100. This and `putLevel` are made part of the loop over a
+// clip's notes, of which a song may have hundreds of thousands.
+constexpr size_t mostIntegerBytes = 11;
+[[gnu::always_inline]] inline char* putInteger(char* to, int number) {
+    if (number >= 0 && number < 10) {
+        *to = static_cast<char>('0' + number);
+        return to + 1;
+    }
+    if (number >= 10 && number < 100) {
+        to[0] = static_cast<char>('0' + number / 10);
+        to[1] = static_cast<char>('0' + number % 10);
+        return to + 2;
+    }
+    return std::to_chars(to, to + mostIntegerBytes, number).ptr;
 }
 
-// A note's key or channel as written: nearly always one of 128 texts, made once, else made into `other`.
-std::string_view decimalText(int number, std::string& other) {
-    static const std::array<std::string, 128> texts = [] {
-        std::array<std::string, 128> made;
-        for (size_t value = 0; value < made.size(); ++value) made[value] = std::to_string(value);
-        return made;
-    }();
-    if (number >= 0 && number < 128) return texts[static_cast<size_t>(number)];
-    return other = std::to_string(number);
-}
-
-// One note's element, made whole in one piece: its values are numbers, which need no escape, of a few bytes each.
-class NoteLine {
-public:
-    static constexpr std::array<std::string_view, 6> names{"time", "duration", "channel", "key", "vel", "rel"};
-    static constexpr size_t longestValue = 16;
-
-    // False when a value is longer than numbers of any likely size are.
-    bool make(const std::array<std::string_view, 6>& values) {
-        if (std::ranges::any_of(values, [](std::string_view value) { return value.size() > longestValue; }))
-            return false;
-        end_ = buffer_.data();
-        for (size_t i = 0; i < names.size(); ++i) {
-            literal(i == 0 ? "<Note " : "\" ");
-            literal(names[i]);
-            literal("=\"");
-            value(values[i]);
-        }
-        literal("\" />");
-        return true;
-    }
-    std::string_view text() const { return {buffer_.data(), end_}; }
-
-private:
-    void literal(std::string_view text) {
-        std::memcpy(end_, text.data(), text.size());
-        end_ += text.size();
-    }
-
-    // Moved in two overlapping words or a few bytes, without a call into the library.
-    void value(std::string_view text) {
-        const size_t size = text.size();
-        const char* from = text.data();
-        if (size >= 8) {
-            std::memcpy(end_, from, 8);
-            std::memcpy(end_ + size - 8, from + size - 8, 8);
-        } else if (size >= 4) {
-            std::memcpy(end_, from, 4);
-            std::memcpy(end_ + size - 4, from + size - 4, 4);
-        } else if (size > 0) {
-            end_[0] = from[0];
-            end_[size / 2] = from[size / 2];
-            end_[size - 1] = from[size - 1];
-        }
-        end_ += size;
-    }
-
-    std::array<char, 6 * longestValue + 64> buffer_;
-    char* end_ = buffer_.data();
+// A velocity or release as written, in 0 to 1, in at most eight bytes.
+struct LevelText {
+    std::array<char, 8> bytes;
+    size_t size;
 };
+using LevelTexts = std::array<LevelText, 128>;
+
+// Apart from `putLevel`, which then costs no more than a look-up.
+[[gnu::noinline]] LevelTexts makeLevelTexts() {
+    LevelTexts made{};
+    for (size_t value = 0; value < made.size(); ++value) {
+        const std::string text = fmtNum(static_cast<double>(value) / 127.0);
+        made[value].size = text.size();
+        std::memcpy(made[value].bytes.data(), text.data(), text.size());
+    }
+    return made;
+}
+
+// A note's velocity or release as written: nearly always one of 128 texts, made once.
+[[gnu::always_inline]] inline char* putLevel(char* to, int level) {
+    static const LevelTexts texts = makeLevelTexts();
+    if (level < 0 || level >= 128) return DAWproject::putNum(to, level / 127.0);
+    const LevelText& text = texts[static_cast<size_t>(level)];
+    std::memcpy(to, text.bytes.data(), text.bytes.size());
+    return to + text.size;
+}
+
+// A note's element, `<Note time=".." duration=".." channel=".." key=".." vel=".." rel=".." />`: its values are numbers,
+// which need no escape.
+constexpr size_t mostNoteBytes = 4 * DAWproject::mostNumberBytes + 2 * mostIntegerBytes + 64;
+
+char* putNote(char* to, double time, double duration, const Note& note) {
+    to = DAWproject::putNum(putLiteral(to, "<Note time=\""), time);
+    to = DAWproject::putNum(putLiteral(to, "\" duration=\""), duration);
+    to = putInteger(putLiteral(to, "\" channel=\""), note.channel);
+    to = putInteger(putLiteral(to, "\" key=\""), note.key);
+    to = putLevel(putLiteral(to, "\" vel=\""), note.velocity);
+    to = putLevel(putLiteral(to, "\" rel=\""), note.release);
+    return putLiteral(to, "\" />");
+}
 
 }  // namespace
 
@@ -156,28 +141,10 @@ void ClipWriter::midiClip(const MidiClip& clip, const ClipContext& context) {
             return writtenStart == clip.start ? DAWproject::asWritten(inClip)
                                               : DAWproject::asWritten(clip.start + inClip) - writtenStart;
         };
-        std::array<std::string, 4> other;  // texts of numbers outside 0 to 127
-        NoteLine line;
         for (const Note& note : clip.notes) {
             const double on = place(note.time);
-            const std::string time = fmtNum(on);
-            const std::string duration = fmtNum(place(note.time + note.duration) - on);
-            const std::array<std::string_view, 6> values{time,
-                                                         duration,
-                                                         decimalText(note.channel, other[0]),
-                                                         decimalText(note.key, other[1]),
-                                                         levelText(note.velocity, other[2]),
-                                                         levelText(note.release, other[3])};
-            if (line.make(values)) {
-                xml_.madeLeaf(line.text());
-            } else {
-                xml_.leaf("Note", {{NoteLine::names[0], values[0]},
-                                   {NoteLine::names[1], values[1]},
-                                   {NoteLine::names[2], values[2]},
-                                   {NoteLine::names[3], values[3]},
-                                   {NoteLine::names[4], values[4]},
-                                   {NoteLine::names[5], values[5]}});
-            }
+            const double duration = place(note.time + note.duration) - on;
+            xml_.madeLeaf(mostNoteBytes, [&](char* at) { return putNote(at, on, duration, note); });
         }
     }
     for (const AutomationPtr& lane : lanes) points_.expression(lane);

@@ -10,8 +10,6 @@
 
 namespace trell::DAWprojectWriter {
 
-using DAWproject::fmtNum;
-
 double clampNumber(double value, double low, double high) {
     return std::isnan(value) ? low : std::clamp(value, low, high);
 }
@@ -114,13 +112,34 @@ LaneAim aimOf(const Channel& channel, const AutoTarget& target) {
     }
 }
 
-std::string encodedValue(AutoKind kind, double value, double divisor) {
+// A point's value as written, and its decimals.
+struct Encoded {
+    double value;
+    int digits = 6;
+};
+
+Encoded encodedValue(AutoKind kind, double value, double divisor) {
     switch (kind) {
-        case AutoKind::volume: return fmtNum(clampNumber(value, 0, DAWproject::faderTop));
-        case AutoKind::pan: return fmtNum(clampNumber((value + 1) / 2, 0, 1), 9);
-        case AutoKind::send: return fmtNum(clampNumber(value * divisor, 0, DAWproject::faderTop));
-        default: return fmtNum(clampNumber(value, 0, 1));
+        case AutoKind::volume: return {clampNumber(value, 0, DAWproject::faderTop)};
+        case AutoKind::pan: return {clampNumber((value + 1) / 2, 0, 1), 9};
+        case AutoKind::send: return {clampNumber(value * divisor, 0, DAWproject::faderTop)};
+        default: return {clampNumber(value, 0, 1)};
     }
+}
+
+// A point's element, `<RealPoint time=".." value=".." interpolation="linear" />` or `<BoolPoint time=".." value=".."
+// />`: its values are numbers and truth values, which need no escape.
+constexpr size_t mostPointBytes = 2 * DAWproject::mostNumberBytes + 64;
+
+char* putRealPoint(char* to, double time, Encoded value) {
+    to = DAWproject::putNum(putLiteral(to, "<RealPoint time=\""), time);
+    to = DAWproject::putNum(putLiteral(to, "\" value=\""), value.value, value.digits);
+    return putLiteral(to, "\" interpolation=\"linear\" />");
+}
+
+char* putBoolPoint(char* to, double time, bool value) {
+    to = DAWproject::putNum(putLiteral(to, "<BoolPoint time=\""), time);
+    return value ? putLiteral(to, "\" value=\"true\" />") : putLiteral(to, "\" value=\"false\" />");
 }
 
 }  // namespace
@@ -174,15 +193,14 @@ void PointsWriter::channelLane(const Channel& channel, const AutomationPtr& lane
     const std::vector<AutoPoint> written = lanePoints(*lane, lane->points);
     if (aim.boolean) {
         for (const AutoPoint& point : written) {
-            xml_.leaf("BoolPoint", {{"time", fmtNum(point.time)}, {"value", point.value >= 0.5 ? "true" : "false"}});
+            xml_.madeLeaf(mostPointBytes, [&](char* at) { return putBoolPoint(at, point.time, point.value >= 0.5); });
         }
         points.count = std::ssize(written);
     } else {
         const std::vector<std::pair<double, double>> pairs = stepPairs(written);
         for (auto [time, v] : pairs) {
-            xml_.leaf("RealPoint", {{"time", fmtNum(time)},
-                                    {"value", encodedValue(target.kind, v, divisor)},
-                                    {"interpolation", "linear"}});
+            const Encoded value = encodedValue(target.kind, v, divisor);
+            xml_.madeLeaf(mostPointBytes, [&](char* at) { return putRealPoint(at, time, value); });
         }
         points.count = std::ssize(pairs);
     }
@@ -209,9 +227,8 @@ std::optional<WrittenPoints> PointsWriter::expression(const AutomationPtr& lane)
     const std::vector<AutoPoint> written = lanePoints(*lane, lane->points);
     const std::vector<std::pair<double, double>> pairs = stepPairs(written);
     for (auto [time, v] : pairs) {
-        xml_.leaf(
-            "RealPoint",
-            {{"time", fmtNum(time)}, {"value", fmtNum(expressionValue(target.kind, v))}, {"interpolation", "linear"}});
+        const Encoded value{expressionValue(target.kind, v)};
+        xml_.madeLeaf(mostPointBytes, [&](char* at) { return putRealPoint(at, time, value); });
     }
     points.count = std::ssize(pairs);
     keepOriginal(points, *lane);

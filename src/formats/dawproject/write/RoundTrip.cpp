@@ -26,15 +26,22 @@ std::map<std::string, std::string> recordTexts(const Project& song, const Record
     put(RecordKey::samplerAudio, {{"tracks", &entries.structure.samplerAudio}});
     put(RecordKey::sendRoutes, {{"helpers", &entries.structure.helpers}, {"sends", &entries.sends.sends}});
     // The lanes' texts are joined as they are, in the order of their ids, which is the order of the keys of an object.
+    const auto joined = [](const std::map<std::string, std::string>& entryTexts, std::string& text) {
+        text += '{';
+        for (const auto& [id, entry] : entryTexts) {
+            if (text.back() != '{') text += ',';
+            text += ExtValue(id).json() + ':' + entry;
+        }
+        text += '}';
+    };
     const Timeline& timeline = entries.timeline;
     if (!timeline.originals.empty() || !timeline.lifted.empty()) {
         std::string& text = texts[std::string(RecordKey::laneOriginals)];
-        text = R"({"lanes":{)";
-        for (const auto& [id, lane] : timeline.originals) {
-            if (text.back() != '{') text += ',';
-            text += ExtValue(id).json() + ':' + lane;
-        }
-        text += R"(},"lifted":)" + ExtValue(timeline.lifted).json() + R"(,"version":1})";
+        text = R"({"lanes":)";
+        joined(timeline.originals, text);
+        text += R"(,"lifted":)";
+        joined(timeline.lifted, text);
+        text += R"(,"version":1})";
     }
     return texts;
 }

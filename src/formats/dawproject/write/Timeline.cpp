@@ -51,19 +51,19 @@ std::vector<LaneGroup> liftedOnto(const Channel& channel, const std::vector<Plac
     return groups;
 }
 
-// The lane_originals entry of a group written as one lane of its track: each clip lane as it was.
-ExtValue liftedEntry(const LaneGroup& group, const WrittenPoints& points, const std::string& trackID,
-                     const LaneChanges& changes) {
-    ExtValue::Array members;
+// The JSON text of the lane_originals entry of a group written as one lane of its track: each clip lane as it was.
+// Members are in the order of their names, as an object's are written.
+std::string liftedEntry(const LaneGroup& group, const WrittenPoints& points, const std::string& trackID,
+                        const LaneChanges& changes) {
+    std::string text = R"({"clips":[)";
     for (const LaneMember& member : group.members) {
-        members.push_back(ExtValue::Object{
-            {"index", static_cast<int64_t>(member.index)},
-            {"lane", DAWproject::clipLaneObject(*member.lane, changes.pointsBefore(*member.lane))},
-            {"pos", static_cast<int64_t>(member.pos)},
-            {"start", fmtNum(member.clip->start)},
-        });
+        if (text.back() != '[') text += ',';
+        text += R"({"index":)" + ExtValue(member.index).json() + R"(,"lane":)";
+        DAWproject::appendClipLaneText(*member.lane, changes.pointsBefore(*member.lane), text);
+        text += R"(,"pos":)" + ExtValue(member.pos).json();
+        text += R"(,"start":)" + ExtValue(fmtNum(member.clip->start)).json() + '}';
     }
-    return ExtValue::Object{{"clips", std::move(members)}, {"n", points.count}, {"track", trackID}};
+    return text + R"(],"n":)" + ExtValue(points.count).json() + R"(,"track":)" + ExtValue(trackID).json() + '}';
 }
 
 // A line of at most 128 bytes for each note and point, which are nearly all of it.
@@ -134,7 +134,7 @@ private:
     bool clipLanesOnTrack_;
     PointsWriter points_;
     ClipWriter clips_;
-    ExtValue::Object lifted_;  // lane_originals: clip lanes lifted onto their track, by points id
+    std::map<std::string, std::string> lifted_;  // lane_originals: clip lanes lifted onto their track, by points id
 };
 
 void TimelineWriter::arrangement() {

@@ -26,7 +26,7 @@ struct Timeline {
     XmlText document;
     // lane_originals: the JSON text of each changed lane, by points id, and the clip lanes lifted onto their track.
     std::map<std::string, std::string> originals;
-    ExtValue::Object lifted;
+    std::map<std::string, std::string> lifted;
     Counts counts;
     TimelineLosses losses;
 };

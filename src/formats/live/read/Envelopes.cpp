@@ -1,6 +1,10 @@
 // Automation: the envelopes of a track's mixer and devices, and the MIDI controller envelopes of its clips.
 #include "formats/live/read/Envelopes.h"
 
+#include <array>
+#include <utility>
+
+#include "base/Collections.h"
 #include "base/NumberText.h"
 #include "devices/stock/automation/LiveLanes.h"
 #include "formats/live/format/Elements.h"
@@ -30,31 +34,70 @@ std::optional<BezierCurve> curveOf(XmlElement event) {
                        number("CurveControl2Y")};
 }
 
-// The parameters of a device by their paths inside it; those of its racks' chains and plug-in lists are not its own.
-// `path` is the element's own, and is given back as it came.
-void collectParams(XmlElement element, std::string& path, std::vector<std::pair<std::string, XmlElement>>& found) {
-    const size_t length = path.size();
-    for (const XmlElement kid : element.kids()) {
-        const std::string_view name = kid.name();
-        if (name == "Branches" || name == "Devices" || name == "On" || name == "ParameterList") continue;
-        if (length > 0) path += '/';
-        path += name;
-        if (kid.child("AutomationTarget")) {
-            found.emplace_back(path, kid);
+// What a lane takes of an event, its attributes read in one pass.
+struct EventPoint {
+    double time;  // beats, as stored
+    double value;
+    bool hold;
+    std::optional<BezierCurve> curve;
+};
+
+constexpr std::string_view eventAttributes[] = {"Time",           "Value",          "CurveControl1X",
+                                                "CurveControl1Y", "CurveControl2X", "CurveControl2Y"};
+
+EventPoint pointOf(XmlElement event) {
+    std::array<std::optional<std::string_view>, std::size(eventAttributes)> found;
+    event.attrs(eventAttributes, found);
+    const auto number = [&](size_t index) { return parseDouble(found[index].value_or("")).value_or(0); };
+    EventPoint point{.time = number(0), .value = numberOf(found[1]).value_or(0), .hold = !event.named("FloatEvent")};
+    if (found[2]) point.curve = BezierCurve{number(2), number(3), number(4), number(5)};
+    return point;
+}
+
+ParameterParts partsOf(XmlElement element) {
+    static constexpr std::string_view names[] = {"AutomationTarget", "ArrangerAutomation"};
+    std::array<XmlElement, std::size(names)> found;
+    element.firstKids(names, found);
+    return {.element = element, .target = found[0], .arranger = found[1]};
+}
+
+// Children of a device that hold no parameters of its own: its racks' chains, its switch and its plug-in's list.
+bool holdsNoOwnParameters(XmlElement kid) {
+    return kid.named("Branches") || kid.named("Devices") || kid.named("On") || kid.named("ParameterList");
+}
+
+// Calls `visit(steps, parameter)` for each parameter below `element` in document order, `steps` being the elements
+// from the device down to the parameter. The walk does not go below a parameter.
+template <class Visit>
+void visitParameters(XmlElement element, std::vector<XmlElement>& steps, Visit& visit) {
+    for (XmlElement kid = element.firstKid(); kid; kid = kid.nextKid()) {
+        if (holdsNoOwnParameters(kid)) continue;
+        steps.push_back(kid);
+        const ParameterParts parts = partsOf(kid);
+        if (parts.target) {
+            visit(std::as_const(steps), parts);
         } else {
-            collectParams(kid, path, found);
+            visitParameters(kid, steps, visit);
         }
-        path.resize(length);
+        steps.pop_back();
     }
 }
 
+// A parameter's path inside its device: the names of the steps to it.
+std::string pathOf(const std::vector<XmlElement>& steps) {
+    std::string path;
+    for (const XmlElement step : steps) {
+        if (!path.empty()) path += '/';
+        path += step.name();
+    }
+    return path;
+}
+
 // A plug-in parameter's identifier; a negative one is the same 32 bits unsigned.
-std::optional<std::string> pluginParameterID(XmlElement parameter) {
-    const auto text = parameter.value("ParameterId");
-    if (!text || *text == "-1") return std::nullopt;
-    const auto number = parseInteger(*text);
+std::string pluginParameterID(std::string_view text) {
+    const auto number = parseInteger(text);
     if (number && *number < 0) return std::to_string(*number + (int64_t{1} << 32));
-    return std::string(*text);
+    return std::string(text);
 }
 
 // Whether a curve runs over the start or end of a segment, where the lane is cut. The points are in time order, so
@@ -103,33 +146,51 @@ AutomationPtr placed(const Automation& content, const std::vector<Segment>& segm
 
 }  // namespace
 
+namespace {
+
+EnvelopeIndex indexOf(XmlElement container) {
+    EnvelopeIndex index{.container = container, .envelopes = {}};
+    // Live keeps a track's envelopes together, apart from its clips and their notes.
+    for (const XmlElement envelope : container.child("AutomationEnvelopes").descendants("AutomationEnvelope"))
+        index.envelopes.emplace_back(envelope.value(LiveFormat::pointeePath).value_or(""), envelope);
+    // Sorting keeps each target's envelopes in document order, and the first of them counts.
+    std::ranges::stable_sort(index.envelopes, {}, &std::pair<std::string_view, XmlElement>::first);
+    const auto repeated = std::ranges::unique(index.envelopes, {}, &std::pair<std::string_view, XmlElement>::first);
+    index.envelopes.erase(repeated.begin(), repeated.end());
+    return index;
+}
+
+}  // namespace
+
 XmlElement EnvelopeReader::envelopeFor(XmlElement container, std::string_view id) {
-    if (index_.container != container) {
-        index_.envelopes.clear();
-        // Live keeps a track's envelopes together, apart from its clips and their notes.
-        for (const XmlElement envelope : container.child("AutomationEnvelopes").descendants("AutomationEnvelope"))
-            index_.envelopes.try_emplace(std::string(envelope.value(LiveFormat::pointeePath).value_or("")), envelope);
-        index_.container = container;
-    }
-    const auto found = index_.envelopes.find(id);
-    return found == index_.envelopes.end() ? XmlElement() : found->second;
+    if (index_.container != container) index_ = indexOf(container);
+    const auto found =
+        std::ranges::lower_bound(index_.envelopes, id, {}, &std::pair<std::string_view, XmlElement>::first);
+    return found != index_.envelopes.end() && found->first == id ? found->second : XmlElement();
 }
 
 std::vector<XmlElement> EnvelopeReader::eventEls(XmlElement container, XmlElement parameter,
                                                  std::optional<std::string_view> only) {
     if (!parameter) return {};
+    return eventsOf(container, partsOf(parameter), only);
+}
+
+std::vector<XmlElement> EnvelopeReader::eventsOf(XmlElement container, const ParameterParts& parameter,
+                                                 std::optional<std::string_view> only) {
     std::vector<XmlElement> found;
-    if (const auto id = parameter.child("AutomationTarget").attr("Id")) {
-        mapped_.emplace(*id);
+    if (const auto id = parameter.target.attr("Id")) {
+        mapped_.insert(*id);
         if (const XmlElement envelope = envelopeFor(container, *id)) {
-            for (const XmlElement event : envelope.iterAll()) {
-                if (event.attr("Time") && (!only || event.name() == *only)) found.push_back(event);
-            }
+            envelope.walkBelow([&](XmlElement event) {
+                if (event.attr("Time") && (!only || event.named(*only))) found.push_back(event);
+                return true;
+            });
             return found;
         }
     }
+    if (!parameter.arranger) return found;
     bool inSong = false;
-    for (const XmlElement event : parameter.child("ArrangerAutomation/Events").kids()) {
+    for (XmlElement event = parameter.arranger.child("Events").firstKid(); event; event = event.nextKid()) {
         if (!event.attr("Time")) continue;
         found.push_back(event);
         inSong = inSong || playsInSong(event);
@@ -144,25 +205,26 @@ std::vector<Event> EnvelopeReader::events(XmlElement container, XmlElement param
     return pairs;
 }
 
-AutomationPtr EnvelopeReader::lane(XmlElement container, XmlElement parameter, AutoTarget target,
-                                   const Convert& convert) {
-    std::vector<std::pair<double, XmlElement>> found;
-    for (const XmlElement event : eventEls(container, parameter, std::nullopt))
-        found.emplace_back(eventTime(event), event);
-    if (!std::ranges::is_sorted(found, {}, &std::pair<double, XmlElement>::first))
-        std::ranges::stable_sort(found, {}, &std::pair<double, XmlElement>::first);
+AutomationPtr EnvelopeReader::lane(XmlElement container, XmlElement parameter, AutoTarget target, Convert convert) {
+    return laneOf(eventEls(container, parameter, std::nullopt), std::move(target), convert);
+}
+
+AutomationPtr EnvelopeReader::laneOf(const std::vector<XmlElement>& events, AutoTarget target, Convert convert) {
+    if (events.empty()) return nullptr;
+    std::vector<EventPoint> read;
+    read.reserve(events.size());
+    for (const XmlElement event : events) read.push_back(pointOf(event));
+    if (!std::ranges::is_sorted(read, {}, &EventPoint::time)) std::ranges::stable_sort(read, {}, &EventPoint::time);
     std::optional<double> defaultValue;
     std::vector<AutoPoint> points;
-    for (const auto& [time, event] : found) {
-        const double value = convert ? convert(eventValue(event)) : eventValue(event);
-        if (LiveFormat::isDefaultEvent(time)) {
+    points.reserve(read.size());
+    for (const EventPoint& event : read) {
+        const double value = convert ? convert(event.value) : event.value;
+        if (LiveFormat::isDefaultEvent(event.time)) {
             defaultValue = value;
             continue;
         }
-        points.push_back({.time = std::max(time, 0.0),
-                          .value = value,
-                          .hold = event.name() != "FloatEvent",
-                          .curve = curveOf(event)});
+        points.push_back({.time = std::max(event.time, 0.0), .value = value, .hold = event.hold, .curve = event.curve});
     }
     if (points.empty()) return nullptr;
     auto made = std::make_shared<Automation>(std::move(target), std::move(points), defaultValue, "ableton");
@@ -187,57 +249,92 @@ void EnvelopeReader::channelLanes(XmlElement track, XmlElement mixer, Channel& c
         const XmlElement device = devices[index];
         add(lane(track, device.child("On"), {.kind = AutoKind::pluginEnabled, .plugin = plugin}));
         if (contains(LiveFormat::pluginDevices, device.name())) {
-            for (const XmlElement parameter : device.all("ParameterList/PluginFloatParameter")) {
-                const auto id = pluginParameterID(parameter);
-                if (!id) continue;
-                add(lane(track, parameter.child("ParameterValue"),
-                         {.kind = AutoKind::pluginParam,
-                          .plugin = plugin,
-                          .paramID = *id,
-                          .paramName = std::string(parameter.value("ParameterName").value_or(""))}));
-            }
-            continue;
-        }
-        std::vector<std::pair<std::string, XmlElement>> parameters;
-        std::string path;
-        collectParams(device, path, parameters);
-        for (const auto& [where, parameter] : parameters) {
-            AutomationPtr native = lane(track, parameter, {.kind = AutoKind::nativeParam, .plugin = plugin});
-            if (!native) continue;
-            native->target.paramID = std::string(device.name()) + "." + where;
-            native->target.paramName = where;
-            native->target.lo = parameter.dbl("MidiControllerRange/Min", 0);
-            native->target.hi = parameter.dbl("MidiControllerRange/Max", 1);
-            if (plugin->stock) {
-                const StockFX::ParameterReader read = [device](std::string_view at) { return manual(device, at); };
-                const StockAuto::LiveParameter live{device.name(), where, read, LiveFormat::deviceSampleRate};
-                std::vector<AutomationPtr> stock = StockAuto::liveReader(*native, plugin, live);
-                if (!stock.empty()) {
-                    for (AutomationPtr& made : stock) add(std::move(made));
-                    continue;
-                }
-            }
-            add(std::move(native));
+            pluginParameterLanes(track, device, plugin, channel);
+        } else {
+            nativeParameterLanes(track, device, plugin, channel);
         }
     }
 }
 
-int EnvelopeReader::unmappedLanes(XmlElement track) {
-    const auto inSong = [](const std::vector<XmlElement>& events) {
-        return std::ranges::any_of(events, [](XmlElement event) { return event.attr("Time") && playsInSong(event); });
+// A plug-in's parameters are looked up by their values' targets; most have no lane, and then no texts are made.
+void EnvelopeReader::pluginParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin,
+                                          Channel& channel) {
+    for (XmlElement list = device.child("ParameterList"); list; list = list.nextSibling("ParameterList")) {
+        for (XmlElement parameter = list.child("PluginFloatParameter"); parameter;
+             parameter = parameter.nextSibling("PluginFloatParameter")) {
+            const auto id = parameter.value("ParameterId");
+            if (!id || *id == "-1") continue;
+            const std::vector<XmlElement> events = eventEls(track, parameter.child("ParameterValue"), std::nullopt);
+            if (events.empty()) continue;
+            AutomationPtr made = laneOf(events,
+                                        {.kind = AutoKind::pluginParam,
+                                         .plugin = plugin,
+                                         .paramID = pluginParameterID(*id),
+                                         .paramName = std::string(parameter.value("ParameterName").value_or(""))},
+                                        nullptr);
+            if (made) channel.automation.push_back(std::move(made));
+        }
+    }
+}
+
+// A native device's parameters are found by a walk over its elements; the texts of a lane are made for those that
+// have one.
+void EnvelopeReader::nativeParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin,
+                                          Channel& channel) {
+    const auto visit = [&](const std::vector<XmlElement>& steps, const ParameterParts& parameter) {
+        const std::vector<XmlElement> events = eventsOf(track, parameter, std::nullopt);
+        if (events.empty()) return;
+        const std::string where = pathOf(steps);
+        AutomationPtr native = laneOf(events,
+                                      {.kind = AutoKind::nativeParam,
+                                       .plugin = plugin,
+                                       .paramID = std::string(device.name()) + "." + where,
+                                       .paramName = where,
+                                       .lo = parameter.element.dbl("MidiControllerRange/Min", 0),
+                                       .hi = parameter.element.dbl("MidiControllerRange/Max", 1)},
+                                      nullptr);
+        if (!native) return;
+        if (plugin->stock) {
+            const StockFX::ParameterReader read = [device](std::string_view at) { return manual(device, at); };
+            const StockAuto::LiveParameter live{device.name(), where, read, LiveFormat::deviceSampleRate};
+            std::vector<AutomationPtr> stock = StockAuto::liveReader(*native, plugin, live);
+            if (!stock.empty()) {
+                for (AutomationPtr& made : stock) channel.automation.push_back(std::move(made));
+                return;
+            }
+        }
+        channel.automation.push_back(std::move(native));
     };
+    std::vector<XmlElement> steps;
+    visitParameters(device, steps, visit);
+}
+
+int EnvelopeReader::unmappedLanes(XmlElement track) {
+    const auto inSong = [](XmlElement event) { return event.attr("Time") && playsInSong(event); };
     int count = 0;
-    std::set<std::string, std::less<>> enveloped;
+    std::set<std::string_view> enveloped;
     for (const XmlElement envelope : track.all(LiveFormat::trackEnvelopesPath)) {
-        std::string target(envelope.value(LiveFormat::pointeePath).value_or(""));
-        if (!mapped_.contains(target) && inSong(envelope.iterAll())) ++count;
-        enveloped.insert(std::move(target));
+        const std::string_view target = envelope.value(LiveFormat::pointeePath).value_or("");
+        if (!mapped_.contains(target)) {
+            bool played = false;
+            envelope.walkBelow([&](XmlElement event) {
+                played = played || inSong(event);
+                return !played;
+            });
+            count += played;
+        }
+        enveloped.insert(target);
     }
     // Live 9 keeps the events on the parameter itself, wherever it lies in the track.
     for (const XmlElement arranger : track.descendants("ArrangerAutomation")) {
         const auto target = arranger.parent().child("AutomationTarget").attr("Id");
-        if (!target || mapped_.contains(std::string(*target)) || enveloped.contains(*target)) continue;
-        if (inSong(arranger.child("Events").kids())) ++count;
+        if (!target || mapped_.contains(*target) || enveloped.contains(*target)) continue;
+        for (XmlElement event = arranger.child("Events").firstKid(); event; event = event.nextKid()) {
+            if (inSong(event)) {
+                ++count;
+                break;
+            }
+        }
     }
     return count;
 }

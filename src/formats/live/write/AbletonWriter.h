@@ -1,6 +1,8 @@
 // Writing a song as a Live 12 set, filled into a copy of Live's own default set.
 #pragma once
 
+#include <memory>
+
 #include "formats/live/write/LivePresets.h"
 #include "model/Project.h"
 
@@ -18,16 +20,23 @@ Counts writeScoped(Project& song, const Path& output, const std::optional<Path>&
 // would not hold as the set did: those away from Live's preset that the description does not give.
 class UndescribedSettings {
 public:
+    UndescribedSettings();
+    ~UndescribedSettings();
+
     struct Settings {
-        std::vector<std::string> names;  // in the order the device's element holds them
-        bool editorView = false;         // how Live's editor last showed the device, which plays no part in its sound
+        std::string names;  // each once, in the order the device's element holds them, one after another with ", "
+        int64_t count = 0;  // of `names`
+        bool editorView = false;  // how Live's editor last showed the device, which plays no part in its sound
     };
     // None for a plug-in of another kind.
     Settings of(const Plugin& plugin);
 
 private:
+    struct Walked;
+
     // Those of the installed Live 12, else the stand-in's.
     LivePresets presets_{std::nullopt};
+    std::unique_ptr<Walked> walked_;  // the presets as the walks over devices have met them, and their room
 };
 
 }  // namespace trell::AbletonWriter

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "base/Collections.h"
 #include "base/NumberText.h"
@@ -17,58 +16,12 @@
 #include "devices/stock/eq/LiveEQ.h"
 #include "formats/live/format/Elements.h"
 #include "formats/live/format/Values.h"
-#include "formats/live/write/AbletonWriter.h"
+#include "formats/live/write/DeviceChildren.h"
 #include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/SetValues.h"
 
 namespace trell::AbletonWriter {
 namespace {
-
-// The children of a device that are no setting of its own. The writer decides some whatever the set held: ids, the
-// switch and name it writes from the plug-in, the preset it names, the user's MIDI mappings, the samples, which are
-// placed beside the written set, and the automation that an older set keeps inside a parameter, which the track's
-// envelopes carry. The others show how Live last showed the device, which plays no part in its sound.
-enum class Role { writers, view };
-constexpr std::pair<std::string_view, Role> roles[] = {
-    {"LomId", Role::writers},
-    {"LomIdView", Role::writers},
-    {"On", Role::writers},
-    {"UserName", Role::writers},
-    {"LastPresetRef", Role::writers},
-    {"KeyMidi", Role::writers},
-    {"SampleRef", Role::writers},
-    {"MultiSampleMap", Role::writers},
-    {"SourceContext", Role::writers},
-    {"ArrangerAutomation", Role::writers},
-    {"ModulationAutomation", Role::writers},
-    {"IsExpanded", Role::view},
-    {"BreakoutIsExpanded", Role::view},
-    {"ModulationSourceCount", Role::view},
-    {"LastSelectedTimeableIndex", Role::view},
-    {"LastSelectedClipEnvelopeIndex", Role::view},
-    {"IsFolded", Role::view},
-    {"ShouldShowPresetName", Role::view},
-    {"Annotation", Role::view},
-    {"MpePitchBendUsesTuning", Role::view},
-    {"OverwriteProtectionNumber", Role::view},
-    {"UpperDisplayString", Role::view},
-    {"LowerDisplayString", Role::view},
-};
-
-// A device's own child that holds how Live's editor last showed it, as text of its own.
-constexpr std::string_view editorViewSetting = "ViewData";
-
-// The lengths of the names of `roles`, a bit each: most names are of other lengths, and are not looked for.
-constexpr uint64_t roleNameLengths = [] {
-    uint64_t lengths = 0;
-    for (const auto& [name, role] : roles) lengths |= uint64_t{1} << name.size();
-    return lengths;
-}();
-
-std::optional<Role> roleOf(std::string_view name) {
-    if (name.size() >= 64 || (roleNameLengths >> name.size() & 1) == 0) return std::nullopt;
-    return lookUp(roles, name);
-}
 
 bool writerOwned(std::string_view name) { return isTarget(name) || roleOf(name) == Role::writers; }
 
@@ -80,35 +33,6 @@ XmlElement counterpart(XmlElement parent, XmlElement wanted) {
     }
     return {};
 }
-
-// The counterparts of many children in one parent: walking its list for each would make a device's settings cost the
-// square of their number. The first of a name and id in the parent's order is the counterpart, as above.
-// A parent of a few children, most of them, is searched in its own order.
-class Counterparts {
-public:
-    explicit Counterparts(XmlElement parent) {
-        for (XmlElement kid = parent.firstKid(); kid; kid = kid.nextKid()) byName_.emplace_back(kid.name(), kid);
-        sorted_ = byName_.size() > fewChildren;
-        if (sorted_) std::ranges::stable_sort(byName_, {}, &Named::first);
-    }
-
-    XmlElement of(XmlElement wanted) const {
-        const std::string_view name = wanted.name();
-        const auto id = isTarget(name) ? std::nullopt : wanted.attr("Id");
-        const auto [first, last] = sorted_ ? std::ranges::equal_range(byName_, name, {}, &Named::first)
-                                           : std::ranges::subrange(byName_.begin(), byName_.end());
-        for (auto kid = first; kid != last; ++kid) {
-            if (kid->first == name && kid->second.attr("Id") == id) return kid->second;
-        }
-        return {};
-    }
-
-private:
-    static constexpr size_t fewChildren = 8;
-    using Named = std::pair<std::string_view, XmlElement>;
-    std::vector<Named> byName_;
-    bool sorted_ = false;
-};
 
 // A controller range is the span a MIDI controller sweeps: Live sets it to the parameter's whole range, and the user
 // may narrow or turn it round. An older set's range that reaches beyond Live 12's counts in other units; one within it
@@ -250,104 +174,6 @@ XmlDocument withCurrentNames(XmlElement held) {
     }
     return copy;
 }
-
-bool sameValue(std::string_view a, std::string_view b) {
-    const auto number = [](std::string_view text) -> std::optional<double> {
-        if (text == "true") return 1.0;
-        if (text == "false") return 0.0;
-        return parseDouble(text);
-    };
-    const auto x = number(a);
-    const auto y = number(b);
-    if (!x || !y) return a == b;
-    return std::abs(*x - *y) <= 1e-6 * std::max({1.0, std::abs(*x), std::abs(*y)});
-}
-
-// The settings of a device whose value neither the description writes nor the preset holds, by one walk over the
-// device: each setting is named once, in the order the device holds them.
-class Undescribed {
-public:
-    explicit Undescribed(std::map<std::string, std::string, std::less<>> written) : written_(std::move(written)) {}
-
-    void walk(XmlElement held, XmlElement preset) {
-        const Counterparts inPreset(preset);
-        for (XmlElement kid = held.firstKid(); kid; kid = kid.nextKid()) {
-            const std::string_view name = kid.name();
-            if (isTarget(name) || roleOf(name) || name == "MidiControllerRange" || name == "MidiCCOnOffThresholds")
-                continue;
-            const size_t parent = path_.size();
-            if (parent > 0) path_ += '/';
-            path_ += name;
-            const XmlElement usual = inPreset.of(kid);
-            if (const auto value = kid.attr("Value")) note(*value, usual);
-            walk(kid, usual);
-            path_.resize(parent);
-        }
-    }
-
-    std::vector<std::string> take() && { return std::move(names_); }
-
-private:
-    void note(std::string_view value, XmlElement usual) {
-        const auto given = written_.find(path_);
-        const auto expected =
-            given != written_.end() ? std::optional<std::string_view>(given->second) : usual.attr("Value");
-        if (expected && sameValue(value, *expected)) return;
-        constexpr std::string_view manual = "/Manual";
-        const std::string_view setting =
-            std::string_view(path_).substr(0, path_.ends_with(manual) ? path_.size() - manual.size() : path_.size());
-        if (seen_.emplace(setting).second) names_.emplace_back(setting);
-    }
-
-    const std::map<std::string, std::string, std::less<>> written_;  // by path inside the device
-    std::string path_;                                               // of the element looked at, inside the device
-    std::vector<std::string> names_;
-    std::unordered_set<std::string> seen_;
-};
-
-}  // namespace
-
-// The settings that a device's neutral description gives, by path inside the device: those of a built-in device as
-// it would write them; for an EQ Eight, its first channel's bands, gain and scale as the device holds them.
-std::map<std::string, std::string, std::less<>> describedSettings(const Plugin& plugin, XmlElement held) {
-    std::map<std::string, std::string, std::less<>> written;
-    const std::string deviceClass(held.name());
-    if (plugin.stock) {
-        const StockFX::LiveContext context{.sampleRate = LiveFormat::deviceSampleRate, .bpm = defaultBPM};
-        for (const StockFX::LiveValue& value : StockFX::liveValues(*plugin.stock, deviceClass, {}, context)) {
-            const std::string path = value.path.starts_with('=') ? value.path.substr(1) : value.path + "/Manual";
-            written[path] = std::visit([](auto given) { return Val(given).text(); }, value.value);
-        }
-        return written;
-    }
-    const auto keep = [&](const std::string& path) {
-        if (const auto value = held.value(path)) written[path] = std::string(*value);
-    };
-    for (size_t band = 0; band < StockEQ::eq8BandCount; ++band) {
-        const std::string channel = fmt::format("Bands.{}/ParameterA", band);
-        for (const XmlElement parameter : held.child(channel).kids())
-            keep(fmt::format("{}/{}/Manual", channel, parameter.name()));
-    }
-    for (const char* path : {"GlobalGain/Manual", "Scale/Manual", "AdaptiveQ/Manual"}) keep(path);
-    return written;
-}
-
-UndescribedSettings::Settings UndescribedSettings::of(const Plugin& plugin) {
-    if (!plugin.live || !(plugin.stock || plugin.eq)) return {};
-    const XmlElement held = plugin.live->device();
-    const std::string deviceClass(held.name());
-    if (plugin.eq && deviceClass != LiveFormat::eqEight) return {};
-    const XmlElement preset = plugin.eq ? presets_.eq8() : presets_.stock(deviceClass);
-    if (!preset) return {};
-    Settings settings;
-    Undescribed undescribed(describedSettings(plugin, held));
-    undescribed.walk(held, preset);
-    settings.names = std::move(undescribed).take();
-    settings.editorView = std::erase(settings.names, editorViewSetting) > 0;
-    return settings;
-}
-
-namespace {
 
 void carrySettings(XmlElement from, XmlElement to, bool current, std::vector<std::string>& left,
                    const std::string& path, SetIds& ids) {

@@ -9,11 +9,6 @@
 
 namespace trell::AbletonWriter {
 
-bool isTarget(std::string_view name) {
-    return name == "AutomationTarget" || name == "ModulationTarget" || name == "Pointee" ||
-           name.ends_with("ModulationTarget") || name.starts_with(LiveFormat::controllerTargetPrefix);
-}
-
 // One walk: the targets take their new ids as they are met, and the references, which may come before the target
 // they name, are noted and mapped once all targets are known.
 void SetIds::renew(XmlElement subtree) {

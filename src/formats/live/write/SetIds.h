@@ -5,12 +5,19 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/live/format/Values.h"
 #include "formats/live/write/Parameters.h"
 
 namespace trell::AbletonWriter {
 
 // Whether an element of the name is a target, whose id the whole set numbers and envelopes and mappings point at.
-bool isTarget(std::string_view elementName);
+// Every target's name ends in "Target" or "Pointee", or begins "ControllerTargets.": most names are passed by their
+// last letter, inline, as walks over whole devices ask of every element.
+inline bool isTarget(std::string_view name) {
+    if (name.empty() || (name.back() != 't' && name.back() != 'e' && name.front() != 'C')) return false;
+    return name == "AutomationTarget" || name == "ModulationTarget" || name == "Pointee" ||
+           name.ends_with("ModulationTarget") || name.starts_with(LiveFormat::controllerTargetPrefix);
+}
 
 // Where the targets of a subtree that the set copies many times lie, and the references to them within it: a copy
 // then takes its fresh ids in one pass that goes down only where they are, comparing no names.
