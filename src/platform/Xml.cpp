@@ -268,10 +268,8 @@ void XmlElement::firstKids(std::span<const std::string_view> names, std::span<Xm
     if (!node_ || count == 0) return;
     size_t missing = count;
     for (NodeStruct* kid = firstChildOf(node_); kid && missing > 0; kid = nextSiblingOf(kid)) {
-        if (typeOf(kid) != pugi::node_element) continue;
-        const char* const name = nameOf(kid);
         for (size_t index = 0; index < count; ++index) {
-            if (!found[index] && isNamed(name, names[index])) {
+            if (!found[index] && isElementNamed(kid, names[index])) {
                 found[index] = XmlElement(kid);
                 --missing;
                 break;
