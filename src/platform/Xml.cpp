@@ -242,8 +242,12 @@ XmlElement XmlElement::parent() const {
     return XmlElement(above && typeOf(above) == pugi::node_element ? above : nullptr);
 }
 
+// Counted first: following the list twice costs less than growing a vector along it.
 std::vector<XmlElement> XmlElement::kids() const {
+    size_t count = 0;
+    for (XmlElement kid = firstKid(); kid; kid = kid.nextKid()) ++count;
     std::vector<XmlElement> elements;
+    elements.reserve(count);
     for (XmlElement kid = firstKid(); kid; kid = kid.nextKid()) elements.push_back(kid);
     return elements;
 }
@@ -264,10 +268,8 @@ void XmlElement::firstKids(std::span<const std::string_view> names, std::span<Xm
     if (!node_ || count == 0) return;
     size_t missing = count;
     for (NodeStruct* kid = firstChildOf(node_); kid && missing > 0; kid = nextSiblingOf(kid)) {
-        if (typeOf(kid) != pugi::node_element) continue;
-        const char* const name = nameOf(kid);
         for (size_t index = 0; index < count; ++index) {
-            if (!found[index] && isNamed(name, names[index])) {
+            if (!found[index] && isElementNamed(kid, names[index])) {
                 found[index] = XmlElement(kid);
                 --missing;
                 break;
@@ -449,6 +451,37 @@ void checkNodes(ByteView bytes) {
     checkLimit(static_cast<double>(marks), Limits::xmlNodes, "XML elements and attributes");
 }
 
+// How many levels of nodes lie below `top`: those of its elements, or one more where the deepest of them hold text or
+// the like. Counted where the walk steps down rather than at each node.
+int nodeLevels(const NodeStruct* top) {
+    const NodeStruct* node = firstChildOf(top);
+    if (!node) return 0;
+    int depth = 1;
+    int deepest = depth;
+    for (;;) {
+        if (const NodeStruct* below = firstChildOf(node)) {
+            node = below;
+            deepest = std::max(deepest, ++depth);
+            continue;
+        }
+        while (!nextSiblingOf(node)) {
+            node = parentOf(node);
+            if (node == top) return deepest;
+            --depth;
+        }
+        node = nextSiblingOf(node);
+    }
+}
+
+// The levels of nodes bound those of elements, and are cheaper to count: the elements are told apart only in a
+// document that goes deeper than the limit.
+void checkDepth(const NodeStruct* document) {
+    if (nodeLevels(document) <= Limits::nestingDepth) return;
+    int deepest = 0;
+    visitBelow(document, [&](NodeStruct*, int depth) { deepest = std::max(deepest, depth); });
+    checkLimit(deepest, Limits::nestingDepth, "levels of XML elements");
+}
+
 }  // namespace
 
 XmlDocument XmlDocument::parse(DecodedBytes bytes) {
@@ -458,10 +491,7 @@ XmlDocument XmlDocument::parse(DecodedBytes bytes) {
     const auto result = parsed.document_->load_buffer_inplace(parsed.source_.data(), parsed.source_.size());
     if (!result)
         throw ConversionError(fmt::format("not valid XML: {} at byte {}", result.description(), result.offset));
-    int deepest = 0;
-    visitBelow(parsed.document_->internal_object(),
-               [&](NodeStruct*, int depth) { deepest = std::max(deepest, depth); });
-    checkLimit(deepest, Limits::nestingDepth, "levels of XML elements");
+    checkDepth(parsed.document_->internal_object());
     return parsed;
 }
 

@@ -92,19 +92,26 @@ inline NodeStruct* elementFrom(NodeStruct* node) {
 bool layoutMatches();
 
 // Compares without measuring the stored name first, which counts in a document of a million elements. Most names
-// that differ differ at once; those that share a start, as a device's settings do, are compared four bytes to a step.
+// that differ differ in their first byte, which is looked at alone; those that share a start, as a device's settings
+// do, are compared four bytes to a step.
 // A byte of the stored name is read only when those before it matched the wanted name, which holds no zero, so never
 // past the zero that ends it.
 [[gnu::always_inline]] inline bool isNamed(const char* stored, std::string_view name) {
-    const char* wanted = name.data();
-    size_t left = name.size();
+    if (name.empty() || *stored != name.front()) return name.empty() && *stored == '\0';
+    const char* wanted = name.data() + 1;
+    ++stored;
+    size_t left = name.size() - 1;
     for (; left >= 4; left -= 4, stored += 4, wanted += 4) {
         if (stored[0] != wanted[0] || stored[1] != wanted[1] || stored[2] != wanted[2] || stored[3] != wanted[3])
             return false;
     }
-    for (; left > 0; --left) {
-        if (*stored++ != *wanted++) return false;
+    if (left >= 2) {
+        if (stored[0] != wanted[0] || stored[1] != wanted[1]) return false;
+        stored += 2;
+        wanted += 2;
+        left -= 2;
     }
+    if (left == 1 && *stored++ != *wanted) return false;
     return *stored == '\0';
 }
 
