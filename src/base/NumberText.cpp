@@ -19,41 +19,51 @@ std::optional<T> parseWhole(std::string_view text, Options... options) {
     return value;
 }
 
-// Most numbers in songs are short plain decimals. Such a number is exact as a whole number of at most 15 digits
-// divided by a power of ten, both exact doubles, and the one division rounds as reading the text does.
-std::optional<double> shortDecimal(std::string_view text) {
-    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    constexpr size_t mostDigits = 15;
+// Most numbers in songs are plain decimals of a few digits. Such a number is exact as a whole number of at most 2^53
+// divided by a power of ten, both exact doubles, and the one division rounds as reading the text does. Gives false
+// for any other text; `text` is not empty.
+bool plainDecimal(std::string_view text, double& value) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    constexpr uint64_t mostExact = uint64_t{1} << 53;
+    constexpr size_t mostDigits = std::size(powers) - 1;  // past them the whole number may wrap around
     const char* at = text.data();
     const char* const end = at + text.size();
-    const bool negative = at != end && *at == '-';
-    if (at != end && (*at == '-' || *at == '+')) ++at;
-    // Past the most digits the number wraps around, and is then not taken.
+    const bool negative = *at == '-';
+    if (negative || *at == '+') ++at;
+    const char* const first = at;
+    const char* point = nullptr;
     uint64_t whole = 0;
-    const auto digits = [&] {
-        const char* const first = at;
-        for (; at != end && static_cast<unsigned char>(*at - '0') < 10; ++at) whole = whole * 10 + (*at - '0');
-        return static_cast<size_t>(at - first);
-    };
-    const size_t before = digits();
-    size_t decimals = 0;
-    if (at != end && *at == '.') {
-        ++at;
-        decimals = digits();
+    for (; at != end; ++at) {
+        const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+        if (digit < 10) {
+            whole = whole * 10 + digit;
+        } else if (*at == '.' && !point) {
+            point = at;
+        } else {
+            return false;
+        }
     }
-    if (at != end || before + decimals == 0 || before + decimals > mostDigits) return std::nullopt;
-    const double value = static_cast<double>(whole) / powers[decimals];
-    return negative ? -value : value;
+    const size_t digits = static_cast<size_t>(at - first) - (point ? 1 : 0);
+    const size_t decimals = point ? static_cast<size_t>(at - point - 1) : 0;
+    if (digits == 0 || digits > mostDigits || whole > mostExact) return false;
+    value = static_cast<double>(static_cast<int64_t>(whole)) / powers[decimals];
+    if (negative) value = -value;
+    return true;
+}
+
+// Exponents, long digits and what is no number; kept out of the way of plain decimals.
+[[gnu::noinline]] std::optional<double> anyDecimal(std::string_view text) {
+    const auto value = parseWhole<double>(text);
+    return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
 }  // namespace
 
 std::optional<double> parseDouble(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    if (const auto value = shortDecimal(text)) return value;
-    const auto value = parseWhole<double>(text);
-    return value && std::isfinite(*value) ? value : std::nullopt;
+    double value = 0;
+    if (!text.empty() && plainDecimal(text, value)) return value;
+    return anyDecimal(text);
 }
 
 std::optional<int64_t> parseInteger(std::string_view text, int base) { return parseWhole<int64_t>(text, base); }

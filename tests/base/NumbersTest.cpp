@@ -1,3 +1,8 @@
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <random>
+
 #include "base/Limits.h"
 #include "base/NumberText.h"
 #include "base/Numbers.h"
@@ -53,6 +58,57 @@ TEST(NumberText, ReadsOnlyWholeFiniteNumbers) {
     EXPECT_FALSE(parseInteger("9223372036854775808"));
     EXPECT_EQ(realText(-3), "-3.0");
     EXPECT_EQ(realText(0.1), "0.1");
+}
+
+// The reading of the standard library, which the quick way for plain decimals must match to the bit.
+std::optional<double> generalReading(std::string_view text) {
+    if (text.starts_with('+') && !text.starts_with("+-")) text.remove_prefix(1);
+    double value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || stop != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+TEST(NumberText, ReadsPlainDecimalsAsTheGeneralReadingDoes) {
+    // Around the bounds of the quick way: 2^53 as a whole number, 19 digits.
+    std::vector<std::string> texts = {"9007199254740992",
+                                      "9007199254740993",
+                                      "900719925474099.3",
+                                      "0.9007199254740993",
+                                      "-9007199254740991.0",
+                                      "9999999999999999999",
+                                      "10000000000000000000",
+                                      "18446744073709551617",
+                                      "0.0000000000000000000001",
+                                      "0.00000000000000000000001",
+                                      "1.0000000000000000000001",
+                                      "-0.000",
+                                      "0.333333333333333315",
+                                      "20.019525786713288",
+                                      "0.5700000000000001",
+                                      "+0.1",
+                                      "-.1",
+                                      "1.e5"};
+    std::mt19937_64 random(51);
+    const auto digits = [&](size_t count) {
+        std::string part;
+        for (size_t i = 0; i < count; ++i) part += static_cast<char>('0' + random() % 10);
+        return part;
+    };
+    for (int i = 0; i < 100'000; ++i) {
+        std::string text = std::array<const char*, 4>{"", "", "-", "+"}[random() % 4];
+        text += digits(random() % 21);
+        if (random() % 4 != 0) text += "." + digits(random() % 25);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        const std::optional<double> expected = generalReading(text);
+        const std::optional<double> read = parseDouble(text);
+        ASSERT_EQ(read.has_value(), expected.has_value()) << text;
+        if (read) {
+            ASSERT_EQ(std::bit_cast<uint64_t>(*read), std::bit_cast<uint64_t>(*expected)) << text;
+        }
+    }
 }
 
 TEST(Budget, CannotBeRefilledOrFooled) {

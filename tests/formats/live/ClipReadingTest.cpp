@@ -141,6 +141,30 @@ TEST(LiveClipReading, KeepsHowNotesVaryAndHowAudioIsPitchedAndFaded) {
     EXPECT_EQ(unwarped.fadeOut, 4);  // no longer than the clip
 }
 
+TEST(LiveClipReading, ReadsANotesAttributesInAnyOrderTheFirstOfANameCounting) {
+    const Scratch folder;
+    TrackXml track;
+    track.sequencer = arrangement(midiClip(
+        loop(0, 8, 0, false),
+        R"(<MidiNoteEvent NoteId="7" IsEnabled="false" Probability="0.25" OffVelocity="70" VelocityDeviation="-300")"
+        R"( Velocity="126.5" Duration="2" Time="3" Time="1"/>)"
+        R"(<MidiNoteEvent Time="x" Duration="1" Velocity="" Velocity="50" Time="2"/>)",
+        setting("CurrentStart", "0") + setting("CurrentEnd", "8")));
+    const Project song = readTrack(folder, track);
+    const std::vector<Note> notes = song.tracks[0]->midiClips.at(0)->notes;
+    const Note backwards{.time = 3,
+                         .duration = 2,
+                         .key = 60,
+                         .velocity = 127,
+                         .release = 70,
+                         .velocityRange = -127,
+                         .chance = 0.25,
+                         .muted = true};
+    // A time that is no number is 0, and a velocity that is none 100; the second of either is not read.
+    const Note unreadable{.time = 0, .duration = 1, .key = 60, .velocity = 100};
+    EXPECT_THAT(notes, ElementsAre(unreadable, backwards));
+}
+
 TEST(LiveClipReading, DropsClipsWhoseFileIsMissingWithOneTodo) {
     const Scratch folder;
     TrackXml track{.element = "AudioTrack", .name = "Voice"};

@@ -19,40 +19,64 @@ constexpr double epsilon = 1e-9;
 constexpr double shortestClip = 1e-6;
 constexpr int mostPasses = 10'000;
 
-struct RawNote {
-    double time;
-    double duration;
-    int key;
-    int velocity;
-    int release;
-    int velocityRange;
-    double chance;
-    bool muted;
-};
-
 // Live keeps velocities as fractions, some a hair below the whole number they were set to.
 int roundedOr(std::optional<double> number, int fallback) {
-    return wholeOr(number ? std::optional(roundHalfUp(*number)) : std::nullopt, fallback);
+    return number ? wholeOr(roundHalfUp(*number), fallback) : fallback;
 }
 
-// In the order of their key tracks, then ascending in time; equal times keep their order.
-std::vector<RawNote> rawNotes(XmlElement clip) {
-    std::vector<RawNote> notes;
+// A note as its key track holds it: its time in the clip's source and its velocity not yet held to its range.
+Note readNote(XmlElement event, int key) {
+    // In the order in which Live writes them; older versions leave some out.
+    static constexpr std::string_view names[] = {"Time",        "Duration",    "Velocity", "VelocityDeviation",
+                                                 "OffVelocity", "Probability", "IsEnabled"};
+    std::array<std::optional<std::string_view>, std::size(names)> found;
+    event.attrs(names, found);
+    const auto number = [&](size_t index) {
+        return found[index] ? parseDouble(*found[index]) : std::optional<double>();
+    };
+    const double chance = number(5).value_or(1);
+    return {.time = number(0).value_or(0),
+            .duration = number(1).value_or(0),
+            .key = key,
+            .velocity = roundedOr(number(2), 100),
+            .release = roundedOr(number(4), 64),
+            .velocityRange = std::clamp(roundedOr(number(3), 0), -127, 127),
+            .chance = std::isfinite(chance) ? std::clamp(chance, 0.0, 1.0) : 1.0,
+            .muted = found[6] == "false"};
+}
+
+// Into `notes`: in the order of their key tracks, then ascending in time; equal times keep their order.
+void readNotes(XmlElement clip, std::vector<Note>& notes) {
+    notes.clear();
     for (const XmlElement keyTrack : clip.all("Notes/KeyTracks/KeyTrack")) {
         const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
         constexpr std::string_view noteName = "MidiNoteEvent";
-        for (XmlElement event = keyTrack.child("Notes").child(noteName); event; event = event.nextSibling(noteName)) {
-            static constexpr std::string_view names[] = {
-                "IsEnabled", "Time", "Duration", "Velocity", "OffVelocity", "VelocityDeviation", "Probability"};
-            std::array<std::optional<std::string_view>, std::size(names)> found;
-            event.attrs(names, found);
-            const auto number = [&](size_t index) {
-                return found[index] ? parseDouble(*found[index]) : std::optional<double>();
-            };
-            const double chance = number(6).value_or(1);
-            notes.push_back({number(1).value_or(0), number(2).value_or(0), key, roundedOr(number(3), 100),
-                             roundedOr(number(4), 64), std::clamp(roundedOr(number(5), 0), -127, 127),
-                             std::isfinite(chance) ? std::clamp(chance, 0.0, 1.0) : 1.0, found[0] == "false"});
+        for (XmlElement event = keyTrack.child("Notes").child(noteName); event; event = event.nextSibling(noteName))
+            notes.push_back(readNote(event, key));
+    }
+    if (!std::ranges::is_sorted(notes, {}, &Note::time)) sortBy(notes, &Note::time);
+}
+
+// The notes that each segment plays, from the clip's start, each cut at the clip's end; `raw` sorted by time.
+std::vector<Note> placedNotes(std::span<const Note> raw, const Frame& placed, Budget& budget) {
+    const auto played = [&](const Segment& segment) {
+        const auto first = std::ranges::lower_bound(raw, segment.from - epsilon, {}, &Note::time);
+        return std::span(first, std::ranges::lower_bound(first, raw.end(), segment.to - epsilon, {}, &Note::time));
+    };
+    size_t count = 0;
+    for (const Segment& segment : placed.segments) {
+        const size_t notes = played(segment).size();
+        budget.spend(static_cast<double>(notes));
+        count += notes;
+    }
+    std::vector<Note> notes;
+    notes.reserve(count);
+    for (const Segment& segment : placed.segments) {
+        for (const Note& note : played(segment)) {
+            Note& made = notes.emplace_back(note);
+            made.time = segment.at + note.time - segment.from;
+            made.duration = std::max(std::min(note.duration, placed.length - made.time), 0.0001);
+            made.velocity = std::clamp(note.velocity, 1, 127);
         }
     }
     return notes;
@@ -175,27 +199,8 @@ void ClipReader::midiClip(Track& track, XmlElement clip, std::optional<int> slot
     envelopes_.countClipEnvelopes(clip, lanes.carried);
     if (placed.length <= shortestClip) return;
 
-    std::vector<RawNote> raw = rawNotes(clip);
-    if (!std::ranges::is_sorted(raw, {}, &RawNote::time)) sortBy(raw, &RawNote::time);
-    std::vector<Note> notes;
-    if (placed.segments.size() == 1) notes.reserve(raw.size());
-    for (const Segment& segment : placed.segments) {
-        const auto first = std::ranges::lower_bound(raw, segment.from - epsilon, {}, &RawNote::time);
-        const auto end = std::ranges::lower_bound(raw, segment.to - epsilon, {}, &RawNote::time);
-        notes_.spend(static_cast<double>(end - first));
-        for (auto note = first; note < end; ++note) {
-            const double time = segment.at + note->time - segment.from;
-            notes.push_back({.time = time,
-                             .duration = std::max(std::min(note->duration, placed.length - time), 0.0001),
-                             .key = note->key,
-                             .velocity = std::clamp(note->velocity, 1, 127),
-                             .channel = 0,
-                             .release = note->release,
-                             .velocityRange = note->velocityRange,
-                             .chance = note->chance,
-                             .muted = note->muted});
-        }
-    }
+    readNotes(clip, read_);
+    std::vector<Note> notes = placedNotes(read_, placed, notes_);
     // Notes of one key track, or of chords laid out by key, come in order already.
     const auto byTimeAndKey = [](const Note& a, const Note& b) {
         return std::tie(a.time, a.key) < std::tie(b.time, b.key);

@@ -43,6 +43,9 @@ private:
     Project& song_;
     std::map<std::string, GroovePtr, std::less<>> grooves_;  // by their id in the pool
     int mutedClips_ = 0;
+    // The notes of the clip being read, as its key tracks hold them: kept from clip to clip, so that their room is
+    // made once.
+    std::vector<Note> read_;
     // What unrolling looped clips makes, in the whole set.
     Budget notes_{Limits::unrolledNotes, "notes"};
     Budget pieces_{Limits::clipRepeats, "clip repeats"};
