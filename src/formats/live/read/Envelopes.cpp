@@ -161,26 +161,9 @@ EnvelopeIndex indexOf(XmlElement container) {
     return index;
 }
 
-// A decimal number as Live writes an id, without a sign or leading zeros.
-std::optional<size_t> idNumber(std::string_view id) {
-    if (id.empty() || id.size() > TargetId::longestNumber || (id[0] == '0' && id.size() > 1)) return std::nullopt;
-    size_t number = 0;
-    for (const char digit : id) {
-        if (digit < '0' || digit > '9') return std::nullopt;
-        number = number * 10 + static_cast<size_t>(digit - '0');
-    }
-    return number;
-}
-
 }  // namespace
 
-TargetId::TargetId(std::string_view text) {
-    const auto number = idNumber(text);
-    number_ = number.value_or(none);
-    if (!number) text_ = text;
-}
-
-void TargetIds::insert(const TargetId& id) {
+void TargetIds::insertBeyond(const TargetId& id) {
     if (id.number_ == TargetId::none) {
         others_.emplace(id.text_);
         return;

@@ -38,7 +38,8 @@ using ControllerTargets = std::map<std::string, int, std::less<>>;
 // other text is kept as it is. Two ids are the same exactly when their texts are.
 class TargetId {
 public:
-    explicit TargetId(std::string_view text);
+    explicit TargetId(std::string_view text)
+        : number_(numberOf(text)), text_(number_ == none ? text : std::string_view()) {}
 
     auto operator<=>(const TargetId&) const = default;
 
@@ -47,18 +48,40 @@ public:
 
 private:
     friend class TargetIds;
+    static constexpr size_t none = SIZE_MAX;
+
+    // Without a sign or leading zeros, as Live writes it; `none` for any other text.
+    static constexpr size_t numberOf(std::string_view text) {
+        if (text.empty() || text.size() > longestNumber || (text[0] == '0' && text.size() > 1)) return none;
+        size_t number = 0;
+        for (const char digit : text) {
+            const auto value = static_cast<unsigned char>(digit - '0');
+            if (value > 9) return none;
+            number = number * 10 + value;
+        }
+        return number;
+    }
+
     size_t number_;          // `none` for an id that is no such number
     std::string_view text_;  // empty for one that is
-    static constexpr size_t none = SIZE_MAX;
 };
 
 // A set of target ids: numbers as bits of a table, other texts as they are.
 class TargetIds {
 public:
-    void insert(const TargetId& id);
+    void insert(const TargetId& id) {
+        if (id.number_ < numbers_.size()) {
+            numbers_[id.number_] = true;
+        } else {
+            insertBeyond(id);
+        }
+    }
     bool contains(const TargetId& id) const;
 
 private:
+    // A number past the end of the table, or a text.
+    void insertBeyond(const TargetId& id);
+
     std::vector<bool> numbers_;
     std::set<std::string, std::less<>> others_;
 };
