@@ -19,6 +19,13 @@ std::optional<T> parseWhole(std::string_view text, Options... options) {
     return value;
 }
 
+// Adds the digits from `at` on to `whole`; gives where they end.
+const char* readDigits(const char* at, const char* end, uint64_t& whole) {
+    for (unsigned digit; at != end && (digit = static_cast<unsigned char>(*at) - unsigned{'0'}) < 10; ++at)
+        whole = whole * 10 + digit;
+    return at;
+}
+
 // Most numbers in songs are plain decimals of a few digits. Such a number is exact as a whole number of at most 2^53
 // divided by a power of ten, both exact doubles, and the one division rounds as reading the text does. Gives false
 // for any other text; `text` is not empty.
@@ -31,21 +38,17 @@ bool plainDecimal(std::string_view text, double& value) {
     const char* const end = at + text.size();
     const bool negative = *at == '-';
     if (negative || *at == '+') ++at;
-    const char* const first = at;
-    const char* point = nullptr;
     uint64_t whole = 0;
-    for (; at != end; ++at) {
-        const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
-        if (digit < 10) {
-            whole = whole * 10 + digit;
-        } else if (*at == '.' && !point) {
-            point = at;
-        } else {
-            return false;
-        }
+    const char* const point = readDigits(at, end, whole);
+    size_t digits = static_cast<size_t>(point - at);
+    size_t decimals = 0;
+    if (point != end) {
+        if (*point != '.') return false;
+        const char* const stop = readDigits(point + 1, end, whole);
+        if (stop != end) return false;
+        decimals = static_cast<size_t>(stop - point - 1);
+        digits += decimals;
     }
-    const size_t digits = static_cast<size_t>(at - first) - (point ? 1 : 0);
-    const size_t decimals = point ? static_cast<size_t>(at - point - 1) : 0;
     if (digits == 0 || digits > mostDigits || whole > mostExact) return false;
     value = static_cast<double>(static_cast<int64_t>(whole)) / powers[decimals];
     if (negative) value = -value;

@@ -159,10 +159,11 @@ LaunchQuantisation launchQuantisation(XmlElement clip) {
 }  // namespace
 
 Frame frameOf(XmlElement clip, bool inSlot) {
-    const double loopStart = clip.dbl("Loop/LoopStart", 0);
-    const double loopEnd = clip.dbl("Loop/LoopEnd", 0);
-    const double relative = clip.dbl("Loop/StartRelative", 0);
-    const bool looped = clip.boolean("Loop/LoopOn", false);
+    const XmlElement loop = clip.child("Loop");
+    const double loopStart = loop.dbl("LoopStart", 0);
+    const double loopEnd = loop.dbl("LoopEnd", 0);
+    const double relative = loop.dbl("StartRelative", 0);
+    const bool looped = loop.boolean("LoopOn", false);
     if (inSlot) {
         const double from = looped ? loopStart : loopStart + relative;
         return {0, std::max(loopEnd - from, 0.0), {{0, from, loopEnd}}};

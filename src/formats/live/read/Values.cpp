@@ -47,9 +47,4 @@ std::optional<double> numberOf(std::optional<std::string_view> text) {
     return parseDouble(*text);
 }
 
-std::optional<int> wholeNumber(std::optional<double> number) {
-    if (!number || !std::isfinite(*number) || std::abs(*number) >= 1'000'000) return std::nullopt;
-    return toInteger<int>(*number);
-}
-
 }  // namespace trell::AbletonReader

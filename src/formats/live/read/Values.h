@@ -1,9 +1,11 @@
 // Reading the settings and parameters of a Live set. A missing or malformed value reads as none.
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string_view>
 
+#include "base/Numbers.h"
 #include "model/Clip.h"
 #include "platform/Xml.h"
 
@@ -30,7 +32,10 @@ Color liveColor(XmlElement element);
 // "true" is 1, "false" 0, other text a decimal number.
 std::optional<double> numberOf(std::optional<std::string_view> text);
 // The number without its fraction when it is finite and smaller than a million in size.
-std::optional<int> wholeNumber(std::optional<double> number);
+inline std::optional<int> wholeNumber(std::optional<double> number) {
+    if (!number || !std::isfinite(*number) || std::abs(*number) >= 1'000'000) return std::nullopt;
+    return toInteger<int>(*number);
+}
 inline int wholeOr(std::optional<double> number, int fallback) { return wholeNumber(number).value_or(fallback); }
 
 // Of a `Manual` or `Value` that says so exactly.
