@@ -134,5 +134,31 @@ const Benchmark logicScale("logicwrite-scale", [] {
                    folder.path());
 });
 
+// Tracks that each hold ten Audio Unit effects of a maker whose plug-ins are not installed: one to-do entry each.
+Path missingEffects(const Path& path, int tracks) {
+    Project song;
+    for (int t = 0; t < tracks; ++t) {
+        const TrackPtr track = addTrack(song, fmt::format("Track {}", t + 1));
+        for (int e = 0; e < 10; ++e) {
+            const PluginPtr effect = addPlugin(*track->channel, fmt::format("Effect {}", e + 1));
+            effect->format = PluginFormat::au;
+            effect->pluginID = fmt::format("aufx:Fx{:02}:ACME", e);
+        }
+    }
+    const WorkFolder work;
+    DAWprojectWriter::write(song, path, work.path(), {});
+    return path;
+}
+
+const Benchmark logicTodo("logicwrite-todo", [] {
+    const Scratch folder;
+    std::vector<Path> series;
+    for (const int count : {500, 1000, 2000}) {
+        series.push_back(keepInput(missingEffects(folder / fmt::format("Effects {}.dawproject", count), count)));
+    }
+    reportDoubling("5,000 to 20,000 effects not installed, to Logic: instructions for twice the effects, at most",
+                   series, folder.path());
+});
+
 }  // namespace
 }  // namespace trell

@@ -4,7 +4,7 @@
 
 #include "model/ExtValue.h"
 #include "model/TempoMap.h"
-#include "model/Todo.h"
+#include "model/TodoList.h"
 #include "model/Track.h"
 
 namespace trell {
@@ -59,7 +59,7 @@ struct Project {
     std::vector<std::string> lost;
     // The key of the extension record that holds the data of a not-carried item, for the items that one holds.
     std::map<std::string, std::string> lostKeptIn;
-    std::vector<TodoPtr> todo;
+    TodoList todo;
 
     std::map<std::string, ExtValue> ext;  // extension records by name
 

@@ -1,7 +1,5 @@
 #include "model/Todo.h"
 
-#include <tuple>
-
 #include "base/Collections.h"
 #include "model/Project.h"
 
@@ -33,13 +31,7 @@ std::string Todo::kindOf(PluginRole role) {
     return role == PluginRole::instrument ? "instrument" : role == PluginRole::audioFX ? "effect" : "midi_fx";
 }
 
-TodoPtr Todo::add(Project& song, Todo entry) {
-    const auto identity = [](const Todo& todo) { return std::tie(todo.track, todo.kind, todo.what, todo.problem); };
-    for (const TodoPtr& held : song.todo) {
-        if (identity(*held) == identity(entry)) return held;
-    }
-    return song.todo.emplace_back(std::make_shared<Todo>(std::move(entry)));
-}
+TodoPtr Todo::add(Project& song, Todo entry) { return song.todo.add(std::move(entry)); }
 
 TodoPtr Todo::plugin(Project& song, const std::string& track, const Plugin& plugin, const std::string& problem,
                      Carried carried, const std::string& note) {

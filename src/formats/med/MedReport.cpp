@@ -132,14 +132,14 @@ void midiInstrumentTodos(Project& project, const Med& med, const Tracker::Song& 
 
 // An instrument without sample audio says what kind of OctaMED sound it was instead.
 void nameSilentInstruments(Project& project, const Tracker::Song& song, const std::vector<std::string>& kinds) {
-    for (const TodoPtr& todo : project.todo) {
-        if (todo->kind != "instrument" || !todo->problem.starts_with(Tracker::Wording::noSampleAudio)) continue;
+    project.todo.rewrite([&](const TodoPtr& todo) {
+        if (todo->kind != "instrument" || !todo->problem.starts_with(Tracker::Wording::noSampleAudio)) return;
         for (int i = 0; i < std::ssize(song.instruments); ++i) {
             if (song.instruments[i].name != todo->what) continue;
             if (const char* word = kindWord(kinds[i])) todo->problem = std::string(word) + "; the track is silent";
             break;
         }
-    }
+    });
 }
 
 // The notes on what the reading counted and left out, each under the track (or MIDI instrument) it came from.

@@ -35,6 +35,7 @@ void load(Project& song, const Track& track, const PluginPtr& chosen) {
         entry = instrumentTodo(song, track);
         if (!entry) return;
         entry->problem += fmt::format("; {} is loaded instead by your choice, at its default sound", label);
+        song.todo.reindex();
     }
     entry->action = fmt::format("Set up {} to sound like the original, or load the original instrument again.", label);
 }

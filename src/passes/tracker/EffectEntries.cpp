@@ -70,7 +70,7 @@ void prepareEffectEntries(const TrackTarget& on) {
         if (std::ranges::any_of(written, named)) continue;
         for (const TodoPtr& entry : conversionEntries(on, *device)) {
             if (on.target.reportsLeftOutEffects) {
-                std::erase(on.song.todo, entry);
+                on.song.todo.erase(entry);
             } else {
                 entry->problem = leftOutText(on.target);
                 entry->action = Todo::actions("effect");

@@ -39,14 +39,14 @@ void prepareExternalInstruments(Project& project, const WriterHolds& target) {
                 : "");
         constexpr std::string_view from = "written as an External Instrument";
         constexpr std::string_view to = "; the song names no MIDI port";
-        for (const TodoPtr& todo : project.todo) {
-            if (todo->kind != "instrument" || todo->track != track->name) continue;
+        project.todo.rewrite([&](const TodoPtr& todo) {
+            if (todo->kind != "instrument" || todo->track != track->name) return;
             const size_t start = todo->problem.find(from);
-            if (start == std::string::npos) continue;
+            if (start == std::string::npos) return;
             const size_t stop = todo->problem.find(to, start);
-            if (stop == std::string::npos) continue;
+            if (stop == std::string::npos) return;
             todo->problem.replace(start, stop - start, text);
-        }
+        });
     }
 }
 

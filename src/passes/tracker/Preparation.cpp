@@ -170,6 +170,7 @@ void prepare(Project& song, const WriterHolds& target) {
         prepareEffectEntries(on);
         prepareVolumeEntries(on);
         prepareAutomationEntries(on);
+        song.todo.reindex();  // the steps reword the track's entries in place
     }
     velocityLaw(song, target.format);
 }

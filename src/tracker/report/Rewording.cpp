@@ -16,11 +16,11 @@ std::string reworded(std::string text, const Words& words) {
 void rewordForSource(Project& project, const Words& words, const std::string& app) {
     Words all{{"Renoise's", "the tracker's"}, {"Renoise ", "the tracker "}};
     all.insert(all.end(), words.begin(), words.end());
-    for (const TodoPtr& todo : project.todo) {
+    project.todo.rewrite([&](const TodoPtr& todo) {
         todo->what = reworded(todo->what, all);
         todo->problem = reworded(todo->problem, all);
         todo->action = reworded(todo->action, all);
-    }
+    });
     for (std::string& warning : project.warnings) warning = replaceAll(warning, "Renoise", "the tracker");
     for (const TrackPtr& track : project.allTracks()) {
         for (const PluginPtr& plugin : track->channel->plugins) {

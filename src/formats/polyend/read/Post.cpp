@@ -30,11 +30,11 @@ std::string trackName(const Tracker::Record& rec, int track) {
 }
 
 void rewordTodos(Project& song) {
-    std::erase_if(song.todo, [](const TodoPtr& todo) {
+    song.todo.eraseIf([](const TodoPtr& todo) {
         return todo->what.starts_with("MIDI output to ") ||
                containsText(todo->problem, "a plug-in instrument in a Renoise song");
     });
-    for (TodoPtr& todo : song.todo) {
+    song.todo.rewrite([](TodoPtr& todo) {
         std::string what = todo->what;
         std::string problem = todo->problem;
         for (const auto& [from, to] : words()) {
@@ -46,7 +46,7 @@ void rewordTodos(Project& song) {
             todo->what = std::move(what);
         }
         todo->problem = std::move(problem);
-    }
+    });
 }
 
 void externalInstrument(Project& song, const Proj& project, Track& track, int instrument) {

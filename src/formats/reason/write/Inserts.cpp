@@ -236,9 +236,8 @@ void Effects::bypassOrReport(const std::string& track, const Plugin& plugin, Nod
 
 void dropTodos(Project& song, const std::string& track, const Plugin& plugin) {
     const std::string what = Todo::label(plugin);
-    std::erase_if(song.todo, [&](const TodoPtr& entry) {
-        return entry->track == track && entry->what == what && entry->kind != "track";
-    });
+    song.todo.eraseIf(
+        [&](const TodoPtr& entry) { return entry->track == track && entry->what == what && entry->kind != "track"; });
 }
 
 }  // namespace trell::ReasonWriter
