@@ -1,6 +1,7 @@
 #include "model/LiveTaper.h"
 
 #include <span>
+#include <utility>
 
 #include "base/Limits.h"
 #include "base/Numbers.h"
@@ -171,7 +172,7 @@ std::vector<AutoPoint> fromLive(const std::vector<AutoPoint>& points, Fader fade
 
 void readLane(Automation& lane) {
     if (std::ranges::adjacent_find(lane.points, isRamp) == lane.points.end()) return;
-    lane.livePoints = lane.points;
+    lane.livePoints = std::move(lane.points);
     lane.points = fromLive(*lane.livePoints, faderOf(lane.target.kind));
 }
 
