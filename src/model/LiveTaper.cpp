@@ -1,6 +1,7 @@
 #include "model/LiveTaper.h"
 
 #include <span>
+#include <utility>
 
 #include "base/Limits.h"
 #include "base/Numbers.h"
@@ -93,8 +94,9 @@ void appendLiveRamp(const AutoPoint& from, const AutoPoint& to, Fader fader, std
     subdivide(from, to, whole, middleOf, points);
 }
 
-void appendModelRamp(const AutoPoint& from, const AutoPoint& to, Fader fader, std::vector<AutoPoint>& points) {
-    const double first = position(from.value, fader);
+// `first` is the fader's position at the ramp's start; returns the position at its end.
+double appendModelRamp(const AutoPoint& from, const AutoPoint& to, Fader fader, double first,
+                       std::vector<AutoPoint>& points) {
     const double last = position(to.value, fader);
     const auto positionAt = [&](double fraction) {
         if (fraction >= 1) return last;
@@ -110,6 +112,7 @@ void appendModelRamp(const AutoPoint& from, const AutoPoint& to, Fader fader, st
     };
     points.push_back({from.time, from.value});
     subdivide(from, to, {0, 1, from.value, to.value}, middleOf, points);
+    return last;
 }
 
 void checkSize(const std::vector<AutoPoint>& points) {
@@ -151,11 +154,16 @@ std::vector<AutoPoint> toLive(const std::vector<AutoPoint>& points, Fader fader)
 
 std::vector<AutoPoint> fromLive(const std::vector<AutoPoint>& points, Fader fader) {
     std::vector<AutoPoint> result;
+    result.reserve(points.size());
+    // One ramp's end is often the next one's start: its position, a logarithm, is then worked out once.
+    std::optional<double> startPosition;
     for (size_t i = 0; i < points.size(); ++i) {
         if (i + 1 < points.size() && isRamp(points[i], points[i + 1])) {
-            appendModelRamp(points[i], points[i + 1], fader, result);
+            const double first = startPosition ? *startPosition : position(points[i].value, fader);
+            startPosition = appendModelRamp(points[i], points[i + 1], fader, first, result);
         } else {
             result.push_back(points[i]);
+            startPosition.reset();
         }
         checkSize(result);
     }
@@ -164,7 +172,7 @@ std::vector<AutoPoint> fromLive(const std::vector<AutoPoint>& points, Fader fade
 
 void readLane(Automation& lane) {
     if (std::ranges::adjacent_find(lane.points, isRamp) == lane.points.end()) return;
-    lane.livePoints = lane.points;
+    lane.livePoints = std::move(lane.points);
     lane.points = fromLive(*lane.livePoints, faderOf(lane.target.kind));
 }
 

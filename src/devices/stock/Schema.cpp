@@ -25,7 +25,13 @@ const Params& kindDefaults(std::string_view kind) {
 
 Stock newStock(std::string_view kind, std::string_view source, const Params& values) {
     Stock stock{std::string(kind), kindDefaults(kind), std::string(source)};
-    for (const auto& [key, value] : values) stock.params[key] = value + 0.0;  // no negative zero
+    // Both maps are in key order: one walk along the defaults places every value.
+    auto at = stock.params.begin();
+    for (const auto& [key, value] : values) {
+        while (at != stock.params.end() && at->first < key) ++at;
+        if (at == stock.params.end() || at->first != key) at = stock.params.emplace_hint(at, key, 0);
+        at->second = value + 0.0;  // no negative zero
+    }
     return stock;
 }
 
