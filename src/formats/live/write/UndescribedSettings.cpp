@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <variant>
 
@@ -360,65 +361,32 @@ public:
     void clear() {
         text_.clear();
         names_.clear();
-        std::ranges::fill(slots_, Slot{});
+        seen_.clear();
     }
 
     // The setting whose path inside the device is `path`.
     void add(std::span<const std::string_view> path) {
-        const size_t end = text_.size();
-        if (!names_.empty()) text_ += separator;
-        const size_t begin = text_.size();
+        name_.clear();
         for (size_t index = 0; index < path.size(); ++index) {
-            if (index > 0) text_ += '/';
-            text_ += path[index];
+            if (index > 0) name_ += '/';
+            name_ += path[index];
         }
-        const Name name{static_cast<uint32_t>(begin), static_cast<uint32_t>(text_.size() - begin),
-                        static_cast<uint32_t>(hashOf(std::string_view(text_).substr(begin)))};
-        Slot& slot = slotOf(name);
-        if (slot.name != none) {
-            text_.resize(end);  // said already
-            return;
-        }
-        slot = {static_cast<uint32_t>(names_.size()), name.hash};
-        names_.push_back(name);
-        if (names_.size() * 2 > slots_.size()) grow();
+        if (seen_.placeOf(name_)) return;  // said already
+        const std::string& kept = names_.emplace_back(name_);
+        seen_.placeOrAdd(kept, static_cast<uint32_t>(names_.size() - 1));
+        if (names_.size() > 1) text_ += separator;
+        text_ += kept;
     }
 
     int64_t count() const { return std::ssize(names_); }
     const std::string& text() const { return text_; }
 
 private:
-    static constexpr uint32_t none = UINT32_MAX;
-    struct Name {
-        uint32_t begin;
-        uint32_t size;
-        uint32_t hash;
-    };
-    struct Slot {
-        uint32_t name = none;  // in `names_`
-        uint32_t hash = 0;
-    };
-
-    std::string_view textOf(const Name& name) const { return std::string_view(text_).substr(name.begin, name.size); }
-
-    // Where the name stands, or the free slot where it would.
-    Slot& slotOf(const Name& name) {
-        const size_t mask = slots_.size() - 1;
-        for (size_t at = name.hash & mask;; at = (at + 1) & mask) {
-            Slot& slot = slots_[at];
-            if (slot.name == none || (slot.hash == name.hash && textOf(names_[slot.name]) == textOf(name))) return slot;
-        }
-    }
-
-    void grow() {
-        slots_.assign(slots_.size() * 2, Slot{});
-        for (uint32_t index = 0; index < names_.size(); ++index) slotOf(names_[index]) = {index, names_[index].hash};
-    }
-
     static constexpr std::string_view separator = ", ";
     std::string text_;
-    std::vector<Name> names_;
-    std::vector<Slot> slots_ = std::vector<Slot>(64);  // a power of two, at most half of them used
+    std::deque<std::string> names_;  // each stays where it is, as `seen_` looks at it there
+    NameIndex seen_;
+    std::string name_;  // the one being added
 };
 
 // The walk over a held device, beside its preset and the settings its description gives.
