@@ -302,21 +302,9 @@ std::vector<XmlElement> XmlElement::all(std::string_view path) const {
 }
 
 void XmlElement::walk(void* context, bool (*visit)(void*, XmlElement)) const {
-    if (!node_) return;
-    NodeStruct* node = firstChildOf(node_);
-    while (node) {
-        if (typeOf(node) == pugi::node_element && visit(context, XmlElement(node))) {
-            if (NodeStruct* below = firstChildOf(node)) {
-                node = below;
-                continue;
-            }
-        }
-        while (!nextSiblingOf(node)) {
-            node = parentOf(node);
-            if (node == node_) return;
-        }
-        node = nextSiblingOf(node);
-    }
+    visitNodesBelowWhere(node_, [&](NodeStruct* node) {
+        return typeOf(node) == pugi::node_element && visit(context, XmlElement(node));
+    });
 }
 
 std::vector<XmlElement> XmlElement::iterAll() const {
@@ -329,6 +317,16 @@ std::vector<XmlElement> XmlElement::descendants(std::string_view wanted) const {
     std::vector<XmlElement> elements;
     visitNodesBelow(node_, [&](NodeStruct* node, int) {
         if (isElementNamed(node, wanted)) elements.push_back(XmlElement(node));
+    });
+    return elements;
+}
+
+std::vector<XmlElement> XmlElement::outermost(std::string_view wanted) const {
+    std::vector<XmlElement> elements;
+    visitNodesBelowWhere(node_, [&](NodeStruct* node) {
+        if (!isElementNamed(node, wanted)) return true;
+        elements.push_back(XmlElement(node));
+        return false;
     });
     return elements;
 }

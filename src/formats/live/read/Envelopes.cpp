@@ -341,8 +341,10 @@ int EnvelopeReader::unmappedLanes(XmlElement track) {
         }
         enveloped.insert(target);
     }
-    // Live 9 keeps the events on the parameter itself, wherever it lies in the track.
-    for (const XmlElement arranger : track.descendants("ArrangerAutomation")) {
+    // Live 9 keeps the events on the parameter itself, wherever it lies in the track. What an `ArrangerAutomation`
+    // holds is no parameter: a parameter's own events, or the arrangement's clips, whose envelopes name their targets
+    // from outside. So none lies inside another, and the search does not look below one (nor at the clips' notes).
+    for (const XmlElement arranger : track.outermost("ArrangerAutomation")) {
         const auto text = arranger.parent().child("AutomationTarget").attr("Id");
         if (!text) continue;
         const TargetId target(*text);
