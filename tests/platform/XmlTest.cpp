@@ -53,6 +53,14 @@ TEST(Xml, WalksAndMatchesNamesWhole) {
     XmlElement kids[std::size(kidNames)];
     root.firstKids(kidNames, kids);
     EXPECT_THAT(kids, ElementsAre(root.kids().at(1), XmlElement(), a, XmlElement()));
+    // Names of any first byte, asked together.
+    const auto other = XmlDocument::parse(toBytes("<r><_a/><Zb/><\u00e9c/><zd/></r>"));
+    const std::string_view otherNames[] = {"zd", "\u00e9c", "_a", "Zb", "Z"};
+    XmlElement otherKids[std::size(otherNames)];
+    other.root().firstKids(otherNames, otherKids);
+    for (size_t index = 0; index + 1 < std::size(otherNames); ++index)
+        EXPECT_EQ(otherKids[index].name(), otherNames[index]) << otherNames[index];
+    EXPECT_FALSE(otherKids[4]);
 }
 
 // Names that share a start, as a device's settings do, of lengths on both sides of the steps a comparison takes.

@@ -21,9 +21,12 @@ constexpr double epsilon = 1e-9;
 double eventTime(XmlElement event) { return parseDouble(event.attr("Time").value_or("")).value_or(0); }
 double eventValue(XmlElement event) { return numberOf(event.attr("Value")).value_or(0); }
 
-// Whether an event lies after the value before the song; a time that does not read counts as one that does.
+// Whether an event lies after the value before the song; a time that does not read counts as one that does. An
+// element without a time is no event.
 bool playsInSong(XmlElement event) {
-    const auto time = parseDouble(event.attr("Time").value_or(""));
+    const auto text = event.attr("Time");
+    if (!text) return false;
+    const auto time = parseDouble(*text);
     return !time || !LiveFormat::isDefaultEvent(*time);
 }
 
@@ -205,13 +208,15 @@ std::vector<XmlElement> EnvelopeReader::eventsOf(XmlElement container, const Par
         }
     }
     if (!parameter.arranger) return found;
+    // Most older parameters hold only the value before the song, which makes no lane: no list is made for them.
+    const XmlElement list = parameter.arranger.child("Events");
     bool inSong = false;
-    for (XmlElement event = parameter.arranger.child("Events").firstKid(); event; event = event.nextKid()) {
-        if (!event.attr("Time")) continue;
-        found.push_back(event);
-        inSong = inSong || playsInSong(event);
+    for (XmlElement event = list.firstKid(); event && !inSong; event = event.nextKid()) inSong = playsInSong(event);
+    if (!inSong) return found;
+    for (XmlElement event = list.firstKid(); event; event = event.nextKid()) {
+        if (event.attr("Time")) found.push_back(event);
     }
-    return inSong ? found : std::vector<XmlElement>{};
+    return found;
 }
 
 std::vector<Event> EnvelopeReader::events(XmlElement container, XmlElement parameter, std::string_view only) {
@@ -326,7 +331,6 @@ void EnvelopeReader::nativeParameterLanes(XmlElement track, XmlElement device, c
 }
 
 int EnvelopeReader::unmappedLanes(XmlElement track) {
-    const auto inSong = [](XmlElement event) { return event.attr("Time") && playsInSong(event); };
     int count = 0;
     std::set<TargetId> enveloped;
     for (const XmlElement envelope : track.all(LiveFormat::trackEnvelopesPath)) {
@@ -334,7 +338,7 @@ int EnvelopeReader::unmappedLanes(XmlElement track) {
         if (!mapped_.contains(target)) {
             bool played = false;
             envelope.walkBelow([&](XmlElement event) {
-                played = played || inSong(event);
+                played = played || playsInSong(event);
                 return !played;
             });
             count += played;
@@ -350,7 +354,7 @@ int EnvelopeReader::unmappedLanes(XmlElement track) {
         const TargetId target(*text);
         if (mapped_.contains(target) || enveloped.contains(target)) continue;
         for (XmlElement event = arranger.child("Events").firstKid(); event; event = event.nextKid()) {
-            if (inSong(event)) {
+            if (playsInSong(event)) {
                 ++count;
                 break;
             }
