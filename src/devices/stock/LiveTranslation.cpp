@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "base/Collections.h"
 #include "devices/stock/LiveLegacy.h"
 #include "devices/stock/effects/AutoFilter.h"
@@ -57,7 +59,8 @@ std::optional<Stock> readCurrent(std::string_view deviceClass, const LiveSource&
     Params params = translator->read(live);
     // An absurd stored value can overflow on its way into the neutral unit.
     std::erase_if(params, [](const auto& entry) { return !std::isfinite(entry.second); });
-    return newStock(lookUp(liveKind, deviceClass).value(), std::string(livePrefix).append(deviceClass), params);
+    return newStock(lookUp(liveKind, deviceClass).value(), std::string(livePrefix).append(deviceClass),
+                    std::move(params));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <utility>
 
 #include "base/Collections.h"
 
@@ -23,16 +24,16 @@ const Params& kindDefaults(std::string_view kind) {
     return defaults ? *defaults : none;
 }
 
-Stock newStock(std::string_view kind, std::string_view source, const Params& values) {
-    Stock stock{std::string(kind), kindDefaults(kind), std::string(source)};
-    // Both maps are in key order: one walk along the defaults places every value.
-    auto at = stock.params.begin();
-    for (const auto& [key, value] : values) {
-        while (at != stock.params.end() && at->first < key) ++at;
-        if (at == stock.params.end() || at->first != key) at = stock.params.emplace_hint(at, key, 0);
-        at->second = value + 0.0;  // no negative zero
+Stock newStock(std::string_view kind, std::string_view source, Params values) {
+    for (auto& entry : values) entry.second += 0.0;  // no negative zero
+    // The values keep their own entries, and only the defaults that none replaces are added. Both maps are in key
+    // order: one walk along the values places every default.
+    auto at = values.begin();
+    for (const auto& [key, fallback] : kindDefaults(kind)) {
+        while (at != values.end() && at->first < key) ++at;
+        if (at == values.end() || at->first != key) values.emplace_hint(at, key, fallback);
     }
-    return stock;
+    return {std::string(kind), std::move(values), std::string(source)};
 }
 
 bool stockClose(const std::optional<Stock>& a, const std::optional<Stock>& b) {

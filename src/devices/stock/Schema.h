@@ -35,8 +35,8 @@ std::string voiceKey(std::string_view word, int voice);
 // Empty for a kind that the schema does not hold.
 const Params& kindDefaults(std::string_view kind);
 
-// The values over the kind's defaults. Nothing is dropped or clamped.
-Stock newStock(std::string_view kind, std::string_view source, const Params& values);
+// The values over the kind's defaults. Nothing is dropped or clamped. Values given up are taken as they are.
+Stock newStock(std::string_view kind, std::string_view source, Params values);
 
 // Whether `b` has the settings of `a`, to about the precision of a 32-bit float. Keys that only `b` has do not count.
 bool stockClose(const std::optional<Stock>& a, const std::optional<Stock>& b);

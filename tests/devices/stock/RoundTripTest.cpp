@@ -115,6 +115,24 @@ TEST(StockRoundTrip, CoversEveryKind) {
     }
 }
 
+// Keys of its own are kept, before and after the kind's, and a value of negative zero is zero.
+TEST(StockSchema, LaysValuesOverTheKindsDefaults) {
+    const Params& defaults = kindDefaults("reverb");
+    ASSERT_THAT(defaults, SizeIs(testing::Gt(2)));
+    const std::string& first = defaults.begin()->first;
+    const auto& [last, lastDefault] = *defaults.rbegin();
+    const Stock stock = newStock("reverb", "live.Reverb", {{"", 1}, {first, -0.0}, {last, lastDefault + 1}, {"~", 2}});
+    Params expected = defaults;
+    expected[""] = 1;
+    expected[first] = 0;
+    expected[last] = lastDefault + 1;
+    expected["~"] = 2;
+    EXPECT_EQ(stock.params, expected);
+    EXPECT_FALSE(std::signbit(stock.params.at(first)));
+    EXPECT_EQ(std::tuple(stock.kind, stock.source), std::tuple("reverb", "live.Reverb"));
+    EXPECT_EQ(newStock("reverb", "", {}).params, defaults);
+}
+
 TEST(StockRoundTrip, ThroughLive) {
     for (const KindCase& c : kindCases) {
         Stock stock = newStock(c.kind, c.source, c.settings);
