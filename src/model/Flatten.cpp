@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 #include "base/Collections.h"
 #include "base/Limits.h"
 #include "base/Numbers.h"
@@ -118,6 +120,8 @@ std::vector<AutoPoint> logicCurvePoints(const AutoPoint& from, const AutoPoint& 
 }
 
 int flattenLane(Automation& lane, int steps) {
+    // Without a curve, every point would be kept as it is.
+    if (std::ranges::none_of(lane.points, [](const AutoPoint& point) { return point.curve.has_value(); })) return 0;
     return rebuild(lane, [&](const AutoPoint& point, const AutoPoint* next, std::vector<AutoPoint>& points) {
         points.push_back(point.curve ? AutoPoint{point.time, point.value, point.hold} : point);
         if (!next || curveIsLinear(point.curve)) return false;

@@ -9,15 +9,18 @@
 namespace trell {
 namespace {
 
-bool isDataByte(int value) { return value >= 0 && value <= 127; }
+// Only the seven bits of a data byte, or the four of a channel, are set; a number below 0 has the highest bit set.
+bool fitsIn(int value, int bits) { return (value & ~((1 << bits) - 1)) == 0; }
 
-int64_t leaveOutOf(const MidiClipPtr& clip) { return static_cast<int64_t>(std::erase_if(clip->notes, isMalformed)); }
+int64_t leaveOutOf(const MidiClipPtr& clip) {
+    return static_cast<int64_t>(std::erase_if(clip->notes, [](const Note& note) { return isMalformed(note); }));
+}
 
 }  // namespace
 
 bool isMalformed(const Note& note) {
-    return !isDataByte(note.key) || !isDataByte(note.velocity) || !isDataByte(note.release) || note.channel < 0 ||
-           note.channel > 15 || !std::isfinite(note.time) || !std::isfinite(note.duration) || note.duration < 0;
+    return !fitsIn(note.key | note.velocity | note.release, 7) || !fitsIn(note.channel, 4) ||
+           !std::isfinite(note.time) || !std::isfinite(note.duration) || note.duration < 0;
 }
 
 void leaveOutMalformedNotes(Project& song) {

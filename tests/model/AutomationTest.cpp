@@ -65,6 +65,7 @@ TEST(Flatten, EachMethodInsertsItsOwnNumberOfPoints) {
     } cases[] = {
         {fixed, {0, 0, false, easeInOut}, 1, 15},
         {fixed, {0, 0, true, easeInOut}, 0, 0},
+        {fixed, {0, 0}, 0, 0},
         {flattenLaneBounded, {0, 0, false, easeInOut}, 1, 7},
         {flattenLaneBounded, {0, 1, false, easeInOut}, 0, 0},
         {flattenLaneBounded, {0, 0}, 0, 0},

@@ -24,11 +24,11 @@ public:
         const auto status = [&](uint8_t type) { return static_cast<uint8_t>(type | (target_.midiChannel & 0x0F)); };
         const auto low7 = [](int number) { return static_cast<uint8_t>(number & 0x7F); };
         if (isBend) {
-            chunk_.add(tick, Rank::control, {status(Status::pitchBend), low7(data), low7(data >> 7)});
+            chunk_.add(tick, Rank::control, status(Status::pitchBend), low7(data), low7(data >> 7));
         } else if (target_.kind == AutoKind::channelPressure) {
-            chunk_.add(tick, Rank::control, {status(Status::channelPressure), low7(data)});
+            chunk_.add(tick, Rank::control, status(Status::channelPressure), low7(data));
         } else {
-            chunk_.add(tick, Rank::control, {status(Status::controlChange), low7(*target_.controller), low7(data)});
+            chunk_.add(tick, Rank::control, status(Status::controlChange), low7(*target_.controller), low7(data));
         }
     }
 

@@ -52,13 +52,13 @@ void addMeter(TrackChunk& conductor, const Project& song) {
     }
 }
 
-TrackChunk conductorChunk(Project& song) {
-    TrackChunk conductor;
+void addConductor(FileBytes& file, Project& song) {
+    TrackChunk conductor(file, TrackChunk::Order::sorted);
     conductor.addText(0, Rank::setup, Meta::trackName, song.name);
     addTempo(conductor, song);
     addMeter(conductor, song);
     for (const auto& [beat, name] : song.markers) conductor.addText(tickOf(beat), Rank::ending, Meta::marker, name);
-    return conductor;
+    conductor.finish();
 }
 
 std::set<int> channelsInUse(const Track& track) {
@@ -92,7 +92,7 @@ void addBendRange(TrackChunk& chunk, const Track& track) {
                                                    {38, 0},  {101, 127}, {100, 127}};
     for (const int channel : channelsInUse(track)) {
         for (const auto& [controller, value] : changes) {
-            chunk.add(0, Rank::setup, {statusByte(Status::controlChange, channel), controller, value});
+            chunk.add(0, Rank::setup, statusByte(Status::controlChange, channel), controller, value);
         }
     }
 }
@@ -102,12 +102,11 @@ double noteEnd(const Note& note, const MidiClip& clip) {
     return clip.start + std::min(clip.length, note.time + note.duration);
 }
 
-void addNote(TrackChunk& chunk, const Note& note, const MidiClip& clip) {
-    const int64_t on = tickOf(clip.start + note.time);
-    const int64_t off = std::max(on + 1, tickOf(noteEnd(note, clip)));
-    const auto key = static_cast<uint8_t>(note.key & 0x7F);
-    chunk.add(on, Rank::noteOn, {statusByte(Status::noteOn, note.channel), key, dataByte(note.velocity, 1)});
-    chunk.add(off, Rank::ending, {statusByte(Status::noteOff, note.channel), key, dataByte(note.release)});
+bool addNote(TrackChunk& chunk, const Note& note, double start, double end) {
+    const int64_t on = tickOf(start + note.time);
+    const int64_t off = std::max(on + 1, tickOf(end));
+    return chunk.addNote(on, off, static_cast<uint8_t>(note.channel & 0x0F), static_cast<uint8_t>(note.key & 0x7F),
+                         dataByte(note.velocity, 1), dataByte(note.release));
 }
 
 size_t notesOf(const Track& track) {
@@ -116,31 +115,78 @@ size_t notesOf(const Track& track) {
     return notes;
 }
 
-TrackChunk trackChunk(const Track& track, Counts& counts, int64_t& beforeStart, Budget& laneSamples) {
-    TrackChunk chunk;
+struct TrackCounts {
+    int64_t notes = 0;
+    int64_t beforeStart = 0;  // notes that end before the song's start
+    int64_t lanes = 0;
+
+    TrackCounts& operator+=(const TrackCounts& other) {
+        notes += other.notes;
+        beforeStart += other.beforeStart;
+        lanes += other.lanes;
+        return *this;
+    }
+};
+
+// The notes that start within the clip, each cut at its end.
+void addNotes(TrackChunk& chunk, const MidiClip& clip, TrackCounts& counts) {
+    int64_t written = 0, beforeStart = 0;
+    for (const Note& note : clip.notes) {
+        if (!(note.time < clip.length)) continue;
+        const double end = noteEnd(note, clip);
+        // The file has no time before its start, and a note that ends before it never sounds.
+        if (end <= 0) {
+            ++beforeStart;
+            continue;
+        }
+        // A chunk withdrawn takes no more.
+        if (!addNote(chunk, note, clip.start, end)) return;
+        ++written;
+    }
+    counts.notes += written;
+    counts.beforeStart += beforeStart;
+}
+
+void addEvents(TrackChunk& chunk, const Track& track, TrackCounts& counts, Budget& laneSamples) {
     chunk.reserve(2 * notesOf(track) + 16);
     chunk.addText(0, Rank::setup, Meta::trackName, track.name);
     addBendRange(chunk, track);
-    int64_t& notes = counts["notes"];
     for (const MidiClipPtr& clip : track.midiClips) {
+        if (chunk.withdrawn()) return;
         if (clip->muted) continue;
         for (const AutomationPtr& lane : clip->automation) {
             if (!isControllerLane(*lane)) continue;
             addLaneEvents(chunk, *lane, *clip, laneSamples);
-            ++counts["controller_lanes"];
+            ++counts.lanes;
         }
-        for (const Note& note : clip->notes) {
-            if (!(note.time < clip->length)) continue;
-            // The file has no time before its start, and a note that ends before it never sounds.
-            if (noteEnd(note, *clip) <= 0) {
-                ++beforeStart;
-                continue;
-            }
-            addNote(chunk, note, *clip);
-            ++notes;
-        }
+        addNotes(chunk, *clip, counts);
     }
-    return chunk;
+}
+
+bool hasControllerLanes(const Track& track) {
+    return std::ranges::any_of(track.midiClips, [](const MidiClipPtr& clip) {
+        return !clip->muted &&
+               std::ranges::any_of(clip->automation, [](const AutomationPtr& lane) { return isControllerLane(*lane); });
+    });
+}
+
+// Most tracks add their events in order, and are laid out as they come; any other is added again, and sorted. A clip's
+// controller lanes run beside its notes, so a track with any is sorted at once.
+void addTrack(FileBytes& file, const Track& track, TrackCounts& counts, Budget& laneSamples) {
+    if (!hasControllerLanes(track)) {
+        const Budget unspent = laneSamples;
+        TrackCounts added;
+        TrackChunk asAdded(file, TrackChunk::Order::asAdded);
+        addEvents(asAdded, track, added, laneSamples);
+        if (asAdded.finish()) {
+            counts += added;
+            return;
+        }
+        laneSamples = unspent;
+    }
+    TrackChunk sorted(file, TrackChunk::Order::sorted);
+    addEvents(sorted, track, counts, laneSamples);
+    sorted.finish();
 }
 
 void reportTrackAutomation(Project& song) {
@@ -219,22 +265,24 @@ Counts write(Project& song, const Path& output) {
     Counts counts{{"tracks", 0}, {"notes", 0}, {"audio_tracks_not_in_midi", 0}};
     Budget laneSamples(Limits::laneSamples, "controller messages");
     FileBytes file = startFile(song);
-    conductorChunk(song).encodeInto(file);
+    addConductor(file, song);
     size_t chunks = 1;
-    int64_t beforeStart = 0;
+    TrackCounts written;
     for (const TrackPtr& track : song.allTracks()) {
         if (!track->audioClips.empty()) ++counts["audio_tracks_not_in_midi"];
         if (track->midiClips.empty()) continue;
         reportInstruments(song, *track);
-        trackChunk(*track, counts, beforeStart, laneSamples).encodeInto(file);
+        addTrack(file, *track, written, laneSamples);
         ++chunks;
         ++counts["tracks"];
     }
     setChunkCount(file, chunks);
-    if (beforeStart > 0) {
-        song.warnings.push_back(fmt::format("{} before the song's start not written ({} never {})",
-                                            counted(beforeStart, "note"), agreeing(beforeStart, "it", "they"),
-                                            agreeing(beforeStart, "sounds", "sound")));
+    counts["notes"] = written.notes;
+    if (written.lanes > 0) counts["controller_lanes"] = written.lanes;
+    if (written.beforeStart > 0) {
+        song.warnings.push_back(
+            fmt::format("{} before the song's start not written ({} never {})", counted(written.beforeStart, "note"),
+                        agreeing(written.beforeStart, "it", "they"), agreeing(written.beforeStart, "sounds", "sound")));
     }
     writeNewFile(path, file);
     return counts;

@@ -64,16 +64,88 @@ uint8_t* putGap(uint8_t* out, int64_t ticks) {
 
 }  // namespace
 
-void TrackChunk::addLong(int64_t tick, Rank rank, ByteView message) {
-    if (tick > latestTick) checkLimit(static_cast<double>(tick), latestTick, "ticks in a MIDI track");
-    Event event{orderOf(tick, rank), narrow<uint16_t>(message.size(), "the size of a MIDI event"), {}};
-    if (message.size() <= heldBytes) {
-        std::ranges::copy(message, event.held.begin());
+TrackChunk::TrackChunk(FileBytes& file, Order order)
+    : file_(file), start_(file.size()), state_(order == Order::asAdded ? State::layingOut : State::collecting) {
+    if (state_ != State::layingOut) return;
+    // All the room the file has already is the chunk's.
+    file_.resize(std::max(file_.capacity(), start_ + Chunk::headSize));
+    out_ = file_.data() + start_ + Chunk::headSize;
+    room_ = file_.data() + file_.size();
+}
+
+void TrackChunk::refuseTick(int64_t tick) {
+    checkLimit(static_cast<double>(tick), latestTick, "ticks in a MIDI track");
+}
+
+void TrackChunk::reserve(size_t events) {
+    if (state_ == State::collecting) events_.reserve(events);
+}
+
+void TrackChunk::makeRoom(int64_t bytes) {
+    if (room_ - out_ >= bytes) return;
+    const auto used = static_cast<size_t>(out_ - file_.data());
+    // Grown to its capacity, which grows with the file.
+    file_.resize(std::max(file_.capacity(), used + static_cast<size_t>(bytes)));
+    out_ = file_.data() + used;
+    room_ = file_.data() + file_.size();
+}
+
+// Lays out the gap to the event and makes room for the event's `bytes`; or withdraws the chunk, at an event out of
+// order, and gives false.
+bool TrackChunk::layOut(uint64_t order, int64_t bytes) {
+    if (state_ == State::withdrawn) return false;
+    if (order < last_) {
+        state_ = State::withdrawn;
+        out_ = room_ = nullptr;
+        return false;
+    }
+    const auto ticks = static_cast<int64_t>((order >> 2) - (last_ >> 2));
+    makeRoom(gapLength(ticks) + bytes);
+    out_ = putGap(out_, ticks);
+    last_ = order;
+    return true;
+}
+
+void TrackChunk::addSlowly(int64_t tick, Rank rank, uint32_t message, uint32_t size) {
+    if (tick > latestTick) refuseTick(tick);
+    const uint64_t order = orderOf(tick, rank);
+    if (state_ == State::collecting) {
+        events_.push_back({order, message, size});
+    } else if (layOut(order, heldBytes)) {
+        std::memcpy(out_, &message, heldBytes);
+        out_ += size;
+    }
+}
+
+bool TrackChunk::addNoteSlowly(int64_t on, int64_t off, uint32_t onMessage, uint32_t offMessage) {
+    if (state_ == State::collecting && std::max(on, off) <= latestTick) {
+        events_.push_back({orderOf(on, Rank::noteOn), onMessage, 3});
+        events_.push_back({orderOf(off, Rank::ending), offMessage, 3});
+        return true;
+    }
+    addSlowly(on, Rank::noteOn, onMessage, 3);
+    addSlowly(off, Rank::ending, offMessage, 3);
+    return state_ != State::withdrawn;
+}
+
+void TrackChunk::add(int64_t tick, Rank rank, ByteView message) {
+    if (tick > latestTick) refuseTick(tick);
+    const uint64_t order = orderOf(tick, rank);
+    const uint16_t size = narrow<uint16_t>(message.size(), "the size of a MIDI event");
+    if (state_ != State::collecting) {
+        if (!layOut(order, std::max<int64_t>(size, heldBytes))) return;
+        std::memcpy(out_, message.data(), size);
+        out_ += size;
+        return;
+    }
+    Event event{order, 0, size};
+    if (size <= heldBytes) {
+        std::memcpy(&event.message, message.data(), size);
     } else {
-        event.start = narrow<uint32_t>(longMessages_.size(), "the bytes of a MIDI track");
+        event.message = narrow<uint32_t>(longMessages_.size(), "the bytes of a MIDI track");
         longMessages_.insert(longMessages_.end(), message.begin(), message.end());
     }
-    push(event);
+    events_.push_back(event);
 }
 
 void TrackChunk::addMeta(int64_t tick, Rank rank, uint8_t type, ByteView body) {
@@ -90,7 +162,7 @@ void TrackChunk::addText(int64_t tick, Rank rank, uint8_t type, std::string_view
     addMeta(tick, rank, type, asBytes(prefixUTF8(text, mostTextBytes)));
 }
 
-// Of events in order.
+// Of the events collected, in order.
 int64_t TrackChunk::exactSize() const {
     int64_t size = Chunk::headSize + std::ssize(endOfTrack);
     int64_t previous = 0;
@@ -99,45 +171,43 @@ int64_t TrackChunk::exactSize() const {
     return size;
 }
 
-// Writes the events from `out` on and gives the end of their bytes, or null, having written some of them, at an event
-// out of order or, unless `bridging`, at a gap too long for one delta.
-uint8_t* TrackChunk::putEvents(uint8_t* out, bool bridging) const {
-    uint64_t previous = 0;
+// Writes the events collected, in order, from `out` on, and gives the end of their bytes.
+uint8_t* TrackChunk::putEvents(uint8_t* out) const {
+    int64_t previous = 0;
     for (const Event& event : events_) {
-        const int64_t ticks = event.tick() - static_cast<int64_t>(previous >> 2);
-        if (event.order < previous || (ticks > greatestQuantity && !bridging)) return nullptr;
-        previous = event.order;
-        out = putGap(out, ticks);
+        out = putGap(out, event.tick() - std::exchange(previous, event.tick()));
         if (event.size <= heldBytes) {
-            // Copied whole: what lies past the message's end is written over next, by the end of the track last.
-            std::memcpy(out, event.held.data(), heldBytes);
+            // All four written: what lies past the message's end is written over next, by the end of the track last.
+            std::memcpy(out, &event.message, heldBytes);
         } else {
-            std::memcpy(out, longMessages_.data() + event.start, event.size);
+            std::memcpy(out, longMessages_.data() + event.message, event.size);
         }
         out += event.size;
     }
     return out;
 }
 
-void TrackChunk::encodeInto(FileBytes& file) {
-    // Most tracks are added in order already, and their gaps take four bytes at most: they are written at once.
-    const int64_t bound = Chunk::headSize + std::ssize(longMessages_) + std::ssize(endOfTrack) +
-                          (quantityLength(greatestQuantity) + static_cast<int64_t>(heldBytes)) * std::ssize(events_);
-    const size_t start = file.size();
-    file.resize(start + static_cast<size_t>(bound));
-    uint8_t* data = std::copy(Chunk::track.begin(), Chunk::track.end(), file.data() + start) + sizeof(uint32_t);
-    uint8_t* end = putEvents(data, false);
-    if (!end) {
-        std::ranges::stable_sort(events_, {}, &Event::order);
-        file.resize(start + static_cast<size_t>(exactSize()));
-        data = file.data() + start + Chunk::headSize;
-        end = putEvents(data, true);
+void TrackChunk::finishSorted() {
+    if (!std::ranges::is_sorted(events_, {}, &Event::order)) std::ranges::stable_sort(events_, {}, &Event::order);
+    const int64_t size = exactSize();
+    file_.resize(start_ + static_cast<size_t>(size));
+    out_ = putEvents(file_.data() + start_ + Chunk::headSize);
+}
+
+bool TrackChunk::finish() {
+    switch (state_) {
+        case State::withdrawn: file_.resize(start_); return false;
+        case State::collecting: finishSorted(); break;
+        case State::layingOut: makeRoom(std::ssize(endOfTrack)); break;
     }
-    end = std::copy(endOfTrack.begin(), endOfTrack.end(), end);
-    const int64_t size = end - (file.data() + start);
-    file.resize(start + static_cast<size_t>(size));
-    store(std::span(file).subspan(start), Chunk::length,
+    out_ = std::copy(endOfTrack.begin(), endOfTrack.end(), out_);
+    uint8_t* const chunk = file_.data() + start_;
+    std::copy(Chunk::track.begin(), Chunk::track.end(), chunk);
+    const int64_t size = out_ - chunk;
+    file_.resize(start_ + static_cast<size_t>(size));
+    store(std::span(file_).subspan(start_), Chunk::length,
           narrow<uint32_t>(size - Chunk::headSize, "the size of a MIDI track"), std::endian::big);
+    return true;
 }
 
 }  // namespace trell::MIDIFile

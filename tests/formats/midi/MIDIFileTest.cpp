@@ -392,6 +392,50 @@ TEST(MIDIWriter, ALaneHoldsItsFirstValueFromItsClipsStart) {
     EXPECT_THAT(writtenHex(song), holds("00 ff0301 54  ad00 b00b20  00 ff2f00"));
 }
 
+// A track whose events come in order is laid out as they come; one that breaks the order anywhere, early or at its
+// very end, is sorted. Either way the file plays what the song holds, however far the file grows on the way.
+TEST(MIDIWriter, PlaysEveryTrackAsTheSongDoesInWhateverOrderItsEventsCome) {
+    std::vector<Note> line, chords, lateChord;
+    for (int i = 0; i < 400; ++i) {
+        line.push_back({i * 0.25, 0.25, 60 + i % 12, 1 + i % 127});
+        chords.push_back({i / 4 * 1.0, 0.5 + i % 4, 48 + i % 4 * 4, 90});
+        lateChord.push_back({i * 0.5, 0.5, 40 + i % 30, 70});
+    }
+    lateChord.push_back({199.5, 0.25, 90, 70});
+    Project song;
+    addMidiClip(*addTrack(song, "line"), 0, 100, line);
+    addMidiClip(*addTrack(song, "chords"), 8, 100, chords);
+    addMidiClip(*addTrack(song, "late chord"), 0, 200, lateChord);
+    // A ramp of 6,400 messages, beside notes before and after it: far more than the room made for the notes.
+    const TrackPtr swept = addTrack(song, "swept");
+    const AutomationPtr ramp = makeLane(AutoKind::midiCC, {{0, 0}, {100, 127}});
+    ramp->target.controller = 1;
+    addMidiClip(*swept, 0, 100, line)->automation = {ramp};
+    addMidiClip(*swept, 100, 100, line);
+
+    const Scratch folder;
+    MIDIFile::write(song, folder / "s.mid");
+    const Project again = MIDIFile::read(folder / "s.mid");
+    ASSERT_EQ(again.tracks.size(), song.tracks.size());
+    const auto played = [](const Track& track) {
+        std::vector<std::tuple<double, int, double, int>> notes;
+        for (const MidiClipPtr& clip : track.midiClips) {
+            for (const Note& note : clip->notes) {
+                const double end = std::min(note.time + note.duration, clip->length);
+                notes.emplace_back(clip->start + note.time, note.key, clip->start + end, note.velocity);
+            }
+        }
+        std::ranges::sort(notes);
+        return notes;
+    };
+    for (size_t i = 0; i < song.tracks.size(); ++i) {
+        EXPECT_EQ(played(*again.tracks[i]), played(*song.tracks[i])) << song.tracks[i]->name;
+    }
+    const std::vector<AutoPoint>& sweep = again.tracks.at(3)->midiClips.at(0)->automation.at(0)->points;
+    EXPECT_EQ(sweep.size(), 128);
+    EXPECT_EQ(sweep.back().value, 127);
+}
+
 TEST(MIDIWriter, FailsOnARampTooLongToSample) {
     Project song;
     addMidiClip(*addTrack(song, "T"), 0, 4)->automation = {makeLane(AutoKind::pitchBend, {{-1e15, 0}, {1, 100}})};
