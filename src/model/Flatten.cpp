@@ -3,6 +3,9 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
 
 #include "base/Collections.h"
 #include "base/Limits.h"
@@ -48,16 +51,41 @@ std::vector<AutoPoint> innerPoints(const Segment& segment, Fits fits) {
     return points;
 }
 
-bool audiblyDiffers(double a, double b, double db) {
-    constexpr double silence = 0.001;
-    return a > silence && b > silence && std::abs(dbFromGain(a / b)) > db;
-}
+// Whether two gains are heard apart, by more than `db` decibels. A ratio well inside the bound, as on nearly every
+// ramp, is told without its logarithm: a millionth of a decibel inside it, no rounding carries it across.
+class Audible {
+public:
+    explicit Audible(double db) : db_(db), inaudible_(std::pow(10.0, (db - 1e-6) / 20)) {}
 
-double cubeRootRamp(double from, double to, double fraction) {
-    const auto root = [](double gain) { return gain > 0 ? std::cbrt(gain) : 0; };
-    const double position = root(from) + fraction * (root(to) - root(from));
-    return position * position * position;
-}
+    bool differ(double a, double b) const {
+        constexpr double silence = 0.001;
+        if (!(a > silence && b > silence)) return false;
+        const double ratio = a / b;
+        if (ratio < inaudible_ && ratio * inaudible_ > 1) return false;
+        return std::abs(dbFromGain(ratio)) > db_;
+    }
+
+private:
+    double db_;
+    // Ratios between its inverse and it lie that margin inside the bound; below 1 where the bound is too small for one.
+    double inaudible_;
+};
+
+// A ramp between two gains on a cube-root fader curve: the roots of its ends are taken once.
+class CubeRootRamp {
+public:
+    CubeRootRamp(double from, double to) : from_(root(from)), to_(root(to)) {}
+
+    double at(double fraction) const {
+        const double position = from_ + fraction * (to_ - from_);
+        return position * position * position;
+    }
+
+private:
+    static double root(double gain) { return gain > 0 ? std::cbrt(gain) : 0; }
+
+    double from_, to_;  // cube roots of the gains
+};
 
 // Rebuilds a lane. `reshape(point, next, points)` appends what stands for one point and says whether it replaced a
 // curve; `next` is null unless a ramp starts at the point.
@@ -99,14 +127,16 @@ std::vector<AutoPoint> boundedCurvePoints(const AutoPoint& from, const AutoPoint
                                           double db) {
     const Segment segment{from, to, fader};
     const double tolerance = tol * segment.range();
+    const std::optional<Audible> audible = fader ? std::optional<Audible>(std::in_place, db) : std::nullopt;
     const auto strays = [&](double exact, double played) {
-        return std::abs(exact - played) > tolerance || (fader && audiblyDiffers(exact, played, db));
+        return std::abs(exact - played) > tolerance || (audible && audible->differ(exact, played));
     };
     return innerPoints(segment, [&](const Chord& chord) {
+        const std::optional<CubeRootRamp> ramp =
+            fader ? std::optional<CubeRootRamp>(std::in_place, chord.y0, chord.y1) : std::nullopt;
         return std::ranges::none_of(std::array{0.25, 0.5, 0.75}, [&](double probe) {
             const double exact = segment.valueAt(chord.x0 + (chord.x1 - chord.x0) * probe);
-            return strays(exact, chord.y0 + (chord.y1 - chord.y0) * probe) ||
-                   (fader && strays(exact, cubeRootRamp(chord.y0, chord.y1, probe)));
+            return strays(exact, chord.y0 + (chord.y1 - chord.y0) * probe) || (ramp && strays(exact, ramp->at(probe)));
         });
     });
 }

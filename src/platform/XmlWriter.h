@@ -2,6 +2,7 @@
 // laid out as XmlDocument::serialise lays out a tree, so that the two can be mixed and give the same bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -72,6 +73,31 @@ public:
         *end = '\n';
         used_ -= static_cast<size_t>(at + most - end);
     }
+    // Such elements, one for each of `items` (a sized range), the one of `item` written by `make(char* at, item)`. The
+    // indent and the room are settled for many elements at once, which matters where they are a song's notes.
+    template <class Items, class Make>
+    void madeLeaves(const Items& items, size_t most, Make&& make) {
+        if (std::empty(items)) return;
+        endStartTag();
+        const size_t indentSize = open_.size() * indent_.size();
+        // The indent is copied sixteen bytes at a time, over room that the element then fills.
+        const size_t indentRoom = (indentSize + 15) / 16 * 16;
+        if (indents_.size() < indentRoom) deepenIndents(indentRoom);
+        const size_t line = indentRoom + most + 1;
+        auto item = std::begin(items);
+        for (size_t left = std::size(items); left > 0;) {
+            const size_t count = std::min(left, leavesAtOnce);
+            char* const begin = room(count * line);
+            char* at = begin;
+            for (size_t made = 0; made < count; ++made, ++item) {
+                for (size_t part = 0; part < indentSize; part += 16) std::memcpy(at + part, indents_.data() + part, 16);
+                at = make(at + indentSize, *item);
+                *at++ = '\n';
+            }
+            used_ -= static_cast<size_t>(begin + count * line - at);
+            left -= count;
+        }
+    }
     // An element built as a tree, with everything below it, as a child of the innermost open element.
     void copy(XmlElement element);
     // Room for a text of about so many bytes, so that a long document is not copied while it grows. Room that is
@@ -82,6 +108,8 @@ public:
     XmlText finish() &&;
 
 private:
+    static constexpr size_t leavesAtOnce = 64;
+
     void start(std::string_view name);
     void end();
     void endStartTag() {

@@ -1,3 +1,7 @@
+#include <cstring>
+#include <memory>
+#include <numeric>
+
 #include "platform/XmlWriter.h"
 #include "support/Testing.h"
 
@@ -43,6 +47,42 @@ TEST(XmlWriter, WritesWhatTheTreeWouldAndTakesBuiltElements) {
             xml.madeLeaf(R"(<Note time="1.25" key="64" />)");
         }
         xml.element("Tail");
+    }
+    EXPECT_EQ(textOf(std::move(xml).finish()), tree.serialise("  ", true));
+}
+
+TEST(XmlWriter, LaysOutRunsOfMadeElementsAsTheTreeWould) {
+    // Runs longer than the writer settles at once, at depths whose indent is shorter and longer than sixteen bytes.
+    const XmlDocument tree("Song");
+    XmlElement parent = tree.root();
+    std::vector<XmlElement> levels;
+    for (int depth = 0; depth < 10; ++depth) levels.push_back(parent = parent.append("Level"));
+    std::vector<int> keys(150);
+    std::iota(keys.begin(), keys.end(), 0);
+    for (const size_t depth : {9, 2}) {
+        for (const int key : keys) levels[depth].append("Note").setAttr("key", std::to_string(key));
+    }
+    levels[9].append("Notes");
+
+    XmlWriter xml("  ", true);
+    const auto run = [&](const std::vector<int>& items) {
+        xml.madeLeaves(items, 32, [](char* at, int key) {
+            const std::string element = "<Note key=\"" + std::to_string(key) + "\" />";
+            std::memcpy(at, element.data(), element.size());
+            return at + element.size();
+        });
+    };
+    {
+        const XmlWriter::Element song = xml.element("Song");
+        std::vector<std::unique_ptr<XmlWriter::Element>> open;
+        while (open.size() < 10) open.push_back(std::make_unique<XmlWriter::Element>(xml, "Level"));
+        run(keys);
+        {
+            const XmlWriter::Element none = xml.element("Notes");
+            run({});  // leaves the element without children
+        }
+        while (open.size() > 3) open.pop_back();
+        run(keys);
     }
     EXPECT_EQ(textOf(std::move(xml).finish()), tree.serialise("  ", true));
 }

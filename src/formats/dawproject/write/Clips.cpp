@@ -141,11 +141,10 @@ void ClipWriter::midiClip(const MidiClip& clip, const ClipContext& context) {
             return writtenStart == clip.start ? DAWproject::asWritten(inClip)
                                               : DAWproject::asWritten(clip.start + inClip) - writtenStart;
         };
-        for (const Note& note : clip.notes) {
+        xml_.madeLeaves(clip.notes, mostNoteBytes, [&](char* at, const Note& note) {
             const double on = place(note.time);
-            const double duration = place(note.time + note.duration) - on;
-            xml_.madeLeaf(mostNoteBytes, [&](char* at) { return putNote(at, on, duration, note); });
-        }
+            return putNote(at, on, place(note.time + note.duration) - on, note);
+        });
     }
     for (const AutomationPtr& lane : lanes) points_.expression(lane);
     ++made_.counts["midi_clips"];

@@ -192,16 +192,15 @@ void PointsWriter::channelLane(const Channel& channel, const AutomationPtr& lane
     xml_.element("Target").attr("parameter", parameter->second);
     const std::vector<AutoPoint> written = lanePoints(*lane, lane->points);
     if (aim.boolean) {
-        for (const AutoPoint& point : written) {
-            xml_.madeLeaf(mostPointBytes, [&](char* at) { return putBoolPoint(at, point.time, point.value >= 0.5); });
-        }
+        xml_.madeLeaves(written, mostPointBytes, [](char* at, const AutoPoint& point) {
+            return putBoolPoint(at, point.time, point.value >= 0.5);
+        });
         points.count = std::ssize(written);
     } else {
         const std::vector<std::pair<double, double>> pairs = stepPairs(written);
-        for (auto [time, v] : pairs) {
-            const Encoded value = encodedValue(target.kind, v, divisor);
-            xml_.madeLeaf(mostPointBytes, [&](char* at) { return putRealPoint(at, time, value); });
-        }
+        xml_.madeLeaves(pairs, mostPointBytes, [&](char* at, std::pair<double, double> pair) {
+            return putRealPoint(at, pair.first, encodedValue(target.kind, pair.second, divisor));
+        });
         points.count = std::ssize(pairs);
     }
     keepOriginal(points, *lane);
@@ -226,10 +225,9 @@ std::optional<WrittenPoints> PointsWriter::expression(const AutomationPtr& lane)
     }
     const std::vector<AutoPoint> written = lanePoints(*lane, lane->points);
     const std::vector<std::pair<double, double>> pairs = stepPairs(written);
-    for (auto [time, v] : pairs) {
-        const Encoded value{expressionValue(target.kind, v)};
-        xml_.madeLeaf(mostPointBytes, [&](char* at) { return putRealPoint(at, time, value); });
-    }
+    xml_.madeLeaves(pairs, mostPointBytes, [&](char* at, std::pair<double, double> pair) {
+        return putRealPoint(at, pair.first, {expressionValue(target.kind, pair.second)});
+    });
     points.count = std::ssize(pairs);
     keepOriginal(points, *lane);
     ++made_.counts["automation_lanes"];
