@@ -68,7 +68,7 @@ public:
     void addMeta(int64_t tick, Rank rank, uint8_t type, ByteView body);
     void addText(int64_t tick, Rank rank, uint8_t type, std::string_view text);
 
-    // Room for so many events, so that a long track is not copied while it grows.
+    // Room for so many events to be collected, so that a long track is not copied while it grows.
     void reserve(size_t events);
 
     // An event added as it came was out of order: nothing more is laid out, and finishing leaves the file as it was.
