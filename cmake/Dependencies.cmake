@@ -8,20 +8,20 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(PlatformLibraries REQUIRED IMPORTED_TARGET
     icu-i18n icu-uc libcrypto libdeflate libplist-2.0 nlohmann_json pugixml rubberband sndfile soxr sqlite3)
 
-# The same libraries, those whose archives are worth linking taken from them, in the order in which they need each
-# other. A program with the property TRELL_LINKS_ARCHIVES links these: at every start the loader looks up each symbol
-# that a shared library takes from another, and ICU's, OpenSSL's and SQLite's cost more than reading a small song.
-# Rubber Band's cost it little, and libdeflate's archive packs more slowly than its shared library, so both stay shared.
+# The same libraries, with the archives of some where they are installed. A program with the property
+# TRELL_LINKS_ARCHIVES links these: at every start the loader looks up each symbol that a shared library takes from
+# another, and ICU's, OpenSSL's and SQLite's cost more than reading a small song. Rubber Band's cost it little, and
+# libdeflate's archive packs more slowly than its shared library, so both stay shared.
 set(archived icui18n icuuc icudata crypto sqlite3 pugixml)
 add_library(PlatformArchives INTERFACE)
-foreach(name IN LISTS archived)
-    find_library(PLATFORM_ARCHIVE_${name} lib${name}.a REQUIRED)
-    target_link_libraries(PlatformArchives INTERFACE ${PLATFORM_ARCHIVE_${name}})
-endforeach()
 foreach(name library IN ZIP_LISTS PlatformLibraries_LIBRARIES PlatformLibraries_LINK_LIBRARIES)
-    if(NOT name IN_LIST archived)
-        target_link_libraries(PlatformArchives INTERFACE ${library})
+    if(name IN_LIST archived)
+        find_library(PLATFORM_ARCHIVE_${name} lib${name}.a)
+        if(PLATFORM_ARCHIVE_${name})
+            set(library ${PLATFORM_ARCHIVE_${name}})
+        endif()
     endif()
+    target_link_libraries(PlatformArchives INTERFACE ${library})
 endforeach()
 target_link_libraries(PlatformArchives INTERFACE ${CMAKE_DL_LIBS} Threads::Threads)
 

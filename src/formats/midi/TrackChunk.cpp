@@ -149,12 +149,12 @@ void TrackChunk::add(int64_t tick, Rank rank, ByteView message) {
 }
 
 void TrackChunk::addMeta(int64_t tick, Rank rank, uint8_t type, ByteView body) {
-    ByteWriter message;
-    message.put<uint8_t>(Status::meta).put<uint8_t>(type);
     checkLimit(std::ssize(body), greatestQuantity, "bytes of a MIDI meta event");
-    Bytes length(static_cast<size_t>(quantityLength(std::ssize(body))));
-    putQuantity(length.data(), std::ssize(body));
-    add(tick, rank, message.putBytes(length).putBytes(body).bytes());
+    Bytes message(2 + static_cast<size_t>(quantityLength(std::ssize(body))) + body.size());
+    message[0] = Status::meta;
+    message[1] = type;
+    std::ranges::copy(body, putQuantity(message.data() + 2, std::ssize(body)));
+    add(tick, rank, message);
 }
 
 void TrackChunk::addText(int64_t tick, Rank rank, uint8_t type, std::string_view text) {

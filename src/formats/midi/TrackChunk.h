@@ -49,10 +49,11 @@ public:
     bool addNote(int64_t on, int64_t off, uint8_t channel, uint8_t key, uint8_t velocity, uint8_t release) {
         const uint32_t onMessage = inFileOrder(static_cast<uint8_t>(Status::noteOn | channel), key, velocity);
         const uint32_t offMessage = inFileOrder(static_cast<uint8_t>(Status::noteOff | channel), key, release);
-        // Unsigned: a note-on before the last event, or a note-off not after its note-on, is far off.
+        // Unsigned: a note-on before the last event, or a note-off not after its note-on, is far off. Both gaps are
+        // tested at once, and one of 0x3FFF ticks, which two bytes could hold, takes the slow way.
         const uint64_t onGap = static_cast<uint64_t>(on) - (last_ >> 2);
         const uint64_t offGap = static_cast<uint64_t>(off - on);
-        if (onGap >= 0x4000 || offGap - 1 >= 0x3FFF || room_ - out_ < 2 * mostHeldEventBytes || off > latestTick) {
+        if ((onGap | (offGap - 1)) >= 0x3FFF || room_ - out_ < 2 * mostHeldEventBytes || off > latestTick) {
             return addNoteSlowly(on, off, onMessage, offMessage);
         }
         // A note-on is the last of the events at its tick, so it follows any event before it at its tick.
@@ -67,7 +68,7 @@ public:
     void addMeta(int64_t tick, Rank rank, uint8_t type, ByteView body);
     void addText(int64_t tick, Rank rank, uint8_t type, std::string_view text);
 
-    // Room for so many events, so that a long track is not copied while it grows.
+    // Room for so many events to be collected, so that a long track is not copied while it grows.
     void reserve(size_t events);
 
     // An event added as it came was out of order: nothing more is laid out, and finishing leaves the file as it was.
