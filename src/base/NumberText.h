@@ -10,6 +10,8 @@ namespace trell {
 
 // The whole text as a finite number in decimal or exponent form, with an optional sign and no white space.
 std::optional<double> parseDouble(std::string_view text);
+// The same of a text that ends at its zero byte, as a parsed document holds its values: read without measuring it.
+std::optional<double> parseTerminatedDouble(const char* text);
 
 // The whole text as an integer, with an optional sign and no white space.
 std::optional<int64_t> parseInteger(std::string_view text, int base = 10);

@@ -24,15 +24,15 @@ int roundedOr(std::optional<double> number, int fallback) {
     return number ? wholeOr(roundHalfUp(*number), fallback) : fallback;
 }
 
+// A note's attributes, in the order in which Live writes them; older versions leave some out.
+constexpr std::string_view noteAttributes[] = {"Time",        "Duration",    "Velocity", "VelocityDeviation",
+                                               "OffVelocity", "Probability", "IsEnabled"};
+
 // A note as its key track holds it: its time in the clip's source and its velocity not yet held to its range.
 Note readNote(XmlElement event, int key) {
-    // In the order in which Live writes them; older versions leave some out.
-    static constexpr std::string_view names[] = {"Time",        "Duration",    "Velocity", "VelocityDeviation",
-                                                 "OffVelocity", "Probability", "IsEnabled"};
-    std::array<std::optional<std::string_view>, std::size(names)> found;
-    event.attrs(names, found);
+    const auto found = event.attrTexts(noteAttributes);
     const auto number = [&](size_t index) {
-        return found[index] ? parseDouble(*found[index]) : std::optional<double>();
+        return found[index] ? parseTerminatedDouble(found[index]) : std::optional<double>();
     };
     const double chance = number(5).value_or(1);
     return {.time = number(0).value_or(0),
@@ -42,7 +42,7 @@ Note readNote(XmlElement event, int key) {
             .release = roundedOr(number(4), 64),
             .velocityRange = std::clamp(roundedOr(number(3), 0), -127, 127),
             .chance = std::isfinite(chance) ? std::clamp(chance, 0.0, 1.0) : 1.0,
-            .muted = found[6] == "false"};
+            .muted = found[6] && std::string_view(found[6]) == "false"};
 }
 
 // Into `notes`: in the order of their key tracks, then ascending in time; equal times keep their order.
