@@ -19,8 +19,9 @@ constexpr double epsilon = 1e-9;
 constexpr double shortestClip = 1e-6;
 constexpr int mostPasses = 10'000;
 
-// Live keeps velocities as fractions, some a hair below the whole number they were set to.
-int roundedOr(std::optional<double> number, int fallback) {
+// Live keeps velocities as fractions, some a hair below the whole number they were set to. Inline: three of a note's
+// numbers take it.
+[[gnu::always_inline]] inline int roundedOr(std::optional<double> number, int fallback) {
     return number ? wholeOr(roundHalfUp(*number), fallback) : fallback;
 }
 
@@ -45,8 +46,9 @@ Note readNote(XmlElement event, int key) {
             .muted = found[6] && std::string_view(found[6]) == "false"};
 }
 
-// Into `notes`: in the order of their key tracks, then ascending in time; equal times keep their order.
-void readNotes(XmlElement clip, std::vector<Note>& notes) {
+// Into `notes`: in the order of their key tracks, then ascending in time; equal times keep their order. A call of its
+// own, so that the compiler lays out the loop over the notes by itself rather than within the reading of a clip.
+[[gnu::noinline]] void readNotes(XmlElement clip, std::vector<Note>& notes) {
     notes.clear();
     for (const XmlElement keyTrack : clip.all("Notes/KeyTracks/KeyTrack")) {
         const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
