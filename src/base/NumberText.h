@@ -10,11 +10,71 @@ namespace trell {
 
 // The whole text as a finite number in decimal or exponent form, with an optional sign and no white space.
 std::optional<double> parseDouble(std::string_view text);
+// The same of a text that ends at its zero byte, as a parsed document holds its values: read without measuring it.
+// Inline, for the readers of long lists of numbers.
+inline std::optional<double> parseTerminatedDouble(const char* text);
 
 // The whole text as an integer, with an optional sign and no white space.
 std::optional<int64_t> parseInteger(std::string_view text, int base = 10);
 
 // The shortest text that reads back as the same number, and shows that it is no integer: "1.0", "0.25", "1e-07".
 std::string realText(double value);
+
+namespace detail {
+
+// Where a text ends: at a pointer past it, or at its zero byte. A zero byte is neither digit nor point, so a text that
+// ends at one goes on until what is read stops by itself.
+struct ZeroByte {};
+inline bool goesOn(const char* at, const char* end) { return at != end; }
+inline bool goesOn(const char*, ZeroByte) { return true; }
+inline bool endsAt(const char* at, const char* end) { return at == end; }
+inline bool endsAt(const char* at, ZeroByte) { return *at == '\0'; }
+
+// Adds the digits from `at` on to `whole`; gives where they end.
+template <class End>
+inline const char* readDigits(const char* at, End end, uint64_t& whole) {
+    for (unsigned digit; goesOn(at, end) && (digit = static_cast<unsigned char>(*at) - unsigned{'0'}) < 10; ++at)
+        whole = whole * 10 + digit;
+    return at;
+}
+
+// Most numbers in songs are plain decimals of a few digits. Such a number is exact as a whole number of at most 2^53
+// divided by a power of ten, both exact doubles, and the one division rounds as reading the text does. Gives false
+// for any other text.
+template <class End>
+inline bool plainDecimal(const char* at, End end, double& value) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    constexpr uint64_t mostExact = uint64_t{1} << 53;
+    constexpr size_t mostDigits = std::size(powers) - 1;  // past them the whole number may wrap around
+    if (!goesOn(at, end)) return false;
+    const bool negative = *at == '-';
+    if (negative || *at == '+') ++at;
+    uint64_t whole = 0;
+    const char* stop = readDigits(at, end, whole);
+    size_t digits = static_cast<size_t>(stop - at);
+    size_t decimals = 0;
+    if (goesOn(stop, end) && *stop == '.') {
+        const char* const first = stop + 1;
+        stop = readDigits(first, end, whole);
+        decimals = static_cast<size_t>(stop - first);
+        digits += decimals;
+    }
+    if (!endsAt(stop, end) || digits == 0 || digits > mostDigits || whole > mostExact) return false;
+    value = static_cast<double>(static_cast<int64_t>(whole)) / powers[decimals];
+    if (negative) value = -value;
+    return true;
+}
+
+// Exponents, long digits and what is no number; kept out of the way of plain decimals.
+std::optional<double> anyDecimal(std::string_view text);
+
+}  // namespace detail
+
+std::optional<double> parseTerminatedDouble(const char* text) {
+    double value = 0;
+    if (detail::plainDecimal(text, detail::ZeroByte{}, value)) return value;
+    return detail::anyDecimal(text);
+}
 
 }  // namespace trell

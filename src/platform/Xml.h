@@ -1,6 +1,7 @@
 // XML documents, and walking them by paths of child names.
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstring>
 #include <memory>
@@ -8,16 +9,36 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/Bytes.h"
+#include "platform/XmlLayout.h"
 
 namespace pugi {
 class xml_document;
-struct xml_node_struct;
 }  // namespace pugi
 
 namespace trell {
+
+// An attribute of an element, valid while its document lives. Its name and its text end at their zero bytes, and a
+// step to the next one is inline. A null handle stands for the end of the list: ask only one that is there.
+class XmlAttribute {
+public:
+    XmlAttribute() = default;
+
+    explicit operator bool() const { return attribute_ != nullptr; }
+    // Compared only as far as the two agree, without measuring the stored name.
+    bool named(std::string_view wanted) const { return XmlNodes::isNamed(XmlNodes::attributeName(attribute_), wanted); }
+    const char* text() const { return XmlNodes::attributeValue(attribute_); }
+    XmlAttribute next() const { return XmlAttribute(XmlNodes::nextAttributeOf(attribute_)); }
+
+private:
+    friend class XmlElement;
+    explicit XmlAttribute(pugi::xml_attribute_struct* attribute) : attribute_(attribute) {}
+
+    pugi::xml_attribute_struct* attribute_ = nullptr;
+};
 
 // A handle to an element, valid while its document lives; so are the texts it hands out.
 // A null handle stands for an element that is not there: it has no children and no attributes, and ignores changes.
@@ -39,6 +60,14 @@ public:
     std::vector<std::string_view> attrNames() const;
     // Several attributes at once, in one pass: `found[i]` gets the value of `names[i]`.
     void attrs(std::span<const std::string_view> names, std::span<std::optional<std::string_view>> found) const;
+    // The same as texts that end at their zero byte, each the first of its name and null where there is none: read
+    // to their ends without being measured first. Inline, with `names` (which differ) known where they are asked for,
+    // so that each name is held against each attribute at its fixed bytes: for the long lists of small records that
+    // songs hold.
+    template <size_t count>
+    std::array<const char*, count> attrTexts(const std::string_view (&names)[count]) const;
+    // Its attributes in their order: the first, and then `next()` of each.
+    XmlAttribute firstAttribute() const { return XmlAttribute(node_ ? XmlNodes::firstAttributeOf(node_) : nullptr); }
 
     XmlElement parent() const;
     std::vector<XmlElement> kids() const;
@@ -107,6 +136,21 @@ private:
 template <class Visit>
 void XmlElement::walkBelow(Visit visit) const {
     walk(&visit, [](void* context, XmlElement element) { return (*static_cast<Visit*>(context))(element); });
+}
+
+template <size_t count>
+std::array<const char*, count> XmlElement::attrTexts(const std::string_view (&names)[count]) const {
+    std::array<const char*, count> found{};
+    for (XmlAttribute each = firstAttribute(); each; each = each.next()) {
+        const auto take = [&](size_t index) {
+            if (!found[index]) found[index] = each.text();
+            return true;
+        };
+        // The names differ, so the first that matches is the only one.
+        [&]<size_t... index>(std::index_sequence<index...>) { ((each.named(names[index]) && take(index)) || ...); }
+        (std::make_index_sequence<count>());
+    }
+    return found;
 }
 
 // Text in pages of its own, which the system moves rather than copies as it grows, up to what a reader takes of a

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/XmlLayout.h"
+
 namespace trell::XmlNodes {
 
 // pugixml hands out its nodes and attributes as structs that its header leaves opaque, so that every step through a
@@ -18,37 +20,6 @@ namespace trell::XmlNodes {
 #if defined(PUGIXML_COMPACT) || defined(PUGIXML_WCHAR_MODE)
 #error "the tree is read in the layout of pugixml's default build"
 #endif
-
-struct NodeFields {
-    uintptr_t header;  // the type in its low four bits
-    char* name;        // null for none
-    char* value;
-    void* parent;
-    void* firstChild;
-    void* previousSiblingCyclic;
-    void* nextSibling;
-    void* firstAttribute;
-};
-
-struct AttributeFields {
-    uintptr_t header;
-    char* name;
-    char* value;
-    void* previousAttributeCyclic;
-    void* nextAttribute;
-};
-
-inline constexpr uintptr_t typeMask = 15;
-
-// Fields are read as bytes, as the objects are the library's.
-template <class Field>
-inline Field fieldAt(const void* object, size_t offset) {
-    Field field;
-    std::memcpy(&field, static_cast<const char*>(object) + offset, sizeof field);
-    return field;
-}
-
-using NodeStruct = pugi::xml_node_struct;
 
 inline pugi::xml_node_type typeOf(const NodeStruct* node) {
     return static_cast<pugi::xml_node_type>(fieldAt<uintptr_t>(node, offsetof(NodeFields, header)) & typeMask);
@@ -65,23 +36,6 @@ inline NodeStruct* nextSiblingOf(const NodeStruct* node) {
     return fieldAt<NodeStruct*>(node, offsetof(NodeFields, nextSibling));
 }
 
-using AttributeStruct = pugi::xml_attribute_struct;
-
-inline AttributeStruct* firstAttributeOf(const NodeStruct* node) {
-    return fieldAt<AttributeStruct*>(node, offsetof(NodeFields, firstAttribute));
-}
-inline AttributeStruct* nextAttributeOf(const AttributeStruct* attribute) {
-    return fieldAt<AttributeStruct*>(attribute, offsetof(AttributeFields, nextAttribute));
-}
-inline const char* attributeName(const AttributeStruct* attribute) {
-    const char* name = fieldAt<const char*>(attribute, offsetof(AttributeFields, name));
-    return name ? name : "";
-}
-inline const char* attributeValue(const AttributeStruct* attribute) {
-    const char* value = fieldAt<const char*>(attribute, offsetof(AttributeFields, value));
-    return value ? value : "";
-}
-
 // The node itself or the first element after it among its siblings; null for none.
 inline NodeStruct* elementFrom(NodeStruct* node) {
     while (node && typeOf(node) != pugi::node_element) node = nextSiblingOf(node);
@@ -90,30 +44,6 @@ inline NodeStruct* elementFrom(NodeStruct* node) {
 
 // Whether the library lays out a tree as read here: every field of a small document, through both.
 bool layoutMatches();
-
-// Compares without measuring the stored name first, which counts in a document of a million elements. Most names
-// that differ differ in their first byte, which is looked at alone; those that share a start, as a device's settings
-// do, are compared four bytes to a step.
-// A byte of the stored name is read only when those before it matched the wanted name, which holds no zero, so never
-// past the zero that ends it.
-[[gnu::always_inline]] inline bool isNamed(const char* stored, std::string_view name) {
-    if (name.empty() || *stored != name.front()) return name.empty() && *stored == '\0';
-    const char* wanted = name.data() + 1;
-    ++stored;
-    size_t left = name.size() - 1;
-    for (; left >= 4; left -= 4, stored += 4, wanted += 4) {
-        if (stored[0] != wanted[0] || stored[1] != wanted[1] || stored[2] != wanted[2] || stored[3] != wanted[3])
-            return false;
-    }
-    if (left >= 2) {
-        if (stored[0] != wanted[0] || stored[1] != wanted[1]) return false;
-        stored += 2;
-        wanted += 2;
-        left -= 2;
-    }
-    if (left == 1 && *stored++ != *wanted) return false;
-    return *stored == '\0';
-}
 
 // Whether the node is an element of the name. The name is looked at first: it differs far more often than the type,
 // and a node without one (text) has the empty name.

@@ -37,7 +37,9 @@ TEST(NumberText, ReadsOnlyWholeFiniteNumbers) {
     EXPECT_EQ(parseDouble("+1.5e2"), 150);
     for (const char* text : {"", " 1", "1 ", "1dB", "1,5", "+-1", "nan", "inf", "1e999", ".", "-", "1.2.3", "1.-2"}) {
         EXPECT_FALSE(parseDouble(text)) << text;
+        EXPECT_FALSE(parseTerminatedDouble(text)) << text;
     }
+    EXPECT_EQ(parseTerminatedDouble("+1.5e2"), 150);
     // Short decimals take a quicker way, to the same double as the general reading.
     const std::pair<const char*, double> exact[] = {{"0.1", 0.1},
                                                     {"-63072000", -63072000},
@@ -52,8 +54,10 @@ TEST(NumberText, ReadsOnlyWholeFiniteNumbers) {
                                                     {"000000000000000000007", 7},
                                                     {"99999999999999999999", 99999999999999999999.0}};
     for (const auto& [text, number] : exact) {
-        EXPECT_EQ(parseDouble(text), number) << text;
-        EXPECT_EQ(std::signbit(*parseDouble(text)), std::signbit(number)) << text;
+        for (const std::optional<double> read : {parseDouble(text), parseTerminatedDouble(text)}) {
+            EXPECT_EQ(read, number) << text;
+            EXPECT_EQ(std::signbit(*read), std::signbit(number)) << text;
+        }
     }
     EXPECT_FALSE(parseInteger("9223372036854775808"));
     EXPECT_EQ(realText(-3), "-3.0");
@@ -103,10 +107,11 @@ TEST(NumberText, ReadsPlainDecimalsAsTheGeneralReadingDoes) {
     }
     for (const std::string& text : texts) {
         const std::optional<double> expected = generalReading(text);
-        const std::optional<double> read = parseDouble(text);
-        ASSERT_EQ(read.has_value(), expected.has_value()) << text;
-        if (read) {
-            ASSERT_EQ(std::bit_cast<uint64_t>(*read), std::bit_cast<uint64_t>(*expected)) << text;
+        for (const std::optional<double> read : {parseDouble(text), parseTerminatedDouble(text.c_str())}) {
+            ASSERT_EQ(read.has_value(), expected.has_value()) << text;
+            if (read) {
+                ASSERT_EQ(std::bit_cast<uint64_t>(*read), std::bit_cast<uint64_t>(*expected)) << text;
+            }
         }
     }
 }

@@ -48,6 +48,11 @@ TEST(Xml, WalksAndMatchesNamesWhole) {
     std::optional<std::string_view> found[std::size(names)];
     a.attrs(names, found);
     EXPECT_THAT(found, ElementsAre("3", "2", "1", std::nullopt));
+    // The same as texts ending at their zero byte: the first of a name counts, and a name that is not there is null.
+    const auto repeated = XmlDocument::parse(toBytes("<a xy='2' x='1' x='0' xyz='4' y=''/>"));
+    using testing::StrEq;
+    EXPECT_THAT(repeated.root().attrTexts(names), ElementsAre(StrEq(""), StrEq("2"), StrEq("1"), testing::IsNull()));
+    EXPECT_THAT(XmlElement().attrTexts(names), testing::Each(testing::IsNull()));
     // So is each child, the first of its name, and only among the children.
     const std::string_view kidNames[] = {"b", "ab", "a", "c"};
     XmlElement kids[std::size(kidNames)];

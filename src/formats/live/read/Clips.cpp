@@ -19,20 +19,21 @@ constexpr double epsilon = 1e-9;
 constexpr double shortestClip = 1e-6;
 constexpr int mostPasses = 10'000;
 
-// Live keeps velocities as fractions, some a hair below the whole number they were set to.
-int roundedOr(std::optional<double> number, int fallback) {
+// Live keeps velocities as fractions, some a hair below the whole number they were set to. Inline: three of a note's
+// numbers take it.
+[[gnu::always_inline]] inline int roundedOr(std::optional<double> number, int fallback) {
     return number ? wholeOr(roundHalfUp(*number), fallback) : fallback;
 }
 
+// A note's attributes, in the order in which Live writes them; older versions leave some out.
+constexpr std::string_view noteAttributes[] = {"Time",        "Duration",    "Velocity", "VelocityDeviation",
+                                               "OffVelocity", "Probability", "IsEnabled"};
+
 // A note as its key track holds it: its time in the clip's source and its velocity not yet held to its range.
 Note readNote(XmlElement event, int key) {
-    // In the order in which Live writes them; older versions leave some out.
-    static constexpr std::string_view names[] = {"Time",        "Duration",    "Velocity", "VelocityDeviation",
-                                                 "OffVelocity", "Probability", "IsEnabled"};
-    std::array<std::optional<std::string_view>, std::size(names)> found;
-    event.attrs(names, found);
+    const auto found = event.attrTexts(noteAttributes);
     const auto number = [&](size_t index) {
-        return found[index] ? parseDouble(*found[index]) : std::optional<double>();
+        return found[index] ? parseTerminatedDouble(found[index]) : std::optional<double>();
     };
     const double chance = number(5).value_or(1);
     return {.time = number(0).value_or(0),
@@ -42,11 +43,12 @@ Note readNote(XmlElement event, int key) {
             .release = roundedOr(number(4), 64),
             .velocityRange = std::clamp(roundedOr(number(3), 0), -127, 127),
             .chance = std::isfinite(chance) ? std::clamp(chance, 0.0, 1.0) : 1.0,
-            .muted = found[6] == "false"};
+            .muted = found[6] && std::string_view(found[6]) == "false"};
 }
 
-// Into `notes`: in the order of their key tracks, then ascending in time; equal times keep their order.
-void readNotes(XmlElement clip, std::vector<Note>& notes) {
+// Into `notes`: in the order of their key tracks, then ascending in time; equal times keep their order. A call of its
+// own, so that the compiler lays out the loop over the notes by itself rather than within the reading of a clip.
+[[gnu::noinline]] void readNotes(XmlElement clip, std::vector<Note>& notes) {
     notes.clear();
     for (const XmlElement keyTrack : clip.all("Notes/KeyTracks/KeyTrack")) {
         const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
