@@ -281,11 +281,13 @@ XmlElement XmlElement::childAlong(std::string_view path) const {
 
 void XmlElement::firstKids(std::span<const std::string_view> names, std::span<XmlElement> found) const {
     const size_t count = std::min(names.size(), found.size());
-    if (!node_ || count == 0) return;
+    NodeStruct* const first = node_ ? firstChildOf(node_) : nullptr;
+    // Most elements asked have no children: settings of one value.
+    if (!first || count == 0) return;
     FirstBytes starts;
     for (size_t index = 0; index < count; ++index) starts.add(names[index]);
     size_t missing = count;
-    for (NodeStruct* kid = firstChildOf(node_); kid && missing > 0; kid = nextSiblingOf(kid)) {
+    for (NodeStruct* kid = first; kid && missing > 0; kid = nextSiblingOf(kid)) {
         if (!starts.mayStart(nameOf(kid))) continue;
         for (size_t index = 0; index < count; ++index) {
             if (!found[index] && isElementNamed(kid, names[index])) {

@@ -90,6 +90,20 @@ TEST(LiveDeviceReading, BakesMacrosIntoMappedParameters) {
         const XmlElement event = document.root().descendants("FloatEvent").at(0);
         EXPECT_EQ(event.attr("Value"), expected) << chain;
     }
+    // A device beside an inner rack is baked and the inner rack's devices are not, whichever comes first.
+    const std::string beside = device("StereoGain", mapped("16", ""));
+    const std::string inner = rack("Inner", "true", {beside});
+    const std::pair<std::string, std::vector<std::string_view>> orders[] = {{beside + inner, {"0.5", "0.1"}},
+                                                                            {inner + beside, {"0.1", "0.5"}}};
+    for (const auto& [chain, expected] : orders) {
+        const XmlDocument document =
+            XmlDocument::parse(toBytes(rack("Bus", "true", {chain}, param("MacroControls.2", "63.5"))));
+        AbletonReader::bakeMacros(document.root());
+        std::vector<std::string_view> values;
+        for (const XmlElement event : document.root().descendants("FloatEvent"))
+            values.push_back(event.attr("Value").value_or(""));
+        EXPECT_EQ(values, expected) << chain;
+    }
 }
 
 TEST(LiveDeviceReading, KeepsPlugInsWithTheirIdentity) {

@@ -93,40 +93,84 @@ Macros readMacros(XmlElement rack) {
     return macros;
 }
 
+// What a parameter's bake looks at: its first child of each name.
+struct MappedParameter {
+    XmlElement mapping;  // `KeyMidi`
+    XmlElement manualValue;
+    XmlElement arranger;
+    XmlElement range;
+};
+
+MappedParameter partsOf(XmlElement parameter) {
+    static constexpr std::string_view names[] = {"KeyMidi", "Manual", "ArrangerAutomation", "MidiControllerRange"};
+    std::array<XmlElement, std::size(names)> found;
+    parameter.firstKids(names, found);
+    return {.mapping = found[0], .manualValue = found[1], .arranger = found[2], .range = found[3]};
+}
+
 // A parameter mapped to a macro takes the macro's value as its first automation event.
-void bake(XmlElement parameter, int index, const Macros& macros) {
-    static constexpr std::string_view partNames[] = {"Manual", "ArrangerAutomation", "MidiControllerRange"};
-    std::array<XmlElement, std::size(partNames)> parts;
-    parameter.firstKids(partNames, parts);
-    const auto& [manualValue, arranger, range] = parts;
-    const XmlElement event = arranger.child("Events").firstKid();
-    if (manualValue || !event || !range) return;
+void bake(const MappedParameter& parameter, int index, const Macros& macros) {
+    const XmlElement event = parameter.arranger.child("Events").firstKid();
+    if (parameter.manualValue || !event || !parameter.range) return;
     if (index < 0 || index >= macroCount || !macros[index] || !event.attr("Value")) return;
-    const double low = range.dbl("Min", 0);
-    const double high = range.dbl("Max", 1);
+    static constexpr std::string_view ends[] = {"Min", "Max"};
+    std::array<XmlElement, std::size(ends)> found;
+    parameter.range.firstKids(ends, found);
+    const auto end = [&](size_t which, double fallback) {
+        return parseDouble(found[which].attr("Value").value_or("")).value_or(fallback);
+    };
+    const double low = end(0, 0);
+    const double high = end(1, 1);
     event.setAttr("Value", realText(low + *macros[index] / 127 * (high - low)));
 }
 
-// Finds the parameters below the rack by their mappings, which few of the elements hold: a parameter is any element
-// below the rack, and its first mapping counts, unless a nested rack holds it (a rack that another holds keeps its own
-// macros). No bake reads what another writes, so their order does not matter.
-void bakeBelow(XmlElement rack, const Macros& macros) {
-    const auto inNestedRack = [&](XmlElement element) {
-        for (XmlElement above = element.parent(); above && above != rack; above = above.parent()) {
-            if (above.name().ends_with("GroupDevice")) return true;
+// Whether a rack that the baked one holds holds a parameter, which then keeps to that rack's macros. A device's
+// parameters share their parent, and with it the answer for what lies above them.
+class NestedRacks {
+public:
+    explicit NestedRacks(XmlElement rack) : rack_(rack) {}
+
+    bool hold(XmlElement parameter) {
+        if (isRack(parameter)) return true;
+        const XmlElement above = parameter.parent();
+        if (above != asked_) {
+            asked_ = above;
+            answer_ = holdFrom(above);
+        }
+        return answer_;
+    }
+
+private:
+    static bool isRack(XmlElement element) { return element.name().ends_with("GroupDevice"); }
+
+    bool holdFrom(XmlElement element) const {
+        for (XmlElement above = element; above && above != rack_; above = above.parent()) {
+            if (isRack(above)) return true;
         }
         return false;
-    };
+    }
+
+    XmlElement rack_;
+    XmlElement asked_;
+    bool answer_ = false;
+};
+
+// Finds the parameters below the rack by their mappings, which few of the elements hold: a parameter is any element
+// below the rack, and its first mapping counts, unless a nested rack holds it. No bake reads what another writes, so
+// their order does not matter.
+void bakeBelow(XmlElement rack, const Macros& macros) {
+    NestedRacks nested(rack);
     // A macro's mapping names the macro as its controller.
     static constexpr std::string_view mappingNames[] = {"Channel", "NoteOrController"};
     for (const XmlElement mapping : rack.descendants("KeyMidi")) {
-        const XmlElement parameter = mapping.parent();
+        const XmlElement element = mapping.parent();
+        if (element == rack) continue;
         std::array<XmlElement, std::size(mappingNames)> fields;
         mapping.firstKids(mappingNames, fields);
         const auto& [channel, controller] = fields;
-        if (parameter == rack || channel.attr("Value") != macroChannel || parameter.child("KeyMidi") != mapping ||
-            inNestedRack(mapping))
-            continue;
+        if (channel.attr("Value") != macroChannel) continue;
+        const MappedParameter parameter = partsOf(element);
+        if (parameter.mapping != mapping || nested.hold(element)) continue;
         bake(parameter, wholeOr(numberOf(controller.attr("Value")), -1), macros);
     }
 }
