@@ -198,6 +198,8 @@ std::string ExtValue::json() const {
     return out;
 }
 
+void ExtValue::appendJson(std::string_view text, std::string& out) { writeString(text, out); }
+
 std::string ExtValue::json(const Object& members) {
     std::string out;
     appendJson(members, out);
