@@ -118,6 +118,8 @@ void appendExtEntry(const Stock& stock, const std::function<std::string(double)>
     // The kind's defaults overlaid with the stock's own values, as `newStock` makes them: both lists are in the order
     // of their keys, and are walked side by side.
     const Params& defaults = kindDefaults(stock.kind);
+    constexpr size_t roomForEach = 32;  // bytes for a parameter's name and short number, nearly always enough
+    out.reserve(out.size() + (defaults.size() + stock.params.size() + 4) * roomForEach);
     auto own = stock.params.begin();
     auto standard = defaults.begin();
     while (own != stock.params.end() || standard != defaults.end()) {
