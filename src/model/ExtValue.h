@@ -50,6 +50,8 @@ public:
     std::string json() const;
     // The text of an object of these members, as `json` writes it.
     static std::string json(const Object& members);
+    // A text's JSON, as `json` writes a text value, added to `out`: for entries written as text while they are made.
+    static void appendJson(std::string_view text, std::string& out);
 
     bool isNull() const { return std::holds_alternative<std::monostate>(value_); }
     bool isArray() const { return std::holds_alternative<Array>(value_); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "base/Bytes.h"
 #include "base/ConversionError.h"
@@ -41,15 +42,17 @@ void writeScalar(char32_t scalar, std::string& out) {
 }
 
 // Printable ASCII other than a quote or a backslash, which most texts are all of, stands for itself.
-bool standsForItself(char c) { return c >= ' ' && c < 127 && c != '"' && c != '\\'; }
+constexpr bool standsForItself(char c) { return c >= ' ' && c < 127 && c != '"' && c != '\\'; }
 
 void writeString(std::string_view text, std::string& out) {
-    out += '"';
-    if (std::ranges::all_of(text, standsForItself)) {
-        out += text;
-    } else {
-        for (const char32_t scalar : decodeUTF8(text)) writeScalar(scalar, out);
+    if (std::ranges::all_of(text, [](char c) { return standsForItself(c); })) {
+        // The quotes and the text in one piece: records hold many short texts.
+        out.append(text.size() + 2, '"');
+        if (!text.empty()) std::memcpy(out.data() + out.size() - text.size() - 1, text.data(), text.size());
+        return;
     }
+    out += '"';
+    for (const char32_t scalar : decodeUTF8(text)) writeScalar(scalar, out);
     out += '"';
 }
 
@@ -197,6 +200,8 @@ std::string ExtValue::json() const {
     appendJson(out);
     return out;
 }
+
+void ExtValue::appendJson(std::string_view text, std::string& out) { writeString(text, out); }
 
 std::string ExtValue::json(const Object& members) {
     std::string out;

@@ -123,11 +123,14 @@ int64_t faderPointCount(const std::vector<AutomationPtr>& lanes) {
 
 }  // namespace
 
-std::vector<AutoPoint> boundedCurvePoints(const AutoPoint& from, const AutoPoint& to, bool fader, double tol,
-                                          double db) {
+namespace {
+
+// `audible` is none but on a fader.
+std::vector<AutoPoint> boundedPoints(const AutoPoint& from, const AutoPoint& to, double tol,
+                                     const std::optional<Audible>& audible) {
+    const bool fader = audible.has_value();
     const Segment segment{from, to, fader};
     const double tolerance = tol * segment.range();
-    const std::optional<Audible> audible = fader ? std::optional<Audible>(std::in_place, db) : std::nullopt;
     const auto strays = [&](double exact, double played) {
         return std::abs(exact - played) > tolerance || (audible && audible->differ(exact, played));
     };
@@ -139,6 +142,17 @@ std::vector<AutoPoint> boundedCurvePoints(const AutoPoint& from, const AutoPoint
             return strays(exact, chord.y0 + (chord.y1 - chord.y0) * probe) || (ramp && strays(exact, ramp->at(probe)));
         });
     });
+}
+
+std::optional<Audible> audibleOn(bool fader, double db) {
+    return fader ? std::optional<Audible>(std::in_place, db) : std::nullopt;
+}
+
+}  // namespace
+
+std::vector<AutoPoint> boundedCurvePoints(const AutoPoint& from, const AutoPoint& to, bool fader, double tol,
+                                          double db) {
+    return boundedPoints(from, to, tol, audibleOn(fader, db));
 }
 
 std::vector<AutoPoint> logicCurvePoints(const AutoPoint& from, const AutoPoint& to, bool fader, double tol) {
@@ -165,12 +179,13 @@ int flattenLane(Automation& lane, int steps) {
 
 int flattenLaneBounded(Automation& lane) {
     const bool fader = isFader(lane.target.kind);
+    const std::optional<Audible> audible = audibleOn(fader, boundedDB);  // the same bound for every segment
     return rebuild(lane, [&](const AutoPoint& point, const AutoPoint* next, std::vector<AutoPoint>& points) {
         const bool curved = next && !curveIsLinear(point.curve);
         const bool plainFaderRamp = next && fader && !point.curve && point.logicCurve == 0;
         const AutoPoint uncurved{point.time, point.value, point.hold, std::nullopt, curved ? 0 : point.logicCurve};
         points.push_back(point.curve ? uncurved : point);
-        if (curved || plainFaderRamp) append(points, boundedCurvePoints(point, *next, fader, boundedTol, boundedDB));
+        if (curved || plainFaderRamp) append(points, boundedPoints(point, *next, boundedTol, audible));
         return curved;
     });
 }

@@ -86,7 +86,8 @@ public:
         const size_t line = indentRoom + most + 1;
         auto item = std::begin(items);
         for (size_t left = std::size(items); left > 0;) {
-            const size_t count = std::min(left, leavesAtOnce);
+            // As many as the room holds: the text grows only where one more would not fit, as it would for one.
+            const size_t count = std::clamp((text_.size() - used_) / line, size_t{1}, std::min(left, leavesAtOnce));
             char* const begin = room(count * line);
             char* at = begin;
             for (size_t made = 0; made < count; ++made, ++item) {

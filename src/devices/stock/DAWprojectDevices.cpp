@@ -104,11 +104,22 @@ std::vector<DPValue> dpValues(const Stock& stock) {
     return values;
 }
 
-ExtValue extEntry(const Stock& stock, const std::function<std::string(double)>& format) {
+void appendExtEntry(const Stock& stock, const std::function<std::string(double)>& format, std::string& out) {
+    // Members in the order of their names, as those of an object are written.
+    out += R"({"kind":)";
+    ExtValue::appendJson(stock.kind, out);
+    out += R"(,"params":{)";
+    const auto param = [&](std::string_view key, double value) {
+        if (out.back() != '{') out += ',';
+        ExtValue::appendJson(key, out);
+        out += ':';
+        ExtValue::appendJson(format(value), out);
+    };
     // The kind's defaults overlaid with the stock's own values, as `newStock` makes them: both lists are in the order
     // of their keys, and are walked side by side.
     const Params& defaults = kindDefaults(stock.kind);
-    ExtValue::Object params;
+    constexpr size_t roomForEach = 32;  // bytes for a parameter's name and short number, nearly always enough
+    out.reserve(out.size() + (defaults.size() + stock.params.size() + 4) * roomForEach);
     auto own = stock.params.begin();
     auto standard = defaults.begin();
     while (own != stock.params.end() || standard != defaults.end()) {
@@ -116,17 +127,17 @@ ExtValue extEntry(const Stock& stock, const std::function<std::string(double)>& 
                           : standard == defaults.end() ? -1
                                                        : own->first.compare(standard->first);
         if (order <= 0) {
-            params.emplace_hint(params.end(), own->first, format(own->second + 0.0));  // no negative zero
+            param(own->first, own->second + 0.0);  // no negative zero
             ++own;
             if (order == 0) ++standard;
         } else {
-            params.emplace_hint(params.end(), standard->first, format(standard->second));
+            param(standard->first, standard->second);
             ++standard;
         }
     }
-    ExtValue::Object entry{{"kind", stock.kind}, {"source", stock.source}};
-    entry.emplace("params", std::move(params));  // not copied, as a list of members would be
-    return ExtValue(std::move(entry));
+    out += R"(},"source":)";
+    ExtValue::appendJson(stock.source, out);
+    out += '}';
 }
 
 std::optional<Stock> stockFromExt(const ExtValue& entry) {

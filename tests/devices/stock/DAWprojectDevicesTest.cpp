@@ -36,7 +36,11 @@ TEST(DAWprojectDevices, AreWrittenInTheFormatsUnits) {
 TEST(StockEntry, CarriesEveryKindAndRefusesWhatIsMalformed) {
     for (const auto& [kind, parameters] : kinds()) {
         const Stock stock = newStock(kind, "live.Some", {{parameters.back().key, 0.125}});
-        EXPECT_EQ(stockFromExt(ExtValue::parse(extEntry(stock, realText).json())), stock) << kind;
+        std::string text;
+        appendExtEntry(stock, realText, text);
+        const ExtValue entry = ExtValue::parse(text);
+        EXPECT_EQ(entry.json(), text) << kind;  // as the record's other values are written
+        EXPECT_EQ(stockFromExt(entry), stock) << kind;
     }
     const auto gate = [](const std::string& params) {
         return stockFromExt(ExtValue::parse(R"({"kind":"gate","source":1,"params":)" + params + "}"));

@@ -150,6 +150,11 @@ TEST(DAWprojectWriter, WritesEachNoteAsItsNumbers) {
         {{.time = 1e17, .duration = 0.015625, .key = 127, .velocity = 128, .channel = 16, .release = 127},
          "100000000000000000",
          "0"},
+        // On the grid of sixty-fourths and off it at either end, and lengths beyond where the grid is written exactly.
+        {{.time = -0.5, .duration = 0.046875, .key = 1}, "-0.5", "0.046875"},
+        {{.time = 0.5, .duration = 1.0 / 3, .key = 2}, "0.5", "0.333333"},
+        {{.time = 4e8, .duration = 1e8, .key = 3}, "400000000", "100000000"},
+        {{.time = -4e8, .duration = 8e8, .key = 4}, "-400000000", "800000000"},
     };
     Project song;
     std::vector<Note> notes;

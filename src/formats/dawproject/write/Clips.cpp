@@ -7,7 +7,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <utility>
 
 #include "base/ConversionError.h"
 #include "base/NumberText.h"
@@ -62,13 +64,30 @@ using LevelTexts = std::array<LevelText, 128>;
     return to + text.size;
 }
 
+// A time or length in beats, and one that is a whole number of sixty-fourths of a beat, whose text is its value.
+struct SixtyFourths {
+    int64_t parts;
+};
+char* putTime(char* to, double beats) { return DAWproject::putNum(to, beats); }
+char* putTime(char* to, SixtyFourths beats) { return DAWproject::NumberParts::putSixtyFourths(to, beats.parts); }
+
+// The note's start and length on the grid of sixty-fourths, where both its ends lie on it, as nearly every note's do,
+// and the length is written as any number on it is: exactly the difference of the ends.
+std::optional<std::pair<SixtyFourths, SixtyFourths>> onGrid(const Note& note) {
+    using namespace DAWproject::NumberParts;
+    const std::optional<int64_t> on = dyadicParts(note.time, 6), off = dyadicParts(note.time + note.duration, 6);
+    if (!on || !off || !(static_cast<double>(magnitudeOf(*off - *on)) < smallEnough[6] * 64)) return std::nullopt;
+    return std::pair{SixtyFourths{*on}, SixtyFourths{*off - *on}};
+}
+
 // A note's element, `<Note time=".." duration=".." channel=".." key=".." vel=".." rel=".." />`: its values are numbers,
 // which need no escape.
 constexpr size_t mostNoteBytes = 4 * DAWproject::mostNumberBytes + 2 * mostIntegerBytes + 64;
 
-char* putNote(char* to, double time, double duration, const Note& note) {
-    to = DAWproject::putNum(putLiteral(to, "<Note time=\""), time);
-    to = DAWproject::putNum(putLiteral(to, "\" duration=\""), duration);
+template <class Time>
+char* putNote(char* to, Time time, Time duration, const Note& note) {
+    to = putTime(putLiteral(to, "<Note time=\""), time);
+    to = putTime(putLiteral(to, "\" duration=\""), duration);
     to = putInteger(putLiteral(to, "\" channel=\""), note.channel);
     to = putInteger(putLiteral(to, "\" key=\""), note.key);
     to = putLevel(putLiteral(to, "\" vel=\""), note.velocity);
@@ -141,7 +160,11 @@ void ClipWriter::midiClip(const MidiClip& clip, const ClipContext& context) {
             return writtenStart == clip.start ? DAWproject::asWritten(inClip)
                                               : DAWproject::asWritten(clip.start + inClip) - writtenStart;
         };
+        // In a clip that starts on the grid of sixty-fourths, a note on it is written as it is.
+        const bool startOnGrid = DAWproject::NumberParts::dyadicParts(clip.start, 6).has_value();
         xml_.madeLeaves(clip.notes, mostNoteBytes, [&](char* at, const Note& note) {
+            if (const auto times = startOnGrid ? onGrid(note) : std::nullopt)
+                return putNote(at, times->first, times->second, note);
             const double on = place(note.time);
             return putNote(at, on, place(note.time + note.duration) - on, note);
         });

@@ -215,7 +215,8 @@ void DeviceWriter::stockValues(const Device& d) {
         }
     }
     // Every built-in device is kept whole for our reader, also those that DAWproject describes.
-    made_.stock[d.id] = StockFX::extEntry(stock, [](double v) { return fmtNum(v); });
+    StockFX::appendExtEntry(
+        stock, [](double v) { return fmtNum(v); }, made_.stock[d.id]);
     ++made_.counts["stock_devices"];
 }
 

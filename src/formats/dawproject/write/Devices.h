@@ -15,8 +15,9 @@ namespace trell::DAWprojectWriter {
 // What the devices of a write made.
 struct WrittenDevices {
     std::set<Serial> twinned;  // plug-ins written as their VST3 twins, whose lanes their record keeps
-    // Entries of the au_twins, stock_devices and external_instruments records, by device id.
-    ExtValue::Object twins, stock, external;
+    // Entries of the au_twins and external_instruments records, by device id.
+    ExtValue::Object twins, external;
+    std::map<std::string, std::string> stock;  // the JSON texts of the stock_devices record's entries, by device id
     Counts counts;
 };
 

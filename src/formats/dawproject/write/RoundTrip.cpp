@@ -18,14 +18,8 @@ std::map<std::string, std::string> recordTexts(const Project& song, const Record
         for (const auto& [name, map] : maps) text += ExtValue(name).json() + ':' + ExtValue::json(*map) + ',';
         texts[std::string(key)] = text + R"("version":1})";
     };
-    using namespace DAWproject;
-    put(RecordKey::auTwins, {{"devices", &entries.devices.twins}});
-    put(RecordKey::stockDevices, {{"devices", &entries.devices.stock}});
-    put(RecordKey::externalInstruments, {{"devices", &entries.devices.external}});
-    put(RecordKey::drumPads, {{"tracks", &entries.structure.drumPads}});
-    put(RecordKey::samplerAudio, {{"tracks", &entries.structure.samplerAudio}});
-    put(RecordKey::sendRoutes, {{"helpers", &entries.structure.helpers}, {"sends", &entries.sends.sends}});
-    // The lanes' texts are joined as they are, in the order of their ids, which is the order of the keys of an object.
+    // Entries made as texts are joined as they are, in the order of their ids, which is the order of the keys of an
+    // object.
     const auto joined = [](const std::map<std::string, std::string>& entryTexts, std::string& text) {
         text += '{';
         for (const auto& [id, entry] : entryTexts) {
@@ -34,6 +28,18 @@ std::map<std::string, std::string> recordTexts(const Project& song, const Record
         }
         text += '}';
     };
+    using namespace DAWproject;
+    put(RecordKey::auTwins, {{"devices", &entries.devices.twins}});
+    if (!entries.devices.stock.empty()) {
+        std::string& text = texts[std::string(RecordKey::stockDevices)];
+        text = R"({"devices":)";
+        joined(entries.devices.stock, text);
+        text += R"(,"version":1})";
+    }
+    put(RecordKey::externalInstruments, {{"devices", &entries.devices.external}});
+    put(RecordKey::drumPads, {{"tracks", &entries.structure.drumPads}});
+    put(RecordKey::samplerAudio, {{"tracks", &entries.structure.samplerAudio}});
+    put(RecordKey::sendRoutes, {{"helpers", &entries.structure.helpers}, {"sends", &entries.sends.sends}});
     const Timeline& timeline = entries.timeline;
     if (!timeline.originals.empty() || !timeline.lifted.empty()) {
         std::string& text = texts[std::string(RecordKey::laneOriginals)];

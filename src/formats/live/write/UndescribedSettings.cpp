@@ -115,9 +115,11 @@ public:
         used_ = 0;
     }
 
-    // The place given to the name before, or none, when the name is then given `place`.
-    std::optional<uint32_t> placeOrAdd(std::string_view name, uint32_t place) {
-        const auto hash = static_cast<uint32_t>(hashOf(name));
+    // The place given to the name before, or none, when the name is then given `place`. `knownHash` is the name's
+    // `hashOf`, where it is known.
+    std::optional<uint32_t> placeOrAdd(std::string_view name, uint32_t place,
+                                       std::optional<uint64_t> knownHash = std::nullopt) {
+        const auto hash = static_cast<uint32_t>(knownHash ? *knownHash : hashOf(name));
         Slot& slot = slots_[slotOf(name, hash)];
         if (slot.place != none) return slot.place;
         slot = {name, place, hash};
@@ -371,9 +373,10 @@ public:
             if (index > 0) name_ += '/';
             name_ += path[index];
         }
-        if (seen_.placeOf(name_)) return;  // said already
+        const uint64_t hash = hashOf(name_);
+        if (seen_.placeOf(name_, hash)) return;  // said already
         const std::string& kept = names_.emplace_back(name_);
-        seen_.placeOrAdd(kept, static_cast<uint32_t>(names_.size() - 1));
+        seen_.placeOrAdd(kept, static_cast<uint32_t>(names_.size() - 1), hash);
         if (names_.size() > 1) text_ += separator;
         text_ += kept;
     }
