@@ -112,8 +112,10 @@ void appendExtEntry(const Stock& stock, const std::function<std::string(double)>
     const auto param = [&](std::string_view key, double value) {
         if (out.back() != '{') out += ',';
         ExtValue::appendJson(key, out);
-        out += ':';
-        ExtValue::appendJson(format(value), out);
+        // A number's text, which JSON holds as it stands.
+        out += R"(:")";
+        out += format(value);
+        out += '"';
     };
     // The kind's defaults overlaid with the stock's own values, as `newStock` makes them: both lists are in the order
     // of their keys, and are walked side by side.

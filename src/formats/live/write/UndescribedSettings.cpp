@@ -9,7 +9,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <variant>
 
@@ -366,30 +365,48 @@ public:
         seen_.clear();
     }
 
-    // The setting whose path inside the device is `path`.
+    // The setting whose path inside the device is `path`. Its name is made where the text ends, and taken back when it
+    // was said already.
     void add(std::span<const std::string_view> path) {
-        name_.clear();
+        const char* const room = text_.data();
+        const size_t end = text_.size();
+        if (!names_.empty()) text_ += separator;
+        const auto start = static_cast<uint32_t>(text_.size());
         for (size_t index = 0; index < path.size(); ++index) {
-            if (index > 0) name_ += '/';
-            name_ += path[index];
+            if (index > 0) text_ += '/';
+            text_ += path[index];
         }
-        const uint64_t hash = hashOf(name_);
-        if (seen_.placeOf(name_, hash)) return;  // said already
-        const std::string& kept = names_.emplace_back(name_);
-        seen_.placeOrAdd(kept, static_cast<uint32_t>(names_.size() - 1), hash);
-        if (names_.size() > 1) text_ += separator;
-        text_ += kept;
+        if (text_.data() != room) reindex();
+        const Name name{start, static_cast<uint32_t>(text_.size() - start)};
+        if (seen_.placeOrAdd(nameText(name), static_cast<uint32_t>(names_.size()))) {
+            text_.resize(end);
+            return;
+        }
+        names_.push_back(name);
     }
 
     int64_t count() const { return std::ssize(names_); }
     const std::string& text() const { return text_; }
 
 private:
+    struct Name {
+        uint32_t start;  // in `text_`
+        uint32_t size;
+    };
+
+    std::string_view nameText(Name name) const { return std::string_view(text_).substr(name.start, name.size); }
+
+    // The text has moved, and with it the names that `seen_` looks at: rare, as its room is kept from device to device.
+    void reindex() {
+        seen_.clear();
+        for (size_t index = 0; index < names_.size(); ++index)
+            seen_.placeOrAdd(nameText(names_[index]), static_cast<uint32_t>(index));
+    }
+
     static constexpr std::string_view separator = ", ";
     std::string text_;
-    std::deque<std::string> names_;  // each stays where it is, as `seen_` looks at it there
-    NameIndex seen_;
-    std::string name_;  // the one being added
+    std::vector<Name> names_;  // said, in their order
+    NameIndex seen_;           // the names, where `text_` holds them
 };
 
 // The walk over a held device, beside its preset and the settings its description gives.
