@@ -25,15 +25,7 @@ namespace {
 // clip's notes, of which a song may have hundreds of thousands.
 constexpr size_t mostIntegerBytes = 11;
 [[gnu::always_inline]] inline char* putInteger(char* to, int number) {
-    if (number >= 0 && number < 10) {
-        *to = static_cast<char>('0' + number);
-        return to + 1;
-    }
-    if (number >= 10 && number < 100) {
-        to[0] = static_cast<char>('0' + number / 10);
-        to[1] = static_cast<char>('0' + number % 10);
-        return to + 2;
-    }
+    if (number >= 0) return DAWproject::NumberParts::putWhole(to, static_cast<uint64_t>(number));
     return std::to_chars(to, to + mostIntegerBytes, number).ptr;
 }
 
@@ -55,9 +47,14 @@ using LevelTexts = std::array<LevelText, 128>;
     return made;
 }
 
-// A note's velocity or release as written: nearly always one of 128 texts, made once.
-[[gnu::always_inline]] inline char* putLevel(char* to, int level) {
+// The texts of a note's velocity or release, made once: asked for once for a clip's notes, and not for each.
+const LevelTexts& levelTexts() {
     static const LevelTexts texts = makeLevelTexts();
+    return texts;
+}
+
+// A note's velocity or release as written: nearly always one of the 128 `texts`.
+[[gnu::always_inline]] inline char* putLevel(char* to, int level, const LevelTexts& texts) {
     if (level < 0 || level >= 128) return DAWproject::putNum(to, level / 127.0);
     const LevelText& text = texts[static_cast<size_t>(level)];
     std::memcpy(to, text.bytes.data(), text.bytes.size());
@@ -85,13 +82,13 @@ std::optional<std::pair<SixtyFourths, SixtyFourths>> onGrid(const Note& note) {
 constexpr size_t mostNoteBytes = 4 * DAWproject::mostNumberBytes + 2 * mostIntegerBytes + 64;
 
 template <class Time>
-char* putNote(char* to, Time time, Time duration, const Note& note) {
+char* putNote(char* to, Time time, Time duration, const Note& note, const LevelTexts& levels) {
     to = putTime(putLiteral(to, "<Note time=\""), time);
     to = putTime(putLiteral(to, "\" duration=\""), duration);
     to = putInteger(putLiteral(to, "\" channel=\""), note.channel);
     to = putInteger(putLiteral(to, "\" key=\""), note.key);
-    to = putLevel(putLiteral(to, "\" vel=\""), note.velocity);
-    to = putLevel(putLiteral(to, "\" rel=\""), note.release);
+    to = putLevel(putLiteral(to, "\" vel=\""), note.velocity, levels);
+    to = putLevel(putLiteral(to, "\" rel=\""), note.release, levels);
     return putLiteral(to, "\" />");
 }
 
@@ -162,11 +159,12 @@ void ClipWriter::midiClip(const MidiClip& clip, const ClipContext& context) {
         };
         // In a clip that starts on the grid of sixty-fourths, a note on it is written as it is.
         const bool startOnGrid = DAWproject::NumberParts::dyadicParts(clip.start, 6).has_value();
+        const LevelTexts& levels = levelTexts();
         xml_.madeLeaves(clip.notes, mostNoteBytes, [&](char* at, const Note& note) {
             if (const auto times = startOnGrid ? onGrid(note) : std::nullopt)
-                return putNote(at, times->first, times->second, note);
+                return putNote(at, times->first, times->second, note, levels);
             const double on = place(note.time);
-            return putNote(at, on, place(note.time + note.duration) - on, note);
+            return putNote(at, on, place(note.time + note.duration) - on, note, levels);
         });
     }
     for (const AutomationPtr& lane : lanes) points_.expression(lane);
