@@ -191,6 +191,8 @@ int flattenLaneBounded(Automation& lane) {
 }
 
 int flattenLogicLane(Automation& lane) {
+    // Without a Logic curve, every point would be kept as it is.
+    if (std::ranges::none_of(lane.points, [](const AutoPoint& point) { return point.logicCurve != 0; })) return 0;
     const bool fader = isFader(lane.target.kind);
     return rebuild(lane, [&](const AutoPoint& point, const AutoPoint* next, std::vector<AutoPoint>& points) {
         points.push_back(point.logicCurve == 0 ? point : AutoPoint{point.time, point.value, point.hold, point.curve});
