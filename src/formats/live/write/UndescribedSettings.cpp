@@ -428,7 +428,7 @@ public:
             PresetLevel::Kid* usual = preset ? preset->counterpart(kid, name, next, hash) : nullptr;
             const DescribedSettings::Group givenBelow = hash ? described_.groupOf(name, *hash) : given;
             path_.push_back(name);
-            if (const auto value = kid.attr("Value")) note(*value, usual, givenBelow);
+            if (const char* const value = kid.attrTexts(valueAttribute)[0]) note(value, usual, givenBelow);
             if (const XmlElement firstBelow = kid.firstKid())
                 below(firstBelow, usual ? &PresetLevel::below(*usual) : nullptr, givenBelow);
             path_.pop_back();
@@ -451,6 +451,9 @@ private:
         }
         named_.add(setting);
     }
+
+    // A setting's own attribute, looked for inline in every element the walk meets.
+    static constexpr std::string_view valueAttribute[] = {"Value"};
 
     const DescribedSettings& described_;
     NamedOnce& named_;
