@@ -2,6 +2,8 @@
 // that take them, and the table by which lanes find the parameter elements they drive.
 #pragma once
 
+#include <array>
+#include <charconv>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,7 +16,11 @@ namespace trell::DAWprojectWriter {
 
 class Ids {
 public:
-    std::string next() { return "id" + std::to_string(++count_); }
+    std::string next() {
+        // Made in one piece: a document takes thousands.
+        std::array<char, 24> text{'i', 'd'};
+        return {text.data(), std::to_chars(text.data() + 2, text.data() + text.size(), ++count_).ptr};
+    }
 
 private:
     int64_t count_ = 0;
