@@ -48,12 +48,20 @@ struct EventPoint {
 constexpr std::string_view eventAttributes[] = {"Time",           "Value",          "CurveControl1X",
                                                 "CurveControl1Y", "CurveControl2X", "CurveControl2Y"};
 
+// An attribute's text as a number, 0 when it is missing or no number.
+double numberAt(const char* text) { return text ? parseTerminatedDouble(text).value_or(0) : 0; }
+
+// The same for a value, which may also be "true" (1) or "false" (0).
+double valueAt(const char* text) {
+    if (text && (*text == 't' || *text == 'f')) return numberOf(std::string_view(text)).value_or(0);
+    return numberAt(text);
+}
+
 EventPoint pointOf(XmlElement event) {
-    std::array<std::optional<std::string_view>, std::size(eventAttributes)> found;
-    event.attrs(eventAttributes, found);
-    const auto number = [&](size_t index) { return parseDouble(found[index].value_or("")).value_or(0); };
-    EventPoint point{.time = number(0), .value = numberOf(found[1]).value_or(0), .hold = !event.named("FloatEvent")};
-    if (found[2]) point.curve = BezierCurve{number(2), number(3), number(4), number(5)};
+    const auto found = event.attrTexts(eventAttributes);
+    EventPoint point{.time = numberAt(found[0]), .value = valueAt(found[1]), .hold = !event.named("FloatEvent")};
+    if (found[2])
+        point.curve = BezierCurve{numberAt(found[2]), numberAt(found[3]), numberAt(found[4]), numberAt(found[5])};
     return point;
 }
 
