@@ -67,9 +67,8 @@ EventPoint pointOf(XmlElement event) {
 
 ParameterParts partsOf(XmlElement element) {
     static constexpr std::string_view names[] = {"AutomationTarget", "ArrangerAutomation"};
-    std::array<XmlElement, std::size(names)> found;
-    element.firstKids(names, found);
-    return {.element = element, .target = found[0], .arranger = found[1]};
+    const auto [target, arranger] = element.firstKids(names);
+    return {.element = element, .target = target, .arranger = arranger};
 }
 
 // Children of a device that hold no parameters of its own: its racks' chains, its switch and its plug-in's list.
