@@ -203,8 +203,10 @@ std::vector<XmlElement> EnvelopeReader::eventEls(XmlElement container, XmlElemen
 std::vector<XmlElement> EnvelopeReader::eventsOf(XmlElement container, const ParameterParts& parameter,
                                                  std::optional<std::string_view> only) {
     std::vector<XmlElement> found;
-    if (const auto text = parameter.target.attr("Id")) {
-        const TargetId id(*text);
+    // A target's one attribute, looked for inline: every parameter of every device is asked.
+    static constexpr std::string_view idAttribute[] = {"Id"};
+    if (const char* const text = parameter.target.attrTexts(idAttribute)[0]) {
+        const TargetId id(text);
         mapped_.insert(id);
         if (const XmlElement envelope = envelopeFor(container, id)) {
             envelope.walkBelow([&](XmlElement event) {
