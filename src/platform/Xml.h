@@ -141,7 +141,8 @@ void XmlElement::walkBelow(Visit visit) const {
 }
 
 template <size_t count>
-std::array<const char*, count> XmlElement::attrTexts(const std::string_view (&names)[count]) const {
+[[gnu::always_inline]] inline std::array<const char*, count> XmlElement::attrTexts(
+    const std::string_view (&names)[count]) const {
     std::array<const char*, count> found{};
     for (XmlAttribute each = firstAttribute(); each; each = each.next()) {
         const auto take = [&](size_t index) {
