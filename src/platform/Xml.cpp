@@ -57,22 +57,6 @@ private:
     const char* text_;
 };
 
-// The first bytes of a few names: most names that are none of them start otherwise, and are passed over at one look.
-class FirstBytes {
-public:
-    void add(std::string_view name) {
-        const unsigned char first = name.empty() ? 0 : static_cast<unsigned char>(name.front());
-        words_[first / 64] |= uint64_t{1} << (first % 64);
-    }
-    bool mayStart(const char* name) const {
-        const auto first = static_cast<unsigned char>(*name);
-        return (words_[first / 64] >> (first % 64) & 1) != 0;
-    }
-
-private:
-    std::array<uint64_t, 4> words_{};
-};
-
 // Printed elements travel in the tree as a processing instruction, which no parsed document holds: the parser drops
 // instructions. The printer writes the text of CDATA sections as it stands, though, so the instruction's name holds a
 // number drawn for the process, which no song can know.
@@ -277,26 +261,6 @@ XmlElement XmlElement::childAlong(std::string_view path) const {
     NodeStruct* node = node_;
     for (std::string_view step; node && !(step = takeName(path)).empty();) node = childNamed(node, step);
     return XmlElement(node);
-}
-
-void XmlElement::firstKids(std::span<const std::string_view> names, std::span<XmlElement> found) const {
-    const size_t count = std::min(names.size(), found.size());
-    NodeStruct* const first = node_ ? firstChildOf(node_) : nullptr;
-    // Most elements asked have no children: settings of one value.
-    if (!first || count == 0) return;
-    FirstBytes starts;
-    for (size_t index = 0; index < count; ++index) starts.add(names[index]);
-    size_t missing = count;
-    for (NodeStruct* kid = first; kid && missing > 0; kid = nextSiblingOf(kid)) {
-        if (!starts.mayStart(nameOf(kid))) continue;
-        for (size_t index = 0; index < count; ++index) {
-            if (!found[index] && isElementNamed(kid, names[index])) {
-                found[index] = XmlElement(kid);
-                --missing;
-                break;
-            }
-        }
-    }
 }
 
 XmlElement XmlElement::nextSibling(std::string_view name) const {

@@ -77,8 +77,10 @@ public:
         if (!path.empty() && std::memchr(path.data(), '/', path.size()) == nullptr) return firstChildNamed(path);
         return childAlong(path);
     }
-    // Several children at once, in one pass: `found[i]` gets the first child named `names[i]`.
-    void firstKids(std::span<const std::string_view> names, std::span<XmlElement> found) const;
+    // Several children at once, in one pass: the first child named `names[i]` is the i-th. Inline, with `names`
+    // (which differ) known where they are asked for, as `attrTexts` has them: for the parts of each of many parameters.
+    template <size_t count>
+    std::array<XmlElement, count> firstKids(const std::string_view (&names)[count]) const;
     // Follows every child of each name.
     std::vector<XmlElement> all(std::string_view path) const;
     // The next element after this one with the name, under the same parent; for walking long lists without copying
@@ -139,7 +141,8 @@ void XmlElement::walkBelow(Visit visit) const {
 }
 
 template <size_t count>
-std::array<const char*, count> XmlElement::attrTexts(const std::string_view (&names)[count]) const {
+[[gnu::always_inline]] inline std::array<const char*, count> XmlElement::attrTexts(
+    const std::string_view (&names)[count]) const {
     std::array<const char*, count> found{};
     for (XmlAttribute each = firstAttribute(); each; each = each.next()) {
         const auto take = [&](size_t index) {
@@ -148,6 +151,30 @@ std::array<const char*, count> XmlElement::attrTexts(const std::string_view (&na
         };
         // The names differ, so the first that matches is the only one.
         [&]<size_t... index>(std::index_sequence<index...>) { ((each.named(names[index]) && take(index)) || ...); }
+        (std::make_index_sequence<count>());
+    }
+    return found;
+}
+
+template <size_t count>
+[[gnu::always_inline]] inline std::array<XmlElement, count> XmlElement::firstKids(
+    const std::string_view (&names)[count]) const {
+    std::array<XmlElement, count> found{};
+    size_t missing = count;
+    for (XmlNodes::NodeStruct* kid = node_ ? XmlNodes::firstChildOf(node_) : nullptr; kid && missing > 0;
+         kid = XmlNodes::nextSiblingOf(kid)) {
+        const char* const name = XmlNodes::nameOf(kid);
+        const auto take = [&](size_t index) {
+            if (!found[index] && XmlNodes::isElement(kid)) {
+                found[index] = XmlElement(kid);
+                --missing;
+            }
+            return true;
+        };
+        // The names differ, so the first that matches is the only one.
+        [&]<size_t... index>(std::index_sequence<index...>) {
+            ((XmlNodes::isNamed(name, names[index]) && take(index)) || ...);
+        }
         (std::make_index_sequence<count>());
     }
     return found;

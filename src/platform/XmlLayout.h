@@ -34,6 +34,7 @@ struct AttributeFields {
 };
 
 inline constexpr uintptr_t typeMask = 15;
+inline constexpr uintptr_t elementType = 2;  // the library's `node_element`
 
 // Fields are read as bytes, as the objects are the library's.
 template <class Field>
@@ -45,6 +46,21 @@ inline Field fieldAt(const void* object, size_t offset) {
 
 using NodeStruct = pugi::xml_node_struct;
 using AttributeStruct = pugi::xml_attribute_struct;
+
+inline const char* nameOf(const NodeStruct* node) {
+    const char* name = fieldAt<const char*>(node, offsetof(NodeFields, name));
+    return name ? name : "";
+}
+inline bool isElement(const NodeStruct* node) {
+    return (fieldAt<uintptr_t>(node, offsetof(NodeFields, header)) & typeMask) == elementType;
+}
+inline NodeStruct* parentOf(const NodeStruct* node) { return fieldAt<NodeStruct*>(node, offsetof(NodeFields, parent)); }
+inline NodeStruct* firstChildOf(const NodeStruct* node) {
+    return fieldAt<NodeStruct*>(node, offsetof(NodeFields, firstChild));
+}
+inline NodeStruct* nextSiblingOf(const NodeStruct* node) {
+    return fieldAt<NodeStruct*>(node, offsetof(NodeFields, nextSibling));
+}
 
 inline AttributeStruct* firstAttributeOf(const NodeStruct* node) {
     return fieldAt<AttributeStruct*>(node, offsetof(NodeFields, firstAttribute));

@@ -21,19 +21,10 @@ namespace trell::XmlNodes {
 #error "the tree is read in the layout of pugixml's default build"
 #endif
 
+static_assert(elementType == pugi::node_element);
+
 inline pugi::xml_node_type typeOf(const NodeStruct* node) {
     return static_cast<pugi::xml_node_type>(fieldAt<uintptr_t>(node, offsetof(NodeFields, header)) & typeMask);
-}
-inline const char* nameOf(const NodeStruct* node) {
-    const char* name = fieldAt<const char*>(node, offsetof(NodeFields, name));
-    return name ? name : "";
-}
-inline NodeStruct* parentOf(const NodeStruct* node) { return fieldAt<NodeStruct*>(node, offsetof(NodeFields, parent)); }
-inline NodeStruct* firstChildOf(const NodeStruct* node) {
-    return fieldAt<NodeStruct*>(node, offsetof(NodeFields, firstChild));
-}
-inline NodeStruct* nextSiblingOf(const NodeStruct* node) {
-    return fieldAt<NodeStruct*>(node, offsetof(NodeFields, nextSibling));
 }
 
 // The node itself or the first element after it among its siblings; null for none.

@@ -55,14 +55,11 @@ TEST(Xml, WalksAndMatchesNamesWhole) {
     EXPECT_THAT(XmlElement().attrTexts(names), testing::Each(testing::IsNull()));
     // So is each child, the first of its name, and only among the children.
     const std::string_view kidNames[] = {"b", "ab", "a", "c"};
-    XmlElement kids[std::size(kidNames)];
-    root.firstKids(kidNames, kids);
-    EXPECT_THAT(kids, ElementsAre(root.kids().at(1), XmlElement(), a, XmlElement()));
+    EXPECT_THAT(root.firstKids(kidNames), ElementsAre(root.kids().at(1), XmlElement(), a, XmlElement()));
     // Names of any first byte, asked together.
     const auto other = XmlDocument::parse(toBytes("<r><_a/><Zb/><\u00e9c/><zd/></r>"));
     const std::string_view otherNames[] = {"zd", "\u00e9c", "_a", "Zb", "Z"};
-    XmlElement otherKids[std::size(otherNames)];
-    other.root().firstKids(otherNames, otherKids);
+    const auto otherKids = other.root().firstKids(otherNames);
     for (size_t index = 0; index + 1 < std::size(otherNames); ++index)
         EXPECT_EQ(otherKids[index].name(), otherNames[index]) << otherNames[index];
     EXPECT_FALSE(otherKids[4]);

@@ -18,15 +18,31 @@ namespace {
 
 constexpr double epsilon = 1e-9;
 
-double eventTime(XmlElement event) { return parseDouble(event.attr("Time").value_or("")).value_or(0); }
+// An attribute's text as a number, 0 when it is missing or no number.
+double numberAt(const char* text) { return text ? parseTerminatedDouble(text).value_or(0) : 0; }
+
+// The same for a value, which may also be "true" (1) or "false" (0).
+double valueAt(const char* text) {
+    if (text && (*text == 't' || *text == 'f')) return numberOf(std::string_view(text)).value_or(0);
+    return numberAt(text);
+}
+
+// An element's time, null for one without: what makes it an event. Looked for inline, as every element of an
+// envelope is asked.
+const char* timeText(XmlElement element) {
+    static constexpr std::string_view time[] = {"Time"};
+    return element.attrTexts(time)[0];
+}
+
+double eventTime(XmlElement event) { return numberAt(timeText(event)); }
 double eventValue(XmlElement event) { return numberOf(event.attr("Value")).value_or(0); }
 
 // Whether an event lies after the value before the song; a time that does not read counts as one that does. An
 // element without a time is no event.
 bool playsInSong(XmlElement event) {
-    const auto text = event.attr("Time");
+    const char* const text = timeText(event);
     if (!text) return false;
-    const auto time = parseDouble(*text);
+    const auto time = parseTerminatedDouble(text);
     return !time || !LiveFormat::isDefaultEvent(*time);
 }
 
@@ -49,19 +65,17 @@ constexpr std::string_view eventAttributes[] = {"Time",           "Value",      
                                                 "CurveControl1Y", "CurveControl2X", "CurveControl2Y"};
 
 EventPoint pointOf(XmlElement event) {
-    std::array<std::optional<std::string_view>, std::size(eventAttributes)> found;
-    event.attrs(eventAttributes, found);
-    const auto number = [&](size_t index) { return parseDouble(found[index].value_or("")).value_or(0); };
-    EventPoint point{.time = number(0), .value = numberOf(found[1]).value_or(0), .hold = !event.named("FloatEvent")};
-    if (found[2]) point.curve = BezierCurve{number(2), number(3), number(4), number(5)};
+    const auto found = event.attrTexts(eventAttributes);
+    EventPoint point{.time = numberAt(found[0]), .value = valueAt(found[1]), .hold = !event.named("FloatEvent")};
+    if (found[2])
+        point.curve = BezierCurve{numberAt(found[2]), numberAt(found[3]), numberAt(found[4]), numberAt(found[5])};
     return point;
 }
 
 ParameterParts partsOf(XmlElement element) {
     static constexpr std::string_view names[] = {"AutomationTarget", "ArrangerAutomation"};
-    std::array<XmlElement, std::size(names)> found;
-    element.firstKids(names, found);
-    return {.element = element, .target = found[0], .arranger = found[1]};
+    const auto [target, arranger] = element.firstKids(names);
+    return {.element = element, .target = target, .arranger = arranger};
 }
 
 // Children of a device that hold no parameters of its own: its racks' chains, its switch and its plug-in's list.
@@ -196,12 +210,14 @@ std::vector<XmlElement> EnvelopeReader::eventEls(XmlElement container, XmlElemen
 std::vector<XmlElement> EnvelopeReader::eventsOf(XmlElement container, const ParameterParts& parameter,
                                                  std::optional<std::string_view> only) {
     std::vector<XmlElement> found;
-    if (const auto text = parameter.target.attr("Id")) {
-        const TargetId id(*text);
+    // A target's one attribute, looked for inline: every parameter of every device is asked.
+    static constexpr std::string_view idAttribute[] = {"Id"};
+    if (const char* const text = parameter.target.attrTexts(idAttribute)[0]) {
+        const TargetId id(text);
         mapped_.insert(id);
         if (const XmlElement envelope = envelopeFor(container, id)) {
             envelope.walkBelow([&](XmlElement event) {
-                if (event.attr("Time") && (!only || event.named(*only))) found.push_back(event);
+                if (timeText(event) && (!only || event.named(*only))) found.push_back(event);
                 return true;
             });
             return found;
@@ -214,7 +230,7 @@ std::vector<XmlElement> EnvelopeReader::eventsOf(XmlElement container, const Par
     for (XmlElement event = list.firstKid(); event && !inSong; event = event.nextKid()) inSong = playsInSong(event);
     if (!inSong) return found;
     for (XmlElement event = list.firstKid(); event; event = event.nextKid()) {
-        if (event.attr("Time")) found.push_back(event);
+        if (timeText(event)) found.push_back(event);
     }
     return found;
 }
@@ -385,7 +401,7 @@ ClipLanes EnvelopeReader::clipLanes(XmlElement clip, const std::vector<Segment>&
         }
         std::vector<XmlElement> found;
         for (const XmlElement event : envelope.descendants("FloatEvent")) {
-            if (event.attr("Time")) found.push_back(event);
+            if (timeText(event)) found.push_back(event);
         }
         std::ranges::stable_sort(found, {}, eventTime);
         std::optional<double> defaultValue;

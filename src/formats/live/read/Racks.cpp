@@ -103,9 +103,8 @@ struct MappedParameter {
 
 MappedParameter partsOf(XmlElement parameter) {
     static constexpr std::string_view names[] = {"KeyMidi", "Manual", "ArrangerAutomation", "MidiControllerRange"};
-    std::array<XmlElement, std::size(names)> found;
-    parameter.firstKids(names, found);
-    return {.mapping = found[0], .manualValue = found[1], .arranger = found[2], .range = found[3]};
+    const auto [mapping, manualValue, arranger, range] = parameter.firstKids(names);
+    return {.mapping = mapping, .manualValue = manualValue, .arranger = arranger, .range = range};
 }
 
 // A parameter mapped to a macro takes the macro's value as its first automation event.
@@ -114,8 +113,7 @@ void bake(const MappedParameter& parameter, int index, const Macros& macros) {
     if (parameter.manualValue || !event || !parameter.range) return;
     if (index < 0 || index >= macroCount || !macros[index] || !event.attr("Value")) return;
     static constexpr std::string_view ends[] = {"Min", "Max"};
-    std::array<XmlElement, std::size(ends)> found;
-    parameter.range.firstKids(ends, found);
+    const auto found = parameter.range.firstKids(ends);
     const auto end = [&](size_t which, double fallback) {
         return parseDouble(found[which].attr("Value").value_or("")).value_or(fallback);
     };
@@ -165,9 +163,7 @@ void bakeBelow(XmlElement rack, const Macros& macros) {
     for (const XmlElement mapping : rack.descendants("KeyMidi")) {
         const XmlElement element = mapping.parent();
         if (element == rack) continue;
-        std::array<XmlElement, std::size(mappingNames)> fields;
-        mapping.firstKids(mappingNames, fields);
-        const auto& [channel, controller] = fields;
+        const auto [channel, controller] = mapping.firstKids(mappingNames);
         if (channel.attr("Value") != macroChannel) continue;
         const MappedParameter parameter = partsOf(element);
         if (parameter.mapping != mapping || nested.hold(element)) continue;
