@@ -299,10 +299,6 @@ void XmlElement::firstKids(std::span<const std::string_view> names, std::span<Xm
     }
 }
 
-XmlElement XmlElement::nextSibling(std::string_view name) const {
-    return XmlElement(node_ ? elementNamedFrom(nextSiblingOf(node_), name) : nullptr);
-}
-
 XmlElement XmlElement::firstKid() const { return XmlElement(node_ ? elementFrom(firstChildOf(node_)) : nullptr); }
 
 XmlElement XmlElement::nextKid() const { return XmlElement(node_ ? elementFrom(nextSiblingOf(node_)) : nullptr); }

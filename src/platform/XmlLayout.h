@@ -1,5 +1,5 @@
-// The parts of pugixml's node and attribute structs that need none of the library's header: what the handles of
-// Xml.h read inline, and XmlNodes.h besides.
+// The parts of reading pugixml's node and attribute structs that need none of the library's header: what the handles
+// of Xml.h do inline, and XmlNodes.h besides.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +34,7 @@ struct AttributeFields {
 };
 
 inline constexpr uintptr_t typeMask = 15;
+inline constexpr uintptr_t elementType = 2;  // the library's `node_element`
 
 // Fields are read as bytes, as the objects are the library's.
 template <class Field>
@@ -71,6 +72,8 @@ inline const char* attributeValue(const AttributeStruct* attribute) {
     const char* wanted = name.data() + 1;
     ++stored;
     size_t left = name.size() - 1;
+    // Unrolled, so that a long name known where it is asked for is compared at its fixed bytes too.
+#pragma GCC unroll 4
     for (; left >= 4; left -= 4, stored += 4, wanted += 4) {
         if (stored[0] != wanted[0] || stored[1] != wanted[1] || stored[2] != wanted[2] || stored[3] != wanted[3])
             return false;
@@ -83,6 +86,24 @@ inline const char* attributeValue(const AttributeStruct* attribute) {
     }
     if (left == 1 && *stored++ != *wanted) return false;
     return *stored == '\0';
+}
+
+inline NodeStruct* nextSiblingOf(const NodeStruct* node) {
+    return fieldAt<NodeStruct*>(node, offsetof(NodeFields, nextSibling));
+}
+
+// Whether the node is an element of the name. The name is looked at first: it differs far more often than the type,
+// and a node without one (text) has the empty name.
+[[gnu::always_inline]] inline bool isElementNamed(const NodeStruct* node, std::string_view name) {
+    const char* const stored = fieldAt<const char*>(node, offsetof(NodeFields, name));
+    return (stored ? isNamed(stored, name) : name.empty()) &&
+           (fieldAt<uintptr_t>(node, offsetof(NodeFields, header)) & typeMask) == elementType;
+}
+
+// The first element of the name from `node` on among its siblings; null for none.
+inline NodeStruct* elementNamedFrom(NodeStruct* node, std::string_view name) {
+    while (node && !isElementNamed(node, name)) node = nextSiblingOf(node);
+    return node;
 }
 
 }  // namespace trell::XmlNodes
