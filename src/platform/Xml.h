@@ -85,8 +85,8 @@ public:
     // Follows every child of each name.
     std::vector<XmlElement> all(std::string_view path) const;
     // The next element after this one with the name, under the same parent; for walking long lists without copying
-    // them. Inline, so that a name written where it is asked for is compared at its fixed bytes.
-    XmlElement nextSibling(std::string_view name) const {
+    // them. Always inline, so that a name written where it is asked for is compared at its fixed bytes.
+    [[gnu::always_inline]] XmlElement nextSibling(std::string_view name) const {
         return XmlElement(node_ ? XmlNodes::elementNamedFrom(XmlNodes::nextSiblingOf(node_), name) : nullptr);
     }
     // The first child element, and the next element under the same parent: for walking children without a list.

@@ -64,7 +64,7 @@ inline const char* attributeValue(const AttributeStruct* attribute) {
 
 // Compares without measuring the stored name first, which counts in a document of a million elements. Most names
 // that differ differ in their first byte, which is looked at alone; those that share a start, as a device's settings
-// do, are compared four bytes to a step.
+// do, are compared four bytes to a step, or at their fixed bytes where the name is known where it is asked for.
 // A byte of the stored name is read only when those before it matched the wanted name, which holds no zero, so never
 // past the zero that ends it.
 [[gnu::always_inline]] inline bool isNamed(const char* stored, std::string_view name) {
@@ -72,8 +72,14 @@ inline const char* attributeValue(const AttributeStruct* attribute) {
     const char* wanted = name.data() + 1;
     ++stored;
     size_t left = name.size() - 1;
-    // Unrolled, so that a long name known where it is asked for is compared at its fixed bytes too.
-#pragma GCC unroll 4
+    if (__builtin_constant_p(left)) {
+        // A name known where it is asked for is compared at its fixed bytes, however long.
+#pragma GCC unroll 64
+        for (size_t at = 0; at < left; ++at) {
+            if (stored[at] != wanted[at]) return false;
+        }
+        return stored[left] == '\0';
+    }
     for (; left >= 4; left -= 4, stored += 4, wanted += 4) {
         if (stored[0] != wanted[0] || stored[1] != wanted[1] || stored[2] != wanted[2] || stored[3] != wanted[3])
             return false;
@@ -101,7 +107,7 @@ inline NodeStruct* nextSiblingOf(const NodeStruct* node) {
 }
 
 // The first element of the name from `node` on among its siblings; null for none.
-inline NodeStruct* elementNamedFrom(NodeStruct* node, std::string_view name) {
+[[gnu::always_inline]] inline NodeStruct* elementNamedFrom(NodeStruct* node, std::string_view name) {
     while (node && !isElementNamed(node, name)) node = nextSiblingOf(node);
     return node;
 }

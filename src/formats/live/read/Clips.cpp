@@ -37,17 +37,17 @@ constexpr std::string_view noteAttributes[] = {"Time",        "Duration",    "Ve
 // A note as its key track holds it: its time in the clip's source and its velocity not yet held to its range.
 Note readNote(XmlElement event, int key) {
     const auto found = event.attrTexts(noteAttributes);
-    const auto number = [&](size_t index) {
-        return found[index] ? parseTerminatedDouble(found[index]) : std::optional<double>();
+    const auto number = [&](size_t index, double fallback) {
+        return found[index] ? parseTerminatedDouble(found[index]).value_or(fallback) : fallback;
     };
-    const double chance = number(5).value_or(1);
-    return {.time = number(0).value_or(0),
-            .duration = number(1).value_or(0),
+    // A number read is finite. Those that older versions leave out are held to their range only where they are there.
+    return {.time = number(0, 0),
+            .duration = number(1, 0),
             .key = key,
             .velocity = roundedOr(found[2], 100),
             .release = roundedOr(found[4], 64),
-            .velocityRange = std::clamp(roundedOr(found[3], 0), -127, 127),
-            .chance = std::isfinite(chance) ? std::clamp(chance, 0.0, 1.0) : 1.0,
+            .velocityRange = found[3] ? std::clamp(roundedOr(found[3], 0), -127, 127) : 0,
+            .chance = found[5] ? std::clamp(number(5, 1), 0.0, 1.0) : 1.0,
             .muted = found[6] && std::string_view(found[6]) == "false"};
 }
 
