@@ -16,6 +16,9 @@ inline std::optional<double> parseTerminatedDouble(const char* text);
 
 // The whole text as an integer, with an optional sign and no white space.
 std::optional<int64_t> parseInteger(std::string_view text, int base = 10);
+// The same in decimal of a text that ends at its zero byte. Inline, for the readers of long lists of numbers, many of
+// them whole; a fraction is told at its point, without a search.
+inline std::optional<int64_t> parseTerminatedInteger(const char* text);
 
 // The shortest text that reads back as the same number, and shows that it is no integer: "1.0", "0.25", "1e-07".
 std::string realText(double value);
@@ -70,6 +73,21 @@ inline bool plainDecimal(const char* at, End end, double& value) {
 std::optional<double> anyDecimal(std::string_view text);
 
 }  // namespace detail
+
+std::optional<int64_t> parseTerminatedInteger(const char* text) {
+    // Up to 18 digits cannot overflow; a longer number takes the general reading.
+    constexpr size_t mostSafeDigits = 18;
+    const char* at = text;
+    const bool negative = *at == '-';
+    if (negative || *at == '+') ++at;
+    uint64_t whole = 0;
+    const char* const stop = detail::readDigits(at, detail::ZeroByte{}, whole);
+    const auto digits = static_cast<size_t>(stop - at);
+    if (*stop != '\0' || digits == 0) return std::nullopt;
+    if (digits > mostSafeDigits) return parseInteger(text);
+    const auto value = static_cast<int64_t>(whole);
+    return negative ? -value : value;
+}
 
 std::optional<double> parseTerminatedDouble(const char* text) {
     double value = 0;

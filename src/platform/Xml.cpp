@@ -263,10 +263,6 @@ XmlElement XmlElement::childAlong(std::string_view path) const {
     return XmlElement(node);
 }
 
-XmlElement XmlElement::nextSibling(std::string_view name) const {
-    return XmlElement(node_ ? elementNamedFrom(nextSiblingOf(node_), name) : nullptr);
-}
-
 XmlElement XmlElement::firstKid() const { return XmlElement(node_ ? elementFrom(firstChildOf(node_)) : nullptr); }
 
 XmlElement XmlElement::nextKid() const { return XmlElement(node_ ? elementFrom(nextSiblingOf(node_)) : nullptr); }

@@ -28,8 +28,11 @@ public:
     XmlAttribute() = default;
 
     explicit operator bool() const { return attribute_ != nullptr; }
-    // Compared only as far as the two agree, without measuring the stored name.
-    bool named(std::string_view wanted) const { return XmlNodes::isNamed(XmlNodes::attributeName(attribute_), wanted); }
+    // Compared only as far as the two agree, without measuring the stored name. Always inline, so that a name known
+    // where it is asked for is compared at its fixed bytes.
+    [[gnu::always_inline]] bool named(std::string_view wanted) const {
+        return XmlNodes::isNamed(XmlNodes::attributeName(attribute_), wanted);
+    }
     const char* text() const { return XmlNodes::attributeValue(attribute_); }
     XmlAttribute next() const { return XmlAttribute(XmlNodes::nextAttributeOf(attribute_)); }
 
@@ -84,8 +87,10 @@ public:
     // Follows every child of each name.
     std::vector<XmlElement> all(std::string_view path) const;
     // The next element after this one with the name, under the same parent; for walking long lists without copying
-    // them.
-    XmlElement nextSibling(std::string_view name) const;
+    // them. Always inline, so that a name written where it is asked for is compared at its fixed bytes.
+    [[gnu::always_inline]] XmlElement nextSibling(std::string_view name) const {
+        return XmlElement(node_ ? XmlNodes::elementNamedFrom(XmlNodes::nextSiblingOf(node_), name) : nullptr);
+    }
     // The first child element, and the next element under the same parent: for walking children without a list.
     XmlElement firstKid() const;
     XmlElement nextKid() const;

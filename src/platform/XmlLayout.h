@@ -1,5 +1,5 @@
-// The parts of pugixml's node and attribute structs that need none of the library's header: what the handles of
-// Xml.h read inline, and XmlNodes.h besides.
+// The parts of reading pugixml's node and attribute structs that need none of the library's header: what the handles
+// of Xml.h do inline, and XmlNodes.h besides.
 #pragma once
 
 #include <cstddef>
@@ -79,7 +79,7 @@ inline const char* attributeValue(const AttributeStruct* attribute) {
 
 // Compares without measuring the stored name first, which counts in a document of a million elements. Most names
 // that differ differ in their first byte, which is looked at alone; those that share a start, as a device's settings
-// do, are compared four bytes to a step.
+// do, are compared four bytes to a step, or at their fixed bytes where the name is known where it is asked for.
 // A byte of the stored name is read only when those before it matched the wanted name, which holds no zero, so never
 // past the zero that ends it.
 [[gnu::always_inline]] inline bool isNamed(const char* stored, std::string_view name) {
@@ -87,6 +87,14 @@ inline const char* attributeValue(const AttributeStruct* attribute) {
     const char* wanted = name.data() + 1;
     ++stored;
     size_t left = name.size() - 1;
+    if (__builtin_constant_p(left)) {
+        // A name known where it is asked for is compared at its fixed bytes, however long.
+#pragma GCC unroll 64
+        for (size_t at = 0; at < left; ++at) {
+            if (stored[at] != wanted[at]) return false;
+        }
+        return stored[left] == '\0';
+    }
     for (; left >= 4; left -= 4, stored += 4, wanted += 4) {
         if (stored[0] != wanted[0] || stored[1] != wanted[1] || stored[2] != wanted[2] || stored[3] != wanted[3])
             return false;
@@ -99,6 +107,19 @@ inline const char* attributeValue(const AttributeStruct* attribute) {
     }
     if (left == 1 && *stored++ != *wanted) return false;
     return *stored == '\0';
+}
+
+// Whether the node is an element of the name. The name is looked at first: it differs far more often than the type,
+// and a node without one (text) has the empty name.
+[[gnu::always_inline]] inline bool isElementNamed(const NodeStruct* node, std::string_view name) {
+    const char* const stored = fieldAt<const char*>(node, offsetof(NodeFields, name));
+    return (stored ? isNamed(stored, name) : name.empty()) && isElement(node);
+}
+
+// The first element of the name from `node` on among its siblings; null for none.
+[[gnu::always_inline]] inline NodeStruct* elementNamedFrom(NodeStruct* node, std::string_view name) {
+    while (node && !isElementNamed(node, name)) node = nextSiblingOf(node);
+    return node;
 }
 
 }  // namespace trell::XmlNodes

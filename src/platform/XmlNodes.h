@@ -20,7 +20,6 @@ namespace trell::XmlNodes {
 #if defined(PUGIXML_COMPACT) || defined(PUGIXML_WCHAR_MODE)
 #error "the tree is read in the layout of pugixml's default build"
 #endif
-
 static_assert(elementType == pugi::node_element);
 
 inline pugi::xml_node_type typeOf(const NodeStruct* node) {
@@ -35,19 +34,6 @@ inline NodeStruct* elementFrom(NodeStruct* node) {
 
 // Whether the library lays out a tree as read here: every field of a small document, through both.
 bool layoutMatches();
-
-// Whether the node is an element of the name. The name is looked at first: it differs far more often than the type,
-// and a node without one (text) has the empty name.
-[[gnu::always_inline]] inline bool isElementNamed(const NodeStruct* node, std::string_view name) {
-    const char* const stored = fieldAt<const char*>(node, offsetof(NodeFields, name));
-    return (stored ? isNamed(stored, name) : name.empty()) && typeOf(node) == pugi::node_element;
-}
-
-// The first element of the name from `node` on among its siblings; null for none.
-inline NodeStruct* elementNamedFrom(NodeStruct* node, std::string_view name) {
-    while (node && !isElementNamed(node, name)) node = nextSiblingOf(node);
-    return node;
-}
 
 // The first child element of the name; null for none.
 inline NodeStruct* childNamed(const NodeStruct* node, std::string_view name) {

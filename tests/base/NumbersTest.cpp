@@ -1,6 +1,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "base/Limits.h"
@@ -62,6 +63,30 @@ TEST(NumberText, ReadsOnlyWholeFiniteNumbers) {
     EXPECT_FALSE(parseInteger("9223372036854775808"));
     EXPECT_EQ(realText(-3), "-3.0");
     EXPECT_EQ(realText(0.1), "0.1");
+}
+
+TEST(NumberText, ReadsIntegersEndingAtTheirZeroByteAsTheGeneralReadingDoes) {
+    const std::pair<const char*, std::optional<int64_t>> cases[] = {
+        {"64", 64},
+        {"+3", 3},
+        {"-0", 0},
+        {"007", 7},
+        {"-123456789012345678", -123456789012345678},
+        {"-9223372036854775808", std::numeric_limits<int64_t>::min()},
+        {"9223372036854775808", std::nullopt},
+        {"64.5", std::nullopt},
+        {"64.", std::nullopt},
+        {"1e2", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"+-1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(parseTerminatedInteger(text), expected) << text;
+        EXPECT_EQ(parseInteger(text), expected) << text;
+    }
 }
 
 // The reading of the standard library, which the quick way for plain decimals must match to the bit.

@@ -165,6 +165,32 @@ TEST(LiveClipReading, ReadsANotesAttributesInAnyOrderTheFirstOfANameCounting) {
     EXPECT_THAT(notes, ElementsAre(unreadable, backwards));
 }
 
+TEST(LiveClipReading, OrdersNotesByTimeThenKey) {
+    const Scratch folder;
+    TrackXml track;
+    const auto keyTrack = [](int key, const std::string& notes) {
+        return fmt::format(R"(<KeyTrack><MidiKey Value="{}"/><Notes>{}</Notes></KeyTrack>)", key, notes);
+    };
+    const std::string placed = setting("CurrentStart", "0") + setting("CurrentEnd", "8");
+    // One key track out of time order; and key tracks of a chord, the higher first.
+    std::string oneKey = midiClip(loop(0, 8, 0, false), midiNote(2, 1, 10) + midiNote(1, 1, 20), placed);
+    std::string chord = midiClip(loop(0, 8, 0, false), "", placed);
+    chord.erase(chord.find("<KeyTrack>"), chord.find("</KeyTracks>") - chord.find("<KeyTrack>"));
+    chord.insert(chord.find("</KeyTracks>"),
+                 keyTrack(67, midiNote(0, 1, 30)) + keyTrack(64, midiNote(0, 1, 40) + midiNote(1, 1, 50)));
+    track.sequencer = arrangement(oneKey + chord);
+    const Project song = readTrack(folder, track);
+    const auto order = [](const MidiClip& clip) {
+        std::vector<std::pair<double, int>> notes;
+        for (const Note& note : clip.notes) notes.emplace_back(note.time, note.key);
+        return notes;
+    };
+    using TimeAndKey = std::pair<double, int>;
+    EXPECT_THAT(order(*song.tracks[0]->midiClips.at(0)), ElementsAre(TimeAndKey{1, 60}, TimeAndKey{2, 60}));
+    EXPECT_THAT(order(*song.tracks[0]->midiClips.at(1)),
+                ElementsAre(TimeAndKey{0, 64}, TimeAndKey{0, 67}, TimeAndKey{1, 64}));
+}
+
 TEST(LiveClipReading, DropsClipsWhoseFileIsMissingWithOneTodo) {
     const Scratch folder;
     TrackXml track{.element = "AudioTrack", .name = "Voice"};

@@ -19,9 +19,14 @@ constexpr double epsilon = 1e-9;
 constexpr double shortestClip = 1e-6;
 constexpr int mostPasses = 10'000;
 
-// Live keeps velocities as fractions, some a hair below the whole number they were set to. Inline: three of a note's
-// numbers take it.
-[[gnu::always_inline]] inline int roundedOr(std::optional<double> number, int fallback) {
+// Live keeps velocities as fractions, some a hair below the whole number they were set to, though most are whole and
+// need no rounding. Inline: three of a note's numbers take it.
+[[gnu::always_inline]] inline int roundedOr(const char* text, int fallback) {
+    if (!text) return fallback;
+    if (const std::optional<int64_t> whole = parseTerminatedInteger(text)) {
+        return boundedWholeOr(*whole, fallback);
+    }
+    const std::optional<double> number = parseTerminatedDouble(text);
     return number ? wholeOr(roundHalfUp(*number), fallback) : fallback;
 }
 
@@ -32,38 +37,60 @@ constexpr std::string_view noteAttributes[] = {"Time",        "Duration",    "Ve
 // A note as its key track holds it: its time in the clip's source and its velocity not yet held to its range.
 Note readNote(XmlElement event, int key) {
     const auto found = event.attrTexts(noteAttributes);
-    const auto number = [&](size_t index) {
-        return found[index] ? parseTerminatedDouble(found[index]) : std::optional<double>();
+    const auto number = [&](size_t index, double fallback) {
+        return found[index] ? parseTerminatedDouble(found[index]).value_or(fallback) : fallback;
     };
-    const double chance = number(5).value_or(1);
-    return {.time = number(0).value_or(0),
-            .duration = number(1).value_or(0),
+    // A number read is finite. Those that older versions leave out are held to their range only where they are there.
+    return {.time = number(0, 0),
+            .duration = number(1, 0),
             .key = key,
-            .velocity = roundedOr(number(2), 100),
-            .release = roundedOr(number(4), 64),
-            .velocityRange = std::clamp(roundedOr(number(3), 0), -127, 127),
-            .chance = std::isfinite(chance) ? std::clamp(chance, 0.0, 1.0) : 1.0,
+            .velocity = roundedOr(found[2], 100),
+            .release = roundedOr(found[4], 64),
+            .velocityRange = found[3] ? std::clamp(roundedOr(found[3], 0), -127, 127) : 0,
+            .chance = found[5] ? std::clamp(number(5, 1), 0.0, 1.0) : 1.0,
             .muted = found[6] && std::string_view(found[6]) == "false"};
 }
 
-// Into `notes`: in the order of their key tracks, then ascending in time; equal times keep their order. A call of its
-// own, so that the compiler lays out the loop over the notes by itself rather than within the reading of a clip.
-[[gnu::noinline]] void readNotes(XmlElement clip, std::vector<Note>& notes) {
+// Into `notes`: in the order of their key tracks, then ascending in time; equal times keep their order. Gives whether
+// they are all of one key track. A call of its own, so that the compiler lays out the loop over the notes by itself
+// rather than within the reading of a clip.
+[[gnu::noinline]] bool readNotes(XmlElement clip, std::vector<Note>& notes) {
     notes.clear();
-    for (const XmlElement keyTrack : clip.all("Notes/KeyTracks/KeyTrack")) {
-        const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
-        constexpr std::string_view noteName = "MidiNoteEvent";
-        for (XmlElement event = keyTrack.child("Notes").child(noteName); event; event = event.nextSibling(noteName))
-            notes.push_back(readNote(event, key));
+    int keyTracks = 0;
+    bool inOrder = true;
+    for (const XmlElement keyTracksHolder : clip.all("Notes/KeyTracks")) {
+        constexpr std::string_view keyTrackName = "KeyTrack";
+        for (XmlElement keyTrack = keyTracksHolder.child(keyTrackName); keyTrack;
+             keyTrack = keyTrack.nextSibling(keyTrackName)) {
+            ++keyTracks;
+            const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
+            constexpr std::string_view noteName = "MidiNoteEvent";
+            for (XmlElement event = keyTrack.child("Notes").child(noteName); event;
+                 event = event.nextSibling(noteName)) {
+                const Note& note = notes.emplace_back(readNote(event, key));
+                // Told as they come, rather than in a pass of its own.
+                inOrder = inOrder && (notes.size() == 1 || !(note.time < notes.end()[-2].time));
+            }
+        }
     }
-    if (!std::ranges::is_sorted(notes, {}, &Note::time)) sortBy(notes, &Note::time);
+    if (!inOrder) sortBy(notes, &Note::time);
+    return keyTracks <= 1;
 }
 
-// The notes that each segment plays, from the clip's start, each cut at the clip's end; `raw` sorted by time.
-std::vector<Note> placedNotes(std::span<const Note> raw, const Frame& placed, Budget& budget) {
+// A note that a segment plays, from the clip's start, cut at the clip's end. Inline in the loops over the notes.
+[[gnu::always_inline]] inline void place(Note& note, const Segment& segment, double length) {
+    note.time = segment.at + note.time - segment.from;
+    note.duration = std::max(std::min(note.duration, length - note.time), 0.0001);
+    note.velocity = std::clamp(note.velocity, 1, 127);
+}
+
+// The notes that each segment plays; `raw` sorted by time. The notes of a clip of one segment, nearly every one, are
+// placed where they were read and handed over with their room; `raw` gets room as large for the next clip's.
+std::vector<Note> placedNotes(std::vector<Note>& raw, const Frame& placed, Budget& budget) {
     const auto played = [&](const Segment& segment) {
         const auto first = std::ranges::lower_bound(raw, segment.from - epsilon, {}, &Note::time);
-        return std::span(first, std::ranges::lower_bound(first, raw.end(), segment.to - epsilon, {}, &Note::time));
+        return std::ranges::subrange(first,
+                                     std::ranges::lower_bound(first, raw.end(), segment.to - epsilon, {}, &Note::time));
     };
     size_t count = 0;
     for (const Segment& segment : placed.segments) {
@@ -71,15 +98,22 @@ std::vector<Note> placedNotes(std::span<const Note> raw, const Frame& placed, Bu
         budget.spend(static_cast<double>(notes));
         count += notes;
     }
+    if (placed.segments.size() == 1) {
+        const Segment& segment = placed.segments.front();
+        const auto pass = played(segment);
+        raw.erase(pass.end(), raw.end());
+        raw.erase(raw.begin(), pass.begin());
+        for (Note& note : raw) place(note, segment, placed.length);
+        std::vector<Note> notes = std::exchange(raw, {});
+        raw.reserve(notes.size());
+        // Room left over by a longer clip before is given back.
+        if (notes.capacity() > 2 * notes.size()) notes.shrink_to_fit();
+        return notes;
+    }
     std::vector<Note> notes;
     notes.reserve(count);
     for (const Segment& segment : placed.segments) {
-        for (const Note& note : played(segment)) {
-            Note& made = notes.emplace_back(note);
-            made.time = segment.at + note.time - segment.from;
-            made.duration = std::max(std::min(note.duration, placed.length - made.time), 0.0001);
-            made.velocity = std::clamp(note.velocity, 1, 127);
-        }
+        for (const Note& note : played(segment)) place(notes.emplace_back(note), segment, placed.length);
     }
     return notes;
 }
@@ -202,13 +236,15 @@ void ClipReader::midiClip(Track& track, XmlElement clip, std::optional<int> slot
     envelopes_.countClipEnvelopes(clip, lanes.carried);
     if (placed.length <= shortestClip) return;
 
-    readNotes(clip, read_);
+    const bool oneKey = readNotes(clip, read_);
     std::vector<Note> notes = placedNotes(read_, placed, notes_);
-    // Notes of one key track, or of chords laid out by key, come in order already.
+    // The notes of one key track, in time order, stay in order when they are placed in one pass; those of chords laid
+    // out by key come in order too.
     const auto byTimeAndKey = [](const Note& a, const Note& b) {
         return std::tie(a.time, a.key) < std::tie(b.time, b.key);
     };
-    if (!std::ranges::is_sorted(notes, byTimeAndKey)) std::ranges::stable_sort(notes, byTimeAndKey);
+    const bool inOrder = oneKey && placed.segments.size() == 1;
+    if (!inOrder && !std::ranges::is_sorted(notes, byTimeAndKey)) std::ranges::stable_sort(notes, byTimeAndKey);
 
     auto made = std::make_shared<MidiClip>(placed.start, placed.length, std::string(clip.value("Name").value_or("")));
     const Color colour = liveColor(clip);

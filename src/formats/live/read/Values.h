@@ -31,12 +31,18 @@ Color liveColor(XmlElement element);
 
 // "true" is 1, "false" 0, other text a decimal number.
 std::optional<double> numberOf(std::optional<std::string_view> text);
-// The number without its fraction when it is finite and smaller than a million in size.
+// A whole number is read only when it is smaller than this in size.
+inline constexpr int wholeBound = 1'000'000;
+// The number without its fraction when it is finite and within the bound.
 inline std::optional<int> wholeNumber(std::optional<double> number) {
-    if (!number || !std::isfinite(*number) || std::abs(*number) >= 1'000'000) return std::nullopt;
+    if (!number || !std::isfinite(*number) || std::abs(*number) >= wholeBound) return std::nullopt;
     return toInteger<int>(*number);
 }
 inline int wholeOr(std::optional<double> number, int fallback) { return wholeNumber(number).value_or(fallback); }
+// The same of a number read as a whole one.
+inline int boundedWholeOr(int64_t number, int fallback) {
+    return number > -wholeBound && number < wholeBound ? static_cast<int>(number) : fallback;
+}
 
 // Of a `Manual` or `Value` that says so exactly.
 inline bool isTrue(std::optional<std::string_view> text) { return text == "true"; }
