@@ -28,7 +28,7 @@ inline pugi::xml_node_type typeOf(const NodeStruct* node) {
 
 // The node itself or the first element after it among its siblings; null for none.
 inline NodeStruct* elementFrom(NodeStruct* node) {
-    while (node && typeOf(node) != pugi::node_element) node = nextSiblingOf(node);
+    while (node && !isElement(node)) node = nextSiblingOf(node);
     return node;
 }
 

@@ -46,15 +46,7 @@ uint8_t* putQuantity(uint8_t* out, int64_t value) {
 }
 
 uint8_t* putGap(uint8_t* out, int64_t ticks) {
-    if (ticks < 0x80) {
-        *out++ = static_cast<uint8_t>(ticks);
-        return out;
-    }
-    if (ticks < 0x4000) {
-        *out++ = static_cast<uint8_t>(0x80 | ticks >> 7);
-        *out++ = static_cast<uint8_t>(ticks & 0x7F);
-        return out;
-    }
+    if (ticks < 0x4000) return putShortGap(out, static_cast<uint64_t>(ticks));
     for (; ticks > greatestQuantity; ticks -= greatestQuantity) {
         out = putQuantity(out, greatestQuantity);
         out = std::copy(bridge.begin(), bridge.end(), out);

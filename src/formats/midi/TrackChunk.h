@@ -24,6 +24,17 @@ enum class Rank : uint8_t { setup, control, ending, noteOn };
 // A whole file, laid out chunk by chunk. The room made for a chunk is written at once, so it is not cleared first.
 using FileBytes = std::vector<uint8_t, UnclearedAllocator<uint8_t>>;
 
+// A gap of fewer than 0x4000 ticks, which takes one byte or two: most gaps.
+inline uint8_t* putShortGap(uint8_t* out, uint64_t ticks) {
+    if (ticks < 0x80) {
+        *out++ = static_cast<uint8_t>(ticks);
+    } else {
+        *out++ = static_cast<uint8_t>(0x80 | ticks >> 7);
+        *out++ = static_cast<uint8_t>(ticks & 0x7F);
+    }
+    return out;
+}
+
 class TrackChunk {
 public:
     enum class Order {
@@ -103,17 +114,6 @@ private:
             return uint32_t{first} << 24 | uint32_t{second} << 16 | uint32_t{third} << 8;
         }
         return uint32_t{first} | uint32_t{second} << 8 | uint32_t{third} << 16;
-    }
-
-    // A gap of fewer than 0x4000 ticks.
-    static uint8_t* putShortGap(uint8_t* out, uint64_t ticks) {
-        if (ticks < 0x80) {
-            *out++ = static_cast<uint8_t>(ticks);
-        } else {
-            *out++ = static_cast<uint8_t>(0x80 | ticks >> 7);
-            *out++ = static_cast<uint8_t>(ticks & 0x7F);
-        }
-        return out;
     }
 
     // Laid out here at once, where the chunk is laid out as its events come, the event follows the one before within

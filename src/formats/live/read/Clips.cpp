@@ -37,9 +37,7 @@ constexpr std::string_view noteAttributes[] = {"Time",        "Duration",    "Ve
 // A note as its key track holds it: its time in the clip's source and its velocity not yet held to its range.
 Note readNote(XmlElement event, int key) {
     const auto found = event.attrTexts(noteAttributes);
-    const auto number = [&](size_t index, double fallback) {
-        return found[index] ? parseTerminatedDouble(found[index]).value_or(fallback) : fallback;
-    };
+    const auto number = [&](size_t index, double fallback) { return numberOr(found[index], fallback); };
     // A number read is finite. Those that older versions leave out are held to their range only where they are there.
     return {.time = number(0, 0),
             .duration = number(1, 0),

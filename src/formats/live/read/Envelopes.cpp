@@ -18,13 +18,10 @@ namespace {
 
 constexpr double epsilon = 1e-9;
 
-// An attribute's text as a number, 0 when it is missing or no number.
-double numberAt(const char* text) { return text ? parseTerminatedDouble(text).value_or(0) : 0; }
-
-// The same for a value, which may also be "true" (1) or "false" (0).
+// An attribute's text as a value: a number, or "true" (1) or "false" (0); 0 when it is missing or neither.
 double valueAt(const char* text) {
     if (text && (*text == 't' || *text == 'f')) return numberOf(std::string_view(text)).value_or(0);
-    return numberAt(text);
+    return numberOr(text, 0);
 }
 
 // An element's time, null for one without: what makes it an event. Looked for inline, as every element of an
@@ -34,7 +31,7 @@ const char* timeText(XmlElement element) {
     return element.attrTexts(time)[0];
 }
 
-double eventTime(XmlElement event) { return numberAt(timeText(event)); }
+double eventTime(XmlElement event) { return numberOr(timeText(event), 0); }
 double eventValue(XmlElement event) { return numberOf(event.attr("Value")).value_or(0); }
 
 // Whether an event lies after the value before the song; a time that does not read counts as one that does. An
@@ -66,9 +63,10 @@ constexpr std::string_view eventAttributes[] = {"Time",           "Value",      
 
 EventPoint pointOf(XmlElement event) {
     const auto found = event.attrTexts(eventAttributes);
-    EventPoint point{.time = numberAt(found[0]), .value = valueAt(found[1]), .hold = !event.named("FloatEvent")};
+    EventPoint point{.time = numberOr(found[0], 0), .value = valueAt(found[1]), .hold = !event.named("FloatEvent")};
     if (found[2])
-        point.curve = BezierCurve{numberAt(found[2]), numberAt(found[3]), numberAt(found[4]), numberAt(found[5])};
+        point.curve =
+            BezierCurve{numberOr(found[2], 0), numberOr(found[3], 0), numberOr(found[4], 0), numberOr(found[5], 0)};
     return point;
 }
 

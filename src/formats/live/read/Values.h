@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/NumberText.h"
 #include "base/Numbers.h"
 #include "model/Clip.h"
 #include "platform/Xml.h"
@@ -31,6 +32,10 @@ Color liveColor(XmlElement element);
 
 // "true" is 1, "false" 0, other text a decimal number.
 std::optional<double> numberOf(std::optional<std::string_view> text);
+// An attribute's text as `XmlElement::attrTexts` gives it, as a number: `fallback` where it is missing or no number.
+inline double numberOr(const char* text, double fallback) {
+    return text ? parseTerminatedDouble(text).value_or(fallback) : fallback;
+}
 // A whole number is read only when it is smaller than this in size.
 inline constexpr int wholeBound = 1'000'000;
 // The number without its fraction when it is finite and within the bound.
