@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "base/Collections.h"
@@ -71,10 +72,28 @@ private:
     double inaudible_;
 };
 
+// The cube roots of gains on a fader curve, the last one kept: the ramps of a lane meet end to end, and the gain where
+// one ends is the gain where the next begins.
+class CubeRoots {
+public:
+    double of(double gain) {
+        // A gain that is not a number is never the one kept, and has the root of no gain.
+        if (!(gain == gain_)) {
+            gain_ = gain;
+            root_ = gain > 0 ? std::cbrt(gain) : 0;
+        }
+        return root_;
+    }
+
+private:
+    double gain_ = std::numeric_limits<double>::quiet_NaN();
+    double root_ = 0;
+};
+
 // A ramp between two gains on a cube-root fader curve: the roots of its ends are taken once.
 class CubeRootRamp {
 public:
-    CubeRootRamp(double from, double to) : from_(root(from)), to_(root(to)) {}
+    CubeRootRamp(double from, double to, CubeRoots& roots) : from_(roots.of(from)), to_(roots.of(to)) {}
 
     double at(double fraction) const {
         const double position = from_ + fraction * (to_ - from_);
@@ -82,8 +101,6 @@ public:
     }
 
 private:
-    static double root(double gain) { return gain > 0 ? std::cbrt(gain) : 0; }
-
     double from_, to_;  // cube roots of the gains
 };
 
@@ -125,9 +142,9 @@ int64_t faderPointCount(const std::vector<AutomationPtr>& lanes) {
 
 namespace {
 
-// `audible` is none but on a fader.
+// `audible` is none but on a fader; `roots` are those of the fader's gains.
 std::vector<AutoPoint> boundedPoints(const AutoPoint& from, const AutoPoint& to, double tol,
-                                     const std::optional<Audible>& audible) {
+                                     const std::optional<Audible>& audible, CubeRoots& roots) {
     const bool fader = audible.has_value();
     const Segment segment{from, to, fader};
     const double tolerance = tol * segment.range();
@@ -136,7 +153,7 @@ std::vector<AutoPoint> boundedPoints(const AutoPoint& from, const AutoPoint& to,
     };
     return innerPoints(segment, [&](const Chord& chord) {
         const std::optional<CubeRootRamp> ramp =
-            fader ? std::optional<CubeRootRamp>(std::in_place, chord.y0, chord.y1) : std::nullopt;
+            fader ? std::optional<CubeRootRamp>(std::in_place, chord.y0, chord.y1, roots) : std::nullopt;
         return std::ranges::none_of(std::array{0.25, 0.5, 0.75}, [&](double probe) {
             const double exact = segment.valueAt(chord.x0 + (chord.x1 - chord.x0) * probe);
             return strays(exact, chord.y0 + (chord.y1 - chord.y0) * probe) || (ramp && strays(exact, ramp->at(probe)));
@@ -152,7 +169,8 @@ std::optional<Audible> audibleOn(bool fader, double db) {
 
 std::vector<AutoPoint> boundedCurvePoints(const AutoPoint& from, const AutoPoint& to, bool fader, double tol,
                                           double db) {
-    return boundedPoints(from, to, tol, audibleOn(fader, db));
+    CubeRoots roots;
+    return boundedPoints(from, to, tol, audibleOn(fader, db), roots);
 }
 
 std::vector<AutoPoint> logicCurvePoints(const AutoPoint& from, const AutoPoint& to, bool fader, double tol) {
@@ -180,12 +198,13 @@ int flattenLane(Automation& lane, int steps) {
 int flattenLaneBounded(Automation& lane) {
     const bool fader = isFader(lane.target.kind);
     const std::optional<Audible> audible = audibleOn(fader, boundedDB);  // the same bound for every segment
+    CubeRoots roots;
     return rebuild(lane, [&](const AutoPoint& point, const AutoPoint* next, std::vector<AutoPoint>& points) {
         const bool curved = next && !curveIsLinear(point.curve);
         const bool plainFaderRamp = next && fader && !point.curve && point.logicCurve == 0;
         const AutoPoint uncurved{point.time, point.value, point.hold, std::nullopt, curved ? 0 : point.logicCurve};
         points.push_back(point.curve ? uncurved : point);
-        if (curved || plainFaderRamp) append(points, boundedPoints(point, *next, boundedTol, audible));
+        if (curved || plainFaderRamp) append(points, boundedPoints(point, *next, boundedTol, audible, roots));
         return curved;
     });
 }
