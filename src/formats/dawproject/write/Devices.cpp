@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
 
 #include "base/Collections.h"
 #include "base/NumberText.h"
@@ -36,6 +39,23 @@ std::string_view elementOf(const Plugin& plugin) {
         case PluginFormat::native: return "Device";
     }
     return "Device";
+}
+
+// A child of `name` with the attributes in order, printed where `lines` end: <name attribute="value" ... />. The values
+// are numbers and fixed words, which need no escape.
+void printLeaf(std::string& lines, std::string_view name,
+               std::initializer_list<std::pair<std::string_view, std::string_view>> attributes) {
+    if (!lines.empty()) lines += '\n';
+    lines += '<';
+    lines += name;
+    for (const auto& [attribute, value] : attributes) {
+        lines += ' ';
+        lines += attribute;
+        lines += "=\"";
+        lines += value;
+        lines += '"';
+    }
+    lines += " />";
 }
 
 }  // namespace
@@ -206,14 +226,17 @@ void DeviceWriter::equalizer(XmlElement device, const Eq& eq) {
 
 void DeviceWriter::stockValues(const Device& d) {
     const Stock& stock = *d.plugin->stock;
+    // Numbers and fixed words alone, which nothing looks at again: printed as the document prints elements, in a
+    // fraction of the time that making them as elements takes.
+    std::string printed;
     for (const StockFX::DPValue& value : StockFX::dpValues(stock)) {
-        const XmlElement parameter = d.element.append(value.name);
         if (value.unit == "bool") {
-            parameter.setAttr("value", value.value == 0 ? "false" : "true").setAttr("id", ids_.next());
+            printLeaf(printed, value.name, {{"value", value.value == 0 ? "false" : "true"}, {"id", ids_.next()}});
         } else {
-            parameter.setAttr("unit", value.unit).setAttr("value", fmtNum(value.value)).setAttr("id", ids_.next());
+            printLeaf(printed, value.name, {{"unit", value.unit}, {"value", fmtNum(value.value)}, {"id", ids_.next()}});
         }
     }
+    if (!printed.empty()) d.element.appendPrinted(printed);
     // Every built-in device is kept whole for our reader, also those that DAWproject describes.
     StockFX::appendExtEntry(
         stock, [](double v) { return fmtNum(v); }, made_.stock[d.id]);
