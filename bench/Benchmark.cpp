@@ -124,10 +124,6 @@ ProgramResult bestConversion(const Path& input, const Path& output, int runs) {
     return best;
 }
 
-ProgramResult bestFloor(const std::string& name, const Path& input, int runs) {
-    return bestRun({benchProgram(), "--floor", name, input}, {}, runs);
-}
-
 std::optional<double> instructionsOf(const std::vector<std::string>& command, const Path& output,
                                      const std::string& only) {
     if (!isRegularFile("/usr/bin/valgrind")) return std::nullopt;

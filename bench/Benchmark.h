@@ -42,8 +42,6 @@ Path benchProgram();
 ProgramResult bestRun(const std::vector<std::string>& command, const Path& output = {}, int runs = 3);
 // The same for the built tool, whose peak memory counts for the next row, as that of work measured here does.
 ProgramResult bestConversion(const Path& input, const Path& output, int runs = 3);
-// The fastest of several runs of a floor on the file.
-ProgramResult bestFloor(const std::string& name, const Path& input, int runs = 3);
 // The instructions that a program takes, counted by callgrind, which the machine's load does not move; none without
 // valgrind. With `only`, only those inside the functions whose names match it (callgrind's `--toggle-collect`).
 // `output` is removed first.

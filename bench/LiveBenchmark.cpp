@@ -2,11 +2,11 @@
 #include <pugixml.hpp>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 
 #include "Benchmark.h"
 #include "formats/live/LiveSetXml.h"
+#include "platform/FileSystem.h"
 
 namespace trell {
 namespace {
@@ -82,22 +82,49 @@ std::string largeSet() {
     return set.xml();
 }
 
-// Reading a set with nothing but the libraries: its gzip member inflated by libdeflate, its XML parsed by pugixml.
+// Where a gzip member's deflated data starts: after its ten fixed bytes and the optional fields its flags announce.
+size_t deflateStart(const Bytes& member) {
+    constexpr uint8_t extra = 4, name = 8, comment = 16, headerCheck = 2;
+    const auto past = [&](size_t at) {
+        if (at >= member.size()) throw std::runtime_error("not a gzip member");
+        return at;
+    };
+    const uint8_t flags = member[past(3)];
+    size_t at = 10;
+    if (flags & extra) at += 2 + (member[past(at)] | member[past(at + 1)] << 8);
+    for (const uint8_t text : {name, comment}) {
+        if (flags & text) {
+            while (member[past(at)] != 0) ++at;
+            ++at;
+        }
+    }
+    if (flags & headerCheck) at += 2;
+    return past(at);
+}
+
+// Reading a set with nothing but the libraries: its gzip member inflated by libdeflate, its XML parsed by pugixml. Only
+// those two are timed and counted, and the part's seconds are the program's output: reading the file, and taking the
+// room for its XML (not cleared: the decoder writes it), come before. The trailer's checksum is not verified, as the
+// tool does not verify it.
 const Floor liveFloor("live", [](const Path& set) {
-    std::ifstream file(set, std::ios::binary);
-    const std::vector<char> packed{std::istreambuf_iterator<char>(file), {}};
-    if (packed.size() < 4) throw std::runtime_error("not a gzip member");
+    const Bytes packed = readFile(set);
+    constexpr size_t trailer = 8;
+    const size_t start = deflateStart(packed);
+    if (packed.size() < start + trailer) throw std::runtime_error("not a gzip member");
     uint32_t size = 0;
     std::memcpy(&size, packed.data() + packed.size() - 4, 4);  // the member's size, modulo 2^32, little-endian
-    std::vector<char> xml(size);
+    const auto xml = std::make_unique_for_overwrite<char[]>(size);
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-    const libdeflate_result inflated =
-        libdeflate_gzip_decompress(inflater, packed.data(), packed.size(), xml.data(), xml.size(), nullptr);
+    bool parsed = false;
+    const double seconds = floorPart([&] {
+        const libdeflate_result inflated = libdeflate_deflate_decompress(
+            inflater, packed.data() + start, packed.size() - start - trailer, xml.get(), size, nullptr);
+        pugi::xml_document document;
+        parsed = inflated == LIBDEFLATE_SUCCESS && document.load_buffer_inplace(xml.get(), size);
+    });
     libdeflate_free_decompressor(inflater);
-    pugi::xml_document document;
-    if (inflated != LIBDEFLATE_SUCCESS || !document.load_buffer_inplace(xml.data(), xml.size())) {
-        throw std::runtime_error("not a Live set");
-    }
+    if (!parsed) throw std::runtime_error("not a Live set");
+    fmt::print("{}\n", seconds);
 });
 
 // The whole conversion against the floor in instructions, which the machine's load does not move; where valgrind is
@@ -116,11 +143,11 @@ const Benchmark live("live", [] {
 
     const ProgramResult ours = bestConversion(set, midi);
     const ProgramResult theirs = bestRun({"xmllint", "--noout", "--huge", set.string()});
-    const ProgramResult floor = bestFloor("live", set);
-    const auto floorCount = instructionsOf({benchProgram(), "--floor", "live", set});
+    const double floor = bestFloorPart("live", set);
+    const auto floorCount = instructionsOf({benchProgram(), "--floor", "live", set}, {}, "trell::floorPart*");
     reportAtMost(fmt::format("Live set of {:.0f} MB of XML to MIDI: time against xmllint", megabytes),
                  ours.seconds / theirs.seconds, 0.5);
-    reportAtMost("the same against inflating and parsing it alone", ours.seconds / floor.seconds, 1.2);
+    reportAtMost("the same against inflating and parsing it alone", ours.seconds / floor, 1.2);
     reportInstructions(set, midi, floorCount, 1.5);
     reportAtMost("its peak memory in MB", ours.peakMegabytes, 6 * megabytes + 30);
 
@@ -128,7 +155,7 @@ const Benchmark live("live", [] {
     const ProgramResult projectRun = bestConversion(set, project);
     reportAtMost(fmt::format("Live set of {:.0f} MB of XML to DAWproject: time against xmllint", megabytes),
                  projectRun.seconds / theirs.seconds, 0.75);
-    reportAtMost("the same against inflating and parsing it alone", projectRun.seconds / floor.seconds, 1.5);
+    reportAtMost("the same against inflating and parsing it alone", projectRun.seconds / floor, 1.5);
     reportInstructions(set, project, floorCount, 2.0);
     reportAtMost("its peak memory in MB", projectRun.peakMegabytes, 6 * megabytes + 30);
 });
