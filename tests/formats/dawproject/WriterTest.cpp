@@ -394,6 +394,49 @@ TEST(DAWprojectWriter, TellsOfADelayButNotOfTheDeviceThatCompletesIt) {
     EXPECT_EQ(out.root().child("Structure/Track/Channel/Devices").kids().size(), 2u);
 }
 
+// Devices of nothing but numbers and plain words are printed, the others made as elements: the document reads as one,
+// and is laid out as a tree of it would be.
+TEST(DAWprojectWriter, DevicesPrintedAndMadeKeepTheirOrderAndLayout) {
+    Project song;
+    const TrackPtr lead = addTrack(song, "Lead");
+    const auto builtIn = [&](const std::string& name, const char* kind) {
+        const PluginPtr device = addPlugin(*lead->channel, name);
+        device->sourceApp = "Live";
+        device->stock = Stock{.kind = kind, .source = "live.Device"};
+        return device;
+    };
+    builtIn("Glue", "compressor");
+    builtIn("Tape \"?>\" & <Echo>", "compressor");
+    const PluginPtr withState = addPlugin(*lead->channel, "Saved");
+    withState->format = PluginFormat::vst3;
+    withState->state = Bytes{1, 2, 3};
+    withState->stateExt = ".vstpreset";
+    builtIn("Gate", "gate")->enabled = false;
+    const Written out(song);
+
+    const std::vector<XmlElement> devices = out.root().child("Structure/Track/Channel/Devices").kids();
+    ASSERT_EQ(devices.size(), 4u);
+    std::vector<std::string> names, ids;
+    for (const XmlElement& device : devices) {
+        names.emplace_back(device.name());
+        names.emplace_back(device.attr("name").value_or("-"));
+        ids.emplace_back(device.attr("id").value_or("-"));
+        ids.emplace_back(device.child("Enabled").attr("id").value_or("-"));
+    }
+    EXPECT_THAT(names, ElementsAre("Compressor", "Glue", "Compressor", "Tape \"?>\" & <Echo>", "Vst3Plugin", "Saved",
+                                   "NoiseGate", "Gate"));
+    EXPECT_THAT(ids, ElementsAre("id10", "id11", "id19", "id20", "id28", "id29", "id30", "id31"));
+    EXPECT_EQ(devices[3].child("Enabled").attr("value"), "false");
+    EXPECT_THAT(childNames(devices[0]), ElementsAre("Enabled", "Attack", "AutoMakeup", "InputGain", "OutputGain",
+                                                    "Ratio", "Release", "Threshold"));
+    EXPECT_EQ(devices[0].child("Ratio").attr("unit"), "percent");
+    EXPECT_THAT(childNames(devices[2]), ElementsAre("Enabled", "State"));
+
+    const DecodedBytes text = ZipReader(out.file).read("project.xml", 1 << 24);
+    EXPECT_EQ(XmlDocument::parse(ByteView(text)).serialise("  ", true),
+              std::string(reinterpret_cast<const char*>(text.data()), text.size()));
+}
+
 TEST(DAWprojectWriter, StoresIdenticalStatesOnce) {
     Project song;
     for (const Bytes& state : {Bytes{1, 2, 3}, Bytes{1, 2, 3}, Bytes{4}}) {

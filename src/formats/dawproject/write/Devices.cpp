@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -41,10 +42,17 @@ std::string_view elementOf(const Plugin& plugin) {
     return "Device";
 }
 
-// A child of `name` with the attributes in order, printed where `lines` end: <name attribute="value" ... />. The values
-// are numbers and fixed words, which need no escape.
-void printLeaf(std::string& lines, std::string_view name,
-               std::initializer_list<std::pair<std::string_view, std::string_view>> attributes) {
+// Whether a text is written into the document as it stands, whatever the element: printable ASCII that XML escapes
+// nowhere, and that cannot end printed lines early.
+bool printsAsItIs(std::string_view text) {
+    return std::ranges::all_of(
+        text, [](char c) { return c >= ' ' && c < 127 && c != '&' && c != '<' && c != '>' && c != '"'; });
+}
+
+// A tag of `name` with the attributes in order, printed where `lines` end: <name attribute="value" ...`end`. The
+// values print as they stand.
+template <class Attributes>
+void printTag(std::string& lines, std::string_view name, const Attributes& attributes, std::string_view end) {
     if (!lines.empty()) lines += '\n';
     lines += '<';
     lines += name;
@@ -55,7 +63,29 @@ void printLeaf(std::string& lines, std::string_view name,
         lines += value;
         lines += '"';
     }
-    lines += " />";
+    lines += end;
+}
+
+void printLeaf(std::string& lines, std::string_view name,
+               std::initializer_list<std::pair<std::string_view, std::string_view>> attributes) {
+    printTag(lines, name, attributes, " />");
+}
+
+// An element of `name` with the attributes in order, printed where `lines` end, and the printed lines `inner` inside
+// it.
+template <class Attributes>
+void printElement(std::string& lines, std::string_view name, const Attributes& attributes, std::string_view inner) {
+    printTag(lines, name, attributes, ">");
+    while (!inner.empty()) {
+        const size_t end = std::min(inner.find('\n'), inner.size());
+        lines += '\n';
+        lines += documentIndent;
+        lines += inner.substr(0, end);
+        inner.remove_prefix(std::min(end + 1, inner.size()));
+    }
+    lines += "\n</";
+    lines += name;
+    lines += '>';
 }
 
 }  // namespace
@@ -99,11 +129,18 @@ DeviceWriter::DeviceWriter(Project& song, const Plan& plan, bool preferVST3, Ids
 
 void DeviceWriter::write(XmlElement channelElement, const Channel& channel, ParameterIds& parameters) {
     if (channel.plugins.empty()) return;
-    const XmlElement list = channelElement.append("Devices");
+    List list{channelElement.append("Devices")};
     for (const PluginPtr& plugin : channel.plugins) device(list, channel, plugin, parameters);
+    list.flush();
 }
 
-void DeviceWriter::device(XmlElement list, const Channel& channel, PluginPtr plugin, ParameterIds& parameters) {
+void DeviceWriter::List::flush() {
+    if (printed.empty()) return;
+    element.appendPrinted(printed);
+    printed.clear();
+}
+
+void DeviceWriter::device(List& list, const Channel& channel, PluginPtr plugin, ParameterIds& parameters) {
     if (plugin->sampler) {
         plugin = samplerDevice(*plugin, plan_.trackName(channel), media_, song_);
         if (!plugin) return;
@@ -113,7 +150,6 @@ void DeviceWriter::device(XmlElement list, const Channel& channel, PluginPtr plu
     const bool isAU = plugin->format == PluginFormat::au && !plugin->sampler;
     if (preferVST3_ && isAU) d.twin = VST3Twins::find(plugin->pluginID, plugin->name, plugin->vendor);
     d.id = ids_.next();
-    d.element = element(list, d);
     std::vector<AutomationPtr> automated = automatedParameters(channel, plugin);
 
     std::optional<std::string> twinState;
@@ -130,17 +166,43 @@ void DeviceWriter::device(XmlElement list, const Channel& channel, PluginPtr plu
         Todo::plugin(song_, plan_.trackName(channel), *plugin, app + "'s own device, no counterpart in DAWproject");
     }
 
+    Attributes made;
+    attributes(d, made);
+    const std::span<const std::pair<std::string_view, std::string_view>> each(made.each.data(), made.count);
+    const std::string_view name = d.twin ? "Vst3Plugin" : elementOf(*plugin);
+    // A device of nothing but its switch and its values, whose texts print as they stand (nearly every built-in
+    // device), is printed whole, as what follows it on the channel may be.
+    const bool printed =
+        !d.twin && automated.empty() && !plugin->state && !plugin->eq &&
+        std::ranges::all_of(each, [](const auto& attribute) { return printsAsItIs(attribute.second); });
+    if (!printed) {
+        list.flush();
+        d.element = list.element.append(name);
+        for (const auto& [attribute, value] : each) d.element.setAttr(attribute, value);
+    }
+
     const std::string key = objectKey(*plugin);
     parameterList(d, automated, parameters);
     const std::string enabledID = ids_.next();
-    d.element.append("Enabled")
-        .setAttr("value", plugin->enabled ? "true" : "false")
-        .setAttr("id", enabledID)
-        .setAttr("name", "On/Off");
     parameters[key + "|enabled"] = enabledID;
-    state(d, twinState);
-    if (plugin->eq) equalizer(d.element, *plugin->eq);
-    if (plugin->stock) stockValues(d);
+    if (printed) {
+        std::string inner;
+        printLeaf(inner, "Enabled",
+                  {{"value", plugin->enabled ? "true" : "false"}, {"id", enabledID}, {"name", "On/Off"}});
+        state(d, twinState);  // a to-do entry at most, as the device holds no state
+        if (plugin->stock) inner.append("\n").append(stockValues(d));
+        printElement(list.printed, name, each, inner);
+    } else {
+        d.element.append("Enabled")
+            .setAttr("value", plugin->enabled ? "true" : "false")
+            .setAttr("id", enabledID)
+            .setAttr("name", "On/Off");
+        state(d, twinState);
+        if (plugin->eq) equalizer(d.element, *plugin->eq);
+        if (plugin->stock) {
+            if (const std::string values = stockValues(d); !values.empty()) d.element.appendPrinted(values);
+        }
+    }
     if (plugin->external) made_.external[d.id] = ExternalInst::extEntry(*plugin->external);
     if (!plugin->chains.empty()) {
         song_.warnings.push_back(fmt::format("rack '{}' on '{}' written without the {} inside it", plugin->name,
@@ -157,20 +219,30 @@ std::optional<std::string> DeviceWriter::twin(const Device& d) {
     return twin.statePath;
 }
 
-XmlElement DeviceWriter::element(XmlElement list, const Device& d) const {
+void DeviceWriter::attributes(const Device& d, Attributes& made) const {
     const Plugin& plugin = *d.plugin;
-    const XmlElement element = list.append(d.twin ? "Vst3Plugin" : elementOf(plugin));
-    const std::string vendor = !plugin.vendor.empty()      ? plugin.vendor
-                               : !plugin.sourceApp.empty() ? plugin.sourceApp + " built-in"
-                                                           : "";
-    element.setAttr("deviceID", d.twin ? d.twin->cid : !plugin.pluginID.empty() ? plugin.pluginID : plugin.name);
-    element.setAttr("deviceName", d.twin ? d.twin->name : plugin.name);
-    element.setAttr("deviceRole", rawValue(plugin.role));
-    element.setAttr("deviceVendor", d.twin ? d.twin->vendor : vendor);
-    element.setAttr("loaded", plugin.format != PluginFormat::native || StockFX::dpDescribes(plugin) ? "true" : "false");
-    element.setAttr("id", d.id).setAttr("name", plugin.name);
-    if (!plugin.presetName.empty()) element.setAttr("comment", "preset: " + plugin.presetName);
-    return element;
+    const auto add = [&](std::string_view attribute, std::string_view value) {
+        made.each[made.count++] = {attribute, value};
+    };
+    if (d.twin) {
+        made.vendor = d.twin->vendor;
+    } else if (!plugin.vendor.empty()) {
+        made.vendor = plugin.vendor;
+    } else if (!plugin.sourceApp.empty()) {
+        made.vendor = plugin.sourceApp + " built-in";
+    }
+    add("deviceID", d.twin ? d.twin->cid : !plugin.pluginID.empty() ? plugin.pluginID : plugin.name);
+    add("deviceName", d.twin ? d.twin->name : plugin.name);
+    made.role = rawValue(plugin.role);
+    add("deviceRole", made.role);
+    add("deviceVendor", made.vendor);
+    add("loaded", plugin.format != PluginFormat::native || StockFX::dpDescribes(plugin) ? "true" : "false");
+    add("id", d.id);
+    add("name", plugin.name);
+    if (!plugin.presetName.empty()) {
+        made.comment = "preset: " + plugin.presetName;
+        add("comment", made.comment);
+    }
 }
 
 void DeviceWriter::parameterList(const Device& d, const std::vector<AutomationPtr>& lanes, ParameterIds& parameters) {
@@ -224,7 +296,7 @@ void DeviceWriter::equalizer(XmlElement device, const Eq& eq) {
     ++made_.counts["equalizers"];
 }
 
-void DeviceWriter::stockValues(const Device& d) {
+std::string DeviceWriter::stockValues(const Device& d) {
     const Stock& stock = *d.plugin->stock;
     // Numbers and fixed words alone, which nothing looks at again: printed as the document prints elements, in a
     // fraction of the time that making them as elements takes.
@@ -236,11 +308,11 @@ void DeviceWriter::stockValues(const Device& d) {
             printLeaf(printed, value.name, {{"unit", value.unit}, {"value", fmtNum(value.value)}, {"id", ids_.next()}});
         }
     }
-    if (!printed.empty()) d.element.appendPrinted(printed);
     // Every built-in device is kept whole for our reader, also those that DAWproject describes.
     StockFX::appendExtEntry(
         stock, [](double v) { return fmtNum(v); }, made_.stock[d.id]);
     ++made_.counts["stock_devices"];
+    return printed;
 }
 
 }  // namespace trell::DAWprojectWriter

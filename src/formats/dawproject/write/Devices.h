@@ -2,7 +2,11 @@
 // Audio Units as their VST3 twins when asked, states into the archive, and what a host cannot load as to-do entries.
 #pragma once
 
+#include <array>
 #include <set>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "devices/plugins/Twins.h"
 #include "formats/dawproject/write/Ids.h"
@@ -41,14 +45,30 @@ private:
         XmlElement element;
     };
 
-    void device(XmlElement list, const Channel& channel, PluginPtr plugin, ParameterIds& parameters);
-    XmlElement element(XmlElement list, const Device& d) const;
+    // A channel's `Devices`, and the devices printed at its end that are not in it yet.
+    struct List {
+        XmlElement element;
+        std::string printed;
+
+        // What is printed goes in, before a device that is made as an element.
+        void flush();
+    };
+    // The attributes of a device's element, in order.
+    struct Attributes {
+        std::string role, vendor, comment;  // the texts that are made, not held
+        std::array<std::pair<std::string_view, std::string_view>, 8> each;
+        size_t count = 0;
+    };
+
+    void device(List& list, const Channel& channel, PluginPtr plugin, ParameterIds& parameters);
+    void attributes(const Device& d, Attributes& made) const;
     // The twin's record entry and the states it keeps; gives the path of the state the twin loads.
     std::optional<std::string> twin(const Device& d);
     void parameterList(const Device& d, const std::vector<AutomationPtr>& lanes, ParameterIds& parameters);
     void state(const Device& d, const std::optional<std::string>& twinState);
     void equalizer(XmlElement device, const Eq& eq);
-    void stockValues(const Device& d);
+    // The elements of its values, printed: each on a line of its own.
+    std::string stockValues(const Device& d);
 
     Project& song_;
     const Plan& plan_;

@@ -14,6 +14,9 @@
 
 namespace trell::DAWprojectWriter {
 
+// Each level of the document's elements is indented by so much.
+inline constexpr std::string_view documentIndent = "  ";
+
 class Ids {
 public:
     std::string next() {

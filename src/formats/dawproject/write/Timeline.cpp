@@ -275,7 +275,7 @@ void TimelineWriter::scenes() {
 
 Timeline writeDocument(const XmlDocument& head, Project& song, const Plan& plan, const TimelineTargets& targets,
                        Ids& ids, MediaFiles& media, bool clipLanesOnTrack) {
-    XmlWriter xml("  ", true);
+    XmlWriter xml(std::string(documentIndent), true);
     xml.reserve(timelineBytes(song));
     Timeline timeline;
     {
