@@ -243,9 +243,23 @@ private:
     NameIndex byName_;  // the first kid of each name
 };
 
-// The settings that a device's neutral description gives, by their path inside the device, each path as its names, and
-// those of each first name together: a walk takes the group of a child of the device down with it, and below most
-// children there is none to look through.
+// Whether `path`, names separated by "/", is the names of `names` in their order.
+bool pathIs(std::string_view path, std::span<const std::string_view> names) {
+    for (size_t index = 0; index < names.size(); ++index) {
+        if (index > 0) {
+            if (!path.starts_with('/')) return false;
+            path.remove_prefix(1);
+        }
+        const std::string_view name = names[index];
+        if (path.size() < name.size() || !sameBytes(path.substr(0, name.size()), name)) return false;
+        path.remove_prefix(name.size());
+    }
+    return path.empty();
+}
+
+// The settings that a device's neutral description gives, by their path inside the device, and those of each first
+// name together: a walk takes the group of a child of the device down with it, and below most children there is none
+// to look through. A path is parted into its names only where its group is looked through.
 class DescribedSettings {
 public:
     using Given = std::variant<double, int, bool, std::string_view>;
@@ -254,7 +268,6 @@ public:
 
     void clear() {
         paths_.clear();
-        names_.clear();
         settings_.clear();
     }
 
@@ -269,17 +282,8 @@ public:
     void index() {
         byFirstName_.clear();
         for (uint32_t at = 0; at < settings_.size(); ++at) {
-            Setting& setting = settings_[at];
-            const std::string_view path = std::string_view(paths_).substr(setting.pathBegin, setting.pathSize);
-            setting.firstName = static_cast<uint32_t>(names_.size());
-            for (size_t start = 0;;) {
-                const size_t slash = path.find('/', start);
-                names_.push_back(path.substr(start, slash - start));
-                if (slash == std::string_view::npos) break;
-                start = slash + 1;
-            }
-            setting.depth = static_cast<uint32_t>(names_.size() - setting.firstName);
-            if (const auto group = byFirstName_.placeOrAdd(names_[setting.firstName], at)) {
+            const std::string_view path = pathOf(settings_[at]);
+            if (const auto group = byFirstName_.placeOrAdd(path.substr(0, path.find('/')), at)) {
                 Group last = *group;
                 while (settings_[last].nextInGroup != none) last = settings_[last].nextInGroup;
                 settings_[last].nextInGroup = at;
@@ -298,9 +302,7 @@ public:
         const Given* given = nullptr;
         for (Group at = group; at != none; at = settings_[at].nextInGroup) {
             const Setting& setting = settings_[at];
-            if (std::ranges::equal(std::span(names_).subspan(setting.firstName, setting.depth), path,
-                                   [](std::string_view a, std::string_view b) { return sameText(a, b); }))
-                given = &setting.value;
+            if (pathIs(pathOf(setting), path)) given = &setting.value;
         }
         return given;
     }
@@ -310,15 +312,16 @@ private:
         Given value;
         uint32_t pathBegin;  // in `paths_`
         uint32_t pathSize;
-        uint32_t firstName = 0;  // in `names_`
-        uint32_t depth = 0;      // the count of its names
         Group nextInGroup = none;
     };
 
+    std::string_view pathOf(const Setting& setting) const {
+        return std::string_view(paths_).substr(setting.pathBegin, setting.pathSize);
+    }
+
     std::string paths_;
-    std::vector<std::string_view> names_;  // of every setting's path, one after another
-    std::vector<Setting> settings_;        // in the order they are given
-    NameIndex byFirstName_;                // the first setting of each first name
+    std::vector<Setting> settings_;  // in the order they are given
+    NameIndex byFirstName_;          // the first setting of each first name
 };
 
 // The text a setting's value is written as.
