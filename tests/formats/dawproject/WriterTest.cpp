@@ -405,7 +405,7 @@ TEST(DAWprojectWriter, DevicesPrintedAndMadeKeepTheirOrderAndLayout) {
         device->stock = Stock{.kind = kind, .source = "live.Device"};
         return device;
     };
-    builtIn("Glue", "compressor");
+    builtIn("Glue's", "compressor");
     builtIn("Tape \"?>\" & <Echo>", "compressor");
     const PluginPtr withState = addPlugin(*lead->channel, "Saved");
     withState->format = PluginFormat::vst3;
@@ -423,7 +423,7 @@ TEST(DAWprojectWriter, DevicesPrintedAndMadeKeepTheirOrderAndLayout) {
         ids.emplace_back(device.attr("id").value_or("-"));
         ids.emplace_back(device.child("Enabled").attr("id").value_or("-"));
     }
-    EXPECT_THAT(names, ElementsAre("Compressor", "Glue", "Compressor", "Tape \"?>\" & <Echo>", "Vst3Plugin", "Saved",
+    EXPECT_THAT(names, ElementsAre("Compressor", "Glue's", "Compressor", "Tape \"?>\" & <Echo>", "Vst3Plugin", "Saved",
                                    "NoiseGate", "Gate"));
     EXPECT_THAT(ids, ElementsAre("id10", "id11", "id19", "id20", "id28", "id29", "id30", "id31"));
     EXPECT_EQ(devices[3].child("Enabled").attr("value"), "false");
