@@ -185,18 +185,15 @@ void DeviceWriter::device(List& list, const Channel& channel, PluginPtr plugin, 
     parameterList(d, automated, parameters);
     const std::string enabledID = ids_.next();
     parameters[key + "|enabled"] = enabledID;
+    // The device's switch, printed, and in a printed device what follows it.
+    std::string inner;
+    printLeaf(inner, "Enabled", {{"value", plugin->enabled ? "true" : "false"}, {"id", enabledID}, {"name", "On/Off"}});
     if (printed) {
-        std::string inner;
-        printLeaf(inner, "Enabled",
-                  {{"value", plugin->enabled ? "true" : "false"}, {"id", enabledID}, {"name", "On/Off"}});
         state(d, twinState);  // a to-do entry at most, as the device holds no state
         if (plugin->stock) inner.append("\n").append(stockValues(d));
         printElement(list.printed, name, each, inner);
     } else {
-        d.element.append("Enabled")
-            .setAttr("value", plugin->enabled ? "true" : "false")
-            .setAttr("id", enabledID)
-            .setAttr("name", "On/Off");
+        d.element.appendPrinted(inner);
         state(d, twinState);
         if (plugin->eq) equalizer(d.element, *plugin->eq);
         if (plugin->stock) {
