@@ -4,6 +4,7 @@
 #include <fmt/core.h>
 
 #include <cmath>
+#include <limits>
 
 #include "base/Collections.h"
 #include "base/Limits.h"
@@ -23,8 +24,11 @@ constexpr int mostPasses = 10'000;
 // need no rounding. Inline: three of a note's numbers take it.
 [[gnu::always_inline]] inline int roundedOr(const char* text, int fallback) {
     if (!text) return fallback;
-    if (const std::optional<int64_t> whole = parseTerminatedInteger(text)) {
-        return boundedWholeOr(*whole, fallback);
+    // Out of its optional at once, so that the number stays in a register rather than going through memory. The one
+    // whole number that stands for none lies far out of bound, and the reading as a fraction below refuses it too.
+    constexpr int64_t notWhole = std::numeric_limits<int64_t>::min();
+    if (const int64_t whole = parseTerminatedInteger(text).value_or(notWhole); whole != notWhole) {
+        return boundedWholeOr(whole, fallback);
     }
     const std::optional<double> number = parseTerminatedDouble(text);
     return number ? wholeOr(roundHalfUp(*number), fallback) : fallback;
