@@ -71,7 +71,9 @@ constexpr std::string_view noteAttributes[] = {"Time",        "Duration",    "Ve
             inOrder = inOrder && (notes.size() == 1 || !(note.time < notes.end()[-2].time));
         }
     };
-    // Every key track of every `Notes/KeyTracks`, walked along the siblings without a list of them.
+    // Every key track of every `Notes/KeyTracks`, walked along the siblings without a list of them. By hand rather than
+    // by `forEachAlong`, which takes some 300 instructions more a clip, splitting the path and calling through a
+    // pointer.
     const auto forEachChild = [](XmlElement parent, std::string_view name, const auto& visit) {
         for (XmlElement child = parent.child(name); child; child = child.nextSibling(name)) visit(child);
     };
