@@ -120,6 +120,8 @@ std::optional<CommandLine> parseCommandLine(Arguments arguments) {
     command.options = std::move(options);
     command.options.fxChoices = choicesOf(fxChoices);
     command.options.instChoices = choicesOf(instChoices);
+    // Only the report and the to-do file tell of the to-do list.
+    command.options.todoList = command.report || command.todo;
     return command;
 }
 

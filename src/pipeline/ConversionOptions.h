@@ -31,6 +31,10 @@ struct ConversionOptions {
     bool chordsBySound = false;
     bool replaceMissing = true;  // a missing Audio Unit by an installed version of it
 
+    // Whether the result holds the to-do list: its rows, its text and the warnings that it tells. A caller that shows
+    // and saves none of them is spared making them; the song's own to-do entries are made either way.
+    bool todoList = true;
+
     static ConversionOptions defaultsFor(ConversionTarget target) {
         const bool bitwig = target == ConversionTarget::bitwig;
         return {.preferVST3 = bitwig, .samplerAudio = bitwig, .clipLanesOnTrack = bitwig};

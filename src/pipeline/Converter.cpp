@@ -105,26 +105,29 @@ Counts write(Project& song, const Route& route, const Path& workDir, const Conve
     return formatRow(route.target).write({song, route.output, workDir, options});
 }
 
-ConversionResult resultOf(const Project& song, const Route& route, Counts stats, Counts written) {
+ConversionResult resultOf(const Project& song, const Route& route, bool todoList, Counts stats, Counts written) {
     std::vector<std::string> keptExtensions;
     if (route.holds.extensionRecords) {
         for (const auto& [key, record] : song.ext) keptExtensions.push_back(key);
     }
-    const Todo::Heading heading{fileName(route.input), displayName(route.source), fileName(route.output),
-                                displayName(route.target)};
-    return {.source = route.input,
-            .output = route.output,
-            .sourceFormat = route.source,
-            .targetFormat = route.target,
-            .stats = std::move(stats),
-            .written = std::move(written),
-            .warnings = song.warnings,
-            .notCarried = song.lost,
-            .notCarriedKeptIn = song.lostKeptIn,
-            .todo = Todo::entries(song),
-            .todoText = Todo::render(song, heading),
-            .todoCovered = Todo::covered(song),
-            .keptExtensions = std::move(keptExtensions)};
+    ConversionResult result{.source = route.input,
+                            .output = route.output,
+                            .sourceFormat = route.source,
+                            .targetFormat = route.target,
+                            .stats = std::move(stats),
+                            .written = std::move(written),
+                            .warnings = song.warnings,
+                            .notCarried = song.lost,
+                            .notCarriedKeptIn = song.lostKeptIn,
+                            .keptExtensions = std::move(keptExtensions)};
+    if (todoList) {
+        const Todo::Heading heading{fileName(route.input), displayName(route.source), fileName(route.output),
+                                    displayName(route.target)};
+        result.todo = Todo::entries(song);
+        result.todoText = Todo::render(song, heading);
+        result.todoCovered = Todo::covered(song);
+    }
+    return result;
 }
 
 // The codes with which a plan refuses its input.
@@ -188,7 +191,7 @@ ConversionResult convert(const Path& input, const Path& output, const Conversion
     Counts stats = song.stats();
     Counts written = write(song, route, work.path(), options);
     TodoSuggestions::suggest(song, route.target);
-    ConversionResult result = resultOf(song, route, std::move(stats), std::move(written));
+    ConversionResult result = resultOf(song, route, options.todoList, std::move(stats), std::move(written));
 
     journal.keep();
     return result;

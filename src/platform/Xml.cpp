@@ -282,6 +282,16 @@ std::vector<XmlElement> XmlElement::all(std::string_view path) const {
     return reached;
 }
 
+// Each child of the step's name in turn, and what lies along the rest of the path below it: the order of `all`.
+void XmlElement::along(std::string_view path, void* context, void (*visit)(void*, XmlElement)) const {
+    if (!node_) return;
+    const std::string_view step = takeName(path);
+    if (step.empty()) return visit(context, *this);
+    for (NodeStruct* kid = firstChildOf(node_); kid; kid = nextSiblingOf(kid)) {
+        if (isElementNamed(kid, step)) XmlElement(kid).along(path, context, visit);
+    }
+}
+
 void XmlElement::walk(void* context, bool (*visit)(void*, XmlElement)) const {
     visitNodesBelowWhere(node_, [&](NodeStruct* node) {
         return typeOf(node) == pugi::node_element && visit(context, XmlElement(node));

@@ -86,6 +86,9 @@ public:
     std::array<XmlElement, count> firstKids(const std::string_view (&names)[count]) const;
     // Follows every child of each name.
     std::vector<XmlElement> all(std::string_view path) const;
+    // Calls `visit(element)` for the same elements in the same order, without making a list of them at each step.
+    template <class Visit>
+    void forEachAlong(std::string_view path, Visit visit) const;
     // The next element after this one with the name, under the same parent; for walking long lists without copying
     // them. Always inline, so that a name written where it is asked for is compared at its fixed bytes.
     [[gnu::always_inline]] XmlElement nextSibling(std::string_view name) const {
@@ -133,6 +136,7 @@ public:
 private:
     friend class XmlDocument;
     void walk(void* context, bool (*visit)(void*, XmlElement)) const;
+    void along(std::string_view path, void* context, void (*visit)(void*, XmlElement)) const;
     XmlElement firstChildNamed(std::string_view name) const;
     XmlElement childAlong(std::string_view path) const;
     explicit XmlElement(pugi::xml_node_struct* node) : node_(node) {}
@@ -143,6 +147,11 @@ private:
 template <class Visit>
 void XmlElement::walkBelow(Visit visit) const {
     walk(&visit, [](void* context, XmlElement element) { return (*static_cast<Visit*>(context))(element); });
+}
+
+template <class Visit>
+void XmlElement::forEachAlong(std::string_view path, Visit visit) const {
+    along(path, &visit, [](void* context, XmlElement element) { (*static_cast<Visit*>(context))(element); });
 }
 
 template <size_t count>

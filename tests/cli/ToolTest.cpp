@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/Bytes.h"
 #include "base/Limits.h"
 #include "files/Safety.h"
 #include "platform/FileSystem.h"
@@ -39,6 +40,19 @@ TEST_F(Tool, ConvertsAndReports) {
     EXPECT_EQ(report()["written"]["notes"].integer(), 8);
     EXPECT_EQ(readText(at("todo.txt")), "To do after converting song.mid (MIDI file) to out.MIDI (MIDI file)\n\n"
                                         "Nothing to do by hand: everything the converter reads carried over.\n");
+}
+
+// A song with something to do by hand: the report asked for alone holds the to-do rows, and so the to-do file its text.
+TEST_F(Tool, GivesTheToDoListToTheReportOrTheFileAskedForAlone) {
+    // A track that sets a pitch-bend range of 12 semitones, which DAWproject keeps on no track.
+    const std::string bent =
+        folder.write("bend.mid", fromHex("4d546864 00000006 0000 0001 0060  4d54726b 0000001d  00 ff 03 04 4c656164"
+                                         "00 b0 65 00  00 64 00  00 06 0c  00 90 3c 40  60 3c 00  00 ff 2f 00")
+                                     .value());
+    ASSERT_EQ(runTrell({bent, at("reported.dawproject"), "--report", at("r.json")}).exitCode, 0);
+    EXPECT_THAT(report()["todo"].elements(), SizeIs(1));
+    ASSERT_EQ(runTrell({bent, at("listed.dawproject"), "--todo", at("todo.txt")}).exitCode, 0);
+    EXPECT_THAT(readText(at("todo.txt")), HasSubstr("Set the instrument's pitch-bend range to 12 semitones."));
 }
 
 TEST_F(Tool, RunsTheSampledChordsPassOnRequest) {

@@ -28,6 +28,20 @@ TEST(Xml, ChildFollowsTheFirstOfEachNameAndAllFollowsEvery) {
     EXPECT_THAT(root.child("a").iterAll(), IsEmpty());
 }
 
+TEST(Xml, VisitsAlongAPathWhatAllGivesInItsOrder) {
+    const auto document =
+        XmlDocument::parse(toBytes("<r><a><b id='1'/>t<b id='2'><b id='x'/></b></a><c/><a><b id='3'/></a><a/></r>"));
+    const XmlElement root = document.root();
+    for (const std::string_view path : {"a/b", "/a//b/", "a", "", "a/c", "b"}) {
+        std::vector<XmlElement> visited;
+        root.forEachAlong(path, [&](XmlElement element) { visited.push_back(element); });
+        EXPECT_EQ(visited, root.all(path)) << path;
+    }
+    std::vector<std::string_view> ids;
+    root.forEachAlong("a/b", [&](XmlElement b) { ids.push_back(b.attr("id").value_or("")); });
+    EXPECT_THAT(ids, ElementsAre("1", "2", "3"));
+}
+
 TEST(Xml, WalksAndMatchesNamesWhole) {
     const auto document = XmlDocument::parse(toBytes("<r><a x='1' xy='2' y='3'><b><c/></b>t<ab/></a><b/><a/></r>"));
     const XmlElement root = document.root();

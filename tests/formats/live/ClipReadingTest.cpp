@@ -104,7 +104,8 @@ TEST(LiveClipReading, KeepsHowNotesVaryAndHowAudioIsPitchedAndFaded) {
     keys.sequencer = arrangement(midiClip(
         loop(0, 4, 0, false),
         R"(<MidiNoteEvent Time="0" Duration="1" Velocity="22.9999886" VelocityDeviation="48" Probability="0.5"/>)"
-        R"(<MidiNoteEvent Time="1" Duration="1" Velocity="99.5" OffVelocity="63.7"/>)",
+        R"(<MidiNoteEvent Time="1" Duration="1" Velocity="99.5" OffVelocity="63.7"/>)"
+        R"(<MidiNoteEvent Time="2" Duration="1" Velocity="-9223372036854775808" OffVelocity="1000000"/>)",
         setting("CurrentStart", "0") + setting("CurrentEnd", "4")));
     TrackXml voice{.element = "AudioTrack", .id = "2", .name = "Voice"};
     const auto fades = [](std::string_view in, std::string_view out) {
@@ -122,7 +123,7 @@ TEST(LiveClipReading, KeepsHowNotesVaryAndHowAudioIsPitchedAndFaded) {
     const Project song = readSet(folder, set);
 
     const std::vector<Note>& notes = song.tracks[0]->midiClips.at(0)->notes;
-    ASSERT_THAT(notes, SizeIs(2));
+    ASSERT_THAT(notes, SizeIs(3));
     EXPECT_EQ(notes[0].velocity, 23);
     EXPECT_EQ(notes[0].velocityRange, 48);
     EXPECT_EQ(notes[0].chance, 0.5);
@@ -130,6 +131,9 @@ TEST(LiveClipReading, KeepsHowNotesVaryAndHowAudioIsPitchedAndFaded) {
     EXPECT_EQ(notes[1].release, 64);
     EXPECT_EQ(notes[1].velocityRange, 0);
     EXPECT_EQ(notes[1].chance, 1);
+    // Whole numbers out of bound, the least of all among them, take the defaults.
+    EXPECT_EQ(notes[2].velocity, 100);
+    EXPECT_EQ(notes[2].release, 64);
 
     const AudioClip& warped = *song.tracks[1]->audioClips.at(0);
     EXPECT_NEAR(warped.transpose, 3.2, 1e-12);

@@ -4,6 +4,7 @@
 #include <fmt/core.h>
 
 #include <cmath>
+#include <limits>
 
 #include "base/Collections.h"
 #include "base/Limits.h"
@@ -23,8 +24,11 @@ constexpr int mostPasses = 10'000;
 // need no rounding. Inline: three of a note's numbers take it.
 [[gnu::always_inline]] inline int roundedOr(const char* text, int fallback) {
     if (!text) return fallback;
-    if (const std::optional<int64_t> whole = parseTerminatedInteger(text)) {
-        return boundedWholeOr(*whole, fallback);
+    // Out of its optional at once, so that the number stays in a register rather than going through memory. The one
+    // whole number that stands for none lies far out of bound, and the reading as a fraction below refuses it too.
+    constexpr int64_t notWhole = std::numeric_limits<int64_t>::min();
+    if (const int64_t whole = parseTerminatedInteger(text).value_or(notWhole); whole != notWhole) {
+        return boundedWholeOr(whole, fallback);
     }
     const std::optional<double> number = parseTerminatedDouble(text);
     return number ? wholeOr(roundHalfUp(*number), fallback) : fallback;
@@ -34,8 +38,9 @@ constexpr int mostPasses = 10'000;
 constexpr std::string_view noteAttributes[] = {"Time",        "Duration",    "Velocity", "VelocityDeviation",
                                                "OffVelocity", "Probability", "IsEnabled"};
 
-// A note as its key track holds it: its time in the clip's source and its velocity not yet held to its range.
-Note readNote(XmlElement event, int key) {
+// A note as its key track holds it: its time in the clip's source and its velocity not yet held to its range. Always
+// inline in the loop over a key track's notes, which otherwise calls it for each.
+[[gnu::always_inline]] inline Note readNote(XmlElement event, int key) {
     const auto found = event.attrTexts(noteAttributes);
     const auto number = [&](size_t index, double fallback) { return numberOr(found[index], fallback); };
     // A number read is finite. Those that older versions leave out are held to their range only where they are there.
@@ -56,21 +61,25 @@ Note readNote(XmlElement event, int key) {
     notes.clear();
     int keyTracks = 0;
     bool inOrder = true;
-    for (const XmlElement keyTracksHolder : clip.all("Notes/KeyTracks")) {
-        constexpr std::string_view keyTrackName = "KeyTrack";
-        for (XmlElement keyTrack = keyTracksHolder.child(keyTrackName); keyTrack;
-             keyTrack = keyTrack.nextSibling(keyTrackName)) {
-            ++keyTracks;
-            const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
-            constexpr std::string_view noteName = "MidiNoteEvent";
-            for (XmlElement event = keyTrack.child("Notes").child(noteName); event;
-                 event = event.nextSibling(noteName)) {
-                const Note& note = notes.emplace_back(readNote(event, key));
-                // Told as they come, rather than in a pass of its own.
-                inOrder = inOrder && (notes.size() == 1 || !(note.time < notes.end()[-2].time));
-            }
+    const auto readKeyTrack = [&](XmlElement keyTrack) {
+        ++keyTracks;
+        const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
+        constexpr std::string_view noteName = "MidiNoteEvent";
+        for (XmlElement event = keyTrack.child("Notes").child(noteName); event; event = event.nextSibling(noteName)) {
+            const Note& note = notes.emplace_back(readNote(event, key));
+            // Told as they come, rather than in a pass of its own.
+            inOrder = inOrder && (notes.size() == 1 || !(note.time < notes.end()[-2].time));
         }
-    }
+    };
+    // Every key track of every `Notes/KeyTracks`, walked along the siblings without a list of them. By hand rather than
+    // by `forEachAlong`, which takes some 300 instructions more a clip, splitting the path and calling through a
+    // pointer.
+    const auto forEachChild = [](XmlElement parent, std::string_view name, const auto& visit) {
+        for (XmlElement child = parent.child(name); child; child = child.nextSibling(name)) visit(child);
+    };
+    forEachChild(clip, "Notes", [&](XmlElement holder) {
+        forEachChild(holder, "KeyTracks", [&](XmlElement list) { forEachChild(list, "KeyTrack", readKeyTrack); });
+    });
     if (!inOrder) sortBy(notes, &Note::time);
     return keyTracks <= 1;
 }
@@ -193,17 +202,25 @@ LaunchQuantisation launchQuantisation(XmlElement clip) {
 }  // namespace
 
 Frame frameOf(XmlElement clip, bool inSlot) {
-    const XmlElement loop = clip.child("Loop");
-    const double loopStart = loop.dbl("LoopStart", 0);
-    const double loopEnd = loop.dbl("LoopEnd", 0);
-    const double relative = loop.dbl("StartRelative", 0);
-    const bool looped = loop.boolean("LoopOn", false);
+    // Each setting the first child of its name, all found in one pass over the children of the clip and of its loop.
+    static constexpr std::string_view placeNames[] = {"CurrentStart", "CurrentEnd", "Loop"};
+    static constexpr std::string_view loopNames[] = {"LoopStart", "LoopEnd", "StartRelative", "LoopOn"};
+    static constexpr std::string_view valueName[] = {"Value"};
+    const auto [currentStart, currentEnd, loop] = clip.firstKids(placeNames);
+    const auto loopSettings = loop.firstKids(loopNames);
+    const auto valueOf = [](XmlElement setting) { return setting.attrTexts(valueName)[0]; };
+    const auto number = [&](XmlElement setting) { return numberOr(valueOf(setting), 0); };
+    const double loopStart = number(loopSettings[0]);
+    const double loopEnd = number(loopSettings[1]);
+    const double relative = number(loopSettings[2]);
+    const char* const loopOn = valueOf(loopSettings[3]);
+    const bool looped = loopOn && std::string_view(loopOn) == "true";
     if (inSlot) {
         const double from = looped ? loopStart : loopStart + relative;
         return {0, std::max(loopEnd - from, 0.0), {{0, from, loopEnd}}};
     }
-    const double start = clip.dbl("CurrentStart", 0);
-    Frame frame{start, clip.dbl("CurrentEnd", 0) - start, {}};
+    const double start = number(currentStart);
+    Frame frame{start, number(currentEnd) - start, {}};
     double from = loopStart + relative;
     if (!looped || loopEnd - loopStart <= epsilon) {
         frame.segments.push_back({0, from, from + frame.length});

@@ -105,22 +105,23 @@ int readClips(Track& track, XmlElement element, ClipReader& clips, Project& song
         if (const auto id = target.attr("Id"); index && id) controllers[std::string(*id)] = *index;
     }
     int slot = 0;
-    for (const XmlElement clipSlot : sequencer.all(LiveFormat::clipSlotsPath)) {
+    sequencer.forEachAlong(LiveFormat::clipSlotsPath, [&](XmlElement clipSlot) {
         if (const XmlElement clip = clipSlot.child(LiveFormat::slotMidiClipPath)) {
             clips.midiClip(track, clip, slot, controllers);
         } else if (const XmlElement audio = clipSlot.child(LiveFormat::slotAudioClipPath)) {
             clips.audioClip(track, audio, slot);
         }
         ++slot;
-    }
-    for (const XmlElement clip : sequencer.all(LiveFormat::arrangementMidiClipsPath))
-        clips.midiClip(track, clip, {}, controllers);
-    for (const XmlElement clip : sequencer.all(LiveFormat::arrangementAudioClipsPath)) clips.audioClip(track, clip, {});
+    });
+    sequencer.forEachAlong(LiveFormat::arrangementMidiClipsPath,
+                           [&](XmlElement clip) { clips.midiClip(track, clip, {}, controllers); });
+    sequencer.forEachAlong(LiveFormat::arrangementAudioClipsPath,
+                           [&](XmlElement clip) { clips.audioClip(track, clip, {}); });
     int takeClips = 0;
-    for (const XmlElement lane : element.all(LiveFormat::takeLanesPath)) {
+    element.forEachAlong(LiveFormat::takeLanesPath, [&](XmlElement lane) {
         for (const XmlElement clip : lane.child(LiveFormat::takeClipsPath).kids())
             takeClips += clip.name() == "MidiClip" || clip.name() == "AudioClip";
-    }
+    });
     readDelay(track, element, song);
     track.monitoring = lookUp(LiveFormat::monitoringModes, wholeOr(numberOf(sequencer.value("MonitoringEnum")), 1))
                            .value_or(Monitoring::automatic);
