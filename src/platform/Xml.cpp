@@ -190,8 +190,6 @@ struct CountingOut {
 
 std::string_view XmlElement::name() const { return node_ ? nameOf(node_) : ""; }
 
-bool XmlElement::named(std::string_view wanted) const { return node_ && isNamed(nameOf(node_), wanted); }
-
 std::string XmlElement::text() const {
     std::string result;
     for (const Node part : Node(node_).children()) {

@@ -54,8 +54,11 @@ public:
     bool operator==(const XmlElement&) const = default;
 
     std::string_view name() const;
-    // Whether the element has the name; cheaper than comparing `name()`, which measures it first.
-    bool named(std::string_view wanted) const;
+    // Whether the element has the name; cheaper than comparing `name()`, which measures it first. Always inline, so
+    // that a name known where it is asked for is compared at its fixed bytes.
+    [[gnu::always_inline]] bool named(std::string_view wanted) const {
+        return node_ && XmlNodes::isNamed(XmlNodes::nameOf(node_), wanted);
+    }
     // The text directly inside the element.
     std::string text() const;
     std::optional<std::string_view> attr(std::string_view attribute) const;
