@@ -24,6 +24,9 @@ double valueAt(const char* text) {
     return numberOr(text, 0);
 }
 
+// A target's one attribute, looked for inline: every parameter of every device is asked.
+constexpr std::string_view idAttribute[] = {"Id"};
+
 // An element's time, null for one without: what makes it an event. Looked for inline, as every element of an
 // envelope is asked.
 const char* timeText(XmlElement element) {
@@ -78,8 +81,7 @@ ParameterParts partsOf(XmlElement element) {
 
 // Children of a device that hold no parameters of its own: its racks' chains, its switch and its plug-in's list.
 bool holdsNoOwnParameters(XmlElement kid) {
-    const std::string_view name = kid.name();
-    return name == "Branches" || name == "Devices" || name == "On" || name == "ParameterList";
+    return kid.named("Branches") || kid.named("Devices") || kid.named("On") || kid.named("ParameterList");
 }
 
 // Calls `visit(steps, parameter)` for each parameter below `element` in document order, `steps` being the elements
@@ -164,11 +166,17 @@ AutomationPtr placed(const Automation& content, const std::vector<Segment>& segm
 
 namespace {
 
+// An envelope's target as the document holds it; null for none.
+const char* pointeeText(XmlElement envelope) {
+    static constexpr std::string_view value[] = {LiveFormat::valueAttribute};
+    return envelope.child(LiveFormat::pointeePath).attrTexts(value)[0];
+}
+
 EnvelopeIndex indexOf(XmlElement container) {
-    EnvelopeIndex index{.container = container, .envelopes = {}};
+    EnvelopeIndex index{.container = container};
     // Live keeps a track's envelopes together, apart from its clips and their notes.
     for (const XmlElement envelope : container.child("AutomationEnvelopes").descendants("AutomationEnvelope"))
-        index.envelopes.emplace_back(TargetId(envelope.value(LiveFormat::pointeePath).value_or("")), envelope);
+        index.add(TargetId(pointeeText(envelope)), envelope);
     // Sorting keeps each target's envelopes in document order, and the first of them counts.
     std::ranges::stable_sort(index.envelopes, {}, &std::pair<TargetId, XmlElement>::first);
     const auto repeated = std::ranges::unique(index.envelopes, {}, &std::pair<TargetId, XmlElement>::first);
@@ -194,7 +202,7 @@ bool TargetIds::contains(const TargetId& id) const {
 
 XmlElement EnvelopeReader::envelopeFor(XmlElement container, const TargetId& id) {
     if (index_.container != container) index_ = indexOf(container);
-    if (index_.envelopes.empty()) return {};
+    if (!index_.mayHold(id)) return {};
     const auto found = std::ranges::lower_bound(index_.envelopes, id, {}, &std::pair<TargetId, XmlElement>::first);
     return found != index_.envelopes.end() && found->first == id ? found->second : XmlElement();
 }
@@ -208,8 +216,6 @@ std::vector<XmlElement> EnvelopeReader::eventEls(XmlElement container, XmlElemen
 std::vector<XmlElement> EnvelopeReader::eventsOf(XmlElement container, const ParameterParts& parameter,
                                                  std::optional<std::string_view> only) {
     std::vector<XmlElement> found;
-    // A target's one attribute, looked for inline: every parameter of every device is asked.
-    static constexpr std::string_view idAttribute[] = {"Id"};
     if (const char* const text = parameter.target.attrTexts(idAttribute)[0]) {
         const TargetId id(text);
         mapped_.insert(id);
@@ -348,7 +354,7 @@ int EnvelopeReader::unmappedLanes(XmlElement track) {
     int count = 0;
     std::set<TargetId> enveloped;
     for (const XmlElement envelope : track.all(LiveFormat::trackEnvelopesPath)) {
-        const TargetId target(envelope.value(LiveFormat::pointeePath).value_or(""));
+        const TargetId target(pointeeText(envelope));
         if (!mapped_.contains(target)) {
             bool played = false;
             envelope.walkBelow([&](XmlElement event) {
@@ -363,9 +369,9 @@ int EnvelopeReader::unmappedLanes(XmlElement track) {
     // holds is no parameter: a parameter's own events, or the arrangement's clips, whose envelopes name their targets
     // from outside. So none lies inside another, and the search does not look below one (nor at the clips' notes).
     for (const XmlElement arranger : track.outermost("ArrangerAutomation")) {
-        const auto text = arranger.parent().child("AutomationTarget").attr("Id");
+        const char* const text = arranger.parent().child("AutomationTarget").attrTexts(idAttribute)[0];
         if (!text) continue;
-        const TargetId target(*text);
+        const TargetId target(text);
         if (mapped_.contains(target) || enveloped.contains(target)) continue;
         for (XmlElement event = arranger.child("Events").firstKid(); event; event = event.nextKid()) {
             if (playsInSong(event)) {

@@ -38,8 +38,10 @@ using ControllerTargets = std::map<std::string, int, std::less<>>;
 // other text is kept as it is. Two ids are the same exactly when their texts are.
 class TargetId {
 public:
-    explicit TargetId(std::string_view text)
-        : number_(numberOf(text)), text_(number_ == none ? text : std::string_view()) {}
+    // A text that ends at its zero byte, as the document holds it: a number is read to its end without being measured
+    // first, as every parameter's target is asked. Null is the empty text.
+    explicit TargetId(const char* text)
+        : number_(numberOf(text)), text_(number_ == none && text ? std::string_view(text) : std::string_view()) {}
 
     auto operator<=>(const TargetId&) const = default;
 
@@ -48,15 +50,16 @@ public:
 
 private:
     friend class TargetIds;
+    friend struct EnvelopeIndex;
     static constexpr size_t none = SIZE_MAX;
 
     // Without a sign or leading zeros, as Live writes it; `none` for any other text.
-    static constexpr size_t numberOf(std::string_view text) {
-        if (text.empty() || text.size() > longestNumber || (text[0] == '0' && text.size() > 1)) return none;
+    static constexpr size_t numberOf(const char* text) {
+        if (!text || *text == '\0' || (text[0] == '0' && text[1] != '\0')) return none;
         size_t number = 0;
-        for (const char digit : text) {
-            const auto value = static_cast<unsigned char>(digit - '0');
-            if (value > 9) return none;
+        for (size_t digits = 0; text[digits] != '\0'; ++digits) {
+            const auto value = static_cast<unsigned char>(text[digits] - '0');
+            if (value > 9 || digits == longestNumber) return none;
             number = number * 10 + value;
         }
         return number;
@@ -90,6 +93,18 @@ private:
 struct EnvelopeIndex {
     XmlElement container;
     std::vector<std::pair<TargetId, XmlElement>> envelopes;
+    // A bit for the lowest six bits of each number among the targets: most of the many targets that have no envelope
+    // are told at once by it.
+    uint64_t numberBits = 0;
+
+    void add(const TargetId& id, XmlElement envelope) {
+        envelopes.emplace_back(id, envelope);
+        if (id.number_ != TargetId::none) numberBits |= bitOf(id.number_);
+    }
+    bool mayHold(const TargetId& id) const { return id.number_ == TargetId::none || (numberBits & bitOf(id.number_)); }
+
+private:
+    static constexpr uint64_t bitOf(size_t number) { return uint64_t{1} << (number % 64); }
 };
 
 // What a lane is read from of an element that is a parameter: the first child of each name.
