@@ -157,8 +157,10 @@ template <size_t count>
             if (!found[index]) found[index] = each.text();
             return true;
         };
-        // The names differ, so the first that matches is the only one.
-        [&]<size_t... index>(std::index_sequence<index...>) { ((each.named(names[index]) && take(index)) || ...); }
+        // The names differ, so the first that matches is the only one. Inline too, or each attribute is a call.
+        [&]<size_t... index>(std::index_sequence<index...>) __attribute__((always_inline)) {
+            ((each.named(names[index]) && take(index)) || ...);
+        }
         (std::make_index_sequence<count>());
     }
     return found;
