@@ -162,17 +162,15 @@ AutomationPtr placed(const Automation& content, const std::vector<Segment>& segm
     return lane;
 }
 
-}  // namespace
-
-namespace {
-
 // An envelope's target as the document holds it; null for none.
 const char* pointeeText(XmlElement envelope) {
     static constexpr std::string_view value[] = {LiveFormat::valueAttribute};
     return envelope.child(LiveFormat::pointeePath).attrTexts(value)[0];
 }
 
-EnvelopeIndex indexOf(XmlElement container) {
+}  // namespace
+
+EnvelopeIndex EnvelopeIndex::of(XmlElement container) {
     EnvelopeIndex index{.container = container};
     // Live keeps a track's envelopes together, apart from its clips and their notes.
     for (const XmlElement envelope : container.child("AutomationEnvelopes").descendants("AutomationEnvelope"))
@@ -184,27 +182,25 @@ EnvelopeIndex indexOf(XmlElement container) {
     return index;
 }
 
-}  // namespace
-
 void TargetIds::insertBeyond(const TargetId& id) {
     if (id.number_ == TargetId::none) {
         others_.emplace(id.text_);
         return;
     }
-    if (id.number_ >= numbers_.size()) numbers_.resize(std::max(id.number_ + 1, numbers_.size() * 2));
-    numbers_[id.number_] = true;
+    const size_t word = id.number_ / wordBits;
+    if (word >= words_.size()) words_.resize(std::max(word + 1, words_.size() * 2));
+    words_[word] |= bitOf(id.number_);
 }
 
 bool TargetIds::contains(const TargetId& id) const {
     if (id.number_ == TargetId::none) return others_.contains(id.text_);
-    return id.number_ < numbers_.size() && numbers_[id.number_];
+    const size_t word = id.number_ / wordBits;
+    return word < words_.size() && (words_[word] & bitOf(id.number_));
 }
 
-XmlElement EnvelopeReader::envelopeFor(XmlElement container, const TargetId& id) {
-    if (index_.container != container) index_ = indexOf(container);
-    if (!index_.mayHold(id)) return {};
-    const auto found = std::ranges::lower_bound(index_.envelopes, id, {}, &std::pair<TargetId, XmlElement>::first);
-    return found != index_.envelopes.end() && found->first == id ? found->second : XmlElement();
+XmlElement EnvelopeIndex::find(const TargetId& id) const {
+    const auto found = std::ranges::lower_bound(envelopes, id, {}, &std::pair<TargetId, XmlElement>::first);
+    return found != envelopes.end() && found->first == id ? found->second : XmlElement();
 }
 
 std::vector<XmlElement> EnvelopeReader::eventEls(XmlElement container, XmlElement parameter,

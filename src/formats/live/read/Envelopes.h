@@ -55,13 +55,13 @@ private:
 
     // Without a sign or leading zeros, as Live writes it; `none` for any other text.
     static constexpr size_t numberOf(const char* text) {
-        if (!text || *text == '\0' || (text[0] == '0' && text[1] != '\0')) return none;
+        if (!text) return none;
         size_t number = 0;
-        for (size_t digits = 0; text[digits] != '\0'; ++digits) {
-            const auto value = static_cast<unsigned char>(text[digits] - '0');
-            if (value > 9 || digits == longestNumber) return none;
-            number = number * 10 + value;
-        }
+        const char* at = text;
+        for (unsigned digit; (digit = static_cast<unsigned char>(*at) - unsigned{'0'}) < 10; ++at)
+            number = number * 10 + digit;
+        const auto digits = static_cast<size_t>(at - text);
+        if (*at != '\0' || digits == 0 || digits > longestNumber || (*text == '0' && digits > 1)) return none;
         return number;
     }
 
@@ -73,8 +73,8 @@ private:
 class TargetIds {
 public:
     void insert(const TargetId& id) {
-        if (id.number_ < numbers_.size()) {
-            numbers_[id.number_] = true;
+        if (id.number_ / wordBits < words_.size()) {
+            words_[id.number_ / wordBits] |= bitOf(id.number_);
         } else {
             insertBeyond(id);
         }
@@ -82,15 +82,20 @@ public:
     bool contains(const TargetId& id) const;
 
 private:
+    static constexpr size_t wordBits = 64;
+    static constexpr uint64_t bitOf(size_t number) { return uint64_t{1} << (number % wordBits); }
+
     // A number past the end of the table, or a text.
     void insertBeyond(const TargetId& id);
 
-    std::vector<bool> numbers_;
+    std::vector<uint64_t> words_;  // a number's bit in the word of its place
     std::set<std::string, std::less<>> others_;
 };
 
 // A container's envelopes by target, in the order of the targets: the first envelope of each target.
 struct EnvelopeIndex {
+    static EnvelopeIndex of(XmlElement container);
+
     XmlElement container;
     std::vector<std::pair<TargetId, XmlElement>> envelopes;
     // A bit for the lowest six bits of each number among the targets: most of the many targets that have no envelope
@@ -102,6 +107,8 @@ struct EnvelopeIndex {
         if (id.number_ != TargetId::none) numberBits |= bitOf(id.number_);
     }
     bool mayHold(const TargetId& id) const { return id.number_ == TargetId::none || (numberBits & bitOf(id.number_)); }
+    // Null for none.
+    XmlElement find(const TargetId& id) const;
 
 private:
     static constexpr uint64_t bitOf(size_t number) { return uint64_t{1} << (number % 64); }
@@ -137,7 +144,11 @@ private:
     AutomationPtr laneOf(const std::vector<XmlElement>& events, AutoTarget target, Convert convert);
     void pluginParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin, Channel& channel);
     void nativeParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin, Channel& channel);
-    XmlElement envelopeFor(XmlElement container, const TargetId& id);
+    // Inline, as every parameter asks, and most are told by the index's bits that they have none.
+    XmlElement envelopeFor(XmlElement container, const TargetId& id) {
+        if (index_.container != container) index_ = EnvelopeIndex::of(container);
+        return index_.mayHold(id) ? index_.find(id) : XmlElement();
+    }
 
     // The targets looked up for a lane. Only asked whether it holds one.
     TargetIds mapped_;
