@@ -53,20 +53,13 @@ std::optional<BezierCurve> curveOf(XmlElement event) {
                        number("CurveControl2Y")};
 }
 
-// What a lane takes of an event, its attributes read in one pass.
-struct EventPoint {
-    double time;  // beats, as stored
-    double value;
-    bool hold;
-    std::optional<BezierCurve> curve;
-};
-
 constexpr std::string_view eventAttributes[] = {"Time",           "Value",          "CurveControl1X",
                                                 "CurveControl1Y", "CurveControl2X", "CurveControl2Y"};
 
-EventPoint pointOf(XmlElement event) {
+// What a lane takes of an event, its attributes read in one pass; its time as stored.
+AutoPoint pointOf(XmlElement event) {
     const auto found = event.attrTexts(eventAttributes);
-    EventPoint point{.time = numberOr(found[0], 0), .value = valueAt(found[1]), .hold = !event.named("FloatEvent")};
+    AutoPoint point{.time = numberOr(found[0], 0), .value = valueAt(found[1]), .hold = !event.named("FloatEvent")};
     if (found[2])
         point.curve =
             BezierCurve{numberOr(found[2], 0), numberOr(found[3], 0), numberOr(found[4], 0), numberOr(found[5], 0)};
@@ -248,21 +241,23 @@ AutomationPtr EnvelopeReader::lane(XmlElement container, XmlElement parameter, A
 
 AutomationPtr EnvelopeReader::laneOf(const std::vector<XmlElement>& events, AutoTarget target, Convert convert) {
     if (events.empty()) return nullptr;
-    std::vector<EventPoint> read;
-    read.reserve(events.size());
-    for (const XmlElement event : events) read.push_back(pointOf(event));
-    if (!std::ranges::is_sorted(read, {}, &EventPoint::time)) std::ranges::stable_sort(read, {}, &EventPoint::time);
-    std::optional<double> defaultValue;
     std::vector<AutoPoint> points;
-    points.reserve(read.size());
-    for (const EventPoint& event : read) {
-        const double value = convert ? convert(event.value) : event.value;
-        if (LiveFormat::isDefaultEvent(event.time)) {
-            defaultValue = value;
+    points.reserve(events.size());
+    for (const XmlElement event : events) points.push_back(pointOf(event));
+    if (!std::ranges::is_sorted(points, {}, &AutoPoint::time)) std::ranges::stable_sort(points, {}, &AutoPoint::time);
+    // The events before the song give the default and leave the list, where the others move up in place.
+    std::optional<double> defaultValue;
+    size_t kept = 0;
+    for (AutoPoint& point : points) {
+        if (convert) point.value = convert(point.value);
+        if (LiveFormat::isDefaultEvent(point.time)) {
+            defaultValue = point.value;
             continue;
         }
-        points.push_back({.time = std::max(event.time, 0.0), .value = value, .hold = event.hold, .curve = event.curve});
+        point.time = std::max(point.time, 0.0);
+        points[kept++] = point;
     }
+    points.resize(kept);
     if (points.empty()) return nullptr;
     auto made = std::make_shared<Automation>(std::move(target), std::move(points), defaultValue, "ableton");
     if (isFader(made->target.kind)) LiveTaper::readLane(*made);
