@@ -280,12 +280,6 @@ std::vector<XmlElement> XmlElement::all(std::string_view path) const {
     return reached;
 }
 
-void XmlElement::walk(void* context, bool (*visit)(void*, XmlElement)) const {
-    visitNodesBelowWhere(node_, [&](NodeStruct* node) {
-        return typeOf(node) == pugi::node_element && visit(context, XmlElement(node));
-    });
-}
-
 std::vector<XmlElement> XmlElement::iterAll() const {
     std::vector<XmlElement> elements;
     visitBelow(node_, [&](NodeStruct* node, int) { elements.push_back(XmlElement(node)); });

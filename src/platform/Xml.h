@@ -135,7 +135,6 @@ public:
 
 private:
     friend class XmlDocument;
-    void walk(void* context, bool (*visit)(void*, XmlElement)) const;
     XmlElement firstChildNamed(std::string_view name) const;
     XmlElement childAlong(std::string_view path) const;
     explicit XmlElement(pugi::xml_node_struct* node) : node_(node) {}
@@ -143,9 +142,11 @@ private:
     pugi::xml_node_struct* node_ = nullptr;
 };
 
+// Inline, so that `visit` is no call for each element.
 template <class Visit>
 void XmlElement::walkBelow(Visit visit) const {
-    walk(&visit, [](void* context, XmlElement element) { return (*static_cast<Visit*>(context))(element); });
+    XmlNodes::visitNodesBelowWhere(
+        node_, [&](XmlNodes::NodeStruct* node) { return XmlNodes::isElement(node) && visit(XmlElement(node)); });
 }
 
 template <size_t count>
