@@ -43,6 +43,14 @@ constexpr int deepestHalving = 15;
 constexpr double shortestBeats = 0.007812501;  // just above 1/128
 constexpr double positionTolerance = 0.002;
 
+// The fader's position never falls as the gain rises, so that the position of a straight span's middle gain lies
+// between those of its ends. Where the ends lie within twice the tolerance of each other, the middle is known to be
+// within it of their mean without its logarithm; the margin is far above the rounding of a position and its gain.
+bool endsAreClose(double startPosition, double endPosition) {
+    constexpr double roundingMargin = 1e-9;
+    return std::abs(endPosition - startPosition) / 2 + roundingMargin <= positionTolerance;
+}
+
 // A part of a ramp: fractions of its length, and the gains there, with the fader's positions where the ramp needs
 // them.
 struct Span {
@@ -83,7 +91,8 @@ void subdivide(const AutoPoint& from, const AutoPoint& to, const Span& span, con
 // Each position is worked out once, as the middle of a span and then as an end of its halves: it takes a logarithm.
 void appendLiveRamp(const AutoPoint& from, const AutoPoint& to, Fader fader, std::vector<AutoPoint>& points) {
     const auto middleOf = [&](const Span& span) -> std::optional<Middle> {
-        if (span.isIndivisible(to.time - from.time)) return std::nullopt;
+        if (span.isIndivisible(to.time - from.time) || endsAreClose(span.startPosition, span.endPosition))
+            return std::nullopt;
         const double played = (span.startPosition + span.endPosition) / 2;
         const double middle = position(span.meanGain(), fader);
         if (std::abs(middle - played) <= positionTolerance) return std::nullopt;
@@ -106,7 +115,13 @@ double appendModelRamp(const AutoPoint& from, const AutoPoint& to, Fader fader, 
         const double middle = positionAt(span.middle());
         if (from.curve && span.depth == 0) return Middle{gain(middle, fader)};
         if (span.isIndivisible(to.time - from.time)) return std::nullopt;
-        const double wanted = from.curve ? middle : (positionAt(span.start) + positionAt(span.end)) / 2;
+        double wanted = middle;
+        if (!from.curve) {
+            const double start = positionAt(span.start);
+            const double end = positionAt(span.end);
+            if (endsAreClose(start, end)) return std::nullopt;
+            wanted = (start + end) / 2;
+        }
         if (std::abs(position(span.meanGain(), fader) - wanted) <= positionTolerance) return std::nullopt;
         return Middle{gain(middle, fader)};
     };

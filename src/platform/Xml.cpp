@@ -190,8 +190,6 @@ struct CountingOut {
 
 std::string_view XmlElement::name() const { return node_ ? nameOf(node_) : ""; }
 
-bool XmlElement::named(std::string_view wanted) const { return node_ && isNamed(nameOf(node_), wanted); }
-
 std::string XmlElement::text() const {
     std::string result;
     for (const Node part : Node(node_).children()) {
@@ -290,12 +288,6 @@ void XmlElement::along(std::string_view path, void* context, void (*visit)(void*
     for (NodeStruct* kid = firstChildOf(node_); kid; kid = nextSiblingOf(kid)) {
         if (isElementNamed(kid, step)) XmlElement(kid).along(path, context, visit);
     }
-}
-
-void XmlElement::walk(void* context, bool (*visit)(void*, XmlElement)) const {
-    visitNodesBelowWhere(node_, [&](NodeStruct* node) {
-        return typeOf(node) == pugi::node_element && visit(context, XmlElement(node));
-    });
 }
 
 std::vector<XmlElement> XmlElement::iterAll() const {

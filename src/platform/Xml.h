@@ -54,8 +54,11 @@ public:
     bool operator==(const XmlElement&) const = default;
 
     std::string_view name() const;
-    // Whether the element has the name; cheaper than comparing `name()`, which measures it first.
-    bool named(std::string_view wanted) const;
+    // Whether the element has the name; cheaper than comparing `name()`, which measures it first. Always inline, so
+    // that a name known where it is asked for is compared at its fixed bytes.
+    [[gnu::always_inline]] bool named(std::string_view wanted) const {
+        return node_ && XmlNodes::isNamed(XmlNodes::nameOf(node_), wanted);
+    }
     // The text directly inside the element.
     std::string text() const;
     std::optional<std::string_view> attr(std::string_view attribute) const;
@@ -135,7 +138,6 @@ public:
 
 private:
     friend class XmlDocument;
-    void walk(void* context, bool (*visit)(void*, XmlElement)) const;
     void along(std::string_view path, void* context, void (*visit)(void*, XmlElement)) const;
     XmlElement firstChildNamed(std::string_view name) const;
     XmlElement childAlong(std::string_view path) const;
@@ -144,9 +146,11 @@ private:
     pugi::xml_node_struct* node_ = nullptr;
 };
 
+// Inline, so that `visit` is no call for each element.
 template <class Visit>
 void XmlElement::walkBelow(Visit visit) const {
-    walk(&visit, [](void* context, XmlElement element) { return (*static_cast<Visit*>(context))(element); });
+    XmlNodes::visitNodesBelowWhere(
+        node_, [&](XmlNodes::NodeStruct* node) { return XmlNodes::isElement(node) && visit(XmlElement(node)); });
 }
 
 template <class Visit>
@@ -163,8 +167,10 @@ template <size_t count>
             if (!found[index]) found[index] = each.text();
             return true;
         };
-        // The names differ, so the first that matches is the only one.
-        [&]<size_t... index>(std::index_sequence<index...>) { ((each.named(names[index]) && take(index)) || ...); }
+        // The names differ, so the first that matches is the only one. Inline too, or each attribute is a call.
+        [&]<size_t... index>(std::index_sequence<index...>) __attribute__((always_inline)) {
+            ((each.named(names[index]) && take(index)) || ...);
+        }
         (std::make_index_sequence<count>());
     }
     return found;

@@ -73,27 +73,4 @@ void visitBelow(const NodeStruct* top, Visit visit) {
     });
 }
 
-// Calls `visit(node)` for every node below `top`, in document order and without recursion; where it gives false, the
-// walk passes over what lies below that node.
-template <class Visit>
-void visitNodesBelowWhere(const NodeStruct* top, Visit visit) {
-    if (!top) return;
-    NodeStruct* node = firstChildOf(top);
-    while (node) {
-        if (visit(node)) {
-            if (NodeStruct* const below = firstChildOf(node)) {
-                node = below;
-                continue;
-            }
-        }
-        NodeStruct* next = nextSiblingOf(node);
-        while (!next) {
-            node = parentOf(node);
-            if (node == top) return;
-            next = nextSiblingOf(node);
-        }
-        node = next;
-    }
-}
-
 }  // namespace trell::XmlNodes

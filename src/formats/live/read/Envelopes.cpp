@@ -24,6 +24,9 @@ double valueAt(const char* text) {
     return numberOr(text, 0);
 }
 
+// A target's one attribute, looked for inline: every parameter of every device is asked.
+constexpr std::string_view idAttribute[] = {"Id"};
+
 // An element's time, null for one without: what makes it an event. Looked for inline, as every element of an
 // envelope is asked.
 const char* timeText(XmlElement element) {
@@ -50,20 +53,13 @@ std::optional<BezierCurve> curveOf(XmlElement event) {
                        number("CurveControl2Y")};
 }
 
-// What a lane takes of an event, its attributes read in one pass.
-struct EventPoint {
-    double time;  // beats, as stored
-    double value;
-    bool hold;
-    std::optional<BezierCurve> curve;
-};
-
 constexpr std::string_view eventAttributes[] = {"Time",           "Value",          "CurveControl1X",
                                                 "CurveControl1Y", "CurveControl2X", "CurveControl2Y"};
 
-EventPoint pointOf(XmlElement event) {
+// What a lane takes of an event, its attributes read in one pass; its time as stored.
+AutoPoint pointOf(XmlElement event) {
     const auto found = event.attrTexts(eventAttributes);
-    EventPoint point{.time = numberOr(found[0], 0), .value = valueAt(found[1]), .hold = !event.named("FloatEvent")};
+    AutoPoint point{.time = numberOr(found[0], 0), .value = valueAt(found[1]), .hold = !event.named("FloatEvent")};
     if (found[2])
         point.curve =
             BezierCurve{numberOr(found[2], 0), numberOr(found[3], 0), numberOr(found[4], 0), numberOr(found[5], 0)};
@@ -78,8 +74,7 @@ ParameterParts partsOf(XmlElement element) {
 
 // Children of a device that hold no parameters of its own: its racks' chains, its switch and its plug-in's list.
 bool holdsNoOwnParameters(XmlElement kid) {
-    const std::string_view name = kid.name();
-    return name == "Branches" || name == "Devices" || name == "On" || name == "ParameterList";
+    return kid.named("Branches") || kid.named("Devices") || kid.named("On") || kid.named("ParameterList");
 }
 
 // Calls `visit(steps, parameter)` for each parameter below `element` in document order, `steps` being the elements
@@ -160,15 +155,19 @@ AutomationPtr placed(const Automation& content, const std::vector<Segment>& segm
     return lane;
 }
 
+// An envelope's target as the document holds it; null for none.
+const char* pointeeText(XmlElement envelope) {
+    static constexpr std::string_view value[] = {LiveFormat::valueAttribute};
+    return envelope.child(LiveFormat::pointeePath).attrTexts(value)[0];
+}
+
 }  // namespace
 
-namespace {
-
-EnvelopeIndex indexOf(XmlElement container) {
-    EnvelopeIndex index{.container = container, .envelopes = {}};
+EnvelopeIndex EnvelopeIndex::of(XmlElement container) {
+    EnvelopeIndex index{.container = container};
     // Live keeps a track's envelopes together, apart from its clips and their notes.
     for (const XmlElement envelope : container.child("AutomationEnvelopes").descendants("AutomationEnvelope"))
-        index.envelopes.emplace_back(TargetId(envelope.value(LiveFormat::pointeePath).value_or("")), envelope);
+        index.add(TargetId(pointeeText(envelope)), envelope);
     // Sorting keeps each target's envelopes in document order, and the first of them counts.
     std::ranges::stable_sort(index.envelopes, {}, &std::pair<TargetId, XmlElement>::first);
     const auto repeated = std::ranges::unique(index.envelopes, {}, &std::pair<TargetId, XmlElement>::first);
@@ -176,27 +175,25 @@ EnvelopeIndex indexOf(XmlElement container) {
     return index;
 }
 
-}  // namespace
-
 void TargetIds::insertBeyond(const TargetId& id) {
     if (id.number_ == TargetId::none) {
         others_.emplace(id.text_);
         return;
     }
-    if (id.number_ >= numbers_.size()) numbers_.resize(std::max(id.number_ + 1, numbers_.size() * 2));
-    numbers_[id.number_] = true;
+    const size_t word = id.number_ / wordBits;
+    if (word >= words_.size()) words_.resize(std::max(word + 1, words_.size() * 2));
+    words_[word] |= bitOf(id.number_);
 }
 
 bool TargetIds::contains(const TargetId& id) const {
     if (id.number_ == TargetId::none) return others_.contains(id.text_);
-    return id.number_ < numbers_.size() && numbers_[id.number_];
+    const size_t word = id.number_ / wordBits;
+    return word < words_.size() && (words_[word] & bitOf(id.number_));
 }
 
-XmlElement EnvelopeReader::envelopeFor(XmlElement container, const TargetId& id) {
-    if (index_.container != container) index_ = indexOf(container);
-    if (index_.envelopes.empty()) return {};
-    const auto found = std::ranges::lower_bound(index_.envelopes, id, {}, &std::pair<TargetId, XmlElement>::first);
-    return found != index_.envelopes.end() && found->first == id ? found->second : XmlElement();
+XmlElement EnvelopeIndex::find(const TargetId& id) const {
+    const auto found = std::ranges::lower_bound(envelopes, id, {}, &std::pair<TargetId, XmlElement>::first);
+    return found != envelopes.end() && found->first == id ? found->second : XmlElement();
 }
 
 std::vector<XmlElement> EnvelopeReader::eventEls(XmlElement container, XmlElement parameter,
@@ -208,8 +205,6 @@ std::vector<XmlElement> EnvelopeReader::eventEls(XmlElement container, XmlElemen
 std::vector<XmlElement> EnvelopeReader::eventsOf(XmlElement container, const ParameterParts& parameter,
                                                  std::optional<std::string_view> only) {
     std::vector<XmlElement> found;
-    // A target's one attribute, looked for inline: every parameter of every device is asked.
-    static constexpr std::string_view idAttribute[] = {"Id"};
     if (const char* const text = parameter.target.attrTexts(idAttribute)[0]) {
         const TargetId id(text);
         mapped_.insert(id);
@@ -246,21 +241,23 @@ AutomationPtr EnvelopeReader::lane(XmlElement container, XmlElement parameter, A
 
 AutomationPtr EnvelopeReader::laneOf(const std::vector<XmlElement>& events, AutoTarget target, Convert convert) {
     if (events.empty()) return nullptr;
-    std::vector<EventPoint> read;
-    read.reserve(events.size());
-    for (const XmlElement event : events) read.push_back(pointOf(event));
-    if (!std::ranges::is_sorted(read, {}, &EventPoint::time)) std::ranges::stable_sort(read, {}, &EventPoint::time);
-    std::optional<double> defaultValue;
     std::vector<AutoPoint> points;
-    points.reserve(read.size());
-    for (const EventPoint& event : read) {
-        const double value = convert ? convert(event.value) : event.value;
-        if (LiveFormat::isDefaultEvent(event.time)) {
-            defaultValue = value;
+    points.reserve(events.size());
+    for (const XmlElement event : events) points.push_back(pointOf(event));
+    if (!std::ranges::is_sorted(points, {}, &AutoPoint::time)) std::ranges::stable_sort(points, {}, &AutoPoint::time);
+    // The events before the song give the default and leave the list, where the others move up in place.
+    std::optional<double> defaultValue;
+    size_t kept = 0;
+    for (AutoPoint& point : points) {
+        if (convert) point.value = convert(point.value);
+        if (LiveFormat::isDefaultEvent(point.time)) {
+            defaultValue = point.value;
             continue;
         }
-        points.push_back({.time = std::max(event.time, 0.0), .value = value, .hold = event.hold, .curve = event.curve});
+        point.time = std::max(point.time, 0.0);
+        points[kept++] = point;
     }
+    points.resize(kept);
     if (points.empty()) return nullptr;
     auto made = std::make_shared<Automation>(std::move(target), std::move(points), defaultValue, "ableton");
     if (isFader(made->target.kind)) LiveTaper::readLane(*made);
@@ -348,7 +345,7 @@ int EnvelopeReader::unmappedLanes(XmlElement track) {
     int count = 0;
     std::set<TargetId> enveloped;
     for (const XmlElement envelope : track.all(LiveFormat::trackEnvelopesPath)) {
-        const TargetId target(envelope.value(LiveFormat::pointeePath).value_or(""));
+        const TargetId target(pointeeText(envelope));
         if (!mapped_.contains(target)) {
             bool played = false;
             envelope.walkBelow([&](XmlElement event) {
@@ -363,9 +360,9 @@ int EnvelopeReader::unmappedLanes(XmlElement track) {
     // holds is no parameter: a parameter's own events, or the arrangement's clips, whose envelopes name their targets
     // from outside. So none lies inside another, and the search does not look below one (nor at the clips' notes).
     for (const XmlElement arranger : track.outermost("ArrangerAutomation")) {
-        const auto text = arranger.parent().child("AutomationTarget").attr("Id");
+        const char* const text = arranger.parent().child("AutomationTarget").attrTexts(idAttribute)[0];
         if (!text) continue;
-        const TargetId target(*text);
+        const TargetId target(text);
         if (mapped_.contains(target) || enveloped.contains(target)) continue;
         for (XmlElement event = arranger.child("Events").firstKid(); event; event = event.nextKid()) {
             if (playsInSong(event)) {

@@ -38,8 +38,10 @@ using ControllerTargets = std::map<std::string, int, std::less<>>;
 // other text is kept as it is. Two ids are the same exactly when their texts are.
 class TargetId {
 public:
-    explicit TargetId(std::string_view text)
-        : number_(numberOf(text)), text_(number_ == none ? text : std::string_view()) {}
+    // A text that ends at its zero byte, as the document holds it: a number is read to its end without being measured
+    // first, as every parameter's target is asked. Null is the empty text.
+    explicit TargetId(const char* text)
+        : number_(numberOf(text)), text_(number_ == none && text ? std::string_view(text) : std::string_view()) {}
 
     auto operator<=>(const TargetId&) const = default;
 
@@ -48,17 +50,18 @@ public:
 
 private:
     friend class TargetIds;
+    friend struct EnvelopeIndex;
     static constexpr size_t none = SIZE_MAX;
 
     // Without a sign or leading zeros, as Live writes it; `none` for any other text.
-    static constexpr size_t numberOf(std::string_view text) {
-        if (text.empty() || text.size() > longestNumber || (text[0] == '0' && text.size() > 1)) return none;
+    static constexpr size_t numberOf(const char* text) {
+        if (!text) return none;
         size_t number = 0;
-        for (const char digit : text) {
-            const auto value = static_cast<unsigned char>(digit - '0');
-            if (value > 9) return none;
-            number = number * 10 + value;
-        }
+        const char* at = text;
+        for (unsigned digit; (digit = static_cast<unsigned char>(*at) - unsigned{'0'}) < 10; ++at)
+            number = number * 10 + digit;
+        const auto digits = static_cast<size_t>(at - text);
+        if (*at != '\0' || digits == 0 || digits > longestNumber || (*text == '0' && digits > 1)) return none;
         return number;
     }
 
@@ -70,8 +73,8 @@ private:
 class TargetIds {
 public:
     void insert(const TargetId& id) {
-        if (id.number_ < numbers_.size()) {
-            numbers_[id.number_] = true;
+        if (id.number_ / wordBits < words_.size()) {
+            words_[id.number_ / wordBits] |= bitOf(id.number_);
         } else {
             insertBeyond(id);
         }
@@ -79,17 +82,36 @@ public:
     bool contains(const TargetId& id) const;
 
 private:
+    static constexpr size_t wordBits = 64;
+    static constexpr uint64_t bitOf(size_t number) { return uint64_t{1} << (number % wordBits); }
+
     // A number past the end of the table, or a text.
     void insertBeyond(const TargetId& id);
 
-    std::vector<bool> numbers_;
+    std::vector<uint64_t> words_;  // a number's bit in the word of its place
     std::set<std::string, std::less<>> others_;
 };
 
 // A container's envelopes by target, in the order of the targets: the first envelope of each target.
 struct EnvelopeIndex {
+    static EnvelopeIndex of(XmlElement container);
+
     XmlElement container;
     std::vector<std::pair<TargetId, XmlElement>> envelopes;
+    // A bit for the lowest six bits of each number among the targets: most of the many targets that have no envelope
+    // are told at once by it.
+    uint64_t numberBits = 0;
+
+    void add(const TargetId& id, XmlElement envelope) {
+        envelopes.emplace_back(id, envelope);
+        if (id.number_ != TargetId::none) numberBits |= bitOf(id.number_);
+    }
+    bool mayHold(const TargetId& id) const { return id.number_ == TargetId::none || (numberBits & bitOf(id.number_)); }
+    // Null for none.
+    XmlElement find(const TargetId& id) const;
+
+private:
+    static constexpr uint64_t bitOf(size_t number) { return uint64_t{1} << (number % 64); }
 };
 
 // What a lane is read from of an element that is a parameter: the first child of each name.
@@ -122,7 +144,11 @@ private:
     AutomationPtr laneOf(const std::vector<XmlElement>& events, AutoTarget target, Convert convert);
     void pluginParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin, Channel& channel);
     void nativeParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin, Channel& channel);
-    XmlElement envelopeFor(XmlElement container, const TargetId& id);
+    // Inline, as every parameter asks, and most are told by the index's bits that they have none.
+    XmlElement envelopeFor(XmlElement container, const TargetId& id) {
+        if (index_.container != container) index_ = EnvelopeIndex::of(container);
+        return index_.mayHold(id) ? index_.find(id) : XmlElement();
+    }
 
     // The targets looked up for a lane. Only asked whether it holds one.
     TargetIds mapped_;
