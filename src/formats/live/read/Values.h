@@ -26,6 +26,8 @@ std::optional<std::string_view> paramValue(XmlElement parameter);
 
 // The parameter or setting at the path as a number; "true" is 1 and "false" 0.
 std::optional<double> manual(XmlElement element, std::string_view path);
+// The same through an index of the element's children, for an element asked for many of them.
+std::optional<double> manual(const XmlChildIndex& children, std::string_view path);
 
 // Of a `Color` child holding a palette index.
 Color liveColor(XmlElement element);
