@@ -151,12 +151,14 @@ template <size_t count>
     const std::string_view (&names)[count]) const {
     std::array<const char*, count> found{};
     for (XmlAttribute each = firstAttribute(); each; each = each.next()) {
-        const auto take = [&](size_t index) {
+        const auto take = [&](size_t index) __attribute__((always_inline)) {
             if (!found[index]) found[index] = each.text();
             return true;
         };
-        // The names differ, so the first that matches is the only one.
-        [&]<size_t... index>(std::index_sequence<index...>) { ((each.named(names[index]) && take(index)) || ...); }
+        // The names differ, so the first that matches is the only one. Inline too, for the names' fixed bytes.
+        [&]<size_t... index>(std::index_sequence<index...>) __attribute__((always_inline)) {
+            ((each.named(names[index]) && take(index)) || ...);
+        }
         (std::make_index_sequence<count>());
     }
     return found;
@@ -170,15 +172,15 @@ template <size_t count>
     for (XmlNodes::NodeStruct* kid = node_ ? XmlNodes::firstChildOf(node_) : nullptr; kid && missing > 0;
          kid = XmlNodes::nextSiblingOf(kid)) {
         const char* const name = XmlNodes::nameOf(kid);
-        const auto take = [&](size_t index) {
+        const auto take = [&](size_t index) __attribute__((always_inline)) {
             if (!found[index] && XmlNodes::isElement(kid)) {
                 found[index] = XmlElement(kid);
                 --missing;
             }
             return true;
         };
-        // The names differ, so the first that matches is the only one.
-        [&]<size_t... index>(std::index_sequence<index...>) {
+        // The names differ, so the first that matches is the only one. Inline too, for the names' fixed bytes.
+        [&]<size_t... index>(std::index_sequence<index...>) __attribute__((always_inline)) {
             ((XmlNodes::isNamed(name, names[index]) && take(index)) || ...);
         }
         (std::make_index_sequence<count>());
