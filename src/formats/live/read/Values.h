@@ -21,6 +21,12 @@ XmlElement firstChild(XmlElement element, const Names& names) {
     return {};
 }
 
+// An element's `Value` as a text that ends at its zero byte, null where it has none; looked for inline.
+inline const char* valueText(XmlElement element) {
+    static constexpr std::string_view value[] = {"Value"};
+    return element.attrTexts(value)[0];
+}
+
 // A parameter's value: its `Manual` child's, else its first arranger event's.
 std::optional<std::string_view> paramValue(XmlElement parameter);
 
