@@ -1,7 +1,8 @@
 #include "base/NumberText.h"
 
-#include <fmt/core.h>
+#include <fmt/compile.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -35,9 +36,15 @@ std::optional<double> parseDouble(std::string_view text) {
 std::optional<int64_t> parseInteger(std::string_view text, int base) { return parseWhole<int64_t>(text, base); }
 
 std::string realText(double value) {
-    std::string text = fmt::format("{}", value);
-    if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
-    return text;
+    // The shortest text of a double takes 24 bytes at most. The format is compiled, not read at each call.
+    std::array<char, 32> text;
+    char* end = fmt::format_to(text.data(), FMT_COMPILE("{}"), value);
+    // A whole number still reads as a real one.
+    if (std::string_view(text.data(), end).find_first_not_of("-0123456789") == std::string_view::npos) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    return {text.data(), end};
 }
 
 }  // namespace trell

@@ -261,6 +261,37 @@ XmlElement XmlElement::childAlong(std::string_view path) const {
     return XmlElement(node);
 }
 
+XmlChildIndex::XmlChildIndex(XmlElement parent) : parent_(parent) {
+    if (!parent) return;
+    size_t count = 0;
+    for (const NodeStruct* kid = firstChildOf(parent.node_); kid; kid = nextSiblingOf(kid)) count += isElement(kid);
+    entries_.reserve(count);
+    std::array<uint32_t, bucketCount> last{};
+    for (NodeStruct* kid = firstChildOf(parent.node_); kid; kid = nextSiblingOf(kid)) {
+        if (!isElement(kid)) continue;
+        const char* const name = nameOf(kid);
+        const size_t bucket = bucketOf(name[0], name[0] == '\0' ? '\0' : name[1]);
+        entries_.push_back({kid, 0});
+        const auto added = static_cast<uint32_t>(entries_.size());
+        (last[bucket] ? entries_[last[bucket] - 1].next : first_[bucket]) = added;
+        last[bucket] = added;
+    }
+}
+
+XmlElement XmlChildIndex::firstNamed(std::string_view name) const {
+    for (uint32_t at = first_[bucketOf(name[0], name.size() > 1 ? name[1] : '\0')]; at; at = entries_[at - 1].next) {
+        if (isNamed(nameOf(entries_[at - 1].node), name)) return XmlElement(entries_[at - 1].node);
+    }
+    return {};
+}
+
+XmlElement XmlChildIndex::child(std::string_view path) const {
+    const size_t step = path.find('/');
+    if (path.empty() || step == 0) return parent_.child(path);
+    if (step == std::string_view::npos) return firstNamed(path);
+    return firstNamed(path.substr(0, step)).child(path.substr(step));
+}
+
 XmlElement XmlElement::firstKid() const { return XmlElement(node_ ? elementFrom(firstChildOf(node_)) : nullptr); }
 
 XmlElement XmlElement::nextKid() const { return XmlElement(node_ ? elementFrom(nextSiblingOf(node_)) : nullptr); }

@@ -138,6 +138,7 @@ public:
 
 private:
     friend class XmlDocument;
+    friend class XmlChildIndex;
     void along(std::string_view path, void* context, void (*visit)(void*, XmlElement)) const;
     XmlElement firstChildNamed(std::string_view name) const;
     XmlElement childAlong(std::string_view path) const;
@@ -163,11 +164,11 @@ template <size_t count>
     const std::string_view (&names)[count]) const {
     std::array<const char*, count> found{};
     for (XmlAttribute each = firstAttribute(); each; each = each.next()) {
-        const auto take = [&](size_t index) {
+        const auto take = [&](size_t index) __attribute__((always_inline)) {
             if (!found[index]) found[index] = each.text();
             return true;
         };
-        // The names differ, so the first that matches is the only one. Inline too, or each attribute is a call.
+        // The names differ, so the first that matches is the only one. Inline too, for the names' fixed bytes.
         [&]<size_t... index>(std::index_sequence<index...>) __attribute__((always_inline)) {
             ((each.named(names[index]) && take(index)) || ...);
         }
@@ -184,21 +185,47 @@ template <size_t count>
     for (XmlNodes::NodeStruct* kid = node_ ? XmlNodes::firstChildOf(node_) : nullptr; kid && missing > 0;
          kid = XmlNodes::nextSiblingOf(kid)) {
         const char* const name = XmlNodes::nameOf(kid);
-        const auto take = [&](size_t index) {
+        const auto take = [&](size_t index) __attribute__((always_inline)) {
             if (!found[index] && XmlNodes::isElement(kid)) {
                 found[index] = XmlElement(kid);
                 --missing;
             }
             return true;
         };
-        // The names differ, so the first that matches is the only one.
-        [&]<size_t... index>(std::index_sequence<index...>) {
+        // The names differ, so the first that matches is the only one. Inline too, for the names' fixed bytes.
+        [&]<size_t... index>(std::index_sequence<index...>) __attribute__((always_inline)) {
             ((XmlNodes::isNamed(name, names[index]) && take(index)) || ...);
         }
         (std::make_index_sequence<count>());
     }
     return found;
 }
+
+// The first child element of each name, found among the children that share its first two bytes rather than by a
+// walk along all of them: for an element whose many children are each asked for by name, as a device's settings are.
+// Valid while the element's document lives and its children stay as they were.
+class XmlChildIndex {
+public:
+    explicit XmlChildIndex(XmlElement parent);
+
+    // What `parent.child(path)` gives.
+    XmlElement child(std::string_view path) const;
+
+private:
+    static constexpr size_t bucketCount = 64;
+    static size_t bucketOf(char first, char second) {
+        return (static_cast<unsigned char>(first) * 33u + static_cast<unsigned char>(second)) % bucketCount;
+    }
+    XmlElement firstNamed(std::string_view name) const;
+
+    struct Entry {
+        XmlNodes::NodeStruct* node;
+        uint32_t next;  // the next entry of the bucket, counted from 1; 0 after the last
+    };
+    XmlElement parent_;
+    std::array<uint32_t, bucketCount> first_{};  // each bucket's first entry in document order, counted from 1
+    std::vector<Entry> entries_;
+};
 
 // Text in pages of its own, which the system moves rather than copies as it grows, up to what a reader takes of a
 // document (`Limits::inflatedDocumentBytes`): a long text needs no pass to measure it first, and leaves no freed

@@ -99,6 +99,21 @@ TEST(Xml, TellsNamesThatShareAStartApart) {
     EXPECT_EQ(root.child("Setting1").nextSibling("Setting12345").attr("Setting12345"), "12");
 }
 
+// An index of the children answers as `child` does: the first of each name, among names that share their first bytes,
+// of one byte and of several steps.
+TEST(Xml, ChildIndexFindsWhatChildFinds) {
+    const auto document = XmlDocument::parse(
+        toBytes("<r>t<a i='1'/><ab><c/></ab><a/><S/><Se/><Set/><Setting0 i='2'/><Setting1/><Mix/><b><b/></b></r>"));
+    const XmlElement root = document.root();
+    const XmlChildIndex index(root);
+    for (const char* path : {"a",       "ab",       "ab/c", "ab//c", "ab/", "S",   "Se", "Set", "Setting0", "Setting1",
+                             "Setting", "Settings", "Mix",  "Mi",    "b",   "b/b", "c",  "",    "/a",       "x/c"})
+        EXPECT_EQ(index.child(path), root.child(path)) << path;
+    EXPECT_EQ(index.child("a").attr("i"), "1");
+    EXPECT_EQ(index.child("Setting0").attr("i"), "2");
+    EXPECT_FALSE(XmlChildIndex(XmlElement()).child("a"));
+}
+
 TEST(Xml, SettingsFallBackWhenMissingOrMalformed) {
     const auto document =
         XmlDocument::parse(toBytes("<r><N Value='2.5'/><Unit Value='2dB'/><B Value='True'/><None/></r>"));

@@ -232,7 +232,9 @@ bool DeviceReader::describe(Plugin& plugin, XmlElement element, const std::strin
         return plugin.rex || plugin.sampler;
     }
     if (lookUp(StockFX::liveKind, deviceClass) || lookUp(StockFX::liveLegacy, deviceClass)) {
-        const StockFX::ParameterReader read = [element](std::string_view path) { return manual(element, path); };
+        // A translator asks for many of the device's settings, most of them by a name of their own.
+        const XmlChildIndex settings(element);
+        const StockFX::ParameterReader read = [&settings](std::string_view path) { return manual(settings, path); };
         plugin.stock = StockFX::stockFromLive(deviceClass, read, warnHere, LiveFormat::deviceSampleRate);
         return true;
     }

@@ -111,14 +111,11 @@ MappedParameter partsOf(XmlElement parameter) {
 void bake(const MappedParameter& parameter, int index, const Macros& macros) {
     const XmlElement event = parameter.arranger.child("Events").firstKid();
     if (parameter.manualValue || !event || !parameter.range) return;
-    if (index < 0 || index >= macroCount || !macros[index] || !event.attr("Value")) return;
+    if (index < 0 || index >= macroCount || !macros[index] || !valueText(event)) return;
     static constexpr std::string_view ends[] = {"Min", "Max"};
-    const auto found = parameter.range.firstKids(ends);
-    const auto end = [&](size_t which, double fallback) {
-        return parseDouble(found[which].attr("Value").value_or("")).value_or(fallback);
-    };
-    const double low = end(0, 0);
-    const double high = end(1, 1);
+    const auto [lowest, highest] = parameter.range.firstKids(ends);
+    const double low = numberOr(valueText(lowest), 0);
+    const double high = numberOr(valueText(highest), 1);
     event.setAttr("Value", realText(low + *macros[index] / 127 * (high - low)));
 }
 
@@ -164,7 +161,8 @@ void bakeBelow(XmlElement rack, const Macros& macros) {
         const XmlElement element = mapping.parent();
         if (element == rack) continue;
         const auto [channel, controller] = mapping.firstKids(mappingNames);
-        if (channel.attr("Value") != macroChannel) continue;
+        const char* const channelText = valueText(channel);
+        if (!channelText || channelText != macroChannel) continue;
         const MappedParameter parameter = partsOf(element);
         if (parameter.mapping != mapping || nested.hold(element)) continue;
         bake(parameter, wholeOr(numberOf(controller.attr("Value")), -1), macros);

@@ -17,8 +17,9 @@ std::optional<std::string_view> paramValue(XmlElement parameter) {
     return std::nullopt;
 }
 
-std::optional<double> manual(XmlElement element, std::string_view path) {
-    const XmlElement setting = element.child(path);
+namespace {
+
+std::optional<double> settingNumber(XmlElement setting) {
     std::optional<std::string_view> text = paramValue(setting);
     // A parameter without a value has children; a plain setting has none.
     if (!text) {
@@ -26,6 +27,14 @@ std::optional<double> manual(XmlElement element, std::string_view path) {
         text = setting.attr("Value");
     }
     return numberOf(text);
+}
+
+}  // namespace
+
+std::optional<double> manual(XmlElement element, std::string_view path) { return settingNumber(element.child(path)); }
+
+std::optional<double> manual(const XmlChildIndex& children, std::string_view path) {
+    return settingNumber(children.child(path));
 }
 
 // Live 11 and later keep the palette index in `Color`, Live 9 and 10 in `ColorIndex`. There a track's index may lie a

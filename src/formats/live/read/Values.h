@@ -21,11 +21,19 @@ XmlElement firstChild(XmlElement element, const Names& names) {
     return {};
 }
 
+// An element's `Value` as a text that ends at its zero byte, null where it has none; looked for inline.
+inline const char* valueText(XmlElement element) {
+    static constexpr std::string_view value[] = {"Value"};
+    return element.attrTexts(value)[0];
+}
+
 // A parameter's value: its `Manual` child's, else its first arranger event's.
 std::optional<std::string_view> paramValue(XmlElement parameter);
 
 // The parameter or setting at the path as a number; "true" is 1 and "false" 0.
 std::optional<double> manual(XmlElement element, std::string_view path);
+// The same through an index of the element's children, for an element asked for many of them.
+std::optional<double> manual(const XmlChildIndex& children, std::string_view path);
 
 // Of a `Color` child holding a palette index.
 Color liveColor(XmlElement element);
