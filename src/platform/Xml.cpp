@@ -188,8 +188,6 @@ struct CountingOut {
 
 }  // namespace
 
-std::string_view XmlElement::name() const { return node_ ? nameOf(node_) : ""; }
-
 std::string XmlElement::text() const {
     std::string result;
     for (const Node part : Node(node_).children()) {

@@ -53,7 +53,8 @@ public:
     explicit operator bool() const { return node_ != nullptr; }
     bool operator==(const XmlElement&) const = default;
 
-    std::string_view name() const;
+    // Inline: walks over many elements ask each its name.
+    std::string_view name() const { return node_ ? std::string_view(XmlNodes::nameOf(node_)) : std::string_view(); }
     // Whether the element has the name; cheaper than comparing `name()`, which measures it first. Always inline, so
     // that a name known where it is asked for is compared at its fixed bytes.
     [[gnu::always_inline]] bool named(std::string_view wanted) const {
