@@ -156,55 +156,72 @@ void DeviceWriter::device(List& list, const Channel& channel, PluginPtr plugin, 
     if (d.twin) {
         twinState = twin(d);
         automated.clear();  // Audio Unit and VST3 parameter ids differ
-    } else if (preferVST3_ && isAU && plugin->pluginID != "aumu:samp:appl") {
-        Todo::plugin(song_, plan_.trackName(channel), *plugin,
-                     "an Audio Unit whose VST3 was not found on this Mac (one under another name, or whose class id "
-                     "cannot be read, is not matched): Bitwig and Cubase cannot load it");
-    } else if (plugin->format == PluginFormat::native && !StockFX::dpDescribes(*plugin) && !plugin->partOfPrevious) {
-        // A device that completes the one before it is left out with that one, whose own entry says so.
-        const std::string app = plugin->sourceApp.empty() ? "the source app" : plugin->sourceApp;
-        Todo::plugin(song_, plan_.trackName(channel), *plugin, app + "'s own device, no counterpart in DAWproject");
-    }
-
-    Attributes made;
-    attributes(d, made);
-    const std::span<const std::pair<std::string_view, std::string_view>> each(made.each.data(), made.count);
-    const std::string_view name = d.twin ? "Vst3Plugin" : elementOf(*plugin);
-    // A device of nothing but its switch and its values, whose texts print as they stand (nearly every built-in
-    // device), is printed whole, as what follows it on the channel may be.
-    const bool printed =
-        !d.twin && automated.empty() && !plugin->state && !plugin->eq &&
-        std::ranges::all_of(each, [](const auto& attribute) { return printsAsItIs(attribute.second); });
-    if (!printed) {
-        list.flush();
-        d.element = list.element.append(name);
-        for (const auto& [attribute, value] : each) d.element.setAttr(attribute, value);
-    }
-
-    const std::string key = objectKey(*plugin);
-    parameterList(d, automated, parameters);
-    const std::string enabledID = ids_.next();
-    parameters[key + "|enabled"] = enabledID;
-    // The device's switch, printed, and in a printed device what follows it.
-    std::string inner;
-    printLeaf(inner, "Enabled", {{"value", plugin->enabled ? "true" : "false"}, {"id", enabledID}, {"name", "On/Off"}});
-    if (printed) {
-        state(d, twinState);  // a to-do entry at most, as the device holds no state
-        if (plugin->stock) inner.append("\n").append(stockValues(d));
-        printElement(list.printed, name, each, inner);
     } else {
-        d.element.appendPrinted(inner);
-        state(d, twinState);
-        if (plugin->eq) equalizer(d.element, *plugin->eq);
-        if (plugin->stock) {
-            if (const std::string values = stockValues(d); !values.empty()) d.element.appendPrinted(values);
-        }
+        sayWhatCannotLoad(d, isAU);
+    }
+
+    Tag tag;
+    tagOf(d, tag);
+    if (printsWhole(d, automated, tag)) {
+        printWhole(list, d, tag, parameters, twinState);
+    } else {
+        makeElement(list, d, tag, automated, parameters, twinState);
     }
     if (plugin->external) made_.external[d.id] = ExternalInst::extEntry(*plugin->external);
     if (!plugin->chains.empty()) {
         song_.warnings.push_back(fmt::format("rack '{}' on '{}' written without the {} inside it", plugin->name,
                                              plan_.trackName(channel), counted(std::ssize(plugin->chains), "chain")));
     }
+}
+
+void DeviceWriter::sayWhatCannotLoad(const Device& d, bool isAU) {
+    const Plugin& plugin = *d.plugin;
+    if (preferVST3_ && isAU && plugin.pluginID != "aumu:samp:appl") {
+        Todo::plugin(song_, plan_.trackName(d.channel), plugin,
+                     "an Audio Unit whose VST3 was not found on this Mac (one under another name, or whose class id "
+                     "cannot be read, is not matched): Bitwig and Cubase cannot load it");
+    } else if (plugin.format == PluginFormat::native && !StockFX::dpDescribes(plugin) && !plugin.partOfPrevious) {
+        // A device that completes the one before it is left out with that one, whose own entry says so.
+        const std::string app = plugin.sourceApp.empty() ? "the source app" : plugin.sourceApp;
+        Todo::plugin(song_, plan_.trackName(d.channel), plugin, app + "'s own device, no counterpart in DAWproject");
+    }
+}
+
+bool DeviceWriter::printsWhole(const Device& d, const std::vector<AutomationPtr>& automated, const Tag& tag) const {
+    const Plugin& plugin = *d.plugin;
+    return !d.twin && automated.empty() && !plugin.state && !plugin.eq &&
+           std::ranges::all_of(tag.given(), [](const auto& attribute) { return printsAsItIs(attribute.second); });
+}
+
+// Printed at the end of the list's printed lines, as what follows it on the channel may be.
+void DeviceWriter::printWhole(List& list, const Device& d, const Tag& tag, ParameterIds& parameters,
+                              const std::optional<std::string>& twinState) {
+    std::string inner = enabledSwitch(d, parameters);
+    state(d, twinState);  // a to-do entry at most, as the device holds no state
+    if (d.plugin->stock) inner.append("\n").append(stockValues(d));
+    printElement(list.printed, tag.name, tag.given(), inner);
+}
+
+void DeviceWriter::makeElement(List& list, Device& d, const Tag& tag, const std::vector<AutomationPtr>& automated,
+                               ParameterIds& parameters, const std::optional<std::string>& twinState) {
+    list.flush();
+    d.element = list.element.append(tag.name);
+    for (const auto& [attribute, value] : tag.given()) d.element.setAttr(attribute, value);
+    parameterList(d, automated, parameters);
+    d.element.appendPrinted(enabledSwitch(d, parameters));
+    state(d, twinState);
+    if (d.plugin->eq) equalizer(d.element, *d.plugin->eq);
+    if (d.plugin->stock) {
+        if (const std::string values = stockValues(d); !values.empty()) d.element.appendPrinted(values);
+    }
+}
+
+std::string DeviceWriter::enabledSwitch(const Device& d, ParameterIds& parameters) {
+    const std::string id = ids_.next();
+    parameters[objectKey(*d.plugin) + "|enabled"] = id;
+    std::string printed;
+    printLeaf(printed, "Enabled", {{"value", d.plugin->enabled ? "true" : "false"}, {"id", id}, {"name", "On/Off"}});
+    return printed;
 }
 
 std::optional<std::string> DeviceWriter::twin(const Device& d) {
@@ -216,29 +233,30 @@ std::optional<std::string> DeviceWriter::twin(const Device& d) {
     return twin.statePath;
 }
 
-void DeviceWriter::attributes(const Device& d, Attributes& made) const {
+void DeviceWriter::tagOf(const Device& d, Tag& tag) const {
     const Plugin& plugin = *d.plugin;
+    tag.name = d.twin ? "Vst3Plugin" : elementOf(plugin);
     const auto add = [&](std::string_view attribute, std::string_view value) {
-        made.each[made.count++] = {attribute, value};
+        tag.attributes[tag.count++] = {attribute, value};
     };
     if (d.twin) {
-        made.vendor = d.twin->vendor;
+        tag.vendor = d.twin->vendor;
     } else if (!plugin.vendor.empty()) {
-        made.vendor = plugin.vendor;
+        tag.vendor = plugin.vendor;
     } else if (!plugin.sourceApp.empty()) {
-        made.vendor = plugin.sourceApp + " built-in";
+        tag.vendor = plugin.sourceApp + " built-in";
     }
     add("deviceID", d.twin ? d.twin->cid : !plugin.pluginID.empty() ? plugin.pluginID : plugin.name);
     add("deviceName", d.twin ? d.twin->name : plugin.name);
-    made.role = rawValue(plugin.role);
-    add("deviceRole", made.role);
-    add("deviceVendor", made.vendor);
+    tag.role = rawValue(plugin.role);
+    add("deviceRole", tag.role);
+    add("deviceVendor", tag.vendor);
     add("loaded", plugin.format != PluginFormat::native || StockFX::dpDescribes(plugin) ? "true" : "false");
     add("id", d.id);
     add("name", plugin.name);
     if (!plugin.presetName.empty()) {
-        made.comment = "preset: " + plugin.presetName;
-        add("comment", made.comment);
+        tag.comment = "preset: " + plugin.presetName;
+        add("comment", tag.comment);
     }
 }
 

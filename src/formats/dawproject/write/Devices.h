@@ -4,6 +4,7 @@
 
 #include <array>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,15 +54,35 @@ private:
         // What is printed goes in, before a device that is made as an element.
         void flush();
     };
-    // The attributes of a device's element, in order.
-    struct Attributes {
+    // A device's element: its name and its attributes, in order. Not copied, as the attributes look into its texts.
+    struct Tag {
+        Tag() = default;
+        Tag(const Tag&) = delete;
+        Tag& operator=(const Tag&) = delete;
+
+        std::string_view name;
         std::string role, vendor, comment;  // the texts that are made, not held
-        std::array<std::pair<std::string_view, std::string_view>, 8> each;
+        std::array<std::pair<std::string_view, std::string_view>, 8> attributes;
         size_t count = 0;
+
+        std::span<const std::pair<std::string_view, std::string_view>> given() const {
+            return {attributes.data(), count};
+        }
     };
 
     void device(List& list, const Channel& channel, PluginPtr plugin, ParameterIds& parameters);
-    void attributes(const Device& d, Attributes& made) const;
+    // The to-do entry of a device that the hosts reading the project cannot load, if it is one.
+    void sayWhatCannotLoad(const Device& d, bool isAU);
+    void tagOf(const Device& d, Tag& tag) const;
+    // Whether the device is printed whole: nothing but its switch and its values, with texts that print as they stand
+    // (nearly every built-in device).
+    bool printsWhole(const Device& d, const std::vector<AutomationPtr>& automated, const Tag& tag) const;
+    void printWhole(List& list, const Device& d, const Tag& tag, ParameterIds& parameters,
+                    const std::optional<std::string>& twinState);
+    void makeElement(List& list, Device& d, const Tag& tag, const std::vector<AutomationPtr>& automated,
+                     ParameterIds& parameters, const std::optional<std::string>& twinState);
+    // The device's `Enabled`, printed, its id entered among the parameters.
+    std::string enabledSwitch(const Device& d, ParameterIds& parameters);
     // The twin's record entry and the states it keeps; gives the path of the state the twin loads.
     std::optional<std::string> twin(const Device& d);
     void parameterList(const Device& d, const std::vector<AutomationPtr>& lanes, ParameterIds& parameters);
