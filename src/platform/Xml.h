@@ -70,7 +70,7 @@ public:
     // The same as texts that end at their zero byte, each the first of its name and null where there is none: read
     // to their ends without being measured first. Inline, with `names` (which differ) known where they are asked for,
     // so that each name is held against each attribute at its fixed bytes: for the long lists of small records that
-    // songs hold.
+    // songs hold. Quickest with `names` in the order the document has them.
     template <size_t count>
     std::array<const char*, count> attrTexts(const std::string_view (&names)[count]) const;
     // Its attributes in their order: the first, and then `next()` of each.
@@ -164,7 +164,16 @@ template <size_t count>
 [[gnu::always_inline]] inline std::array<const char*, count> XmlElement::attrTexts(
     const std::string_view (&names)[count]) const {
     std::array<const char*, count> found{};
-    for (XmlAttribute each = firstAttribute(); each; each = each.next()) {
+    XmlAttribute each = firstAttribute();
+    // First in the order of `names`, which is the order the document's writer keeps: each name is held once against
+    // the attribute that comes next, and taken when it is that one. Inline too, for the names' fixed bytes.
+    [&]<size_t... index>(std::index_sequence<index...>) __attribute__((always_inline)) {
+        ((each && each.named(names[index]) ? (found[index] = each.text(), each = each.next(), true) : false), ...);
+    }
+    (std::make_index_sequence<count>());
+    // Then those out of that order and those of other names, each against every name. The attributes taken so far
+    // are the first of their names, as those before them had names that come before theirs in `names`.
+    for (; each; each = each.next()) {
         const auto take = [&](size_t index) __attribute__((always_inline)) {
             if (!found[index]) found[index] = each.text();
             return true;

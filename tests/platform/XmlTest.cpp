@@ -67,6 +67,10 @@ TEST(Xml, WalksAndMatchesNamesWhole) {
     using testing::StrEq;
     EXPECT_THAT(repeated.root().attrTexts(names), ElementsAre(StrEq(""), StrEq("2"), StrEq("1"), testing::IsNull()));
     EXPECT_THAT(XmlElement().attrTexts(names), testing::Each(testing::IsNull()));
+    // Asked in the document's order, with one left out and names repeated after their first.
+    const std::string_view inOrder[] = {"x", "xy", "y", "z"};
+    const auto ordered = XmlDocument::parse(toBytes("<a x='1' xy='2' xy='3' z='4' x='5' y='6'/>"));
+    EXPECT_THAT(ordered.root().attrTexts(inOrder), ElementsAre(StrEq("1"), StrEq("2"), StrEq("6"), StrEq("4")));
     // So is each child, the first of its name, and only among the children.
     const std::string_view kidNames[] = {"b", "ab", "a", "c"};
     EXPECT_THAT(root.firstKids(kidNames), ElementsAre(root.kids().at(1), XmlElement(), a, XmlElement()));
