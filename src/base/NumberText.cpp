@@ -27,6 +27,27 @@ std::optional<double> detail::anyDecimal(std::string_view text) {
     return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
+std::optional<double> detail::anyTerminatedDecimal(const char* text) {
+    double value = 0;
+    if (plainDecimal(text, ZeroByte{}, value)) return value;
+    return anyDecimal(text);
+}
+
+std::optional<int64_t> detail::anyTerminatedInteger(const char* text) {
+    // Up to 18 digits cannot overflow; a longer number takes the general reading.
+    constexpr size_t mostSafeDigits = 18;
+    const char* at = text;
+    const bool negative = *at == '-';
+    if (negative || *at == '+') ++at;
+    uint64_t whole = 0;
+    const char* const stop = readDigits(at, ZeroByte{}, whole);
+    const auto digits = static_cast<size_t>(stop - at);
+    if (*stop != '\0' || digits == 0) return std::nullopt;
+    if (digits > mostSafeDigits) return parseInteger(text);
+    const auto value = static_cast<int64_t>(whole);
+    return negative ? -value : value;
+}
+
 std::optional<double> parseDouble(std::string_view text) {
     double value = 0;
     if (detail::plainDecimal(text.data(), text.data() + text.size(), value)) return value;

@@ -41,13 +41,15 @@ inline const char* readDigits(const char* at, End end, uint64_t& whole) {
     return at;
 }
 
+inline constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+
 // Most numbers in songs are plain decimals of a few digits. Such a number is exact as a whole number of at most 2^53
 // divided by a power of ten, both exact doubles, and the one division rounds as reading the text does. Gives false
 // for any other text.
 template <class End>
 inline bool plainDecimal(const char* at, End end, double& value) {
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
-                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    const auto& powers = powersOfTen;
     constexpr uint64_t mostExact = uint64_t{1} << 53;
     constexpr size_t mostDigits = std::size(powers) - 1;  // past them the whole number may wrap around
     if (!goesOn(at, end)) return false;
@@ -69,30 +71,63 @@ inline bool plainDecimal(const char* at, End end, double& value) {
     return true;
 }
 
+// Most numbers of a document are unsigned and short, "15.25" or "64": their digits are read in one tight loop each
+// side of the point, with no sign, count or bound to weigh on the way. Up to 15 digits, the whole number they make
+// lies below 2^53, so the value is what `plainDecimal` makes of the same text. Gives false for any other text, which
+// the general ways read.
+struct ShortDecimal {
+    uint64_t digits = 0;  // all of them, as one whole number
+    size_t decimals = 0;  // those after the point
+    bool point = false;
+};
+inline bool shortDecimal(const char* at, ShortDecimal& read) {
+    constexpr size_t mostDigits = 15;
+    // Each byte is told by what it gives less '0': a digit below 10, the point and the zero byte far above.
+    const auto digitAt = [](const char* byte) { return uint64_t{static_cast<unsigned char>(*byte)} - '0'; };
+    constexpr uint64_t point = uint64_t{'.'} - '0';
+    constexpr uint64_t end = uint64_t{0} - '0';
+    uint64_t digit = digitAt(at);
+    if (digit >= 10) return false;
+    const char* const first = at;
+    uint64_t digits = 0;
+    do {
+        digits = digits * 10 + digit;
+        digit = digitAt(++at);
+    } while (digit < 10);
+    size_t decimals = 0;
+    const bool pointed = digit == point;
+    if (pointed) {
+        const char* const fraction = at + 1;
+        while ((digit = digitAt(++at)) < 10) digits = digits * 10 + digit;
+        decimals = static_cast<size_t>(at - fraction);
+    }
+    if (digit != end || static_cast<size_t>(at - first) - pointed > mostDigits) return false;
+    read = {digits, decimals, pointed};
+    return true;
+}
+
 // Exponents, long digits and what is no number; kept out of the way of plain decimals.
 std::optional<double> anyDecimal(std::string_view text);
+// What the quick way leaves of a text that ends at its zero byte: signs, long digits and what is no number.
+std::optional<double> anyTerminatedDecimal(const char* text);
+std::optional<int64_t> anyTerminatedInteger(const char* text);
 
 }  // namespace detail
 
-std::optional<int64_t> parseTerminatedInteger(const char* text) {
-    // Up to 18 digits cannot overflow; a longer number takes the general reading.
-    constexpr size_t mostSafeDigits = 18;
-    const char* at = text;
-    const bool negative = *at == '-';
-    if (negative || *at == '+') ++at;
-    uint64_t whole = 0;
-    const char* const stop = detail::readDigits(at, detail::ZeroByte{}, whole);
-    const auto digits = static_cast<size_t>(stop - at);
-    if (*stop != '\0' || digits == 0) return std::nullopt;
-    if (digits > mostSafeDigits) return parseInteger(text);
-    const auto value = static_cast<int64_t>(whole);
-    return negative ? -value : value;
+// Inline, the quick way alone; the others are calls of their own.
+[[gnu::always_inline]] inline std::optional<int64_t> parseTerminatedInteger(const char* text) {
+    if (detail::ShortDecimal read; detail::shortDecimal(text, read)) {
+        if (read.point) return std::nullopt;
+        return static_cast<int64_t>(read.digits);
+    }
+    return detail::anyTerminatedInteger(text);
 }
 
-std::optional<double> parseTerminatedDouble(const char* text) {
-    double value = 0;
-    if (detail::plainDecimal(text, detail::ZeroByte{}, value)) return value;
-    return detail::anyDecimal(text);
+[[gnu::always_inline]] inline std::optional<double> parseTerminatedDouble(const char* text) {
+    if (detail::ShortDecimal read; detail::shortDecimal(text, read)) {
+        return static_cast<double>(static_cast<int64_t>(read.digits)) / detail::powersOfTen[read.decimals];
+    }
+    return detail::anyTerminatedDecimal(text);
 }
 
 }  // namespace trell

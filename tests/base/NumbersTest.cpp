@@ -71,6 +71,8 @@ TEST(NumberText, ReadsIntegersEndingAtTheirZeroByteAsTheGeneralReadingDoes) {
         {"+3", 3},
         {"-0", 0},
         {"007", 7},
+        {"999999999999999", 999999999999999},
+        {"9999999999999999", 9999999999999999},
         {"-123456789012345678", -123456789012345678},
         {"-9223372036854775808", std::numeric_limits<int64_t>::min()},
         {"9223372036854775808", std::nullopt},
@@ -99,8 +101,16 @@ std::optional<double> generalReading(std::string_view text) {
 }
 
 TEST(NumberText, ReadsPlainDecimalsAsTheGeneralReadingDoes) {
-    // Around the bounds of the quick way: 2^53 as a whole number, 19 digits.
-    std::vector<std::string> texts = {"9007199254740992",
+    // Around the bounds of the quick ways: 2^53 as a whole number, 19 digits, and 15 digits unsigned.
+    std::vector<std::string> texts = {"999999999999999",
+                                      "9999999999999999",
+                                      "99999999999999.9",
+                                      "9999999999999.999",
+                                      "0.00000000000001",
+                                      "0.000000000000001",
+                                      "15.25",
+                                      "007.50",
+                                      "9007199254740992",
                                       "9007199254740993",
                                       "900719925474099.3",
                                       "0.9007199254740993",
