@@ -80,7 +80,7 @@ struct ShortDecimal {
     size_t decimals = 0;  // those after the point
     bool point = false;
 };
-inline bool shortDecimal(const char* at, ShortDecimal& read) {
+[[gnu::always_inline]] inline bool shortDecimal(const char* at, ShortDecimal& read) {
     constexpr size_t mostDigits = 15;
     // Each byte is told by what it gives less '0': a digit below 10, the point and the zero byte far above.
     const auto digitAt = [](const char* byte) { return uint64_t{static_cast<unsigned char>(*byte)} - '0'; };

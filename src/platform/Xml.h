@@ -3,12 +3,14 @@
 
 #include <array>
 #include <compare>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,10 @@ public:
     // songs hold. Quickest with `names` in the order the document has them.
     template <size_t count>
     std::array<const char*, count> attrTexts(const std::string_view (&names)[count]) const;
+    // The same handed to `visit(index, text)` as they are found, `index` a constant of its type: for a record read
+    // straight into its fields. Each name's first attribute only, once, and none for a name that is not there.
+    template <size_t count, class Visit>
+    void forEachAttrText(const std::string_view (&names)[count], Visit visit) const;
     // Its attributes in their order: the first, and then `next()` of each.
     XmlAttribute firstAttribute() const { return XmlAttribute(node_ ? XmlNodes::firstAttributeOf(node_) : nullptr); }
 
@@ -160,30 +166,45 @@ void XmlElement::forEachAlong(std::string_view path, Visit visit) const {
     along(path, &visit, [](void* context, XmlElement element) { (*static_cast<Visit*>(context))(element); });
 }
 
-template <size_t count>
-[[gnu::always_inline]] inline std::array<const char*, count> XmlElement::attrTexts(
-    const std::string_view (&names)[count]) const {
-    std::array<const char*, count> found{};
+template <size_t count, class Visit>
+[[gnu::always_inline]] inline void XmlElement::forEachAttrText(const std::string_view (&names)[count],
+                                                               Visit visit) const {
+    static_assert(count <= 32, "the names found are told by the bits of one word");
+    uint32_t found = 0;
     XmlAttribute each = firstAttribute();
     // First in the order of `names`, which is the order the document's writer keeps: each name is held once against
     // the attribute that comes next, and taken when it is that one. Inline too, for the names' fixed bytes.
     [&]<size_t... index>(std::index_sequence<index...>) __attribute__((always_inline)) {
-        ((each && each.named(names[index]) ? (found[index] = each.text(), each = each.next(), true) : false), ...);
+        ((each && each.named(names[index]) ? (visit(std::integral_constant<size_t, index>(), each.text()),
+                                              found |= 1u << index, each = each.next(), true)
+                                           : false),
+         ...);
     }
     (std::make_index_sequence<count>());
     // Then those out of that order and those of other names, each against every name. The attributes taken so far
     // are the first of their names, as those before them had names that come before theirs in `names`.
     for (; each; each = each.next()) {
-        const auto take = [&](size_t index) __attribute__((always_inline)) {
-            if (!found[index]) found[index] = each.text();
+        const auto take = [&]<size_t index>(std::integral_constant<size_t, index> at) __attribute__((always_inline)) {
+            if (!(found & (1u << index))) {
+                visit(at, each.text());
+                found |= 1u << index;
+            }
             return true;
         };
         // The names differ, so the first that matches is the only one. Inline too, for the names' fixed bytes.
         [&]<size_t... index>(std::index_sequence<index...>) __attribute__((always_inline)) {
-            ((each.named(names[index]) && take(index)) || ...);
+            ((each.named(names[index]) && take(std::integral_constant<size_t, index>())) || ...);
         }
         (std::make_index_sequence<count>());
     }
+}
+
+template <size_t count>
+[[gnu::always_inline]] inline std::array<const char*, count> XmlElement::attrTexts(
+    const std::string_view (&names)[count]) const {
+    std::array<const char*, count> found{};
+    forEachAttrText(
+        names, [&](auto index, const char* text) __attribute__((always_inline)) { found[index] = text; });
     return found;
 }
 

@@ -152,7 +152,9 @@ TEST(LiveClipReading, ReadsANotesAttributesInAnyOrderTheFirstOfANameCounting) {
         loop(0, 8, 0, false),
         R"(<MidiNoteEvent NoteId="7" IsEnabled="false" Probability="0.25" OffVelocity="70" VelocityDeviation="-300")"
         R"( Velocity="126.5" Duration="2" Time="3" Time="1"/>)"
-        R"(<MidiNoteEvent Time="x" Duration="1" Velocity="" Velocity="50" Time="2"/>)",
+        R"(<MidiNoteEvent Time="x" Duration="1" Velocity="" Velocity="50" Time="2"/>)"
+        R"(<MidiNoteEvent Time="4" Duration="1" Velocity="90" VelocityDeviation="5" OffVelocity="60")"
+        R"( Probability="0.75" IsEnabled="true" NoteId="3" Time="0" IsEnabled="false"/>)",
         setting("CurrentStart", "0") + setting("CurrentEnd", "8")));
     const Project song = readTrack(folder, track);
     const std::vector<Note> notes = song.tracks[0]->midiClips.at(0)->notes;
@@ -166,7 +168,10 @@ TEST(LiveClipReading, ReadsANotesAttributesInAnyOrderTheFirstOfANameCounting) {
                          .muted = true};
     // A time that is no number is 0, and a velocity that is none 100; the second of either is not read.
     const Note unreadable{.time = 0, .duration = 1, .key = 60, .velocity = 100};
-    EXPECT_THAT(notes, ElementsAre(unreadable, backwards));
+    // In the order Live writes them, all of them, and names repeated after them.
+    const Note inOrder{
+        .time = 4, .duration = 1, .key = 60, .velocity = 90, .release = 60, .velocityRange = 5, .chance = 0.75};
+    EXPECT_THAT(notes, ElementsAre(unreadable, backwards, inOrder));
 }
 
 TEST(LiveClipReading, OrdersNotesByTimeThenKey) {

@@ -38,20 +38,21 @@ constexpr int mostPasses = 10'000;
 constexpr std::string_view noteAttributes[] = {"Time",        "Duration",    "Velocity", "VelocityDeviation",
                                                "OffVelocity", "Probability", "IsEnabled"};
 
-// A note as its key track holds it: its time in the clip's source and its velocity not yet held to its range. Always
-// inline in the loop over a key track's notes, which otherwise calls it for each.
-[[gnu::always_inline]] inline Note readNote(XmlElement event, int key) {
-    const auto found = event.attrTexts(noteAttributes);
-    const auto number = [&](size_t index, double fallback) { return numberOr(found[index], fallback); };
+// A note as its key track holds it: its time in the clip's source and its velocity not yet held to its range. Each
+// attribute is read into its field as it is found. Always inline in the loop over a key track's notes, which otherwise
+// calls it for each.
+[[gnu::always_inline]] inline void readNote(XmlElement event, Note& note) {
     // A number read is finite. Those that older versions leave out are held to their range only where they are there.
-    return {.time = number(0, 0),
-            .duration = number(1, 0),
-            .key = key,
-            .velocity = roundedOr(found[2], 100),
-            .release = roundedOr(found[4], 64),
-            .velocityRange = found[3] ? std::clamp(roundedOr(found[3], 0), -127, 127) : 0,
-            .chance = found[5] ? std::clamp(number(5, 1), 0.0, 1.0) : 1.0,
-            .muted = found[6] && std::string_view(found[6]) == "false"};
+    event.forEachAttrText(
+        noteAttributes, [&](auto index, const char* text) __attribute__((always_inline)) {
+            if constexpr (index == 0) note.time = numberOr(text, 0);
+            if constexpr (index == 1) note.duration = numberOr(text, 0);
+            if constexpr (index == 2) note.velocity = roundedOr(text, 100);
+            if constexpr (index == 3) note.velocityRange = std::clamp(roundedOr(text, 0), -127, 127);
+            if constexpr (index == 4) note.release = roundedOr(text, 64);
+            if constexpr (index == 5) note.chance = std::clamp(numberOr(text, 1), 0.0, 1.0);
+            if constexpr (index == 6) note.muted = std::string_view(text) == "false";
+        });
 }
 
 // Into `notes`: in the order of their key tracks, then ascending in time; equal times keep their order. Gives whether
@@ -66,7 +67,8 @@ constexpr std::string_view noteAttributes[] = {"Time",        "Duration",    "Ve
         const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
         constexpr std::string_view noteName = "MidiNoteEvent";
         for (XmlElement event = keyTrack.child("Notes").child(noteName); event; event = event.nextSibling(noteName)) {
-            const Note& note = notes.emplace_back(readNote(event, key));
+            Note& note = notes.emplace_back(Note{.time = 0, .duration = 0, .key = key});
+            readNote(event, note);
             // Told as they come, rather than in a pass of its own.
             inOrder = inOrder && (notes.size() == 1 || !(note.time < notes.end()[-2].time));
         }

@@ -41,7 +41,7 @@ Color liveColor(XmlElement element);
 // "true" is 1, "false" 0, other text a decimal number.
 std::optional<double> numberOf(std::optional<std::string_view> text);
 // An attribute's text as `XmlElement::attrTexts` gives it, as a number: `fallback` where it is missing or no number.
-inline double numberOr(const char* text, double fallback) {
+[[gnu::always_inline]] inline double numberOr(const char* text, double fallback) {
     return text ? parseTerminatedDouble(text).value_or(fallback) : fallback;
 }
 // A whole number is read only when it is smaller than this in size.
