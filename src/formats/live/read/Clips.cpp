@@ -62,16 +62,22 @@ constexpr std::string_view noteAttributes[] = {"Time",        "Duration",    "Ve
     notes.clear();
     int keyTracks = 0;
     bool inOrder = true;
+    double latest = -std::numeric_limits<double>::infinity();
     const auto readKeyTrack = [&](XmlElement keyTrack) {
         ++keyTracks;
         const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
         constexpr std::string_view noteName = "MidiNoteEvent";
+        // Told as they come, against the time before held at hand, rather than in a pass of its own.
+        bool ascending = true;
+        double before = latest;
         for (XmlElement event = keyTrack.child("Notes").child(noteName); event; event = event.nextSibling(noteName)) {
             Note& note = notes.emplace_back(Note{.time = 0, .duration = 0, .key = key});
             readNote(event, note);
-            // Told as they come, rather than in a pass of its own.
-            inOrder = inOrder && (notes.size() == 1 || !(note.time < notes.end()[-2].time));
+            ascending = ascending && !(note.time < before);
+            before = note.time;
         }
+        inOrder = inOrder && ascending;
+        latest = before;
     };
     // Every key track of every `Notes/KeyTracks`, walked along the siblings without a list of them. By hand rather than
     // by `forEachAlong`, which takes some 300 instructions more a clip, splitting the path and calling through a
