@@ -29,7 +29,9 @@ std::optional<double> detail::anyDecimal(std::string_view text) {
 
 std::optional<double> detail::anyTerminatedDecimal(const char* text) {
     double value = 0;
-    if (plainDecimal(text, ZeroByte{}, value)) return value;
+    // What begins with a digit was weighed as a plain decimal already.
+    const bool digitFirst = static_cast<unsigned char>(*text) - unsigned{'0'} < 10;
+    if (!digitFirst && plainDecimal(text, ZeroByte{}, value)) return value;
     return anyDecimal(text);
 }
 

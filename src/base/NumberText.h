@@ -71,17 +71,20 @@ inline bool plainDecimal(const char* at, End end, double& value) {
     return true;
 }
 
-// Most numbers of a document are unsigned and short, "15.25" or "64": their digits are read in one tight loop each
-// side of the point, with no sign, count or bound to weigh on the way. Up to 15 digits, the whole number they make
-// lies below 2^53, so the value is what `plainDecimal` makes of the same text. Gives false for any other text, which
-// the general ways read.
+// Most numbers of a document are unsigned plain decimals, "15.25" or "64": their digits are read in one tight loop
+// each side of the point, with no sign, count or bound to weigh on the way, and only a number of more than 15 digits,
+// which may pass 2^53, is weighed as `plainDecimal` weighs it. So the value is what `plainDecimal` makes of the same
+// text, and a text that begins with a digit and is refused here is refused there too. Gives false for any other
+// text, which the general ways read.
 struct ShortDecimal {
     uint64_t digits = 0;  // all of them, as one whole number
     size_t decimals = 0;  // those after the point
     bool point = false;
 };
 [[gnu::always_inline]] inline bool shortDecimal(const char* at, ShortDecimal& read) {
-    constexpr size_t mostDigits = 15;
+    constexpr size_t surelyExact = 15;  // digits that make a whole number below 2^53, whichever they are
+    constexpr size_t mostDigits = std::size(powersOfTen) - 1;
+    constexpr uint64_t mostExact = uint64_t{1} << 53;
     // Each byte is told by what it gives less '0': a digit below 10, the point and the zero byte far above.
     const auto digitAt = [](const char* byte) { return uint64_t{static_cast<unsigned char>(*byte)} - '0'; };
     constexpr uint64_t point = uint64_t{'.'} - '0';
@@ -101,14 +104,18 @@ struct ShortDecimal {
         while ((digit = digitAt(++at)) < 10) digits = digits * 10 + digit;
         decimals = static_cast<size_t>(at - fraction);
     }
-    if (digit != end || static_cast<size_t>(at - first) - pointed > mostDigits) return false;
+    if (digit != end) return false;
+    if (const size_t count = static_cast<size_t>(at - first) - pointed;
+        count > surelyExact && (count > mostDigits || digits > mostExact))
+        return false;
     read = {digits, decimals, pointed};
     return true;
 }
 
 // Exponents, long digits and what is no number; kept out of the way of plain decimals.
 std::optional<double> anyDecimal(std::string_view text);
-// What the quick way leaves of a text that ends at its zero byte: signs, long digits and what is no number.
+// What the quick way leaves of a text that ends at its zero byte: signs, a point first, long digits and what is no
+// number.
 std::optional<double> anyTerminatedDecimal(const char* text);
 std::optional<int64_t> anyTerminatedInteger(const char* text);
 
