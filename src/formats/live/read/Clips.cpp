@@ -71,7 +71,8 @@ constexpr std::string_view noteAttributes[] = {"Time",        "Duration",    "Ve
         bool ascending = true;
         double before = latest;
         for (XmlElement event = keyTrack.child("Notes").child(noteName); event; event = event.nextSibling(noteName)) {
-            Note& note = notes.emplace_back(Note{.time = 0, .duration = 0, .key = key});
+            Note& note = notes.emplace_back();  // times of 0, made in place
+            note.key = key;
             readNote(event, note);
             ascending = ascending && !(note.time < before);
             before = note.time;
