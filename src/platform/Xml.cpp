@@ -290,10 +290,6 @@ XmlElement XmlChildIndex::child(std::string_view path) const {
     return firstNamed(path.substr(0, step)).child(path.substr(step));
 }
 
-XmlElement XmlElement::firstKid() const { return XmlElement(node_ ? elementFrom(firstChildOf(node_)) : nullptr); }
-
-XmlElement XmlElement::nextKid() const { return XmlElement(node_ ? elementFrom(nextSiblingOf(node_)) : nullptr); }
-
 std::vector<XmlElement> XmlElement::all(std::string_view path) const {
     if (!node_) return {};
     std::vector<XmlElement> reached{*this};

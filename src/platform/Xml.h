@@ -99,8 +99,13 @@ public:
         return XmlElement(node_ ? XmlNodes::elementNamedFrom(XmlNodes::nextSiblingOf(node_), name) : nullptr);
     }
     // The first child element, and the next element under the same parent: for walking children without a list.
-    XmlElement firstKid() const;
-    XmlElement nextKid() const;
+    // Inline, as walks over many elements take each step.
+    XmlElement firstKid() const {
+        return XmlElement(node_ ? XmlNodes::elementFrom(XmlNodes::firstChildOf(node_)) : nullptr);
+    }
+    XmlElement nextKid() const {
+        return XmlElement(node_ ? XmlNodes::elementFrom(XmlNodes::nextSiblingOf(node_)) : nullptr);
+    }
     // The elements below this one, each before its own children.
     std::vector<XmlElement> iterAll() const;
     // Calls `visit(element)` for the same elements in the same order, without making a list; where `visit` gives

@@ -171,5 +171,27 @@ TEST(LiveDeviceReading, TurnsStockEnvelopesIntoNeutralLanes) {
     EXPECT_THAT(lanes[0]->target.paramID, StartsWith("stock:"));
 }
 
+// A parameter is named by its path inside the device; the lists of a device's plug-in and racks hold none of its own,
+// and an older set keeps a parameter's events on the parameter itself.
+TEST(LiveDeviceReading, FindsANativeDevicesParametersByTheirPaths) {
+    const Scratch folder;
+    const auto older = [](std::string_view name, int target, std::string_view events) {
+        return fmt::format(R"(<{0}><ArrangerAutomation><Events>{1}</Events></ArrangerAutomation>)"
+                           R"(<AutomationTarget Id="{2}"/></{0}>)",
+                           name, events, target);
+    };
+    const std::string operatorBody = "<Oscillator.0>" + param("Volume", "0.5", 50) + "</Oscillator.0>" +
+                                     "<ParameterList>" + param("Hidden", "1", 51) + "</ParameterList>" +
+                                     older("Tone", 52, floatEvent(-63072000, 1) + floatEvent(2, 0.25)) +
+                                     older("Spread", 53, floatEvent(-63072000, 1));
+    const Project song =
+        readDevices(folder, device("Operator", operatorBody), "Song.als",
+                    envelope(50, floatEvent(0, 0.5) + floatEvent(4, 1)) + envelope(51, floatEvent(0, 1)));
+    std::vector<std::string> found;
+    for (const AutomationPtr& lane : song.tracks[0]->channel->automation)
+        found.push_back(lane->target.paramID + " " + std::to_string(lane->points.size()));
+    EXPECT_THAT(found, ElementsAre("Operator.Oscillator.0/Volume 2", "Operator.Tone 1"));
+}
+
 }  // namespace
 }  // namespace trell
