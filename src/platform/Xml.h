@@ -113,6 +113,18 @@ public:
     template <class Visit>
     void walkBelow(Visit visit) const;
     std::vector<XmlElement> descendants(std::string_view wanted) const;
+    // Calls `visit(element)` for the same elements in the same order, without making a list. Always inline, so that a
+    // name known where it is asked for is compared at its fixed bytes: for looking through many elements for a few.
+    template <class Visit>
+    [[gnu::always_inline]] void forEachDescendant(std::string_view wanted, Visit visit) const {
+        // The name first: most elements differ in it, and a node that is no element has the empty name.
+        XmlNodes::visitNodesBelowWhere(
+            node_, [&](XmlNodes::NodeStruct * node) __attribute__((always_inline)) {
+                if (XmlNodes::isNamed(XmlNodes::nameOf(node), wanted) && XmlNodes::isElement(node))
+                    visit(XmlElement(node));
+                return true;
+            });
+    }
     // The same without looking below a match: the elements of the name that no other of the name holds.
     std::vector<XmlElement> outermost(std::string_view wanted) const;
 

@@ -106,6 +106,26 @@ TEST(LiveDeviceReading, BakesMacrosIntoMappedParameters) {
     }
 }
 
+// A macro is the child named by its index as Live writes it, from 0 to 15.
+TEST(LiveDeviceReading, TakesMacrosOnlyByTheirOwnNames) {
+    const std::tuple<std::string_view, int, std::string_view> cases[] = {
+        {"2", 2, "0.5"},  {"12", 12, "0.5"}, {"15", 15, "0.5"}, {"16", 16, "0.1"},
+        {"02", 2, "0.1"}, {"1x", 1, "0.1"},  {"-0", 0, "0.1"},  {"", 0, "0.1"},
+    };
+    for (const auto& [index, controller, expected] : cases) {
+        const std::string gain =
+            fmt::format(R"(<Gain><ArrangerAutomation><Events><FloatEvent Time="-63072000" Value="0.1"/></Events>)"
+                        R"(</ArrangerAutomation><KeyMidi><Channel Value="16"/><NoteOrController Value="{}"/></KeyMidi>)"
+                        R"(<MidiControllerRange><Min Value="0.2"/><Max Value="0.8"/></MidiControllerRange></Gain>)",
+                        controller);
+        const std::string macro = param(fmt::format("MacroControls.{}", index), "63.5");
+        const XmlDocument document =
+            XmlDocument::parse(toBytes(rack("Bus", "true", {device("StereoGain", gain)}, macro)));
+        AbletonReader::bakeMacros(document.root());
+        EXPECT_EQ(document.root().descendants("FloatEvent").at(0).attr("Value"), expected) << index;
+    }
+}
+
 TEST(LiveDeviceReading, KeepsPlugInsWithTheirIdentity) {
     const Scratch folder;
     const std::string au = R"(<AuPluginDevice><PluginDesc><AuPluginInfo><Name Value="Synth"/>)"

@@ -311,37 +311,42 @@ void EnvelopeReader::pluginParameterLanes(XmlElement track, XmlElement device, c
     }
 }
 
-// A native device's parameters are found by a walk over its elements. Most have no events: they are told so at once,
+// A native device's parameters are found by a walk over its elements. Most have no events: they are told so inline,
 // and the texts of a lane are made only for those that have some.
 void EnvelopeReader::nativeParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin,
                                           Channel& channel) {
     visitParameters(device, [&](const ParameterParts& parameter) {
         const XmlElement envelope = envelopeOf(track, parameter);
-        if (!envelope && !(parameter.arranger && arrangerPlays(parameter.arranger))) return;
-        const std::vector<XmlElement> events =
-            envelope ? eventsIn(envelope, std::nullopt) : arrangerEvents(parameter.arranger);
-        if (events.empty()) return;
-        const std::string where = pathOf(device, parameter.element);
-        AutomationPtr native = laneOf(events,
-                                      {.kind = AutoKind::nativeParam,
-                                       .plugin = plugin,
-                                       .paramID = std::string(device.name()) + "." + where,
-                                       .paramName = where,
-                                       .lo = parameter.element.dbl("MidiControllerRange/Min", 0),
-                                       .hi = parameter.element.dbl("MidiControllerRange/Max", 1)},
-                                      nullptr);
-        if (!native) return;
-        if (plugin->stock) {
-            const StockFX::ParameterReader read = [device](std::string_view at) { return manual(device, at); };
-            const StockAuto::LiveParameter live{device.name(), where, read, LiveFormat::deviceSampleRate};
-            std::vector<AutomationPtr> stock = StockAuto::liveReader(*native, plugin, live);
-            if (!stock.empty()) {
-                for (AutomationPtr& made : stock) channel.automation.push_back(std::move(made));
-                return;
-            }
-        }
-        channel.automation.push_back(std::move(native));
+        if (envelope || (parameter.arranger && arrangerPlays(parameter.arranger)))
+            nativeParameterLane(device, parameter, envelope, plugin, channel);
     });
+}
+
+void EnvelopeReader::nativeParameterLane(XmlElement device, const ParameterParts& parameter, XmlElement envelope,
+                                         const PluginPtr& plugin, Channel& channel) {
+    const std::vector<XmlElement> events =
+        envelope ? eventsIn(envelope, std::nullopt) : arrangerEvents(parameter.arranger);
+    if (events.empty()) return;
+    const std::string where = pathOf(device, parameter.element);
+    AutomationPtr native = laneOf(events,
+                                  {.kind = AutoKind::nativeParam,
+                                   .plugin = plugin,
+                                   .paramID = std::string(device.name()) + "." + where,
+                                   .paramName = where,
+                                   .lo = parameter.element.dbl("MidiControllerRange/Min", 0),
+                                   .hi = parameter.element.dbl("MidiControllerRange/Max", 1)},
+                                  nullptr);
+    if (!native) return;
+    if (plugin->stock) {
+        const StockFX::ParameterReader read = [device](std::string_view at) { return manual(device, at); };
+        const StockAuto::LiveParameter live{device.name(), where, read, LiveFormat::deviceSampleRate};
+        std::vector<AutomationPtr> stock = StockAuto::liveReader(*native, plugin, live);
+        if (!stock.empty()) {
+            for (AutomationPtr& made : stock) channel.automation.push_back(std::move(made));
+            return;
+        }
+    }
+    channel.automation.push_back(std::move(native));
 }
 
 int EnvelopeReader::unmappedLanes(XmlElement track) {

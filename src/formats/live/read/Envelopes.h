@@ -146,7 +146,7 @@ private:
                                      std::optional<std::string_view> only);
     // The envelope of the parameter's target, null for none; the target counts as looked up. Inline, as every
     // parameter of every device asks, and most have none.
-    XmlElement envelopeOf(XmlElement container, const ParameterParts& parameter) {
+    [[gnu::always_inline]] XmlElement envelopeOf(XmlElement container, const ParameterParts& parameter) {
         const char* const text = parameter.target.attrTexts(idAttribute)[0];
         if (!text) return {};
         const TargetId id(text);
@@ -162,6 +162,9 @@ private:
     AutomationPtr laneOf(const std::vector<XmlElement>& events, AutoTarget target, Convert convert);
     void pluginParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin, Channel& channel);
     void nativeParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin, Channel& channel);
+    // The lane of one that has events in its envelope or on itself.
+    void nativeParameterLane(XmlElement device, const ParameterParts& parameter, XmlElement envelope,
+                             const PluginPtr& plugin, Channel& channel);
     // Inline, as every parameter asks, and most are told by the index's bits that they have none.
     XmlElement envelopeFor(XmlElement container, const TargetId& id) {
         if (index_.container != container) index_ = EnvelopeIndex::of(container);
