@@ -26,7 +26,7 @@ double valueAt(const char* text) {
 
 // An element's time, null for one without: what makes it an event. Looked for inline, as every element of an
 // envelope is asked.
-const char* timeText(XmlElement element) {
+[[gnu::always_inline]] inline const char* timeText(XmlElement element) {
     static constexpr std::string_view time[] = {"Time"};
     return element.attrTexts(time)[0];
 }
