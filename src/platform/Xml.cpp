@@ -290,10 +290,6 @@ XmlElement XmlChildIndex::child(std::string_view path) const {
     return firstNamed(path.substr(0, step)).child(path.substr(step));
 }
 
-XmlElement XmlElement::firstKid() const { return XmlElement(node_ ? elementFrom(firstChildOf(node_)) : nullptr); }
-
-XmlElement XmlElement::nextKid() const { return XmlElement(node_ ? elementFrom(nextSiblingOf(node_)) : nullptr); }
-
 std::vector<XmlElement> XmlElement::all(std::string_view path) const {
     if (!node_) return {};
     std::vector<XmlElement> reached{*this};
@@ -353,10 +349,11 @@ bool XmlElement::boolean(std::string_view path, bool fallback) const {
 }
 
 XmlElement XmlElement::setAttr(std::string_view attribute, std::string_view text) const {
-    const CName key(attribute);
-    Node node(node_);
-    pugi::xml_attribute slot = node.attribute(key.c_str());
-    if (!slot) slot = node.append_attribute(key.c_str());
+    // Found as the readers find it, without a copy of the name; only a new attribute needs one.
+    pugi::xml_attribute slot;
+    for (AttributeStruct* each = node_ ? firstAttributeOf(node_) : nullptr; each && !slot; each = nextAttributeOf(each))
+        if (isNamed(attributeName(each), attribute)) slot = pugi::xml_attribute(each);
+    if (!slot) slot = Node(node_).append_attribute(CName(attribute).c_str());
     if (isPlainXmlText(text)) {
         slot.set_value(text.data(), text.size());
     } else {

@@ -105,8 +105,13 @@ public:
         return XmlElement(node_ ? XmlNodes::elementNamedFrom(XmlNodes::nextSiblingOf(node_), name) : nullptr);
     }
     // The first child element, and the next element under the same parent: for walking children without a list.
-    XmlElement firstKid() const;
-    XmlElement nextKid() const;
+    // Inline, as walks over many elements take each step.
+    XmlElement firstKid() const {
+        return XmlElement(node_ ? XmlNodes::elementFrom(XmlNodes::firstChildOf(node_)) : nullptr);
+    }
+    XmlElement nextKid() const {
+        return XmlElement(node_ ? XmlNodes::elementFrom(XmlNodes::nextSiblingOf(node_)) : nullptr);
+    }
     // The elements below this one, each before its own children.
     std::vector<XmlElement> iterAll() const;
     // Calls `visit(element)` for the same elements in the same order, without making a list; where `visit` gives
@@ -114,6 +119,18 @@ public:
     template <class Visit>
     void walkBelow(Visit visit) const;
     std::vector<XmlElement> descendants(std::string_view wanted) const;
+    // Calls `visit(element)` for the same elements in the same order, without making a list. Always inline, so that a
+    // name known where it is asked for is compared at its fixed bytes: for looking through many elements for a few.
+    template <class Visit>
+    [[gnu::always_inline]] void forEachDescendant(std::string_view wanted, Visit visit) const {
+        // The name first: most elements differ in it, and a node that is no element has the empty name.
+        XmlNodes::visitNodesBelowWhere(
+            node_, [&](XmlNodes::NodeStruct * node) __attribute__((always_inline)) {
+                if (XmlNodes::isNamed(XmlNodes::nameOf(node), wanted) && XmlNodes::isElement(node))
+                    visit(XmlElement(node));
+                return true;
+            });
+    }
     // The same without looking below a match: the elements of the name that no other of the name holds.
     std::vector<XmlElement> outermost(std::string_view wanted) const;
 

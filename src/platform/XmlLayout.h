@@ -77,6 +77,12 @@ inline const char* attributeValue(const AttributeStruct* attribute) {
     return value ? value : "";
 }
 
+// The node itself or the first element after it among its siblings; null for none.
+inline NodeStruct* elementFrom(NodeStruct* node) {
+    while (node && !isElement(node)) node = nextSiblingOf(node);
+    return node;
+}
+
 // Compares without measuring the stored name first, which counts in a document of a million elements. Most names
 // that differ differ in their first byte, which is looked at alone; those that share a start, as a device's settings
 // do, are compared four bytes to a step, or at their fixed bytes where the name is known where it is asked for.

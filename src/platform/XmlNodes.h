@@ -26,12 +26,6 @@ inline pugi::xml_node_type typeOf(const NodeStruct* node) {
     return static_cast<pugi::xml_node_type>(fieldAt<uintptr_t>(node, offsetof(NodeFields, header)) & typeMask);
 }
 
-// The node itself or the first element after it among its siblings; null for none.
-inline NodeStruct* elementFrom(NodeStruct* node) {
-    while (node && !isElement(node)) node = nextSiblingOf(node);
-    return node;
-}
-
 // Whether the library lays out a tree as read here: every field of a small document, through both.
 bool layoutMatches();
 

@@ -127,7 +127,10 @@ Params redux(const LiveSource& older) {
     };
 }
 
-constexpr std::pair<std::string_view, FromLive*> restaters[] = {
+// An older device's settings as those of its successor, by their Live names.
+using Restate = Params(const LiveSource& older);
+
+constexpr std::pair<std::string_view, Restate*> restaters[] = {
     {"PingPongDelay", pingPongDelay}, {"CrossDelay", simpleDelay}, {"Chorus", chorus}, {"Phaser", phaser},
     {"AutoFilter", autoFilter},       {"Tube", dynamicTube},       {"Redux", redux},
 };

@@ -53,14 +53,19 @@ constexpr std::pair<std::string_view, LiveTranslator> translators[] = {
     {"MidiChord", {chordFromLive, chordLiveValues}},
 };
 
-std::optional<Stock> readCurrent(std::string_view deviceClass, const LiveSource& live) {
+// What the translator of a current class reads; none for a class that has none.
+std::optional<Readings> readingsOf(std::string_view deviceClass, const LiveSource& live) {
     const auto translator = lookUp(translators, deviceClass);
     if (!translator) return std::nullopt;
-    Params params = translator->read(live);
-    // An absurd stored value can overflow on its way into the neutral unit.
-    std::erase_if(params, [](const auto& entry) { return !std::isfinite(entry.second); });
-    return newStock(lookUp(liveKind, deviceClass).value(), std::string(livePrefix).append(deviceClass),
-                    std::move(params));
+    return translator->read(live);
+}
+
+std::optional<Stock> readCurrent(std::string_view deviceClass, const LiveSource& live) {
+    const std::optional<Readings> readings = readingsOf(deviceClass, live);
+    if (!readings) return std::nullopt;
+    // An absurd stored value can overflow on its way into the neutral unit: it is left out.
+    return stockFromReadings(lookUp(liveKind, deviceClass).value(), std::string(livePrefix).append(deviceClass),
+                             *readings);
 }
 
 }  // namespace
@@ -78,6 +83,25 @@ std::optional<Stock> stockFromLive(std::string_view deviceClass, const Parameter
                          successor->olderName, successor->currentName()));
     }
     return stock;
+}
+
+double stockValueFromLive(std::string_view deviceClass, const ParameterReader& read, std::string_view key,
+                          double sampleRate) {
+    const Warn none;
+    const LiveSource live{{read, none}, sampleRate};
+    const auto successor = lookUp(liveLegacy, deviceClass);
+    std::optional<Readings> readings;
+    std::string_view currentClass = deviceClass;
+    if (successor) {
+        const Params restated = legacyValues(deviceClass, live);
+        const ParameterReader restatedRead = readerOf(restated);
+        currentClass = successor->currentClass();
+        readings = readingsOf(currentClass, {{restatedRead, none}, sampleRate});
+    } else {
+        readings = readingsOf(deviceClass, live);
+    }
+    if (!readings) return 0;
+    return stockValue(lookUp(liveKind, currentClass).value(), *readings, key).value_or(0);
 }
 
 LiveValues liveValues(const Stock& stock, std::string_view deviceClass, const Warn& warn, const LiveContext& context) {

@@ -36,6 +36,49 @@ Stock newStock(std::string_view kind, std::string_view source, Params values) {
     return {std::string(kind), std::move(values), std::string(source)};
 }
 
+double& Readings::operator[](std::string_view key) {
+    const auto found = std::ranges::find(values_, key, &std::pair<std::string, double>::first);
+    if (found != values_.end()) return found->second;
+    return values_.emplace_back(key, 0).second;
+}
+
+const double* Readings::find(std::string_view key) const {
+    const auto found = std::ranges::find(values_, key, &std::pair<std::string, double>::first);
+    return found == values_.end() ? nullptr : &found->second;
+}
+
+// A key that comes again comes after the one that counts, and stays behind it.
+void Readings::merge(Readings other) {
+    values_.reserve(values_.size() + other.values_.size());
+    std::ranges::move(other.values_, std::back_inserter(values_));
+}
+
+Stock stockFromReadings(std::string_view kind, std::string_view source, const Readings& values) {
+    const Params& defaults = kindDefaults(kind);
+    // The defaults are copied whole, which takes no comparison of keys, and the readings are laid over them from the
+    // last, so that the first of a key is laid last.
+    Params params = defaults;
+    for (auto reading = std::make_reverse_iterator(values.end()); reading != std::make_reverse_iterator(values.begin());
+         ++reading) {
+        const auto& [key, value] = *reading;
+        if (std::isfinite(value)) {
+            params.insert_or_assign(key, value + 0.0);  // no negative zero
+        } else if (const double* fallback = findValue(defaults, key)) {
+            params.insert_or_assign(key, *fallback);
+        } else {
+            params.erase(key);
+        }
+    }
+    return {std::string(kind), std::move(params), std::string(source)};
+}
+
+std::optional<double> stockValue(std::string_view kind, const Readings& values, std::string_view key) {
+    const double* const read = values.find(key);
+    if (read && std::isfinite(*read)) return *read + 0.0;
+    const double* const fallback = findValue(kindDefaults(kind), key);
+    return fallback ? std::optional(*fallback) : std::nullopt;
+}
+
 bool stockClose(const std::optional<Stock>& a, const std::optional<Stock>& b) {
     if (!a || !b || a->kind != b->kind) return false;
     const ParamView other(*b);

@@ -38,6 +38,35 @@ const Params& kindDefaults(std::string_view kind);
 // The values over the kind's defaults. Nothing is dropped or clamped. Values given up are taken as they are.
 Stock newStock(std::string_view kind, std::string_view source, Params values);
 
+// Neutral values as a translator reads them, in its order: the first of a key counts. A list rather than a map, as it
+// is read once, into the map of a stock over its kind's defaults, or for one of its values.
+class Readings {
+public:
+    Readings() = default;
+    Readings(std::initializer_list<std::pair<std::string_view, double>> values) {
+        values_.reserve(values.size());
+        for (const auto& [key, value] : values) values_.emplace_back(key, value);
+    }
+
+    // The value that counts for the key, added when there is none.
+    double& operator[](std::string_view key);
+    // Null for a key that it does not hold.
+    const double* find(std::string_view key) const;
+    // The other's values of keys that it does not hold yet.
+    void merge(Readings other);
+
+    auto begin() const { return values_.begin(); }
+    auto end() const { return values_.end(); }
+
+private:
+    std::vector<std::pair<std::string, double>> values_;
+};
+
+// What `newStock` makes of readings, whose values that are not finite are left out: their keys keep the defaults.
+Stock stockFromReadings(std::string_view kind, std::string_view source, const Readings& values);
+// The value under the key that `stockFromReadings` would give; none for a key that neither has.
+std::optional<double> stockValue(std::string_view kind, const Readings& values, std::string_view key);
+
 // Whether `b` has the settings of `a`, to about the precision of a 32-bit float. Keys that only `b` has do not count.
 bool stockClose(const std::optional<Stock>& a, const std::optional<Stock>& b);
 

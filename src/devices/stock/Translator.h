@@ -102,7 +102,7 @@ using ReasonProperties = std::map<std::string, double, std::less<>>;
 using ReasonValues = std::vector<std::pair<std::string, double>>;
 
 // Readers give the neutral values that the device decides. The rest take the defaults of its kind.
-using FromLive = Params(const LiveSource& live);
+using FromLive = Readings(const LiveSource& live);
 using ToLive = LiveValues(const ParamView& p, LiveTarget& live);
 using FromLogic = Params(const LogicSource& logic);
 using ToLogic = void(const ParamView& p, LogicTarget& logic);

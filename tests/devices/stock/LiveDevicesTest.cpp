@@ -1,4 +1,5 @@
 #include "StockTesting.h"
+#include "base/Collections.h"
 #include "base/ScopeGuard.h"
 #include "devices/stock/LiveLaws.h"
 #include "devices/stock/LiveLegacy.h"
@@ -50,6 +51,44 @@ TEST(LiveDevices, AreReadInNeutralUnits) {
         EXPECT_EQ(said, c.said);
     }
     EXPECT_FALSE(stockFromLive("Eq8", readerOf({}), {}, 48000));
+}
+
+// A value that overflows on its way into the neutral unit keeps the kind's default, as the first reading of a key
+// counts whatever comes after it.
+TEST(LiveDevices, ReadingsGoOverTheDefaultsFirstOfAKeyFirst) {
+    Readings readings{{"wet", 0.25}, {"high_cut", INFINITY}, {"wet", 0.75}, {"own", -0.0}};
+    readings.merge({{"own", 3}, {"size", 0.5}});
+    readings["size"] = 0.125;
+    const Stock stock = stockFromReadings("reverb", "live.Reverb", readings);
+    expectValues(stock.params, {{"wet", 0.25}, {"high_cut", 10400}, {"size", 0.125}, {"own", 0}, {"decay", 1.1}});
+    EXPECT_FALSE(std::signbit(stock.params.at("own")));
+    EXPECT_EQ(stock.params.size(), kindDefaults("reverb").size() + 1);
+    EXPECT_FALSE(stockFromReadings("reverb", "", {{"mine", NAN}}).params.contains("mine"));
+}
+
+// Automation asks for one value of a device at each point, without the whole stock being made.
+TEST(LiveDevices, OneValueIsReadAsTheWholeStockHoldsIt) {
+    const std::pair<const char*, Params> cases[] = {
+        {"Reverb", {{"BandHighOn", 1}, {"BandWidth", 1e308}, {"DecayTime", 3000}}},
+        {"Compressor2", {{"Threshold", 0}, {"Ratio", 1e9}}},
+        {"Delay", {{"DelayLine_SyncR", 1}, {"DelayLine_SyncedSixteenthR", 6}}},
+        {"PingPongDelay", {{"Feedback", 0.3}}},
+        {"MidiChord", {{"Shift2", 7}}},
+        {"Drift", {{"Filter_Frequency", 800}}},
+        {"Eq8", {}},
+    };
+    for (const auto& [deviceClass, stored] : cases) {
+        SCOPED_TRACE(deviceClass);
+        const std::optional<Stock> stock = stockFromLive(deviceClass, readerOf(stored), {}, 48000);
+        std::vector<std::string> keys{"no_such_key"};
+        if (stock) {
+            for (const auto& [key, value] : stock->params) keys.push_back(key);
+        }
+        for (const std::string& key : keys) {
+            const double* whole = stock ? findValue(stock->params, key) : nullptr;
+            EXPECT_EQ(stockValueFromLive(deviceClass, readerOf(stored), key, 48000), whole ? *whole : 0) << key;
+        }
+    }
 }
 
 TEST(LiveDevices, OlderFiltersAndModulatorsAreRestated) {

@@ -106,6 +106,26 @@ TEST(LiveDeviceReading, BakesMacrosIntoMappedParameters) {
     }
 }
 
+// A macro is the child named by its index as Live writes it, from 0 to 15.
+TEST(LiveDeviceReading, TakesMacrosOnlyByTheirOwnNames) {
+    const std::tuple<std::string_view, int, std::string_view> cases[] = {
+        {"2", 2, "0.5"},  {"12", 12, "0.5"}, {"15", 15, "0.5"}, {"16", 16, "0.1"},
+        {"02", 2, "0.1"}, {"1x", 1, "0.1"},  {"-0", 0, "0.1"},  {"", 0, "0.1"},
+    };
+    for (const auto& [index, controller, expected] : cases) {
+        const std::string gain =
+            fmt::format(R"(<Gain><ArrangerAutomation><Events><FloatEvent Time="-63072000" Value="0.1"/></Events>)"
+                        R"(</ArrangerAutomation><KeyMidi><Channel Value="16"/><NoteOrController Value="{}"/></KeyMidi>)"
+                        R"(<MidiControllerRange><Min Value="0.2"/><Max Value="0.8"/></MidiControllerRange></Gain>)",
+                        controller);
+        const std::string macro = param(fmt::format("MacroControls.{}", index), "63.5");
+        const XmlDocument document =
+            XmlDocument::parse(toBytes(rack("Bus", "true", {device("StereoGain", gain)}, macro)));
+        AbletonReader::bakeMacros(document.root());
+        EXPECT_EQ(document.root().descendants("FloatEvent").at(0).attr("Value"), expected) << index;
+    }
+}
+
 TEST(LiveDeviceReading, KeepsPlugInsWithTheirIdentity) {
     const Scratch folder;
     const std::string au = R"(<AuPluginDevice><PluginDesc><AuPluginInfo><Name Value="Synth"/>)"
@@ -169,6 +189,28 @@ TEST(LiveDeviceReading, TurnsStockEnvelopesIntoNeutralLanes) {
     ASSERT_THAT(lanes, Not(IsEmpty()));
     EXPECT_EQ(lanes[0]->target.kind, AutoKind::nativeParam);
     EXPECT_THAT(lanes[0]->target.paramID, StartsWith("stock:"));
+}
+
+// A parameter is named by its path inside the device; the lists of a device's plug-in and racks hold none of its own,
+// and an older set keeps a parameter's events on the parameter itself.
+TEST(LiveDeviceReading, FindsANativeDevicesParametersByTheirPaths) {
+    const Scratch folder;
+    const auto older = [](std::string_view name, int target, std::string_view events) {
+        return fmt::format(R"(<{0}><ArrangerAutomation><Events>{1}</Events></ArrangerAutomation>)"
+                           R"(<AutomationTarget Id="{2}"/></{0}>)",
+                           name, events, target);
+    };
+    const std::string operatorBody = "<Oscillator.0>" + param("Volume", "0.5", 50) + "</Oscillator.0>" +
+                                     "<ParameterList>" + param("Hidden", "1", 51) + "</ParameterList>" +
+                                     older("Tone", 52, floatEvent(-63072000, 1) + floatEvent(2, 0.25)) +
+                                     older("Spread", 53, floatEvent(-63072000, 1));
+    const Project song =
+        readDevices(folder, device("Operator", operatorBody), "Song.als",
+                    envelope(50, floatEvent(0, 0.5) + floatEvent(4, 1)) + envelope(51, floatEvent(0, 1)));
+    std::vector<std::string> found;
+    for (const AutomationPtr& lane : song.tracks[0]->channel->automation)
+        found.push_back(lane->target.paramID + " " + std::to_string(lane->points.size()));
+    EXPECT_THAT(found, ElementsAre("Operator.Oscillator.0/Volume 2", "Operator.Tone 1"));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ std::optional<double> numberAt(const StockFX::LiveValues& values, std::string_vi
 Mapping fromLive(const LiveParameter& parameter, std::string_view key) {
     return [&parameter, key](double value) {
         const auto read = [&](std::string_view path) { return path == parameter.path ? value : parameter.read(path); };
-        return valueOf(StockFX::stockFromLive(parameter.deviceClass, read, {}, parameter.sampleRate), key);
+        return StockFX::stockValueFromLive(parameter.deviceClass, read, key, parameter.sampleRate);
     };
 }
 

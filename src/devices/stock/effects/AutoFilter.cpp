@@ -38,7 +38,7 @@ int logicSelector(const ParamView& p, Notes& notes) {
 
 }  // namespace
 
-Params autoFilterFromLive(const LiveSource& live) {
+Readings autoFilterFromLive(const LiveSource& live) {
     const int type = whole(live.value("Filter_Type", lowPass));
     const int timeMode = whole(live.value("Lfo_TimeMode", LiveSync::inHertz));
     const bool synced = LiveSync::isNoteValue(timeMode);

@@ -12,7 +12,7 @@ namespace Slot = BitcrusherSlot;
 
 }  // namespace
 
-Params bitcrusherFromLive(const LiveSource& live) {
+Readings bitcrusherFromLive(const LiveSource& live) {
     if (live.exceeds("Jitter") || live.on("EnablePreFilter") || live.on("EnablePostFilter"))
         live.warn("Redux jitter / filters not converted");
     if (live.exceeds("QuantizerShape")) live.warn("Redux quantizer shape not converted");

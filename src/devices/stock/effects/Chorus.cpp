@@ -7,7 +7,7 @@ constexpr int classicMode = 0, ensembleMode = 1, vibratoMode = 2;
 
 }  // namespace
 
-Params chorusFromLive(const LiveSource& live) {
+Readings chorusFromLive(const LiveSource& live) {
     const int mode = whole(live.value("Mode", classicMode));
     if (mode == vibratoMode) live.warn("approximated: Chorus-Ensemble Vibrato mode as a chorus");
     if (live.exceeds("Feedback")) live.warn("Chorus-Ensemble feedback not converted");

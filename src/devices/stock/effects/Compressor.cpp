@@ -21,7 +21,7 @@ namespace Slot = CompressorSlot;
 
 }  // namespace
 
-Params compressorFromLive(const LiveSource& live) {
+Readings compressorFromLive(const LiveSource& live) {
     const int model = code(live.value("Model", peakModel));
     const double sideChainFilter = live.value("SideChainEq_On", 0);
     if (sideChainFilter != 0) live.warn("Compressor side-chain EQ not converted");
@@ -75,7 +75,7 @@ LiveValues compressorLiveValues(const ParamView& p, LiveTarget& live) {
     };
 }
 
-Params glueFromLive(const LiveSource& live) {
+Readings glueFromLive(const LiveSource& live) {
     if (live.on("SideChain/OnOff") || live.on("SideChainEq/On"))
         live.warn("Glue Compressor side chain / side-chain EQ not converted");
     const double release = live.value("Release", 3);

@@ -65,9 +65,9 @@ double echoLength(const LiveSource& live, const std::string& suffix) {
                      live.value("Delay_SyncedSixteenth" + suffix, usual.sixteenths));
 }
 
-Params readTimes(const LiveSource& live, const LiveTiming& timing) {
+Readings readTimes(const LiveSource& live, const LiveTiming& timing) {
     const bool linked = live.on(timing.link);
-    Params params{{"link", flag(linked)}};
+    Readings params{{"link", flag(linked)}};
     int syncedSides = 0;
     for (const Side& side : sides) {
         const std::string suffix = linked ? "L" : side.suffix;
@@ -97,14 +97,19 @@ struct Feedback {
     bool pingPong;
 };
 
-void readFeedback(const LiveSource& live, Feedback feedback, Params& params) {
-    params["feedback_l"] = params["feedback_r"] = feedback.pingPong ? 0 : feedback.amount;
-    params["crossfeed_l"] = params["crossfeed_r"] = feedback.pingPong ? feedback.amount : 0;
+void readFeedback(const LiveSource& live, Feedback feedback, Readings& params) {
+    const double own = feedback.pingPong ? 0 : feedback.amount;
+    const double crossed = feedback.pingPong ? feedback.amount : 0;
+    params["feedback_l"] = own;
+    params["feedback_r"] = own;
+    params["crossfeed_l"] = crossed;
+    params["crossfeed_r"] = crossed;
     params["ping_pong"] = flag(feedback.pingPong);
     if (feedback.pingPong) live.warn("approximated: ping-pong as crossfeed");
 }
 
-void setCuts(Params& params, Cuts cuts) {
+template <class Values>
+void setCuts(Values& params, Cuts cuts) {
     params["low_cut"] = cuts.low;
     params["high_cut"] = cuts.high;
 }
@@ -278,10 +283,12 @@ void writeLogicSide(const ParamView& p, const Side& side, LogicTarget& logic) {
 
 }  // namespace
 
-Params delayFromLive(const LiveSource& live) {
-    Params params = readTimes(live, {"Delay", "DelayLine_", "DelayLine_Link", 0.5, delayLength});
+Readings delayFromLive(const LiveSource& live) {
+    Readings params = readTimes(live, {"Delay", "DelayLine_", "DelayLine_Link", 0.5, delayLength});
     readFeedback(live, {live.value("Feedback", 0.5), live.on("DelayLine_PingPong")}, params);
-    params["mix_l"] = params["mix_r"] = delayMixFromLive(live.value("DryWet", 0.5));
+    const double mix = delayMixFromLive(live.value("DryWet", 0.5));
+    params["mix_l"] = mix;
+    params["mix_r"] = mix;
     setCuts(params, readDelayCuts(live));
     if (live.on("Freeze")) live.warn("Delay Freeze not converted");
     if (live.exceeds("Modulation_AmountTime") || live.exceeds("Modulation_AmountFilter"))
@@ -317,13 +324,15 @@ LiveValues delayLiveValues(const ParamView& p, LiveTarget& live) {
     return values;
 }
 
-Params echoFromLive(const LiveSource& live) {
-    Params params = readTimes(live, {"Echo", "Delay_", "Delay_TimeLink", 0.375, echoLength});
+Readings echoFromLive(const LiveSource& live) {
+    Readings params = readTimes(live, {"Echo", "Delay_", "Delay_TimeLink", 0.375, echoLength});
     const int channels = code(live.value("ChannelMode", stereoEcho));
     readFeedback(live, {live.value("Feedback", 0.5), channels == pingPongEcho}, params);
     if (channels == midSideEcho) live.warn("approximated: Echo Mid/Side mode as stereo");
     if (live.on("FeedbackInvert")) live.warn("Echo feedback invert not converted");
-    params["mix_l"] = params["mix_r"] = live.value("DryWet", 0.5);
+    const double mix = live.value("DryWet", 0.5);
+    params["mix_l"] = mix;
+    params["mix_r"] = mix;
     setCuts(params, readEchoCuts(live));
     reportEchoCharacter(live);
     return params;

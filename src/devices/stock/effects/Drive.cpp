@@ -31,7 +31,7 @@ constexpr int analogClip = 0;
 
 }  // namespace
 
-Params overdriveFromLive(const LiveSource& live) {
+Readings overdriveFromLive(const LiveSource& live) {
     return {
         {"drive", live.value("Drive", 50) / 100 * fullDriveDB},
         {"tone", darkestTone * std::pow(toneSpan, live.value("Tone", 50) / 100)},
@@ -58,7 +58,7 @@ LiveValues overdriveLiveValues(const ParamView& p, LiveTarget& live) {
     };
 }
 
-Params saturatorFromLive(const LiveSource& live) {
+Readings saturatorFromLive(const LiveSource& live) {
     const int type = whole(live.value("Type", analogClip));
     if (live.on("ColorOn") && live.differs("ColorDepth", 0)) live.warn("Saturator Color EQ not converted");
     if (type != analogClip) live.warn("Saturator curve type not converted (written as Analog Clip)");

@@ -9,7 +9,7 @@ namespace Slot = GainSlot;
 
 }  // namespace
 
-Params gainFromLive(const LiveSource& live) {
+Readings gainFromLive(const LiveSource& live) {
     const int channels = code(live.value("ChannelMode", stereo));
     const bool oneSide = channels == leftOnly || channels == rightOnly;
     if (oneSide) live.warn("approximated: Utility Left/Right channel mode as mono");

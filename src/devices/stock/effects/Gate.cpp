@@ -9,7 +9,7 @@ namespace Slot = GateSlot;
 
 }  // namespace
 
-Params gateFromLive(const LiveSource& live) {
+Readings gateFromLive(const LiveSource& live) {
     if (live.on("FlipMode")) live.warn("Gate Flip mode not converted (written as a gate)");
     if (live.on("SideChain/OnOff") || live.on("SideChainEq/On"))
         live.warn("Gate side chain / side-chain EQ not converted");

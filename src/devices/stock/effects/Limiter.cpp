@@ -13,7 +13,7 @@ namespace AdaptiveSlot = AdaptiveLimiterSlot;
 
 }  // namespace
 
-Params limiterFromLive(const LiveSource& live) {
+Readings limiterFromLive(const LiveSource& live) {
     const int mode = code(live.value("Mode", standardMode));
     if (mode == softClipMode) live.warn("approximated: Limiter Soft Clip mode as a hard limiter");
     return {

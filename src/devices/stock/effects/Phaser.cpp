@@ -47,7 +47,7 @@ void writePhaser(const ParamView& p, LogicTarget& logic) {
 
 }  // namespace
 
-Params phaserFromLive(const LiveSource& live) {
+Readings phaserFromLive(const LiveSource& live) {
     const int mode = whole(live.value("Mode", phaserMode));
     if (mode == doublerMode) live.warn("approximated: Phaser-Flanger Doubler mode as a flanger");
     if (live.on("Modulation_Sync")) live.warn("Phaser-Flanger synced LFO not converted (its Hz rate is used)");

@@ -45,7 +45,7 @@ constexpr double silverVerbLargestRoom = 200;
 
 }  // namespace
 
-Params reverbFromLive(const LiveSource& live) {
+Readings reverbFromLive(const LiveSource& live) {
     const double diffusion = live.value("MixDiffuse", 1);
     if (std::abs(live.value("MixReflect", 1) - diffusion) > 0.001) {
         live.warn("Reverb reflection / diffusion levels not converted");

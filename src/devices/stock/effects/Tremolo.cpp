@@ -13,7 +13,7 @@ constexpr int usualSyncIndex = 15;
 
 }  // namespace
 
-Params tremoloFromLive(const LiveSource& live) {
+Readings tremoloFromLive(const LiveSource& live) {
     const int mode = whole(live.value("Mode", panningMode));
     const int timeMode = whole(live.value("Modulation_TimeMode", LiveSync::straight));
     const bool synced = LiveSync::isNoteValue(timeMode);

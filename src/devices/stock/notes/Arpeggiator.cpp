@@ -70,7 +70,7 @@ void reportDualArpeggioLosses(const NamedSource& reason) {
 
 }  // namespace
 
-Params arpFromLive(const LiveSource& live) {
+Readings arpFromLive(const LiveSource& live) {
     const auto isSet = [&](std::string_view name) { return whole(live.value(name, 0)) != 0; };
     const std::optional<int> order = neutralOrder(liveOrders, live.value("Mode", 0));
     const int steps = std::max(whole(live.value("TransposeSteps", 0)), 0);

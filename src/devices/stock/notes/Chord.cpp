@@ -31,8 +31,8 @@ bool playsAsPlayed(const ParamView& p, int voice) {
 
 }  // namespace
 
-Params chordFromLive(const LiveSource& live) {
-    Params params{{"strum", live.value("Strum", 0)}};
+Readings chordFromLive(const LiveSource& live) {
+    Readings params{{"strum", live.value("Strum", 0)}};
     for (int voice = 1; voice <= chordVoices; ++voice) {
         params[voiceKey("shift", voice)] = live.value(voiceKey("Shift", voice), 0);
         params[voiceKey("velocity", voice)] = live.value(voiceKey("Velocity", voice), 1);

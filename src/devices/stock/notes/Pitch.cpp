@@ -24,7 +24,7 @@ bool hasPlainScale(const LogicSource& logic) {
 
 }  // namespace
 
-Params pitchFromLive(const LiveSource& live) {
+Readings pitchFromLive(const LiveSource& live) {
     const double lowest = live.value("Lowest", 0);
     const double range = live.value("Range", highestKey);
     if (whole(live.value("UseCurrentScale", 0)) != 0 || live.differs("PitchScaleDegrees", 0, 1e-9)) {

@@ -47,7 +47,7 @@ double osc1PulseWidth(const LiveSource& live, int type) {
     return type == osc1Rectangle ? (1 - std::clamp(live.value("Oscillator1_Shape", 0), 0.0, 1.0)) * 0.5 : 0.5;
 }
 
-Params readOscillators(const LiveSource& live) {
+Readings readOscillators(const LiveSource& live) {
     const double gain1 = live.off("Mixer_OscillatorOn1") ? 0 : live.value("Mixer_OscillatorGain1", 0.5);
     double gain2 = live.off("Mixer_OscillatorOn2") ? 0 : live.value("Mixer_OscillatorGain2", 0.398);
     const int type1 = whole(live.value("Oscillator1_Type", osc1Saw));
@@ -98,7 +98,7 @@ FilterModulation readFilterModulation(const LiveSource& live) {
 }
 
 // Drift has a low-pass and a high-pass in series. The high-pass is the filter only while the low-pass is wide open.
-Params readFilter(const LiveSource& live) {
+Readings readFilter(const LiveSource& live) {
     const double lowPass = live.value("Filter_Frequency", 20000);
     const double highPass = live.value("Filter_HiPassFrequency", 10);
     const bool wideOpen = lowPass >= 19000;
@@ -119,7 +119,7 @@ Params readFilter(const LiveSource& live) {
     };
 }
 
-Params readEnvelopes(const LiveSource& live) {
+Readings readEnvelopes(const LiveSource& live) {
     if (live.on("Global_Envelope2Mode")) live.warn("Drift cycling envelope not converted (read as envelope 2)");
     const auto attack = [&](std::string_view name) { return live.value(name, 0.001) * 1000; };
     const auto fall = [&](std::string_view name) { return live.value(name, 0.6) * (1000 * fallRatio); };
@@ -152,7 +152,7 @@ double readVibrato(const LiveSource& live) {
     return vibrato;
 }
 
-Params readLfo(const LiveSource& live) {
+Readings readLfo(const LiveSource& live) {
     const double vibrato = readVibrato(live);
     const int mode = whole(live.value("Lfo_Mode", lfoInHertz));
     if (mode == lfoAsRatio || mode == lfoInSeconds) live.warn("Drift LFO in Ratio / Time mode: read as its Hz rate");
@@ -168,7 +168,7 @@ Params readLfo(const LiveSource& live) {
     };
 }
 
-Params readVoices(const LiveSource& live) {
+Readings readVoices(const LiveSource& live) {
     const int mode = whole(live.value("Global_VoiceMode", polyMode));
     if (mode == stereoMode) live.warn("Drift Stereo voice mode read as poly");
     return {
@@ -184,8 +184,8 @@ Params readVoices(const LiveSource& live) {
 
 }  // namespace
 
-Params synthFromLive(const LiveSource& live) {
-    Params params = readOscillators(live);
+Readings synthFromLive(const LiveSource& live) {
+    Readings params = readOscillators(live);
     params.merge(readFilter(live));
     if (!live.off("Mixer_NoiseOn") && live.exceeds("Mixer_NoiseLevel")) live.warn("Drift noise not converted");
     params.merge(readEnvelopes(live));

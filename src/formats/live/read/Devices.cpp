@@ -26,6 +26,13 @@ constexpr std::string_view liveVendor = "Ableton";
 
 std::string plain(XmlElement element, std::string_view path) { return std::string(element.value(path).value_or("")); }
 
+// The name the user gave a device, empty for none: looked for inline among the device's many settings.
+std::string userName(XmlElement device) {
+    static constexpr std::string_view name[] = {"UserName"};
+    const char* const text = valueText(device.firstKids(name)[0]);
+    return text ? std::string(text) : std::string();
+}
+
 std::string plainOr(XmlElement element, std::string_view path, std::string_view fallback) {
     const std::string text = plain(element, path);
     return text.empty() ? std::string(fallback) : text;
@@ -166,7 +173,7 @@ PluginPtr DeviceReader::device(XmlElement element, std::string_view trackTag, bo
         return plugin;
 
     const std::string deviceClass = element.name().empty() ? "Device" : std::string(element.name());
-    plugin->name = plain(element, "UserName");
+    plugin->name = userName(element);
     if (plugin->name.empty()) plugin->name = deviceClass;
     plugin->pluginID = std::string(StockFX::livePrefix) + deviceClass;
     plugin->sourceApp = liveApp;
@@ -175,8 +182,8 @@ PluginPtr DeviceReader::device(XmlElement element, std::string_view trackTag, bo
                                                                         : PluginRole::audioFX;
     if (deviceClass == LiveFormat::externalInstrument) {
         plugin->role = PluginRole::instrument;
-        const std::string userName = plain(element, "UserName");
-        plugin->name = userName.empty() ? "External Instrument" : userName;
+        const std::string given = userName(element);
+        plugin->name = given.empty() ? "External Instrument" : given;
         const double sampleRate = song_.sampleRate;
         plugin->external = ExternalInst::fromLive(element, sampleRate < 1 ? 44100 : sampleRate);
         return plugin;

@@ -24,12 +24,9 @@ double valueAt(const char* text) {
     return numberOr(text, 0);
 }
 
-// A target's one attribute, looked for inline: every parameter of every device is asked.
-constexpr std::string_view idAttribute[] = {"Id"};
-
 // An element's time, null for one without: what makes it an event. Looked for inline, as every element of an
 // envelope is asked.
-const char* timeText(XmlElement element) {
+[[gnu::always_inline]] inline const char* timeText(XmlElement element) {
     static constexpr std::string_view time[] = {"Time"};
     return element.attrTexts(time)[0];
 }
@@ -66,7 +63,8 @@ AutoPoint pointOf(XmlElement event) {
     return point;
 }
 
-ParameterParts partsOf(XmlElement element) {
+// Inline, as every element that may be a parameter is asked.
+[[gnu::always_inline]] inline ParameterParts partsOf(XmlElement element) {
     static constexpr std::string_view names[] = {"AutomationTarget", "ArrangerAutomation"};
     const auto [target, arranger] = element.firstKids(names);
     return {.element = element, .target = target, .arranger = arranger};
@@ -77,29 +75,27 @@ bool holdsNoOwnParameters(XmlElement kid) {
     return kid.named("Branches") || kid.named("Devices") || kid.named("On") || kid.named("ParameterList");
 }
 
-// Calls `visit(steps, parameter)` for each parameter below `element` in document order, `steps` being the elements
-// from the device down to the parameter. The walk does not go below a parameter.
+// Calls `visit(parameter)` for each parameter below the device in document order. The walk does not go below a
+// parameter. Inline, as every device's many parameters are asked.
 template <class Visit>
-void visitParameters(XmlElement element, std::vector<XmlElement>& steps, Visit& visit) {
-    for (XmlElement kid = element.firstKid(); kid; kid = kid.nextKid()) {
-        if (holdsNoOwnParameters(kid)) continue;
-        steps.push_back(kid);
+void visitParameters(XmlElement device, Visit visit) {
+    device.walkBelow([&](XmlElement kid) {
+        if (holdsNoOwnParameters(kid)) return false;
         const ParameterParts parts = partsOf(kid);
-        if (parts.target) {
-            visit(std::as_const(steps), parts);
-        } else {
-            visitParameters(kid, steps, visit);
-        }
-        steps.pop_back();
-    }
+        if (!parts.target) return true;
+        visit(parts);
+        return false;
+    });
 }
 
-// A parameter's path inside its device: the names of the steps to it.
-std::string pathOf(const std::vector<XmlElement>& steps) {
+// A parameter's path inside its device: the names of the elements from the device down to it.
+std::string pathOf(XmlElement device, XmlElement parameter) {
+    std::vector<std::string_view> names;
+    for (XmlElement step = parameter; step && step != device; step = step.parent()) names.push_back(step.name());
     std::string path;
-    for (const XmlElement step : steps) {
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
         if (!path.empty()) path += '/';
-        path += step.name();
+        path += *name;
     }
     return path;
 }
@@ -204,25 +200,31 @@ std::vector<XmlElement> EnvelopeReader::eventEls(XmlElement container, XmlElemen
 
 std::vector<XmlElement> EnvelopeReader::eventsOf(XmlElement container, const ParameterParts& parameter,
                                                  std::optional<std::string_view> only) {
+    if (const XmlElement envelope = envelopeOf(container, parameter)) return eventsIn(envelope, only);
+    return arrangerEvents(parameter.arranger);
+}
+
+std::vector<XmlElement> EnvelopeReader::eventsIn(XmlElement envelope, std::optional<std::string_view> only) {
     std::vector<XmlElement> found;
-    if (const char* const text = parameter.target.attrTexts(idAttribute)[0]) {
-        const TargetId id(text);
-        mapped_.insert(id);
-        if (const XmlElement envelope = envelopeFor(container, id)) {
-            envelope.walkBelow([&](XmlElement event) {
-                if (timeText(event) && (!only || event.named(*only))) found.push_back(event);
-                return true;
-            });
-            return found;
-        }
+    envelope.walkBelow([&](XmlElement event) {
+        if (timeText(event) && (!only || event.named(*only))) found.push_back(event);
+        return true;
+    });
+    return found;
+}
+
+bool EnvelopeReader::arrangerPlays(XmlElement arranger) {
+    for (XmlElement event = arranger.child("Events").firstKid(); event; event = event.nextKid()) {
+        if (playsInSong(event)) return true;
     }
-    if (!parameter.arranger) return found;
+    return false;
+}
+
+std::vector<XmlElement> EnvelopeReader::arrangerEvents(XmlElement arranger) {
+    std::vector<XmlElement> found;
     // Most older parameters hold only the value before the song, which makes no lane: no list is made for them.
-    const XmlElement list = parameter.arranger.child("Events");
-    bool inSong = false;
-    for (XmlElement event = list.firstKid(); event && !inSong; event = event.nextKid()) inSong = playsInSong(event);
-    if (!inSong) return found;
-    for (XmlElement event = list.firstKid(); event; event = event.nextKid()) {
+    if (!arranger || !arrangerPlays(arranger)) return found;
+    for (XmlElement event = arranger.child("Events").firstKid(); event; event = event.nextKid()) {
         if (timeText(event)) found.push_back(event);
     }
     return found;
@@ -309,36 +311,42 @@ void EnvelopeReader::pluginParameterLanes(XmlElement track, XmlElement device, c
     }
 }
 
-// A native device's parameters are found by a walk over its elements; the texts of a lane are made for those that
-// have one.
+// A native device's parameters are found by a walk over its elements. Most have no events: they are told so inline,
+// and the texts of a lane are made only for those that have some.
 void EnvelopeReader::nativeParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin,
                                           Channel& channel) {
-    const auto visit = [&](const std::vector<XmlElement>& steps, const ParameterParts& parameter) {
-        const std::vector<XmlElement> events = eventsOf(track, parameter, std::nullopt);
-        if (events.empty()) return;
-        const std::string where = pathOf(steps);
-        AutomationPtr native = laneOf(events,
-                                      {.kind = AutoKind::nativeParam,
-                                       .plugin = plugin,
-                                       .paramID = std::string(device.name()) + "." + where,
-                                       .paramName = where,
-                                       .lo = parameter.element.dbl("MidiControllerRange/Min", 0),
-                                       .hi = parameter.element.dbl("MidiControllerRange/Max", 1)},
-                                      nullptr);
-        if (!native) return;
-        if (plugin->stock) {
-            const StockFX::ParameterReader read = [device](std::string_view at) { return manual(device, at); };
-            const StockAuto::LiveParameter live{device.name(), where, read, LiveFormat::deviceSampleRate};
-            std::vector<AutomationPtr> stock = StockAuto::liveReader(*native, plugin, live);
-            if (!stock.empty()) {
-                for (AutomationPtr& made : stock) channel.automation.push_back(std::move(made));
-                return;
-            }
+    visitParameters(device, [&](const ParameterParts& parameter) {
+        const XmlElement envelope = envelopeOf(track, parameter);
+        if (envelope || (parameter.arranger && arrangerPlays(parameter.arranger)))
+            nativeParameterLane(device, parameter, envelope, plugin, channel);
+    });
+}
+
+void EnvelopeReader::nativeParameterLane(XmlElement device, const ParameterParts& parameter, XmlElement envelope,
+                                         const PluginPtr& plugin, Channel& channel) {
+    const std::vector<XmlElement> events =
+        envelope ? eventsIn(envelope, std::nullopt) : arrangerEvents(parameter.arranger);
+    if (events.empty()) return;
+    const std::string where = pathOf(device, parameter.element);
+    AutomationPtr native = laneOf(events,
+                                  {.kind = AutoKind::nativeParam,
+                                   .plugin = plugin,
+                                   .paramID = std::string(device.name()) + "." + where,
+                                   .paramName = where,
+                                   .lo = parameter.element.dbl("MidiControllerRange/Min", 0),
+                                   .hi = parameter.element.dbl("MidiControllerRange/Max", 1)},
+                                  nullptr);
+    if (!native) return;
+    if (plugin->stock) {
+        const StockFX::ParameterReader read = [device](std::string_view at) { return manual(device, at); };
+        const StockAuto::LiveParameter live{device.name(), where, read, LiveFormat::deviceSampleRate};
+        std::vector<AutomationPtr> stock = StockAuto::liveReader(*native, plugin, live);
+        if (!stock.empty()) {
+            for (AutomationPtr& made : stock) channel.automation.push_back(std::move(made));
+            return;
         }
-        channel.automation.push_back(std::move(native));
-    };
-    std::vector<XmlElement> steps;
-    visitParameters(device, steps, visit);
+    }
+    channel.automation.push_back(std::move(native));
 }
 
 int EnvelopeReader::unmappedLanes(XmlElement track) {
@@ -360,7 +368,7 @@ int EnvelopeReader::unmappedLanes(XmlElement track) {
     // holds is no parameter: a parameter's own events, or the arrangement's clips, whose envelopes name their targets
     // from outside. So none lies inside another, and the search does not look below one (nor at the clips' notes).
     for (const XmlElement arranger : track.outermost("ArrangerAutomation")) {
-        const char* const text = arranger.parent().child("AutomationTarget").attrTexts(idAttribute)[0];
+        const char* const text = arranger.parent().child("AutomationTarget").attrTexts(EnvelopeReader::idAttribute)[0];
         if (!text) continue;
         const TargetId target(text);
         if (mapped_.contains(target) || enveloped.contains(target)) continue;

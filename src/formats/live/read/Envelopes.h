@@ -138,12 +138,33 @@ public:
     EnvelopeIndex takeIndex() { return std::exchange(index_, {}); }
     void giveIndex(EnvelopeIndex index) { index_ = std::move(index); }
 
+    // A target's one attribute, looked for inline: every parameter of every device is asked.
+    static constexpr std::string_view idAttribute[] = {"Id"};
+
 private:
     std::vector<XmlElement> eventsOf(XmlElement container, const ParameterParts& parameter,
                                      std::optional<std::string_view> only);
+    // The envelope of the parameter's target, null for none; the target counts as looked up. Inline, as every
+    // parameter of every device asks, and most have none.
+    [[gnu::always_inline]] XmlElement envelopeOf(XmlElement container, const ParameterParts& parameter) {
+        const char* const text = parameter.target.attrTexts(idAttribute)[0];
+        if (!text) return {};
+        const TargetId id(text);
+        mapped_.insert(id);
+        return envelopeFor(container, id);
+    }
+    // The events of an envelope, of the name when one is given.
+    static std::vector<XmlElement> eventsIn(XmlElement envelope, std::optional<std::string_view> only);
+    // Whether a parameter's own events, as sets before Live 10 keep them, hold one in the song.
+    static bool arrangerPlays(XmlElement arranger);
+    // Those events, or none when none of them is in the song.
+    static std::vector<XmlElement> arrangerEvents(XmlElement arranger);
     AutomationPtr laneOf(const std::vector<XmlElement>& events, AutoTarget target, Convert convert);
     void pluginParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin, Channel& channel);
     void nativeParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin, Channel& channel);
+    // The lane of one that has events in its envelope or on itself.
+    void nativeParameterLane(XmlElement device, const ParameterParts& parameter, XmlElement envelope,
+                             const PluginPtr& plugin, Channel& channel);
     // Inline, as every parameter asks, and most are told by the index's bits that they have none.
     XmlElement envelopeFor(XmlElement container, const TargetId& id) {
         if (index_.container != container) index_ = EnvelopeIndex::of(container);

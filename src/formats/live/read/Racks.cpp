@@ -75,10 +75,12 @@ using Macros = std::array<std::optional<double>, macroCount>;
 std::optional<int> macroIndex(std::string_view name) {
     constexpr std::string_view prefix = "MacroControls.";
     if (!name.starts_with(prefix)) return std::nullopt;
+    // From 0 to 15, without a sign or a leading zero: one digit, or 1 and one more.
     const std::string_view digits = name.substr(prefix.size());
-    const auto index = parseInteger(digits);
-    if (!index || *index < 0 || *index >= macroCount || std::to_string(*index) != digits) return std::nullopt;
-    return static_cast<int>(*index);
+    const auto digit = [&](size_t at) { return static_cast<int>(static_cast<unsigned char>(digits[at]) - '0'); };
+    if (digits.size() == 1 && digit(0) >= 0 && digit(0) <= 9) return digit(0);
+    if (digits.size() == 2 && digit(0) == 1 && digit(1) >= 0 && digit(1) < macroCount - 10) return 10 + digit(1);
+    return std::nullopt;
 }
 
 // The first child of each macro's name counts, whether or not it has a value.
@@ -152,21 +154,21 @@ private:
 
 // Finds the parameters below the rack by their mappings, which few of the elements hold: a parameter is any element
 // below the rack, and its first mapping counts, unless a nested rack holds it. No bake reads what another writes, so
-// their order does not matter.
+// their order does not matter. The walk passes every element of the rack's devices.
 void bakeBelow(XmlElement rack, const Macros& macros) {
     NestedRacks nested(rack);
     // A macro's mapping names the macro as its controller.
     static constexpr std::string_view mappingNames[] = {"Channel", "NoteOrController"};
-    for (const XmlElement mapping : rack.descendants("KeyMidi")) {
+    rack.forEachDescendant("KeyMidi", [&](XmlElement mapping) {
         const XmlElement element = mapping.parent();
-        if (element == rack) continue;
+        if (element == rack) return;
         const auto [channel, controller] = mapping.firstKids(mappingNames);
         const char* const channelText = valueText(channel);
-        if (!channelText || channelText != macroChannel) continue;
+        if (!channelText || channelText != macroChannel) return;
         const MappedParameter parameter = partsOf(element);
-        if (parameter.mapping != mapping || nested.hold(element)) continue;
+        if (parameter.mapping != mapping || nested.hold(element)) return;
         bake(parameter, wholeOr(numberOf(controller.attr("Value")), -1), macros);
-    }
+    });
 }
 
 }  // namespace
