@@ -16,7 +16,11 @@
 namespace trell::MIDIFile {
 namespace {
 
-uint8_t dataByte(int value, int least = 0) { return static_cast<uint8_t>(std::clamp(value, least, 127)); }
+uint8_t dataByte(int value, int least = 0) {
+    // One unsigned comparison for the values in range, as nearly all are.
+    if (static_cast<unsigned>(value - least) <= static_cast<unsigned>(127 - least)) return static_cast<uint8_t>(value);
+    return static_cast<uint8_t>(std::clamp(value, least, 127));
+}
 uint8_t statusByte(uint8_t type, int channel) { return static_cast<uint8_t>(type | (channel & 0x0F)); }
 
 void addTempo(TrackChunk& conductor, Project& song) {
