@@ -119,6 +119,17 @@ size_t notesOf(const Track& track) {
     return notes;
 }
 
+// One message for each, where the lane steps rather than ramps.
+size_t lanePointsOf(const Track& track) {
+    size_t points = 0;
+    for (const MidiClipPtr& clip : track.midiClips) {
+        for (const AutomationPtr& lane : clip->automation) {
+            if (isControllerLane(*lane)) points += lane->points.size();
+        }
+    }
+    return points;
+}
+
 struct TrackCounts {
     int64_t notes = 0;
     int64_t beforeStart = 0;  // notes that end before the song's start
@@ -235,12 +246,14 @@ void reportInstruments(Project& song, const Track& track) {
     }
 }
 
-// The header, with room for the chunks: most of a track's events are notes, their messages of three bytes each after
-// a gap of one or two.
+// The header, with room for the chunks: most of a track's events are notes and lane messages, of three bytes each
+// after a gap of one or two.
 FileBytes startFile(const Project& song) {
-    constexpr size_t noteBytes = 2 * (3 + 2);
+    constexpr size_t messageBytes = 3 + 2;
     size_t room = Header::size;
-    for (const TrackPtr& track : song.allTracks()) room += 64 + noteBytes * notesOf(*track);
+    for (const TrackPtr& track : song.allTracks()) {
+        room += 64 + messageBytes * (2 * notesOf(*track) + lanePointsOf(*track));
+    }
     FileBytes file;
     file.reserve(room);
     ByteWriter header(std::endian::big);
