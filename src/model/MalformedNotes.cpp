@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <cmath>
+#include <limits>
 
 #include "base/Text.h"
 
@@ -10,7 +11,9 @@ namespace trell {
 namespace {
 
 // Only the seven bits of a data byte, or the four of a channel, are set; a number below 0 has the highest bit set.
-bool fitsIn(int value, int bits) { return (value & ~((1 << bits) - 1)) == 0; }
+constexpr int beyondDataByte = ~0x7F;
+constexpr int beyondChannel = ~0x0F;
+constexpr double greatest = std::numeric_limits<double>::max();
 
 int64_t leaveOutOf(const MidiClipPtr& clip) {
     return static_cast<int64_t>(std::erase_if(clip->notes, [](const Note& note) { return isMalformed(note); }));
@@ -18,9 +21,11 @@ int64_t leaveOutOf(const MidiClipPtr& clip) {
 
 }  // namespace
 
+// Each test a comparison or two, as every note read is asked: a number that is not one, or is infinite, is no finite
+// magnitude.
 bool isMalformed(const Note& note) {
-    return !fitsIn(note.key | note.velocity | note.release, 7) || !fitsIn(note.channel, 4) ||
-           !std::isfinite(note.time) || !std::isfinite(note.duration) || note.duration < 0;
+    return (((note.key | note.velocity | note.release) & beyondDataByte) | (note.channel & beyondChannel)) != 0 ||
+           !(std::fabs(note.time) <= greatest) || !(note.duration >= 0 && note.duration <= greatest);
 }
 
 void leaveOutMalformedNotes(Project& song) {

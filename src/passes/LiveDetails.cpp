@@ -121,10 +121,10 @@ void sayTiming(Project& song, const Found& found, const WriterHolds& target, con
 
 void dropDeactivatedNotes(Project& song, const WriterHolds& target) {
     if (target.deactivatedNotes) return;
-    std::set<Serial> seen;
     int64_t dropped = 0;
+    // A clip in two places is met twice, and the second time has none left to drop.
     const auto drop = [&](const MidiClipPtr& clip) {
-        if (clip && seen.insert(clip->serial()).second) dropped += std::erase_if(clip->notes, &Note::muted);
+        if (clip) dropped += std::erase_if(clip->notes, &Note::muted);
     };
     for (const TrackPtr& track : song.allTracks()) {
         for (const MidiClipPtr& clip : track->midiClips) drop(clip);

@@ -58,7 +58,8 @@ Route checkedRoute(const Path& input, const Path& output) {
 
 void noteLauncherClips(Project& song, const WriterHolds& target) {
     if (target.launcherClips) return;
-    const int64_t count = song.stats().at("slot_clips");
+    int64_t count = 0;
+    for (const TrackPtr& track : song.allTracks()) count += std::ssize(track->slots);
     if (count == 0) return;
     const std::string why = target.whyNot(target.noLauncherClips, "clip launcher");
     song.lost.push_back(fmt::format("{} clip-launcher clips (the arrangement is used; {})", count, why));

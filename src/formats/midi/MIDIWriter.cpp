@@ -16,7 +16,11 @@
 namespace trell::MIDIFile {
 namespace {
 
-uint8_t dataByte(int value, int least = 0) { return static_cast<uint8_t>(std::clamp(value, least, 127)); }
+uint8_t dataByte(int value, int least = 0) {
+    // One unsigned comparison for the values in range, as nearly all are.
+    if (static_cast<unsigned>(value - least) <= static_cast<unsigned>(127 - least)) return static_cast<uint8_t>(value);
+    return static_cast<uint8_t>(std::clamp(value, least, 127));
+}
 uint8_t statusByte(uint8_t type, int channel) { return static_cast<uint8_t>(type | (channel & 0x0F)); }
 
 void addTempo(TrackChunk& conductor, Project& song) {
@@ -113,6 +117,17 @@ size_t notesOf(const Track& track) {
     size_t notes = 0;
     for (const MidiClipPtr& clip : track.midiClips) notes += clip->notes.size();
     return notes;
+}
+
+// One message for each, where the lane steps rather than ramps.
+size_t lanePointsOf(const Track& track) {
+    size_t points = 0;
+    for (const MidiClipPtr& clip : track.midiClips) {
+        for (const AutomationPtr& lane : clip->automation) {
+            if (isControllerLane(*lane)) points += lane->points.size();
+        }
+    }
+    return points;
 }
 
 struct TrackCounts {
@@ -231,12 +246,14 @@ void reportInstruments(Project& song, const Track& track) {
     }
 }
 
-// The header, with room for the chunks: most of a track's events are notes, their messages of three bytes each after
-// a gap of one or two.
+// The header, with room for the chunks: most of a track's events are notes and lane messages, of three bytes each
+// after a gap of one or two.
 FileBytes startFile(const Project& song) {
-    constexpr size_t noteBytes = 2 * (3 + 2);
+    constexpr size_t messageBytes = 3 + 2;
     size_t room = Header::size;
-    for (const TrackPtr& track : song.allTracks()) room += 64 + noteBytes * notesOf(*track);
+    for (const TrackPtr& track : song.allTracks()) {
+        room += 64 + messageBytes * (2 * notesOf(*track) + lanePointsOf(*track));
+    }
     FileBytes file;
     file.reserve(room);
     ByteWriter header(std::endian::big);
