@@ -251,8 +251,11 @@ private:
 class XmlDocument {
 public:
     explicit XmlDocument(std::string_view rootName);
-    // Parses in place. Throws a ConversionError when the bytes are not XML or are nested too deeply.
-    static XmlDocument parse(DecodedBytes bytes);
+    // Parses in place. Throws a ConversionError when the bytes are not XML or are nested too deeply. The walk over
+    // the whole tree that bounds its depth also keeps the elements named `gather` that hold any node, for
+    // `gathered`: a reader that needs every such element, wherever it lies in a large document, makes no walk of its
+    // own for them.
+    static XmlDocument parse(DecodedBytes bytes, std::string_view gather = {});
     // The same on a copy.
     static XmlDocument parse(ByteView bytes) { return parse(DecodedBytes(bytes.begin(), bytes.end())); }
 
@@ -261,6 +264,9 @@ public:
     ~XmlDocument();
 
     XmlElement root() const;
+    // The elements that `parse` was asked to gather, in document order, as they were parsed (those that hold
+    // nothing left out).
+    std::span<const XmlElement> gathered() const { return gathered_; }
 
     // UTF-8 with a declaration, one element to a line.
     std::string serialise(const char* indent = "\t", bool standalone = false) const;
@@ -272,6 +278,7 @@ private:
 
     DecodedBytes source_;
     std::unique_ptr<pugi::xml_document> document_;
+    std::vector<XmlElement> gathered_;
 };
 
 }  // namespace trell

@@ -1,6 +1,7 @@
 // Automation: the envelopes of a track's mixer and devices, and the MIDI controller envelopes of its clips.
 #include "formats/live/read/Envelopes.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -341,6 +342,26 @@ void EnvelopeReader::nativeParameterLanes(XmlElement track, XmlElement device, c
     visitParameters(device, steps, visit);
 }
 
+EnvelopeReader::EnvelopeReader(std::span<const XmlElement> arrangers) {
+    for (const XmlElement arranger : arrangers) {
+        // What an `ArrangerAutomation` holds is no parameter: a parameter's own events, or the arrangement's clips,
+        // whose envelopes name their targets from outside. One inside another is passed over.
+        bool played = false;
+        for (XmlElement event = arranger.child("Events").firstKid(); event && !played; event = event.nextKid())
+            played = playsInSong(event);
+        if (!played) continue;
+        const XmlElement parameter = arranger.parent();
+        const char* const text = parameter.child("AutomationTarget").attrTexts(idAttribute)[0];
+        if (!text) continue;
+        std::vector<XmlElement> above;
+        for (XmlElement step = parameter; step; step = step.parent()) above.push_back(step);
+        if (std::ranges::any_of(above, [](XmlElement step) { return step.named(LiveFormat::arrangerAutomation); }))
+            continue;
+        std::ranges::reverse(above);
+        eventsOnParameters_.push_back({TargetId(text), std::move(above)});
+    }
+}
+
 int EnvelopeReader::unmappedLanes(XmlElement track) {
     int count = 0;
     std::set<TargetId> enveloped;
@@ -356,20 +377,12 @@ int EnvelopeReader::unmappedLanes(XmlElement track) {
         }
         enveloped.insert(target);
     }
-    // Live 9 keeps the events on the parameter itself, wherever it lies in the track. What an `ArrangerAutomation`
-    // holds is no parameter: a parameter's own events, or the arrangement's clips, whose envelopes name their targets
-    // from outside. So none lies inside another, and the search does not look below one (nor at the clips' notes).
-    for (const XmlElement arranger : track.outermost("ArrangerAutomation")) {
-        const char* const text = arranger.parent().child("AutomationTarget").attrTexts(idAttribute)[0];
-        if (!text) continue;
-        const TargetId target(text);
-        if (mapped_.contains(target) || enveloped.contains(target)) continue;
-        for (XmlElement event = arranger.child("Events").firstKid(); event; event = event.nextKid()) {
-            if (playsInSong(event)) {
-                ++count;
-                break;
-            }
-        }
+    // Live 9 keeps the events on the parameter itself, wherever it lies in the track.
+    size_t depth = 0;
+    for (XmlElement step = track.parent(); step; step = step.parent()) ++depth;
+    for (const auto& [target, above] : eventsOnParameters_) {
+        const bool inTrack = depth < above.size() && above[depth] == track;
+        if (inTrack && !mapped_.contains(target) && !enveloped.contains(target)) ++count;
     }
     return count;
 }

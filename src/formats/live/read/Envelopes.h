@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <span>
 
 #include "base/Limits.h"
 #include "model/Project.h"
@@ -123,6 +124,10 @@ struct ParameterParts {
 
 class EnvelopeReader {
 public:
+    // `arrangers`: the set's `ArrangerAutomation` elements, in document order, where sets before Live 10 keep a
+    // parameter's events on the parameter.
+    explicit EnvelopeReader(std::span<const XmlElement> arrangers);
+
     std::vector<XmlElement> eventEls(XmlElement container, XmlElement parameter, std::optional<std::string_view> only);
     std::vector<Event> events(XmlElement container, XmlElement parameter, std::string_view only);
     AutomationPtr lane(XmlElement container, XmlElement parameter, AutoTarget target, Convert convert = nullptr);
@@ -150,8 +155,16 @@ private:
         return index_.mayHold(id) ? index_.find(id) : XmlElement();
     }
 
+    // A parameter that keeps events in the song on itself: its target, and the elements from the document's root
+    // down to it, by which a track finds those below it.
+    struct EventsOnParameter {
+        TargetId target;
+        std::vector<XmlElement> above;
+    };
+
     // The targets looked up for a lane. Only asked whether it holds one.
     TargetIds mapped_;
+    std::vector<EventsOnParameter> eventsOnParameters_;
     EnvelopeIndex index_;
     int clipEnvelopes_ = 0;
     Budget points_{Limits::laneSamples, "automation points"};  // what unrolling looped clips makes, in the whole set
