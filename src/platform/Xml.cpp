@@ -325,10 +325,15 @@ std::vector<XmlElement> XmlElement::iterAll() const {
     return elements;
 }
 
+// Most names differ from the wanted one in their first byte, which is all that is looked at of them.
 std::vector<XmlElement> XmlElement::descendants(std::string_view wanted) const {
     std::vector<XmlElement> elements;
-    visitNodesBelow(node_, [&](NodeStruct* node, int) {
-        if (isElementNamed(node, wanted)) elements.push_back(XmlElement(node));
+    if (wanted.empty()) return elements;
+    const char first = wanted.front();
+    visitNodesBelowWhere(node_, [&](NodeStruct* node) {
+        const char* const name = fieldAt<const char*>(node, offsetof(NodeFields, name));
+        if (name && *name == first && isNamed(name, wanted) && isElement(node)) elements.push_back(XmlElement(node));
+        return true;
     });
     return elements;
 }
