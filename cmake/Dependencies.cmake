@@ -10,9 +10,10 @@ pkg_check_modules(PlatformLibraries REQUIRED IMPORTED_TARGET
 
 # The same libraries, with the archives of some where they are installed. A program with the property
 # TRELL_LINKS_ARCHIVES links these: at every start the loader looks up each symbol that a shared library takes from
-# another, and ICU's, OpenSSL's and SQLite's cost more than reading a small song. Rubber Band's cost it little, and
-# libdeflate's archive packs more slowly than its shared library, so both stay shared.
-set(archived icui18n icuuc icudata crypto sqlite3 pugixml)
+# another, and ICU's, OpenSSL's and SQLite's cost more than reading a small song. Rubber Band's archive spares the
+# loader the C++ runtime as a shared library. libdeflate's archive packs more slowly than its shared library, so it
+# stays shared.
+set(archived icui18n icuuc icudata crypto sqlite3 pugixml rubberband)
 add_library(PlatformArchives INTERFACE)
 foreach(name library IN ZIP_LISTS PlatformLibraries_LIBRARIES PlatformLibraries_LINK_LIBRARIES)
     if(name IN_LIST archived)

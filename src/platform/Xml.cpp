@@ -321,10 +321,15 @@ std::vector<XmlElement> XmlElement::iterAll() const {
     return elements;
 }
 
+// Most names differ from the wanted one in their first byte, which is all that is looked at of them.
 std::vector<XmlElement> XmlElement::descendants(std::string_view wanted) const {
     std::vector<XmlElement> elements;
-    visitNodesBelow(node_, [&](NodeStruct* node, int) {
-        if (isElementNamed(node, wanted)) elements.push_back(XmlElement(node));
+    if (wanted.empty()) return elements;
+    const char first = wanted.front();
+    visitNodesBelowWhere(node_, [&](NodeStruct* node) {
+        const char* const name = fieldAt<const char*>(node, offsetof(NodeFields, name));
+        if (name && *name == first && isNamed(name, wanted) && isElement(node)) elements.push_back(XmlElement(node));
+        return true;
     });
     return elements;
 }
@@ -459,46 +464,72 @@ void checkNodes(ByteView bytes) {
 }
 
 // How many levels of nodes lie below `top`: those of its elements, or one more where the deepest of them hold text or
-// the like. Counted where the walk steps down rather than at each node.
-int nodeLevels(const NodeStruct* top) {
-    const NodeStruct* node = firstChildOf(top);
+// the like. Counted where the walk steps down rather than at each node; `holder(node)` sees each node that holds
+// others as the walk steps down to them, in document order.
+template <class Holder>
+int nodeLevels(const NodeStruct* top, Holder holder) {
+    NodeStruct* node = firstChildOf(top);
     if (!node) return 0;
     int depth = 1;
     int deepest = depth;
     for (;;) {
-        if (const NodeStruct* below = firstChildOf(node)) {
+        if (NodeStruct* const below = firstChildOf(node)) {
+            holder(node);
             node = below;
             deepest = std::max(deepest, ++depth);
             continue;
         }
-        while (!nextSiblingOf(node)) {
+        NodeStruct* next;
+        while (!(next = nextSiblingOf(node))) {
             node = parentOf(node);
             if (node == top) return deepest;
             --depth;
         }
-        node = nextSiblingOf(node);
+        node = next;
     }
 }
 
 // The levels of nodes bound those of elements, and are cheaper to count: the elements are told apart only in a
 // document that goes deeper than the limit.
-void checkDepth(const NodeStruct* document) {
-    if (nodeLevels(document) <= Limits::nestingDepth) return;
+void checkDepth(const NodeStruct* document, int levels) {
+    if (levels <= Limits::nestingDepth) return;
     int deepest = 0;
     visitBelow(document, [&](NodeStruct*, int depth) { deepest = std::max(deepest, depth); });
     checkLimit(deepest, Limits::nestingDepth, "levels of XML elements");
 }
 
+// Apart from the walk, which asks it of few of its nodes.
+[[gnu::noinline]] void keepNamed(NodeStruct* node, std::string_view name, std::vector<NodeStruct*>& kept) {
+    if (isNamed(nameOf(node), name)) kept.push_back(node);
+}
+
 }  // namespace
 
-XmlDocument XmlDocument::parse(DecodedBytes bytes) {
+XmlDocument XmlDocument::parse(DecodedBytes bytes, std::string_view gather) {
     checkNodes(bytes);
     XmlDocument parsed;
     parsed.source_ = std::move(bytes);
     const auto result = parsed.document_->load_buffer_inplace(parsed.source_.data(), parsed.source_.size());
     if (!result)
         throw ConversionError(fmt::format("not valid XML: {} at byte {}", result.description(), result.offset));
-    checkDepth(parsed.document_->internal_object());
+    const NodeStruct* const top = parsed.document_->internal_object();
+    if (gather.empty()) {
+        checkDepth(top, nodeLevels(top, [](NodeStruct*) {}));
+        return parsed;
+    }
+    // Only a node that holds others can be an element that does. Most are told by the first two bytes of their names
+    // (a name of one byte has its zero for the second), each read only where those before it matched and so were not
+    // its zero.
+    const char first = gather[0];
+    const char second = gather.size() > 1 ? gather[1] : '\0';
+    std::vector<NodeStruct*> kept;
+    const int levels = nodeLevels(top, [&](NodeStruct* node) {
+        const char* const name = nameOf(node);
+        if (name[0] == first && name[1] == second) keepNamed(node, gather, kept);
+    });
+    checkDepth(top, levels);
+    parsed.gathered_.reserve(kept.size());
+    for (NodeStruct* const node : kept) parsed.gathered_.push_back(XmlElement(node));
     return parsed;
 }
 

@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -54,6 +55,10 @@ public:
 
     explicit operator bool() const { return node_ != nullptr; }
     bool operator==(const XmlElement&) const = default;
+    // For a lookup of a document's elements while it lives; never for an order of output.
+    struct Hash {
+        size_t operator()(XmlElement element) const noexcept { return std::hash<const void*>{}(element.node_); }
+    };
 
     // Inline: walks over many elements ask each its name.
     std::string_view name() const { return node_ ? std::string_view(XmlNodes::nameOf(node_)) : std::string_view(); }
@@ -298,8 +303,11 @@ private:
 class XmlDocument {
 public:
     explicit XmlDocument(std::string_view rootName);
-    // Parses in place. Throws a ConversionError when the bytes are not XML or are nested too deeply.
-    static XmlDocument parse(DecodedBytes bytes);
+    // Parses in place. Throws a ConversionError when the bytes are not XML or are nested too deeply. The walk over
+    // the whole tree that bounds its depth also keeps the elements named `gather` that hold any node, for
+    // `gathered`: a reader that needs every such element, wherever it lies in a large document, makes no walk of its
+    // own for them.
+    static XmlDocument parse(DecodedBytes bytes, std::string_view gather = {});
     // The same on a copy.
     static XmlDocument parse(ByteView bytes) { return parse(DecodedBytes(bytes.begin(), bytes.end())); }
 
@@ -308,6 +316,9 @@ public:
     ~XmlDocument();
 
     XmlElement root() const;
+    // The elements that `parse` was asked to gather, in document order, as they were parsed (those that hold
+    // nothing left out).
+    std::span<const XmlElement> gathered() const { return gathered_; }
 
     // UTF-8 with a declaration, one element to a line.
     std::string serialise(const char* indent = "\t", bool standalone = false) const;
@@ -319,6 +330,7 @@ private:
 
     DecodedBytes source_;
     std::unique_ptr<pugi::xml_document> document_;
+    std::vector<XmlElement> gathered_;
 };
 
 }  // namespace trell

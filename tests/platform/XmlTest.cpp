@@ -28,6 +28,19 @@ TEST(Xml, ChildFollowsTheFirstOfEachNameAndAllFollowsEvery) {
     EXPECT_THAT(root.child("a").iterAll(), IsEmpty());
 }
 
+TEST(Xml, GathersTheElementsOfANameThatHoldAnythingAsItParses) {
+    const std::pair<const char*, std::vector<std::string_view>> cases[] = {
+        {"b", {"0", "1", "3", "4", "5"}}, {"bc", {"6"}}, {"c", {}}, {"", {}}};
+    for (const auto& [name, expected] : cases) {
+        const Bytes bytes = toBytes("<b id='0'><a><b id='1'>t</b><b id='2'/><b id='3'><b id='4'><c/></b></b></a>"
+                                    "<b id='5'><a/></b><bc id='6'><c/></bc></b>");
+        const auto document = XmlDocument::parse(DecodedBytes(bytes.begin(), bytes.end()), name);
+        std::vector<std::string_view> ids;
+        for (const XmlElement element : document.gathered()) ids.push_back(element.attr("id").value_or(""));
+        EXPECT_EQ(ids, expected) << name;
+    }
+}
+
 TEST(Xml, VisitsAlongAPathWhatAllGivesInItsOrder) {
     const auto document =
         XmlDocument::parse(toBytes("<r><a><b id='1'/>t<b id='2'><b id='x'/></b></a><c/><a><b id='3'/></a><a/></r>"));

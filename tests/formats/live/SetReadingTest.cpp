@@ -283,18 +283,20 @@ TEST(LiveSetReading, ReadsWhereTracksPlayTheirTakesAndTheirDelay) {
     EXPECT_EQ(song.tracks[1]->midiClips.at(0)->start, 8);
 }
 
+// A parameter as Live 9 writes it, with its events on itself.
+std::string onParameter(std::string_view name, int target, std::string_view events) {
+    return fmt::format(R"(<{0}><ArrangerAutomation><Events>{1}</Events></ArrangerAutomation><Manual Value="0.5"/>)"
+                       R"(<AutomationTarget Id="{2}"/></{0}>)",
+                       name, events, target);
+}
+
 // Live 9 keeps a parameter's events on the parameter, Live 10 on the track: the same lanes count alike.
 TEST(LiveSetReading, CountsWhatNoLaneTakesInEitherForm) {
     const Scratch folder;
     const std::string events = floatEvent(-63072000, 0.5) + floatEvent(4, 1);
-    const auto onParameter = [&](std::string_view name, int target) {
-        return fmt::format(R"(<{0}><ArrangerAutomation><Events>{1}</Events></ArrangerAutomation><Manual Value="0.5"/>)"
-                           R"(<AutomationTarget Id="{2}"/></{0}>)",
-                           name, events, target);
-    };
     TrackXml live9{.name = "Keys"};
-    live9.mixer = onParameter("Volume", 5) + param("Pan", "0", 6) + param("Speaker", "true", 7) +
-                  onParameter("SplitStereoPanL", 8);
+    live9.mixer = onParameter("Volume", 5, events) + param("Pan", "0", 6) + param("Speaker", "true", 7) +
+                  onParameter("SplitStereoPanL", 8, events);
     TrackXml live10{.name = "Keys"};
     live10.mixer = param("Volume", "0.5", 5) + param("Pan", "0", 6) + param("Speaker", "true", 7) +
                    param("SplitStereoPanL", "0.5", 8);
@@ -307,6 +309,27 @@ TEST(LiveSetReading, CountsWhatNoLaneTakesInEitherForm) {
         ASSERT_THAT(song.tracks[0]->channel->automation, SizeIs(1));
         EXPECT_EQ(song.tracks[0]->channel->automation[0]->target.kind, AutoKind::volume);
     }
+}
+
+// Each track counts the events on its own parameters, the main track too, and a parameter in the song's clips is
+// none: their envelopes name their targets from outside.
+TEST(LiveSetReading, CountsTheEventsOnEachTracksOwnParameters) {
+    const Scratch folder;
+    const std::string events = floatEvent(-63072000, 0.5) + floatEvent(4, 1);
+    TrackXml keys{.id = "1", .name = "Keys"};
+    keys.mixer += onParameter("SplitStereoPanL", 8, events) + onParameter("SplitStereoPanR", 9, events) +
+                  onParameter("CrossFadeState", 10, floatEvent(-63072000, 0.5));  // only the value before the song
+    TrackXml bass{.id = "2", .name = "Bass"};
+    bass.mixer += onParameter("SplitStereoPanL", 11, events);
+    bass.sequencer = arrangement(midiClip(loop(0, 4, 0, false), midiNote(0, 1),
+                                          setting("CurrentStart", "0") + setting("CurrentEnd", "4") +
+                                              "<ArrangerAutomation><Events>" + onParameter("Inner", 12, events) +
+                                              "</Events></ArrangerAutomation>"));
+    SetXml set;
+    set.tracks = {keys, bass};
+    set.mainMixer += onParameter("SplitStereoPanL", 13, events);
+    const Project song = readSet(folder, set);
+    EXPECT_THAT(song.lost, ElementsAre(StartsWith("4 automation lanes on unsupported targets")));
 }
 
 }  // namespace

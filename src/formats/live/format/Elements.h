@@ -63,6 +63,10 @@ inline constexpr std::pair<int, Monitoring> monitoringModes[] = {
 // Seconds, either way: well past the second that Live's track delay reaches, so that only a damaged value is refused.
 inline constexpr double longestTrackDelay = 10;
 
+// Where sets before Live 10 keep a parameter's events, as a child of the parameter; the arrangement's clips lie in
+// one as well.
+inline constexpr std::string_view arrangerAutomation = "ArrangerAutomation";
+
 // Envelopes of a track, and of a clip.
 inline constexpr std::string_view trackEnvelopesPath = "AutomationEnvelopes/Envelopes/AutomationEnvelope";
 inline constexpr std::string_view clipEnvelopesPath = "Envelopes/Envelopes/ClipEnvelope";

@@ -198,7 +198,8 @@ void readScenes(XmlElement liveSet, Project& song) {
 }  // namespace
 
 Project read(const Path& path) {
-    const auto document = std::make_shared<const XmlDocument>(XmlDocument::parse(setXML(path)));
+    const auto document =
+        std::make_shared<const XmlDocument>(XmlDocument::parse(setXML(path), LiveFormat::arrangerAutomation));
     const XmlElement root = document->root();
     const XmlElement liveSet = root.child("LiveSet");
     if (!root || !liveSet) throw ConversionError("not an Ableton Live set", "AbletonReader-64");
@@ -207,7 +208,7 @@ Project read(const Path& path) {
     const XmlElement mixer = firstChild(main, LiveFormat::chainNames).child("Mixer");
     if (!main || !mixer) throw ConversionError("Live set has no main track");
     SampleFinder samples(path.parent_path(), libraryRoots(), song.warnings);
-    EnvelopeReader envelopes;
+    EnvelopeReader envelopes(document->gathered());
     DeviceReader devices(document, samples, song);
     readTempo(main, mixer, envelopes, song);
     readGrooveAmount(mixer, song);

@@ -1,6 +1,7 @@
 // Automation: the envelopes of a track's mixer and devices, and the MIDI controller envelopes of its clips.
 #include "formats/live/read/Envelopes.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -349,6 +350,26 @@ void EnvelopeReader::nativeParameterLane(XmlElement device, const ParameterParts
     channel.automation.push_back(std::move(native));
 }
 
+EnvelopeReader::EnvelopeReader(std::span<const XmlElement> arrangers) {
+    for (const XmlElement arranger : arrangers) {
+        bool played = false;
+        for (XmlElement event = arranger.child("Events").firstKid(); event && !played; event = event.nextKid())
+            played = playsInSong(event);
+        if (!played) continue;
+        const XmlElement parameter = arranger.parent();
+        const char* const text = parameter.child("AutomationTarget").attrTexts(idAttribute)[0];
+        if (!text) continue;
+        // What an `ArrangerAutomation` holds is no parameter: a parameter's own events, or the arrangement's clips,
+        // whose envelopes name their targets from outside. One inside another is passed over.
+        std::vector<XmlElement> above;
+        for (XmlElement step = parameter; step; step = step.parent()) above.push_back(step);
+        if (std::ranges::any_of(above, [](XmlElement step) { return step.named(LiveFormat::arrangerAutomation); }))
+            continue;
+        const TargetId target(text);
+        for (const XmlElement step : above) eventsOnParameters_[step].push_back(target);
+    }
+}
+
 int EnvelopeReader::unmappedLanes(XmlElement track) {
     int count = 0;
     std::set<TargetId> enveloped;
@@ -364,20 +385,9 @@ int EnvelopeReader::unmappedLanes(XmlElement track) {
         }
         enveloped.insert(target);
     }
-    // Live 9 keeps the events on the parameter itself, wherever it lies in the track. What an `ArrangerAutomation`
-    // holds is no parameter: a parameter's own events, or the arrangement's clips, whose envelopes name their targets
-    // from outside. So none lies inside another, and the search does not look below one (nor at the clips' notes).
-    for (const XmlElement arranger : track.outermost("ArrangerAutomation")) {
-        const char* const text = arranger.parent().child("AutomationTarget").attrTexts(EnvelopeReader::idAttribute)[0];
-        if (!text) continue;
-        const TargetId target(text);
-        if (mapped_.contains(target) || enveloped.contains(target)) continue;
-        for (XmlElement event = arranger.child("Events").firstKid(); event; event = event.nextKid()) {
-            if (playsInSong(event)) {
-                ++count;
-                break;
-            }
-        }
+    // Live 9 keeps the events on the parameter itself, wherever it lies in the track.
+    if (const auto own = eventsOnParameters_.find(track); own != eventsOnParameters_.end()) {
+        for (const TargetId& target : own->second) count += !mapped_.contains(target) && !enveloped.contains(target);
     }
     return count;
 }

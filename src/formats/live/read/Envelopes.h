@@ -4,6 +4,8 @@
 
 #include <map>
 #include <set>
+#include <span>
+#include <unordered_map>
 
 #include "base/Limits.h"
 #include "model/Project.h"
@@ -123,6 +125,10 @@ struct ParameterParts {
 
 class EnvelopeReader {
 public:
+    // `arrangers`: the set's `ArrangerAutomation` elements, in document order, where sets before Live 10 keep a
+    // parameter's events on the parameter.
+    explicit EnvelopeReader(std::span<const XmlElement> arrangers);
+
     std::vector<XmlElement> eventEls(XmlElement container, XmlElement parameter, std::optional<std::string_view> only);
     std::vector<Event> events(XmlElement container, XmlElement parameter, std::string_view only);
     AutomationPtr lane(XmlElement container, XmlElement parameter, AutoTarget target, Convert convert = nullptr);
@@ -173,6 +179,9 @@ private:
 
     // The targets looked up for a lane. Only asked whether it holds one.
     TargetIds mapped_;
+    // The targets of the parameters that keep events in the song on themselves, under each element above them, so
+    // that a track finds its own at once.
+    std::unordered_map<XmlElement, std::vector<TargetId>, XmlElement::Hash> eventsOnParameters_;
     EnvelopeIndex index_;
     int clipEnvelopes_ = 0;
     Budget points_{Limits::laneSamples, "automation points"};  // what unrolling looped clips makes, in the whole set
