@@ -97,17 +97,17 @@ struct ShortDecimal {
         digits = digits * 10 + digit;
         digit = digitAt(++at);
     } while (digit < 10);
+    size_t count = static_cast<size_t>(at - first);
     size_t decimals = 0;
     const bool pointed = digit == point;
     if (pointed) {
         const char* const fraction = at + 1;
         while ((digit = digitAt(++at)) < 10) digits = digits * 10 + digit;
         decimals = static_cast<size_t>(at - fraction);
+        count += decimals;
     }
     if (digit != end) return false;
-    if (const size_t count = static_cast<size_t>(at - first) - pointed;
-        count > surelyExact && (count > mostDigits || digits > mostExact))
-        return false;
+    if (count > surelyExact && (count > mostDigits || digits > mostExact)) return false;
     read = {digits, decimals, pointed};
     return true;
 }
