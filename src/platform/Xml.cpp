@@ -334,16 +334,6 @@ std::vector<XmlElement> XmlElement::descendants(std::string_view wanted) const {
     return elements;
 }
 
-std::vector<XmlElement> XmlElement::outermost(std::string_view wanted) const {
-    std::vector<XmlElement> elements;
-    visitNodesBelowWhere(node_, [&](NodeStruct* node) {
-        if (!isElementNamed(node, wanted)) return true;
-        elements.push_back(XmlElement(node));
-        return false;
-    });
-    return elements;
-}
-
 double XmlElement::dbl(std::string_view path, double fallback) const {
     return parseDouble(value(path).value_or("")).value_or(fallback);
 }

@@ -136,8 +136,6 @@ public:
                 return true;
             });
     }
-    // The same without looking below a match: the elements of the name that no other of the name holds.
-    std::vector<XmlElement> outermost(std::string_view wanted) const;
 
     // Settings in the style <Name Value="..."/>.
     std::optional<std::string_view> value(std::string_view path) const { return child(path).attr("Value"); }

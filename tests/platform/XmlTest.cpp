@@ -22,9 +22,6 @@ TEST(Xml, ChildFollowsTheFirstOfEachNameAndAllFollowsEvery) {
     EXPECT_THAT(root.iterAll(), SizeIs(5));
     EXPECT_THAT(root.descendants("a"), SizeIs(2));
     EXPECT_EQ(root.descendants("b").at(1).attr("id"), "2");
-    // A match's own matches are passed over.
-    EXPECT_THAT(root.outermost("b"), ElementsAre(root.descendants("b").at(0)));
-    EXPECT_THAT(root.outermost("a"), ElementsAre(root.kids().at(0), root.kids().at(1)));
     EXPECT_THAT(root.child("a").iterAll(), IsEmpty());
 }
 
