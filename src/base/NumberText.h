@@ -49,9 +49,8 @@ inline constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6
 // for any other text.
 template <class End>
 inline bool plainDecimal(const char* at, End end, double& value) {
-    const auto& powers = powersOfTen;
     constexpr uint64_t mostExact = uint64_t{1} << 53;
-    constexpr size_t mostDigits = std::size(powers) - 1;  // past them the whole number may wrap around
+    constexpr size_t mostDigits = std::size(powersOfTen) - 1;  // past them the whole number may wrap around
     if (!goesOn(at, end)) return false;
     const bool negative = *at == '-';
     if (negative || *at == '+') ++at;
@@ -66,7 +65,7 @@ inline bool plainDecimal(const char* at, End end, double& value) {
         digits += decimals;
     }
     if (!endsAt(stop, end) || digits == 0 || digits > mostDigits || whole > mostExact) return false;
-    value = static_cast<double>(static_cast<int64_t>(whole)) / powers[decimals];
+    value = static_cast<double>(static_cast<int64_t>(whole)) / powersOfTen[decimals];
     if (negative) value = -value;
     return true;
 }
