@@ -1,4 +1,5 @@
 #include "formats/live/LiveSetXml.h"
+#include "formats/live/format/Elements.h"
 #include "formats/live/read/Devices.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -64,6 +65,16 @@ TEST(LiveDeviceReading, KeepsTheChainsOfAnAudioEffectRack) {
     EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("Inner"))));
 }
 
+// As the reader parses a set and bakes its macros: the parameters found from the set's own events.
+XmlDocument parsedSet(std::string_view text) {
+    const ByteView bytes = asBytes(text);
+    return XmlDocument::parse(DecodedBytes(bytes.begin(), bytes.end()), LiveFormat::arrangerAutomation);
+}
+
+void bakeMacros(const XmlDocument& document) {
+    AbletonReader::MacroMappings(document.gathered()).bake(document.root());
+}
+
 TEST(LiveDeviceReading, BakesMacrosIntoMappedParameters) {
     const auto mapped = [](std::string_view channel, std::string_view manual) {
         return fmt::format(
@@ -85,8 +96,8 @@ TEST(LiveDeviceReading, BakesMacrosIntoMappedParameters) {
     };
     for (const auto& [chain, expected] : cases) {
         const std::string text = rack("Bus", "true", {chain}, param("MacroControls.2", "63.5"));
-        const XmlDocument document = XmlDocument::parse(toBytes(text));
-        AbletonReader::bakeMacros(document.root());
+        const XmlDocument document = parsedSet(text);
+        bakeMacros(document);
         const XmlElement event = document.root().descendants("FloatEvent").at(0);
         EXPECT_EQ(event.attr("Value"), expected) << chain;
     }
@@ -96,9 +107,8 @@ TEST(LiveDeviceReading, BakesMacrosIntoMappedParameters) {
     const std::pair<std::string, std::vector<std::string_view>> orders[] = {{beside + inner, {"0.5", "0.1"}},
                                                                             {inner + beside, {"0.1", "0.5"}}};
     for (const auto& [chain, expected] : orders) {
-        const XmlDocument document =
-            XmlDocument::parse(toBytes(rack("Bus", "true", {chain}, param("MacroControls.2", "63.5"))));
-        AbletonReader::bakeMacros(document.root());
+        const XmlDocument document = parsedSet(rack("Bus", "true", {chain}, param("MacroControls.2", "63.5")));
+        bakeMacros(document);
         std::vector<std::string_view> values;
         for (const XmlElement event : document.root().descendants("FloatEvent"))
             values.push_back(event.attr("Value").value_or(""));
@@ -119,9 +129,8 @@ TEST(LiveDeviceReading, TakesMacrosOnlyByTheirOwnNames) {
                         R"(<MidiControllerRange><Min Value="0.2"/><Max Value="0.8"/></MidiControllerRange></Gain>)",
                         controller);
         const std::string macro = param(fmt::format("MacroControls.{}", index), "63.5");
-        const XmlDocument document =
-            XmlDocument::parse(toBytes(rack("Bus", "true", {device("StereoGain", gain)}, macro)));
-        AbletonReader::bakeMacros(document.root());
+        const XmlDocument document = parsedSet(rack("Bus", "true", {device("StereoGain", gain)}, macro));
+        bakeMacros(document);
         EXPECT_EQ(document.root().descendants("FloatEvent").at(0).attr("Value"), expected) << index;
     }
 }

@@ -158,6 +158,11 @@ DeviceReader::DeviceReader(std::shared_ptr<const XmlDocument> set, SampleFinder&
       samples_(samples),
       song_(song) {}
 
+const MacroMappings& DeviceReader::macroMappings() {
+    if (!macroMappings_) macroMappings_.emplace(set_->gathered());
+    return *macroMappings_;
+}
+
 Warn DeviceReader::deviceWarn(const std::string& device, const std::string& where) {
     return Warn(
         [this, device, where](const std::string& text) { warn(fmt::format("'{}' on '{}': {}", device, where, text)); });

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
 
 #include "devices/stock/Notes.h"
 #include "formats/live/read/Samples.h"
@@ -18,8 +22,28 @@ struct FlatDevice {
     bool on;  // false when a rack around it is off
 };
 
-// Gives the parameters that a rack's macros drive the values that the macros set; nested racks keep their own.
-void bakeMacros(XmlElement rack);
+// The parameters that racks' macros drive, each under the innermost rack that holds it: nested racks keep their own
+// macros. Found from `arrangers`, the set's `ArrangerAutomation` elements in document order, rather than by a walk over
+// every element of every rack.
+class MacroMappings {
+public:
+    explicit MacroMappings(std::span<const XmlElement> arrangers);
+
+    // Gives the parameters that the rack's macros drive the values that the macros set.
+    void bake(XmlElement rack) const;
+
+    // What a parameter's bake looks at: its first child of each name, and the macro that its mapping names.
+    struct Parameter {
+        XmlElement manualValue;
+        XmlElement arranger;  // `ArrangerAutomation`
+        XmlElement range;     // `MidiControllerRange`
+        int controller = -1;
+    };
+
+private:
+    std::unordered_map<XmlElement, std::vector<Parameter>, XmlElement::Hash> byRack_;
+};
+
 // The device list of a rack that gives way to its one audible chain; none for any other device.
 XmlElement singleChainDevices(XmlElement rack);
 
@@ -47,9 +71,12 @@ private:
     // The devices of a pad chain on the pad's track; `first` when none stands before them.
     void padDevices(Track& pad, const std::vector<XmlElement>& devices, bool first, const std::string& where);
     Warn deviceWarn(const std::string& device, const std::string& where);
+    // Made when a rack first asks: most sets have none that gives way to its chain.
+    const MacroMappings& macroMappings();
     void warn(std::string text) { song_.warnings.push_back(std::move(text)); }
 
     std::shared_ptr<const XmlDocument> set_;
+    std::optional<MacroMappings> macroMappings_;
     bool currentSchema_;  // a set of Live 12
     SampleFinder& samples_;
     Project& song_;

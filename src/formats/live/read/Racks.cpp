@@ -95,23 +95,22 @@ Macros readMacros(XmlElement rack) {
     return macros;
 }
 
-// What a parameter's bake looks at: its first child of each name.
-struct MappedParameter {
+// The parts of a parameter that its bake looks at, and its mapping: its first child of each name.
+struct MappedParts {
     XmlElement mapping;  // `KeyMidi`
-    XmlElement manualValue;
-    XmlElement arranger;
-    XmlElement range;
+    MacroMappings::Parameter parameter;
 };
 
-MappedParameter partsOf(XmlElement parameter) {
+MappedParts partsOf(XmlElement parameter) {
     static constexpr std::string_view names[] = {"KeyMidi", "Manual", "ArrangerAutomation", "MidiControllerRange"};
     const auto [mapping, manualValue, arranger, range] = parameter.firstKids(names);
-    return {.mapping = mapping, .manualValue = manualValue, .arranger = arranger, .range = range};
+    return {mapping, {.manualValue = manualValue, .arranger = arranger, .range = range}};
 }
 
 // A parameter mapped to a macro takes the macro's value as its first automation event.
-void bake(const MappedParameter& parameter, int index, const Macros& macros) {
+void bakeParameter(const MacroMappings::Parameter& parameter, const Macros& macros) {
     const XmlElement event = parameter.arranger.child("Events").firstKid();
+    const int index = parameter.controller;
     if (parameter.manualValue || !event || !parameter.range) return;
     if (index < 0 || index >= macroCount || !macros[index] || !valueText(event)) return;
     static constexpr std::string_view ends[] = {"Min", "Max"};
@@ -121,62 +120,47 @@ void bake(const MappedParameter& parameter, int index, const Macros& macros) {
     event.setAttr("Value", realText(low + *macros[index] / 127 * (high - low)));
 }
 
-// Whether a rack that the baked one holds holds a parameter, which then keeps to that rack's macros. A device's
-// parameters share their parent, and with it the answer for what lies above them.
-class NestedRacks {
-public:
-    explicit NestedRacks(XmlElement rack) : rack_(rack) {}
+bool isRack(XmlElement element) { return element.name().ends_with("GroupDevice"); }
 
-    bool hold(XmlElement parameter) {
-        if (isRack(parameter)) return true;
-        const XmlElement above = parameter.parent();
-        if (above != asked_) {
-            asked_ = above;
-            answer_ = holdFrom(above);
-        }
-        return answer_;
-    }
-
-private:
-    static bool isRack(XmlElement element) { return element.name().ends_with("GroupDevice"); }
-
-    bool holdFrom(XmlElement element) const {
-        for (XmlElement above = element; above && above != rack_; above = above.parent()) {
-            if (isRack(above)) return true;
-        }
-        return false;
-    }
-
-    XmlElement rack_;
-    XmlElement asked_;
-    bool answer_ = false;
-};
-
-// Finds the parameters below the rack by their mappings, which few of the elements hold: a parameter is any element
-// below the rack, and its first mapping counts, unless a nested rack holds it. No bake reads what another writes, so
-// their order does not matter. The walk passes every element of the rack's devices.
-void bakeBelow(XmlElement rack, const Macros& macros) {
-    NestedRacks nested(rack);
-    // A macro's mapping names the macro as its controller.
-    static constexpr std::string_view mappingNames[] = {"Channel", "NoteOrController"};
-    rack.forEachDescendant("KeyMidi", [&](XmlElement mapping) {
-        const XmlElement element = mapping.parent();
-        if (element == rack) return;
-        const auto [channel, controller] = mapping.firstKids(mappingNames);
-        const char* const channelText = valueText(channel);
-        if (!channelText || channelText != macroChannel) return;
-        const MappedParameter parameter = partsOf(element);
-        if (parameter.mapping != mapping || nested.hold(element)) return;
-        bake(parameter, wholeOr(numberOf(controller.attr("Value")), -1), macros);
-    });
+XmlElement rackAtOrAbove(XmlElement element) {
+    while (element && !isRack(element)) element = element.parent();
+    return element;
 }
 
 }  // namespace
 
-void bakeMacros(XmlElement rack) {
+// A parameter is any element, and its first mapping counts. A macro's mapping names the macro as its controller; a bake
+// needs the parameter's own events, and so every parameter that can be baked is found from them. The rack whose macros
+// a parameter follows is the innermost that holds it: a rack's own parameters follow those of a rack around it, and a
+// rack itself none. A device's parameters share their parent, and with it the rack.
+MacroMappings::MacroMappings(std::span<const XmlElement> arrangers) {
+    static constexpr std::string_view mappingNames[] = {"Channel", "NoteOrController"};
+    XmlElement askedParent;
+    XmlElement itsRack;
+    for (const XmlElement arranger : arrangers) {
+        const XmlElement element = arranger.parent();
+        auto [mapping, parameter] = partsOf(element);
+        if (parameter.arranger != arranger || !mapping) continue;
+        const auto [channel, controller] = mapping.firstKids(mappingNames);
+        const char* const channelText = valueText(channel);
+        if (!channelText || channelText != macroChannel || isRack(element)) continue;
+        if (const XmlElement above = element.parent(); above != askedParent) {
+            askedParent = above;
+            itsRack = rackAtOrAbove(above);
+        }
+        if (!itsRack) continue;
+        parameter.controller = wholeOr(numberOf(controller.attr("Value")), -1);
+        byRack_[itsRack].push_back(parameter);
+    }
+}
+
+// No bake reads what another writes, so their order does not matter.
+void MacroMappings::bake(XmlElement rack) const {
+    const auto mapped = byRack_.find(rack);
+    if (mapped == byRack_.end()) return;
     const Macros macros = readMacros(rack);
-    if (std::ranges::any_of(macros, [](const std::optional<double>& macro) { return macro.has_value(); }))
-        bakeBelow(rack, macros);
+    if (std::ranges::none_of(macros, [](const std::optional<double>& macro) { return macro.has_value(); })) return;
+    for (const Parameter& parameter : mapped->second) bakeParameter(parameter, macros);
 }
 
 XmlElement singleChainDevices(XmlElement element) {
@@ -202,7 +186,7 @@ std::vector<FlatDevice> DeviceReader::flatDevices(const std::vector<XmlElement>&
         const bool on = rackOn && (!rackSwitch || isTrue(rackSwitch));
         std::string name(element.value("UserName").value_or(""));
         if (name.empty()) name = rack->displayName;
-        bakeMacros(element);
+        macroMappings().bake(element);
         const std::vector<std::string> notes = chainNotes(branch);
         const std::vector<XmlElement> inner = list.kids();
         std::string line =
