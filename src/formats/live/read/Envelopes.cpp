@@ -32,7 +32,7 @@ double valueAt(const char* text) {
     return element.attrTexts(time)[0];
 }
 
-double eventTime(XmlElement event) { return numberOr(timeText(event), 0); }
+double eventTime(XmlElement event) { return eventTimeOr(timeText(event), 0); }
 double eventValue(XmlElement event) { return numberOf(event.attr("Value")).value_or(0); }
 
 // Whether an event lies after the value before the song; a time that does not read counts as one that does. An
@@ -40,7 +40,7 @@ double eventValue(XmlElement event) { return numberOf(event.attr("Value")).value
 bool playsInSong(XmlElement event) {
     const char* const text = timeText(event);
     if (!text) return false;
-    const auto time = parseTerminatedDouble(text);
+    const auto time = eventTimeOf(text);
     return !time || !LiveFormat::isDefaultEvent(*time);
 }
 
@@ -54,14 +54,16 @@ std::optional<BezierCurve> curveOf(XmlElement event) {
 constexpr std::string_view eventAttributes[] = {"Time",           "Value",          "CurveControl1X",
                                                 "CurveControl1Y", "CurveControl2X", "CurveControl2Y"};
 
-// What a lane takes of an event, its attributes read in one pass; its time as stored.
-AutoPoint pointOf(XmlElement event) {
+// What a lane takes of an event, its attributes read in one pass; its time as stored. An element without a time is no
+// event and adds nothing.
+void addPoint(XmlElement event, std::vector<AutoPoint>& points) {
     const auto found = event.attrTexts(eventAttributes);
-    AutoPoint point{.time = numberOr(found[0], 0), .value = valueAt(found[1]), .hold = !event.named("FloatEvent")};
+    if (!found[0]) return;
+    AutoPoint& point = points.emplace_back(
+        AutoPoint{.time = eventTimeOr(found[0], 0), .value = valueAt(found[1]), .hold = !event.named("FloatEvent")});
     if (found[2])
         point.curve =
             BezierCurve{numberOr(found[2], 0), numberOr(found[3], 0), numberOr(found[4], 0), numberOr(found[5], 0)};
-    return point;
 }
 
 // Inline, as every element that may be a parameter is asked.
@@ -214,14 +216,7 @@ std::vector<XmlElement> EnvelopeReader::eventsIn(XmlElement envelope, std::optio
     return found;
 }
 
-bool EnvelopeReader::arrangerPlays(XmlElement arranger) {
-    for (XmlElement event = arranger.child("Events").firstKid(); event; event = event.nextKid()) {
-        if (playsInSong(event)) return true;
-    }
-    return false;
-}
-
-std::vector<XmlElement> EnvelopeReader::arrangerEvents(XmlElement arranger) {
+std::vector<XmlElement> EnvelopeReader::arrangerEvents(XmlElement arranger) const {
     std::vector<XmlElement> found;
     // Most older parameters hold only the value before the song, which makes no lane: no list is made for them.
     if (!arranger || !arrangerPlays(arranger)) return found;
@@ -238,15 +233,33 @@ std::vector<Event> EnvelopeReader::events(XmlElement container, XmlElement param
     return pairs;
 }
 
-AutomationPtr EnvelopeReader::lane(XmlElement container, XmlElement parameter, AutoTarget target, Convert convert) {
-    return laneOf(eventEls(container, parameter, std::nullopt), std::move(target), convert);
+std::vector<AutoPoint> EnvelopeReader::pointsIn(XmlElement envelope, XmlElement arranger) const {
+    std::vector<AutoPoint> points;
+    if (envelope) {
+        // Live keeps the events in one list, whose length makes room for them; others below the envelope count too.
+        size_t listed = 0;
+        for (XmlElement event = envelope.child("Automation/Events").firstKid(); event; event = event.nextKid())
+            ++listed;
+        points.reserve(listed);
+        envelope.walkBelow([&](XmlElement event) {
+            addPoint(event, points);
+            return true;
+        });
+    } else if (arranger && arrangerPlays(arranger)) {
+        for (XmlElement event = arranger.child("Events").firstKid(); event; event = event.nextKid())
+            addPoint(event, points);
+    }
+    return points;
 }
 
-AutomationPtr EnvelopeReader::laneOf(const std::vector<XmlElement>& events, AutoTarget target, Convert convert) {
-    if (events.empty()) return nullptr;
-    std::vector<AutoPoint> points;
-    points.reserve(events.size());
-    for (const XmlElement event : events) points.push_back(pointOf(event));
+AutomationPtr EnvelopeReader::lane(XmlElement container, XmlElement parameter, AutoTarget target, Convert convert) {
+    if (!parameter) return nullptr;
+    const ParameterParts parts = partsOf(parameter);
+    return laneOf(pointsIn(envelopeOf(container, parts), parts.arranger), std::move(target), convert);
+}
+
+AutomationPtr EnvelopeReader::laneOf(std::vector<AutoPoint> points, AutoTarget target, Convert convert) {
+    if (points.empty()) return nullptr;
     if (!std::ranges::is_sorted(points, {}, &AutoPoint::time)) std::ranges::stable_sort(points, {}, &AutoPoint::time);
     // The events before the song give the default and leave the list, where the others move up in place.
     std::optional<double> defaultValue;
@@ -299,9 +312,10 @@ void EnvelopeReader::pluginParameterLanes(XmlElement track, XmlElement device, c
              parameter = parameter.nextSibling("PluginFloatParameter")) {
             const auto id = parameter.value("ParameterId");
             if (!id || *id == "-1") continue;
-            const std::vector<XmlElement> events = eventEls(track, parameter.child("ParameterValue"), std::nullopt);
-            if (events.empty()) continue;
-            AutomationPtr made = laneOf(events,
+            const ParameterParts value = partsOf(parameter.child("ParameterValue"));
+            std::vector<AutoPoint> points = pointsIn(envelopeOf(track, value), value.arranger);
+            if (points.empty()) continue;
+            AutomationPtr made = laneOf(std::move(points),
                                         {.kind = AutoKind::pluginParam,
                                          .plugin = plugin,
                                          .paramID = pluginParameterID(*id),
@@ -325,11 +339,10 @@ void EnvelopeReader::nativeParameterLanes(XmlElement track, XmlElement device, c
 
 void EnvelopeReader::nativeParameterLane(XmlElement device, const ParameterParts& parameter, XmlElement envelope,
                                          const PluginPtr& plugin, Channel& channel) {
-    const std::vector<XmlElement> events =
-        envelope ? eventsIn(envelope, std::nullopt) : arrangerEvents(parameter.arranger);
-    if (events.empty()) return;
+    std::vector<AutoPoint> points = pointsIn(envelope, parameter.arranger);
+    if (points.empty()) return;
     const std::string where = pathOf(device, parameter.element);
-    AutomationPtr native = laneOf(events,
+    AutomationPtr native = laneOf(std::move(points),
                                   {.kind = AutoKind::nativeParam,
                                    .plugin = plugin,
                                    .paramID = std::string(device.name()) + "." + where,
@@ -356,6 +369,7 @@ EnvelopeReader::EnvelopeReader(std::span<const XmlElement> arrangers) {
         for (XmlElement event = arranger.child("Events").firstKid(); event && !played; event = event.nextKid())
             played = playsInSong(event);
         if (!played) continue;
+        playing_.insert(arranger);
         const XmlElement parameter = arranger.parent();
         const char* const text = parameter.child("AutomationTarget").attrTexts(idAttribute)[0];
         if (!text) continue;
