@@ -68,9 +68,8 @@ void addPoint(XmlElement event, std::vector<AutoPoint>& points) {
 
 // Inline, as every element that may be a parameter is asked.
 [[gnu::always_inline]] inline ParameterParts partsOf(XmlElement element) {
-    static constexpr std::string_view names[] = {"AutomationTarget", "ArrangerAutomation"};
-    const auto [target, arranger] = element.firstKids(names);
-    return {.element = element, .target = target, .arranger = arranger};
+    static constexpr std::string_view names[] = {"AutomationTarget"};
+    return {.element = element, .target = element.firstKids(names)[0]};
 }
 
 // Children of a device that hold no parameters of its own: its racks' chains, its switch and its plug-in's list.
@@ -165,8 +164,9 @@ const char* pointeeText(XmlElement envelope) {
 EnvelopeIndex EnvelopeIndex::of(XmlElement container) {
     EnvelopeIndex index{.container = container};
     // Live keeps a track's envelopes together, apart from its clips and their notes.
-    for (const XmlElement envelope : container.child("AutomationEnvelopes").descendants("AutomationEnvelope"))
+    container.child("AutomationEnvelopes").forEachDescendant("AutomationEnvelope", [&](XmlElement envelope) {
         index.add(TargetId(pointeeText(envelope)), envelope);
+    });
     // Sorting keeps each target's envelopes in document order, and the first of them counts.
     std::ranges::stable_sort(index.envelopes, {}, &std::pair<TargetId, XmlElement>::first);
     const auto repeated = std::ranges::unique(index.envelopes, {}, &std::pair<TargetId, XmlElement>::first);
@@ -204,7 +204,7 @@ std::vector<XmlElement> EnvelopeReader::eventEls(XmlElement container, XmlElemen
 std::vector<XmlElement> EnvelopeReader::eventsOf(XmlElement container, const ParameterParts& parameter,
                                                  std::optional<std::string_view> only) {
     if (const XmlElement envelope = envelopeOf(container, parameter)) return eventsIn(envelope, only);
-    return arrangerEvents(parameter.arranger);
+    return arrangerEvents(parameter.element);
 }
 
 std::vector<XmlElement> EnvelopeReader::eventsIn(XmlElement envelope, std::optional<std::string_view> only) {
@@ -216,11 +216,11 @@ std::vector<XmlElement> EnvelopeReader::eventsIn(XmlElement envelope, std::optio
     return found;
 }
 
-std::vector<XmlElement> EnvelopeReader::arrangerEvents(XmlElement arranger) const {
+std::vector<XmlElement> EnvelopeReader::arrangerEvents(XmlElement parameter) const {
     std::vector<XmlElement> found;
     // Most older parameters hold only the value before the song, which makes no lane: no list is made for them.
-    if (!arranger || !arrangerPlays(arranger)) return found;
-    for (XmlElement event = arranger.child("Events").firstKid(); event; event = event.nextKid()) {
+    if (!ownEventsPlay(parameter)) return found;
+    for (XmlElement event = ownEvents(parameter).firstKid(); event; event = event.nextKid()) {
         if (timeText(event)) found.push_back(event);
     }
     return found;
@@ -233,7 +233,7 @@ std::vector<Event> EnvelopeReader::events(XmlElement container, XmlElement param
     return pairs;
 }
 
-std::vector<AutoPoint> EnvelopeReader::pointsIn(XmlElement envelope, XmlElement arranger) const {
+std::vector<AutoPoint> EnvelopeReader::pointsIn(XmlElement envelope, XmlElement parameter) const {
     std::vector<AutoPoint> points;
     if (envelope) {
         // Live keeps the events in one list, whose length makes room for them; others below the envelope count too.
@@ -245,8 +245,8 @@ std::vector<AutoPoint> EnvelopeReader::pointsIn(XmlElement envelope, XmlElement 
             addPoint(event, points);
             return true;
         });
-    } else if (arranger && arrangerPlays(arranger)) {
-        for (XmlElement event = arranger.child("Events").firstKid(); event; event = event.nextKid())
+    } else if (ownEventsPlay(parameter)) {
+        for (XmlElement event = ownEvents(parameter).firstKid(); event; event = event.nextKid())
             addPoint(event, points);
     }
     return points;
@@ -255,7 +255,7 @@ std::vector<AutoPoint> EnvelopeReader::pointsIn(XmlElement envelope, XmlElement 
 AutomationPtr EnvelopeReader::lane(XmlElement container, XmlElement parameter, AutoTarget target, Convert convert) {
     if (!parameter) return nullptr;
     const ParameterParts parts = partsOf(parameter);
-    return laneOf(pointsIn(envelopeOf(container, parts), parts.arranger), std::move(target), convert);
+    return laneOf(pointsIn(envelopeOf(container, parts), parameter), std::move(target), convert);
 }
 
 AutomationPtr EnvelopeReader::laneOf(std::vector<AutoPoint> points, AutoTarget target, Convert convert) {
@@ -313,7 +313,7 @@ void EnvelopeReader::pluginParameterLanes(XmlElement track, XmlElement device, c
             const auto id = parameter.value("ParameterId");
             if (!id || *id == "-1") continue;
             const ParameterParts value = partsOf(parameter.child("ParameterValue"));
-            std::vector<AutoPoint> points = pointsIn(envelopeOf(track, value), value.arranger);
+            std::vector<AutoPoint> points = pointsIn(envelopeOf(track, value), value.element);
             if (points.empty()) continue;
             AutomationPtr made = laneOf(std::move(points),
                                         {.kind = AutoKind::pluginParam,
@@ -332,14 +332,14 @@ void EnvelopeReader::nativeParameterLanes(XmlElement track, XmlElement device, c
                                           Channel& channel) {
     visitParameters(device, [&](const ParameterParts& parameter) {
         const XmlElement envelope = envelopeOf(track, parameter);
-        if (envelope || (parameter.arranger && arrangerPlays(parameter.arranger)))
+        if (envelope || ownEventsPlay(parameter.element))
             nativeParameterLane(device, parameter, envelope, plugin, channel);
     });
 }
 
 void EnvelopeReader::nativeParameterLane(XmlElement device, const ParameterParts& parameter, XmlElement envelope,
                                          const PluginPtr& plugin, Channel& channel) {
-    std::vector<AutoPoint> points = pointsIn(envelope, parameter.arranger);
+    std::vector<AutoPoint> points = pointsIn(envelope, parameter.element);
     if (points.empty()) return;
     const std::string where = pathOf(device, parameter.element);
     AutomationPtr native = laneOf(std::move(points),
@@ -369,8 +369,8 @@ EnvelopeReader::EnvelopeReader(std::span<const XmlElement> arrangers) {
         for (XmlElement event = arranger.child("Events").firstKid(); event && !played; event = event.nextKid())
             played = playsInSong(event);
         if (!played) continue;
-        playing_.insert(arranger);
         const XmlElement parameter = arranger.parent();
+        if (parameter.child(LiveFormat::arrangerAutomation) == arranger) playing_.insert(parameter);
         const char* const text = parameter.child("AutomationTarget").attrTexts(idAttribute)[0];
         if (!text) continue;
         // What an `ArrangerAutomation` holds is no parameter: a parameter's own events, or the arrangement's clips,
@@ -386,8 +386,10 @@ EnvelopeReader::EnvelopeReader(std::span<const XmlElement> arrangers) {
 
 int EnvelopeReader::unmappedLanes(XmlElement track) {
     int count = 0;
+    // Live 9 keeps the events on the parameter itself, wherever it lies in the track.
+    const auto own = eventsOnParameters_.find(track);
     std::set<TargetId> enveloped;
-    for (const XmlElement envelope : track.all(LiveFormat::trackEnvelopesPath)) {
+    track.forEachAlong(LiveFormat::trackEnvelopesPath, [&](XmlElement envelope) {
         const TargetId target(pointeeText(envelope));
         if (!mapped_.contains(target)) {
             bool played = false;
@@ -397,10 +399,9 @@ int EnvelopeReader::unmappedLanes(XmlElement track) {
             });
             count += played;
         }
-        enveloped.insert(target);
-    }
-    // Live 9 keeps the events on the parameter itself, wherever it lies in the track.
-    if (const auto own = eventsOnParameters_.find(track); own != eventsOnParameters_.end()) {
+        if (own != eventsOnParameters_.end()) enveloped.insert(target);
+    });
+    if (own != eventsOnParameters_.end()) {
         for (const TargetId& target : own->second) count += !mapped_.contains(target) && !enveloped.contains(target);
     }
     return count;
@@ -409,11 +410,11 @@ int EnvelopeReader::unmappedLanes(XmlElement track) {
 ClipLanes EnvelopeReader::clipLanes(XmlElement clip, const std::vector<Segment>& segments,
                                     const ControllerTargets& controllers) {
     ClipLanes result;
-    for (const XmlElement envelope : clip.all(LiveFormat::clipEnvelopesPath)) {
+    clip.forEachAlong(LiveFormat::clipEnvelopesPath, [&](XmlElement envelope) {
         const auto pointee = envelope.value(LiveFormat::pointeePath);
-        if (!pointee) continue;
+        if (!pointee) return;
         const auto index = controllers.find(*pointee);
-        if (index == controllers.end()) continue;
+        if (index == controllers.end()) return;
         AutoTarget target;
         if (index->second == LiveFormat::pitchBendTarget) {
             target.kind = AutoKind::pitchBend;
@@ -424,7 +425,7 @@ ClipLanes EnvelopeReader::clipLanes(XmlElement clip, const std::vector<Segment>&
             target.kind = AutoKind::midiCC;
             target.controller = index->second - LiveFormat::firstControllerTarget;
         } else {
-            continue;
+            return;
         }
         std::vector<XmlElement> found;
         for (const XmlElement event : envelope.descendants("FloatEvent")) {
@@ -441,19 +442,19 @@ ClipLanes EnvelopeReader::clipLanes(XmlElement clip, const std::vector<Segment>&
             }
         }
         result.carried.emplace(*pointee);
-        if (points.empty()) continue;
+        if (points.empty()) return;
         const Automation content(std::move(target), std::move(points), defaultValue, "ableton");
         result.lanes.push_back(placed(content, segments, points_));
-    }
+    });
     return result;
 }
 
 void EnvelopeReader::countClipEnvelopes(XmlElement clip, const std::set<std::string, std::less<>>& carried) {
-    for (const XmlElement envelope : clip.all(LiveFormat::clipEnvelopesPath)) {
-        if (envelope.child("Automation/Events").kids().empty()) continue;
+    clip.forEachAlong(LiveFormat::clipEnvelopesPath, [&](XmlElement envelope) {
+        if (!envelope.child("Automation/Events").firstKid()) return;
         const auto pointee = envelope.value(LiveFormat::pointeePath);
         if (!pointee || !carried.contains(*pointee)) ++clipEnvelopes_;
-    }
+    });
 }
 
 }  // namespace trell::AbletonReader

@@ -120,8 +120,7 @@ private:
 // What a lane is read from of an element that is a parameter: the first child of each name.
 struct ParameterParts {
     XmlElement element;
-    XmlElement target;    // `AutomationTarget`, which makes an element a parameter
-    XmlElement arranger;  // `ArrangerAutomation`, where sets before Live 10 keep the events
+    XmlElement target;  // `AutomationTarget`, which makes an element a parameter
 };
 
 class EnvelopeReader {
@@ -162,14 +161,15 @@ private:
     }
     // The events of an envelope, of the name when one is given.
     static std::vector<XmlElement> eventsIn(XmlElement envelope, std::optional<std::string_view> only);
-    // Whether a parameter's own events, as sets before Live 10 keep them, hold one in the song: told once for each of
-    // the set's, as it is read.
-    bool arrangerPlays(XmlElement arranger) const { return !playing_.empty() && playing_.contains(arranger); }
+    // Whether a parameter's own events, as sets before Live 10 keep them in its first `ArrangerAutomation`, hold one
+    // in the song: told once for each of the set's, as it is read.
+    bool ownEventsPlay(XmlElement parameter) const { return !playing_.empty() && playing_.contains(parameter); }
+    static XmlElement ownEvents(XmlElement parameter) { return parameter.child("ArrangerAutomation/Events"); }
     // Those events, or none when none of them is in the song.
-    std::vector<XmlElement> arrangerEvents(XmlElement arranger) const;
+    std::vector<XmlElement> arrangerEvents(XmlElement parameter) const;
     // The points of the events that `eventsIn` finds in the envelope, or without one those of `arrangerEvents`, read
     // as they are found.
-    std::vector<AutoPoint> pointsIn(XmlElement envelope, XmlElement arranger) const;
+    std::vector<AutoPoint> pointsIn(XmlElement envelope, XmlElement parameter) const;
     AutomationPtr laneOf(std::vector<AutoPoint> points, AutoTarget target, Convert convert);
     void pluginParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin, Channel& channel);
     void nativeParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin, Channel& channel);
@@ -184,7 +184,7 @@ private:
 
     // The targets looked up for a lane. Only asked whether it holds one.
     TargetIds mapped_;
-    // The set's `ArrangerAutomation` elements that hold an event in the song.
+    // The parameters whose own events hold one in the song.
     std::unordered_set<XmlElement, XmlElement::Hash> playing_;
     // The targets of the parameters that keep events in the song on themselves, under each element above them, so
     // that a track finds its own at once.
