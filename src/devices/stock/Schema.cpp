@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "base/Collections.h"
 
@@ -13,15 +14,20 @@ std::string voiceKey(std::string_view word, int voice) { return fmt::format("{}{
 
 const Params& kindDefaults(std::string_view kind) {
     static const Params none;
+    // A short list, asked for each device read or written: told apart mostly by their lengths, without a search of a
+    // tree of names.
     static const auto byKind = [] {
-        std::map<std::string_view, Params> table;
+        std::vector<std::pair<std::string_view, Params>> table;
         for (const auto& [name, parameters] : kinds()) {
-            for (const Parameter& parameter : parameters) table[name][parameter.key] = parameter.defaultValue;
+            Params& defaults = table.emplace_back(name, Params{}).second;
+            for (const Parameter& parameter : parameters) defaults[parameter.key] = parameter.defaultValue;
         }
         return table;
     }();
-    const Params* defaults = findValue(byKind, kind);
-    return defaults ? *defaults : none;
+    for (const auto& [name, defaults] : byKind) {
+        if (name == kind) return defaults;
+    }
+    return none;
 }
 
 Stock newStock(std::string_view kind, std::string_view source, Params values) {
