@@ -276,18 +276,32 @@ XmlChildIndex::XmlChildIndex(XmlElement parent) : parent_(parent) {
     }
 }
 
-XmlElement XmlChildIndex::firstNamed(std::string_view name) const {
-    for (uint32_t at = first_[bucketOf(name[0], name.size() > 1 ? name[1] : '\0')]; at; at = entries_[at - 1].next) {
-        if (isNamed(nameOf(entries_[at - 1].node), name)) return XmlElement(entries_[at - 1].node);
+namespace {
+
+// The length of the path's first step when the stored name is that step; none otherwise. A byte of the stored name is
+// read only when those before it matched bytes of the step, which hold no zero.
+size_t stepNamed(const char* stored, std::string_view path) {
+    size_t at = 0;
+    for (; at < path.size() && path[at] != '/'; ++at) {
+        if (stored[at] != path[at] || path[at] == '\0') return std::string_view::npos;
     }
-    return {};
+    return stored[at] == '\0' ? at : std::string_view::npos;
 }
 
+}  // namespace
+
+// Most paths are one name: the first step is told as the names of its bucket are compared, without a search for the
+// "/" that would end it first.
 XmlElement XmlChildIndex::child(std::string_view path) const {
-    const size_t step = path.find('/');
-    if (path.empty() || step == 0) return parent_.child(path);
-    if (step == std::string_view::npos) return firstNamed(path);
-    return firstNamed(path.substr(0, step)).child(path.substr(step));
+    if (path.empty() || path.front() == '/') return parent_.child(path);
+    const char second = path.size() > 1 && path[1] != '/' ? path[1] : '\0';
+    for (uint32_t at = first_[bucketOf(path[0], second)]; at; at = entries_[at - 1].next) {
+        const size_t step = stepNamed(nameOf(entries_[at - 1].node), path);
+        if (step == std::string_view::npos) continue;
+        const XmlElement found(entries_[at - 1].node);
+        return step == path.size() ? found : found.child(path.substr(step));
+    }
+    return {};
 }
 
 std::vector<XmlElement> XmlElement::all(std::string_view path) const {

@@ -167,8 +167,10 @@ EnvelopeIndex EnvelopeIndex::of(XmlElement container) {
     container.child("AutomationEnvelopes").forEachDescendant("AutomationEnvelope", [&](XmlElement envelope) {
         index.add(TargetId(pointeeText(envelope)), envelope);
     });
-    // Sorting keeps each target's envelopes in document order, and the first of them counts.
-    std::ranges::stable_sort(index.envelopes, {}, &std::pair<TargetId, XmlElement>::first);
+    // Sorting keeps each target's envelopes in document order, and the first of them counts. Live writes a track's
+    // few envelopes mostly in the order of their targets already.
+    if (!std::ranges::is_sorted(index.envelopes, {}, &std::pair<TargetId, XmlElement>::first))
+        std::ranges::stable_sort(index.envelopes, {}, &std::pair<TargetId, XmlElement>::first);
     const auto repeated = std::ranges::unique(index.envelopes, {}, &std::pair<TargetId, XmlElement>::first);
     index.envelopes.erase(repeated.begin(), repeated.end());
     return index;
@@ -366,7 +368,8 @@ void EnvelopeReader::nativeParameterLane(XmlElement device, const ParameterParts
 EnvelopeReader::EnvelopeReader(std::span<const XmlElement> arrangers) {
     for (const XmlElement arranger : arrangers) {
         bool played = false;
-        for (XmlElement event = arranger.child("Events").firstKid(); event && !played; event = event.nextKid())
+        static constexpr std::string_view events[] = {"Events"};
+        for (XmlElement event = arranger.firstKids(events)[0].firstKid(); event && !played; event = event.nextKid())
             played = playsInSong(event);
         if (!played) continue;
         const XmlElement parameter = arranger.parent();
