@@ -257,7 +257,10 @@ std::vector<AutoPoint> EnvelopeReader::pointsIn(XmlElement envelope, XmlElement 
 AutomationPtr EnvelopeReader::lane(XmlElement container, XmlElement parameter, AutoTarget target, Convert convert) {
     if (!parameter) return nullptr;
     const ParameterParts parts = partsOf(parameter);
-    return laneOf(pointsIn(envelopeOf(container, parts), parameter), std::move(target), convert);
+    std::vector<AutoPoint> points = pointsIn(envelopeOf(container, parts), parameter);
+    // Most parameters have no events: their targets are neither copied nor moved.
+    if (points.empty()) return nullptr;
+    return laneOf(std::move(points), std::move(target), convert);
 }
 
 AutomationPtr EnvelopeReader::laneOf(std::vector<AutoPoint> points, AutoTarget target, Convert convert) {

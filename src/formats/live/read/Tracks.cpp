@@ -18,9 +18,10 @@ namespace trell::AbletonReader {
 namespace {
 
 std::string trackName(XmlElement element) {
-    for (const std::string_view path : {"Name/UserName", "Name/EffectiveName"}) {
-        const std::string_view name = element.value(path).value_or("");
-        if (!name.empty()) return std::string(name);
+    static constexpr std::string_view names[] = {"UserName", "EffectiveName"};
+    for (const XmlElement part : element.child("Name").firstKids(names)) {
+        const char* const name = valueText(part);
+        if (name && *name) return name;
     }
     return std::string(element.name());
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -46,12 +45,21 @@ std::optional<double> numberOf(std::optional<std::string_view> text);
 [[gnu::always_inline]] inline double numberOr(const char* text, double fallback) {
     return text ? parseTerminatedDouble(text).value_or(fallback) : fallback;
 }
+// Whether a text that ends at its zero byte is `wanted`, which holds no zero: compared at its fixed bytes where it is
+// known where it is asked for, and a byte of the text read only when those before it matched.
+[[gnu::always_inline]] inline bool isText(const char* text, std::string_view wanted) {
+    size_t at = 0;
+#pragma GCC unroll 16
+    for (; at < wanted.size(); ++at) {
+        if (text[at] != wanted[at]) return false;
+    }
+    return text[at] == '\0';
+}
 // An event's `Time`, as `XmlElement::attrTexts` gives it: none where it is missing or no number. The time of the
 // value before the song, which nearly every parameter has, is told by Live's text for it without being read.
 [[gnu::always_inline]] inline std::optional<double> eventTimeOf(const char* text) {
     if (!text) return std::nullopt;
-    if (*text == '-' && std::strcmp(text, LiveFormat::defaultEventText.data()) == 0)
-        return LiveFormat::defaultEventTime;
+    if (isText(text, LiveFormat::defaultEventText)) return LiveFormat::defaultEventTime;
     return parseTerminatedDouble(text);
 }
 [[gnu::always_inline]] inline double eventTimeOr(const char* text, double fallback) {
