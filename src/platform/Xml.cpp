@@ -252,42 +252,73 @@ XmlElement XmlElement::firstChildNamed(std::string_view name) const {
     return XmlElement(node_ ? childNamed(node_, name) : nullptr);
 }
 
+namespace {
+
+// The length of the path's first step when the stored name is that step; none otherwise. A byte of the stored name is
+// read only when those before it matched bytes of the step, which hold no zero.
+inline size_t stepNamed(const char* stored, std::string_view path) {
+    size_t at = 0;
+    for (; at < path.size() && path[at] != '/'; ++at) {
+        if (stored[at] != path[at] || path[at] == '\0') return std::string_view::npos;
+    }
+    return stored[at] == '\0' ? at : std::string_view::npos;
+}
+
+}  // namespace
+
+// Each step is told as the names of the children are compared, without a search for the "/" that ends it first.
 XmlElement XmlElement::childAlong(std::string_view path) const {
-    if (!node_) return {};
     NodeStruct* node = node_;
-    for (std::string_view step; node && !(step = takeName(path)).empty();) node = childNamed(node, step);
+    for (size_t at = 0; node;) {
+        while (at < path.size() && path[at] == '/') ++at;
+        if (at == path.size()) break;
+        const std::string_view rest = path.substr(at);
+        NodeStruct* kid = firstChildOf(node);
+        size_t step = std::string_view::npos;
+        // Most names differ from the step's in their first byte, which is all that is looked at of them.
+        for (; kid; kid = nextSiblingOf(kid)) {
+            const char* const name = nameOf(kid);
+            if (*name == rest.front() && isElement(kid) && (step = stepNamed(name, rest)) != std::string_view::npos)
+                break;
+        }
+        if (!kid) return {};
+        node = kid;
+        at += step;
+    }
     return XmlElement(node);
 }
 
 XmlChildIndex::XmlChildIndex(XmlElement parent) : parent_(parent) {
-    if (!parent) return;
+    NodeStruct* const first = parent ? firstChildOf(parent.node_) : nullptr;
+    if (!first) return;
     size_t count = 0;
-    for (const NodeStruct* kid = firstChildOf(parent.node_); kid; kid = nextSiblingOf(kid)) count += isElement(kid);
+    for (const NodeStruct* kid = first; kid; kid = nextSiblingOf(kid)) count += isElement(kid);
     entries_.reserve(count);
-    std::array<uint32_t, bucketCount> last{};
-    for (NodeStruct* kid = firstChildOf(parent.node_); kid; kid = nextSiblingOf(kid)) {
-        if (!isElement(kid)) continue;
-        const char* const name = nameOf(kid);
-        const size_t bucket = bucketOf(name[0], name[0] == '\0' ? '\0' : name[1]);
-        entries_.push_back({kid, 0});
-        const auto added = static_cast<uint32_t>(entries_.size());
-        (last[bucket] ? entries_[last[bucket] - 1].next : first_[bucket]) = added;
-        last[bucket] = added;
+    // From the last child back, each goes in front of the others of its bucket: each bucket then lists its children
+    // in document order.
+    for (NodeStruct* kid = previousSiblingCyclicOf(first);; kid = previousSiblingCyclicOf(kid)) {
+        if (isElement(kid)) {
+            const char* const name = nameOf(kid);
+            const size_t bucket = bucketOf(name[0], name[0] == '\0' ? '\0' : name[1]);
+            entries_.push_back({kid, first_[bucket]});
+            first_[bucket] = static_cast<uint32_t>(entries_.size());
+        }
+        if (kid == first) break;
     }
 }
 
-XmlElement XmlChildIndex::firstNamed(std::string_view name) const {
-    for (uint32_t at = first_[bucketOf(name[0], name.size() > 1 ? name[1] : '\0')]; at; at = entries_[at - 1].next) {
-        if (isNamed(nameOf(entries_[at - 1].node), name)) return XmlElement(entries_[at - 1].node);
+// Most paths are one name: the first step is told as the names of its bucket are compared, without a search for the
+// "/" that would end it first.
+XmlElement XmlChildIndex::child(std::string_view path) const {
+    if (path.empty() || path.front() == '/') return parent_.child(path);
+    const char second = path.size() > 1 && path[1] != '/' ? path[1] : '\0';
+    for (uint32_t at = first_[bucketOf(path[0], second)]; at; at = entries_[at - 1].next) {
+        const size_t step = stepNamed(nameOf(entries_[at - 1].node), path);
+        if (step == std::string_view::npos) continue;
+        const XmlElement found(entries_[at - 1].node);
+        return step == path.size() ? found : found.child(path.substr(step));
     }
     return {};
-}
-
-XmlElement XmlChildIndex::child(std::string_view path) const {
-    const size_t step = path.find('/');
-    if (path.empty() || step == 0) return parent_.child(path);
-    if (step == std::string_view::npos) return firstNamed(path);
-    return firstNamed(path.substr(0, step)).child(path.substr(step));
 }
 
 std::vector<XmlElement> XmlElement::all(std::string_view path) const {

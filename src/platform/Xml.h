@@ -267,7 +267,6 @@ private:
     static size_t bucketOf(char first, char second) {
         return (static_cast<unsigned char>(first) * 33u + static_cast<unsigned char>(second)) % bucketCount;
     }
-    XmlElement firstNamed(std::string_view name) const;
 
     struct Entry {
         XmlNodes::NodeStruct* node;

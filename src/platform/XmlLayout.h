@@ -61,6 +61,10 @@ inline NodeStruct* firstChildOf(const NodeStruct* node) {
 inline NodeStruct* nextSiblingOf(const NodeStruct* node) {
     return fieldAt<NodeStruct*>(node, offsetof(NodeFields, nextSibling));
 }
+// The sibling before, and for the first child the last one.
+inline NodeStruct* previousSiblingCyclicOf(const NodeStruct* node) {
+    return fieldAt<NodeStruct*>(node, offsetof(NodeFields, previousSiblingCyclic));
+}
 
 inline AttributeStruct* firstAttributeOf(const NodeStruct* node) {
     return fieldAt<AttributeStruct*>(node, offsetof(NodeFields, firstAttribute));

@@ -113,6 +113,25 @@ TEST(Xml, TellsNamesThatShareAStartApart) {
     EXPECT_EQ(root.child("Setting1").nextSibling("Setting12345").attr("Setting12345"), "12");
 }
 
+// A path is followed step by step, each step a whole name: the first child of that name, of names that share a start
+// with it, with empty steps left out.
+TEST(Xml, FollowsPathsByWholeNames) {
+    const auto document = XmlDocument::parse(toBytes(
+        "<r><ab><c i='1'/></ab><a><b i='2'/><bc i='3'/></a><a><b i='4'/><c i='5'/></a><abc><d i='6'/></abc></r>"));
+    const XmlElement root = document.root();
+    const std::pair<const char*, const char*> cases[] = {{"a/b", "2"},        {"ab/c", "1"},      {"a/bc", "3"},
+                                                         {"abc/d", "6"},      {"a//b/", "2"},     {"/a/b", "2"},
+                                                         {"a/c", nullptr},    {"a/b/c", nullptr}, {"a/bcd", nullptr},
+                                                         {"abcd/d", nullptr}, {"ab/", nullptr},   {"b/c", nullptr}};
+    for (auto [path, id] : cases) {
+        const XmlElement found = root.child(path);
+        EXPECT_EQ(found.attr("i"), id ? std::optional<std::string_view>(id) : std::nullopt) << path;
+        EXPECT_EQ(XmlChildIndex(root).child(path), found) << path;
+    }
+    EXPECT_EQ(root.child("ab/").name(), "ab");
+    EXPECT_EQ(root.child("//"), root);
+}
+
 // An index of the children answers as `child` does: the first of each name, among names that share their first bytes,
 // of one byte and of several steps.
 TEST(Xml, ChildIndexFindsWhatChildFinds) {

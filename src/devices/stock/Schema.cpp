@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "base/Collections.h"
 
@@ -13,15 +15,20 @@ std::string voiceKey(std::string_view word, int voice) { return fmt::format("{}{
 
 const Params& kindDefaults(std::string_view kind) {
     static const Params none;
+    // A short list, asked for each device read or written: its names are told apart mostly by their lengths and first
+    // bytes, without a search of a tree of them.
     static const auto byKind = [] {
-        std::map<std::string_view, Params> table;
+        std::vector<std::pair<std::string_view, Params>> table;
         for (const auto& [name, parameters] : kinds()) {
-            for (const Parameter& parameter : parameters) table[name][parameter.key] = parameter.defaultValue;
+            Params& defaults = table.emplace_back(name, Params{}).second;
+            for (const Parameter& parameter : parameters) defaults[parameter.key] = parameter.defaultValue;
         }
         return table;
     }();
-    const Params* defaults = findValue(byKind, kind);
-    return defaults ? *defaults : none;
+    for (const auto& [name, defaults] : byKind) {
+        if (name.size() == kind.size() && name[0] == kind[0] && name == kind) return defaults;
+    }
+    return none;
 }
 
 Stock newStock(std::string_view kind, std::string_view source, Params values) {
@@ -53,18 +60,57 @@ void Readings::merge(Readings other) {
     std::ranges::move(other.values_, std::back_inserter(values_));
 }
 
+namespace {
+
+// Which of a translator's readings a key of its kind took: mostly few enough for the bits of one word.
+class Taken {
+public:
+    explicit Taken(size_t count) {
+        if (count > wordBits) more_.resize(count);
+    }
+    void mark(size_t at) {
+        if (more_.empty()) {
+            word_ |= uint64_t{1} << at;
+        } else {
+            more_[at] = true;
+        }
+    }
+    bool marked(size_t at) const { return more_.empty() ? (word_ >> at) & 1 : more_[at]; }
+
+private:
+    static constexpr size_t wordBits = 64;
+    uint64_t word_ = 0;
+    std::vector<bool> more_;
+};
+
+}  // namespace
+
 Stock stockFromReadings(std::string_view kind, std::string_view source, const Readings& values) {
     const Params& defaults = kindDefaults(kind);
-    // The defaults are copied whole, which takes no comparison of keys, and the readings are laid over them from the
-    // last, so that the first of a key is laid last.
+    // The defaults are copied whole, which takes no comparison of keys, and each takes the first reading of its key
+    // as they are walked in order: a reading's key is told from theirs mostly by its length and first byte.
     Params params = defaults;
+    const auto count = static_cast<size_t>(std::distance(values.begin(), values.end()));
+    Taken taken(count);
+    for (auto& [key, value] : params) {
+        size_t at = 0;
+        for (auto reading = values.begin(); reading != values.end(); ++reading, ++at) {
+            const std::string& readKey = reading->first;
+            if (readKey.size() != key.size() || readKey[0] != key[0] || readKey != key) continue;
+            taken.mark(at);
+            if (std::isfinite(reading->second)) value = reading->second + 0.0;  // no negative zero
+            break;
+        }
+    }
+    // The readings of keys that the kind does not have are laid from the last, so that the first of a key is laid
+    // last; a later reading of a key that the kind has is passed over.
+    size_t at = count;
     for (auto reading = std::make_reverse_iterator(values.end()); reading != std::make_reverse_iterator(values.begin());
          ++reading) {
         const auto& [key, value] = *reading;
+        if (taken.marked(--at) || defaults.contains(key)) continue;
         if (std::isfinite(value)) {
-            params.insert_or_assign(key, value + 0.0);  // no negative zero
-        } else if (const double* fallback = findValue(defaults, key)) {
-            params.insert_or_assign(key, *fallback);
+            params.insert_or_assign(key, value + 0.0);
         } else {
             params.erase(key);
         }

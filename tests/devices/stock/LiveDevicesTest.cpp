@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "StockTesting.h"
 #include "base/Collections.h"
 #include "base/ScopeGuard.h"
@@ -64,6 +66,17 @@ TEST(LiveDevices, ReadingsGoOverTheDefaultsFirstOfAKeyFirst) {
     EXPECT_FALSE(std::signbit(stock.params.at("own")));
     EXPECT_EQ(stock.params.size(), kindDefaults("reverb").size() + 1);
     EXPECT_FALSE(stockFromReadings("reverb", "", {{"mine", NAN}}).params.contains("mine"));
+    EXPECT_FALSE(stockFromReadings("reverb", "", {{"mine", NAN}, {"mine", 2}}).params.contains("mine"));
+}
+
+// However many a translator gives, the first reading of each key counts, of the kind's keys and of others.
+TEST(LiveDevices, ManyReadingsCountAsFewDo) {
+    Readings readings;
+    for (int key = 0; key < 70; ++key) readings[fmt::format("own{}", key)] = key;
+    readings.merge({{"wet", 0.25}, {"own3", 30}, {"wet", 0.75}, {"dry", NAN}});
+    const Stock stock = stockFromReadings("reverb", "live.Reverb", readings);
+    expectValues(stock.params, {{"wet", 0.25}, {"dry", 1}, {"own3", 3}, {"own69", 69}});
+    EXPECT_EQ(stock.params.size(), kindDefaults("reverb").size() + 70);
 }
 
 // Automation asks for one value of a device at each point, without the whole stock being made.

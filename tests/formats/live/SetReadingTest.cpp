@@ -3,6 +3,7 @@
 #include "formats/live/format/Values.h"
 #include "formats/live/read/AbletonReader.h"
 #include "formats/live/read/Envelopes.h"
+#include "formats/live/read/Values.h"
 #include "model/Palettes.h"
 #include "support/Testing.h"
 
@@ -233,6 +234,16 @@ TEST(LiveSetReading, KnowsATargetByItsWholeId) {
                                                   {"0", true},   {"", false},        {"abc", true},
                                                   {"ab", false}, {"12345678", true}, {"1234567", false}};
     for (auto [id, held] : cases) EXPECT_EQ(looked.contains(AbletonReader::TargetId(id)), held) << id;
+}
+
+// Live's own time of the value before the song is told by its text; any other time is read as the general way reads
+// it, near texts too.
+TEST(LiveSetReading, ReadsEventTimesAsNumbersAreRead) {
+    for (const char* text : {"-63072000", "-63072000.5", "-630720000", "-6307200", "-63072000e0", "63072000", "-0",
+                             "-63072000 ", "-x", "4.25", ""}) {
+        EXPECT_EQ(AbletonReader::eventTimeOf(text), parseTerminatedDouble(text)) << text;
+    }
+    EXPECT_EQ(AbletonReader::eventTimeOf(nullptr), std::nullopt);
 }
 
 std::string output(std::string_view target) {

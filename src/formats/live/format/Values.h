@@ -17,6 +17,8 @@ inline constexpr std::string_view falseText = "false";
 // Live keeps a lane's value before the song as an event at `defaultEventTime` (minus two years in seconds); any event
 // at or below `defaultEventBound` is taken as that event.
 inline constexpr double defaultEventTime = -63072000;
+// The time of that event as Live writes it.
+inline constexpr std::string_view defaultEventText = "-63072000";
 inline constexpr double defaultEventBound = -60'000'000;
 constexpr bool isDefaultEvent(double time) { return time <= defaultEventBound; }
 

@@ -33,6 +33,17 @@ std::string userName(XmlElement device) {
     return text ? std::string(text) : std::string();
 }
 
+// A device is on unless its switch says otherwise.
+bool switchedOn(XmlElement on) {
+    const auto value = paramValue(on);
+    return !value || isTrue(value);
+}
+
+// The classes that a translator describes neutrally.
+bool isStockClass(std::string_view deviceClass) {
+    return lookUp(StockFX::liveKind, deviceClass) || lookUp(StockFX::liveLegacy, deviceClass);
+}
+
 std::string plainOr(XmlElement element, std::string_view path, std::string_view fallback) {
     const std::string text = plain(element, path);
     return text.empty() ? std::string(fallback) : text;
@@ -163,22 +174,50 @@ const MacroMappings& DeviceReader::macroMappings() {
     return *macroMappings_;
 }
 
-Warn DeviceReader::deviceWarn(const std::string& device, const std::string& where) {
-    return Warn(
-        [this, device, where](const std::string& text) { warn(fmt::format("'{}' on '{}': {}", device, where, text)); });
+// The settings of a device, found through an index of its children where one is kept: for a device asked for many of
+// them.
+struct DeviceReader::Settings {
+    XmlElement device;
+    const XmlChildIndex* index;
+
+    XmlElement child(std::string_view name) const { return index ? index->child(name) : device.child(name); }
+    std::string userName() const {
+        if (!index) return AbletonReader::userName(device);
+        const char* const text = valueText(index->child("UserName"));
+        return text ? std::string(text) : std::string();
+    }
+};
+
+// Held by the one who asks for the callback, which it outlives; the callback itself holds no more than its place, and
+// takes no storage of its own.
+struct DeviceReader::DevicePlace {
+    DeviceReader& reader;
+    const std::string& device;
+    const std::string& where;
+};
+
+Warn DeviceReader::deviceWarn(const DevicePlace& place) {
+    return Warn([&place](const std::string& text) {
+        place.reader.warn(fmt::format("'{}' on '{}': {}", place.device, place.where, text));
+    });
 }
 
 PluginPtr DeviceReader::device(XmlElement element, std::string_view trackTag, bool first, const std::string& where) {
     const auto plugin = std::make_shared<Plugin>("");
-    const auto onValue = paramValue(element.child("On"));
-    plugin->enabled = !onValue || isTrue(onValue);
     const bool instrumentPlace = trackTag == LiveFormat::midiTrack && first;
-    if (contains(LiveFormat::pluginDevices, element.name()) &&
-        pluginDevice(*plugin, element.child("PluginDesc"), instrumentPlace))
-        return plugin;
+    if (contains(LiveFormat::pluginDevices, element.name())) {
+        plugin->enabled = switchedOn(element.child("On"));
+        if (pluginDevice(*plugin, element.child("PluginDesc"), instrumentPlace)) return plugin;
+    }
 
     const std::string deviceClass = element.name().empty() ? "Device" : std::string(element.name());
-    plugin->name = userName(element);
+    // A translator asks for many of the device's settings, most of them by a name of their own: they are found, with
+    // its switch and name, through one index of its children.
+    std::optional<XmlChildIndex> index;
+    if (isStockClass(deviceClass)) index.emplace(element);
+    const Settings settings{element, index ? &*index : nullptr};
+    plugin->enabled = switchedOn(settings.child("On"));
+    plugin->name = settings.userName();
     if (plugin->name.empty()) plugin->name = deviceClass;
     plugin->pluginID = std::string(StockFX::livePrefix) + deviceClass;
     plugin->sourceApp = liveApp;
@@ -198,7 +237,7 @@ PluginPtr DeviceReader::device(XmlElement element, std::string_view trackTag, bo
         return plugin;
     }
     const size_t notesBefore = song_.warnings.size();
-    if (describe(*plugin, element, deviceClass, where)) {
+    if (describe(*plugin, settings, deviceClass, where)) {
         plugin->vendor = liveVendor;
         keepLiveDevice(*plugin, element, deviceClass, notesBefore);
     }
@@ -224,9 +263,11 @@ void DeviceReader::keepLiveDevice(Plugin& plugin, XmlElement element, const std:
     }
 }
 
-bool DeviceReader::describe(Plugin& plugin, XmlElement element, const std::string& deviceClass,
+bool DeviceReader::describe(Plugin& plugin, const Settings& settings, const std::string& deviceClass,
                             const std::string& where) {
-    const Warn warnHere = deviceWarn(plugin.name, where);
+    const XmlElement element = settings.device;
+    const DevicePlace place{*this, plugin.name, where};
+    const Warn warnHere = deviceWarn(place);
     if (deviceClass == LiveFormat::eqEight) {
         plugin.eq = eq8(element, warnHere);
         return true;
@@ -243,10 +284,9 @@ bool DeviceReader::describe(Plugin& plugin, XmlElement element, const std::strin
         }
         return plugin.rex || plugin.sampler;
     }
-    if (lookUp(StockFX::liveKind, deviceClass) || lookUp(StockFX::liveLegacy, deviceClass)) {
-        // A translator asks for many of the device's settings, most of them by a name of their own.
-        const XmlChildIndex settings(element);
-        const StockFX::ParameterReader read = [&settings](std::string_view path) { return manual(settings, path); };
+    if (settings.index) {
+        const XmlChildIndex& children = *settings.index;
+        const StockFX::ParameterReader read = [&children](std::string_view path) { return manual(children, path); };
         plugin.stock = StockFX::stockFromLive(deviceClass, read, warnHere, LiveFormat::deviceSampleRate);
         return true;
     }

@@ -65,12 +65,15 @@ public:
 
 private:
     // A native device in neutral terms, where the model has them: false when it stays what it is.
-    bool describe(Plugin& plugin, XmlElement element, const std::string& deviceClass, const std::string& where);
+    struct Settings;
+    bool describe(Plugin& plugin, const Settings& settings, const std::string& deviceClass, const std::string& where);
     void keepLiveDevice(Plugin& plugin, XmlElement element, const std::string& deviceClass, size_t notesBefore);
     void readRackChains(Plugin& rack, XmlElement element, std::string_view trackTag, const std::string& where);
     // The devices of a pad chain on the pad's track; `first` when none stands before them.
     void padDevices(Track& pad, const std::vector<XmlElement>& devices, bool first, const std::string& where);
-    Warn deviceWarn(const std::string& device, const std::string& where);
+    // Notes on a device, in the form "'<device>' on '<where>': <text>".
+    struct DevicePlace;
+    static Warn deviceWarn(const DevicePlace& place);
     // Made when a rack first asks: most sets have none that gives way to its chain.
     const MacroMappings& macroMappings();
     void warn(std::string text) { song_.warnings.push_back(std::move(text)); }

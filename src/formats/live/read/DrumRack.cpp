@@ -43,7 +43,7 @@ namespace {
 
 // The track's devices as they are read: a rack with one chain is that chain's devices.
 XmlElement firstDrumRack(XmlElement devices) {
-    for (const XmlElement device : devices.kids()) {
+    for (XmlElement device = devices.firstKid(); device; device = device.nextKid()) {
         if (device.name() == LiveFormat::drumRack) return device;
         if (const XmlElement inner = AbletonReader::singleChainDevices(device)) {
             if (const XmlElement rack = firstDrumRack(inner)) return rack;

@@ -32,7 +32,7 @@ double valueAt(const char* text) {
     return element.attrTexts(time)[0];
 }
 
-double eventTime(XmlElement event) { return numberOr(timeText(event), 0); }
+double eventTime(XmlElement event) { return eventTimeOr(timeText(event), 0); }
 double eventValue(XmlElement event) { return numberOf(event.attr("Value")).value_or(0); }
 
 // Whether an event lies after the value before the song; a time that does not read counts as one that does. An
@@ -40,7 +40,7 @@ double eventValue(XmlElement event) { return numberOf(event.attr("Value")).value
 bool playsInSong(XmlElement event) {
     const char* const text = timeText(event);
     if (!text) return false;
-    const auto time = parseTerminatedDouble(text);
+    const auto time = eventTimeOf(text);
     return !time || !LiveFormat::isDefaultEvent(*time);
 }
 
@@ -54,21 +54,22 @@ std::optional<BezierCurve> curveOf(XmlElement event) {
 constexpr std::string_view eventAttributes[] = {"Time",           "Value",          "CurveControl1X",
                                                 "CurveControl1Y", "CurveControl2X", "CurveControl2Y"};
 
-// What a lane takes of an event, its attributes read in one pass; its time as stored.
-AutoPoint pointOf(XmlElement event) {
+// What a lane takes of an event, its attributes read in one pass; its time as stored. An element without a time is no
+// event and adds nothing.
+void addPoint(XmlElement event, std::vector<AutoPoint>& points) {
     const auto found = event.attrTexts(eventAttributes);
-    AutoPoint point{.time = numberOr(found[0], 0), .value = valueAt(found[1]), .hold = !event.named("FloatEvent")};
+    if (!found[0]) return;
+    AutoPoint& point = points.emplace_back(
+        AutoPoint{.time = eventTimeOr(found[0], 0), .value = valueAt(found[1]), .hold = !event.named("FloatEvent")});
     if (found[2])
         point.curve =
             BezierCurve{numberOr(found[2], 0), numberOr(found[3], 0), numberOr(found[4], 0), numberOr(found[5], 0)};
-    return point;
 }
 
 // Inline, as every element that may be a parameter is asked.
 [[gnu::always_inline]] inline ParameterParts partsOf(XmlElement element) {
-    static constexpr std::string_view names[] = {"AutomationTarget", "ArrangerAutomation"};
-    const auto [target, arranger] = element.firstKids(names);
-    return {.element = element, .target = target, .arranger = arranger};
+    static constexpr std::string_view names[] = {"AutomationTarget"};
+    return {.element = element, .target = element.firstKids(names)[0]};
 }
 
 // Children of a device that hold no parameters of its own: its racks' chains, its switch and its plug-in's list.
@@ -163,10 +164,13 @@ const char* pointeeText(XmlElement envelope) {
 EnvelopeIndex EnvelopeIndex::of(XmlElement container) {
     EnvelopeIndex index{.container = container};
     // Live keeps a track's envelopes together, apart from its clips and their notes.
-    for (const XmlElement envelope : container.child("AutomationEnvelopes").descendants("AutomationEnvelope"))
+    container.child("AutomationEnvelopes").forEachDescendant("AutomationEnvelope", [&](XmlElement envelope) {
         index.add(TargetId(pointeeText(envelope)), envelope);
-    // Sorting keeps each target's envelopes in document order, and the first of them counts.
-    std::ranges::stable_sort(index.envelopes, {}, &std::pair<TargetId, XmlElement>::first);
+    });
+    // Sorting keeps each target's envelopes in document order, and the first of them counts. Live writes a track's
+    // few envelopes mostly in the order of their targets already.
+    if (!std::ranges::is_sorted(index.envelopes, {}, &std::pair<TargetId, XmlElement>::first))
+        std::ranges::stable_sort(index.envelopes, {}, &std::pair<TargetId, XmlElement>::first);
     const auto repeated = std::ranges::unique(index.envelopes, {}, &std::pair<TargetId, XmlElement>::first);
     index.envelopes.erase(repeated.begin(), repeated.end());
     return index;
@@ -202,7 +206,7 @@ std::vector<XmlElement> EnvelopeReader::eventEls(XmlElement container, XmlElemen
 std::vector<XmlElement> EnvelopeReader::eventsOf(XmlElement container, const ParameterParts& parameter,
                                                  std::optional<std::string_view> only) {
     if (const XmlElement envelope = envelopeOf(container, parameter)) return eventsIn(envelope, only);
-    return arrangerEvents(parameter.arranger);
+    return arrangerEvents(parameter.element);
 }
 
 std::vector<XmlElement> EnvelopeReader::eventsIn(XmlElement envelope, std::optional<std::string_view> only) {
@@ -214,18 +218,11 @@ std::vector<XmlElement> EnvelopeReader::eventsIn(XmlElement envelope, std::optio
     return found;
 }
 
-bool EnvelopeReader::arrangerPlays(XmlElement arranger) {
-    for (XmlElement event = arranger.child("Events").firstKid(); event; event = event.nextKid()) {
-        if (playsInSong(event)) return true;
-    }
-    return false;
-}
-
-std::vector<XmlElement> EnvelopeReader::arrangerEvents(XmlElement arranger) {
+std::vector<XmlElement> EnvelopeReader::arrangerEvents(XmlElement parameter) const {
     std::vector<XmlElement> found;
     // Most older parameters hold only the value before the song, which makes no lane: no list is made for them.
-    if (!arranger || !arrangerPlays(arranger)) return found;
-    for (XmlElement event = arranger.child("Events").firstKid(); event; event = event.nextKid()) {
+    if (!ownEventsPlay(parameter)) return found;
+    for (XmlElement event = ownEvents(parameter).firstKid(); event; event = event.nextKid()) {
         if (timeText(event)) found.push_back(event);
     }
     return found;
@@ -238,15 +235,36 @@ std::vector<Event> EnvelopeReader::events(XmlElement container, XmlElement param
     return pairs;
 }
 
-AutomationPtr EnvelopeReader::lane(XmlElement container, XmlElement parameter, AutoTarget target, Convert convert) {
-    return laneOf(eventEls(container, parameter, std::nullopt), std::move(target), convert);
+std::vector<AutoPoint> EnvelopeReader::pointsIn(XmlElement envelope, XmlElement parameter) const {
+    std::vector<AutoPoint> points;
+    if (envelope) {
+        // Live keeps the events in one list, whose length makes room for them; others below the envelope count too.
+        size_t listed = 0;
+        for (XmlElement event = envelope.child("Automation/Events").firstKid(); event; event = event.nextKid())
+            ++listed;
+        points.reserve(listed);
+        envelope.walkBelow([&](XmlElement event) {
+            addPoint(event, points);
+            return true;
+        });
+    } else if (ownEventsPlay(parameter)) {
+        for (XmlElement event = ownEvents(parameter).firstKid(); event; event = event.nextKid())
+            addPoint(event, points);
+    }
+    return points;
 }
 
-AutomationPtr EnvelopeReader::laneOf(const std::vector<XmlElement>& events, AutoTarget target, Convert convert) {
-    if (events.empty()) return nullptr;
-    std::vector<AutoPoint> points;
-    points.reserve(events.size());
-    for (const XmlElement event : events) points.push_back(pointOf(event));
+AutomationPtr EnvelopeReader::lane(XmlElement container, XmlElement parameter, AutoTarget target, Convert convert) {
+    if (!parameter) return nullptr;
+    const ParameterParts parts = partsOf(parameter);
+    std::vector<AutoPoint> points = pointsIn(envelopeOf(container, parts), parameter);
+    // Most parameters have no events: their targets are neither copied nor moved.
+    if (points.empty()) return nullptr;
+    return laneOf(std::move(points), std::move(target), convert);
+}
+
+AutomationPtr EnvelopeReader::laneOf(std::vector<AutoPoint> points, AutoTarget target, Convert convert) {
+    if (points.empty()) return nullptr;
     if (!std::ranges::is_sorted(points, {}, &AutoPoint::time)) std::ranges::stable_sort(points, {}, &AutoPoint::time);
     // The events before the song give the default and leave the list, where the others move up in place.
     std::optional<double> defaultValue;
@@ -299,9 +317,10 @@ void EnvelopeReader::pluginParameterLanes(XmlElement track, XmlElement device, c
              parameter = parameter.nextSibling("PluginFloatParameter")) {
             const auto id = parameter.value("ParameterId");
             if (!id || *id == "-1") continue;
-            const std::vector<XmlElement> events = eventEls(track, parameter.child("ParameterValue"), std::nullopt);
-            if (events.empty()) continue;
-            AutomationPtr made = laneOf(events,
+            const ParameterParts value = partsOf(parameter.child("ParameterValue"));
+            std::vector<AutoPoint> points = pointsIn(envelopeOf(track, value), value.element);
+            if (points.empty()) continue;
+            AutomationPtr made = laneOf(std::move(points),
                                         {.kind = AutoKind::pluginParam,
                                          .plugin = plugin,
                                          .paramID = pluginParameterID(*id),
@@ -318,18 +337,17 @@ void EnvelopeReader::nativeParameterLanes(XmlElement track, XmlElement device, c
                                           Channel& channel) {
     visitParameters(device, [&](const ParameterParts& parameter) {
         const XmlElement envelope = envelopeOf(track, parameter);
-        if (envelope || (parameter.arranger && arrangerPlays(parameter.arranger)))
+        if (envelope || ownEventsPlay(parameter.element))
             nativeParameterLane(device, parameter, envelope, plugin, channel);
     });
 }
 
 void EnvelopeReader::nativeParameterLane(XmlElement device, const ParameterParts& parameter, XmlElement envelope,
                                          const PluginPtr& plugin, Channel& channel) {
-    const std::vector<XmlElement> events =
-        envelope ? eventsIn(envelope, std::nullopt) : arrangerEvents(parameter.arranger);
-    if (events.empty()) return;
+    std::vector<AutoPoint> points = pointsIn(envelope, parameter.element);
+    if (points.empty()) return;
     const std::string where = pathOf(device, parameter.element);
-    AutomationPtr native = laneOf(events,
+    AutomationPtr native = laneOf(std::move(points),
                                   {.kind = AutoKind::nativeParam,
                                    .plugin = plugin,
                                    .paramID = std::string(device.name()) + "." + where,
@@ -353,10 +371,12 @@ void EnvelopeReader::nativeParameterLane(XmlElement device, const ParameterParts
 EnvelopeReader::EnvelopeReader(std::span<const XmlElement> arrangers) {
     for (const XmlElement arranger : arrangers) {
         bool played = false;
-        for (XmlElement event = arranger.child("Events").firstKid(); event && !played; event = event.nextKid())
+        static constexpr std::string_view events[] = {"Events"};
+        for (XmlElement event = arranger.firstKids(events)[0].firstKid(); event && !played; event = event.nextKid())
             played = playsInSong(event);
         if (!played) continue;
         const XmlElement parameter = arranger.parent();
+        if (parameter.child(LiveFormat::arrangerAutomation) == arranger) playing_.insert(parameter);
         const char* const text = parameter.child("AutomationTarget").attrTexts(idAttribute)[0];
         if (!text) continue;
         // What an `ArrangerAutomation` holds is no parameter: a parameter's own events, or the arrangement's clips,
@@ -372,8 +392,10 @@ EnvelopeReader::EnvelopeReader(std::span<const XmlElement> arrangers) {
 
 int EnvelopeReader::unmappedLanes(XmlElement track) {
     int count = 0;
+    // Live 9 keeps the events on the parameter itself, wherever it lies in the track.
+    const auto own = eventsOnParameters_.find(track);
     std::set<TargetId> enveloped;
-    for (const XmlElement envelope : track.all(LiveFormat::trackEnvelopesPath)) {
+    track.forEachAlong(LiveFormat::trackEnvelopesPath, [&](XmlElement envelope) {
         const TargetId target(pointeeText(envelope));
         if (!mapped_.contains(target)) {
             bool played = false;
@@ -383,10 +405,9 @@ int EnvelopeReader::unmappedLanes(XmlElement track) {
             });
             count += played;
         }
-        enveloped.insert(target);
-    }
-    // Live 9 keeps the events on the parameter itself, wherever it lies in the track.
-    if (const auto own = eventsOnParameters_.find(track); own != eventsOnParameters_.end()) {
+        if (own != eventsOnParameters_.end()) enveloped.insert(target);
+    });
+    if (own != eventsOnParameters_.end()) {
         for (const TargetId& target : own->second) count += !mapped_.contains(target) && !enveloped.contains(target);
     }
     return count;
@@ -395,11 +416,11 @@ int EnvelopeReader::unmappedLanes(XmlElement track) {
 ClipLanes EnvelopeReader::clipLanes(XmlElement clip, const std::vector<Segment>& segments,
                                     const ControllerTargets& controllers) {
     ClipLanes result;
-    for (const XmlElement envelope : clip.all(LiveFormat::clipEnvelopesPath)) {
+    clip.forEachAlong(LiveFormat::clipEnvelopesPath, [&](XmlElement envelope) {
         const auto pointee = envelope.value(LiveFormat::pointeePath);
-        if (!pointee) continue;
+        if (!pointee) return;
         const auto index = controllers.find(*pointee);
-        if (index == controllers.end()) continue;
+        if (index == controllers.end()) return;
         AutoTarget target;
         if (index->second == LiveFormat::pitchBendTarget) {
             target.kind = AutoKind::pitchBend;
@@ -410,7 +431,7 @@ ClipLanes EnvelopeReader::clipLanes(XmlElement clip, const std::vector<Segment>&
             target.kind = AutoKind::midiCC;
             target.controller = index->second - LiveFormat::firstControllerTarget;
         } else {
-            continue;
+            return;
         }
         std::vector<XmlElement> found;
         for (const XmlElement event : envelope.descendants("FloatEvent")) {
@@ -427,19 +448,19 @@ ClipLanes EnvelopeReader::clipLanes(XmlElement clip, const std::vector<Segment>&
             }
         }
         result.carried.emplace(*pointee);
-        if (points.empty()) continue;
+        if (points.empty()) return;
         const Automation content(std::move(target), std::move(points), defaultValue, "ableton");
         result.lanes.push_back(placed(content, segments, points_));
-    }
+    });
     return result;
 }
 
 void EnvelopeReader::countClipEnvelopes(XmlElement clip, const std::set<std::string, std::less<>>& carried) {
-    for (const XmlElement envelope : clip.all(LiveFormat::clipEnvelopesPath)) {
-        if (envelope.child("Automation/Events").kids().empty()) continue;
+    clip.forEachAlong(LiveFormat::clipEnvelopesPath, [&](XmlElement envelope) {
+        if (!envelope.child("Automation/Events").firstKid()) return;
         const auto pointee = envelope.value(LiveFormat::pointeePath);
         if (!pointee || !carried.contains(*pointee)) ++clipEnvelopes_;
-    }
+    });
 }
 
 }  // namespace trell::AbletonReader

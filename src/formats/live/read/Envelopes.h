@@ -6,6 +6,7 @@
 #include <set>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/Limits.h"
 #include "model/Project.h"
@@ -119,8 +120,7 @@ private:
 // What a lane is read from of an element that is a parameter: the first child of each name.
 struct ParameterParts {
     XmlElement element;
-    XmlElement target;    // `AutomationTarget`, which makes an element a parameter
-    XmlElement arranger;  // `ArrangerAutomation`, where sets before Live 10 keep the events
+    XmlElement target;  // `AutomationTarget`, which makes an element a parameter
 };
 
 class EnvelopeReader {
@@ -161,11 +161,16 @@ private:
     }
     // The events of an envelope, of the name when one is given.
     static std::vector<XmlElement> eventsIn(XmlElement envelope, std::optional<std::string_view> only);
-    // Whether a parameter's own events, as sets before Live 10 keep them, hold one in the song.
-    static bool arrangerPlays(XmlElement arranger);
+    // Whether a parameter's own events, as sets before Live 10 keep them in its first `ArrangerAutomation`, hold one
+    // in the song: told once for each of the set's, as it is read.
+    bool ownEventsPlay(XmlElement parameter) const { return !playing_.empty() && playing_.contains(parameter); }
+    static XmlElement ownEvents(XmlElement parameter) { return parameter.child("ArrangerAutomation/Events"); }
     // Those events, or none when none of them is in the song.
-    static std::vector<XmlElement> arrangerEvents(XmlElement arranger);
-    AutomationPtr laneOf(const std::vector<XmlElement>& events, AutoTarget target, Convert convert);
+    std::vector<XmlElement> arrangerEvents(XmlElement parameter) const;
+    // The points of the events that `eventsIn` finds in the envelope, or without one those of `arrangerEvents`, read
+    // as they are found.
+    std::vector<AutoPoint> pointsIn(XmlElement envelope, XmlElement parameter) const;
+    AutomationPtr laneOf(std::vector<AutoPoint> points, AutoTarget target, Convert convert);
     void pluginParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin, Channel& channel);
     void nativeParameterLanes(XmlElement track, XmlElement device, const PluginPtr& plugin, Channel& channel);
     // The lane of one that has events in its envelope or on itself.
@@ -179,6 +184,8 @@ private:
 
     // The targets looked up for a lane. Only asked whether it holds one.
     TargetIds mapped_;
+    // The parameters whose own events hold one in the song.
+    std::unordered_set<XmlElement, XmlElement::Hash> playing_;
     // The targets of the parameters that keep events in the song on themselves, under each element above them, so
     // that a track finds its own at once.
     std::unordered_map<XmlElement, std::vector<TargetId>, XmlElement::Hash> eventsOnParameters_;

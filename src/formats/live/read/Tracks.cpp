@@ -18,9 +18,10 @@ namespace trell::AbletonReader {
 namespace {
 
 std::string trackName(XmlElement element) {
-    for (const std::string_view path : {"Name/UserName", "Name/EffectiveName"}) {
-        const std::string_view name = element.value(path).value_or("");
-        if (!name.empty()) return std::string(name);
+    static constexpr std::string_view names[] = {"UserName", "EffectiveName"};
+    for (const XmlElement part : element.child("Name").firstKids(names)) {
+        const char* const name = valueText(part);
+        if (name && *name) return name;
     }
     return std::string(element.name());
 }
@@ -191,9 +192,10 @@ int readSends(SetTracks& tracks, EnvelopeReader& envelopes) {
     int unmapped = 0;
     for (auto& [track, element, kept] : tracks.tracks) {
         envelopes.giveIndex(std::move(kept));
-        const std::vector<XmlElement> holders = chainOf(element).child("Mixer").all("Sends/TrackSendHolder");
-        for (size_t index = 0; index < holders.size() && index < tracks.returns.size(); ++index) {
-            const XmlElement parameter = holders[index].child("Send");
+        size_t index = 0;
+        chainOf(element).child("Mixer").forEachAlong("Sends/TrackSendHolder", [&](XmlElement holder) {
+            if (index >= tracks.returns.size()) return;
+            const XmlElement parameter = holder.child("Send");
             const double gain = numberOf(paramValue(parameter)).value_or(0);
             const auto silenceBottom = [](double value) { return value <= 3.17e-4 ? 0 : value; };
             AutomationPtr sendLane = envelopes.lane(
@@ -203,7 +205,8 @@ int readSends(SetTracks& tracks, EnvelopeReader& envelopes) {
                     {tracks.returns[index], gain > LiveFormat::silentSend ? gain : 0, SendMode::post});
             }
             if (sendLane) track->channel->automation.push_back(std::move(sendLane));
-        }
+            ++index;
+        });
         unmapped += envelopes.unmappedLanes(element);
     }
     return unmapped;

@@ -8,12 +8,23 @@
 
 namespace trell::AbletonReader {
 
+namespace {
+
+// An element's `Value`, none where it has none.
+std::optional<std::string_view> valueOf(XmlElement element) {
+    const char* const text = valueText(element);
+    return text ? std::optional<std::string_view>(text) : std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string_view> paramValue(XmlElement parameter) {
     if (!parameter) return std::nullopt;
-    // Most parameters have a `Manual`, which comes early among their children.
-    if (const XmlElement manualValue = parameter.child("Manual")) return manualValue.attr("Value");
+    // Most parameters have a `Manual`, which comes early among their children: looked for inline, as many are asked.
+    static constexpr std::string_view manualName[] = {"Manual"};
+    if (const XmlElement manualValue = parameter.firstKids(manualName)[0]) return valueOf(manualValue);
     if (const XmlElement event = parameter.child("ArrangerAutomation").child("Events").firstKid())
-        return event.attr("Value");
+        return valueOf(event);
     return std::nullopt;
 }
 
@@ -40,8 +51,10 @@ std::optional<double> manual(const XmlChildIndex& children, std::string_view pat
 // Live 11 and later keep the palette index in `Color`, Live 9 and 10 in `ColorIndex`. There a track's index may lie a
 // fixed step above the palette's: its clips, which took the track's colour, hold the palette index itself.
 Color liveColor(XmlElement element) {
-    if (const auto text = element.value("Color")) return Colours::liveHex(parseInteger(*text));
-    const auto text = element.value("ColorIndex");
+    static constexpr std::string_view colourName[] = {"Color"};
+    static constexpr std::string_view indexName[] = {"ColorIndex"};
+    if (const auto text = valueOf(element.firstKids(colourName)[0])) return Colours::liveHex(parseInteger(*text));
+    const auto text = valueOf(element.firstKids(indexName)[0]);
     if (!text) return std::nullopt;
     constexpr int64_t trackStep = 140;
     const std::optional<int64_t> index = parseInteger(*text);

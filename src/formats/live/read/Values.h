@@ -7,6 +7,7 @@
 
 #include "base/NumberText.h"
 #include "base/Numbers.h"
+#include "formats/live/format/Values.h"
 #include "model/Clip.h"
 #include "platform/Xml.h"
 
@@ -43,6 +44,26 @@ std::optional<double> numberOf(std::optional<std::string_view> text);
 // An attribute's text as `XmlElement::attrTexts` gives it, as a number: `fallback` where it is missing or no number.
 [[gnu::always_inline]] inline double numberOr(const char* text, double fallback) {
     return text ? parseTerminatedDouble(text).value_or(fallback) : fallback;
+}
+// Whether a text that ends at its zero byte is `wanted`, which holds no zero: compared at its fixed bytes where it is
+// known where it is asked for, and a byte of the text read only when those before it matched.
+[[gnu::always_inline]] inline bool isText(const char* text, std::string_view wanted) {
+    size_t at = 0;
+#pragma GCC unroll 16
+    for (; at < wanted.size(); ++at) {
+        if (text[at] != wanted[at]) return false;
+    }
+    return text[at] == '\0';
+}
+// An event's `Time`, as `XmlElement::attrTexts` gives it: none where it is missing or no number. The time of the
+// value before the song, which nearly every parameter has, is told by Live's text for it without being read.
+[[gnu::always_inline]] inline std::optional<double> eventTimeOf(const char* text) {
+    if (!text) return std::nullopt;
+    if (isText(text, LiveFormat::defaultEventText)) return LiveFormat::defaultEventTime;
+    return parseTerminatedDouble(text);
+}
+[[gnu::always_inline]] inline double eventTimeOr(const char* text, double fallback) {
+    return eventTimeOf(text).value_or(fallback);
 }
 // A whole number is read only when it is smaller than this in size.
 inline constexpr int wholeBound = 1'000'000;
