@@ -22,6 +22,32 @@ std::optional<T> parseWhole(std::string_view text, Options... options) {
 
 }  // namespace
 
+bool detail::shortDecimalFrom(const char* text, const char* at, const char* point, uint64_t digits,
+                              ShortDecimal& read) {
+    constexpr size_t surelyExact = 15;  // digits that make a whole number below 2^53, whichever they are
+    unsigned digit = 0;
+    if (!point) {
+        while ((digit = digitOf(*at)) < 10) {
+            digits = digits * 10 + digit;
+            ++at;
+        }
+        if (digit == pointDigit) point = at++;
+    }
+    if (point) {
+        while ((digit = digitOf(*at)) < 10) {
+            digits = digits * 10 + digit;
+            ++at;
+        }
+    }
+    if (digit != endDigit) return false;
+    if (const auto length = static_cast<size_t>(at - text); length > surelyExact) {
+        const size_t count = length - (point != nullptr);
+        if (count > surelyExact && (count > mostDigits || digits > mostExact)) return false;
+    }
+    read = {digits, point ? static_cast<size_t>(at - point) : 0};
+    return true;
+}
+
 std::optional<double> detail::anyDecimal(std::string_view text) {
     const auto value = parseWhole<double>(text);
     return value && std::isfinite(*value) ? value : std::nullopt;
@@ -33,6 +59,10 @@ std::optional<double> detail::anyTerminatedDecimal(const char* text) {
     const bool digitFirst = static_cast<unsigned char>(*text) - unsigned{'0'} < 10;
     if (!digitFirst && plainDecimal(text, ZeroByte{}, value)) return value;
     return anyDecimal(text);
+}
+
+double detail::anyTerminatedDecimalOr(const char* text, double fallback) {
+    return anyTerminatedDecimal(text).value_or(fallback);
 }
 
 std::optional<int64_t> detail::anyTerminatedInteger(const char* text) {

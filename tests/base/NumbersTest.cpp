@@ -152,6 +152,33 @@ TEST(NumberText, ReadsPlainDecimalsAsTheGeneralReadingDoes) {
     }
 }
 
+// The first bytes of a short decimal are each read at their own place and the rest in loops: every length on both
+// sides of that bound, with the point at each place or none, and ended by a byte that is no digit at each place.
+TEST(NumberText, ReadsShortDecimalsOfEveryShapeAsTheGeneralReadingDoes) {
+    for (size_t length = 1; length <= 20; ++length) {
+        std::string digits;
+        for (size_t at = 0; at < length; ++at) digits += static_cast<char>('1' + at % 9);
+        std::vector<std::string> texts = {digits, digits + "x", digits + "-"};
+        for (size_t point = 0; point < length; ++point) {
+            std::string pointed = digits;
+            pointed[point] = '.';
+            texts.push_back(pointed);
+            texts.push_back(pointed + "5");
+            texts.push_back(pointed + ".");
+            texts.push_back(pointed + "e1");
+        }
+        for (const std::string& text : texts) {
+            const std::optional<double> expected = generalReading(text);
+            const std::optional<double> read = parseTerminatedDouble(text.c_str());
+            ASSERT_EQ(read.has_value(), expected.has_value()) << text;
+            if (read) {
+                ASSERT_EQ(std::bit_cast<uint64_t>(*read), std::bit_cast<uint64_t>(*expected)) << text;
+            }
+            EXPECT_EQ(parseTerminatedInteger(text.c_str()), parseInteger(text)) << text;
+        }
+    }
+}
+
 TEST(Budget, CannotBeRefilledOrFooled) {
     Budget budget(10, "steps");
     budget.spend(10);

@@ -20,18 +20,22 @@ constexpr double epsilon = 1e-9;
 constexpr double shortestClip = 1e-6;
 constexpr int mostPasses = 10'000;
 
-// Live keeps velocities as fractions, some a hair below the whole number they were set to, though most are whole and
-// need no rounding. Inline: three of a note's numbers take it.
-[[gnu::always_inline]] inline int roundedOr(const char* text, int fallback) {
-    if (!text) return fallback;
-    // Out of its optional at once, so that the number stays in a register rather than going through memory. The one
-    // whole number that stands for none lies far out of bound, and the reading as a fraction below refuses it too.
-    constexpr int64_t notWhole = std::numeric_limits<int64_t>::min();
-    if (const int64_t whole = parseTerminatedInteger(text).value_or(notWhole); whole != notWhole) {
-        return boundedWholeOr(whole, fallback);
-    }
+// What the quick way below leaves: signs, long digits, exponents and what is no number.
+[[gnu::noinline]] int anyRoundedOr(const char* text, int fallback) {
+    if (const std::optional<int64_t> whole = parseTerminatedInteger(text)) return boundedWholeOr(*whole, fallback);
     const std::optional<double> number = parseTerminatedDouble(text);
     return number ? wholeOr(roundHalfUp(*number), fallback) : fallback;
+}
+
+// Live keeps velocities as fractions, some a hair below the whole number they were set to, though most are whole and
+// need no rounding. Read once, whole or not. Inline: three of a note's numbers take it.
+[[gnu::always_inline]] inline int roundedOr(const char* text, int fallback) {
+    if (!text) return fallback;
+    if (ShortDecimal read; shortDecimal(text, read)) {
+        if (read.whole()) return read.digits < wholeBound ? static_cast<int>(read.digits) : fallback;
+        return wholeOr(roundHalfUp(read.value()), fallback);
+    }
+    return anyRoundedOr(text, fallback);
 }
 
 // A note's attributes, in the order in which Live writes them; older versions leave some out.

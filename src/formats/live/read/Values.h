@@ -42,7 +42,7 @@ Color liveColor(XmlElement element);
 std::optional<double> numberOf(std::optional<std::string_view> text);
 // An attribute's text as `XmlElement::attrTexts` gives it, as a number: `fallback` where it is missing or no number.
 [[gnu::always_inline]] inline double numberOr(const char* text, double fallback) {
-    return text ? parseTerminatedDouble(text).value_or(fallback) : fallback;
+    return text ? parseTerminatedDoubleOr(text, fallback) : fallback;
 }
 // A whole number is read only when it is smaller than this in size.
 inline constexpr int wholeBound = 1'000'000;
