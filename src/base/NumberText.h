@@ -83,9 +83,10 @@ inline bool plainDecimal(const char* at, End end, double& value) {
 // makes of the same text, and a text that begins with a digit and is refused here is refused there too. Gives false
 // for any other text, which the general ways read. Inline, for the readers of long lists of numbers; a caller that
 // reads a number its own way where it is whole takes it from here.
+// Left unset until a number is read into it, so that reading one sets nothing aside first.
 struct ShortDecimal {
-    uint64_t digits = 0;   // all of them, as one whole number
-    size_t fromPoint = 0;  // the bytes from the point on, as `detail::divisors` counts them
+    uint64_t digits;   // all of them, as one whole number
+    size_t fromPoint;  // the bytes from the point on, as `detail::divisors` counts them
 
     bool whole() const { return fromPoint == 0; }
     double value() const { return static_cast<double>(static_cast<int64_t>(digits)) / detail::divisors[fromPoint]; }

@@ -59,40 +59,44 @@ constexpr std::string_view noteAttributes[] = {"Time",        "Duration",    "Ve
         });
 }
 
+// The notes of one key track onto the end of `notes`, each made in its place in the list and read there. Gives
+// whether their times ascend from `latest` on, told as they come against the time before held at hand, and leaves in
+// `latest` the last of them. A call of its own, so that the compiler lays out the loop over the notes by itself and
+// keeps what it needs of them at hand.
+[[gnu::noinline]] bool readKeyTrack(XmlElement keyTrack, std::vector<Note>& notes, double& latest) {
+    const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
+    constexpr std::string_view noteName = "MidiNoteEvent";
+    bool ascending = true;
+    double before = latest;
+    for (XmlElement event = keyTrack.child("Notes").child(noteName); event; event = event.nextSibling(noteName)) {
+        Note& note = notes.emplace_back();  // times of 0, made in place
+        note.key = key;
+        readNote(event, note);
+        ascending = ascending && !(note.time < before);
+        before = note.time;
+    }
+    latest = before;
+    return ascending;
+}
+
 // Into `notes`: in the order of their key tracks, then ascending in time; equal times keep their order. Gives whether
-// they are all of one key track. A call of its own, so that the compiler lays out the loop over the notes by itself
-// rather than within the reading of a clip.
-[[gnu::noinline]] bool readNotes(XmlElement clip, std::vector<Note>& notes) {
+// they are all of one key track.
+bool readNotes(XmlElement clip, std::vector<Note>& notes) {
     notes.clear();
     int keyTracks = 0;
     bool inOrder = true;
     double latest = -std::numeric_limits<double>::infinity();
-    const auto readKeyTrack = [&](XmlElement keyTrack) {
-        ++keyTracks;
-        const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
-        constexpr std::string_view noteName = "MidiNoteEvent";
-        // Told as they come, against the time before held at hand, rather than in a pass of its own.
-        bool ascending = true;
-        double before = latest;
-        for (XmlElement event = keyTrack.child("Notes").child(noteName); event; event = event.nextSibling(noteName)) {
-            Note& note = notes.emplace_back();  // times of 0, made in place
-            note.key = key;
-            readNote(event, note);
-            ascending = ascending && !(note.time < before);
-            before = note.time;
-        }
-        inOrder = inOrder && ascending;
-        latest = before;
-    };
     // Every key track of every `Notes/KeyTracks`, walked along the siblings without a list of them. By hand rather than
     // by `forEachAlong`, which takes some 300 instructions more a clip, splitting the path and calling through a
     // pointer.
-    const auto forEachChild = [](XmlElement parent, std::string_view name, const auto& visit) {
-        for (XmlElement child = parent.child(name); child; child = child.nextSibling(name)) visit(child);
-    };
-    forEachChild(clip, "Notes", [&](XmlElement holder) {
-        forEachChild(holder, "KeyTracks", [&](XmlElement list) { forEachChild(list, "KeyTrack", readKeyTrack); });
-    });
+    for (XmlElement holder = clip.child("Notes"); holder; holder = holder.nextSibling("Notes")) {
+        for (XmlElement list = holder.child("KeyTracks"); list; list = list.nextSibling("KeyTracks")) {
+            for (XmlElement keyTrack = list.child("KeyTrack"); keyTrack; keyTrack = keyTrack.nextSibling("KeyTrack")) {
+                ++keyTracks;
+                inOrder = readKeyTrack(keyTrack, notes, latest) && inOrder;
+            }
+        }
+    }
     if (!inOrder) sortBy(notes, &Note::time);
     return keyTracks <= 1;
 }
