@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace trell {
 namespace {
@@ -22,47 +23,23 @@ std::optional<T> parseWhole(std::string_view text, Options... options) {
 
 }  // namespace
 
-bool detail::shortDecimalFrom(const char* text, const char* at, const char* point, uint64_t digits,
-                              ShortDecimal& read) {
-    constexpr size_t surelyExact = 15;  // digits that make a whole number below 2^53, whichever they are
-    unsigned digit = 0;
-    if (!point) {
-        while ((digit = digitOf(*at)) < 10) {
-            digits = digits * 10 + digit;
-            ++at;
-        }
-        if (digit == pointDigit) point = at++;
-    }
-    if (point) {
-        while ((digit = digitOf(*at)) < 10) {
-            digits = digits * 10 + digit;
-            ++at;
-        }
-    }
-    if (digit != endDigit) return false;
-    if (const auto length = static_cast<size_t>(at - text); length > surelyExact) {
-        const size_t count = length - (point != nullptr);
-        if (count > surelyExact && (count > mostDigits || digits > mostExact)) return false;
-    }
-    read = {digits, point ? static_cast<size_t>(at - point) : 0};
-    return true;
-}
-
 std::optional<double> detail::anyDecimal(std::string_view text) {
     const auto value = parseWhole<double>(text);
     return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
-std::optional<double> detail::anyTerminatedDecimal(const char* text) {
+double detail::anyTerminatedDecimalOr(const char* text, double fallback) {
     double value = 0;
     // What begins with a digit was weighed as a plain decimal already.
     const bool digitFirst = static_cast<unsigned char>(*text) - unsigned{'0'} < 10;
     if (!digitFirst && plainDecimal(text, ZeroByte{}, value)) return value;
-    return anyDecimal(text);
+    return anyDecimal(text).value_or(fallback);
 }
 
-double detail::anyTerminatedDecimalOr(const char* text, double fallback) {
-    return anyTerminatedDecimal(text).value_or(fallback);
+std::optional<double> detail::anyTerminatedDecimal(const char* text) {
+    // A number read is finite, so that no number stands for none.
+    const double value = anyTerminatedDecimalOr(text, std::numeric_limits<double>::quiet_NaN());
+    return std::isnan(value) ? std::nullopt : std::optional(value);
 }
 
 std::optional<int64_t> detail::anyTerminatedInteger(const char* text) {

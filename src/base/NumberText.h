@@ -76,15 +76,14 @@ inline bool plainDecimal(const char* at, End end, double& value) {
 
 }  // namespace detail
 
-// Most numbers of a document are unsigned plain decimals, "15.25" or "64". Such a text is read without a sign, count
-// or bound to weigh on the way: its first bytes each at their own place, so that where the number ends and its point
-// lies are known to the compiler, and the rest of a longer one in one loop each side of the point. Only a text of more
-// than 15 bytes, which may pass 2^53, is weighed as `plainDecimal` weighs it. So the value is what `plainDecimal`
-// makes of the same text, and a text that begins with a digit and is refused here is refused there too. Gives false
-// for any other text, which the general ways read. Inline, for the readers of long lists of numbers; a caller that
-// reads a number its own way where it is whole takes it from here.
-// Left unset until a number is read into it, so that reading one sets nothing aside first.
+// Most numbers of a document are unsigned plain decimals of a few bytes, "15.25" or "64". Such a text is read a byte
+// at its own place at a time, so that where the number ends and where its point lies are known to the compiler, with
+// no sign, count or bound to weigh on the way. Its digits are at most 19, and make a whole number of at most 2^53,
+// which only more than 15 of them can pass: so the value is what `plainDecimal` makes of the same text. Gives false
+// for any other text, longer ones too, which the general ways read. Inline, for the readers of long lists of numbers; a
+// caller that reads a number its own way where it is whole takes it from here.
 struct ShortDecimal {
+    // Left unset until a number is read into them, so that reading one sets nothing aside first.
     uint64_t digits;   // all of them, as one whole number
     size_t fromPoint;  // the bytes from the point on, as `detail::divisors` counts them
 
@@ -101,31 +100,46 @@ namespace detail {
 inline constexpr unsigned pointDigit = unsigned{'.'} - '0';
 inline constexpr unsigned endDigit = 0u - '0';
 
-// The bytes of a short decimal that are each read at their own place: as many as most numbers of a song take.
-inline constexpr size_t placedBytes = 8;
+inline constexpr size_t surelyExact = 15;  // digits that make a whole number below 2^53, whichever they are
+// The bytes read where the number is asked for, as many as most numbers of a song take; those after them are read
+// in a call of their own.
+inline constexpr size_t inlineBytes = 8;
 
-// The rest of a short decimal longer than those, from `at` on: `digits` are those before it, and `point` is where
-// the point lies, null while the whole part goes on.
-bool shortDecimalFrom(const char* text, const char* at, const char* point, uint64_t digits, ShortDecimal& read);
+template <size_t at, size_t point>
+bool shortDecimalAt(const char* text, uint64_t digits, ShortDecimal& read);
+
+// The bytes from `inlineBytes` on, in a call of their own for each place of the point before them.
+template <size_t at, size_t point>
+[[gnu::noinline]] bool shortDecimalBeyond(const char* text, uint64_t digits, ShortDecimal& read) {
+    return shortDecimalAt<at, point>(text, digits, read);
+}
+
+template <size_t at, size_t point>
+[[gnu::always_inline]] inline bool shortDecimalNext(const char* text, uint64_t digits, ShortDecimal& read) {
+    if constexpr (at == inlineBytes) {
+        return shortDecimalBeyond<at, point>(text, digits, read);
+    } else {
+        return shortDecimalAt<at, point>(text, digits, read);
+    }
+}
 
 // Its byte at `at`, the digits before it read into `digits`, and its point at `point`, 0 while there is none (a
 // point comes after a digit). A byte is read only when the one before it was a digit or the point, so never past
 // the zero byte.
 template <size_t at, size_t point>
 [[gnu::always_inline]] inline bool shortDecimalAt(const char* text, uint64_t digits, ShortDecimal& read) {
+    constexpr size_t digitsBefore = at - (point != 0);
     const unsigned digit = digitOf(text[at]);
-    if (digit < 10) {
-        if constexpr (at + 1 < placedBytes) {
-            return shortDecimalAt<at + 1, point>(text, digits * 10 + digit, read);
-        } else {
-            return shortDecimalFrom(text, text + at + 1, point == 0 ? nullptr : text + point, digits * 10 + digit,
-                                    read);
+    if constexpr (digitsBefore < mostDigits) {
+        if (digit < 10) return shortDecimalNext<at + 1, point>(text, digits * 10 + digit, read);
+        if constexpr (point == 0) {
+            if (digit == pointDigit) return shortDecimalNext<at + 1, at>(text, digits, read);
         }
     }
-    if constexpr (point == 0) {
-        if (digit == pointDigit) return shortDecimalAt<at + 1, at>(text, digits, read);
-    }
     if (digit != endDigit) return false;
+    if constexpr (digitsBefore > surelyExact) {
+        if (digits > mostExact) return false;
+    }
     read = {digits, point == 0 ? 0 : at - point};
     return true;
 }

@@ -152,8 +152,9 @@ TEST(NumberText, ReadsPlainDecimalsAsTheGeneralReadingDoes) {
     }
 }
 
-// The first bytes of a short decimal are each read at their own place and the rest in loops: every length on both
-// sides of that bound, with the point at each place or none, and ended by a byte that is no digit at each place.
+// A short decimal is read a byte at its own place at a time, its first bytes where it is asked for and the rest in a
+// call of their own: every length up to past the most digits it takes, with the point at each place or none, and
+// ended by a byte that is no digit at each place.
 TEST(NumberText, ReadsShortDecimalsOfEveryShapeAsTheGeneralReadingDoes) {
     for (size_t length = 1; length <= 20; ++length) {
         std::string digits;
