@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace trell {
 namespace {
@@ -27,12 +28,18 @@ std::optional<double> detail::anyDecimal(std::string_view text) {
     return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
-std::optional<double> detail::anyTerminatedDecimal(const char* text) {
+double detail::anyTerminatedDecimalOr(const char* text, double fallback) {
     double value = 0;
     // What begins with a digit was weighed as a plain decimal already.
     const bool digitFirst = static_cast<unsigned char>(*text) - unsigned{'0'} < 10;
     if (!digitFirst && plainDecimal(text, ZeroByte{}, value)) return value;
-    return anyDecimal(text);
+    return anyDecimal(text).value_or(fallback);
+}
+
+std::optional<double> detail::anyTerminatedDecimal(const char* text) {
+    // A number read is finite, so that no number stands for none.
+    const double value = anyTerminatedDecimalOr(text, std::numeric_limits<double>::quiet_NaN());
+    return std::isnan(value) ? std::nullopt : std::optional(value);
 }
 
 std::optional<int64_t> detail::anyTerminatedInteger(const char* text) {

@@ -13,6 +13,8 @@ std::optional<double> parseDouble(std::string_view text);
 // The same of a text that ends at its zero byte, as a parsed document holds its values: read without measuring it.
 // Inline, for the readers of long lists of numbers.
 inline std::optional<double> parseTerminatedDouble(const char* text);
+// The same with `fallback` where the text is no number.
+inline double parseTerminatedDoubleOr(const char* text, double fallback);
 
 // The whole text as an integer, with an optional sign and no white space.
 std::optional<int64_t> parseInteger(std::string_view text, int base = 10);
@@ -41,75 +43,115 @@ inline const char* readDigits(const char* at, End end, uint64_t& whole) {
     return at;
 }
 
-inline constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
-                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+// What a decimal's digits, taken as one whole number, are divided by: indexed by the bytes from its point on, so 0
+// without a point and one more than the digits after it with one. "15.25" is 1525 divided by the entry 3, 100.
+inline constexpr double divisors[] = {1e0,  1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                      1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+inline constexpr size_t mostDigits = std::size(divisors) - 2;  // past them the whole number may wrap around
+inline constexpr uint64_t mostExact = uint64_t{1} << 53;
 
 // Most numbers in songs are plain decimals of a few digits. Such a number is exact as a whole number of at most 2^53
 // divided by a power of ten, both exact doubles, and the one division rounds as reading the text does. Gives false
 // for any other text.
 template <class End>
 inline bool plainDecimal(const char* at, End end, double& value) {
-    constexpr uint64_t mostExact = uint64_t{1} << 53;
-    constexpr size_t mostDigits = std::size(powersOfTen) - 1;  // past them the whole number may wrap around
     if (!goesOn(at, end)) return false;
     const bool negative = *at == '-';
     if (negative || *at == '+') ++at;
     uint64_t whole = 0;
     const char* stop = readDigits(at, end, whole);
     size_t digits = static_cast<size_t>(stop - at);
-    size_t decimals = 0;
+    size_t fromPoint = 0;
     if (goesOn(stop, end) && *stop == '.') {
-        const char* const first = stop + 1;
-        stop = readDigits(first, end, whole);
-        decimals = static_cast<size_t>(stop - first);
-        digits += decimals;
+        const char* const point = stop;
+        stop = readDigits(point + 1, end, whole);
+        fromPoint = static_cast<size_t>(stop - point);
+        digits += fromPoint - 1;
     }
     if (!endsAt(stop, end) || digits == 0 || digits > mostDigits || whole > mostExact) return false;
-    value = static_cast<double>(static_cast<int64_t>(whole)) / powersOfTen[decimals];
+    value = static_cast<double>(static_cast<int64_t>(whole)) / divisors[fromPoint];
     if (negative) value = -value;
     return true;
 }
 
-// Most numbers of a document are unsigned plain decimals, "15.25" or "64": their digits are read in one tight loop
-// each side of the point, with no sign, count or bound to weigh on the way, and only a number of more than 15 digits,
-// which may pass 2^53, is weighed as `plainDecimal` weighs it. So the value is what `plainDecimal` makes of the same
-// text, and a text that begins with a digit and is refused here is refused there too. Gives false for any other
-// text, which the general ways read.
+}  // namespace detail
+
+// Most numbers of a document are unsigned plain decimals of a few bytes, "15.25" or "64". Such a text is read a byte
+// at its own place at a time, so that where the number ends and where its point lies are known to the compiler, with
+// no sign, count or bound to weigh on the way. Its digits are at most 19, and make a whole number of at most 2^53,
+// which only more than 15 of them can pass: so the value is what `plainDecimal` makes of the same text. Gives false
+// for any other text, longer ones too, which the general ways read. Inline, for the readers of long lists of numbers; a
+// caller that reads a number its own way where it is whole takes it from here.
 struct ShortDecimal {
-    uint64_t digits = 0;  // all of them, as one whole number
-    size_t decimals = 0;  // those after the point
-    bool point = false;
+    // Left unset until a number is read into them, so that reading one sets nothing aside first.
+    uint64_t digits;   // all of them, as one whole number
+    size_t fromPoint;  // the bytes from the point on, as `detail::divisors` counts them
+
+    bool whole() const { return fromPoint == 0; }
+    double value() const { return static_cast<double>(static_cast<int64_t>(digits)) / detail::divisors[fromPoint]; }
 };
-[[gnu::always_inline]] inline bool shortDecimal(const char* at, ShortDecimal& read) {
-    constexpr size_t surelyExact = 15;  // digits that make a whole number below 2^53, whichever they are
-    constexpr size_t mostDigits = std::size(powersOfTen) - 1;
-    constexpr uint64_t mostExact = uint64_t{1} << 53;
-    // Each byte is told by what it gives less '0': a digit below 10, the point and the zero byte far above.
-    const auto digitAt = [](const char* byte) { return uint64_t{static_cast<unsigned char>(*byte)} - '0'; };
-    constexpr uint64_t point = uint64_t{'.'} - '0';
-    constexpr uint64_t end = uint64_t{0} - '0';
-    uint64_t digit = digitAt(at);
-    if (digit >= 10) return false;
-    const char* const first = at;
-    uint64_t digits = 0;
-    do {
-        digits = digits * 10 + digit;
-        digit = digitAt(++at);
-    } while (digit < 10);
-    size_t count = static_cast<size_t>(at - first);
-    size_t decimals = 0;
-    const bool pointed = digit == point;
-    if (pointed) {
-        const char* const fraction = at + 1;
-        while ((digit = digitAt(++at)) < 10) digits = digits * 10 + digit;
-        decimals = static_cast<size_t>(at - fraction);
-        count += decimals;
+
+namespace detail {
+
+// Each byte is told by what it gives less '0': a digit below 10, the point and the zero byte far above.
+[[gnu::always_inline]] inline unsigned digitOf(char byte) {
+    return unsigned{static_cast<unsigned char>(byte)} - unsigned{'0'};
+}
+inline constexpr unsigned pointDigit = unsigned{'.'} - '0';
+inline constexpr unsigned endDigit = 0u - '0';
+
+inline constexpr size_t surelyExact = 15;  // digits that make a whole number below 2^53, whichever they are
+// The bytes read where the number is asked for, as many as most numbers of a song take; those after them are read
+// in a call of their own.
+inline constexpr size_t inlineBytes = 8;
+
+template <size_t at, size_t point>
+bool shortDecimalAt(const char* text, uint64_t digits, ShortDecimal& read);
+
+// The bytes from `inlineBytes` on, in a call of their own for each place of the point before them.
+template <size_t at, size_t point>
+[[gnu::noinline]] bool shortDecimalBeyond(const char* text, uint64_t digits, ShortDecimal& read) {
+    return shortDecimalAt<at, point>(text, digits, read);
+}
+
+template <size_t at, size_t point>
+[[gnu::always_inline]] inline bool shortDecimalNext(const char* text, uint64_t digits, ShortDecimal& read) {
+    if constexpr (at == inlineBytes) {
+        return shortDecimalBeyond<at, point>(text, digits, read);
+    } else {
+        return shortDecimalAt<at, point>(text, digits, read);
     }
-    if (digit != end) return false;
-    if (count > surelyExact && (count > mostDigits || digits > mostExact)) return false;
-    read = {digits, decimals, pointed};
+}
+
+// Its byte at `at`, the digits before it read into `digits`, and its point at `point`, 0 while there is none (a
+// point comes after a digit). A byte is read only when the one before it was a digit or the point, so never past
+// the zero byte.
+template <size_t at, size_t point>
+[[gnu::always_inline]] inline bool shortDecimalAt(const char* text, uint64_t digits, ShortDecimal& read) {
+    constexpr size_t digitsBefore = at - (point != 0);
+    const unsigned digit = digitOf(text[at]);
+    if constexpr (digitsBefore < mostDigits) {
+        if (digit < 10) return shortDecimalNext<at + 1, point>(text, digits * 10 + digit, read);
+        if constexpr (point == 0) {
+            if (digit == pointDigit) return shortDecimalNext<at + 1, at>(text, digits, read);
+        }
+    }
+    if (digit != endDigit) return false;
+    if constexpr (digitsBefore > surelyExact) {
+        if (digits > mostExact) return false;
+    }
+    read = {digits, point == 0 ? 0 : at - point};
     return true;
 }
+
+}  // namespace detail
+
+[[gnu::always_inline]] inline bool shortDecimal(const char* text, ShortDecimal& read) {
+    const unsigned digit = detail::digitOf(text[0]);
+    return digit < 10 && detail::shortDecimalAt<1, 0>(text, digit, read);
+}
+
+namespace detail {
 
 // Exponents, long digits and what is no number; kept out of the way of plain decimals.
 std::optional<double> anyDecimal(std::string_view text);
@@ -117,23 +159,28 @@ std::optional<double> anyDecimal(std::string_view text);
 // number.
 std::optional<double> anyTerminatedDecimal(const char* text);
 std::optional<int64_t> anyTerminatedInteger(const char* text);
+// The same with a number for none, so that the quick way's caller takes a number from either.
+double anyTerminatedDecimalOr(const char* text, double fallback);
 
 }  // namespace detail
 
 // Inline, the quick way alone; the others are calls of their own.
 [[gnu::always_inline]] inline std::optional<int64_t> parseTerminatedInteger(const char* text) {
-    if (detail::ShortDecimal read; detail::shortDecimal(text, read)) {
-        if (read.point) return std::nullopt;
+    if (ShortDecimal read; shortDecimal(text, read)) {
+        if (!read.whole()) return std::nullopt;
         return static_cast<int64_t>(read.digits);
     }
     return detail::anyTerminatedInteger(text);
 }
 
 [[gnu::always_inline]] inline std::optional<double> parseTerminatedDouble(const char* text) {
-    if (detail::ShortDecimal read; detail::shortDecimal(text, read)) {
-        return static_cast<double>(static_cast<int64_t>(read.digits)) / detail::powersOfTen[read.decimals];
-    }
+    if (ShortDecimal read; shortDecimal(text, read)) return read.value();
     return detail::anyTerminatedDecimal(text);
+}
+
+[[gnu::always_inline]] inline double parseTerminatedDoubleOr(const char* text, double fallback) {
+    if (ShortDecimal read; shortDecimal(text, read)) return read.value();
+    return detail::anyTerminatedDecimalOr(text, fallback);
 }
 
 }  // namespace trell

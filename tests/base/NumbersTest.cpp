@@ -152,6 +152,34 @@ TEST(NumberText, ReadsPlainDecimalsAsTheGeneralReadingDoes) {
     }
 }
 
+// A short decimal is read a byte at its own place at a time, its first bytes where it is asked for and the rest in a
+// call of their own: every length up to past the most digits it takes, with the point at each place or none, and
+// ended by a byte that is no digit at each place.
+TEST(NumberText, ReadsShortDecimalsOfEveryShapeAsTheGeneralReadingDoes) {
+    for (size_t length = 1; length <= 20; ++length) {
+        std::string digits;
+        for (size_t at = 0; at < length; ++at) digits += static_cast<char>('1' + at % 9);
+        std::vector<std::string> texts = {digits, digits + "x", digits + "-"};
+        for (size_t point = 0; point < length; ++point) {
+            std::string pointed = digits;
+            pointed[point] = '.';
+            texts.push_back(pointed);
+            texts.push_back(pointed + "5");
+            texts.push_back(pointed + ".");
+            texts.push_back(pointed + "e1");
+        }
+        for (const std::string& text : texts) {
+            const std::optional<double> expected = generalReading(text);
+            const std::optional<double> read = parseTerminatedDouble(text.c_str());
+            ASSERT_EQ(read.has_value(), expected.has_value()) << text;
+            if (read) {
+                ASSERT_EQ(std::bit_cast<uint64_t>(*read), std::bit_cast<uint64_t>(*expected)) << text;
+            }
+            EXPECT_EQ(parseTerminatedInteger(text.c_str()), parseInteger(text)) << text;
+        }
+    }
+}
+
 TEST(Budget, CannotBeRefilledOrFooled) {
     Budget budget(10, "steps");
     budget.spend(10);

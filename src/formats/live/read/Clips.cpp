@@ -20,18 +20,22 @@ constexpr double epsilon = 1e-9;
 constexpr double shortestClip = 1e-6;
 constexpr int mostPasses = 10'000;
 
-// Live keeps velocities as fractions, some a hair below the whole number they were set to, though most are whole and
-// need no rounding. Inline: three of a note's numbers take it.
-[[gnu::always_inline]] inline int roundedOr(const char* text, int fallback) {
-    if (!text) return fallback;
-    // Out of its optional at once, so that the number stays in a register rather than going through memory. The one
-    // whole number that stands for none lies far out of bound, and the reading as a fraction below refuses it too.
-    constexpr int64_t notWhole = std::numeric_limits<int64_t>::min();
-    if (const int64_t whole = parseTerminatedInteger(text).value_or(notWhole); whole != notWhole) {
-        return boundedWholeOr(whole, fallback);
-    }
+// What the quick way below leaves: signs, long digits, exponents and what is no number.
+[[gnu::noinline]] int anyRoundedOr(const char* text, int fallback) {
+    if (const std::optional<int64_t> whole = parseTerminatedInteger(text)) return boundedWholeOr(*whole, fallback);
     const std::optional<double> number = parseTerminatedDouble(text);
     return number ? wholeOr(roundHalfUp(*number), fallback) : fallback;
+}
+
+// Live keeps velocities as fractions, some a hair below the whole number they were set to, though most are whole and
+// need no rounding. Read once, whole or not. Inline: three of a note's numbers take it.
+[[gnu::always_inline]] inline int roundedOr(const char* text, int fallback) {
+    if (!text) return fallback;
+    if (ShortDecimal read; shortDecimal(text, read)) {
+        if (read.whole()) return read.digits < wholeBound ? static_cast<int>(read.digits) : fallback;
+        return wholeOr(roundHalfUp(read.value()), fallback);
+    }
+    return anyRoundedOr(text, fallback);
 }
 
 // A note's attributes, in the order in which Live writes them; older versions leave some out.
@@ -55,40 +59,44 @@ constexpr std::string_view noteAttributes[] = {"Time",        "Duration",    "Ve
         });
 }
 
+// The notes of one key track onto the end of `notes`, each made in its place in the list and read there. Gives
+// whether their times ascend from `latest` on, told as they come against the time before held at hand, and leaves in
+// `latest` the last of them. A call of its own, so that the compiler lays out the loop over the notes by itself and
+// keeps what it needs of them at hand.
+[[gnu::noinline]] bool readKeyTrack(XmlElement keyTrack, std::vector<Note>& notes, double& latest) {
+    const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
+    constexpr std::string_view noteName = "MidiNoteEvent";
+    bool ascending = true;
+    double before = latest;
+    for (XmlElement event = keyTrack.child("Notes").child(noteName); event; event = event.nextSibling(noteName)) {
+        Note& note = notes.emplace_back();  // times of 0, made in place
+        note.key = key;
+        readNote(event, note);
+        ascending = ascending && !(note.time < before);
+        before = note.time;
+    }
+    latest = before;
+    return ascending;
+}
+
 // Into `notes`: in the order of their key tracks, then ascending in time; equal times keep their order. Gives whether
-// they are all of one key track. A call of its own, so that the compiler lays out the loop over the notes by itself
-// rather than within the reading of a clip.
-[[gnu::noinline]] bool readNotes(XmlElement clip, std::vector<Note>& notes) {
+// they are all of one key track.
+bool readNotes(XmlElement clip, std::vector<Note>& notes) {
     notes.clear();
     int keyTracks = 0;
     bool inOrder = true;
     double latest = -std::numeric_limits<double>::infinity();
-    const auto readKeyTrack = [&](XmlElement keyTrack) {
-        ++keyTracks;
-        const int key = wholeOr(numberOf(keyTrack.value("MidiKey")), 60);
-        constexpr std::string_view noteName = "MidiNoteEvent";
-        // Told as they come, against the time before held at hand, rather than in a pass of its own.
-        bool ascending = true;
-        double before = latest;
-        for (XmlElement event = keyTrack.child("Notes").child(noteName); event; event = event.nextSibling(noteName)) {
-            Note& note = notes.emplace_back();  // times of 0, made in place
-            note.key = key;
-            readNote(event, note);
-            ascending = ascending && !(note.time < before);
-            before = note.time;
-        }
-        inOrder = inOrder && ascending;
-        latest = before;
-    };
     // Every key track of every `Notes/KeyTracks`, walked along the siblings without a list of them. By hand rather than
     // by `forEachAlong`, which takes some 300 instructions more a clip, splitting the path and calling through a
     // pointer.
-    const auto forEachChild = [](XmlElement parent, std::string_view name, const auto& visit) {
-        for (XmlElement child = parent.child(name); child; child = child.nextSibling(name)) visit(child);
-    };
-    forEachChild(clip, "Notes", [&](XmlElement holder) {
-        forEachChild(holder, "KeyTracks", [&](XmlElement list) { forEachChild(list, "KeyTrack", readKeyTrack); });
-    });
+    for (XmlElement holder = clip.child("Notes"); holder; holder = holder.nextSibling("Notes")) {
+        for (XmlElement list = holder.child("KeyTracks"); list; list = list.nextSibling("KeyTracks")) {
+            for (XmlElement keyTrack = list.child("KeyTrack"); keyTrack; keyTrack = keyTrack.nextSibling("KeyTrack")) {
+                ++keyTracks;
+                inOrder = readKeyTrack(keyTrack, notes, latest) && inOrder;
+            }
+        }
+    }
     if (!inOrder) sortBy(notes, &Note::time);
     return keyTracks <= 1;
 }

@@ -43,7 +43,7 @@ Color liveColor(XmlElement element);
 std::optional<double> numberOf(std::optional<std::string_view> text);
 // An attribute's text as `XmlElement::attrTexts` gives it, as a number: `fallback` where it is missing or no number.
 [[gnu::always_inline]] inline double numberOr(const char* text, double fallback) {
-    return text ? parseTerminatedDouble(text).value_or(fallback) : fallback;
+    return text ? parseTerminatedDoubleOr(text, fallback) : fallback;
 }
 // Whether a text that ends at its zero byte is `wanted`, which holds no zero: compared at its fixed bytes where it is
 // known where it is asked for, and a byte of the text read only when those before it matched.
