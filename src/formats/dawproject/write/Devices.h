@@ -26,6 +26,18 @@ struct WrittenDevices {
     Counts counts;
 };
 
+// Elements printed one to a line, each after a line break and `indent` but for the first of an empty text.
+struct PrintedLines {
+    std::string& text;
+    std::string_view indent = {};
+
+    void startLine() const {
+        if (text.empty()) return;
+        text += '\n';
+        text += indent;
+    }
+};
+
 class DeviceWriter {
 public:
     DeviceWriter(Project& song, const Plan& plan, bool preferVST3, Ids& ids, MediaFiles& media, PluginStates& states);
@@ -81,15 +93,15 @@ private:
                     const std::optional<std::string>& twinState);
     void makeElement(List& list, Device& d, const Tag& tag, const std::vector<AutomationPtr>& automated,
                      ParameterIds& parameters, const std::optional<std::string>& twinState);
-    // The device's `Enabled`, printed, its id entered among the parameters.
-    std::string enabledSwitch(const Device& d, ParameterIds& parameters);
+    // The device's `Enabled`, printed on a line of `lines`, its id entered among the parameters.
+    void enabledSwitch(const Device& d, ParameterIds& parameters, PrintedLines lines);
     // The twin's record entry and the states it keeps; gives the path of the state the twin loads.
     std::optional<std::string> twin(const Device& d);
     void parameterList(const Device& d, const std::vector<AutomationPtr>& lanes, ParameterIds& parameters);
     void state(const Device& d, const std::optional<std::string>& twinState);
     void equalizer(XmlElement device, const Eq& eq);
-    // The elements of its values, printed: each on a line of its own.
-    std::string stockValues(const Device& d);
+    // The elements of its values, printed: each on a line of `lines`.
+    void stockValues(const Device& d, PrintedLines lines);
 
     Project& song_;
     const Plan& plan_;

@@ -472,22 +472,34 @@ struct UndescribedSettings::Walked {
         bool eq;
         std::string deviceClass;
         std::unique_ptr<PresetLevel> level;  // none where the class has no preset
+        // What the description of the class's last built-in device gives, and that description: a chain copied from
+        // track to track holds the same device many times. An EQ Eight's is read from the device itself.
+        std::optional<Stock> describedStock;
+        StockFX::LiveValues values;
+        DescribedSettings described;
     };
     std::vector<Preset> presets;
-    StockFX::LiveValues values;
-    DescribedSettings described;
     NamedOnce named;
     std::vector<std::string_view> path;
 
-    // The top level of the preset of a built-in device's class, or of EQ Eight's, looked up once.
-    PresetLevel* levelOf(LivePresets& live, std::string_view deviceClass, bool eq) {
-        for (const Preset& preset : presets) {
-            if (preset.eq == eq && preset.deviceClass == deviceClass) return preset.level.get();
+    // The preset of a built-in device's class, or of EQ Eight's, looked up once.
+    Preset& presetOf(LivePresets& live, std::string_view deviceClass, bool eq) {
+        for (Preset& preset : presets) {
+            if (preset.eq == eq && preset.deviceClass == deviceClass) return preset;
         }
         const XmlElement device = eq ? live.eq8() : live.stock(std::string(deviceClass));
         Preset& added = presets.emplace_back(eq, std::string(deviceClass));
         if (device) added.level = std::make_unique<PresetLevel>(device);
-        return added.level.get();
+        return added;
+    }
+
+    // The settings the plug-in's description gives, for a device of the preset's class.
+    static const DescribedSettings& describedBy(Preset& preset, const Plugin& plugin, XmlElement held) {
+        if (!plugin.stock || preset.describedStock != plugin.stock) {
+            describe(plugin, held, preset.described, preset.values);
+            preset.describedStock = plugin.stock;
+        }
+        return preset.described;
     }
 };
 
@@ -500,13 +512,13 @@ UndescribedSettings::Settings UndescribedSettings::of(const Plugin& plugin) {
     const std::string_view deviceClass = held.name();
     if (plugin.eq && deviceClass != LiveFormat::eqEight) return {};
     Walked& walked = *walked_;
-    PresetLevel* const preset = walked.levelOf(presets_, deviceClass, plugin.eq.has_value());
-    if (!preset) return {};
-    describe(plugin, held, walked.described, walked.values);
+    Walked::Preset& preset = walked.presetOf(presets_, deviceClass, plugin.eq.has_value());
+    if (!preset.level) return {};
+    const DescribedSettings& described = Walked::describedBy(preset, plugin, held);
     walked.named.clear();
     walked.path.clear();
-    Walk walk(walked.described, walked.named, walked.path);
-    walk.below(held.firstKid(), preset, DescribedSettings::none);
+    Walk walk(described, walked.named, walked.path);
+    walk.below(held.firstKid(), preset.level.get(), DescribedSettings::none);
     return {walked.named.text(), walked.named.count(), walk.editorView()};
 }
 
