@@ -312,14 +312,24 @@ void DeviceWriter::stockValues(const Device& d, PrintedLines lines) {
         }
     }
     // Every built-in device is kept whole for our reader, also those that DAWproject describes.
+    made_.stock[d.id] = stockEntry(stock);
+    ++made_.counts["stock_devices"];
+}
+
+const std::string& DeviceWriter::stockEntry(const Stock& stock) {
+    auto [last, first] = lastStockEntries_.try_emplace(stock.kind);
+    if (!first && last->second.first == stock) return last->second.second;
+    last->second.first = stock;
+    std::string& entry = last->second.second;
+    entry.clear();
     StockFX::appendExtEntry(
         stock,
         [](double v, std::string& out) {
             std::array<char, DAWproject::mostNumberBytes> text;
             out.append(text.data(), DAWproject::putNum(text.data(), v));
         },
-        made_.stock[d.id]);
-    ++made_.counts["stock_devices"];
+        entry);
+    return entry;
 }
 
 }  // namespace trell::DAWprojectWriter

@@ -102,6 +102,8 @@ private:
     void equalizer(XmlElement device, const Eq& eq);
     // The elements of its values, printed: each on a line of `lines`.
     void stockValues(const Device& d, PrintedLines lines);
+    // The JSON text of the device's entry among the stock devices.
+    const std::string& stockEntry(const Stock& stock);
 
     Project& song_;
     const Plan& plan_;
@@ -110,6 +112,9 @@ private:
     MediaFiles& media_;
     PluginStates& states_;
     WrittenDevices made_;
+    // By kind, the last device's description and its entry: a chain copied from track to track holds the same device
+    // many times.
+    std::map<std::string, std::pair<Stock, std::string>, std::less<>> lastStockEntries_;
 };
 
 // The integer DAWproject stores for a parameter id: decimal or "0x" hexadecimal, read as 32 signed bits.
