@@ -299,11 +299,11 @@ void DeviceWriter::equalizer(XmlElement device, const Eq& eq) {
 }
 
 void DeviceWriter::stockValues(const Device& d, PrintedLines lines) {
-    const Stock& stock = *d.plugin->stock;
+    const StockWriting& writing = writingOf(*d.plugin->stock);
     // Numbers and fixed words alone, which nothing looks at again: printed as the document prints elements, in a
     // fraction of the time that making them as elements takes.
     std::array<char, DAWproject::mostNumberBytes> number;
-    for (const StockFX::DPValue& value : StockFX::dpValues(stock)) {
+    for (const StockFX::DPValue& value : writing.values) {
         if (value.unit == "bool") {
             printLeaf(lines, value.name, {{"value", value.value == 0 ? "false" : "true"}, {"id", ids_.next()}});
         } else {
@@ -312,24 +312,25 @@ void DeviceWriter::stockValues(const Device& d, PrintedLines lines) {
         }
     }
     // Every built-in device is kept whole for our reader, also those that DAWproject describes.
-    made_.stock[d.id] = stockEntry(stock);
+    made_.stock[d.id] = writing.entry;
     ++made_.counts["stock_devices"];
 }
 
-const std::string& DeviceWriter::stockEntry(const Stock& stock) {
-    auto [last, first] = lastStockEntries_.try_emplace(stock.kind);
-    if (!first && last->second.first == stock) return last->second.second;
-    last->second.first = stock;
-    std::string& entry = last->second.second;
-    entry.clear();
+const DeviceWriter::StockWriting& DeviceWriter::writingOf(const Stock& stock) {
+    auto [last, first] = lastStockWritings_.try_emplace(stock.kind);
+    StockWriting& writing = last->second;
+    if (!first && writing.stock == stock) return writing;
+    writing.stock = stock;
+    writing.values = StockFX::dpValues(stock);
+    writing.entry.clear();
     StockFX::appendExtEntry(
         stock,
         [](double v, std::string& out) {
             std::array<char, DAWproject::mostNumberBytes> text;
             out.append(text.data(), DAWproject::putNum(text.data(), v));
         },
-        entry);
-    return entry;
+        writing.entry);
+    return writing;
 }
 
 }  // namespace trell::DAWprojectWriter

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "devices/plugins/Twins.h"
+#include "devices/stock/DAWprojectDevices.h"
 #include "formats/dawproject/write/Ids.h"
 #include "formats/dawproject/write/MediaFiles.h"
 #include "formats/dawproject/write/Plan.h"
@@ -102,8 +103,14 @@ private:
     void equalizer(XmlElement device, const Eq& eq);
     // The elements of its values, printed: each on a line of `lines`.
     void stockValues(const Device& d, PrintedLines lines);
-    // The JSON text of the device's entry among the stock devices.
-    const std::string& stockEntry(const Stock& stock);
+
+    // What a built-in device is written as: its values and the JSON text of its entry among the stock devices.
+    struct StockWriting {
+        Stock stock;
+        std::vector<StockFX::DPValue> values;
+        std::string entry;
+    };
+    const StockWriting& writingOf(const Stock& stock);
 
     Project& song_;
     const Plan& plan_;
@@ -112,9 +119,8 @@ private:
     MediaFiles& media_;
     PluginStates& states_;
     WrittenDevices made_;
-    // By kind, the last device's description and its entry: a chain copied from track to track holds the same device
-    // many times.
-    std::map<std::string, std::pair<Stock, std::string>, std::less<>> lastStockEntries_;
+    // By kind, how the last device was written: a chain copied from track to track holds the same device many times.
+    std::map<std::string, StockWriting, std::less<>> lastStockWritings_;
 };
 
 // The integer DAWproject stores for a parameter id: decimal or "0x" hexadecimal, read as 32 signed bits.
