@@ -109,9 +109,13 @@ uint64_t hashOf(std::string_view text) {
 // Names, each with the first place it was given: the walk looks up many names, most of them once.
 class NameIndex {
 public:
+    // Each slot is of the index's generation or free: a new generation frees them all at once, which matters where an
+    // index is cleared for every device.
     void clear() {
-        std::ranges::fill(slots_, Slot{});
         used_ = 0;
+        if (++generation_ != 0) return;
+        std::ranges::fill(slots_, Slot{});
+        generation_ = 1;
     }
 
     // The place given to the name before, or none, when the name is then given `place`. `knownHash` is the name's
@@ -120,25 +124,25 @@ public:
                                        std::optional<uint64_t> knownHash = std::nullopt) {
         const auto hash = static_cast<uint32_t>(knownHash ? *knownHash : hashOf(name));
         Slot& slot = slots_[slotOf(name, hash)];
-        if (slot.place != none) return slot.place;
-        slot = {name, place, hash};
+        if (slot.generation == generation_) return slot.place;
+        slot = {name, place, hash, generation_};
         if (++used_ * 2 > slots_.size()) grow();
         return std::nullopt;
     }
 
     // `hash` is the name's `hashOf`, where it is known.
     std::optional<uint32_t> placeOf(std::string_view name, std::optional<uint64_t> hash = std::nullopt) const {
-        const uint32_t place = slots_[slotOf(name, static_cast<uint32_t>(hash ? *hash : hashOf(name)))].place;
-        if (place == none) return std::nullopt;
-        return place;
+        const Slot& slot = slots_[slotOf(name, static_cast<uint32_t>(hash ? *hash : hashOf(name)))];
+        if (slot.generation != generation_) return std::nullopt;
+        return slot.place;
     }
 
 private:
-    static constexpr uint32_t none = UINT32_MAX;
     struct Slot {
         std::string_view name;
-        uint32_t place = none;
+        uint32_t place = 0;
         uint32_t hash = 0;
+        uint32_t generation = 0;  // free where it is not the index's
     };
 
     // Where the name stands, or the free slot where it would.
@@ -146,7 +150,7 @@ private:
         const size_t mask = slots_.size() - 1;
         for (size_t at = hash & mask;; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
-            if (slot.place == none || (slot.hash == hash && sameText(slot.name, name))) return at;
+            if (slot.generation != generation_ || (slot.hash == hash && sameText(slot.name, name))) return at;
         }
     }
 
@@ -154,12 +158,13 @@ private:
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         for (const Slot& slot : old) {
-            if (slot.place != none) slots_[slotOf(slot.name, slot.hash)] = slot;
+            if (slot.generation == generation_) slots_[slotOf(slot.name, slot.hash)] = slot;
         }
     }
 
     std::vector<Slot> slots_ = std::vector<Slot>(16);  // a power of two, at most half of them used
     size_t used_ = 0;
+    uint32_t generation_ = 1;
 };
 
 bool sameValue(std::string_view a, std::string_view b) {
@@ -370,7 +375,8 @@ public:
 
     // The setting whose path inside the device is `path`. Its name is made where the text ends, and taken back when it
     // was said already.
-    void add(std::span<const std::string_view> path) {
+    // `hash` is the name's `hashOf` where it is one name and that is known.
+    void add(std::span<const std::string_view> path, std::optional<uint64_t> hash = std::nullopt) {
         const char* const room = text_.data();
         const size_t end = text_.size();
         if (!names_.empty()) text_ += separator;
@@ -381,7 +387,8 @@ public:
         }
         if (text_.data() != room) reindex();
         const Name name{start, static_cast<uint32_t>(text_.size() - start)};
-        if (seen_.placeOrAdd(nameText(name), static_cast<uint32_t>(names_.size()))) {
+        if (seen_.placeOrAdd(nameText(name), static_cast<uint32_t>(names_.size()),
+                             path.size() == 1 ? hash : std::nullopt)) {
             text_.resize(end);
             return;
         }
@@ -428,6 +435,7 @@ public:
             if (noSetting(name)) continue;
             // A child of the device itself is looked up by name twice, with one hash.
             const auto hash = path_.empty() ? std::optional(hashOf(name)) : std::nullopt;
+            if (hash) deviceChildHash_ = *hash;
             PresetLevel::Kid* usual = preset ? preset->counterpart(kid, name, next, hash) : nullptr;
             const DescribedSettings::Group givenBelow = hash ? described_.groupOf(name, *hash) : given;
             path_.push_back(name);
@@ -452,7 +460,8 @@ private:
             editorView_ = true;
             return;
         }
-        named_.add(setting);
+        // A setting of one name is a child of the device, whose hash is known.
+        named_.add(setting, setting.size() == 1 ? std::optional(deviceChildHash_) : std::nullopt);
     }
 
     // A setting's own attribute, looked for inline in every element the walk meets.
@@ -461,6 +470,7 @@ private:
     const DescribedSettings& described_;
     NamedOnce& named_;
     std::vector<std::string_view>& path_;  // the names from the device down to the element looked at
+    uint64_t deviceChildHash_ = 0;         // the `hashOf` of the name `path_` begins with
     bool editorView_ = false;
 };
 
