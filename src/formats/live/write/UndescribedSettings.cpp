@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <variant>
 
 #include "base/NumberText.h"
@@ -78,6 +79,25 @@ constexpr auto fixedNames = [] {
     return slots;
 }();
 static_assert(std::size(roles) + 4 <= fixedSlots / 2);
+
+constexpr bool isFixedName(std::string_view name) {
+    for (size_t at = fixedSlotOf(name); !fixedNames[at].empty(); at = (at + 1) % fixedSlots) {
+        if (fixedNames[at] == name) return true;
+    }
+    return false;
+}
+
+// The children that every parameter holds beside its value, none of them a setting: a walk meets four for each value,
+// and tells them by their fixed bytes without measuring their names first.
+constexpr std::string_view parameterParts[] = {"LomId", "MidiControllerRange", "AutomationTarget", "ModulationTarget"};
+static_assert(std::ranges::all_of(parameterParts, isFixedName));
+
+[[gnu::always_inline]] inline bool isParameterPart(XmlElement element) {
+    return [&]<size_t... index>(std::index_sequence<index...>) __attribute__((always_inline)) {
+        return (element.named(parameterParts[index]) || ...);
+    }
+    (std::make_index_sequence<std::size(parameterParts)>());
+}
 
 // Whether a child of a device, or of one of its settings, is no setting: a child of the writer's or of the editor's,
 // what a controller sweeps, or a target.
@@ -431,6 +451,7 @@ public:
     void below(XmlElement first, PresetLevel* preset, DescribedSettings::Group given) {
         size_t next = 0;
         for (XmlElement kid = first; kid; kid = kid.nextKid()) {
+            if (isParameterPart(kid)) continue;
             const std::string_view name = kid.name();
             if (noSetting(name)) continue;
             // A child of the device itself is looked up by name twice, with one hash.
