@@ -99,6 +99,10 @@ static_assert(std::ranges::all_of(parameterParts, isFixedName));
     (std::make_index_sequence<std::size(parameterParts)>());
 }
 
+// A parameter's value, the setting it holds.
+constexpr std::string_view parameterValue = "Manual";
+static_assert(!isFixedName(parameterValue));
+
 // Whether a child of a device, or of one of its settings, is no setting: a child of the writer's or of the editor's,
 // what a controller sweeps, or a target.
 [[gnu::always_inline]] inline bool noSetting(std::string_view name) {
@@ -439,6 +443,16 @@ private:
     NameIndex seen_;           // the names, where `text_` holds them
 };
 
+// The name of a child that can be a setting, or none for one that is no setting. A parameter's parts, its value among
+// them, are told by their fixed bytes without measuring the name.
+[[gnu::always_inline]] inline std::optional<std::string_view> settingName(XmlElement kid) {
+    if (kid.named(parameterValue)) return parameterValue;
+    if (isParameterPart(kid)) return std::nullopt;
+    const std::string_view name = kid.name();
+    if (noSetting(name)) return std::nullopt;
+    return name;
+}
+
 // The walk over a held device, beside its preset and the settings its description gives.
 class Walk {
 public:
@@ -451,9 +465,9 @@ public:
     void below(XmlElement first, PresetLevel* preset, DescribedSettings::Group given) {
         size_t next = 0;
         for (XmlElement kid = first; kid; kid = kid.nextKid()) {
-            if (isParameterPart(kid)) continue;
-            const std::string_view name = kid.name();
-            if (noSetting(name)) continue;
+            const std::optional<std::string_view> setting = settingName(kid);
+            if (!setting) continue;
+            const std::string_view name = *setting;
             // A child of the device itself is looked up by name twice, with one hash.
             const auto hash = path_.empty() ? std::optional(hashOf(name)) : std::nullopt;
             if (hash) deviceChildHash_ = *hash;
@@ -476,7 +490,7 @@ private:
         }
         // A parameter's setting is its value.
         std::span<const std::string_view> setting(path_);
-        if (setting.size() > 1 && setting.back() == "Manual") setting = setting.first(setting.size() - 1);
+        if (setting.size() > 1 && setting.back() == parameterValue) setting = setting.first(setting.size() - 1);
         if (setting.size() == 1 && setting.front() == editorViewSetting) {
             editorView_ = true;
             return;
