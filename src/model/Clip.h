@@ -144,12 +144,17 @@ public:
     MidiClipPtr midi() const { return clip_.index() == 0 ? std::get<0>(clip_) : nullptr; }
     AudioClipPtr audio() const { return clip_.index() == 1 ? std::get<1>(clip_) : nullptr; }
 
-    double start() const { return midi() ? midi()->start : audio()->start; }
-    double length() const { return midi() ? midi()->length : audio()->length; }
-    bool loop() const { return midi() ? midi()->loop : audio()->loop; }
-    std::vector<AutomationPtr>& automation() const { return midi() ? midi()->automation : audio()->automation; }
+    // Read through the held pointer, which is not copied: sorting a track's clips asks for them often.
+    double start() const { return midiHeld() ? std::get<0>(clip_)->start : std::get<1>(clip_)->start; }
+    double length() const { return midiHeld() ? std::get<0>(clip_)->length : std::get<1>(clip_)->length; }
+    bool loop() const { return midiHeld() ? std::get<0>(clip_)->loop : std::get<1>(clip_)->loop; }
+    std::vector<AutomationPtr>& automation() const {
+        return midiHeld() ? std::get<0>(clip_)->automation : std::get<1>(clip_)->automation;
+    }
 
 private:
+    bool midiHeld() const { return clip_.index() == 0; }
+
     std::variant<MidiClipPtr, AudioClipPtr> clip_;
 };
 

@@ -91,7 +91,13 @@ public:
             char* const begin = room(count * line);
             char* at = begin;
             for (size_t made = 0; made < count; ++made, ++item) {
-                for (size_t part = 0; part < indentSize; part += 16) std::memcpy(at + part, indents_.data() + part, 16);
+                // Most documents indent their leaves by sixteen bytes at most, copied in one step.
+                if (indentRoom == 16) {
+                    std::memcpy(at, indents_.data(), 16);
+                } else {
+                    for (size_t part = 0; part < indentSize; part += 16)
+                        std::memcpy(at + part, indents_.data() + part, 16);
+                }
                 at = make(at + indentSize, *item);
                 *at++ = '\n';
             }

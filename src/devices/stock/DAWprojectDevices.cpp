@@ -104,7 +104,7 @@ std::vector<DPValue> dpValues(const Stock& stock) {
     return values;
 }
 
-void appendExtEntry(const Stock& stock, const std::function<std::string(double)>& format, std::string& out) {
+void appendExtEntry(const Stock& stock, const NumberWriter& writeNumber, std::string& out) {
     // Members in the order of their names, as those of an object are written.
     out += R"({"kind":)";
     ExtValue::appendJson(stock.kind, out);
@@ -114,7 +114,7 @@ void appendExtEntry(const Stock& stock, const std::function<std::string(double)>
         ExtValue::appendJson(key, out);
         // A number's text, which JSON holds as it stands.
         out += R"(:")";
-        out += format(value);
+        writeNumber(value, out);
         out += '"';
     };
     // The kind's defaults overlaid with the stock's own values, as `newStock` makes them: both lists are in the order

@@ -38,9 +38,11 @@ std::vector<DPValue> dpValues(const Stock& stock);
 // The extension record that holds the entries.
 inline constexpr std::string_view ext = "stock_devices";
 
-// The JSON text of the device's entry, added to `out`. Numbers travel as the text that `format` gives. The target is
-// not stored.
-void appendExtEntry(const Stock& stock, const std::function<std::string(double)>& format, std::string& out);
+// Appends a number's text to `out`.
+using NumberWriter = std::function<void(double, std::string& out)>;
+// The JSON text of the device's entry, added to `out`. Numbers travel as the text that `writeNumber` gives. The target
+// is not stored.
+void appendExtEntry(const Stock& stock, const NumberWriter& writeNumber, std::string& out);
 // None for an entry that is malformed or of an unknown kind.
 std::optional<Stock> stockFromExt(const ExtValue& entry);
 

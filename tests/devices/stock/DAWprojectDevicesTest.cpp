@@ -37,7 +37,8 @@ TEST(StockEntry, CarriesEveryKindAndRefusesWhatIsMalformed) {
     for (const auto& [kind, parameters] : kinds()) {
         const Stock stock = newStock(kind, "live.Some", {{parameters.back().key, 0.125}});
         std::string text;
-        appendExtEntry(stock, realText, text);
+        appendExtEntry(
+            stock, [](double value, std::string& out) { out += realText(value); }, text);
         const ExtValue entry = ExtValue::parse(text);
         EXPECT_EQ(entry.json(), text) << kind;  // as the record's other values are written
         EXPECT_EQ(stockFromExt(entry), stock) << kind;

@@ -2,6 +2,7 @@
 
 #include "base/ByteReader.h"
 #include "base/Text.h"
+#include "devices/stock/Schema.h"
 #include "files/ZipLayout.h"
 #include "files/ZipReader.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
@@ -71,6 +72,29 @@ TEST(DAWprojectRoundTrip, NotesThatTouchStillTouch) {
     const std::vector<Note>& notes = back.tracks.at(0)->midiClips.at(0)->notes;
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_LE(notes[0].time + notes[0].duration, notes[1].time);
+}
+
+// Devices of one kind come back each with its own settings, whether the device before it held others or the same.
+TEST(DAWprojectRoundTrip, BuiltInDevicesOfOneKindComeBackWithTheirOwnSettings) {
+    Scratch scratch;
+    Project song;
+    const Stock loud = StockFX::newStock("compressor", "live.Compressor2", {{"ratio", 4}, {"threshold", -18}});
+    const Stock soft = StockFX::newStock("compressor", "live.Compressor2", {{"ratio", 2}, {"threshold", -6}});
+    for (const Stock& stock : {loud, soft, loud}) {
+        const auto device = std::make_shared<Plugin>("Compressor");
+        device->stock = stock;
+        addTrack(song, "Drums", TrackKind::audio)->channel->plugins = {device};
+    }
+    const Path file = scratch / "Squeezed.dawproject";
+    DAWprojectWriter::write(song, file, scratch.path(), {});
+    createFolders(scratch / "work");
+    const Project back = DAWprojectReader::read(file, scratch / "work");
+    ASSERT_EQ(back.tracks.size(), 3u);
+    for (size_t at = 0; at < back.tracks.size(); ++at) {
+        const std::vector<PluginPtr>& plugins = back.tracks[at]->channel->plugins;
+        ASSERT_EQ(plugins.size(), 1u) << at;
+        EXPECT_EQ(plugins.front()->stock, song.tracks[at]->channel->plugins.front()->stock) << at;
+    }
 }
 
 // Times the document rounds, read back and written again, give the same document: lanes lifted onto the track as

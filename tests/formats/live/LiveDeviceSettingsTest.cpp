@@ -126,6 +126,30 @@ TEST(LiveDeviceSettings, AreNamedOnceInTheOrderTheSetHoldsThem) {
                          "description): Warmth, HighpassFrequency, Feedback, NewerKnob, Lfos/Lfo/Rate"));
 }
 
+// Each device is measured against its own description, also where a device of its class with another description, or
+// the same one, came before it.
+TEST(LiveDeviceSettings, EachDeviceIsMeasuredAgainstItsOwnDescription) {
+    const StandInHome home;
+    const Scratch folder;
+    SetXml set;
+    for (const auto& [name, width] : {std::pair{"A", "1.9375"}, {"B", "1"}, {"C", "1.9375"}}) {
+        TrackXml track{.element = "AudioTrack", .name = name};
+        track.devices = "<Chorus2 Id=\"0\"><On><Manual Value=\"true\"/></On>" + param("Width", width) +
+                        param("Feedback", "0.7") + "</Chorus2>";
+        set.tracks.push_back(track);
+    }
+    std::string xml = set.xml();
+    xml.replace(xml.find("<Ableton "), 9, "<Ableton MinorVersion=\"12.0_12203\" ");
+    const Path source = folder.write("Copies.als", Gzip::compress(asBytes(xml)));
+    const ConversionResult dawproject = Converter::convert(source, folder / "Copies.dawproject");
+    for (const char* name : {"A", "B", "C"}) {
+        EXPECT_THAT(dawproject.notCarried,
+                    Contains(fmt::format("'Chorus2' on '{}': 1 setting that DAWproject does not get (it gets the "
+                                         "device's neutral description): Feedback",
+                                         name)));
+    }
+}
+
 // How Live's editor last showed each device is no sound setting of it: another target hears of it once, for the set.
 TEST(LiveDeviceSettings, TheEditorsViewStateIsSaidOnceForTheSet) {
     const StandInHome home;

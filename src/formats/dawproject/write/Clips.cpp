@@ -68,12 +68,20 @@ struct SixtyFourths {
 char* putTime(char* to, double beats) { return DAWproject::putNum(to, beats); }
 char* putTime(char* to, SixtyFourths beats) { return DAWproject::NumberParts::putSixtyFourths(to, beats.parts); }
 
+// The fewest sixty-fourths too many for a length to be written as any number on the grid is: the first whole number
+// that is not below the bound, which is not whole itself. Compared as a whole number, the length is not converted.
+constexpr uint64_t tooManySixtyFourths = [] {
+    const double bound = DAWproject::NumberParts::smallEnough[6] * 64;
+    const auto below = static_cast<uint64_t>(bound);
+    return static_cast<double>(below) < bound ? below + 1 : below;
+}();
+
 // The note's start and length on the grid of sixty-fourths, where both its ends lie on it, as nearly every note's do,
 // and the length is written as any number on it is: exactly the difference of the ends.
 std::optional<std::pair<SixtyFourths, SixtyFourths>> onGrid(const Note& note) {
     using namespace DAWproject::NumberParts;
     const std::optional<int64_t> on = dyadicParts(note.time, 6), off = dyadicParts(note.time + note.duration, 6);
-    if (!on || !off || !(static_cast<double>(magnitudeOf(*off - *on)) < smallEnough[6] * 64)) return std::nullopt;
+    if (!on || !off || magnitudeOf(*off - *on) >= tooManySixtyFourths) return std::nullopt;
     return std::pair{SixtyFourths{*on}, SixtyFourths{*off - *on}};
 }
 

@@ -23,8 +23,6 @@
 
 namespace trell::DAWprojectWriter {
 
-using DAWproject::fmtNum;
-
 namespace {
 
 std::string_view elementOf(const Plugin& plugin) {
@@ -49,43 +47,27 @@ bool printsAsItIs(std::string_view text) {
         text, [](char c) { return c >= ' ' && c < 127 && c != '&' && c != '<' && c != '>' && c != '"'; });
 }
 
-// A tag of `name` with the attributes in order, printed where `lines` end: <name attribute="value" ...`end`. The
+// A tag of `name` with the attributes in order, printed on a line of its own: <name attribute="value" ...`end`. The
 // values print as they stand.
 template <class Attributes>
-void printTag(std::string& lines, std::string_view name, const Attributes& attributes, std::string_view end) {
-    if (!lines.empty()) lines += '\n';
-    lines += '<';
-    lines += name;
+void printTag(PrintedLines lines, std::string_view name, const Attributes& attributes, std::string_view end) {
+    lines.startLine();
+    std::string& text = lines.text;
+    text += '<';
+    text += name;
     for (const auto& [attribute, value] : attributes) {
-        lines += ' ';
-        lines += attribute;
-        lines += "=\"";
-        lines += value;
-        lines += '"';
+        text += ' ';
+        text += attribute;
+        text += "=\"";
+        text += value;
+        text += '"';
     }
-    lines += end;
+    text += end;
 }
 
-void printLeaf(std::string& lines, std::string_view name,
+void printLeaf(PrintedLines lines, std::string_view name,
                std::initializer_list<std::pair<std::string_view, std::string_view>> attributes) {
     printTag(lines, name, attributes, " />");
-}
-
-// An element of `name` with the attributes in order, printed where `lines` end, and the printed lines `inner` inside
-// it.
-template <class Attributes>
-void printElement(std::string& lines, std::string_view name, const Attributes& attributes, std::string_view inner) {
-    printTag(lines, name, attributes, ">");
-    while (!inner.empty()) {
-        const size_t end = std::min(inner.find('\n'), inner.size());
-        lines += '\n';
-        lines += documentIndent;
-        lines += inner.substr(0, end);
-        inner.remove_prefix(std::min(end + 1, inner.size()));
-    }
-    lines += "\n</";
-    lines += name;
-    lines += '>';
 }
 
 }  // namespace
@@ -196,10 +178,13 @@ bool DeviceWriter::printsWhole(const Device& d, const std::vector<AutomationPtr>
 // Printed at the end of the list's printed lines, as what follows it on the channel may be.
 void DeviceWriter::printWhole(List& list, const Device& d, const Tag& tag, ParameterIds& parameters,
                               const std::optional<std::string>& twinState) {
-    std::string inner = enabledSwitch(d, parameters);
+    printTag(PrintedLines{list.printed}, tag.name, tag.given(), ">");
+    // Its children a level further in.
+    const PrintedLines inner{list.printed, documentIndent};
+    enabledSwitch(d, parameters, inner);
     state(d, twinState);  // a to-do entry at most, as the device holds no state
-    if (d.plugin->stock) inner.append("\n").append(stockValues(d));
-    printElement(list.printed, tag.name, tag.given(), inner);
+    if (d.plugin->stock) stockValues(d, inner);
+    list.printed.append("\n</").append(tag.name).append(">");
 }
 
 void DeviceWriter::makeElement(List& list, Device& d, const Tag& tag, const std::vector<AutomationPtr>& automated,
@@ -208,20 +193,22 @@ void DeviceWriter::makeElement(List& list, Device& d, const Tag& tag, const std:
     d.element = list.element.append(tag.name);
     for (const auto& [attribute, value] : tag.given()) d.element.setAttr(attribute, value);
     parameterList(d, automated, parameters);
-    d.element.appendPrinted(enabledSwitch(d, parameters));
+    std::string printed;
+    enabledSwitch(d, parameters, PrintedLines{printed});
+    d.element.appendPrinted(printed);
     state(d, twinState);
     if (d.plugin->eq) equalizer(d.element, *d.plugin->eq);
     if (d.plugin->stock) {
-        if (const std::string values = stockValues(d); !values.empty()) d.element.appendPrinted(values);
+        printed.clear();
+        stockValues(d, PrintedLines{printed});
+        if (!printed.empty()) d.element.appendPrinted(printed);
     }
 }
 
-std::string DeviceWriter::enabledSwitch(const Device& d, ParameterIds& parameters) {
+void DeviceWriter::enabledSwitch(const Device& d, ParameterIds& parameters, PrintedLines lines) {
     const std::string id = ids_.next();
     parameters[objectKey(*d.plugin) + "|enabled"] = id;
-    std::string printed;
-    printLeaf(printed, "Enabled", {{"value", d.plugin->enabled ? "true" : "false"}, {"id", id}, {"name", "On/Off"}});
-    return printed;
+    printLeaf(lines, "Enabled", {{"value", d.plugin->enabled ? "true" : "false"}, {"id", id}, {"name", "On/Off"}});
 }
 
 std::optional<std::string> DeviceWriter::twin(const Device& d) {
@@ -311,23 +298,39 @@ void DeviceWriter::equalizer(XmlElement device, const Eq& eq) {
     ++made_.counts["equalizers"];
 }
 
-std::string DeviceWriter::stockValues(const Device& d) {
-    const Stock& stock = *d.plugin->stock;
+void DeviceWriter::stockValues(const Device& d, PrintedLines lines) {
+    const StockWriting& writing = writingOf(*d.plugin->stock);
     // Numbers and fixed words alone, which nothing looks at again: printed as the document prints elements, in a
     // fraction of the time that making them as elements takes.
-    std::string printed;
-    for (const StockFX::DPValue& value : StockFX::dpValues(stock)) {
+    std::array<char, DAWproject::mostNumberBytes> number;
+    for (const StockFX::DPValue& value : writing.values) {
         if (value.unit == "bool") {
-            printLeaf(printed, value.name, {{"value", value.value == 0 ? "false" : "true"}, {"id", ids_.next()}});
+            printLeaf(lines, value.name, {{"value", value.value == 0 ? "false" : "true"}, {"id", ids_.next()}});
         } else {
-            printLeaf(printed, value.name, {{"unit", value.unit}, {"value", fmtNum(value.value)}, {"id", ids_.next()}});
+            const std::string_view text(number.data(), DAWproject::putNum(number.data(), value.value) - number.data());
+            printLeaf(lines, value.name, {{"unit", value.unit}, {"value", text}, {"id", ids_.next()}});
         }
     }
     // Every built-in device is kept whole for our reader, also those that DAWproject describes.
-    StockFX::appendExtEntry(
-        stock, [](double v) { return fmtNum(v); }, made_.stock[d.id]);
+    made_.stock[d.id] = writing.entry;
     ++made_.counts["stock_devices"];
-    return printed;
+}
+
+const DeviceWriter::StockWriting& DeviceWriter::writingOf(const Stock& stock) {
+    auto [last, first] = lastStockWritings_.try_emplace(stock.kind);
+    StockWriting& writing = last->second;
+    if (!first && writing.stock == stock) return writing;
+    writing.stock = stock;
+    writing.values = StockFX::dpValues(stock);
+    writing.entry.clear();
+    StockFX::appendExtEntry(
+        stock,
+        [](double v, std::string& out) {
+            std::array<char, DAWproject::mostNumberBytes> text;
+            out.append(text.data(), DAWproject::putNum(text.data(), v));
+        },
+        writing.entry);
+    return writing;
 }
 
 }  // namespace trell::DAWprojectWriter

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "devices/plugins/Twins.h"
+#include "devices/stock/DAWprojectDevices.h"
 #include "formats/dawproject/write/Ids.h"
 #include "formats/dawproject/write/MediaFiles.h"
 #include "formats/dawproject/write/Plan.h"
@@ -24,6 +25,18 @@ struct WrittenDevices {
     ExtValue::Object twins, external;
     std::map<std::string, std::string> stock;  // the JSON texts of the stock_devices record's entries, by device id
     Counts counts;
+};
+
+// Elements printed one to a line, each after a line break and `indent` but for the first of an empty text.
+struct PrintedLines {
+    std::string& text;
+    std::string_view indent = {};
+
+    void startLine() const {
+        if (text.empty()) return;
+        text += '\n';
+        text += indent;
+    }
 };
 
 class DeviceWriter {
@@ -81,15 +94,23 @@ private:
                     const std::optional<std::string>& twinState);
     void makeElement(List& list, Device& d, const Tag& tag, const std::vector<AutomationPtr>& automated,
                      ParameterIds& parameters, const std::optional<std::string>& twinState);
-    // The device's `Enabled`, printed, its id entered among the parameters.
-    std::string enabledSwitch(const Device& d, ParameterIds& parameters);
+    // The device's `Enabled`, printed on a line of `lines`, its id entered among the parameters.
+    void enabledSwitch(const Device& d, ParameterIds& parameters, PrintedLines lines);
     // The twin's record entry and the states it keeps; gives the path of the state the twin loads.
     std::optional<std::string> twin(const Device& d);
     void parameterList(const Device& d, const std::vector<AutomationPtr>& lanes, ParameterIds& parameters);
     void state(const Device& d, const std::optional<std::string>& twinState);
     void equalizer(XmlElement device, const Eq& eq);
-    // The elements of its values, printed: each on a line of its own.
-    std::string stockValues(const Device& d);
+    // The elements of its values, printed: each on a line of `lines`.
+    void stockValues(const Device& d, PrintedLines lines);
+
+    // What a built-in device is written as: its values and the JSON text of its entry among the stock devices.
+    struct StockWriting {
+        Stock stock;
+        std::vector<StockFX::DPValue> values;
+        std::string entry;
+    };
+    const StockWriting& writingOf(const Stock& stock);
 
     Project& song_;
     const Plan& plan_;
@@ -98,6 +119,8 @@ private:
     MediaFiles& media_;
     PluginStates& states_;
     WrittenDevices made_;
+    // By kind, how the last device was written: a chain copied from track to track holds the same device many times.
+    std::map<std::string, StockWriting, std::less<>> lastStockWritings_;
 };
 
 // The integer DAWproject stores for a parameter id: decimal or "0x" hexadecimal, read as 32 signed bits.

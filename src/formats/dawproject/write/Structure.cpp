@@ -3,10 +3,12 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/Text.h"
 #include "formats/dawproject/format/Mixer.h"
+#include "formats/dawproject/format/Numbers.h"
 #include "formats/dawproject/format/Records.h"
 
 namespace trell::DAWprojectWriter {
@@ -93,18 +95,23 @@ private:
         element.setAttr("role", role).setAttr("solo", channel.solo && !companion ? "true" : "false");
         element.setAttr("id", channelID);
         devices_.write(element, channel, parameters_);
+        // The switch and the pan, of numbers and fixed words alone, are printed as the document prints elements;
+        // the fader stays an element, before which the sends go.
         const std::string muteID = ids_.next();
-        element.append("Mute")
-            .setAttr("value", companion || channel.mute ? "true" : "false")
-            .setAttr("id", muteID)
-            .setAttr("name", "Mute");
-        const XmlElement pan = real(element, ids_, "Pan", (channel.pan + 1) * 0.5, "normalized", 0, 1, "Pan");
+        const std::string panID = ids_.next();
+        std::array<char, DAWproject::mostNumberBytes> number;
+        const std::string_view pan(number.data(),
+                                   DAWproject::putNum(number.data(), (channel.pan + 1) * 0.5) - number.data());
+        element.appendPrinted(
+            fmt::format("<Mute value=\"{}\" id=\"{}\" name=\"Mute\" />\n"
+                        "<Pan max=\"1\" min=\"0\" unit=\"normalized\" value=\"{}\" id=\"{}\" name=\"Pan\" />",
+                        companion || channel.mute ? "true" : "false", muteID, pan, panID));
         made_.channels.emplace_back(element, &channel);
         const double volume = std::isnan(channel.volume) ? 0 : std::clamp(channel.volume, 0.0, DAWproject::faderTop);
         const XmlElement fader = real(element, ids_, "Volume", volume, "linear", 0, DAWproject::faderTop, "Volume");
         const std::string key = objectKey(channel);
         parameters_[key + "|mute"] = muteID;
-        parameters_[key + "|pan"] = std::string(pan.attr("id").value_or(""));
+        parameters_[key + "|pan"] = panID;
         parameters_[key + "|volume"] = std::string(fader.attr("id").value_or(""));
         return channelID;
     }

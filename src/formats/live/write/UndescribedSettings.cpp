@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <variant>
 
 #include "base/NumberText.h"
@@ -79,6 +80,29 @@ constexpr auto fixedNames = [] {
 }();
 static_assert(std::size(roles) + 4 <= fixedSlots / 2);
 
+constexpr bool isFixedName(std::string_view name) {
+    for (size_t at = fixedSlotOf(name); !fixedNames[at].empty(); at = (at + 1) % fixedSlots) {
+        if (fixedNames[at] == name) return true;
+    }
+    return false;
+}
+
+// The children that every parameter holds beside its value, none of them a setting: a walk meets four for each value,
+// and tells them by their fixed bytes without measuring their names first.
+constexpr std::string_view parameterParts[] = {"LomId", "MidiControllerRange", "AutomationTarget", "ModulationTarget"};
+static_assert(std::ranges::all_of(parameterParts, isFixedName));
+
+[[gnu::always_inline]] inline bool isParameterPart(XmlElement element) {
+    return [&]<size_t... index>(std::index_sequence<index...>) __attribute__((always_inline)) {
+        return (element.named(parameterParts[index]) || ...);
+    }
+    (std::make_index_sequence<std::size(parameterParts)>());
+}
+
+// A parameter's value, the setting it holds.
+constexpr std::string_view parameterValue = "Manual";
+static_assert(!isFixedName(parameterValue));
+
 // Whether a child of a device, or of one of its settings, is no setting: a child of the writer's or of the editor's,
 // what a controller sweeps, or a target.
 [[gnu::always_inline]] inline bool noSetting(std::string_view name) {
@@ -109,9 +133,13 @@ uint64_t hashOf(std::string_view text) {
 // Names, each with the first place it was given: the walk looks up many names, most of them once.
 class NameIndex {
 public:
+    // Each slot is of the index's generation or free: a new generation frees them all at once, which matters where an
+    // index is cleared for every device.
     void clear() {
-        std::ranges::fill(slots_, Slot{});
         used_ = 0;
+        if (++generation_ != 0) return;
+        std::ranges::fill(slots_, Slot{});
+        generation_ = 1;
     }
 
     // The place given to the name before, or none, when the name is then given `place`. `knownHash` is the name's
@@ -120,25 +148,25 @@ public:
                                        std::optional<uint64_t> knownHash = std::nullopt) {
         const auto hash = static_cast<uint32_t>(knownHash ? *knownHash : hashOf(name));
         Slot& slot = slots_[slotOf(name, hash)];
-        if (slot.place != none) return slot.place;
-        slot = {name, place, hash};
+        if (slot.generation == generation_) return slot.place;
+        slot = {name, place, hash, generation_};
         if (++used_ * 2 > slots_.size()) grow();
         return std::nullopt;
     }
 
     // `hash` is the name's `hashOf`, where it is known.
     std::optional<uint32_t> placeOf(std::string_view name, std::optional<uint64_t> hash = std::nullopt) const {
-        const uint32_t place = slots_[slotOf(name, static_cast<uint32_t>(hash ? *hash : hashOf(name)))].place;
-        if (place == none) return std::nullopt;
-        return place;
+        const Slot& slot = slots_[slotOf(name, static_cast<uint32_t>(hash ? *hash : hashOf(name)))];
+        if (slot.generation != generation_) return std::nullopt;
+        return slot.place;
     }
 
 private:
-    static constexpr uint32_t none = UINT32_MAX;
     struct Slot {
         std::string_view name;
-        uint32_t place = none;
+        uint32_t place = 0;
         uint32_t hash = 0;
+        uint32_t generation = 0;  // free where it is not the index's
     };
 
     // Where the name stands, or the free slot where it would.
@@ -146,7 +174,7 @@ private:
         const size_t mask = slots_.size() - 1;
         for (size_t at = hash & mask;; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
-            if (slot.place == none || (slot.hash == hash && sameText(slot.name, name))) return at;
+            if (slot.generation != generation_ || (slot.hash == hash && sameText(slot.name, name))) return at;
         }
     }
 
@@ -154,12 +182,13 @@ private:
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         for (const Slot& slot : old) {
-            if (slot.place != none) slots_[slotOf(slot.name, slot.hash)] = slot;
+            if (slot.generation == generation_) slots_[slotOf(slot.name, slot.hash)] = slot;
         }
     }
 
     std::vector<Slot> slots_ = std::vector<Slot>(16);  // a power of two, at most half of them used
     size_t used_ = 0;
+    uint32_t generation_ = 1;
 };
 
 bool sameValue(std::string_view a, std::string_view b) {
@@ -370,7 +399,8 @@ public:
 
     // The setting whose path inside the device is `path`. Its name is made where the text ends, and taken back when it
     // was said already.
-    void add(std::span<const std::string_view> path) {
+    // `hash` is the name's `hashOf` where it is one name and that is known.
+    void add(std::span<const std::string_view> path, std::optional<uint64_t> hash = std::nullopt) {
         const char* const room = text_.data();
         const size_t end = text_.size();
         if (!names_.empty()) text_ += separator;
@@ -381,7 +411,8 @@ public:
         }
         if (text_.data() != room) reindex();
         const Name name{start, static_cast<uint32_t>(text_.size() - start)};
-        if (seen_.placeOrAdd(nameText(name), static_cast<uint32_t>(names_.size()))) {
+        if (seen_.placeOrAdd(nameText(name), static_cast<uint32_t>(names_.size()),
+                             path.size() == 1 ? hash : std::nullopt)) {
             text_.resize(end);
             return;
         }
@@ -412,6 +443,16 @@ private:
     NameIndex seen_;           // the names, where `text_` holds them
 };
 
+// The name of a child that can be a setting, or none for one that is no setting. A parameter's parts, its value among
+// them, are told by their fixed bytes without measuring the name.
+[[gnu::always_inline]] inline std::optional<std::string_view> settingName(XmlElement kid) {
+    if (kid.named(parameterValue)) return parameterValue;
+    if (isParameterPart(kid)) return std::nullopt;
+    const std::string_view name = kid.name();
+    if (noSetting(name)) return std::nullopt;
+    return name;
+}
+
 // The walk over a held device, beside its preset and the settings its description gives.
 class Walk {
 public:
@@ -424,10 +465,12 @@ public:
     void below(XmlElement first, PresetLevel* preset, DescribedSettings::Group given) {
         size_t next = 0;
         for (XmlElement kid = first; kid; kid = kid.nextKid()) {
-            const std::string_view name = kid.name();
-            if (noSetting(name)) continue;
+            const std::optional<std::string_view> setting = settingName(kid);
+            if (!setting) continue;
+            const std::string_view name = *setting;
             // A child of the device itself is looked up by name twice, with one hash.
             const auto hash = path_.empty() ? std::optional(hashOf(name)) : std::nullopt;
+            if (hash) deviceChildHash_ = *hash;
             PresetLevel::Kid* usual = preset ? preset->counterpart(kid, name, next, hash) : nullptr;
             const DescribedSettings::Group givenBelow = hash ? described_.groupOf(name, *hash) : given;
             path_.push_back(name);
@@ -447,12 +490,13 @@ private:
         }
         // A parameter's setting is its value.
         std::span<const std::string_view> setting(path_);
-        if (setting.size() > 1 && setting.back() == "Manual") setting = setting.first(setting.size() - 1);
+        if (setting.size() > 1 && setting.back() == parameterValue) setting = setting.first(setting.size() - 1);
         if (setting.size() == 1 && setting.front() == editorViewSetting) {
             editorView_ = true;
             return;
         }
-        named_.add(setting);
+        // A setting of one name is a child of the device, whose hash is known.
+        named_.add(setting, setting.size() == 1 ? std::optional(deviceChildHash_) : std::nullopt);
     }
 
     // A setting's own attribute, looked for inline in every element the walk meets.
@@ -461,6 +505,7 @@ private:
     const DescribedSettings& described_;
     NamedOnce& named_;
     std::vector<std::string_view>& path_;  // the names from the device down to the element looked at
+    uint64_t deviceChildHash_ = 0;         // the `hashOf` of the name `path_` begins with
     bool editorView_ = false;
 };
 
@@ -472,22 +517,34 @@ struct UndescribedSettings::Walked {
         bool eq;
         std::string deviceClass;
         std::unique_ptr<PresetLevel> level;  // none where the class has no preset
+        // What the description of the class's last built-in device gives, and that description: a chain copied from
+        // track to track holds the same device many times. An EQ Eight's is read from the device itself.
+        std::optional<Stock> describedStock;
+        StockFX::LiveValues values;
+        DescribedSettings described;
     };
     std::vector<Preset> presets;
-    StockFX::LiveValues values;
-    DescribedSettings described;
     NamedOnce named;
     std::vector<std::string_view> path;
 
-    // The top level of the preset of a built-in device's class, or of EQ Eight's, looked up once.
-    PresetLevel* levelOf(LivePresets& live, std::string_view deviceClass, bool eq) {
-        for (const Preset& preset : presets) {
-            if (preset.eq == eq && preset.deviceClass == deviceClass) return preset.level.get();
+    // The preset of a built-in device's class, or of EQ Eight's, looked up once.
+    Preset& presetOf(LivePresets& live, std::string_view deviceClass, bool eq) {
+        for (Preset& preset : presets) {
+            if (preset.eq == eq && preset.deviceClass == deviceClass) return preset;
         }
         const XmlElement device = eq ? live.eq8() : live.stock(std::string(deviceClass));
         Preset& added = presets.emplace_back(eq, std::string(deviceClass));
         if (device) added.level = std::make_unique<PresetLevel>(device);
-        return added.level.get();
+        return added;
+    }
+
+    // The settings the plug-in's description gives, for a device of the preset's class.
+    static const DescribedSettings& describedBy(Preset& preset, const Plugin& plugin, XmlElement held) {
+        if (!plugin.stock || preset.describedStock != plugin.stock) {
+            describe(plugin, held, preset.described, preset.values);
+            preset.describedStock = plugin.stock;
+        }
+        return preset.described;
     }
 };
 
@@ -500,13 +557,13 @@ UndescribedSettings::Settings UndescribedSettings::of(const Plugin& plugin) {
     const std::string_view deviceClass = held.name();
     if (plugin.eq && deviceClass != LiveFormat::eqEight) return {};
     Walked& walked = *walked_;
-    PresetLevel* const preset = walked.levelOf(presets_, deviceClass, plugin.eq.has_value());
-    if (!preset) return {};
-    describe(plugin, held, walked.described, walked.values);
+    Walked::Preset& preset = walked.presetOf(presets_, deviceClass, plugin.eq.has_value());
+    if (!preset.level) return {};
+    const DescribedSettings& described = Walked::describedBy(preset, plugin, held);
     walked.named.clear();
     walked.path.clear();
-    Walk walk(walked.described, walked.named, walked.path);
-    walk.below(held.firstKid(), preset, DescribedSettings::none);
+    Walk walk(described, walked.named, walked.path);
+    walk.below(held.firstKid(), preset.level.get(), DescribedSettings::none);
     return {walked.named.text(), walked.named.count(), walk.editorView()};
 }
 
