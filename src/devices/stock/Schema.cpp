@@ -63,9 +63,9 @@ void Readings::merge(Readings other) {
 namespace {
 
 // Which of a translator's readings a key of its kind took: mostly few enough for the bits of one word.
-class Taken {
+class TakenReadings {
 public:
-    explicit Taken(size_t count) {
+    explicit TakenReadings(size_t count) {
         if (count > wordBits) more_.resize(count);
     }
     void mark(size_t at) {
@@ -91,7 +91,7 @@ Stock stockFromReadings(std::string_view kind, std::string_view source, const Re
     // as they are walked in order: a reading's key is told from theirs mostly by its length and first byte.
     Params params = defaults;
     const auto count = static_cast<size_t>(std::distance(values.begin(), values.end()));
-    Taken taken(count);
+    TakenReadings taken(count);
     for (auto& [key, value] : params) {
         size_t at = 0;
         for (auto reading = values.begin(); reading != values.end(); ++reading, ++at) {

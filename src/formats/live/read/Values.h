@@ -47,7 +47,7 @@ std::optional<double> numberOf(std::optional<std::string_view> text);
 }
 // Whether a text that ends at its zero byte is `wanted`, which holds no zero: compared at its fixed bytes where it is
 // known where it is asked for, and a byte of the text read only when those before it matched.
-[[gnu::always_inline]] inline bool isText(const char* text, std::string_view wanted) {
+[[gnu::always_inline]] inline bool terminatedTextIs(const char* text, std::string_view wanted) {
     size_t at = 0;
 #pragma GCC unroll 16
     for (; at < wanted.size(); ++at) {
@@ -59,7 +59,7 @@ std::optional<double> numberOf(std::optional<std::string_view> text);
 // value before the song, which nearly every parameter has, is told by Live's text for it without being read.
 [[gnu::always_inline]] inline std::optional<double> eventTimeOf(const char* text) {
     if (!text) return std::nullopt;
-    if (isText(text, LiveFormat::defaultEventText)) return LiveFormat::defaultEventTime;
+    if (terminatedTextIs(text, LiveFormat::defaultEventText)) return LiveFormat::defaultEventTime;
     return parseTerminatedDouble(text);
 }
 [[gnu::always_inline]] inline double eventTimeOr(const char* text, double fallback) {
