@@ -39,6 +39,8 @@ struct UnclearedAllocator : std::allocator<T> {
 
 // Bytes that a decoder writes in one go: making room for a long document is then not a pass over all its memory.
 using DecodedBytes = std::vector<uint8_t, UnclearedAllocator<uint8_t>>;
+// A text that a writer makes in place, for the same reason.
+using UnclearedText = std::vector<char, UnclearedAllocator<char>>;
 
 // An integer or floating-point number as a file stores it.
 template <class T>

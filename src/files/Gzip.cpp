@@ -3,6 +3,7 @@
 #include "base/ByteReader.h"
 #include "base/ByteWriter.h"
 #include "base/ConversionError.h"
+#include "files/DeflateWriter.h"
 #include "platform/Deflate.h"
 
 namespace trell::Gzip {
@@ -29,9 +30,10 @@ void skipOptionalFields(ByteReader& member) {
 bool isGzip(ByteView bytes) { return bytes.size() >= 3 && ByteReader(bytes).matches(0, "\x1F\x8B"); }
 
 Bytes compress(ByteView bytes) {
+    const Deflated packed = deflate(bytes);
     ByteWriter member;
-    member.putBytes(header).putBytes(Deflate::encode(bytes));
-    member.put<uint32_t>(CRC32::checksum(bytes)).put<uint32_t>(static_cast<uint32_t>(bytes.size()));
+    member.putBytes(header).putBytes(packed.stream);
+    member.put<uint32_t>(packed.checksum).put<uint32_t>(static_cast<uint32_t>(packed.size));
     return member.take();
 }
 

@@ -12,7 +12,7 @@
 #include "base/Limits.h"
 #include "base/MediaBudget.h"
 #include "base/Text.h"
-#include "files/InflatedSize.h"
+#include "files/DeflateBlocks.h"
 #include "files/ZipLayout.h"
 #include "platform/Deflate.h"
 #include "platform/Output.h"

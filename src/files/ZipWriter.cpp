@@ -105,14 +105,22 @@ void ZipWriter::addDirectoryRecord(std::string_view name, const Stored& stored, 
 }
 
 void ZipWriter::add(std::string_view name, ByteView data, bool compress) {
-    const Bytes packed = compress ? Deflate::encode(data) : Bytes();
-    const Method method = compress && packed.size() < data.size() ? deflated : stored;
-    const ByteView body = method == deflated ? ByteView(packed) : data;
-    const Stored entry{method, CRC32::checksum(data), std::ssize(body), std::ssize(data)};
+    if (compress) {
+        const Deflated packed = deflate(data);
+        if (packed.stream.size() < data.size()) return add(name, packed);
+    }
+    addEntry(name, {stored, CRC32::checksum(data), std::ssize(data), std::ssize(data)}, data);
+}
+
+void ZipWriter::add(std::string_view name, const Deflated& data) {
+    addEntry(name, {deflated, data.checksum, std::ssize(data.stream), data.size}, data.stream);
+}
+
+void ZipWriter::addEntry(std::string_view name, const Stored& stored, ByteView body) {
     const int64_t offset = file_.size();
-    file_.write(localHeader(name, entry));
+    file_.write(localHeader(name, stored));
     file_.write(body);
-    addDirectoryRecord(name, entry, offset);
+    addDirectoryRecord(name, stored, offset);
 }
 
 void ZipWriter::addFile(std::string_view name, const Path& file, bool compress) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/ByteWriter.h"
+#include "files/DeflateWriter.h"
 #include "platform/Output.h"
 
 namespace trell {
@@ -21,6 +22,8 @@ public:
 
     // With `compress`, an entry is deflated if that makes it shorter.
     void add(std::string_view name, ByteView data, bool compress);
+    // An entry deflated already.
+    void add(std::string_view name, const Deflated& data);
     // Without `compress`, the file is streamed from its mapping.
     void addFile(std::string_view name, const Path& file, bool compress);
 
@@ -28,6 +31,7 @@ public:
     void finish();
 
 private:
+    void addEntry(std::string_view name, const Stored& stored, ByteView body);
     void addDirectoryRecord(std::string_view name, const Stored& stored, int64_t offset);
 
     OutputFile file_;

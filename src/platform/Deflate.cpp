@@ -35,17 +35,28 @@ auto owned(Coder* coder, void (*release)(Coder*)) {
 
 }  // namespace
 
-Bytes Deflate::encode(ByteView bytes) {
-    const auto coder = owned(libdeflate_alloc_compressor(compressionLevel), libdeflate_free_compressor);
+Deflate::Encoder::Encoder()
+    : coder_(owned(libdeflate_alloc_compressor(compressionLevel), libdeflate_free_compressor)) {}
+
+Deflate::Encoder::Encoder(Encoder&&) noexcept = default;
+Deflate::Encoder& Deflate::Encoder::operator=(Encoder&&) noexcept = default;
+Deflate::Encoder::~Encoder() = default;
+
+Bytes Deflate::Encoder::encode(ByteView bytes) {
     // The bound is about the size of the input, and most of it is never written: left unfilled, its pages are never
     // touched, and only the stream is copied out.
-    const size_t bound = libdeflate_deflate_compress_bound(coder.get(), bytes.size());
-    const auto room = std::make_unique_for_overwrite<uint8_t[]>(bound);
-    preferHugePages(room.get(), bound);
+    const size_t bound = libdeflate_deflate_compress_bound(coder_.get(), bytes.size());
+    if (roomSize_ < bound) {
+        room_ = std::make_unique_for_overwrite<uint8_t[]>(bound);
+        roomSize_ = bound;
+        preferHugePages(room_.get(), bound);
+    }
     if (bytes.empty()) bytes = asBytes("");  // the library wants a real address even for no bytes
-    const size_t size = libdeflate_deflate_compress(coder.get(), bytes.data(), bytes.size(), room.get(), bound);
-    return Bytes(room.get(), room.get() + size);
+    const size_t size = libdeflate_deflate_compress(coder_.get(), bytes.data(), bytes.size(), room_.get(), roomSize_);
+    return Bytes(room_.get(), room_.get() + size);
 }
+
+Bytes Deflate::encode(ByteView bytes) { return Encoder().encode(bytes); }
 
 DecodedBytes Deflate::decode(ByteView stream, int64_t mostBytes, int64_t expectedBytes) {
     const auto coder = owned(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
@@ -83,6 +94,41 @@ std::optional<int64_t> Deflate::decodeInto(ByteView stream, std::span<uint8_t> r
 
 uint32_t CRC32::checksum(ByteView bytes, uint32_t start) {
     return bytes.empty() ? start : libdeflate_crc32(start, bytes.data(), bytes.size());
+}
+
+namespace {
+
+// Polynomials over the two-element field, held as the checksum holds them: the coefficient of x^0 in the top bit.
+constexpr uint32_t crcPolynomial = 0xEDB8'8320;  // x^32 left out
+constexpr uint32_t xToTheZero = uint32_t{1} << 31;
+
+// a times b, modulo the checksum's polynomial.
+uint32_t timesModulo(uint32_t a, uint32_t b) {
+    uint32_t product = 0;
+    for (uint32_t bit = xToTheZero; bit != 0; bit >>= 1) {
+        if (a & bit) product ^= b;
+        b = (b & 1) ? (b >> 1) ^ crcPolynomial : b >> 1;
+    }
+    return product;
+}
+
+// x^(8 * bytes), modulo the checksum's polynomial, by squaring.
+uint32_t shiftOver(uint64_t bytes) {
+    uint32_t result = xToTheZero;
+    uint32_t square = xToTheZero >> 8;  // x^8, one byte
+    for (; bytes != 0; bytes >>= 1) {
+        if (bytes & 1) result = timesModulo(result, square);
+        square = timesModulo(square, square);
+    }
+    return result;
+}
+
+}  // namespace
+
+// The first run's checksum carried over the second run's bits, then the second run's own: the checksum's starting
+// and final complements cancel out in between.
+uint32_t CRC32::joined(uint32_t first, uint32_t second, int64_t secondSize) {
+    return timesModulo(shiftOver(static_cast<uint64_t>(secondSize)), first) ^ second;
 }
 
 }  // namespace trell

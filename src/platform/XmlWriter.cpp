@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 #include "base/Text.h"
-#include "platform/HugePages.h"
 
 namespace trell {
 
@@ -136,15 +135,10 @@ const XmlWriter::Element& XmlWriter::Element::attr(std::string_view name, int64_
     return *this;
 }
 
-XmlWriter::XmlWriter(std::string indent, bool standalone) : indent_(std::move(indent)) {
+XmlWriter::XmlWriter(std::string indent, bool standalone, Sink sink)
+    : indent_(std::move(indent)), sink_(std::move(sink)) {
     put(standalone ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                    : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-}
-
-void XmlWriter::reserve(size_t bytes) {
-    text_.reserve(bytes);
-    // A long document is written through from start to end.
-    preferHugePages(text_.data(), text_.capacity());
 }
 
 void XmlWriter::leaf(std::string_view name,
@@ -198,6 +192,10 @@ void XmlWriter::copy(XmlElement element) {
 
 XmlText XmlWriter::finish() && {
     if (!open_.empty()) throw std::logic_error("an XML document finished with elements open");
+    if (sink_) {
+        handOn();
+        return {};
+    }
     text_.resize(used_);
     return std::move(text_);
 }
@@ -207,8 +205,21 @@ void XmlWriter::checkInStartTag(size_t depth) const {
 }
 
 void XmlWriter::grow(size_t bytes) {
+    // All before `used_` is written through: what a caller fills comes after it.
+    if (sink_) {
+        handOn();
+        text_.resize(std::max({bytes, sinkPiece, text_.capacity()}));
+        return;
+    }
     constexpr size_t least = 4096;
     text_.resize(std::max({used_ + bytes, text_.capacity(), 2 * text_.size(), least}));
+}
+
+void XmlWriter::handOn() {
+    text_.resize(used_);
+    used_ = 0;
+    if (!text_.empty()) sink_(text_);
+    text_.clear();
 }
 
 void XmlWriter::put(std::string_view part) { copyShort(room(part.size()), part); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@
 namespace trell {
 
 // A written document's text. Its room is not cleared before it is written.
-using XmlText = std::vector<char, UnclearedAllocator<char>>;
+using XmlText = UnclearedText;
 
 inline std::string_view textOf(const XmlText& text) { return {text.data(), text.size()}; }
 
@@ -51,8 +52,13 @@ public:
         int unwinding_;
     };
 
+    // Takes the text a piece of about a megabyte at a time as it is written, so that a long document is never held
+    // whole: it is given what has been written since the last time, takes it all, and leaves the text empty, with the
+    // room that is to be written on next.
+    using Sink = std::function<void(XmlText& text)>;
+
     // Each level of elements is indented by `indent`; `standalone` goes into the declaration.
-    XmlWriter(std::string indent, bool standalone);
+    XmlWriter(std::string indent, bool standalone, Sink sink = {});
 
     // `xml.element("Note").attr("time", "0");` writes one element, ended with the statement.
     Element element(std::string_view name) { return Element(*this, name); }
@@ -107,15 +113,13 @@ public:
     }
     // An element built as a tree, with everything below it, as a child of the innermost open element.
     void copy(XmlElement element);
-    // Room for a text of about so many bytes, so that a long document is not copied while it grows. Room that is
-    // never written costs no memory.
-    void reserve(size_t bytes);
-
-    // The document. Every element must have ended.
+    // The document, or with a sink none: the sink has been given all of it. Every element must have ended.
     XmlText finish() &&;
 
 private:
     static constexpr size_t leavesAtOnce = 64;
+    // What a sink is given at a time, about.
+    static constexpr size_t sinkPiece = size_t{1} << 20;
 
     void start(std::string_view name);
     void end();
@@ -136,6 +140,8 @@ private:
     void putMadeAttr(std::string_view name, std::string_view value);
     void checkInStartTag(size_t depth) const;
     void grow(size_t bytes);
+    // Gives the sink what is written.
+    void handOn();
 
     // Room for so many bytes at the end of the document, which the caller fills.
     char* room(size_t bytes) {
@@ -151,6 +157,7 @@ private:
     std::string indents_;            // `indent_` over and over, as deep as the document has gone
     std::vector<std::string> open_;  // names of the elements not ended, outermost first
     bool inStartTag_ = false;        // of the innermost open element
+    Sink sink_;
 };
 
 }  // namespace trell

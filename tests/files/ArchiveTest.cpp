@@ -1,7 +1,7 @@
 #include "base/ByteReader.h"
 #include "base/Limits.h"
+#include "files/DeflateBlocks.h"
 #include "files/Gzip.h"
-#include "files/InflatedSize.h"
 #include "files/ZipLayout.h"
 #include "files/ZipReader.h"
 #include "files/ZipWriter.h"
@@ -181,6 +181,11 @@ TEST(Deflate, CountsWhatAStreamHoldsAsDecodingFindsIt) {
         if (size > 0) {
             EXPECT_EQ(Deflate::inflatedSize(stream, size - 1), std::nullopt) << size;
         }
+        // The last block is the one marked so, and the stream ends in its last byte.
+        const Deflate::LastBlock last = Deflate::lastBlock(stream);
+        EXPECT_LT(last.start, last.end);
+        EXPECT_EQ(stream[static_cast<size_t>(last.start / 8)] >> (last.start % 8) & 1, 1) << size;
+        EXPECT_EQ((last.end + 7) / 8, std::ssize(stream)) << size;
     }
     const Bytes text = Deflate::encode(asBytes(longText));
     const Bytes damaged[] = {Bytes(), Bytes(text.begin(), text.begin() + std::ssize(text) / 2), Bytes{0x07}};

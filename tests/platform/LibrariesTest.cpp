@@ -13,6 +13,14 @@ namespace {
 TEST(Checksums, MatchThePublishedValues) {
     EXPECT_EQ(CRC32::checksum(asBytes("6789"), CRC32::checksum(asBytes("12345"))), 0xCBF43926);
     EXPECT_EQ(CRC32::checksum({}, 7), 7);
+    const std::string text = "The quick brown fox jumps over the lazy dog, and over it again";
+    for (size_t cut = 0; cut <= text.size(); cut += 7) {
+        const std::string_view first = std::string_view(text).substr(0, cut);
+        const std::string_view second = std::string_view(text).substr(cut);
+        EXPECT_EQ(CRC32::joined(CRC32::checksum(asBytes(first)), CRC32::checksum(asBytes(second)), std::ssize(second)),
+                  CRC32::checksum(asBytes(text)))
+            << cut;
+    }
     EXPECT_EQ(toHex(md5(asBytes("abc"))), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_THAT(toHex(sha256(asBytes("abc"))), StartsWith("ba7816bf8f01cfea"));
 }

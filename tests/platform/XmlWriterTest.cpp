@@ -1,3 +1,5 @@
+#include <fmt/core.h>
+
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -85,6 +87,36 @@ TEST(XmlWriter, LaysOutRunsOfMadeElementsAsTheTreeWould) {
         run(keys);
     }
     EXPECT_EQ(textOf(std::move(xml).finish()), tree.serialise("  ", true));
+}
+
+TEST(XmlWriter, HandsALongDocumentToItsSinkAPieceAtATime) {
+    const auto write = [](XmlWriter& xml) {
+        const XmlWriter::Element song = xml.element("Song");
+        for (int part = 0; part < 500; ++part) {
+            const XmlWriter::Element element = xml.element("Part");
+            element.attr("id", part);
+            std::vector<int> keys(200, part);
+            xml.madeLeaves(keys, 40, [](char* at, int key) { return fmt::format_to(at, "<Note key=\"{}\" />", key); });
+            xml.leaf("End", {{"name", "a & b"}});
+        }
+    };
+    XmlWriter whole("  ", true);
+    write(whole);
+    const XmlText text = std::move(whole).finish();
+
+    std::string handed;
+    std::vector<size_t> pieces;
+    XmlWriter sunk("  ", true, [&](XmlText& piece) {
+        handed.append(piece.data(), piece.size());
+        pieces.push_back(piece.size());
+        piece.clear();
+    });
+    write(sunk);
+    EXPECT_THAT(std::move(sunk).finish(), IsEmpty());
+    EXPECT_EQ(handed, textOf(text));
+    EXPECT_GT(text.size(), 2 << 20);
+    EXPECT_GT(pieces.size(), 2);
+    for (const size_t piece : pieces) EXPECT_LE(piece, 1u << 20);
 }
 
 TEST(XmlWriter, RefusesAttributesAfterChildrenAndOpenElements) {

@@ -49,7 +49,7 @@ Counts write(Project& song, const Path& output, const Path& workDir, const Optio
     addCounts(counts, timeline.counts);
     if (!structure.samplerAudio.empty()) counts["sampler_audio_tracks"] = std::ssize(structure.samplerAudio);
     const auto records = recordTexts(song, {structure, sends, devices, timeline});
-    addCounts(counts, package(target, song, {textOf(timeline.document), media, states, records}));
+    addCounts(counts, package(target, song, {timeline.document, media, states, records}));
     return counts;
 }
 

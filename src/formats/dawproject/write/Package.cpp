@@ -25,7 +25,7 @@ Counts package(const Path& output, const Project& song, const ArchiveParts& part
     const std::string meta = metadata(song);
     Counts counts;
     ZipWriter zip(output);
-    zip.add("project.xml", asBytes(parts.project), true);
+    zip.add("project.xml", parts.project);
     zip.add("metadata.xml", asBytes(meta), true);
     for (const auto& [zipPath, file] : parts.media.table()) zip.addFile(zipPath, file, false);
     for (const auto& [zipPath, bytes] : parts.states.table()) zip.add(zipPath, bytes, true);

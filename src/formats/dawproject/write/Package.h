@@ -2,6 +2,7 @@
 // plug-in states and the round-trip records, each of the last three in the order of their names.
 #pragma once
 
+#include "files/DeflateWriter.h"
 #include "formats/dawproject/write/MediaFiles.h"
 #include "formats/dawproject/write/PluginStates.h"
 #include "model/Project.h"
@@ -9,7 +10,7 @@
 namespace trell::DAWprojectWriter {
 
 struct ArchiveParts {
-    std::string_view project;  // the document
+    const Deflated& project;  // the document
     const MediaFiles& media;
     const PluginStates& states;
     const std::map<std::string, std::string>& records;  // JSON text by key

@@ -67,25 +67,6 @@ std::string liftedEntry(const LaneGroup& group, const WrittenPoints& points, con
 }
 
 // A line of at most 128 bytes for each note and point, which are nearly all of it.
-size_t timelineBytes(const Project& song) {
-    size_t lines = 0;
-    const auto addLanes = [&](const std::vector<AutomationPtr>& lanes) {
-        for (const AutomationPtr& lane : lanes) lines += lane->points.size() + 4;
-    };
-    const auto addClip = [&](const Clip& clip) {
-        if (clip.midi()) lines += clip.midi()->notes.size() + 8;
-        addLanes(clip.automation());
-    };
-    for (const TrackPtr& track : song.allTracks()) {
-        for (const MidiClipPtr& clip : track->midiClips) addClip(Clip(clip));
-        for (const AudioClipPtr& clip : track->audioClips) addClip(Clip(clip));
-        for (const auto& [scene, clip] : track->slots) addClip(clip);
-        addLanes(track->channel->automation);
-    }
-    addLanes(song.master->automation);
-    return lines * 128;
-}
-
 class TimelineWriter {
 public:
     TimelineWriter(XmlWriter& xml, Project& song, const Plan& plan, const TimelineTargets& targets, Ids& ids,
@@ -275,8 +256,9 @@ void TimelineWriter::scenes() {
 
 Timeline writeDocument(const XmlDocument& head, Project& song, const Plan& plan, const TimelineTargets& targets,
                        Ids& ids, MediaFiles& media, bool clipLanesOnTrack) {
-    XmlWriter xml(std::string(documentIndent), true);
-    xml.reserve(timelineBytes(song));
+    // Packed as it is written, so that the text of a long song is never held whole.
+    DeflateWriter packed;
+    XmlWriter xml(std::string(documentIndent), true, [&](XmlText& text) { packed.write(text); });
     Timeline timeline;
     {
         TimelineWriter writer(xml, song, plan, targets, ids, media, clipLanesOnTrack);
@@ -286,7 +268,8 @@ Timeline writeDocument(const XmlDocument& head, Project& song, const Plan& plan,
         writer.write();
         std::move(writer).finish(timeline);
     }
-    timeline.document = std::move(xml).finish();
+    std::move(xml).finish();
+    timeline.document = std::move(packed).finish();
     return timeline;
 }
 

@@ -2,6 +2,7 @@
 // of every track and of the master, the clips, markers, tempo and meter automation, and the clip-launcher scenes.
 #pragma once
 
+#include "files/DeflateWriter.h"
 #include "formats/dawproject/write/Head.h"
 #include "formats/dawproject/write/Points.h"
 #include "formats/dawproject/write/Structure.h"
@@ -23,7 +24,7 @@ struct TimelineLosses {
 };
 
 struct Timeline {
-    XmlText document;
+    Deflated document;  // packed as it was written
     // lane_originals: the JSON text of each changed lane, by points id, and the clip lanes lifted onto their track.
     std::map<std::string, std::string> originals;
     std::map<std::string, std::string> lifted;

@@ -1,7 +1,10 @@
-#include "files/InflatedSize.h"
+#include "files/DeflateBlocks.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
 #include <span>
 
 #include "base/ConversionError.h"
@@ -32,8 +35,15 @@ public:
         drop(count);
         return value;
     }
+    // How many bits have been taken.
+    int64_t position() const { return static_cast<int64_t>(next_) * 8 - held_; }
     void requireInside() const {
         if (next_ > bytes_.size() + static_cast<size_t>(held_ / 8)) damaged();
+    }
+    // The same, at the cost of one comparison while the buffer has not read past the end.
+    void requireInsideOften() const {
+        if (next_ > bytes_.size()) [[unlikely]]
+            requireInside();
     }
 
     // A stored block: its length, its complement, and its bytes, from the next whole byte.
@@ -50,12 +60,14 @@ public:
     }
 
 private:
-    // To 56 bits or more: whole bytes at once, and a byte at a time near the end.
+    // To 56 bits or more: eight bytes at once, of which those that do not fit come again with the next refill, and a
+    // byte at a time near the end.
     void refill() {
         const int room = (63 - held_) / 8;
         if (next_ + 8 <= bytes_.size()) {
             uint64_t word = 0;
-            for (int byte = room - 1; byte >= 0; --byte) word = word << 8 | bytes_[next_ + static_cast<size_t>(byte)];
+            std::memcpy(&word, bytes_.data() + next_, 8);
+            if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
             buffer_ |= word << held_;
             next_ += static_cast<size_t>(room);
             held_ += room * 8;
@@ -91,9 +103,19 @@ public:
             const bool single = left == 1 << (longestCode - 1) && count_[1] == 1;
             if (!single && left != 1 << longestCode) damaged();
             const auto symbol = single ? std::ranges::find(lengths, 1) - lengths.begin() : 0;
-            table_.fill(static_cast<uint16_t>(symbol << 4 | 1));
+            tableBits_ = 1;
+            table_[0] = table_[1] = static_cast<uint16_t>(symbol << 4 | 1);
             return;
         }
+        // As many first bits as the longest code has, up to the table's most: every entry is then filled, and only
+        // those of a code longer than the most are left 0.
+        tableBits_ = longestCode;
+        while (count_[tableBits_] == 0) --tableBits_;
+        if (tableBits_ > mostTableBits) {
+            tableBits_ = mostTableBits;
+            table_.fill(0);
+        }
+        const uint32_t tableSize = 1u << tableBits_;
         std::array<int, longestCode + 2> offset{};
         for (int length = 1; length <= longestCode; ++length) offset[length + 1] = offset[length] + count_[length];
         uint32_t code = 0;
@@ -107,19 +129,26 @@ public:
             if (length == 0) continue;
             sorted_[offset[length]++] = static_cast<uint16_t>(symbol);
             const uint32_t reversed = reverse(nextCode[length]++, length);
-            if (length > tableBits) continue;
-            for (uint32_t index = reversed; index < table_.size(); index += 1u << length) {
+            if (length > tableBits_) continue;
+            for (uint32_t index = reversed; index < tableSize; index += 1u << length) {
                 table_[index] = static_cast<uint16_t>(symbol << 4 | length);
             }
         }
     }
 
     int decode(Bits& bits) const {
-        if (const uint16_t entry = table_[bits.peek(tableBits)]) {
+        if (const uint16_t entry = table_[bits.peek(tableBits_)]) [[likely]] {
             bits.drop(entry & 15);
             return entry >> 4;
         }
-        // Longer than the table: the first code of each length, and how many there are of it.
+        return decodeLong(bits);
+    }
+
+private:
+    static constexpr int mostTableBits = 10;
+
+    // Longer than the table: the first code of each length, and how many there are of it.
+    [[gnu::noinline]] int decodeLong(Bits& bits) const {
         uint32_t code = 0;
         int first = 0;
         int index = 0;
@@ -134,18 +163,20 @@ public:
         damaged();
     }
 
-private:
-    static constexpr int tableBits = 10;
-
+    // The code's bits in the other order: DEFLATE sends a code from its most significant bit.
     static uint32_t reverse(uint32_t code, int length) {
-        uint32_t reversed = 0;
-        for (int bit = 0; bit < length; ++bit) reversed |= ((code >> bit) & 1) << (length - 1 - bit);
-        return reversed;
+        uint32_t bits = code;
+        bits = (bits & 0x5555) << 1 | (bits >> 1 & 0x5555);
+        bits = (bits & 0x3333) << 2 | (bits >> 2 & 0x3333);
+        bits = (bits & 0x0F0F) << 4 | (bits >> 4 & 0x0F0F);
+        bits = (bits & 0x00FF) << 8 | (bits >> 8 & 0x00FF);
+        return bits >> (16 - length);
     }
 
     std::array<int, longestCode + 1> count_{};
-    std::array<uint16_t, 320> sorted_{};            // the symbols by code
-    std::array<uint16_t, 1 << tableBits> table_{};  // a symbol and its length, or 0 for a longer code
+    std::array<uint16_t, 320> sorted_{};  // the symbols by code
+    int tableBits_ = 0;
+    std::array<uint16_t, 1 << mostTableBits> table_;  // a symbol and its length, or 0 for a longer code
 };
 
 constexpr int lengthSymbols = 288;
@@ -211,18 +242,24 @@ Codes dynamicCodes(Bits& bits) {
     return {Code(all.first(lengthCount)), Code(all.subspan(lengthCount, distanceCount))};
 }
 
-}  // namespace
+// The walk of the first stream, which stops once its size passes `mostBytes`.
+struct Walk {
+    std::optional<int64_t> size;
+    LastBlock last;
+};
 
-std::optional<int64_t> inflatedSize(ByteView stream, int64_t mostBytes) {
+Walk walk(ByteView stream, int64_t mostBytes) {
     static const Codes fixed = fixedCodes();
     Bits bits(stream);
     int64_t size = 0;
+    LastBlock block;
     for (bool last = false; !last;) {
+        block.start = bits.position();
         last = bits.take(1) == 1;
         const uint32_t kind = bits.take(2);
         if (kind == 0) {
             size += bits.skipStoredBlock();
-            if (size > mostBytes) return std::nullopt;
+            if (size > mostBytes) return {std::nullopt, block};
             continue;
         }
         if (kind == 3) damaged();
@@ -243,12 +280,19 @@ std::optional<int64_t> inflatedSize(ByteView stream, int64_t mostBytes) {
                 if (distance > size) damaged();  // before the start of the stream
                 size += length;
             }
-            if (size > mostBytes) return std::nullopt;
-            bits.requireInside();  // a cut stream reads on as zeros, which may spell symbols without end
+            if (size > mostBytes) return {std::nullopt, block};
+            bits.requireInsideOften();  // a cut stream reads on as zeros, which may spell symbols without end
         }
         bits.requireInside();
     }
-    return size;
+    block.end = bits.position();
+    return {size, block};
 }
+
+}  // namespace
+
+std::optional<int64_t> inflatedSize(ByteView stream, int64_t mostBytes) { return walk(stream, mostBytes).size; }
+
+LastBlock lastBlock(ByteView stream) { return walk(stream, std::numeric_limits<int64_t>::max()).last; }
 
 }  // namespace trell::Deflate
