@@ -129,7 +129,11 @@ std::optional<double> instructionsOf(const std::vector<std::string>& command, co
     if (!isRegularFile("/usr/bin/valgrind")) return std::nullopt;
     if (!output.empty()) std::filesystem::remove_all(output);
     std::vector<std::string> counted{"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"};
-    if (!only.empty()) counted.insert(counted.end(), {"--collect-atstart=no", "--toggle-collect=" + only});
+    // Collection is toggled thread by thread: the threads that pack a long text for the part count as its own.
+    if (!only.empty()) {
+        counted.insert(counted.end(), {"--collect-atstart=no", "--toggle-collect=" + only,
+                                       "--toggle-collect=trell::DeflateWriter::Packer::work*"});
+    }
     counted.insert(counted.end(), command.begin(), command.end());
     const ProgramResult run = runProgram(counted);
     const auto at = run.err.find("Collected : ");

@@ -43,7 +43,8 @@ ProgramResult bestRun(const std::vector<std::string>& command, const Path& outpu
 // The same for the built tool, whose peak memory counts for the next row, as that of work measured here does.
 ProgramResult bestConversion(const Path& input, const Path& output, int runs = 3);
 // The instructions that a program takes, counted by callgrind, which the machine's load does not move; none without
-// valgrind. With `only`, only those inside the functions whose names match it (callgrind's `--toggle-collect`).
+// valgrind. With `only`, only those inside the functions whose names match it (callgrind's `--toggle-collect`), and
+// those of the threads that pack for them.
 // `output` is removed first.
 std::optional<double> instructionsOf(const std::vector<std::string>& command, const Path& output = {},
                                      const std::string& only = {});

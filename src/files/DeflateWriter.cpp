@@ -106,7 +106,8 @@ private:
         alone_ = workers_.empty();
     }
 
-    void work(const std::stop_token& stop) {
+    // Not inlined, so that a count of the instructions inside a part of a run can take in its packing threads.
+    [[gnu::noinline]] void work(const std::stop_token& stop) {
         std::optional<Deflate::Encoder> encoder;
         for (;;) {
             std::unique_lock lock(mutex_);
