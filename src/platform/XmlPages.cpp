@@ -2,9 +2,13 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "platform/HugePages.h"
 
@@ -24,6 +28,9 @@ private:
         char* start;
         size_t used = 0;
         int64_t live = 0;  // allocations not yet given back
+        // Allocations given back whose pages the system does not have back yet, and their bytes.
+        std::vector<std::pair<uintptr_t, uintptr_t>> given;
+        size_t givenBytes = 0;
     };
     // Before each allocation, aligned as malloc aligns.
     struct alignas(std::max_align_t) Header {
@@ -35,6 +42,8 @@ private:
     static constexpr size_t hugePage = size_t{2} << 20;
     static constexpr uintptr_t systemPage = 4096;
     static constexpr size_t largest = blockBytes / 16;
+    // What a block holds of allocations given back before the system has their pages back, all at once.
+    static constexpr size_t heldBack = size_t{4} << 20;
 
     // Never destroyed: a document that outlives the others still gives its pages back.
     static PageBlocks& instance() {
@@ -72,17 +81,46 @@ private:
         }
         const std::scoped_lock lock(mutex_);
         if (--block->live > 0) {
-            // A block is never taken from again, so the system may have the whole pages of a freed allocation back
-            // at once: a document that is built and torn down piece by piece, as a Live set's tracks are, would
-            // otherwise hold its pieces until the block's last page goes.
-            const auto from = (reinterpret_cast<uintptr_t>(header) + systemPage - 1) / systemPage * systemPage;
-            const auto to = (reinterpret_cast<uintptr_t>(header) + header->room) / systemPage * systemPage;
-            if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+            // A block is never taken from again, so the system may have the whole pages of freed allocations back:
+            // a document that is built and torn down piece by piece, as a Live set's tracks are, would otherwise hold
+            // its pieces until the block's last page goes. They go back a few megabytes at a time, which spares a
+            // document torn down whole a call for each of its pages, as its blocks then go whole.
+            const auto from = reinterpret_cast<uintptr_t>(header);
+            try {
+                block->given.emplace_back(from, from + header->room);
+            } catch (const std::bad_alloc&) {
+                givePagesBack(from, from + header->room);
+                return;
+            }
+            block->givenBytes += header->room;
+            if (block->givenBytes >= heldBack) {
+                giveBack(std::move(block->given));
+                block->given = {};
+                block->givenBytes = 0;
+            }
             return;
         }
         if (block == current_) current_ = nullptr;
         munmap(block->start, blockBytes);
         delete block;
+    }
+
+    // The whole pages of the allocations, those next to each other taken together.
+    static void giveBack(std::vector<std::pair<uintptr_t, uintptr_t>> given) {
+        std::ranges::sort(given);
+        for (size_t first = 0; first < given.size();) {
+            uintptr_t end = given[first].second;
+            size_t next = first + 1;
+            while (next < given.size() && given[next].first == end) end = given[next++].second;
+            givePagesBack(given[first].first, end);
+            first = next;
+        }
+    }
+
+    static void givePagesBack(uintptr_t from, uintptr_t to) {
+        const uintptr_t first = (from + systemPage - 1) / systemPage * systemPage;
+        const uintptr_t end = to / systemPage * systemPage;
+        if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
     }
 
     // Aligned to a huge page; null when the system has no room.
