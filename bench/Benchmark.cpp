@@ -66,6 +66,8 @@ Floor::Floor(std::string name, std::function<void(const Path&)> run) { floors()[
 
 Benchmark::Benchmark(std::string name, std::function<void()> run) { benchmarks()[std::move(name)] = std::move(run); }
 
+void notePeak(double megabytes) { peakMegabytes = megabytes; }
+
 void reportAtMost(const std::string& what, double measured, double goal) {
     report(what, measured, "at most", goal, measured <= goal);
 }

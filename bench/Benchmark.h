@@ -27,6 +27,9 @@ struct Floor {
 void reportAtMost(const std::string& what, double measured, double goal);
 void reportAtLeast(const std::string& what, double measured, double goal);
 
+// Makes the peak memory of the next row that of a tool's run measured earlier, where several were run in turn.
+void notePeak(double megabytes);
+
 // How far the work raises this process's resident memory at its peak, in megabytes.
 double peakMegabytesOf(const std::function<void()>& work);
 

@@ -1,8 +1,11 @@
 #include <libdeflate.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <optional>
 
 #include "Benchmark.h"
 #include "formats/live/LiveSetXml.h"
@@ -134,30 +137,52 @@ void reportInstructions(const Path& set, const Path& output, std::optional<doubl
     if (ours && floorCount) reportAtMost("the same in instructions", *ours / *floorCount, goal);
 }
 
+// The two conversions and the floor's part, one run of each in turn, round after round, so that the machine's load
+// weighs on the three alike; the fastest run of each.
+struct InTurn {
+    std::optional<ProgramResult> midi;
+    std::optional<ProgramResult> project;
+    double floor = std::numeric_limits<double>::infinity();
+};
+
+InTurn fastestInTurn(const Path& set, const Path& midi, const Path& project) {
+    constexpr int rounds = 9;
+    InTurn fastest;
+    const auto keep = [](std::optional<ProgramResult>& best, ProgramResult run) {
+        if (!best || run.seconds < best->seconds) best = std::move(run);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        fastest.floor = std::min(fastest.floor, bestFloorPart("live", set, 1));
+        keep(fastest.midi, bestConversion(set, midi, 1));
+        keep(fastest.project, bestConversion(set, project, 1));
+    }
+    return fastest;
+}
+
 const Benchmark live("live", [] {
     const Scratch folder;
     const std::string xml = largeSet();
     const Path set = keepInput(folder.write("Large.als", Gzip::compress(asBytes(xml))));
     const Path midi = folder / "Large.mid";
+    const Path project = folder / "Large.dawproject";
     const double megabytes = static_cast<double>(xml.size()) / (1 << 20);
 
-    const ProgramResult ours = bestConversion(set, midi);
+    const InTurn runs = fastestInTurn(set, midi, project);
     const ProgramResult theirs = bestRun({"xmllint", "--noout", "--huge", set.string()});
-    const double floor = bestFloorPart("live", set);
     const auto floorCount = instructionsOf({benchProgram(), "--floor", "live", set}, {}, "trell::floorPart*");
+    notePeak(runs.midi->peakMegabytes);
     reportAtMost(fmt::format("Live set of {:.0f} MB of XML to MIDI: time against xmllint", megabytes),
-                 ours.seconds / theirs.seconds, 0.5);
-    reportAtMost("the same against inflating and parsing it alone", ours.seconds / floor, 1.2);
+                 runs.midi->seconds / theirs.seconds, 0.5);
+    reportAtMost("the same against inflating and parsing it alone", runs.midi->seconds / runs.floor, 1.2);
     reportInstructions(set, midi, floorCount, 1.5);
-    reportAtMost("its peak memory in MB", ours.peakMegabytes, 6 * megabytes + 30);
+    reportAtMost("its peak memory in MB", runs.midi->peakMegabytes, 6 * megabytes + 30);
 
-    const Path project = folder / "Large.dawproject";
-    const ProgramResult projectRun = bestConversion(set, project);
+    notePeak(runs.project->peakMegabytes);
     reportAtMost(fmt::format("Live set of {:.0f} MB of XML to DAWproject: time against xmllint", megabytes),
-                 projectRun.seconds / theirs.seconds, 0.75);
-    reportAtMost("the same against inflating and parsing it alone", projectRun.seconds / floor, 1.5);
+                 runs.project->seconds / theirs.seconds, 0.75);
+    reportAtMost("the same against inflating and parsing it alone", runs.project->seconds / runs.floor, 1.5);
     reportInstructions(set, project, floorCount, 2.0);
-    reportAtMost("its peak memory in MB", projectRun.peakMegabytes, 6 * megabytes + 30);
+    reportAtMost("its peak memory in MB", runs.project->peakMegabytes, 6 * megabytes + 30);
 });
 
 }  // namespace
