@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <span>
+#include <utility>
 
 #include "base/ConversionError.h"
 
@@ -62,7 +63,7 @@ public:
 private:
     // To 56 bits or more: eight bytes at once, of which those that do not fit come again with the next refill, and a
     // byte at a time near the end.
-    void refill() {
+    [[gnu::always_inline]] void refill() {
         const int room = (63 - held_) / 8;
         if (next_ + 8 <= bytes_.size()) {
             uint64_t word = 0;
@@ -141,21 +142,25 @@ public:
             bits.drop(entry & 15);
             return entry >> 4;
         }
-        return decodeLong(bits);
+        const auto [symbol, length] = decodeLong(bits.peek(longestCode));
+        bits.drop(length);
+        return symbol;
     }
 
 private:
     static constexpr int mostTableBits = 10;
 
-    // Longer than the table: the first code of each length, and how many there are of it.
-    [[gnu::noinline]] int decodeLong(Bits& bits) const {
+    // Longer than the table, from the next bits: the first code of each length, and how many there are of it. Gives
+    // the symbol and its code's length.
+    [[gnu::noinline]] std::pair<int, int> decodeLong(uint32_t next) const {
         uint32_t code = 0;
         int first = 0;
         int index = 0;
         for (int length = 1; length <= longestCode; ++length) {
-            code |= bits.take(1);
+            code |= next >> (length - 1) & 1;
             const int count = count_[length];
-            if (static_cast<int>(code) - count < first) return sorted_[index + (static_cast<int>(code) - first)];
+            if (static_cast<int>(code) - count < first)
+                return {sorted_[index + (static_cast<int>(code) - first)], length};
             index += count;
             first = (first + count) << 1;
             code <<= 1;
