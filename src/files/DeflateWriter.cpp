@@ -18,10 +18,6 @@
 namespace trell {
 namespace {
 
-// Of bytes held whole: large enough that the pieces' fresh starts cost about one percent, small enough that a text of
-// a few megabytes is packed on several cores.
-constexpr size_t pieceBytes = size_t{1} << 20;
-
 // The stream made to go on: its last block is no longer marked the last, and an empty stored block follows it, which
 // ends its bits on a whole byte as a flush does, so that the next stream starts at the next byte.
 void appendOpened(Bytes& joined, ByteView stream) {
@@ -180,6 +176,7 @@ private:
 };
 
 Deflated deflate(ByteView bytes) {
+    constexpr size_t pieceBytes = DeflateWriter::pieceBytes;
     if (bytes.size() <= pieceBytes) return {Deflate::encode(bytes), CRC32::checksum(bytes), std::ssize(bytes)};
     DeflateWriter::Packer packer;
     for (size_t at = 0; at < bytes.size(); at += pieceBytes) {

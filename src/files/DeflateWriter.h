@@ -22,13 +22,17 @@ Deflated deflate(ByteView bytes);
 
 class DeflateWriter {
 public:
+    // What a piece best holds, about: large enough that the pieces' fresh starts cost about one percent, small enough
+    // that a text of a few megabytes is packed on several cores.
+    static constexpr size_t pieceBytes = size_t{1} << 20;
+
     DeflateWriter();
     DeflateWriter(const DeflateWriter&) = delete;
     DeflateWriter& operator=(const DeflateWriter&) = delete;
     // Waits for the pieces being packed; their stream is dropped.
     ~DeflateWriter();
 
-    // Takes the next piece of the text, of about a megabyte, and leaves `piece` empty, perhaps with the room of one
+    // Takes the next piece of the text, of about `pieceBytes`, and leaves `piece` empty, perhaps with the room of one
     // packed before, to be filled again.
     void write(UnclearedText& piece);
     // The stream of all that was written. Fails as packing failed.

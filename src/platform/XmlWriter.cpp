@@ -192,7 +192,7 @@ void XmlWriter::copy(XmlElement element) {
 
 XmlText XmlWriter::finish() && {
     if (!open_.empty()) throw std::logic_error("an XML document finished with elements open");
-    if (sink_) {
+    if (sink_.take) {
         handOn();
         return {};
     }
@@ -206,9 +206,9 @@ void XmlWriter::checkInStartTag(size_t depth) const {
 
 void XmlWriter::grow(size_t bytes) {
     // All before `used_` is written through: what a caller fills comes after it.
-    if (sink_) {
+    if (sink_.take) {
         handOn();
-        text_.resize(std::max({bytes, sinkPiece, text_.capacity()}));
+        text_.resize(std::max({bytes, sink_.pieceBytes, text_.capacity()}));
         return;
     }
     constexpr size_t least = 4096;
@@ -218,7 +218,7 @@ void XmlWriter::grow(size_t bytes) {
 void XmlWriter::handOn() {
     text_.resize(used_);
     used_ = 0;
-    if (!text_.empty()) sink_(text_);
+    if (!text_.empty()) sink_.take(text_);
     text_.clear();
 }
 

@@ -52,10 +52,13 @@ public:
         int unwinding_;
     };
 
-    // Takes the text a piece of about a megabyte at a time as it is written, so that a long document is never held
-    // whole: it is given what has been written since the last time, takes it all, and leaves the text empty, with the
-    // room that is to be written on next.
-    using Sink = std::function<void(XmlText& text)>;
+    // Takes the text a piece of about `pieceBytes` at a time as it is written, so that a long document is never held
+    // whole: `take` is given what has been written since the last time, takes it all, and leaves the text empty, with
+    // the room that is to be written on next.
+    struct Sink {
+        std::function<void(XmlText& text)> take;
+        size_t pieceBytes;
+    };
 
     // Each level of elements is indented by `indent`; `standalone` goes into the declaration.
     XmlWriter(std::string indent, bool standalone, Sink sink = {});
@@ -118,8 +121,6 @@ public:
 
 private:
     static constexpr size_t leavesAtOnce = 64;
-    // What a sink is given at a time, about.
-    static constexpr size_t sinkPiece = size_t{1} << 20;
 
     void start(std::string_view name);
     void end();

@@ -10,7 +10,7 @@
 namespace trell {
 namespace {
 
-constexpr size_t megabyte = size_t{1} << 20;
+constexpr size_t pieceBytes = DeflateWriter::pieceBytes;
 
 // Lines of a document, which packing shrinks with codes of their own; noise, which it stores; and zeros, which it
 // matches for as far as a match goes.
@@ -38,13 +38,13 @@ void expectHolds(const Deflated& packed, const std::string& text) {
 }
 
 TEST(DeflateWriter, PacksTextHeldWholeInPiecesThatDecodeAsOne) {
-    const std::string mixed = lines(megabyte + 5) + noise(megabyte / 2) + zeros(2 * megabyte) + lines(3);
+    const std::string mixed = lines(pieceBytes + 5) + noise(pieceBytes / 2) + zeros(2 * pieceBytes) + lines(3);
     for (const std::string& text :
-         {std::string(), std::string("x"), lines(megabyte), lines(megabyte + 1), noise(3 * megabyte), mixed}) {
+         {std::string(), std::string("x"), lines(pieceBytes), lines(pieceBytes + 1), noise(3 * pieceBytes), mixed}) {
         const Deflated packed = deflate(asBytes(text));
         expectHolds(packed, text);
         // One piece is one stream, as the library packs it.
-        if (text.size() <= megabyte) {
+        if (text.size() <= pieceBytes) {
             EXPECT_EQ(packed.stream, Deflate::encode(asBytes(text)));
         }
     }
@@ -59,7 +59,7 @@ TEST(DeflateWriter, JoinsPiecesAsTheyAreWritten) {
         {},
         {lines(1000)},
         {"", "a", "", "b"},
-        {lines(megabyte), noise(100), zeros(megabyte), lines(10), noise(megabyte + 3), "z"},
+        {lines(pieceBytes), noise(100), zeros(pieceBytes), lines(10), noise(pieceBytes + 3), "z"},
     };
     for (const std::vector<std::string>& pieces : writes) {
         DeflateWriter writer;

@@ -106,17 +106,19 @@ TEST(XmlWriter, HandsALongDocumentToItsSinkAPieceAtATime) {
 
     std::string handed;
     std::vector<size_t> pieces;
-    XmlWriter sunk("  ", true, [&](XmlText& piece) {
+    constexpr size_t pieceBytes = 1 << 20;
+    const auto take = [&](XmlText& piece) {
         handed.append(piece.data(), piece.size());
         pieces.push_back(piece.size());
         piece.clear();
-    });
+    };
+    XmlWriter sunk("  ", true, {take, pieceBytes});
     write(sunk);
     EXPECT_THAT(std::move(sunk).finish(), IsEmpty());
     EXPECT_EQ(handed, textOf(text));
-    EXPECT_GT(text.size(), 2 << 20);
+    EXPECT_GT(text.size(), 2 * pieceBytes);
     EXPECT_GT(pieces.size(), 2);
-    for (const size_t piece : pieces) EXPECT_LE(piece, 1u << 20);
+    for (const size_t piece : pieces) EXPECT_LE(piece, pieceBytes);
 }
 
 TEST(XmlWriter, RefusesAttributesAfterChildrenAndOpenElements) {

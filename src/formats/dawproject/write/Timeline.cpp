@@ -258,7 +258,8 @@ Timeline writeDocument(const XmlDocument& head, Project& song, const Plan& plan,
                        Ids& ids, MediaFiles& media, bool clipLanesOnTrack) {
     // Packed as it is written, so that the text of a long song is never held whole.
     DeflateWriter packed;
-    XmlWriter xml(std::string(documentIndent), true, [&](XmlText& text) { packed.write(text); });
+    XmlWriter xml(std::string(documentIndent), true,
+                  {[&](XmlText& text) { packed.write(text); }, DeflateWriter::pieceBytes});
     Timeline timeline;
     {
         TimelineWriter writer(xml, song, plan, targets, ids, media, clipLanesOnTrack);
