@@ -35,6 +35,9 @@ void appendOpened(Bytes& joined, ByteView stream) {
 
 ByteView bytesOf(const UnclearedText& text) { return asBytes(std::string_view(text.data(), text.size())); }
 
+// Bytes packed in one call, as the library packs them.
+Deflated packedWhole(ByteView bytes) { return {Deflate::encode(bytes), CRC32::checksum(bytes), std::ssize(bytes)}; }
+
 unsigned packingThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
 
 }  // namespace
@@ -177,7 +180,7 @@ private:
 
 Deflated deflate(ByteView bytes) {
     constexpr size_t pieceBytes = DeflateWriter::pieceBytes;
-    if (bytes.size() <= pieceBytes) return {Deflate::encode(bytes), CRC32::checksum(bytes), std::ssize(bytes)};
+    if (bytes.size() <= pieceBytes) return packedWhole(bytes);
     DeflateWriter::Packer packer;
     for (size_t at = 0; at < bytes.size(); at += pieceBytes) {
         const ByteView piece = bytes.subspan(at, std::min(pieceBytes, bytes.size() - at));
@@ -199,7 +202,7 @@ void DeflateWriter::write(UnclearedText& piece) {
 }
 
 Deflated DeflateWriter::finish() && {
-    if (!packer_) return {Deflate::encode(bytesOf(held_)), CRC32::checksum(bytesOf(held_)), std::ssize(held_)};
+    if (!packer_) return packedWhole(bytesOf(held_));
     packer_->add({}, std::move(held_), true);
     return packer_->finish();
 }
