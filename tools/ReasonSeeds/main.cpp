@@ -337,6 +337,14 @@ Bytes rack(const std::vector<std::vector<uint32_t>>& columns) {
     return out.take();
 }
 
+// The view of a note lane in the sequencer, as every lane of Reason 13's songs holds it.
+Bytes laneView() {
+    ByteWriter out = be();
+    out.putBytes(versioned(1, 0, 5)).put<uint32_t>(0).put<uint32_t>(50).put<uint32_t>(0xFFFF'FFFF);
+    out.put<uint8_t>(1).put<uint16_t>(0xFFFF);
+    return out.take();
+}
+
 NodePtr infoEntry(std::string_view key, std::string_view value) {
     ByteWriter id = be();
     id.put<uint8_t>(0xBC).put<uint8_t>(1).putZeros(7).put<uint8_t>(static_cast<uint8_t>(key.size())).putText(key);
@@ -413,8 +421,11 @@ Nodes templateSong(const std::map<int, Settings>& settings) {
         cables.push_back(leaf("CNCT", cable(master, send, fx, 0)));
         cables.push_back(leaf("CNCT", cable(master, send + 1, fx, 1)));
     }
-    cables.push_back(leaf("CNCT", cable(6, 0, 5, 0)));
-    cables.push_back(leaf("CNCT", cable(6, 1, 5, 1)));
+    // The master's outputs into the Hardware Interface's first two inputs, and an instrument into its mixer
+    // channel's inputs, as Reason cables them.
+    cables.insert(cables.begin(), {leaf("CNCT", cable(0, 0, master, 20)), leaf("CNCT", cable(0, 1, master, 21))});
+    cables.push_back(leaf("CNCT", cable(6, 4, 5, 0)));
+    cables.push_back(leaf("CNCT", cable(6, 5, 5, 1)));
 
     const NodePtr audioTrack = audioTrackPrototype();
     Nodes tracks{sequencerTrack(0, {}), sequencerTrack(master, {}), sequencerTrack(5, {}), audioTrack};
@@ -443,7 +454,9 @@ Nodes templateSong(const std::map<int, Settings>& settings) {
     for (int i = 0; i < 5; ++i) {
         ByteWriter height = be();
         height.putBytes(versioned(1, 0, 5)).put<uint32_t>(30);
-        stil.push_back(group("FORM", "STIN", {leaf("TRES", height.take()), group("FORM", "NLEL", {})}));
+        Nodes lanes;
+        if (i == 2) lanes.push_back(leaf("NLES", laneView()));  // a note track's, one a note lane
+        stil.push_back(group("FORM", "STIN", {leaf("TRES", height.take()), group("FORM", "NLEL", std::move(lanes))}));
     }
     const NodePtr views =
         group("FORM", "DINH",
