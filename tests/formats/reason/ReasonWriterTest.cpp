@@ -437,7 +437,10 @@ TEST(ReasonWriter, WritesRacksAsCombinatorsAndVST3PluginsAsTheirHosts) {
     EXPECT_EQ(plugins[0]->pluginID, "0123456789ABCDEF0123456789ABCDEF");
     EXPECT_EQ(plugins[0]->name, "Synth");
     EXPECT_EQ(plugins[1]->name, "Combinator");
-    EXPECT_FALSE(plugins[1]->enabled);
+    // A Combinator holds its switch where the converter knows of none, as Reason's own songs show.
+    EXPECT_TRUE(plugins[1]->enabled);
+    EXPECT_THAT(song.todo, Contains(testing::Pointee(testing::Field(
+                               &Todo::problem, HasSubstr("bypassed in the source, but written active")))));
 }
 
 TEST(ReasonWriter, PlaysHardwareThroughMIDIOutAndRecordsItsReturn) {
