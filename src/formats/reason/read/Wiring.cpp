@@ -56,8 +56,8 @@ std::vector<int64_t> Wiring::chainInto(int64_t channel, int64_t source) const {
         const int64_t from = cables[*index].deviceB;
         if (from == source) break;
         const Device* device = rack.find(from);
-        if (!device || isMixerChannel(device->kind) || isMasterSection(device->kind) || contains(chain, from))
-            return {};
+        // A mixer (Mixer 14:2, Line Mixer 6:2, a channel) plays more than this row: it is no insert of it.
+        if (!device || containsText(device->kind, "Mixer") || contains(chain, from)) return {};
         chain.push_back(from);
         at = from;
         socket = 0;  // an effect's left input
