@@ -28,17 +28,21 @@ int64_t TrackWriter::instrumentTrack(Track& track, const PluginPtr& instrument, 
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
     setDevColor(*channel, colour);
-    effects_.addInserts(track, c, channel, std::nullopt);
+    // As Reason cables an instrument's effects: one after the other between the instrument and its channel's input.
+    const std::vector<int64_t> inserts = effects_.addInserts(track, std::nullopt, nullptr, std::nullopt);
+    if (!inserts.empty()) doc_.stereo(inserts.front(), 0, d, 0);
     const std::vector<int64_t> players = notePlayers(track, d);
     kidsOf(doc_.devices).push_back(device);
     kidsOf(doc_.devices).push_back(channel);
-    std::vector<int64_t> column = players;
+    // The rack as Reason lays it out: the channel above what plays into it.
+    std::vector<int64_t> column{c};
+    append(column, players);
     column.push_back(d);
-    column.push_back(c);
+    append(column, inserts);
     rack_.columns.push_back(std::move(column));
     rack_.channels.push_back(c);
     doc_.addPlanEntry(c);
-    doc_.cableChannel(c, d);
+    doc_.cableChannel(c, inserts.empty() ? d : inserts.back());
     const int64_t written = noteTracks(track, d, c, colour, list);
     ++report_.counts["tracks"];
     if (!track.audioClips.empty()) report_.lost.push_back("audio clips on '" + track.name + "'");

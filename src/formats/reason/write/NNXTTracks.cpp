@@ -250,7 +250,7 @@ double TrackWriter::nnxtTrack(const Track& track, const std::string& name, const
     setDevColor(*channel, colour);
     kidsOf(doc_.devices).push_back(device);
     kidsOf(doc_.devices).push_back(channel);
-    rack_.columns.push_back({id, channelID});
+    rack_.columns.push_back({channelID, id});
     rack_.channels.push_back(channelID);
     doc_.addPlanEntry(channelID);
     doc_.cableChannel(channelID, id);

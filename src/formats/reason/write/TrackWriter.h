@@ -75,6 +75,8 @@ private:
     // A Reason folder holds no notes, so a group's own notes go on a note track of their own inside it, played by
     // the default instrument.
     int64_t addGroupNotes(const Track& group, Nodes& children);
+    // The folder's tracks in its place, where the sequencer holds no folders; the number of folders written (none).
+    int64_t flatFolder(const Track& group, Nodes& children, Nodes& list);
     int64_t leafTrack(Track& track, Nodes& list, const std::optional<std::string>& kit);
     // The sequencer track of a track's notes, played by `device`.
     // `muted` mutes the sequencer track, which plays nothing then.

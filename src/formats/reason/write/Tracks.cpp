@@ -114,7 +114,7 @@ void TrackWriter::addNoteTrack(const Track& track, int64_t device, int colour, b
     }
     kidsOf(need(notes, "LNCT", templateDamaged)) = std::move(written);
     list.push_back(notes);
-    doc_.stilEntry(doc_.prototypes.stilNote);
+    doc_.stilEntry(doc_.prototypes.stilNote, std::ssize(kidsOf(need(notes, "LNCT", templateDamaged))));
 }
 
 int64_t TrackWriter::addTrack(Track& track, Nodes& list, const std::optional<std::string>& kit) {
@@ -131,6 +131,7 @@ int64_t TrackWriter::addTrack(Track& track, Nodes& list, const std::optional<std
         if (track.kind == TrackKind::group) {
             if (kitTracks == 0) added += addGroupNotes(track, children);
             if (children.empty()) return added;
+            if (!doc_.rootFolder) return added + flatFolder(track, children, list);
             const int64_t inside = std::ssize(children);
             list.push_back(std::make_shared<Node>(
                 "FORM", "TFFM",
@@ -144,6 +145,19 @@ int64_t TrackWriter::addTrack(Track& track, Nodes& list, const std::optional<std
         return added + leafTrack(track, list, kit);
     }
     return leafTrack(track, list, kit);
+}
+
+int64_t TrackWriter::flatFolder(const Track& group, Nodes& children, Nodes& list) {
+    // The sequencer of Reason's current songs lists its tracks alone; no real song of that form holds a folder.
+    append(list, children);
+    report_.lost.push_back("folder " + group.name);
+    Todo::add(song_, Todo{.track = group.name,
+                          .kind = "track",
+                          .what = "folder",
+                          .problem = "not written as a folder: the song's sequencer lists its tracks without "
+                                     "folders, so the folder's tracks stand in its place",
+                          .action = "Put them in a folder again in Reason's sequencer if you want one."});
+    return 0;
 }
 
 int64_t TrackWriter::addGroupNotes(const Track& group, Nodes& children) {
