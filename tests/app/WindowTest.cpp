@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpontaneKeyEvent>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -305,28 +306,105 @@ TEST_F(Window, ShowsEveryTextWholeOrShortenedAtAWord) {
     }
 }
 
+// A label that shows less than its text while its row has room to spare beside it.
+std::vector<std::string> textsCutWithRoomBeside(const QWidget& row) {
+    std::vector<std::string> cut;
+    for (const QLabel* label : row.findChildren<QLabel*>()) {
+        const auto* text = dynamic_cast<const tavrin::ShortLabel*>(label);
+        if (text == nullptr || !text->isVisible() || text->shown() == text->text().simplified()) continue;
+        const int wanted = text->sizeHint().width() - text->width();
+        // The room between the label's block and whatever stands next to it on the right.
+        const int end = text->mapTo(&row, QPoint(text->width(), 0)).x();
+        int next = row.width();
+        for (const QWidget* other : row.findChildren<QWidget*>()) {
+            const int left = other->mapTo(&row, QPoint()).x();
+            if (other->isVisible() && !other->isAncestorOf(text) && other != text && left >= end)
+                next = std::min(next, left);
+        }
+        if (next - end > 12 + wanted) cut.push_back(text->shown().toStdString());
+    }
+    return cut;
+}
+
+TEST_F(Window, ShowsAConvertedRowWholeWhereItHasRoom) {
+    queue.setTarget(DAWFormat::logic);
+    window.resize(window.minimumWidth(), 600);
+    queue.add({writeSongWithDelay(folder / "Evening tracker jam with a long name.xrns")});
+    waitForState(*queue.jobs().front(), State::waiting);
+    click(window, "Convert");
+    waitForRun(queue);
+    ASSERT_TRUE(queue.jobs().front()->state.isDone()) << queue.jobs().front()->state.message;
+    for (const int width : {window.minimumWidth(), 760}) {
+        window.resize(width, 600);
+        settle();
+        JobRow* row = rowOf(*queue.jobs().front());
+        ASSERT_TRUE(row);
+        EXPECT_THAT(shownTexts(*row), Contains("Renoise song (Beta) → Logic Pro")) << width;
+        EXPECT_THAT(textsCutWithRoomBeside(*row), IsEmpty()) << width;
+        screenshot(window, "converted row at " + std::to_string(width));
+    }
+}
+
+// The entries that a picker would shorten were they chosen.
+std::vector<std::string> pickersCut(const QWidget& root) {
+    std::vector<std::string> cut;
+    for (const QComboBox* picker : root.findChildren<QComboBox*>()) {
+        if (!picker->isVisible()) continue;
+        QStyleOptionComboBox option;
+        option.initFrom(picker);
+        option.editable = picker->isEditable();
+        const QRect room =
+            picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+        for (int item = 0; item < picker->count(); ++item) {
+            if (picker->fontMetrics().horizontalAdvance(picker->itemText(item)) > room.width()) {
+                cut.push_back(picker->itemText(item).toStdString());
+            }
+        }
+    }
+    return cut;
+}
+
 TEST_F(Window, OpensItsSheetsWithinTheScreen) {
     queue.setTarget(DAWFormat::logic);
-    queue.add({writeSongWithDelay(folder / "Song.xrns")});
-    waitForState(*queue.jobs().front(), State::waiting);
-    settle();
-    const QRect screen = window.screen()->availableGeometry();
-    for (const std::string name : {"Effects", "Instruments"}) {
-        click(window, name);
-        QWidget* sheet = QApplication::activeModalWidget();
-        ASSERT_TRUE(sheet);
-        QWidget* done = shownWidget(*sheet, name + " Done");
-        waitUntil([&] { return done->isEnabled(); });
+    // The limiter's options name Logic's "Adaptive Limiter", a long entry for a picker.
+    for (const Path& song :
+         {writeSongWithDelay(folder / "Song.xrns"), writeSongAfterAMissingUnit(folder / "Drums.dawproject")}) {
+        queue.clear();
+        queue.add({song});
+        waitForState(*queue.jobs().front(), State::waiting);
         settle();
-        EXPECT_LE(sheet->width(), screen.width()) << name;
-        EXPECT_LE(sheet->height(), screen.height()) << name;
-        // The buttons are in view without scrolling, and the rows fit the sheet's width.
-        const QRect button(done->mapTo(sheet, QPoint()), done->size());
-        EXPECT_TRUE(sheet->rect().contains(button)) << name;
-        EXPECT_THAT(cutWidgets(*sheet), IsEmpty()) << name;
-        screenshot(*sheet, name + " sheet");
-        click(*sheet, name + " Cancel");
-        settle();
+        const QRect screen = window.screen()->availableGeometry();
+        for (const std::string name : {"Effects", "Instruments"}) {
+            click(window, name);
+            QWidget* sheet = QApplication::activeModalWidget();
+            ASSERT_TRUE(sheet);
+            QWidget* done = shownWidget(*sheet, name + " Done");
+            waitUntil([&] { return done->isEnabled(); });
+            settle();
+            EXPECT_LE(sheet->width(), screen.width()) << name;
+            EXPECT_LE(sheet->height(), screen.height()) << name;
+            // The buttons are in view without scrolling, and the rows fit the sheet's width.
+            const QRect button(done->mapTo(sheet, QPoint()), done->size());
+            EXPECT_TRUE(sheet->rect().contains(button)) << name;
+            EXPECT_THAT(cutWidgets(*sheet), IsEmpty()) << name;
+            // Chosen for the group, a long entry is marked so in the effect's own picker.
+            for (auto* group : sheet->findChildren<QComboBox*>()) {
+                const int adaptive = group->findText("Adaptive Limiter", Qt::MatchStartsWith);
+                if (group->accessibleName() != "Limiter becomes" || adaptive < 0) continue;
+                group->setCurrentIndex(adaptive);
+                Q_EMIT group->activated(adaptive);
+                settle();
+                std::vector<std::string> picked;
+                for (const auto* each : sheet->findChildren<QComboBox*>())
+                    picked.push_back(each->currentText().toStdString());
+                EXPECT_THAT(picked, Contains("Adaptive Limiter (as above)"));
+                break;
+            }
+            EXPECT_THAT(pickersCut(*sheet), IsEmpty()) << name;
+            screenshot(*sheet, name + " sheet of " + fileName(song));
+            click(*sheet, name + " Cancel");
+            settle();
+        }
     }
 }
 
