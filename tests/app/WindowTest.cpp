@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
@@ -779,6 +780,63 @@ TEST_F(Window, ChooseFilesAddsTheSongsThatAClickOrTheKeysPick) {
     EXPECT_THAT(panel->chosen(), ElementsAre(a, c));
     clickButton(*panel, "Add Chosen");
     EXPECT_THAT(sources(queue), ElementsAre(b, c, a));
+}
+
+// Whether an open panel is shown. One that closed has deleted itself, so its pointer is not asked.
+bool panelShown(const QWidget& window) {
+    settle();
+    for (QDialog* dialog : window.findChildren<QDialog*>()) {
+        if (dynamic_cast<OpenPanel*>(dialog) != nullptr && dialog->isVisible()) return true;
+    }
+    return false;
+}
+
+TEST_F(Window, ReturnOnAFolderInTheOpenPanelMovesIntoItOrAddsWhatIsChosen) {
+    const Path one = writeMidiSong(folder / "Verses" / "One.mid");
+    const Path two = writeMidiSong(folder / "Choruses" / "Two.mid");
+
+    // One folder: Return moves into it and keeps the panel open, as a double click does.
+    click(window, "Choose Files…");
+    OpenPanel* panel = &openedPanel(window, folder.path(), 2);
+    auto* list = qobject_cast<QListView*>(shownWidget(*panel, "Songs"));
+    clickRow(*list, folder / "Verses");
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(panelShown(window));
+    EXPECT_EQ(shownText(*panel, "Folder"), (folder / "Verses").string());
+    EXPECT_THAT(queue.jobs(), IsEmpty());
+    clickRow(*list, one);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_THAT(sources(queue), ElementsAre(one));
+    waitForState(*queue.jobs().front(), State::waiting);
+    EXPECT_FALSE(panelShown(window));
+    EXPECT_FALSE(queue.running());
+    settle();
+
+    // The folder typed into the field, then one picked there: the same.
+    click(window, "Add Files…");
+    panel = &openedPanel(window, folder.path(), 2);
+    list = qobject_cast<QListView*>(shownWidget(*panel, "Songs"));
+    auto* where = qobject_cast<QLineEdit*>(shownWidget(*panel, "Folder"));
+    where->setText(QString::fromStdString(folder.path().string()));
+    QTest::keyClick(where, Qt::Key_Return);
+    ASSERT_TRUE(panelShown(window));
+    clickRow(*list, folder / "Choruses");
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(panelShown(window));
+    EXPECT_EQ(shownText(*panel, "Folder"), (folder / "Choruses").string());
+    panel->reject();
+    settle();
+
+    // Several folders: Return adds them, as Add does.
+    queue.clear();
+    click(window, "Choose Files…");
+    panel = &openedPanel(window, folder.path(), 2);
+    list = qobject_cast<QListView*>(shownWidget(*panel, "Songs"));
+    clickRow(*list, folder / "Choruses");
+    clickRow(*list, folder / "Verses", Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(panelShown(window));  // and gone: the pointer is not used again
+    EXPECT_THAT(sources(queue), testing::UnorderedElementsAre(one, two));
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -3,6 +3,7 @@
 #include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
@@ -97,8 +98,11 @@ OpenPanel::OpenPanel(QWidget* parent, const std::string& message)
     QPushButton* cancel = button(
         "Cancel", [this] { reject(); }, "Cancel Choosing");
 
+    // A double click opens a folder or adds an item. Return is the panel's own, in the list and in the field alike,
+    // so that it never reaches the dialog's Add while the choice is changing under it.
     connect(list_, &QAbstractItemView::activated, this, &OpenPanel::enter);
-    connect(where_, &QLineEdit::returnPressed, this, [this] { showFolder(where_->text()); });
+    list_->installEventFilter(this);
+    where_->installEventFilter(this);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { add_->setEnabled(list_->selectionModel()->hasSelection()); });
 
@@ -129,6 +133,28 @@ void OpenPanel::enter(const QModelIndex& index) {
     if (model_.isFolder(index.row()) && !isPackage(readableName(path.filename().native()))) {
         showPath(path);
     } else {
+        accept();
+    }
+}
+
+bool OpenPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return QDialog::eventFilter(watched, event);
+    if (watched == where_) {
+        showFolder(where_->text());
+    } else {
+        returnPressed();
+    }
+    return true;
+}
+
+void OpenPanel::returnPressed() {
+    const QModelIndexList picked = list_->selectionModel()->selectedIndexes();
+    if (picked.size() == 1 && model_.isFolder(picked.front().row()) &&
+        !isPackage(readableName(model_.path(picked.front().row()).filename().native()))) {
+        showPath(model_.path(picked.front().row()));
+    } else if (!picked.isEmpty()) {
         accept();
     }
 }

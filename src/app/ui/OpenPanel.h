@@ -51,9 +51,14 @@ public:
     // Whether a folder is a song of its own rather than a place to look into.
     static bool isPackage(const QString& path);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showPath(const trell::Path& folder);
     void enter(const QModelIndex& index);
+    // Return in the list: into the one folder chosen, else what Add does with the choice.
+    void returnPressed();
 
     std::unique_ptr<QAbstractFileIconProvider> symbols_;  // outlives the model, which uses it
     FolderEntries model_;
