@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include "app/AppFixtures.h"
+#include "app/desktop/Desktop.h"
 #include "app/ui/EffectsSheet.h"
 #include "app/ui/InfoSheets.h"
 #include "app/ui/JobRow.h"
@@ -837,6 +838,55 @@ TEST_F(Window, ReturnOnAFolderInTheOpenPanelMovesIntoItOrAddsWhatIsChosen) {
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_FALSE(panelShown(window));  // and gone: the pointer is not used again
     EXPECT_THAT(sources(queue), testing::UnorderedElementsAre(one, two));
+}
+
+TEST_F(Window, KeepsAFolderWhoseNameIsNotUTF8OnEveryPathItBuilds) {
+    const Path latin1 = folder / "caf\xe9";  // "café" as Latin-1 bytes
+    const Path song = writeMidiSong(latin1 / "Song.mid");
+    queue.add({song});
+    const JobPtr job = queue.jobs().front();
+    waitForState(*job, State::waiting);
+    click(window, "Convert");
+    for (const std::string name : {"Song.", "Song 2."}) {
+        waitForRun(queue);
+        ASSERT_TRUE(job->state.isDone()) << job->state.message;
+        EXPECT_EQ(job->output, latin1 / (name + fileExtension(writtenTarget())));
+        EXPECT_TRUE(isRegularFile(*job->output));
+        EXPECT_THAT(job->notes, Not(Contains(HasSubstr("Saved in"))));
+        queue.retry(job);
+    }
+    waitForRun(queue);
+    EXPECT_EQ(Desktop::fileUrl(latin1 / "a b.mid").toString(QUrl::FullyEncoded).toStdString(),
+              "file://" + QUrl::toPercentEncoding(QString::fromStdString(folder.path().string()), "/").toStdString() +
+                  "/caf%E9/a%20b.mid");
+
+    // Chosen as the folder to save in, in the app's own panel, and kept so across a restart.
+    pick(window, "Save to", "Choose folder");
+    OpenPanel& panel = openedPanel(window, folder.path(), 1);  // folders only: the song beside it is not listed
+    auto* list = qobject_cast<QListView*>(shownWidget(panel, "Songs"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    clickButton(panel, "Choose Folder");
+    ASSERT_EQ(queue.folder(), latin1);
+    EXPECT_EQ(queue.location(), SaveLocation::folder);
+    EXPECT_EQ(Queue().folder(), latin1);
+
+    // Where the app writes elsewhere, the row says where.
+    // The kit writes nothing inside a project, so the song is put there by hand.
+    const Path packaged = folder / "Project.logicx" / "Media" / "Inside.mid";
+    createFolders(packaged.parent_path());
+    std::filesystem::copy_file(song, packaged);
+    queue.setLocation(SaveLocation::nextToOriginal);
+    queue.add({packaged});
+    waitForState(*queue.jobs().back(), State::waiting);
+    click(window, "Convert");
+    waitForRun(queue);
+    const Job& inside = *queue.jobs().back();
+    ASSERT_TRUE(inside.state.isDone()) << inside.state.message;
+    EXPECT_EQ(inside.output->parent_path(), Queue::fallbackFolder());
+    ASSERT_THAT(inside.notes, Not(IsEmpty()));
+    EXPECT_THAT(inside.notes.front(),
+                StartsWith("Saved in " + Queue::fallbackFolder().string() + ", as the original's folder "));
+    EXPECT_THAT(inside.notes.front(), testing::EndsWith("is inside an app or a Logic project"));
 }
 
 #if defined(__SANITIZE_ADDRESS__)
