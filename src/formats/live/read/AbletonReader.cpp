@@ -65,7 +65,7 @@ Project startSong(const Path& path, XmlElement root) {
 }
 
 // What the set holds that the song does not, counted over the whole set.
-struct SetLosses {
+struct ReadLosses {
     int unmappedLanes = 0;  // envelopes whose targets no lane took
     int clipEnvelopes = 0;
     int takeClips = 0;
@@ -136,7 +136,7 @@ void readLocators(XmlElement liveSet, Project& song) {
     sortBy(song.markers, &Marker::beat);
 }
 
-void reportLosses(const SetLosses& losses, Project& song) {
+void reportLosses(const ReadLosses& losses, Project& song) {
     if (losses.unmappedLanes >= 1) {
         song.lost.push_back(fmt::format("{} automation lanes on unsupported targets (rack/nested device parameters, "
                                         "modulation, split-stereo pan, …)",
@@ -215,7 +215,7 @@ Project read(const Path& path) {
     readMeter(main, mixer, envelopes, song);
     song.master = readChannel(main, true, devices, envelopes);
     readLocators(liveSet, song);
-    SetLosses losses{.unmappedLanes = envelopes.unmappedLanes(main)};
+    ReadLosses losses{.unmappedLanes = envelopes.unmappedLanes(main)};
     if (!liveSet.child("Tracks")) return song;
 
     ClipReader clips(TempoMap(song.tempo), envelopes, samples, song);
