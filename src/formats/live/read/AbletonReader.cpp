@@ -34,8 +34,7 @@ DecodedBytes setXML(const Path& path) {
         return Gzip::decompress(file.bytes(), Limits::inflatedDocumentBytes);
     } catch (const ConversionError& error) {
         // A set that unpacks past the limit is not damaged, and says so itself.
-        const bool damaged = error.code() == "Archive-42" || error.code() == "Archive-57";
-        if (!damaged) throw;
+        if (!Gzip::isDamage(error)) throw;
         throw ConversionError("not a readable Live set: its compressed data is damaged (" + error.message() + ")",
                               error.code());
     }
