@@ -167,12 +167,6 @@ std::optional<Audible> audibleOn(bool fader, double db) {
 
 }  // namespace
 
-std::vector<AutoPoint> boundedCurvePoints(const AutoPoint& from, const AutoPoint& to, bool fader, double tol,
-                                          double db) {
-    CubeRoots roots;
-    return boundedPoints(from, to, tol, audibleOn(fader, db), roots);
-}
-
 std::vector<AutoPoint> logicCurvePoints(const AutoPoint& from, const AutoPoint& to, bool fader, double tol) {
     const Segment segment{from, to, fader};
     return innerPoints(segment, [&](const Chord& chord) {
