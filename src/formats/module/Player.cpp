@@ -44,7 +44,7 @@ private:
         return index >= 0 && index < std::ssize(module_.patterns) ? module_.patterns[index] : empty;
     }
 
-    bool isMuted(int channel) const { return channel < std::ssize(module_.chanMute) && module_.chanMute[channel]; }
+    bool isOff(int channel) const { return channel < std::ssize(module_.chanOff) && module_.chanOff[channel]; }
 
     void orderStep() {
         if (rows_ >= mostRows) {
@@ -173,7 +173,7 @@ private:
 
     void cellPass(const Pat& pat, int row, int line, LineMap& lines) {
         for (int k = 0; k < n_; ++k) {
-            if (isMuted(k)) continue;
+            if (isOff(k)) continue;
             const auto cell = pat.cells.find(Pat::keyOf(row, k));
             if (cell == pat.cells.end()) continue;
             std::optional<Tracker::Line> rendered =

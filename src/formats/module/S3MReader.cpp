@@ -133,6 +133,9 @@ TrackerSong::Pat readPattern(const Buf& buf, int64_t at, const std::vector<int>&
 
 std::string version(int word) { return fmt::format("{:X}.{:02X}", (word >> 8) & 15, word & 255); }
 
+// The channel setting of a channel that the module does not use.
+constexpr int unusedChannel = 255;
+
 // A table of offsets in 16-byte paragraphs.
 std::vector<int64_t> paragraphs(const Buf& buf, int64_t table, int count) {
     std::vector<int64_t> offsets;
@@ -148,7 +151,11 @@ void readSettings(const Buf& buf, const Header& header, const std::vector<int>& 
     module.tempo = header.tempo < 32 ? TrackerSong::defaultTempo : header.tempo;
     module.gvol = std::min(header.globalVolume, 64) / 64.0;
     module.chanVol.assign(headerChannels, 1.0);
-    for (const int setting : settings) module.chanMute.push_back(setting > 15);
+    // 0 to 15 are sample channels, bit 7 switches one off, and other settings are AdLib channels or none at all.
+    for (const int setting : settings) {
+        module.chanMute.push_back(setting != unusedChannel && (setting & 0x80) != 0 && (setting & 0x7F) <= 15);
+        module.chanOff.push_back(setting == unusedChannel || (setting & 0x7F) > 15);
+    }
     module.linear = false;
     module.words = {{"retrigger (0R)", "retrigger (Qxy)"},
                     {"(0R)", "(Qxy)"},
