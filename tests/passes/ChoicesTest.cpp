@@ -154,6 +154,11 @@ TEST(Choices, AreReadFromAPlanPassedBackAndSaidWhereNoneIsApplied) {
          "the effect choices name no effect, so none is applied"},
         {R"({"effects": {"1.1": "drop"}})", dawproject, "",
          "effect choices are taken by Logic projects and Live sets only; none is applied to a DAWproject"},
+        {R"({"effects": {"9.9": "drop", "1.1": "logic.TapeDelay"}})", logic, "logic.TapeDelay",
+         "the effect choices name effect 9.9, which the song does not have: that choice is not applied"},
+        {R"({"effects": {"1.1": "logic.TapeDelay"}})", ableton, "",
+         "effect choice 'logic.TapeDelay' for 'delay' on 'Echoes' is not an ableton device for delay; the default is "
+         "used"},
     };
     for (const auto& row : cases) {
         Project song;
