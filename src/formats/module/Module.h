@@ -107,8 +107,7 @@ struct Module {
     double gvol = 1;
     std::vector<int> chanPan;
     std::vector<double> chanVol;
-    std::vector<bool> chanMute;  // the user muted the channel: its notes are kept, on a muted track
-    std::vector<bool> chanOff;   // the channel plays nothing that is read here; its row commands still act
+    std::vector<bool> chanMute;  // the tracker plays the channel silent: its notes are kept, on a muted track
     bool linear = false;         // pitch slides in 1/64 semitone, else in Amiga periods
     std::vector<std::string> todo;
     Tracker::Words words;  // the engine's commands in the tracker's own names

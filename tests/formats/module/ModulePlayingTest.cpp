@@ -224,14 +224,12 @@ TEST(ModuleSong, CountsTheNotesOfASampleAtVolumeZero) {
     EXPECT_THAT(song.warnings, Contains("'Channel 01': 3 silent notes (volume 0 throughout) left out"));
 }
 
-// A channel that the user muted keeps its notes on a muted track; one that plays nothing read here gives none.
+// A channel that its tracker plays silent keeps its notes, on a muted track.
 TEST(ModuleSong, KeepsAMutedChannelAsAMutedTrack) {
     Module module = plainModule();
-    module.channels = 3;
     module.orders = {0};
-    module.chanMute = {false, true, false};
-    module.chanOff = {false, false, true};
-    for (const int channel : {0, 1, 2})
+    module.chanMute = {false, true};
+    for (const int channel : {0, 1})
         module.patterns[0].cells[TrackerSong::Pat::keyOf(4 * channel, channel)] = cellOf({}, 48, 0);
     const Scratch work;
     const Project song = TrackerSong::build(module, "x.s3m", work.path());
