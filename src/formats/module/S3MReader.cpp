@@ -34,10 +34,9 @@ Header readHeader(const Buf& buf) {
     return header;
 }
 
-// A channel's setting: 0 to 15 are sample channels, and bit 7 switches one off; the others are AdLib channels, and
-// 255 no channel at all.
-constexpr int unusedChannel = 255;
-bool isSampleChannel(int setting) { return setting != unusedChannel && (setting & 0x7F) < 16; }
+// A channel's setting: 0 to 15 are sample channels and bit 7 switches one off; the others are AdLib channels, or none
+// at all (255).
+bool isSampleChannel(int setting) { return (setting & 0x7F) < 16; }
 bool isSwitchedOff(int setting) { return (setting & 0x80) != 0; }
 
 std::vector<int> channelPans(const Buf& buf, const Header& header, const std::vector<int>& settings, int64_t panTable) {
