@@ -269,6 +269,13 @@ TEST_F(Instruments, AreDroppedBySourceAndKeptWhenTheChoiceCannotBeLoaded) {
     EXPECT_EQ(channelAt(4).plugins[1]->pluginID, classID('A'));
 }
 
+TEST_F(Instruments, ForTracksTheSongLacksAreSaid) {
+    choose(logic, R"({"instruments": {"40": "drop", "41": "drop", "4": ""}})");
+    EXPECT_THAT(song.warnings, ElementsAre("the instrument choices name tracks 40, 41, which the song does not have: "
+                                           "those choices are not applied"));
+    EXPECT_EQ(channelAt(4).plugins[1]->name, "Old");
+}
+
 TEST_F(Instruments, ThatNameNoTrackAreSaidToBeUnread) {
     const std::string plan = InstMap::planJSON("a.als", logic, InstMap::plan(song, logic));
     choose(logic, plan);
