@@ -139,7 +139,7 @@ TEST(TrackerNotes, SpeakOfOneInTheSingular) {
     maybe.instruments[0].phraseList[0].data = trackerLines({{0, "C-4 .. Y0, D-4 .. Y3 | 0Y00"}});
     const std::pair<const Song*, const char*> told[] = {
         {&chains, "Lead|Tone|its 1 sample effect chain is not carried\n"},
-        {&chains, "the song comments (1 line; kept in the Renoise extension)"},
+        {&chains, "the song comments (1 line)"},
         {&phrase, "|1 phrase note names an instrument / sample; it plays the phrase's own instrument\n"},
         {&maybe, "|1 phrase line lets Renoise choose notes at random each time; one outcome is written\n"},
     };
