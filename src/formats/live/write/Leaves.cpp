@@ -79,6 +79,13 @@ struct TrackWriter::Leaf {
     int mutedOut = 0;
     int remaining = 0;  // clips after the muted ones were left out
     int laidOut = 0;
+    // Clips that the next one cuts, where it starts and how many of their notes it leaves unplayed.
+    struct CutOff {
+        std::string clip;
+        double at;
+        int64_t notes;
+    };
+    std::vector<CutOff> cutOff;
 
     void route();
     void writeMonitoring();
@@ -155,7 +162,7 @@ void TrackWriter::Leaf::arrangementMidi(const std::vector<AutomationPtr>& contro
     if (!events) throw ConversionError("Live template MidiTrack layout");
     const auto clips = playable(track.midiClips, mutedOut);
     remaining = static_cast<int>(clips.size());
-    const auto kept = trimmed(
+    const auto kept = oneAtATime(
         clips, [](const MidiClipPtr& c) { return c->start; }, [](const MidiClipPtr& c) { return c->length; },
         [](const MidiClipPtr& c) { return c->notes.empty() && c->automation.empty() ? 0 : 1; });
     laidOut = static_cast<int>(kept.size());
@@ -187,7 +194,9 @@ void TrackWriter::Leaf::arrangementMidi(const std::vector<AutomationPtr>& contro
                                                  clipColour(clip.color, track.color));
         envelopesWritten(clipEnvelopes(written, clip, controllerTargets(clip, extra), extra, in.shared.losses));
         clipSettings(written, clip.groove, std::nullopt, in.plan.grooveIds);
-        w.counts_["notes"] += notes;
+        const int64_t unplayed = notesCutOff(clip, kept[k].length);
+        if (unplayed > 0) cutOff.push_back({clip.name, clip.start + kept[k].length, unplayed});
+        w.counts_["notes"] += notes - unplayed;
         ++w.counts_["midi_clips"];
     }
     if (!track.audioClips.empty())
@@ -200,7 +209,7 @@ void TrackWriter::Leaf::arrangementAudio(const std::vector<AutomationPtr>& contr
     if (!events) throw ConversionError("Live template AudioTrack layout");
     const auto clips = playable(track.audioClips, mutedOut);
     remaining = static_cast<int>(clips.size());
-    const auto kept = trimmed(
+    const auto kept = oneAtATime(
         clips, [](const AudioClipPtr& c) { return c->start; }, [](const AudioClipPtr& c) { return c->length; },
         [](const AudioClipPtr&) { return 0; });
     laidOut = static_cast<int>(kept.size());
@@ -229,6 +238,19 @@ void TrackWriter::Leaf::reportClips() {
     if (remaining - laidOut > 0)
         in.shared.song.warnings.push_back(
             fmt::format("{}: {} dropped", track.name, counted(remaining - laidOut, "fully overlapped clip")));
+    if (cutOff.empty()) return;
+    int64_t notes = 0;
+    std::vector<std::string> clips;
+    for (const CutOff& cut : cutOff) {
+        notes += cut.notes;
+        const std::string name = cut.clip.empty() ? "a clip" : fmt::format("'{}'", cut.clip);
+        clips.push_back(fmt::format("{} at beat {:g}: {}", name, cut.at, cut.notes));
+    }
+    in.shared.song.warnings.push_back(
+        fmt::format("{}: {} left out where the next clip starts and cuts {} ({}): Live plays one arrangement clip "
+                    "of a track at a time",
+                    track.name, counted(notes, "note"), agreeing(std::ssize(cutOff), "its clip", "their clips"),
+                    join(clips, "; ")));
 }
 
 void TrackWriter::Leaf::overlappingNotes() {
