@@ -2,6 +2,9 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "base/Collections.h"
 #include "base/Limits.h"
 #include "base/Numbers.h"
@@ -42,6 +45,15 @@ MidiClipPtr placed(const MidiClip& clip, double start, double length) {
     MidiClipPtr copy = clip.copy();
     copy->start = start;
     copy->length = length;
+    // Launched from its start inside the loop, a looped clip plays its loop turned round to begin there.
+    if (clip.loop && clip.launchStart > 0 && clip.length > 0) {
+        for (Note& note : copy->notes) {
+            note.time -= clip.launchStart;
+            if (note.time < -1e-9) note.time += clip.length;
+        }
+        std::ranges::stable_sort(copy->notes, {}, [](const Note& note) { return std::pair(note.time, note.key); });
+        copy->launchStart = 0;
+    }
     std::erase_if(copy->notes, [&](const Note& note) { return !(note.time < length); });
     return copy;
 }

@@ -241,16 +241,24 @@ MidiClipPtr TimelineReader::notesClip(XmlElement notesElement, const ClipFacts& 
         for (const RawNote& note : raw) last = std::max(last, note.time + note.duration);
         length = last - facts.playStart;
     }
+    // A looped launcher clip that starts inside its loop holds the whole loop and starts at its start there.
+    double launchStart = 0;
+    if (facts.slot && facts.loop && facts.playStart > facts.loop->first + 1e-9 &&
+        facts.playStart < facts.loop->second - 1e-9) {
+        launchStart = facts.playStart - facts.loop->first;
+        length = facts.loop->second - facts.loop->first;
+    }
     std::vector<RawNote> notes;
     if (facts.unrolls()) {
         notes = unrolled(raw, length, facts.playStart, *facts.loop);
     } else {
-        notes = shown(raw, length, facts.playStart);
+        notes = shown(raw, length, facts.playStart - launchStart);
     }
     std::ranges::sort(notes);
     auto midi = std::make_shared<MidiClip>(facts.slot ? 0 : facts.start, length, facts.name);
     midi->color = facts.color;
     midi->loop = facts.slot && facts.loop;
+    midi->launchStart = launchStart;
     midi->muted = facts.muted;
     midi->notes.reserve(notes.size());
     for (const RawNote& note : notes) {

@@ -19,7 +19,8 @@ namespace trell::AbletonWriter {
 void clipSettings(XmlElement clip, const GroovePtr& groove, std::optional<LaunchQuantisation> launch,
                   const std::map<Serial, int>& grooveIds);
 void clipCommon(XmlElement clip, int id, double time, double curStart, double curEnd, double loopStart, double loopEnd,
-                bool loopOn, const std::string& name, int color, bool warped);
+                bool loopOn, const std::string& name, int color, bool warped, double startRelative);
+// A launcher clip that loops starts at its own start marker (`MidiClip::launchStart`); any other at its start.
 std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, double length, const MidiClip& clip,
                                       bool loopOn, int color);
 struct KeyedNote {
@@ -31,7 +32,7 @@ int overlapCut(const std::vector<Note>& notes);
 // How many of the notes are left out, since a note of their key starts with them.
 int stackedNotes(const std::vector<Note>& notes);
 XmlElement audioClipEl(XmlElement parent, int id, double time, double length, const std::string& name, int color,
-                       bool warped, double loopStart, double loopEnd, bool loopOn,
+                       bool warped, double loopStart, double loopEnd, bool loopOn, double startRelative,
                        const std::vector<WarpMarker>& markers, const Sample& sample, double gain);
 std::vector<WarpMarker> cleanMarkers(std::vector<WarpMarker> markers);
 // The reference to a placed file, as clips and sample parts hold it.
