@@ -129,7 +129,7 @@ struct AudioClip : Entity {
     bool edgeFades = false;  // a few milliseconds of fade at each end, against clicks, which a launcher clip switches
     GroovePtr groove;
     LaunchQuantisation launchQuantisation = LaunchQuantisation::song;  // of a launcher clip
-    double launchStart = 0;  // beats, as a MIDI clip's
+    double launchStart = 0;                                            // beats, as a MIDI clip's
 
     // The copy shares the lanes and the groove.
     AudioClipPtr copy() const { return AudioClipPtr(new AudioClip(*this)); }

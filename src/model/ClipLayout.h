@@ -3,8 +3,8 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "model/Clip.h"
@@ -46,9 +46,8 @@ std::vector<LaidOut<Item>> oneAtATime(const std::vector<Item>& items, Start star
 // or later, within its length.
 inline int64_t notesCutOff(const MidiClip& clip, double played) {
     if (played >= clip.length - 1e-9) return 0;
-    return std::ranges::count_if(clip.notes, [&](const Note& note) {
-        return note.time >= played - 1e-9 && note.time < clip.length - 1e-9;
-    });
+    return std::ranges::count_if(
+        clip.notes, [&](const Note& note) { return note.time >= played - 1e-9 && note.time < clip.length - 1e-9; });
 }
 
 }  // namespace trell

@@ -298,8 +298,8 @@ TEST(LiveSetConversion, LaunchesALoopedClipFromItsStartMarker) {
     const StandInHome home;
     const Scratch folder;
     TrackXml keys{.id = "1", .name = "Keys"};
-    keys.sequencer = slots({midiClip(loop(0, 8, 4, true), midiNote(0, 1) + midiNote(2, 1) + midiNote(4, 1) +
-                                                              midiNote(6, 1) + midiNote(7, 0.5))});
+    keys.sequencer = slots({midiClip(
+        loop(0, 8, 4, true), midiNote(0, 1) + midiNote(2, 1) + midiNote(4, 1) + midiNote(6, 1) + midiNote(7, 0.5))});
     SetXml set;
     set.tracks = {keys};
     set.rest = R"(<Scenes><Scene Id="0"><Name Value="A"/></Scene></Scenes>)";

@@ -241,8 +241,7 @@ void ClipWriter::warpedAudio(const XmlWriter::Element& element, const AudioLayou
     fadeAttrs(element, clip);
     element.attr("contentTimeUnit", "beats");
     const std::string contentStart = fmtNum(warps.front().beat);
-    playAttrs(element, fmtNum(warps.front().beat + (layout.context.looping ? clip.launchStart : 0)),
-              warps.back().beat);
+    playAttrs(element, fmtNum(warps.front().beat + (layout.context.looping ? clip.launchStart : 0)), warps.back().beat);
     if (layout.context.looping) loopPoints(element, *layout.context.looping, contentStart);
     const XmlWriter::Element warpList = xml_.element("Warps");
     warpList.attr("contentTimeUnit", "seconds").attr("timeUnit", "beats").attr("id", ids_.next());

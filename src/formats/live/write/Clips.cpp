@@ -364,7 +364,7 @@ XmlElement TrackWriter::audioClip(XmlElement parent, const AudioClip& clip, int 
         const XmlElement element =
             withSound(audioClipEl(parent, id, start, length, clip.name, color, true, 0, length, loopOn,
                                   loopOn ? clip.launchStart : 0, *markers, placed, clip.gain),
-                                             clip, tempo_, start, length);
+                      clip, tempo_, start, length);
         for (const auto& [code, mode] : LiveFormat::warpModes) {
             if (mode == clip.warpMode) sv(element, "WarpMode", code);
         }
