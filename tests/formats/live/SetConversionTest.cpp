@@ -300,15 +300,27 @@ TEST(LiveSetConversion, LaunchesALoopedClipFromItsStartMarker) {
     TrackXml keys{.id = "1", .name = "Keys"};
     keys.sequencer = slots({midiClip(
         loop(0, 8, 4, true), midiNote(0, 1) + midiNote(2, 1) + midiNote(4, 1) + midiNote(6, 1) + midiNote(7, 0.5))});
+    // The same loop of a file, warped in beats, and played at its own speed in seconds at 120 bpm.
+    const Path wav = writeSineWav(folder / "Samples/loop.wav", 8);
+    TrackXml warped{.element = "AudioTrack", .id = "2", .name = "Warped"};
+    warped.sequencer = slots({audioClip(fileRef(wav.string()), loop(0, 8, 4, true), setting("IsWarped", "true"))});
+    TrackXml unwarped{.element = "AudioTrack", .id = "3", .name = "Unwarped"};
+    unwarped.sequencer = slots({audioClip(fileRef(wav.string()), loop(0, 4, 2, true), setting("IsWarped", "false"))});
     SetXml set;
-    set.tracks = {keys};
+    set.tracks = {keys, warped, unwarped};
     set.rest = R"(<Scenes><Scene Id="0"><Name Value="A"/></Scene></Scenes>)";
     const Path source = folder.write("Start.als", asBytes(set.xml()));
     const auto expectLaunchedFromFour = [](const Project& song, const std::string& target) {
-        ASSERT_THAT(song.tracks, SizeIs(1)) << target;
+        ASSERT_THAT(song.tracks, SizeIs(3)) << target;
         const MidiClip& clip = *song.tracks[0]->slots.at(0).midi();
         EXPECT_EQ(std::tuple(clip.length, clip.launchStart, clip.loop), std::tuple(8.0, 4.0, true)) << target;
         EXPECT_THAT(noteTimes(clip), ElementsAre(0, 2, 4, 6, 7)) << target;
+        for (const TrackPtr& track : {song.tracks[1], song.tracks[2]}) {
+            const AudioClip& audio = *track->slots.at(0).audio();
+            EXPECT_NEAR(audio.length, 8, 1e-9) << target << ": " << track->name;
+            EXPECT_NEAR(audio.launchStart, 4, 1e-9) << target << ": " << track->name;
+            EXPECT_NEAR(audio.srcStart, 0, 1e-9) << target << ": " << track->name;
+        }
     };
 
     const Project read = AbletonReader::read(source);
@@ -324,6 +336,13 @@ TEST(LiveSetConversion, LaunchesALoopedClipFromItsStartMarker) {
         written.root().descendants("ClipSlotList").at(0).descendants("MidiClip").at(0).child("Loop");
     for (const auto& [name, value] : {std::pair("LoopStart", "0"), {"LoopEnd", "8"}, {"StartRelative", "4"}})
         EXPECT_EQ(loopWritten.value(name).value_or("-"), value) << name;
+    // Played at its own speed, the clip counts its start in seconds.
+    std::vector<std::string> audioStarts;
+    for (const XmlElement& clip : written.root().descendants("AudioClip")) {
+        if (clip.parent().name() == "Value")
+            audioStarts.push_back(std::string(clip.child("Loop").value("StartRelative").value_or("-")));
+    }
+    EXPECT_THAT(audioStarts, ElementsAre("4", "2"));
     expectLaunchedFromFour(AbletonReader::read(folder / "out/Start.als"), "Live");
 
     Converter::convert(source, folder / "out/Start.dawproject");

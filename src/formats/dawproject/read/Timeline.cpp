@@ -242,12 +242,8 @@ MidiClipPtr TimelineReader::notesClip(XmlElement notesElement, const ClipFacts& 
         length = last - facts.playStart;
     }
     // A looped launcher clip that starts inside its loop holds the whole loop and starts at its start there.
-    double launchStart = 0;
-    if (facts.slot && facts.loop && facts.playStart > facts.loop->first + 1e-9 &&
-        facts.playStart < facts.loop->second - 1e-9) {
-        launchStart = facts.playStart - facts.loop->first;
-        length = facts.loop->second - facts.loop->first;
-    }
+    const double launchStart = facts.launchStart();
+    if (launchStart > 0) length = facts.loop->second - facts.loop->first;
     std::vector<RawNote> notes;
     if (facts.unrolls()) {
         notes = unrolled(raw, length, facts.playStart, *facts.loop);
