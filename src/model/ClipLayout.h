@@ -21,7 +21,7 @@ struct LaidOut {
 // The items in the order they play, each cut where the next starts and those left with no length left out. Of items
 // that start together the higher rank plays, then the shorter, then the later in the list.
 template <class Item, class Start, class Length, class Rank>
-std::vector<LaidOut<Item>> oneAtATime(const std::vector<Item>& items, Start start, Length length, Rank rank) {
+std::vector<LaidOut<Item>> trimmed(const std::vector<Item>& items, Start start, Length length, Rank rank) {
     std::vector<size_t> order(items.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::ranges::stable_sort(order, [&](size_t a, size_t b) {

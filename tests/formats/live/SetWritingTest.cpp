@@ -209,7 +209,7 @@ TEST(LiveSetWriting, KeepsOneNotePerKeyAndClipsApart) {
     EXPECT_EQ(cut, 2);
 
     const std::vector<std::pair<double, double>> clips = {{0, 8}, {4, 4}, {4, 2}, {10, 1}};
-    const auto laid = oneAtATime(
+    const auto laid = trimmed(
         clips, [](auto c) { return c.first; }, [](auto c) { return c.second; }, [](auto) { return 0; });
     ASSERT_EQ(laid.size(), 3U);
     EXPECT_EQ(laid[0].length, 4);

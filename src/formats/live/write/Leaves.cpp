@@ -162,7 +162,7 @@ void TrackWriter::Leaf::arrangementMidi(const std::vector<AutomationPtr>& contro
     if (!events) throw ConversionError("Live template MidiTrack layout");
     const auto clips = playable(track.midiClips, mutedOut);
     remaining = static_cast<int>(clips.size());
-    const auto kept = oneAtATime(
+    const auto kept = trimmed(
         clips, [](const MidiClipPtr& c) { return c->start; }, [](const MidiClipPtr& c) { return c->length; },
         [](const MidiClipPtr& c) { return c->notes.empty() && c->automation.empty() ? 0 : 1; });
     laidOut = static_cast<int>(kept.size());
@@ -209,7 +209,7 @@ void TrackWriter::Leaf::arrangementAudio(const std::vector<AutomationPtr>& contr
     if (!events) throw ConversionError("Live template AudioTrack layout");
     const auto clips = playable(track.audioClips, mutedOut);
     remaining = static_cast<int>(clips.size());
-    const auto kept = oneAtATime(
+    const auto kept = trimmed(
         clips, [](const AudioClipPtr& c) { return c->start; }, [](const AudioClipPtr& c) { return c->length; },
         [](const AudioClipPtr&) { return 0; });
     laidOut = static_cast<int>(kept.size());
