@@ -701,11 +701,13 @@ TEST(LiveSetWriting, SaysTheNotesOfAClipThatTheNextOneCuts) {
             EXPECT_THAT(song.warnings, Contains(StartsWith(each.warning))) << each.nextStart;
         }
     }
-    // Two clips cut on one track are said in one line.
+    // Two clips cut on one track are said in one line, and one covered whole with the notes it held.
     Project song;
     const TrackPtr keys = addTrack(song, "Keys");
     for (const double start : {0.0, 8.0, 16.0}) addMidiClip(*keys, start, 16, everyFour(4));
+    addMidiClip(*keys, 16, 2, everyFour(1));
     write(song, folder / "Two cut.als");
+    EXPECT_THAT(song.warnings, Contains("Keys: 1 fully overlapped clip dropped, with its 4 notes"));
     EXPECT_THAT(song.warnings, Contains("Keys: 4 notes left out where the next clip starts and cuts their clips (a "
                                         "clip at beat 8: 2; a clip at beat 16: 2): Live plays one arrangement clip "
                                         "of a track at a time"));

@@ -86,6 +86,7 @@ struct TrackWriter::Leaf {
         int64_t notes;
     };
     std::vector<CutOff> cutOff;
+    int64_t coveredNotes = 0;  // of the clips that later ones cover whole
 
     void route();
     void writeMonitoring();
@@ -166,6 +167,8 @@ void TrackWriter::Leaf::arrangementMidi(const std::vector<AutomationPtr>& contro
         clips, [](const MidiClipPtr& c) { return c->start; }, [](const MidiClipPtr& c) { return c->length; },
         [](const MidiClipPtr& c) { return c->notes.empty() && c->automation.empty() ? 0 : 1; });
     laidOut = static_cast<int>(kept.size());
+    for (const MidiClipPtr& clip : clips) coveredNotes += std::ssize(clip->notes);
+    for (const auto& k : kept) coveredNotes -= std::ssize(k.item->notes);
     std::vector<ClipSpan> spans;
     for (const auto& k : kept) spans.push_back({k.item->start, k.length});
     const auto slices = trackMidiSlices(controllerLanes, spans);
@@ -235,9 +238,13 @@ void TrackWriter::Leaf::reportClips() {
         in.shared.song.warnings.push_back(fmt::format("{}: {} left out ({} clips that play)", track.name,
                                                       counted(mutedOut, "muted clip"),
                                                       agreeing(mutedOut, "it overlaps", "they overlap")));
-    if (remaining - laidOut > 0)
+    if (const int covered = remaining - laidOut; covered > 0) {
+        const std::string notes = coveredNotes > 0 ? fmt::format(", with {} {}", agreeing(covered, "its", "their"),
+                                                                 counted(coveredNotes, "note"))
+                                                   : "";
         in.shared.song.warnings.push_back(
-            fmt::format("{}: {} dropped", track.name, counted(remaining - laidOut, "fully overlapped clip")));
+            fmt::format("{}: {} dropped{}", track.name, counted(covered, "fully overlapped clip"), notes));
+    }
     if (cutOff.empty()) return;
     int64_t notes = 0;
     std::vector<std::string> clips;
