@@ -677,9 +677,10 @@ TEST(LiveSetWriting, SaysTheNotesOfAClipThatTheNextOneCuts) {
         int64_t written;
         std::string warning;
     } cases[] = {
-        {8, 6, "Keys: 2 notes left out where the next clip starts and cuts its clip ('A' at beat 8: 2)"},
+        {8, 6, "Keys: 2 notes left out where the next clip starts and cuts its clip ('A' cut at beat 8: 2)"},
         // A hair over the last note of A, as a region that overlaps the next one's start.
-        {12 - 0.007, 7, "Keys: 1 note left out where the next clip starts and cuts its clip ('A' at beat 11.993: 1)"},
+        {12 - 0.007, 7,
+         "Keys: 1 note left out where the next clip starts and cuts its clip ('A' cut at beat 11.993: 1)"},
         {16, 8, ""},
     };
     for (const auto& each : cases) {
@@ -708,9 +709,10 @@ TEST(LiveSetWriting, SaysTheNotesOfAClipThatTheNextOneCuts) {
     addMidiClip(*keys, 16, 2, everyFour(1));
     write(song, folder / "Two cut.als");
     EXPECT_THAT(song.warnings, Contains("Keys: 1 fully overlapped clip dropped, with its 4 notes"));
-    EXPECT_THAT(song.warnings, Contains("Keys: 4 notes left out where the next clip starts and cuts their clips (a "
-                                        "clip at beat 8: 2; a clip at beat 16: 2): Live plays one arrangement clip "
-                                        "of a track at a time"));
+    EXPECT_THAT(song.warnings,
+                Contains("Keys: 4 notes left out where the next clip starts and cuts their clips (a "
+                         "clip cut at beat 8: 2; a clip cut at beat 16: 2): Live plays one arrangement clip "
+                         "of a track at a time"));
 }
 
 TEST(LiveSetWriting, CountsTheNotesItShortensInTheirNumber) {

@@ -251,7 +251,7 @@ void TrackWriter::Leaf::reportClips() {
     for (const CutOff& cut : cutOff) {
         notes += cut.notes;
         const std::string name = cut.clip.empty() ? "a clip" : fmt::format("'{}'", cut.clip);
-        clips.push_back(fmt::format("{} at beat {:g}: {}", name, cut.at, cut.notes));
+        clips.push_back(fmt::format("{} cut at beat {:g}: {}", name, cut.at, cut.notes));
     }
     in.shared.song.warnings.push_back(
         fmt::format("{}: {} left out where the next clip starts and cuts {} ({}): Live plays one arrangement clip "
