@@ -257,11 +257,14 @@ MidiClipPtr TimelineReader::notesClip(XmlElement notesElement, const ClipFacts& 
         for (const RawNote& note : raw) last = std::max(last, note.time + note.duration);
         length = last - facts.playStart;
     }
+    // A looped launcher clip that starts inside its loop holds the whole loop and starts at its start there.
+    const double launchStart = facts.launchStart();
+    if (launchStart > 0) length = facts.loop->second - facts.loop->first;
     std::vector<RawNote> notes;
     if (facts.unrolls()) {
         notes = unrolled(raw, length, facts.playStart, *facts.loop);
     } else {
-        notes = shown(raw, length, facts.playStart);
+        notes = shown(raw, length, facts.playStart - launchStart);
     }
     for (RawNote& note : notes) inUnit(note, [&](double time) { return clock.clipBeats(time); });
     std::ranges::sort(notes);
@@ -269,6 +272,7 @@ MidiClipPtr TimelineReader::notesClip(XmlElement notesElement, const ClipFacts& 
                                            facts.duration ? *facts.duration : clock.clipBeats(length), facts.name);
     midi->color = facts.color;
     midi->loop = facts.slot && facts.loop;
+    midi->launchStart = launchStart;
     midi->muted = facts.muted;
     midi->notes.reserve(notes.size());
     for (const RawNote& note : notes) {

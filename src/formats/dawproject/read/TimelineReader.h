@@ -57,6 +57,12 @@ struct ClipFacts {
     bool fadesOut = true;
 
     bool unrolls() const { return loop && !slot; }
+    // How far into its loop a looped launcher clip starts, in the content's unit: 0 at the loop's start, and for a
+    // start outside the loop, which plays as it did.
+    double launchStart() const {
+        if (!slot || !loop || playStart <= loop->first + 1e-9 || playStart >= loop->second - 1e-9) return 0;
+        return playStart - loop->first;
+    }
 
     // How warnings name the clip: by its name, or where it lies when it has none.
     std::string label() const {
