@@ -14,7 +14,7 @@
 #include "formats/reason/write/Tracks.h"
 #include "model/Colours.h"
 
-namespace trell::ReasonWriter {
+namespace trell::ReasonWriter::TrackSteps {
 
 NodePtr addAudio(const TrackRun& run, const Track& track, FolderMix mix) {
     loseArps(run, track);
@@ -266,4 +266,4 @@ NodePtr recordingNode(const TrackRun& run, const SongStreams::Stream& stream, in
     return recording;
 }
 
-}  // namespace trell::ReasonWriter
+}  // namespace trell::ReasonWriter::TrackSteps

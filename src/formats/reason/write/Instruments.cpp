@@ -8,7 +8,7 @@
 #include "devices/stock/notes/Pitch.h"
 #include "formats/reason/write/Tracks.h"
 
-namespace trell::ReasonWriter {
+namespace trell::ReasonWriter::TrackSteps {
 
 namespace {
 
@@ -262,4 +262,4 @@ Sequenced addExtReturn(const TrackRun& run, const Track& track, FolderMix mix, c
     return added;
 }
 
-}  // namespace trell::ReasonWriter
+}  // namespace trell::ReasonWriter::TrackSteps

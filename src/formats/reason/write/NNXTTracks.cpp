@@ -12,7 +12,7 @@
 #include "formats/reason/write/Tracks.h"
 #include "model/TempoMap.h"
 
-namespace trell::ReasonWriter {
+namespace trell::ReasonWriter::TrackSteps {
 
 namespace {
 
@@ -248,4 +248,4 @@ NNXTTrack nnxtTrack(const TrackRun& run, const Track& track, const std::string& 
     return {row, carry};
 }
 
-}  // namespace trell::ReasonWriter
+}  // namespace trell::ReasonWriter::TrackSteps

@@ -36,7 +36,7 @@ Sequenced sequenceTracks(const TrackRun& run) {
     Sequenced written;
     written.rows = kidsOf(run.doc.trackList);
     written.count = 2;  // the transport and the master
-    for (const TrackPtr& track : run.song.tracks) written.add(addTrack(run, *track));
+    for (const TrackPtr& track : run.song.tracks) written.add(TrackSteps::addTrack(run, *track));
     return written;
 }
 
@@ -62,6 +62,33 @@ void writeInputTable(TemplateSong& doc, const Sequenced& written) {
     for (const NodePtr& track : written.inputs) append(raw, u32Bytes(index.at(track.get())));
     table->raw = std::move(raw);
 }
+
+std::vector<std::string> routingLosses(Project& song, const Plan& plan) {
+    std::vector<std::string> lost;
+    std::set<Serial> leftOut;
+    for (size_t i = fxSends; i < plan.returnTracks.size(); ++i) leftOut.insert(plan.returnTracks[i]->serial());
+    const auto walk = [&](const auto& self, const Track& track, const Track* group) -> void {
+        const TrackPtr bus = track.channel->output.lock();
+        if (bus && bus.get() != group && bus.get() != &track && !leftOut.contains(track.serial())) {
+            const char* written =
+                track.kind == TrackKind::returnTrack ? "its FX return in Reason" : "its Reason mixer channel";
+            lost.push_back("routing of '" + track.name + "' through '" + bus->name + "'");
+            Todo::add(song, Todo{.track = track.name,
+                                 .kind = "track",
+                                 .what = "output",
+                                 .problem = fmt::format("played through the track '{}' in the source: {} plays "
+                                                        "straight to the master, without that track's effects and "
+                                                        "fader",
+                                                        bus->name, written),
+                                 .action = "Route it through '" + bus->name + "' again by hand."});
+        }
+        for (const TrackPtr& child : track.children) self(self, *child, &track);
+    };
+    for (const TrackPtr& track : song.tracks) walk(walk, *track, nullptr);
+    return lost;
+}
+
+namespace TrackSteps {
 
 int trackIndex(const Track& track, const Node& device) {
     if (const std::optional<int> nearest = Colours::reasonIndex(track.color)) return *nearest;
@@ -93,31 +120,6 @@ void foldGroup(const TrackRun& run, const Track& group) {
                                             "its tracks, its pan, sends and automation are not carried",
                                  .action = "Set them up again on the group's tracks."});
     }
-}
-
-std::vector<std::string> routingLosses(Project& song, const Plan& plan) {
-    std::vector<std::string> lost;
-    std::set<Serial> leftOut;
-    for (size_t i = fxSends; i < plan.returnTracks.size(); ++i) leftOut.insert(plan.returnTracks[i]->serial());
-    const auto walk = [&](const auto& self, const Track& track, const Track* group) -> void {
-        const TrackPtr bus = track.channel->output.lock();
-        if (bus && bus.get() != group && bus.get() != &track && !leftOut.contains(track.serial())) {
-            const char* written =
-                track.kind == TrackKind::returnTrack ? "its FX return in Reason" : "its Reason mixer channel";
-            lost.push_back("routing of '" + track.name + "' through '" + bus->name + "'");
-            Todo::add(song, Todo{.track = track.name,
-                                 .kind = "track",
-                                 .what = "output",
-                                 .problem = fmt::format("played through the track '{}' in the source: {} plays "
-                                                        "straight to the master, without that track's effects and "
-                                                        "fader",
-                                                        bus->name, written),
-                                 .action = "Route it through '" + bus->name + "' again by hand."});
-        }
-        for (const TrackPtr& child : track.children) self(self, *child, &track);
-    };
-    for (const TrackPtr& track : song.tracks) walk(walk, *track, nullptr);
-    return lost;
 }
 
 NodePtr addNoteTrack(const TrackRun& run, const Track& track, int64_t device, int colour, bool muted) {
@@ -239,6 +241,8 @@ void takeEffects(Channel& to, const Channel& from, bool audioOnly) {
         if (kept && !StockFX::isNoteFX(plugin->stock)) to.plugins.push_back(plugin);
     }
 }
+
+}  // namespace TrackSteps
 
 void samplerAudioWarning(const std::vector<std::string>& rendered, Project& song, Counts& counts) {
     if (rendered.empty()) return;

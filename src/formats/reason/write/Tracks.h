@@ -56,7 +56,7 @@ struct Sequenced {
     Nodes inputs;       // the rows of audio tracks that record a hardware input
     std::vector<std::string> renderedSamplers;  // the tracks whose sample instrument plays as its rendering
 
-    // One track's rows, counted.
+    // One sequencer track.
     static Sequenced row(NodePtr row);
     // `more` after these.
     void add(Sequenced more);
@@ -69,12 +69,16 @@ int64_t writeTracks(const TrackRun& run);
 // Every mixer channel here plays to the master: a track that played through another track than its own group is
 // said to lose that routing. Gives the not-carried items.
 std::vector<std::string> routingLosses(Project& song, const Plan& plan);
-// The song's tracks after the transport's and the master's.
+// The template's transport and master tracks, then the song's tracks.
 Sequenced sequenceTracks(const TrackRun& run);
-// The hardware input tracks, by their position among all sequencer tracks of `written`, those it placed in the
-// template; a folder takes no number.
+// The hardware input tracks, by their position among the sequencer tracks of `written`, the sequencer's whole list;
+// a folder takes no number.
 void writeInputTable(TemplateSong& doc, const Sequenced& written);
+// The warning on the sample instruments that play as their rendering, and their count.
 void samplerAudioWarning(const std::vector<std::string>& rendered, Project& song, Counts& counts);
+
+// The steps of `sequenceTracks`, each on one track.
+namespace TrackSteps {
 
 // Sequencer tracks and folders: Tracks.cpp.
 // What the track's folders give it.
@@ -172,5 +176,7 @@ struct Rendered {
 Rendered addRenderedStream(const TrackRun& run, const AudioClip& clip, const Path& file, double from, double to);
 NodePtr recordingNode(const TrackRun& run, const SongStreams::Stream& stream, int64_t index, const std::string& name,
                       double tempo, bool follows);
+
+}  // namespace TrackSteps
 
 }  // namespace trell::ReasonWriter
