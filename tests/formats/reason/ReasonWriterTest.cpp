@@ -479,6 +479,35 @@ TEST(ReasonWriter, PlaysHardwareThroughMIDIOutAndRecordsItsReturn) {
     EXPECT_TRUE(input.mute && input.solo);
 }
 
+TEST(ReasonWriter, ListsTheHardwareInputTracksByTheirPlaceInTheSequencer) {
+    // Transport 0, master 1, 'Piano' 2, then the group's tracks: 'Bass' 3, 'Moog' 4 and its return 5.
+    const Scratch scratch;
+    Project song;
+    const auto instrumentTrack = [](const std::string& name) {
+        auto track = std::make_shared<Track>(name, TrackKind::instrument);
+        track->midiClips.push_back(noteClip(48));
+        return track;
+    };
+    song.tracks.push_back(instrumentTrack("Piano"));
+    auto group = std::make_shared<Track>("Band", TrackKind::group);
+    group->children.push_back(instrumentTrack("Bass"));
+    const TrackPtr hardware = instrumentTrack("Moog");
+    auto external = std::make_shared<Plugin>("External Instrument");
+    external->role = PluginRole::instrument;
+    external->external = ExternalInstrument{.midiPort = "Port 1", .audioInput = 1, .inputGain = 1};
+    hardware->channel->plugins.push_back(external);
+    group->children.push_back(hardware);
+    song.tracks.push_back(group);
+    ReasonWriter::write(song, scratch / "Inputs.reason");
+
+    const Bytes body = songBody(Container(toBytes(readText(scratch / "Inputs.reason"))));
+    const ByteView table = firstLeaf(firstList(songTree(body), "SQCT"), "STRM");
+    const uint32_t kept = u32At(table, 5).value();
+    EXPECT_EQ(u32At(table, 9), 1U);
+    ASSERT_EQ(std::ssize(table), 13 + 4 * (kept + 1));
+    EXPECT_EQ(u32At(table, 13 + 4 * kept), 5U);
+}
+
 TEST(ReasonSXT, MatchesLevelsAndVelocities) {
     const std::pair<double, int64_t> levels[] = {{0, 0}, {12, 842}, {-200, -1440}, {NAN, -1440}, {40, 846}};
     for (auto [decibels, level] : levels) EXPECT_EQ(ReasonSXT::levelValue(decibels), level) << decibels;
