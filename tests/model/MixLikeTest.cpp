@@ -35,8 +35,13 @@ TEST(MixLike, TheTestsKnowEveryFieldOfAChannel) {
     std::fill_n(known.begin(), sizeof(Entity), true);  // its identity, which no copy takes
     for (const ChannelField& field : channelFields()) std::fill_n(known.begin() + field.offset, field.size, true);
     const std::array<bool, sizeof(Channel)> set = bytesSet();
-    for (size_t at = 0; at < set.size(); ++at)
-        EXPECT_TRUE(known[at] || !set[at]) << "a field of Channel at byte " << at << " that channelFields() lacks";
+    for (size_t at = 0; at < set.size(); ++at) {
+        if (known[at] || !set[at]) continue;
+        size_t end = at;
+        while (end < set.size() && !known[end] && set[end]) ++end;
+        ADD_FAILURE() << "a field of Channel at bytes " << at << " to " << end - 1 << " that channelFields() lacks";
+        at = end;
+    }
 
     // Each field of the mix is given a value that a new channel lacks, in one way of being heard or the other.
     for (const ChannelField& field : channelFields()) {
