@@ -65,6 +65,12 @@ void noteLauncherClips(Project& song, const WriterHolds& target) {
     song.lost.push_back(fmt::format("{} clip-launcher clips (the arrangement is used; {})", count, why));
 }
 
+void noteSongKey(Project& song, const WriterHolds& target) {
+    if (target.songKey || song.key.empty()) return;
+    song.warnings.push_back(fmt::format("the song's key, {}, is not written (the converter writes none for {})",
+                                        song.key, displayName(target.format)));
+}
+
 // The first step of plans and conversions alike. It leaves the tracks as plans list them and choices name them.
 TrackNumbers prepareTracks(Project& song, DAWFormat target) {
     Tracker::prepare(song, writerHolds(target));
@@ -91,6 +97,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
     LiveDetails::note(song, route.holds, scenesLaidOut);
     LiveDeviceSettings::note(song, route.holds);
     BendRanges::note(song, route.holds);
+    noteSongKey(song, route.holds);
     if (!route.holds.extensionRecords) append(song.warnings, extSummary(song));
 
     checkPlugins(song, route.holds, options);
