@@ -532,24 +532,21 @@ void reportRepairs(Project& song, const ChunkWalk& walk, int64_t countedTracks) 
 }
 
 std::string overrunText(const Overrun& overrun) {
-    const std::string event = fmt::format("track chunk {}: a {} at beat {:g} states {} bytes", overrun.chunk,
-                                          overrun.what, overrun.beat, overrun.stated);
-    const std::string where = overrun.stated > overrun.left
-                                  ? fmt::format("{}, more than the {} left in the track", event, overrun.left)
-                                  : fmt::format("{}, but its data end after {}", event, overrun.data);
+    const bool past = overrun.stated > overrun.left;
+    std::string text = fmt::format("track chunk {}: a {} at beat {:g} states {} bytes", overrun.chunk, overrun.what,
+                                   overrun.beat, overrun.stated);
+    text += past ? fmt::format(", more than the {} left in the track: ", overrun.left) : ", but ";
     switch (overrun.ending) {
-        case Overrun::Ending::lost: return where + ": they are lost with it, and whatever events they held";
+        case Overrun::Ending::lost: return text + "they are lost with it, and whatever events they held";
         case Overrun::Ending::atEndByte:
-            return where + (overrun.stated > overrun.left ? ": it ends at its end byte" : ", its end byte") +
+            return text +
+                   (past ? "it ends at its end byte" : fmt::format("its end byte comes after {}", overrun.data)) +
                    ", and the events after it are read";
         case Overrun::Ending::atEvents: break;
     }
-    const std::string ends = overrun.stated > overrun.left
-                                 ? fmt::format("{}: it ends after its {} data {}", where, overrun.data,
-                                               agreeing(overrun.data, "byte", "bytes"))
-                                 : where;
-    if (overrun.skipped == 0) return ends + ", where the next event begins, and the events after it are read";
-    return fmt::format("{}; the {} after {} read as no event and are lost, and the events after them are read", ends,
+    text += fmt::format("it ends after its {} data {}", overrun.data, agreeing(overrun.data, "byte", "bytes"));
+    if (overrun.skipped == 0) return text + ", where the next event begins, and the events after it are read";
+    return fmt::format("{}; the {} after {} read as no event and are lost, and the events after them are read", text,
                        counted(overrun.skipped, "byte"), agreeing(overrun.data, "it", "them"));
 }
 

@@ -204,8 +204,8 @@ TEST(MIDIReader, SaysWhatAnEventThatRunsPastItsTrackTakesWithIt) {
         {"00 f0 06 43 10 f7" + note + next,
          {60, 62},
          {{0, 4, 4}},
-         "track chunk 1: a system-exclusive message at beat 0 states 6 bytes, but its data end after 3, its end byte, "
-         "and the events after it are read"},
+         "track chunk 1: a system-exclusive message at beat 0 states 6 bytes, but its end byte comes after 3, and the "
+         "events after it are read"},
         {"00 90 3c" + next + "83 60 80 3e 40  00 90 40 40  10 40 00",
          {62, 64},
          {{0, 4, 4}},
