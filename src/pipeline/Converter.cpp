@@ -5,6 +5,7 @@
 #include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "base/MediaBudget.h"
+#include "base/Text.h"
 #include "files/Safety.h"
 #include "files/Spotlight.h"
 #include "model/MalformedNotes.h"
@@ -67,8 +68,13 @@ void noteLauncherClips(Project& song, const WriterHolds& target) {
 
 void noteSongKey(Project& song, const WriterHolds& target) {
     if (target.songKey || song.key.empty()) return;
-    song.warnings.push_back(fmt::format("the song's key, {}, is not written (the converter writes none for {})",
-                                        song.key, displayName(target.format)));
+    std::vector<std::string> holding;
+    for (const DAWFormat format : DAWFormats::targets()) {
+        if (writerHolds(format).songKey) holding.push_back(displayName(format));
+    }
+    song.warnings.push_back(fmt::format("the song's key, {}, is not written (of the targets, {} {} a song's key)",
+                                        song.key, join(holding, " and "),
+                                        agreeing(std::ssize(holding), "holds", "hold")));
 }
 
 // The first step of plans and conversions alike. It leaves the tracks as plans list them and choices name them.

@@ -283,6 +283,18 @@ TEST(Converter, NamesTheBendRangeATargetCannotHold) {
     EXPECT_THAT(byDefault.todo, IsEmpty());
 }
 
+// A song's key reaches the targets that hold one; the others say it is left out.
+TEST(Converter, SaysWhereTheSongsKeyIsNotWritten) {
+    const Scratch folder;
+    const Path song = folder.write("key.mid", fromHex("4d546864 00000006 0000 0001 0060  4d54726b 00000011"
+                                                      "00 ff 59 02 fe 01  00 90 3c 40  60 3c 00  00 ff 2f 00")
+                                                  .value());
+    EXPECT_THAT(Converter::convert(song, folder / "out.dawproject").warnings,
+                ElementsAre("the song's key, G minor, is not written (of the targets, Logic Pro and MIDI file hold a "
+                            "song's key)"));
+    EXPECT_THAT(Converter::convert(song, folder / "out.mid").warnings, IsEmpty());
+}
+
 // Names in any script cross Logic and come back as they were.
 TEST(Converter, NamesInAnyScriptCrossLogic) {
     const std::vector<std::string> names{"ベースライン", "钢琴和弦", "Größere Übergänge", "Drums \U0001F941"};
