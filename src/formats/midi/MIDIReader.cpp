@@ -198,7 +198,7 @@ private:
     }
 
     void readMeta(uint8_t type, ByteView body) {
-        const double beat = song_.sequenceStart + beats(tick_);
+        const double beat = this->beat();
         // Texts are kept as bytes until the encoding of all of them is known.
         if (type == Meta::trackName && name_.empty()) {
             name_ = asText(body);
@@ -237,8 +237,9 @@ private:
     }
 
     // A system-exclusive message's bytes are data bytes, but for the end byte that may close it. One that states more
-    // than its track has left, or holds a byte that is none, ends at its end byte, else where the bytes read as the
-    // events of a track again; what lies between is said lost.
+    // than its track has left, or holds a byte that is none and states an end after which the track does not read
+    // soundly, ends at its end byte, else where the bytes read as the events of a track again; what lies between is
+    // said lost.
     std::optional<ByteView> systemExclusive(std::string_view what) {
         const int64_t length = readQuantity(data_);
         const int64_t start = data_.position();
@@ -389,7 +390,7 @@ private:
         }
         const bool setsBendRange = !choice.nonRegistered && choice.registered == Parameters::bendRange;
         if (setsBendRange && controller == dataEntry) {
-            song_.bendRanges[channel][song_.sequenceStart + beats(tick_)] = value;
+            song_.bendRanges[channel][beat()] = value;
         } else if (!(setsBendRange && controller == dataEntryFine && value == 0)) {
             // Channel modes choose no parameter; data entry of another parameter is lost with its choice.
             const bool entersData = controller == dataEntry || controller == dataEntryFine || controller == increment ||
