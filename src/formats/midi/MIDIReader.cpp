@@ -277,7 +277,8 @@ private:
     }
 
     // A message that the event after it cut short is left out, and the track read on from that event, where the track
-    // reads soundly from there and not from after the whole message.
+    // reads soundly from there (and, when the message's data bytes are all below 128, not from after the whole
+    // message).
     bool cutShort() {
         const int type = runningStatus_ & 0xF0;
         if (runningStatus_ < 0x80 || runningStatus_ >= Status::systemExclusive) return false;
@@ -290,9 +291,9 @@ private:
         const auto stray = std::ranges::find_if(body, [](uint8_t byte) { return byte >= 0x80; });
         std::optional<int64_t> next;
         if (stray != body.end()) {
-            // A status in a data byte's place: the next event begins at it, or at the delta time before it.
-            if (readsSoundly(track, after, runningStatus_)) return false;
-            next = soundPlace(track, start, start + (stray - body.begin()), runningStatus_);
+            // A status in a data byte's place is the next event's, and the byte before it that event's delta time.
+            const int64_t status = start + (stray - body.begin());
+            if (status > start && readsSoundly(track, status - 1, runningStatus_)) next = status - 1;
         } else if (after < data_.size() && track[static_cast<size_t>(after)] >= 0x80 &&
                    !readsSoundly(track, after, runningStatus_) && readsSoundly(track, after - 1, runningStatus_)) {
             // The last data byte was the next event's delta time.

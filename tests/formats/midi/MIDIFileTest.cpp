@@ -206,6 +206,11 @@ TEST(MIDIReader, SaysWhatAnEventThatRunsPastItsTrackTakesWithIt) {
          {{0, 4, 4}},
          "track chunk 1: a system-exclusive message at beat 0 states 6 bytes, but its end byte comes after 3, and the "
          "events after it are read"},
+        {"00 b0" + next + note,
+         {62, 60},
+         {{0, 4, 4}},
+         "1 MIDI message cut short by the event after it left out, and the events after it read: a control change at "
+         "beat 0 in track chunk 1"},
         {"00 90 3c" + next + "83 60 80 3e 40  00 90 40 40  10 40 00",
          {62, 64},
          {{0, 4, 4}},
