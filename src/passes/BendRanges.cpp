@@ -78,7 +78,7 @@ void noteSeveralRanges(Project& song, const WriterHolds& target, const Track& tr
                      .what = "pitch-bend range",
                      .problem = fmt::format("the source sets more than one ({})", ranges),
                      .action = fmt::format("Set the instrument's pitch-bend range to {} semitones, the widest the "
-                                           "source sets, or split the track where its range changes.",
+                                           "source sets, or split the track by channel or where its range changes.",
                                            widest),
                      .note = text});
 }
