@@ -60,6 +60,18 @@ struct DrumPad {
     bool operator==(const DrumPad&) const = default;
 };
 
+// A pitch-bend range that MIDI sets on one channel, in force from its beat on. Before the first, a channel bends over
+// the default range.
+struct BendRangeSetting {
+    static constexpr int defaultSemitones = 2;
+
+    double beat;  // in the song
+    int channel;  // counted from 0
+    int semitones;
+
+    bool operator==(const BendRangeSetting&) const = default;
+};
+
 struct Track : Entity {
     Track(std::string name, TrackKind kind) : name(std::move(name)), kind(kind) {}
     Track(const Track&) = delete;
@@ -76,7 +88,8 @@ struct Track : Entity {
     StackKind stack = StackKind::none;
     std::optional<DrumPad> drumPad;
     double delay = 0;  // milliseconds by which the track plays late; early below 0. A group's delays what it holds
-    std::optional<int> bendRange;  // semitones of a full pitch bend, where the track's own MIDI sets it
+    // Where the MIDI that the track plays sets the ranges of its channels: by beat, and by channel at one beat.
+    std::vector<BendRangeSetting> bendRanges;
     std::optional<double>
         delaySamples;               // a delay that a Live set held in samples: that many, `delay` at the song's rate
     std::weak_ptr<Track> midiFrom;  // the track whose MIDI it plays, as well as its own clips

@@ -32,8 +32,10 @@ struct WriterHolds {
     double gainDeviceDb = 0;
     // Controllers, pitch bend and channel pressure of MIDI clips.
     bool controllerLanes = false;
-    // A track's own pitch-bend range, which its MIDI set.
+    // A track's own pitch-bend ranges, which its MIDI set.
     bool trackBendRange = false;
+    // The song's key.
+    bool songKey = false;
     // The volume lanes of a track's mixer channel.
     bool volumeLanes = false;
     EffectLanesHeld effectLanes = EffectLanesHeld::none;

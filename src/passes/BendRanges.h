@@ -1,5 +1,5 @@
-// A pitch-bend range that a track's own MIDI set, on the way to a target that keeps none on a track: said, with what
-// to set by hand.
+// The pitch-bend ranges that a track's own MIDI set, on the way to a target that keeps none on a track: said among the
+// warnings, with what to set by hand; nothing where the track keeps the default range.
 #pragma once
 
 #include "model/Project.h"

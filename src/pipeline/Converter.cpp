@@ -5,6 +5,7 @@
 #include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "base/MediaBudget.h"
+#include "base/Text.h"
 #include "files/Safety.h"
 #include "files/Spotlight.h"
 #include "model/MalformedNotes.h"
@@ -65,6 +66,17 @@ void noteLauncherClips(Project& song, const WriterHolds& target) {
     song.lost.push_back(fmt::format("{} clip-launcher clips (the arrangement is used; {})", count, why));
 }
 
+void noteSongKey(Project& song, const WriterHolds& target) {
+    if (target.songKey || song.key.empty()) return;
+    std::vector<std::string> holding;
+    for (const DAWFormat format : DAWFormats::targets()) {
+        if (writerHolds(format).songKey) holding.push_back(displayName(format));
+    }
+    song.warnings.push_back(fmt::format("the song's key, {}, is not written (of the targets, {} {} a song's key)",
+                                        song.key, join(holding, " and "),
+                                        agreeing(std::ssize(holding), "holds", "hold")));
+}
+
 // The first step of plans and conversions alike. It leaves the tracks as plans list them and choices name them.
 TrackNumbers prepareTracks(Project& song, DAWFormat target) {
     Tracker::prepare(song, writerHolds(target));
@@ -90,6 +102,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
     if (!scenesLaidOut) noteLauncherClips(song, route.holds);
     LiveDetails::note(song, route.holds, scenesLaidOut);
     BendRanges::note(song, route.holds);
+    noteSongKey(song, route.holds);
     if (!route.holds.extensionRecords) append(song.warnings, extSummary(song));
 
     checkPlugins(song, route.holds, options);

@@ -65,6 +65,7 @@ std::span<const FormatRow> formatTable() {
                     .faderMax = LogicTaper::topGain(),
                     .gainDeviceDb = 50,
                     .controllerLanes = true,
+                    .songKey = true,
                     .volumeLanes = true,
                     .effectLanes = EffectLanesHeld::all,
                     .writesEffect = writesAnyEffect,
@@ -146,7 +147,12 @@ std::span<const FormatRow> formatTable() {
             .write = [](const WriteRequest& request) { return MIDIFile::write(request.song, request.output); },
             .holds =
                 WriterHolds{
-                    .format = DAWFormat::midi, .notesOnly = true, .controllerLanes = true, .trackBendRange = true},
+                    .format = DAWFormat::midi,
+                    .notesOnly = true,
+                    .controllerLanes = true,
+                    .trackBendRange = true,
+                    .songKey = true,
+                },
         },
         {
             .format = DAWFormat::elektron,

@@ -254,20 +254,45 @@ TEST(Converter, RefusesASongFileThatHoldsAnotherKindOfDocument) {
     }
 }
 
-// A pitch-bend range that a MIDI track sets crosses to a MIDI file; a target that keeps none on a track says so.
+// A pitch-bend range that a MIDI track sets crosses to a MIDI file; a target that keeps none on a track says so once,
+// as what its writer leaves out, with a to-do that stands for it. The default range asks for nothing.
 TEST(Converter, NamesTheBendRangeATargetCannotHold) {
     const Scratch folder;
-    const Path song =
-        folder.write("bend.mid", fromHex("4d546864 00000006 0000 0001 0060  4d54726b 0000001d  00 ff 03 04 4c656164"
-                                         "00 b0 65 00  00 64 00  00 06 0c  00 90 3c 40  60 3c 00  00 ff 2f 00")
-                                     .value());
-    const std::string said = "the pitch-bend range of 12 semitones that 1 track sets in its MIDI (DAWproject has no "
-                             "pitch-bend range on a track; its bends play over the range of the instrument that plays "
-                             "them): Lead";
-    const ConversionResult toDAWproject = Converter::convert(song, folder / "out.dawproject");
-    EXPECT_THAT(toDAWproject.notCarried, ElementsAre(said));
+    const auto file = [&](int semitones) {
+        return folder.write(fmt::format("bend{}.mid", semitones),
+                            fromHex(fmt::format("4d546864 00000006 0000 0001 0060  4d54726b 0000001d  00 ff 03 04 "
+                                                "4c656164  00 b0 65 00  00 64 00  00 06 {:02x}  00 90 3c 40  60 3c 00 "
+                                                "00 ff 2f 00",
+                                                semitones))
+                                .value());
+    };
+    const std::string said = "the pitch-bend range of 12 semitones that 1 track sets in its MIDI is not written "
+                             "(DAWproject has no pitch-bend range on a track; its bends play over the range of the "
+                             "instrument that plays them): Lead";
+    const Path wide = file(12);
+    const ConversionResult toDAWproject = Converter::convert(wide, folder / "out.dawproject");
+    EXPECT_THAT(toDAWproject.notCarried, IsEmpty());
+    EXPECT_THAT(toDAWproject.warnings, ElementsAre(said));
+    EXPECT_THAT(toDAWproject.todoCovered, Contains(said));
     EXPECT_THAT(toDAWproject.todoText, HasSubstr("Set the instrument's pitch-bend range to 12 semitones."));
-    EXPECT_THAT(Converter::convert(song, folder / "out.mid").notCarried, IsEmpty());
+    EXPECT_THAT(toDAWproject.todoText, Not(HasSubstr("the pitch-bend range of 12")));
+    EXPECT_THAT(Converter::convert(wide, folder / "out.mid").warnings, IsEmpty());
+
+    const ConversionResult byDefault = Converter::convert(file(2), folder / "default.dawproject");
+    EXPECT_THAT(byDefault.warnings, IsEmpty());
+    EXPECT_THAT(byDefault.todo, IsEmpty());
+}
+
+// A song's key reaches the targets that hold one; the others say it is left out.
+TEST(Converter, SaysWhereTheSongsKeyIsNotWritten) {
+    const Scratch folder;
+    const Path song = folder.write("key.mid", fromHex("4d546864 00000006 0000 0001 0060  4d54726b 00000011"
+                                                      "00 ff 59 02 fe 01  00 90 3c 40  60 3c 00  00 ff 2f 00")
+                                                  .value());
+    EXPECT_THAT(Converter::convert(song, folder / "out.dawproject").warnings,
+                ElementsAre("the song's key, G minor, is not written (of the targets, Logic Pro and MIDI file hold a "
+                            "song's key)"));
+    EXPECT_THAT(Converter::convert(song, folder / "out.mid").warnings, IsEmpty());
 }
 
 // Names in any script cross Logic and come back as they were.

@@ -37,8 +37,14 @@ inline constexpr uint8_t meta = 0xFF;
 
 namespace Meta {
 inline constexpr uint8_t text = 0x01;
-inline constexpr uint8_t trackName = 0x03;
+inline constexpr uint8_t copyright = 0x02;
+inline constexpr uint8_t trackName = 0x03;  // of the first track, the sequence's name
+inline constexpr uint8_t instrumentName = 0x04;
+inline constexpr uint8_t lyric = 0x05;
 inline constexpr uint8_t marker = 0x06;
+inline constexpr uint8_t cuePoint = 0x07;
+inline constexpr uint8_t programName = 0x08;
+inline constexpr uint8_t deviceName = 0x09;
 inline constexpr uint8_t endOfTrack = 0x2F;
 inline constexpr uint8_t tempo = 0x51;
 inline constexpr uint8_t timeSignature = 0x58;

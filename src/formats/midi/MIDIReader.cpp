@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <ranges>
+#include <set>
 #include <tuple>
 
 #include "base/ByteReader.h"
@@ -11,7 +13,9 @@
 #include "base/Text.h"
 #include "formats/midi/MIDIFile.h"
 #include "formats/midi/MIDILayout.h"
+#include "formats/midi/SoundEvents.h"
 #include "model/DAWFormat.h"
+#include "model/SongKey.h"
 #include "platform/FileSystem.h"
 #include "platform/TextEncoding.h"
 
@@ -42,13 +46,30 @@ struct CtlKey {
     bool operator<(const CtlKey& other) const { return order() < other.order(); }
 };
 
-// An event that states more bytes than its track has left.
+// An event that states more bytes than its track has left, or a system-exclusive message that states more than it
+// holds.
 struct Overrun {
+    enum class Ending {
+        lost,       // with the rest of the track
+        atEndByte,  // the message's own end byte
+        atEvents,   // where its data bytes end and the bytes read as events
+    };
+
     std::string_view what;
     int64_t chunk;  // counting track chunks from 1
     double beat;
     int64_t stated, left;  // bytes
-    bool resumed;          // a system-exclusive message's data bytes end before the track does, and the track goes on
+    Ending ending = Ending::lost;
+    int64_t data = 0;     // bytes that the message held
+    int64_t skipped = 0;  // bytes between its data and the events after, which read as none
+};
+
+// A channel message that the event after it cuts short: its last data byte is the next event's delta time, or a status
+// stands where a data byte should.
+struct CutMessage {
+    int64_t chunk;
+    double beat;
+    uint8_t type;  // the status's high four bits
 };
 
 // What any track chunk can say about the song as a whole.
@@ -58,8 +79,13 @@ struct SongEvents {
     std::map<double, MeterPoint> meter;
     std::vector<Marker> markers;
     std::map<double, std::string> keys;  // key signatures by beat
+    // Texts that the song has no place for, by meta type; empty ones, which writers use to fill time, are none.
+    std::map<uint8_t, int64_t> texts;
+    std::vector<std::string> copyrights;  // as bytes until the file's encoding is known
+    // The pitch-bend ranges that registered parameter 0 sets, by channel and beat: a channel's range is every track's
+    // that plays the channel, whichever track set it.
+    std::map<int, std::map<double, int>> bendRanges;
     int64_t notLaneCount = 0;
-    int64_t laterBendRanges = 0;  // on a track that set another before
     int64_t unendedNotes = 0;
     int64_t programChanges = 0, keyPressure = 0, systemExclusive = 0;
     int64_t escapedSystem = 0;  // song positions, time codes and the like, sent in escapes
@@ -68,6 +94,7 @@ struct SongEvents {
     int64_t zeroTempi = 0;      // tempo events of 0 microseconds a beat
     int64_t noMeters = 0;       // time signatures of no beats to a bar, or of a beat too short to be one
     std::vector<Overrun> overruns;
+    std::vector<CutMessage> cutMessages;
     double sequenceStart = 0;  // in a type 2 file, where the sequence being read lies in the song
 };
 
@@ -76,20 +103,12 @@ struct TrackData {
     bool lengthDamaged;  // so the track ends at its end-of-track event, not at what the search found
 };
 
+// The texts that the song has no place for, counted: those with a place of their own to say are not among them.
+constexpr uint8_t unheldTexts[] = {Meta::text, Meta::lyric, Meta::cuePoint, Meta::programName, Meta::deviceName};
+
 constexpr double bar = 4;  // beats: clips last whole bars of four
 // A time signature's beat is a note of 2 to the power of a byte; beyond this it is none that a meter can hold.
 constexpr int greatestMeterExponent = 30;
-
-// A key signature's sharps (above 0) or flats (below 0), major or minor, as the key's name.
-std::optional<std::string> keyName(int accidentals, bool minor) {
-    constexpr std::string_view majors[] = {"Cb", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C",
-                                           "G",  "D",  "A",  "E",  "B",  "F#", "C#"};
-    constexpr std::string_view minors[] = {"Ab", "Eb", "Bb", "F",  "C",  "G",  "D", "A",
-                                           "E",  "B",  "F#", "C#", "G#", "D#", "A#"};
-    if (accidentals < -7 || accidentals > 7) return std::nullopt;
-    const size_t index = static_cast<size_t>(accidentals + 7);
-    return fmt::format("{} {}", minor ? minors[index] : majors[index], minor ? "minor" : "major");
-}
 
 // A quantity that the chunk's end cuts keeps what was read. An absurd one saturates, so that ticks cannot overflow.
 int64_t readQuantity(ByteReader& data) {
@@ -117,12 +136,14 @@ public:
     TrackPtr read(size_t number) {
         while (!data_.atEnd()) readEvent();
         endUnendedNotes();
+        // An instrument name that the track's own repeats is kept in it.
+        song_.texts[Meta::instrumentName] +=
+            std::ranges::count_if(instrumentNames_, [&](const std::string& name) { return name != name_; });
         length_ = std::max(lengthInWholeBars(), beats(tick_));
         if (notes_.empty() && lanes_.empty()) return nullptr;
 
         auto track =
             std::make_shared<Track>(name_.empty() ? fmt::format("MIDI {}", number) : name_, TrackKind::instrument);
-        track->bendRange = bendRange_;
         auto clip = std::make_shared<MidiClip>(song_.sequenceStart, lengthInWholeBars(), track->name);
         sortBy(notes_, [](const Note& note) { return std::pair(note.time, note.key); });
         clip->notes = std::move(notes_);
@@ -133,6 +154,8 @@ public:
 
     // In beats, from the chunk's start to its last event, notes and lanes in whole bars; known once it is read.
     double length() const { return length_; }
+    // Its first name, as bytes; known once it is read.
+    const std::string& name() const { return name_; }
 
 private:
     using ValueByTick = std::map<int64_t, double>;
@@ -152,12 +175,12 @@ private:
 
         if (first == Status::systemExclusive) {
             ++song_.systemExclusive;
-            const auto body = stated("system-exclusive message", true);
+            const auto body = systemExclusive("system-exclusive message");
             continuing_ = body && !endsMessage(*body);
         } else if (first == Status::escape) {
             // An escape that continues a message split over several events is part of that one.
             const bool continues = continuing_;
-            const auto body = stated(continues ? "system-exclusive message" : "escape", continues);
+            const auto body = continues ? systemExclusive("system-exclusive message") : stated("escape");
             continuing_ = continues && body && !endsMessage(*body);
             if (body && !continues) readEscaped(*body);
         } else if (first >= Status::realtime && first != Status::meta) {
@@ -165,18 +188,18 @@ private:
         } else if (first == Status::meta) {
             if (data_.atEnd()) return;
             const uint8_t type = data_.read<uint8_t>();
-            const auto body = stated("meta event", false);
+            const auto body = stated("meta event");
             if (body) readMeta(type, *body);
             // Other chunks may lie between a track whose length is damaged and the next one.
             if (type == Meta::endOfTrack && untilEndOfTrack_) data_.takeUpTo(data_.remaining());
         } else {
             if (first >= 0x80) runningStatus_ = first;
-            readChannelMessage();
+            if (!cutShort()) readChannelMessage();
         }
     }
 
     void readMeta(uint8_t type, ByteView body) {
-        const double beat = song_.sequenceStart + beats(tick_);
+        const double beat = this->beat();
         // Texts are kept as bytes until the encoding of all of them is known.
         if (type == Meta::trackName && name_.empty()) {
             name_ = asText(body);
@@ -193,31 +216,97 @@ private:
             const bool meter = body[0] > 0 && body[1] <= greatestMeterExponent;
             song_.noMeters += !meter;
             song_.meter[beat] = meter ? MeterPoint{beat, body[0], 1 << body[1]} : MeterPoint{beat, 4, 4};
+        } else if (type == Meta::instrumentName && !body.empty()) {
+            instrumentNames_.emplace_back(asText(body));
+        } else if (type == Meta::copyright && !body.empty()) {
+            song_.copyrights.emplace_back(asText(body));
+        } else if (contains(unheldTexts, type) && !body.empty()) {
+            ++song_.texts[type];
         } else if (type == Meta::keySignature && body.size() >= 2) {
-            if (auto key = keyName(static_cast<int8_t>(body[0]), body[1] == 1)) song_.keys[beat] = std::move(*key);
+            if (auto key = keyName({static_cast<int8_t>(body[0]), body[1] == 1})) song_.keys[beat] = std::move(*key);
         }
     }
 
-    // The bytes that an event states it holds. One that states more than its track has left is said: a
-    // system-exclusive message's data ends at the first byte that is none (its end byte taken with it), and the
-    // track goes on from there; any other event takes the rest of its track with it, and is not read.
-    std::optional<ByteView> stated(std::string_view what, bool endsAtStatus) {
+    // The bytes that an event states it holds. One that states more than its track has left is said, and takes the rest
+    // of its track with it.
+    std::optional<ByteView> stated(std::string_view what) {
         const int64_t length = readQuantity(data_);
         if (length <= data_.remaining()) return data_.take(length);
-        Overrun overrun{what, chunkNumber_, song_.sequenceStart + beats(tick_), length, data_.remaining(), false};
-        if (endsAtStatus) {
-            const ByteView rest = data_.bytesAt(data_.position(), data_.remaining());
-            const auto end = std::ranges::find_if(rest, [](uint8_t byte) { return byte >= 0x80; });
-            if (end != rest.end()) {
-                overrun.resumed = true;
-                song_.overruns.push_back(overrun);
-                return data_.take(end - rest.begin() + (*end == Status::escape));
-            }
-        }
-        song_.overruns.push_back(overrun);
+        song_.overruns.push_back({what, chunkNumber_, beat(), length, data_.remaining()});
         data_.takeUpTo(data_.remaining());
         return std::nullopt;
     }
+
+    // A system-exclusive message's bytes are data bytes, but for the end byte that may close it. One that states more
+    // than its track has left, or holds a byte that is none and states an end after which the track does not read
+    // soundly, ends at its end byte, else where the bytes read as the events of a track again; what lies between is
+    // said lost.
+    std::optional<ByteView> systemExclusive(std::string_view what) {
+        const int64_t length = readQuantity(data_);
+        const int64_t start = data_.position();
+        const bool overruns = length > data_.remaining();
+        const ByteView body = data_.bytesAt(start, overruns ? data_.remaining() : length);
+        const auto stray = std::ranges::find_if(body, [](uint8_t byte) { return byte >= 0x80; });
+        const bool whole = stray == body.end() || (stray + 1 == body.end() && *stray == Status::escape);
+        if (!overruns && (whole || readsSoundly(data_.bytes(), start + length, runningStatus_))) {
+            return data_.take(length);
+        }
+        Overrun overrun{what, chunkNumber_, beat(), length, data_.remaining()};
+        const int64_t strayAt = start + (stray - body.begin());
+        if (stray != body.end() && *stray == Status::escape) {
+            overrun.ending = Overrun::Ending::atEndByte;
+            overrun.data = strayAt + 1 - start;
+        } else if (stray != body.end()) {
+            const std::optional<int64_t> resumed = soundPlace(data_.bytes(), start, strayAt, runningStatus_);
+            const std::optional<int64_t> further =
+                resumed ? resumed : soundPlace(data_.bytes(), strayAt + 1, data_.size() - 1, runningStatus_);
+            if (further) {
+                overrun.ending = Overrun::Ending::atEvents;
+                overrun.data = resumed ? *resumed - start : strayAt - start;
+                overrun.skipped = *further - start - overrun.data;
+            }
+        }
+        if (overrun.ending == Overrun::Ending::lost && !overruns) return data_.take(length);
+        song_.overruns.push_back(overrun);
+        if (overrun.ending == Overrun::Ending::lost) {
+            data_.takeUpTo(data_.remaining());
+            return std::nullopt;
+        }
+        const ByteView data = data_.take(overrun.data);
+        data_.skip(overrun.skipped);
+        return data;
+    }
+
+    // A message that the event after it cut short is left out, and the track read on from that event, where the track
+    // reads soundly from there (and, when the message's data bytes are all below 128, not from after the whole
+    // message).
+    bool cutShort() {
+        const int type = runningStatus_ & 0xF0;
+        if (runningStatus_ < 0x80 || runningStatus_ >= Status::systemExclusive) return false;
+        const int64_t size = type == Status::programChange || type == Status::channelPressure ? 1 : 2;
+        const int64_t start = data_.position();
+        if (size > data_.remaining()) return false;
+        const ByteView track = data_.bytes();
+        const int64_t after = start + size;
+        const ByteView body = data_.bytesAt(start, size);
+        const auto stray = std::ranges::find_if(body, [](uint8_t byte) { return byte >= 0x80; });
+        std::optional<int64_t> next;
+        if (stray != body.end()) {
+            // A status in a data byte's place is the next event's, and the byte before it that event's delta time.
+            const int64_t status = start + (stray - body.begin());
+            if (status > start && readsSoundly(track, status - 1, runningStatus_)) next = status - 1;
+        } else if (after < data_.size() && track[static_cast<size_t>(after)] >= 0x80 &&
+                   !readsSoundly(track, after, runningStatus_) && readsSoundly(track, after - 1, runningStatus_)) {
+            // The last data byte was the next event's delta time.
+            next = after - 1;
+        }
+        if (!next) return false;
+        song_.cutMessages.push_back({chunkNumber_, beat(), static_cast<uint8_t>(type)});
+        data_.seek(*next);
+        return true;
+    }
+
+    double beat() const { return song_.sequenceStart + beats(tick_); }
 
     static bool endsMessage(ByteView body) { return !body.empty() && body.back() == Status::escape; }
 
@@ -284,8 +373,8 @@ private:
         }
     }
 
-    // The pitch-bend range that a channel sets by its registered parameter is the track's; every other parameter,
-    // and the messages that chose it, are counted. Choosing a parameter without setting it does nothing.
+    // The pitch-bend range that a channel sets by its registered parameter is kept from its time on; every other
+    // parameter, and the messages that chose it, are counted. Choosing a parameter without setting it does nothing.
     void setParameter(int channel, int controller, int value) {
         ParameterChoice& choice = parameters_[channel];
         using namespace Parameters;
@@ -303,11 +392,7 @@ private:
         }
         const bool setsBendRange = !choice.nonRegistered && choice.registered == Parameters::bendRange;
         if (setsBendRange && controller == dataEntry) {
-            if (!bendRange_) {
-                bendRange_ = value;
-            } else if (*bendRange_ != value) {
-                ++song_.laterBendRanges;
-            }
+            song_.bendRanges[channel][beat()] = value;
         } else if (!(setsBendRange && controller == dataEntryFine && value == 0)) {
             // Channel modes choose no parameter; data entry of another parameter is lost with its choice.
             const bool entersData = controller == dataEntry || controller == dataEntryFine || controller == increment ||
@@ -365,6 +450,7 @@ private:
     int64_t tick_ = 0;
     uint8_t runningStatus_ = 0;
     std::string name_;
+    std::vector<std::string> instrumentNames_;                    // as bytes
     std::map<std::pair<int, int>, std::deque<NoteOn>> pending_;   // by channel and key
     std::map<std::pair<int, int>, std::vector<int64_t>> onsets_;  // every note-on's tick, by channel and key
     std::map<CtlKey, ValueByTick> lanes_;
@@ -375,7 +461,6 @@ private:
         int64_t messages = 0;  // that chose it, since the last data entry
     };
     std::array<ParameterChoice, 16> parameters_;  // by channel
-    std::optional<int> bendRange_;                // semitones
     double length_ = 0;
 };
 
@@ -449,6 +534,48 @@ void reportRepairs(Project& song, const ChunkWalk& walk, int64_t countedTracks) 
     }
 }
 
+std::string overrunText(const Overrun& overrun) {
+    const bool past = overrun.stated > overrun.left;
+    std::string text = fmt::format("track chunk {}: a {} at beat {:g} states {} bytes", overrun.chunk, overrun.what,
+                                   overrun.beat, overrun.stated);
+    text += past ? fmt::format(", more than the {} left in the track: ", overrun.left) : ", but ";
+    switch (overrun.ending) {
+        case Overrun::Ending::lost: return text + "they are lost with it, and whatever events they held";
+        case Overrun::Ending::atEndByte:
+            return text +
+                   (past ? "it ends at its end byte" : fmt::format("its end byte comes after {}", overrun.data)) +
+                   ", and the events after it are read";
+        case Overrun::Ending::atEvents: break;
+    }
+    text += fmt::format("it ends after its {} data {}", overrun.data, agreeing(overrun.data, "byte", "bytes"));
+    if (overrun.skipped == 0) return text + ", where the next event begins, and the events after it are read";
+    return fmt::format("{}; the {} after {} read as no event and are lost, and the events after them are read", text,
+                       counted(overrun.skipped, "byte"), agreeing(overrun.data, "it", "them"));
+}
+
+std::string cutMessagesText(const std::vector<CutMessage>& cuts) {
+    constexpr std::pair<uint8_t, std::string_view> names[] = {
+        {Status::noteOff, "note-off"},
+        {Status::noteOn, "note-on"},
+        {Status::keyPressure, "key pressure message"},
+        {Status::controlChange, "control change"},
+        {Status::programChange, "program change"},
+        {Status::channelPressure, "channel pressure message"},
+        {Status::pitchBend, "pitch bend"},
+    };
+    constexpr size_t named = 5;
+    std::vector<std::string> which;
+    for (const CutMessage& cut : cuts | std::views::take(named)) {
+        which.push_back(
+            fmt::format("a {} at beat {:g} in track chunk {}", *lookUp(names, cut.type), cut.beat, cut.chunk));
+    }
+    if (cuts.size() > named) which.push_back(fmt::format("and {} more", cuts.size() - named));
+    const auto count = std::ssize(cuts);
+    return fmt::format("{} cut short by the event after {} left out, and the events after {} read: {}",
+                       counted(count, "MIDI message"), agreeing(count, "it", "them"), agreeing(count, "it", "them"),
+                       join(which, ", "));
+}
+
 // Until its first tempo and time signature a file plays at 120 bpm in 4/4.
 void addSongEvents(Project& song, SongEvents events) {
     events.tempo.emplace(0, defaultBPM);
@@ -479,11 +606,6 @@ void addSongEvents(Project& song, SongEvents events) {
             fmt::format("{} controller messages that are not lanes (bank select, data entry, RPN/NRPN, channel mode)",
                         events.notLaneCount));
     }
-    if (events.laterBendRanges > 0) {
-        song.lost.push_back(fmt::format("{} after the first on {} track (each track keeps its first)",
-                                        counted(events.laterBendRanges, "other pitch-bend range"),
-                                        agreeing(events.laterBendRanges, "its", "their")));
-    }
     if (events.programChanges > 0) {
         song.lost.push_back(
             fmt::format("{} (the sounds they chose)", counted(events.programChanges, "program change")));
@@ -501,13 +623,8 @@ void addSongEvents(Project& song, SongEvents events) {
                                             "read as 4/4",
                                             counted(events.noMeters, "time signature"), greatestMeterExponent));
     }
-    for (const Overrun& overrun : events.overruns) {
-        song.warnings.push_back(
-            fmt::format("track chunk {}: a {} at beat {:g} states {} bytes, more than the {} left in the track: {}",
-                        overrun.chunk, overrun.what, overrun.beat, overrun.stated, overrun.left,
-                        overrun.resumed ? "it ends where its data bytes do, and the events after it are read"
-                                        : "they are lost with it, and whatever events they held"));
-    }
+    for (const Overrun& overrun : events.overruns) song.warnings.push_back(overrunText(overrun));
+    if (!events.cutMessages.empty()) song.warnings.push_back(cutMessagesText(events.cutMessages));
     if (events.malformed > 0) {
         song.warnings.push_back(fmt::format("{} left out (a data byte of 128 or more)",
                                             counted(events.malformed, "malformed MIDI message")));
@@ -529,6 +646,27 @@ void addSongEvents(Project& song, SongEvents events) {
     }
 }
 
+// A track bends over the ranges set on the channels it plays, where any track set them.
+void giveBendRanges(Project& song, const SongEvents& events) {
+    if (events.bendRanges.empty()) return;
+    for (const TrackPtr& track : song.tracks) {
+        std::set<int> channels;
+        for (const MidiClipPtr& clip : track->midiClips) {
+            for (const Note& note : clip->notes) channels.insert(note.channel);
+            for (const AutomationPtr& lane : clip->automation) {
+                if (lane->target.kind == AutoKind::pitchBend) channels.insert(lane->target.midiChannel);
+            }
+        }
+        for (const int channel : channels) {
+            const auto* ranges = findValue(events.bendRanges, channel);
+            if (!ranges) continue;
+            for (const auto& [beat, semitones] : *ranges) track->bendRanges.push_back({beat, channel, semitones});
+        }
+        sortBy(track->bendRanges,
+               [](const BendRangeSetting& setting) { return std::pair(setting.beat, setting.channel); });
+    }
+}
+
 // Each sequence of a type 2 file plays on its own, from its own start at 120 bpm in 4/4 until it says otherwise:
 // they are laid one after another.
 void startSequence(SongEvents& events, double start) {
@@ -544,11 +682,12 @@ void startSequence(SongEvents& events, double start) {
 }
 
 // Text events state no encoding: files from newer programs hold UTF-8, older ones Latin-1, a Windows code page or
-// Shift-JIS. A file's texts share one.
-void decodeTexts(Project& song) {
+// Shift-JIS. A file's texts share one. `others` are decoded with the song's.
+void decodeTexts(Project& song, const std::vector<std::string*>& others) {
     std::vector<std::string_view> texts;
     for (const TrackPtr& track : song.tracks) texts.push_back(track->name);
     for (const Marker& marker : song.markers) texts.push_back(marker.name);
+    for (const std::string* other : others) texts.push_back(*other);
     const TextEncoding encoding(texts);
     if (encoding.name() == "UTF-8") return;
     for (const TrackPtr& track : song.tracks) {
@@ -556,6 +695,32 @@ void decodeTexts(Project& song) {
         for (const MidiClipPtr& clip : track->midiClips) clip->name = track->name;
     }
     for (Marker& marker : song.markers) marker.name = encoding.decode(marker.name);
+    for (std::string* other : others) *other = encoding.decode(*other);
+}
+
+struct UnheldTexts {
+    std::vector<std::string> copyrights;
+    std::map<uint8_t, int64_t> counts;  // by meta type
+};
+
+void reportTexts(Project& song, const UnheldTexts& texts) {
+    if (!texts.copyrights.empty()) {
+        song.lost.push_back(fmt::format("{}: {}", counted(std::ssize(texts.copyrights), "copyright notice"),
+                                        join(texts.copyrights, "; ")));
+    }
+    constexpr std::tuple<uint8_t, std::string_view, std::string_view> kinds[] = {
+        {Meta::instrumentName, "instrument name", " (other than its track's name)"},
+        {Meta::lyric, "lyric", ""},
+        {Meta::text, "text event", ""},
+        {Meta::cuePoint, "cue point", ""},
+        {Meta::programName, "program name", ""},
+        {Meta::deviceName, "device name", ""},
+    };
+    for (const auto& [type, what, which] : kinds) {
+        if (const int64_t* count = findValue(texts.counts, type); count && *count > 0) {
+            song.lost.push_back(counted(*count, what) + std::string(which));
+        }
+    }
 }
 
 }  // namespace
@@ -577,18 +742,33 @@ Project read(const Path& input) {
         throw ConversionError::refusal("not a Standard MIDI File: no readable track", "MIDIFile-152");
     reportRepairs(song, walk, file.at(Header::trackCount));
     double sequenceEnd = 0;
+    std::string sequenceName;  // the first track's name, of the one sequence of a type 0 or 1 file
+    bool namesTrack = false;   // that track plays, and has the name too
     for (const TrackData& chunk : walk.tracks) {
         if (format == 2) startSequence(events, sequenceEnd);
         TrackReader reader(chunk, &chunk - walk.tracks.data() + 1, events);
-        if (TrackPtr track = reader.read(song.tracks.size() + 1)) song.tracks.push_back(track);
+        TrackPtr track = reader.read(song.tracks.size() + 1);
+        if (format != 2 && &chunk == walk.tracks.data()) {
+            sequenceName = reader.name();
+            namesTrack = track != nullptr;
+        }
+        if (track) song.tracks.push_back(track);
         sequenceEnd += bar * std::ceil(reader.length() / bar);
     }
     if (format == 2 && walk.tracks.size() > 1) {
         song.warnings.push_back(fmt::format("the {} of this type 2 file are laid one after another",
                                             counted(std::ssize(walk.tracks), "sequence")));
     }
+    giveBendRanges(song, events);
+    UnheldTexts unheld{std::move(events.copyrights), std::move(events.texts)};
     addSongEvents(song, std::move(events));
-    decodeTexts(song);
+    std::vector<std::string*> texts;
+    if (!namesTrack) texts.push_back(&sequenceName);
+    for (std::string& copyright : unheld.copyrights) texts.push_back(&copyright);
+    decodeTexts(song, texts);
+    if (namesTrack && !sequenceName.empty()) sequenceName = song.tracks.front()->name;
+    if (!trimmed(sequenceName).empty()) song.name = sequenceName;
+    reportTexts(song, unheld);
     return song;
 }
 

@@ -11,6 +11,7 @@
 #include "formats/midi/MIDIFile.h"
 #include "formats/midi/MIDILayout.h"
 #include "model/Flatten.h"
+#include "model/SongKey.h"
 #include "platform/Output.h"
 
 namespace trell::MIDIFile {
@@ -56,11 +57,26 @@ void addMeter(TrackChunk& conductor, const Project& song) {
     }
 }
 
+void addKey(TrackChunk& conductor, Project& song) {
+    if (song.key.empty()) return;
+    const std::optional<KeySignature> signature = keySignature(song.key);
+    if (!signature) {
+        song.warnings.push_back(
+            fmt::format("the song's key, {}, is not written (a MIDI file holds a major or minor key "
+                        "of up to seven sharps or flats)",
+                        song.key));
+        return;
+    }
+    const uint8_t body[] = {static_cast<uint8_t>(static_cast<int8_t>(signature->fifths)), signature->minor};
+    conductor.addMeta(0, Rank::control, Meta::keySignature, body);
+}
+
 void addConductor(FileBytes& file, Project& song) {
     TrackChunk conductor(file, TrackChunk::Order::sorted);
     conductor.addText(0, Rank::setup, Meta::trackName, song.name);
     addTempo(conductor, song);
     addMeter(conductor, song);
+    addKey(conductor, song);
     for (const auto& [beat, name] : song.markers) conductor.addText(tickOf(beat), Rank::ending, Meta::marker, name);
     conductor.finish();
 }
@@ -77,9 +93,8 @@ std::set<int> channelsInUse(const Track& track) {
     return channels;
 }
 
-// The range that the track's own MIDI set, else that of the sampler playing it.
-std::optional<int> bendRangeOf(const Track& track) {
-    if (track.bendRange) return track.bendRange;
+// The range of the sampler that plays the track, if any.
+std::optional<int> samplerBendRange(const Track& track) {
     const auto& plugins = track.channel->plugins;
     const auto player = std::ranges::find_if(
         plugins, [](const PluginPtr& plugin) { return plugin->role == PluginRole::instrument && plugin->sampler; });
@@ -87,18 +102,27 @@ std::optional<int> bendRangeOf(const Track& track) {
     return (*player)->sampler->bendRange;
 }
 
-void addBendRange(TrackChunk& chunk, const Track& track) {
-    const std::optional<int> range = bendRangeOf(track);
-    if (!range) return;
-
-    // Select registered parameter 0, set its semitones and cents, then select the null parameter.
-    const std::pair<uint8_t, uint8_t> changes[] = {{101, 0}, {100, 0},   {6, dataByte(*range)},
+// Selects registered parameter 0, sets its semitones and cents, then selects the null parameter.
+void addBendRange(TrackChunk& chunk, int64_t tick, int channel, int semitones) {
+    const std::pair<uint8_t, uint8_t> changes[] = {{101, 0}, {100, 0},   {6, dataByte(semitones)},
                                                    {38, 0},  {101, 127}, {100, 127}};
-    for (const int channel : channelsInUse(track)) {
-        for (const auto& [controller, value] : changes) {
-            chunk.add(0, Rank::setup, statusByte(Status::controlChange, channel), controller, value);
-        }
+    for (const auto& [controller, value] : changes) {
+        chunk.add(tick, Rank::setup, statusByte(Status::controlChange, channel), controller, value);
     }
+}
+
+// The ranges that the track's own MIDI set, each on its channel from its time; else the range of the sampler playing
+// it, on every channel it plays.
+void addBendRanges(TrackChunk& chunk, const Track& track) {
+    if (!track.bendRanges.empty()) {
+        for (const BendRangeSetting& setting : track.bendRanges) {
+            addBendRange(chunk, tickOf(setting.beat), setting.channel, setting.semitones);
+        }
+        return;
+    }
+    const std::optional<int> range = samplerBendRange(track);
+    if (!range) return;
+    for (const int channel : channelsInUse(track)) addBendRange(chunk, 0, channel, *range);
 }
 
 // Where the note stops sounding in the song, its clip's end cutting it.
@@ -165,7 +189,7 @@ void addNotes(TrackChunk& chunk, const MidiClip& clip, TrackCounts& counts) {
 void addEvents(TrackChunk& chunk, const Track& track, TrackCounts& counts, Budget& laneSamples) {
     chunk.reserve(2 * notesOf(track) + 16);
     chunk.addText(0, Rank::setup, Meta::trackName, track.name);
-    addBendRange(chunk, track);
+    addBendRanges(chunk, track);
     for (const MidiClipPtr& clip : track.midiClips) {
         if (chunk.withdrawn()) return;
         if (clip->muted) continue;
@@ -178,17 +202,21 @@ void addEvents(TrackChunk& chunk, const Track& track, TrackCounts& counts, Budge
     }
 }
 
-bool hasControllerLanes(const Track& track) {
-    return std::ranges::any_of(track.midiClips, [](const MidiClipPtr& clip) {
-        return !clip->muted &&
-               std::ranges::any_of(clip->automation, [](const AutomationPtr& lane) { return isControllerLane(*lane); });
-    });
+// A clip's controller lanes run beside its notes, and so does a range set after the start.
+bool runsBesideNotes(const Track& track) {
+    const bool laterRange =
+        std::ranges::any_of(track.bendRanges, [](const BendRangeSetting& setting) { return tickOf(setting.beat) > 0; });
+    return laterRange || std::ranges::any_of(track.midiClips, [](const MidiClipPtr& clip) {
+               return !clip->muted && std::ranges::any_of(clip->automation, [](const AutomationPtr& lane) {
+                   return isControllerLane(*lane);
+               });
+           });
 }
 
-// Most tracks add their events in order, and are laid out as they come; any other is added again, and sorted. A clip's
-// controller lanes run beside its notes, so a track with any is sorted at once.
+// Most tracks add their events in order, and are laid out as they come; any other is added again, and sorted. A track
+// with events that run beside its notes is sorted at once.
 void addTrack(FileBytes& file, const Track& track, TrackCounts& counts, Budget& laneSamples) {
-    if (!hasControllerLanes(track)) {
+    if (!runsBesideNotes(track)) {
         const Budget unspent = laneSamples;
         TrackCounts added;
         TrackChunk asAdded(file, TrackChunk::Order::asAdded);

@@ -206,6 +206,12 @@ TEST(LiveSetReading, NamesScenesForTheSlotsInUseAndReadsThemWithoutClips) {
     EXPECT_EQ(std::tuple(empty.scenes[0].name, empty.scenes[0].bpm, empty.scenes[0].meter),
               std::tuple("Intro", std::optional(130.0), std::optional(std::pair(3, 4))));
     EXPECT_EQ(std::tuple(empty.scenes[1].name, empty.scenes[1].bpm), std::tuple("Scene 2", std::optional<double>()));
+
+    // A track inside a group counts its slots as one at the top level does.
+    TrackXml bass{.id = "11", .name = "Bass", .group = "10"};
+    bass.sequencer = slots({"", "", "", "", midiClip(loop(0, 4, 0, true), midiNote(0, 1))});
+    set.tracks = {{.element = "GroupTrack", .id = "10", .name = "Band"}, bass};
+    EXPECT_THAT(readSet(folder, set, "Grouped.als").scenes, SizeIs(5));
 }
 
 TEST(LiveSetReading, CountsWhatNoLaneTakes) {

@@ -179,16 +179,44 @@ TEST(MIDIReader, PlaysEscapedMessagesAndPassesOverRealtimeBytes) {
                                        "2 realtime messages (clock, start, stop) passed over"));
 }
 
-// A length that runs past the track's end cannot be true: a system-exclusive message's own bytes tell where it
-// ends, any other event takes the rest of the track with it. Either is said, and what comes before it is kept.
+// A length that runs past the track's end cannot be true: a system-exclusive message ends at its end byte, or where the
+// bytes read as events again; any other event takes the rest of the track with it. A message that the next event cuts
+// short is left out. Each is said, and what comes before and after it is kept.
 TEST(MIDIReader, SaysWhatAnEventThatRunsPastItsTrackTakesWithIt) {
     const std::string note = "00 90 3c 40  64 3c 00";
+    const std::string next = "00 90 3e 40  10 3e 00";
     const std::tuple<std::string, std::vector<int>, std::vector<MeterPoint>, std::string> cases[] = {
-        {"00 f0 7f 7e 7f 09 01 f7" + note + "00 90 3e 40  10 3e 00",
+        {"00 f0 7f 7e 7f 09 01 f7" + note + next,
          {60, 62},
          {{0, 4, 4}},
          "track chunk 1: a system-exclusive message at beat 0 states 127 bytes, more than the 23 left in the track: "
-         "it ends where its data bytes do, and the events after it are read"},
+         "it ends at its end byte, and the events after it are read"},
+        {"00 f0 ffffff7f 01 02" + note + next,
+         {60, 62},
+         {{0, 4, 4}},
+         "track chunk 1: a system-exclusive message at beat 0 states 268435455 bytes, more than the 20 left in the "
+         "track: it ends after its 2 data bytes, where the next event begins, and the events after it are read"},
+        {"00 f0 ffffff7f 01 02 c8 c9 7f 05" + note + next,
+         {60, 62},
+         {{0, 4, 4}},
+         "track chunk 1: a system-exclusive message at beat 0 states 268435455 bytes, more than the 24 left in the "
+         "track: it ends after its 2 data bytes; the 4 bytes after them read as no event and are lost, and the events "
+         "after them are read"},
+        {"00 f0 06 43 10 f7" + note + next,
+         {60, 62},
+         {{0, 4, 4}},
+         "track chunk 1: a system-exclusive message at beat 0 states 6 bytes, but its end byte comes after 3, and the "
+         "events after it are read"},
+        {"00 b0" + next + note,
+         {62, 60},
+         {{0, 4, 4}},
+         "1 MIDI message cut short by the event after it left out, and the events after it read: a control change at "
+         "beat 0 in track chunk 1"},
+        {"00 90 3c" + next + "83 60 80 3e 40  00 90 40 40  10 40 00",
+         {62, 64},
+         {{0, 4, 4}},
+         "1 MIDI message cut short by the event after it left out, and the events after it read: a note-on at beat 0 "
+         "in track chunk 1"},
         {note + "00 ff 01 7f 41 42  00 90 3e 40  10 3e 00",
          {60},
          {{0, 4, 4}},
@@ -210,23 +238,50 @@ TEST(MIDIReader, SaysWhatAnEventThatRunsPastItsTrackTakesWithIt) {
     }
 }
 
-// Registered parameter 0 is the pitch-bend range: it stays with the track and is written back, so that its bends
-// reach as far. Other parameters are not carried, and neither is a second range on one track.
-TEST(MIDIReader, KeepsTheBendRangeATrackSetsAndWritesItBack) {
-    const std::string rangeOf12 = "00 b0 65 00  00 b0 64 00  00 b0 06 0c  00 b0 26 00  00 b0 65 7f  00 b0 64 7f";
-    const std::string otherParameter = "00 b0 63 01  00 b0 62 02  00 b0 06 10";
-    Project song =
-        readTracks(namedTrack("Lead", rangeOf12 + otherParameter + "00 e0 00 50  00 90 3c 40  10 3c 00") +
-                   namedTrack("Bass", "00 b1 65 00  00 b1 64 00  00 b1 06 02  10 b1 06 05  00 91 28 40  10 28 00"));
-    ASSERT_THAT(song.tracks, SizeIs(2));
-    EXPECT_EQ(song.tracks[0]->bendRange, 12);
-    EXPECT_EQ(song.tracks[1]->bendRange, 2);
-    EXPECT_THAT(song.lost,
-                ElementsAre(StartsWith("3 controller messages that are not lanes"),
-                            "1 other pitch-bend range after the first on its track (each track keeps its first)"));
-    const std::string file = writtenHex(song);
-    EXPECT_THAT(file, holds("00 ff0304 4c656164  00 b06500 00 b06400 00 b0060c 00 b02600 00 b0657f 00 b0647f"));
-    EXPECT_THAT(file, holds("00 ff0304 42617373  00 b16500 00 b16400 00 b10602 00 b12600 00 b1657f 00 b1647f"));
+std::vector<std::vector<BendRangeSetting>> bendRanges(const Project& song) {
+    std::vector<std::vector<BendRangeSetting>> ranges;
+    for (const TrackPtr& track : song.tracks) ranges.push_back(track->bendRanges);
+    return ranges;
+}
+
+// Registered parameter 0 is the pitch-bend range of a channel from its time on: every track that plays the channel
+// bends over it, whichever track set it, and a MIDI file writes it back where and when it was set. Data entry of other
+// parameters is counted with the messages that chose them.
+TEST(MIDIReader, KeepsEachChannelsBendRangeFromItsTimeAndWritesItBack) {
+    const auto range = [](int channel, int semitones) {
+        return fmt::format("00 b{0:x} 65 00  00 b{0:x} 64 00  00 b{0:x} 06 {1:02x}  00 b{0:x} 26 00  00 b{0:x} 65 7f"
+                           "00 b{0:x} 64 7f  ",
+                           channel, semitones);
+    };
+    const std::string bendAndNote = "00 e0 00 60  00 90 3c 40  64 3c 00  ";  // a bend at beat 0, a note to beat 1
+    const std::string otherParameter = "00 b0 63 01  00 b0 62 02  00 b0 06 10  ";
+    const std::tuple<std::string, std::vector<std::vector<BendRangeSetting>>, int> cases[] = {
+        // A set-up track without notes sets the range for the tracks that play its channel.
+        {namedTrack("Setup", range(0, 12)) + namedTrack("Lead", bendAndNote) +
+             namedTrack("Bass", "00 91 28 40  10 28 00"),
+         {{{0, 0, 12}}, {}},
+         0},
+        // A range that arrives at beat 1 leaves the bend at beat 0 at the default.
+        {namedTrack("Lead", bendAndNote + range(0, 12)), {{{1, 0, 12}}}, 0},
+        // Two channels of one track keep their own.
+        {namedTrack("Lead", range(0, 12) + range(1, 2) + otherParameter + bendAndNote + "00 91 3e 40  10 3e 00"),
+         {{{0, 0, 12}, {0, 1, 2}}},
+         3},
+    };
+    for (const auto& [chunks, expected, notLanes] : cases) {
+        SCOPED_TRACE(chunks);
+        Project song = readTracks(chunks);
+        EXPECT_EQ(bendRanges(song), expected);
+        if (notLanes > 0) {
+            EXPECT_THAT(song.lost,
+                        ElementsAre(StartsWith(fmt::format("{} controller messages that are not lanes", notLanes))));
+        } else {
+            EXPECT_THAT(song.lost, IsEmpty());
+        }
+        const Scratch folder;
+        MIDIFile::write(song, folder / "again.mid");
+        EXPECT_EQ(bendRanges(MIDIFile::read(folder / "again.mid")), expected);
+    }
 }
 
 TEST(MIDIReader, LaysTheSequencesOfATypeTwoFileOneAfterAnother) {
@@ -281,6 +336,22 @@ TEST(MIDIReader, NamesTheMessagesItDoesNotCarry) {
     EXPECT_THAT(song.lost,
                 ElementsAre("2 program changes (the sounds they chose)", "1 polyphonic key pressure message",
                             "1 system-exclusive message", "1 key change (the song keeps its first key, D minor)"));
+}
+
+// The first track's name is the sequence's, and the song keeps it; a MIDI file writes it back, with the key. Texts that
+// the song has no place for are counted, but an instrument name that its track's repeats, and an empty text, which
+// writers use to fill time, are none.
+TEST(MIDIReader, KeepsTheSequencesNameAndKeyAndCountsTheTextsItHasNoPlaceFor) {
+    Project song = readTracks(
+        namedTrack("Song",
+                   "00 ff 02 04 28632920  00 ff 59 02 fe 01  00 ff 01 03 616263  00 ff 01 00  00 ff 07 02 6375") +
+        namedTrack("Lead", "00 ff 04 04 4c656164  00 ff 04 03 53796e  00 90 3c 40  00 ff 05 02 6c61  64 3c 00"));
+    EXPECT_EQ(song.name, "Song");
+    EXPECT_EQ(song.key, "G minor");
+    EXPECT_THAT(trackNames(song), ElementsAre("Lead"));
+    EXPECT_THAT(song.lost, ElementsAre("1 copyright notice: (c) ", "1 instrument name (other than its track's name)",
+                                       "1 lyric", "1 text event", "1 cue point"));
+    EXPECT_THAT(writtenHex(song), holds("00 ff0304 536f6e67  00 ff5103 07a120  00 ff5804 04021808  00 ff5902 fe01"));
 }
 
 TEST(MIDIReader, RejectsHeadersItCannotUse) {

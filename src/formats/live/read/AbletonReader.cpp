@@ -1,5 +1,6 @@
 // The run of a Live set read: the set's own settings from its main track, then its tracks, each stage taking what
-// the ones before made; the readers of samples, automation, devices and clips hold what the stages share.
+// it needs of the ones before and returning what it makes, which the run puts on the song; the readers of samples,
+// automation, devices and clips hold what the stages share, and say what they cannot read on the song.
 #include "formats/live/read/AbletonReader.h"
 
 #include <fmt/core.h>
@@ -72,22 +73,27 @@ struct ReadLosses {
     int mutedClips = 0;  // deactivated clips, read as muted
 };
 
-void readTempo(XmlElement main, XmlElement mixer, EnvelopeReader& envelopes, Project& song) {
+// The song's tempo: its steps, and the lane they stand for where it changes gradually.
+struct SetTempo {
+    std::vector<TempoPoint> steps;
+    AutomationPtr ramps;
+};
+
+SetTempo readTempo(XmlElement main, XmlElement mixer, EnvelopeReader& envelopes, std::vector<std::string>& warnings) {
     // A damaged set can hold a tempo that would stop time; such a value is passed over.
     const auto usable = [](std::optional<double> bpm) { return bpm && usableTempo(*bpm); };
     const std::optional<double> stored = numberOf(paramValue(mixer.child("Tempo")));
     const double start = usable(stored) ? *stored : defaultBPM;
-    if (stored && !usable(stored)) song.warnings.push_back(tempoReadAsDefault(*stored));
+    if (stored && !usable(stored)) warnings.push_back(tempoReadAsDefault(*stored));
     const XmlElement parameter = mixer.child("Tempo");
     AutomationPtr tempoLane = envelopes.lane(main, parameter, {.kind = AutoKind::tempo});
     int64_t passed = 0;
     if (tempoLane)
         passed = std::erase_if(tempoLane->points, [&](const AutoPoint& point) { return !usable(point.value); });
     if (hasRamp(tempoLane)) {
-        if (passed > 0) song.warnings.push_back(tempoPointsPassedOver(passed));
-        song.tempo = tempoSteps(*tempoLane, start, 16);
-        song.tempoAutomation = std::move(tempoLane);
-        return;
+        if (passed > 0) warnings.push_back(tempoPointsPassedOver(passed));
+        std::vector<TempoPoint> steps = tempoSteps(*tempoLane, start, 16);
+        return {.steps = std::move(steps), .ramps = std::move(tempoLane)};
     }
     passed = 0;
     std::map<double, double> steps{{0, start}};
@@ -98,9 +104,10 @@ void readTempo(XmlElement main, XmlElement mixer, EnvelopeReader& envelopes, Pro
             ++passed;
         }
     }
-    if (passed > 0) song.warnings.push_back(tempoPointsPassedOver(passed));
-    song.tempo.clear();
-    for (const auto& [beat, bpm] : steps) song.tempo.push_back({beat, bpm});
+    if (passed > 0) warnings.push_back(tempoPointsPassedOver(passed));
+    SetTempo tempo;
+    for (const auto& [beat, bpm] : steps) tempo.steps.push_back({beat, bpm});
+    return tempo;
 }
 
 LiveFormat::Meter meterFrom(std::optional<std::string_view> code) {
@@ -109,19 +116,21 @@ LiveFormat::Meter meterFrom(std::optional<std::string_view> code) {
     return LiveFormat::meterOf(usable ? toInteger<int64_t>(*number) : LiveFormat::commonTime);
 }
 
-void readMeter(XmlElement main, XmlElement mixer, EnvelopeReader& envelopes, Project& song) {
+std::vector<MeterPoint> readMeter(XmlElement main, XmlElement mixer, EnvelopeReader& envelopes) {
     const auto meterAt = [](double beat, std::optional<std::string_view> code) {
         const auto meter = meterFrom(code);
         return MeterPoint{beat, meter.num, meter.den};
     };
     const XmlElement parameter = mixer.child("TimeSignature");
-    song.meter.assign(1, meterAt(0, paramValue(parameter)));
+    std::vector<MeterPoint> meter{meterAt(0, paramValue(parameter))};
     for (const Event& event : envelopes.events(main, parameter, "EnumEvent")) {
-        if (event.time > 0) song.meter.push_back(meterAt(event.time, event.value));
+        if (event.time > 0) meter.push_back(meterAt(event.time, event.value));
     }
+    return meter;
 }
 
-void readLocators(XmlElement liveSet, Project& song) {
+std::vector<Marker> readLocators(XmlElement liveSet) {
+    std::vector<Marker> markers;
     // Tracks hold no locators, and most of a set.
     for (const XmlElement part : liveSet.kids()) {
         if (part.name() == "Tracks" || contains(LiveFormat::mainTrackNames, part.name())) continue;
@@ -129,40 +138,51 @@ void readLocators(XmlElement liveSet, Project& song) {
         if (part.name() == "Locator") locators.insert(locators.begin(), part);
         for (const XmlElement locator : locators) {
             const std::string name(locator.value("Name").value_or(""));
-            song.markers.push_back({locator.dbl("Time", 0), name.empty() ? "Marker" : name});
+            markers.push_back({locator.dbl("Time", 0), name.empty() ? "Marker" : name});
         }
     }
-    sortBy(song.markers, &Marker::beat);
+    sortBy(markers, &Marker::beat);
+    return markers;
 }
 
-void reportLosses(const ReadLosses& losses, Project& song) {
+// How the losses are told: lines of what the song does not hold, and warnings of what it holds otherwise.
+struct LossLines {
+    std::vector<std::string> lost;
+    std::vector<std::string> warnings;
+};
+
+LossLines reportLosses(const ReadLosses& losses) {
+    LossLines lines;
     if (losses.unmappedLanes >= 1) {
-        song.lost.push_back(fmt::format("{} automation lanes on unsupported targets (rack/nested device parameters, "
-                                        "modulation, split-stereo pan, …)",
-                                        losses.unmappedLanes));
+        lines.lost.push_back(fmt::format("{} automation lanes on unsupported targets (rack/nested device parameters, "
+                                         "modulation, split-stereo pan, …)",
+                                         losses.unmappedLanes));
     }
     if (losses.clipEnvelopes >= 1)
-        song.lost.push_back(fmt::format("{} clip envelopes (automation inside clips)", losses.clipEnvelopes));
+        lines.lost.push_back(fmt::format("{} clip envelopes (automation inside clips)", losses.clipEnvelopes));
     if (losses.takeClips >= 1) {
-        song.lost.push_back(
+        lines.lost.push_back(
             fmt::format("{} clips of take lanes (the clips on the arrangement are read)", losses.takeClips));
     }
     if (losses.externalOutputs >= 1) {
-        song.lost.push_back(
+        lines.lost.push_back(
             fmt::format("{} track outputs to the audio interface's outputs (they play through the main output)",
                         losses.externalOutputs));
     }
     if (losses.mutedClips >= 1)
-        song.warnings.push_back(fmt::format("{} deactivated clips read as muted clips", losses.mutedClips));
+        lines.warnings.push_back(fmt::format("{} deactivated clips read as muted clips", losses.mutedClips));
+    return lines;
 }
 
-// The share of every clip's groove that plays; a set of Live 9 has it as well.
-void readGrooveAmount(XmlElement mixer, Project& song) {
+// The share of every clip's groove that plays, where the set says it; a set of Live 9 has it as well.
+std::optional<double> readGrooveAmount(XmlElement mixer) {
     const std::optional<double> amount = numberOf(paramValue(mixer.child("GlobalGrooveAmount")));
-    if (amount && std::isfinite(*amount)) song.grooveAmount = std::clamp(*amount, 0.0, LiveFormat::grooveAmountTop);
+    if (!amount || !std::isfinite(*amount)) return std::nullopt;
+    return std::clamp(*amount, 0.0, LiveFormat::grooveAmountTop);
 }
 
-void readScenes(XmlElement liveSet, Project& song) {
+// `slotCount`: one past the last launcher slot that holds a clip, on any track or pad.
+std::vector<Scene> readScenes(XmlElement liveSet, int slotCount) {
     std::vector<std::string> names;
     std::vector<Scene> read;
     const XmlElement scenes = liveSet.child("Scenes");
@@ -182,16 +202,15 @@ void readScenes(XmlElement liveSet, Project& song) {
             names.emplace_back(scene.attr("Value").value_or(""));
     }
     // A scene sets its tempo and meter as it is launched, whether or not a clip sits in it.
-    int count = static_cast<int>(std::ssize(names));
-    for (const TrackPtr& track : song.allTracks()) {
-        if (!track->slots.empty()) count = std::max(count, track->slots.rbegin()->first + 1);
-    }
+    const int count = std::max(static_cast<int>(std::ssize(names)), slotCount);
+    std::vector<Scene> made;
     for (int index = 0; index < count; ++index) {
         const bool named = index < std::ssize(names) && !names[index].empty();
         Scene scene = index < std::ssize(read) ? read[index] : Scene{};
         scene.name = named ? names[index] : fmt::format("Scene {}", index + 1);
-        song.scenes.push_back(std::move(scene));
+        made.push_back(std::move(scene));
     }
+    return made;
 }
 
 }  // namespace
@@ -208,27 +227,31 @@ Project read(const Path& path) {
     if (!main || !mixer) throw ConversionError("Live set has no main track");
     SampleFinder samples(path.parent_path(), libraryRoots(), song.warnings);
     EnvelopeReader envelopes(document->gathered());
-    DeviceReader devices(document, samples, song);
-    readTempo(main, mixer, envelopes, song);
-    readGrooveAmount(mixer, song);
-    readMeter(main, mixer, envelopes, song);
+    DeviceReader devices(document, samples, song.sampleRate, song.warnings);
+    SetTempo tempo = readTempo(main, mixer, envelopes, song.warnings);
+    song.tempo = std::move(tempo.steps);
+    song.tempoAutomation = std::move(tempo.ramps);
+    if (const std::optional<double> amount = readGrooveAmount(mixer)) song.grooveAmount = *amount;
+    song.meter = readMeter(main, mixer, envelopes);
     song.master = readChannel(main, true, devices, envelopes);
-    readLocators(liveSet, song);
+    song.markers = readLocators(liveSet);
     ReadLosses losses{.unmappedLanes = envelopes.unmappedLanes(main)};
     if (!liveSet.child("Tracks")) return song;
 
-    ClipReader clips(TempoMap(song.tempo), envelopes, samples, song);
-    clips.readGrooves(liveSet);
-    SetTracks tracks = readTracks(liveSet, {devices, envelopes, clips}, song);
+    ClipReader clips(TempoMap(song.tempo), song.bpm(), envelopes, samples, song);
+    song.grooves = clips.readGrooves(liveSet);
+    SetTracks tracks = readTracks(liveSet, {devices, envelopes, clips, song.sampleRate, song.warnings});
     losses.unmappedLanes += tracks.unmappedLanes + readSends(tracks, envelopes);
     losses.takeClips = tracks.takeClips;
-    losses.externalOutputs = readOutputs(tracks, song);
+    losses.externalOutputs = readOutputs(tracks, song.warnings);
     readMidiInputs(tracks);
-    nestTracks(tracks, song);
+    song.tracks = nestTracks(tracks);
     losses.clipEnvelopes = envelopes.clipEnvelopesLeft();
     losses.mutedClips = clips.mutedClips();
-    reportLosses(losses, song);
-    readScenes(liveSet, song);
+    const LossLines lines = reportLosses(losses);
+    append(song.lost, lines.lost);
+    append(song.warnings, lines.warnings);
+    song.scenes = readScenes(liveSet, tracks.slotCount);
     return song;
 }
 

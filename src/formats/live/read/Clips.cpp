@@ -344,7 +344,7 @@ void ClipReader::audioClip(Track& track, XmlElement clip, std::optional<int> slo
         like.transpose = semitones;
     if (const Color colour = liveColor(clip); colour != track.color) like.color = colour;
     const std::optional<std::vector<WarpMarker>> markers =
-        warped ? std::optional(warpMarkers(clip, song_.bpm())) : std::nullopt;
+        warped ? std::optional(warpMarkers(clip, firstBPM_)) : std::nullopt;
     std::vector<AudioClipPtr> pieces = audioPieces(like, placed, markers, tempo_, pieces_);
     if (disabled && !pieces.empty()) ++mutedClips_;
     if (placed.cut) {
@@ -368,7 +368,8 @@ void ClipReader::audioClip(Track& track, XmlElement clip, std::optional<int> slo
     }
 }
 
-void ClipReader::readGrooves(XmlElement liveSet) {
+std::vector<GroovePtr> ClipReader::readGrooves(XmlElement liveSet) {
+    std::vector<GroovePtr> pool;
     Track holder("Grooves", TrackKind::instrument);
     for (const XmlElement element : liveSet.child("GroovePool/Grooves").kids()) {
         const XmlElement clip = element.child("Clip/Value/MidiClip");
@@ -389,9 +390,10 @@ void ClipReader::readGrooves(XmlElement liveSet) {
         groove->timing = amount("TimingAmount", 100);
         groove->random = amount("RandomAmount", 0);
         groove->velocity = amount("VelocityAmount", 0);
-        song_.grooves.push_back(groove);
+        pool.push_back(groove);
         grooves_.insert_or_assign(std::string(*id), groove);
     }
+    return pool;
 }
 
 GroovePtr ClipReader::grooveOf(XmlElement clip) const {

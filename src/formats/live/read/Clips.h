@@ -23,12 +23,12 @@ Frame frameOf(XmlElement clip, bool inSlot);
 
 class ClipReader {
 public:
-    // `tempo` is the song's; warnings and to-do entries go to `song`.
-    ClipReader(TempoMap tempo, EnvelopeReader& envelopes, SampleFinder& samples, Project& song)
-        : tempo_(std::move(tempo)), envelopes_(envelopes), samples_(samples), song_(song) {}
+    // `tempo` is the song's, and `firstBPM` its first tempo; warnings and to-do entries go to `song`.
+    ClipReader(TempoMap tempo, double firstBPM, EnvelopeReader& envelopes, SampleFinder& samples, Project& song)
+        : tempo_(std::move(tempo)), firstBPM_(firstBPM), envelopes_(envelopes), samples_(samples), song_(song) {}
 
-    // The groove pool onto the song, for the clips read after it.
-    void readGrooves(XmlElement liveSet);
+    // Gives the groove pool, which the clips read after it play to.
+    std::vector<GroovePtr> readGrooves(XmlElement liveSet);
     void midiClip(Track& track, XmlElement clip, std::optional<int> slot, const ControllerTargets& controllers);
     void audioClip(Track& track, XmlElement clip, std::optional<int> slot);
     int mutedClips() const { return mutedClips_; }
@@ -40,6 +40,7 @@ private:
     void missingAudio(const Track& track, XmlElement fileRef, const std::string& clipName);
 
     TempoMap tempo_;
+    double firstBPM_;
     EnvelopeReader& envelopes_;
     SampleFinder& samples_;
     Project& song_;

@@ -163,11 +163,13 @@ Eq eq3(XmlElement device, const Warn& warn) {
     return StockEQ::eqFromEq3(settings, warn);
 }
 
-DeviceReader::DeviceReader(std::shared_ptr<const XmlDocument> set, SampleFinder& samples, Project& song)
+DeviceReader::DeviceReader(std::shared_ptr<const XmlDocument> set, SampleFinder& samples, int sampleRate,
+                           std::vector<std::string>& warnings)
     : set_(std::move(set)),
       currentSchema_(set_->root().attr("MinorVersion").value_or("").starts_with("12.")),
       samples_(samples),
-      song_(song) {}
+      sampleRate_(sampleRate),
+      warnings_(warnings) {}
 
 const MacroMappings& DeviceReader::macroMappings() {
     if (!macroMappings_) macroMappings_.emplace(set_->gathered());
@@ -228,15 +230,14 @@ PluginPtr DeviceReader::device(XmlElement element, std::string_view trackTag, bo
         plugin->role = PluginRole::instrument;
         const std::string given = userName(element);
         plugin->name = given.empty() ? "External Instrument" : given;
-        const double sampleRate = song_.sampleRate;
-        plugin->external = ExternalInst::fromLive(element, sampleRate < 1 ? 44100 : sampleRate);
+        plugin->external = ExternalInst::fromLive(element, sampleRate_ < 1 ? 44100 : sampleRate_);
         return plugin;
     }
     if (deviceClass == LiveFormat::audioEffectRack && plugin->enabled) {
         readRackChains(*plugin, element, trackTag, where);
         return plugin;
     }
-    const size_t notesBefore = song_.warnings.size();
+    const size_t notesBefore = warnings_.size();
     if (describe(*plugin, settings, deviceClass, where)) {
         plugin->vendor = liveVendor;
         keepLiveDevice(*plugin, element, deviceClass, notesBefore);
@@ -249,11 +250,10 @@ PluginPtr DeviceReader::device(XmlElement element, std::string_view trackTag, bo
 void DeviceReader::keepLiveDevice(Plugin& plugin, XmlElement element, const std::string& deviceClass,
                                   size_t notesBefore) {
     if (lookUp(StockFX::liveLegacy, deviceClass) || deviceClass == LiveFormat::eqThree) return;
-    plugin.live =
-        LiveDevice{.set = set_,
-                   .element = element,
-                   .currentSchema = currentSchema_,
-                   .notes = {song_.warnings.begin() + static_cast<std::ptrdiff_t>(notesBefore), song_.warnings.end()}};
+    plugin.live = LiveDevice{.set = set_,
+                             .element = element,
+                             .currentSchema = currentSchema_,
+                             .notes = {warnings_.begin() + static_cast<std::ptrdiff_t>(notesBefore), warnings_.end()}};
     // A Simpler's parts go back as the set held them, each with its sample: those the Sample Selector does not
     // reach too.
     if (deviceClass == LiveFormat::simpler) {
@@ -296,11 +296,11 @@ bool DeviceReader::describe(Plugin& plugin, const Settings& settings, const std:
 // The chains are kept with the notes that reading them gave; without chains the notes go too.
 void DeviceReader::readRackChains(Plugin& rack, XmlElement element, std::string_view trackTag,
                                   const std::string& where) {
-    const size_t before = song_.warnings.size();
+    const size_t before = warnings_.size();
     rack.chains = rackChains(element, trackTag, where + " / " + rack.name);
     if (!rack.chains.empty())
-        rack.chainNotes.assign(song_.warnings.begin() + static_cast<std::ptrdiff_t>(before), song_.warnings.end());
-    song_.warnings.resize(before);
+        rack.chainNotes.assign(warnings_.begin() + static_cast<std::ptrdiff_t>(before), warnings_.end());
+    warnings_.resize(before);
 }
 
 }  // namespace trell::AbletonReader

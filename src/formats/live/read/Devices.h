@@ -49,8 +49,10 @@ XmlElement singleChainDevices(XmlElement rack);
 
 class DeviceReader {
 public:
-    // Warnings go to `song`; the devices that go back to a set as they were read keep `set` alive.
-    DeviceReader(std::shared_ptr<const XmlDocument> set, SampleFinder& samples, Project& song);
+    // `sampleRate` is the song's; warnings go to `warnings`. The devices that go back to a set as they were read keep
+    // `set` alive.
+    DeviceReader(std::shared_ptr<const XmlDocument> set, SampleFinder& samples, int sampleRate,
+                 std::vector<std::string>& warnings);
 
     // Racks.
     std::vector<FlatDevice> flatDevices(const std::vector<XmlElement>& devices, const std::string& where, bool rackOn);
@@ -76,13 +78,14 @@ private:
     static Warn deviceWarn(const DevicePlace& place);
     // Made when a rack first asks: most sets have none that gives way to its chain.
     const MacroMappings& macroMappings();
-    void warn(std::string text) { song_.warnings.push_back(std::move(text)); }
+    void warn(std::string text) { warnings_.push_back(std::move(text)); }
 
     std::shared_ptr<const XmlDocument> set_;
     std::optional<MacroMappings> macroMappings_;
     bool currentSchema_;  // a set of Live 12
     SampleFinder& samples_;
-    Project& song_;
+    int sampleRate_;
+    std::vector<std::string>& warnings_;
 };
 
 }  // namespace trell::AbletonReader

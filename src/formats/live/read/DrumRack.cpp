@@ -176,7 +176,7 @@ void DeviceReader::padDevices(Track& pad, const std::vector<XmlElement>& devices
             plugin->enabled = DrumRack::param(flat.element, "On", 1) > 0.5;
             plugin->sourceApp = "Ableton Live";
             plugin->vendor = "Ableton";
-            const size_t notesBefore = song_.warnings.size();
+            const size_t notesBefore = warnings_.size();
             plugin->sampler = simplerSampler(flat.element, samples_.partResolver(), simplerWarn);
             if (plugin->sampler) keepLiveDevice(*plugin, flat.element, std::string(LiveFormat::simpler), notesBefore);
         } else {

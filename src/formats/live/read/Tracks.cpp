@@ -82,14 +82,14 @@ int groupDepth(const std::vector<Serial>& order, const Parents& parents) {
 
 // A track delay in milliseconds, or in samples, which are kept as they are beside their milliseconds at the song's
 // rate.
-void readDelay(Track& track, XmlElement element, Project& song) {
+void readDelay(Track& track, XmlElement element, const TrackParts& parts) {
     const XmlElement setting = element.child("TrackDelay");
     const double stored = setting.dbl("Value", 0);
     const bool inSamples = setting.boolean("IsValueSampleBased", false);
-    const double delay = inSamples ? stored / song.sampleRate : stored / 1000;
+    const double delay = inSamples ? stored / parts.sampleRate : stored / 1000;
     if (!std::isfinite(delay) || delay == 0) return;
     if (std::abs(delay) > LiveFormat::longestTrackDelay) {
-        song.warnings.push_back(
+        parts.warnings.push_back(
             fmt::format("{}: track delay of {:g} ms not read (longer than Live's)", track.name, delay * 1000));
         return;
     }
@@ -98,7 +98,8 @@ void readDelay(Track& track, XmlElement element, Project& song) {
 }
 
 // Gives how many clips lie on take lanes.
-int readClips(Track& track, XmlElement element, ClipReader& clips, Project& song) {
+int readClips(Track& track, XmlElement element, const TrackParts& parts) {
+    ClipReader& clips = parts.clips;
     ControllerTargets controllers;
     const XmlElement sequencer = chainOf(element).child("MainSequencer");
     for (const XmlElement target : sequencer.child("MidiControllers").kids()) {
@@ -123,7 +124,7 @@ int readClips(Track& track, XmlElement element, ClipReader& clips, Project& song
         for (const XmlElement clip : lane.child(LiveFormat::takeClipsPath).kids())
             takeClips += clip.name() == "MidiClip" || clip.name() == "AudioClip";
     });
-    readDelay(track, element, song);
+    readDelay(track, element, parts);
     track.monitoring = lookUp(LiveFormat::monitoringModes, wholeOr(numberOf(sequencer.value("MonitoringEnum")), 1))
                            .value_or(Monitoring::automatic);
     track.armed = sequencer.boolean("Recorder/IsArmed", false);
@@ -146,9 +147,18 @@ TrackPtr readTrack(XmlElement element, TrackKind kind, const TrackParts& parts, 
     return track;
 }
 
+// One past the last launcher slot that holds a clip on the track or a pad of it.
+int slotCount(const TrackPtr& track) {
+    int count = 0;
+    for (const TrackPtr& each : walk(track)) {
+        if (!each->slots.empty()) count = std::max(count, each->slots.rbegin()->first + 1);
+    }
+    return count;
+}
+
 }  // namespace
 
-SetTracks readTracks(XmlElement liveSet, const TrackParts& parts, Project& song) {
+SetTracks readTracks(XmlElement liveSet, const TrackParts& parts) {
     SetTracks tracks;
     for (const XmlElement element : liveSet.child("Tracks").kids()) {
         const auto kind = lookUp(LiveFormat::trackElements, element.name());
@@ -158,7 +168,8 @@ SetTracks readTracks(XmlElement liveSet, const TrackParts& parts, Project& song)
         tracks.byId[id.empty() ? newUUID() : id] = track;
         tracks.tracks.push_back({track, element, parts.envelopes.takeIndex()});
         if (*kind == TrackKind::returnTrack) tracks.returns.push_back(track);
-        tracks.takeClips += readClips(*track, element, parts.clips, song);
+        tracks.takeClips += readClips(*track, element, parts);
+        tracks.slotCount = std::max(tracks.slotCount, slotCount(track));
     }
     return tracks;
 }
@@ -214,7 +225,7 @@ int readSends(SetTracks& tracks, EnvelopeReader& envelopes) {
 
 // "AudioOut/Main" (Master before Live 12) and "AudioOut/GroupTrack" are where a track plays by itself; "AudioOut/None"
 // is Sends Only, and "AudioOut/Track.<id>/TrackIn" another track's input.
-int readOutputs(const SetTracks& tracks, Project& song) {
+int readOutputs(const SetTracks& tracks, std::vector<std::string>& warnings) {
     int external = 0;
     for (const auto& [track, element, envelopes] : tracks.tracks) {
         const std::string_view target = chainOf(element).value("AudioOutputRouting/Target").value_or("");
@@ -233,14 +244,13 @@ int readOutputs(const SetTracks& tracks, Project& song) {
             for (TrackPtr next = found->second; next && !cycle; next = next->channel->output.lock())
                 cycle = next == track;
             if (cycle) {
-                song.warnings.push_back(
-                    fmt::format("{}: its output to '{}' would come back to it; read as the main output", track->name,
-                                found->second->name));
+                warnings.push_back(fmt::format("{}: its output to '{}' would come back to it; read as the main output",
+                                               track->name, found->second->name));
                 continue;
             }
             if (rest.substr(id.size()) != LiveFormat::trackInput) {
-                song.warnings.push_back(fmt::format("{}: its output into a device on '{}' read as into that track",
-                                                    track->name, found->second->name));
+                warnings.push_back(fmt::format("{}: its output into a device on '{}' read as into that track",
+                                               track->name, found->second->name));
             }
             channel.output = found->second;
         }
@@ -262,7 +272,7 @@ void readMidiInputs(const SetTracks& tracks) {
     }
 }
 
-void nestTracks(const SetTracks& tracks, Project& song) {
+std::vector<TrackPtr> nestTracks(const SetTracks& tracks) {
     Parents parents;
     std::vector<Serial> order;
     for (const TrackEntry& entry : tracks.tracks) {
@@ -274,14 +284,16 @@ void nestTracks(const SetTracks& tracks, Project& song) {
     // Groups that hold each other would hold themselves, and vanish; such tracks stay at the top level.
     for (const Serial track : inCycles(order, parents)) parents.erase(track);
     checkLimit(groupDepth(order, parents), Limits::nestingDepth, "levels of groups inside each other");
+    std::vector<TrackPtr> topLevel;
     for (const TrackEntry& entry : tracks.tracks) {
         const auto parent = parents.find(entry.track->serial());
         if (parent != parents.end()) {
             parent->second->children.push_back(entry.track);
         } else {
-            song.tracks.push_back(entry.track);
+            topLevel.push_back(entry.track);
         }
     }
+    return topLevel;
 }
 
 }  // namespace trell::AbletonReader

@@ -11,11 +11,13 @@ namespace trell::AbletonReader {
 // A channel: its mixer, its devices and their lanes.
 ChannelPtr readChannel(XmlElement track, bool isMaster, DeviceReader& deviceReader, EnvelopeReader& envelopes);
 
-// What reading a track asks of the readers of its parts.
+// What reading a track asks of the readers of its parts, and of the song.
 struct TrackParts {
     DeviceReader& devices;
     EnvelopeReader& envelopes;
     ClipReader& clips;
+    int sampleRate;                      // the song's, at which delays in samples are measured
+    std::vector<std::string>& warnings;  // the song's
 };
 
 struct TrackEntry {
@@ -31,15 +33,16 @@ struct SetTracks {
     std::map<std::string, TrackPtr, std::less<>> byId;
     int unmappedLanes = 0;  // of the Drum Racks' own devices, which the pads do not carry
     int takeClips = 0;      // on take lanes, which are not read
+    int slotCount = 0;      // one past the last launcher slot that holds a clip, on any track or pad
 };
 
-SetTracks readTracks(XmlElement liveSet, const TrackParts& parts, Project& song);
+SetTracks readTracks(XmlElement liveSet, const TrackParts& parts);
 // The sends onto the tracks' channels; gives the envelopes of the tracks whose targets no lane took.
 int readSends(SetTracks& tracks, EnvelopeReader& envelopes);
-// Gives how many tracks play to the audio interface's own outputs.
-int readOutputs(const SetTracks& tracks, Project& song);
+// The outputs onto the tracks' channels; gives how many tracks play to the audio interface's own outputs.
+int readOutputs(const SetTracks& tracks, std::vector<std::string>& warnings);
 void readMidiInputs(const SetTracks& tracks);
-// The tracks into their groups, and the top level onto the song.
-void nestTracks(const SetTracks& tracks, Project& song);
+// The tracks into their groups; gives the top level.
+std::vector<TrackPtr> nestTracks(const SetTracks& tracks);
 
 }  // namespace trell::AbletonReader

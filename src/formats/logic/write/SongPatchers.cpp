@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -16,6 +15,7 @@
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/RecordBytes.h"
+#include "model/SongKey.h"
 
 namespace trell::Logic {
 namespace {
@@ -324,22 +324,9 @@ void setSongKey(LogicProjectData& data, uint8_t key) {
 }
 
 std::optional<uint8_t> signatureKey(std::string_view key) {
-    // A tonic's place on the circle of fifths from C: its letter's, 7 more for each sharp, 7 fewer for each flat.
-    constexpr std::string_view letters = "FCGDAEB";
-    const std::string text = trimmed(std::string(key), " \t");
-    const size_t space = text.find(' ');
-    if (text.empty() || space == std::string::npos) return std::nullopt;
-    const std::string tonic = text.substr(0, space), gender = lowerASCII(trimmed(text.substr(space), " \t"));
-    const size_t letter = letters.find(static_cast<char>(std::toupper(static_cast<unsigned char>(tonic[0]))));
-    if (letter == std::string_view::npos || (gender != "major" && gender != "minor")) return std::nullopt;
-    int64_t fifths = int64_t(letter) - 1;
-    for (const char accidental : tonic.substr(1)) {
-        if (accidental != '#' && accidental != 'b') return std::nullopt;
-        fifths += accidental == '#' ? 7 : -7;
-    }
-    if (gender == "minor") fifths -= 3;
-    if (fifths < -7 || fifths > 7) return std::nullopt;
-    return static_cast<uint8_t>(KeyEvent::cMajor + fifths + (gender == "minor" ? 16 : 0));
+    const std::optional<KeySignature> signature = keySignature(key);
+    if (!signature) return std::nullopt;
+    return static_cast<uint8_t>(KeyEvent::cMajor + signature->fifths + (signature->minor ? 16 : 0));
 }
 
 void setMarkers(LogicProjectData& data, std::vector<TickMarker> markers) {
