@@ -8,12 +8,10 @@
 #include <span>
 #include <utility>
 
-#include "base/ConversionError.h"
+#include "platform/Deflate.h"
 
 namespace trell::Deflate {
 namespace {
-
-[[noreturn]] void damaged() { throw ConversionError("deflate stream error", "Archive-42"); }
 
 constexpr int longestCode = 15;
 
@@ -39,7 +37,7 @@ public:
     // How many bits have been taken.
     int64_t position() const { return static_cast<int64_t>(next_) * 8 - held_; }
     void requireInside() const {
-        if (next_ > bytes_.size() + static_cast<size_t>(held_ / 8)) damaged();
+        if (next_ > bytes_.size() + static_cast<size_t>(held_ / 8)) failDamaged();
     }
     // The same, at the cost of one comparison while the buffer has not read past the end.
     void requireInsideOften() const {
@@ -51,9 +49,9 @@ public:
     int64_t skipStoredBlock() {
         drop(held_ % 8);
         const uint32_t length = take(16);
-        if ((take(16) ^ 0xFFFF) != length) damaged();
+        if ((take(16) ^ 0xFFFF) != length) failDamaged();
         const size_t at = next_ - static_cast<size_t>(held_ / 8);  // the buffer holds whole bytes now
-        if (at > bytes_.size() || bytes_.size() - at < length) damaged();
+        if (at > bytes_.size() || bytes_.size() - at < length) failDamaged();
         next_ = at + length;
         buffer_ = 0;
         held_ = 0;
@@ -98,11 +96,11 @@ public:
         int left = 1;
         for (int length = 1; length <= longestCode; ++length) {
             left = left * 2 - count_[length];
-            if (left < 0) damaged();  // more codes than the lengths allow
+            if (left < 0) failDamaged();  // more codes than the lengths allow
         }
         if (left > 0) {
             const bool single = left == 1 << (longestCode - 1) && count_[1] == 1;
-            if (!single && left != 1 << longestCode) damaged();
+            if (!single && left != 1 << longestCode) failDamaged();
             const auto symbol = single ? std::ranges::find(lengths, 1) - lengths.begin() : 0;
             tableBits_ = 1;
             table_[0] = table_[1] = static_cast<uint16_t>(symbol << 4 | 1);
@@ -165,7 +163,7 @@ private:
             first = (first + count) << 1;
             code <<= 1;
         }
-        damaged();
+        failDamaged();
     }
 
     // The code's bits in the other order: DEFLATE sends a code from its most significant bit.
@@ -235,7 +233,7 @@ Codes dynamicCodes(Bits& bits) {
             lengths[n++] = static_cast<uint8_t>(symbol);
             continue;
         }
-        if (symbol == 16 && n == 0) damaged();  // a repeat of nothing
+        if (symbol == 16 && n == 0) failDamaged();  // a repeat of nothing
         const uint8_t repeated = symbol == 16 ? lengths[n - 1] : 0;
         const int times = symbol == 16   ? 3 + static_cast<int>(bits.take(2))
                           : symbol == 17 ? 3 + static_cast<int>(bits.take(3))
@@ -267,7 +265,7 @@ Walk walk(ByteView stream, int64_t mostBytes) {
             if (size > mostBytes) return {std::nullopt, block};
             continue;
         }
-        if (kind == 3) damaged();
+        if (kind == 3) failDamaged();
         const std::optional<Codes> dynamic = kind == 2 ? std::optional(dynamicCodes(bits)) : std::nullopt;
         const Codes& codes = dynamic ? *dynamic : fixed;
         for (;;) {
@@ -282,7 +280,7 @@ Walk walk(ByteView stream, int64_t mostBytes) {
                 const int64_t length = lengthBase[lengthSymbol] + bits.take(lengthExtra[lengthSymbol]);
                 const auto distanceSymbol = static_cast<size_t>(codes.distances.decode(bits));
                 const int64_t distance = distanceBase[distanceSymbol] + bits.take(distanceExtra[distanceSymbol]);
-                if (distance > size) damaged();  // before the start of the stream
+                if (distance > size) failDamaged();  // before the start of the stream
                 size += length;
             }
             if (size > mostBytes) return {std::nullopt, block};

@@ -13,6 +13,7 @@ namespace {
 constexpr uint8_t header[] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 0x13};
 constexpr Field<uint8_t> flagsField{3};
 constexpr int64_t trailerSize = 8;
+constexpr std::string_view notGzipCode = "Archive-57";
 
 enum Flag : uint8_t { hasHeaderCRC = 2, hasExtra = 4, hasName = 8, hasComment = 16 };
 
@@ -40,12 +41,14 @@ Bytes compress(ByteView bytes) {
 DecodedBytes decompress(ByteView bytes, int64_t mostBytes) {
     const ByteReader file(bytes);
     if (!isGzip(bytes) || file.size() < std::ssize(header) + trailerSize) {
-        throw ConversionError("not gzip data", "Archive-57");
+        throw ConversionError("not gzip data", std::string(notGzipCode));
     }
     ByteReader member = file.slice(0, file.size() - trailerSize);
     member.seek(std::ssize(header));
     skipOptionalFields(member);
     return Deflate::decode(member.take(member.remaining()), mostBytes, file.at<uint32_t>(file.size() - 4));
 }
+
+bool isDamage(const ConversionError& error) { return error.code() == notGzipCode || Deflate::isDamage(error); }
 
 }  // namespace trell::Gzip

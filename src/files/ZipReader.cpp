@@ -228,7 +228,7 @@ void ZipReader::extract(std::string_view name, const Path& file, int64_t mostByt
             throw ConversionError(fmt::format("{} unpacks to {}, more than the memory that this run may map",
                                               found.name, sizeText(size)));
         }
-        if (decoded != size) throw ConversionError("deflate stream error", "Archive-42");
+        if (decoded != size) Deflate::failDamaged();
         data_.release(bytes);
     }
     output.close();

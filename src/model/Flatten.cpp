@@ -56,7 +56,7 @@ std::vector<AutoPoint> innerPoints(const Segment& segment, Fits fits) {
 // ramp, is told without its logarithm: a millionth of a decibel inside it, no rounding carries it across.
 class Audible {
 public:
-    explicit Audible(double db) : db_(db), inaudible_(std::pow(10.0, (db - 1e-6) / 20)) {}
+    explicit Audible(double db) : db_(db), inaudible_(gainFromDB(db - 1e-6)) {}
 
     bool differ(double a, double b) const {
         constexpr double silence = 0.001;
@@ -166,12 +166,6 @@ std::optional<Audible> audibleOn(bool fader, double db) {
 }
 
 }  // namespace
-
-std::vector<AutoPoint> boundedCurvePoints(const AutoPoint& from, const AutoPoint& to, bool fader, double tol,
-                                          double db) {
-    CubeRoots roots;
-    return boundedPoints(from, to, tol, audibleOn(fader, db), roots);
-}
 
 std::vector<AutoPoint> logicCurvePoints(const AutoPoint& from, const AutoPoint& to, bool fader, double tol) {
     const Segment segment{from, to, fader};

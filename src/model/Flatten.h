@@ -24,9 +24,7 @@ int flattenCurvesBounded(Project& song, std::string_view target);
 int flattenLogicLane(Automation& lane);
 int flattenLogicCurves(Project& song, std::string_view target);
 
-// The points that those two methods put between the ends of one segment.
-std::vector<AutoPoint> boundedCurvePoints(const AutoPoint& from, const AutoPoint& to, bool fader, double tol,
-                                          double db);
+// The points that `flattenLogicLane` puts between the ends of one segment.
 std::vector<AutoPoint> logicCurvePoints(const AutoPoint& from, const AutoPoint& to, bool fader, double tol);
 
 }  // namespace trell

@@ -101,7 +101,6 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
 
     if (!scenesLaidOut) noteLauncherClips(song, route.holds);
     LiveDetails::note(song, route.holds, scenesLaidOut);
-    LiveDeviceSettings::note(song, route.holds);
     BendRanges::note(song, route.holds);
     noteSongKey(song, route.holds);
     if (!route.holds.extensionRecords) append(song.warnings, extSummary(song));
@@ -109,6 +108,7 @@ void adapt(Project& song, const Route& route, const Path& workDir, const Convers
     checkPlugins(song, route.holds, options);
     FXMap::apply(song, route.target, options.fxChoices, numbers);
     InstMap::apply(song, route.target, options.instChoices, numbers);
+    LiveDeviceSettings::note(song, route.holds);  // of the devices that the choices keep
     Rex2::prepare(song, route.holds, route.output);
 
     PanLaw::apply(song, route.holds);

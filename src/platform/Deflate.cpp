@@ -58,6 +58,16 @@ Bytes Deflate::Encoder::encode(ByteView bytes) {
 
 Bytes Deflate::encode(ByteView bytes) { return Encoder().encode(bytes); }
 
+namespace {
+
+constexpr std::string_view damagedCode = "Archive-42";
+
+}  // namespace
+
+void Deflate::failDamaged() { throw ConversionError("deflate stream error", std::string(damagedCode)); }
+
+bool Deflate::isDamage(const ConversionError& error) { return error.code() == damagedCode; }
+
 DecodedBytes Deflate::decode(ByteView stream, int64_t mostBytes, int64_t expectedBytes) {
     const auto coder = owned(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     const int64_t mostPossible = (std::ssize(stream) + 1) * greatestRatio;
@@ -74,7 +84,7 @@ DecodedBytes Deflate::decode(ByteView stream, int64_t mostBytes, int64_t expecte
             return bytes;
         }
         if (result != LIBDEFLATE_INSUFFICIENT_SPACE || size >= mostPossible) {
-            throw ConversionError("deflate stream error", "Archive-42");
+            failDamaged();
         }
         if (size >= mostBytes) {
             throw ConversionError(fmt::format("compressed data unpacks to more than {} bytes", mostBytes));
@@ -89,7 +99,7 @@ std::optional<int64_t> Deflate::decodeInto(ByteView stream, std::span<uint8_t> r
         libdeflate_deflate_decompress(coder.get(), stream.data(), stream.size(), room.data(), room.size(), &decoded);
     if (result == LIBDEFLATE_SUCCESS) return static_cast<int64_t>(decoded);
     if (result == LIBDEFLATE_INSUFFICIENT_SPACE) return std::nullopt;
-    throw ConversionError("deflate stream error", "Archive-42");
+    failDamaged();
 }
 
 uint32_t CRC32::checksum(ByteView bytes, uint32_t start) {

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "base/Bytes.h"
+#include "base/ConversionError.h"
 
 struct libdeflate_compressor;
 
@@ -38,6 +39,10 @@ DecodedBytes decode(ByteView stream, int64_t mostBytes, int64_t expectedBytes = 
 // Decodes the first stream into the room, and gives the number of bytes, or none when they do not fit. Fails on a
 // damaged stream.
 std::optional<int64_t> decodeInto(ByteView stream, std::span<uint8_t> room);
+
+// Fails as a damaged stream does, which `isDamage` tells from a stream that holds too much.
+[[noreturn]] void failDamaged();
+bool isDamage(const ConversionError& error);
 
 }  // namespace Deflate
 

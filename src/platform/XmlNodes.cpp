@@ -1,11 +1,16 @@
 #include "platform/XmlNodes.h"
 
+#include <string>
+
 namespace trell::XmlNodes {
 
 bool layoutMatches() {
-    static char probe[] = "<a b=\"c\" d=\"e\">text<f/><g/></a>";
+    std::string probe(layoutProbe);
     pugi::xml_document document;
-    if (!document.load_buffer_inplace(probe, std::strlen(probe))) return false;
+    return document.load_buffer_inplace(probe.data(), probe.size()) && layoutMatches(document);
+}
+
+bool layoutMatches(const pugi::xml_document& document) {
     const pugi::xml_node a = document.document_element();
     const pugi::xml_node text = a.first_child();
     const pugi::xml_node f = text.next_sibling();
@@ -20,6 +25,10 @@ bool layoutMatches() {
            firstChildOf(a.internal_object()) == text.internal_object() &&
            nextSiblingOf(text.internal_object()) == f.internal_object() &&
            nextSiblingOf(f.internal_object()) == g.internal_object() && !nextSiblingOf(g.internal_object()) &&
+           // The child index walks back from the first child, whose link goes round to the last.
+           previousSiblingCyclicOf(text.internal_object()) == g.internal_object() &&
+           previousSiblingCyclicOf(g.internal_object()) == f.internal_object() &&
+           previousSiblingCyclicOf(f.internal_object()) == text.internal_object() &&
            parentOf(g.internal_object()) == a.internal_object() &&
            firstAttributeOf(a.internal_object()) == b.internal_object() &&
            nextAttributeOf(b.internal_object()) == d.internal_object() && !nextAttributeOf(d.internal_object()) &&

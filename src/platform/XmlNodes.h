@@ -26,8 +26,12 @@ inline pugi::xml_node_type typeOf(const NodeStruct* node) {
     return static_cast<pugi::xml_node_type>(fieldAt<uintptr_t>(node, offsetof(NodeFields, header)) & typeMask);
 }
 
-// Whether the library lays out a tree as read here: every field of a small document, through both.
+// Whether the library lays out a tree as read here: every field that is read here, of a small document, through both.
 bool layoutMatches();
+
+// The same for a document parsed from `layoutProbe`.
+inline constexpr std::string_view layoutProbe = "<a b=\"c\" d=\"e\">text<f/><g/></a>";
+bool layoutMatches(const pugi::xml_document& probe);
 
 // The first child element of the name; null for none.
 inline NodeStruct* childNamed(const NodeStruct* node, std::string_view name) {

@@ -3,9 +3,11 @@
 
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "base/Limits.h"
 #include "platform/Xml.h"
+#include "platform/XmlNodes.h"
 #include "support/Program.h"
 #include "support/Testing.h"
 
@@ -145,6 +147,35 @@ TEST(Xml, ChildIndexFindsWhatChildFinds) {
     EXPECT_EQ(index.child("a").attr("i"), "1");
     EXPECT_EQ(index.child("Setting0").attr("i"), "2");
     EXPECT_FALSE(XmlChildIndex(XmlElement()).child("a"));
+}
+
+// The child index walks a node's children back from the first, whose previous-sibling link goes round to the last:
+// a tree whose previous-sibling links lie elsewhere than they are read fails the check, which finds the probe's nodes
+// through the other links alone.
+TEST(Xml, TheLayoutCheckHoldsThePreviousSiblingLinks) {
+    using namespace XmlNodes;
+    const XmlDocument made("r");  // the library's memory is set up first
+    std::string probe(layoutProbe);
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_buffer_inplace(probe.data(), probe.size()));
+    ASSERT_TRUE(layoutMatches(document));
+    const pugi::xml_node text = document.document_element().first_child(), f = text.next_sibling(),
+                         g = f.next_sibling();
+    const std::tuple<const char*, pugi::xml_node, pugi::xml_node> links[] = {
+        {"of the first child, round to the last", text, f},
+        {"of the last child", g, text},
+    };
+    for (const auto& [what, node, wrong] : links) {
+        char* const field =
+            reinterpret_cast<char*>(node.internal_object()) + offsetof(NodeFields, previousSiblingCyclic);
+        void* kept = nullptr;
+        std::memcpy(&kept, field, sizeof kept);
+        void* const moved = wrong.internal_object();
+        std::memcpy(field, &moved, sizeof moved);
+        EXPECT_FALSE(layoutMatches(document)) << what;
+        std::memcpy(field, &kept, sizeof kept);
+    }
+    EXPECT_TRUE(layoutMatches(document));
 }
 
 TEST(Xml, SettingsFallBackWhenMissingOrMalformed) {

@@ -2,9 +2,59 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Songs.h"
 
 namespace trell {
+namespace {
+
+template <class T>
+bool sameValue(const T& a, const T& b) {
+    return a == b;
+}
+template <class T>
+bool sameValue(const std::weak_ptr<T>& a, const std::weak_ptr<T>& b) {
+    return a.lock() == b.lock();
+}
+bool sameValue(const Send& a, const Send& b) {
+    return sameValue(a.target, b.target) && a.gain == b.gain && a.mode == b.mode;
+}
+template <class T>
+bool sameValue(const std::vector<T>& a, const std::vector<T>& b) {
+    return std::ranges::equal(a, b, [](const T& x, const T& y) { return sameValue(x, y); });
+}
+
+template <class T>
+ChannelField field(std::string_view name, T Channel::*member, bool mix) {
+    static const Channel probe;
+    const auto offset =
+        static_cast<size_t>(reinterpret_cast<const char*>(&(probe.*member)) - reinterpret_cast<const char*>(&probe));
+    return {name,
+            offset,
+            sizeof(T),
+            mix,
+            [member](Channel& to, const Channel& from) { to.*member = from.*member; },
+            [member](const Channel& a, const Channel& b) { return sameValue(a.*member, b.*member); }};
+}
+
+}  // namespace
+
+const std::vector<ChannelField>& channelFields() {
+    static const std::vector<ChannelField> fields{
+        field("volume", &Channel::volume, true),
+        field("pan", &Channel::pan, true),
+        field("mute", &Channel::mute, true),
+        field("solo", &Channel::solo, true),
+        field("audioChannels", &Channel::audioChannels, true),
+        field("plugins", &Channel::plugins, false),
+        field("sends", &Channel::sends, true),
+        field("output", &Channel::output, true),
+        field("automation", &Channel::automation, false),
+        field("sendsOnly", &Channel::sendsOnly, true),
+    };
+    return fields;
+}
 
 Channel& giveEveryMixField(Project& song, Track& track, Heard heard) {
     const TrackPtr back = addTrack(song, track.name + " return", TrackKind::returnTrack);
@@ -25,30 +75,22 @@ Channel& giveEveryMixField(Project& song, Track& track, Heard heard) {
 }
 
 Mix mixOf(const Channel& channel) {
-    return {channel.volume,        channel.pan,   channel.mute,          channel.solo,
-            channel.audioChannels, channel.sends, channel.output.lock(), channel.sendsOnly};
+    auto copy = std::make_shared<Channel>();
+    for (const ChannelField& field : channelFields()) {
+        if (field.mix) field.copy(*copy, channel);
+    }
+    return {std::move(copy)};
 }
 
 void expectMixLike(const Channel& copy, const Mix& source, std::string_view who, SetOtherwise otherwise) {
     SCOPED_TRACE(who);
-    EXPECT_EQ(copy.volume, source.volume);
-    if (!otherwise.pan) {
-        EXPECT_EQ(copy.pan, source.pan);
-    }
-    EXPECT_EQ(copy.mute, source.mute);
-    EXPECT_EQ(copy.solo, source.solo);
-    if (!otherwise.audioChannels) {
-        EXPECT_EQ(copy.audioChannels, source.audioChannels);
-    }
-    if (!otherwise.output) {
-        EXPECT_EQ(copy.output.lock(), source.output);
-        EXPECT_EQ(copy.sendsOnly, source.sendsOnly);
-    }
-    ASSERT_EQ(copy.sends.size(), source.sends.size());
-    for (size_t i = 0; i < copy.sends.size(); ++i) {
-        EXPECT_EQ(copy.sends[i].target.lock(), source.sends[i].target.lock());
-        EXPECT_EQ(copy.sends[i].gain, source.sends[i].gain);
-        EXPECT_EQ(copy.sends[i].mode, source.sends[i].mode);
+    for (const ChannelField& field : channelFields()) {
+        const bool setOtherwise = (otherwise.pan && field.name == "pan") ||
+                                  (otherwise.audioChannels && field.name == "audioChannels") ||
+                                  (otherwise.output && (field.name == "output" || field.name == "sendsOnly"));
+        if (field.mix && !setOtherwise) {
+            EXPECT_TRUE(field.same(copy, *source.channel)) << field.name;
+        }
     }
 }
 

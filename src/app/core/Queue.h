@@ -84,7 +84,6 @@ public:
     void start();
     // The run ends after the job that is being converted.
     void stop() { stopRequested_ = true; }
-    bool stopRequested() const { return stopRequested_; }
     void retry(const JobPtr& job);
     // Before the app ends: drops the analyses that have not begun and waits for the others, so that no work folder is
     // left behind.

@@ -47,8 +47,6 @@ class ShortLabel : public QLabel {
 public:
     explicit ShortLabel(std::string_view text, TextStyle style = {}, int mostLines = 1);
 
-    // A sentence on one line keeps its start: it is shortened at the end.
-    void shortenAtTheEnd() { oneLine_ = Qt::ElideRight; }
     // A sentence or a list keeps its start and its whole words: it is shortened after the last word that fits.
     void shortenAtAWord() {
         oneLine_ = Qt::ElideRight;

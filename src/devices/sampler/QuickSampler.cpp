@@ -96,7 +96,7 @@ std::vector<Path> sampleCandidates(const Path& package, std::string_view folder,
     // The state names the file; only its last component is taken, so it stays in the folders it is joined to.
     const std::string name = lastComponent(file);
     if (name.empty()) return {};
-    std::vector<Path> candidates{package / "Media" / "Samples" / "Quick Sampler" / name};
+    std::vector<Path> candidates{package / "Media" / "Samples" / sampleFolder / name};
     const Path samples = package / "Media" / "Samples";
     if (isFolder(samples)) {
         const std::vector<Path> below = filesNamed(samples, name);

@@ -21,6 +21,8 @@ struct Parts {
 // None without the tag.
 std::optional<Parts> stateParts(ByteView state);
 
+// The folder under the package's "Media/Samples" that Logic keeps the samples of its Quick Samplers in.
+inline constexpr std::string_view sampleFolder = "Quick Sampler";
 // Where the sample may be, best first, for a project package and the folder and name that the state gives.
 std::vector<Path> sampleCandidates(const Path& package, std::string_view folder, std::string_view file);
 

@@ -349,7 +349,7 @@ double velGain(const Sampler& sampler, int velocity) {
     if (sampler.velLinear) return share;
     if (!(sampler.velVolume >= 0)) return share * share;
     const double amount = std::min(sampler.velVolume, 1.0);
-    return std::pow(10.0, amount * 0.4 * (std::clamp(velocity, 1, 127) - 127) / 20);
+    return gainFromDB(amount * 0.4 * (std::clamp(velocity, 1, 127) - 127));
 }
 
 Tuning tuneSplit(double semitones) {

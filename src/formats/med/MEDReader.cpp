@@ -10,6 +10,7 @@
 #include "base/Text.h"
 #include "formats/med/MedShaping.h"
 #include "formats/med/MedTimeline.h"
+#include "model/DAWFormat.h"
 #include "platform/Output.h"
 #include "tracker/Engine.h"
 #include "tracker/building/SamplePcm.h"
@@ -190,7 +191,7 @@ Project read(const Path& path, const Path& workDir) {
 
     Project project;
     project.name = med.name.empty() ? fileStem(path) : med.name;
-    project.sourceFormat = "med";
+    project.sourceFormat = rawValue(DAWFormat::med);
     project.sourceApp = fmt::format("OctaMED (MMD{})", med.version);
     Tracker::Record rec;
     const Tracker::Run run{project, song, timeline, rec};

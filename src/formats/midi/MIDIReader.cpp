@@ -14,6 +14,7 @@
 #include "formats/midi/MIDIFile.h"
 #include "formats/midi/MIDILayout.h"
 #include "formats/midi/SoundEvents.h"
+#include "model/DAWFormat.h"
 #include "model/SongKey.h"
 #include "platform/FileSystem.h"
 #include "platform/TextEncoding.h"
@@ -731,7 +732,7 @@ Project read(const Path& input) {
 
     Project song;
     song.name = fileStem(input);
-    song.sourceFormat = "midi";
+    song.sourceFormat = rawValue(DAWFormat::midi);
     const int format = file.at(Header::format);
     song.sourceApp = fmt::format("Standard MIDI File type {}", format);
     SongEvents events{.division = static_cast<double>(file.at(Header::division))};

@@ -11,6 +11,7 @@
 #include "base/Text.h"
 #include "formats/mod/ModPlayer.h"
 #include "formats/mod/ModTune.h"
+#include "model/DAWFormat.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "tracker/Engine.h"
@@ -274,7 +275,7 @@ Project read(const Path& path, const Path& workDir, const std::string& samples) 
 
     Project project;
     project.name = module.title.empty() ? fileStem(path) : module.title;
-    project.sourceFormat = "mod";
+    project.sourceFormat = rawValue(DAWFormat::mod);
     project.sourceApp = fmt::format("ProTracker module ({}, {} channels)",
                                     module.tag.empty() ? "Soundtracker, 15 samples" : module.tag, module.channels);
     const Tracker::Song engineSong = song(module, project.name, plan.retunes);

@@ -150,6 +150,21 @@ TEST(LiveDeviceSettings, EachDeviceIsMeasuredAgainstItsOwnDescription) {
     }
 }
 
+// A device that the user's choice leaves out is said to be left out, not listed with settings that the target lacks.
+TEST(LiveDeviceSettings, AreNotSaidOfADeviceLeftOutByChoice) {
+    const StandInHome home;
+    const Scratch folder;
+    const Path source = chorusSet(folder, "12.0_12203");
+    ConversionOptions options;
+    options.fxChoices = *Json::parse(R"({"effects":{"1.1":"drop"}})");
+    const ConversionResult logic = Converter::convert(source, folder / "out/Keys.logicx", options);
+    EXPECT_THAT(logic.todoText, HasSubstr("Chorus-Ensemble: left out by your choice"));
+    EXPECT_THAT(logic.notCarried, Not(Contains(HasSubstr("'Chorus2' on 'Keys'"))));
+    EXPECT_THAT(logic.todoText, Not(HasSubstr("Feedback, HighpassFrequency")));
+    // The devices kept are still measured.
+    EXPECT_THAT(logic.notCarried, Contains(StartsWith("'Eq8' on 'Keys': 2 settings that Logic Pro does not get")));
+}
+
 // How Live's editor last showed each device is no sound setting of it: another target hears of it once, for the set.
 TEST(LiveDeviceSettings, TheEditorsViewStateIsSaidOnceForTheSet) {
     const StandInHome home;

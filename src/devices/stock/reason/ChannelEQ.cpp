@@ -188,7 +188,7 @@ double bellKnob(bool eMode, double q, double gain) {
 }  // namespace
 
 std::pair<double, double> ceqShelfKnob(std::string_view slot, double middle, double level) {
-    const double l = std::pow(10.0, std::abs(level) / 20);
+    const double l = gainFromDB(std::abs(level));
     const double k = shelfK(slot);
     const double c = shelfMid(slot);
     const double o = 1 - 20 * k;

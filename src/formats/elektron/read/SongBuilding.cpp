@@ -11,6 +11,7 @@
 #include "formats/elektron/format/NameTables.h"
 #include "formats/elektron/read/Container.h"
 #include "formats/elektron/read/Extension.h"
+#include "model/DAWFormat.h"
 
 namespace trell::ElektronReader {
 namespace {
@@ -58,7 +59,7 @@ private:
 
     void startSong() {
         song_.name = decoded_.name.empty() ? file_.stem().string() : decoded_.name;
-        song_.sourceFormat = "elektron";
+        song_.sourceFormat = rawValue(DAWFormat::elektron);
         song_.sourceApp = "Elektron " + decoded_.deviceName;
         if (!decoded_.firmware.empty()) song_.sourceApp += " (OS " + decoded_.firmware + ")";
         append(song_.warnings, decoded_.warnings);

@@ -35,8 +35,7 @@ DecodedBytes setXML(const Path& path) {
         return Gzip::decompress(file.bytes(), Limits::inflatedDocumentBytes);
     } catch (const ConversionError& error) {
         // A set that unpacks past the limit is not damaged, and says so itself.
-        const bool damaged = error.code() == "Archive-42" || error.code() == "Archive-57";
-        if (!damaged) throw;
+        if (!Gzip::isDamage(error)) throw;
         throw ConversionError("not a readable Live set: its compressed data is damaged (" + error.message() + ")",
                               error.code());
     }
@@ -66,7 +65,7 @@ Project startSong(const Path& path, XmlElement root) {
 }
 
 // What the set holds that the song does not, counted over the whole set.
-struct SetLosses {
+struct ReadLosses {
     int unmappedLanes = 0;  // envelopes whose targets no lane took
     int clipEnvelopes = 0;
     int takeClips = 0;
@@ -152,7 +151,7 @@ struct LossLines {
     std::vector<std::string> warnings;
 };
 
-LossLines reportLosses(const SetLosses& losses) {
+LossLines reportLosses(const ReadLosses& losses) {
     LossLines lines;
     if (losses.unmappedLanes >= 1) {
         lines.lost.push_back(fmt::format("{} automation lanes on unsupported targets (rack/nested device parameters, "
@@ -236,7 +235,7 @@ Project read(const Path& path) {
     song.meter = readMeter(main, mixer, envelopes);
     song.master = readChannel(main, true, devices, envelopes);
     song.markers = readLocators(liveSet);
-    SetLosses losses{.unmappedLanes = envelopes.unmappedLanes(main)};
+    ReadLosses losses{.unmappedLanes = envelopes.unmappedLanes(main)};
     if (!liveSet.child("Tracks")) return song;
 
     ClipReader clips(TempoMap(song.tempo), song.bpm(), envelopes, samples, song);

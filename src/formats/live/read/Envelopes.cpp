@@ -7,6 +7,7 @@
 
 #include "base/Collections.h"
 #include "base/NumberText.h"
+#include "base/Numbers.h"
 #include "devices/stock/automation/LiveLanes.h"
 #include "formats/live/format/Elements.h"
 #include "formats/live/format/Values.h"
@@ -105,7 +106,7 @@ std::string pathOf(XmlElement device, XmlElement parameter) {
 // A plug-in parameter's identifier; a negative one is the same 32 bits unsigned.
 std::string pluginParameterID(std::string_view text) {
     const auto number = parseInteger(text);
-    if (number && *number < 0) return std::to_string(*number + (int64_t{1} << 32));
+    if (number && *number < 0) return std::to_string(unsigned32(*number));
     return std::string(text);
 }
 

@@ -208,7 +208,7 @@ int readSends(SetTracks& tracks, EnvelopeReader& envelopes) {
             if (index >= tracks.returns.size()) return;
             const XmlElement parameter = holder.child("Send");
             const double gain = numberOf(paramValue(parameter)).value_or(0);
-            const auto silenceBottom = [](double value) { return value <= 3.17e-4 ? 0 : value; };
+            const auto silenceBottom = [](double value) { return value <= LiveFormat::silentSend ? 0 : value; };
             AutomationPtr sendLane = envelopes.lane(
                 element, parameter, {.kind = AutoKind::send, .send = tracks.returns[index]}, silenceBottom);
             if (gain > LiveFormat::silentSend || sendLane) {

@@ -197,7 +197,7 @@ void DeviceWriter::zoneParts(XmlElement parts, const Sampler& sampler, int root,
                                    "Live's keys",
                                    k, zone->file.filename().string(), std::abs(wanted - zoneRoot)));
         const double detune = roundHalfEven((tune - static_cast<double>(semitones)) * 100 * 10000) / 10000;
-        const double vol = std::pow(10.0, (zone->volume - sampler.volume) / 20);
+        const double vol = gainFromDB(zone->volume - sampler.volume);
         const double pan = std::clamp(zone->pan - sampler.pan, -1.0, 1.0);
         samplePart(parts, zoneSample, zoneRoot, zoneFirst, zoneEnd,
                    {zone->keyLo, zone->keyHi, zone->velLo, zone->velHi}, k, detune, vol, pan);

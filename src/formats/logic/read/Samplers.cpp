@@ -12,6 +12,7 @@
 #include "devices/sampler/Exs.h"
 #include "devices/sampler/QuickSampler.h"
 #include "files/FileNames.h"
+#include "formats/logic/format/SamplerIDs.h"
 #include "formats/logic/read/FileSearch.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
@@ -20,7 +21,6 @@ namespace trell::LogicRead {
 
 namespace {
 
-constexpr std::string_view samplerID = "logic.Sampler", quickSamplerID = "logic.QuickSampler";
 constexpr int64_t mostZones = 128;
 
 std::string flags(const Exs::Zone& zone) {
@@ -170,8 +170,8 @@ void readSamplers(Project& song, const Path& packagePath) {
     for (const ChannelPtr& channel : channels) {
         std::vector<PluginPtr> emptyQuickSamplers;
         for (const PluginPtr& plugin : channel->plugins) {
-            const bool quick = plugin->pluginID == quickSamplerID;
-            if ((plugin->pluginID != samplerID && !quick) || !plugin->state ||
+            const bool quick = plugin->pluginID == Logic::quickSamplerID;
+            if ((plugin->pluginID != Logic::samplerID && !quick) || !plugin->state ||
                 !handled.insert(plugin->serial()).second) {
                 continue;
             }

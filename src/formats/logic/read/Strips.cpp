@@ -11,6 +11,7 @@
 #include "devices/stock/LogicTranslation.h"
 #include "devices/stock/PluginSettings.h"
 #include "devices/stock/eq/LogicEQ.h"
+#include "formats/logic/format/SamplerIDs.h"
 #include "formats/logic/read/NotPortable.h"
 #include "model/BuiltInDevices.h"
 #include "model/LogicTaper.h"
@@ -124,7 +125,7 @@ bool SlotReader::logicInstrument(const SlotView& slot, size_t index, int code, b
                 index, code,
                 samplerPlugin(
                     std::string(BuiltIn::row(quick ? BuiltIn::Logic::quickSampler : BuiltIn::Logic::sampler).name),
-                    quick ? "logic.QuickSampler" : "logic.Sampler", slot));
+                    std::string(quick ? Logic::quickSamplerID : Logic::samplerID), slot));
         }
         return true;
     }

@@ -9,6 +9,7 @@
 #include "devices/stock/LogicDevice.h"
 #include "devices/stock/Notes.h"
 #include "formats/logic/format/ProjectData.h"
+#include "formats/logic/format/SamplerIDs.h"
 #include "model/Plugin.h"
 
 namespace trell::Logic::LogicExtras {
@@ -16,7 +17,6 @@ namespace trell::Logic::LogicExtras {
 // Audio Unit type to the kind number a slot record stores.
 const std::map<std::string, int64_t, std::less<>>& auKind();
 
-inline constexpr std::string_view samplerID = "logic.Sampler", quickSamplerID = "logic.QuickSampler";
 inline constexpr std::array<std::string_view, 2> samplerIDs{samplerID, quickSamplerID};
 
 // Where a slot goes: the strip's key, the slot's code, and its position in the strip's list of plug-ins.

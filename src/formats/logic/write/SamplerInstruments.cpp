@@ -12,6 +12,8 @@
 #include "devices/sampler/QuickSampler.h"
 #include "files/FileNames.h"
 #include "files/IdenticalFiles.h"
+#include "formats/logic/format/SamplerIDs.h"
+#include "model/BuiltInDevices.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "platform/Unicode.h"
@@ -23,7 +25,6 @@ constexpr size_t stemLength = 30;        // of the project's name in an instrume
 constexpr size_t trackLength = 24;       // of the track's
 constexpr size_t instrumentLength = 52;  // of the whole
 constexpr size_t sampleLength = 50;
-constexpr std::string_view quickFolder = "Quick Sampler";
 
 bool coversEverything(const Sampler& sampler) {
     return sampler.keyLo <= 0 && sampler.keyHi >= 127 && sampler.velLo <= 1 && sampler.velHi >= 127;
@@ -63,7 +64,7 @@ public:
     PluginPtr write(const std::string& track, const Plugin& plugin) {
         const std::string instrument = instrumentName(track);
         const bool quick = playsQuick(track, *plugin.sampler);
-        const std::string folder = quick ? std::string(quickFolder) : instrument;
+        const std::string folder = quick ? std::string(QuickSampler::sampleFolder) : instrument;
         const std::optional<Staged> staged = stageSamples(track, plugin, folder, quick);
         if (!staged) return nullptr;
         ++files_.count;
@@ -171,7 +172,8 @@ private:
     PluginPtr quickSampler(const Plugin& plugin, const Staged& staged) {
         const StagedSample& sample = staged.samples.front();
         std::ranges::copy(staged.stored, std::back_inserter(files_.quickFiles));
-        return logicInstrument("Quick Sampler", "logic.QuickSampler",
+        return logicInstrument(std::string(BuiltIn::row(BuiltIn::Logic::quickSampler).name),
+                               std::string(quickSamplerID),
                                QuickSampler::stateBytes(*plugin.sampler, sample.name, sample.wav), "", plugin.enabled);
     }
 
@@ -187,7 +189,8 @@ private:
                      Exs::exsBytes(sampler, instrument, samples.front().name, samples.front().wav, "", zones));
         files_.exsFiles.push_back("Sampler Instruments/" + file);
         std::ranges::copy(staged.stored, std::back_inserter(files_.exsFiles));
-        return logicInstrument("Sampler", "logic.Sampler", Exs::pluginState(sampler, file), file, plugin.enabled);
+        return logicInstrument(std::string(BuiltIn::row(BuiltIn::Logic::sampler).name), std::string(samplerID),
+                               Exs::pluginState(sampler, file), file, plugin.enabled);
     }
 
     const SamplerRequest& request_;

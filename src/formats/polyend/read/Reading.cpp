@@ -6,6 +6,7 @@
 #include "formats/polyend/read/Instruments.h"
 #include "formats/polyend/read/Post.h"
 #include "formats/polyend/read/ProjectFile.h"
+#include "model/DAWFormat.h"
 #include "tracker/Engine.h"
 
 namespace trell::PolyendReader {
@@ -80,7 +81,7 @@ Project read(const Path& item, const Path& workDir) {
 
     Project song;
     song.name = folder->filename().string();
-    song.sourceFormat = "polyend";
+    song.sourceFormat = rawValue(DAWFormat::polyend);
     song.sourceApp = fmt::format("Polyend Tracker project (version {})", project.version);
     song.tempo = time.tempo;
     song.meter = {{0, 4, 4}};

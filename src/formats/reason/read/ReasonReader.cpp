@@ -9,6 +9,7 @@
 #include "formats/reason/read/Tempo.h"
 #include "formats/reason/read/Tracks.h"
 #include "formats/reason/read/Wiring.h"
+#include "model/DAWFormat.h"
 #include "platform/FileSystem.h"
 
 namespace trell::ReasonReader {
@@ -59,7 +60,7 @@ Project read(const Path& path, const Path& workDir) {
     const SongFile file(path);
     Project song;
     song.name = fileStem(path);
-    song.sourceFormat = "reason";
+    song.sourceFormat = rawValue(DAWFormat::reason);
     song.sourceApp = file.version;
     const std::optional<int64_t> songEnd = readTempoAndMeter(file.tree, song);
     const Wiring wiring = wire(file.tree);

@@ -22,6 +22,11 @@ std::optional<int64_t> readVarLength(const ByteReader& in, int64_t& position) {
     return std::nullopt;
 }
 
+// The sequencer's ticks are 32 bits that wrap: a delta past the highest comes round from the lowest.
+int32_t tickAfter(int32_t tick, int64_t delta) {
+    return static_cast<int32_t>(static_cast<uint32_t>(tick) + static_cast<uint32_t>(delta));
+}
+
 std::optional<int> colourByte(ByteView leaf, int64_t at) {
     if (std::ssize(leaf) <= at || leaf[at] >= paletteSize) return std::nullopt;
     return leaf[at];
@@ -112,7 +117,7 @@ std::vector<AutoClip> autoClips(const Chunks& lane) {
                 whole = false;
                 break;
             }
-            tick = static_cast<int32_t>(static_cast<uint32_t>(tick) + static_cast<uint32_t>(*delta));
+            tick = tickAfter(tick, *delta);
             read.points.emplace_back(tick, in.at<int32_t>(position));
             position += AutomationClipLayout::pointTail;
         }
@@ -245,7 +250,7 @@ std::vector<std::pair<int64_t, int64_t>> readPoints(const ByteReader& in, int64_
             position = in.size();
             break;
         }
-        tick = static_cast<int32_t>(static_cast<uint32_t>(tick) + static_cast<uint32_t>(*delta));
+        tick = tickAfter(tick, *delta);
         points.emplace_back(tick, in.at<int32_t>(position));
         position += ControllerLayout::pointTail;
     }
@@ -283,7 +288,7 @@ NoteList noteList(ByteView leaf) {
     for (int64_t i = 0; i < count; ++i) {
         const std::optional<int64_t> delta = readVarLength(in, position);
         if (!delta || !in.has(position, 3)) return list;
-        tick = static_cast<int32_t>(static_cast<uint32_t>(tick) + static_cast<uint32_t>(*delta));
+        tick = tickAfter(tick, *delta);
         const int key = in.at<uint8_t>(position);
         const int velocity = in.at<uint8_t>(position + 1);
         position += 2;
