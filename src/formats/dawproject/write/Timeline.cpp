@@ -245,7 +245,8 @@ void TimelineWriter::scenes() {
             const auto slot = track->slots.find(static_cast<int>(i));
             if (slot == track->slots.end()) continue;
             const XmlWriter::Element clipSlot = xml_.element("ClipSlot");
-            clipSlot.attr("track", trackID(*track)).attr("hasStop", "true").attr("id", ids_.next());
+            const bool stops = !track->slotsWithoutStop.contains(static_cast<int>(i));
+            clipSlot.attr("track", trackID(*track)).attr("hasStop", stops ? "true" : "false").attr("id", ids_.next());
             const Clip& clip = slot->second;
             clips_.write(clip, {.slot = true, .box = box, .looping = clip.loop() ? &clip : nullptr});
         }

@@ -224,7 +224,8 @@ Project read(const Path& path) {
     losses.unmappedLanes += tracks.unmappedLanes + readSends(tracks, envelopes);
     losses.takeClips = tracks.takeClips;
     losses.externalOutputs = readOutputs(tracks, song);
-    readMidiInputs(tracks);
+    readInputs(tracks, song);
+    readSideChains(tracks, devices, song);
     nestTracks(tracks, song);
     losses.clipEnvelopes = envelopes.clipEnvelopesLeft();
     losses.mutedClips = clips.mutedClips();

@@ -14,6 +14,7 @@
 #include "devices/stock/LiveTranslation.h"
 #include "devices/stock/eq/LiveEQ.h"
 #include "formats/live/format/Elements.h"
+#include "formats/live/format/Routes.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/read/Simpler.h"
 #include "formats/live/read/Values.h"
@@ -241,7 +242,20 @@ PluginPtr DeviceReader::device(XmlElement element, std::string_view trackTag, bo
         plugin->vendor = liveVendor;
         keepLiveDevice(*plugin, element, deviceClass, notesBefore);
     }
+    if (const XmlElement sideChain = settings.child("SideChain")) readSideChain(plugin, sideChain, where);
     return plugin;
+}
+
+void DeviceReader::readSideChain(const PluginPtr& plugin, XmlElement sideChain, const std::string& where) {
+    if (!switchedOn(sideChain.child("OnOff"))) return;
+    const std::string_view target = sideChain.value("RoutedInput/Routable/Target").value_or("");
+    const auto input = LiveFormat::audioInputOf(target);
+    if (!input) {
+        warn(fmt::format("'{}' on '{}': its side-chain from '{}' not read", plugin->name, where, target));
+        return;
+    }
+    plugin->sideChain = input->source;
+    if (input->source.from == AudioSource::From::track) keyedByTracks_.push_back({plugin, input->trackId, where});
 }
 
 // Live's own class of a described device goes back to a set as the set held it. An older class is written as its

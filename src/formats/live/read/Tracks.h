@@ -38,7 +38,10 @@ SetTracks readTracks(XmlElement liveSet, const TrackParts& parts, Project& song)
 int readSends(SetTracks& tracks, EnvelopeReader& envelopes);
 // Gives how many tracks play to the audio interface's own outputs.
 int readOutputs(const SetTracks& tracks, Project& song);
-void readMidiInputs(const SetTracks& tracks);
+// Each track's audio and MIDI input.
+void readInputs(const SetTracks& tracks, Project& song);
+// The tracks that key the devices' side-chains.
+void readSideChains(const SetTracks& tracks, DeviceReader& devices, Project& song);
 // The tracks into their groups, and the top level onto the song.
 void nestTracks(const SetTracks& tracks, Project& song);
 

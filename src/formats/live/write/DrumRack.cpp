@@ -1,6 +1,10 @@
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "base/ConversionError.h"
+#include "formats/live/format/Elements.h"
 #include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/TrackWriter.h"
@@ -24,8 +28,26 @@ XmlElement DeviceWriter::drumRack(XmlElement parent, XmlElement before, const Tr
     if (const XmlElement position = rack.child("PadScrollPosition")) position.setAttr("Value", std::to_string(scroll));
     set.ids.renew(rack);
     const XmlElement placed = parent.insertCopyBefore(rack, before);
+    movedSideChains(rack, placed);
     rack.remove();
     return placed;
+}
+
+// The side-chains of the devices of a rack built apart are those of its copy.
+void DeviceWriter::movedSideChains(XmlElement built, XmlElement copy) {
+    const auto inside = [&](XmlElement element) {
+        for (; element; element = element.parent()) {
+            if (element == built) return true;
+        }
+        return false;
+    };
+    if (std::ranges::none_of(sideChains_, [&](const auto& entry) { return inside(entry.first); })) return;
+    const std::vector<XmlElement> from = built.iterAll(), to = copy.iterAll();
+    std::unordered_map<XmlElement, XmlElement, XmlElement::Hash> copies;
+    for (size_t i = 0; i < from.size() && i < to.size(); ++i) copies.emplace(from[i], to[i]);
+    for (auto& [routing, source] : sideChains_) {
+        if (const auto found = copies.find(routing); found != copies.end()) routing = found->second;
+    }
 }
 
 void DeviceWriter::drumBranch(XmlElement branches, int id, const Track& group, const Track& child, SetShared& set) {
@@ -47,6 +69,13 @@ void DeviceWriter::drumBranch(XmlElement branches, int id, const Track& group, c
     sv(mixer, "Panorama/Manual", std::clamp(channel.pan, -1.0, 1.0));
     sv(mixer, "Speaker/Manual", !channel.mute);
     sv(branch, "IsSoloed", channel.solo);
+    // The chain plays into the rack, whatever the rack it was copied from routed it to.
+    if (const XmlElement routing = mixer.child("RoutingHelper/Routable")) {
+        sv(routing, "Target", LiveFormat::chainIntoRack);
+        sv(routing, "UpperDisplayString", "No Output");
+        sv(routing, "LowerDisplayString", "");
+        if (mixer.child("RoutingHelper/TargetEnum")) sv(mixer, "RoutingHelper/TargetEnum", 0);
+    }
     if (child.drumPad) {
         const DrumPad& pad = *child.drumPad;
         sv(branch, "BranchInfo/ReceivingNote", 128 - std::clamp(pad.note, 0, 127));

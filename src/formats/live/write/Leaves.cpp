@@ -96,12 +96,16 @@ void TrackWriter::Leaf::route() {
     sequencer = element.child("DeviceChain/MainSequencer");
     if (!sequencer) throw ConversionError("Live template track layout");
     writeMonitoring();
+    w.audioInput(element, track);
+    const XmlElement midiRouting = element.child("DeviceChain/MidiInputRouting");
     if (const auto from = w.routing_.takeDeviceInput(track.serial())) {
-        const XmlElement routing = element.child("DeviceChain/MidiInputRouting");
-        if (!routing) throw ConversionError("Live template track layout");
-        TrackRouting::takeMidi(routing, TrackRouting::deviceOutput(*from));
+        if (!midiRouting) throw ConversionError("Live template track layout");
+        TrackRouting::takeMidi(midiRouting, TrackRouting::deviceOutput(*from));
         // It holds no clips, and plays what its effect plays it whether or not it is armed.
         sv(sequencer, "MonitoringEnum", monitoringCode(Monitoring::in));
+    } else if (midiRouting && midi && !track.midiFrom.lock()) {
+        const LiveFormat::Route route = LiveFormat::midiInputRoute(track.midiIn);
+        TrackRouting::takeMidi(midiRouting, {route.target, route.upper, route.lower});
     }
     if (w.routing_.takeSendsOnly(track.serial())) {
         const XmlElement routing = element.child("DeviceChain/AudioOutputRouting");
@@ -269,6 +273,9 @@ void TrackWriter::Leaf::launcherClips() {
         in.shared.song.warnings.push_back(
             fmt::format("{}: {} dropped ({})", track.name, counted(otherKind, "launcher clip"),
                         midi ? "audio clips on a MIDI track" : "MIDI clips on a audio track"));
+    for (const int scene : track.slotsWithoutStop) {
+        if (inRange(scene) && slotElements[scene].child("HasStop")) sv(slotElements[scene], "HasStop", false);
+    }
     // Launcher clips number on after the arrangement's.
     int clipID = midi ? laidOut : static_cast<int>(sequencer.child("Sample/ArrangerAutomation/Events").kids().size());
     for (const auto& [scene, clip] : track.slots) {

@@ -58,9 +58,56 @@ std::optional<TrackRouting::DeviceInput> TrackRouting::takeDeviceInput(Serial tr
     return input;
 }
 
+namespace {
+
+void writeRoute(XmlElement routing, const LiveFormat::Route& route) {
+    sv(routing, "Target", route.target);
+    sv(routing, "UpperDisplayString", route.upper);
+    sv(routing, "LowerDisplayString", route.lower);
+}
+
+}  // namespace
+
+void TrackRouting::audioInput(XmlElement routing, const AudioSource& source, bool sideChain) {
+    if (source.from == AudioSource::From::track) {
+        audioInputs_.push_back({routing, source, sideChain});
+        return;
+    }
+    writeRoute(routing, LiveFormat::audioInputRoute(source, 0, "", sideChain));
+}
+
 void TrackRouting::route(Project& song) {
     routeOutputs(song);
     routeMidiInputs(song);
+    routeAudioInputs(song);
+}
+
+// A device keyed by a track that is not written is keyed by nothing, and its side-chain is off; a track that takes a
+// track that is not written takes no input.
+void TrackRouting::routeAudioInputs(Project& song) {
+    int tracksUnwritten = 0, sideChainsUnwritten = 0;
+    for (const auto& [routing, source, sideChain] : audioInputs_) {
+        const TrackPtr from = source.track.lock();
+        if (const WrittenTrack* written = from ? find(from->channel->serial()) : nullptr) {
+            writeRoute(routing, LiveFormat::audioInputRoute(source, written->id, written->name, sideChain));
+            continue;
+        }
+        writeRoute(routing, LiveFormat::audioInputRoute(AudioSource::none(), 0, "", sideChain));
+        if (sideChain) {
+            // The routing lies in the side-chain's routed input, beside its switch.
+            sv(routing.parent().parent(), "OnOff/Manual", false);
+            ++sideChainsUnwritten;
+        } else {
+            ++tracksUnwritten;
+        }
+    }
+    if (tracksUnwritten > 0)
+        song.warnings.push_back(fmt::format(
+            "{} {} audio from a track that is not written: {} no input", counted(tracksUnwritten, "track"),
+            agreeing(tracksUnwritten, "takes its", "take their"), agreeing(tracksUnwritten, "it takes", "they take")));
+    if (sideChainsUnwritten > 0)
+        song.lost.push_back(fmt::format("{} keyed by a track that is not written (the side-chain is off)",
+                                        counted(sideChainsUnwritten, "device")));
 }
 
 // Once every track is written, since a track may play into one that comes after it.

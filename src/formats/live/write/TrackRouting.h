@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/live/format/Routes.h"
 #include "model/Project.h"
 
 namespace trell::AbletonWriter {
@@ -58,6 +59,10 @@ public:
     // A MIDI input that cannot be written, since the track that takes it is written as an audio track or a group.
     void midiInputLost() { ++midiInputsUnwritten_; }
 
+    // The audio that a track takes in, at its audio input routing, or that keys a device, at the routing of its
+    // side-chain (`sideChain`); one from a track is routed once every track is written.
+    void audioInput(XmlElement routing, const AudioSource& source, bool sideChain);
+
     // The track is written to play through its sends only.
     void sendsOnly(Serial track) { sendsOnly_.insert(track); }
     // Whether the track is to play through its sends only; asked once, when the track is written.
@@ -75,6 +80,7 @@ private:
     void routeOutputs(Project& song);
     // After the outputs: a track's MIDI comes from a MIDI track, which may come after it.
     void routeMidiInputs(Project& song);
+    void routeAudioInputs(Project& song);
 
     struct MidiInput {
         XmlElement track;
@@ -90,6 +96,12 @@ private:
     std::map<Serial, WrittenTrack> written_;  // by channel
     std::vector<std::pair<XmlElement, std::weak_ptr<Track>>> outputs_;
     std::vector<MidiInput> midiInputs_;
+    struct AudioInput {
+        XmlElement routing;
+        AudioSource source;
+        bool sideChain;
+    };
+    std::vector<AudioInput> audioInputs_;
     int outputsUnwritten_ = 0;
     int outputsToGroups_ = 0;
     int midiInputsUnwritten_ = 0;

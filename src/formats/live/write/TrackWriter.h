@@ -63,6 +63,8 @@ private:
                      const std::optional<std::vector<AutomationPtr>>& midiLanes, const Inputs& in);
     void leafRouted(const TrackPtr& track, int groupID, const Inputs& in);
     void returnTracks(const Inputs& in);
+    // The audio the track takes in, where its element has an input.
+    void audioInput(XmlElement element, const Track& track);
     // None when the clip's file cannot be read as audio, or nothing of the clip is left after its silent lead-in.
     XmlElement audioClip(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
                          int color, SetShared& shared);
