@@ -2,6 +2,7 @@
 // launcher slots stop their track, and the references that Live's own sets hold.
 #include <fmt/format.h>
 
+#include "files/ZipReader.h"
 #include "formats/live/LiveSetXml.h"
 #include "pipeline/Converter.h"
 #include "platform/FileSystem.h"
@@ -72,9 +73,11 @@ TEST(LiveSetRouting, SideChainsComeFromTheTrackTheSetNamedAsWritten) {
     EXPECT_THAT(result.warnings, Contains(HasSubstr("'Gate' on 'Keys': its side-chain from a track that the set does "
                                                     "not hold not read")));
 
-    // A target that holds no side-chain says so.
+    // A target that routes no side-chains says so.
     const ConversionResult dawproject = Converter::convert(source, folder / "out/Keyed.dawproject");
-    EXPECT_THAT(dawproject.warnings, Contains(HasSubstr("Compressor external side chain not converted")));
+    EXPECT_THAT(dawproject.notCarried, Contains(StartsWith("2 devices keyed through their side-chain by a track's "
+                                                           "audio (DAWproject routes no side-chains")));
+    EXPECT_THAT(result.notCarried, Not(Contains(HasSubstr("side-chain"))));
 }
 
 // A return track is written after the tracks that it keys, and is keyed after its mixer.
@@ -160,6 +163,15 @@ TEST(LiveSetRouting, KeepsTheSlotsWithoutStopButtons) {
     std::vector<std::string> expected(std::max<size_t>(stops.size(), 3), "true");
     expected[1] = expected[2] = "false";
     EXPECT_EQ(stops, expected);
+
+    // DAWproject holds the slots that hold clips.
+    Converter::convert(source, folder / "out/Stops.dawproject");
+    const XmlDocument project =
+        XmlDocument::parse(ZipReader(folder / "out/Stops.dawproject").read("project.xml", 1 << 24));
+    std::vector<std::string> projectStops;
+    for (const XmlElement slot : project.root().descendants("ClipSlot"))
+        projectStops.emplace_back(slot.attr("hasStop").value_or("?"));
+    EXPECT_THAT(projectStops, ElementsAre("false"));
 }
 
 // What Live's own sets hold of the groove pool and of return tracks.

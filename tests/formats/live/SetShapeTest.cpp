@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "base/Collections.h"
 #include "base/ConversionError.h"
@@ -275,8 +276,8 @@ void compareWithLive(XmlElement start, const std::string& startKind, const Shape
 }
 
 // The references that Live's own sets hold, each to something the set holds: the pool's default groove is one of its
-// grooves, or none (-1); every routing names a target; a return track's sends wait to be switched on by the user,
-// and its freezing holds no launcher slots.
+// grooves, or none (-1); every routing names a target, and a track that the set holds; a return track's sends wait to
+// be switched on by the user, and its freezing holds no launcher slots.
 void compareReferences(const XmlDocument& set, std::map<std::string, int>& lacking) {
     const XmlElement liveSet = set.root().child("LiveSet");
     const std::string_view groove = liveSet.value("GroovePool/DefaultGrooveId").value_or("-1");
@@ -284,8 +285,18 @@ void compareReferences(const XmlDocument& set, std::map<std::string, int>& lacki
     for (const XmlElement entry : liveSet.child("GroovePool/Grooves").kids())
         named = named || entry.attr("Id") == groove;
     if (!named) ++lacking[fmt::format("GroovePool/DefaultGrooveId names no groove of the pool ({})", groove)];
+    std::set<std::string, std::less<>> trackIds;
+    for (const XmlElement track : liveSet.child("Tracks").kids()) trackIds.emplace(track.attr("Id").value_or(""));
     for (const XmlElement element : set.root().iterAll()) {
-        if (element.name() == "Target" && element.attr("Value") == "") ++lacking["a Target names nothing"];
+        if (element.name() != "Target") continue;
+        const std::string_view target = element.attr("Value").value_or("");
+        if (target.empty()) ++lacking["a Target names nothing"];
+        // "AudioIn/Track.12/PreFxOut", "MidiIn/Track.3/PostFxOut", "AudioOut/Track.5/TrackIn": a track of the set.
+        const size_t track = target.find("/Track.");
+        if (track == std::string_view::npos) continue;
+        const std::string_view rest = target.substr(track + 7);
+        if (!trackIds.contains(rest.substr(0, rest.find('/'))))
+            ++lacking[fmt::format("a Target names a track that the set does not hold ({})", target)];
     }
     for (const XmlElement track : liveSet.child("Tracks").kids()) {
         if (track.name() != "ReturnTrack") continue;
