@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "files/ZipReader.h"
+#include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/live/LiveSetXml.h"
 #include "pipeline/Converter.h"
 #include "platform/FileSystem.h"
@@ -13,6 +14,7 @@ namespace trell {
 namespace {
 
 using namespace LiveSetXml;
+using testing::Each;
 using testing::Pair;
 
 XmlDocument writtenSet(const Path& file) { return XmlDocument::parse(Gzip::decompress(readFile(file), 1 << 30)); }
@@ -99,6 +101,44 @@ TEST(LiveSetRouting, SideChainsComeFromTracksWrittenLater) {
               fmt::format("AudioIn/Track.{}/TrackOut | Bus | Post Mixer", tracks.at("Bus").attr("Id").value_or("")));
 }
 
+// A Drum Rack is built apart before it takes its place on the track: its pads' side-chains are routed where it stands,
+// and each chain plays into the rack, whichever rack it was copied from.
+TEST(LiveSetRouting, PadsOfADrumRackAreKeyedAndPlayIntoTheRack) {
+    const StandInHome home;
+    const Scratch folder;
+    TrackXml drums{.id = "2", .name = "Drums"};
+    const auto pad = [](std::string_view name, int note, std::string_view devices) {
+        return fmt::format(R"(<DrumBranch><Name><EffectiveName Value="{}"/></Name><BranchInfo>)"
+                           R"(<ReceivingNote Value="{}"/></BranchInfo><DeviceChain><MidiToAudioDeviceChain><Devices>)"
+                           R"({}</Devices></MidiToAudioDeviceChain></DeviceChain></DrumBranch>)",
+                           name, note, devices);
+    };
+    drums.devices = "<DrumGroupDevice><Branches>" +
+                    pad("Kick", 92,
+                        R"(<Compressor2 Id="0"><On><Manual Value="true"/></On>)" +
+                            sideChain("AudioIn/Track.3/PostFxOut") + "</Compressor2>") +
+                    pad("Snare", 90, "") + "</Branches></DrumGroupDevice>";
+    SetXml set;
+    set.tracks = {drums, TrackXml{.id = "3", .name = "Bass"}};
+    const Path source = folder.write("Kit.als", asBytes(set.xml()));
+    Converter::convert(source, folder / "out/Kit.als");
+
+    const XmlDocument written = writtenSet(folder / "out/Kit.als");
+    const auto tracks = tracksOf(written);
+    const XmlElement rack = tracks.at("Drums").child("DeviceChain/DeviceChain/Devices/DrumGroupDevice");
+    ASSERT_TRUE(rack);
+    std::vector<std::string> keyed, chains;
+    for (const XmlElement branch : rack.child("Branches").kids()) {
+        chains.push_back(routeOf(branch.child("MixerDevice/RoutingHelper/Routable")));
+        const XmlElement compressor = branch.child("DeviceChain/MidiToAudioDeviceChain/Devices/Compressor2");
+        if (compressor) keyed.push_back(routeOf(compressor.child("SideChain/RoutedInput/Routable")));
+    }
+    EXPECT_THAT(keyed, ElementsAre(fmt::format("AudioIn/Track.{}/PostFxOut | Bass | Post FX",
+                                               tracks.at("Bass").attr("Id").value_or(""))));
+    EXPECT_THAT(chains, Each("AudioOut/None | No Output | "));
+    EXPECT_THAT(chains, SizeIs(2));
+}
+
 TEST(LiveSetRouting, TracksTakeTheInputsTheSetGaveThem) {
     const StandInHome home;
     const Scratch folder;
@@ -172,6 +212,8 @@ TEST(LiveSetRouting, KeepsTheSlotsWithoutStopButtons) {
     for (const XmlElement slot : project.root().descendants("ClipSlot"))
         projectStops.emplace_back(slot.attr("hasStop").value_or("?"));
     EXPECT_THAT(projectStops, ElementsAre("false"));
+    const Project back = DAWprojectReader::read(folder / "out/Stops.dawproject", folder / "work");
+    EXPECT_THAT(back.tracks.at(0)->slotsWithoutStop, ElementsAre(2));
 }
 
 // What Live's own sets hold of the groove pool and of return tracks.

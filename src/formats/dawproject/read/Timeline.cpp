@@ -87,7 +87,9 @@ void TimelineReader::readScenes() {
         for (const XmlElement& slot : scene.descendants("ClipSlot")) {
             const XmlElement clipElement = slot.child("Clip");
             const auto track = structure_.trackById.find(std::string(slot.attr("track").value_or("")));
-            if (!clipElement || track == structure_.trackById.end()) continue;
+            if (track == structure_.trackById.end()) continue;
+            if (slot.attr("hasStop") == "false") track->second->slotsWithoutStop.insert(index);
+            if (!clipElement) continue;
             clip(clipElement, {.trackID = track->first, .slot = std::pair(track->second, index)});
         }
         ++index;
