@@ -54,7 +54,8 @@ TEST(LiveSetRouting, SideChainsComeFromTheTrackTheSetNamedAsWritten) {
                    "</Compressor2>" + R"(<AutoFilter Id="1"><On><Manual Value="true"/></On>)" +
                    sideChain("AudioIn/Track.12/PreFxOut") + "</AutoFilter>" +
                    R"(<Gate Id="2"><On><Manual Value="true"/></On>)" + sideChain("AudioIn/Track.77/PostFxOut") +
-                   "</Gate>";
+                   "</Gate>" + R"(<Compressor2 Id="3"><On><Manual Value="true"/></On>)" +
+                   sideChain("AudioIn/Track.90/DeviceOut.0.B0,PreFxOut") + "</Compressor2>";
     SetXml set;
     set.tracks = {kick, keys};
     const Path source = folder.write("Keyed.als", asBytes(set.xml()));
@@ -71,9 +72,14 @@ TEST(LiveSetRouting, SideChainsComeFromTheTrackTheSetNamedAsWritten) {
                                     routeOf(device.child("SideChain/RoutedInput/Routable"))));
     EXPECT_THAT(keyed, ElementsAre(fmt::format("Compressor2: true AudioIn/Track.{}/PostFxOut | Kick | Post FX", kickId),
                                    fmt::format("AutoFilter2: true AudioIn/Track.{}/PreFxOut | Keys | Pre FX", keysId),
-                                   "Gate: false AudioIn/None | No Output | "));
+                                   "Gate: false AudioIn/None | No Output | ",
+                                   "Compressor2: false AudioIn/None | No Output | "));
+    // A track that the set does not hold, and a chain inside a track: the device is keyed by its own input.
     EXPECT_THAT(result.warnings, Contains(HasSubstr("'Gate' on 'Keys': its side-chain from a track that the set does "
                                                     "not hold not read")));
+    EXPECT_THAT(result.warnings,
+                Contains(HasSubstr("'Compressor2' on 'Keys': its side-chain from 'Source' not read: it is keyed by its "
+                                   "own input")));
 
     // A target that routes no side-chains says so.
     const ConversionResult dawproject = Converter::convert(source, folder / "out/Keyed.dawproject");

@@ -248,10 +248,16 @@ PluginPtr DeviceReader::device(XmlElement element, std::string_view trackTag, bo
 
 void DeviceReader::readSideChain(const PluginPtr& plugin, XmlElement sideChain, const std::string& where) {
     if (!switchedOn(sideChain.child("OnOff"))) return;
-    const std::string_view target = sideChain.value("RoutedInput/Routable/Target").value_or("");
+    const XmlElement routing = sideChain.child("RoutedInput/Routable");
+    const std::string_view target = routing.value("Target").value_or("");
     const auto input = LiveFormat::audioInputOf(target);
     if (!input) {
-        warn(fmt::format("'{}' on '{}': its side-chain from '{}' not read", plugin->name, where, target));
+        // Named as Live shows it: the track, and where on it.
+        const std::string_view shown = routing.value("UpperDisplayString").value_or("");
+        const std::string_view place = routing.value("LowerDisplayString").value_or("");
+        warn(fmt::format("'{}' on '{}': its side-chain from '{}'{} not read: it is keyed by its own input",
+                         plugin->name, where, shown.empty() ? target : shown,
+                         place.empty() ? "" : fmt::format(" ({})", place)));
         return;
     }
     plugin->sideChain = input->source;

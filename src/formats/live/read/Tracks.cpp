@@ -261,7 +261,9 @@ void readInputs(const SetTracks& tracks, Project& song) {
             const TrackPtr* found = input ? findValue(tracks.byId, input->trackId) : nullptr;
             const TrackPtr source = found ? *found : nullptr;
             if (!input || (input->source.from == AudioSource::From::track && (!source || source == track))) {
-                song.warnings.push_back(fmt::format("{}: its audio input '{}' not read", track->name, target));
+                song.warnings.push_back(
+                    fmt::format("{}: its audio input '{}' not read: it takes the audio interface's first two inputs",
+                                track->name, target));
             } else {
                 track->audioIn = input->source;
                 track->audioIn.track = source;
@@ -272,7 +274,8 @@ void readInputs(const SetTracks& tracks, Project& song) {
             if (const auto input = LiveFormat::midiInputOf(target)) {
                 track->midiIn = *input;
             } else if (!target.empty()) {
-                song.warnings.push_back(fmt::format("{}: its MIDI input '{}' not read", track->name, target));
+                song.warnings.push_back(
+                    fmt::format("{}: its MIDI input '{}' not read: it takes every MIDI input", track->name, target));
             }
             continue;
         }
@@ -293,7 +296,9 @@ void readSideChains(const SetTracks& tracks, DeviceReader& devices, Project& son
         }
         plugin->sideChain.reset();
         song.warnings.push_back(fmt::format(
-            "'{}' on '{}': its side-chain from a track that the set does not hold not read", plugin->name, where));
+            "'{}' on '{}': its side-chain from a track that the set does not hold not read: it is keyed by its own "
+            "input",
+            plugin->name, where));
     }
 }
 
