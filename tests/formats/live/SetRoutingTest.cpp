@@ -210,16 +210,16 @@ TEST(LiveSetRouting, KeepsTheSlotsWithoutStopButtons) {
     expected[1] = expected[2] = "false";
     EXPECT_EQ(stops, expected);
 
-    // DAWproject holds the slots that hold clips.
+    // DAWproject holds the slots that hold clips or have no stop button.
     Converter::convert(source, folder / "out/Stops.dawproject");
     const XmlDocument project =
         XmlDocument::parse(ZipReader(folder / "out/Stops.dawproject").read("project.xml", 1 << 24));
     std::vector<std::string> projectStops;
     for (const XmlElement slot : project.root().descendants("ClipSlot"))
         projectStops.emplace_back(slot.attr("hasStop").value_or("?"));
-    EXPECT_THAT(projectStops, ElementsAre("false"));
+    EXPECT_THAT(projectStops, ElementsAre("false", "false"));
     const Project back = DAWprojectReader::read(folder / "out/Stops.dawproject", folder / "work");
-    EXPECT_THAT(back.tracks.at(0)->slotsWithoutStop, ElementsAre(2));
+    EXPECT_THAT(back.tracks.at(0)->slotsWithoutStop, ElementsAre(1, 2));
 }
 
 // What Live's own sets hold of the groove pool and of return tracks.
