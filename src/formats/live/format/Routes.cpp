@@ -6,6 +6,7 @@
 
 #include "base/Collections.h"
 #include "base/NumberText.h"
+#include "formats/live/format/Elements.h"
 
 namespace trell::LiveFormat {
 namespace {
@@ -123,5 +124,17 @@ Route midiInputRoute(const MidiSource& source) {
     return {fmt::format("{}{}/{}", oneMidiPort, source.port, channel - 1), source.port,
             channel == 0 ? "All Channels" : lower};
 }
+
+Route mainOutputRoute(bool inGroup) {
+    return inGroup ? Route{"AudioOut/GroupTrack", "Group", ""} : Route{"AudioOut/Main", "Master", ""};
+}
+
+Route sendsOnlyRoute() { return {std::string(sendsOnlyOutput), "Sends Only", ""}; }
+
+Route trackOutputRoute(int trackId, const std::string& trackName) {
+    return {fmt::format("{}{}{}", trackOutputPrefix, trackId, trackInput), trackName, "Track In"};
+}
+
+Route chainIntoRackRoute() { return {std::string(chainIntoRack), "No Output", ""}; }
 
 }  // namespace trell::LiveFormat

@@ -1,6 +1,7 @@
-// The inputs of a Live set's routings, the same for reading and for writing: a track's audio and MIDI input, at
-// "AudioInputRouting/Target" and "MidiInputRouting/Target" in its chain, and the audio that keys a device's
-// side-chain, at "SideChain/RoutedInput/Routable/Target". Each routing also holds the two texts that Live shows.
+// The routings of a Live set: a track's audio and MIDI input, at "AudioInputRouting/Target" and
+// "MidiInputRouting/Target" in its chain, the same for reading and for writing; the audio that keys a device's
+// side-chain, at "SideChain/RoutedInput/Routable/Target"; and the outputs that the writer routes. Each routing also
+// holds the two texts that Live shows.
 #pragma once
 
 #include <optional>
@@ -37,5 +38,12 @@ Route audioInputRoute(const AudioSource& source, int trackId, const std::string&
 // form: another track's MIDI is read apart.
 std::optional<MidiSource> midiInputOf(std::string_view target);
 Route midiInputRoute(const MidiSource& source);
+
+// Where a track plays: through the main output, or the group that holds it (`inGroup`); through its sends only; into
+// another track's input, by the id and name it is written with. A Drum Rack's chain plays into its rack.
+Route mainOutputRoute(bool inGroup);
+Route sendsOnlyRoute();
+Route trackOutputRoute(int trackId, const std::string& trackName);
+Route chainIntoRackRoute();
 
 }  // namespace trell::LiveFormat

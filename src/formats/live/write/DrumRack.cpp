@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "base/ConversionError.h"
-#include "formats/live/format/Elements.h"
+#include "formats/live/format/Routes.h"
 #include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/TrackWriter.h"
@@ -71,9 +71,7 @@ void DeviceWriter::drumBranch(XmlElement branches, int id, const Track& group, c
     sv(branch, "IsSoloed", channel.solo);
     // The chain plays into the rack, whatever the rack it was copied from routed it to.
     if (const XmlElement routing = mixer.child("RoutingHelper/Routable")) {
-        sv(routing, "Target", LiveFormat::chainIntoRack);
-        sv(routing, "UpperDisplayString", "No Output");
-        sv(routing, "LowerDisplayString", "");
+        TrackRouting::writeRoute(routing, LiveFormat::chainIntoRackRoute());
         if (mixer.child("RoutingHelper/TargetEnum")) sv(mixer, "RoutingHelper/TargetEnum", 0);
     }
     if (child.drumPad) {

@@ -8,6 +8,7 @@
 #include "devices/plugins/StateTransfer.h"
 #include "devices/plugins/Twins.h"
 #include "formats/live/format/Elements.h"
+#include "formats/live/format/Routes.h"
 #include "formats/live/write/ClipEnvelopes.h"
 #include "formats/live/write/Clips.h"
 #include "formats/live/write/PluginDevices.h"
@@ -100,19 +101,16 @@ void TrackWriter::Leaf::route() {
     const XmlElement midiRouting = element.child("DeviceChain/MidiInputRouting");
     if (const auto from = w.routing_.takeDeviceInput(track.serial())) {
         if (!midiRouting) throw ConversionError("Live template track layout");
-        TrackRouting::takeMidi(midiRouting, TrackRouting::deviceOutput(*from));
+        TrackRouting::writeRoute(midiRouting, TrackRouting::deviceOutput(*from));
         // It holds no clips, and plays what its effect plays it whether or not it is armed.
         sv(sequencer, "MonitoringEnum", monitoringCode(Monitoring::in));
     } else if (midiRouting && midi && !track.midiFrom.lock()) {
-        const LiveFormat::Route route = LiveFormat::midiInputRoute(track.midiIn);
-        TrackRouting::takeMidi(midiRouting, {route.target, route.upper, route.lower});
+        TrackRouting::writeRoute(midiRouting, LiveFormat::midiInputRoute(track.midiIn));
     }
     if (w.routing_.takeSendsOnly(track.serial())) {
         const XmlElement routing = element.child("DeviceChain/AudioOutputRouting");
         if (!routing) throw ConversionError("Live template track layout");
-        sv(routing, "Target", LiveFormat::sendsOnlyOutput);
-        sv(routing, "UpperDisplayString", "Sends Only");
-        sv(routing, "LowerDisplayString", "");
+        TrackRouting::writeRoute(routing, LiveFormat::sendsOnlyRoute());
     }
     if (track.midiFrom.lock()) {
         if (midi) {

@@ -28,10 +28,10 @@ TrackRouting::MidiTarget TrackRouting::deviceOutput(const DeviceInput& device) {
             device.device};
 }
 
-void TrackRouting::takeMidi(XmlElement routing, const MidiTarget& from) {
-    sv(routing, "Target", from.target);
-    sv(routing, "UpperDisplayString", from.upper);
-    sv(routing, "LowerDisplayString", from.lower);
+void TrackRouting::writeRoute(XmlElement routing, const LiveFormat::Route& route) {
+    sv(routing, "Target", route.target);
+    sv(routing, "UpperDisplayString", route.upper);
+    sv(routing, "LowerDisplayString", route.lower);
 }
 
 std::optional<TrackRouting::MidiTarget> TrackRouting::midiTarget(Serial channel, bool beforeEffects) const {
@@ -57,16 +57,6 @@ std::optional<TrackRouting::DeviceInput> TrackRouting::takeDeviceInput(Serial tr
     deviceInputs_.erase(found);
     return input;
 }
-
-namespace {
-
-void writeRoute(XmlElement routing, const LiveFormat::Route& route) {
-    sv(routing, "Target", route.target);
-    sv(routing, "UpperDisplayString", route.upper);
-    sv(routing, "LowerDisplayString", route.lower);
-}
-
-}  // namespace
 
 void TrackRouting::audioInput(XmlElement routing, const AudioSource& source, bool sideChain) {
     if (source.from == AudioSource::From::track) {
@@ -127,10 +117,7 @@ void TrackRouting::routeOutputs(Project& song) {
             ++outputsToGroups_;
             continue;
         }
-        sv(routing, "Target",
-           fmt::format("{}{}{}", LiveFormat::trackOutputPrefix, written->id, LiveFormat::trackInput));
-        sv(routing, "UpperDisplayString", written->name);
-        sv(routing, "LowerDisplayString", "Track In");
+        writeRoute(routing, LiveFormat::trackOutputRoute(written->id, written->name));
     }
     if (outputsUnwritten_ > 0)
         song.warnings.push_back(fmt::format("{} tracks play into tracks that are not written: they play through the "
@@ -153,7 +140,7 @@ void TrackRouting::routeMidiInputs(Project& song) {
             ++midiInputsUnwritten_;
             continue;
         }
-        takeMidi(routing, *target);
+        writeRoute(routing, *target);
     }
     if (midiInputsUnwritten_ > 0)
         song.warnings.push_back(fmt::format(

@@ -29,11 +29,7 @@ public:
     const WrittenTrack* find(Serial channel) const;
 
     // What a MIDI input routing names: where the MIDI comes from, and the two texts Live shows for it.
-    struct MidiTarget {
-        std::string target;
-        std::string upper;
-        std::string lower;
-    };
+    using MidiTarget = LiveFormat::Route;
     // A written MIDI track's MIDI, before its MIDI effects or after them.
     static MidiTarget trackMidi(int track, const std::string& name, bool beforeEffects);
     // The output of a device on a written track: of the MIDI effect that a track plays on a track of its own.
@@ -44,9 +40,9 @@ public:
     };
     // The MIDI the device plays out, as a track takes it in.
     static MidiTarget deviceOutput(const DeviceInput& device);
-    // The track takes its MIDI from the target through its MIDI input routing; what it plays of it is up to its
-    // monitoring.
-    static void takeMidi(XmlElement routing, const MidiTarget& from);
+    // The routing takes its input from the target, or sends its output there: what a track plays of a MIDI input is
+    // up to its monitoring.
+    static void writeRoute(XmlElement routing, const LiveFormat::Route& route);
 
     // The channel's MIDI plays on another track than the one it is written as: where it is taken before its
     // effects, and after them.

@@ -8,7 +8,7 @@
 #include "base/ConversionError.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
-#include "formats/live/format/Elements.h"
+#include "formats/live/format/Routes.h"
 #include "model/Colours.h"
 
 namespace trell::AbletonWriter {
@@ -191,11 +191,8 @@ XmlElement TrackWriter::newTrack(std::string_view kind, const std::string& name,
     if (const auto index = Colours::liveIndex(color)) sv(track, "Color", *index);
     sv(track, "TrackGroupId", groupID);
     if (kind != "ReturnTrack") {
-        if (const XmlElement routing = track.child("DeviceChain/AudioOutputRouting")) {
-            sv(routing, "Target", groupID < 0 ? "AudioOut/Main" : "AudioOut/GroupTrack");
-            sv(routing, "UpperDisplayString", groupID < 0 ? "Master" : "Group");
-            sv(routing, "LowerDisplayString", "");
-        }
+        if (const XmlElement routing = track.child("DeviceChain/AudioOutputRouting"))
+            TrackRouting::writeRoute(routing, LiveFormat::mainOutputRoute(groupID >= 0));
     }
 
     writeMixer(track, name, channel, in);
@@ -206,9 +203,7 @@ XmlElement TrackWriter::newTrack(std::string_view kind, const std::string& name,
         routing_.written(channel->serial(), {id, name, std::string(kind)});
         const XmlElement output = placed.child("DeviceChain/AudioOutputRouting");
         if (channel->sendsOnly && output) {
-            sv(output, "Target", LiveFormat::sendsOnlyOutput);
-            sv(output, "UpperDisplayString", "Sends Only");
-            sv(output, "LowerDisplayString", "");
+            TrackRouting::writeRoute(output, LiveFormat::sendsOnlyRoute());
         } else if (channel->output.lock() && output) {
             routing_.output(output, channel->output);
         }
