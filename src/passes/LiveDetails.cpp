@@ -29,7 +29,7 @@ struct Found {
     }
 
     void device(const Plugin& plugin) {
-        keyed += plugin.sideChain && plugin.sideChain->from == AudioSource::From::track;
+        keyed += plugin.sideChain && plugin.sideChain->from != AudioSource::From::none;
         for (const std::vector<PluginPtr>& chain : plugin.chains) {
             for (const PluginPtr& inner : chain) device(*inner);
         }
@@ -80,10 +80,10 @@ void sayPlaying(Project& song, const Found& found, const WriterHolds& target, co
                                         found.sendsOnly, target.whyNot(target.noSendsOnly, "Sends Only")));
     }
     if (const int64_t n = found.keyed; n > 0 && !target.notesOnly && !target.sideChains) {
-        song.lost.push_back(fmt::format("{} keyed through {} side-chain by a track's audio ({} routes no side-chains: "
-                                        "{} keyed by {} own input)",
-                                        counted(n, "device"), agreeing(n, "its", "their"), name,
-                                        agreeing(n, "it is", "they are"), agreeing(n, "its", "their")));
+        song.lost.push_back(fmt::format("{} keyed through {} side-chain by other audio than {} own ({} routes no "
+                                        "side-chains: {} keyed by {} own input)",
+                                        counted(n, "device"), agreeing(n, "its", "their"), agreeing(n, "its", "their"),
+                                        name, agreeing(n, "it is", "they are"), agreeing(n, "its", "their")));
     }
     if (found.varying > 0 && !target.noteChance) {
         song.lost.push_back(fmt::format(
@@ -155,6 +155,7 @@ void note(Project& song, const WriterHolds& target, bool scenesLaidOut) {
     Found found;
     // A target without launcher clips tells of them apart.
     for (const TrackPtr& track : song.allTracks()) found.track(*track, target.launcherClips);
+    for (const PluginPtr& plugin : song.master->plugins) found.device(*plugin);
     sayPlaying(song, found, target, name);
     sayTiming(song, found, target, name);
 }

@@ -55,7 +55,11 @@ TEST(LiveSetRouting, SideChainsComeFromTheTrackTheSetNamedAsWritten) {
                    sideChain("AudioIn/Track.12/PreFxOut") + "</AutoFilter>" +
                    R"(<Gate Id="2"><On><Manual Value="true"/></On>)" + sideChain("AudioIn/Track.77/PostFxOut") +
                    "</Gate>" + R"(<Compressor2 Id="3"><On><Manual Value="true"/></On>)" +
-                   sideChain("AudioIn/Track.90/DeviceOut.0.B0,PreFxOut") + "</Compressor2>";
+                   sideChain("AudioIn/Track.90/DeviceOut.0.B0,PreFxOut") + "</Compressor2>" +
+                   R"(<AuPluginDevice Id="4"><On><Manual Value="true"/></On><PluginDesc><AuPluginInfo>)"
+                   R"(<Name Value="Duck"/><ComponentType Value="1635083896"/><ComponentSubType Value="dcmp"/>)"
+                   R"(<ComponentManufacturer Value="appl"/></AuPluginInfo></PluginDesc>)" +
+                   sideChain("AudioIn/Track.90/TrackOut") + "</AuPluginDevice>";
     SetXml set;
     set.tracks = {kick, keys};
     const Path source = folder.write("Keyed.als", asBytes(set.xml()));
@@ -70,10 +74,11 @@ TEST(LiveSetRouting, SideChainsComeFromTheTrackTheSetNamedAsWritten) {
     for (const XmlElement device : tracks.at("Keys").child("DeviceChain/DeviceChain/Devices").kids())
         keyed.push_back(fmt::format("{}: {} {}", device.name(), device.value("SideChain/OnOff/Manual").value_or("?"),
                                     routeOf(device.child("SideChain/RoutedInput/Routable"))));
-    EXPECT_THAT(keyed, ElementsAre(fmt::format("Compressor2: true AudioIn/Track.{}/PostFxOut | Kick | Post FX", kickId),
-                                   fmt::format("AutoFilter2: true AudioIn/Track.{}/PreFxOut | Keys | Pre FX", keysId),
-                                   "Gate: false AudioIn/None | No Output | ",
-                                   "Compressor2: false AudioIn/None | No Output | "));
+    EXPECT_THAT(keyed,
+                ElementsAre(fmt::format("Compressor2: true AudioIn/Track.{}/PostFxOut | Kick | Post FX", kickId),
+                            fmt::format("AutoFilter2: true AudioIn/Track.{}/PreFxOut | Keys | Pre FX", keysId),
+                            "Gate: false AudioIn/None | No Output | ", "Compressor2: false AudioIn/None | No Output | ",
+                            fmt::format("AuPluginDevice: true AudioIn/Track.{}/TrackOut | Kick | Post Mixer", kickId)));
     // A track that the set does not hold, and a chain inside a track: the device is keyed by its own input.
     EXPECT_THAT(result.warnings, Contains(HasSubstr("'Gate' on 'Keys': its side-chain from a track that the set does "
                                                     "not hold not read")));
@@ -83,9 +88,11 @@ TEST(LiveSetRouting, SideChainsComeFromTheTrackTheSetNamedAsWritten) {
 
     // A target that routes no side-chains says so.
     const ConversionResult dawproject = Converter::convert(source, folder / "out/Keyed.dawproject");
-    EXPECT_THAT(dawproject.notCarried, Contains(StartsWith("2 devices keyed through their side-chain by a track's "
-                                                           "audio (DAWproject routes no side-chains")));
+    EXPECT_THAT(dawproject.notCarried, Contains(StartsWith("3 devices keyed through their side-chain by other audio "
+                                                           "than their own (DAWproject routes no side-chains")));
     EXPECT_THAT(result.notCarried, Not(Contains(HasSubstr("side-chain"))));
+    // Nor does the device's own translation say the side-chain is lost where it is kept.
+    EXPECT_THAT(result.warnings, Not(Contains(HasSubstr("side chain"))));
 }
 
 // A return track is written after the tracks that it keys, and is keyed after its mixer.

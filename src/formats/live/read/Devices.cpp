@@ -208,7 +208,10 @@ PluginPtr DeviceReader::device(XmlElement element, std::string_view trackTag, bo
     const bool instrumentPlace = trackTag == LiveFormat::midiTrack && first;
     if (contains(LiveFormat::pluginDevices, element.name())) {
         plugin->enabled = switchedOn(element.child("On"));
-        if (pluginDevice(*plugin, element.child("PluginDesc"), instrumentPlace)) return plugin;
+        if (pluginDevice(*plugin, element.child("PluginDesc"), instrumentPlace)) {
+            if (const XmlElement sideChain = element.child("SideChain")) readSideChain(plugin, sideChain, where);
+            return plugin;
+        }
     }
 
     const std::string deviceClass = element.name().empty() ? "Device" : std::string(element.name());
