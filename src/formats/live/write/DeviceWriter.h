@@ -66,7 +66,7 @@ private:
     bool heldParts(XmlElement parts, const Plugin& plugin, const std::string& where, SetShared& set);
     // The branch of one child of the group: a pad, or a nested drum machine with its own Drum Rack.
     void drumBranch(XmlElement branches, int id, const Track& group, const Track& child, SetShared& set);
-    void movedSideChains(XmlElement built, XmlElement copy);
+    void movedSideChains(XmlElement built, XmlElement copy, size_t first);
     // The set takes the version of a preset newer than itself.
     void raiseVersion(const std::string& deviceClass);
     // A preset's device as each copy of it starts, with no preset reference, and the layout of its ids: made once for

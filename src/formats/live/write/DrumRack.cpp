@@ -18,6 +18,8 @@ XmlElement DeviceWriter::drumRack(XmlElement parent, XmlElement before, const Tr
     rack.setAttr("Id", "0");
     const XmlElement branches = rack.child("Branches");
     if (!branches) throw ConversionError("Drum Rack template layout");
+    // The side-chains of the pads' devices, which are routed where the rack is placed.
+    const size_t firstSideChain = sideChains_.size();
     std::optional<int> lowest;
     for (size_t i = 0; i < group.children.size(); ++i) {
         const Track& child = *group.children[i];
@@ -28,24 +30,19 @@ XmlElement DeviceWriter::drumRack(XmlElement parent, XmlElement before, const Tr
     if (const XmlElement position = rack.child("PadScrollPosition")) position.setAttr("Value", std::to_string(scroll));
     set.ids.renew(rack);
     const XmlElement placed = parent.insertCopyBefore(rack, before);
-    movedSideChains(rack, placed);
+    movedSideChains(rack, placed, firstSideChain);
     rack.remove();
     return placed;
 }
 
-// The side-chains of the devices of a rack built apart are those of its copy.
-void DeviceWriter::movedSideChains(XmlElement built, XmlElement copy) {
-    const auto inside = [&](XmlElement element) {
-        for (; element; element = element.parent()) {
-            if (element == built) return true;
-        }
-        return false;
-    };
-    if (std::ranges::none_of(sideChains_, [&](const auto& entry) { return inside(entry.first); })) return;
+// The side-chains of the devices of a rack built apart, from `first` on, are those of its copy.
+void DeviceWriter::movedSideChains(XmlElement built, XmlElement copy, size_t first) {
+    if (first >= sideChains_.size()) return;
     const std::vector<XmlElement> from = built.iterAll(), to = copy.iterAll();
     std::unordered_map<XmlElement, XmlElement, XmlElement::Hash> copies;
     for (size_t i = 0; i < from.size() && i < to.size(); ++i) copies.emplace(from[i], to[i]);
-    for (auto& [routing, source] : sideChains_) {
+    for (size_t i = first; i < sideChains_.size(); ++i) {
+        XmlElement& routing = sideChains_[i].first;
         if (const auto found = copies.find(routing); found != copies.end()) routing = found->second;
     }
 }
