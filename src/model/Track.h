@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "model/Clip.h"
@@ -85,8 +86,9 @@ struct Track : Entity {
     bool midiFromBeforeEffects = false;  // taken before that track's MIDI effects
     Monitoring monitoring = Monitoring::automatic;
     bool armed = false;  // for recording, which also lets Auto monitoring play the input
-    AudioSource audioIn;
-    MidiSource midiIn;
+    // What it takes in from outside the song, or from another track's audio; none where the song does not say.
+    std::optional<AudioSource> audioIn;
+    std::optional<MidiSource> midiIn;
     // The launcher's scenes whose slot on the track has no stop button: launching one leaves the track playing.
     std::set<int> slotsWithoutStop;
 };

@@ -5,6 +5,7 @@
 #include "files/ZipReader.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/live/LiveSetXml.h"
+#include "formats/live/write/LiveResources.h"
 #include "pipeline/Converter.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
@@ -173,7 +174,8 @@ TEST(LiveSetRouting, TracksTakeTheInputsTheSetGaveThem) {
                   audio("4", "Pair", "AudioIn/External/S1"),
                   midi("5", "Keys", "MidiIn/None"),
                   midi("6", "Lead", "MidiIn/External.All/3"),
-                  midi("7", "Any", "MidiIn/External.All/-1")};
+                  midi("7", "Any", "MidiIn/External.All/-1"),
+                  TrackXml{.id = "8", .name = "Silent"}};
     const Path source = folder.write("Inputs.als", asBytes(set.xml()));
     Converter::convert(source, folder / "out/Inputs.als");
 
@@ -185,13 +187,21 @@ TEST(LiveSetRouting, TracksTakeTheInputsTheSetGaveThem) {
         inputs[name] = routeOf(track.child(isMidi ? "DeviceChain/MidiInputRouting" : "DeviceChain/AudioInputRouting"));
     }
     const std::string voiceId(tracks.at("Voice").attr("Id").value_or(""));
+    // Where the set says nothing of an input, the track takes the template's.
+    const XmlDocument live = writtenSet(AbletonWriter::standInTemplate());
+    const XmlElement prototype = live.root().child("LiveSet/Tracks/MidiTrack/DeviceChain");
     EXPECT_THAT(
         inputs,
         ElementsAre(Pair("Any", "MidiIn/External.All/-1 | Ext: All Ins | "), Pair("Keys", "MidiIn/None | No Input | "),
                     Pair("Lead", "MidiIn/External.All/3 | Ext: All Ins | Ch. 4"),
                     Pair("Pair", "AudioIn/External/S1 | Ext. In | 3/4"), Pair("Quiet", "AudioIn/None | No Input | "),
                     Pair("Resample", fmt::format("AudioIn/Track.{}/PostFxOut | Voice | Post FX", voiceId)),
+                    Pair("Silent", routeOf(prototype.child("MidiInputRouting"))),
                     Pair("Voice", "AudioIn/External/M1 | Ext. In | 2")));
+    for (const std::string name : {"Keys", "Silent"})
+        EXPECT_EQ(routeOf(tracks.at(name).child("DeviceChain/AudioInputRouting")),
+                  routeOf(prototype.child("AudioInputRouting")))
+            << name;
 }
 
 // Launching the second or the third scene leaves the track playing; the others stop it.

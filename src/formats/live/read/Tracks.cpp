@@ -264,9 +264,10 @@ void readInputs(const SetTracks& tracks, Project& song) {
                 song.warnings.push_back(
                     fmt::format("{}: its audio input '{}' not read: it takes the audio interface's first two inputs",
                                 track->name, target));
+                track->audioIn = AudioSource{};
             } else {
                 track->audioIn = input->source;
-                track->audioIn.track = source;
+                track->audioIn->track = source;
             }
         }
         const std::string_view target = chain.value("MidiInputRouting/Target").value_or("");
@@ -276,6 +277,7 @@ void readInputs(const SetTracks& tracks, Project& song) {
             } else if (!target.empty()) {
                 song.warnings.push_back(
                     fmt::format("{}: its MIDI input '{}' not read: it takes every MIDI input", track->name, target));
+                track->midiIn = MidiSource{};
             }
             continue;
         }

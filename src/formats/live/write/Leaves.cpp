@@ -112,8 +112,8 @@ void TrackWriter::Leaf::route() {
         TrackRouting::writeRoute(midiRouting, TrackRouting::deviceOutput(*from));
         // It holds no clips, and plays what its effect plays it whether or not it is armed.
         sv(sequencer, "MonitoringEnum", monitoringCode(Monitoring::in));
-    } else if (midiRouting && midi && !track.midiFrom.lock()) {
-        TrackRouting::writeRoute(midiRouting, LiveFormat::midiInputRoute(track.midiIn));
+    } else if (midiRouting && midi && !track.midiFrom.lock() && track.midiIn) {
+        TrackRouting::writeRoute(midiRouting, LiveFormat::midiInputRoute(*track.midiIn));
     }
     if (w.routing_.takeSendsOnly(track.serial())) {
         const XmlElement routing = element.child("DeviceChain/AudioOutputRouting");

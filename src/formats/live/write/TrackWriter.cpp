@@ -304,8 +304,8 @@ void TrackWriter::returnTracks(const Inputs& in) {
 }
 
 void TrackWriter::audioInput(XmlElement element, const Track& track) {
-    if (const XmlElement routing = element.child("DeviceChain/AudioInputRouting"))
-        routing_.audioInput(routing, track.audioIn, false);
+    const XmlElement routing = element.child("DeviceChain/AudioInputRouting");
+    if (routing && track.audioIn) routing_.audioInput(routing, *track.audioIn, false);
 }
 
 void TrackWriter::write(const Inputs& in) {

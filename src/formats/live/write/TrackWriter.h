@@ -63,7 +63,7 @@ private:
                      const std::optional<std::vector<AutomationPtr>>& midiLanes, const Inputs& in);
     void leafRouted(const TrackPtr& track, int groupID, const Inputs& in);
     void returnTracks(const Inputs& in);
-    // The audio the track takes in, where its element has an input.
+    // The audio the track takes in, where its element has an input and the song says; else the template's.
     void audioInput(XmlElement element, const Track& track);
     // None when the clip's file cannot be read as audio, or nothing of the clip is left after its silent lead-in.
     XmlElement audioClip(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
