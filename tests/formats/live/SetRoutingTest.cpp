@@ -63,6 +63,8 @@ TEST(LiveSetRouting, SideChainsComeFromTheTrackTheSetNamedAsWritten) {
                    sideChain("AudioIn/Track.90/TrackOut") + "</AuPluginDevice>";
     SetXml set;
     set.tracks = {kick, keys};
+    set.mainDevices = R"(<Compressor2 Id="0"><On><Manual Value="true"/></On>)" +
+                      sideChain("AudioIn/Track.90/PostFxOut") + "</Compressor2>";
     const Path source = folder.write("Keyed.als", asBytes(set.xml()));
     const ConversionResult result = Converter::convert(source, folder / "out/Keyed.als");
 
@@ -80,6 +82,9 @@ TEST(LiveSetRouting, SideChainsComeFromTheTrackTheSetNamedAsWritten) {
                             fmt::format("AutoFilter2: true AudioIn/Track.{}/PreFxOut | Keys | Pre FX", keysId),
                             "Gate: false AudioIn/None | No Output | ", "Compressor2: false AudioIn/None | No Output | ",
                             fmt::format("AuPluginDevice: true AudioIn/Track.{}/TrackOut | Kick | Post Mixer", kickId)));
+    EXPECT_EQ(routeOf(written.root().child("LiveSet/MainTrack/DeviceChain/DeviceChain/Devices/Compressor2/SideChain/"
+                                           "RoutedInput/Routable")),
+              fmt::format("AudioIn/Track.{}/PostFxOut | Kick | Post FX", kickId));
     // A track that the set does not hold, and a chain inside a track: the device is keyed by its own input.
     EXPECT_THAT(result.warnings, Contains(HasSubstr("'Gate' on 'Keys': its side-chain from a track that the set does "
                                                     "not hold not read")));
@@ -89,7 +94,7 @@ TEST(LiveSetRouting, SideChainsComeFromTheTrackTheSetNamedAsWritten) {
 
     // A target that routes no side-chains says so.
     const ConversionResult dawproject = Converter::convert(source, folder / "out/Keyed.dawproject");
-    EXPECT_THAT(dawproject.notCarried, Contains(StartsWith("3 devices keyed through their side-chain by other audio "
+    EXPECT_THAT(dawproject.notCarried, Contains(StartsWith("4 devices keyed through their side-chain by other audio "
                                                            "than their own (DAWproject routes no side-chains")));
     EXPECT_THAT(result.notCarried, Not(Contains(HasSubstr("side-chain"))));
     // Nor does the device's own translation say the side-chain is lost where it is kept.

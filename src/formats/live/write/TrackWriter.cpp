@@ -313,8 +313,11 @@ void TrackWriter::write(const Inputs& in) {
         if (track->kind != TrackKind::returnTrack) emit(track, -1, in);
     }
     returnTracks(in);
-    for (const auto& [routing, source] : in.devices.takeSideChains()) routing_.audioInput(routing, source, true);
-    routing_.route(in.shared.song);
+}
+
+void TrackWriter::route(DeviceWriter& devices, Project& song) {
+    for (const auto& [routing, source] : devices.takeSideChains()) routing_.audioInput(routing, source, true);
+    routing_.route(song);
 }
 
 }  // namespace trell::AbletonWriter

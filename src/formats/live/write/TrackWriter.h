@@ -35,6 +35,9 @@ public:
         SetShared& shared;
     };
     void write(const Inputs& in);
+    // Every route to a track, once the tracks and the main track are written: a track may take its input from one
+    // written after it, and a device on any of them, the main track's too, its side-chain.
+    void route(DeviceWriter& devices, Project& song);
 
     // What was written, by kind.
     const Counts& counts() const { return counts_; }
