@@ -94,6 +94,8 @@ TEST(LiveSetRouting, SideChainsComeFromTheTrackTheSetNamedAsWritten) {
 
     // A target that routes no side-chains says so.
     const ConversionResult dawproject = Converter::convert(source, folder / "out/Keyed.dawproject");
+    // It says so once: the side-chain is no setting that the device's description lacks.
+    EXPECT_THAT(dawproject.notCarried, Not(Contains(HasSubstr("SideChain/"))));
     EXPECT_THAT(dawproject.notCarried, Contains(StartsWith("4 devices keyed through their side-chain by other audio "
                                                            "than their own (DAWproject routes no side-chains")));
     EXPECT_THAT(result.notCarried, Not(Contains(HasSubstr("side-chain"))));
