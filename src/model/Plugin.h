@@ -7,6 +7,7 @@
 #include "base/Bytes.h"
 #include "base/RawValue.h"
 #include "model/Sampler.h"
+#include "model/Sources.h"
 #include "platform/Xml.h"
 
 namespace trell {
@@ -121,6 +122,8 @@ struct Plugin : Entity {
     std::optional<ExternalInstrument> external;
     std::optional<RexLoop> rex;
     std::optional<LiveDevice> live;  // of a described Live device read from a set
+    // The audio that keys it in place of its own input, where its side-chain is on.
+    std::optional<AudioSource> sideChain;
 
     std::vector<std::vector<PluginPtr>> chains;  // of a rack
     std::vector<std::string> chainNotes;         // the warnings from reading those chains

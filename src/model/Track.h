@@ -2,9 +2,12 @@
 #pragma once
 
 #include <map>
+#include <optional>
+#include <set>
 
 #include "model/Clip.h"
 #include "model/Plugin.h"
+#include "model/Sources.h"
 
 namespace trell {
 
@@ -96,6 +99,11 @@ struct Track : Entity {
     bool midiFromBeforeEffects = false;  // taken before that track's MIDI effects
     Monitoring monitoring = Monitoring::automatic;
     bool armed = false;  // for recording, which also lets Auto monitoring play the input
+    // What it takes in from outside the song, or from another track's audio; none where the song does not say.
+    std::optional<AudioSource> audioIn;
+    std::optional<MidiSource> midiIn;
+    // The launcher's scenes whose slot on the track has no stop button: launching one leaves the track playing.
+    std::set<int> slotsWithoutStop;
 };
 
 // What a track is written as where instrument and audio tracks are apart, as in Logic Pro: one with MIDI clips is an

@@ -69,6 +69,8 @@ struct WriterHolds {
     bool liveDeviceSettings = false;
     // A track heard through its sends alone.
     bool sendsOnly = false;
+    // A device keyed through its side-chain by other audio than its own.
+    bool sideChains = false;
     TrackDelayHeld trackDelay = TrackDelayHeld::none;
     // The extension records of the song, which the converter reads back.
     bool extensionRecords = false;

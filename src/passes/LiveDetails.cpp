@@ -13,17 +13,25 @@ namespace {
 // What the song holds of Live's own, each clip counted once.
 struct Found {
     std::set<Serial> seen;
-    int64_t transposed = 0, varying = 0, sendsOnly = 0, midiFrom = 0, launching = 0;
+    int64_t transposed = 0, varying = 0, sendsOnly = 0, midiFrom = 0, launching = 0, keyed = 0;
     std::map<std::string, int64_t> grooves, warpModes;
     std::map<std::string, std::vector<std::string>> grooveTracks;
 
     void track(const Track& track, bool slots) {
         sendsOnly += track.channel->sendsOnly;
         midiFrom += track.midiFrom.lock() != nullptr;
+        for (const PluginPtr& plugin : track.channel->plugins) device(*plugin);
         for (const MidiClipPtr& clip : track.midiClips) this->clip(clip, track, false);
         for (const AudioClipPtr& clip : track.audioClips) this->clip(clip, track, false);
         if (slots) {
             for (const auto& [scene, clip] : track.slots) this->clip(clip, track, true);
+        }
+    }
+
+    void device(const Plugin& plugin) {
+        keyed += plugin.sideChain && plugin.sideChain->from != AudioSource::From::none;
+        for (const std::vector<PluginPtr>& chain : plugin.chains) {
+            for (const PluginPtr& inner : chain) device(*inner);
         }
     }
 
@@ -70,6 +78,12 @@ void sayPlaying(Project& song, const Found& found, const WriterHolds& target, co
         song.lost.push_back(fmt::format("{} tracks heard through their sends only (they play through the main output "
                                         "too: {})",
                                         found.sendsOnly, target.whyNot(target.noSendsOnly, "Sends Only")));
+    }
+    if (const int64_t n = found.keyed; n > 0 && !target.notesOnly && !target.sideChains) {
+        song.lost.push_back(fmt::format("{} keyed through {} side-chain by other audio than {} own ({} routes no "
+                                        "side-chains: {} keyed by {} own input)",
+                                        counted(n, "device"), agreeing(n, "its", "their"), agreeing(n, "its", "their"),
+                                        name, agreeing(n, "it is", "they are"), agreeing(n, "its", "their")));
     }
     if (found.varying > 0 && !target.noteChance) {
         song.lost.push_back(fmt::format(
@@ -141,6 +155,7 @@ void note(Project& song, const WriterHolds& target, bool scenesLaidOut) {
     Found found;
     // A target without launcher clips tells of them apart.
     for (const TrackPtr& track : song.allTracks()) found.track(*track, target.launcherClips);
+    for (const PluginPtr& plugin : song.master->plugins) found.device(*plugin);
     sayPlaying(song, found, target, name);
     sayTiming(song, found, target, name);
 }

@@ -134,6 +134,7 @@ std::span<const FormatRow> formatTable() {
                     .midiFromTracks = true,
                     .liveDeviceSettings = true,
                     .sendsOnly = true,
+                    .sideChains = true,
                     .trackDelay = TrackDelayHeld::everyTrack,
                     .installedPlugins = true,
                     .vst3MidiEffects = true,

@@ -267,6 +267,11 @@ Restore split(Project& song, std::string_view target, bool slots, const std::fun
             restore.keep(pad, pad->slots);
             pad->midiClips.insert(pad->midiClips.end(), arrangement.begin(), arrangement.end());
             for (auto& [scene, clip] : padSlots) pad->slots.insert_or_assign(scene, Clip(clip));
+            if (slots) {
+                // A scene that left the group playing leaves its pads playing.
+                restore.keep(pad, pad->slotsWithoutStop);
+                pad->slotsWithoutStop.insert(group->slotsWithoutStop.begin(), group->slotsWithoutStop.end());
+            }
             if (!playsNotes(pad->kind)) pad->kind = TrackKind::instrument;
         }
 

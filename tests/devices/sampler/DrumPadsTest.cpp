@@ -37,6 +37,7 @@ TEST(DrumPads, SplitsTheGroupsNotesAndPutsThemBack) {
     Kit kit;
     kit.group->slots.emplace(0, Clip(clipOf({38})));
     kit.snare->slots.emplace(0, Clip(clipOf({60})));
+    kit.group->slotsWithoutStop = {1};
     const MidiClipPtr original = kit.group->midiClips[0];
     {
         const Restore restore = DrumPads::split(kit.song, "Live", true);
@@ -50,10 +51,13 @@ TEST(DrumPads, SplitsTheGroupsNotesAndPutsThemBack) {
                                 "drum machine 'Drums': Live gets each pad's notes on its own track (3 of 5 notes; the "
                                 "group's pad routing is not recreated)"));
         EXPECT_TRUE(kit.group->slots.empty());
+        // The second scene leaves the pads playing, as it left the group.
+        EXPECT_THAT(kit.kick->slotsWithoutStop, ElementsAre(1));
     }
     EXPECT_THAT(kit.group->midiClips, ElementsAre(original));
     EXPECT_THAT(kit.group->slots, SizeIs(1));
     EXPECT_TRUE(kit.kick->midiClips.empty());
+    EXPECT_TRUE(kit.kick->slotsWithoutStop.empty());
     EXPECT_EQ(kit.snare->slots.at(0).midi()->notes[0].key, 60);
 }
 

@@ -54,6 +54,7 @@ struct SetXml {
     std::vector<TrackXml> tracks;
     std::string mainMixer = param("Tempo", "120", 90) + param("TimeSignature", "201", 91) + param("Volume", "1", 92);
     std::string mainEnvelopes;
+    std::string mainDevices;
     std::string rest;  // further children of the set
 
     std::string xml() const {
@@ -61,9 +62,9 @@ struct SetXml {
         for (const TrackXml& track : tracks) list += track.xml();
         return fmt::format(R"(<?xml version="1.0" encoding="UTF-8"?><Ableton Creator="Ableton Live 12.1"><LiveSet>)"
                            R"(<Tracks>{}</Tracks><MainTrack><AutomationEnvelopes><Envelopes>{}</Envelopes>)"
-                           R"(</AutomationEnvelopes><DeviceChain><Mixer>{}</Mixer><DeviceChain><Devices/>)"
+                           R"(</AutomationEnvelopes><DeviceChain><Mixer>{}</Mixer><DeviceChain><Devices>{}</Devices>)"
                            R"(</DeviceChain></DeviceChain></MainTrack>{}</LiveSet></Ableton>)",
-                           list, mainEnvelopes, mainMixer, rest);
+                           list, mainEnvelopes, mainMixer, mainDevices, rest);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "base/Collections.h"
 #include "base/ConversionError.h"
@@ -274,10 +275,50 @@ void compareWithLive(XmlElement start, const std::string& startKind, const Shape
     });
 }
 
+// The references that Live's own sets hold, each to something the set holds: the pool's default groove is one of its
+// grooves, or none (-1); every routing names a target, and a track that the set holds; a return track's sends wait to
+// be switched on by the user, and its freezing holds no launcher slots.
+void compareReferences(const XmlDocument& set, std::map<std::string, int>& lacking) {
+    const XmlElement liveSet = set.root().child("LiveSet");
+    const std::string_view groove = liveSet.value("GroovePool/DefaultGrooveId").value_or("-1");
+    bool named = groove == "-1";
+    for (const XmlElement entry : liveSet.child("GroovePool/Grooves").kids())
+        named = named || entry.attr("Id") == groove;
+    if (!named) ++lacking[fmt::format("GroovePool/DefaultGrooveId names no groove of the pool ({})", groove)];
+    std::set<std::string, std::less<>> trackIds;
+    for (const XmlElement track : liveSet.child("Tracks").kids()) trackIds.emplace(track.attr("Id").value_or(""));
+    for (const XmlElement element : set.root().iterAll()) {
+        if (element.name() != "Target") continue;
+        const std::string_view target = element.attr("Value").value_or("");
+        if (target.empty()) ++lacking["a Target names nothing"];
+        // "AudioIn/Track.12/PreFxOut", "MidiIn/Track.3/PostFxOut", "AudioOut/Track.5/TrackIn": a track of the set.
+        const size_t track = target.find("/Track.");
+        if (track == std::string_view::npos) continue;
+        const std::string_view rest = target.substr(track + 7);
+        if (!trackIds.contains(rest.substr(0, rest.find('/'))))
+            ++lacking[fmt::format("a Target names a track that the set does not hold ({})", target)];
+    }
+    for (const XmlElement track : liveSet.child("Tracks").kids()) {
+        if (track.name() != "ReturnTrack") continue;
+        track.forEachAlong("DeviceChain/Mixer/Sends/TrackSendHolder", [&](XmlElement holder) {
+            if (holder.value("EnabledByUser") != "false") ++lacking["a return track's send is switched on"];
+        });
+        if (!track.all("DeviceChain/FreezeSequencer/ClipSlotList/ClipSlot").empty())
+            ++lacking["a return track's FreezeSequencer holds clip slots"];
+    }
+}
+
 TEST(LiveSetShape, WrittenSetsHoldWhatLiveTwelvesOwnAlwaysHold) {
     if (!isFolder(realSongsFolder() / "live")) GTEST_SKIP() << "no real Live sets at hand";
     Shapes shapes;
-    for (const Path& set : liveSets({"12."})) learn(loadSet(set), shapes);
+    for (const Path& set : liveSets({"12."})) {
+        const XmlDocument real = loadSet(set);
+        learn(real, shapes);
+        // What the written sets are held to, Live's own hold.
+        std::map<std::string, int> realLacking;
+        compareReferences(real, realLacking);
+        EXPECT_THAT(realLacking, IsEmpty()) << fileName(set);
+    }
     ASSERT_FALSE(shapes.empty());
     // Clip envelopes, which no Live 12 set here holds, as Live 10 and 11 hold them.
     Shapes older;
@@ -307,6 +348,7 @@ TEST(LiveSetShape, WrittenSetsHoldWhatLiveTwelvesOwnAlwaysHold) {
         kindsWritten.insert(kind);
         const XmlDocument set = loadSet(out);
         compareWithLive(set.root(), std::string(set.root().name()), shapes, lacking);
+        compareReferences(set, lacking);
     }
     // The devices that the writer copies from the stand-in's presets, whether a song above gave them or not.
     for (const Path& file : filesBelow(AbletonWriter::standInTemplate().parent_path().parent_path().parent_path())) {

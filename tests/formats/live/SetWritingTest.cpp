@@ -1024,6 +1024,9 @@ TEST(LiveSetWriting, BuildsPlugInDevicesElementByElement) {
     EXPECT_EQ(entry.value("ParameterId"), "-1");
     EXPECT_EQ(entry.value("ParameterName"), "Mix");
     EXPECT_EQ(entry.value("ParameterValue/Manual"), "1");
+    // A plug-in's side-chain is on, as Live holds it, with nothing routed in.
+    EXPECT_EQ(vst3.value("SideChain/OnOff/Manual"), "true");
+    EXPECT_EQ(vst3.value("SideChain/RoutedInput/Routable/Target"), "AudioIn/None");
     EXPECT_EQ(song.todo.size(), 1U) << "the VST3 is written without its settings";
 }
 

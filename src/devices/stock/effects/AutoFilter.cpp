@@ -48,7 +48,7 @@ Readings autoFilterFromLive(const LiveSource& live) {
     if (!synced && timeMode > LiveSync::inHertz) {
         live.warn("Auto Filter LFO time / sixteenth rate mode not converted (its Hz rate is used)");
     }
-    if (live.on("SideChain/OnOff")) live.warn("Auto Filter external side chain not converted");
+    // What keys its side-chain is read with the device itself, and each target keeps it or says it does not.
     return {
         {"cutoff", live.value("Filter_Frequency", 10000)},
         {"resonance", live.value("Filter_Resonance", 0)},

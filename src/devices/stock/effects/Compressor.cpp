@@ -24,8 +24,8 @@ namespace Slot = CompressorSlot;
 Readings compressorFromLive(const LiveSource& live) {
     const int model = code(live.value("Model", peakModel));
     const double sideChainFilter = live.value("SideChainEq_On", 0);
+    // What keys its side-chain is read with the device itself, and each target keeps it or says it does not.
     if (sideChainFilter != 0) live.warn("Compressor side-chain EQ not converted");
-    if (live.on("SideChain/OnOff")) live.warn("Compressor external side chain not converted");
     if (model == expandModel)
         live.warn("Compressor in Expand mode: kept in the model; Logic's Compressor has no expander mode");
     if (code(live.value("LegacyEnvFollowerMode", 0)) != 0)
@@ -76,8 +76,8 @@ LiveValues compressorLiveValues(const ParamView& p, LiveTarget& live) {
 }
 
 Readings glueFromLive(const LiveSource& live) {
-    if (live.on("SideChain/OnOff") || live.on("SideChainEq/On"))
-        live.warn("Glue Compressor side chain / side-chain EQ not converted");
+    // What keys its side-chain is read with the device itself, and each target keeps it or says it does not.
+    if (live.on("SideChainEq/On")) live.warn("Glue Compressor side-chain EQ not converted");
     const double release = live.value("Release", 3);
     const bool autoRelease = code(release) >= glueAutoRelease;
     return {

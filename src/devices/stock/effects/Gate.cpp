@@ -11,8 +11,8 @@ namespace Slot = GateSlot;
 
 Readings gateFromLive(const LiveSource& live) {
     if (live.on("FlipMode")) live.warn("Gate Flip mode not converted (written as a gate)");
-    if (live.on("SideChain/OnOff") || live.on("SideChainEq/On"))
-        live.warn("Gate side chain / side-chain EQ not converted");
+    // What keys its side-chain is read with the device itself, and each target keeps it or says it does not.
+    if (live.on("SideChainEq/On")) live.warn("Gate side-chain EQ not converted");
     return {
         {"threshold", level(live.value("Threshold", 0.1))},
         {"hysteresis", live.value("Return", 0)},

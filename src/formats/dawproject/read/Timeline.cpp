@@ -94,12 +94,13 @@ void TimelineReader::readScenes() {
         song_.scenes.push_back({std::string(scene.attr("name").value_or(""))});
         for (const XmlElement& slot : scene.descendants("ClipSlot")) {
             const XmlElement clipElement = slot.child("Clip");
-            if (!clipElement) continue;
             const auto track = structure_.trackById.find(std::string(slot.attr("track").value_or("")));
             if (track == structure_.trackById.end()) {
-                ++made_.losses.unknownTrackSlots;
+                if (clipElement) ++made_.losses.unknownTrackSlots;
                 continue;
             }
+            if (slot.attr("hasStop") == "false") track->second->slotsWithoutStop.insert(index);
+            if (!clipElement) continue;
             clip(clipElement, {.trackID = track->first, .slot = std::pair(track->second, index)});
         }
         ++index;

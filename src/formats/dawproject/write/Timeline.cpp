@@ -243,9 +243,12 @@ void TimelineWriter::scenes() {
         lanes.attr("timeUnit", "beats").attr("id", ids_.next());
         for (const auto& [track, box] : slotTracks) {
             const auto slot = track->slots.find(static_cast<int>(i));
-            if (slot == track->slots.end()) continue;
+            // An empty slot is written where it has no stop button, which launching its scene leaves playing.
+            const bool stops = !track->slotsWithoutStop.contains(static_cast<int>(i));
+            if (slot == track->slots.end() && stops) continue;
             const XmlWriter::Element clipSlot = xml_.element("ClipSlot");
-            clipSlot.attr("track", trackID(*track)).attr("hasStop", "true").attr("id", ids_.next());
+            clipSlot.attr("track", trackID(*track)).attr("hasStop", stops ? "true" : "false").attr("id", ids_.next());
+            if (slot == track->slots.end()) continue;
             const Clip& clip = slot->second;
             clips_.write(clip, {.slot = true, .box = box, .looping = clip.loop() ? &clip : nullptr});
         }

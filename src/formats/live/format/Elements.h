@@ -40,6 +40,8 @@ inline constexpr std::string_view takeClipsPath = "ClipAutomation/Events";
 inline constexpr std::string_view trackOutputPrefix = "AudioOut/Track.";
 inline constexpr std::string_view trackInput = "/TrackIn";
 inline constexpr std::string_view sendsOnlyOutput = "AudioOut/None";
+// A Drum Rack's chain routed nowhere else plays into the rack.
+inline constexpr std::string_view chainIntoRack = "AudioOut/None";
 
 // Where a track's MIDI comes from, at "MidiInputRouting/Target" in its chain: another track's is the prefix, the
 // track's id and where on it, before or after its MIDI effects.

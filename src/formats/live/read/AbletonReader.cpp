@@ -244,7 +244,8 @@ Project read(const Path& path) {
     losses.unmappedLanes += tracks.unmappedLanes + readSends(tracks, envelopes);
     losses.takeClips = tracks.takeClips;
     losses.externalOutputs = readOutputs(tracks, song.warnings);
-    readMidiInputs(tracks);
+    readInputs(tracks, song.warnings);
+    readSideChains(tracks, devices, song.warnings);
     song.tracks = nestTracks(tracks);
     losses.clipEnvelopes = envelopes.clipEnvelopesLeft();
     losses.mutedClips = clips.mutedClips();

@@ -14,6 +14,7 @@
 #include "devices/stock/LiveTranslation.h"
 #include "devices/stock/eq/LiveEQ.h"
 #include "formats/live/format/Elements.h"
+#include "formats/live/format/Routes.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/read/Simpler.h"
 #include "formats/live/read/Values.h"
@@ -209,7 +210,10 @@ PluginPtr DeviceReader::device(XmlElement element, std::string_view trackTag, bo
     const bool instrumentPlace = trackTag == LiveFormat::midiTrack && first;
     if (contains(LiveFormat::pluginDevices, element.name())) {
         plugin->enabled = switchedOn(element.child("On"));
-        if (pluginDevice(*plugin, element.child("PluginDesc"), instrumentPlace)) return plugin;
+        if (pluginDevice(*plugin, element.child("PluginDesc"), instrumentPlace)) {
+            if (const XmlElement sideChain = element.child("SideChain")) readSideChain(plugin, sideChain, where);
+            return plugin;
+        }
     }
 
     const std::string deviceClass = element.name().empty() ? "Device" : std::string(element.name());
@@ -242,7 +246,26 @@ PluginPtr DeviceReader::device(XmlElement element, std::string_view trackTag, bo
         plugin->vendor = liveVendor;
         keepLiveDevice(*plugin, element, deviceClass, notesBefore);
     }
+    if (const XmlElement sideChain = settings.child("SideChain")) readSideChain(plugin, sideChain, where);
     return plugin;
+}
+
+void DeviceReader::readSideChain(const PluginPtr& plugin, XmlElement sideChain, const std::string& where) {
+    if (!switchedOn(sideChain.child("OnOff"))) return;
+    const XmlElement routing = sideChain.child("RoutedInput/Routable");
+    const std::string_view target = routing.value("Target").value_or("");
+    const auto input = LiveFormat::audioInputOf(target);
+    if (!input) {
+        // Named as Live shows it: the track, and where on it.
+        const std::string_view shown = routing.value("UpperDisplayString").value_or("");
+        const std::string_view place = routing.value("LowerDisplayString").value_or("");
+        warn(fmt::format("'{}' on '{}': its side-chain from '{}'{} not read: it is keyed by its own input",
+                         plugin->name, where, shown.empty() ? target : shown,
+                         place.empty() ? "" : fmt::format(" ({})", place)));
+        return;
+    }
+    plugin->sideChain = input->source;
+    if (input->source.from == AudioSource::From::track) keyedByTracks_.push_back({plugin, input->trackId, where});
 }
 
 // Live's own class of a described device goes back to a set as the set held it. An older class is written as its

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "devices/stock/Notes.h"
@@ -65,11 +66,21 @@ public:
     // Drum Racks.
     std::vector<TrackPtr> drumChains(XmlElement rack, const std::string& where);
 
+    // A device keyed by a track's audio, which is found once every track is read.
+    struct KeyedByTrack {
+        PluginPtr plugin;
+        std::string trackId;
+        std::string where;
+    };
+    std::vector<KeyedByTrack> takeKeyedByTracks() { return std::exchange(keyedByTracks_, {}); }
+
 private:
     // A native device in neutral terms, where the model has them: false when it stays what it is.
     struct Settings;
     bool describe(Plugin& plugin, const Settings& settings, const std::string& deviceClass, const std::string& where);
     void keepLiveDevice(Plugin& plugin, XmlElement element, const std::string& deviceClass, size_t notesBefore);
+    // The audio that keys the device, where its side-chain is on.
+    void readSideChain(const PluginPtr& plugin, XmlElement sideChain, const std::string& where);
     void readRackChains(Plugin& rack, XmlElement element, std::string_view trackTag, const std::string& where);
     // The devices of a pad chain on the pad's track; `first` when none stands before them.
     void padDevices(Track& pad, const std::vector<XmlElement>& devices, bool first, const std::string& where);
@@ -82,6 +93,7 @@ private:
 
     std::shared_ptr<const XmlDocument> set_;
     std::optional<MacroMappings> macroMappings_;
+    std::vector<KeyedByTrack> keyedByTracks_;
     bool currentSchema_;  // a set of Live 12
     SampleFinder& samples_;
     int sampleRate_;

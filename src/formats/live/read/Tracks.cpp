@@ -9,6 +9,7 @@
 #include "base/Limits.h"
 #include "devices/stock/LiveCatalogue.h"
 #include "formats/live/format/Elements.h"
+#include "formats/live/format/Routes.h"
 #include "formats/live/format/Values.h"
 #include "formats/live/read/DrumRack.h"
 #include "formats/live/read/Values.h"
@@ -108,6 +109,7 @@ int readClips(Track& track, XmlElement element, const TrackParts& parts) {
     }
     int slot = 0;
     sequencer.forEachAlong(LiveFormat::clipSlotsPath, [&](XmlElement clipSlot) {
+        if (!clipSlot.boolean("HasStop", true)) track.slotsWithoutStop.insert(slot);
         if (const XmlElement clip = clipSlot.child(LiveFormat::slotMidiClipPath)) {
             clips.midiClip(track, clip, slot, controllers);
         } else if (const XmlElement audio = clipSlot.child(LiveFormat::slotAudioClipPath)) {
@@ -258,17 +260,57 @@ int readOutputs(const SetTracks& tracks, std::vector<std::string>& warnings) {
     return external;
 }
 
-// "MidiIn/Track.<id>/PostFxOut" plays another track's MIDI after its MIDI effects, "/PreFxOut" before them.
-void readMidiInputs(const SetTracks& tracks) {
+// "MidiIn/Track.<id>/PostFxOut" plays another track's MIDI after its MIDI effects, "/PreFxOut" before them; any other
+// input comes from outside the set.
+void readInputs(const SetTracks& tracks, std::vector<std::string>& warnings) {
     for (const auto& [track, element, envelopes] : tracks.tracks) {
-        const std::string_view target = chainOf(element).value("MidiInputRouting/Target").value_or("");
-        if (!target.starts_with(LiveFormat::midiInputPrefix)) continue;
+        const XmlElement chain = chainOf(element);
+        if (const XmlElement audio = chain.child("AudioInputRouting")) {
+            const std::string_view target = audio.value("Target").value_or("");
+            const auto input = LiveFormat::audioInputOf(target);
+            const TrackPtr* found = input ? findValue(tracks.byId, input->trackId) : nullptr;
+            const TrackPtr source = found ? *found : nullptr;
+            if (!input || (input->source.from == AudioSource::From::track && (!source || source == track))) {
+                warnings.push_back(
+                    fmt::format("{}: its audio input '{}' not read: it takes the audio interface's first two inputs",
+                                track->name, target));
+                track->audioIn = AudioSource{};
+            } else {
+                track->audioIn = input->source;
+                track->audioIn->track = source;
+            }
+        }
+        const std::string_view target = chain.value("MidiInputRouting/Target").value_or("");
+        if (!target.starts_with(LiveFormat::midiInputPrefix)) {
+            if (const auto input = LiveFormat::midiInputOf(target)) {
+                track->midiIn = *input;
+            } else if (!target.empty()) {
+                warnings.push_back(
+                    fmt::format("{}: its MIDI input '{}' not read: it takes every MIDI input", track->name, target));
+                track->midiIn = MidiSource{};
+            }
+            continue;
+        }
         const std::string_view rest = target.substr(LiveFormat::midiInputPrefix.size());
         const std::string_view id = rest.substr(0, rest.find('/'));
         const auto found = tracks.byId.find(id);
         if (found == tracks.byId.end() || found->second == track) continue;
         track->midiFrom = found->second;
         track->midiFromBeforeEffects = rest.substr(id.size()) == LiveFormat::midiBeforeEffects;
+    }
+}
+
+void readSideChains(const SetTracks& tracks, DeviceReader& devices, std::vector<std::string>& warnings) {
+    for (const auto& [plugin, trackId, where] : devices.takeKeyedByTracks()) {
+        if (const TrackPtr* source = findValue(tracks.byId, trackId)) {
+            plugin->sideChain->track = *source;
+            continue;
+        }
+        plugin->sideChain.reset();
+        warnings.push_back(fmt::format(
+            "'{}' on '{}': its side-chain from a track that the set does not hold not read: it is keyed by its own "
+            "input",
+            plugin->name, where));
     }
 }
 

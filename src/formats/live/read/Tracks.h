@@ -41,7 +41,10 @@ SetTracks readTracks(XmlElement liveSet, const TrackParts& parts);
 int readSends(SetTracks& tracks, EnvelopeReader& envelopes);
 // The outputs onto the tracks' channels; gives how many tracks play to the audio interface's own outputs.
 int readOutputs(const SetTracks& tracks, std::vector<std::string>& warnings);
-void readMidiInputs(const SetTracks& tracks);
+// Each track's audio and MIDI input, onto the track.
+void readInputs(const SetTracks& tracks, std::vector<std::string>& warnings);
+// The tracks that key the devices' side-chains, onto the devices.
+void readSideChains(const SetTracks& tracks, DeviceReader& devices, std::vector<std::string>& warnings);
 // The tracks into their groups; gives the top level.
 std::vector<TrackPtr> nestTracks(const SetTracks& tracks);
 

@@ -215,7 +215,19 @@ XmlElement DeviceWriter::device(XmlElement list, int index, const PluginPtr& plu
                                 const std::string& where, SetShared& set) {
     const XmlElement device = described(list, index, plugin, channel, where, set);
     carryLiveDevice(device, *plugin, where, set);
+    keySideChain(device, *plugin);
     return device;
+}
+
+// A side-chain that the set held is routed from the track it named, as written; any other takes no input, and is off
+// on a device of Live's own (a plug-in's stays on, as Live holds it). The route is written once every track is.
+void DeviceWriter::keySideChain(XmlElement device, const Plugin& plugin) {
+    const XmlElement sideChain = device ? device.child("SideChain") : XmlElement();
+    const XmlElement routing = sideChain.child("RoutedInput/Routable");
+    if (!routing) return;
+    if (sideChain.child("OnOff/Manual") && (plugin.sideChain || plugin.format == PluginFormat::native))
+        sv(sideChain, "OnOff/Manual", plugin.sideChain.has_value());
+    sideChains_.emplace_back(routing, plugin.sideChain.value_or(AudioSource::none()));
 }
 
 XmlElement DeviceWriter::described(XmlElement list, int index, const PluginPtr& plugin, const Channel& channel,

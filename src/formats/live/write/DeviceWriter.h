@@ -34,6 +34,9 @@ public:
 
     // What was written, by kind.
     const Counts& counts() const { return counts_; }
+    // The side-chains written, each with the audio that keys it: the routing in each and its source.
+    using SideChains = std::vector<std::pair<XmlElement, AudioSource>>;
+    SideChains takeSideChains() { return std::exchange(sideChains_, {}); }
     // The version attributes the set is saved with, in the order they are set: those of each preset of a device
     // class newer than the set it went into.
     const std::vector<std::pair<std::string, std::string>>& setVersion() const { return versionAttributes_; }
@@ -57,10 +60,13 @@ private:
     // The sampler's further zones, each a part of its own.
     void zoneParts(XmlElement parts, const Sampler& sampler, int root, const Plugin& plugin, const std::string& where,
                    SetShared& set);
+    // The device's side-chain, keyed as the plug-in is, or by none.
+    void keySideChain(XmlElement device, const Plugin& plugin);
     // The parts of a Simpler read from a set, as it held them, with their samples; false where it held none.
     bool heldParts(XmlElement parts, const Plugin& plugin, const std::string& where, SetShared& set);
     // The branch of one child of the group: a pad, or a nested drum machine with its own Drum Rack.
     void drumBranch(XmlElement branches, int id, const Track& group, const Track& child, SetShared& set);
+    void movedSideChains(XmlElement built, XmlElement copy, size_t first);
     // The set takes the version of a preset newer than itself.
     void raiseVersion(const std::string& deviceClass);
     // A preset's device as each copy of it starts, with no preset reference, and the layout of its ids: made once for
@@ -78,6 +84,7 @@ private:
     XmlDocument presetDocument_{"Presets"};
     std::map<std::string, std::optional<Preset>, std::less<>> preparedPresets_;  // by `preset`'s key
     Counts counts_;
+    SideChains sideChains_;
     std::string setVersion_;  // as the presets have raised it
     std::vector<std::pair<std::string, std::string>> versionAttributes_;
 };

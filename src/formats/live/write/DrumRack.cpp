@@ -1,6 +1,10 @@
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "base/ConversionError.h"
+#include "formats/live/format/Routes.h"
 #include "formats/live/write/DeviceWriter.h"
 #include "formats/live/write/LiveResources.h"
 #include "formats/live/write/TrackWriter.h"
@@ -14,6 +18,8 @@ XmlElement DeviceWriter::drumRack(XmlElement parent, XmlElement before, const Tr
     rack.setAttr("Id", "0");
     const XmlElement branches = rack.child("Branches");
     if (!branches) throw ConversionError("Drum Rack template layout");
+    // The side-chains of the pads' devices, which are routed where the rack is placed.
+    const size_t firstSideChain = sideChains_.size();
     std::optional<int> lowest;
     for (size_t i = 0; i < group.children.size(); ++i) {
         const Track& child = *group.children[i];
@@ -24,8 +30,21 @@ XmlElement DeviceWriter::drumRack(XmlElement parent, XmlElement before, const Tr
     if (const XmlElement position = rack.child("PadScrollPosition")) position.setAttr("Value", std::to_string(scroll));
     set.ids.renew(rack);
     const XmlElement placed = parent.insertCopyBefore(rack, before);
+    movedSideChains(rack, placed, firstSideChain);
     rack.remove();
     return placed;
+}
+
+// The side-chains of the devices of a rack built apart, from `first` on, are those of its copy.
+void DeviceWriter::movedSideChains(XmlElement built, XmlElement copy, size_t first) {
+    if (first >= sideChains_.size()) return;
+    const std::vector<XmlElement> from = built.iterAll(), to = copy.iterAll();
+    std::unordered_map<XmlElement, XmlElement, XmlElement::Hash> copies;
+    for (size_t i = 0; i < from.size() && i < to.size(); ++i) copies.emplace(from[i], to[i]);
+    for (size_t i = first; i < sideChains_.size(); ++i) {
+        XmlElement& routing = sideChains_[i].first;
+        if (const auto found = copies.find(routing); found != copies.end()) routing = found->second;
+    }
 }
 
 void DeviceWriter::drumBranch(XmlElement branches, int id, const Track& group, const Track& child, SetShared& set) {
@@ -47,6 +66,11 @@ void DeviceWriter::drumBranch(XmlElement branches, int id, const Track& group, c
     sv(mixer, "Panorama/Manual", std::clamp(channel.pan, -1.0, 1.0));
     sv(mixer, "Speaker/Manual", !channel.mute);
     sv(branch, "IsSoloed", channel.solo);
+    // The chain plays into the rack, whatever the rack it was copied from routed it to.
+    if (const XmlElement routing = mixer.child("RoutingHelper/Routable")) {
+        TrackRouting::writeRoute(routing, LiveFormat::chainIntoRackRoute());
+        if (mixer.child("RoutingHelper/TargetEnum")) sv(mixer, "RoutingHelper/TargetEnum", 0);
+    }
     if (child.drumPad) {
         const DrumPad& pad = *child.drumPad;
         sv(branch, "BranchInfo/ReceivingNote", 128 - std::clamp(pad.note, 0, 127));

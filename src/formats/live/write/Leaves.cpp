@@ -8,6 +8,7 @@
 #include "devices/plugins/StateTransfer.h"
 #include "devices/plugins/Twins.h"
 #include "formats/live/format/Elements.h"
+#include "formats/live/format/Routes.h"
 #include "formats/live/write/ClipEnvelopes.h"
 #include "formats/live/write/Clips.h"
 #include "formats/live/write/PluginDevices.h"
@@ -104,19 +105,20 @@ void TrackWriter::Leaf::route() {
     sequencer = element.child("DeviceChain/MainSequencer");
     if (!sequencer) throw ConversionError("Live template track layout");
     writeMonitoring();
+    w.audioInput(element, track);
+    const XmlElement midiRouting = element.child("DeviceChain/MidiInputRouting");
     if (const auto from = w.routing_.takeDeviceInput(track.serial())) {
-        const XmlElement routing = element.child("DeviceChain/MidiInputRouting");
-        if (!routing) throw ConversionError("Live template track layout");
-        TrackRouting::takeMidi(routing, TrackRouting::deviceOutput(*from));
+        if (!midiRouting) throw ConversionError("Live template track layout");
+        TrackRouting::writeRoute(midiRouting, TrackRouting::deviceOutput(*from));
         // It holds no clips, and plays what its effect plays it whether or not it is armed.
         sv(sequencer, "MonitoringEnum", monitoringCode(Monitoring::in));
+    } else if (midiRouting && midi && !track.midiFrom.lock() && track.midiIn) {
+        TrackRouting::writeRoute(midiRouting, LiveFormat::midiInputRoute(*track.midiIn));
     }
     if (w.routing_.takeSendsOnly(track.serial())) {
         const XmlElement routing = element.child("DeviceChain/AudioOutputRouting");
         if (!routing) throw ConversionError("Live template track layout");
-        sv(routing, "Target", LiveFormat::sendsOnlyOutput);
-        sv(routing, "UpperDisplayString", "Sends Only");
-        sv(routing, "LowerDisplayString", "");
+        TrackRouting::writeRoute(routing, LiveFormat::sendsOnlyRoute());
     }
     if (track.midiFrom.lock()) {
         if (midi) {
@@ -298,6 +300,9 @@ void TrackWriter::Leaf::launcherClips() {
         in.shared.song.warnings.push_back(
             fmt::format("{}: {} dropped ({})", track.name, counted(otherKind, "launcher clip"),
                         midi ? "audio clips on a MIDI track" : "MIDI clips on a audio track"));
+    for (const int scene : track.slotsWithoutStop) {
+        if (inRange(scene) && slotElements[scene].child("HasStop")) sv(slotElements[scene], "HasStop", false);
+    }
     // Launcher clips number on after the arrangement's.
     int clipID = midi ? laidOut : static_cast<int>(sequencer.child("Sample/ArrangerAutomation/Events").kids().size());
     for (const auto& [scene, clip] : track.slots) {

@@ -53,6 +53,10 @@ void writeGroovePool(XmlElement liveSet, const SetPlan& plan) {
     const XmlElement list = liveSet.child("GroovePool/Grooves");
     if (!list) throw ConversionError("Live template has no groove pool");
     list.removeChildren();
+    // The groove that a clip is given first, where the pool holds one.
+    if (liveSet.child("GroovePool/DefaultGrooveId"))
+        sv(liveSet, "GroovePool/DefaultGrooveId",
+           plan.grooves.empty() ? -1 : plan.grooveIds.at(plan.grooves.front()->serial()));
     for (const GroovePtr& groove : plan.grooves) {
         const XmlElement element =
             add(list, "Groove", std::nullopt, {{"Id", std::to_string(plan.grooveIds.at(groove->serial()))}});

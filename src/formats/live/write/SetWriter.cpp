@@ -46,6 +46,7 @@ Counts SetWriter::write(bool drumTracks) {
     tracks.write({plan, set_, devices, lanes, shared});
     const MainTrack main = writeMainTrack(set_.liveSet(), song_, losses_);
     writeChannel(main.element, *song_.master, false, "Main", {}, devices, lanes, shared);
+    tracks.route(devices, song_);
     // The main track holds no clips for its MIDI controller lanes to go into.
     losses_.trackMidiLanes += static_cast<int>(midiLanes(song_.master).size());
     const int locators = writeLocators(set_.liveSet(), song_);

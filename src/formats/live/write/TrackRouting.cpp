@@ -28,10 +28,10 @@ TrackRouting::MidiTarget TrackRouting::deviceOutput(const DeviceInput& device) {
             device.device};
 }
 
-void TrackRouting::takeMidi(XmlElement routing, const MidiTarget& from) {
-    sv(routing, "Target", from.target);
-    sv(routing, "UpperDisplayString", from.upper);
-    sv(routing, "LowerDisplayString", from.lower);
+void TrackRouting::writeRoute(XmlElement routing, const LiveFormat::Route& route) {
+    sv(routing, "Target", route.target);
+    sv(routing, "UpperDisplayString", route.upper);
+    sv(routing, "LowerDisplayString", route.lower);
 }
 
 std::optional<TrackRouting::MidiTarget> TrackRouting::midiTarget(Serial channel, bool beforeEffects) const {
@@ -58,9 +58,46 @@ std::optional<TrackRouting::DeviceInput> TrackRouting::takeDeviceInput(Serial tr
     return input;
 }
 
+void TrackRouting::audioInput(XmlElement routing, const AudioSource& source, bool sideChain) {
+    if (source.from == AudioSource::From::track) {
+        audioInputs_.push_back({routing, source, sideChain});
+        return;
+    }
+    writeRoute(routing, LiveFormat::audioInputRoute(source, 0, "", sideChain));
+}
+
 void TrackRouting::route(Project& song) {
     routeOutputs(song);
     routeMidiInputs(song);
+    routeAudioInputs(song);
+}
+
+// A device keyed by a track that is not written is keyed by nothing, and its side-chain is off; a track that takes a
+// track that is not written takes no input.
+void TrackRouting::routeAudioInputs(Project& song) {
+    int tracksUnwritten = 0, sideChainsUnwritten = 0;
+    for (const auto& [routing, source, sideChain] : audioInputs_) {
+        const TrackPtr from = source.track.lock();
+        if (const WrittenTrack* written = from ? find(from->channel->serial()) : nullptr) {
+            writeRoute(routing, LiveFormat::audioInputRoute(source, written->id, written->name, sideChain));
+            continue;
+        }
+        writeRoute(routing, LiveFormat::audioInputRoute(AudioSource::none(), 0, "", sideChain));
+        if (sideChain) {
+            // The routing lies in the side-chain's routed input, beside its switch.
+            sv(routing.parent().parent(), "OnOff/Manual", false);
+            ++sideChainsUnwritten;
+        } else {
+            ++tracksUnwritten;
+        }
+    }
+    if (tracksUnwritten > 0)
+        song.warnings.push_back(fmt::format(
+            "{} {} audio from a track that is not written: {} no input", counted(tracksUnwritten, "track"),
+            agreeing(tracksUnwritten, "takes its", "take their"), agreeing(tracksUnwritten, "it takes", "they take")));
+    if (sideChainsUnwritten > 0)
+        song.lost.push_back(fmt::format("{} keyed by a track that is not written (the side-chain is off)",
+                                        counted(sideChainsUnwritten, "device")));
 }
 
 // Once every track is written, since a track may play into one that comes after it.
@@ -80,10 +117,7 @@ void TrackRouting::routeOutputs(Project& song) {
             ++outputsToGroups_;
             continue;
         }
-        sv(routing, "Target",
-           fmt::format("{}{}{}", LiveFormat::trackOutputPrefix, written->id, LiveFormat::trackInput));
-        sv(routing, "UpperDisplayString", written->name);
-        sv(routing, "LowerDisplayString", "Track In");
+        writeRoute(routing, LiveFormat::trackOutputRoute(written->id, written->name));
     }
     if (outputsUnwritten_ > 0)
         song.warnings.push_back(fmt::format("{} tracks play into tracks that are not written: they play through the "
@@ -106,7 +140,7 @@ void TrackRouting::routeMidiInputs(Project& song) {
             ++midiInputsUnwritten_;
             continue;
         }
-        takeMidi(routing, *target);
+        writeRoute(routing, *target);
     }
     if (midiInputsUnwritten_ > 0)
         song.warnings.push_back(fmt::format(

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/live/format/Routes.h"
 #include "model/Project.h"
 
 namespace trell::AbletonWriter {
@@ -28,11 +29,7 @@ public:
     const WrittenTrack* find(Serial channel) const;
 
     // What a MIDI input routing names: where the MIDI comes from, and the two texts Live shows for it.
-    struct MidiTarget {
-        std::string target;
-        std::string upper;
-        std::string lower;
-    };
+    using MidiTarget = LiveFormat::Route;
     // A written MIDI track's MIDI, before its MIDI effects or after them.
     static MidiTarget trackMidi(int track, const std::string& name, bool beforeEffects);
     // The output of a device on a written track: of the MIDI effect that a track plays on a track of its own.
@@ -43,9 +40,9 @@ public:
     };
     // The MIDI the device plays out, as a track takes it in.
     static MidiTarget deviceOutput(const DeviceInput& device);
-    // The track takes its MIDI from the target through its MIDI input routing; what it plays of it is up to its
-    // monitoring.
-    static void takeMidi(XmlElement routing, const MidiTarget& from);
+    // The routing takes its input from the target, or sends its output there: what a track plays of a MIDI input is
+    // up to its monitoring.
+    static void writeRoute(XmlElement routing, const LiveFormat::Route& route);
 
     // The channel's MIDI plays on another track than the one it is written as: where it is taken before its
     // effects, and after them.
@@ -57,6 +54,10 @@ public:
     void midiInput(XmlElement track, std::weak_ptr<Track> source, bool beforeEffects);
     // A MIDI input that cannot be written, since the track that takes it is written as an audio track or a group.
     void midiInputLost() { ++midiInputsUnwritten_; }
+
+    // The audio that a track takes in, at its audio input routing, or that keys a device, at the routing of its
+    // side-chain (`sideChain`); one from a track is routed once every track is written.
+    void audioInput(XmlElement routing, const AudioSource& source, bool sideChain);
 
     // The track is written to play through its sends only.
     void sendsOnly(Serial track) { sendsOnly_.insert(track); }
@@ -75,6 +76,7 @@ private:
     void routeOutputs(Project& song);
     // After the outputs: a track's MIDI comes from a MIDI track, which may come after it.
     void routeMidiInputs(Project& song);
+    void routeAudioInputs(Project& song);
 
     struct MidiInput {
         XmlElement track;
@@ -90,6 +92,12 @@ private:
     std::map<Serial, WrittenTrack> written_;  // by channel
     std::vector<std::pair<XmlElement, std::weak_ptr<Track>>> outputs_;
     std::vector<MidiInput> midiInputs_;
+    struct AudioInput {
+        XmlElement routing;
+        AudioSource source;
+        bool sideChain;
+    };
+    std::vector<AudioInput> audioInputs_;
     int outputsUnwritten_ = 0;
     int outputsToGroups_ = 0;
     int midiInputsUnwritten_ = 0;

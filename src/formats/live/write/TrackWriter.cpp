@@ -8,7 +8,7 @@
 #include "base/ConversionError.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
-#include "formats/live/format/Elements.h"
+#include "formats/live/format/Routes.h"
 #include "model/Colours.h"
 
 namespace trell::AbletonWriter {
@@ -84,6 +84,9 @@ TrackPtr trackPlaying(const Track& from, std::string name, TrackKind kind) {
     track->midiFromBeforeEffects = from.midiFromBeforeEffects;
     track->monitoring = from.monitoring;
     track->armed = from.armed;
+    track->audioIn = from.audioIn;
+    track->midiIn = from.midiIn;
+    track->slotsWithoutStop = from.slotsWithoutStop;
     return track;
 }
 
@@ -161,11 +164,19 @@ const TrackWriter::Layout& TrackWriter::layout(std::string_view kind, const Inpu
     }
     if (const XmlElement list = track.child("DeviceChain/DeviceChain/Devices")) list.removeChildren();
     sizeClipSlots(track, in.plan.scenes);
-    if (group) track.child("DeviceChain/FreezeSequencer/ClipSlotList").removeChildren();
+    // A group and a return track freeze no clips.
+    const bool returnTrack = kind == "ReturnTrack";
+    if (group || returnTrack) track.child("DeviceChain/FreezeSequencer/ClipSlotList").removeChildren();
     // A send for each return track, where the mixer has them: a track's mixer says what it lacks.
     const XmlElement sends = track.child("DeviceChain/Mixer/Sends");
     if (sends && (in.plan.returns.empty() || sends.firstKid()))
         keepCopies(sends, static_cast<int>(std::ssize(in.plan.returns)));
+    // A return track's sends to the returns are there to be switched on by the user, none of them on at first.
+    if (returnTrack && sends) {
+        for (XmlElement holder = sends.firstKid(); holder; holder = holder.nextKid()) {
+            if (holder.child("EnabledByUser")) sv(holder, "EnabledByUser", false);
+        }
+    }
     return layouts_.emplace(std::string(kind), Layout{track, IdLayout(track)}).first->second;
 }
 
@@ -180,11 +191,8 @@ XmlElement TrackWriter::newTrack(std::string_view kind, const std::string& name,
     if (const auto index = Colours::liveIndex(color)) sv(track, "Color", *index);
     sv(track, "TrackGroupId", groupID);
     if (kind != "ReturnTrack") {
-        if (const XmlElement routing = track.child("DeviceChain/AudioOutputRouting")) {
-            sv(routing, "Target", groupID < 0 ? "AudioOut/Main" : "AudioOut/GroupTrack");
-            sv(routing, "UpperDisplayString", groupID < 0 ? "Master" : "Group");
-            sv(routing, "LowerDisplayString", "");
-        }
+        if (const XmlElement routing = track.child("DeviceChain/AudioOutputRouting"))
+            TrackRouting::writeRoute(routing, LiveFormat::mainOutputRoute(groupID >= 0));
     }
 
     writeMixer(track, name, channel, in);
@@ -195,9 +203,7 @@ XmlElement TrackWriter::newTrack(std::string_view kind, const std::string& name,
         routing_.written(channel->serial(), {id, name, std::string(kind)});
         const XmlElement output = placed.child("DeviceChain/AudioOutputRouting");
         if (channel->sendsOnly && output) {
-            sv(output, "Target", LiveFormat::sendsOnlyOutput);
-            sv(output, "UpperDisplayString", "Sends Only");
-            sv(output, "LowerDisplayString", "");
+            TrackRouting::writeRoute(output, LiveFormat::sendsOnlyRoute());
         } else if (channel->output.lock() && output) {
             routing_.output(output, channel->output);
         }
@@ -258,8 +264,9 @@ void TrackWriter::emit(const TrackPtr& track, int groupID, const Inputs& in) {
         return;
     }
     const int id = in.shared.ids.newTrack();
-    writeDelay(newTrack("GroupTrack", track->name, track->channel, groupID, id, track->color, in), *track,
-               in.shared.song);
+    const XmlElement group = newTrack("GroupTrack", track->name, track->channel, groupID, id, track->color, in);
+    writeDelay(group, *track, in.shared.song);
+    audioInput(group, *track);
     if (ownClips) {
         bool midi = track->kind == TrackKind::instrument || track->kind == TrackKind::midi || !track->midiClips.empty();
         for (const auto& [scene, clip] : track->slots) midi = midi || clip.midi();
@@ -285,8 +292,10 @@ void TrackWriter::emit(const TrackPtr& track, int groupID, const Inputs& in) {
 // Return tracks hold no clips.
 void TrackWriter::returnTracks(const Inputs& in) {
     for (const TrackPtr& track : in.plan.returns) {
-        writeDelay(newTrack("ReturnTrack", track->name, track->channel, -1, in.shared.ids.newTrack(), track->color, in),
-                   *track, in.shared.song);
+        const XmlElement written =
+            newTrack("ReturnTrack", track->name, track->channel, -1, in.shared.ids.newTrack(), track->color, in);
+        writeDelay(written, *track, in.shared.song);
+        audioInput(written, *track);
         in.shared.losses.trackMidiLanes += static_cast<int>(midiLanes(track->channel).size());
         if (!track->midiClips.empty() || !track->audioClips.empty() || !track->slots.empty())
             in.shared.song.warnings.push_back(
@@ -294,12 +303,21 @@ void TrackWriter::returnTracks(const Inputs& in) {
     }
 }
 
+void TrackWriter::audioInput(XmlElement element, const Track& track) {
+    const XmlElement routing = element.child("DeviceChain/AudioInputRouting");
+    if (routing && track.audioIn) routing_.audioInput(routing, *track.audioIn, false);
+}
+
 void TrackWriter::write(const Inputs& in) {
     for (const TrackPtr& track : in.shared.song.tracks) {
         if (track->kind != TrackKind::returnTrack) emit(track, -1, in);
     }
     returnTracks(in);
-    routing_.route(in.shared.song);
+}
+
+void TrackWriter::route(DeviceWriter& devices, Project& song) {
+    for (const auto& [routing, source] : devices.takeSideChains()) routing_.audioInput(routing, source, true);
+    routing_.route(song);
 }
 
 }  // namespace trell::AbletonWriter

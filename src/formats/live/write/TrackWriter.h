@@ -35,6 +35,9 @@ public:
         SetShared& shared;
     };
     void write(const Inputs& in);
+    // Every route to a track, once the tracks and the main track are written: a track may take its input from one
+    // written after it, and a device on any of them, the main track's too, its side-chain.
+    void route(DeviceWriter& devices, Project& song);
 
     // What was written, by kind.
     const Counts& counts() const { return counts_; }
@@ -63,6 +66,8 @@ private:
                      const std::optional<std::vector<AutomationPtr>>& midiLanes, const Inputs& in);
     void leafRouted(const TrackPtr& track, int groupID, const Inputs& in);
     void returnTracks(const Inputs& in);
+    // The audio the track takes in, where its element has an input and the song says; else the template's.
+    void audioInput(XmlElement element, const Track& track);
     // None when the clip's file cannot be read as audio, or nothing of the clip is left after its silent lead-in.
     XmlElement audioClip(XmlElement parent, const AudioClip& clip, int id, double start, double length, bool loopOn,
                          int color, SetShared& shared);

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -453,6 +455,13 @@ private:
     return name;
 }
 
+// A side-chain's switch and what keys it are the plug-in's own, not its description's: each target keeps them or says
+// it does not.
+bool keysSideChain(std::span<const std::string_view> path) {
+    return path.size() >= 2 && path[0] == "SideChain" &&
+           (path[1] == "OnOff" || (path[1] == "RoutedInput" && path.size() >= 3 && path[2] == "Routable"));
+}
+
 // The walk over a held device, beside its preset and the settings its description gives.
 class Walk {
 public:
@@ -483,6 +492,7 @@ public:
 
 private:
     void note(std::string_view value, const PresetLevel::Kid* usual, DescribedSettings::Group given) {
+        if (keysSideChain(path_)) return;
         if (const DescribedSettings::Given* written = described_.at(given, path_)) {
             if (sameValue(value, textOf(*written))) return;
         } else if (usual && usual->value && sameValue(value, *usual->value)) {
