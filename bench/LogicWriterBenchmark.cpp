@@ -146,10 +146,10 @@ void reportClipSeries(const std::string& shape, const std::vector<Path>& series,
         instructionsOf({trellProgram(), series.back(), folder / "counted.dawproject"}, folder / "counted.dawproject");
     reportAtMost(shape + ", 40,000 clips to Logic: instructions against the same to DAWproject",
                  counts.back() / *project, 3);
+    constexpr const char* sizes[] = {"5,000", "10,000", "20,000", "40,000"};
     for (size_t i = 1; i < counts.size(); ++i) {
-        reportAtMost(
-            fmt::format("the same, {} to {} clips: instructions for twice the clips", 5000 << (i - 1), 5000 << i),
-            counts[i] / counts[i - 1], 2.1);
+        reportAtMost(fmt::format("the same, {} to {} clips: instructions for twice the clips", sizes[i - 1], sizes[i]),
+                     counts[i] / counts[i - 1], 2.1);
     }
 }
 
