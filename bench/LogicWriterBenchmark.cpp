@@ -78,10 +78,9 @@ const Benchmark logicWriter("logicwrite", [] {
                  peakMegabytesOf([&] { LogicWriter::write(song, folder / "long.logicx", folder.path()); }), 100);
 });
 
-// Audio clips laid one after another on sixteen tracks, each track playing pieces of a recording of its own.
-Path audioClips(const Path& folder, const std::string& name, int clips) {
+// Audio clips laid one after another on `tracks` tracks, each track playing pieces of a recording of its own.
+Path audioClips(const Path& folder, const std::string& name, int clips, int tracks = 16) {
     Project song;
-    constexpr int tracks = 16;
     for (int t = 0; t < tracks; ++t) {
         const Path take = folder / fmt::format("take {}.wav", t + 1);
         if (!isRegularFile(take)) writeSineWav(take, 2.0, 110.0 * (t + 1));
@@ -132,6 +131,39 @@ const Benchmark logicScale("logicwrite-scale", [] {
                    folder.path());
     reportDoubling("the audio clips to Logic, 1,200 to 9,600: instructions for twice the clips, at most", clips,
                    folder.path());
+});
+
+// The instructions of a series of songs to Logic, and of the largest to DAWproject.
+void reportClipSeries(const std::string& shape, const std::vector<Path>& series, const Path& folder) {
+    std::vector<double> counts;
+    for (const Path& song : series) {
+        const auto counted =
+            instructionsOf({trellProgram(), song, folder / "counted.logicx"}, folder / "counted.logicx");
+        if (!counted) return;
+        counts.push_back(*counted);
+    }
+    const auto project =
+        instructionsOf({trellProgram(), series.back(), folder / "counted.dawproject"}, folder / "counted.dawproject");
+    reportAtMost(shape + ", 40,000 clips to Logic: instructions against the same to DAWproject",
+                 counts.back() / *project, 3);
+    constexpr const char* sizes[] = {"5,000", "10,000", "20,000", "40,000"};
+    for (size_t i = 1; i < counts.size(); ++i) {
+        reportAtMost(fmt::format("the same, {} to {} clips: instructions for twice the clips", sizes[i - 1], sizes[i]),
+                     counts[i] / counts[i - 1], 2.1);
+    }
+}
+
+// Many regions of one file: its records are found by their file and region numbers, never by a walk of the file's
+// other regions.
+const Benchmark logicClips("logicwrite-clips", [] {
+    const Scratch folder;
+    std::vector<Path> one, sixteen;
+    for (const int count : {5000, 10000, 20000, 40000}) {
+        one.push_back(keepInput(audioClips(folder.path(), fmt::format("Cuts {}", count), count, 1)));
+        sixteen.push_back(keepInput(audioClips(folder.path(), fmt::format("Takes {}", count), count)));
+    }
+    reportClipSeries("one track playing cuts of one file", one, folder.path());
+    reportClipSeries("16 tracks each playing one file", sixteen, folder.path());
 });
 
 // Tracks that each hold ten Audio Unit effects of a maker whose plug-ins are not installed: one to-do entry each.

@@ -7,10 +7,12 @@
 #include <array>
 #include <map>
 #include <set>
+#include <span>
 
 #include "base/ByteReader.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
+#include "formats/logic/format/BuiltStrips.h"
 #include "formats/logic/format/ProjectData.h"
 #include "formats/logic/format/RecordView.h"
 #include "formats/logic/format/Records.h"
@@ -855,6 +857,98 @@ TEST(LogicProjectShape, WrittenProjectsHoldWhatEveryRealProjectHolds) {
         const Path package = scratch / (name + ".logicx");
         LogicWriter::write(song, package, scratch.path());
         EXPECT_THAT(facts.differences(package), testing::IsEmpty()) << name;
+    }
+}
+
+// The strips that Logic builds into every project, beside those of its tracks, learnt from the real projects of the
+// generation the writer writes (byte 26 of every record's header): each built strip stands in every one of them as
+// the table has it, and every written project holds it too, with at least as many inputs, outputs, buses and stereo
+// ins and outs as every real one of the generation holds.
+namespace Mixer {
+
+constexpr uint8_t kinds[] = {StripKind::input, StripKind::output, StripKind::bus, BuiltStrips::stereoInput,
+                             StripKind::stereoOut};
+
+std::vector<const LRecord*> stripsOf(const Parsed& project) {
+    std::vector<const LRecord*> found;
+    for (const LRecord& record : project.records)
+        if (record.tag == Tag::strip && std::ssize(record.raw) >= 160 && u32(record, 8) == 0x240000)
+            found.push_back(&record);
+    return found;
+}
+
+int generationOf(const Parsed& project) { return project.records.empty() ? 0 : project.records.front().raw[26]; }
+
+std::map<uint8_t, int64_t> counts(const Parsed& project) {
+    std::map<uint8_t, int64_t> found;
+    for (const LRecord* strip : stripsOf(project)) ++found[strip->raw[40]];
+    return found;
+}
+
+// How the project holds the built strips, where it holds something else.
+std::vector<std::string> builtDifferences(const Parsed& project) {
+    std::vector<std::string> found;
+    const std::vector<const LRecord*> strips = stripsOf(project);
+    using Built = std::span<const BuiltStrips::Strip>;
+    for (const Built list :
+         {Built(BuiltStrips::inputs), Built(BuiltStrips::outputs), Built(BuiltStrips::stereoInputs)}) {
+        for (const BuiltStrips::Strip& built : list) {
+            const auto strip = std::ranges::find_if(strips, [&](const LRecord* each) {
+                return each->raw[40] == built.kind && u16(*each, 42) == built.number;
+            });
+            const std::string what = fmt::format("strip {} of kind {:02X}", built.number, built.kind);
+            if (strip == strips.end()) {
+                found.push_back("no " + what);
+                continue;
+            }
+            const ByteView raw = (*strip)->raw;
+            const ByteView field = raw.subspan(96, 16);
+            const std::string name(field.begin(), std::ranges::find(field, 0));
+            if (name != built.name) found.push_back(fmt::format("{} named '{}'", what, name));
+            if (std::max<uint8_t>(raw[159], 1) != built.channels || ((raw[114] & 4) != 0) != (built.channels == 2))
+                found.push_back(fmt::format("{} of {} channels", what, raw[159]));
+            if (raw[128] != built.output || raw[130] != built.input || raw[131] != 0)
+                found.push_back(fmt::format("{} with the selections {} {} {}", what, raw[128], raw[130], raw[131]));
+        }
+    }
+    return found;
+}
+
+}  // namespace Mixer
+
+TEST(LogicProjectShape, WrittenProjectsHoldTheStripsLogicBuilds) {
+    const auto folder = realProjectsFolder();
+    if (!folder) GTEST_SKIP() << "no real Logic projects to compare with";
+    const Scratch scratch;
+    std::vector<std::pair<std::string, Parsed>> packages;
+    for (auto& [name, song] : sixKinds(scratch / "media")) packages.emplace_back(name, written(song, scratch, name));
+    const int generation = Mixer::generationOf(packages.front().second);
+
+    std::map<uint8_t, int64_t> least;  // of each kind, over the real projects of the generation
+    int64_t real = 0;
+    for (const Path& package : listFolder(*folder)) {
+        if (package.extension() != ".logicx") continue;
+        const Parsed project(package);
+        if (Mixer::generationOf(project) != generation) continue;
+        ++real;
+        EXPECT_THAT(Mixer::builtDifferences(project), testing::IsEmpty()) << package;
+        const auto counts = Mixer::counts(project);
+        for (const uint8_t kind : Mixer::kinds) {
+            const int64_t held = counts.contains(kind) ? counts.at(kind) : 0;
+            least[kind] = real == 1 ? held : std::min(least[kind], held);
+        }
+    }
+    if (real == 0) GTEST_SKIP() << "no real Logic project of generation " << generation;
+    EXPECT_EQ(least[StripKind::bus], BuiltStrips::buses) << "the buses of every real project of the generation";
+    EXPECT_GE(least[StripKind::output], BuiltStrips::outputCount);
+    EXPECT_GE(least[StripKind::input], BuiltStrips::inputCount);
+
+    for (const auto& [name, project] : packages) {
+        EXPECT_THAT(Mixer::builtDifferences(project), testing::IsEmpty()) << name;
+        const auto counts = Mixer::counts(project);
+        for (const uint8_t kind : Mixer::kinds)
+            EXPECT_GE(counts.contains(kind) ? counts.at(kind) : 0, least[kind])
+                << name << ": strips of kind " << int(kind);
     }
 }
 

@@ -393,7 +393,7 @@ Counts write(Project& song, const Path& requested, const Path& workDir, const Op
             fmt::format("a position beyond Logic's range (over {} beats): not written", int64_t(mostBeats)),
             "LogicWriter-347");
     }
-    checkLimit(double(song.markers.size()), Logic::mostMarkers, "markers in one Logic project");
+    refuseBeyond(double(song.markers.size()), Logic::mostMarkers, "markers in one Logic project");
     Restore pads = options.drumTracks ? DrumPads::split(song, "Logic", false) : DrumPads::playAtRoot(song);
     if (!options.drumTracks) DrumPads::unpaddedWarnings(song, "Logic's Drum Machine Designer");
     const ScopeGuard restoreLevels(Logic::samplerFaderRest(song));
