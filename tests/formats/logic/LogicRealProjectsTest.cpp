@@ -212,14 +212,23 @@ TEST(LogicRealProjects, ReadTheControllersOfRegionsIntoTheirClipsLanes) {
     const auto project2 = realProject("Project2.logicx");
     if (!project2) GTEST_SKIP() << "no real Logic projects here";
     const Scratch folder;
-    // After the bass's first note: the sustain pedal down and up, a bend, pressure, and two events without a lane.
+    // After the bass's first note: the sustain pedal down and up, a bend, pressure, and two events without a lane,
+    // with the flags in byte 1 that Logic saves them with.
     const Path package = copyPackage(*project2, folder.path(), [](Bytes& data) {
         Bytes bend = automationEvent(0xE0, 0, 240, 96);
         put16(bend, 2, quarterTick);
-        insertIntoRecord(data, eventsNamed(data, "Muted Bass"), 64,
-                         join({automationEvent(0xB0, 64, 0, 127), bend, automationEvent(0xD1, 0, 240, 100.5),
-                               automationEvent(0xB0, 64, 480, 0), automationEvent(0xC0, 0, 480, 5),
-                               automationEvent(0xA0, 0, 480, 30)}));
+        std::vector<Bytes> events{automationEvent(0xB0, 64, 0, 127),    bend,
+                                  automationEvent(0xD1, 0, 240, 100.5), automationEvent(0xB0, 64, 480, 0),
+                                  automationEvent(0xC0, 0, 480, 5),     automationEvent(0xA0, 0, 480, 30)};
+        constexpr uint8_t flags[] = {0x40, 0x60, 0x00, 0x60, 0x40, 0x40};
+        Bytes inserted;
+        for (size_t i = 0; i < events.size(); ++i) {
+            events[i][1] = flags[i];
+            inserted.insert(inserted.end(), events[i].begin(), events[i].end());
+        }
+        const RecordAt bass = eventsNamed(data, "Muted Bass");
+        ASSERT_EQ(data[bass.payload() + 1], 0x40);  // its first note, as Logic flags it
+        insertIntoRecord(data, bass, 64, inserted);
     });
     const Project unedited = LogicReader::read(*project2);
     const Project song = LogicReader::read(package);
