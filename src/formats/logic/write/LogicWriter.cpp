@@ -8,6 +8,7 @@
 #include "base/ConversionError.h"
 #include "base/Limits.h"
 #include "base/ScopeGuard.h"
+#include "base/Text.h"
 #include "devices/sampler/DrumPads.h"
 #include "files/Safety.h"
 #include "formats/logic/format/Records.h"
@@ -61,16 +62,17 @@ Bytes roundTrip(const LogicProjectData& data, const char* failure, const char* c
 
 namespace {
 
-// What no stage carries, said once for each kind: the plug-ins and sends of tracks that are not written (whose lanes
-// have a warning of their own, as do the plug-ins of folder stacks), the lanes of clips that do not move onto their
-// track, and the tempo lane, of which Logic gets the tempo points.
+// What no stage carries, said once for each kind: the plug-ins, sends and lanes of tracks that are not written (whose
+// lanes have a warning of their own too, as do the plug-ins of folder stacks), the lanes of clips that do not move onto
+// their track, and the tempo lane, of which Logic gets the tempo points.
 void reportNotWritten(Project& song, const std::set<Serial>& written) {
-    int64_t plugins = 0, sends = 0, lanes = 0;
+    int64_t plugins = 0, sends = 0, lanes = 0, trackLanes = 0;
     for (const TrackPtr& track : song.allTracks()) {
         const Channel& channel = *track->channel;
         if (!written.contains(track->serial())) {
             plugins += std::ssize(channel.plugins);
             sends += std::ssize(channel.sends);
+            trackLanes += std::ssize(channel.automation);
             continue;
         }
         for (const MidiClipPtr& clip : track->midiClips) {
@@ -83,6 +85,7 @@ void reportNotWritten(Project& song, const std::set<Serial>& written) {
     };
     say(plugins, "plug-ins on tracks that are not written");
     say(sends, "sends of tracks that are not written");
+    if (trackLanes > 0) song.lost.push_back(counted(trackLanes, "automation lane") + " of tracks that are not written");
     say(lanes, "MIDI clip automation lanes (Logic takes the controller lanes of playing clips onto their track)");
     if (song.tempoAutomation) song.lost.emplace_back("the tempo automation lane (Logic gets the tempo points)");
 }
@@ -218,6 +221,9 @@ private:
             song_.lost.push_back(lost);
             warn()("not written: " + lost);
         }
+        Lanes::LanesLeftOut leftOut = routing_.leftOut;
+        leftOut.add(automation_.leftOut);
+        if (const auto text = leftOut.text()) song_.lost.push_back(*text);
     }
     void extras() {
         samplers();
