@@ -40,11 +40,11 @@ struct KindFacts {
     std::string_view tag;
     uint16_t version, kindClass;
 };
-constexpr KindFacts kindFacts[] = {{"gnoS", 6, 0xFFFF}, {"OCuA", 6, 14}, {"nCuA", 1, 14}, {"ivnE", 12, 20},
-                                   {"karT", 5, 23},     {"qeSM", 5, 23}, {"qSvE", 1, 23}, {"qSxT", 1, 32},
-                                   {"gRuA", 2, 11},     {"lFuA", 4, 11}, {"MneG", 1, 30}, {"MroC", 1, 14},
-                                   {"OgnS", 1, 14},     {"lytS", 1, 12}, {"rpyH", 1, 15}, {"ryaL", 2, 14},
-                                   {"tScS", 1, 14},     {"tSnI", 1, 2},  {"tSxT", 1, 4},  {"ediV", 3, 14}};
+constexpr KindFacts kindFacts[] = {
+    {"gnoS", 6, 0xFFFF}, {"OCuA", 6, 14}, {"UCuA", 4, 14}, {"nCuA", 1, 14}, {"ivnE", 12, 20}, {"karT", 5, 23},
+    {"qeSM", 5, 23},     {"qSvE", 1, 23}, {"qSxT", 1, 32}, {"gRuA", 2, 11}, {"lFuA", 4, 11},  {"MneG", 1, 30},
+    {"MroC", 1, 14},     {"OgnS", 1, 14}, {"lytS", 1, 12}, {"rpyH", 1, 15}, {"ryaL", 2, 14},  {"tScS", 1, 14},
+    {"tSnI", 1, 2},      {"tSxT", 1, 4},  {"ediV", 3, 14}};
 
 const KindFacts& factsOf(std::string_view tag) {
     const auto found = std::ranges::find(kindFacts, tag, &KindFacts::tag);

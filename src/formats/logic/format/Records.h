@@ -7,6 +7,14 @@
 
 namespace trell::Logic {
 
+// What a table of facts by layout version gives for a version, or for the latest it knows.
+template <size_t N>
+constexpr auto byVersion(const auto(&table)[N], uint8_t version) {
+    for (const auto& [known, value] : table)
+        if (known == version) return value;
+    return table[N - 1].second;
+}
+
 namespace Tag {
 inline constexpr std::string_view song = "gnoS", strip = "OCuA", slot = "UCuA", stripList = "nCuA", object = "ivnE",
                                   row = "karT", sequence = "qeSM", events = "qSvE", text = "qSxT", audioRegion = "gRuA",

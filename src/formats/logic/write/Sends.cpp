@@ -168,10 +168,7 @@ LXRecord sendRecord(const LogicProjectData& data, const LXRecord& strip, int64_t
     LXRecord record{std::string(Tag::slot), slotHeader(data, strip, code)};
     payloadRoom(record, SendSlot::size - RecordHeader::size);
     Bytes& raw = record.raw;
-    const uint8_t version = raw[RecordHeader::tagSize];
-    const auto lead = std::ranges::find(SendSlot::leadOfVersion, version, &std::pair<uint8_t, uint32_t>::first);
-    lxPut32(raw, SendSlot::leadWord.offset,
-            lead == std::end(SendSlot::leadOfVersion) ? std::rbegin(SendSlot::leadOfVersion)->second : lead->second);
+    lxPut32(raw, SendSlot::leadWord.offset, byVersion(SendSlot::leadOfVersion, raw[RecordHeader::tagSize]));
     lxPut16(raw, SendSlot::index.offset, code);
     lxPut16(raw, Slot::slotKind.offset, Slot::sendKind);
     lxPut16(raw, Slot::slotClass.offset, Slot::slotClassValue);

@@ -101,10 +101,7 @@ uint8_t slotVersion(const LogicProjectData& data) {
             return record->raw[RecordHeader::tagSize];
     const auto strips = fullStrips(data);
     const uint8_t stripVersion = strips.empty() ? 0 : strips.front()->raw[RecordHeader::tagSize];
-    const auto found =
-        std::ranges::find(Slot::versionOfStripVersion, stripVersion, &std::pair<uint8_t, uint8_t>::first);
-    return found == std::end(Slot::versionOfStripVersion) ? std::rbegin(Slot::versionOfStripVersion)->second
-                                                          : found->second;
+    return byVersion(Slot::versionOfStripVersion, stripVersion);
 }
 
 Bytes slotHeader(const LogicProjectData& data, const LXRecord& strip, int64_t code) {
