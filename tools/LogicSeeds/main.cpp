@@ -373,8 +373,9 @@ Bytes row(uint32_t headerRef, uint16_t rank, uint32_t objectRef, uint8_t type = 
 // The automation root folder: sequence 2, whose rows are the track list. Its entries, one for each automated object,
 // and their "*Automation" sequences are made as the writer needs them.
 std::vector<Bytes> automationRoot(std::vector<Bytes> trackList) {
-    return framed(namedSequence(Row::trackList, "Track Automation Root Folder"), std::move(trackList),
-                  SongEvents::tail());
+    Bytes folder = namedSequence(Row::trackList, "Track Automation Root Folder");
+    markSequenceParameters(folder);
+    return framed(std::move(folder), std::move(trackList), SongEvents::tail());
 }
 
 // The arrange: its sequence, whose height counts the rows, the rows, and the event sequence that holds the placements.
@@ -555,7 +556,6 @@ Bytes projectData() {
     records.push_back(otherStripList(0));
     records.push_back(stripList(strips.records));
     for (const Bytes& each : strips.records) records.push_back(each);
-    records.push_back(record(Tag::slot, 100, ChannelStrip::mainList));
     for (int64_t list = 2; list < stripLists; ++list) records.push_back(otherStripList(list));
     append(records, firstSongRecord.make());
     append(records, framed(namedSequence(portsSequence << 18, "", portsClass), {}, SongEvents::tail()));
@@ -618,10 +618,10 @@ Bytes audioFilePrototype() {
     return bytes;
 }
 
-// The bytes after the name that every MIDI region's sequence of a real project holds, by their offset from the name's
-// end: among them its parameters, 00 06 ... 06 8A as a region's placement holds them.
-constexpr std::pair<int64_t, uint8_t> regionSequenceBytes[] = {{20, 0x20},  {75, 0x54},  {157, 0x06}, {162, 0x06},
-                                                               {163, 0x8A}, {213, 0xFF}, {262, 0x02}, {268, 0xFF}};
+// The bytes after the name that every MIDI region's sequence of a real project holds besides its parameters' mark,
+// by their offset from the name's end.
+constexpr std::pair<int64_t, uint8_t> regionSequenceBytes[] = {
+    {20, 0x20}, {75, 0x54}, {213, 0xFF}, {262, 0x02}, {268, 0xFF}};
 
 // A region sequence named "Region": its length then lies at 120 and its start at 284, as the writer expects.
 Bytes midiRegionPrototype() {
@@ -629,6 +629,7 @@ Bytes midiRegionPrototype() {
     Bytes bytes = namedSequence(0, name);
     const int64_t p = paddedLength(std::ssize(name));
     for (const auto& [at, value] : regionSequenceBytes) bytes[size_t(Sequence::name + p + at)] = value;
+    markSequenceParameters(bytes);
     store(bytes, Sequence::regionLength + p, 3840u);
     store(bytes, Sequence::clipFlags + p, 4);  // Clip Length on
     store(bytes, Field<uint32_t>{200}, protoChan);

@@ -378,7 +378,12 @@ TEST(LogicAutomation, EveryLaneKindReadsBack) {
             "segment's range from the original curve)",
             "1 curved automation segment written as 16 straight segments each (no Logic curve within 2 % of them)",
         }));
-    EXPECT_THAT(song.lost, Not(Contains(HasSubstr("automation"))));
+    // The lanes left out are counted where the user looks, beside the warnings that say why.
+    EXPECT_THAT(
+        song.lost,
+        testing::UnorderedElementsAre(
+            "3 automation lanes of 2 tracks with 3 points, not written to Logic (the warnings say why for each)",
+            "1 audio clip automation lane (Logic has no clip lanes)"));
 
     const Project back = LogicReader::read(scratch / "Lanes.logicx");
     EXPECT_THAT(back.warnings, Not(Contains(HasSubstr("automation"))));

@@ -490,9 +490,10 @@ void warnAudioClipLanes(Project& song) {
     for (const TrackPtr& track : song.allTracks())
         for (const AudioClipPtr& clip : track->audioClips)
             if (!clip->muted) lanes += std::ssize(clip->automation);
-    if (lanes > 0)
-        song.warnings.push_back(
-            fmt::format("{} not written (Logic has no clip lanes)", counted(lanes, "audio clip automation lane")));
+    if (lanes == 0) return;
+    const std::string what = counted(lanes, "audio clip automation lane");
+    song.lost.push_back(what + " (Logic has no clip lanes)");
+    song.warnings.push_back(what + " not written (Logic has no clip lanes)");
 }
 
 }  // namespace trell::LogicWriter

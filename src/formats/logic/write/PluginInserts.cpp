@@ -283,14 +283,12 @@ Selection auSelection(const Channel& channel, bool isInst, const std::string& tr
 
 int64_t addAUPlugins(LogicProjectData& data, const std::vector<PluginChannel>& channels, const Warn& warn, double bpm,
                      const Lose& lose, const Lose& losePart) {
-    const auto model = std::ranges::find_if(data.records, [](const RecordPtr& record) {
-        return record->tag == Tag::slot && std::ssize(record->raw) >= RecordHeader::size;
-    });
-    if (model == data.records.end()) {
-        warn("plug-ins: project has no UCuA template record; plug-ins not written");
+    const std::vector<RecordPtr> mixer = fullStrips(data);
+    if (mixer.empty()) {
+        warn("plug-ins: project has no channel strip; plug-ins not written");
         return 0;
     }
-    const Bytes header((*model)->raw.begin(), (*model)->raw.begin() + RecordHeader::size);
+    const Bytes header = slotHeader(data, *mixer.front(), 0);
     const auto strips = stripsByTrackName(data);
 
     std::vector<WorkItem> items;

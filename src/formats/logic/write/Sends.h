@@ -1,5 +1,5 @@
-// The bus side of the mixer: the strip list's consistency, further Aux strips, output and send numbering, the
-// identifiers of Bus strips, and the send slot records of every track.
+// The bus side of the mixer: the strip list's consistency, further Aux strips, output and send numbering, and the
+// send slot records of every track.
 #pragma once
 
 #include <functional>
@@ -43,16 +43,18 @@ int64_t growAuxStrips(LogicProjectData& data, int64_t count);
 
 // Buses count from 0.
 RecordPtr busStrip(const LogicProjectData& data, int64_t bus);
-// Gives the Bus strip an identifier on first use.
-std::optional<Bytes> busUUID(LogicProjectData& data, int64_t bus);
 
 struct SendSpec {
     int64_t bus;
     double gain;  // linear
     SendMode mode;
 };
-LXRecord sendRecord(ByteView templateHeader, int64_t stripKey, int64_t code, double gain, SendMode mode,
-                    int64_t sendIndex, ByteView busId);
+// The word by which a send names its bus: the mixer counts its buses after the output strips that the project holds,
+// so it follows the strips written.
+int64_t sendDestination(const LogicProjectData& data, int64_t bus);
+// A send slot of the strip, as Logic writes one.
+LXRecord sendRecord(const LogicProjectData& data, const LXRecord& strip, int64_t code, double gain, SendMode mode,
+                    int64_t destination);
 
 int64_t setOutputs(LogicProjectData& data, const std::vector<std::pair<std::string, int64_t>>& outputs,
                    const Warn& warn);

@@ -23,12 +23,6 @@ constexpr int64_t sendCountAt = 28, insertCountAt = 30, midiCountAt = 32;  // pa
 int64_t extension(const LXRecord& strip) { return RecordView(strip.raw).get(ChannelStrip::uuidShift); }
 int64_t countOr2(int64_t count) { return count == 0 ? 2 : count; }
 
-RecordPtr firstSlotRecord(const LogicProjectData& data) {
-    for (const auto& record : data.records)
-        if (record->tag == Tag::slot && std::ssize(record->raw) >= RecordHeader::size) return record;
-    return nullptr;
-}
-
 // Inserts `words` zero words at a payload offset of every full strip that has been extended, and sets the count.
 void raiseCount(LogicProjectData& data, int64_t countAt, int64_t insertAt, int64_t wanted, int64_t current,
                 int64_t threshold) {
@@ -101,6 +95,25 @@ std::span<uint8_t> payloadRoom(LXRecord& record, int64_t size) {
     return std::span(record.raw).subspan(RecordHeader::size);
 }
 
+uint8_t slotVersion(const LogicProjectData& data) {
+    for (const auto& record : data.records)
+        if (record->tag == Tag::slot && std::ssize(record->raw) > RecordHeader::tagSize)
+            return record->raw[RecordHeader::tagSize];
+    const auto strips = fullStrips(data);
+    const uint8_t stripVersion = strips.empty() ? 0 : strips.front()->raw[RecordHeader::tagSize];
+    return byVersion(Slot::versionOfStripVersion, stripVersion);
+}
+
+Bytes slotHeader(const LogicProjectData& data, const LXRecord& strip, int64_t code) {
+    Bytes header(strip.raw.begin(), strip.raw.begin() + RecordHeader::size);
+    std::ranges::copy(Tag::slot, header.begin());
+    header[RecordHeader::tagSize] = slotVersion(data);
+    std::fill(header.begin() + 12, header.begin() + 22, uint8_t{0});
+    lxPut16(header, Slot::stripKey.offset, recordStripKey(strip));
+    lxPut16(header, Slot::code.offset, code);
+    return header;
+}
+
 uint16_t slotCode(const LXRecord& slot) { return RecordView(slot.raw).get(Slot::code); }
 uint16_t recordStripKey(const LXRecord& record) { return RecordView(record.raw).get(Slot::stripKey); }
 
@@ -141,8 +154,7 @@ SlotLayout pluginSlotLayout(const LogicProjectData& data) {
         tail = std::max<int64_t>({tail, 0, extension(*strip) - RecordView(strip->raw).get(ChannelStrip::pluginSlots)});
     }
     if (tail < 0) {
-        const RecordPtr slot = firstSlotRecord(data);
-        const int64_t variant = slot && slot->raw.size() > 4 && slot->raw[4] > 4 ? 7 : 5;
+        const int64_t variant = slotVersion(data) > 4 ? 7 : 5;
         tail = variant + sendSlotCount(data) + midiFxSlotCount(data) - 2;
     }
     return {inserts, tail};

@@ -24,6 +24,12 @@ void setPayload(LXRecord& record, ByteView payload);
 // Makes the record's payload `size` bytes long, as `setPayload` would, and gives them to be filled in place.
 std::span<uint8_t> payloadRoom(LXRecord& record, int64_t size);
 
+// The layout version of the project's slot records: that of those it holds, else the one that goes with its strips'.
+uint8_t slotVersion(const LogicProjectData& data);
+// The header of a new slot record of the strip: the strip's own, as Logic heads a strip's slots, with the slot's
+// version, key and code. The payload length is left to `setPayload`.
+Bytes slotHeader(const LogicProjectData& data, const LXRecord& strip, int64_t code);
+
 uint16_t slotCode(const LXRecord& slot);
 uint16_t recordStripKey(const LXRecord& record);
 
