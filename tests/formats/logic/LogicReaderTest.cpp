@@ -467,6 +467,7 @@ TEST(LogicReader, SendsReachTheAuxOfTheirBus) {
             sendSlot(1, 0, 36, 0x5A000000),
             sendSlot(0, 3, 36, 0x5A000000),  // among the inserts
             shortSendSlot(0, 1, 36),         // cut before its level
+            sendSlot(7, 0, 36, 0x5A000000),  // of a strip the list lacks
             object({.number = 10, .name = "Vox", .stripRef = 1}),
             object({.number = 11, .name = "", .stripRef = 2}),
             row(0, 10),
@@ -489,6 +490,7 @@ TEST(LogicReader, SendsReachTheAuxOfTheirBus) {
         EXPECT_THAT(song.lost, Contains("self-sends: 1"));
         EXPECT_THAT(song.lost, Contains("sends in slots past their strip's send slots, not read: 1"));
         EXPECT_THAT(song.lost, Contains("send slots too short to read: 1"));
+        EXPECT_THAT(song.lost, Contains("send slots of strips the project does not hold, not read: 1"));
     }
 }
 

@@ -114,7 +114,10 @@ void Router::findSendSlots() {
         const SlotView slot(record);
         if (!slot.isSendSlot()) continue;
         const auto owner = keyIndex_.find(slot.stripKey());
-        if (owner == keyIndex_.end()) continue;
+        if (owner == keyIndex_.end()) {
+            ++counts_["send slots of strips the project does not hold, not read"];
+            continue;
+        }
         const int code = slot.code();
         const int base = strip(owner->second).insertBase();
         const bool taken = base >= 2 ? code + 1 < base : code == 0;
