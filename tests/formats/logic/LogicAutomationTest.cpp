@@ -490,6 +490,7 @@ TEST(LogicAutomation, PluginLanesGoToTheirInsertSlots) {
         data, {{"Stereo Out", master}}, [&](const Channel&, bool) { return slots; }, 120,
         [&](std::string text) { warnings.push_back(std::move(text)); });
     EXPECT_EQ(written.lanes, 3);
+    EXPECT_EQ(written.leftOut.lanes, 4) << "each lane a warning says is not written, the same lane twice aside";
     EXPECT_THAT(warnings,
                 ElementsAre("plug-in on/off automation on 'Stereo Out' not written: 'Far' is in insert slot 16 (Logic "
                             "automation addresses are known only for slots 1-15)",

@@ -221,6 +221,7 @@ void TrackWriter::builtIn(const Automation& lane, const PluginPtr& plugin) {
                 warn_(fmt::format("automation of '{}' on '{}' not written: a lane for the same Logic parameter ({} "
                                   "index {}) is already written",
                                   key, name(), plugin->name, index));
+                leaveOut(*mapped);
             }
             continue;
         }
