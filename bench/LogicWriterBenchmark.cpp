@@ -5,6 +5,7 @@
 #include "BenchSongs.h"
 #include "Benchmark.h"
 #include "audio/Wav.h"
+#include "devices/stock/Schema.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/logic/write/LogicWriter.h"
 #include "platform/FileSystem.h"
@@ -164,6 +165,32 @@ const Benchmark logicClips("logicwrite-clips", [] {
     }
     reportClipSeries("one track playing cuts of one file", one, folder.path());
     reportClipSeries("16 tracks each playing one file", sixteen, folder.path());
+});
+
+// Tracks that each send to one return and hold a built-in compressor: each strip takes a send and an insert record.
+Path sendingTracks(const Path& path, int tracks) {
+    Project song;
+    const TrackPtr verb = addTrack(song, "Verb", TrackKind::returnTrack);
+    for (int t = 0; t < tracks; ++t) {
+        const TrackPtr track = addTrack(song, fmt::format("Keys {}", t + 1));
+        track->channel->sends.push_back({verb, 0.5, SendMode::post});
+        addPlugin(*track->channel, "Compressor")->stock = StockFX::newStock("compressor", "", {{"ratio", 4}});
+    }
+    const WorkFolder work;
+    DAWprojectWriter::write(song, path, work.path(), {});
+    return path;
+}
+
+// The slot records of every strip are placed in one walk of the records, not one walk for each strip.
+const Benchmark logicSends("logicwrite-sends", [] {
+    const Scratch folder;
+    std::vector<Path> series;
+    for (const int count : {500, 1000, 2000, 4000}) {
+        series.push_back(keepInput(sendingTracks(folder / fmt::format("Sends {}.dawproject", count), count)));
+    }
+    reportDoubling(
+        "500 to 4,000 tracks with a send and an insert, to Logic: instructions for twice the tracks, at most", series,
+        folder.path());
 });
 
 // Tracks that each hold ten Audio Unit effects of a maker whose plug-ins are not installed: one to-do entry each.

@@ -243,6 +243,31 @@ TEST(LogicSends, SendRecordsAsLogicWritesThem) {
     EXPECT_NO_THROW(LogicProjectData::parse(data.serialize()));
 }
 
+// Slot records of many strips are placed in one walk, as if each batch had been placed on its own in turn.
+TEST(LogicStripSlots, PlacementKeepsEachStripsSlotsByCodeBehindIt) {
+    LogicProjectData data = mixerProject();
+    const RecordPtr lead = data.records[1], bass = data.records[2];
+    const RecordPtr kept = slot(0, 2), replaced = slot(0, 0), other = data.records[0];
+    data.records.insert(data.records.begin() + 2, {replaced, kept});
+    data.records.push_back(slot(1, 3));  // Bass's, away from its strip
+    const RecordPtr first = slot(0, 0), second = slot(0, 1), again = slot(0, 1), bassNew = slot(1, 0);
+    SlotPlacement placement;
+    placement.add(lead, {second, first});
+    placement.add(bass, {bassNew});
+    placement.add(lead, {again});
+    placement.place(data);
+    const auto at = [&](const RecordPtr& record) {
+        return std::ranges::find(data.records, record) - data.records.begin();
+    };
+    EXPECT_EQ(at(other), 0) << "another strip's slot stays";
+    EXPECT_EQ(std::vector<RecordPtr>(data.records.begin() + at(lead) + 1, data.records.begin() + at(lead) + 4),
+              (std::vector<RecordPtr>{first, again, kept}));
+    EXPECT_EQ(data.records[size_t(at(bass) + 1)], bassNew);
+    EXPECT_EQ(data.records[size_t(at(bass) + 2)]->tag, Tag::slot) << "Bass's older slot follows it too";
+    EXPECT_EQ(at(replaced), std::ssize(data.records));
+    EXPECT_EQ(at(second), std::ssize(data.records));
+}
+
 // A project without slot records heads its first ones as Logic heads a strip's slots, by the strips' layout.
 TEST(LogicSends, WithoutSlotRecordsSendsAreHeadedAsTheirStrips) {
     LogicProjectData data = mixerProject();

@@ -150,22 +150,9 @@ int64_t growAuxStrips(LogicProjectData& data, int64_t count) {
     return count;
 }
 
-RecordPtr busStrip(const LogicProjectData& data, int64_t bus) {
-    for (const RecordPtr& strip : groupStrips(data)) {
-        if (std::ssize(strip->raw) <= ChannelStrip::stripNumber.offset + 1) continue;
-        const StripView view(strip->raw);
-        if (view.kind() == StripKind::bus && view.number() == bus) return strip;
-    }
-    return nullptr;
-}
-
-int64_t sendDestination(const LogicProjectData& data, int64_t bus) {
-    return SendSlot::destinationOf(bus, ioLayout(data).outputs);
-}
-
-LXRecord sendRecord(const LogicProjectData& data, const LXRecord& strip, int64_t code, double gain, SendMode mode,
+LXRecord sendRecord(uint8_t version, const LXRecord& strip, int64_t code, double gain, SendMode mode,
                     int64_t destination) {
-    LXRecord record{std::string(Tag::slot), slotHeader(data, strip, code)};
+    LXRecord record{std::string(Tag::slot), slotHeader(version, strip, code)};
     payloadRoom(record, SendSlot::size - RecordHeader::size);
     Bytes& raw = record.raw;
     lxPut32(raw, SendSlot::leadWord.offset, byVersion(SendSlot::leadOfVersion, raw[RecordHeader::tagSize]));
@@ -201,26 +188,44 @@ int64_t setOutputs(LogicProjectData& data, const std::vector<std::pair<std::stri
 
 namespace {
 
-// One track's send records, in the order of its sends, placed among the strip's slot records: their number.
-int64_t writeSends(LogicProjectData& data, const RecordPtr& strip, const std::string& name,
-                   const std::vector<SendSpec>& list, const SlotLayout& layout, const Warn& warn) {
+// What every send of the project shares: the slots' version, the number its buses start at, and its Bus strips.
+struct SendFacts {
+    uint8_t version;
+    int64_t outputs;
+    std::set<int64_t> buses;
+};
+
+SendFacts sendFacts(const LogicProjectData& data) {
+    SendFacts facts{slotVersion(data), ioLayout(data).outputs, {}};
+    for (const RecordPtr& strip : groupStrips(data)) {
+        if (std::ssize(strip->raw) <= ChannelStrip::stripNumber.offset + 1) continue;
+        const StripView view(strip->raw);
+        if (view.kind() == StripKind::bus) facts.buses.insert(view.number());
+    }
+    return facts;
+}
+
+// One track's send records, in the order of its sends, to be placed among the strip's slot records: their number.
+int64_t writeSends(const RecordPtr& strip, const std::string& name, const std::vector<SendSpec>& list,
+                   const SendFacts& facts, const SlotLayout& layout, SlotPlacement& placement, const Warn& warn) {
     std::vector<RecordPtr> made;
     std::set<int64_t> codes;
     for (size_t k = 0; k < list.size(); ++k) {
         const SendSpec& send = list[k];
-        if (!busStrip(data, send.bus)) {
+        if (!facts.buses.contains(send.bus)) {
             warn(fmt::format("send on '{}' to Bus {} not written: no Bus strip", name, send.bus + 1));
             continue;
         }
-        made.push_back(std::make_shared<LXRecord>(
-            sendRecord(data, *strip, int64_t(k), send.gain, send.mode, sendDestination(data, send.bus))));
+        made.push_back(std::make_shared<LXRecord>(sendRecord(facts.version, *strip, int64_t(k), send.gain, send.mode,
+                                                             SendSlot::destinationOf(send.bus, facts.outputs))));
         codes.insert(int64_t(k));
     }
     if (made.empty()) return 0;
     expandStripPluginArray(*strip, layout.inserts, layout.tail);
-    placeSlotRecords(data, strip, made);
     for (const int64_t code : codes) setFlag(*strip, code, true);
-    return std::ssize(made);
+    const int64_t count = std::ssize(made);
+    placement.add(strip, std::move(made));
+    return count;
 }
 
 }  // namespace
@@ -239,6 +244,8 @@ int64_t addSends(LogicProjectData& data, const std::vector<std::pair<std::string
 
     const auto byName = stripsByTrackName(data);
     const SlotLayout layout = pluginSlotLayout(data);
+    const SendFacts facts = sendFacts(data);
+    SlotPlacement placement;
     int64_t total = 0;
     for (const auto& [name, list] : kept) {
         const auto found = byName.find(writtenTrackName(name));
@@ -246,8 +253,9 @@ int64_t addSends(LogicProjectData& data, const std::vector<std::pair<std::string
             warn(fmt::format("sends: no channel strip found for track '{}'", name));
             continue;
         }
-        total += writeSends(data, found->second, name, list, layout, warn);
+        total += writeSends(found->second, name, list, facts, layout, placement, warn);
     }
+    placement.place(data);
     return total;
 }
 

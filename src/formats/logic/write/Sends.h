@@ -41,19 +41,14 @@ IoLayout ioLayout(const LogicProjectData& data);
 // Copies of the first free Aux strip; 0 when the strip list is not consistent or there is no free Aux to copy.
 int64_t growAuxStrips(LogicProjectData& data, int64_t count);
 
-// Buses count from 0.
-RecordPtr busStrip(const LogicProjectData& data, int64_t bus);
-
 struct SendSpec {
-    int64_t bus;
+    int64_t bus;  // from 0
     double gain;  // linear
     SendMode mode;
 };
-// The word by which a send names its bus: the mixer counts its buses after the output strips that the project holds,
-// so it follows the strips written.
-int64_t sendDestination(const LogicProjectData& data, int64_t bus);
-// A send slot of the strip, as Logic writes one.
-LXRecord sendRecord(const LogicProjectData& data, const LXRecord& strip, int64_t code, double gain, SendMode mode,
+// A send slot of the strip, as Logic writes one in slot records of the `version`. A send names its bus by the
+// `destination` word, which counts the buses after the output strips that the project holds.
+LXRecord sendRecord(uint8_t version, const LXRecord& strip, int64_t code, double gain, SendMode mode,
                     int64_t destination);
 
 int64_t setOutputs(LogicProjectData& data, const std::vector<std::pair<std::string, int64_t>>& outputs,
