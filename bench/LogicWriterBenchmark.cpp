@@ -5,6 +5,7 @@
 #include "BenchSongs.h"
 #include "Benchmark.h"
 #include "audio/Wav.h"
+#include "devices/stock/Schema.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
 #include "formats/logic/write/LogicWriter.h"
 #include "platform/FileSystem.h"
@@ -78,10 +79,9 @@ const Benchmark logicWriter("logicwrite", [] {
                  peakMegabytesOf([&] { LogicWriter::write(song, folder / "long.logicx", folder.path()); }), 100);
 });
 
-// Audio clips laid one after another on sixteen tracks, each track playing pieces of a recording of its own.
-Path audioClips(const Path& folder, const std::string& name, int clips) {
+// Audio clips laid one after another on `tracks` tracks, each track playing pieces of a recording of its own.
+Path audioClips(const Path& folder, const std::string& name, int clips, int tracks = 16) {
     Project song;
-    constexpr int tracks = 16;
     for (int t = 0; t < tracks; ++t) {
         const Path take = folder / fmt::format("take {}.wav", t + 1);
         if (!isRegularFile(take)) writeSineWav(take, 2.0, 110.0 * (t + 1));
@@ -132,6 +132,65 @@ const Benchmark logicScale("logicwrite-scale", [] {
                    folder.path());
     reportDoubling("the audio clips to Logic, 1,200 to 9,600: instructions for twice the clips, at most", clips,
                    folder.path());
+});
+
+// The instructions of a series of songs to Logic, and of the largest to DAWproject.
+void reportClipSeries(const std::string& shape, const std::vector<Path>& series, const Path& folder) {
+    std::vector<double> counts;
+    for (const Path& song : series) {
+        const auto counted =
+            instructionsOf({trellProgram(), song, folder / "counted.logicx"}, folder / "counted.logicx");
+        if (!counted) return;
+        counts.push_back(*counted);
+    }
+    const auto project =
+        instructionsOf({trellProgram(), series.back(), folder / "counted.dawproject"}, folder / "counted.dawproject");
+    reportAtMost(shape + ", 40,000 clips to Logic: instructions against the same to DAWproject",
+                 counts.back() / *project, 3);
+    constexpr const char* sizes[] = {"5,000", "10,000", "20,000", "40,000"};
+    for (size_t i = 1; i < counts.size(); ++i) {
+        reportAtMost(fmt::format("the same, {} to {} clips: instructions for twice the clips", sizes[i - 1], sizes[i]),
+                     counts[i] / counts[i - 1], 2.1);
+    }
+}
+
+// Many regions of one file: its records are found by their file and region numbers, never by a walk of the file's
+// other regions.
+const Benchmark logicClips("logicwrite-clips", [] {
+    const Scratch folder;
+    std::vector<Path> one, sixteen;
+    for (const int count : {5000, 10000, 20000, 40000}) {
+        one.push_back(keepInput(audioClips(folder.path(), fmt::format("Cuts {}", count), count, 1)));
+        sixteen.push_back(keepInput(audioClips(folder.path(), fmt::format("Takes {}", count), count)));
+    }
+    reportClipSeries("one track playing cuts of one file", one, folder.path());
+    reportClipSeries("16 tracks each playing one file", sixteen, folder.path());
+});
+
+// Tracks that each send to one return and hold a built-in compressor: each strip takes a send and an insert record.
+Path sendingTracks(const Path& path, int tracks) {
+    Project song;
+    const TrackPtr verb = addTrack(song, "Verb", TrackKind::returnTrack);
+    for (int t = 0; t < tracks; ++t) {
+        const TrackPtr track = addTrack(song, fmt::format("Keys {}", t + 1));
+        track->channel->sends.push_back({verb, 0.5, SendMode::post});
+        addPlugin(*track->channel, "Compressor")->stock = StockFX::newStock("compressor", "", {{"ratio", 4}});
+    }
+    const WorkFolder work;
+    DAWprojectWriter::write(song, path, work.path(), {});
+    return path;
+}
+
+// The slot records of every strip are placed in one walk of the records, not one walk for each strip.
+const Benchmark logicSends("logicwrite-sends", [] {
+    const Scratch folder;
+    std::vector<Path> series;
+    for (const int count : {500, 1000, 2000, 4000}) {
+        series.push_back(keepInput(sendingTracks(folder / fmt::format("Sends {}.dawproject", count), count)));
+    }
+    reportDoubling(
+        "500 to 4,000 tracks with a send and an insert, to Logic: instructions for twice the tracks, at most", series,
+        folder.path());
 });
 
 // Tracks that each hold ten Audio Unit effects of a maker whose plug-ins are not installed: one to-do entry each.

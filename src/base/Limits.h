@@ -64,6 +64,10 @@ inline constexpr int64_t laneSamples = 20'000'000;  // points made by sampling o
 void checkLimit(double amount, int64_t limit, std::string_view what,
                 std::source_location where = std::source_location::current());
 
+// Refuses with the same message: the song asks for more than the format it is written to holds.
+void refuseBeyond(double amount, int64_t limit, std::string_view what,
+                  std::source_location where = std::source_location::current());
+
 // A limit that many small steps share.
 class Budget {
 public:

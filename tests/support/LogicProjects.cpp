@@ -121,7 +121,7 @@ Bytes builtInSlot(int key, int code, std::string shortName, uint32_t deviceId, i
 }
 
 Bytes sendSlot(int key, int code, uint32_t destination, uint32_t level, const Bytes& busId) {
-    Bytes bytes = record("UCuA", 112, 0x240000);
+    Bytes bytes = record("UCuA", busId.empty() ? 80 : 112, 0x240000);
     put16(bytes, 14, key);
     put16(bytes, 18, code);
     put16(bytes, 46, 0x1235);
@@ -155,7 +155,7 @@ Bytes row(int rank, int objectNumber, int type, int depth, int flags) {
 
 Bytes sequence(int number, std::string_view name, uint32_t regionLength) {
     const int64_t padded = std::ssize(name) + (name.size() & 1);
-    Bytes bytes = record("qeSM", 160 + padded, static_cast<uint32_t>(number) << 18, 23);
+    Bytes bytes = record("qeSM", 328 + padded, static_cast<uint32_t>(number) << 18, 23);
     put16(bytes, 52, static_cast<uint32_t>(name.size()));
     putText(bytes, 54, name);
     put32(bytes, 114 + padded, regionLength);

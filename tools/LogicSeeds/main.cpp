@@ -7,6 +7,7 @@
 
 #include "HyperSets.h"
 #include "base/ByteWriter.h"
+#include "formats/logic/format/BuiltStrips.h"
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/format/SeedLayout.h"
@@ -25,7 +26,7 @@ constexpr uint32_t masterRef = 0x500000, instrumentRef = 0x580000, audioRef = 0x
 constexpr uint32_t protoChan = 0x5EED0001;  // the region prototype's channel reference, found nowhere else
 constexpr uint16_t listedStrip = 0x1235;
 constexpr int64_t registryStart = 7712, registryRows = 6;
-constexpr int64_t busStrips = 16, mixerStripSize = 205;
+constexpr int64_t mixerStripSize = 205;
 constexpr int64_t songSize = 33192;  // the Song record of every real project of this layout
 constexpr std::string_view drummerStates =
     R"({"genInstDrummerBaseModel.state":{"drummerModelTrackStates":{},"autoSelectRegions":false,"stateVersion":1},)"
@@ -91,10 +92,11 @@ Bytes withPayload(Bytes header, const Bytes& payload) {
     return header;
 }
 
-Bytes uuid(uint8_t seed) {
+Bytes uuid(uint16_t seed) {
     Bytes bytes(ChannelStrip::uuidSize);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0x10 + i);
-    bytes[0] = seed;
+    bytes[0] = static_cast<uint8_t>(seed & 0xFF);
+    bytes[1] = static_cast<uint8_t>(bytes[1] + (seed >> 8));
     bytes[4] = 0x00, bytes[5] = 0x80, bytes[6] = 0x00, bytes[7] = 0x00;
     return bytes;
 }
@@ -371,8 +373,9 @@ Bytes row(uint32_t headerRef, uint16_t rank, uint32_t objectRef, uint8_t type = 
 // The automation root folder: sequence 2, whose rows are the track list. Its entries, one for each automated object,
 // and their "*Automation" sequences are made as the writer needs them.
 std::vector<Bytes> automationRoot(std::vector<Bytes> trackList) {
-    return framed(namedSequence(Row::trackList, "Track Automation Root Folder"), std::move(trackList),
-                  SongEvents::tail());
+    Bytes folder = namedSequence(Row::trackList, "Track Automation Root Folder");
+    markSequenceParameters(folder);
+    return framed(std::move(folder), std::move(trackList), SongEvents::tail());
 }
 
 // The arrange: its sequence, whose height counts the rows, the rows, and the event sequence that holds the placements.
@@ -454,25 +457,49 @@ struct SeedStrips {
     uint16_t masterKey = 0, stereoOutKey = 0, previewKey = 0, clickKey = 0;
 };
 
+// A strip that Logic builds into every project: mono where it has one channel, with its own selections.
+Bytes builtStrip(const BuiltStrips::Strip& built, uint16_t key, const Bytes& id) {
+    Bytes bytes = strip(mixerStripSize, built.kind, built.number, key, id, "");
+    std::ranges::copy(built.name, bytes.begin() + ChannelStrip::stripName);
+    if (built.channels == 1) {
+        bytes[ChannelStrip::stereoBits.offset] = static_cast<uint8_t>(bytes[ChannelStrip::stereoBits.offset] & ~4);
+        store(bytes, ChannelStrip::stereoFlag, 0);
+    }
+    store(bytes, ChannelStrip::channelCount, built.channels);
+    store(bytes, ChannelStrip::outputSel, built.output);
+    store(bytes, ChannelStrip::slotNumber, built.input);
+    store(bytes, ChannelStrip::inputSelHigh, 0);
+    return bytes;
+}
+
 SeedStrips seedStrips() {
     SeedStrips made;
-    // Strip keys are positions in the list: the used and the free instrument strip, the same for audio, a free
-    // Aux, the buses, the master and Stereo Out, and a last short strip without a mixer. The bus-side strips are not
-    // 221 bytes long: the writer gives the first strip of that length the template's track strip.
+    // Strip keys are positions in the list. In the order of real projects: the used and the free instrument strip,
+    // the same for audio, the inputs, a free Aux, the outputs, the buses, the master, the stereo input and Stereo
+    // Out, and a last short strip without a mixer. The bus-side strips are not 221 bytes long: the writer gives the
+    // first strip of that length the template's track strip.
     std::vector<Bytes>& strips = made.records;
     strips = {
         strip(241, StripKind::instrument, 0, 0, made.instrumentId, "Inst 1"),
         strip(205, StripKind::instrument, 1, 1, {}, "Inst 2"),
         strip(241, StripKind::audio, 0, 2, made.audioId, "Audio 1"),
         strip(205, StripKind::audio, 1, 3, {}, "Audio 2"),
-        strip(mixerStripSize, StripKind::aux, 0, 4, uuid(4), "Aux 1"),
     };
-    for (uint16_t bus = 0; bus < busStrips; ++bus) {
+    uint16_t builtId = 0x40;
+    const auto addBuilt = [&](const auto& list) {
+        for (const BuiltStrips::Strip& built : list)
+            strips.push_back(builtStrip(built, static_cast<uint16_t>(strips.size()), uuid(builtId++)));
+    };
+    addBuilt(BuiltStrips::inputs);
+    strips.push_back(strip(mixerStripSize, StripKind::aux, 0, static_cast<uint16_t>(strips.size()), uuid(4), "Aux 1"));
+    addBuilt(BuiltStrips::outputs);
+    for (uint16_t bus = 0; bus < BuiltStrips::buses; ++bus) {
         strips.push_back(strip(mixerStripSize, StripKind::bus, bus, static_cast<uint16_t>(strips.size()),
-                               uuid(static_cast<uint8_t>(5 + bus)), "Bus " + std::to_string(bus + 1)));
+                               uuid(static_cast<uint16_t>(0x100 + bus)), "Bus " + std::to_string(bus + 1)));
     }
     made.masterKey = static_cast<uint16_t>(strips.size());
     strips.push_back(strip(mixerStripSize, StripKind::master, 0, made.masterKey, made.masterStripId, "Master"));
+    addBuilt(BuiltStrips::stereoInputs);
     made.stereoOutKey = static_cast<uint16_t>(strips.size());
     strips.push_back(strip(mixerStripSize, StripKind::stereoOut, 0, made.stereoOutKey, made.masterId, "Stereo Out"));
     // Preview plays through an audio strip and Click through an instrument strip of their own, as in real projects.
@@ -529,7 +556,6 @@ Bytes projectData() {
     records.push_back(otherStripList(0));
     records.push_back(stripList(strips.records));
     for (const Bytes& each : strips.records) records.push_back(each);
-    records.push_back(record(Tag::slot, 100, ChannelStrip::mainList));
     for (int64_t list = 2; list < stripLists; ++list) records.push_back(otherStripList(list));
     append(records, firstSongRecord.make());
     append(records, framed(namedSequence(portsSequence << 18, "", portsClass), {}, SongEvents::tail()));
@@ -592,10 +618,10 @@ Bytes audioFilePrototype() {
     return bytes;
 }
 
-// The bytes after the name that every MIDI region's sequence of a real project holds, by their offset from the name's
-// end: among them its parameters, 00 06 ... 06 8A as a region's placement holds them.
-constexpr std::pair<int64_t, uint8_t> regionSequenceBytes[] = {{20, 0x20},  {75, 0x54},  {157, 0x06}, {162, 0x06},
-                                                               {163, 0x8A}, {213, 0xFF}, {262, 0x02}, {268, 0xFF}};
+// The bytes after the name that every MIDI region's sequence of a real project holds besides its parameters' mark,
+// by their offset from the name's end.
+constexpr std::pair<int64_t, uint8_t> regionSequenceBytes[] = {
+    {20, 0x20}, {75, 0x54}, {213, 0xFF}, {262, 0x02}, {268, 0xFF}};
 
 // A region sequence named "Region": its length then lies at 120 and its start at 284, as the writer expects.
 Bytes midiRegionPrototype() {
@@ -603,6 +629,7 @@ Bytes midiRegionPrototype() {
     Bytes bytes = namedSequence(0, name);
     const int64_t p = paddedLength(std::ssize(name));
     for (const auto& [at, value] : regionSequenceBytes) bytes[size_t(Sequence::name + p + at)] = value;
+    markSequenceParameters(bytes);
     store(bytes, Sequence::regionLength + p, 3840u);
     store(bytes, Sequence::clipFlags + p, 4);  // Clip Length on
     store(bytes, Field<uint32_t>{200}, protoChan);

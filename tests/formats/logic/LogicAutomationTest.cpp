@@ -378,7 +378,12 @@ TEST(LogicAutomation, EveryLaneKindReadsBack) {
             "segment's range from the original curve)",
             "1 curved automation segment written as 16 straight segments each (no Logic curve within 2 % of them)",
         }));
-    EXPECT_THAT(song.lost, Not(Contains(HasSubstr("automation"))));
+    // The lanes left out are counted where the user looks, beside the warnings that say why.
+    EXPECT_THAT(
+        song.lost,
+        testing::UnorderedElementsAre(
+            "3 automation lanes of 2 tracks with 3 points, not written to Logic (the warnings say why for each)",
+            "1 audio clip automation lane (Logic has no clip lanes)"));
 
     const Project back = LogicReader::read(scratch / "Lanes.logicx");
     EXPECT_THAT(back.warnings, Not(Contains(HasSubstr("automation"))));
@@ -485,6 +490,7 @@ TEST(LogicAutomation, PluginLanesGoToTheirInsertSlots) {
         data, {{"Stereo Out", master}}, [&](const Channel&, bool) { return slots; }, 120,
         [&](std::string text) { warnings.push_back(std::move(text)); });
     EXPECT_EQ(written.lanes, 3);
+    EXPECT_EQ(written.leftOut.lanes, 4) << "each lane a warning says is not written, the same lane twice aside";
     EXPECT_THAT(warnings,
                 ElementsAre("plug-in on/off automation on 'Stereo Out' not written: 'Far' is in insert slot 16 (Logic "
                             "automation addresses are known only for slots 1-15)",

@@ -180,7 +180,7 @@ struct SeedRun {
         std::vector<std::pair<int64_t, int64_t>> slots;
         for (auto at = std::ranges::find(data.records, strip) + 1; at != data.records.end() && (*at)->tag == Tag::slot;
              ++at)
-            if (std::ssize((*at)->raw) >= Slot::pluginSize)  // the seed's template slot is shorter
+            if (std::ssize((*at)->raw) >= Slot::pluginSize)  // no send
                 slots.emplace_back(slotCode(**at), payloadOf(**at).at(Field<uint16_t>{6}));
         return slots;
     }
@@ -267,13 +267,18 @@ TEST(LogicPluginInserts, KeepsTheStripsOtherSlotsAndLeavesATakenMidiWindowAlone)
         << "the seed's own records join the new one, by code, after the strip";
 }
 
-TEST(LogicPluginInserts, NothingWithoutATemplateSlot) {
+TEST(LogicPluginInserts, SlotsAreHeadedAsTheirStripsSlots) {
     SeedRun run;
-    std::erase_if(run.data.records, [](const RecordPtr& record) { return record->tag == Tag::slot; });
-    const Bytes before = run.data.serialize();
-    EXPECT_EQ(run.add({{"Inst 1", channelOf({unit("Synth", "aumu:Syn1:Acme")})}}), 0);
-    EXPECT_THAT(run.warnings, ElementsAre("plug-ins: project has no UCuA template record; plug-ins not written"));
-    EXPECT_EQ(run.data.serialize(), before);
+    ASSERT_EQ(std::ranges::count_if(run.data.records, [](const RecordPtr& r) { return r->tag == Tag::slot; }), 0);
+    EXPECT_EQ(run.add({{"Inst 1", channelOf({unit("Synth", "aumu:Syn1:Acme")})}}), 1);
+    EXPECT_THAT(run.warnings, IsEmpty());
+    const RecordPtr strip = stripsByTrackName(run.data).at("Inst 1");
+    const RecordPtr slot = *(std::ranges::find(run.data.records, strip) + 1);
+    ASSERT_EQ(slot->tag, Tag::slot);
+    EXPECT_EQ(slot->raw[4], 4);  // the slots of Logic 11's strips (layout 6)
+    EXPECT_EQ(strip->raw[4], 6);
+    for (const int64_t at : {6, 8, 22, 26}) EXPECT_EQ(slot->raw[size_t(at)], strip->raw[size_t(at)]) << at;
+    EXPECT_EQ(RecordView(slot->raw).get(Slot::stripKey), RecordView(strip->raw).get(ChannelStrip::stripKey));
 }
 
 TrackPtr instrumentTrack(std::string name, int key, double start) {

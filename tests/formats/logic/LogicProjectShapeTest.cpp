@@ -7,10 +7,12 @@
 #include <array>
 #include <map>
 #include <set>
+#include <span>
 
 #include "base/ByteReader.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/dawproject/write/DAWprojectWriter.h"
+#include "formats/logic/format/BuiltStrips.h"
 #include "formats/logic/format/ProjectData.h"
 #include "formats/logic/format/RecordView.h"
 #include "formats/logic/format/Records.h"
@@ -96,8 +98,9 @@ struct Shapes {
         std::set<std::string> found;
         std::set<std::string> tags;
         for (const LRecord& record : project.records) tags.emplace(record.tag);
+        // Slot records hold the song's plug-ins and sends: a song without either has none.
         for (const std::string& tag : everywhere)
-            if (!tags.contains(tag)) found.insert(fmt::format("no {} record", tag));
+            if (!tags.contains(tag) && tag != Tag::slot) found.insert(fmt::format("no {} record", tag));
         if (!rootFields.contains(Bytes(project.root.begin() + 4, project.root.begin() + 16)))
             found.insert("root header bytes 4-15 that no real project holds");
         for (const LRecord& record : project.records) {
@@ -664,7 +667,9 @@ struct Learned {
     std::optional<std::set<uint32_t>> stripLists;
     std::map<uint32_t, Agreed> stripListBytes;  // of the lists but the main one
     std::optional<std::set<std::string>> informationKeys;
-    Agreed regionBytes;
+    Agreed regionBytes, automationBytes;  // after the name of a region's sequence, of an automation sequence
+    Agreed sendBytes;                     // of the send slots
+    std::set<int64_t> sendSizes;
     int64_t objectsWithoutMarker = 0, ownWithoutStrip = 0;
     std::map<std::set<std::pair<uint8_t, uint8_t>>, HyperSetFacts> hyperSets;
     int64_t projects = 0, hyperSetsNotWhole = 0;
@@ -688,6 +693,13 @@ struct Learned {
                 stripListBytes[u32(record, 8)].learn(record.raw, 36);
         shared(informationKeys, informationKeysOf(package));
         for (const LRecord* region : regionSequences(project)) regionBytes.learn(region->raw, nameEnd(*region));
+        for (const LRecord& record : project.records) {
+            if (isAutomationSequence(record)) automationBytes.learn(record.raw, nameEnd(record));
+            if (isSendSlot(record)) {
+                sendBytes.learn(record.raw);
+                sendSizes.insert(std::ssize(record.raw));
+            }
+        }
         objectsWithoutMarker += std::ssize(objectDifferences(project));
         learnHyperSets(project);
     }
@@ -743,6 +755,25 @@ struct Learned {
             }
         }
         return found;
+    }
+
+    static bool isAutomationSequence(const LRecord& record) {
+        return record.tag == Tag::sequence && std::ssize(record.raw) >= 54 && u16(record, 6) == sequenceClass &&
+               nameAt(record, 52).starts_with("*Automation");
+    }
+    static bool isSendSlot(const LRecord& record) {
+        return record.tag == Tag::slot && std::ssize(record.raw) >= 48 && u16(record, 40) == 0 &&
+               u16(record, 46) == 0x1235;
+    }
+    // The parameters' mark after the name, as every region's and automation sequence holds it.
+    static void markDifferences(const Agreed& agreed, const LRecord& sequence, std::string_view what,
+                                std::vector<std::string>& found) {
+        for (int64_t at = regionParameters; at < regionParametersEnd; ++at) {
+            const int value = agreed.bytes.at(at);
+            if (value >= 0 && (std::ssize(sequence.raw) <= nameEnd(sequence) + at ||
+                               sequence.raw[size_t(nameEnd(sequence) + at)] != value))
+                found.push_back(fmt::format("{} without its parameters at {}", what, at));
+        }
     }
 
     // Those of the song's tracks and regions, class 23 from 3 on, aside.
@@ -806,14 +837,24 @@ struct Learned {
                                   std::back_inserter(found));
         for (const std::string& key : *informationKeys)
             if (!informationKeysOf(package).contains(key)) found.push_back("the project information lacks " + key);
-        for (const LRecord* region : regionSequences(project)) {
-            for (int64_t at = regionParameters; at < regionParametersEnd; ++at) {
-                const int value = regionBytes.bytes.at(at);
-                if (value >= 0 && (std::ssize(region->raw) <= nameEnd(*region) + at ||
-                                   region->raw[size_t(nameEnd(*region) + at)] != value))
-                    found.push_back(fmt::format("a region's sequence without its parameters at {}", at));
+        for (const LRecord* region : regionSequences(project))
+            markDifferences(regionBytes, *region, "a region's sequence", found);
+        for (const LRecord& record : project.records) {
+            if (isAutomationSequence(record)) markDifferences(automationBytes, record, "an automation sequence", found);
+            if (!isSendSlot(record)) continue;
+            if (!sendSizes.contains(std::ssize(record.raw)))
+                found.push_back(fmt::format("a send slot of {} bytes", record.raw.size()));
+            // The layout's version and generation, and the word that leads the slot, follow the Logic that wrote it.
+            for (const std::string& each : sendBytes.differences(record.raw, 0, "a send slot")) {
+                const bool versioned = each.starts_with("a send slot: byte 4 ") ||
+                                       each.starts_with("a send slot: byte 26 ") ||
+                                       each.starts_with("a send slot: byte 36 ");
+                if (!versioned) found.push_back(each);
             }
         }
+        if (std::ranges::any_of(project.records,
+                                [](const LRecord& r) { return r.tag == Tag::slot && r.raw.size() == 100; }))
+            found.push_back("a slot record of 100 bytes");
         std::ranges::move(objectDifferences(project), std::back_inserter(found));
         std::ranges::move(hyperSetDifferences(project), std::back_inserter(found));
         const auto arrange = std::ranges::find_if(project.records, [](const LRecord& record) {
@@ -845,16 +886,118 @@ TEST(LogicProjectShape, WrittenProjectsHoldWhatEveryRealProjectHolds) {
     EXPECT_TRUE(facts.sequences->contains({23, 0})) << "the trash";
     EXPECT_TRUE(facts.informationKeys->contains("LastSavedFrom"));
     EXPECT_EQ(facts.regionBytes.bytes.at(163), 0x8A) << "the mark of a region's parameters";
+    EXPECT_EQ(facts.automationBytes.bytes.at(163), 0x8A) << "the mark of an automation sequence's parameters";
+    EXPECT_EQ(facts.sendSizes, std::set<int64_t>{80});
+    EXPECT_EQ(facts.sendBytes.bytes.at(46), 0x35) << "the send slots agree on their class";
     EXPECT_EQ(facts.hyperSetsNotWhole, 0);
     EXPECT_TRUE(std::ranges::any_of(facts.hyperSets, [&](const auto& set) {
         return set.second.projects == facts.projects && set.first.size() > 60;
     })) << "the drum kit's hyper set";
 
     const Scratch scratch;
+    int64_t sends = 0, automation = 0;
     for (auto& [name, song] : sixKinds(scratch / "media")) {
         const Path package = scratch / (name + ".logicx");
         LogicWriter::write(song, package, scratch.path());
         EXPECT_THAT(facts.differences(package), testing::IsEmpty()) << name;
+        for (const LRecord& record : Parsed(package).records) {
+            sends += EveryProject::Learned::isSendSlot(record);
+            automation += EveryProject::Learned::isAutomationSequence(record);
+        }
+    }
+    EXPECT_GT(sends, 0) << "the songs written send";
+    EXPECT_GT(automation, 0) << "the songs written hold automation";
+}
+
+// The strips that Logic builds into every project, beside those of its tracks, learnt from the real projects of the
+// generation the writer writes (byte 26 of every record's header): each built strip stands in every one of them as
+// the table has it, and every written project holds it too, with at least as many inputs, outputs, buses and stereo
+// ins and outs as every real one of the generation holds.
+namespace Mixer {
+
+constexpr uint8_t kinds[] = {StripKind::input, StripKind::output, StripKind::bus, BuiltStrips::stereoInput,
+                             StripKind::stereoOut};
+
+std::vector<const LRecord*> stripsOf(const Parsed& project) {
+    std::vector<const LRecord*> found;
+    for (const LRecord& record : project.records)
+        if (record.tag == Tag::strip && std::ssize(record.raw) >= 160 && u32(record, 8) == 0x240000)
+            found.push_back(&record);
+    return found;
+}
+
+int generationOf(const Parsed& project) { return project.records.empty() ? 0 : project.records.front().raw[26]; }
+
+std::map<uint8_t, int64_t> counts(const Parsed& project) {
+    std::map<uint8_t, int64_t> found;
+    for (const LRecord* strip : stripsOf(project)) ++found[strip->raw[40]];
+    return found;
+}
+
+// How the project holds the built strips, where it holds something else.
+std::vector<std::string> builtDifferences(const Parsed& project) {
+    std::vector<std::string> found;
+    const std::vector<const LRecord*> strips = stripsOf(project);
+    using Built = std::span<const BuiltStrips::Strip>;
+    for (const Built list :
+         {Built(BuiltStrips::inputs), Built(BuiltStrips::outputs), Built(BuiltStrips::stereoInputs)}) {
+        for (const BuiltStrips::Strip& built : list) {
+            const auto strip = std::ranges::find_if(strips, [&](const LRecord* each) {
+                return each->raw[40] == built.kind && u16(*each, 42) == built.number;
+            });
+            const std::string what = fmt::format("strip {} of kind {:02X}", built.number, built.kind);
+            if (strip == strips.end()) {
+                found.push_back("no " + what);
+                continue;
+            }
+            const ByteView raw = (*strip)->raw;
+            const ByteView field = raw.subspan(96, 16);
+            const std::string name(field.begin(), std::ranges::find(field, 0));
+            if (name != built.name) found.push_back(fmt::format("{} named '{}'", what, name));
+            if (std::max<uint8_t>(raw[159], 1) != built.channels || ((raw[114] & 4) != 0) != (built.channels == 2))
+                found.push_back(fmt::format("{} of {} channels", what, raw[159]));
+            if (raw[128] != built.output || raw[130] != built.input || raw[131] != 0)
+                found.push_back(fmt::format("{} with the selections {} {} {}", what, raw[128], raw[130], raw[131]));
+        }
+    }
+    return found;
+}
+
+}  // namespace Mixer
+
+TEST(LogicProjectShape, WrittenProjectsHoldTheStripsLogicBuilds) {
+    const auto folder = realProjectsFolder();
+    if (!folder) GTEST_SKIP() << "no real Logic projects to compare with";
+    const Scratch scratch;
+    std::vector<std::pair<std::string, Parsed>> packages;
+    for (auto& [name, song] : sixKinds(scratch / "media")) packages.emplace_back(name, written(song, scratch, name));
+    const int generation = Mixer::generationOf(packages.front().second);
+
+    std::map<uint8_t, int64_t> least;  // of each kind, over the real projects of the generation
+    int64_t real = 0;
+    for (const Path& package : listFolder(*folder)) {
+        if (package.extension() != ".logicx") continue;
+        const Parsed project(package);
+        if (Mixer::generationOf(project) != generation) continue;
+        ++real;
+        EXPECT_THAT(Mixer::builtDifferences(project), testing::IsEmpty()) << package;
+        const auto counts = Mixer::counts(project);
+        for (const uint8_t kind : Mixer::kinds) {
+            const int64_t held = counts.contains(kind) ? counts.at(kind) : 0;
+            least[kind] = real == 1 ? held : std::min(least[kind], held);
+        }
+    }
+    if (real == 0) GTEST_SKIP() << "no real Logic project of generation " << generation;
+    EXPECT_EQ(least[StripKind::bus], BuiltStrips::buses) << "the buses of every real project of the generation";
+    EXPECT_GE(least[StripKind::output], BuiltStrips::outputCount);
+    EXPECT_GE(least[StripKind::input], BuiltStrips::inputCount);
+
+    for (const auto& [name, project] : packages) {
+        EXPECT_THAT(Mixer::builtDifferences(project), testing::IsEmpty()) << name;
+        const auto counts = Mixer::counts(project);
+        for (const uint8_t kind : Mixer::kinds)
+            EXPECT_GE(counts.contains(kind) ? counts.at(kind) : 0, least[kind])
+                << name << ": strips of kind " << int(kind);
     }
 }
 

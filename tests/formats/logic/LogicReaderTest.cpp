@@ -449,6 +449,13 @@ TEST(LogicReader, KnowsTheAutomationFolderInAnyLanguage) {
     }
 }
 
+Bytes shortSendSlot(int key, int code, uint32_t destination) {
+    Bytes slot = sendSlot(key, code, destination, 0);
+    slot.resize(60);
+    put32(slot, 28, 60 - 36);
+    return slot;
+}
+
 TEST(LogicReader, SendsReachTheAuxOfTheirBus) {
     const Scratch folder;
     for (const bool auxHasRow : {true, false}) {
@@ -458,6 +465,9 @@ TEST(LogicReader, SendsReachTheAuxOfTheirBus) {
             sendSlot(0, 0, 36, 0x5A000000),
             sendSlot(0, 1, 39, 0x5A000000),
             sendSlot(1, 0, 36, 0x5A000000),
+            sendSlot(0, 3, 36, 0x5A000000),  // among the inserts
+            shortSendSlot(0, 1, 36),         // cut before its level
+            sendSlot(7, 0, 36, 0x5A000000),  // of a strip the list lacks
             object({.number = 10, .name = "Vox", .stripRef = 1}),
             object({.number = 11, .name = "", .stripRef = 2}),
             row(0, 10),
@@ -478,7 +488,29 @@ TEST(LogicReader, SendsReachTheAuxOfTheirBus) {
         EXPECT_EQ(song.tracks[0]->channel->output.lock(), song.tracks[1]);
         EXPECT_THAT(song.lost, Contains("sends to buses without a visible Aux channel (6): 1"));
         EXPECT_THAT(song.lost, Contains("self-sends: 1"));
+        EXPECT_THAT(song.lost, Contains("sends in slots past their strip's send slots, not read: 1"));
+        EXPECT_THAT(song.lost, Contains("send slots too short to read: 1"));
+        EXPECT_THAT(song.lost, Contains("send slots of strips the project does not hold, not read: 1"));
     }
+}
+
+// Packages that earlier versions of this writer made hold 112-byte send slots that name their bus by its identifier.
+TEST(LogicReader, EarlierSendSlotsFindTheirBusByItsIdentifier) {
+    const Scratch folder;
+    const Bytes busId(16, 0x42);
+    const Project song = readSong(folder, {
+                                              strip({.kind = 0x40, .key = 0, .insertBase = 4}),
+                                              strip({.kind = 0x42, .number = 2, .key = 1, .input = 18}),
+                                              strip({.kind = 0x45, .number = 2, .key = 2, .uuid = busId}),
+                                              sendSlot(0, 0, 40, 0x5A000000, busId),  // its word names bus 6
+                                              object({.number = 10, .name = "Vox", .stripRef = 1}),
+                                              object({.number = 11, .name = "Verb", .stripRef = 2}),
+                                              row(0, 10),
+                                              row(1, 11),
+                                          });
+    ASSERT_THAT(song.tracks, SizeIs(2));
+    ASSERT_THAT(song.tracks[0]->channel->sends, SizeIs(1));
+    EXPECT_EQ(song.tracks[0]->channel->sends[0].target.lock(), song.tracks[1]);
 }
 
 TEST(LogicRouting, SendModeFollowsThePreAndPostPanBytes) {

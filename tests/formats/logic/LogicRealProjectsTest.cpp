@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "base/Text.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/logic/write/LogicWriter.h"
 #include "model/LogicTaper.h"
@@ -212,14 +213,23 @@ TEST(LogicRealProjects, ReadTheControllersOfRegionsIntoTheirClipsLanes) {
     const auto project2 = realProject("Project2.logicx");
     if (!project2) GTEST_SKIP() << "no real Logic projects here";
     const Scratch folder;
-    // After the bass's first note: the sustain pedal down and up, a bend, pressure, and two events without a lane.
+    // After the bass's first note: the sustain pedal down and up, a bend, pressure, and two events without a lane,
+    // with the flags in byte 1 that Logic saves them with.
     const Path package = copyPackage(*project2, folder.path(), [](Bytes& data) {
         Bytes bend = automationEvent(0xE0, 0, 240, 96);
         put16(bend, 2, quarterTick);
-        insertIntoRecord(data, eventsNamed(data, "Muted Bass"), 64,
-                         join({automationEvent(0xB0, 64, 0, 127), bend, automationEvent(0xD1, 0, 240, 100.5),
-                               automationEvent(0xB0, 64, 480, 0), automationEvent(0xC0, 0, 480, 5),
-                               automationEvent(0xA0, 0, 480, 30)}));
+        std::vector<Bytes> events{automationEvent(0xB0, 64, 0, 127),    bend,
+                                  automationEvent(0xD1, 0, 240, 100.5), automationEvent(0xB0, 64, 480, 0),
+                                  automationEvent(0xC0, 0, 480, 5),     automationEvent(0xA0, 0, 480, 30)};
+        constexpr uint8_t flags[] = {0x40, 0x60, 0x00, 0x60, 0x40, 0x40};
+        Bytes inserted;
+        for (size_t i = 0; i < events.size(); ++i) {
+            events[i][1] = flags[i];
+            inserted.insert(inserted.end(), events[i].begin(), events[i].end());
+        }
+        const RecordAt bass = eventsNamed(data, "Muted Bass");
+        ASSERT_EQ(data[bass.payload() + 1], 0x40);  // its first note, as Logic flags it
+        insertIntoRecord(data, bass, 64, inserted);
     });
     const Project unedited = LogicReader::read(*project2);
     const Project song = LogicReader::read(package);
@@ -460,6 +470,127 @@ TEST(LogicRealProjects, KeepEveryRegionTheArrangePlacesAndEveryBusInEveryTarget)
         Converter::convert(package, scratch / "Song.logicx");
         EXPECT_EQ(returns(Converter::read(scratch / "Song.logicx", scratch.path())), returns(song));
     }
+}
+
+// A send as the test reads it: from the channel it leaves to the channel it feeds, at a fader position.
+struct SendSeen {
+    std::string from, to;
+    double fader;
+    SendMode mode;
+    auto operator<=>(const SendSeen&) const = default;
+};
+void PrintTo(const SendSeen& send, std::ostream* out) {
+    *out << send.from << " to " << send.to << " at " << send.fader << " mode " << static_cast<int>(send.mode);
+}
+
+// The channel a track of the reader stands for, by the name Logic shows on its strip ("Inst 2", "Aux 1").
+std::string channelOf(const Track& track) {
+    const size_t at = track.comment.find("channel ");
+    if (at == std::string::npos) return "";
+    const std::string rest = track.comment.substr(at + 8);
+    return rest.substr(0, rest.find(" ("));
+}
+
+double rounded(double fader) { return std::round(fader * 1000) / 1000; }
+
+// Every send slot of the project, walked from its bytes: the slot's code below its strip's first insert, the bus in
+// the word at 56 after the output strips, the level in 8.24 at 60, fed into the Aux strips whose input is that bus.
+std::vector<SendSeen> storedSends(const Bytes& data) {
+    std::map<int, int64_t> strips;  // key: the strip's first record
+    int outputs = 0, inputs = 0;
+    for (const RecordAt& record : walkRecords(data)) {
+        if (record.tag != "OCuA" || record.headerRef != 0x240000 || record.size < 160) continue;
+        if (!strips.emplace(get16(data, record.at + 14), record.at).second) continue;
+        outputs += data[record.at + 40] == 0x44;
+        inputs += data[record.at + 40] == 0x41;
+    }
+    const auto name = [&](int64_t strip) {
+        const auto text = std::string(reinterpret_cast<const char*>(&data[strip + 96]), 16);
+        return trimmed(text.substr(0, text.find('\0')));
+    };
+    std::vector<SendSeen> sends;
+    for (const RecordAt& record : walkRecords(data)) {
+        if (record.tag != "UCuA" || get16(data, record.at + 40) != 0 || get16(data, record.at + 46) != 0x1235) continue;
+        EXPECT_EQ(record.size, 80);
+        const auto owner = strips.find(get16(data, record.at + 14));
+        if (owner == strips.end() || get16(data, record.at + 18) + 1 >= get16(data, owner->second + 64)) continue;
+        const int64_t bus = int64_t{get32(data, record.at + 56)} - outputs;
+        const SendMode mode = data[record.at + 54] == 1   ? SendMode::pre
+                              : data[record.at + 52] == 1 ? SendMode::postPan
+                                                          : SendMode::post;
+        for (const auto& [key, aux] : strips) {
+            if (data[aux + 40] == 0x42 && data[aux + 131] == 0 && data[aux + 130] != 255 &&
+                data[aux + 130] - inputs / 2 == bus) {
+                sends.push_back(
+                    {name(owner->second), name(aux), rounded(get32(data, record.at + 60) / 16777216.0), mode});
+                break;
+            }
+        }
+    }
+    return sends;
+}
+
+// By channel as the reader names them, or by track name; `prePost` keeps only whether a send is pre-fader, all that
+// some targets tell.
+std::vector<SendSeen> sendsOf(const Project& song, bool byChannel, bool prePost = false) {
+    std::vector<SendSeen> sends;
+    for (const TrackPtr& track : song.allTracks()) {
+        for (const Send& send : track->channel->sends) {
+            const TrackPtr to = send.target.lock();
+            EXPECT_TRUE(to && to->kind == TrackKind::returnTrack) << track->name;
+            if (!to) continue;
+            sends.push_back({byChannel ? channelOf(*track) : track->name, byChannel ? channelOf(*to) : to->name,
+                             rounded(LogicTaper::fader(send.gain)),
+                             prePost && send.mode == SendMode::postPan ? SendMode::post : send.mode});
+        }
+    }
+    std::ranges::sort(sends);
+    return sends;
+}
+
+TEST(LogicRealProjects, ReadEverySendAtItsBusAndLevelAndCarryItToEveryTarget) {
+    const auto project2 = realProject("Project2.logicx");
+    const auto projekt = realProject("Projekt.logicx");
+    if (!project2 || !projekt) GTEST_SKIP() << "no real Logic projects here";
+    for (const auto& [package, count] : {std::pair{*project2, 5}, std::pair{*projekt, 28}}) {
+        SCOPED_TRACE(package.filename().string());
+        const Project song = LogicReader::read(package);
+        const std::vector<SendSeen> read = sendsOf(song, true);
+        EXPECT_EQ(std::ssize(read), count);
+        // Each send read is a send stored, from its channel to the Aux of its bus at its level; the stored ones it
+        // leaves out come from channels without a track, and are said.
+        const std::vector<SendSeen> stored = storedSends(projectDataOf(package));
+        for (const SendSeen& send : read)
+            EXPECT_TRUE(std::ranges::find(stored, send) != stored.end()) << send.from << " to " << send.to;
+        if (std::ssize(stored) > count) {
+            EXPECT_THAT(song.lost, Contains(HasSubstr("sends on channels without a track")));
+        }
+
+        const Scratch scratch;
+        // A DAWproject send is before or after the fader, without the pan. Logic takes a track's name once: the
+        // second of two tracks of one name comes back with " 2" after it.
+        const auto unrenamed = [](std::vector<SendSeen> sends) {
+            for (SendSeen& send : sends)
+                for (std::string* name : {&send.from, &send.to})
+                    if (name->ends_with(" 2")) name->resize(name->size() - 2);
+            std::ranges::sort(sends);
+            return sends;
+        };
+        for (const auto& [target, prePost] : {std::pair{"Song.dawproject", true}, std::pair{"Song.logicx", false}}) {
+            Converter::convert(package, scratch / target);
+            const Project back = Converter::read(scratch / target, scratch.path());
+            EXPECT_EQ(unrenamed(sendsOf(back, false, prePost)), unrenamed(sendsOf(song, false, prePost))) << target;
+        }
+    }
+    // As the project shows: Tango Accordion to two buses, Muted Bass after its pan.
+    using testing::AllOf, testing::Field, testing::DoubleNear;
+    const std::vector<SendSeen> named = sendsOf(LogicReader::read(*project2), false);
+    for (const double fader : {64.2, 34.4})
+        EXPECT_THAT(named, Contains(AllOf(Field(&SendSeen::from, "Tango Accordion"),
+                                          Field(&SendSeen::fader, DoubleNear(fader, 0.05)))));
+    EXPECT_THAT(named,
+                Contains(AllOf(Field(&SendSeen::from, "Muted Bass"), Field(&SendSeen::fader, DoubleNear(104.3, 0.05)),
+                               Field(&SendSeen::mode, SendMode::postPan))));
 }
 
 }  // namespace

@@ -195,13 +195,9 @@ TEST(LogicSends, StripListAuxStripsAndNumbering) {
     EXPECT_EQ(errorOf([&] { setOutputs(data, {{"Lead", 300}}, warn); }), "Logic writer: byte value 317 out of range");
 }
 
-TEST(LogicSends, SendRecordsAndBusIdentifiers) {
+TEST(LogicSends, SendRecordsAsLogicWritesThem) {
     LogicProjectData data = mixerProject();
-    const RecordPtr bus = data.records[3];
-    bus->raw[188] = 0xFF;
-    bus->raw[189] = 0xEE;
-    bus->raw[196] = 7;
-    const Bytes placeholder(bus->raw.begin() + 189, bus->raw.begin() + 205);
+    data.records[0]->raw[4] = 2;  // the project's slots are of Logic 10's layout
     std::vector<std::string> warnings;
     const Warn warn = [&](std::string text) { warnings.push_back(std::move(text)); };
     data.records.push_back(slot(0, 1));  // an old send of Lead in the slot the new one takes
@@ -215,8 +211,6 @@ TEST(LogicSends, SendRecordsAndBusIdentifiers) {
     EXPECT_EQ(written, 3);
     EXPECT_EQ(warnings, (std::vector<std::string>{"send on 'Lead' to Bus 4 not written: no Bus strip",
                                                   "sends: no channel strip found for track 'Nobody'"}));
-    const Bytes busId(bus->raw.begin() + 189, bus->raw.begin() + 205);
-    EXPECT_NE(busId, placeholder);             // a fresh identifier in place of the placeholder
     EXPECT_EQ(u16At(data.records[1], 64), 4);  // three sends and one free slot
 
     // Lead's new records directly after its strip, by code, the old record of code 1 gone.
@@ -225,16 +219,19 @@ TEST(LogicSends, SendRecordsAndBusIdentifiers) {
     const RecordPtr pre = data.records[2], post = data.records[3];
     EXPECT_EQ(slotCode(*pre), 0);
     EXPECT_EQ(slotCode(*post), 1);
-    EXPECT_EQ(pre->raw.size(), 36U + 76);
-    EXPECT_EQ(u32At(pre, 36), 68U);
+    EXPECT_EQ(pre->raw.size(), 80U);
+    EXPECT_EQ(u32At(pre, 28), 44U);
+    EXPECT_EQ(pre->raw[4], 2);
+    EXPECT_EQ(u32At(pre, 36), 48U);
+    EXPECT_EQ(u16At(pre, 40), 0);  // a send
+    EXPECT_EQ(u16At(post, 42), 1);
     EXPECT_EQ(u16At(pre, 46), 0x1235);
     EXPECT_EQ(pre->raw[52], 0);
     EXPECT_EQ(pre->raw[54], 1);
     EXPECT_EQ(pre->raw[53], 0x5A);
-    EXPECT_EQ(u32At(pre, 56), 34U);
+    EXPECT_EQ(u32At(pre, 56), 34U);  // bus 0 after the 34 outputs of a mixer without output strips
     EXPECT_EQ(u32At(pre, 60), 0x5A000000U);
-    EXPECT_EQ(u32At(pre, 64), 64U);
-    EXPECT_TRUE(std::equal(busId.begin(), busId.end(), pre->raw.begin() + 96));
+    EXPECT_TRUE(std::all_of(pre->raw.begin() + 64, pre->raw.end(), [](uint8_t b) { return b == 0; }));
     EXPECT_LT(u32At(post, 60), 0x5A000000U);
     EXPECT_EQ(std::ranges::count_if(data.records, [](const auto& r) { return r->tag == Tag::slot; }), 4);
     EXPECT_EQ(u32At(data.records[1], 168), 1U);
@@ -242,19 +239,58 @@ TEST(LogicSends, SendRecordsAndBusIdentifiers) {
 
     const auto bass = std::ranges::find(data.records, fullStrips(data)[1]);
     EXPECT_EQ((*(bass + 1))->raw[52], 1);
-    EXPECT_TRUE(std::equal(busId.begin(), busId.end(), (*(bass + 1))->raw.begin() + 96));
     // The project still parses the way it is written.
     EXPECT_NO_THROW(LogicProjectData::parse(data.serialize()));
 }
 
-TEST(LogicSends, WithoutTemplateSlotNothingIsWritten) {
+// Slot records of many strips are placed in one walk, as if each batch had been placed on its own in turn.
+TEST(LogicStripSlots, PlacementKeepsEachStripsSlotsByCodeBehindIt) {
+    LogicProjectData data = mixerProject();
+    const RecordPtr lead = data.records[1], bass = data.records[2];
+    const RecordPtr kept = slot(0, 2), replaced = slot(0, 0), other = data.records[0];
+    data.records.insert(data.records.begin() + 2, {replaced, kept});
+    data.records.push_back(slot(1, 3));  // Bass's, away from its strip
+    const RecordPtr first = slot(0, 0), second = slot(0, 1), again = slot(0, 1), bassNew = slot(1, 0);
+    SlotPlacement placement;
+    placement.add(lead, {second, first});
+    placement.add(bass, {bassNew});
+    placement.add(lead, {again});
+    placement.place(data);
+    const auto at = [&](const RecordPtr& record) {
+        return std::ranges::find(data.records, record) - data.records.begin();
+    };
+    EXPECT_EQ(at(other), 0) << "another strip's slot stays";
+    EXPECT_EQ(std::vector<RecordPtr>(data.records.begin() + at(lead) + 1, data.records.begin() + at(lead) + 4),
+              (std::vector<RecordPtr>{first, again, kept}));
+    EXPECT_EQ(data.records[size_t(at(bass) + 1)], bassNew);
+    EXPECT_EQ(data.records[size_t(at(bass) + 2)]->tag, Tag::slot) << "Bass's older slot follows it too";
+    EXPECT_EQ(at(replaced), std::ssize(data.records));
+    EXPECT_EQ(at(second), std::ssize(data.records));
+}
+
+// A project without slot records heads its first ones as Logic heads a strip's slots, by the strips' layout.
+TEST(LogicSends, WithoutSlotRecordsSendsAreHeadedAsTheirStrips) {
     LogicProjectData data = mixerProject();
     data.records.erase(data.records.begin());
+    for (const RecordPtr& strip : groupStrips(data)) {
+        strip->raw[4] = 6;  // Logic 11's strips
+        strip->raw[26] = 2;
+        lxPut16(strip->raw, 20, 0xFFFF);
+    }
     std::vector<std::string> warnings;
     EXPECT_EQ(addSends(data, {{"Lead", {{0, 1.0, SendMode::pre}}}, {"Bass", {}}},
                        [&](std::string text) { warnings.push_back(std::move(text)); }),
-              0);
-    EXPECT_EQ(warnings, std::vector<std::string>{"sends: project has no UCuA template record; sends not written"});
+              1);
+    EXPECT_THAT(warnings, IsEmpty());
+    const RecordPtr strip = data.records[0], send = data.records[1];
+    ASSERT_EQ(send->tag, Tag::slot);
+    Bytes expected(strip->raw.begin(), strip->raw.begin() + 36);
+    std::ranges::copy(Tag::slot, expected.begin());
+    expected[4] = 4;
+    std::fill(expected.begin() + 12, expected.begin() + 22, uint8_t{0});
+    lxPut32(expected, 28, 44);
+    EXPECT_EQ(Bytes(send->raw.begin(), send->raw.begin() + 36), expected);
+    EXPECT_EQ(u32At(send, 36), 64U);
 }
 
 RecordPtr arrangeRow(int64_t code, uint32_t objectNumber) {

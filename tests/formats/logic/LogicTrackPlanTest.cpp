@@ -333,10 +333,14 @@ TEST(LogicWriter, SaysWhichLanesItCannotWrite) {
                                    "folder stack 'Strings' has no audio path; its plug-ins are not written",
                                    "automation on folder stack 'Strings' not written: a folder has no audio path",
                                    "automation on 'Empty' not written: the track is not written to Logic"}));
-    // The lanes the warnings name are not said twice.
-    EXPECT_THAT(song.lost, testing::ElementsAre("1 empty group track",
-                                                "1 MIDI clip automation lanes (Logic takes the controller lanes of "
-                                                "playing clips onto their track)"));
+    // The lanes the warnings name are counted among what is not carried, where the user looks.
+    EXPECT_THAT(song.lost,
+                testing::ElementsAre(
+                    "1 empty group track",
+                    "1 automation lane of 1 track with 2 points, not written to Logic (the warnings say why for each)",
+                    "1 automation lane of tracks that are not written",
+                    "1 MIDI clip automation lanes (Logic takes the controller lanes of playing clips onto their "
+                    "track)"));
     const Project back = LogicReader::read(scratch / "Lanes.logicx");
     ASSERT_FALSE(back.master->automation.empty()) << "the master's lane is written";
 }

@@ -33,6 +33,7 @@
 #include "support/RichSong.h"
 #include "support/Scratch.h"
 #include "support/Songs.h"
+#include "support/Sounds.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -383,6 +384,76 @@ TEST(LogicWriter, MarkersUpToTheirLimit) {
     EXPECT_EQ(errorOf([&] { LogicWriter::write(song, scratch / "More.logicx", scratch.path()); }),
               "too many markers in one Logic project (the limit is 16383)");
     EXPECT_FALSE(exists(scratch / "More.logicx"));
+}
+
+// Logic keeps the fraction of a tick beside each event's whole tick: regions, tempo changes, signatures and markers
+// come back where they stood, not at the nearest tick.
+TEST(LogicWriter, PositionsKeepTheirFractionOfATick) {
+    const Scratch scratch;
+    Project song;
+    song.tempo = {{0, 120}, {194.476901, 96}};
+    song.meter = {{0, 4, 4}, {64.0001, 3, 4}};
+    song.markers = {{12.3456789, "Verse"}};
+    const TrackPtr keys = addTrack(song, "Keys", TrackKind::instrument);
+    auto clip = std::make_shared<MidiClip>(34.9998, 4, "");
+    clip->notes.push_back({0.5, 1, 60, 100});
+    keys->midiClips.push_back(clip);
+    const TrackPtr voice = addTrack(song, "Voice", TrackKind::audio);
+    voice->audioClips.push_back(std::make_shared<AudioClip>(4.4446, 0.1, writeSineWav(scratch / "take.wav", 0.05)));
+    LogicWriter::write(song, scratch / "Fine.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Fine.logicx");
+    constexpr double fine = 1 / (960.0 * 65536);  // beats
+    ASSERT_EQ(back.tempo.size(), 2U);
+    EXPECT_NEAR(back.tempo[1].beat, 194.476901, fine);
+    ASSERT_EQ(back.meter.size(), 2U);
+    EXPECT_NEAR(back.meter[1].beat, 64.0001, fine);
+    ASSERT_EQ(back.markers.size(), 1U);
+    EXPECT_NEAR(back.markers[0].beat, 12.3456789, fine);
+    const auto track = [&](const std::string& name) {
+        const auto found = std::ranges::find(back.tracks, name, [](const TrackPtr& each) { return each->name; });
+        return found == back.tracks.end() ? nullptr : *found;
+    };
+    ASSERT_TRUE(track("Keys") && track("Voice"));
+    ASSERT_EQ(track("Keys")->midiClips.size(), 1U);
+    EXPECT_NEAR(track("Keys")->midiClips[0]->start, 34.9998, fine);
+    EXPECT_NEAR(track("Keys")->midiClips[0]->notes.at(0).time, 0.5, fine) << "the notes keep their place in the region";
+    ASSERT_EQ(track("Voice")->audioClips.size(), 1U);
+    EXPECT_NEAR(track("Voice")->audioClips[0]->start, 4.4446, fine);
+}
+
+// What a count past the project's numbering asks is refused, naming the limit, and leaves nothing behind: a MIDI
+// region's sequence is numbered in 14 bits after the project's own, an audio region in 16 bits within its file.
+TEST(LogicWriter, RefusesMoreRegionsThanTheProjectNumbers) {
+    const Scratch scratch;
+    const auto refusal = [&](Project& song, const Path& output) -> std::string {
+        try {
+            LogicWriter::write(song, output, scratch.path());
+        } catch (const ConversionError& error) {
+            EXPECT_TRUE(error.refused()) << error.what();
+            return error.what();
+        }
+        return "no error";
+    };
+    Project notes;
+    const TrackPtr keys = addTrack(notes, "Keys", TrackKind::instrument);
+    for (int i = 0; i < 16312; ++i) keys->midiClips.push_back(std::make_shared<MidiClip>(i, 1, ""));
+    LogicWriter::write(notes, scratch / "Most.logicx", scratch.path());
+    EXPECT_EQ(LogicReader::read(scratch / "Most.logicx").tracks.at(0)->midiClips.size(), 16312U);
+    keys->midiClips.push_back(std::make_shared<MidiClip>(16312, 1, ""));
+    EXPECT_EQ(refusal(notes, scratch / "More.logicx"),
+              "too many MIDI regions in one Logic project (the limit is 16312)");
+
+    Project cuts;
+    const Path take = writeSineWav(scratch / "take.wav", 1.0);
+    const TrackPtr voice = addTrack(cuts, "Voice", TrackKind::audio);
+    for (int i = 0; i <= 65536; ++i) {
+        auto clip = std::make_shared<AudioClip>(i * 0.5, 0.5, take);
+        clip->srcStart = (i % 4) * 0.1;
+        voice->audioClips.push_back(clip);
+    }
+    EXPECT_EQ(refusal(cuts, scratch / "Cuts.logicx"),
+              "too many audio regions of one file ('take.wav') in a Logic project (the limit is 65536)");
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"Most.logicx", "take.wav"})) << "nothing is left behind";
 }
 
 }  // namespace

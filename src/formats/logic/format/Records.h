@@ -7,6 +7,14 @@
 
 namespace trell::Logic {
 
+// What a table of facts by layout version gives for a version, or for the latest it knows.
+template <size_t N>
+constexpr auto byVersion(const auto(&table)[N], uint8_t version) {
+    for (const auto& [known, value] : table)
+        if (known == version) return value;
+    return table[N - 1].second;
+}
+
 namespace Tag {
 inline constexpr std::string_view song = "gnoS", strip = "OCuA", slot = "UCuA", stripList = "nCuA", object = "ivnE",
                                   row = "karT", sequence = "qeSM", events = "qSvE", text = "qSxT", audioRegion = "gRuA",
@@ -100,11 +108,15 @@ public:
     std::optional<ByteView> busId() const;
 };
 
-// UCuA: a slot of a channel strip. A plug-in slot, or a send slot of exactly 112 bytes.
+// UCuA: a slot of a channel strip: a plug-in slot or a send slot, told apart by their kind.
 namespace Slot {
 inline constexpr int64_t pluginSize = 180;  // the least a plug-in slot has
 inline constexpr Field<uint16_t> stripKey{14};
 inline constexpr Field<uint16_t> code{18};
+inline constexpr Field<uint16_t> slotKind{40};  // 0 a send; 1, 5 and 7 plug-ins of different kinds
+inline constexpr uint16_t sendKind = 0;
+inline constexpr Field<uint16_t> slotClass{46};  // 0x1235 on every slot
+inline constexpr uint16_t slotClassValue = 0x1235;
 inline constexpr int64_t presetName = 50, presetNameWidth = 256;
 inline constexpr Field<uint8_t> bypassed{148};
 inline constexpr int64_t shortName = 156, shortNameWidth = 12;
@@ -113,6 +125,9 @@ inline constexpr Field<uint32_t> variant{172};  // of a built-in device, where a
 inline constexpr Field<uint32_t> deviceId{176};
 inline constexpr int64_t state = 192;
 inline constexpr uint16_t instrumentCode = 3;  // of an instrument strip
+// The layout version (header byte 4) of the slots that go with strips of a layout version, as real projects hold
+// them from Logic 10.1 to Logic 11.
+inline constexpr std::pair<uint8_t, uint8_t> versionOfStripVersion[] = {{1, 1}, {2, 2}, {5, 2}, {6, 4}};
 }  // namespace Slot
 
 // A built-in device's settings block, found by its marker in the slot's state area.
@@ -126,23 +141,27 @@ inline constexpr uint32_t smallestSize = 28;
 inline constexpr Field<uint32_t> size{0};
 }  // namespace SettingsBlock
 
+// A send slot as Logic writes it: 80 bytes, the slot's code below its strip's first insert. Earlier packages of this
+// writer held 112, with the bus's identifier at 96.
 namespace SendSlot {
-inline constexpr int64_t size = 112;
+inline constexpr int64_t size = 80;
+inline constexpr int64_t readSize = 64;  // up to the level
 inline constexpr Field<uint32_t> leadWord{36};
-inline constexpr uint32_t lead = 68, olderLead = 72;  // the older before layout version 5 (header byte 4)
-inline constexpr uint8_t leadVersion = 5;
+// The lead word by the slot layout's version (header byte 4). Version 4 (Logic 11) is the word its audio plug-in
+// slots (kind 7) lead with, as Logic 10's sends lead with that of its own.
+inline constexpr std::pair<uint8_t, uint32_t> leadOfVersion[] = {{1, 44}, {2, 48}, {4, 64}};
 inline constexpr Field<uint16_t> index{42};  // the slot's code again
-inline constexpr Field<uint16_t> slotClass{46};
-inline constexpr uint16_t sendClass = 0x1235;
 inline constexpr Field<uint8_t> sendPostPan{52};
 inline constexpr Field<uint8_t> levelTop{53};  // the level's top byte
 inline constexpr Field<uint8_t> sendPre{54};
-inline constexpr Field<uint32_t> sendDest{56};   // a bus is this - the output count
+inline constexpr Field<uint32_t> sendDest{56};   // the bus, counted after the output strips
 inline constexpr Field<uint32_t> sendLevel{60};  // 8.24 on the fader scale
-inline constexpr Field<uint32_t> fixedWord{64};
-inline constexpr uint32_t fixedValue = 64;
-inline constexpr int64_t slotId = 80, slotIdSize = 16;
-inline constexpr int64_t sendBusId = 96, busIdSize = 16;
+inline constexpr int64_t olderSize = 112, sendBusId = 96, busIdSize = 16;
+
+// The word a send to a bus (from 0) holds, and back, given the count of output strips by which the mixer numbers
+// its buses.
+constexpr int64_t destinationOf(int64_t bus, int64_t outputStrips) { return bus + outputStrips; }
+constexpr int64_t busOf(int64_t destination, int64_t outputStrips) { return destination - outputStrips; }
 }  // namespace SendSlot
 
 class SlotView : public RecordView {
@@ -162,8 +181,17 @@ public:
     // The slot's payload, as the plug-in codecs take it.
     ByteView payload() const { return bytes(RecordHeader::size, size()); }
 
-    bool isSendSlot() const { return size() == SendSlot::size && get(SendSlot::slotClass) == SendSlot::sendClass; }
-    ByteView sendBusId() const { return bytes(SendSlot::sendBusId, SendSlot::sendBusId + SendSlot::busIdSize); }
+    // A slot of the send layout, whether or not it is long enough to read.
+    bool isSendSlot() const {
+        return size() >= Slot::slotClass.offset + 2 && get(Slot::slotKind) == Slot::sendKind &&
+               get(Slot::slotClass) == Slot::slotClassValue;
+    }
+    bool isReadableSend() const { return isSendSlot() && size() >= SendSlot::readSize; }
+    // Only in the sends of earlier packages of this writer.
+    std::optional<ByteView> sendBusId() const {
+        if (size() < SendSlot::olderSize) return std::nullopt;
+        return bytes(SendSlot::sendBusId, SendSlot::sendBusId + SendSlot::busIdSize);
+    }
 
 private:
     std::string code4(int64_t at) const;
@@ -252,6 +280,9 @@ inline constexpr Field<uint32_t> regionLength{114};    // ticks
 inline constexpr Field<uint8_t> regionFlags{132};      // bit 0: muted
 inline constexpr Field<uint8_t> clipFlags{133};        // bit 2 clear: Clip Length is off
 inline constexpr Field<int32_t> seqDelay{152};         // ticks
+// The mark of a sequence's parameters, by offset from the padded name's end, that every region, folder and automation
+// sequence of a real project holds: 06 ... 06 8A, as a region's placement holds them.
+inline constexpr std::pair<int64_t, uint8_t> parameterMark[] = {{157, 0x06}, {162, 0x06}, {163, 0x8A}};
 // In the record template of a MIDI region, before its name is written.
 inline constexpr Field<uint32_t> regionStart{284};
 inline constexpr uint32_t arrangeContainer = 0x40000;

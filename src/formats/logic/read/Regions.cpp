@@ -95,7 +95,7 @@ std::vector<Note> notesOf(ByteView payloadBytes) {
 }
 
 // The events of a region besides its notes. Each takes one 16-byte slot, and a slot whose byte 7 has bit 7 set
-// continues the event before it.
+// continues the event before it. Byte 1 holds the event's flags, as it does a note's.
 std::vector<RegionEvent> controlsOf(ByteView payloadBytes) {
     const ByteReader payload(payloadBytes);
     std::vector<RegionEvent> events;
@@ -103,7 +103,6 @@ std::vector<RegionEvent> controlsOf(ByteView payloadBytes) {
         const uint8_t status = payload.at(AutomationEvent::status + o);
         if (status == EndEvent::status && payload.at(EndEvent::position + o) == EndEvent::endMark) break;
         if ((payload.at(NoteEvent::flagsByte + o) & 0x80) != 0 || status < 0xA0 || status >= 0xF0) continue;
-        if (!Events::startsEvent(payload, o, status)) continue;
         events.push_back(
             {clampToInteger<int64_t>(roundHalfEven(Events::ticksAt(payload, o, AutomationEvent::position))), status,
              payload.at(AutomationEvent::id + o), payload.at(AutomationEvent::value + o) / LogicTaper::fixedPointOne});

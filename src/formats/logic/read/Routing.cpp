@@ -114,19 +114,28 @@ void Router::findSendSlots() {
         const SlotView slot(record);
         if (!slot.isSendSlot()) continue;
         const auto owner = keyIndex_.find(slot.stripKey());
-        if (owner == keyIndex_.end()) continue;
+        if (owner == keyIndex_.end()) {
+            ++counts_["send slots of strips the project does not hold, not read"];
+            continue;
+        }
         const int code = slot.code();
         const int base = strip(owner->second).insertBase();
         const bool taken = base >= 2 ? code + 1 < base : code == 0;
-        if (taken) sendsOf_[owner->second].push_back({code, order++, record.raw});
+        if (!taken) {
+            ++counts_["sends in slots past their strip's send slots, not read"];
+        } else if (!slot.isReadableSend()) {
+            ++counts_["send slots too short to read"];
+        } else {
+            sendsOf_[owner->second].push_back({code, order++, record.raw});
+        }
     }
 }
 
 int64_t Router::sendBus(const SlotView& slot) const {
-    if (const auto found = busNumbers_.find(toBytes(slot.sendBusId())); found != busNumbers_.end()) {
-        return found->second;
+    if (const std::optional<ByteView> id = slot.sendBusId()) {
+        if (const auto found = busNumbers_.find(toBytes(*id)); found != busNumbers_.end()) return found->second;
     }
-    return int64_t{slot.get(SendSlot::sendDest)} - outputCount_;
+    return SendSlot::busOf(slot.get(SendSlot::sendDest), outputCount_);
 }
 
 std::optional<int> Router::outBus(size_t index) const {

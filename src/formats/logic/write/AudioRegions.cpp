@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "audio/Chunks.h"
 #include "audio/Wav.h"
 #include "base/ByteWriter.h"
 #include "base/ConversionError.h"
+#include "base/Limits.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "files/IdenticalFiles.h"
@@ -25,6 +27,8 @@ namespace {
 
 constexpr int64_t overviewBlock = 256;
 constexpr uint32_t regionStep = 1 << 18;
+static_assert(mostAudioFiles * regionStep == int64_t{1} << 32);
+static_assert(mostRegionsOfFile << AudioRegion::subRefShift == int64_t{1} << 32);
 
 const std::map<std::string, std::pair<uint32_t, uint32_t>> evawFmtFields{{"44100/2/16", {0xE63F5263, 44}},
                                                                          {"44100/2/24", {0x00000000, 1024}}};
@@ -185,9 +189,13 @@ RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
             files.wavAssign.emplace_back(names.back(), clip.wav);
         }
         const std::string& name = names[size_t(file)];
+        refuseBeyond(double(file + 1), mostAudioFiles, "audio files in one Logic project");
+        refuseBeyond(double(regionsOf[size_t(file)] + 1), mostRegionsOfFile,
+                     fmt::format("audio regions of one file ('{}') in a Logic project", name));
         LogicRegionSpec& region = files.regions.emplace_back(
             LogicRegionSpec{clip.track, clip.tick, facts.frames, clip.stem, facts.rate, facts.bits, facts.channels,
                             name, size, file, regionsOf[size_t(file)]++, clip.transpose});
+        region.fraction = clip.fraction;
         if (clip.part) {
             region.sourceStart = clip.part->start;
             region.sampleLen = clip.part->frames;
@@ -262,33 +270,37 @@ void addRegionRecords(Records& records, const std::vector<LogicRegionSpec>& spec
     records.insert(records.begin() + static_cast<int64_t>(at), clones.begin(), clones.end());
 }
 
-// The region's name and length, and its file's name, format and folder. Each record is looked at once, with the
-// specs of its file in their order.
+// The region's name and length, and its file's name, format and folder. Each record finds its spec by its file's
+// number and its region's number within the file, which number a file's specs in their order.
 void patchRegionRecords(Records& records, const std::vector<LogicRegionSpec>& specs) {
     std::unordered_map<int64_t, std::vector<const LogicRegionSpec*>> specsOfFile;
-    for (const LogicRegionSpec& spec : specs) specsOfFile[spec.file].push_back(&spec);
+    for (const LogicRegionSpec& spec : specs) {
+        std::vector<const LogicRegionSpec*>& regions = specsOfFile[spec.file];
+        if (spec.region != std::ssize(regions)) throw std::logic_error("audio regions of a file out of their order");
+        regions.push_back(&spec);
+    }
     for (auto& record : records) {
         if (record->tag != Tag::audioRegion && record->tag != Tag::audioFile) continue;
         const uint32_t reference = headerRef(*record);
         if (reference % regionStep != 0) continue;
         const auto found = specsOfFile.find(reference / regionStep);
         if (found == specsOfFile.end()) continue;
-        for (const LogicRegionSpec* spec : found->second) {
-            if (record->tag == Tag::audioRegion) {
-                if (RecordView(record->raw).get(AudioRegion::subRef) >> AudioRegion::subRefShift != spec->region)
-                    continue;
-                lxPut32(record->raw, AudioRegion::sourceStart.offset, spec->sourceStart);
-                lxPut32(record->raw, AudioRegion::sampleLength.offset, spec->sampleLen);
-                record->raw = patchAudioRegionName(record->raw, spec->regionName);
-            } else if (spec->region == 0) {
-                if (!spec->internalName.empty()) record->raw = setAudioFileName(record->raw, spec->internalName);
-                patchAudioFileFormat(record->raw, *spec);
-                if (const auto w = findEvaw(record->raw); w && *w >= 354) {
-                    const int64_t folder = *w + AudioFile::folderName;
-                    std::fill_n(record->raw.begin() + folder, AudioFile::folderNameWidth, 0);
-                    constexpr std::string_view audioFiles = "Audio Files";
-                    std::ranges::copy(audioFiles, record->raw.begin() + folder);
-                }
+        if (record->tag == Tag::audioRegion) {
+            const size_t region = RecordView(record->raw).get(AudioRegion::subRef) >> AudioRegion::subRefShift;
+            if (region >= found->second.size()) continue;
+            const LogicRegionSpec& spec = *found->second[region];
+            lxPut32(record->raw, AudioRegion::sourceStart.offset, spec.sourceStart);
+            lxPut32(record->raw, AudioRegion::sampleLength.offset, spec.sampleLen);
+            record->raw = patchAudioRegionName(record->raw, spec.regionName);
+        } else {
+            const LogicRegionSpec& spec = *found->second.front();
+            if (!spec.internalName.empty()) record->raw = setAudioFileName(record->raw, spec.internalName);
+            patchAudioFileFormat(record->raw, spec);
+            if (const auto w = findEvaw(record->raw); w && *w >= 354) {
+                const int64_t folder = *w + AudioFile::folderName;
+                std::fill_n(record->raw.begin() + folder, AudioFile::folderNameWidth, 0);
+                constexpr std::string_view audioFiles = "Audio Files";
+                std::ranges::copy(audioFiles, record->raw.begin() + folder);
             }
         }
     }
@@ -322,6 +334,7 @@ void placeRegions(LXRecord& sequence, const std::vector<LogicRegionSpec>& specs,
     for (size_t j = 0; j < specs.size(); ++j) {
         Bytes event = protoEvent;
         lxPut32(event, PlacementEvent::position.offset, specs[j].tick + Events::regionStart);
+        lxPut16(event, Events::tickFraction.offset, specs[j].fraction);
         lxPut16(event, PlacementEvent::track.offset, specs[j].track);
         if (specs[j].track >= 1 && specs[j].track <= std::ssize(rowObjects))
             lxPut32(event, PlacementEvent::objectRef.offset, rowObjects[size_t(specs[j].track - 1)] >> 16);

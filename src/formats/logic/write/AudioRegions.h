@@ -26,7 +26,13 @@ struct LogicRegionSpec {
     // Where the region starts in its file, and the file's frames when the region plays only a part of it.
     int64_t sourceStart = 0;
     std::optional<int64_t> fileFrames;
+    uint16_t fraction = 0;  // of a tick past `tick`, in 1/65536
 };
+
+// A file's records hold its number in the upper 14 bits of their reference, a region's its number within the file in
+// the upper 16 bits of a word of its own.
+inline constexpr int64_t mostAudioFiles = int64_t{1} << 14;
+inline constexpr int64_t mostRegionsOfFile = int64_t{1} << 16;
 
 namespace LogicAudio {
 
@@ -65,6 +71,7 @@ struct ClipFile {
         int64_t start, frames;
     };
     std::optional<Part> part;
+    uint16_t fraction = 0;  // of a tick past `tick`, in 1/65536
 };
 struct RegionFiles {
     std::vector<LogicRegionSpec> regions;

@@ -93,6 +93,8 @@ private:
     void emit(const Automation& lane, AutoKind kind, uint8_t status, uint16_t id, const ValueMap& map = {});
     std::optional<int64_t> slotOf(const PluginPtr& plugin) const;
     const std::string& name() const { return track_.name; }
+    // Counts a lane that is not written; its warning says why.
+    void leaveOut(const Automation& lane);
 
     const TrackLanes& track_;
     const bool instrument_;
@@ -106,6 +108,8 @@ private:
     std::vector<KeyedEvent> events_;
     int64_t skippedMidi_ = 0;
 };
+
+void TrackWriter::leaveOut(const Automation& lane) { written_.leftOut.add(name(), lane); }
 
 std::vector<KeyedEvent> TrackWriter::write() {
     for (const AutomationPtr& lane : lanes_) dispatch(*lane);
@@ -130,6 +134,7 @@ void TrackWriter::dispatch(const Automation& lane) {
     if (const auto status = midiStatus(kind)) {
         if (!instrument_) {
             ++skippedMidi_;
+            leaveOut(lane);
             return;
         }
         const int controller = kind == AutoKind::midiCC ? target.controller.value_or(0) : 0;
@@ -149,15 +154,18 @@ void TrackWriter::dispatch(const Automation& lane) {
     warn_(fmt::format("{} automation on '{}' not written (Logic writer supports volume, pan, mute, send level, plug-in "
                       "on/off and MIDI controllers)",
                       kindName(kind), name()));
+    leaveOut(lane);
 }
 
 void TrackWriter::onOff(const Automation& lane, const PluginPtr& plugin, std::optional<int64_t> slot) {
     if (plugin && slot && *slot > lastAddressedSlot) {
         warn_(fmt::format("plug-in on/off automation on '{}' not written: {}", name(), slotPast15(*plugin, *slot)));
+        leaveOut(lane);
     } else if (plugin && slot) {
         emit(lane, lane.target.kind, channelStatus, static_cast<uint16_t>(*slot + firstOnOffId));
     } else {
         warn_(fmt::format("plug-in on/off automation on '{}' not written: {}", name(), notWrittenText(plugin.get())));
+        leaveOut(lane);
     }
 }
 
@@ -166,6 +174,7 @@ void TrackWriter::sendLevel(const Automation& lane) {
     const auto sendSlot = to ? track_.sendSlots.find(to->serial()) : track_.sendSlots.end();
     if (sendSlot == track_.sendSlots.end()) {
         warn_(fmt::format("send automation on '{}' not written: the send was not written", name()));
+        leaveOut(lane);
     } else {
         emit(lane, lane.target.kind, channelStatus, static_cast<uint16_t>(sendSlot->second + firstSendId));
     }
@@ -174,6 +183,7 @@ void TrackWriter::sendLevel(const Automation& lane) {
 void TrackWriter::parameter(const Automation& lane, const PluginPtr& plugin, std::optional<int64_t> slot) {
     if (const auto reason = pluginParamSkip(plugin.get(), slot, lane.target.paramID)) {
         warn_(fmt::format("plug-in parameter automation on '{}' not written: {}", name(), *reason));
+        leaveOut(lane);
         return;
     }
     size_t index = 0;
@@ -196,6 +206,7 @@ void TrackWriter::builtIn(const Automation& lane, const PluginPtr& plugin) {
     }
     if (writing.refusal) {
         warn_(fmt::format("automation of '{}' on '{}' not written: {}", key, name(), *writing.refusal));
+        leaveOut(lane);
         return;
     }
     const auto noted = std::ranges::find_if(writing.lanes, [](const auto& each) { return !each.note.empty(); });
@@ -210,6 +221,7 @@ void TrackWriter::builtIn(const Automation& lane, const PluginPtr& plugin) {
                 warn_(fmt::format("automation of '{}' on '{}' not written: a lane for the same Logic parameter ({} "
                                   "index {}) is already written",
                                   key, name(), plugin->name, index));
+                leaveOut(*mapped);
             }
             continue;
         }
@@ -224,6 +236,7 @@ void TrackWriter::emit(const Automation& lane, AutoKind kind, uint8_t status, ui
         warn_(fmt::format("{} automation on '{}' not written: a lane for the same Logic parameter (status 0x{:02x} id "
                           "{}) is already written",
                           kindName(kind), name(), status, id));
+        leaveOut(lane);
         return;
     }
     std::vector<KeyedEvent> events = laneEvents(lane, kind, id, status, map);
@@ -242,6 +255,25 @@ void TrackWriter::emit(const Automation& lane, AutoKind kind, uint8_t status, ui
 }
 
 }  // namespace
+
+void LanesLeftOut::add(const std::string& track, const Automation& lane) {
+    ++lanes;
+    points += std::ssize(lane.points);
+    tracks.insert(track);
+}
+
+void LanesLeftOut::add(const LanesLeftOut& other) {
+    lanes += other.lanes;
+    points += other.points;
+    tracks.insert(other.tracks.begin(), other.tracks.end());
+}
+
+std::optional<std::string> LanesLeftOut::text() const {
+    if (lanes == 0) return std::nullopt;
+    return fmt::format("{} of {} with {}, not written to Logic (the warnings say why for each)",
+                       counted(lanes, "automation lane"), counted(std::ssize(tracks), "track"),
+                       counted(points, "point"));
+}
 
 std::string slotPast15(const Plugin& plugin, int64_t slot) {
     return fmt::format("'{}' is in insert slot {} (Logic automation addresses are known only for slots 1-{})",
@@ -286,6 +318,8 @@ Written addAutomation(LogicProjectData& data, const std::vector<TrackLanes>& tra
         }
         if (!holder) {
             warn(fmt::format("automation on '{}' not written: no automation holder for the track", track.name));
+            for (const AutomationPtr& lane : track.channel->automation) written.leftOut.add(track.name, *lane);
+            for (const AutomationPtr& lane : track.clipLanes) written.leftOut.add(track.name, *lane);
             continue;
         }
         const auto strip = strips.find(lookup);

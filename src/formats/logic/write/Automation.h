@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,23 @@ struct TrackLanes {
     std::vector<AutomationPtr> clipLanes;  // the MIDI clips' controller lanes in song time
 };
 
+// Lanes left out for what they automate or where they stand, each with a warning that says why.
+struct LanesLeftOut {
+    int64_t lanes = 0, points = 0;
+    std::set<std::string> tracks;
+
+    void add(const std::string& track, const Automation& lane);
+    void add(const LanesLeftOut& other);
+    // The report's line for them, when there are any.
+    std::optional<std::string> text() const;
+};
+
 struct Written {
     int64_t lanes = 0;
     int64_t points = 0;
     // Of tracks whose holder found no sequence number left: the regions and other holders took them all.
     int64_t unplacedLanes = 0, unplacedTracks = 0;
+    LanesLeftOut leftOut;
 };
 
 // The insert numbers, from 1, that the plug-in writer gives a channel's plug-ins, by plug-in, on an instrument strip

@@ -179,6 +179,7 @@ RecordPtr Holders::of(int64_t object) {
     const auto reference = static_cast<uint32_t>(number << 18);
 
     Bytes sequence = withName(folderSequence_->raw, Sequence::name, holderName);
+    markSequenceParameters(sequence);
     lxPut32(sequence, RecordHeader::headerRef.offset, reference);
     Bytes events(folder_->raw.begin(), folder_->raw.begin() + RecordHeader::size);
     lxPut32(events, RecordHeader::headerRef.offset, reference);

@@ -10,6 +10,7 @@
 #include "audio/AudioIO.h"
 #include "audio/PcmFile.h"
 #include "base/ConversionError.h"
+#include "base/Limits.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "files/FileNames.h"
@@ -211,7 +212,8 @@ MidiRegions midiRegionSpecs(Project& song, const Logic::TrackPlan& plan) {
         std::vector<MidiClipPtr> clips = track->midiClips;
         std::ranges::stable_sort(clips, {}, &MidiClip::start);
         for (const MidiClipPtr& clip : clips) {
-            const int64_t start = tickOf(clip->start), end = start + lengthOf(clip->length);
+            const FineTick at = fineTickOf(clip->start);
+            const int64_t start = at.tick, end = start + lengthOf(clip->length);
             if (end <= 0) {
                 ++fit.clipsLeftOut;
                 continue;
@@ -234,7 +236,10 @@ MidiRegions midiRegionSpecs(Project& song, const Logic::TrackPlan& plan) {
                     region.notes.push_back(*held);
                 }
             }
+            if (!cut) region.fraction = at.fraction;
             regions.notes += std::ssize(region.notes);
+            refuseBeyond(double(regions.specs.size() + 1), Logic::LogicSynth::mostMidiRegions,
+                         "MIDI regions in one Logic project");
             regions.specs.push_back(std::move(region));
             regions.lengths.push_back(end - regionTick);
             regions.colours.push_back(Colours::logicIndex(Colours::either(clip->color, track->color)));
@@ -413,7 +418,8 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
         } else if (span.needsStretch) {
             ++counts.unstretched;
         }
-        prepared.clips.push_back({track, wav, tickOf(clip->start), stem, transposition.semitones, part});
+        const FineTick at = fineTickOf(clip->start);
+        prepared.clips.push_back({track, wav, at.tick, stem, transposition.semitones, part, at.fraction});
         prepared.frames.push_back(frames);
         if (channels > 1) prepared.stereoTracks.insert(track);
         prepared.ends.push_back(tickOf(clip->start) + lengthOf(clip->length));
@@ -484,9 +490,10 @@ void warnAudioClipLanes(Project& song) {
     for (const TrackPtr& track : song.allTracks())
         for (const AudioClipPtr& clip : track->audioClips)
             if (!clip->muted) lanes += std::ssize(clip->automation);
-    if (lanes > 0)
-        song.warnings.push_back(
-            fmt::format("{} not written (Logic has no clip lanes)", counted(lanes, "audio clip automation lane")));
+    if (lanes == 0) return;
+    const std::string what = counted(lanes, "audio clip automation lane");
+    song.lost.push_back(what + " (Logic has no clip lanes)");
+    song.warnings.push_back(what + " not written (Logic has no clip lanes)");
 }
 
 }  // namespace trell::LogicWriter

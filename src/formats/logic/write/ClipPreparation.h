@@ -65,7 +65,7 @@ PlacedAudio writeAudioRegions(Logic::LogicProjectData& data, const AudioClips& a
 // The tick where the last region or marker ends.
 int64_t projectEnd(const Project& song, const MidiRegions& regions, const AudioClips& audio);
 
-// The lanes of playing audio clips, which Logic has no place for.
+// The lanes of playing audio clips, which Logic has no place for: warned about and counted as not carried.
 void warnAudioClipLanes(Project& song);
 
 }  // namespace trell::LogicWriter

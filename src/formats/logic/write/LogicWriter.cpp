@@ -10,6 +10,7 @@
 #include "base/ConversionError.h"
 #include "base/Limits.h"
 #include "base/ScopeGuard.h"
+#include "base/Text.h"
 #include "devices/sampler/DrumPads.h"
 #include "files/Safety.h"
 #include "formats/logic/format/Records.h"
@@ -63,16 +64,17 @@ Bytes roundTrip(const LogicProjectData& data, const char* failure, const char* c
 
 namespace {
 
-// What no stage carries, said once for each kind: the plug-ins and sends of tracks that are not written (whose lanes
-// have a warning of their own, as do the plug-ins of folder stacks), the lanes of clips that do not move onto their
-// track, and the tempo lane, of which Logic gets the tempo points.
+// What no stage carries, said once for each kind: the plug-ins, sends and lanes of tracks that are not written (whose
+// lanes have a warning of their own too, as do the plug-ins of folder stacks), the lanes of clips that do not move onto
+// their track, and the tempo lane, of which Logic gets the tempo points.
 void reportNotWritten(Project& song, const std::set<Serial>& written) {
-    int64_t plugins = 0, sends = 0, lanes = 0;
+    int64_t plugins = 0, sends = 0, lanes = 0, trackLanes = 0;
     for (const TrackPtr& track : song.allTracks()) {
         const Channel& channel = *track->channel;
         if (!written.contains(track->serial())) {
             plugins += std::ssize(channel.plugins);
             sends += std::ssize(channel.sends);
+            trackLanes += std::ssize(channel.automation);
             continue;
         }
         for (const MidiClipPtr& clip : track->midiClips) {
@@ -85,9 +87,16 @@ void reportNotWritten(Project& song, const std::set<Serial>& written) {
     };
     say(plugins, "plug-ins on tracks that are not written");
     say(sends, "sends of tracks that are not written");
+    if (trackLanes > 0) song.lost.push_back(counted(trackLanes, "automation lane") + " of tracks that are not written");
     say(lanes, "MIDI clip automation lanes (Logic takes the controller lanes of playing clips onto their track)");
     if (song.tempoAutomation) song.lost.emplace_back("the tempo automation lane (Logic gets the tempo points)");
 }
+
+// The rows of the tracks whose lanes the automation stage writes, and the lanes of folder stacks, which it does not.
+struct LaneRows {
+    std::vector<Logic::LaneRow> rows;
+    Logic::LogicAutomation::LanesLeftOut leftOut;
+};
 
 // What a write gives the package and the caller.
 struct WrittenSong {
@@ -127,7 +136,7 @@ public:
         stage("4_rename", data, &Run::rename);
         const int64_t addedTracks = stage("5_lengths", data, &Run::lengthsAndColours, audio.regions, added);
         const Logic::StackLayer layer = stage("6_mixer", data, &Run::mixer);
-        std::vector<Logic::LaneRow> lanes = stage("6a_sends", data, &Run::sends, layer);
+        LaneRows lanes = stage("6a_sends", data, &Run::sends, layer);
         const Lanes::Written automation = stage("6a2_automation", data, &Run::automation, std::move(lanes));
         const Logic::SamplerFiles samplers = stage("6b_extras", data, &Run::extras);
         stage("7_tempo", data, &Run::tempo);
@@ -212,19 +221,20 @@ private:
         return layer;
     }
     // Outputs to a stack's or return's bus, then the sends of every written track to those buses; the rows of the
-    // tracks whose lanes are written, with the send slots their sends took.
-    std::vector<Logic::LaneRow> sends(LogicProjectData& data, const Logic::StackLayer& layer) const {
+    // tracks whose lanes are written, with the send slots their sends took, and the lanes of folder stacks.
+    LaneRows sends(LogicProjectData& data, const Logic::StackLayer& layer) const {
         Logic::RoutingInputs routing = Logic::routingInputs(plan_, layer, warn());
         if (!routing.outputs.empty()) Logic::LogicExtras::setOutputs(data, routing.outputs, warn());
         Logic::LogicExtras::addSends(data, routing.sends, warn());
-        return std::move(routing.lanes);
+        return {std::move(routing.lanes), std::move(routing.leftOut)};
     }
-    // A split track's MIDI clips play on its instrument track, and their lanes go there.
-    Logic::LogicAutomation::Written automation(LogicProjectData& data, std::vector<Logic::LaneRow> lanes) const {
+    // A split track's MIDI clips play on its instrument track, and their lanes go there. The lanes left out, here and
+    // on folder stacks, are counted among what is not carried.
+    Logic::LogicAutomation::Written automation(LogicProjectData& data, LaneRows lanes) const {
         namespace Lanes = Logic::LogicAutomation;
-        Logic::addMasterLanes(lanes, song_, plan_, warn());
+        Logic::addMasterLanes(lanes.rows, song_, plan_, warn());
         std::vector<Lanes::TrackLanes> tracks;
-        for (const Logic::LaneRow& row : lanes) {
+        for (const Logic::LaneRow& row : lanes.rows) {
             const bool instrument =
                 std::ranges::find(plan_.instruments, std::pair(row.track, row.name)) != plan_.instruments.end();
             tracks.push_back({row.name, row.channel, row.sendSlots,
@@ -241,6 +251,9 @@ private:
             song_.lost.push_back(lost);
             warn()("not written: " + lost);
         }
+        Lanes::LanesLeftOut leftOut = lanes.leftOut;
+        leftOut.add(lanesWritten.leftOut);
+        if (const auto text = leftOut.text()) song_.lost.push_back(*text);
         return lanesWritten;
     }
     // The samplers as Logic's own instruments, whose files the package takes, then the plug-ins, pads and colours.
@@ -393,7 +406,7 @@ Counts write(Project& song, const Path& requested, const Path& workDir, const Op
             fmt::format("a position beyond Logic's range (over {} beats): not written", int64_t(mostBeats)),
             "LogicWriter-347");
     }
-    checkLimit(double(song.markers.size()), Logic::mostMarkers, "markers in one Logic project");
+    refuseBeyond(double(song.markers.size()), Logic::mostMarkers, "markers in one Logic project");
     Restore pads = options.drumTracks ? DrumPads::split(song, "Logic", false) : DrumPads::playAtRoot(song);
     if (!options.drumTracks) DrumPads::unpaddedWarnings(song, "Logic's Drum Machine Designer");
     const ScopeGuard restoreLevels(Logic::samplerFaderRest(song));

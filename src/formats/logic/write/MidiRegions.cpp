@@ -110,6 +110,7 @@ Bytes placementEvent(const LogicMidiRegion& region, uint32_t regionRef, int64_t 
                      const LogicInfra& infra) {
     Bytes event = infra.midiEvent;
     lxPut32(event, PlacementEvent::position.offset, region.tick + Events::regionStart);
+    lxPut16(event, Events::tickFraction.offset, region.fraction);
     if (region.muted)
         lxPut32(event, PlacementEvent::placementFlags.offset,
                 lxGet32(event, PlacementEvent::placementFlags.offset) | PlacementEvent::muted);

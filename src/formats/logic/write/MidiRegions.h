@@ -3,6 +3,7 @@
 #pragma once
 
 #include "formats/logic/format/ProjectData.h"
+#include "formats/logic/format/Records.h"
 #include "formats/logic/write/Infra.h"
 
 namespace trell::Logic {
@@ -20,6 +21,7 @@ struct LogicMidiRegion {
     int64_t tick;
     std::string name;
     bool muted = false;
+    uint16_t fraction = 0;  // of a tick past `tick`, in 1/65536: where the region starts off the tick
 };
 
 namespace LogicSynth {
@@ -30,6 +32,9 @@ void synthesizeMidiRegions(LogicProjectData& data, const std::vector<LogicMidiRe
 // The reference of the i-th region's records.
 inline constexpr uint32_t midiRegionStep = 0x40000;
 constexpr uint32_t midiRegionRef(int64_t i) { return 0x1200000 + static_cast<uint32_t>(i) * midiRegionStep; }
+// A region's sequence is numbered in 14 bits, after the numbers of the project's own sequences.
+inline constexpr int64_t mostMidiRegions = Sequence::numbers - (Sequence::firstWrittenRegion >> 18);
+static_assert(midiRegionRef(0) == Sequence::firstWrittenRegion && midiRegionStep == 1 << 18);
 }  // namespace LogicSynth
 
 }  // namespace trell::Logic

@@ -120,9 +120,11 @@ Layout growSlots(LogicProjectData& data, const std::vector<WorkItem>& items, int
 
 class StripWriter {
 public:
-    StripWriter(LogicProjectData& data, ByteView header, const Layout& layout, const Warn& warn, double bpm,
+    StripWriter(const LogicProjectData& data, ByteView header, const Layout& layout, const Warn& warn, double bpm,
                 const Lose& lose, const Lose& losePart)
-        : data_(data), header_(header), layout_(layout), warn_(warn), bpm_(bpm), lose_(lose), losePart_(losePart) {}
+        : header_(header), layout_(layout), warn_(warn), bpm_(bpm), lose_(lose), losePart_(losePart) {
+        for (const RecordPtr& record : data.records) takeWindow(*record);
+    }
 
     int64_t write(const WorkItem& item) {
         const int64_t key = recordStripKey(*item.strip);
@@ -158,10 +160,16 @@ public:
         }
         for (LXRecord& record : midiEffects(item, key, channels)) add(std::move(record));
         if (made.empty()) return 0;
-        placeSlotRecords(data_, item.strip, made);
-        for (const RecordPtr& record : made) setFlag(*item.strip, slotCode(*record), true);
-        return std::ssize(made);
+        for (const RecordPtr& record : made) {
+            setFlag(*item.strip, slotCode(*record), true);
+            takeWindow(*record);
+        }
+        const int64_t count = std::ssize(made);
+        placement_.add(item.strip, std::move(made));
+        return count;
     }
+    // The records of every strip written, in one walk.
+    void place(LogicProjectData& data) { placement_.place(data); }
 
 private:
     StockFX::Warn translatorWarn(const Plugin& p, const std::string& track) const {
@@ -216,16 +224,17 @@ private:
         return records;
     }
 
-    bool windowTaken(int64_t key) const {
-        return std::ranges::any_of(data_.records, [&](const RecordPtr& record) {
-            if (record->tag != Tag::slot || std::ssize(record->raw) < RecordHeader::size) return false;
-            const int64_t code = slotCode(*record);
-            return recordStripKey(*record) == key && code >= layout_.midiFirst &&
-                   code < layout_.midiFirst + layout_.midiSlots;
-        });
+    bool windowTaken(int64_t key) const { return takenWindows_.contains(key); }
+    // Notes the strip of a slot record in the MIDI effect slots.
+    void takeWindow(const LXRecord& record) {
+        if (record.tag != Tag::slot || std::ssize(record.raw) < RecordHeader::size) return;
+        const int64_t code = slotCode(record);
+        if (code >= layout_.midiFirst && code < layout_.midiFirst + layout_.midiSlots)
+            takenWindows_.insert(recordStripKey(record));
     }
 
-    LogicProjectData& data_;
+    std::set<int64_t> takenWindows_;  // the keys of strips whose MIDI effect slots hold a record
+    SlotPlacement placement_;
     ByteView header_;
     const Layout& layout_;
     const Warn& warn_;
@@ -283,14 +292,12 @@ Selection auSelection(const Channel& channel, bool isInst, const std::string& tr
 
 int64_t addAUPlugins(LogicProjectData& data, const std::vector<PluginChannel>& channels, const Warn& warn, double bpm,
                      const Lose& lose, const Lose& losePart) {
-    const auto model = std::ranges::find_if(data.records, [](const RecordPtr& record) {
-        return record->tag == Tag::slot && std::ssize(record->raw) >= RecordHeader::size;
-    });
-    if (model == data.records.end()) {
-        warn("plug-ins: project has no UCuA template record; plug-ins not written");
+    const std::vector<RecordPtr> mixer = fullStrips(data);
+    if (mixer.empty()) {
+        warn("plug-ins: project has no channel strip; plug-ins not written");
         return 0;
     }
-    const Bytes header((*model)->raw.begin(), (*model)->raw.begin() + RecordHeader::size);
+    const Bytes header = slotHeader(data, *mixer.front(), 0);
     const auto strips = stripsByTrackName(data);
 
     std::vector<WorkItem> items;
@@ -330,6 +337,7 @@ int64_t addAUPlugins(LogicProjectData& data, const std::vector<PluginChannel>& c
     StripWriter writer(data, header, layout, warn, bpm, lose, losePart);
     int64_t written = 0;
     for (const WorkItem& item : items) written += writer.write(item);
+    writer.place(data);
     return written;
 }
 

@@ -7,7 +7,7 @@
 #include "base/ByteWriter.h"
 #include "base/ConversionError.h"
 #include "base/Text.h"
-#include "formats/logic/format/RecordView.h"
+#include "formats/logic/format/Records.h"
 #include "platform/Environment.h"
 #include "platform/Random.h"
 
@@ -75,6 +75,16 @@ uint32_t lxGet32(ByteView bytes, int64_t offset) { return RecordView(bytes).get(
 
 void setPayloadLength(Bytes& record) {
     lxPut32(record, RecordHeader::payloadLength.offset, std::ssize(record) - RecordHeader::size);
+}
+
+void markSequenceParameters(Bytes& sequence) {
+    const int64_t end = Sequence::name + paddedLength(lxGet16(sequence, Sequence::nameLength.offset));
+    for (const auto& [at, value] : Sequence::parameterMark) {
+        if (end + at >= std::ssize(sequence)) {
+            throw ConversionError("sequence record too short for its parameters", "LogicWriterCore-84");
+        }
+        sequence[size_t(end + at)] = value;
+    }
 }
 
 Bytes withName(const Bytes& record, int64_t nameAt, std::string_view name) {

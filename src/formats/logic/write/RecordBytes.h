@@ -29,6 +29,9 @@ void setPayloadLength(Bytes& record);
 // The record with another name where one stands as a u16 length at `nameAt` - 2 and then its bytes, padded to an even
 // length; what followed the old name follows the new one. Logic keeps such names as UTF-8, the length in bytes.
 Bytes withName(const Bytes& record, int64_t nameAt, std::string_view name);
+// Puts the mark of a sequence's parameters after its name, as real projects hold it in their region, folder and
+// automation sequences.
+void markSequenceParameters(Bytes& sequence);
 
 // A byte per character: a scalar beyond Latin-1 becomes "?". Texts are UTF-8 here.
 Bytes latin1Replace(std::string_view text);

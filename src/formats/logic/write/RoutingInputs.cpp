@@ -96,6 +96,7 @@ RoutingInputs routingInputs(const TrackPlan& plan, const StackLayer& layer, cons
             const bool lanes = !track->channel->automation.empty();
             if (lanes && folder) {
                 warn(fmt::format("automation on folder stack '{}' not written: a folder has no audio path", name));
+                for (const AutomationPtr& lane : track->channel->automation) inputs.leftOut.add(name, *lane);
             } else if (lanes || hasClipLanes(*track)) {
                 inputs.lanes.push_back({name, track->channel, track, std::move(slots)});
             }

@@ -2,6 +2,7 @@
 // that reach a stack's or return's bus, and the tracks whose automation lanes are written.
 #pragma once
 
+#include "formats/logic/write/Automation.h"
 #include "formats/logic/write/StackLayer.h"
 
 namespace trell::Logic {
@@ -18,6 +19,7 @@ struct RoutingInputs {
     std::vector<std::pair<std::string, int64_t>> outputs;  // track name to bus
     std::vector<std::pair<std::string, std::vector<LogicExtras::SendSpec>>> sends;
     std::vector<LaneRow> lanes;
+    LogicAutomation::LanesLeftOut leftOut;  // the lanes of folder stacks
 };
 
 // Warns about every output, send and lane that cannot be written.

@@ -51,17 +51,6 @@ bool isFreeAux(const LXRecord& record) {
            record.raw[ChannelStrip::slotNumber.offset] == 0xFF && record.raw[ChannelStrip::inputSelHigh.offset] == 0xFF;
 }
 
-namespace {
-
-bool isZeroOrPlaceholder(ByteView id) {
-    const bool zero = std::ranges::all_of(id, [](uint8_t b) { return b == 0; });
-    const bool placeholder =
-        id[0] == 0xEE && std::all_of(id.begin() + 1, id.begin() + 6, [](uint8_t b) { return b == 0; });
-    return zero || placeholder;
-}
-
-}  // namespace
-
 // Every strip and slot record of the group after key `after` moves up by one, and so do the objects' references to
 // the strips after it.
 void makeRoomAfter(LogicProjectData& data, int64_t after) {
@@ -161,55 +150,21 @@ int64_t growAuxStrips(LogicProjectData& data, int64_t count) {
     return count;
 }
 
-RecordPtr busStrip(const LogicProjectData& data, int64_t bus) {
-    for (const RecordPtr& strip : fullStrips(data)) {
-        const StripView view(strip->raw);
-        if (view.kind() == StripKind::bus && groupWord(*strip) == ChannelStrip::mainList && view.number() == bus)
-            return strip;
-    }
-    return nullptr;
-}
-
-std::optional<Bytes> busUUID(LogicProjectData& data, int64_t bus) {
-    const RecordPtr strip = busStrip(data, bus);
-    if (!strip) return std::nullopt;
-    const int64_t id = StripView(strip->raw).uuidOffset();
-    if (std::ssize(strip->raw) < id + ChannelStrip::uuidSize) return std::nullopt;
-    Bytes& raw = strip->raw;
-    const ByteView current(raw.data() + id, ChannelStrip::uuidSize);
-    if (raw[size_t(id - 1)] == ChannelStrip::busMarker && !isZeroOrPlaceholder(current))
-        return Bytes(current.begin(), current.end());
-    const Bytes made = uuidBytes();
-    raw[size_t(id - 1)] = ChannelStrip::busMarker;
-    std::ranges::copy(made, raw.begin() + id);
-    return made;
-}
-
-LXRecord sendRecord(ByteView templateHeader, int64_t stripKey, int64_t code, double gain, SendMode mode,
-                    int64_t sendIndex, ByteView busId) {
-    LXRecord record{std::string(Tag::slot), Bytes(templateHeader.begin(), templateHeader.begin() + RecordHeader::size)};
+LXRecord sendRecord(uint8_t version, const LXRecord& strip, int64_t code, double gain, SendMode mode,
+                    int64_t destination) {
+    LXRecord record{std::string(Tag::slot), slotHeader(version, strip, code)};
+    payloadRoom(record, SendSlot::size - RecordHeader::size);
     Bytes& raw = record.raw;
-    std::ranges::copy(Tag::slot, raw.begin());
-    lxPut32(raw, 12, 0);
-    lxPut16(raw, Slot::stripKey.offset, stripKey);
-    lxPut32(raw, 16, 0);
-    lxPut16(raw, Slot::code.offset, code);
-    setPayload(record, Bytes(SendSlot::size - RecordHeader::size, 0));
-
-    const bool newer = raw[4] >= SendSlot::leadVersion;
-    lxPut32(raw, SendSlot::leadWord.offset, newer ? SendSlot::lead : SendSlot::olderLead);
+    lxPut32(raw, SendSlot::leadWord.offset, byVersion(SendSlot::leadOfVersion, raw[RecordHeader::tagSize]));
     lxPut16(raw, SendSlot::index.offset, code);
-    lxPut16(raw, SendSlot::slotClass.offset, SendSlot::sendClass);
+    lxPut16(raw, Slot::slotKind.offset, Slot::sendKind);
+    lxPut16(raw, Slot::slotClass.offset, Slot::slotClassValue);
     const uint32_t level = LogicTaper::fixed(gain);
     raw[SendSlot::sendPostPan.offset] = mode == SendMode::postPan ? 1 : 0;
     raw[SendSlot::levelTop.offset] = static_cast<uint8_t>(level >> 24);
     raw[SendSlot::sendPre.offset] = mode == SendMode::pre ? 1 : 0;
-    lxPut32(raw, SendSlot::sendDest.offset, sendIndex);
+    lxPut32(raw, SendSlot::sendDest.offset, destination);
     lxPut32(raw, SendSlot::sendLevel.offset, level);
-    lxPut32(raw, SendSlot::fixedWord.offset, SendSlot::fixedValue);
-    const Bytes id = uuidBytes();
-    std::ranges::copy(id, raw.begin() + SendSlot::slotId);
-    std::copy_n(busId.begin(), std::min<size_t>(busId.size(), SendSlot::busIdSize), raw.begin() + SendSlot::sendBusId);
     return record;
 }
 
@@ -233,29 +188,44 @@ int64_t setOutputs(LogicProjectData& data, const std::vector<std::pair<std::stri
 
 namespace {
 
-// One track's send records, in the order of its sends, placed among the strip's slot records: their number.
-int64_t writeSends(LogicProjectData& data, const RecordPtr& strip, const std::string& name,
-                   const std::vector<SendSpec>& list, ByteView header, const SlotLayout& layout, const Warn& warn) {
-    const int64_t key = recordStripKey(*strip);
-    const int64_t outputs = ioLayout(data).outputs;
+// What every send of the project shares: the slots' version, the number its buses start at, and its Bus strips.
+struct SendFacts {
+    uint8_t version;
+    int64_t outputs;
+    std::set<int64_t> buses;
+};
+
+SendFacts sendFacts(const LogicProjectData& data) {
+    SendFacts facts{slotVersion(data), ioLayout(data).outputs, {}};
+    for (const RecordPtr& strip : groupStrips(data)) {
+        if (std::ssize(strip->raw) <= ChannelStrip::stripNumber.offset + 1) continue;
+        const StripView view(strip->raw);
+        if (view.kind() == StripKind::bus) facts.buses.insert(view.number());
+    }
+    return facts;
+}
+
+// One track's send records, in the order of its sends, to be placed among the strip's slot records: their number.
+int64_t writeSends(const RecordPtr& strip, const std::string& name, const std::vector<SendSpec>& list,
+                   const SendFacts& facts, const SlotLayout& layout, SlotPlacement& placement, const Warn& warn) {
     std::vector<RecordPtr> made;
     std::set<int64_t> codes;
     for (size_t k = 0; k < list.size(); ++k) {
         const SendSpec& send = list[k];
-        const auto busId = busUUID(data, send.bus);
-        if (!busId) {
+        if (!facts.buses.contains(send.bus)) {
             warn(fmt::format("send on '{}' to Bus {} not written: no Bus strip", name, send.bus + 1));
             continue;
         }
-        made.push_back(std::make_shared<LXRecord>(
-            sendRecord(header, key, int64_t(k), send.gain, send.mode, send.bus + outputs, *busId)));
+        made.push_back(std::make_shared<LXRecord>(sendRecord(facts.version, *strip, int64_t(k), send.gain, send.mode,
+                                                             SendSlot::destinationOf(send.bus, facts.outputs))));
         codes.insert(int64_t(k));
     }
     if (made.empty()) return 0;
     expandStripPluginArray(*strip, layout.inserts, layout.tail);
-    placeSlotRecords(data, strip, made);
     for (const int64_t code : codes) setFlag(*strip, code, true);
-    return std::ssize(made);
+    const int64_t count = std::ssize(made);
+    placement.add(strip, std::move(made));
+    return count;
 }
 
 }  // namespace
@@ -266,14 +236,6 @@ int64_t addSends(LogicProjectData& data, const std::vector<std::pair<std::string
     for (const auto& track : sends)
         if (!track.second.empty()) kept.push_back(track);
     if (kept.empty()) return 0;
-    RecordPtr model;
-    for (const auto& record : data.records)
-        if (record->tag == Tag::slot && std::ssize(record->raw) >= RecordHeader::size && !model) model = record;
-    if (!model) {
-        warn("sends: project has no UCuA template record; sends not written");
-        return 0;
-    }
-    const Bytes header(model->raw.begin(), model->raw.begin() + RecordHeader::size);
     int64_t wanted = 1;
     for (const auto& track : kept) wanted = std::max<int64_t>(wanted, 1 + std::ssize(track.second));
     const auto strips = fullStrips(data);
@@ -282,6 +244,8 @@ int64_t addSends(LogicProjectData& data, const std::vector<std::pair<std::string
 
     const auto byName = stripsByTrackName(data);
     const SlotLayout layout = pluginSlotLayout(data);
+    const SendFacts facts = sendFacts(data);
+    SlotPlacement placement;
     int64_t total = 0;
     for (const auto& [name, list] : kept) {
         const auto found = byName.find(writtenTrackName(name));
@@ -289,8 +253,9 @@ int64_t addSends(LogicProjectData& data, const std::vector<std::pair<std::string
             warn(fmt::format("sends: no channel strip found for track '{}'", name));
             continue;
         }
-        total += writeSends(data, found->second, name, list, header, layout, warn);
+        total += writeSends(found->second, name, list, facts, layout, placement, warn);
     }
+    placement.place(data);
     return total;
 }
 

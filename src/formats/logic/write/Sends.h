@@ -1,5 +1,5 @@
-// The bus side of the mixer: the strip list's consistency, further Aux strips, output and send numbering, the
-// identifiers of Bus strips, and the send slot records of every track.
+// The bus side of the mixer: the strip list's consistency, further Aux strips, output and send numbering, and the
+// send slot records of every track.
 #pragma once
 
 #include <functional>
@@ -41,18 +41,15 @@ IoLayout ioLayout(const LogicProjectData& data);
 // Copies of the first free Aux strip; 0 when the strip list is not consistent or there is no free Aux to copy.
 int64_t growAuxStrips(LogicProjectData& data, int64_t count);
 
-// Buses count from 0.
-RecordPtr busStrip(const LogicProjectData& data, int64_t bus);
-// Gives the Bus strip an identifier on first use.
-std::optional<Bytes> busUUID(LogicProjectData& data, int64_t bus);
-
 struct SendSpec {
-    int64_t bus;
+    int64_t bus;  // from 0
     double gain;  // linear
     SendMode mode;
 };
-LXRecord sendRecord(ByteView templateHeader, int64_t stripKey, int64_t code, double gain, SendMode mode,
-                    int64_t sendIndex, ByteView busId);
+// A send slot of the strip, as Logic writes one in slot records of the `version`. A send names its bus by the
+// `destination` word, which counts the buses after the output strips that the project holds.
+LXRecord sendRecord(uint8_t version, const LXRecord& strip, int64_t code, double gain, SendMode mode,
+                    int64_t destination);
 
 int64_t setOutputs(LogicProjectData& data, const std::vector<std::pair<std::string, int64_t>>& outputs,
                    const Warn& warn);

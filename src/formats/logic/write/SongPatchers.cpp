@@ -60,14 +60,15 @@ int64_t roundedOrZero(double value) {
 // last one before it or, when every point lies after it, the first.
 template <class Point, class Front>
 std::vector<Point> mergedFromZero(const std::vector<Point>& points, Front front) {
-    std::map<int64_t, Point> byTick;
-    for (const Point& point : points) byTick.insert_or_assign(point.tick, point);
+    std::map<std::pair<int64_t, uint16_t>, Point> byTick;
+    for (const Point& point : points) byTick.insert_or_assign(std::pair(point.tick, point.fraction), point);
     std::vector<Point> merged;
     for (auto& [tick, point] : byTick) merged.push_back(point);
     const auto after = std::ranges::find_if(merged, [](const Point& point) { return point.tick >= 0; });
-    if (after == merged.end() || after->tick != 0) {
+    if (after == merged.end() || after->tick != 0 || after->fraction != 0) {
         Point zero = after == merged.begin() ? front(merged) : *std::prev(after);
         zero.tick = 0;
+        zero.fraction = 0;
         merged.insert(after, zero);
     }
     return merged;
@@ -76,10 +77,19 @@ std::vector<Point> mergedFromZero(const std::vector<Point>& points, Front front)
 // The index of the point at tick 0.
 template <class Point>
 size_t zeroOf(const std::vector<Point>& merged) {
-    return std::ranges::find_if(merged, [](const Point& point) { return point.tick == 0; }) - merged.begin();
+    return std::ranges::find_if(merged, [](const Point& point) { return point.tick == 0 && point.fraction == 0; }) -
+           merged.begin();
+}
+
+// Ticks from the song start, with the fraction.
+template <class Point>
+double ticksOf(const Point& point) {
+    return double(point.tick) + point.fraction / Events::fractionsOfTick;
 }
 
 }  // namespace
+
+void putFraction(Bytes& event, uint16_t fraction) { lxPut16(event, Events::tickFraction.offset, fraction); }
 
 namespace SongEvents {
 
@@ -261,13 +271,14 @@ void setTempoMap(LogicProjectData& data, std::vector<TickTempo> points) {
     std::vector<double> seconds(merged.size(), 0);
     for (size_t i = 1; i < merged.size(); ++i) {
         seconds[i] = seconds[i - 1] +
-                     60 / merged[i - 1].bpm * (double(merged[i].tick - merged[i - 1].tick) / Events::ticksPerBeat);
+                     60 / merged[i - 1].bpm * ((ticksOf(merged[i]) - ticksOf(merged[i - 1])) / Events::ticksPerBeat);
     }
     Bytes payload;
     for (size_t i = 0; i < merged.size(); ++i) {
-        const Bytes event =
+        Bytes event =
             SongEvents::tempoEvent(merged[i].tick + Events::songStart, merged[i].bpm,
                                    roundedOrZero((seconds[i] - seconds[zero]) * timeScale) + timeOrigin, i > 0);
+        putFraction(event, merged[i].fraction);
         payload.insert(payload.end(), event.begin(), event.end());
     }
     payload.insert(payload.end(), SongEvents::tail().begin(), SongEvents::tail().end());
@@ -296,6 +307,7 @@ void setMeterMap(LogicProjectData& data, std::vector<TickMeter> points) {
         const TickMeter& point = merged[k];
         Bytes event(SignatureEvent::size, 0);
         event[0] = Events::signatureStatus;
+        putFraction(event, point.fraction);
         lxPut32(event, SignatureEvent::position.offset, point.tick + Events::songStart);
         event[SignatureEvent::denominatorExp.offset] = SongEvents::denominatorExponent(point.denominator);
         event[SignatureEvent::numerator.offset] = lxByte(point.numerator);
@@ -331,7 +343,9 @@ std::optional<uint8_t> signatureKey(std::string_view key) {
 
 void setMarkers(LogicProjectData& data, std::vector<TickMarker> markers) {
     markers = stableSorted(std::move(markers), [](const TickMarker& a, const TickMarker& b) {
-        return a.tick != b.tick ? a.tick < b.tick : scalarLess(a.name, b.name);
+        if (a.tick != b.tick || a.fraction != b.fraction)
+            return std::pair(a.tick, a.fraction) < std::pair(b.tick, b.fraction);
+        return scalarLess(a.name, b.name);
     });
     const auto index = findMarkerEvents(data);
     if (!index) {
@@ -339,7 +353,8 @@ void setMarkers(LogicProjectData& data, std::vector<TickMarker> markers) {
     }
     Bytes payload;
     for (size_t i = 0; i < markers.size(); ++i) {
-        const Bytes event = SongEvents::markerEvent(markers[i].tick + Events::songStart, 4 * int64_t(i) + 4);
+        Bytes event = SongEvents::markerEvent(markers[i].tick + Events::songStart, 4 * int64_t(i) + 4);
+        putFraction(event, markers[i].fraction);
         payload.insert(payload.end(), event.begin(), event.end());
     }
     payload.insert(payload.end(), SongEvents::tail().begin(), SongEvents::tail().end());

@@ -12,18 +12,25 @@
 
 namespace trell::Logic {
 
+// Each point stands at its tick and the fraction of a tick past it, in 1/65536, which its event keeps beside its
+// status.
 struct TickTempo {
     int64_t tick;
     double bpm;
+    uint16_t fraction = 0;
 };
 struct TickMeter {
     int64_t tick;
     int64_t numerator, denominator;
+    uint16_t fraction = 0;
 };
 struct TickMarker {
     int64_t tick;
     std::string name;
+    uint16_t fraction = 0;
 };
+// The fraction of a tick in an event's bytes.
+void putFraction(Bytes& event, uint16_t fraction);
 
 void setProjectSampleRate(LogicProjectData& data, int64_t rate);
 void setTempoMap(LogicProjectData& data, std::vector<TickTempo> points);

@@ -23,13 +23,14 @@ std::vector<Point> fromLogicsStart(Project& song, std::vector<Point> points, con
                                    int64_t earliest, std::string_view reason, What what) {
     std::vector<size_t> order(points.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::ranges::stable_sort(order, [&](size_t a, size_t b) { return points[a].tick < points[b].tick; });
+    const auto at = [&](size_t i) { return std::pair(points[i].tick, points[i].fraction); };
+    std::ranges::stable_sort(order, [&](size_t a, size_t b) { return at(a) < at(b); });
     std::vector<bool> kept(points.size(), true);
     for (size_t k = 0; k < order.size(); ++k) {
         Point& point = points[order[k]];
         if (point.tick >= earliest) break;
         const Source& source = sources[order[k]];
-        const bool replaced = k + 1 < order.size() && points[order[k + 1]].tick <= 0;
+        const bool replaced = k + 1 < order.size() && at(order[k + 1]) <= std::pair<int64_t, uint16_t>(0, 0);
         if (replaced) {
             song.warnings.push_back(fmt::format("{} at beat {} left out: a later one is in force at the song start "
                                                 "(Logic holds no {})",
@@ -39,6 +40,7 @@ std::vector<Point> fromLogicsStart(Project& song, std::vector<Point> points, con
             song.warnings.push_back(fmt::format("{} at beat {} moved to the song start (Logic holds no {})",
                                                 what(source), source.beat, reason));
             point.tick = 0;
+            point.fraction = 0;
         }
     }
     std::vector<Point> written;
@@ -76,7 +78,10 @@ MeterPoint songStartMeter(const Project& song) { return inForceAtSongStart(song.
 // Logic's tempo events reach 40 beats before the song start.
 void writeTempo(LogicProjectData& data, Project& song) {
     std::vector<Logic::TickTempo> tempo;
-    for (const auto& point : song.tempo) tempo.push_back({tickOf(point.beat), point.bpm});
+    for (const auto& point : song.tempo) {
+        const FineTick at = fineTickOf(point.beat);
+        tempo.push_back({at.tick, point.bpm, at.fraction});
+    }
     Logic::setTempoMap(data, fromLogicsStart(song, std::move(tempo), song.tempo, -Logic::Events::songStart,
                                              "tempo change more than 40 beats before it", [](const TempoPoint& point) {
                                                  return fmt::format("tempo {} BPM", point.bpm);
@@ -86,7 +91,10 @@ void writeTempo(LogicProjectData& data, Project& song) {
 // Logic's signatures open with the song start's own, which stands for beat 0: none can come before it.
 void writeMeter(LogicProjectData& data, Project& song) {
     std::vector<Logic::TickMeter> meter;
-    for (const auto& point : song.meter) meter.push_back({tickOf(point.beat), point.num, point.den});
+    for (const auto& point : song.meter) {
+        const FineTick at = fineTickOf(point.beat);
+        meter.push_back({at.tick, point.num, point.den, at.fraction});
+    }
     Logic::setMeterMap(data, fromLogicsStart(song, std::move(meter), song.meter, 0, "time signature before it",
                                              [](const MeterPoint& point) {
                                                  return fmt::format("time signature {}/{}", point.num, point.den);
@@ -105,6 +113,7 @@ void moveToSongStart(Project& song, std::vector<Logic::TickMarker>& markers) {
             "marker '{}' at beat {} moved to the song start (Logic holds no marker more than 40 beats before it)",
             marker.name, marker.beat));
         markers[i].tick = 0;
+        markers[i].fraction = 0;
     }
 }
 
@@ -113,7 +122,10 @@ void moveToSongStart(Project& song, std::vector<Logic::TickMarker>& markers) {
 void writeMarkers(LogicProjectData& data, Project& song) {
     if (song.markers.empty()) return;
     std::vector<Logic::TickMarker> markers;
-    for (const auto& marker : song.markers) markers.push_back({tickOf(marker.beat), marker.name});
+    for (const auto& marker : song.markers) {
+        const FineTick at = fineTickOf(marker.beat);
+        markers.push_back({at.tick, marker.name, at.fraction});
+    }
     moveToSongStart(song, markers);
     Logic::setMarkers(data, markers);
 }

@@ -307,12 +307,17 @@ void growStrip241(LogicProjectData& data, const Bytes& strip241) {
 }
 
 void insertSlotsAndTrio(LogicProjectData& data, const std::vector<Bytes>& ucua, const std::vector<TaggedBlob>& trio) {
-    const LXRecord* lastSlot = nullptr;
-    for (const auto& record : data.records)
-        if (is(*record, Tag::slot)) lastSlot = record.get();
-    if (!lastSlot) throw ConversionError("no UCuA record", "LogicWriterSynth-490");
+    // After the last slot record, or the last strip where the project has no slot yet.
+    const LXRecord* last = nullptr;
+    const LXRecord* lastStrip = nullptr;
+    for (const auto& record : data.records) {
+        if (is(*record, Tag::slot)) last = record.get();
+        if (is(*record, Tag::strip)) lastStrip = record.get();
+    }
+    if (!last) last = lastStrip;
+    if (!last && !ucua.empty()) throw ConversionError("no UCuA record", "LogicWriterSynth-490");
     const auto key = infraStripKey(data.records);
-    size_t at = *indexOf(data.records, lastSlot) + 1;
+    size_t at = last ? *indexOf(data.records, last) + 1 : 0;
     for (const Bytes& blob : ucua) {
         data.records.insert(data.records.begin() + static_cast<int64_t>(at++), newRecord(Tag::slot, rekey(blob, key)));
     }

@@ -23,12 +23,6 @@ constexpr int64_t sendCountAt = 28, insertCountAt = 30, midiCountAt = 32;  // pa
 int64_t extension(const LXRecord& strip) { return RecordView(strip.raw).get(ChannelStrip::uuidShift); }
 int64_t countOr2(int64_t count) { return count == 0 ? 2 : count; }
 
-RecordPtr firstSlotRecord(const LogicProjectData& data) {
-    for (const auto& record : data.records)
-        if (record->tag == Tag::slot && std::ssize(record->raw) >= RecordHeader::size) return record;
-    return nullptr;
-}
-
 // Inserts `words` zero words at a payload offset of every full strip that has been extended, and sets the count.
 void raiseCount(LogicProjectData& data, int64_t countAt, int64_t insertAt, int64_t wanted, int64_t current,
                 int64_t threshold) {
@@ -101,24 +95,75 @@ std::span<uint8_t> payloadRoom(LXRecord& record, int64_t size) {
     return std::span(record.raw).subspan(RecordHeader::size);
 }
 
+uint8_t slotVersion(const LogicProjectData& data) {
+    for (const auto& record : data.records)
+        if (record->tag == Tag::slot && std::ssize(record->raw) > RecordHeader::tagSize)
+            return record->raw[RecordHeader::tagSize];
+    const auto strips = fullStrips(data);
+    const uint8_t stripVersion = strips.empty() ? 0 : strips.front()->raw[RecordHeader::tagSize];
+    return byVersion(Slot::versionOfStripVersion, stripVersion);
+}
+
+Bytes slotHeader(const LogicProjectData& data, const LXRecord& strip, int64_t code) {
+    return slotHeader(slotVersion(data), strip, code);
+}
+
+Bytes slotHeader(uint8_t version, const LXRecord& strip, int64_t code) {
+    Bytes header(strip.raw.begin(), strip.raw.begin() + RecordHeader::size);
+    std::ranges::copy(Tag::slot, header.begin());
+    header[RecordHeader::tagSize] = version;
+    std::fill(header.begin() + 12, header.begin() + 22, uint8_t{0});
+    lxPut16(header, Slot::stripKey.offset, recordStripKey(strip));
+    lxPut16(header, Slot::code.offset, code);
+    return header;
+}
+
 uint16_t slotCode(const LXRecord& slot) { return RecordView(slot.raw).get(Slot::code); }
 uint16_t recordStripKey(const LXRecord& record) { return RecordView(record.raw).get(Slot::stripKey); }
 
-void placeSlotRecords(LogicProjectData& data, const RecordPtr& strip, const std::vector<RecordPtr>& added) {
-    const int64_t key = recordStripKey(*strip);
-    std::set<int64_t> codes;
-    for (const RecordPtr& record : added) codes.insert(slotCode(*record));
-    std::vector<RecordPtr> slots;
-    std::erase_if(data.records, [&](const RecordPtr& record) {
-        if (record->tag != Tag::slot || std::ssize(record->raw) < RecordHeader::size || recordStripKey(*record) != key)
-            return false;
-        if (!codes.contains(slotCode(*record))) slots.push_back(record);
-        return true;
-    });
-    slots.insert(slots.end(), added.begin(), added.end());
-    std::ranges::stable_sort(slots, {}, [](const RecordPtr& slot) { return slotCode(*slot); });
-    const auto at = std::ranges::find(data.records, strip);
-    data.records.insert(at == data.records.end() ? at : at + 1, slots.begin(), slots.end());
+void SlotPlacement::add(const RecordPtr& strip, std::vector<RecordPtr> added) {
+    if (!added.empty()) byKey_[recordStripKey(*strip)].push_back({strip, std::move(added)});
+}
+
+void SlotPlacement::place(LogicProjectData& data) {
+    if (byKey_.empty()) return;
+    const auto placed = [&](const LXRecord& record) {
+        return record.tag == Tag::slot && std::ssize(record.raw) >= RecordHeader::size &&
+               byKey_.contains(recordStripKey(record));
+    };
+    std::map<int64_t, std::vector<RecordPtr>> slots;  // of each key, in the order of the records
+    for (const RecordPtr& record : data.records)
+        if (placed(*record)) slots[recordStripKey(*record)].push_back(record);
+    for (auto& [key, additions] : byKey_) {
+        std::vector<RecordPtr>& list = slots[key];
+        for (const Added& each : additions) {
+            std::set<int64_t> codes;
+            for (const RecordPtr& record : each.records) codes.insert(slotCode(*record));
+            std::erase_if(list, [&](const RecordPtr& record) { return codes.contains(slotCode(*record)); });
+            list.insert(list.end(), each.records.begin(), each.records.end());
+            std::ranges::stable_sort(list, {}, [](const RecordPtr& slot) { return slotCode(*slot); });
+        }
+    }
+    // Each key's records follow the strip it was last added for.
+    const auto owner = [&](const RecordPtr& record) -> std::vector<RecordPtr>* {
+        if (record->tag == Tag::slot || std::ssize(record->raw) < RecordHeader::size) return nullptr;
+        const auto found = byKey_.find(recordStripKey(*record));
+        if (found == byKey_.end() || found->second.back().strip != record) return nullptr;
+        return &slots[found->first];
+    };
+    std::vector<RecordPtr> records;
+    records.reserve(data.records.size());
+    for (RecordPtr& record : data.records) {
+        if (placed(*record)) continue;
+        std::vector<RecordPtr>* const behind = owner(record);
+        records.push_back(std::move(record));
+        if (!behind) continue;
+        records.insert(records.end(), behind->begin(), behind->end());
+        behind->clear();
+    }
+    for (auto& [key, rest] : slots) records.insert(records.end(), rest.begin(), rest.end());  // of strips not held
+    data.records = std::move(records);
+    byKey_.clear();
 }
 
 void setFlag(LXRecord& strip, int64_t code, bool on) {
@@ -141,8 +186,7 @@ SlotLayout pluginSlotLayout(const LogicProjectData& data) {
         tail = std::max<int64_t>({tail, 0, extension(*strip) - RecordView(strip->raw).get(ChannelStrip::pluginSlots)});
     }
     if (tail < 0) {
-        const RecordPtr slot = firstSlotRecord(data);
-        const int64_t variant = slot && slot->raw.size() > 4 && slot->raw[4] > 4 ? 7 : 5;
+        const int64_t variant = slotVersion(data) > 4 ? 7 : 5;
         tail = variant + sendSlotCount(data) + midiFxSlotCount(data) - 2;
     }
     return {inserts, tail};

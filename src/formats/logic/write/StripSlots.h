@@ -24,12 +24,31 @@ void setPayload(LXRecord& record, ByteView payload);
 // Makes the record's payload `size` bytes long, as `setPayload` would, and gives them to be filled in place.
 std::span<uint8_t> payloadRoom(LXRecord& record, int64_t size);
 
+// The layout version of the project's slot records: that of those it holds, else the one that goes with its strips'.
+uint8_t slotVersion(const LogicProjectData& data);
+// The header of a new slot record of the strip: the strip's own, as Logic heads a strip's slots, with the slot's
+// version, key and code. The payload length is left to `setPayload`.
+Bytes slotHeader(const LogicProjectData& data, const LXRecord& strip, int64_t code);
+Bytes slotHeader(uint8_t version, const LXRecord& strip, int64_t code);
+
 uint16_t slotCode(const LXRecord& slot);
 uint16_t recordStripKey(const LXRecord& record);
 
-// Puts new slot records right after their strip, together with the strip's other slot records, all by code; a record
-// of the strip whose code a new one takes is dropped.
-void placeSlotRecords(LogicProjectData& data, const RecordPtr& strip, const std::vector<RecordPtr>& added);
+// New slot records of many strips, put in place in one walk of the records: right after their strip, together with
+// the strip's other slot records, all by code; a record of the strip whose code a new one takes is dropped. Strips
+// take their records in the order they were added, as if each had been placed on its own.
+class SlotPlacement {
+public:
+    void add(const RecordPtr& strip, std::vector<RecordPtr> added);
+    void place(LogicProjectData& data);
+
+private:
+    struct Added {
+        RecordPtr strip;
+        std::vector<RecordPtr> records;
+    };
+    std::map<int64_t, std::vector<Added>> byKey_;  // by the strip's key, which its slot records carry
+};
 
 // The flag word of a slot code: 1 when a slot record holds the code.
 void setFlag(LXRecord& strip, int64_t code, bool on);

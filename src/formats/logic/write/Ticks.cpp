@@ -17,6 +17,15 @@ int64_t tickOf(double beat) {
     return static_cast<int64_t>(ticks);
 }
 
+FineTick fineTickOf(double beat) {
+    const double units = roundHalfEven(beat * Logic::Events::ticksPerBeat * Logic::Events::fractionsOfTick);
+    if (!std::isfinite(units)) return {};
+    if (units >= 9.2e18 || units <= -9.2e18) return {tickOf(beat), 0};
+    static_assert(Logic::Events::fractionsOfTick == 1 << 16);
+    const auto whole = static_cast<int64_t>(units);
+    return {whole >> 16, static_cast<uint16_t>(whole & 0xFFFF)};
+}
+
 int64_t lengthOf(double beats) {
     const double ticks = roundHalfEven(beats * Logic::Events::ticksPerBeat);
     if (!std::isfinite(ticks) || ticks <= -9.2e18) return 1;
