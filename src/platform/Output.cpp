@@ -253,8 +253,12 @@ void writeNewFile(const Path& path, ByteView bytes) {
 }
 
 void copyToNewFile(const Path& source, const Path& path) {
-    const MappedFile file(source);
-    writeNewFile(path, file.bytes());
+    const FilePieces file(source);
+    CreationJournal journal;
+    OutputFile copy(path);
+    file.forEach([&](ByteView piece) { copy.write(piece); });
+    copy.close();
+    journal.keep();
 }
 
 namespace {
@@ -285,7 +289,7 @@ bool copyTree(const Path& from, const Path& to) {
         errno = failed.value();
         return !failed;
     }
-    std::optional<MappedFile> source;
+    std::optional<FilePieces> source;
     try {
         source.emplace(from);
     } catch (const std::system_error& error) {
@@ -294,7 +298,13 @@ bool copyTree(const Path& from, const Path& to) {
     }
     const int descriptor = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0) return false;
-    const bool written = writeAll(descriptor, source->bytes());
+    bool written = true;
+    try {
+        source->forEach([&](ByteView piece) { written = written && writeAll(descriptor, piece); });
+    } catch (const std::system_error& error) {
+        errno = error.code().value();
+        written = false;
+    }
     const int error = errno;
     const bool closed = ::close(descriptor) == 0;
     if (!written) errno = error;

@@ -1,0 +1,76 @@
+// Long media, converted by a run that may not map them whole.
+
+#include <fmt/core.h>
+
+#include <fstream>
+
+#include "base/ByteWriter.h"
+#include "files/ZipWriter.h"
+#include "platform/FileSystem.h"
+#include "support/ModuleFiles.h"
+#include "support/Program.h"
+#include "support/Testing.h"
+
+namespace trell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 16-bit stereo WAV file at 48 kHz whose samples take no room on the disk.
+constexpr int64_t sampleBytes = int64_t{256} << 20;
+void writeSparseWav(const Path& path) {
+    ByteWriter header;
+    header.putText("RIFF").put<uint32_t>(36 + sampleBytes).putText("WAVEfmt ").put<uint32_t>(16);
+    header.put<uint16_t>(1).put<uint16_t>(2).put<uint32_t>(48000).put<uint32_t>(48000 * 4).put<uint16_t>(4);
+    header.put<uint16_t>(16).putText("data").put<uint32_t>(sampleBytes);
+    const Bytes bytes = header.take();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+    fs::resize_file(path, bytes.size() + sampleBytes);
+}
+
+// A run whose address space holds `kibibytes`.
+ProgramResult runTrellWithAddressSpace(int64_t kibibytes, const Path& input, const Path& output) {
+    return runProgram({"sh", "-c", fmt::format("ulimit -v {} && exec \"$0\" \"$1\" \"$2\"", kibibytes), trellProgram(),
+                       input, output});
+}
+
+TEST(LargeMedia, AClipOfASoundLongerThanTheAddressSpaceLeftIsWrittenToLogic) {
+    const Scratch folder;
+    writeSparseWav(folder / "long.wav");
+    const std::string project = fmt::format(
+        R"(<?xml version="1.0" encoding="UTF-8"?><Project version="1.0"><Transport><Tempo unit="bpm" value="120"/>)"
+        R"(</Transport><Structure><Track contentType="audio" id="t" name="Long"><Channel role="regular" id="c"/>)"
+        R"(</Track></Structure><Arrangement><Lanes timeUnit="beats"><Lanes track="t"><Clips>)"
+        R"(<Clip time="0" duration="2796"><Audio channels="2" duration="1398.1" sampleRate="48000">)"
+        R"(<File path="{}" external="true"/></Audio></Clip></Clips></Lanes></Lanes></Arrangement></Project>)",
+        (folder / "long.wav").string());
+    {
+        ZipWriter zip(folder / "long.dawproject");
+        zip.add("project.xml", asBytes(project), true);
+        zip.finish();
+    }
+    // Under the sound as Logic's 24-bit copy, roomy for all else.
+    const ProgramResult run = runTrellWithAddressSpace(400'000, folder / "long.dawproject", folder / "long.logicx");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("audio_regions=1"));
+}
+
+TEST(LargeMedia, ASamplerOfASoundLongerThanTheAddressSpaceLeftIsWrittenToReason) {
+    const Scratch folder;
+    const Path module = folder.write("song.mod", protrackerModule({{0, 0, 428, 1}}));
+    ASSERT_EQ(runTrell({module, folder / "set.als"}).exitCode, 0);
+    const std::vector<Path> samples = listFolder(folder / "Samples/Imported");
+    ASSERT_THAT(samples, SizeIs(1));
+    fs::remove(samples[0]);
+    writeSparseWav(samples[0]);
+
+    // Roomy for the sound once, but not for it held twice or decoded.
+    const ProgramResult run = runTrellWithAddressSpace(600'000, folder / "set.als", folder / "song.reason");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<Path> copies = listFolder(folder / "song Samples/Channel 1");
+    ASSERT_THAT(copies, SizeIs(1)) << "the patch's sample beside the song";
+    EXPECT_EQ(fileSize(copies[0]), fileSize(samples[0]));
+}
+
+}  // namespace
+}  // namespace trell
