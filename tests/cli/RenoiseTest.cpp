@@ -1,3 +1,8 @@
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <filesystem>
+
 #include "formats/midi/MIDIFile.h"
 #include "platform/FileSystem.h"
 #include "support/Program.h"
@@ -43,6 +48,28 @@ TEST(RenoiseToMidi, FailsOnAPatternOfEndlessLines) {
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_THAT(result.err, HasSubstr("too many lines"));
     EXPECT_FALSE(pathExists(folder / "out.mid"));
+}
+
+// Each run writes a patch for each sampler beside its song: six runs into one folder at once take six names.
+TEST(RenoiseToReason, RunsSideBySideInOneFolderEachWriteTheirPatches) {
+    const Scratch folder;
+    const Path song = writeRenoiseSong(trackerSong({{0, "C-4 00 40"}}), folder / "in.xrns");
+    for (int round = 0; round < 10; ++round) {
+        const Path out = folder / fmt::format("round {}", round);
+        std::filesystem::create_directory(out);
+        std::vector<std::unique_ptr<RunningProgram>> runs;
+        for (int run = 0; run < 6; ++run) {
+            const Path output = out / fmt::format("song {}.reason", run);
+            runs.push_back(std::make_unique<RunningProgram>(std::vector<std::string>{trellProgram(), song, output}));
+        }
+        for (const auto& run : runs) {
+            const ProgramResult result = run->wait();
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+        }
+        const auto patches =
+            std::ranges::count_if(listFolder(out), [](const Path& file) { return file.extension() == ".sxt"; });
+        EXPECT_EQ(patches, 6) << "round " << round;
+    }
 }
 
 }  // namespace
