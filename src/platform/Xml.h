@@ -297,6 +297,9 @@ private:
     size_t capacity_ = 0;
 };
 
+// The elements and attributes that one document may hold, from the memory this run may use (`Limits::xmlNodes`).
+int64_t xmlNodeLimit();
+
 class XmlDocument {
 public:
     explicit XmlDocument(std::string_view rootName);
