@@ -173,6 +173,8 @@ private:
     void tracks() {
         const int64_t instruments = std::max<int64_t>(0, std::ssize(plan_.instruments) - 1);
         const int64_t audio = std::max<int64_t>(0, std::ssize(plan_.audio) - 1);
+        Logic::LogicSynth::checkTrackRoom(data_, instruments + audio,
+                                          std::ssize(plan_.instruments) + std::ssize(plan_.audio));
         Logic::LogicSynth::growPoolIfNeeded(data_, instruments + audio, instruments, audio, ids_);
         Logic::LogicSynth::synthesizeAVTracks(data_, instruments, audio, seeds_.infra, ids_);
         addedTracks_ = instruments + audio;
