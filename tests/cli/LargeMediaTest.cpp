@@ -16,17 +16,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A 16-bit stereo WAV file at 48 kHz whose samples take no room on the disk.
-constexpr int64_t sampleBytes = int64_t{256} << 20;
-void writeSparseWav(const Path& path) {
+// A stereo WAV file at 48 kHz whose samples take no room on the disk.
+void writeSparseWav(const Path& path, int bits, int64_t sampleBytes) {
+    const int frameBytes = 2 * bits / 8;
     ByteWriter header;
     header.putText("RIFF").put<uint32_t>(36 + sampleBytes).putText("WAVEfmt ").put<uint32_t>(16);
-    header.put<uint16_t>(1).put<uint16_t>(2).put<uint32_t>(48000).put<uint32_t>(48000 * 4).put<uint16_t>(4);
-    header.put<uint16_t>(16).putText("data").put<uint32_t>(sampleBytes);
+    header.put<uint16_t>(1).put<uint16_t>(2).put<uint32_t>(48000).put<uint32_t>(48000 * frameBytes);
+    header.put<uint16_t>(frameBytes).put<uint16_t>(bits).putText("data").put<uint32_t>(sampleBytes);
     const Bytes bytes = header.take();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
     fs::resize_file(path, bytes.size() + sampleBytes);
 }
+
+constexpr int64_t mebibyte = int64_t{1} << 20;
 
 // A run whose address space holds `kibibytes`.
 ProgramResult runTrellWithAddressSpace(int64_t kibibytes, const Path& input, const Path& output) {
@@ -36,12 +38,12 @@ ProgramResult runTrellWithAddressSpace(int64_t kibibytes, const Path& input, con
 
 TEST(LargeMedia, AClipOfASoundLongerThanTheAddressSpaceLeftIsWrittenToLogic) {
     const Scratch folder;
-    writeSparseWav(folder / "long.wav");
+    writeSparseWav(folder / "long.wav", 8, 100 * mebibyte);
     const std::string project = fmt::format(
         R"(<?xml version="1.0" encoding="UTF-8"?><Project version="1.0"><Transport><Tempo unit="bpm" value="120"/>)"
         R"(</Transport><Structure><Track contentType="audio" id="t" name="Long"><Channel role="regular" id="c"/>)"
         R"(</Track></Structure><Arrangement><Lanes timeUnit="beats"><Lanes track="t"><Clips>)"
-        R"(<Clip time="0" duration="2796"><Audio channels="2" duration="1398.1" sampleRate="48000">)"
+        R"(<Clip time="0" duration="2184"><Audio channels="2" duration="1092" sampleRate="48000">)"
         R"(<File path="{}" external="true"/></Audio></Clip></Clips></Lanes></Lanes></Arrangement></Project>)",
         (folder / "long.wav").string());
     {
@@ -49,8 +51,8 @@ TEST(LargeMedia, AClipOfASoundLongerThanTheAddressSpaceLeftIsWrittenToLogic) {
         zip.add("project.xml", asBytes(project), true);
         zip.finish();
     }
-    // Under the sound as Logic's 24-bit copy, roomy for all else.
-    const ProgramResult run = runTrellWithAddressSpace(400'000, folder / "long.dawproject", folder / "long.logicx");
+    // Roomy for the sound, but not for Logic's 24-bit copy of it (300 MiB).
+    const ProgramResult run = runTrellWithAddressSpace(200'000, folder / "long.dawproject", folder / "long.logicx");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("audio_regions=1"));
 }
@@ -62,7 +64,7 @@ TEST(LargeMedia, ASamplerOfASoundLongerThanTheAddressSpaceLeftIsWrittenToReason)
     const std::vector<Path> samples = listFolder(folder / "Samples/Imported");
     ASSERT_THAT(samples, SizeIs(1));
     fs::remove(samples[0]);
-    writeSparseWav(samples[0]);
+    writeSparseWav(samples[0], 16, 256 * mebibyte);
 
     // Roomy for the sound once, but not for it held twice or decoded.
     const ProgramResult run = runTrellWithAddressSpace(600'000, folder / "set.als", folder / "song.reason");
