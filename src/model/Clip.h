@@ -74,6 +74,9 @@ struct MidiClip : Entity {
     bool muted = false;
     GroovePtr groove;
     LaunchQuantisation launchQuantisation = LaunchQuantisation::song;  // of a launcher clip
+    // Where a looped launcher clip starts when launched, in beats from its start: it plays on to its end and then
+    // loops over the whole clip.
+    double launchStart = 0;
 
     // The copy shares the lanes and the groove.
     MidiClipPtr copy() const { return MidiClipPtr(new MidiClip(*this)); }
@@ -126,6 +129,7 @@ struct AudioClip : Entity {
     bool edgeFades = false;  // a few milliseconds of fade at each end, against clicks, which a launcher clip switches
     GroovePtr groove;
     LaunchQuantisation launchQuantisation = LaunchQuantisation::song;  // of a launcher clip
+    double launchStart = 0;                                            // beats, as a MIDI clip's
 
     // The copy shares the lanes and the groove.
     AudioClipPtr copy() const { return AudioClipPtr(new AudioClip(*this)); }

@@ -2,6 +2,9 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "base/Collections.h"
 #include "base/Limits.h"
 #include "base/Numbers.h"
@@ -42,6 +45,15 @@ MidiClipPtr placed(const MidiClip& clip, double start, double length) {
     MidiClipPtr copy = clip.copy();
     copy->start = start;
     copy->length = length;
+    // Launched from its start inside the loop, a looped clip plays its loop turned round to begin there.
+    if (clip.loop && clip.launchStart > 0 && clip.length > 0) {
+        for (Note& note : copy->notes) {
+            note.time -= clip.launchStart;
+            if (note.time < -1e-9) note.time += clip.length;
+        }
+        std::ranges::stable_sort(copy->notes, {}, [](const Note& note) { return std::pair(note.time, note.key); });
+        copy->launchStart = 0;
+    }
     std::erase_if(copy->notes, [&](const Note& note) { return !(note.time < length); });
     return copy;
 }
@@ -60,10 +72,59 @@ AudioClipPtr placed(const AudioClip& clip, double start, double length) {
     return copy;
 }
 
+// The part of an audio clip's content from beat `from` to beat `to`, as a clip of its own; none where the clip does not
+// say where in its file a beat lies.
+AudioClipPtr part(const AudioClip& clip, double from, double to) {
+    AudioClipPtr copy = clip.copy();
+    copy->length = to - from;
+    copy->launchStart = 0;
+    if (clip.warps && clip.warps->size() >= 2) {
+        const std::vector<WarpMarker>& warps = *clip.warps;
+        std::vector<WarpMarker> kept{{0, warpedSeconds(warps, from)}};
+        for (const WarpMarker& marker : warps) {
+            if (marker.beat > from + 1e-9 && marker.beat < to - 1e-9) kept.push_back({marker.beat - from, marker.sec});
+        }
+        kept.push_back({to - from, warpedSeconds(warps, to)});
+        copy->srcStart = kept.front().sec;
+        copy->srcEnd = kept.back().sec;
+        copy->warps = std::move(kept);
+    } else if (clip.srcEnd && !clip.warps && clip.length > 0) {
+        const double perBeat = (*clip.srcEnd - clip.srcStart) / clip.length;
+        copy->srcStart = clip.srcStart + from * perBeat;
+        copy->srcEnd = clip.srcStart + to * perBeat;
+    } else {
+        return nullptr;
+    }
+    return copy;
+}
+
+// A looped audio clip launched from inside its loop plays each pass from there to its end, then from its start: two
+// parts, where the file says where the start marker lies.
+bool playTurnedRound(const Slot& slot, double sceneStart, double sceneBeats, double repeats, Budgets& budgets) {
+    const AudioClipPtr audio = slot.clip.audio();
+    const double clipBeats = audio->length, from = audio->launchStart;
+    if (!audio->loop || from <= 0 || from >= clipBeats || !part(*audio, 0, clipBeats)) return false;
+    budgets.clips.spend(repeats);
+    for (int repeat = 0; repeat < toInteger(repeats); ++repeat) {
+        const double start = sceneStart + repeat * clipBeats;
+        const double length = std::min(sceneBeats - repeat * clipBeats, clipBeats);
+        budgets.contents.spend(2 * (audio->warps ? audio->warps->size() : 0));
+        AudioClipPtr head = part(*audio, from, std::min(clipBeats, from + length));
+        head->start = start;
+        slot.track->audioClips.push_back(std::move(head));
+        if (length <= clipBeats - from + 1e-9) continue;
+        AudioClipPtr tail = part(*audio, 0, length - (clipBeats - from));
+        tail->start = start + clipBeats - from;
+        slot.track->audioClips.push_back(std::move(tail));
+    }
+    return true;
+}
+
 void play(const Slot& slot, double sceneStart, double sceneBeats, Budgets& budgets) {
     const double clipBeats = slot.clip.length();
     const double repeats = slot.clip.loop() && clipBeats > 0 ? std::max(1.0, std::trunc(sceneBeats / clipBeats)) : 1;
     budgets.clips.spend(repeats);
+    if (slot.clip.audio() && playTurnedRound(slot, sceneStart, sceneBeats, repeats, budgets)) return;
     for (int repeat = 0; repeat < toInteger(repeats); ++repeat) {
         const double start = sceneStart + repeat * clipBeats;
         const double length = std::min(sceneBeats - repeat * clipBeats, clipBeats);

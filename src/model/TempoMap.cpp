@@ -61,8 +61,8 @@ double TempoMap::s2b(double seconds) const {
     return pts_[i].beat + (seconds - secs_[i]) * pts_[i].bpm / 60;
 }
 
-std::string tempoReadAsDefault(double bpm) {
-    return fmt::format("the song's tempo is {:g} bpm: read as {:g} bpm", bpm, defaultBPM);
+std::string tempoReadAsDefault(double bpm, double readAs) {
+    return fmt::format("the song's tempo is {:g} bpm: read as {:g} bpm", bpm, readAs);
 }
 
 std::string tempoPointsPassedOver(int64_t count) {

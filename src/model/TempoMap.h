@@ -19,8 +19,9 @@ inline constexpr double fastestBPM = 60'000'000;
 // Readers pass other tempos over.
 inline bool usableTempo(double bpm) { return std::isfinite(bpm) && bpm > 0 && bpm <= fastestBPM; }
 
-// The warnings of a reader that read a song's tempo `bpm` as the default, or passed over `count` tempo points.
-std::string tempoReadAsDefault(double bpm);
+// The warnings of a reader that read a song's tempo `bpm` as the default (its format's own, `readAs`), or passed over
+// `count` tempo points.
+std::string tempoReadAsDefault(double bpm, double readAs = defaultBPM);
 std::string tempoPointsPassedOver(int64_t count);
 
 // The tempo holds until the next point.

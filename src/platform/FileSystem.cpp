@@ -36,6 +36,8 @@ bool isFolder(const Path& path) {
     return fs::is_directory(path, ignored);
 }
 
+bool isWritableFolder(const Path& folder) { return isFolder(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0; }
+
 std::optional<int64_t> fileSize(const Path& path) {
     std::error_code error;
     const uintmax_t size = fs::file_size(path, error);

@@ -14,6 +14,8 @@ bool pathExists(const Path& path);
 bool nameIsTaken(const Path& path);
 bool isRegularFile(const Path& path);
 bool isFolder(const Path& path);
+// Whether this process may make files in the folder, asked of the system by the folder's own bytes.
+bool isWritableFolder(const Path& folder);
 std::optional<int64_t> fileSize(const Path& path);
 // Seconds since 1970. The time of the last change stands in where the file system keeps no time of birth.
 std::optional<double> creationTime(const Path& path);

@@ -193,14 +193,28 @@ std::optional<int> plausibility(const std::vector<std::string_view>& texts, cons
     return result;
 }
 
-// The code pages that names in Central European, Cyrillic and Greek scripts come in, Windows's first: the detector
-// gives short names too little confidence to overrule Latin-1, and names an ISO page where Windows wrote its own.
+// The Windows code page of each ISO page that the detector names: Windows wrote its own where the detector sees the ISO
+// one.
+constexpr std::pair<std::string_view, std::string_view> windowsOf[] = {{"ISO-8859-1", "windows-1252"},
+                                                                       {"ISO-8859-2", "windows-1250"},
+                                                                       {"ISO-8859-7", "windows-1253"},
+                                                                       {"ISO-8859-9", "windows-1254"}};
+
+// How confident the detector is of the charset, or of the ISO page whose Windows page it is.
+int confidenceIn(const std::vector<Detected>& found, std::string_view charset) {
+    int most = 0;
+    for (const Detected& each : found) {
+        const auto windows = lookUp(windowsOf, std::string_view(each.charset));
+        if (each.charset == charset || (windows && *windows == charset)) most = std::max(most, each.confidence);
+    }
+    return most;
+}
+
+// The code pages that names in Central European, Cyrillic, Greek and Turkish scripts come in, Windows's first: the
+// detector gives short names too little confidence to overrule Latin-1.
 std::vector<Detected> contenders(const std::vector<Detected>& found) {
-    constexpr std::pair<std::string_view, std::string_view> windowsOf[] = {{"ISO-8859-1", "windows-1252"},
-                                                                           {"ISO-8859-2", "windows-1250"},
-                                                                           {"ISO-8859-7", "windows-1253"},
-                                                                           {"ISO-8859-9", "windows-1254"}};
-    std::vector<Detected> result{{"windows-1250", 0}, {"windows-1251", 0}, {"windows-1253", 0}, {"KOI8-R", 0}};
+    std::vector<Detected> result{
+        {"windows-1250", 0}, {"windows-1251", 0}, {"windows-1253", 0}, {"windows-1254", 0}, {"KOI8-R", 0}};
     const auto raise = [&](std::string_view charset, int confidence) {
         const auto known = std::ranges::find(result, charset, &Detected::charset);
         if (known == result.end()) {
@@ -216,8 +230,9 @@ std::vector<Detected> contenders(const std::vector<Detected>& found) {
     return result;
 }
 
-// Today's choice stands unless another reads more words of the texts as words of one script: a Cyrillic, Greek or
-// Polish name read as Latin-1 is letters of no language, or symbols among letters.
+// Today's choice stands unless another reads more words of the texts as words of one script (a Cyrillic, Greek or
+// Polish name read as Latin-1 is letters of no language, or symbols among letters), or as many and the detector is
+// more confident of it: a Turkish name read as Latin-1 is made of Icelandic letters, words of one script too.
 std::string likeliest(const std::vector<std::string_view>& texts) {
     std::string sample;
     bool c1 = false;
@@ -228,10 +243,14 @@ std::string likeliest(const std::vector<std::string_view>& texts) {
     const std::vector<Detected> found = detected(sample);
     const std::string usual = usualChoice(texts, found, c1);
     const std::optional<int> usualPlausibility = plausibility(texts, usual);
+    const int usualConfidence = confidenceIn(found, usual);
     std::optional<std::pair<Detected, int>> best;
     for (const Detected& candidate : contenders(found)) {
         const auto plausible = plausibility(texts, candidate.charset);
-        if (!plausible || *plausible < 1 || (usualPlausibility && *plausible <= *usualPlausibility)) continue;
+        if (!plausible || *plausible < 1) continue;
+        if (usualPlausibility && (*plausible < *usualPlausibility ||
+                                  (*plausible == *usualPlausibility && candidate.confidence <= usualConfidence)))
+            continue;
         if (!best || *plausible > best->second ||
             (*plausible == best->second && candidate.confidence > best->first.confidence))
             best = std::pair(candidate, *plausible);

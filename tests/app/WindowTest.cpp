@@ -4,11 +4,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpontaneKeyEvent>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include <QWheelEvent>
 
 #include "app/AppFixtures.h"
+#include "app/desktop/Desktop.h"
 #include "app/ui/EffectsSheet.h"
 #include "app/ui/InfoSheets.h"
 #include "app/ui/JobRow.h"
@@ -305,28 +308,105 @@ TEST_F(Window, ShowsEveryTextWholeOrShortenedAtAWord) {
     }
 }
 
+// A label that shows less than its text while its row has room to spare beside it.
+std::vector<std::string> textsCutWithRoomBeside(const QWidget& row) {
+    std::vector<std::string> cut;
+    for (const QLabel* label : row.findChildren<QLabel*>()) {
+        const auto* text = dynamic_cast<const tavrin::ShortLabel*>(label);
+        if (text == nullptr || !text->isVisible() || text->shown() == text->text().simplified()) continue;
+        const int wanted = text->sizeHint().width() - text->width();
+        // The room between the label's block and whatever stands next to it on the right.
+        const int end = text->mapTo(&row, QPoint(text->width(), 0)).x();
+        int next = row.width();
+        for (const QWidget* other : row.findChildren<QWidget*>()) {
+            const int left = other->mapTo(&row, QPoint()).x();
+            if (other->isVisible() && !other->isAncestorOf(text) && other != text && left >= end)
+                next = std::min(next, left);
+        }
+        if (next - end > 12 + wanted) cut.push_back(text->shown().toStdString());
+    }
+    return cut;
+}
+
+TEST_F(Window, ShowsAConvertedRowWholeWhereItHasRoom) {
+    queue.setTarget(DAWFormat::logic);
+    window.resize(window.minimumWidth(), 600);
+    queue.add({writeSongWithDelay(folder / "Evening tracker jam with a long name.xrns")});
+    waitForState(*queue.jobs().front(), State::waiting);
+    click(window, "Convert");
+    waitForRun(queue);
+    ASSERT_TRUE(queue.jobs().front()->state.isDone()) << queue.jobs().front()->state.message;
+    for (const int width : {window.minimumWidth(), 760}) {
+        window.resize(width, 600);
+        settle();
+        JobRow* row = rowOf(*queue.jobs().front());
+        ASSERT_TRUE(row);
+        EXPECT_THAT(shownTexts(*row), Contains("Renoise song (Beta) → Logic Pro")) << width;
+        EXPECT_THAT(textsCutWithRoomBeside(*row), IsEmpty()) << width;
+        screenshot(window, "converted row at " + std::to_string(width));
+    }
+}
+
+// The entries that a picker would shorten were they chosen.
+std::vector<std::string> pickersCut(const QWidget& root) {
+    std::vector<std::string> cut;
+    for (const QComboBox* picker : root.findChildren<QComboBox*>()) {
+        if (!picker->isVisible()) continue;
+        QStyleOptionComboBox option;
+        option.initFrom(picker);
+        option.editable = picker->isEditable();
+        const QRect room =
+            picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+        for (int item = 0; item < picker->count(); ++item) {
+            if (picker->fontMetrics().horizontalAdvance(picker->itemText(item)) > room.width()) {
+                cut.push_back(picker->itemText(item).toStdString());
+            }
+        }
+    }
+    return cut;
+}
+
 TEST_F(Window, OpensItsSheetsWithinTheScreen) {
     queue.setTarget(DAWFormat::logic);
-    queue.add({writeSongWithDelay(folder / "Song.xrns")});
-    waitForState(*queue.jobs().front(), State::waiting);
-    settle();
-    const QRect screen = window.screen()->availableGeometry();
-    for (const std::string name : {"Effects", "Instruments"}) {
-        click(window, name);
-        QWidget* sheet = QApplication::activeModalWidget();
-        ASSERT_TRUE(sheet);
-        QWidget* done = shownWidget(*sheet, name + " Done");
-        waitUntil([&] { return done->isEnabled(); });
+    // The limiter's options name Logic's "Adaptive Limiter", a long entry for a picker.
+    for (const Path& song :
+         {writeSongWithDelay(folder / "Song.xrns"), writeSongAfterAMissingUnit(folder / "Drums.dawproject")}) {
+        queue.clear();
+        queue.add({song});
+        waitForState(*queue.jobs().front(), State::waiting);
         settle();
-        EXPECT_LE(sheet->width(), screen.width()) << name;
-        EXPECT_LE(sheet->height(), screen.height()) << name;
-        // The buttons are in view without scrolling, and the rows fit the sheet's width.
-        const QRect button(done->mapTo(sheet, QPoint()), done->size());
-        EXPECT_TRUE(sheet->rect().contains(button)) << name;
-        EXPECT_THAT(cutWidgets(*sheet), IsEmpty()) << name;
-        screenshot(*sheet, name + " sheet");
-        click(*sheet, name + " Cancel");
-        settle();
+        const QRect screen = window.screen()->availableGeometry();
+        for (const std::string name : {"Effects", "Instruments"}) {
+            click(window, name);
+            QWidget* sheet = QApplication::activeModalWidget();
+            ASSERT_TRUE(sheet);
+            QWidget* done = shownWidget(*sheet, name + " Done");
+            waitUntil([&] { return done->isEnabled(); });
+            settle();
+            EXPECT_LE(sheet->width(), screen.width()) << name;
+            EXPECT_LE(sheet->height(), screen.height()) << name;
+            // The buttons are in view without scrolling, and the rows fit the sheet's width.
+            const QRect button(done->mapTo(sheet, QPoint()), done->size());
+            EXPECT_TRUE(sheet->rect().contains(button)) << name;
+            EXPECT_THAT(cutWidgets(*sheet), IsEmpty()) << name;
+            // Chosen for the group, a long entry is marked so in the effect's own picker.
+            for (auto* group : sheet->findChildren<QComboBox*>()) {
+                const int adaptive = group->findText("Adaptive Limiter", Qt::MatchStartsWith);
+                if (group->accessibleName() != "Limiter becomes" || adaptive < 0) continue;
+                group->setCurrentIndex(adaptive);
+                Q_EMIT group->activated(adaptive);
+                settle();
+                std::vector<std::string> picked;
+                for (const auto* each : sheet->findChildren<QComboBox*>())
+                    picked.push_back(each->currentText().toStdString());
+                EXPECT_THAT(picked, Contains("Adaptive Limiter (as above)"));
+                break;
+            }
+            EXPECT_THAT(pickersCut(*sheet), IsEmpty()) << name;
+            screenshot(*sheet, name + " sheet of " + fileName(song));
+            click(*sheet, name + " Cancel");
+            settle();
+        }
     }
 }
 
@@ -701,6 +781,112 @@ TEST_F(Window, ChooseFilesAddsTheSongsThatAClickOrTheKeysPick) {
     EXPECT_THAT(panel->chosen(), ElementsAre(a, c));
     clickButton(*panel, "Add Chosen");
     EXPECT_THAT(sources(queue), ElementsAre(b, c, a));
+}
+
+// Whether an open panel is shown. One that closed has deleted itself, so its pointer is not asked.
+bool panelShown(const QWidget& window) {
+    settle();
+    for (QDialog* dialog : window.findChildren<QDialog*>()) {
+        if (dynamic_cast<OpenPanel*>(dialog) != nullptr && dialog->isVisible()) return true;
+    }
+    return false;
+}
+
+TEST_F(Window, ReturnOnAFolderInTheOpenPanelMovesIntoItOrAddsWhatIsChosen) {
+    const Path one = writeMidiSong(folder / "Verses" / "One.mid");
+    const Path two = writeMidiSong(folder / "Choruses" / "Two.mid");
+
+    // One folder: Return moves into it and keeps the panel open, as a double click does.
+    click(window, "Choose Files…");
+    OpenPanel* panel = &openedPanel(window, folder.path(), 2);
+    auto* list = qobject_cast<QListView*>(shownWidget(*panel, "Songs"));
+    clickRow(*list, folder / "Verses");
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(panelShown(window));
+    EXPECT_EQ(shownText(*panel, "Folder"), (folder / "Verses").string());
+    EXPECT_THAT(queue.jobs(), IsEmpty());
+    clickRow(*list, one);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_THAT(sources(queue), ElementsAre(one));
+    waitForState(*queue.jobs().front(), State::waiting);
+    EXPECT_FALSE(panelShown(window));
+    EXPECT_FALSE(queue.running());
+    settle();
+
+    // The folder typed into the field, then one picked there: the same.
+    click(window, "Add Files…");
+    panel = &openedPanel(window, folder.path(), 2);
+    list = qobject_cast<QListView*>(shownWidget(*panel, "Songs"));
+    auto* where = qobject_cast<QLineEdit*>(shownWidget(*panel, "Folder"));
+    where->setText(QString::fromStdString(folder.path().string()));
+    QTest::keyClick(where, Qt::Key_Return);
+    ASSERT_TRUE(panelShown(window));
+    clickRow(*list, folder / "Choruses");
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(panelShown(window));
+    EXPECT_EQ(shownText(*panel, "Folder"), (folder / "Choruses").string());
+    panel->reject();
+    settle();
+
+    // Several folders: Return adds them, as Add does.
+    queue.clear();
+    click(window, "Choose Files…");
+    panel = &openedPanel(window, folder.path(), 2);
+    list = qobject_cast<QListView*>(shownWidget(*panel, "Songs"));
+    clickRow(*list, folder / "Choruses");
+    clickRow(*list, folder / "Verses", Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(panelShown(window));  // and gone: the pointer is not used again
+    EXPECT_THAT(sources(queue), testing::UnorderedElementsAre(one, two));
+}
+
+TEST_F(Window, KeepsAFolderWhoseNameIsNotUTF8OnEveryPathItBuilds) {
+    const Path latin1 = folder / "caf\xe9";  // "café" as Latin-1 bytes
+    const Path song = writeMidiSong(latin1 / "Song.mid");
+    queue.add({song});
+    const JobPtr job = queue.jobs().front();
+    waitForState(*job, State::waiting);
+    click(window, "Convert");
+    for (const std::string name : {"Song.", "Song 2."}) {
+        waitForRun(queue);
+        ASSERT_TRUE(job->state.isDone()) << job->state.message;
+        EXPECT_EQ(job->output, latin1 / (name + fileExtension(writtenTarget())));
+        EXPECT_TRUE(isRegularFile(*job->output));
+        EXPECT_THAT(job->notes, Not(Contains(HasSubstr("Saved in"))));
+        queue.retry(job);
+    }
+    waitForRun(queue);
+    EXPECT_EQ(Desktop::fileUrl(latin1 / "a b.mid").toString(QUrl::FullyEncoded).toStdString(),
+              "file://" + QUrl::toPercentEncoding(QString::fromStdString(folder.path().string()), "/").toStdString() +
+                  "/caf%E9/a%20b.mid");
+
+    // Chosen as the folder to save in, in the app's own panel, and kept so across a restart.
+    pick(window, "Save to", "Choose folder");
+    OpenPanel& panel = openedPanel(window, folder.path(), 1);  // folders only: the song beside it is not listed
+    auto* list = qobject_cast<QListView*>(shownWidget(panel, "Songs"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    clickButton(panel, "Choose Folder");
+    ASSERT_EQ(queue.folder(), latin1);
+    EXPECT_EQ(queue.location(), SaveLocation::folder);
+    EXPECT_EQ(Queue().folder(), latin1);
+
+    // Where the app writes elsewhere, the row says where.
+    // The kit writes nothing inside a project, so the song is put there by hand.
+    const Path packaged = folder / "Project.logicx" / "Media" / "Inside.mid";
+    createFolders(packaged.parent_path());
+    std::filesystem::copy_file(song, packaged);
+    queue.setLocation(SaveLocation::nextToOriginal);
+    queue.add({packaged});
+    waitForState(*queue.jobs().back(), State::waiting);
+    click(window, "Convert");
+    waitForRun(queue);
+    const Job& inside = *queue.jobs().back();
+    ASSERT_TRUE(inside.state.isDone()) << inside.state.message;
+    EXPECT_EQ(inside.output->parent_path(), Queue::fallbackFolder());
+    ASSERT_THAT(inside.notes, Not(IsEmpty()));
+    EXPECT_THAT(inside.notes.front(),
+                StartsWith("Saved in " + Queue::fallbackFolder().string() + ", as the original's folder "));
+    EXPECT_THAT(inside.notes.front(), testing::EndsWith("is inside an app or a Logic project"));
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -46,6 +46,31 @@ TEST(SceneLayout, CutsClipsThatRunJustPastAWholeBeat) {
     EXPECT_DOUBLE_EQ(last.sec, 4);
 }
 
+// A looped clip launched from beat 6 of its 8 plays 6 to 8 and then loops from its start, warped or not.
+TEST(SceneLayout, PlaysALoopFromWhereItIsLaunched) {
+    for (const bool warped : {true, false}) {
+        const auto audio = std::make_shared<AudioClip>(0, 8, "a.wav");
+        audio->srcEnd = 4;
+        if (warped) audio->warps = {{{0, 0}, {4, 1}, {8, 4}}};
+        audio->loop = true;
+        audio->launchStart = 6;
+        Project song;
+        song.scenes = {{"A"}};
+        addTrack(song, "Vocal", TrackKind::audio)->slots = {{0, audio}};
+
+        ASSERT_TRUE(scenesToTimeline(song, 4));
+        std::vector<std::tuple<double, double, double, double>> played;
+        for (const AudioClipPtr& clip : song.tracks[0]->audioClips)
+            played.emplace_back(clip->start, clip->length, clip->srcStart, clip->srcEnd.value_or(-1));
+        if (warped) {
+            EXPECT_THAT(played, ElementsAre(std::tuple(0, 2, 2.5, 4), std::tuple(2, 6, 0, 2.5)));
+            EXPECT_EQ(song.tracks[0]->audioClips[1]->warps, (std::vector<WarpMarker>{{0, 0}, {4, 1}, {6, 2.5}}));
+        } else {
+            EXPECT_THAT(played, ElementsAre(std::tuple(0, 2, 3, 4), std::tuple(2, 6, 0, 3)));
+        }
+    }
+}
+
 // A scene that sets the tempo or the time signature sets it where it starts, and it holds until another sets it.
 TEST(SceneLayout, SetsEachScenesTempoAndTimeSignature) {
     Project song;

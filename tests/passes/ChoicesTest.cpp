@@ -154,6 +154,11 @@ TEST(Choices, AreReadFromAPlanPassedBackAndSaidWhereNoneIsApplied) {
          "the effect choices name no effect, so none is applied"},
         {R"({"effects": {"1.1": "drop"}})", dawproject, "",
          "effect choices are taken by Logic projects and Live sets only; none is applied to a DAWproject"},
+        {R"({"effects": {"9.9": "drop", "1.1": "logic.TapeDelay"}})", logic, "logic.TapeDelay",
+         "the effect choices name effect 9.9, which the song does not have: that choice is not applied"},
+        {R"({"effects": {"1.1": "logic.TapeDelay"}})", ableton, "",
+         "effect choice 'logic.TapeDelay' for 'delay' on 'Echoes' is not an ableton device for delay; the default is "
+         "used"},
     };
     for (const auto& row : cases) {
         Project song;
@@ -262,6 +267,13 @@ TEST_F(Instruments, AreDroppedBySourceAndKeptWhenTheChoiceCannotBeLoaded) {
 
     choose(ableton, choices);
     EXPECT_EQ(channelAt(4).plugins[1]->pluginID, classID('A'));
+}
+
+TEST_F(Instruments, ForTracksTheSongLacksAreSaid) {
+    choose(logic, R"({"instruments": {"40": "drop", "41": "drop", "4": ""}})");
+    EXPECT_THAT(song.warnings, ElementsAre("the instrument choices name tracks 40, 41, which the song does not have: "
+                                           "those choices are not applied"));
+    EXPECT_EQ(channelAt(4).plugins[1]->name, "Old");
 }
 
 TEST_F(Instruments, ThatNameNoTrackAreSaidToBeUnread) {

@@ -67,9 +67,30 @@ TEST(TrackerNotes, ClipsFollowSlotsAliasesAndMutes) {
     song.patterns.push_back({.lines = 4, .tracks = {PatternTrack{.alias = 2}}});
     song.sequence = {{0, ""}, {2}, {.pattern = 0, .muted = {0}}, {1, "End"}};
     const Project project = playedSong(song);
-    EXPECT_EQ(notesText(*project.tracks[0]), "60 0.5-2 v127, 60 3.5-4 v127");
-    EXPECT_THAT(namesOf(project.tracks[0]->midiClips), ElementsAre("Pattern 00 > Pattern 02", "Again"));
+    // The muted slot keeps its note, in a muted clip of its own: nothing rings into it or out of it.
+    EXPECT_EQ(notesText(*project.tracks[0]), "60 0.5-2 v127, 60 2.5-3 v127, 60 3.5-4 v127");
+    EXPECT_THAT(namesOf(project.tracks[0]->midiClips), ElementsAre("Pattern 00 > Pattern 02", "Pattern 00", "Again"));
+    std::vector<bool> muted;
+    for (const MidiClipPtr& clip : project.tracks[0]->midiClips) muted.push_back(clip->muted);
+    EXPECT_THAT(muted, ElementsAre(false, true, false));
     EXPECT_THAT(project.markers, ElementsAre(Marker{0, "Section"}, Marker{3, "End"}));
+}
+
+// The master track has no notes: its pan commands become the master's pan lane, and the others are counted.
+TEST(TrackerNotes, MasterTrackCommandsAreCarriedOrCounted) {
+    Song song = trackerSong({{0, "C-4 00"}});
+    song.tracks.push_back(
+        {.kind = SongTrack::Kind::master, .name = "Master", .devices = {Device{.type = Device::masterMixer}}});
+    song.patterns[0].tracks.push_back(
+        {.lines = trackerLines({{0, "| 0L02 0P00"}, {4, "| 0L80 0W40"}, {8, "| 0PFF 0N44"}})});
+    const Project project = playedSong(song);
+    EXPECT_EQ(laneText(laneOfKind(*project.master, AutoKind::pan)), "0:-1 2:1");
+    EXPECT_EQ(project.master->pan, -1);
+    const std::string todo = todoText(project);
+    EXPECT_THAT(todo, HasSubstr("Master|track volume commands (0L)|used 2 times; not carried\n"));
+    EXPECT_THAT(todo, HasSubstr("Master|surround width commands (0W)|used 1 time; not carried\n"));
+    EXPECT_THAT(todo, HasSubstr("Master|auto-pan (0N)|used 1 time; not carried\n"));
+    EXPECT_THAT(todo, Not(HasSubstr("(0P)")));
 }
 
 TEST(TrackerNotes, TickEffectsBecomeLanes) {
@@ -118,7 +139,7 @@ TEST(TrackerNotes, SpeakOfOneInTheSingular) {
     maybe.instruments[0].phraseList[0].data = trackerLines({{0, "C-4 .. Y0, D-4 .. Y3 | 0Y00"}});
     const std::pair<const Song*, const char*> told[] = {
         {&chains, "Lead|Tone|its 1 sample effect chain is not carried\n"},
-        {&chains, "the song comments (1 line; kept in the Renoise extension)"},
+        {&chains, "the song comments (1 line)"},
         {&phrase, "|1 phrase note names an instrument / sample; it plays the phrase's own instrument\n"},
         {&maybe, "|1 phrase line lets Renoise choose notes at random each time; one outcome is written\n"},
     };

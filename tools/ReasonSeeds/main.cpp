@@ -8,9 +8,12 @@
 #include <iostream>
 #include <set>
 
+#include "Facts.h"
+#include "base/ByteReader.h"
 #include "base/ByteWriter.h"
 #include "base/Collections.h"
 #include "base/Fingerprint.h"
+#include "base/Text.h"
 #include "devices/stock/Schema.h"
 #include "devices/stock/notes/Arpeggiator.h"
 #include "devices/stock/notes/Pitch.h"
@@ -111,16 +114,72 @@ Bytes patchDesc(std::string_view name) {
     return out.take();
 }
 
+Bytes hexBytes(std::string_view text) {
+    std::optional<Bytes> bytes = fromHex(text);
+    if (!bytes) throw std::runtime_error("not hexadecimal: " + std::string(text));
+    return std::move(*bytes);
+}
+
+// The two tables of a PARM of the classic form: one-byte and four-byte parameters.
+std::pair<ParmTable, ParmTable> tablesOf(ByteView parm) {
+    std::pair<ParmTable, ParmTable> tables;
+    const ByteReader in(parm, std::endian::big);
+    if (parm.size() < 7 || parm[0] != 0xBC) return tables;
+    const int64_t small = parm[5];
+    for (int64_t i = 0; i < small; ++i) tables.first[in.at<uint8_t>(6 + 2 * i)] = in.at<uint8_t>(7 + 2 * i);
+    const int64_t at = 6 + 2 * small;
+    for (int64_t i = 0; i < in.at<uint8_t>(at); ++i)
+        tables.second[in.at<uint8_t>(at + 1 + 5 * i)] = in.at<int32_t>(at + 2 + 5 * i);
+    return tables;
+}
+
+// A PARM as Reason's songs hold it for the kind, with the values the translators set over its own.
+Bytes factsParm(const SeedFacts::Parm& facts, ByteView given) {
+    Bytes out = hexBytes(facts.head);
+    if (facts.tables) {
+        auto [small, big] = tablesOf(given);
+        for (const auto& [id, value] : facts.small) small.try_emplace(id, value);
+        for (const auto& [id, value] : facts.big) big.try_emplace(id, value);
+        ByteWriter tables = be();
+        tables.put<uint8_t>(static_cast<uint8_t>(small.size()));
+        for (const auto& [id, value] : small)
+            tables.put<uint8_t>(static_cast<uint8_t>(id)).put<uint8_t>(static_cast<uint8_t>(value));
+        tables.put<uint8_t>(static_cast<uint8_t>(big.size()));
+        for (const auto& [id, value] : big)
+            tables.put<uint8_t>(static_cast<uint8_t>(id)).put<int32_t>(static_cast<int32_t>(value));
+        append(out, tables.bytes());
+    }
+    append(out, hexBytes(facts.rest));
+    return out;
+}
+
+const SeedFacts::Record* factsOf(std::string_view type) {
+    for (const SeedFacts::Record& record : SeedFacts::records()) {
+        if (record.kind == type) return &record;
+    }
+    return nullptr;
+}
+
 // A device as Reason holds it: its description, parameters, patch, a body of its own (empty unless given) and its
-// state list.
+// state list. A kind whose records the real songs show holds them as they do.
 NodePtr device(uint32_t id, std::string_view name, std::string_view type, Bytes parm, Bytes patchParm = {},
                Bytes patchBody = {}, Bytes deviceBody = {}) {
+    Nodes own{leaf("DESC", desc(id, name, type))};
+    if (const SeedFacts::Record* facts = factsOf(type)) {
+        parm = factsParm(facts->parm, parm);
+        patchParm = factsParm(facts->patchParm, patchParm);
+        if (deviceBody.empty()) deviceBody = hexBytes(facts->body);
+        own.push_back(leaf("PARM", std::move(parm)));
+        if (facts->trim) own.push_back(leaf("TRIM", hexBytes(*facts->trim)));
+    } else {
+        own.push_back(leaf("PARM", std::move(parm)));
+    }
     Nodes patch{leaf("DESC", patchDesc("Init Patch")), leaf("PARM", std::move(patchParm)),
                 leaf("BODY", std::move(patchBody))};
-    return group(
-        "FORM", "DEVI",
-        {leaf("DESC", desc(id, name, type)), leaf("PARM", std::move(parm)), group("FORM", "PTCH", std::move(patch)),
-         leaf("BODY", std::move(deviceBody)), group("FORM", "BSTT", {})});
+    own.push_back(group("FORM", "PTCH", std::move(patch)));
+    own.push_back(leaf("BODY", std::move(deviceBody)));
+    own.push_back(group("FORM", "BSTT", {}));
+    return group("FORM", "DEVI", std::move(own));
 }
 
 NodePtr registryEntry(std::string_view product) {
@@ -337,6 +396,14 @@ Bytes rack(const std::vector<std::vector<uint32_t>>& columns) {
     return out.take();
 }
 
+// The view of a note lane in the sequencer, as every lane of Reason 13's songs holds it.
+Bytes laneView() {
+    ByteWriter out = be();
+    out.putBytes(versioned(1, 0, 5)).put<uint32_t>(0).put<uint32_t>(50).put<uint32_t>(0xFFFF'FFFF);
+    out.put<uint8_t>(1).put<uint16_t>(0xFFFF);
+    return out.take();
+}
+
 NodePtr infoEntry(std::string_view key, std::string_view value) {
     ByteWriter id = be();
     id.put<uint8_t>(0xBC).put<uint8_t>(1).putZeros(7).put<uint8_t>(static_cast<uint8_t>(key.size())).putText(key);
@@ -396,7 +463,7 @@ Nodes templateSong(const std::map<int, Settings>& settings) {
     const Effect& reverb = effects[0];
     const Effect& delay = effects[2];
     Nodes devices{
-        device(0, "Hardware Interface 1", "Reason Hardware Interface Device", classicParm({})),
+        device(0, "Hardware Interface 1", "Reason Hardware Interface Device", classicParm({}, {}, false)),
         device(master, "Master Section", "X15 Main Mixer Master Section", classicParm({}, {{8, 734}}, false)),
         effectDevice(reverb, 3, settings.at(reverb.key)),
         effectDevice(delay, 4, settings.at(delay.key)),
@@ -413,8 +480,11 @@ Nodes templateSong(const std::map<int, Settings>& settings) {
         cables.push_back(leaf("CNCT", cable(master, send, fx, 0)));
         cables.push_back(leaf("CNCT", cable(master, send + 1, fx, 1)));
     }
-    cables.push_back(leaf("CNCT", cable(6, 0, 5, 0)));
-    cables.push_back(leaf("CNCT", cable(6, 1, 5, 1)));
+    // The master's outputs into the Hardware Interface's first two inputs, and an instrument into its mixer
+    // channel's inputs, as Reason cables them.
+    cables.insert(cables.begin(), {leaf("CNCT", cable(0, 0, master, 20)), leaf("CNCT", cable(0, 1, master, 21))});
+    cables.push_back(leaf("CNCT", cable(6, 4, 5, 0)));
+    cables.push_back(leaf("CNCT", cable(6, 5, 5, 1)));
 
     const NodePtr audioTrack = audioTrackPrototype();
     Nodes tracks{sequencerTrack(0, {}), sequencerTrack(master, {}), sequencerTrack(5, {}), audioTrack};
@@ -443,7 +513,9 @@ Nodes templateSong(const std::map<int, Settings>& settings) {
     for (int i = 0; i < 5; ++i) {
         ByteWriter height = be();
         height.putBytes(versioned(1, 0, 5)).put<uint32_t>(30);
-        stil.push_back(group("FORM", "STIN", {leaf("TRES", height.take()), group("FORM", "NLEL", {})}));
+        Nodes lanes;
+        if (i == 2) lanes.push_back(leaf("NLES", laneView()));  // a note track's, one a note lane
+        stil.push_back(group("FORM", "STIN", {leaf("TRES", height.take()), group("FORM", "NLEL", std::move(lanes))}));
     }
     const NodePtr views =
         group("FORM", "DINH",
@@ -505,10 +577,12 @@ int main(int argc, char** argv) {
             folder, SeedLayout::gateFile,
             {effectDevice(gator, static_cast<uint32_t>(gator.key), settings.at(gator.key)), registryEntry(gator.type)});
         write(folder, SeedLayout::combiFile,
-              {device(0, "Combinator Of Devices", "Combinator Of Devices", classicParm({}), {}, Bytes(39, 0)),
-               device(0, "Spider Audio", "Spider Audio", classicParm({}), {}, {}),
+              {device(0, "Combinator Of Devices", "Combinator Of Devices", classicParm({}, {}, false), {},
+                      versioned(5, 0, 39)),
+               device(0, "Spider Audio", "Spider Audio", classicParm({}, {}, false), {}, {}),
                device(0, "LM6 Line Mixer", "LM6 Line Mixer", classicParm({}), {}, {})});
-        write(folder, SeedLayout::nnxtFile, {device(0, "NN-XT", "NNXT Digital Sampler", classicParm({}))});
+        write(folder, SeedLayout::nnxtFile,
+              {device(0, "NN-XT", "NNXT Digital Sampler", classicParm({}, {}, false), {}, versioned(1, 0, 5))});
         write(folder, SeedLayout::octoFile, {device(0, "Dr. Octo Rex", "Dr.REX Loop Player", classicParm({}))});
         std::vector<std::string> arp;
         for (const auto& [name, value] : StockFX::reasonArpProps(StockFX::newStock("arpeggiator", "", {}), {}, 120)) {

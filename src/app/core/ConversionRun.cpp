@@ -1,6 +1,5 @@
 // Converting the list: one job after another, each off the main thread, into a name that is free.
 #include <QDir>
-#include <QFileInfo>
 #include <QTimer>
 
 #include "app/core/Queue.h"
@@ -109,20 +108,22 @@ void Queue::convertNext() {
 }
 
 void Queue::convert(const JobPtr& job) {
-    Conversion work{job->source, outputPath(*job, run_.target), job->sourceFormat,
-                    run_.target, run_.options.forConverter(),   run_.options.writeTodoFile};
+    OutputPlace place = outputPath(*job, run_.target);
+    Conversion work{job->source, std::move(place.path),       job->sourceFormat,
+                    run_.target, run_.options.forConverter(), run_.options.writeTodoFile};
     work.options.fxChoices = fxChoices(*job, run_.target);
     work.options.instChoices = instChoices(*job, run_.target);
     job->setState({State::converting});
     Q_EMIT changed();
     tavrin::inBackground(
         this, [work = std::move(work)] { return convertSong(work); },
-        [this, job](Converted converted) {
+        [this, job, elsewhere = std::move(place.note)](Converted converted) {
             Outcome outcome;
             if (converted.result) {
                 const trell::ConversionResult& result = *converted.result;
                 job->output = result.output;
                 job->notes = notesOf(result);
+                if (elsewhere) job->notes.insert(job->notes.begin(), *elsewhere);
                 if (converted.todoError) {
                     job->notes.push_back("The to-do list could not be saved beside the song: " + *converted.todoError);
                 }
@@ -164,9 +165,15 @@ void Queue::retry(const JobPtr& job) {
 
 Path Queue::fallbackFolder() { return QDir::homePath().toStdString() + "/Music/Tavrin Trellan"; }
 
-Path Queue::outputPath(const Job& job, DAWFormat target) const {
-    Path folder = location_ == SaveLocation::folder && folder_ ? *folder_ : job.source.parent_path();
-    if (insidePackage(folder) || !QFileInfo(QString::fromStdString(folder.string())).isWritable()) {
+Queue::OutputPlace Queue::outputPath(const Job& job, DAWFormat target) const {
+    const bool chosen = location_ == SaveLocation::folder && folder_;
+    Path folder = chosen ? *folder_ : job.source.parent_path();
+    std::optional<std::string> note;
+    // The folder is asked by its bytes: a name that is not UTF-8 is a folder like any other.
+    if (const bool packaged = insidePackage(folder); packaged || !trell::isWritableFolder(folder)) {
+        note = "Saved in " + trell::fromUTF8OrLatin1(fallbackFolder().native()) + ", as " +
+               (chosen ? "the chosen folder " : "the original's folder ") + trell::fromUTF8OrLatin1(folder.native()) +
+               (packaged ? " is inside an app or a Logic project" : " cannot be written to");
         folder = fallbackFolder();
         try {
             trell::createFolders(folder);
@@ -177,7 +184,7 @@ Path Queue::outputPath(const Job& job, DAWFormat target) const {
     // A song kept as a folder of files is named by its folder.
     const std::string name =
         trell::formatRow(job.sourceFormat).projectFolder ? trell::fileName(job.source) : trell::fileStem(job.source);
-    return trell::Safety::freePath(folder / (name + "." + trell::fileExtension(target)));
+    return {trell::Safety::freePath(folder / (name + "." + trell::fileExtension(target))), std::move(note)};
 }
 
 std::string Queue::alreadyText(DAWFormat format) {

@@ -6,6 +6,7 @@
 
 #include "app/core/SongFolders.h"
 #include "base/Collections.h"
+#include "base/Text.h"
 #include "devices/stock/LiveCatalogue.h"
 #include "pipeline/Detection.h"
 #include "pipeline/FormatTable.h"
@@ -106,8 +107,9 @@ void Queue::load() {
     for (const char* name : {"fxDevices", "instDevices"}) choiceStores_[name] = choiceStore(settings_.value(name));
 }
 
+// The folder is kept as the system's bytes, which a text of an earlier version is in UTF-8 alike.
 std::optional<Path> Queue::savedFolder() const {
-    const QString stored = settings_.value("folder").toString();
+    const QByteArray stored = settings_.value("folder").toByteArray();
     if (stored.isEmpty() || !trell::isFolder(stored.toStdString())) return std::nullopt;
     return Path(stored.toStdString());
 }
@@ -129,7 +131,13 @@ void Queue::setLocation(SaveLocation location) {
 void Queue::setFolder(std::optional<Path> folder) {
     folder_ = std::move(folder);
     if (folder_) {
-        settings_.setValue("folder", QString::fromStdString(folder_->string()));
+        const QByteArray bytes = QByteArray::fromStdString(folder_->native());
+        // A name in UTF-8 stays a readable text in the settings; any other is kept as its bytes.
+        if (trell::isValidUTF8(folder_->native())) {
+            settings_.setValue("folder", QString::fromUtf8(bytes));
+        } else {
+            settings_.setValue("folder", bytes);
+        }
     } else {
         settings_.remove("folder");
     }

@@ -92,7 +92,13 @@ public:
     // Removes the jobs that are not being converted.
     void clear();
 
-    Path outputPath(const Job& job, DAWFormat target) const;
+    // Where a job's song is written, and where that is not the folder the user expects, a note that says where it is
+    // and why.
+    struct OutputPlace {
+        Path path;
+        std::optional<std::string> note;
+    };
+    OutputPlace outputPath(const Job& job, DAWFormat target) const;
     static Path fallbackFolder();
     // What went wrong, if the file could not be written.
     static std::optional<std::string> writeTodo(const trell::ConversionResult& result);

@@ -15,9 +15,7 @@ namespace {
 
 QStringList fileURLs(const std::vector<trell::Path>& files) {
     QStringList urls;
-    for (const trell::Path& file : files) {
-        urls << QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
-    }
+    for (const trell::Path& file : files) urls << fileUrl(file).toString(QUrl::FullyEncoded);
     return urls;
 }
 
@@ -44,6 +42,11 @@ void callThen(const QDBusMessage& message, std::function<void()> failed) {
 
 }  // namespace
 
+QUrl fileUrl(const trell::Path& file) {
+    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(file.native()).toPercentEncoding("/"),
+                             QUrl::StrictMode);
+}
+
 void notifyFinished(QWidget* window, const std::string& body) {
     if (window && !window->isActiveWindow()) QApplication::alert(window);
     const QVariantMap hints{{"suppress-sound", true}, {"category", "transfer.complete"}};
@@ -56,7 +59,7 @@ void notifyFinished(QWidget* window, const std::string& body) {
 
 void reveal(const std::vector<trell::Path>& files, std::function<void()> failed) {
     if (files.empty()) return;
-    const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(files.front().parent_path().string()));
+    const QUrl folder = fileUrl(files.front().parent_path());
     const QDBusMessage openFolder =
         methodCall("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
                    "org.freedesktop.portal.OpenURI", "OpenURI", {QString(), folder.toString(), QVariantMap()});

@@ -9,9 +9,13 @@
 
 #include "base/Path.h"
 
+class QUrl;
 class QWidget;
 
 namespace trellan::Desktop {
+
+// The file's address, made from its bytes: a name that is not UTF-8 is escaped byte by byte rather than lost.
+QUrl fileUrl(const trell::Path& file);
 
 // Asks for the user's attention when the window is not active, and shows "Conversion finished" with the text.
 void notifyFinished(QWidget* window, const std::string& body);

@@ -26,12 +26,14 @@ std::string onTracks(const EntryGroup<FXEntry>& group) {
            (tracks.size() == 1 ? " track" : " tracks");
 }
 
-// A picker of option keys. `picked` is called for the user's choices only.
+// A picker of option keys, at least `width` wide and as wide as its longest entry where the sheet has the room.
+// `picked` is called for the user's choices only.
 QComboBox* picker(int width, const std::vector<std::pair<std::string, std::string>>& items, const std::string& current,
                   std::function<void(const std::string&)> picked) {
     auto* control = new ShortPicker;
-    setChooserWidth(control, width);
     for (const auto& [key, text] : items) control->addItem(qt(text), qt(key));
+    control->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    setChooserWidth(control, std::max(width, control->QComboBox::sizeHint().width()));
     control->setCurrentIndex(control->findData(qt(current)));
     QObject::connect(control, &QComboBox::activated, control,
                      [control, picked](int index) { picked(control->itemData(index).toString().toStdString()); });

@@ -1,10 +1,10 @@
 #include "app/ui/Footer.h"
 
-#include <QFileDialog>
 #include <QPointer>
 
 #include "app/desktop/Desktop.h"
 #include "app/ui/InfoSheets.h"
+#include "app/ui/OpenPanel.h"
 #include "base/Collections.h"
 #include "base/Text.h"
 #include "passes/choices/InstMap.h"
@@ -174,21 +174,24 @@ void Footer::pressDefault() {
 }
 
 void Footer::chooseFolder() {
-    const QString start = queue_.folder() ? QString::fromStdString(queue_.folder()->string()) : QString();
-    const QString picked = QFileDialog::getExistingDirectory(
-        this, "Save to", start, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    if (!picked.isEmpty()) {
-        queue_.setFolder(Path(picked.toStdString()));
-    } else if (!queue_.folder()) {
-        queue_.setLocation(SaveLocation::nextToOriginal);
-    }
+    // Our own panel rather than the toolkit's, whose paths are texts: a folder whose name is not UTF-8 is kept whole.
+    auto* panel = new OpenPanel(window(), "Choose the folder that the converted songs are saved in.",
+                                OpenPanel::Choosing::folder);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    if (queue_.folder()) panel->showPath(*queue_.folder());
+    connect(panel, &QDialog::accepted, this, [this, panel] { queue_.setFolder(panel->chosenFolder()); });
+    connect(panel, &QDialog::rejected, this, [this] {
+        if (!queue_.folder()) queue_.setLocation(SaveLocation::nextToOriginal);
+    });
+    panel->open();
 }
 
 void Footer::redraw() {
     const DAWFormat target = queue_.target();
     const bool running = queue_.running();
     target_->setCurrentIndex(target_->findData(static_cast<int>(target)));
-    location_->setItemText(1, qt(queue_.folder() ? "Folder: " + trell::fileName(*queue_.folder()) : "Choose folder…"));
+    location_->setItemText(
+        1, queue_.folder() ? "Folder: " + readableName(trell::fileName(*queue_.folder())) : "Choose folder…");
     keepEntriesWhole(location_, locationWidth - 60);
     updateGeometry();
     location_->setCurrentIndex(queue_.location() == SaveLocation::folder ? 1 : 0);

@@ -109,7 +109,9 @@ JobRow::JobRow(JobPtr job, Queue& queue, TavrinService& service)
     // The song's name gives way last: the state beside it is shortened first.
     name->setMinimumWidth(std::min(name->sizeHint().width(), 140));
     QBoxLayout* nameBlock = column(2, {name, formats_});
-    QBoxLayout* mainLine = row(12, {new FormatBadge(job_->sourceFormat), nameBlock, stretch, status_});
+    // The name block takes all the room that the state leaves: a spacer beside it would take half of it, and the
+    // names would be shortened with room to spare.
+    QBoxLayout* mainLine = row(12, {new FormatBadge(job_->sourceFormat), nameBlock, status_});
     mainLine->setStretch(1, 1);
     setLayout(inset({14, 10, 14, 10}, column(6, {mainLine})));
     connect(job_.get(), &Job::changed, this, &JobRow::redraw);

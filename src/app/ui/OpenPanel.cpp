@@ -3,7 +3,10 @@
 #include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <filesystem>
 #include <set>
@@ -36,7 +39,7 @@ trell::Path pathOf(const QString& folder) { return QFile::encodeName(folder).toS
 
 }  // namespace
 
-void FolderEntries::list(const trell::Path& folder) {
+void FolderEntries::list(const trell::Path& folder, bool foldersOnly) {
     beginResetModel();
     folder_ = folder;
     entries_.clear();
@@ -45,7 +48,9 @@ void FolderEntries::list(const trell::Path& folder) {
         const std::string name = item.path().filename().native();
         if (name.starts_with('.')) continue;
         std::error_code unreadable;
-        entries_.push_back({item.path(), std::filesystem::is_directory(item.path(), unreadable), readableName(name)});
+        const bool isFolder = std::filesystem::is_directory(item.path(), unreadable);
+        if (foldersOnly && (!isFolder || OpenPanel::isPackage(readableName(name)))) continue;
+        entries_.push_back({item.path(), isFolder, readableName(name)});
     }
     std::ranges::stable_sort(entries_, [](const Entry& one, const Entry& other) {
         if (one.folder != other.folder) return one.folder;
@@ -69,17 +74,19 @@ QVariant FolderEntries::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-OpenPanel::OpenPanel(QWidget* parent, const std::string& message)
+OpenPanel::OpenPanel(QWidget* parent, const std::string& message, Choosing choosing)
     : QDialog(parent),
+      choosing_(choosing),
       symbols_(std::make_unique<Symbols>()),
       model_(*symbols_),
       list_(new QListView),
       where_(new QLineEdit) {
-    setWindowTitle("Choose Songs");
+    const bool folder = choosing_ == Choosing::folder;
+    setWindowTitle(folder ? "Save to" : "Choose Songs");
     setWindowModality(Qt::WindowModal);
     fitToScreen(this, {640, 440});
     list_->setModel(&model_);
-    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setSelectionMode(folder ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
     list_->setUniformItemSizes(true);
     list_->setSpacing(2);
     list_->setObjectName("Songs");
@@ -87,9 +94,12 @@ OpenPanel::OpenPanel(QWidget* parent, const std::string& message)
     where_->setObjectName("Folder");
     where_->setAccessibleName("Folder");
 
-    add_ = asDefault(button(
-        "Add", [this] { accept(); }, "Add Chosen"));
-    add_->setEnabled(false);
+    add_ = asDefault(folder ? button(
+                                  "Choose", [this] { accept(); }, "Choose Folder")
+                            : button(
+                                  "Add", [this] { accept(); }, "Add Chosen"));
+    // A folder is always at hand: the one shown.
+    add_->setEnabled(folder);
     QPushButton* up = button(
         "Up", [this] { showPath(model_.folder().parent_path()); }, "Up");
     QPushButton* home = button(
@@ -97,13 +107,21 @@ OpenPanel::OpenPanel(QWidget* parent, const std::string& message)
     QPushButton* cancel = button(
         "Cancel", [this] { reject(); }, "Cancel Choosing");
 
+    // A double click opens a folder or adds an item. Return is the panel's own, in the list and in the field alike,
+    // so that it never reaches the dialog's Add while the choice is changing under it.
     connect(list_, &QAbstractItemView::activated, this, &OpenPanel::enter);
-    connect(where_, &QLineEdit::returnPressed, this, [this] { showFolder(where_->text()); });
+    list_->installEventFilter(this);
+    where_->installEventFilter(this);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { add_->setEnabled(list_->selectionModel()->hasSelection()); });
+            [this] { add_->setEnabled(choosing_ == Choosing::folder || list_->selectionModel()->hasSelection()); });
 
-    setLayout(inset(16, column(10, {paragraph(message, Styles::explanation), row(8, {up, home, where_}), list_,
-                                    row(8, {stretch, cancel, add_})})));
+    QBoxLayout* buttons = row(8, {stretch, cancel, add_});
+    if (folder) {
+        buttons->insertWidget(0, button(
+                                     "New Folder…", [this] { askForNewFolder(); }, "New Folder"));
+    }
+    setLayout(
+        inset(16, column(10, {paragraph(message, Styles::explanation), row(8, {up, home, where_}), list_, buttons})));
     showFolder(QDir::homePath());
 }
 
@@ -118,7 +136,7 @@ void OpenPanel::showPath(const trell::Path& folder) {
     std::error_code error;
     const trell::Path path = std::filesystem::absolute(folder, error).lexically_normal();
     if (!std::filesystem::is_directory(path, error)) return;
-    model_.list(trell::withoutTrailingSlash(path));
+    model_.list(trell::withoutTrailingSlash(path), choosing_ == Choosing::folder);
     where_->setText(readableName(model_.folder().native()));
     list_->clearSelection();
 }
@@ -131,6 +149,58 @@ void OpenPanel::enter(const QModelIndex& index) {
     } else {
         accept();
     }
+}
+
+bool OpenPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return QDialog::eventFilter(watched, event);
+    if (watched == where_) {
+        showFolder(where_->text());
+    } else {
+        returnPressed();
+    }
+    return true;
+}
+
+void OpenPanel::returnPressed() {
+    const QModelIndexList picked = list_->selectionModel()->selectedIndexes();
+    if (picked.size() == 1 && model_.isFolder(picked.front().row()) &&
+        !isPackage(readableName(model_.path(picked.front().row()).filename().native()))) {
+        showPath(model_.path(picked.front().row()));
+    } else if (!picked.isEmpty() || choosing_ == Choosing::folder) {
+        accept();
+    }
+}
+
+trell::Path OpenPanel::chosenFolder() const {
+    const std::vector<trell::Path> paths = chosen();
+    return paths.empty() ? model_.folder() : paths.front();
+}
+
+std::optional<std::string> OpenPanel::makeFolder(const QString& name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || trimmed == "." || trimmed == ".." || trimmed.contains('/')) {
+        return "A folder's name cannot be empty, \".\" or \"..\", nor hold a slash.";
+    }
+    const trell::Path made = model_.folder() / trimmed.toStdString();
+    std::error_code error;
+    if (!std::filesystem::create_directory(made, error)) {
+        return error ? error.message() : "There is already an item of that name.";
+    }
+    showPath(model_.folder());
+    for (int row = 0; row < model_.rowCount(); ++row) {
+        if (model_.path(row) == made) list_->setCurrentIndex(model_.index(row));
+    }
+    return std::nullopt;
+}
+
+void OpenPanel::askForNewFolder() {
+    bool confirmed = false;
+    const QString name =
+        QInputDialog::getText(this, "New Folder", "Name of the new folder:", QLineEdit::Normal, "", &confirmed);
+    if (!confirmed) return;
+    if (const auto problem = makeFolder(name)) QMessageBox::warning(this, "New Folder", qt(*problem));
 }
 
 std::vector<trell::Path> OpenPanel::chosen() const {

@@ -136,6 +136,7 @@ MidiClipPtr padClip(const MidiClip& clip, const DrumPad& pad) {
     if (notes.empty()) return nullptr;
     auto result = std::make_shared<MidiClip>(clip.start, clip.length, clip.name);
     result->loop = clip.loop;
+    result->launchStart = clip.launchStart;
     result->color = clip.color;
     result->comment = clip.comment;
     result->muted = clip.muted;

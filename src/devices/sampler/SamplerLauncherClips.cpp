@@ -132,6 +132,8 @@ AudioClipPtr Renderer::slotClip(Voice& voice, const SlotLayout& layout,
     clip->color = plan.clip->color;
     const bool twice = layout.passes.size() == 2;
     if (twice) clip->loopStart = length;
+    // Its file starts where the MIDI clip starts, so it launches from the same beat.
+    if (clip->loop && (asLong || twice)) clip->launchStart = plan.clip->launchStart;
     ++launcherClips_;
     if (twice) ++loopedTwice_;
     if (!twice && !asLong) ++playOnce_;

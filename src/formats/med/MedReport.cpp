@@ -196,7 +196,8 @@ void addTodos(Project& project, const Med& med, const Tracker::Song& song, const
                   {"", "project", "further songs",
                    "the module holds " + counted(med.extraSongs, "more song") + "; only the first is converted"});
     }
-    if (!med.annotation.empty()) project.loseKept("the song annotation (kept in the OctaMED extension)", "med");
+    // Where the annotation is kept depends on the target, which says so itself when it keeps the record.
+    if (!med.annotation.empty()) project.loseKept("the song annotation", "med");
 }
 
 ExtValue buildExt(const Med& med, const Tracker::Timeline& timeline, const std::vector<std::string>& kinds) {

@@ -107,8 +107,8 @@ struct Module {
     double gvol = 1;
     std::vector<int> chanPan;
     std::vector<double> chanVol;
-    std::vector<bool> chanMute;
-    bool linear = false;  // pitch slides in 1/64 semitone, else in Amiga periods
+    std::vector<bool> chanMute;  // the tracker plays the channel silent: its notes are kept, on a muted track
+    bool linear = false;         // pitch slides in 1/64 semitone, else in Amiga periods
     std::vector<std::string> todo;
     Tracker::Words words;  // the engine's commands in the tracker's own names
     std::string arpCmd;    // the arpeggio command as the tracker writes it

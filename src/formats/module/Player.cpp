@@ -44,8 +44,6 @@ private:
         return index >= 0 && index < std::ssize(module_.patterns) ? module_.patterns[index] : empty;
     }
 
-    bool isMuted(int channel) const { return channel < std::ssize(module_.chanMute) && module_.chanMute[channel]; }
-
     void orderStep() {
         if (rows_ >= mostRows) {
             played_.tally.count(-1, "cut", rows_);
@@ -173,7 +171,6 @@ private:
 
     void cellPass(const Pat& pat, int row, int line, LineMap& lines) {
         for (int k = 0; k < n_; ++k) {
-            if (isMuted(k)) continue;
             const auto cell = pat.cells.find(Pat::keyOf(row, k));
             if (cell == pat.cells.end()) continue;
             std::optional<Tracker::Line> rendered =

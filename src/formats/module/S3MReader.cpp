@@ -34,12 +34,17 @@ Header readHeader(const Buf& buf) {
     return header;
 }
 
+// A channel's setting: 0 to 15 are sample channels and bit 7 switches one off; the others are AdLib channels, or none
+// at all (255).
+bool isSampleChannel(int setting) { return (setting & 0x7F) < 16; }
+bool isSwitchedOff(int setting) { return (setting & 0x80) != 0; }
+
 std::vector<int> channelPans(const Buf& buf, const Header& header, const std::vector<int>& settings, int64_t panTable) {
     std::vector<int> pans;
     for (int channel = 0; channel < headerChannels; ++channel) {
         const int setting = settings[channel];
         int pan = TrackerSong::centrePan;
-        if (header.stereo && setting <= 15) pan = setting >= 8 ? 192 : 48;
+        if (header.stereo && isSampleChannel(setting)) pan = (setting & 0x7F) >= 8 ? 192 : 48;
         if (header.panMarker == defaultPanMarker) {
             const int byte = buf.u8(panTable + channel);
             if (byte & 0x20) pan = (byte & 15) * 17;
@@ -123,7 +128,7 @@ TrackerSong::Pat readPattern(const Buf& buf, int64_t at, const std::vector<int>&
                 holds = true;
             }
         }
-        if (holds && settings[channel] < 16) {
+        if (holds && isSampleChannel(settings[channel])) {
             pat.cells[TrackerSong::Pat::keyOf(row, channel)] = std::move(cell);
             channels = std::max(channels, channel + 1);
         }
@@ -148,7 +153,7 @@ void readSettings(const Buf& buf, const Header& header, const std::vector<int>& 
     module.tempo = header.tempo < 32 ? TrackerSong::defaultTempo : header.tempo;
     module.gvol = std::min(header.globalVolume, 64) / 64.0;
     module.chanVol.assign(headerChannels, 1.0);
-    for (const int setting : settings) module.chanMute.push_back(setting > 15);
+    for (const int setting : settings) module.chanMute.push_back(isSampleChannel(setting) && isSwitchedOff(setting));
     module.linear = false;
     module.words = {{"retrigger (0R)", "retrigger (Qxy)"},
                     {"(0R)", "(Qxy)"},

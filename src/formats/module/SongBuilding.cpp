@@ -16,6 +16,8 @@ namespace trell::TrackerSong {
 namespace {
 
 constexpr double fullLevel = 64;
+// A channel that the module's tracker plays silent, as a track's state.
+constexpr const char* mutedState = "Muted";
 
 // A channel whose notes all carry one pan, and no other pan command, gets it as the track's pan.
 double constantPan(int channel, std::vector<LineMap>& lines) {
@@ -45,6 +47,7 @@ Tracker::SongTrack channelTrack(const Module& module, int channel, double pan) {
     Tracker::SongTrack track;
     track.name = fmt::format("Channel {:02}", channel + 1);
     track.columns.colStates = {Tracker::activeState};
+    if (channel < std::ssize(module.chanMute) && module.chanMute[channel]) track.state = mutedState;
     Tracker::Device mixer;
     mixer.type = Tracker::Device::trackMixer;
     mixer.volume = channel < std::ssize(module.chanVol) ? module.chanVol[channel] : 1.0;

@@ -10,6 +10,7 @@
 #include "base/Text.h"
 #include "formats/renoise/Elements.h"
 #include "formats/renoise/Instruments.h"
+#include "model/TempoMap.h"
 #include "platform/XmlRoot.h"
 
 namespace trell::RenoiseReader {
@@ -49,7 +50,17 @@ int documentVersion(XmlElement root) {
 }
 
 void takeGlobals(XmlElement element, Song& song) {
-    if (const double bpm = valueAt(element, "BeatsPerMin", 0.0); bpm > 0) song.bpm = bpm;
+    if (const std::string stored = textAt(element, "BeatsPerMin"); !stored.empty()) {
+        const std::optional<double> bpm = parseDouble(stored);
+        if (bpm && usableTempo(*bpm)) {
+            song.bpm = *bpm;
+        } else if (bpm) {
+            song.warnings.push_back(tempoReadAsDefault(*bpm, song.bpm));
+        } else {
+            song.warnings.push_back(
+                fmt::format("the song's tempo '{}' is not a number: read as {:g} bpm", stored, song.bpm));
+        }
+    }
     takeCount(element, "LinesPerBeat", song.lpb);
     takeCount(element, "TicksPerLine", song.tpl);
     takeCount(element, "SignatureNumerator", song.num);

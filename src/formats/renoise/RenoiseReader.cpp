@@ -21,6 +21,7 @@ Project read(const Path& path, const Path& workDir) {
     project.name = song.name.empty() ? fileStem(path) : song.name;
     project.sourceFormat = rawValue(DAWFormat::renoise);
     project.sourceApp = fmt::format("Renoise (song version {})", song.doc);
+    project.warnings = song.warnings;
     const auto load = [&](Tracker::SampleKey key) { return archive.sample(key, workDir); };
     Tracker::build({project, song, timeline, rec}, {load, workDir.empty() ? Path() : workDir / "renoise_samples"});
     project.ext["renoise"] = buildExt(song, timeline);

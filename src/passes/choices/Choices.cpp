@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "base/Collections.h"
+#include "base/Text.h"
 
 namespace trell {
 namespace {
@@ -53,6 +54,24 @@ std::string Choices::choiceFor(const std::optional<std::string>& id, const std::
     if (own && !own->empty()) return *own;
     const std::string* shared = source ? findValue(bySource_, *source) : nullptr;
     return shared ? *shared : "";
+}
+
+std::vector<std::string> Choices::idsNotIn(const std::set<std::string>& known) const {
+    std::vector<std::string> ids;
+    for (const auto& [id, choice] : byID_) {
+        if (!choice.empty() && !known.contains(id)) ids.push_back(id);
+    }
+    return ids;
+}
+
+void noteUnknownRows(Project& song, const Choices& chosen, const std::set<std::string>& known, std::string_view kind,
+                     std::string_view row) {
+    const std::vector<std::string> unknown = chosen.idsNotIn(known);
+    if (unknown.empty()) return;
+    const bool one = unknown.size() == 1;
+    song.warnings.push_back(fmt::format("the {} choices name {} {}, which the song does not have: {} not applied", kind,
+                                        one ? row : std::string(row) + "s", join(unknown, ", "),
+                                        one ? "that choice is" : "those choices are"));
 }
 
 void noteUnreadChoices(Project& song, DAWFormat target, const Json& object, const Choices& chosen,

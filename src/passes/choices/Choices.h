@@ -1,6 +1,8 @@
 // What effect choices and instrument choices have in common.
 #pragma once
 
+#include <set>
+
 #include "model/DAWFormat.h"
 #include "model/Project.h"
 #include "platform/Json.h"
@@ -36,6 +38,8 @@ public:
     // The choice for the row, else the one for all devices of its source. Empty for no choice.
     std::string choiceFor(const std::optional<std::string>& id, const std::optional<std::string>& source) const;
     bool empty() const { return byID_.empty() && bySource_.empty(); }
+    // The ids that are given a choice and are not among `known`, in order.
+    std::vector<std::string> idsNotIn(const std::set<std::string>& known) const;
 
 private:
     std::map<std::string, std::string> byID_;
@@ -46,6 +50,11 @@ private:
 // names none. `kind` is "effect" or "instrument".
 void noteUnreadChoices(Project& song, DAWFormat target, const Json& object, const Choices& chosen,
                        std::string_view kind, std::string_view rowsMember);
+
+// Tells the user that choices were given for rows that the song does not have, such as an effect id of another
+// song's plan. `row` names such a row: "effect" or "track".
+void noteUnknownRows(Project& song, const Choices& chosen, const std::set<std::string>& known, std::string_view kind,
+                     std::string_view row);
 
 // Takes the plug-in out of the chain, and the channel's lanes that drive it.
 void removePlugin(Channel& channel, const PluginPtr& plugin);

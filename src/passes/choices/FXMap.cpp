@@ -144,7 +144,13 @@ void apply(Project& song, DAWFormat target, const Json& choices, const TrackNumb
     const Choices chosen(choices, "effects");
     noteUnreadChoices(song, target, choices, chosen, "effect", "effects");
     if (!contains(apps, target)) return;
-    for (const Effect& effect : effects(song, numbers)) {
+    const std::vector<Effect> listed = effects(song, numbers);
+    std::set<std::string> known;
+    for (const Effect& effect : listed) {
+        if (effect.id) known.insert(*effect.id);
+    }
+    noteUnknownRows(song, chosen, known, "effect", "effect");
+    for (const Effect& effect : listed) {
         Stock& stock = *effect.plugin->stock;
         const std::string choice = chosen.choiceFor(effect.id, sourceKey(stock));
         if (choice.empty()) {
@@ -160,8 +166,9 @@ void apply(Project& song, DAWFormat target, const Json& choices, const TrackNumb
             stock.target = choice;
         } else {
             song.warnings.push_back(
-                fmt::format("effect choice '{}' for '{}' on '{}' is not a {} device for {}; the default is used",
-                            choice, effect.plugin->name, effect.track, rawValue(target), stock.kind));
+                fmt::format("effect choice '{}' for '{}' on '{}' is not {} {} device for {}; the default is used",
+                            choice, effect.plugin->name, effect.track, target == DAWFormat::ableton ? "an" : "a",
+                            rawValue(target), stock.kind));
         }
     }
 }

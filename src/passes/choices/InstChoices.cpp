@@ -66,6 +66,11 @@ void apply(Project& song, DAWFormat target, const Json& choices, const TrackNumb
     noteUnreadChoices(song, target, choices, chosen, "instrument", "instruments");
     const StockSynth* synth = stock(target);
     if (!synth) return;
+    std::set<std::string> known;
+    for (const TrackPtr& track : song.allTracks()) {
+        if (const auto id = numbers.idOf(*track)) known.insert(*id);
+    }
+    noteUnknownRows(song, chosen, known, "instrument", "track");
     for (const TrackPtr& track : tracks(song)) {
         const std::string source = sourceKey(instrument(*track));
         const auto sourceIfAny = source.empty() ? std::nullopt : std::optional(source);

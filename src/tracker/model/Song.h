@@ -134,6 +134,7 @@ struct Song {
     std::vector<SequenceEntry> sequence;
     std::string app = "Renoise";  // these two are for what the user is told
     std::string arpCmd = "0A";
+    std::vector<std::string> warnings;  // what the document holds that could not be read as it stands
 
     double secondsPerBeat() const { return 60 / std::max(bpm, 1.0); }
 };

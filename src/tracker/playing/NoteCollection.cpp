@@ -1,6 +1,7 @@
 #include "tracker/playing/NoteCollection.h"
 
 #include "tracker/model/NoteOrder.h"
+#include "tracker/playing/CommandReader.h"
 #include "tracker/playing/TrackPlayer.h"
 
 namespace trell::Tracker {
@@ -8,15 +9,17 @@ namespace {
 
 using Kind = SongTrack::Kind;
 
-// Hands a player each line that the track has data for, and tells it where the track is muted.
+// Hands a player each line that the track has data for. The slots that mute the track are played too, so that their
+// notes are kept in clips of their own, muted as they are in the song: no note rings from muted slots into heard ones,
+// or the other way.
 template <class Player>
 void playTrack(const Song& song, const Timeline& timeline, int track, Player& player) {
     int linesBefore = 0;
+    bool wasMuted = false;
     for (const Slot& slot : timeline.slots) {
         int number = std::exchange(linesBefore, linesBefore + static_cast<int>(slot.lines.size()));
-        if (slot.mutes(track)) {
-            player.silence(slot.start);
-        } else if (const PatternTrack* part = patternTrack(song, slot.pattern, track)) {
+        if (slot.mutes(track) != std::exchange(wasMuted, slot.mutes(track))) player.silence(slot.start);
+        if (const PatternTrack* part = patternTrack(song, slot.pattern, track)) {
             for (const TimedLine& time : slot.lines) {
                 ++number;
                 if (const Line* line = findValue(part->lines, time.index)) player.play(*line, time, number);
@@ -24,6 +27,19 @@ void playTrack(const Song& song, const Timeline& timeline, int track, Player& pl
         }
     }
 }
+
+// The master track plays no notes. Its track commands act on the whole mix, and are carried or counted as a
+// sequencer track's are.
+struct MasterPlayer {
+    CommandReader reader;
+    Budget& work;
+
+    void silence(double) {}
+    void play(const Line& line, const TimedLine& time, int) {
+        work.spend(Cost::line + line.ecs.size());
+        reader.readLine(line, time.start);
+    }
+};
 
 // A group track plays nothing but arpeggios, on the notes of its members.
 struct GroupPlayer {
@@ -89,6 +105,10 @@ void playGroups(const Song& song, const Timeline& timeline, PlayedNotes& notes, 
 PlayedNotes collectNotes(const Song& song, const Timeline& timeline, Record& rec) {
     PlayedNotes notes;
     for (int track = 0; track < std::ssize(song.tracks); ++track) {
+        if (song.tracks[track].kind == Kind::master) {
+            MasterPlayer player{CommandReader(song, track, rec), rec.work};
+            playTrack(song, timeline, track, player);
+        }
         if (song.tracks[track].kind != Kind::seq) continue;
         TrackPlayer player(song, track, rec);
         playTrack(song, timeline, track, player);

@@ -164,9 +164,8 @@ void noteSong(const Run& run) {
             fmt::format("{} above G-9, the top MIDI key, played at G-9", counted(run.rec.clamped, "note")));
     }
     if (!trimmed(join(song.comments, "")).empty()) {
-        project.loseKept(fmt::format("the song comments ({}; kept in the Renoise extension)",
-                                     counted(std::ssize(song.comments), "line")),
-                         "renoise");
+        // The target says where they are kept, when it keeps the record.
+        project.loseKept(fmt::format("the song comments ({})", counted(std::ssize(song.comments), "line")), "renoise");
     }
 }
 

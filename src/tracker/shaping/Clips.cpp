@@ -13,6 +13,7 @@ struct Stretch {
     const Slot* last;
     std::span<const ClipNote> notes;
     double maxEnd;
+    bool muted;  // the slots mute the track
 };
 
 std::vector<Stretch> stretchesOf(const Timeline& timeline, int track, const ClipNotes& sorted) {
@@ -22,11 +23,13 @@ std::vector<Stretch> stretchesOf(const Timeline& timeline, int track, const Clip
     for (const Slot& slot : timeline.slots) {
         const auto from = next;
         while (next != sorted.end() && isBefore(next->start, slot.end)) ++next;
-        const bool continues = isOpen && isBefore(slot.start, stretches.back().maxEnd);
-        isOpen = !slot.mutes(track) && (continues || from != next);
+        const bool muted = slot.mutes(track);
+        const bool continues =
+            isOpen && stretches.back().muted == muted && isBefore(slot.start, stretches.back().maxEnd);
+        isOpen = continues || from != next;
         if (!isOpen) continue;
 
-        if (!continues) stretches.push_back({&slot, &slot, {from, from}, slot.start});
+        if (!continues) stretches.push_back({&slot, &slot, {from, from}, slot.start, muted});
         Stretch& stretch = stretches.back();
         stretch.last = &slot;
         stretch.notes = {stretch.notes.data(), std::to_address(next)};
@@ -47,6 +50,7 @@ MidiClipPtr clipOf(const Song& song, int track, const Stretch& stretch) {
     const auto clip = std::make_shared<MidiClip>(start, std::max(stretch.last->end, stretch.maxEnd) - start,
                                                  first == last ? first : first + " > " + last);
     if (const PatternTrack* part = patternTrack(song, stretch.first->pattern, track)) clip->color = part->color;
+    clip->muted = stretch.muted;
     for (const ClipNote& note : stretch.notes) {
         clip->notes.push_back({note.start - start, std::max(note.end - note.start, 0.0), note.key, note.velocity});
     }

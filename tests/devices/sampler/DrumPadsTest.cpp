@@ -57,6 +57,20 @@ TEST(DrumPads, SplitsTheGroupsNotesAndPutsThemBack) {
     EXPECT_EQ(kit.snare->slots.at(0).midi()->notes[0].key, 60);
 }
 
+// A pad's part of a looped launcher clip launches from the same beat as the group's clip.
+TEST(DrumPads, PadsLaunchTheGroupsClipsFromWhereTheyStart) {
+    Kit kit;
+    const MidiClipPtr launched = clipOf({36, 38});
+    launched->loop = true;
+    launched->launchStart = 2;
+    kit.group->slots.emplace(0, Clip(launched));
+    const Restore restore = DrumPads::split(kit.song, "Live", true);
+    for (const TrackPtr& pad : {kit.kick, kit.snare}) {
+        const MidiClip& part = *pad->slots.at(0).midi();
+        EXPECT_EQ(std::pair(part.loop, part.launchStart), std::pair(true, 2.0)) << pad->name;
+    }
+}
+
 TEST(DrumPads, WarnsOfNotesWithoutAPad) {
     Kit kit;
     DrumPads::unpaddedWarnings(kit.song, "Logic's Drum Machine Designer");

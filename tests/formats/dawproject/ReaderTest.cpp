@@ -219,6 +219,61 @@ TEST(DAWprojectReader, LoopsPlayAsPlaybackMeetsThem) {
     }
 }
 
+// Content in seconds is timed through the tempo map, as the clip's own times are: at 120 bpm a second is two beats.
+TEST(DAWprojectReader, ContentInSecondsComesInBeats) {
+    const std::string fourNotes = "<Note time=\"0\" duration=\"0.5\" key=\"60\"/><Note time=\"1\" duration=\"0.5\" "
+                                  "key=\"60\"/><Note time=\"2\" duration=\"0.5\" key=\"60\"/><Note time=\"3\" "
+                                  "duration=\"0.5\" key=\"60\"/>";
+    const std::vector<std::pair<double, double>> everyOtherBeat = {{0, 1}, {2, 1}, {4, 1}, {6, 1}};
+    // 60 bpm for the first second, 120 after it.
+    const std::string tempoChange =
+        "<TempoAutomation><RealPoint time=\"0\" value=\"60\"/><RealPoint time=\"1\" value=\"120\"/>"
+        "</TempoAutomation>";
+    const std::tuple<std::string, std::string, std::string, std::vector<std::pair<double, double>>> cases[] = {
+        {"", "contentTimeUnit=\"seconds\" time=\"0\" duration=\"8\"", "<Notes>" + fourNotes + "</Notes>",
+         everyOtherBeat},
+        {"", "time=\"0\" duration=\"8\"", "<Notes timeUnit=\"seconds\">" + fourNotes + "</Notes>", everyOtherBeat},
+        {"", "contentTimeUnit=\"seconds\" time=\"0\"", "<Notes>" + fourNotes + "</Notes>", everyOtherBeat},
+        {"",
+         "contentTimeUnit=\"seconds\" time=\"0\" duration=\"4\" playStart=\"1\" loopStart=\"1\" loopEnd=\"2\"",
+         "<Notes><Note time=\"1\" duration=\"0.5\" key=\"60\"/></Notes>",
+         {{0, 1}, {2, 1}}},
+        {tempoChange,
+         "contentTimeUnit=\"seconds\" time=\"1\" duration=\"8\"",
+         "<Notes><Note time=\"2\" duration=\"0.5\" key=\"60\"/></Notes>",
+         {{5, 1}}},
+    };
+    Archive archive;
+    for (const auto& [tempo, clip, content, expected] : cases) {
+        const std::string body = "<Structure>" + track("t", "notes") + "</Structure><Arrangement>" + tempo +
+                                 "<Lanes timeUnit=\"beats\"><Lanes track=\"t\"><Clips><Clip " + clip + ">" + content +
+                                 "</Clip></Clips></Lanes></Lanes></Arrangement>";
+        const Project song = archive.read(body);
+        const MidiClip& read = *song.tracks.at(0)->midiClips.at(0);
+        std::vector<std::pair<double, double>> played;
+        for (const Note& note : read.notes) played.emplace_back(read.start + note.time, note.duration);
+        ASSERT_EQ(played.size(), expected.size()) << clip << content;
+        for (size_t i = 0; i < played.size(); ++i) {
+            EXPECT_NEAR(played[i].first, expected[i].first, 1e-9) << clip << content;
+            EXPECT_NEAR(played[i].second, expected[i].second, 1e-9) << clip << content;
+        }
+    }
+
+    // A clip's expression lane and the time signature's points count in seconds alike.
+    const Project lanes = archive.read(
+        "<Structure>" + track("t", "notes") +
+        "</Structure><Arrangement><TimeSignatureAutomation timeUnit=\"seconds\"><TimeSignaturePoint time=\"2\" "
+        "numerator=\"3\" denominator=\"4\"/></TimeSignatureAutomation><Lanes><Lanes track=\"t\"><Clips>"
+        "<Clip time=\"0\" duration=\"8\" contentTimeUnit=\"seconds\"><Notes/><Points unit=\"normalized\">"
+        "<Target expression=\"pitchBend\"/><RealPoint time=\"1\" value=\"1\"/></Points></Clip></Clips></Lanes>"
+        "</Lanes></Arrangement>");
+    EXPECT_EQ(lanes.meter, (std::vector<MeterPoint>{{0, 4, 4}, {4, 3, 4}}));
+    const MidiClip& bent = *lanes.tracks.at(0)->midiClips.at(0);
+    ASSERT_EQ(bent.automation.size(), 1u);
+    EXPECT_DOUBLE_EQ(bent.automation[0]->points.at(0).time, 2);
+    EXPECT_THAT(lanes.lost, Not(Contains(HasSubstr("inside clips"))));
+}
+
 TEST(DAWprojectReader, NotesTheClipHidesAreLeftOut) {
     Archive archive;
     const Project song = archive.read(
@@ -462,19 +517,24 @@ TEST(DAWprojectReader, WhatCannotBeReadIsTold) {
             "value=\"1\"/></Points></Clip></ClipSlot></Lanes></Scene>"
             "<Scene><Lanes><ClipSlot track=\"t\"><Clip time=\"0\" duration=\"4\"><Clips><Clip time=\"0\" "
             "duration=\"1\"><Notes/></Clip><Clip time=\"2\" duration=\"1\" name=\"last\"><Notes/></Clip></Clips></Clip>"
-            "</ClipSlot></Lanes></Scene></Scenes>",
+            "</ClipSlot></Lanes></Scene>"
+            "<Scene><Lanes><ClipSlot track=\"gone\"><Clip time=\"0\" duration=\"1\"><Notes/></Clip></ClipSlot>"
+            "</Lanes></Scene></Scenes>",
         {{"extensions/broken.json", "{\"a\": 0.5}"}, {"extensions/au_twins/x.json", "not read"}});
     const Track& t = *song.tracks.at(0);
     // A folder is no media file, however the document names it.
     ASSERT_EQ(t.audioClips.size(), 1u);
     EXPECT_EQ(t.audioClips[0]->file, outside);
     EXPECT_THAT(song.warnings, Contains("audio file for clip 'far' missing"));
-    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 plug-in states missing from the archive or unreadable")));
+    EXPECT_THAT(song.warnings,
+                Contains(HasSubstr(
+                    "1 plug-in state missing from the archive or unreadable: that plug-in opens at its defaults")));
     EXPECT_THAT(song.warnings,
                 Contains("extensions/broken.json: not a readable extension (JSON without floats), ignored"));
-    EXPECT_THAT(song.lost, Contains("1 automation lanes inside clips"));
+    EXPECT_THAT(song.lost, Contains("1 automation lane inside clips"));
     EXPECT_FALSE(song.ext.contains("au_twins/x"));
-    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 launcher clips left out")));
+    EXPECT_THAT(song.warnings, Contains(HasSubstr("1 launcher clip left out")));
+    EXPECT_THAT(song.warnings, Contains("1 launcher clip on an unknown track skipped"));
     EXPECT_EQ(t.slots.at(1).midi()->name, "last");
 }
 

@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "audio/PcmFile.h"
+#include "files/Gzip.h"
 #include "formats/live/LiveSetXml.h"
 #include "formats/logic/read/LogicReader.h"
 #include "formats/reason/read/ReasonReader.h"
+#include "model/SceneLayout.h"
 #include "pipeline/Converter.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
@@ -41,6 +43,12 @@ SetXml variedSet(const Path& wav) {
     SetXml set;
     set.tracks = {keys, voice, {.element = "AudioTrack", .id = "3", .name = "Bus"}};
     return set;
+}
+
+std::vector<double> noteTimes(const MidiClip& clip) {
+    std::vector<double> times;
+    for (const Note& note : clip.notes) times.push_back(note.time);
+    return times;
 }
 
 const std::string takes = "3 clips of take lanes (the clips on the arrangement are read)";
@@ -282,6 +290,63 @@ TEST(LiveSetConversion, KeepsWhatOnlyLivePlaysOrSaysIt) {
             EXPECT_THAT(result.notCarried, Contains(HasSubstr(text))) << output << ": " << text;
         EXPECT_THAT(result.notCarried, Not(Contains(HasSubstr("launch quantisation")))) << output;
     }
+}
+
+// A launcher clip looped over 0-8 with its start marker at 4 launches from 4 and then loops, in every target that
+// holds launcher clips; laid out on a timeline, it plays the same from the start of its scene.
+TEST(LiveSetConversion, LaunchesALoopedClipFromItsStartMarker) {
+    const StandInHome home;
+    const Scratch folder;
+    TrackXml keys{.id = "1", .name = "Keys"};
+    keys.sequencer = slots({midiClip(
+        loop(0, 8, 4, true), midiNote(0, 1) + midiNote(2, 1) + midiNote(4, 1) + midiNote(6, 1) + midiNote(7, 0.5))});
+    // The same loop of a file, warped in beats, and played at its own speed in seconds at 120 bpm.
+    const Path wav = writeSineWav(folder / "Samples/loop.wav", 8);
+    TrackXml warped{.element = "AudioTrack", .id = "2", .name = "Warped"};
+    warped.sequencer = slots({audioClip(fileRef(wav.string()), loop(0, 8, 4, true), setting("IsWarped", "true"))});
+    TrackXml unwarped{.element = "AudioTrack", .id = "3", .name = "Unwarped"};
+    unwarped.sequencer = slots({audioClip(fileRef(wav.string()), loop(0, 4, 2, true), setting("IsWarped", "false"))});
+    SetXml set;
+    set.tracks = {keys, warped, unwarped};
+    set.rest = R"(<Scenes><Scene Id="0"><Name Value="A"/></Scene></Scenes>)";
+    const Path source = folder.write("Start.als", asBytes(set.xml()));
+    const auto expectLaunchedFromFour = [](const Project& song, const std::string& target) {
+        ASSERT_THAT(song.tracks, SizeIs(3)) << target;
+        const MidiClip& clip = *song.tracks[0]->slots.at(0).midi();
+        EXPECT_EQ(std::tuple(clip.length, clip.launchStart, clip.loop), std::tuple(8.0, 4.0, true)) << target;
+        EXPECT_THAT(noteTimes(clip), ElementsAre(0, 2, 4, 6, 7)) << target;
+        for (const TrackPtr& track : {song.tracks[1], song.tracks[2]}) {
+            const AudioClip& audio = *track->slots.at(0).audio();
+            EXPECT_NEAR(audio.length, 8, 1e-9) << target << ": " << track->name;
+            EXPECT_NEAR(audio.launchStart, 4, 1e-9) << target << ": " << track->name;
+            EXPECT_NEAR(audio.srcStart, 0, 1e-9) << target << ": " << track->name;
+        }
+    };
+
+    const Project read = AbletonReader::read(source);
+    expectLaunchedFromFour(read, "read");
+    // On the timeline the scene plays from the marker: 4, 6 and 7 first, then the loop from its start.
+    Project laidOut = AbletonReader::read(source);
+    ASSERT_TRUE(scenesToTimeline(laidOut, 4));
+    EXPECT_THAT(noteTimes(*laidOut.tracks[0]->midiClips.at(0)), ElementsAre(0, 2, 3, 4, 6));
+
+    Converter::convert(source, folder / "out/Start.als");
+    const XmlDocument written = XmlDocument::parse(Gzip::decompress(readFile(folder / "out/Start.als"), 1 << 30));
+    const XmlElement loopWritten =
+        written.root().descendants("ClipSlotList").at(0).descendants("MidiClip").at(0).child("Loop");
+    for (const auto& [name, value] : {std::pair("LoopStart", "0"), {"LoopEnd", "8"}, {"StartRelative", "4"}})
+        EXPECT_EQ(loopWritten.value(name).value_or("-"), value) << name;
+    // Played at its own speed, the clip counts its start in seconds.
+    std::vector<std::string> audioStarts;
+    for (const XmlElement& clip : written.root().descendants("AudioClip")) {
+        if (clip.parent().name() == "Value")
+            audioStarts.push_back(std::string(clip.child("Loop").value("StartRelative").value_or("-")));
+    }
+    EXPECT_THAT(audioStarts, ElementsAre("4", "2"));
+    expectLaunchedFromFour(AbletonReader::read(folder / "out/Start.als"), "Live");
+
+    Converter::convert(source, folder / "out/Start.dawproject");
+    expectLaunchedFromFour(Converter::read(folder / "out/Start.dawproject", folder / "read"), "DAWproject");
 }
 
 // Live plays the given share of every clip's groove: none of it at 0, where the clips play straight as another

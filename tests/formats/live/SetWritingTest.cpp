@@ -662,6 +662,59 @@ TEST(LiveSetWriting, LeavesOutMutedClipsThatCoverClipsThatPlay) {
     EXPECT_TRUE(contains(song.warnings, std::string("Keys: 1 muted clip left out (it overlaps clips that play)")));
 }
 
+// Live plays one arrangement clip of a track at a time: a clip ends where the next begins, and the notes it holds
+// past there never play, which is said with the clip.
+TEST(LiveSetWriting, SaysTheNotesOfAClipThatTheNextOneCuts) {
+    const StandInSuiteHome home;
+    const Scratch folder;
+    const auto everyFour = [](int count) {
+        std::vector<Note> notes;
+        for (int k = 0; k < count; ++k) notes.push_back({.time = 4.0 * k, .duration = 1, .key = 60});
+        return notes;
+    };
+    const struct {
+        double nextStart;
+        int64_t written;
+        std::string warning;
+    } cases[] = {
+        {8, 6, "Keys: 2 notes left out where the next clip starts and cuts its clip ('A' cut at beat 8: 2)"},
+        // A hair over the last note of A, as a region that overlaps the next one's start.
+        {12 - 0.007, 7,
+         "Keys: 1 note left out where the next clip starts and cuts its clip ('A' cut at beat 11.993: 1)"},
+        {16, 8, ""},
+    };
+    for (const auto& each : cases) {
+        Project song;
+        const TrackPtr keys = addTrack(song, "Keys");
+        addMidiClip(*keys, 0, 16, everyFour(4));
+        keys->midiClips.back()->name = "A";
+        addMidiClip(*keys, each.nextStart, 16, everyFour(4));
+        const Path set = folder / fmt::format("Cut at {}.als", each.nextStart);
+        const Counts counts = write(song, set);
+        EXPECT_EQ(counts.at("notes"), each.written) << each.nextStart;
+        const Project back = AbletonReader::read(set);
+        int64_t heard = 0;
+        for (const MidiClipPtr& clip : back.tracks.at(0)->midiClips) heard += std::ssize(clip->notes);
+        EXPECT_EQ(heard, each.written) << each.nextStart;
+        if (each.warning.empty()) {
+            EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("the next clip starts"))));
+        } else {
+            EXPECT_THAT(song.warnings, Contains(StartsWith(each.warning))) << each.nextStart;
+        }
+    }
+    // Two clips cut on one track are said in one line, and one covered whole with the notes it held.
+    Project song;
+    const TrackPtr keys = addTrack(song, "Keys");
+    for (const double start : {0.0, 8.0, 16.0}) addMidiClip(*keys, start, 16, everyFour(4));
+    addMidiClip(*keys, 16, 2, everyFour(1));
+    write(song, folder / "Two cut.als");
+    EXPECT_THAT(song.warnings, Contains("Keys: 1 fully overlapped clip dropped, with its 4 notes"));
+    EXPECT_THAT(song.warnings,
+                Contains("Keys: 4 notes left out where the next clip starts and cuts their clips (a "
+                         "clip cut at beat 8: 2; a clip cut at beat 16: 2): Live plays one arrangement clip "
+                         "of a track at a time"));
+}
+
 TEST(LiveSetWriting, CountsTheNotesItShortensInTheirNumber) {
     const StandInSuiteHome home;
     const Scratch folder;

@@ -112,6 +112,21 @@ TEST(MEDReader, PlaysSamplesAndMIDIInstruments) {
     EXPECT_EQ(song.ext.at("med")["tempo_mode"].stringValue(), "BPM");
 }
 
+// Only a target that keeps the song's record keeps the annotation, and it says so itself.
+TEST(MEDReader, NamesTheAnnotationAsNotCarried) {
+    Bytes bytes = octamedModule();
+    ByteWriter out(std::endian::big);
+    const auto expansion = static_cast<uint32_t>(bytes.size());
+    out.putZeros(12).put<uint32_t>(expansion + 80).put<uint32_t>(6).putZeros(80 - 20).putText("Hello");
+    out.put<uint8_t>(0);
+    append(bytes, out.take());
+    for (int i = 0; i < 4; ++i) bytes[32 + i] = static_cast<uint8_t>(expansion >> (24 - 8 * i));
+    const Project song = readMed(bytes);
+    EXPECT_THAT(song.lost, Contains("the song annotation"));
+    EXPECT_EQ(song.lostKeptIn.at("the song annotation"), "med");
+    EXPECT_EQ(song.ext.at("med")["annotation"].stringValue(), "Hello");
+}
+
 // A slot without a sample at volume 0 is empty: its notes sound nothing and ask for no instrument.
 TEST(MEDReader, LeavesOutTheNotesOfEmptySlots) {
     Bytes bytes = octamedModule();

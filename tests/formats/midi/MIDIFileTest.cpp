@@ -81,6 +81,7 @@ TEST(MIDIReader, ReadsTextsInTheEncodingTheirFileShares) {
         {"0a e6cfd2d4c5d0c9c1cecf", "06 f0d2c9d0c5d7", "Фортепиано", "Припев"},  // KOI8-R
         {"05 d0e9dcedef", "06 d1e5f6f1dded", "Πιάνο", "Ρεφρέν"},                 // windows-1253
         {"06 5472b9626b61", "05 577374ea70", "Trąbka", "Wstęp"},                 // windows-1250
+        {"07 4261f06c616d61", "05 47697269fe", "Bağlama", "Giriş"},              // windows-1254
         {"09 436166e920 4d6fe46e", "04 c5e5 2d 4f", "Café Moän", "Åå-O"},        // Latin-1
     };
     for (const auto& [name, marker, expectedName, expectedMarker] : cases) {

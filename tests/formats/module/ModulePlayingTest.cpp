@@ -224,6 +224,20 @@ TEST(ModuleSong, CountsTheNotesOfASampleAtVolumeZero) {
     EXPECT_THAT(song.warnings, Contains("'Channel 01': 3 silent notes (volume 0 throughout) left out"));
 }
 
+// A channel that its tracker plays silent keeps its notes, on a muted track.
+TEST(ModuleSong, KeepsAMutedChannelAsAMutedTrack) {
+    Module module = plainModule();
+    module.orders = {0};
+    module.chanMute = {false, true};
+    for (const int channel : {0, 1})
+        module.patterns[0].cells[TrackerSong::Pat::keyOf(4 * channel, channel)] = cellOf({}, 48, 0);
+    const Scratch work;
+    const Project song = TrackerSong::build(module, "x.s3m", work.path());
+    std::vector<std::pair<std::string, bool>> tracks;
+    for (const TrackPtr& track : song.allTracks()) tracks.emplace_back(notesText(*track), track->channel->mute);
+    EXPECT_THAT(tracks, ElementsAre(std::pair("60 0-0.2491 v127", false), std::pair("60 1-1.249 v127", true)));
+}
+
 // Game modules keep further tunes behind an end marker or a jump back, each started from its own position.
 TEST(ModuleSong, NamesTheOrdersThatPlayingNeverReaches) {
     Module module = plainModule(3);

@@ -74,6 +74,19 @@ TEST(ModuleReader, BuildsTracksSamplesAndTheExtensionRecord) {
               R"j("orders":2,"patterns":1,"rows_played":64,"samples":1,"schema":"tavrin.s3m/1","title":"One Note"})j");
 }
 
+// Both trackers switch a channel off by bit 7 of its header byte: it plays silent, and its notes are kept so.
+TEST(ModuleReader, KeepsTheNotesOfAChannelSwitchedOff) {
+    const std::pair<Bytes, const char*> cases[] = {{oneNoteS3M(), "song.s3m"}, {oneNoteIT(), "song.it"}};
+    for (auto [bytes, name] : cases) {
+        bytes.at(64) |= 0x80;
+        const Scratch folder;
+        const Project song = TrackerSong::read(folder.write(name, bytes), Path());
+        ASSERT_THAT(song.tracks, SizeIs(1)) << name;
+        EXPECT_TRUE(song.tracks[0]->channel->mute) << name;
+        EXPECT_EQ(notesText(*song.tracks[0]).substr(0, 7), "60 0-16") << name;
+    }
+}
+
 TEST(ModuleReader, WritesNoSampleWithoutAWorkFolder) {
     const Scratch folder;
     const Path module = folder.write("Tune.s3m", oneNoteS3M());

@@ -2,10 +2,12 @@
 // with the size and the version where they all agree.
 #include <fmt/format.h>
 
+#include <array>
 #include <map>
 #include <set>
 
 #include "base/Collections.h"
+#include "devices/stock/Schema.h"
 #include "formats/reason/format/Chunks.h"
 #include "formats/reason/format/Container.h"
 #include "formats/reason/format/Leaves.h"
@@ -48,6 +50,27 @@ std::optional<std::string> versionOf(const Node& leaf) {
 
 using Key = std::pair<std::string, std::string>;  // kind, tag
 
+// The head of a reference to a folder of the musician's computer, which a device's body holds: its size is the
+// folder's name.
+constexpr std::array<uint8_t, 8> folderReference{0xBC, 0x03, 0x02, 0x00, 0x00, 'O', 'P', 'T'};
+
+// The songs of Reason 12 name a device's state list BSTS, those of 13 BSTT: across the formats they are one.
+Nodes withOneStateList(const Nodes& list) {
+    Nodes copy;
+    for (const NodePtr& node : list) {
+        NodePtr kid = node->copy();
+        const auto rename = [](const auto& self, Node& at) -> void {
+            if (at.tag == "BSTT") at.tag = "BSTS";
+            if (at.kids) {
+                for (const NodePtr& inner : *at.kids) self(self, *inner);
+            }
+        };
+        rename(rename, *kid);
+        copy.push_back(std::move(kid));
+    }
+    return copy;
+}
+
 std::vector<Key> keysOf(const Nodes& list) {
     std::vector<Key> keys;
     for (const NodePtr& node : list) {
@@ -55,6 +78,28 @@ std::vector<Key> keysOf(const Nodes& list) {
         if (!contains(keys, key)) keys.push_back(key);
     }
     return keys;
+}
+
+void compare(const std::string& place, const std::vector<const Nodes*>& real, const std::vector<const Nodes*>& ours,
+             bool sized, std::set<std::string>& found);
+
+// A device's records, held against the real devices of its own kind: the kinds hold different records.
+std::string deviceKind(const Node& device) {
+    const NodePtr desc = device.child("DESC");
+    const std::optional<Desc> read = desc ? readDesc(desc->raw) : std::nullopt;
+    return read ? read->kind : "";
+}
+
+void compareDevices(const std::string& place, const std::vector<const Node*>& real,
+                    const std::vector<const Node*>& ours, bool sized, std::set<std::string>& found) {
+    std::map<std::string, std::pair<std::vector<const Nodes*>, std::vector<const Nodes*>>> byKind;
+    for (const Node* device : real) {
+        if (device->kids) byKind[deviceKind(*device)].first.push_back(&*device->kids);
+    }
+    for (const Node* device : ours) {
+        if (device->kids) byKind[deviceKind(*device)].second.push_back(&*device->kids);
+    }
+    for (const auto& [kind, lists] : byKind) compare(place + "[" + kind + "]", lists.first, lists.second, sized, found);
 }
 
 // What differs at one place of the tree, whose instances in the real songs are `real` and in ours `ours`.
@@ -69,6 +114,8 @@ void compare(const std::string& place, const std::vector<const Nodes*>& real, co
         std::erase_if(agreed, [&](const Key& key) { return !contains(keys, key); });
         for (const NodePtr& node : *list) anyTag.insert(node->tag);
     }
+    // A device's state list holds what its patch browser last opened, the musician's own files: nothing to learn.
+    if (place.ends_with("/BSTS") || place.ends_with("/BSTT")) agreed.clear();
     for (const Nodes* list : ours) {
         const std::vector<Key> keys = keysOf(*list);
         std::vector<Key> inOrder;
@@ -100,15 +147,21 @@ void compare(const std::string& place, const std::vector<const Nodes*>& real, co
         const std::vector<const Node*> theirs = instances(real);
         const std::vector<const Node*> mine = instances(ours);
         const std::string where = place + "/" + key.second;
+        if (place.ends_with("/DEVL")) {
+            compareDevices(where, theirs, mine, sized, found);
+            continue;
+        }
         if (key.first == Node::leafKind) {
             std::set<size_t> lengths;
             std::set<std::optional<std::string>> versions;
+            bool named = key.second == "DESC";  // a description's size is its name's
             for (const Node* node : theirs) {
                 lengths.insert(node->raw.size());
                 versions.insert(versionOf(*node));
+                named = named || findBytes(node->raw, ByteView(folderReference)).has_value();
             }
             for (const Node* node : mine) {
-                if (sized && lengths.size() == 1 && node->raw.size() != *lengths.begin())
+                if (sized && !named && lengths.size() == 1 && node->raw.size() != *lengths.begin())
                     found.insert(where + ": size");
                 if (!versions.contains(versionOf(*node))) found.insert(where + ": version");
             }
@@ -152,6 +205,32 @@ Project noteTrackAndReturn() {
     addMidiClip(*lead, 0, 4, {{.time = 0, .duration = 1, .key = 60}});
     const TrackPtr fx = addTrack(song, "Verb", TrackKind::returnTrack);
     lead->channel->sends.push_back({fx, 0.5, SendMode::post});
+    return song;
+}
+
+PluginPtr stockEffect(const std::string& kind) {
+    auto effect = std::make_shared<Plugin>(kind);
+    effect->stock = StockFX::newStock(kind, "", {});
+    return effect;
+}
+
+// The same with a device of every kind the writer copies from its seeds in its rack: Reason's own effects, a rack of
+// two chains, and an NN-XT.
+Project everyKindOfDevice() {
+    Project song = noteTrackAndReturn();
+    Channel& lead = *song.tracks.front()->channel;
+    for (const char* kind : {"reverb", "autofilter", "drive", "compressor", "limiter", "chorus", "phaser", "delay"})
+        lead.plugins.push_back(stockEffect(kind));
+    auto rack = std::make_shared<Plugin>("Rack");
+    rack->chains = {{stockEffect("delay")}, {stockEffect("reverb")}};
+    lead.plugins.push_back(rack);
+    const TrackPtr keys = addTrack(song, "Keys");
+    addMidiClip(*keys, 0, 4, {{.time = 0, .duration = 1, .key = 64}});
+    auto sampler = std::make_shared<Plugin>("NN-XT");
+    sampler->role = PluginRole::instrument;
+    sampler->sourceApp = "Reason";
+    sampler->pluginID = "NNXT Digital Sampler";
+    keys->channel->plugins.push_back(sampler);
     return song;
 }
 
@@ -204,20 +283,22 @@ TEST(ReasonFrame, AWrittenSongHoldsWhatEveryRealSongHolds) {
     }
     if (real.empty()) GTEST_SKIP() << "no real Reason songs here";
     const Scratch scratch;
-    Project song = noteTrackAndReturn();
+    Project song = everyKindOfDevice();
     ReasonWriter::write(song, scratch / "Written.reason", scratch / "work");
     const Nodes ours = songFrame(scratch / "Written.reason");
 
     for (const bool sameFormat : {false, true}) {
         std::vector<Nodes> held;
         for (const Nodes& top : real) {
-            if (!sameFormat || formatOf(top) == formatOf(ours)) held.push_back(top);
+            if (!sameFormat || formatOf(top) == formatOf(ours))
+                held.push_back(sameFormat ? top : withOneStateList(top));
         }
         if (held.empty()) continue;
         std::vector<const Nodes*> lists;
         for (const Nodes& top : held) lists.push_back(&top);
         std::set<std::string> found = compareHeads(held, ours);
-        compare("", lists, {&ours}, !sameFormat, found);  // sizes where more than one song of a format agree
+        const Nodes mine = sameFormat ? ours : withOneStateList(ours);
+        compare("", lists, {&mine}, !sameFormat, found);  // sizes where more than one song of a format agree
         EXPECT_THAT(found, IsEmpty()) << (sameFormat ? "against the songs of its format" : "against all");
     }
 }

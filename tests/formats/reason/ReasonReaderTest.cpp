@@ -351,6 +351,40 @@ NodePtr cableLeaf(uint32_t a, uint32_t socketA, uint32_t b, uint32_t socketB) {
     return leaf("CNCT", out.take());
 }
 
+// As Reason's own songs cable an instrument's effects: one after the other into its channel's input. A mixer in the
+// row plays other devices too, and is no insert.
+TEST(ReasonReader, TakesTheEffectsCabledBeforeAChannelAsItsInserts) {
+    const Scratch scratch;
+    const auto stereo = [](uint32_t to, uint32_t toSocket, uint32_t from) {
+        return Nodes{cableLeaf(to, toSocket, from, 0), cableLeaf(to, toSocket + 1, from, 1)};
+    };
+    Nodes cables;
+    for (const auto& [to, socket, from] : std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>{
+             {4, 0, 3},
+             {5, 0, 4},
+             {2, 4, 5},  // Synth, Echo, Filter, its channel
+             {8, 0, 7},
+             {9, 0, 8},
+             {9, 2, 6},
+             {10, 4, 9}}) {  // Bass and Drive into a mixer beside Keys
+        append(cables, stereo(to, socket, from));
+    }
+    const Nodes tree{rack({device(1, "Master", "Main Mixer Master Section"), device(2, "", "Main Mixer Mix Channel"),
+                           device(3, "Synth", "Subtractor"), device(4, "Echo", "DDL Digital Delay Line"),
+                           device(5, "Filter", "ECF-42 Envelope Controlled Filter"), device(6, "Keys", "Subtractor"),
+                           device(7, "Bass", "Subtractor"), device(8, "Drive", "Scream 4 Distortion"),
+                           device(9, "Mixer", "Mixer 14:2"), device(10, "", "Main Mixer Mix Channel")}),
+                     group("CCTL", std::move(cables)),
+                     sequencer({track(3, {lane(0, {clip(0, 15'360, 0, {{0, 60, 100, 10}})})}),
+                                track(7, {lane(0, {clip(0, 15'360, 0, {{0, 40, 100, 10}})})})})};
+    const Project song = readSong(scratch, songFile(tree));
+    ASSERT_THAT(song.tracks, SizeIs(2));
+    std::vector<std::string> inserts;
+    for (const PluginPtr& plugin : song.tracks[0]->channel->plugins) inserts.push_back(plugin->name);
+    EXPECT_THAT(inserts, ElementsAre("Subtractor", "DDL Digital Delay Line", "ECF-42 Envelope Controlled Filter"));
+    EXPECT_THAT(song.tracks[1]->channel->plugins, SizeIs(1));  // its instrument alone
+}
+
 TEST(ReasonReader, ReadsDeviceKindsByTheirLength) {
     const Scratch scratch;
     // The byte that counts each kind is a blank, "!" and "+".

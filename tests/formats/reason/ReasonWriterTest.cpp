@@ -162,7 +162,10 @@ TEST(ReasonWriter, SaysWhichTracksPlayedThroughAnotherTrack) {
         EXPECT_EQ(entry->action, "Route it through 'Drum Bus' again by hand.");
     }
     EXPECT_EQ(routed, (std::vector<std::string>{"Kick", "Keys", "Verb"}));
-    EXPECT_THAT(song.todo.back()->problem, HasSubstr("its FX return in Reason plays straight to the master"));
+    EXPECT_THAT(
+        song.todo,
+        Contains(testing::Pointee(testing::Field(&Todo::problem, HasSubstr("its FX return in Reason plays straight "
+                                                                           "to the master")))));
 }
 
 TEST(ReasonWriter, SaysThatMarkersAndLaterTimeSignaturesAreLeftOut) {
@@ -174,7 +177,8 @@ TEST(ReasonWriter, SaysThatMarkersAndLaterTimeSignaturesAreLeftOut) {
     EXPECT_THAT(song.lost, Contains(AllOf(HasSubstr("2 × marker"), HasSubstr("time signature change"))));
 }
 
-TEST(ReasonWriter, KeepsAGroupsOwnNotesOnATrackInItsFolder) {
+// The sequencer of Reason's current songs holds no folders: a group's tracks stand in its place.
+TEST(ReasonWriter, KeepsAGroupsOwnNotesOnATrackBesideItsTracks) {
     const Scratch scratch;
     Project song;
     auto group = std::make_shared<Track>("Drums", TrackKind::group);
@@ -185,8 +189,9 @@ TEST(ReasonWriter, KeepsAGroupsOwnNotesOnATrackInItsFolder) {
     song.tracks.push_back(group);
     const Counts counts = ReasonWriter::write(song, scratch / "Group.reason");
     EXPECT_EQ(counts.at("notes"), 2);
-    EXPECT_EQ(counts.at("folders"), 1);
+    EXPECT_EQ(counts.at("folders"), 0);
     EXPECT_EQ(song.todo.at(0)->what, "notes of the group");
+    EXPECT_THAT(song.lost, Contains(HasSubstr("folder Drums")));
 
     const Project back = ReasonReader::read(scratch / "Group.reason", scratch.path());
     std::vector<int> keys;
@@ -289,16 +294,16 @@ TEST(ReasonWriter, CarriesTheMixAndTheTempoBack) {
     song.tracks = {folder, fx};
     song.master->volume = 4;
     const Counts counts = ReasonWriter::write(song, scratch / "Mix.reason");
-    EXPECT_EQ(counts.at("folders"), 1);
+    EXPECT_EQ(counts.at("folders"), 0);
     EXPECT_EQ(counts.at("automation_lanes"), 1);
     EXPECT_THAT(song.todo, Contains(testing::Pointee(testing::Field(
                                &Todo::problem, "the master level (+12.0 dB) is above the Master Section's +8.1 dB: "
                                                "set to +8.1 dB"))));
 
     const Project read = ReasonReader::read(scratch / "Mix.reason", scratch / "work");
-    ASSERT_THAT(read.tracks, SizeIs(2));  // the folder and the return
-    EXPECT_EQ(read.tracks[0]->name, "Band");
-    const Track& back = *read.tracks[0]->children.at(0);
+    ASSERT_THAT(read.tracks, SizeIs(2));  // the folder's track in its place, and the return
+    const Track& back = *read.tracks[0];
+    EXPECT_EQ(back.name, "Lead");
     EXPECT_EQ(back.midiClips.at(0)->notes.at(0), (Note{.time = 1, .duration = 0.5, .key = 64, .velocity = 90}));
     EXPECT_NEAR(back.channel->volume, 0.5, 0.005);
     EXPECT_DOUBLE_EQ(back.channel->pan, -0.5);
@@ -432,7 +437,10 @@ TEST(ReasonWriter, WritesRacksAsCombinatorsAndVST3PluginsAsTheirHosts) {
     EXPECT_EQ(plugins[0]->pluginID, "0123456789ABCDEF0123456789ABCDEF");
     EXPECT_EQ(plugins[0]->name, "Synth");
     EXPECT_EQ(plugins[1]->name, "Combinator");
-    EXPECT_FALSE(plugins[1]->enabled);
+    // A Combinator holds its switch where the converter knows of none, as Reason's own songs show.
+    EXPECT_TRUE(plugins[1]->enabled);
+    EXPECT_THAT(song.todo, Contains(testing::Pointee(testing::Field(
+                               &Todo::problem, HasSubstr("bypassed in the source, but written active")))));
 }
 
 TEST(ReasonWriter, PlaysHardwareThroughMIDIOutAndRecordsItsReturn) {
@@ -469,6 +477,35 @@ TEST(ReasonWriter, PlaysHardwareThroughMIDIOutAndRecordsItsReturn) {
     EXPECT_NEAR(input.volume, 0.5, 0.01);
     EXPECT_NEAR(input.pan, -0.4, 0.01);
     EXPECT_TRUE(input.mute && input.solo);
+}
+
+TEST(ReasonWriter, ListsTheHardwareInputTracksByTheirPlaceInTheSequencer) {
+    // Transport 0, master 1, 'Piano' 2, then the group's tracks: 'Bass' 3, 'Moog' 4 and its return 5.
+    const Scratch scratch;
+    Project song;
+    const auto instrumentTrack = [](const std::string& name) {
+        auto track = std::make_shared<Track>(name, TrackKind::instrument);
+        track->midiClips.push_back(noteClip(48));
+        return track;
+    };
+    song.tracks.push_back(instrumentTrack("Piano"));
+    auto group = std::make_shared<Track>("Band", TrackKind::group);
+    group->children.push_back(instrumentTrack("Bass"));
+    const TrackPtr hardware = instrumentTrack("Moog");
+    auto external = std::make_shared<Plugin>("External Instrument");
+    external->role = PluginRole::instrument;
+    external->external = ExternalInstrument{.midiPort = "Port 1", .audioInput = 1, .inputGain = 1};
+    hardware->channel->plugins.push_back(external);
+    group->children.push_back(hardware);
+    song.tracks.push_back(group);
+    ReasonWriter::write(song, scratch / "Inputs.reason");
+
+    const Bytes body = songBody(Container(toBytes(readText(scratch / "Inputs.reason"))));
+    const ByteView table = firstLeaf(firstList(songTree(body), "SQCT"), "STRM");
+    const uint32_t kept = u32At(table, 5).value();
+    EXPECT_EQ(u32At(table, 9), 1U);
+    ASSERT_EQ(std::ssize(table), 13 + 4 * (kept + 1));
+    EXPECT_EQ(u32At(table, 13 + 4 * kept), 5U);
 }
 
 TEST(ReasonSXT, MatchesLevelsAndVelocities) {

@@ -1,5 +1,6 @@
 #include <fmt/core.h>
 
+#include "base/Text.h"
 #include "formats/renoise/Document.h"
 #include "support/Testing.h"
 
@@ -168,15 +169,23 @@ TEST(RenoiseDocument, SumsUpModulation) {
     EXPECT_THAT(modulatedBy(fader + volumeEnvelope("<Operator>+</Operator>")).volEnds, ElementsAre(std::nullopt));
 }
 
+// A tempo that time cannot run at is read as the song's default, and said.
 TEST(RenoiseDocument, MendsNumbersThatMakeNoSense) {
-    const std::tuple<const char*, double, int> cases[] = {
-        {"0", 80, 1},   {"-3", 80, 1},     {"2.9", 2.9, 2},          {"abc", 80, 4},
-        {"inf", 80, 4}, {"1e30", 1e30, 4}, {"9e17", 9e17, INT32_MAX}};
-    for (const auto& [text, bpm, lpb] : cases) {
+    const std::tuple<const char*, double, int, const char*> cases[] = {
+        {"0", 80, 1, "the song's tempo is 0 bpm: read as 80 bpm"},
+        {"-3", 80, 1, "the song's tempo is -3 bpm: read as 80 bpm"},
+        {"2.9", 2.9, 2, ""},
+        {"abc", 80, 4, "the song's tempo 'abc' is not a number: read as 80 bpm"},
+        {"inf", 80, 4, "the song's tempo 'inf' is not a number: read as 80 bpm"},
+        {"1e30", 80, 4, "the song's tempo is 1e+30 bpm: read as 80 bpm"},
+        {"9e17", 80, INT32_MAX, "the song's tempo is 9e+17 bpm: read as 80 bpm"}};
+    for (const auto& [text, bpm, lpb, warning] : cases) {
         const Song song = parsed(fmt::format(
             "<GlobalSongData><BeatsPerMin>{0}</BeatsPerMin><LinesPerBeat>{0}</LinesPerBeat></GlobalSongData>", text));
         EXPECT_EQ(std::pair(song.bpm, song.lpb), std::pair(bpm, lpb)) << text;
+        EXPECT_EQ(join(song.warnings, "\n"), warning) << text;
     }
+    EXPECT_THAT(parsed("<GlobalSongData/>").warnings, IsEmpty());
 }
 
 }  // namespace

@@ -30,10 +30,10 @@ void readApplication(XmlElement root, const Path& input, Project& song) {
 // Counted after the scenes, so that the losses in launcher clips are told too.
 void reportLosses(const TimelineLosses& losses, int64_t unreadableStates, Project& song) {
     if (losses.lostLanes > 0) {
-        song.lost.push_back(fmt::format(
-            "{} automation lanes on unsupported targets (unknown parameters or expressions)", losses.lostLanes));
+        song.lost.push_back(fmt::format("{} on unsupported targets (unknown parameters or expressions)",
+                                        counted(losses.lostLanes, "automation lane")));
     }
-    if (losses.clipLanes > 0) song.lost.push_back(fmt::format("{} automation lanes inside clips", losses.clipLanes));
+    if (losses.clipLanes > 0) song.lost.push_back(counted(losses.clipLanes, "automation lane") + " inside clips");
     if (losses.expressiveNotes > 0) {
         song.lost.push_back(fmt::format("the expression lanes inside {} (pitch, pressure, timbre and the like of "
                                         "single notes): the notes play without them",
@@ -46,21 +46,25 @@ void reportLosses(const TimelineLosses& losses, int64_t unreadableStates, Projec
                                         agreeing(losses.videoClips, "its video", "their videos"), files));
     }
     if (losses.mutedClips > 0) {
-        song.warnings.push_back(fmt::format("{} disabled clips read as muted clips", losses.mutedClips));
+        song.warnings.push_back(fmt::format("{} read as {}", counted(losses.mutedClips, "disabled clip"),
+                                            agreeing(losses.mutedClips, "a muted clip", "muted clips")));
     }
     if (unreadableStates > 0) {
-        song.warnings.push_back(
-            fmt::format("{} plug-in states missing from the archive or unreadable: those plug-ins open at their "
-                        "defaults",
-                        unreadableStates));
+        song.warnings.push_back(fmt::format("{} missing from the archive or unreadable: {} at {} defaults",
+                                            counted(unreadableStates, "plug-in state"),
+                                            agreeing(unreadableStates, "that plug-in opens", "those plug-ins open"),
+                                            agreeing(unreadableStates, "its", "their")));
     }
     if (losses.unknownTrackAudio > 0) {
-        song.warnings.push_back(fmt::format("{} audio clips on an unknown track skipped", losses.unknownTrackAudio));
+        song.warnings.push_back(counted(losses.unknownTrackAudio, "audio clip") + " on an unknown track skipped");
+    }
+    if (losses.unknownTrackSlots > 0) {
+        song.warnings.push_back(counted(losses.unknownTrackSlots, "launcher clip") + " on an unknown track skipped");
     }
     if (losses.hiddenSlotClips > 0) {
-        song.warnings.push_back(fmt::format(
-            "{} launcher clips left out: a launcher slot holds one clip here, so only the last clip of a slot is kept",
-            losses.hiddenSlotClips));
+        song.warnings.push_back(
+            fmt::format("{} left out: a launcher slot holds one clip here, so only the last clip of a slot is kept",
+                        counted(losses.hiddenSlotClips, "launcher clip")));
     }
 }
 

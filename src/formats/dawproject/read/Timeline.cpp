@@ -41,6 +41,14 @@ std::vector<RawNote> shown(const std::vector<RawNote>& raw, double length, doubl
     return notes;
 }
 
+// The note's time and end through `convert`, which keeps time in order. A length below 0 is damage, kept as it stands.
+template <class Convert>
+void inUnit(RawNote& note, Convert convert) {
+    const double time = convert(note.time);
+    if (note.duration >= 0) note.duration = convert(note.time + note.duration) - time;
+    note.time = time;
+}
+
 // The clips of this level: those of `Clips`, also inside `Lanes` wrappers, but not the clips inside them, which their
 // own clip reads.
 void nestedClipsOf(XmlElement part, std::vector<XmlElement>& nested) {
@@ -86,8 +94,12 @@ void TimelineReader::readScenes() {
         song_.scenes.push_back({std::string(scene.attr("name").value_or(""))});
         for (const XmlElement& slot : scene.descendants("ClipSlot")) {
             const XmlElement clipElement = slot.child("Clip");
+            if (!clipElement) continue;
             const auto track = structure_.trackById.find(std::string(slot.attr("track").value_or("")));
-            if (!clipElement || track == structure_.trackById.end()) continue;
+            if (track == structure_.trackById.end()) {
+                ++made_.losses.unknownTrackSlots;
+                continue;
+            }
             clip(clipElement, {.trackID = track->first, .slot = std::pair(track->second, index)});
         }
         ++index;
@@ -219,21 +231,25 @@ MidiClipPtr TimelineReader::notesClip(XmlElement notesElement, const ClipFacts& 
         song_.warnings.push_back("notes on an unknown track skipped");
         return nullptr;
     }
+    const ContentClock clock(transport_.tempo, facts);
+    const bool notesInSeconds = notesElement.attr("timeUnit").value_or(facts.contentUnit) == "seconds";
     std::vector<RawNote> raw;
     for (XmlElement note = notesElement.child("Note"); note; note = note.nextSibling("Note")) {
         std::optional<std::string_view> found[std::size(noteAttributes)];
         note.attrs(noteAttributes, found);
-        raw.push_back({.time = numberOr(found[0], 0),
-                       .duration = numberOr(found[1], 0),
-                       .key = truncated(numberOr(found[2], 0)),
-                       .vel = numberOr(found[3], 0.8),
-                       .channel = truncated(numberOr(found[4], 0)),
-                       .rel = numberOr(found[5], 0.5)});
+        RawNote& read = raw.emplace_back(RawNote{.time = numberOr(found[0], 0),
+                                                 .duration = numberOr(found[1], 0),
+                                                 .key = truncated(numberOr(found[2], 0)),
+                                                 .vel = numberOr(found[3], 0.8),
+                                                 .channel = truncated(numberOr(found[4], 0)),
+                                                 .rel = numberOr(found[5], 0.5)});
+        inUnit(read, [&](double time) { return clock.inContentUnit(time, notesInSeconds); });
         made_.losses.expressiveNotes += note.child("Points") || note.child("Lanes");
     }
+    // In the content's unit.
     double length;
     if (facts.duration) {
-        length = *facts.duration;
+        length = clock.contentLength(*facts.duration);
     } else if (facts.playStop) {
         length = *facts.playStop - facts.playStart;
     } else {
@@ -241,16 +257,22 @@ MidiClipPtr TimelineReader::notesClip(XmlElement notesElement, const ClipFacts& 
         for (const RawNote& note : raw) last = std::max(last, note.time + note.duration);
         length = last - facts.playStart;
     }
+    // A looped launcher clip that starts inside its loop holds the whole loop and starts at its start there.
+    const double launchStart = facts.launchStart();
+    if (launchStart > 0) length = facts.loop->second - facts.loop->first;
     std::vector<RawNote> notes;
     if (facts.unrolls()) {
         notes = unrolled(raw, length, facts.playStart, *facts.loop);
     } else {
-        notes = shown(raw, length, facts.playStart);
+        notes = shown(raw, length, facts.playStart - launchStart);
     }
+    for (RawNote& note : notes) inUnit(note, [&](double time) { return clock.clipBeats(time); });
     std::ranges::sort(notes);
-    auto midi = std::make_shared<MidiClip>(facts.slot ? 0 : facts.start, length, facts.name);
+    auto midi = std::make_shared<MidiClip>(facts.slot ? 0 : facts.start,
+                                           facts.duration ? *facts.duration : clock.clipBeats(length), facts.name);
     midi->color = facts.color;
     midi->loop = facts.slot && facts.loop;
+    midi->launchStart = launchStart;
     midi->muted = facts.muted;
     midi->notes.reserve(notes.size());
     for (const RawNote& note : notes) {

@@ -21,6 +21,7 @@ struct TimelineLosses {
     int64_t mutedClips = 0;         // disabled, read as muted
     int64_t unknownTrackAudio = 0;  // audio clips on no known track
     int64_t hiddenSlotClips = 0;    // launcher clips under another in their slot
+    int64_t unknownTrackSlots = 0;  // launcher clips in a slot of no known track
     int64_t expressiveNotes = 0;    // with lanes of their own inside them
     int64_t videoClips = 0;
     std::set<std::string> videoFiles;

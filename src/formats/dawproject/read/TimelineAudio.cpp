@@ -45,7 +45,11 @@ void warpedSpan(AudioClip& clip, const ClipFacts& c, const std::vector<std::pair
 
 }  // namespace
 
-void TimelineReader::audio(XmlElement element, const ClipFacts& c, XmlElement fades, bool fadesIn, bool fadesOut) {
+void TimelineReader::audio(XmlElement element, const ClipFacts& given, XmlElement fades, bool fadesIn, bool fadesOut) {
+    // A looped launcher clip that starts inside its loop holds its content from the loop's start.
+    ClipFacts c = given;
+    const double launchStart = c.launchStart();
+    if (launchStart > 0) c.playStart = c.loop->first;
     if (!c.track) {
         ++made_.losses.unknownTrackAudio;
         return;
@@ -86,6 +90,7 @@ void TimelineReader::audio(XmlElement element, const ClipFacts& c, XmlElement fa
     clip->color = c.color;
     if (c.slot) {
         clip->loop = c.loop.has_value();
+        clip->launchStart = c.contentUnit == "seconds" ? transport_.tempo.s2b(launchStart) : launchStart;
         putInSlot(*c.slot, Clip(clip));
     } else {
         c.track->audioClips.push_back(clip);

@@ -45,16 +45,21 @@ std::vector<AutoPoint> unrolledPoints(const Automation& lane, const std::vector<
 
 void TimelineReader::clipLane(XmlElement points, const MidiClipPtr& made, const ClipFacts& facts) {
     AutomationPtr lane;
-    if (made && facts.contentUnit == "beats") lane = exprLane(points, nullptr);
+    if (made) lane = exprLane(points, nullptr);
     if (!lane) {
         ++made_.losses.clipLanes;
         return;
     }
+    const ContentClock clock(transport_.tempo, facts);
+    const bool inSeconds = points.attr("timeUnit").value_or(facts.contentUnit) == "seconds";
+    for (AutoPoint& point : lane->points) point.time = clock.inContentUnit(point.time, inSeconds);
     if (facts.repeats(transport_.tempo)) {
-        lane->points = unrolledPoints(*lane, loopPasses(made->length, facts.playStart, *facts.loop));
+        lane->points =
+            unrolledPoints(*lane, loopPasses(clock.contentLength(made->length), facts.playStart, *facts.loop));
     } else {
         for (AutoPoint& point : lane->points) point.time -= facts.playStart;
     }
+    for (AutoPoint& point : lane->points) point.time = clock.clipBeats(point.time);
     made->automation.push_back(lane);
     keepID(points, lane);
 }

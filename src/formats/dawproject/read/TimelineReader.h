@@ -57,6 +57,12 @@ struct ClipFacts {
     bool fadesOut = true;
 
     bool unrolls() const { return loop && !slot; }
+    // How far into its loop a looped launcher clip starts, in the content's unit: 0 at the loop's start, and for a
+    // start outside the loop, which plays as it did.
+    double launchStart() const {
+        if (!slot || !loop || playStart <= loop->first + 1e-9 || playStart >= loop->second - 1e-9) return 0;
+        return playStart - loop->first;
+    }
 
     // How warnings name the clip: by its name, or where it lies when it has none.
     std::string label() const {
@@ -82,6 +88,40 @@ struct ClipFacts {
         if (!duration) return playStop ? std::optional(*playStop - playStart) : std::nullopt;
         return contentUnit == "seconds" ? tempo.b2s(start + *duration) - tempo.b2s(start) : *duration;
     }
+};
+
+// The times of a clip's content: in the content's unit, from where the content begins. A time in the other unit is
+// brought to it through the tempo map, as is one in seconds to the beats of the clip.
+struct ContentClock {
+    const TempoMap& tempo;
+    bool seconds;        // the content's unit
+    double startBeat;    // of the clip
+    double startSecond;  // of the clip
+    double playStart;    // in the content's unit
+
+    ContentClock(const TempoMap& map, const ClipFacts& facts)
+        : tempo(map),
+          seconds(facts.contentUnit == "seconds"),
+          startBeat(facts.start),
+          startSecond(map.b2s(facts.start)),
+          playStart(facts.playStart) {}
+
+    // A time of the content, in seconds when `inSeconds` says so, else in beats.
+    double inContentUnit(double time, bool inSeconds) const {
+        if (inSeconds == seconds) return time;
+        if (inSeconds) {
+            const double origin = startBeat - playStart;
+            return tempo.s2b(tempo.b2s(origin) + time) - origin;
+        }
+        const double origin = startSecond - playStart;
+        return tempo.b2s(tempo.s2b(origin) + time) - origin;
+    }
+
+    // A time in the content's unit, from the clip's start, in beats from the clip's start.
+    double clipBeats(double time) const { return seconds ? tempo.s2b(startSecond + time) - startBeat : time; }
+
+    // How long the clip is in the content's unit, for a length in beats.
+    double contentLength(double beats) const { return seconds ? tempo.b2s(startBeat + beats) - startSecond : beats; }
 };
 
 // A note as the document states it, before the model's limits. Notes sort by these fields in this order.

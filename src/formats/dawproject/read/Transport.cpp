@@ -59,13 +59,16 @@ Transport readTransport(XmlElement root, Project& song) {
     } else {
         song.tempo = {{0, bpm0}};
     }
-    for (const XmlElement& point : arrangement.child("TimeSignatureAutomation").all("TimeSignaturePoint")) {
+    TempoMap map(song.tempo);
+    const XmlElement signatures = arrangement.child("TimeSignatureAutomation");
+    const bool seconds = signatures.attr("timeUnit") == "seconds";
+    for (const XmlElement& point : signatures.all("TimeSignaturePoint")) {
         const auto time = parseDouble(point.attr("time").value_or(""));
         if (!time || *time <= 0) continue;
-        song.meter.push_back(
-            {*time, meterNumber(numberAt(point, "numerator", 4)), meterNumber(numberAt(point, "denominator", 4))});
+        song.meter.push_back({seconds ? map.s2b(*time) : *time, meterNumber(numberAt(point, "numerator", 4)),
+                              meterNumber(numberAt(point, "denominator", 4))});
     }
-    return {.bpm0 = bpm0, .tempo = TempoMap(song.tempo)};
+    return {.bpm0 = bpm0, .tempo = std::move(map)};
 }
 
 void readMarkers(XmlElement root, const TempoMap& tempo, Project& song) {

@@ -143,7 +143,9 @@ void ClipWriter::loopPoints(const XmlWriter::Element& element, const Clip& clip,
 
 void ClipWriter::midiClip(const MidiClip& clip, const ClipContext& context) {
     const XmlWriter::Element element = xml_.element("Clip");
-    element.attr("time", fmtNum(clip.start)).attr("duration", fmtNum(clip.length)).attr("playStart", "0");
+    // A looped launcher clip starts at its own start inside the loop.
+    const double playStart = context.looping ? clip.launchStart : 0;
+    element.attr("time", fmtNum(clip.start)).attr("duration", fmtNum(clip.length)).attr("playStart", fmtNum(playStart));
     if (clip.muted) element.attr("enable", "false");
     if (!clip.name.empty()) element.attr("name", clip.name);
     if (clip.color) element.attr("color", *clip.color);
@@ -219,12 +221,18 @@ void ClipWriter::audioClip(const AudioClip& clip, const ClipContext& context) {
         boxedAudio(element, layout);
     } else {
         element.attr("contentTimeUnit", "seconds");
-        const std::string playStart = fmtNum(clip.srcStart);
-        playAttrs(element, playStart, layout.end);
-        if (context.looping) loopPoints(element, *context.looping, playStart);
+        const std::string contentStart = fmtNum(clip.srcStart);
+        playAttrs(element, fmtNum(clip.srcStart + launchSeconds(layout)), layout.end);
+        if (context.looping) loopPoints(element, *context.looping, contentStart);
         audioFile(layout.media, false);
     }
     ++made_.counts["audio_clips"];
+}
+
+// How far into its loop a looped launcher clip that plays at its own speed starts, in seconds of its content.
+double ClipWriter::launchSeconds(const AudioLayout& layout) const {
+    if (!layout.context.looping) return 0;
+    return tempo_.b2s(layout.clip.launchStart) - tempo_.b2s(0);
 }
 
 void ClipWriter::warpedAudio(const XmlWriter::Element& element, const AudioLayout& layout) {
@@ -232,9 +240,9 @@ void ClipWriter::warpedAudio(const XmlWriter::Element& element, const AudioLayou
     const std::vector<WarpMarker> warps = markersOf(clip);
     fadeAttrs(element, clip);
     element.attr("contentTimeUnit", "beats");
-    const std::string playStart = fmtNum(warps.front().beat);
-    playAttrs(element, playStart, warps.back().beat);
-    if (layout.context.looping) loopPoints(element, *layout.context.looping, playStart);
+    const std::string contentStart = fmtNum(warps.front().beat);
+    playAttrs(element, fmtNum(warps.front().beat + (layout.context.looping ? clip.launchStart : 0)), warps.back().beat);
+    if (layout.context.looping) loopPoints(element, *layout.context.looping, contentStart);
     const XmlWriter::Element warpList = xml_.element("Warps");
     warpList.attr("contentTimeUnit", "seconds").attr("timeUnit", "beats").attr("id", ids_.next());
     audioFile(layout.media, true);
@@ -245,7 +253,7 @@ void ClipWriter::warpedAudio(const XmlWriter::Element& element, const AudioLayou
 void ClipWriter::boxedAudio(const XmlWriter::Element& element, const AudioLayout& layout) {
     const AudioClip& clip = layout.clip;
     const bool slot = layout.context.slot;
-    element.attr("playStart", "0");
+    element.attr("playStart", fmtNum(launchSeconds(layout)));
     if (slot) element.attr("contentTimeUnit", "seconds");
     if (layout.context.looping) loopPoints(element, *layout.context.looping, "0");
     const XmlWriter::Element inner = xml_.element("Clips");

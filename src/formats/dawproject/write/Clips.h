@@ -50,6 +50,7 @@ private:
     std::vector<WarpMarker> markersOf(const AudioClip& clip) const;
     void midiClip(const MidiClip& clip, const ClipContext& context);
     void audioClip(const AudioClip& clip, const ClipContext& context);
+    double launchSeconds(const AudioLayout& layout) const;
     void warpedAudio(const XmlWriter::Element& element, const AudioLayout& layout);
     void boxedAudio(const XmlWriter::Element& element, const AudioLayout& layout);
     void audioFile(const Media& media, bool stretched);

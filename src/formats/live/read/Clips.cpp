@@ -233,8 +233,12 @@ Frame frameOf(XmlElement clip, bool inSlot) {
     const char* const loopOn = valueOf(loopSettings[3]);
     const bool looped = loopOn && std::string_view(loopOn) == "true";
     if (inSlot) {
+        // Looped, the clip holds its whole loop and starts at its start marker inside it; a marker before the loop
+        // start, or at or past its end, starts it at the loop start.
         const double from = looped ? loopStart : loopStart + relative;
-        return {0, std::max(loopEnd - from, 0.0), {{0, from, loopEnd}}};
+        Frame frame{0, std::max(loopEnd - from, 0.0), {{0, from, loopEnd}}};
+        if (looped && relative > epsilon && relative < frame.length - epsilon) frame.launchStart = relative;
+        return frame;
     }
     const double start = number(currentStart);
     Frame frame{start, number(currentEnd) - start, {}};
@@ -288,6 +292,7 @@ void ClipReader::midiClip(Track& track, XmlElement clip, std::optional<int> slot
     made->muted = disabled;
     made->groove = grooveOf(clip);
     if (slot) made->launchQuantisation = launchQuantisation(clip);
+    made->launchStart = placed.launchStart;
     if (disabled) ++mutedClips_;
     if (placed.cut) {
         song_.warnings.push_back(fmt::format("{}: MIDI clip '{}' loops more than {} times: cut after that many",
@@ -321,6 +326,7 @@ void ClipReader::audioClip(Track& track, XmlElement clip, std::optional<int> slo
     if (slot && !warped) {
         // An unwarped clip counts its loop points in seconds, a warped one in beats.
         placed.length = tempo_.s2b(placed.length);
+        placed.launchStart = tempo_.s2b(placed.launchStart);
         for (Segment& segment : placed.segments) segment.to = segment.from + placed.length;
     }
     if (placed.length <= shortestClip) return;
@@ -355,6 +361,7 @@ void ClipReader::audioClip(Track& track, XmlElement clip, std::optional<int> slo
     }
     if (slot) {
         pieces.front()->loop = clip.boolean("Loop/LoopOn", false);
+        pieces.front()->launchStart = placed.launchStart;
         track.slots.insert_or_assign(*slot, Clip(pieces.front()));
     } else {
         append(track.audioClips, pieces);

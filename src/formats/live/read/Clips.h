@@ -14,6 +14,8 @@ struct Frame {
     double length;
     std::vector<Segment> segments;
     bool cut = false;  // a looped clip that plays on past the most passes that are unrolled
+    // Where a looped launcher clip starts, from its loop start, in the clip's units; 0 at the loop start.
+    double launchStart = 0;
 };
 
 // Where a clip plays; a looped arrangement clip pass by pass.

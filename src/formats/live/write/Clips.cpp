@@ -16,7 +16,7 @@ namespace trell::AbletonWriter {
 // The settings that nothing changes or reads once written are printed; the name, the launch quantisation, the
 // envelopes, the groove, the switch and the warping are elements, which the clip's writers set or read.
 void clipCommon(XmlElement clip, int id, double time, double curStart, double curEnd, double loopStart, double loopEnd,
-                bool loopOn, const std::string& name, int color, bool warped) {
+                bool loopOn, const std::string& name, int color, bool warped, double startRelative) {
     clip.setAttr("Id", std::to_string(id));
     clip.setAttr("Time", num(time));
     PrintedChildren printed(clip);
@@ -27,7 +27,7 @@ void clipCommon(XmlElement clip, int id, double time, double curStart, double cu
     printed.open("Loop");
     printed.value("LoopStart", loopStart);
     printed.value("LoopEnd", loopEnd);
-    printed.value("StartRelative", 0);
+    printed.value("StartRelative", startRelative);
     printed.value("LoopOn", loopOn);
     printed.value("OutMarker", loopEnd);
     printed.value("HiddenLoopStart", loopStart);
@@ -169,7 +169,8 @@ int stackedNotes(const std::vector<Note>& notes) {
 std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, double length, const MidiClip& clip,
                                       bool loopOn, int color) {
     const XmlElement element = parent.append("MidiClip");
-    clipCommon(element, id, time, time, time + length, 0, length, loopOn, clip.name, color, true);
+    clipCommon(element, id, time, time, time + length, 0, length, loopOn, clip.name, color, true,
+               loopOn ? clip.launchStart : 0);
     if (clip.muted) element.child("Disabled").setAttr("Value", "true");
     PrintedChildren printed(element);
     printed.value("IsInKey", false);
@@ -231,10 +232,10 @@ std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, do
 }
 
 XmlElement audioClipEl(XmlElement parent, int id, double time, double length, const std::string& name, int color,
-                       bool warped, double loopStart, double loopEnd, bool loopOn,
+                       bool warped, double loopStart, double loopEnd, bool loopOn, double startRelative,
                        const std::vector<WarpMarker>& markers, const Sample& sample, double gain) {
     const XmlElement clip = parent.append("AudioClip");
-    clipCommon(clip, id, time, time, time + length, loopStart, loopEnd, loopOn, name, color, warped);
+    clipCommon(clip, id, time, time, time + length, loopStart, loopEnd, loopOn, name, color, warped, startRelative);
     sampleRef(clip, sample, sample.frames);
     const XmlElement onsets = add(clip, "Onsets");
     add(onsets, "UserOnsets");
@@ -360,9 +361,10 @@ XmlElement TrackWriter::audioClip(XmlElement parent, const AudioClip& clip, int 
             const double s = std::max(clip.srcStart, 0.0);
             markers = std::vector<WarpMarker>{{0, s}, {1, s + 60 / firstTempo}};
         }
-        const XmlElement element = withSound(audioClipEl(parent, id, start, length, clip.name, color, true, 0, length,
-                                                         loopOn, *markers, placed, clip.gain),
-                                             clip, tempo_, start, length);
+        const XmlElement element =
+            withSound(audioClipEl(parent, id, start, length, clip.name, color, true, 0, length, loopOn,
+                                  loopOn ? clip.launchStart : 0, *markers, placed, clip.gain),
+                      clip, tempo_, start, length);
         for (const auto& [code, mode] : LiveFormat::warpModes) {
             if (mode == clip.warpMode) sv(element, "WarpMode", code);
         }
@@ -378,8 +380,10 @@ XmlElement TrackWriter::audioClip(XmlElement parent, const AudioClip& clip, int 
         t = 0;
     }
     const double seconds = tempo_.b2s(start + length) - tempo_.b2s(start);
+    // Played at its own speed, its loop and its start count in seconds.
+    const double startRelative = loopOn ? tempo_.b2s(start + clip.launchStart) - tempo_.b2s(start) : 0;
     return withSound(audioClipEl(parent, id, start, length, clip.name, color, false, t, t + seconds, loopOn,
-                                 {{0, 0}, {1, 60 / firstTempo}}, placed, clip.gain),
+                                 startRelative, {{0, 0}, {1, 60 / firstTempo}}, placed, clip.gain),
                      clip, tempo_, start, length);
 }
 

@@ -79,6 +79,14 @@ struct TrackWriter::Leaf {
     int mutedOut = 0;
     int remaining = 0;  // clips after the muted ones were left out
     int laidOut = 0;
+    // Clips that the next one cuts, where it starts and how many of their notes it leaves unplayed.
+    struct CutOff {
+        std::string clip;
+        double at;
+        int64_t notes;
+    };
+    std::vector<CutOff> cutOff;
+    int64_t coveredNotes = 0;  // of the clips that later ones cover whole
 
     void route();
     void writeMonitoring();
@@ -159,6 +167,8 @@ void TrackWriter::Leaf::arrangementMidi(const std::vector<AutomationPtr>& contro
         clips, [](const MidiClipPtr& c) { return c->start; }, [](const MidiClipPtr& c) { return c->length; },
         [](const MidiClipPtr& c) { return c->notes.empty() && c->automation.empty() ? 0 : 1; });
     laidOut = static_cast<int>(kept.size());
+    for (const MidiClipPtr& clip : clips) coveredNotes += std::ssize(clip->notes);
+    for (const auto& k : kept) coveredNotes -= std::ssize(k.item->notes);
     std::vector<ClipSpan> spans;
     for (const auto& k : kept) spans.push_back({k.item->start, k.length});
     const auto slices = trackMidiSlices(controllerLanes, spans);
@@ -187,7 +197,9 @@ void TrackWriter::Leaf::arrangementMidi(const std::vector<AutomationPtr>& contro
                                                  clipColour(clip.color, track.color));
         envelopesWritten(clipEnvelopes(written, clip, controllerTargets(clip, extra), extra, in.shared.losses));
         clipSettings(written, clip.groove, std::nullopt, in.plan.grooveIds);
-        w.counts_["notes"] += notes;
+        const int64_t unplayed = notesCutOff(clip, kept[k].length);
+        if (unplayed > 0) cutOff.push_back({clip.name, clip.start + kept[k].length, unplayed});
+        w.counts_["notes"] += notes - unplayed;
         ++w.counts_["midi_clips"];
     }
     if (!track.audioClips.empty())
@@ -226,9 +238,26 @@ void TrackWriter::Leaf::reportClips() {
         in.shared.song.warnings.push_back(fmt::format("{}: {} left out ({} clips that play)", track.name,
                                                       counted(mutedOut, "muted clip"),
                                                       agreeing(mutedOut, "it overlaps", "they overlap")));
-    if (remaining - laidOut > 0)
+    if (const int covered = remaining - laidOut; covered > 0) {
+        const std::string notes = coveredNotes > 0 ? fmt::format(", with {} {}", agreeing(covered, "its", "their"),
+                                                                 counted(coveredNotes, "note"))
+                                                   : "";
         in.shared.song.warnings.push_back(
-            fmt::format("{}: {} dropped", track.name, counted(remaining - laidOut, "fully overlapped clip")));
+            fmt::format("{}: {} dropped{}", track.name, counted(covered, "fully overlapped clip"), notes));
+    }
+    if (cutOff.empty()) return;
+    int64_t notes = 0;
+    std::vector<std::string> clips;
+    for (const CutOff& cut : cutOff) {
+        notes += cut.notes;
+        const std::string name = cut.clip.empty() ? "a clip" : fmt::format("'{}'", cut.clip);
+        clips.push_back(fmt::format("{} cut at beat {:g}: {}", name, cut.at, cut.notes));
+    }
+    in.shared.song.warnings.push_back(
+        fmt::format("{}: {} left out where the next clip starts and cuts {} ({}): Live plays one arrangement clip "
+                    "of a track at a time",
+                    track.name, counted(notes, "note"), agreeing(std::ssize(cutOff), "its clip", "their clips"),
+                    join(clips, "; ")));
 }
 
 void TrackWriter::Leaf::overlappingNotes() {

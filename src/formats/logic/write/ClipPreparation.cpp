@@ -449,11 +449,12 @@ std::vector<std::string> monoTracks(Project& song, const Logic::TrackPlan& plan,
     return names;
 }
 
-std::vector<std::pair<std::string, Path>> writeAudioRegions(LogicProjectData& data, AudioClips& audio,
-                                                            const Logic::Seeds& seeds, Logic::LogicRandom& random) {
+PlacedAudio writeAudioRegions(LogicProjectData& data, const AudioClips& audio, const Logic::Seeds& seeds,
+                              Logic::LogicRandom& random) {
     if (audio.clips.empty()) return {};
     const auto rows = Logic::LogicSynth::audioTrackArrangePositions(data);
-    for (auto& clip : audio.clips) {
+    std::vector<Logic::LogicAudio::ClipFile> clips = audio.clips;  // from their place in the audio list to their rows
+    for (auto& clip : clips) {
         const auto row = rows.find(clip.track);
         if (row == rows.end()) {
             throw ConversionError(fmt::format("audio track {} out of range (have {})", clip.track,
@@ -462,10 +463,12 @@ std::vector<std::pair<std::string, Path>> writeAudioRegions(LogicProjectData& da
         }
         clip.track = row->second;
     }
-    Logic::LogicAudio::RegionFiles files = Logic::LogicAudio::buildRegionSpecs(audio.clips);
-    for (const Logic::LogicRegionSpec& region : files.regions) audio.regions.emplace_back(region.file, region.region);
+    Logic::LogicAudio::RegionFiles files = Logic::LogicAudio::buildRegionSpecs(clips);
+    PlacedAudio placed;
+    for (const Logic::LogicRegionSpec& region : files.regions) placed.regions.emplace_back(region.file, region.region);
     data = Logic::synthesizeAudioRegions(data, files.regions, seeds.infra.audioGroup, seeds.infra.audioEvent, random);
-    return std::move(files.wavAssign);
+    placed.files = std::move(files.wavAssign);
+    return placed;
 }
 
 int64_t projectEnd(const Project& song, const MidiRegions& regions, const AudioClips& audio) {

@@ -34,9 +34,7 @@ struct AudioClips {
     std::vector<Logic::LogicAudio::ClipFile> clips;
     std::vector<int64_t> ends;  // ticks
     std::vector<std::optional<int>> colours;
-    std::vector<int64_t> frames;  // that each clip plays of its file
-    // The file and the region number within it of each clip, once its region is written.
-    std::vector<std::pair<int64_t, int64_t>> regions;
+    std::vector<int64_t> frames;     // that each clip plays of its file
     std::set<int64_t> stereoTracks;  // from 1 in the audio list: the tracks with a clip of more than one channel
     int64_t stretched = 0;
 };
@@ -54,9 +52,15 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
 // other mono tracks, and mono instrument tracks, are written stereo, and the song says so.
 std::vector<std::string> monoTracks(Project& song, const Logic::TrackPlan& plan, const AudioClips& audio);
 
-// Region specs on their arrange rows, the records of the regions, and the project's rate when one rate is used.
-std::vector<std::pair<std::string, Path>> writeAudioRegions(Logic::LogicProjectData& data, AudioClips& audio,
-                                                            const Logic::Seeds& seeds, Logic::LogicRandom& random);
+// The audio regions as written: what the region colours and the package take of them.
+struct PlacedAudio {
+    std::vector<std::pair<int64_t, int64_t>> regions;  // the file and the region number within it of each clip
+    std::vector<std::pair<std::string, Path>> files;   // by name in the package, the file that moves there
+};
+
+// Region specs on their arrange rows, and the records of the regions.
+PlacedAudio writeAudioRegions(Logic::LogicProjectData& data, const AudioClips& audio, const Logic::Seeds& seeds,
+                              Logic::LogicRandom& random);
 
 // The tick where the last region or marker ends.
 int64_t projectEnd(const Project& song, const MidiRegions& regions, const AudioClips& audio);

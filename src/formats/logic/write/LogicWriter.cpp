@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <set>
+#include <type_traits>
 
 #include "base/Collections.h"
 #include "base/ConversionError.h"
@@ -87,7 +89,17 @@ void reportNotWritten(Project& song, const std::set<Serial>& written) {
     if (song.tempoAutomation) song.lost.emplace_back("the tempo automation lane (Logic gets the tempo points)");
 }
 
-// One write: what the song gives, prepared before the seed is touched, and the stages that patch the seed.
+// What a write gives the package and the caller.
+struct WrittenSong {
+    Bytes projectData;
+    PackageFacts facts;
+    std::vector<std::pair<std::string, Path>> audioFiles;  // by name in the package, the file that moves there
+    Counts counts;
+};
+
+// One write: what the song gives, prepared before the seed is touched, and the stages that patch the seed. Each stage
+// takes the ProjectData it patches and what it needs of the stages before it, and returns what the stages after it
+// take, so that none can run before what it takes exists; the run holds only what was prepared from the song.
 class Run {
 public:
     Run(Project& song, const Path& staging, const Path& output, const Options& options)
@@ -99,27 +111,29 @@ public:
           regions_(midiRegionSpecs(song, plan_)),
           rate_(options.sampleRate.value_or(sampleRate(plan_))),
           audio_(prepareAudio(song, plan_, staging, rate_, !environmentValue("TRELL_LOGIC_NO_STRETCH"))),
-          seeds_(dumpInputsAndLoadSeeds()),
-          ids_(random_),
-          data_(LogicProjectData::parse(seeds_.projectData)) {}
+          seeds_(dumpInputsAndLoadSeeds()) {}
 
-    Bytes write() {
-        stage("1_tracks", &Run::tracks);
-        stage("2_audio_regions", &Run::audioRegions);
-        stage("3_midi_regions", &Run::midiRegions);
-        const Bytes synthesized = roundTrip(data_, "synthesized ProjectData failed round-trip", "LogicWriter-593");
-        data_.records.clear();  // so that the records are held once while they are parsed again
-        data_ = LogicProjectData::parse(synthesized);
-        stage("4_rename", &Run::rename);
-        stage("5_lengths", &Run::lengthsAndColours);
-        stage("6_mixer", &Run::mixer);
-        stage("6a_sends", &Run::sends);
-        stage("6a2_automation", &Run::automation);
-        stage("6b_extras", &Run::extras);
-        stage("7_tempo", &Run::tempo);
-        stage("8_meter", &Run::meter);
-        stage("9_markers", &Run::markers);
-        Logic::restoreTrackNames(data_, plan_.aliases);
+    WrittenSong write() const {
+        namespace Lanes = Logic::LogicAutomation;
+        LogicProjectData data = LogicProjectData::parse(seeds_.projectData);
+        Logic::LogicRandom random;  // the new records' bytes, drawn in the order of the stages
+        Logic::LogicIdGen ids(random);
+        const int64_t added = stage("1_tracks", data, &Run::tracks, ids);
+        PlacedAudio audio = stage("2_audio_regions", data, &Run::audioRegions, random);
+        stage("3_midi_regions", data, &Run::midiRegions);
+        const Bytes synthesized = roundTrip(data, "synthesized ProjectData failed round-trip", "LogicWriter-593");
+        data.records.clear();  // so that the records are held once while they are parsed again
+        data = LogicProjectData::parse(synthesized);
+        stage("4_rename", data, &Run::rename);
+        const int64_t addedTracks = stage("5_lengths", data, &Run::lengthsAndColours, audio.regions, added);
+        const Logic::StackLayer layer = stage("6_mixer", data, &Run::mixer);
+        std::vector<Logic::LaneRow> lanes = stage("6a_sends", data, &Run::sends, layer);
+        const Lanes::Written automation = stage("6a2_automation", data, &Run::automation, std::move(lanes));
+        const Logic::SamplerFiles samplers = stage("6b_extras", data, &Run::extras);
+        stage("7_tempo", data, &Run::tempo);
+        stage("8_meter", data, &Run::meter);
+        stage("9_markers", data, &Run::markers);
+        Logic::restoreTrackNames(data, plan_.aliases);
         Logic::unaliasWarnings(song_, plan_);
         reportNotWritten(song_, written());
         if (seeds_.generated) {
@@ -127,34 +141,14 @@ public:
                                         "built on it; a seed saved by Logic in the LogicSeeds resource folder "
                                         "replaces it");
         }
-        return roundTrip(data_, "ProjectData failed round-trip", "LogicWriter-726");
+        Bytes projectData = roundTrip(data, "ProjectData failed round-trip", "LogicWriter-726");
+        return {.projectData = std::move(projectData),
+                .facts = facts(addedTracks, samplers),
+                .audioFiles = std::move(audio.files),
+                .counts = counts(automation, samplers)};
     }
 
-    PackageFacts facts() const {
-        return {.addedTracks = addedTracks_,
-                .sampleRate = rate_,
-                .bpm = songStartBPM(song_),
-                .numerator = songStartMeter(song_).num,
-                .denominator = songStartMeter(song_).den,
-                .key = song_.key,
-                .samplerInstruments = samplers_.exsFiles,
-                .quickSamplers = samplers_.quickFiles};
-    }
     const Logic::Seeds& seeds() const { return seeds_; }
-    const std::vector<std::pair<std::string, Path>>& audioFiles() const { return audioFiles_; }
-
-    Counts counts() const {
-        return {{"instrument_tracks", std::ssize(plan_.instruments)},
-                {"audio_tracks", std::ssize(plan_.audio)},
-                {"midi_regions", std::ssize(regions_.specs)},
-                {"notes", regions_.notes},
-                {"audio_regions", std::ssize(audio_.clips)},
-                {"sample_rate", rate_},
-                {"automation_lanes", automation_.lanes},
-                {"automation_points", automation_.points},
-                {"samplers", samplers_.count},
-                {"stretched_clips", audio_.stretched}};
-    }
 
 private:
     // The inputs are dumped before the seeds are read, so that a dump shows them also when the seeds fail.
@@ -165,76 +159,108 @@ private:
         return Logic::loadSeeds();
     }
 
-    void stage(const std::string& name, void (Run::*step)()) {
-        (this->*step)();
-        dumper_.stage(name, data_);
+    // Runs a stage on `data`, dumps the ProjectData under the stage's name, and gives what the stage made.
+    template <class Step, class... Takes,
+              class Made = std::invoke_result_t<Step, const Run*, LogicProjectData&, Takes...>>
+    Made stage(const std::string& name, LogicProjectData& data, Step step, Takes&&... takes) const {
+        if constexpr (std::is_void_v<Made>) {
+            std::invoke(step, this, data, std::forward<Takes>(takes)...);
+            dumper_.stage(name, data);
+        } else {
+            Made made = std::invoke(step, this, data, std::forward<Takes>(takes)...);
+            dumper_.stage(name, data);
+            return made;
+        }
     }
 
-    void tracks() {
+    // The tracks beyond the seed's own one of each kind; how many it added.
+    int64_t tracks(LogicProjectData& data, Logic::LogicIdGen& ids) const {
         const int64_t instruments = std::max<int64_t>(0, std::ssize(plan_.instruments) - 1);
         const int64_t audio = std::max<int64_t>(0, std::ssize(plan_.audio) - 1);
-        Logic::LogicSynth::checkTrackRoom(data_, instruments + audio,
+        Logic::LogicSynth::checkTrackRoom(data, instruments + audio,
                                           std::ssize(plan_.instruments) + std::ssize(plan_.audio));
-        Logic::LogicSynth::growPoolIfNeeded(data_, instruments + audio, instruments, audio, ids_);
-        Logic::LogicSynth::synthesizeAVTracks(data_, instruments, audio, seeds_.infra, ids_);
-        addedTracks_ = instruments + audio;
+        Logic::LogicSynth::growPoolIfNeeded(data, instruments + audio, instruments, audio, ids);
+        Logic::LogicSynth::synthesizeAVTracks(data, instruments, audio, seeds_.infra, ids);
+        return instruments + audio;
     }
     // The project's rate is the one its audio is rendered at, and the one its metadata states, with audio or without.
-    void audioRegions() {
-        audioFiles_ = writeAudioRegions(data_, audio_, seeds_, random_);
-        if (lookUp(Logic::Song::sampleRateWords, rate_)) Logic::setProjectSampleRate(data_, rate_);
+    PlacedAudio audioRegions(LogicProjectData& data, Logic::LogicRandom& random) const {
+        PlacedAudio placed = writeAudioRegions(data, audio_, seeds_, random);
+        if (lookUp(Logic::Song::sampleRateWords, rate_)) Logic::setProjectSampleRate(data, rate_);
+        return placed;
     }
-    void midiRegions() {
-        if (!regions_.specs.empty()) Logic::LogicSynth::synthesizeMidiRegions(data_, regions_.specs, seeds_.infra);
+    void midiRegions(LogicProjectData& data) const {
+        if (!regions_.specs.empty()) Logic::LogicSynth::synthesizeMidiRegions(data, regions_.specs, seeds_.infra);
     }
-    void rename() { Logic::renameTracks(data_, names(plan_.instruments), names(plan_.audio)); }
-    void lengthsAndColours() {
-        Logic::setMidiRegionLengths(data_, regions_.lengths);
-        Logic::setRegionColors(data_, regions_.colours, audio_.colours, audio_.regions);
-        dropDonorTrack();
+    void rename(LogicProjectData& data) const {
+        Logic::renameTracks(data, names(plan_.instruments), names(plan_.audio));
     }
-    // Outputs to a stack's or return's bus, then the sends of every written track to those buses.
-    void sends() {
-        routing_ = Logic::routingInputs(plan_, layer_, warn());
-        if (!routing_.outputs.empty()) Logic::LogicExtras::setOutputs(data_, routing_.outputs, warn());
-        Logic::LogicExtras::addSends(data_, routing_.sends, warn());
+    // The regions' lengths and colours, and the seed's own track of a kind the song does not use taken out; the tracks
+    // the project holds beyond the seed's, of the `added` ones.
+    int64_t lengthsAndColours(LogicProjectData& data, const std::vector<std::pair<int64_t, int64_t>>& audioRegions,
+                              int64_t added) const {
+        Logic::setMidiRegionLengths(data, regions_.lengths);
+        Logic::setRegionColors(data, regions_.colours, audio_.colours, audioRegions);
+        return dropDonorTrack(data) ? added - 1 : added;
+    }
+    // The stacks and returns on their strips, and the levels; the buses and folders the stacks and returns took.
+    Logic::StackLayer mixer(LogicProjectData& data) const {
+        Logic::StackLayer layer = Logic::addStackLayer(data, song_, plan_, warn());
+        std::vector<std::pair<std::string, ChannelPtr>> channels;
+        for (const auto* list : {&plan_.instruments, &plan_.audio})
+            for (const auto& [track, name] : *list) channels.emplace_back(name, track->channel);
+        Logic::setMixer(data, channels, song_.master, warn());
+        Logic::setMonoStrips(data, monoTracks(song_, plan_, audio_));
+        return layer;
+    }
+    // Outputs to a stack's or return's bus, then the sends of every written track to those buses; the rows of the
+    // tracks whose lanes are written, with the send slots their sends took.
+    std::vector<Logic::LaneRow> sends(LogicProjectData& data, const Logic::StackLayer& layer) const {
+        Logic::RoutingInputs routing = Logic::routingInputs(plan_, layer, warn());
+        if (!routing.outputs.empty()) Logic::LogicExtras::setOutputs(data, routing.outputs, warn());
+        Logic::LogicExtras::addSends(data, routing.sends, warn());
+        return std::move(routing.lanes);
     }
     // A split track's MIDI clips play on its instrument track, and their lanes go there.
-    void automation() {
+    Logic::LogicAutomation::Written automation(LogicProjectData& data, std::vector<Logic::LaneRow> lanes) const {
         namespace Lanes = Logic::LogicAutomation;
-        Logic::addMasterLanes(routing_.lanes, song_, plan_, warn());
+        Logic::addMasterLanes(lanes, song_, plan_, warn());
         std::vector<Lanes::TrackLanes> tracks;
-        for (const Logic::LaneRow& row : routing_.lanes) {
+        for (const Logic::LaneRow& row : lanes) {
             const bool instrument =
                 std::ranges::find(plan_.instruments, std::pair(row.track, row.name)) != plan_.instruments.end();
             tracks.push_back({row.name, row.channel, row.sendSlots,
                               instrument ? Lanes::clipLanes(*row.track, warn()) : std::vector<AutomationPtr>{}});
         }
-        Lanes::fixRowsImpl(data_);
-        automation_ = Lanes::addAutomation(data_, tracks, Logic::LogicExtras::insertSlots, song_.bpm(), warn());
-        if (automation_.unplacedLanes > 0) {
+        Lanes::fixRowsImpl(data);
+        const Lanes::Written lanesWritten =
+            Lanes::addAutomation(data, tracks, Logic::LogicExtras::insertSlots, song_.bpm(), warn());
+        if (lanesWritten.unplacedLanes > 0) {
             const std::string lost = fmt::format(
                 "{} automation lanes of {} tracks (a Logic project has {} sequences, which the regions and the other "
                 "tracks' automation took)",
-                automation_.unplacedLanes, automation_.unplacedTracks, Logic::Sequence::numbers);
+                lanesWritten.unplacedLanes, lanesWritten.unplacedTracks, Logic::Sequence::numbers);
             song_.lost.push_back(lost);
             warn()("not written: " + lost);
         }
+        return lanesWritten;
     }
-    void extras() {
-        samplers();
-        plugins();
-        pads();
-        trackColours();
+    // The samplers as Logic's own instruments, whose files the package takes, then the plug-ins, pads and colours.
+    Logic::SamplerFiles extras(LogicProjectData& data) const {
+        Logic::SamplerFiles samplers = samplerInstruments();
+        plugins(data, samplers.tracks);
+        pads(data);
+        trackColours(data);
+        return samplers;
     }
     // What Logic keeps on the instrument tracks' objects: drum pads, track delays and Drum Machine Designers.
-    void pads() {
-        Logic::setDrumPads(data_, Logic::padRows(song_, plan_.instruments), warn());
-        Logic::setTrackDelays(data_, Logic::delayRows(plan_.instruments), warn());
+    void pads(LogicProjectData& data) const {
+        Logic::setDrumPads(data, Logic::padRows(song_, plan_.instruments), warn());
+        Logic::setTrackDelays(data, Logic::delayRows(plan_.instruments), warn());
         if (!options_.drumTracks) {
             std::vector<TrackPtr> stacks;
             for (const Logic::TrackPlan::Stack& stack : plan_.stacks) stacks.push_back(stack.track);
-            Logic::setDMD(data_,
+            Logic::setDMD(data,
                           Logic::dmdRows(plan_.instruments, stacks,
                                          [this](const Track& track) { return plan_.stackName(track); }),
                           warn());
@@ -247,58 +273,49 @@ private:
         return tracks;
     }
     // A to-do for a plug-in that is not carried, or carried in part; the master's strip is "Stereo Out".
-    Logic::LoseFunction todo(Carried carried) {
+    Logic::LoseFunction todo(Carried carried) const {
         return [this, carried](const std::string& track, const Plugin& plugin, const std::string& problem,
                                const std::string& note) {
             Todo::plugin(song_, track == "Stereo Out" ? "Master" : track, plugin, problem, carried, note);
         };
     }
-    std::function<void(std::string)> warn() {
+    std::function<void(std::string)> warn() const {
         return [this](std::string text) { song_.warnings.push_back(std::move(text)); };
     }
-    // The seed's own track of a kind the song does not use.
-    void dropDonorTrack() {
-        if (!plan_.instruments.empty() && !plan_.audio.empty()) return;
+    // The seed's own track of a kind the song does not use; whether it went.
+    bool dropDonorTrack(LogicProjectData& data) const {
+        if (!plan_.instruments.empty() && !plan_.audio.empty()) return false;
         const bool instrument = plan_.instruments.empty();
-        if (Logic::dropDonorTrack(data_, instrument)) {
-            --addedTracks_;
-        } else {
-            song_.warnings.push_back(fmt::format("the template's empty {} track could not be removed; the project has "
-                                                 "an extra empty track",
-                                                 instrument ? "instrument" : "audio"));
-        }
+        if (Logic::dropDonorTrack(data, instrument)) return true;
+        song_.warnings.push_back(fmt::format("the template's empty {} track could not be removed; the project has "
+                                             "an extra empty track",
+                                             instrument ? "instrument" : "audio"));
+        return false;
     }
-    void mixer() {
-        layer_ = Logic::addStackLayer(data_, song_, plan_, warn());
-        std::vector<std::pair<std::string, ChannelPtr>> channels;
-        for (const auto* list : {&plan_.instruments, &plan_.audio})
-            for (const auto& [track, name] : *list) channels.emplace_back(name, track->channel);
-        Logic::setMixer(data_, channels, song_.master, warn());
-        Logic::setMonoStrips(data_, monoTracks(song_, plan_, audio_));
-    }
-    // The samplers of the written tracks, folder stacks aside, as Logic's own instruments with their files staged.
-    void samplers() {
+    // The samplers of the written tracks, folder stacks aside, as Logic's own instruments with their files staged;
+    // with the chains that hold them.
+    Logic::SamplerFiles samplerInstruments() const {
         Logic::NamedChannels channels;
         std::set<std::string> instruments;
         for (const auto& [track, name] : plan_.instruments) instruments.insert(name);
         for (const auto* list : {&plan_.instruments, &plan_.audio})
             for (const auto& [track, name] : *list)
                 if (!plan_.folders.contains(name)) channels.emplace_back(name, track->channel);
-        samplers_ = Logic::samplerChannels(channels, instruments,
-                                           {.output = output_,
-                                            .stage = staging_ / samplerStage,
-                                            .quick = options_.sampler == "quick",
-                                            .warn = warn(),
-                                            .lose = todo(Carried::nothing)});
+        return Logic::samplerChannels(channels, instruments,
+                                      {.output = output_,
+                                       .stage = staging_ / samplerStage,
+                                       .quick = options_.sampler == "quick",
+                                       .warn = warn(),
+                                       .lose = todo(Carried::nothing)});
     }
-    // The plug-ins of every written track that has an audio path, its samplers now Logic's own, then the master's on
-    // Stereo Out.
-    void plugins() {
+    // The plug-ins of every written track that has an audio path, in `chains` with its samplers now Logic's own, then
+    // the master's on Stereo Out.
+    void plugins(LogicProjectData& data, const Logic::NamedChannels& chains) const {
         std::vector<Logic::LogicExtras::PluginChannel> channels;
-        for (const auto& [name, channel] : samplers_.tracks) channels.push_back({name, channel});
+        for (const auto& [name, channel] : chains) channels.push_back({name, channel});
         const Logic::LoseFunction lose = todo(Carried::nothing);
         if (!song_.master->plugins.empty()) {
-            if (Logic::LogicExtras::stripsByTrackName(data_).contains("Stereo Out")) {
+            if (Logic::LogicExtras::stripsByTrackName(data).contains("Stereo Out")) {
                 channels.push_back({"Stereo Out", song_.master});
             } else {
                 const std::string warning = "plug-ins on the master not written: no Stereo Out strip in the template";
@@ -307,21 +324,44 @@ private:
                     lose("Master", *plugin, "not written: no Stereo Out strip", warning);
             }
         }
-        Logic::LogicExtras::addAUPlugins(data_, channels, warn(), song_.bpm(), lose, todo(Carried::partial));
+        Logic::LogicExtras::addAUPlugins(data, channels, warn(), song_.bpm(), lose, todo(Carried::partial));
     }
-    void trackColours() {
+    void trackColours(LogicProjectData& data) const {
         std::vector<std::pair<std::string, std::optional<int>>> colours;
         for (const auto* list : {&plan_.instruments, &plan_.audio})
             for (const auto& [track, name] : *list) colours.emplace_back(name, Colours::logicIndex(track->color));
-        Logic::setTrackColors(data_, colours);
+        Logic::setTrackColors(data, colours);
     }
-    void tempo() { writeTempo(data_, song_); }
-    void meter() { writeMeter(data_, song_); }
+    void tempo(LogicProjectData& data) const { writeTempo(data, song_); }
+    void meter(LogicProjectData& data) const { writeMeter(data, song_); }
     // The project's end and markers, and its name on the arrange.
-    void markers() {
-        Logic::setProjectEnd(data_, projectEnd(song_, regions_, audio_));
-        writeMarkers(data_, song_);
-        Logic::LogicSynth::nameArrange(data_.records, fileStem(output_));
+    void markers(LogicProjectData& data) const {
+        Logic::setProjectEnd(data, projectEnd(song_, regions_, audio_));
+        writeMarkers(data, song_);
+        Logic::LogicSynth::nameArrange(data.records, fileStem(output_));
+    }
+
+    PackageFacts facts(int64_t addedTracks, const Logic::SamplerFiles& samplers) const {
+        return {.addedTracks = addedTracks,
+                .sampleRate = rate_,
+                .bpm = songStartBPM(song_),
+                .numerator = songStartMeter(song_).num,
+                .denominator = songStartMeter(song_).den,
+                .key = song_.key,
+                .samplerInstruments = samplers.exsFiles,
+                .quickSamplers = samplers.quickFiles};
+    }
+    Counts counts(const Logic::LogicAutomation::Written& automation, const Logic::SamplerFiles& samplers) const {
+        return {{"instrument_tracks", std::ssize(plan_.instruments)},
+                {"audio_tracks", std::ssize(plan_.audio)},
+                {"midi_regions", std::ssize(regions_.specs)},
+                {"notes", regions_.notes},
+                {"audio_regions", std::ssize(audio_.clips)},
+                {"sample_rate", rate_},
+                {"automation_lanes", automation.lanes},
+                {"automation_points", automation.points},
+                {"samplers", samplers.count},
+                {"stretched_clips", audio_.stretched}};
     }
 
     static std::vector<std::string> names(const Logic::NamedTracks& list) {
@@ -330,25 +370,16 @@ private:
         return out;
     }
 
-    Project& song_;
+    Project& song_;  // its warnings, to-do entries and what was not carried; and the levels the stages write
     const Path staging_, output_;
     const Options options_;
     const Dumper dumper_;  // from before the tracks are planned
     const Logic::TrackPlan plan_;
     const MidiRegions regions_;
     const int64_t rate_;
-    AudioClips audio_;
+    const AudioClips audio_;
     const Logic::Seeds seeds_;
-    Logic::LogicRandom random_;
     const Logic::LogicExtras::SeededIdentifiers slotIds_{Logic::LogicRandom::environmentSeed()};
-    Logic::LogicIdGen ids_;
-    LogicProjectData data_;
-    int64_t addedTracks_ = 0;
-    Logic::StackLayer layer_;
-    Logic::RoutingInputs routing_;
-    Logic::LogicAutomation::Written automation_;
-    Logic::SamplerFiles samplers_;  // the chains that hold them go to the plug-in stage
-    std::vector<std::pair<std::string, Path>> audioFiles_;
 };
 
 }  // namespace
@@ -378,10 +409,10 @@ Counts write(Project& song, const Path& requested, const Path& workDir, const Op
         std::error_code ignored;
         std::filesystem::remove_all(staging, ignored);
     });
-    Run run(song, staging, output, options);
-    const Bytes bytes = run.write();
-    writePackage(bytes, run.seeds(), run.facts(), staging, output, run.audioFiles());
-    return run.counts();
+    const Run run(song, staging, output, options);
+    const WrittenSong written = run.write();
+    writePackage(written.projectData, run.seeds(), written.facts, staging, output, written.audioFiles);
+    return written.counts;
 }
 
 }  // namespace trell::LogicWriter

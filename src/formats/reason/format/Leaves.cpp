@@ -74,7 +74,8 @@ std::vector<int64_t> readChain(ByteView leaf) {
 std::optional<Cable> readCable(ByteView leaf) {
     using namespace CableLayout;
     if (std::ssize(leaf) < shortestRead) return std::nullopt;
-    return Cable{*u32At(leaf, deviceA), *u32At(leaf, socketA), *u32At(leaf, deviceB), *u32At(leaf, socketB)};
+    return Cable{*u32At(leaf, deviceA), *u32At(leaf, socketA), *u32At(leaf, deviceB), *u32At(leaf, socketB),
+                 static_cast<CableSignal>(leaf[CableLayout::signal])};
 }
 
 }  // namespace trell::Reason

@@ -125,22 +125,27 @@ inline constexpr std::array<uint8_t, 5> zonesMark{0xBC, 0x02, 0x02, 0x00, 0x00};
 inline constexpr int64_t zoneCount = 5;  // after the mark
 }  // namespace NNXTBodyLayout
 
-// CNCT: device A, socket A, device B, socket B.
+// CNCT: device A's socket A receives what device B's socket B sends; audio, notes or control voltage.
+enum class CableSignal : uint8_t { audio = 0, notes = 1, cv = 2 };
 struct Cable {
     int64_t deviceA;
     int64_t socketA;
     int64_t deviceB;
     int64_t socketB;
+    CableSignal signal = CableSignal::audio;
 
     bool operator==(const Cable&) const = default;
 };
 namespace CableLayout {
+inline constexpr int64_t signal = 5;
 inline constexpr int64_t deviceA = 6;
 inline constexpr int64_t socketA = 10;
 inline constexpr int64_t deviceB = 14;
 inline constexpr int64_t socketB = 18;
 inline constexpr int64_t shortestRead = 22;  // the reader passes over shorter leaves
 inline constexpr int64_t written = 26;
+// A mixer channel's stereo input, where an instrument or the last of its effects is cabled in.
+inline constexpr int64_t channelInput = 4;
 }  // namespace CableLayout
 std::optional<Cable> readCable(ByteView leaf);
 

@@ -116,15 +116,18 @@ Returns readMasterAndReturns(const Wiring& wiring, Project& song) {
     return returns;
 }
 
-void applyChannel(Track& track, const Device& channel, const Wiring& wiring, const Returns& returns, Project& song) {
+void applyChannel(Track& track, int64_t id, int64_t source, const Wiring& wiring, const Returns& returns,
+                  Project& song) {
+    const Device& channel = wiring.rack.devices.at(id);
+    const std::vector<int64_t> inserts = channel.chain.empty() ? wiring.chainInto(id, source) : channel.chain;
     Channel& strip = *track.channel;
     if (const auto level = lookUp(channel.big, MixerParm::level))
         strip.volume = gainOfLevel(static_cast<double>(*level));
     if (const auto pan = lookUp(channel.big, MixerParm::pan)) strip.pan = panOfValue(static_cast<double>(*pan));
     strip.mute = lookUp(channel.small, MixerParm::mute).value_or(0) != 0;
     strip.solo = lookUp(channel.small, MixerParm::solo).value_or(0) != 0;
-    for (const int64_t id : channel.chain) {
-        if (const Device* device = wiring.rack.find(id)) {
+    for (const int64_t insert : inserts) {
+        if (const Device* device = wiring.rack.find(insert)) {
             strip.plugins.push_back(pluginOf(*device, PluginRole::audioFX, track.name, &song));
         }
     }

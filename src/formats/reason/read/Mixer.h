@@ -17,7 +17,9 @@ using Returns = std::vector<Return>;
 Returns readMasterAndReturns(const Wiring& wiring, Project& song);
 
 // A mixer channel's fader, pan, mute, solo, inserts and sends onto a track.
-void applyChannel(Track& track, const Device& channel, const Wiring& wiring, const Returns& returns, Project& song);
+// The channel `id` that `source` plays through; its inserts are those it holds or those cabled in a row before it.
+void applyChannel(Track& track, int64_t id, int64_t source, const Wiring& wiring, const Returns& returns,
+                  Project& song);
 
 // The lanes of the mixer's level, pan and mute onto the tracks that took their channels, and of the master level onto
 // the master; the tempo lane is the song's already. How many lanes were carried by none.

@@ -105,7 +105,7 @@ private:
         track->comment = device.kind;
         if (found && !isMixerChannel(device.kind)) instrumentChain(*track, seq.device, device);
         if (channel && taken.insert(*channel).second) {
-            applyChannel(*track, rack.devices.at(*channel), wiring_, returns_, song_);
+            applyChannel(*track, *channel, seq.device, wiring_, returns_, song_);
             made_.channels[*channel] = track;
         }
         // A muted sequencer track is silent as a muted channel is; its clips are still the song's.

@@ -4,7 +4,9 @@ namespace trell::ReasonReader {
 
 Wiring wire(const Chunks& tree) {
     Wiring wiring{.rack = devices(tree), .cables = cables(tree)};
-    for (const Cable& cable : wiring.cables) {
+    for (size_t i = 0; i < wiring.cables.size(); ++i) {
+        const Cable& cable = wiring.cables[i];
+        if (cable.signal == CableSignal::audio) wiring.audioInto.try_emplace({cable.deviceA, cable.socketA}, i);
         wiring.neighbours[cable.deviceA].insert(cable.deviceB);
         wiring.neighbours[cable.deviceB].insert(cable.deviceA);
     }
@@ -42,6 +44,26 @@ std::optional<int64_t> Wiring::channelOf(int64_t id) const {
         frontier = std::move(next);
     }
     return std::nullopt;
+}
+
+std::vector<int64_t> Wiring::chainInto(int64_t channel, int64_t source) const {
+    std::vector<int64_t> chain;
+    int64_t at = channel;
+    int64_t socket = CableLayout::channelInput;
+    while (true) {
+        const size_t* index = findValue(audioInto, std::pair(at, socket));
+        if (!index) return {};
+        const int64_t from = cables[*index].deviceB;
+        if (from == source) break;
+        const Device* device = rack.find(from);
+        // A mixer (Mixer 14:2, Line Mixer 6:2, a channel) plays more than this row: it is no insert of it.
+        if (!device || containsText(device->kind, "Mixer") || contains(chain, from)) return {};
+        chain.push_back(from);
+        at = from;
+        socket = 0;  // an effect's left input
+    }
+    std::ranges::reverse(chain);
+    return chain;
 }
 
 }  // namespace trell::ReasonReader

@@ -11,37 +11,36 @@
 #include "base/ByteWriter.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
-#include "formats/reason/write/TrackWriter.h"
+#include "formats/reason/write/Tracks.h"
 #include "model/Colours.h"
 
-namespace trell::ReasonWriter {
+namespace trell::ReasonWriter::TrackSteps {
 
-int64_t TrackWriter::addAudio(const Track& track, Nodes& list) {
-    loseArps(track);
-    const int64_t d = rack_.numbers.take();
-    NodePtr device = doc_.prototypes.templateDevices.at(audioDevice)->copy();
+NodePtr addAudio(const TrackRun& run, const Track& track, FolderMix mix) {
+    loseArps(run, track);
+    const int64_t d = run.rack.numbers.take();
+    NodePtr device = run.doc.prototypes.templateDevices.at(audioDevice)->copy();
     setDesc(*device, d, track.name);
-    const FolderMix mix = mixOf(track);
-    setMix(*device, track, plan_.returns, mix);
+    setMix(*device, track, run.plan.returns, mix);
     const int colour = trackIndex(track, *device);
     setDevColor(*device, colour);
-    kidsOf(doc_.devices).push_back(device);
-    effects_.addInserts(track, d, device, std::nullopt);
-    rack_.columns.push_back({d});
-    rack_.channels.push_back(d);
-    doc_.addPlanEntry(d);
+    kidsOf(run.doc.devices).push_back(device);
+    run.effects.addInserts(track, d, device, std::nullopt);
+    run.rack.columns.push_back({d});
+    run.rack.channels.push_back(d);
+    run.doc.addPlanEntry(d);
 
-    NodePtr sequencer = doc_.prototypes.audioTrack->copy();
+    NodePtr sequencer = run.doc.prototypes.audioTrack->copy();
     const NodePtr head = need(sequencer, "TRDC", templateDamaged);
     if (std::ssize(head->raw) <= TrackHeadLayout::colourCode) throw templateIsDamaged();
     storeBytes(head->raw, TrackHeadLayout::device, u32Bytes(d));
     head->raw[TrackHeadLayout::colourCode] = Colours::reasonCode[colour];
     TrackRecordings recordings;
     Nodes clips;
-    std::vector<Piece> pieces = clipPieces(track.audioClips, song_, report_.lost);
-    renderClipSounds(track, pieces);
+    std::vector<Piece> pieces = clipPieces(track.audioClips, run.song, run.report.lost);
+    renderClipSounds(run, track, pieces);
     for (const Piece& piece : pieces) {
-        if (NodePtr clip = audioClip(piece, colour, recordings)) clips.push_back(std::move(clip));
+        if (NodePtr clip = audioClip(run, piece, colour, recordings)) clips.push_back(std::move(clip));
     }
     const int64_t written = std::ssize(clips);
     Nodes lane;
@@ -51,14 +50,13 @@ int64_t TrackWriter::addAudio(const Track& track, Nodes& list) {
     }
     path(sequencer, {"LNCT", "LANF", "LCCT"})->kids = std::move(lane);
     path(sequencer, {"TRRF", "TRRL"})->kids = std::move(recordings.nodes);
-    Nodes lanes = channelLanes(track);
-    report_.counts["automation_lanes"] += std::ssize(lanes);
+    Nodes lanes = channelLanes(run, track, mix);
+    run.report.counts["automation_lanes"] += std::ssize(lanes);
     append(kidsOf(need(sequencer, "LNCT", templateDamaged)), lanes);
-    list.push_back(sequencer);
-    doc_.stilEntry(doc_.prototypes.stilNote);
-    ++report_.counts["tracks"];
-    report_.counts["audio_clips"] += written;
-    return 1;
+    run.doc.stilEntry(run.doc.prototypes.stilNote);
+    ++run.report.counts["tracks"];
+    run.report.counts["audio_clips"] += written;
+    return sequencer;
 }
 
 namespace {
@@ -67,7 +65,7 @@ bool transposed(const AudioClip& clip) { return clip.transpose != 0 && std::isfi
 
 }  // namespace
 
-void TrackWriter::renderClipSounds(const Track& track, std::vector<Piece>& pieces) {
+void renderClipSounds(const TrackRun& run, const Track& track, std::vector<Piece>& pieces) {
     int64_t faded = 0, pitched = 0, unpitched = 0;
     std::vector<AudioClipPtr> played;  // the pieces' clips, the passes of looping ones among them
     std::set<const AudioClip*> seen;
@@ -87,8 +85,8 @@ void TrackWriter::renderClipSounds(const Track& track, std::vector<Piece>& piece
         }
         if (!(to > from)) continue;
         const Path file = renderedFile(*clip);
-        if (!streams_.has(file)) {
-            const Rendered rendered = addRenderedStream(*clip, file, std::max(from, 0.0), to);
+        if (!run.streams.has(file)) {
+            const Rendered rendered = addRenderedStream(run, *clip, file, std::max(from, 0.0), to);
             if (transposed(*clip)) ++(rendered.pitched ? pitched : unpitched);
             if (!rendered.made) continue;
         }
@@ -102,33 +100,35 @@ void TrackWriter::renderClipSounds(const Track& track, std::vector<Piece>& piece
         faded += fades;
     }
     if (pitched > 0) {
-        song_.warnings.push_back(fmt::format("'{}': the transposition of {} is rendered into the audio (each plays a "
-                                             "pitched copy of its part of the file)",
-                                             track.name, counted(pitched, "audio clip")));
+        run.song.warnings.push_back(
+            fmt::format("'{}': the transposition of {} is rendered into the audio (each plays a "
+                        "pitched copy of its part of the file)",
+                        track.name, counted(pitched, "audio clip")));
     }
     if (unpitched > 0) {
-        report_.lost.push_back(fmt::format("the transposition of {} on '{}' ({} untransposed: the audio could not be "
-                                           "pitched)",
-                                           counted(unpitched, "audio clip"), track.name,
-                                           agreeing(unpitched, "it plays", "they play")));
+        run.report.lost.push_back(
+            fmt::format("the transposition of {} on '{}' ({} untransposed: the audio could not be "
+                        "pitched)",
+                        counted(unpitched, "audio clip"), track.name, agreeing(unpitched, "it plays", "they play")));
     }
     if (faded > 0) {
-        song_.warnings.push_back(fmt::format("'{}': the fades of {} are written into the audio (each plays a copy of "
-                                             "its part of the file), not as fade handles",
-                                             track.name, counted(faded, "audio clip")));
+        run.song.warnings.push_back(
+            fmt::format("'{}': the fades of {} are written into the audio (each plays a copy of "
+                        "its part of the file), not as fade handles",
+                        track.name, counted(faded, "audio clip")));
     }
 }
 
-Path TrackWriter::renderedFile(const AudioClip& clip) const {
+Path renderedFile(const AudioClip& clip) {
     // Its own folder by serial; the file is never written.
     return clip.file.parent_path() / "faded" / std::to_string(static_cast<uint64_t>(clip.serial())) /
            clip.file.filename();
 }
 
-TrackWriter::Rendered TrackWriter::addRenderedStream(const AudioClip& clip, const Path& file, double from, double to) {
+Rendered addRenderedStream(const TrackRun& run, const AudioClip& clip, const Path& file, double from, double to) {
     StreamAudio whole;
     try {
-        whole = decodeF32(clip.file, streams_.room());
+        whole = decodeF32(clip.file, run.streams.room());
     } catch (const std::exception&) {
         return {};
     }
@@ -166,15 +166,15 @@ TrackWriter::Rendered TrackWriter::addRenderedStream(const AudioClip& clip, cons
         // Untransposed and unfaded, the file itself serves.
         if (!rendered.pitched && clip.fadeIn <= 0 && clip.fadeOut <= 0) return rendered;
     }
-    StreamAudio part = streams_.newStream(rate, int(channels), std::ssize(played));
+    StreamAudio part = run.streams.newStream(rate, int(channels), std::ssize(played));
     part.bytes.resize(part.bytes.size() + RecordingStreamLayout::sampleBytes * played.size());
     const std::span<uint8_t> into = sampleBytes(part);
     for (size_t k = 0; k < played.size(); ++k) storeBytes(into, 4 * k, encodeScalar(played[k], std::endian::little));
-    rendered.made = streams_.add(file, std::move(part), report_.lost) != nullptr;
+    rendered.made = run.streams.add(file, std::move(part), run.report.lost) != nullptr;
     return rendered;
 }
 
-NodePtr TrackWriter::audioClip(const Piece& piece, int colour, TrackRecordings& recordings) {
+NodePtr audioClip(const TrackRun& run, const Piece& piece, int colour, TrackRecordings& recordings) {
     const AudioClip& clip = *piece.clip;
     const std::string name = prefixUTF8(fileName(clip.file), 120);
     const double warp = piece.warp;
@@ -182,16 +182,16 @@ NodePtr TrackWriter::audioClip(const Piece& piece, int colour, TrackRecordings& 
     const int64_t* known = findValue(recordings.indexes, key);
     int64_t index = known ? *known : -1;
     if (!known) {
-        const SongStreams::Stream* stream = streams_.of(clip.file, report_.lost);
+        const SongStreams::Stream* stream = run.streams.of(clip.file, run.report.lost);
         if (!stream) return nullptr;
         index = std::ssize(recordings.nodes);
-        recordings.nodes.push_back(recordingNode(*stream, index, name, warp > 0 ? warp : piece.tempo, warp > 0));
+        recordings.nodes.push_back(recordingNode(run, *stream, index, name, warp > 0 ? warp : piece.tempo, warp > 0));
         recordings.indexes.emplace(key, index);
     }
     const int64_t offset =
         -toInteger<int64_t>(roundHalfEven(piece.offset * (warp > 0 ? warp : piece.tempo) / 60 * ticksPerBeat),
                             "an offset into an audio file");
-    NodePtr source = doc_.prototypes.clipSource->copy();
+    NodePtr source = run.doc.prototypes.clipSource->copy();
     const NodePtr record = path(source, {"SCRF", "CRCF"});
     const NodePtr acrc = need(record, "ACRC", templateDamaged);
     const NodePtr arit = need(record, "ARIT", templateDamaged);
@@ -210,7 +210,7 @@ NodePtr TrackWriter::audioClip(const Piece& piece, int colour, TrackRecordings& 
     append(raw, tail);
     acrc->raw = std::move(raw);
     storeBytes(arit->raw, RecordingIndexLayout::index, u32Bytes(index));
-    Bytes header = doc_.prototypes.clipHeader->raw;
+    Bytes header = run.doc.prototypes.clipHeader->raw;
     if (std::ssize(header) < ClipHeadLayout::size) throw templateIsDamaged();
     storeBytes(header, ClipHeadLayout::start, u32Bytes(std::max<int64_t>(ticksOf(piece.start), 0)));
     storeBytes(header, ClipHeadLayout::length, u32Bytes(std::max<int64_t>(1, ticksOf(piece.length))));
@@ -219,9 +219,9 @@ NodePtr TrackWriter::audioClip(const Piece& piece, int colour, TrackRecordings& 
     return std::make_shared<Node>("FORM", "SNIF", Nodes{Node::leaf("SNIC", std::move(header)), source});
 }
 
-NodePtr TrackWriter::recordingNode(const SongStreams::Stream& stream, int64_t index, const std::string& name,
-                                   double tempo, bool follows) {
-    NodePtr recording = doc_.prototypes.recording->copy();
+NodePtr recordingNode(const TrackRun& run, const SongStreams::Stream& stream, int64_t index, const std::string& name,
+                      double tempo, bool follows) {
+    NodePtr recording = run.doc.prototypes.recording->copy();
     const NodePtr info = need(recording, "TRRI", templateDamaged);
     const NodePtr time = path(recording, {"TRRT", "TRTM"});
     if (std::ssize(info->raw) < RecordingInfoLayout::name ||
@@ -266,4 +266,4 @@ NodePtr TrackWriter::recordingNode(const SongStreams::Stream& stream, int64_t in
     return recording;
 }
 
-}  // namespace trell::ReasonWriter
+}  // namespace trell::ReasonWriter::TrackSteps

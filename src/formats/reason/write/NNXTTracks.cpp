@@ -9,10 +9,10 @@
 #include "devices/sampler/SamplerPreset.h"
 #include "devices/sampler/SamplerVoice.h"
 #include "formats/reason/write/NNXTPatch.h"
-#include "formats/reason/write/TrackWriter.h"
+#include "formats/reason/write/Tracks.h"
 #include "model/TempoMap.h"
 
-namespace trell::ReasonWriter {
+namespace trell::ReasonWriter::TrackSteps {
 
 namespace {
 
@@ -28,14 +28,14 @@ std::vector<int> playedVelocities(const std::vector<MidiClipPtr>& clips) {
 
 }  // namespace
 
-const Plugin* TrackWriter::samplerOf(const Track& track) {
+const Plugin* samplerOf(const Track& track) {
     for (const PluginPtr& plugin : track.channel->plugins) {
         if (plugin->role == PluginRole::instrument && plugin->sampler) return plugin.get();
     }
     return nullptr;
 }
 
-std::vector<TrackPtr> TrackWriter::kitPads(const Track& group) {
+std::vector<TrackPtr> kitPads(const Track& group) {
     std::vector<TrackPtr> pads;
     if (!DrumPads::isKitGroup(group)) return pads;
     for (const TrackPtr& child : group.children) {
@@ -44,9 +44,9 @@ std::vector<TrackPtr> TrackWriter::kitPads(const Track& group) {
     return pads;
 }
 
-int64_t TrackWriter::addKit(const Track& group, const std::vector<TrackPtr>& pads, Nodes& children) {
+Sequenced addKit(const TrackRun& run, const Track& group, const std::vector<TrackPtr>& pads) {
     DrumPads::Kit kit = DrumPads::kitSampler(group, pads);
-    if (!kit.sampler) return 0;
+    if (!kit.sampler) return {};
     const std::string kitName = group.name + " (NN-XT)";
     Track kitTrack(group.name, TrackKind::instrument);
     kitTrack.color = group.color;
@@ -59,27 +59,28 @@ int64_t TrackWriter::addKit(const Track& group, const std::vector<TrackPtr>& pad
                                     clips.leftOut));
     }
     const std::vector<int> velocities = playedVelocities(kitTrack.midiClips);
-    const double carry = nnxtTrack(kitTrack, kitName, kit.sampler, velocities, 1.0, 0, mixOf(*pads.front()), children);
+    const NNXTTrack nnxt =
+        nnxtTrack(run, kitTrack, kitName, kit.sampler, velocities, 1.0, 0, mixOf(run.plan, *pads.front()));
     const ReasonSXT::Written patch =
-        ReasonSXT::instrument(kit.sampler, group.name, plan_.songPath, patchNames_, velocities, carry);
+        ReasonSXT::instrument(kit.sampler, group.name, run.plan.songPath, run.patchNames, velocities, nnxt.carry);
     std::vector<std::string> kitNotes = patch.losses;
     append(kitNotes, notes);
-    kitTodos(group, pads, kitName, patch, kitNotes);
-    return 1;
+    kitTodos(run, group, pads, kitName, patch, kitNotes);
+    return Sequenced::row(nnxt.row);
 }
 
-void TrackWriter::kitTodos(const Track& group, const std::vector<TrackPtr>& pads, const std::string& kitName,
-                           const ReasonSXT::Written& patch, const std::vector<std::string>& kitNotes) {
+void kitTodos(const TrackRun& run, const Track& group, const std::vector<TrackPtr>& pads, const std::string& kitName,
+              const ReasonSXT::Written& patch, const std::vector<std::string>& kitNotes) {
     std::vector<std::string> played;
     for (const TrackPtr& pad : pads) {
-        if (plan_.rendered.contains(pad->serial())) played.push_back("'" + pad->name + "'");
+        if (run.plan.rendered.contains(pad->serial())) played.push_back("'" + pad->name + "'");
     }
     const auto todo = [&](std::string problem, std::string action) {
-        Todo::add(song_, Todo{.track = group.name,
-                              .kind = "track",
-                              .what = "drum kit",
-                              .problem = std::move(problem),
-                              .action = std::move(action)});
+        Todo::add(run.song, Todo{.track = group.name,
+                                 .kind = "track",
+                                 .what = "drum kit",
+                                 .problem = std::move(problem),
+                                 .action = std::move(action)});
     };
     if (patch.zones < 1) {
         todo("plays as audio; no NN-XT patch was written (" + join(kitNotes, ", ") +
@@ -87,8 +88,8 @@ void TrackWriter::kitTodos(const Track& group, const std::vector<TrackPtr>& pads
              "Load the samples into the NN-XT on that track by hand to play the kit.");
         return;
     }
-    ++report_.counts["sxt"];
-    ++report_.counts["drum_kits"];
+    ++run.report.counts["sxt"];
+    ++run.report.counts["drum_kits"];
     const std::string file = fileName(patch.patch);
     todo("plays as audio: each pad (" + join(played, ", ") +
              ") is an audio track playing its hits rendered with its samples; the kit's notes are on the muted "
@@ -105,37 +106,26 @@ void TrackWriter::kitTodos(const Track& group, const std::vector<TrackPtr>& pads
     }
 }
 
-void TrackWriter::padTodo(const Track& pad, const Plugin& sampler, const std::string& kit, bool audio) {
+void padTodo(const TrackRun& run, const Track& pad, const Plugin& sampler, const std::string& kit, bool audio) {
     const std::string base =
         audio ? "plays as audio: the audio track '" + pad.name + "' plays its hits rendered with its samples"
               : "not written as a track: it has no hits in the song";
     if (pad.channel->mute) {
-        Todo::plugin(song_, pad.name, sampler,
+        Todo::plugin(run.song, pad.name, sampler,
                      base + "; muted in the song, so left out of the drum kit '" + kit + ".sxt'");
         return;
     }
-    const TodoPtr entry = Todo::plugin(song_, pad.name, sampler,
+    const TodoPtr entry = Todo::plugin(run.song, pad.name, sampler,
                                        fmt::format("{}; its samples are in the drum kit '{}.sxt' on key {}", base, kit,
                                                    pad.drumPad ? pad.drumPad->note : 0));
     entry->action = "See the to-do of '" + kit + "' to play the kit as an instrument.";
 }
 
-void TrackWriter::samplerAudioWarning() {
-    if (samplerAudioNames_.empty()) return;
-    song_.warnings.push_back(fmt::format(
-        "sample instruments written as audio on {} ({}): each plays one recording of its notes rendered "
-        "with "
-        "its samples (pitch, velocity, envelope, voices, fades); the notes are on muted tracks \"… (NN-XT)\" with "
-        "an empty NN-XT, and an NN-XT patch (.sxt) with the samples is written beside the song for each",
-        counted(std::ssize(samplerAudioNames_), "track"), join(samplerAudioNames_, ", ")));
-    report_.counts["sampler_audio_tracks"] = std::ssize(samplerAudioNames_);
-}
-
-int64_t TrackWriter::addSampler(const Track& track, const Plugin& instrument, Nodes& list,
-                                const std::optional<std::string>& kit) {
-    const TrackPtr rendering = plan_.rendered.at(track.serial());
-    const Mixed recording = mixClip(track, *rendering);
-    if (!recording.clip && !recording.leftOut) return 0;
+Sequenced addSampler(const TrackRun& run, const Track& track, FolderMix mix, const Plugin& instrument,
+                     const std::optional<std::string>& kit) {
+    const TrackPtr rendering = run.plan.rendered.at(track.serial());
+    const Mixed recording = mixClip(run, track, *rendering);
+    if (!recording.clip && !recording.leftOut) return {};
     auto audio = std::make_shared<Track>(track.name, TrackKind::audio);
     audio->color = track.color;
     audio->comment = track.comment;
@@ -145,43 +135,41 @@ int64_t TrackWriter::addSampler(const Track& track, const Plugin& instrument, No
     strip.automation = rendering->channel->automation;
     strip.output = track.channel->output;  // where the instrument's track went, whatever the rendering was given
     takeEffects(strip, *track.channel, false);
-    loseArps(track, renderedArp);
-    mixes_[audio->serial()] = mixOf(track);
-    const int64_t added = addAudio(*audio, list);
+    loseArps(run, track, renderedArp);
+    Sequenced added = Sequenced::row(addAudio(run, *audio, mix));
     const auto todo = [&](const std::string& problem, const std::string& action) {
-        Todo::plugin(song_, track.name, instrument, problem)->action = action;
+        Todo::plugin(run.song, track.name, instrument, problem)->action = action;
     };
-    const bool nnxt = !kit;
     if (kit) {
-        padTodo(track, instrument, *kit, true);
+        padTodo(run, track, instrument, *kit, true);
     } else {
-        nnxtPath(track, instrument, list, todo);
+        added.add(nnxtPath(run, track, mix, instrument, todo));
     }
-    if (const auto* notes = findValue(plan_.rough, track.serial()); notes && !notes->empty()) {
+    if (const auto* notes = findValue(run.plan.rough, track.serial()); notes && !notes->empty()) {
         todo("the audio is an approximation, not rendered: " +
                  join(std::vector<std::string>(notes->begin(), notes->end()), ", "),
              "Compare it with the source song.");
     }
-    samplerAudioNames_.push_back(track.name);
-    return added + (nnxt ? 1 : 0);
+    added.renderedSamplers.push_back(track.name);
+    return added;
 }
 
-TrackWriter::Mixed TrackWriter::mixClip(const Track& track, const Track& rendering) {
+Mixed mixClip(const TrackRun& run, const Track& track, const Track& rendering) {
     if (rendering.audioClips.empty()) return {};
     const std::optional<SamplerAudio::FloatMixdown> mix =
-        SamplerAudio::FloatMixdown::of(rendering, TempoMap(song_.tempo));
+        SamplerAudio::FloatMixdown::of(rendering, TempoMap(run.song.tempo));
     if (!mix || mix->frames() == 0) return {};
     const int64_t samples = mix->frames() * mix->channels();
-    if (samples > streams_.room()) {
-        streams_.fits(samples, static_cast<double>(mix->frames()) / mix->rate(), track.name, true);
+    if (samples > run.streams.room()) {
+        run.streams.fits(samples, static_cast<double>(mix->frames()) / mix->rate(), track.name, true);
         return {nullptr, true};
     }
-    StreamAudio audio = streams_.newStream(mix->rate(), static_cast<int>(mix->channels()), samples);
+    StreamAudio audio = run.streams.newStream(mix->rate(), static_cast<int>(mix->channels()), samples);
     mix->mix(audio.bytes);
     // Its own folder by serial keeps the streams of tracks of one name apart; the file is never written.
     const Path file = rendering.audioClips.front()->file.parent_path() / "mixdown" /
                       std::to_string(static_cast<uint64_t>(track.serial())) / (track.name + ".wav");
-    if (!streams_.add(file, std::move(audio), report_.lost)) return {};
+    if (!run.streams.add(file, std::move(audio), run.report.lost)) return {};
     auto clip = std::make_shared<AudioClip>(mix->start(), mix->length(), file);
     clip->srcEnd = static_cast<double>(mix->frames()) / mix->rate();
     clip->name = track.name;
@@ -189,21 +177,21 @@ TrackWriter::Mixed TrackWriter::mixClip(const Track& track, const Track& renderi
 }
 
 template <class AddTodo>
-void TrackWriter::nnxtPath(const Track& track, const Plugin& instrument, Nodes& list, const AddTodo& todo) {
+Sequenced nnxtPath(const TrackRun& run, const Track& track, FolderMix mix, const Plugin& instrument,
+                   const AddTodo& todo) {
     const std::string nnxtName = track.name + " (NN-XT)";
     const std::vector<int> velocities = playedVelocities(track.midiClips);
-    const FolderMix mix = mixOf(track);
     const double pan = std::clamp(track.channel->pan + instrument.sampler->pan, -1.0, 1.0);
-    const double carry =
-        nnxtTrack(track, nnxtName, instrument.sampler, velocities, track.channel->volume, pan, mix, list);
-    const ReasonSXT::Written patch =
-        ReasonSXT::instrument(instrument.sampler, track.name, plan_.songPath, patchNames_, velocities, carry);
+    const NNXTTrack nnxt =
+        nnxtTrack(run, track, nnxtName, instrument.sampler, velocities, track.channel->volume, pan, mix);
+    const ReasonSXT::Written patch = ReasonSXT::instrument(instrument.sampler, track.name, run.plan.songPath,
+                                                           run.patchNames, velocities, nnxt.carry);
     if (patch.zones == 0) {
         todo("plays as audio on the track '" + track.name + "'; no NN-XT patch was written (" +
                  join(patch.losses, ", ") + "); the notes are on the muted track '" + nnxtName + "'",
              "Load the samples into the NN-XT on that track by hand to edit it as an instrument.");
     } else {
-        ++report_.counts["sxt"];
+        ++run.report.counts["sxt"];
         const std::string file = fileName(patch.patch);
         todo("plays as audio: the audio track '" + track.name +
                  "' plays its notes rendered with its samples; the "
@@ -219,16 +207,16 @@ void TrackWriter::nnxtPath(const Track& track, const Plugin& instrument, Nodes& 
                  "Set these on the NN-XT by hand after loading the patch.");
         }
     }
+    return Sequenced::row(nnxt.row);
 }
 
-double TrackWriter::nnxtTrack(const Track& track, const std::string& name, const SamplerPtr& sampler,
-                              const std::vector<int>& velocities, double volume, double pan, FolderMix mix,
-                              Nodes& list) {
-    const int64_t id = rack_.numbers.take();
-    const int64_t channelID = rack_.numbers.channel();
-    NodePtr device = seeds_.nnxtSeed()->copy();
+NNXTTrack nnxtTrack(const TrackRun& run, const Track& track, const std::string& name, const SamplerPtr& sampler,
+                    const std::vector<int>& velocities, double volume, double pan, FolderMix mix) {
+    const int64_t id = run.rack.numbers.take();
+    const int64_t channelID = run.rack.numbers.channel();
+    NodePtr device = run.seeds.nnxtSeed()->copy();
     setDesc(*device, id, name);
-    NodePtr channel = doc_.prototypes.templateDevices.at(mixChannel)->copy();
+    NodePtr channel = run.doc.prototypes.templateDevices.at(mixChannel)->copy();
     setDesc(*channel, channelID);
     Track working(name, TrackKind::instrument);
     working.color = track.color;
@@ -248,16 +236,16 @@ double TrackWriter::nnxtTrack(const Track& track, const std::string& name, const
     const int colour = trackIndex(working, *device);
     setDevColor(*device, colour);
     setDevColor(*channel, colour);
-    kidsOf(doc_.devices).push_back(device);
-    kidsOf(doc_.devices).push_back(channel);
-    rack_.columns.push_back({id, channelID});
-    rack_.channels.push_back(channelID);
-    doc_.addPlanEntry(channelID);
-    doc_.cableChannel(channelID, id);
-    addNoteTrack(working, id, colour, false, list);  // muted at its mixer channel
-    ++report_.counts["tracks"];
-    ++report_.counts["nnxt"];
-    return carry;
+    kidsOf(run.doc.devices).push_back(device);
+    kidsOf(run.doc.devices).push_back(channel);
+    run.rack.columns.push_back({channelID, id});
+    run.rack.channels.push_back(channelID);
+    run.doc.addPlanEntry(channelID);
+    run.doc.cableChannel(channelID, id);
+    NodePtr row = addNoteTrack(run, working, id, colour, false);  // muted at its mixer channel
+    ++run.report.counts["tracks"];
+    ++run.report.counts["nnxt"];
+    return {row, carry};
 }
 
-}  // namespace trell::ReasonWriter
+}  // namespace trell::ReasonWriter::TrackSteps

@@ -44,7 +44,7 @@ private:
 // at the end.
 struct Rack {
     DeviceNumbers numbers;
-    std::vector<std::vector<int64_t>> columns;  // of the written devices, after the template's
+    std::vector<std::vector<int64_t>> columns;  // the written devices a track at a time, after the template's
     std::vector<int64_t> channels;              // the mixer channels, in the mixer's order
     std::vector<Bytes> effectKinds;             // of the stock effects, for the song's list of devices it uses
 };

@@ -7,7 +7,7 @@
 #include "formats/reason/format/Seeds.h"
 #include "formats/reason/write/Mixer.h"
 #include "formats/reason/write/Song.h"
-#include "formats/reason/write/TrackWriter.h"
+#include "formats/reason/write/Tracks.h"
 #include "model/Colours.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
@@ -39,16 +39,17 @@ Counts write(Project& song, const Path& output, const std::optional<Path>& workD
     master.loseExtraReturns();
     const std::vector<int64_t> returnDevices = master.writeReturns();
     master.writeMaster();
-    TrackWriter tracks(song, seeds, library, plan, doc, report, rack, effects,
-                       container);  // holds the tracks made for the writing
-    const int64_t sequencerTracks = tracks.write();
+    SongStreams streams(container);
+    UniqueNames patchNames;
+    const int64_t sequencerTracks =
+        writeTracks({seeds, library, plan, song, doc, report, rack, effects, streams, patchNames});
     SongSettings(song, plan, rack, seeds, doc).write(sequencerTracks, returnDevices);
     container.addSong(doc.serialize());
     container.finish();
     file.close();
     journal.keep();
     loseTimeline(song, report.lost);
-    tracks.streams().report(song.warnings);
+    streams.report(song.warnings);
     report.finish(song);
     if (seeds.generated()) {
         song.warnings.emplace_back("written on the generated stand-in seeds: Reason has not been seen to open "

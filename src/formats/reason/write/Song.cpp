@@ -96,15 +96,19 @@ void SongSettings::writeRack(const std::vector<int64_t>& returnDevices) {
         columns.push_back(std::move(column));
     }
     append(columns, rack_.columns);
-    // A column names only devices the song has: the template's returns that the song lacks are gone.
+    // Reason's songs hold their rack in one column, which names only devices the song has: the template's returns
+    // that the song lacks are gone.
     std::set<int64_t> present;
     for (const NodePtr& device : kidsOf(doc_.devices)) present.insert(descID(*device));
-    for (std::vector<int64_t>& column : columns)
-        std::erase_if(column, [&](int64_t id) { return !present.contains(id); });
-    std::erase_if(columns, [](const std::vector<int64_t>& column) { return column.empty(); });
+    std::vector<int64_t> column;
+    for (const std::vector<int64_t>& group : columns) {
+        for (const int64_t id : group) {
+            if (present.contains(id)) column.push_back(id);
+        }
+    }
     Bytes raw(rack->raw.begin(), rack->raw.begin() + 5);
-    append(raw, u32Bytes(std::ssize(columns)));
-    for (const auto& column : columns) {
+    append(raw, u32Bytes(column.empty() ? 0 : 1));
+    if (!column.empty()) {
         append(raw, u32Bytes(std::ssize(column)));
         for (const int64_t id : column) append(raw, u32Bytes(id));
     }

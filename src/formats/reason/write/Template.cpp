@@ -109,8 +109,19 @@ void TemplateSong::takeStilPrototypes() {
     if (entries.size() < 5) throw templateIsDamaged();
     prototypes.stilNote = entries[2];
     prototypes.stilAutomation = entries[4];
+    if (const NodePtr lanes = prototypes.stilNote->child("NLEL"); lanes && lanes->kids && !lanes->kids->empty())
+        prototypes.laneView = lanes->kids->front();
     entries.resize(2);
     stil = list;
+}
+
+void TemplateSong::stilEntry(const NodePtr& prototype, int64_t noteLanes) {
+    NodePtr entry = prototype->copy();
+    if (const NodePtr lanes = entry->child("NLEL"); lanes && prototypes.laneView) {
+        lanes->kids = Nodes{};
+        for (int64_t i = 0; i < noteLanes; ++i) lanes->kids->push_back(prototypes.laneView->copy());
+    }
+    kidsOf(stil).push_back(std::move(entry));
 }
 
 NodePtr TemplateSong::device(int64_t id) const {

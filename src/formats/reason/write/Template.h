@@ -43,6 +43,7 @@ struct Prototypes {
     NodePtr planEntry;
     NodePtr noteTrack, audioTrack;
     NodePtr stilNote, stilAutomation;           // the sequencer's entries of a note and an automation track
+    NodePtr laneView;                           // of a note lane, in a track's entry; none in an older template
     NodePtr clipHeader, clipSource, recording;  // of the audio track's clip
 };
 
@@ -61,7 +62,8 @@ struct TemplateSong {
     void addPlanEntry(int64_t channel);
     // The template's cables from an instrument into its mixer channel, for another pair.
     void cableChannel(int64_t channel, int64_t instrument);
-    void stilEntry(const NodePtr& prototype) { kidsOf(stil).push_back(prototype->copy()); }
+    // The views' entry of a track, with a view of each of its `noteLanes`, empty lanes too.
+    void stilEntry(const NodePtr& prototype, int64_t noteLanes = 0);
     // A copy of the note track prototype that plays `device`; an automation track has no note lane.
     NodePtr sequencerTrack(int64_t device, int colour, bool automation) const;
     // The whole file's chunks, the body serialised into its place.
