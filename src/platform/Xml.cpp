@@ -456,7 +456,10 @@ XmlDocument::XmlDocument(std::string_view rootName) : XmlDocument() {
     document_->append_child(std::string(rootName).c_str());
 }
 
-int64_t xmlNodeLimit() { return std::max(Limits::xmlNodes, usableMemoryBytes() / 2 / Limits::parsedXmlNodeBytes); }
+int64_t xmlNodeLimit(int64_t documentBytes) {
+    const int64_t held = usableMemoryBytes() / 2 / Limits::parsedXmlNodeBytes;
+    return std::max(Limits::xmlNodes, std::min(documentBytes / Limits::leastXmlNodeBytes, held));
+}
 
 XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
@@ -485,7 +488,7 @@ void checkNodes(ByteView bytes) {
         marks += std::popcount(bytesEqual(word, '<') | bytesEqual(word, '='));
     }
     marks += std::ranges::count_if(bytes.subspan(at), [](uint8_t byte) { return byte == '<' || byte == '='; });
-    checkLimit(static_cast<double>(marks), xmlNodeLimit(), "XML elements and attributes");
+    checkLimit(static_cast<double>(marks), xmlNodeLimit(std::ssize(bytes)), "XML elements and attributes");
 }
 
 // How many levels of nodes lie below `top`: those of its elements, or one more where the deepest of them hold text or

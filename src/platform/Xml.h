@@ -297,8 +297,9 @@ private:
     size_t capacity_ = 0;
 };
 
-// The elements and attributes that one document may hold, from the memory this run may use (`Limits::xmlNodes`).
-int64_t xmlNodeLimit();
+// The elements and attributes that a document of so many bytes may hold, from its length and the memory this run may
+// use (`Limits::xmlNodes`).
+int64_t xmlNodeLimit(int64_t documentBytes);
 
 class XmlDocument {
 public:

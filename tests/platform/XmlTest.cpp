@@ -95,7 +95,6 @@ TEST(Xml, WalksAndMatchesNamesWhole) {
     EXPECT_FALSE(otherKids[4]);
 }
 
-// Names that share a start, as a device's settings do, of lengths on both sides of the steps a comparison takes.
 // A document in the charset that it declares, as older programs write them.
 TEST(Xml, ReadsTheCharsetThatTheDocumentDeclares) {
     const std::pair<std::string_view, std::string_view> cases[] = {
@@ -113,6 +112,7 @@ TEST(Xml, ReadsTheCharsetThatTheDocumentDeclares) {
     }
 }
 
+// Names that share a start, as a device's settings do, of lengths on both sides of the steps a comparison takes.
 TEST(Xml, TellsNamesThatShareAStartApart) {
     const char* const present[] = {"Sett", "Settin", "Setting", "Setting1", "Setting12", "Setting1234", "Setting12345"};
     std::string text = "<r>";
@@ -305,7 +305,8 @@ private:
 
 constexpr rlim_t gibibyte = rlim_t{1} << 30;
 
-// A document may hold as many as half the memory of the run holds parsed, and never fewer than the fixed limit.
+// A long document may hold one for each few bytes of its text, as many as half the memory of the run holds parsed,
+// and never fewer than the fixed limit.
 TEST(Xml, LetsInAsManyElementsAndAttributesAsTheMemoryOfTheRunHolds) {
     // Past the fixed limit, as a song of millions of notes is written.
     std::string notes = "<Notes>";
@@ -321,9 +322,9 @@ TEST(Xml, LetsInAsManyElementsAndAttributesAsTheMemoryOfTheRunHolds) {
               fmt::format("too many XML elements and attributes (the limit is {})", Limits::xmlNodes));
 }
 
-// A short file can unpack to tens of millions of tiny elements, or of attributes, that each take memory to parse.
+// A short file can unpack to tens of millions of tiny elements, or of attributes, that each take memory to parse:
+// however much memory the run has, they are held to the fixed limit.
 TEST(Xml, RefusesMoreElementsAndAttributesThanTheLimit) {
-    const AddressSpaceLimit limit(gibibyte + gibibyte / 4);
     const std::string expected =
         fmt::format("too many XML elements and attributes (the limit is {})", Limits::xmlNodes);
     std::string elements = "<a>";
@@ -339,7 +340,6 @@ TEST(Xml, RefusesMoreElementsAndAttributesThanTheLimit) {
 
 // A document too short to hold too many is not counted; a longer one is counted to the last mark, wherever it lies.
 TEST(Xml, CountsTheMarksOfALongDocumentExactly) {
-    const AddressSpaceLimit limit(gibibyte + gibibyte / 4);
     const auto document = [](int64_t marks) {
         std::string text = "<a>" + std::string(static_cast<size_t>(marks - 2), '=');
         text += std::string(static_cast<size_t>(3 * Limits::xmlNodes - std::ssize(text) + 5), ' ');
