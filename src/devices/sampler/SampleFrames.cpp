@@ -93,7 +93,9 @@ void SampleFrames::decode(int64_t end) {
     try {
         for (std::vector<float>& channel : decoded_) channel.reserve(last);
     } catch (const std::bad_alloc&) {
-        return;  // where this process may not hold so much, the frames are read from the file as they play
+        // Where this process may not hold so much, the frames are read from the file as they play.
+        for (std::vector<float>& channel : decoded_) channel.shrink_to_fit();
+        return;
     }
     forEachPiece([&](int64_t first, int64_t pieceEnd) {
         for (int64_t frame = std::max(first, decodedFrames_); frame < std::min(pieceEnd, last); ++frame) {
