@@ -178,7 +178,9 @@ TEST_F(Tool, ASignalLeavesNoOutputAndNoWorkFolder) {
 TEST_F(Tool, ASignalAfterTheWorkEndsTheRunAsFinishedWhilePrintingWaitsOnTheReader) {
     for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
         RunningProgram program({trellProgram(), song, at("out.mid"), "--report", at("r.json")}, "", Streams::fullPipe);
-        while (!pathExists(at("r.json"))) std::this_thread::yield();
+        for (int waited = 0; !pathExists(at("r.json")) && waited < 6000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(pathExists(at("r.json"))) << "the run wrote no report within a minute";
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // and on to the summary, which waits
         program.signal(stop);
 
