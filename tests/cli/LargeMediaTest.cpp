@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "support/ModuleFiles.h"
 #include "support/Program.h"
+#include "support/Sanitizers.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -37,6 +38,7 @@ ProgramResult runTrellWithAddressSpace(int64_t kibibytes, const Path& input, con
 }
 
 TEST(LargeMedia, AClipOfASoundLongerThanTheAddressSpaceLeftIsWrittenToLogic) {
+    if (sanitized) GTEST_SKIP() << "a sanitized run takes more address space than the cap";
     const Scratch folder;
     writeSparseWav(folder / "long.wav", 8, 100 * mebibyte);
     const std::string project = fmt::format(
@@ -58,6 +60,7 @@ TEST(LargeMedia, AClipOfASoundLongerThanTheAddressSpaceLeftIsWrittenToLogic) {
 }
 
 TEST(LargeMedia, ASamplerOfASoundLongerThanTheAddressSpaceLeftIsWrittenToReason) {
+    if (sanitized) GTEST_SKIP() << "a sanitized run takes more address space than the cap";
     const Scratch folder;
     const Path module = folder.write("song.mod", protrackerModule({{0, 0, 428, 1}}));
     ASSERT_EQ(runTrell({module, folder / "set.als"}).exitCode, 0);

@@ -8,6 +8,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
+#include "support/Sanitizers.h"
 #include "support/Scratch.h"
 #include "support/Testing.h"
 
@@ -149,6 +150,7 @@ bool succeedsWithSpareAddressSpace(int64_t spareBytes, const std::function<void(
 }
 
 TEST(FilePieces, ALongFileIsCopiedAndReadWithoutRoomToHoldItWhole) {
+    if (sanitized) GTEST_SKIP() << "a sanitized run keeps what it frees for a while, past the cap";
     const Scratch folder;
     const Path sparse = folder / "long.wav";
     constexpr int64_t size = int64_t{256} << 20;

@@ -9,6 +9,7 @@
 #include "platform/Environment.h"
 #include "platform/Xml.h"
 #include "support/Program.h"
+#include "support/Sanitizers.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -308,6 +309,7 @@ constexpr rlim_t gibibyte = rlim_t{1} << 30;
 // A long document may hold one for each few bytes of its text, as many as half the memory of the run holds parsed,
 // and never fewer than the fixed limit.
 TEST(Xml, LetsInAsManyElementsAndAttributesAsTheMemoryOfTheRunHolds) {
+    if (sanitized) GTEST_SKIP() << "a sanitized run takes more address space than the cap";
     // Past the fixed limit, as a song of millions of notes is written.
     std::string notes = "<Notes>";
     for (int64_t i = 0; i <= Limits::xmlNodes / 7; ++i)
