@@ -75,6 +75,11 @@ TEST(LargeMedia, ASamplerOfASoundLongerThanTheAddressSpaceLeftIsWrittenToReason)
     const std::vector<Path> copies = listFolder(folder / "song Samples/Channel 1");
     ASSERT_THAT(copies, SizeIs(1)) << "the patch's sample beside the song";
     EXPECT_EQ(fileSize(copies[0]), fileSize(samples[0]));
+
+    // Not roomy for the sound even once: the sampler is left out, and the song says why.
+    const ProgramResult tight = runTrellWithAddressSpace(200'000, folder / "set.als", folder / "tight.reason");
+    EXPECT_EQ(tight.exitCode, 0) << tight.err;
+    EXPECT_THAT(tight.out, HasSubstr("or is too long to be held in the memory this run may use): Channel 1"));
 }
 
 }  // namespace
