@@ -48,19 +48,53 @@ constexpr uint16_t extensible = 0xFFFE;
 
 }  // namespace
 
-std::optional<WavSamples> wavSamples(ByteView file) {
+namespace {
+
+std::optional<WavSamples> samplesOf(const AudioChunk& format, int64_t offset, int64_t bytes, int64_t statedBytes) {
     using namespace FormatChunk;
-    if (!isWAV(file)) return std::nullopt;
-    const auto format = lastChunk(file, "fmt ", size);
-    const auto sound = lastChunk(file, "data", 0);
-    if (!format || !sound) return std::nullopt;
-    const ByteReader& head = format->body;
+    const ByteReader& head = format.body;
     const uint16_t kind = head.at(tag) == extensible ? head.tryAt(subFormat).value_or(0) : head.at(tag);
     if (kind != integerTag && kind != floatTag) return std::nullopt;
     return WavSamples{.format = {head.at(rate), head.at(channels), head.at(bits), kind == floatTag},
-                      .offset = sound->body.bytes().data() - file.data(),
-                      .bytes = sound->body.size(),
-                      .statedBytes = sound->statedSize};
+                      .offset = offset,
+                      .bytes = bytes,
+                      .statedBytes = statedBytes};
+}
+
+}  // namespace
+
+std::optional<WavSamples> wavSamples(ByteView file) {
+    if (!isWAV(file)) return std::nullopt;
+    const auto format = lastChunk(file, "fmt ", FormatChunk::size);
+    const auto sound = lastChunk(file, "data", 0);
+    if (!format || !sound) return std::nullopt;
+    return samplesOf(*format, sound->body.bytes().data() - file.data(), sound->body.size(), sound->statedSize);
+}
+
+std::optional<WavSamples> wavSamples(const FilePieces& file) {
+    constexpr int64_t firstChunk = 12;
+    constexpr int64_t headerSize = 8;
+    constexpr int64_t mostFormatBytes = 4096;
+    if (!isWAV(file.read(0, firstChunk))) return std::nullopt;
+    Bytes formatBody;
+    int64_t formatStated = 0;
+    std::optional<WavSamples> found;
+    for (int64_t offset = firstChunk; offset + headerSize <= file.size();) {
+        const Bytes header = file.read(offset, headerSize);
+        const ByteReader reader(header);
+        const int64_t size = reader.at(Field<uint32_t>{4});
+        const int64_t held = std::min(size, file.size() - offset - headerSize);
+        if (reader.matches(0, "fmt ") && held >= FormatChunk::size) {
+            formatBody = file.read(offset + headerSize, std::min(held, mostFormatBytes));
+            formatStated = size;
+        } else if (reader.matches(0, "data")) {
+            found = WavSamples{.format = {}, .offset = offset + headerSize, .bytes = held, .statedBytes = size};
+        }
+        offset += headerSize + size + size % 2;
+    }
+    if (formatBody.empty() || !found) return std::nullopt;
+    return samplesOf(AudioChunk{"fmt ", ByteReader(formatBody), formatStated}, found->offset, found->bytes,
+                     found->statedBytes);
 }
 
 void checkWavLength(const WavFormat& format, double frames) {

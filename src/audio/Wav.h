@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/ByteWriter.h"
+#include "platform/FileSystem.h"
 #include "platform/Output.h"
 
 namespace trell {
@@ -34,6 +35,8 @@ struct WavSamples {
 
 // None for a file that is not a WAV file, lacks either chunk, or holds neither integers nor floats.
 std::optional<WavSamples> wavSamples(ByteView file);
+// The same, read from the file's chunk headers alone, so that a long file is never held whole.
+std::optional<WavSamples> wavSamples(const FilePieces& file);
 
 // Fails when a WAV file cannot hold so many frames. Call it before they are made.
 void checkWavLength(const WavFormat& format, double frames);

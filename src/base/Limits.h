@@ -17,8 +17,14 @@ inline constexpr int64_t inflatedMediaBytes = 4096 * mebibyte;
 // Of all media that the reading of one song unpacks or decodes (see MediaBudget): ten minutes of forty stereo stems at
 // 48 kHz and 24 bits take 7 GB.
 inline constexpr int64_t unpackedMediaBytes = 8192 * mebibyte;
-inline constexpr int nestingDepth = 256;             // of XML, JSON, property lists, chunks, groups and racks
-inline constexpr int64_t xmlNodes = 10'000'000;      // elements and attributes of one document; real songs hold 250,000
+inline constexpr int nestingDepth = 256;  // of XML, JSON, property lists, chunks, groups and racks
+// Elements and attributes of one document, at the least; real songs hold 250,000. A longer document may hold one for
+// each `leastXmlNodeBytes` of its text, as far as half the memory the run may use holds them parsed: our writers spend
+// 15 to 19 bytes on each, so what they write reads back, while a document of nothing but tiny elements (3 to 5 bytes
+// each) is held to the least, and none can take all the memory.
+inline constexpr int64_t xmlNodes = 10'000'000;
+inline constexpr int64_t leastXmlNodeBytes = 8;
+inline constexpr int64_t parsedXmlNodeBytes = 80;
 inline constexpr int64_t searchedEntries = 200'000;  // in one folder tree, for a missing file
 // Of all the searches for missing files in one conversion, which walk some 200,000 entries a second.
 inline constexpr int64_t searchedEntriesInAll = 500'000;

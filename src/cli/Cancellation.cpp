@@ -16,9 +16,7 @@ bool startedIgnoring(int signal) {
     return sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
 }
 
-}  // namespace
-
-Cancellation::Cancellation(std::function<void()> handler) {
+sigset_t stopSignals() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
@@ -29,6 +27,22 @@ Cancellation::Cancellation(std::function<void()> handler) {
     for (const int stop : {SIGHUP, SIGQUIT}) {
         if (!startedIgnoring(stop)) sigaddset(&signals, stop);
     }
+    return signals;
+}
+
+}  // namespace
+
+void endOnStopSignals(ExitCode exitCode) {
+    const sigset_t signals = stopSignals();
+    std::thread([signals, exitCode] {
+        int received = 0;
+        sigwait(&signals, &received);
+        std::_Exit(static_cast<int>(exitCode));
+    }).detach();
+}
+
+Cancellation::Cancellation(std::function<void()> handler) {
+    const sigset_t signals = stopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     watcher_ = std::thread([this, signals, handler = std::move(handler)] {

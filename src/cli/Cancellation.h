@@ -6,6 +6,8 @@
 #include <functional>
 #include <thread>
 
+#include "cli/Console.h"
+
 namespace trell::cli {
 
 // While it lives, such a signal runs the handler on a thread of its own and then ends the process as cancelled. The
@@ -22,5 +24,10 @@ private:
     std::atomic<bool> decided_ = false;
     std::thread watcher_;
 };
+
+// Once the song is whole: from now on such a signal ends the process at once as a finished run, with `exitCode`, so
+// that what is left to print cannot keep it waiting on a reader that is paused or gone. Call it after a Cancellation
+// has ended; a signal that came in between ends the process here.
+void endOnStopSignals(ExitCode exitCode);
 
 }  // namespace trell::cli

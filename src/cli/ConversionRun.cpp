@@ -79,6 +79,7 @@ ExitCode runConversion(const CommandLine& command) {
     }
     writeReport(command, [&] { return result->reportJSON(); });
     writeSideFile(command.todo, "--todo", result->todoText);
+    endOnStopSignals(ExitCode::done);
     printSummary(*result);
     return ExitCode::done;
 }

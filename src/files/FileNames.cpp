@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/ConversionError.h"
 #include "base/Path.h"
 #include "base/Text.h"
+#include "files/Safety.h"
 #include "platform/FileSystem.h"
+#include "platform/Output.h"
 #include "platform/Unicode.h"
 
 namespace trell {
@@ -95,6 +98,22 @@ std::optional<Path> UniqueNames::claimFile(const Path& folder, std::string_view 
     const std::optional<std::string> name = claimIn(folder, stem, ending, " ", lastNumber);
     if (!name) return std::nullopt;
     return folder / *name;
+}
+
+Path UniqueNames::makeFile(const Path& folder, std::string_view stem, std::string_view ending,
+                           const std::function<void(const Path&)>& make) {
+    for (;;) {
+        const Path wanted = claimFile(folder, stem, ending);
+        try {
+            const Path checked = Safety::newOutput(wanted);
+            make(checked);
+            return checked;
+        } catch (const WriteFailure& error) {
+            if (error.code() != std::errc::file_exists || !nameIsTaken(wanted)) throw;
+        } catch (const ConversionError&) {
+            if (!nameIsTaken(wanted)) throw;
+        }
+    }
 }
 
 }  // namespace trell

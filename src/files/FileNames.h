@@ -1,6 +1,7 @@
 // File names made from text in a song.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -36,6 +37,11 @@ public:
     Path claimFile(const Path& folder, std::string_view stem, std::string_view ending);
     // The same up to "<stem> <lastNumber><ending>"; nothing once those are taken.
     std::optional<Path> claimFile(const Path& folder, std::string_view stem, std::string_view ending, int lastNumber);
+    // Makes a new file under the name that `claimFile` gives: `make` creates it at the checked path it is handed,
+    // which is returned. Another run writing into the same folder may take the name between the look and the making:
+    // then the next free name is taken.
+    Path makeFile(const Path& folder, std::string_view stem, std::string_view ending,
+                  const std::function<void(const Path&)>& make);
 
 private:
     struct Names {

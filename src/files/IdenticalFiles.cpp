@@ -8,15 +8,9 @@
 namespace trell {
 namespace {
 
-Bytes contentHash(const MappedFile& mapped) {
-    constexpr size_t piece = size_t{1} << 24;
+Bytes contentHash(const FilePieces& file) {
     Digest digest(Digest::Algorithm::sha256);
-    const ByteView bytes = mapped.bytes();
-    for (size_t at = 0; at < bytes.size(); at += piece) {
-        const ByteView part = bytes.subspan(at, std::min(piece, bytes.size() - at));
-        digest.add(part);
-        mapped.release(part);
-    }
+    file.forEach([&](ByteView piece) { digest.add(piece); });
     return digest.finish();
 }
 
@@ -27,9 +21,8 @@ Path IdenticalFiles::original(const Path& file) {
     Path first = file;
     try {
         if (isRegularFile(file)) {
-            const MappedFile mapped(file);
-            const auto size = static_cast<int64_t>(mapped.bytes().size());
-            first = byContent_.try_emplace({size, contentHash(mapped)}, file).first->second;
+            const FilePieces pieces(file);
+            first = byContent_.try_emplace({pieces.size(), contentHash(pieces)}, file).first->second;
         }
     } catch (const std::exception&) {
         // Unreadable here, it stays a file of its own, and its user reports it.

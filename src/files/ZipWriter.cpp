@@ -124,24 +124,23 @@ void ZipWriter::addEntry(std::string_view name, const Stored& stored, ByteView b
 }
 
 void ZipWriter::addFile(std::string_view name, const Path& file, bool compress) {
-    const MappedFile content(file);
     if (compress) {
-        add(name, content.bytes(), true);
+        add(name, readFile(file), true);
         return;
     }
-    // Stored as it is, a piece at a time, so that a long file never stays in memory as a whole. The header is
-    // written again once the checksum is known.
-    const ByteView data = content.bytes();
-    Stored entry{stored, 0, std::ssize(data), std::ssize(data)};
+    // Stored as it is, a piece at a time, so that a long file never has to fit in memory or in the address space. The
+    // header is written again once the checksum is known.
+    const FilePieces content(file);
+    Stored entry{stored, 0, content.size(), content.size()};
     const int64_t offset = file_.size();
     file_.write(localHeader(name, entry));
-    constexpr size_t piece = size_t{8} << 20;
-    for (size_t at = 0; at < data.size(); at += piece) {
-        const ByteView part = data.subspan(at, std::min(piece, data.size() - at));
-        entry.crc = CRC32::checksum(part, entry.crc);
-        file_.write(part);
-        content.release(part);
-    }
+    int64_t read = 0;
+    content.forEach([&](ByteView piece) {
+        entry.crc = CRC32::checksum(piece, entry.crc);
+        file_.write(piece);
+        read += std::ssize(piece);
+    });
+    if (read != entry.size) throw ConversionError("the file " + file.string() + " was cut short while it was read");
     file_.writeAt(offset, localHeader(name, entry));
     addDirectoryRecord(name, entry, offset);
 }

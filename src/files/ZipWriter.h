@@ -24,7 +24,7 @@ public:
     void add(std::string_view name, ByteView data, bool compress);
     // An entry deflated already.
     void add(std::string_view name, const Deflated& data);
-    // Without `compress`, the file is streamed from its mapping.
+    // Without `compress`, the file is streamed a piece at a time.
     void addFile(std::string_view name, const Path& file, bool compress);
 
     // Without this the file is not an archive.

@@ -1,10 +1,14 @@
 #include "platform/Environment.h"
 
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
+#include <fstream>
 
 namespace trell {
 
@@ -12,6 +16,23 @@ std::optional<std::string> environmentValue(const char* name) {
     const char* value = std::getenv(name);
     if (!value) return std::nullopt;
     return value;
+}
+
+int64_t usableMemoryBytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageBytes = sysconf(_SC_PAGESIZE);
+    int64_t usable = pages > 0 && pageBytes > 0 ? int64_t{pages} * pageBytes : INT64_MAX;
+    rlimit space{};
+    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+        usable = std::min(usable, static_cast<int64_t>(std::min<rlim_t>(space.rlim_cur, INT64_MAX)));
+    // "max" where the group has no limit of its own.
+    std::string group;
+    std::ifstream("/sys/fs/cgroup/memory.max") >> group;
+    int64_t groupBytes = 0;
+    const auto [end, error] = std::from_chars(group.data(), group.data() + group.size(), groupBytes);
+    if (error == std::errc() && end == group.data() + group.size() && groupBytes > 0)
+        usable = std::min(usable, groupBytes);
+    return usable;
 }
 
 UserAccount currentUser() {

@@ -1,6 +1,7 @@
 // What the process knows of its surroundings.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,10 @@
 namespace trell {
 
 std::optional<std::string> environmentValue(const char* name);
+
+// The memory this process may use: the machine's, or less where a limit on its address space or its control group
+// says so.
+int64_t usableMemoryBytes();
 
 // Each is empty when the system does not know it.
 struct UserAccount {

@@ -72,8 +72,11 @@ Path standardised(const Path& path) {
     return withoutTrailingSlash((path.is_absolute() ? path : fs::current_path() / path).lexically_normal());
 }
 
-MappedFile::MappedFile(const Path& path) {
-    // Merely opening a device can have effects, so the kind is tested before as well as after.
+namespace {
+
+// Merely opening a device can have effects, so the kind is tested before as well as after. Returns the descriptor
+// and the size.
+std::pair<int, int64_t> openRegularFile(const Path& path) {
     const auto requireRegular = [&](const struct stat& facts) {
         if (S_ISREG(facts.st_mode)) return;
         const std::errc reason = S_ISDIR(facts.st_mode) ? std::errc::is_a_directory : std::errc::invalid_argument;
@@ -85,14 +88,45 @@ MappedFile::MappedFile(const Path& path) {
 
     const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) throwSystemError("open", path);
-    const ScopeGuard closer([&] { close(descriptor); });
-    if (fstat(descriptor, &facts) != 0) throwSystemError("read", path);
-    requireRegular(facts);
-    if (facts.st_size == 0) return;
+    try {
+        if (fstat(descriptor, &facts) != 0) throwSystemError("read", path);
+        requireRegular(facts);
+    } catch (...) {
+        close(descriptor);
+        throw;
+    }
+    return {descriptor, facts.st_size};
+}
 
-    const void* start = mmap(nullptr, facts.st_size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+}  // namespace
+
+FilePieces::FilePieces(const Path& path) : path_(path) { std::tie(descriptor_, size_) = openRegularFile(path); }
+
+FilePieces::~FilePieces() { close(descriptor_); }
+
+Bytes FilePieces::read(int64_t offset, int64_t length) const {
+    const int64_t wanted = std::clamp<int64_t>(std::min(length, size_ - offset), 0, size_);
+    Bytes bytes(static_cast<size_t>(wanted));
+    int64_t held = 0;
+    while (held < wanted) {
+        const ssize_t got = pread(descriptor_, bytes.data() + held, static_cast<size_t>(wanted - held), offset + held);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throwSystemError("read", path_);
+        if (got == 0) break;  // the file was cut short while it was read
+        held += got;
+    }
+    bytes.resize(static_cast<size_t>(held));
+    return bytes;
+}
+
+MappedFile::MappedFile(const Path& path) {
+    const auto [descriptor, size] = openRegularFile(path);
+    const ScopeGuard closer([fd = descriptor] { close(fd); });
+    if (size == 0) return;
+
+    const void* start = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, descriptor, 0);
     if (start == MAP_FAILED) throwSystemError("read", path);
-    bytes_ = {static_cast<const uint8_t*>(start), static_cast<size_t>(facts.st_size)};
+    bytes_ = {static_cast<const uint8_t*>(start), static_cast<size_t>(size)};
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept : bytes_(std::exchange(other.bytes_, {})) {}

@@ -45,6 +45,32 @@ private:
     ByteView bytes_;
 };
 
+// A file read a piece at a time, so that a long one never has to fit this process's memory or address space. Opens
+// regular files only, and throws as `MappedFile` does.
+class FilePieces {
+public:
+    static constexpr int64_t pieceBytes = int64_t{16} << 20;
+
+    explicit FilePieces(const Path& path);
+    FilePieces(const FilePieces&) = delete;
+    FilePieces& operator=(const FilePieces&) = delete;
+    ~FilePieces();
+
+    int64_t size() const { return size_; }
+    // At most `length` bytes from `offset`, fewer at the end of the file.
+    Bytes read(int64_t offset, int64_t length) const;
+    // Visits all the bytes in order, in pieces of at most `pieceBytes`.
+    template <class Visit>
+    void forEach(Visit visit) const {
+        for (int64_t at = 0; at < size_; at += pieceBytes) visit(ByteView(read(at, pieceBytes)));
+    }
+
+private:
+    Path path_;
+    int descriptor_;
+    int64_t size_;
+};
+
 Bytes readFile(const Path& path);
 Bytes readFileStart(const Path& path, int64_t mostBytes);
 // None when the file cannot be read.

@@ -21,6 +21,7 @@
 
 #include "base/ConversionError.h"
 #include "base/ScopeGuard.h"
+#include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Random.h"
 
@@ -253,8 +254,12 @@ void writeNewFile(const Path& path, ByteView bytes) {
 }
 
 void copyToNewFile(const Path& source, const Path& path) {
-    const MappedFile file(source);
-    writeNewFile(path, file.bytes());
+    const FilePieces file(source);
+    CreationJournal journal;
+    OutputFile copy(path);
+    file.forEach([&](ByteView piece) { copy.write(piece); });
+    copy.close();
+    journal.keep();
 }
 
 namespace {
@@ -285,7 +290,7 @@ bool copyTree(const Path& from, const Path& to) {
         errno = failed.value();
         return !failed;
     }
-    std::optional<MappedFile> source;
+    std::optional<FilePieces> source;
     try {
         source.emplace(from);
     } catch (const std::system_error& error) {
@@ -294,7 +299,13 @@ bool copyTree(const Path& from, const Path& to) {
     }
     const int descriptor = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0) return false;
-    const bool written = writeAll(descriptor, source->bytes());
+    bool written = true;
+    try {
+        source->forEach([&](ByteView piece) { written = written && writeAll(descriptor, piece); });
+    } catch (const std::system_error& error) {
+        errno = error.code().value();
+        written = false;
+    }
     const int error = errno;
     const bool closed = ::close(descriptor) == 0;
     if (!written) errno = error;
@@ -386,14 +397,43 @@ void removeAbandonedWorkFolders(const Path& temporary) {
 }  // namespace
 
 // Made under a hidden name, locked and marked, and only then given its own: no other run ever sees it unlocked.
+namespace {
+
+// The system's temporary folder, named as the C++ library looks for it, else /tmp: what is wrong with it, said so
+// that the user sees what to mend. Returns the folder and how to speak of it.
+std::pair<Path, std::string> temporaryFolder() {
+    Path folder = "/tmp";
+    std::string spoken = "the temporary folder /tmp";
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        const std::optional<std::string> named = environmentValue(variable);
+        if (!named || named->empty()) continue;
+        folder = *named;
+        spoken = fmt::format("the temporary folder {}, which {} names,", *named, variable);
+        break;
+    }
+    struct stat facts {};
+    if (stat(folder.c_str(), &facts) != 0) {
+        if (errno == ENOENT) throw ConversionError(spoken + " does not exist");
+        throw WriteFailure(std::error_code(errno, std::generic_category()), spoken + " cannot be looked at");
+    }
+    if (!S_ISDIR(facts.st_mode)) throw ConversionError(spoken + " is not a folder");
+    return {standardised(folder), spoken};
+}
+
+}  // namespace
+
 WorkFolder::WorkFolder() {
-    const Path temporary = standardised(std::filesystem::temp_directory_path());
+    const auto [temporary, spoken] = temporaryFolder();
     removeAbandonedWorkFolders(temporary);
     const std::string name = std::string(workPrefix) + newUUID();
     path_ = temporary / name;
     const Path hidden = temporary / ("." + name);
     std::error_code ignored;
-    create(hidden, Removal::ifEmpty, [&] { return mkdir(hidden.c_str(), 0700) == 0; });
+    try {
+        create(hidden, Removal::ifEmpty, [&] { return mkdir(hidden.c_str(), 0700) == 0; });
+    } catch (const WriteFailure& failure) {
+        throw WriteFailure(failure.code(), spoken + " cannot be written to");
+    }
     owner_ = open(hidden.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (owner_ < 0 || flock(owner_, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;

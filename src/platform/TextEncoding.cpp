@@ -276,4 +276,15 @@ std::string TextEncoding::decode(std::string_view bytes) const {
     return fromLatin1(bytes);
 }
 
+std::optional<std::string> decodeAs(std::string_view bytes, const std::string& charset) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(charset.c_str(), &status), ucnv_close);
+    if (U_FAILURE(status)) return std::nullopt;
+    const icu::UnicodeString text(bytes.data(), static_cast<int32_t>(bytes.size()), converter.get(), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::string decoded;
+    text.toUTF8String(decoded);
+    return decoded;
+}
+
 }  // namespace trell

@@ -2,6 +2,7 @@
 // programs, Latin-1 or Windows code pages from older European ones and Shift-JIS from Japanese ones.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,5 +22,9 @@ public:
 private:
     std::string name_;
 };
+
+// Bytes in a charset that a file declares ("windows-1252"), as UTF-8; none when the charset is not known. What the
+// charset has no character for becomes U+FFFD.
+std::optional<std::string> decodeAs(std::string_view bytes, const std::string& charset);
 
 }  // namespace trell

@@ -15,7 +15,9 @@
 #include "base/Limits.h"
 #include "base/NumberText.h"
 #include "base/Text.h"
+#include "platform/Environment.h"
 #include "platform/Random.h"
+#include "platform/TextEncoding.h"
 #include "platform/XmlNodes.h"
 #include "platform/XmlPages.h"
 
@@ -454,6 +456,11 @@ XmlDocument::XmlDocument(std::string_view rootName) : XmlDocument() {
     document_->append_child(std::string(rootName).c_str());
 }
 
+int64_t xmlNodeLimit(int64_t documentBytes) {
+    const int64_t held = usableMemoryBytes() / 2 / Limits::parsedXmlNodeBytes;
+    return std::max(Limits::xmlNodes, std::min(documentBytes / Limits::leastXmlNodeBytes, held));
+}
+
 XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 XmlDocument::~XmlDocument() = default;
@@ -481,7 +488,7 @@ void checkNodes(ByteView bytes) {
         marks += std::popcount(bytesEqual(word, '<') | bytesEqual(word, '='));
     }
     marks += std::ranges::count_if(bytes.subspan(at), [](uint8_t byte) { return byte == '<' || byte == '='; });
-    checkLimit(static_cast<double>(marks), Limits::xmlNodes, "XML elements and attributes");
+    checkLimit(static_cast<double>(marks), xmlNodeLimit(std::ssize(bytes)), "XML elements and attributes");
 }
 
 // How many levels of nodes lie below `top`: those of its elements, or one more where the deepest of them hold text or
@@ -524,13 +531,37 @@ void checkDepth(const NodeStruct* document, int levels) {
     if (isNamed(nameOf(node), name)) kept.push_back(node);
 }
 
+// The charset that a document's declaration names, where it is not a form of Unicode, which the parser reads itself.
+std::optional<std::string> declaredCharset(ByteView bytes) {
+    const std::string_view start = asText(bytes.first(std::min<size_t>(bytes.size(), 256)));
+    if (!start.starts_with("<?xml")) return std::nullopt;
+    std::string_view declaration = start.substr(0, start.find("?>"));
+    const size_t named = declaration.find("encoding");
+    if (named == std::string_view::npos) return std::nullopt;
+    declaration.remove_prefix(named + std::string_view("encoding").size());
+    const size_t quote = declaration.find_first_of("\"'");
+    if (quote == std::string_view::npos) return std::nullopt;
+    declaration.remove_prefix(quote + 1);
+    const std::string charset(declaration.substr(0, declaration.find_first_of("\"'")));
+    if (lowerASCII(charset).starts_with("utf") || lowerASCII(charset).starts_with("ucs")) return std::nullopt;
+    return charset;
+}
+
 }  // namespace
 
 XmlDocument XmlDocument::parse(DecodedBytes bytes, std::string_view gather) {
     checkNodes(bytes);
     XmlDocument parsed;
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    if (const auto charset = declaredCharset(bytes)) {
+        if (const auto decoded = decodeAs(asText(bytes), *charset)) {
+            bytes.assign(decoded->begin(), decoded->end());
+            encoding = pugi::encoding_utf8;
+        }
+    }
     parsed.source_ = std::move(bytes);
-    const auto result = parsed.document_->load_buffer_inplace(parsed.source_.data(), parsed.source_.size());
+    const auto result = parsed.document_->load_buffer_inplace(parsed.source_.data(), parsed.source_.size(),
+                                                              pugi::parse_default, encoding);
     if (!result)
         throw ConversionError(fmt::format("not valid XML: {} at byte {}", result.description(), result.offset));
     const NodeStruct* const top = parsed.document_->internal_object();

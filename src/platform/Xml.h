@@ -297,6 +297,10 @@ private:
     size_t capacity_ = 0;
 };
 
+// The elements and attributes that a document of so many bytes may hold, from its length and the memory this run may
+// use (`Limits::xmlNodes`).
+int64_t xmlNodeLimit(int64_t documentBytes);
+
 class XmlDocument {
 public:
     explicit XmlDocument(std::string_view rootName);

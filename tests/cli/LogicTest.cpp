@@ -90,5 +90,18 @@ TEST(ToLogic, DrumTracksGiveEachPadItsNotes) {
     }
 }
 
+// Each new track takes the next number for a channel object: a song of more tracks than the numbers left is refused
+// before anything is written, with the limit that it passes.
+TEST(ToLogic, RefusesMoreTracksThanAProjectCanNumber) {
+    const Scratch folder;
+    Project song;
+    for (int i = 0; i < 20'001; ++i) song.tracks.push_back(std::make_shared<Track>("T", TrackKind::instrument));
+    DAWprojectWriter::write(song, folder / "in.dawproject", folder.path(), {});
+    const ProgramResult result = runTrell({folder / "in.dawproject", folder / "out.logicx"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "refused: too many tracks for one Logic project (the limit is 16361)\n");
+    EXPECT_FALSE(pathExists(folder / "out.logicx"));
+}
+
 }  // namespace
 }  // namespace trell

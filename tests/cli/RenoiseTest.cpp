@@ -1,3 +1,8 @@
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <filesystem>
+
 #include "formats/midi/MIDIFile.h"
 #include "platform/FileSystem.h"
 #include "support/Program.h"
@@ -43,6 +48,34 @@ TEST(RenoiseToMidi, FailsOnAPatternOfEndlessLines) {
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_THAT(result.err, HasSubstr("too many lines"));
     EXPECT_FALSE(pathExists(folder / "out.mid"));
+}
+
+// Each run writes a patch for each sampler beside its song, and the patch's samples into the song's sample folder:
+// six runs into one folder at once take six names for each, also where their songs' names make one sample folder.
+TEST(RenoiseToReason, RunsSideBySideInOneFolderEachWriteTheirPatchesAndSamples) {
+    const Scratch folder;
+    const Path song = writeRenoiseSong(trackerSong({{0, "C-4 00 40"}}), folder / "in.xrns");
+    const std::string_view marks = "!#$%&+";  // each a "_" in a file name
+    for (int round = 0; round < 10; ++round) {
+        const Path out = folder / fmt::format("round {}", round);
+        std::filesystem::create_directory(out);
+        std::vector<std::unique_ptr<RunningProgram>> runs;
+        for (const char mark : marks) {
+            const Path output = out / fmt::format("song {}.reason", mark);
+            runs.push_back(std::make_unique<RunningProgram>(std::vector<std::string>{trellProgram(), song, output}));
+        }
+        for (const auto& run : runs) {
+            const ProgramResult result = run->wait();
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+        }
+        const auto patches =
+            std::ranges::count_if(listFolder(out), [](const Path& file) { return file.extension() == ".sxt"; });
+        EXPECT_EQ(patches, std::ssize(marks)) << "round " << round;
+        const auto samples =
+            std::ranges::count_if(std::filesystem::recursive_directory_iterator(out / "song _ Samples"),
+                                  [](const auto& entry) { return entry.is_regular_file(); });
+        EXPECT_EQ(samples, std::ssize(marks)) << "round " << round;
+    }
 }
 
 }  // namespace

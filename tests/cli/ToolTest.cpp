@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -170,6 +171,46 @@ TEST_F(Tool, ASignalLeavesNoOutputAndNoWorkFolder) {
         EXPECT_THAT(folder.names(), ElementsAre("r.json", "slow.mid", "song.mid")) << strsignal(stop);
         EXPECT_THAT(temporary.names(), IsEmpty()) << strsignal(stop);
         std::filesystem::remove(at("r.json"));
+    }
+}
+
+// As `trell ... | less` with the pager paused: once the song is whole, a signal ends the run as a finished one.
+TEST_F(Tool, ASignalAfterTheWorkEndsTheRunAsFinishedWhilePrintingWaitsOnTheReader) {
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+        RunningProgram program({trellProgram(), song, at("out.mid"), "--report", at("r.json")}, "", Streams::fullPipe);
+        for (int waited = 0; !pathExists(at("r.json")) && waited < 6000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(pathExists(at("r.json"))) << "the run wrote no report within a minute";
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // and on to the summary, which waits
+        program.signal(stop);
+
+        std::optional<ProgramResult> run = program.waitFor(10);
+        if (!run) {
+            program.signal(SIGKILL);
+            run = program.wait();
+            ADD_FAILURE() << strsignal(stop) << " did not end the run";
+        }
+        EXPECT_EQ(run->exitCode, 0) << strsignal(stop);
+        EXPECT_EQ(run->err, "") << strsignal(stop);
+        EXPECT_EQ(report()["status"].text(), "done") << strsignal(stop);
+        EXPECT_EQ(runTrell({at("out.mid"), at("again.mid")}).exitCode, 0) << "the song is whole";
+        for (const char* name : {"out.mid", "again.mid", "r.json"}) std::filesystem::remove(at(name));
+    }
+}
+
+// A temporary folder that cannot serve is named, with what is wrong with it.
+TEST_F(Tool, SaysWhatIsWrongWithTheTemporaryFolder) {
+    const std::string file = folder.write("file", "");
+    const std::pair<std::string, std::string> cases[] = {
+        {at("missing"), "the temporary folder " + at("missing") + ", which TMPDIR names, does not exist"},
+        {file, "the temporary folder " + file + ", which TMPDIR names, is not a folder"},
+        {"/sys", "the temporary folder /sys, which TMPDIR names, cannot be written to: "},  // as a read-only one
+    };
+    for (const auto& [temporary, message] : cases) {
+        const auto run = runProgram({"env", "TMPDIR=" + temporary, trellProgram(), song, at("out.mid")});
+        EXPECT_EQ(run.exitCode, 3) << temporary;
+        EXPECT_THAT(run.err, StartsWith("failed: " + message)) << temporary;
+        EXPECT_FALSE(pathExists(at("out.mid")));
     }
 }
 

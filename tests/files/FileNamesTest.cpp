@@ -1,9 +1,11 @@
 #include <filesystem>
 
+#include "base/ConversionError.h"
 #include "base/Text.h"
 #include "files/FileNames.h"
 #include "files/FoldedPaths.h"
 #include "files/IdenticalFiles.h"
+#include "platform/Output.h"
 #include "support/Scratch.h"
 #include "support/Testing.h"
 
@@ -93,6 +95,31 @@ TEST(UniqueNames, KeepClearOfWhatTheFolderHolds) {
     folder.write("Other/snare.wav", "");  // after the folder was first looked at
     EXPECT_EQ(names.claimFile(folder / "Other", "snare", ".wav"), folder / "Other/snare 2.wav");
     EXPECT_EQ(names.claimFile(folder / "Samples", "kick", ".wav", 3), std::nullopt);
+}
+
+TEST(UniqueNames, MakeAFileUnderTheNextNameWhenAnotherRunTookTheirs) {
+    const Scratch folder;
+    UniqueNames names;
+    std::vector<Path> tried;
+    const Path made = names.makeFile(folder.path(), "Kick", ".sxt", [&](const Path& at) {
+        tried.push_back(at);
+        if (tried.size() < 3) writeNewFile(at, asBytes("theirs"));  // another run, between the look and the making
+        writeNewFile(at, asBytes("ours"));
+    });
+    EXPECT_THAT(tried, ElementsAre(folder / "Kick.sxt", folder / "Kick 2.sxt", folder / "Kick 3.sxt"));
+    EXPECT_EQ(made, folder / "Kick 3.sxt");
+    EXPECT_EQ(readText(made), "ours");
+    EXPECT_EQ(readText(folder / "Kick.sxt"), "theirs");
+
+    // Other failures are not a taken name.
+    EXPECT_THAT(
+        errorOf([&] { names.makeFile(folder / "none", "Kick", ".sxt", [](const Path& at) { writeNewFile(at, {}); }); }),
+        HasSubstr("none"));
+    EXPECT_EQ(errorOf([&] {
+                  names.makeFile(folder.path(), "Snare", ".sxt",
+                                 [](const Path&) { throw ConversionError("bad sample"); });
+              }),
+              "bad sample");
 }
 
 TEST(FoldedPaths, FindsFilesWhoseNamesDifferInCaseOrComposition) {

@@ -1,4 +1,6 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -6,6 +8,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
+#include "support/Sanitizers.h"
 #include "support/Scratch.h"
 #include "support/Testing.h"
 
@@ -122,6 +125,48 @@ TEST(MappedFile, OpensRegularFilesOnly) {
         EXPECT_THAT(errorOf([&] { readFile(path); }), StartsWith("not a regular file")) << path;
     }
     EXPECT_THAT(readFile(folder.write("empty", "")), IsEmpty());
+}
+
+// Runs `work` in a child process whose address space may grow by `spareBytes` alone; whether it returned.
+bool succeedsWithSpareAddressSpace(int64_t spareBytes, const std::function<void()>& work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        std::ifstream statm("/proc/self/statm");
+        int64_t pages = 0;
+        statm >> pages;
+        const auto limit = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + spareBytes);
+        const rlimit cap{limit, limit};
+        if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(2);
+        try {
+            work();
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(FilePieces, ALongFileIsCopiedAndReadWithoutRoomToHoldItWhole) {
+    if (sanitized) GTEST_SKIP() << "a sanitized run keeps what it frees for a while, past the cap";
+    const Scratch folder;
+    const Path sparse = folder / "long.wav";
+    constexpr int64_t size = int64_t{256} << 20;
+    {
+        std::ofstream(sparse) << "head";
+        fs::resize_file(sparse, size - 4);
+        std::ofstream(sparse, std::ios::app) << "tail";
+    }
+    const Path copy = folder / "copy.wav";
+    EXPECT_TRUE(succeedsWithSpareAddressSpace(64 << 20, [&] { copyToNewFile(sparse, copy); }));
+    ASSERT_EQ(fileSize(copy), size);
+    const FilePieces pieces(copy);
+    EXPECT_EQ(asText(pieces.read(0, 4)), "head");
+    EXPECT_EQ(asText(pieces.read(size - 4, 100)), "tail") << "a read past the end stops there";
+    EXPECT_THAT(pieces.read(size, 4), IsEmpty());
+    EXPECT_FALSE(succeedsWithSpareAddressSpace(64 << 20, [&] { readFile(sparse); })) << "the cap is real";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <fmt/core.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -6,9 +7,11 @@
 #include <tuple>
 
 #include "base/Limits.h"
+#include "platform/Environment.h"
 #include "platform/Xml.h"
 #include "platform/XmlNodes.h"
 #include "support/Program.h"
+#include "support/Sanitizers.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -93,6 +96,23 @@ TEST(Xml, WalksAndMatchesNamesWhole) {
     for (size_t index = 0; index + 1 < std::size(otherNames); ++index)
         EXPECT_EQ(otherKids[index].name(), otherNames[index]) << otherNames[index];
     EXPECT_FALSE(otherKids[4]);
+}
+
+// A document in the charset that it declares, as older programs write them.
+TEST(Xml, ReadsTheCharsetThatTheDocumentDeclares) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"windows-1252", "Caf\xE9 \xC5 \x80"},
+        {"ISO-8859-1", "Caf\xE9 \xC5"},
+        {"UTF-8", "Caf\xC3\xA9 \xC3\x85"},
+        {"utf-8", "Caf\xC3\xA9 \xC3\x85"},
+    };
+    for (const auto& [charset, name] : cases) {
+        const std::string text =
+            fmt::format("<?xml version=\"1.0\" encoding='{}'?><Track name=\"{}\"/>", charset, name);
+        const XmlDocument document = XmlDocument::parse(asBytes(text));
+        const std::string_view expected = charset == "windows-1252" ? "Caf\u00e9 \u00c5 \u20ac" : "Caf\u00e9 \u00c5";
+        EXPECT_EQ(document.root().attr("name"), expected) << charset;
+    }
 }
 
 // Names that share a start, as a device's settings do, of lengths on both sides of the steps a comparison takes.
@@ -299,7 +319,44 @@ TEST(Xml, GivesBackTheMemoryOfWhatIsRemoved) {
     EXPECT_LT(residentBytes() - before, 16 << 20);
 }
 
-// A short file can unpack to tens of millions of tiny elements, or of attributes, that each take memory to parse.
+// While it lives, this process may use no more address space than it is given.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_AS, &old_);
+        const rlimit limit{bytes, old_.rlim_max};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &old_); }
+
+private:
+    rlimit old_{};
+};
+
+constexpr rlim_t gibibyte = rlim_t{1} << 30;
+
+// A long document may hold one for each few bytes of its text, as many as half the memory of the run holds parsed,
+// and never fewer than the fixed limit.
+TEST(Xml, LetsInAsManyElementsAndAttributesAsTheMemoryOfTheRunHolds) {
+    if (sanitized) GTEST_SKIP() << "a sanitized run takes more address space than the cap";
+    // Past the fixed limit, as a song of millions of notes is written.
+    std::string notes = "<Notes>";
+    for (int64_t i = 0; i <= Limits::xmlNodes / 7; ++i)
+        notes += "<Note time=\"0\" duration=\"1\" channel=\"0\" key=\"60\" vel=\"1\" rel=\"1\"/>";
+    notes += "</Notes>";
+    if (usableMemoryBytes() >= static_cast<int64_t>(8 * gibibyte)) {
+        const AddressSpaceLimit limit(8 * gibibyte);
+        EXPECT_EQ(errorOf([&] { XmlDocument::parse(asBytes(notes)); }), "no error");
+    }
+    const AddressSpaceLimit limit(gibibyte + gibibyte / 4);
+    EXPECT_EQ(errorOf([&] { XmlDocument::parse(asBytes(notes)); }),
+              fmt::format("too many XML elements and attributes (the limit is {})", Limits::xmlNodes));
+}
+
+// A short file can unpack to tens of millions of tiny elements, or of attributes, that each take memory to parse:
+// however much memory the run has, they are held to the fixed limit.
 TEST(Xml, RefusesMoreElementsAndAttributesThanTheLimit) {
     const std::string expected =
         fmt::format("too many XML elements and attributes (the limit is {})", Limits::xmlNodes);

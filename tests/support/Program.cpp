@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <utility>
 
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
@@ -20,10 +21,19 @@ RunningProgram::RunningProgram(std::vector<std::string> command, std::string_vie
     words.push_back(nullptr);
 
     int unread[2] = {-1, -1};
-    if (streams == Streams::closedPipe) {
+    if (streams != Streams::kept) {
         if (pipe2(unread, O_CLOEXEC) != 0)
             throw std::system_error(errno, std::generic_category(), "cannot make a pipe");
-        close(unread[0]);
+        if (streams == Streams::closedPipe) {
+            close(unread[0]);
+        } else {
+            unreadEnd_ = unread[0];
+            fcntl(unread[1], F_SETFL, O_NONBLOCK);
+            const std::string filler(4096, '.');
+            while (write(unread[1], filler.data(), filler.size()) > 0) {
+            }
+            fcntl(unread[1], F_SETFL, 0);
+        }
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -33,6 +43,9 @@ RunningProgram::RunningProgram(std::vector<std::string> command, std::string_vie
     if (streams == Streams::closedPipe) {
         posix_spawn_file_actions_adddup2(&actions, unread[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, unread[1], STDERR_FILENO);
+    } else if (streams == Streams::fullPipe) {
+        posix_spawn_file_actions_adddup2(&actions, unread[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY, 0);
     } else {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY, 0);
@@ -46,16 +59,22 @@ RunningProgram::RunningProgram(std::vector<std::string> command, std::string_vie
 
 void RunningProgram::signal(int number) const { kill(process_, number); }
 
-ProgramResult RunningProgram::wait() {
+ProgramResult RunningProgram::wait() { return *waitFor(-1); }
+
+std::optional<ProgramResult> RunningProgram::waitFor(double seconds) {
     int status = 0;
     rusage usage{};
-    wait4(process_, &status, 0, &usage);
-    const double seconds = secondsNow() - started_;
-    return {.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-            .out = readText(streams_ / "out"),
-            .err = readText(streams_ / "err"),
-            .seconds = seconds,
-            .peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024};
+    const double until = secondsNow() + seconds;
+    while (wait4(process_, &status, seconds < 0 ? 0 : WNOHANG, &usage) == 0) {
+        if (secondsNow() > until) return std::nullopt;
+        usleep(10'000);
+    }
+    if (unreadEnd_ >= 0) close(std::exchange(unreadEnd_, -1));
+    return ProgramResult{.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                         .out = readText(streams_ / "out"),
+                         .err = readText(streams_ / "err"),
+                         .seconds = secondsNow() - started_,
+                         .peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024};
 }
 
 Path trellProgram() { return programFolder() / "trell"; }

@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <optional>
+
 #include "support/Scratch.h"
 
 namespace trell {
@@ -16,8 +18,9 @@ struct ProgramResult {
 };
 
 // Where a program's standard output and error go: to files that the result holds, or into a pipe that nobody reads,
-// as `trell ... | head` gives once `head` has gone.
-enum class Streams { kept, closedPipe };
+// as `trell ... | head` gives once `head` has gone. Or its standard output goes to a full pipe that nobody reads
+// while it runs, as to a pager that the user has paused, and its standard error to the file.
+enum class Streams { kept, closedPipe, fullPipe };
 
 // The first word of a command is looked up in PATH.
 class RunningProgram {
@@ -27,11 +30,14 @@ public:
 
     void signal(int number) const;
     ProgramResult wait();
+    // None when the program is still running after so long.
+    std::optional<ProgramResult> waitFor(double seconds);
 
 private:
     Scratch streams_;
     double started_;
     pid_t process_ = 0;
+    int unreadEnd_ = -1;
 };
 
 Path trellProgram();

@@ -90,7 +90,13 @@ void SampleFrames::decode(int64_t end) {
     if (bytesToDecode(end) == 0) return;
     const int64_t last = std::min(end, frames_);
     decoded_.resize(channels_);
-    for (std::vector<float>& channel : decoded_) channel.reserve(last);
+    try {
+        for (std::vector<float>& channel : decoded_) channel.reserve(last);
+    } catch (const std::bad_alloc&) {
+        // Where this process may not hold so much, the frames are read from the file as they play.
+        for (std::vector<float>& channel : decoded_) channel.shrink_to_fit();
+        return;
+    }
     forEachPiece([&](int64_t first, int64_t pieceEnd) {
         for (int64_t frame = std::max(first, decodedFrames_); frame < std::min(pieceEnd, last); ++frame) {
             for (int channel = 0; channel < channels_; ++channel) {

@@ -85,15 +85,16 @@ void Renderer::summarise() {
                            "length): " +
                            join(silent_, ", "));
     }
+    // A sample that this run cannot map, as one longer than its address space, is not read either.
+    constexpr std::string_view unreadable =
+        "sample is not a PCM WAV or AIFF, is empty, holds invalid values or is too long to be held in the memory this "
+        "run may use";
     if (!partlyReadable_.empty()) {
-        failures.push_back("sampler zones not written as audio (sample is not a PCM WAV or AIFF, is empty or "
-                           "holds invalid values; the other zones are): " +
-                           join(partlyReadable_, ", "));
+        failures.push_back(fmt::format("sampler zones not written as audio ({}; the other zones are): {}", unreadable,
+                                       join(partlyReadable_, ", ")));
     }
     if (!unreadable_.empty()) {
-        failures.push_back("samplers not written as audio (sample is not a PCM WAV or AIFF, is empty or holds "
-                           "invalid values): " +
-                           join(unreadable_, ", "));
+        failures.push_back(fmt::format("samplers not written as audio ({}): {}", unreadable, join(unreadable_, ", ")));
     }
 }
 

@@ -9,7 +9,6 @@
 #include "base/ConversionError.h"
 #include "base/Text.h"
 #include "files/FileNames.h"
-#include "files/Safety.h"
 #include "model/Plugin.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
@@ -103,23 +102,12 @@ Sample SampleFolder::place(const Path& source) {
     const std::optional<std::string> content = rex ? std::nullopt : AudioIO::contentExtension(source);
     const bool readable = std::ranges::find(liveAudioExt, content.value_or(ext)) != std::end(liveAudioExt);
     const std::string placedExt = rex ? ext : !readable ? "wav" : content && *content != ext ? *content : sourceExt;
-    std::string name;
-    Path destination;
     Sample placed;
-    // Another conversion into the same folder may take a name between the look and the copy: the next one is taken.
-    for (;;) {
-        name = fileName(names_.claimFile(folder, base, "." + placedExt));
-        try {
-            destination = Safety::newOutput(folder / name);
-            createFolders(folder);
-            placed = rex ? placedLoop(source, destination) : placedAudio(source, destination, readable);
-            break;
-        } catch (const WriteFailure& error) {
-            if (error.code() != std::errc::file_exists || !nameIsTaken(folder / name)) throw;
-        } catch (const ConversionError&) {
-            if (!nameIsTaken(folder / name)) throw;
-        }
-    }
+    const Path destination = names_.makeFile(folder, base, "." + placedExt, [&](const Path& at) {
+        createFolders(folder);
+        placed = rex ? placedLoop(source, at) : placedAudio(source, at, readable);
+    });
+    const std::string name = fileName(destination);
     const auto size = fileSize(destination);
     const auto modified = modificationTime(destination);
     if (!size || !modified)

@@ -122,12 +122,25 @@ std::optional<int64_t> firstAudioEventOff(ByteView payload) {
 
 namespace LogicAudio {
 
-WavFacts wavInfo(ByteView wav) {
-    if (!isWAV(wav)) throw ConversionError("not a WAV file", "LogicWriterAudio-94");
-    const std::optional<WavSamples> samples = wavSamples(wav);
+namespace {
+
+WavFacts factsFrom(const std::optional<WavSamples>& samples) {
     if (!samples || samples->frameBytes() == 0) throw ConversionError("bad WAV file", "LogicWriterAudio-103");
     const WavFormat& format = samples->format;
     return {samples->frames(), format.rate, (format.bits + 7) / 8 * 8, format.channels};
+}
+
+}  // namespace
+
+WavFacts wavInfo(ByteView wav) {
+    if (!isWAV(wav)) throw ConversionError("not a WAV file", "LogicWriterAudio-94");
+    return factsFrom(wavSamples(wav));
+}
+
+WavFacts wavInfo(const Path& wav) {
+    const FilePieces file(wav);
+    if (!isWAV(file.read(0, 12))) throw ConversionError("not a WAV file", "LogicWriterAudio-94");
+    return factsFrom(wavSamples(file));
 }
 
 Overview::Overview(int64_t channels, int64_t bits) : channels_(channels), bits_(bits), width_(bits / 8 == 2 ? 2 : 3) {}
@@ -176,8 +189,7 @@ RegionFiles buildRegionSpecs(const std::vector<ClipFile>& clips) {
     for (const ClipFile& clip : clips) {
         auto known = factsOf.find(clip.wav);
         if (known == factsOf.end()) {
-            const MappedFile mapped(clip.wav);
-            known = factsOf.try_emplace(clip.wav, wavInfo(mapped.bytes()), fileSize(clip.wav).value_or(0)).first;
+            known = factsOf.try_emplace(clip.wav, wavInfo(clip.wav), fileSize(clip.wav).value_or(0)).first;
         }
         const auto& [facts, size] = known->second;
         const auto [found, added] = stored.try_emplace(identical.original(clip.wav), std::ssize(names));

@@ -40,6 +40,8 @@ struct WavFacts {
     int64_t frames, rate, bits, channels;
 };
 WavFacts wavInfo(ByteView wav);
+// The same, read from the file a piece at a time.
+WavFacts wavInfo(const Path& wav);
 // The "LGWV" overview chunk that follows a clip's samples: the least and the most sample of every 256 frames, of 16- or
 // 24-bit samples as they are written.
 class Overview {

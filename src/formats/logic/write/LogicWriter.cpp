@@ -186,6 +186,8 @@ private:
     int64_t tracks(LogicProjectData& data, Logic::LogicIdGen& ids) const {
         const int64_t instruments = std::max<int64_t>(0, std::ssize(plan_.instruments) - 1);
         const int64_t audio = std::max<int64_t>(0, std::ssize(plan_.audio) - 1);
+        Logic::LogicSynth::checkTrackRoom(data, instruments + audio,
+                                          std::ssize(plan_.instruments) + std::ssize(plan_.audio));
         Logic::LogicSynth::growPoolIfNeeded(data, instruments + audio, instruments, audio, ids);
         Logic::LogicSynth::synthesizeAVTracks(data, instruments, audio, seeds_.infra, ids);
         return instruments + audio;

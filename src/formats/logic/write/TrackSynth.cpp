@@ -11,6 +11,7 @@ namespace trell::Logic::LogicSynth {
 namespace {
 
 constexpr int64_t layoutStep = 66;
+constexpr uint32_t objectRefStep = 0x40000;  // from one channel object's reference to the next
 const std::array<uint32_t, 3> instBusChans{0x4C0000, 0x500000, 0x540000};
 
 // Objects and counters.
@@ -24,7 +25,7 @@ Counters bumpCounters(LogicProjectData& data) {
     Bytes& song = songOf(data).raw;
     const int64_t slot = lxGet16(song, Song::nextSlot.offset);
     const uint32_t old = lxGet32(song, Song::lastObjectRef.offset);
-    const uint32_t fresh = old + 0x40000;
+    const uint32_t fresh = old + objectRefStep;
     lxPut32(song, Song::lastObjectRef.offset, fresh);
     lxPut32(song, Song::slotWordA.offset, (slot + 1) * 0x10000);
     lxPut32(song, Song::slotWordB.offset, (slot + 1) * 0x10000 + 1);
@@ -364,6 +365,14 @@ void nameAudioChans(LogicProjectData& data, const std::vector<uint32_t>& fresh) 
 }
 
 }  // namespace
+
+void checkTrackRoom(LogicProjectData& data, int64_t added, int64_t written) {
+    const int64_t newest = lxGet32(songOf(data).raw, Song::lastObjectRef.offset);
+    const int64_t room = (int64_t{UINT32_MAX} - newest) / objectRefStep;
+    if (added <= room) return;
+    throw ConversionError::refusal(
+        fmt::format("too many tracks for one Logic project (the limit is {})", room + written - added));
+}
 
 void synthesizeAVTracks(LogicProjectData& data, int64_t instruments, int64_t audio, const LogicInfra& infra,
                         LogicIdGen& ids) {

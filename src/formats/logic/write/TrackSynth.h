@@ -12,6 +12,9 @@
 
 namespace trell::Logic::LogicSynth {
 
+// Refuses a song of `written` tracks, `added` of which are new, when the project's channel objects cannot number
+// them all: each new one takes the next number after the newest.
+void checkTrackRoom(LogicProjectData& data, int64_t added, int64_t written);
 void synthesizeAVTracks(LogicProjectData& data, int64_t instruments, int64_t audio, const LogicInfra& infra,
                         LogicIdGen& ids);
 std::map<int64_t, int64_t> audioTrackArrangePositions(const LogicProjectData& data);

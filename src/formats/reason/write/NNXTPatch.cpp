@@ -13,7 +13,6 @@
 #include "devices/sampler/SampleFrames.h"
 #include "devices/sampler/SamplerPreset.h"
 #include "files/FileNames.h"
-#include "files/Safety.h"
 #include "formats/reason/format/Leaves.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
@@ -231,9 +230,9 @@ int64_t patchSample(const Path& file, const Path& sampleFolder, Patch& patch,
     if (!sampleIndex.contains(source)) {
         createFolders(sampleFolder);
         const std::string extension = lowerExtension(file);
-        const Path copy = Safety::newOutput(takenSamples.claimFile(sampleFolder, safeFileName(fileStem(file), 80),
-                                                                   extension.empty() ? "" : "." + extension));
-        copyToNewFile(file, copy);
+        const Path copy = takenSamples.makeFile(sampleFolder, safeFileName(fileStem(file), 80),
+                                                extension.empty() ? "" : "." + extension,
+                                                [&](const Path& at) { copyToNewFile(file, at); });
         sampleIndex[source] = std::ssize(patch.samples);
         patch.samples.push_back(copy);
     }
@@ -335,8 +334,8 @@ Written instrument(const SamplerPtr& sampler, std::string_view name, const Path&
     }
     if (patch.zones.empty()) return written;
     patchLosses(*sampler, panned, rootOutside, excess, match, written.losses);
-    const Path file = Safety::newOutput(used.claimFile(songFolder, safeFileName(name, 60), ".sxt"));
-    writeNewFile(file, sxtBytes(patch, file.parent_path()));
+    const Path file = used.makeFile(songFolder, safeFileName(name, 60), ".sxt",
+                                    [&](const Path& at) { writeNewFile(at, sxtBytes(patch, at.parent_path())); });
     written.patch = file;
     written.zones = std::ssize(patch.zones);
     return written;
