@@ -1,8 +1,6 @@
 #include <fmt/core.h>
 #include <sys/resource.h>
 
-#include <csignal>
-
 #include "audio/Wav.h"
 #include "base/MediaBudget.h"
 #include "files/ZipWriter.h"
@@ -14,6 +12,7 @@
 #include "platform/Output.h"
 #include "support/Grooveboxes.h"
 #include "support/ModuleFiles.h"
+#include "support/ResourceLimit.h"
 #include "support/RichSong.h"
 #include "support/Songs.h"
 #include "support/Sounds.h"
@@ -75,34 +74,13 @@ TEST(Converter, UnpacksNoSampleForATargetWithoutAudio) {
     }
 }
 
-// While it lives, no file of this process may grow beyond the size given: writing past it fails.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        const rlimit limit{bytes, old_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-
 // A plan names samples and plays none: like a conversion to MIDI, it writes none of them out.
 TEST(Converter, PlansUnpackNoMedia) {
     const Scratch folder;
     const Bytes wav = wavFile({44100, 2, 16}, Bytes(4 << 20));
     const Path renoise = writeRenoiseSong(trackerSong({{0, "C-4 00"}}), folder / "song.xrns",
                                           [&](size_t, size_t) { return std::pair("wav", wav); });
-    const FileSizeLimit limit(1 << 20);
+    const ResourceLimit limit(RLIMIT_FSIZE, 1 << 20);
     for (const DAWFormat target : {DAWFormat::ableton, DAWFormat::logic}) {
         Converter::Plans plans;
         EXPECT_EQ(errorOf([&] { plans = Converter::plans(renoise, target); }), "no error") << rawValue(target);

@@ -11,6 +11,7 @@
 #include "platform/Xml.h"
 #include "platform/XmlNodes.h"
 #include "support/Program.h"
+#include "support/ResourceLimit.h"
 #include "support/Sanitizers.h"
 #include "support/Testing.h"
 
@@ -319,22 +320,6 @@ TEST(Xml, GivesBackTheMemoryOfWhatIsRemoved) {
     EXPECT_LT(residentBytes() - before, 16 << 20);
 }
 
-// While it lives, this process may use no more address space than it is given.
-class AddressSpaceLimit {
-public:
-    explicit AddressSpaceLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_AS, &old_);
-        const rlimit limit{bytes, old_.rlim_max};
-        setrlimit(RLIMIT_AS, &limit);
-    }
-    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
-    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
-    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &old_); }
-
-private:
-    rlimit old_{};
-};
-
 constexpr rlim_t gibibyte = rlim_t{1} << 30;
 
 // A long document may hold one for each few bytes of its text, as many as half the memory of the run holds parsed,
@@ -347,10 +332,10 @@ TEST(Xml, LetsInAsManyElementsAndAttributesAsTheMemoryOfTheRunHolds) {
         notes += "<Note time=\"0\" duration=\"1\" channel=\"0\" key=\"60\" vel=\"1\" rel=\"1\"/>";
     notes += "</Notes>";
     if (usableMemoryBytes() >= static_cast<int64_t>(8 * gibibyte)) {
-        const AddressSpaceLimit limit(8 * gibibyte);
+        const ResourceLimit limit(RLIMIT_AS, 8 * gibibyte);
         EXPECT_EQ(errorOf([&] { XmlDocument::parse(asBytes(notes)); }), "no error");
     }
-    const AddressSpaceLimit limit(gibibyte + gibibyte / 4);
+    const ResourceLimit limit(RLIMIT_AS, gibibyte + gibibyte / 4);
     EXPECT_EQ(errorOf([&] { XmlDocument::parse(asBytes(notes)); }),
               fmt::format("too many XML elements and attributes (the limit is {})", Limits::xmlNodes));
 }
