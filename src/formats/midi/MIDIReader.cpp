@@ -11,6 +11,8 @@
 #include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "base/Text.h"
+#include "formats/midi/Chunks.h"
+#include "formats/midi/Damage.h"
 #include "formats/midi/MIDIFile.h"
 #include "formats/midi/MIDILayout.h"
 #include "formats/midi/SoundEvents.h"
@@ -46,32 +48,6 @@ struct CtlKey {
     bool operator<(const CtlKey& other) const { return order() < other.order(); }
 };
 
-// An event that states more bytes than its track has left, or a system-exclusive message that states more than it
-// holds.
-struct Overrun {
-    enum class Ending {
-        lost,       // with the rest of the track
-        atEndByte,  // the message's own end byte
-        atEvents,   // where its data bytes end and the bytes read as events
-    };
-
-    std::string_view what;
-    int64_t chunk;  // counting track chunks from 1
-    double beat;
-    int64_t stated, left;  // bytes
-    Ending ending = Ending::lost;
-    int64_t data = 0;     // bytes that the message held
-    int64_t skipped = 0;  // bytes between its data and the events after, which read as none
-};
-
-// A channel message that the event after it cuts short: its last data byte is the next event's delta time, or a status
-// stands where a data byte should.
-struct CutMessage {
-    int64_t chunk;
-    double beat;
-    uint8_t type;  // the status's high four bits
-};
-
 // What any track chunk can say about the song as a whole.
 struct SongEvents {
     double division;
@@ -96,11 +72,6 @@ struct SongEvents {
     std::vector<Overrun> overruns;
     std::vector<CutMessage> cutMessages;
     double sequenceStart = 0;  // in a type 2 file, where the sequence being read lies in the song
-};
-
-struct TrackData {
-    ByteView bytes;
-    bool lengthDamaged;  // so the track ends at its end-of-track event, not at what the search found
 };
 
 // The texts that the song has no place for, counted: those with a place of their own to say are not among them.
@@ -463,118 +434,6 @@ private:
     std::array<ParameterChoice, 16> parameters_;  // by channel
     double length_ = 0;
 };
-
-void checkHeader(const ByteReader& file) {
-    if (file.size() < Header::size || !file.matches(0, Chunk::header) || file.at(Header::division) == 0) {
-        throw ConversionError("not a Standard MIDI File", "MIDIFile-151");
-    }
-    if (file.at(Header::division) & Header::smpteFlag) {
-        throw ConversionError("SMPTE-timed MIDI files are not supported", "MIDIFile-155");
-    }
-}
-
-// Streaming writers leave chunk lengths at 0, and damaged files state wrong ones: a length that does not end where
-// another chunk or the file ends is not believed, and its chunk runs to the next track chunk. Another chunk is a track
-// chunk, or four letters whose own length fits the file: a landing in a track's name is none.
-struct ChunkWalk {
-    std::vector<TrackData> tracks;
-    int64_t damagedLengths = 0;
-    bool damagedHeader = false;
-};
-
-bool startsChunk(const ByteReader& file, int64_t offset) {
-    if (offset == file.size()) return true;
-    if (!file.has(offset, Chunk::headSize)) return false;
-    if (file.matches(offset, Chunk::track)) return true;
-    const bool named =
-        std::ranges::all_of(file.bytesAt(offset, 4), [](uint8_t byte) { return byte >= 0x20 && byte < 0x7F; });
-    return named && file.has(offset + Chunk::headSize, file.at(Chunk::length + offset));
-}
-
-// Where the chunk whose data starts at `data` and states `length` bytes really ends.
-int64_t chunkEnd(const ByteReader& file, int64_t data, int64_t length, int64_t& damaged) {
-    if (startsChunk(file, data + length)) return data + length;
-    ++damaged;
-    return file.find(Chunk::track, data).value_or(file.size());
-}
-
-// Chunks of other types are passed over. Every track chunk is read, also those the header does not count.
-ChunkWalk trackChunks(const ByteReader& file) {
-    ChunkWalk walk;
-    int64_t headerDamage = 0;
-    int64_t offset = chunkEnd(file, Chunk::headSize, file.at(Chunk::length), headerDamage);
-    walk.damagedHeader = headerDamage > 0;
-    while (file.has(offset, Chunk::headSize)) {
-        const int64_t data = offset + Chunk::headSize;
-        const int64_t damagedBefore = walk.damagedLengths;
-        const int64_t end = chunkEnd(file, data, file.at(Chunk::length + offset), walk.damagedLengths);
-        if (file.matches(offset, Chunk::track))
-            walk.tracks.push_back({file.bytesUpTo(data, end - data), walk.damagedLengths > damagedBefore});
-        offset = end;
-    }
-    return walk;
-}
-
-void reportRepairs(Project& song, const ChunkWalk& walk, int64_t countedTracks) {
-    if (walk.damagedHeader) {
-        song.warnings.push_back("the file's header states a length that does not end where its first chunk "
-                                "begins: read from its first track chunk");
-    }
-    if (walk.damagedLengths > 0) {
-        song.warnings.push_back(fmt::format("{} {} a length that does not end where the next chunk begins: read up to "
-                                            "the next track chunk",
-                                            counted(walk.damagedLengths, "chunk"),
-                                            agreeing(walk.damagedLengths, "states", "state")));
-    }
-    const auto found = std::ssize(walk.tracks);
-    if (found != countedTracks) {
-        song.warnings.push_back(fmt::format("the file's header counts {}, but the file holds {}{}",
-                                            counted(countedTracks, "track chunk"), found,
-                                            found > countedTracks ? ": all are read" : ""));
-    }
-}
-
-std::string overrunText(const Overrun& overrun) {
-    const bool past = overrun.stated > overrun.left;
-    std::string text = fmt::format("track chunk {}: a {} at beat {:g} states {} bytes", overrun.chunk, overrun.what,
-                                   overrun.beat, overrun.stated);
-    text += past ? fmt::format(", more than the {} left in the track: ", overrun.left) : ", but ";
-    switch (overrun.ending) {
-        case Overrun::Ending::lost: return text + "they are lost with it, and whatever events they held";
-        case Overrun::Ending::atEndByte:
-            return text +
-                   (past ? "it ends at its end byte" : fmt::format("its end byte comes after {}", overrun.data)) +
-                   ", and the events after it are read";
-        case Overrun::Ending::atEvents: break;
-    }
-    text += fmt::format("it ends after its {} data {}", overrun.data, agreeing(overrun.data, "byte", "bytes"));
-    if (overrun.skipped == 0) return text + ", where the next event begins, and the events after it are read";
-    return fmt::format("{}; the {} after {} read as no event and are lost, and the events after them are read", text,
-                       counted(overrun.skipped, "byte"), agreeing(overrun.data, "it", "them"));
-}
-
-std::string cutMessagesText(const std::vector<CutMessage>& cuts) {
-    constexpr std::pair<uint8_t, std::string_view> names[] = {
-        {Status::noteOff, "note-off"},
-        {Status::noteOn, "note-on"},
-        {Status::keyPressure, "key pressure message"},
-        {Status::controlChange, "control change"},
-        {Status::programChange, "program change"},
-        {Status::channelPressure, "channel pressure message"},
-        {Status::pitchBend, "pitch bend"},
-    };
-    constexpr size_t named = 5;
-    std::vector<std::string> which;
-    for (const CutMessage& cut : cuts | std::views::take(named)) {
-        which.push_back(
-            fmt::format("a {} at beat {:g} in track chunk {}", *lookUp(names, cut.type), cut.beat, cut.chunk));
-    }
-    if (cuts.size() > named) which.push_back(fmt::format("and {} more", cuts.size() - named));
-    const auto count = std::ssize(cuts);
-    return fmt::format("{} cut short by the event after {} left out, and the events after {} read: {}",
-                       counted(count, "MIDI message"), agreeing(count, "it", "them"), agreeing(count, "it", "them"),
-                       join(which, ", "));
-}
 
 // Until its first tempo and time signature a file plays at 120 bpm in 4/4.
 void addSongEvents(Project& song, SongEvents events) {

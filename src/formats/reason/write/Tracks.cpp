@@ -103,6 +103,19 @@ FolderMix mixOf(const Plan& plan, const Track& track) {
     return mix ? *mix : FolderMix{};
 }
 
+namespace {
+
+// A to-do on a group's track, for what a Reason folder cannot hold as the group did.
+void groupTodo(const TrackRun& run, const Track& group, std::string what, std::string problem, std::string action) {
+    Todo::add(run.song, Todo{.track = group.name,
+                             .kind = "track",
+                             .what = std::move(what),
+                             .problem = std::move(problem),
+                             .action = std::move(action)});
+}
+
+}  // namespace
+
 void foldGroup(const TrackRun& run, const Track& group) {
     for (const PluginPtr& plugin : group.channel->plugins) dropTodos(run.song, group.name, *plugin);
     for (const PluginPtr& plugin : group.channel->plugins) {
@@ -113,12 +126,10 @@ void foldGroup(const TrackRun& run, const Track& group) {
     }
     const Channel& strip = *group.channel;
     if (std::abs(strip.pan) > 1e-9 || !strip.automation.empty() || !strip.sends.empty()) {
-        Todo::add(run.song, Todo{.track = group.name,
-                                 .kind = "track",
-                                 .what = "Group",
-                                 .problem = "a Reason folder has no mixer channel: the group's fader and mute are on "
-                                            "its tracks, its pan, sends and automation are not carried",
-                                 .action = "Set them up again on the group's tracks."});
+        groupTodo(run, group, "Group",
+                  "a Reason folder has no mixer channel: the group's fader and mute are on "
+                  "its tracks, its pan, sends and automation are not carried",
+                  "Set them up again on the group's tracks.");
     }
 }
 
@@ -177,12 +188,10 @@ Sequenced addTrack(const TrackRun& run, Track& track, const std::optional<std::s
 Sequenced flatFolder(const TrackRun& run, const Track& group, Sequenced children) {
     // The sequencer of Reason's current songs lists its tracks alone; no real song of that form holds a folder.
     run.report.lost.push_back("folder " + group.name);
-    Todo::add(run.song, Todo{.track = group.name,
-                             .kind = "track",
-                             .what = "folder",
-                             .problem = "not written as a folder: the song's sequencer lists its tracks without "
-                                        "folders, so the folder's tracks stand in its place",
-                             .action = "Put them in a folder again in Reason's sequencer if you want one."});
+    groupTodo(run, group, "folder",
+              "not written as a folder: the song's sequencer lists its tracks without "
+              "folders, so the folder's tracks stand in its place",
+              "Put them in a folder again in Reason's sequencer if you want one.");
     return children;
 }
 
@@ -193,12 +202,10 @@ Sequenced addGroupNotes(const TrackRun& run, const Track& group) {
     notes.color = group.color;
     notes.midiClips = group.midiClips;
     const FolderMix mix = mixOf(run.plan, group.children.empty() ? group : *group.children.front());
-    Todo::add(run.song, Todo{.track = group.name,
-                             .kind = "track",
-                             .what = "notes of the group",
-                             .problem = "a Reason folder holds no notes: the group's own notes are on a track of "
-                                        "the same name in the folder, played by the default instrument",
-                             .action = "Load the instrument that should play them on that track."});
+    groupTodo(run, group, "notes of the group",
+              "a Reason folder holds no notes: the group's own notes are on a track of "
+              "the same name in the folder, played by the default instrument",
+              "Load the instrument that should play them on that track.");
     return leafTrack(run, notes, mix, std::nullopt);
 }
 
