@@ -1,6 +1,10 @@
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "BenchSongs.h"
 #include "Benchmark.h"
@@ -97,17 +101,36 @@ Path audioClips(const Path& folder, const std::string& name, int clips, int trac
     return folder / (name + ".dawproject");
 }
 
-// The largest growth of the instructions from one size of a series to the next, twice the size.
-void reportDoubling(const std::string& what, const std::vector<Path>& series, const Path& folder) {
-    std::optional<double> before, most;
+// The instructions of converting each song of a series to Logic, or none where they can't be counted.
+std::optional<std::vector<double>> instructionsToLogic(const std::vector<Path>& series, const Path& folder) {
+    std::vector<double> counts;
     for (const Path& song : series) {
         const auto counted =
             instructionsOf({trellProgram(), song, folder / "counted.logicx"}, folder / "counted.logicx");
-        if (!counted) return;
-        if (before) most = std::max(most.value_or(0), *counted / *before);
-        before = counted;
+        if (!counted) return std::nullopt;
+        counts.push_back(*counted);
     }
-    if (most) reportAtMost(what, *most, 2.1);
+    return counts;
+}
+
+// The largest growth of the instructions from one size of a series to the next, twice the size.
+void reportDoubling(const std::string& what, const std::vector<Path>& series, const Path& folder) {
+    const auto counts = instructionsToLogic(series, folder);
+    if (!counts || counts->size() < 2) return;
+    double most = 0;
+    for (size_t i = 1; i < counts->size(); ++i) most = std::max(most, (*counts)[i] / (*counts)[i - 1]);
+    reportAtMost(what, most, 2.1);
+}
+
+// One song of each count, made by `make` from its path and count and kept beside the results.
+template <typename Make>
+std::vector<Path> keptSeries(const Scratch& folder, std::string_view stem, std::initializer_list<int> counts,
+                             Make make) {
+    std::vector<Path> series;
+    for (const int count : counts) {
+        series.push_back(keepInput(make(folder / fmt::format("{} {}.dawproject", stem, count), count)));
+    }
+    return series;
 }
 
 const Benchmark logicScale("logicwrite-scale", [] {
@@ -136,13 +159,9 @@ const Benchmark logicScale("logicwrite-scale", [] {
 
 // The instructions of a series of songs to Logic, and of the largest to DAWproject.
 void reportClipSeries(const std::string& shape, const std::vector<Path>& series, const Path& folder) {
-    std::vector<double> counts;
-    for (const Path& song : series) {
-        const auto counted =
-            instructionsOf({trellProgram(), song, folder / "counted.logicx"}, folder / "counted.logicx");
-        if (!counted) return;
-        counts.push_back(*counted);
-    }
+    const auto logic = instructionsToLogic(series, folder);
+    if (!logic) return;
+    const std::vector<double>& counts = *logic;
     const auto project =
         instructionsOf({trellProgram(), series.back(), folder / "counted.dawproject"}, folder / "counted.dawproject");
     reportAtMost(shape + ", 40,000 clips to Logic: instructions against the same to DAWproject",
@@ -184,13 +203,9 @@ Path sendingTracks(const Path& path, int tracks) {
 // The slot records of every strip are placed in one walk of the records, not one walk for each strip.
 const Benchmark logicSends("logicwrite-sends", [] {
     const Scratch folder;
-    std::vector<Path> series;
-    for (const int count : {500, 1000, 2000, 4000}) {
-        series.push_back(keepInput(sendingTracks(folder / fmt::format("Sends {}.dawproject", count), count)));
-    }
     reportDoubling(
-        "500 to 4,000 tracks with a send and an insert, to Logic: instructions for twice the tracks, at most", series,
-        folder.path());
+        "500 to 4,000 tracks with a send and an insert, to Logic: instructions for twice the tracks, at most",
+        keptSeries(folder, "Sends", {500, 1000, 2000, 4000}, sendingTracks), folder.path());
 });
 
 // Tracks that each hold ten Audio Unit effects of a maker whose plug-ins are not installed: one to-do entry each.
@@ -211,12 +226,8 @@ Path missingEffects(const Path& path, int tracks) {
 
 const Benchmark logicTodo("logicwrite-todo", [] {
     const Scratch folder;
-    std::vector<Path> series;
-    for (const int count : {500, 1000, 2000}) {
-        series.push_back(keepInput(missingEffects(folder / fmt::format("Effects {}.dawproject", count), count)));
-    }
     reportDoubling("5,000 to 20,000 effects not installed, to Logic: instructions for twice the effects, at most",
-                   series, folder.path());
+                   keptSeries(folder, "Effects", {500, 1000, 2000}, missingEffects), folder.path());
 });
 
 }  // namespace

@@ -458,7 +458,9 @@ NodePtr audioTrackPrototype() {
          group("CAT ", "TRRF", {group("CAT ", "TRRL", {recording})}), leaf("TRSC", Bytes(4, 0))});
 }
 
-Nodes templateSong(const std::map<int, Settings>& settings) {
+// The Hardware Interface, the master section, two effects on its sends, an instrument on a mix channel and an audio
+// track.
+Nodes templateDevices(const std::map<int, Settings>& settings) {
     constexpr auto master = static_cast<uint32_t>(ReasonWriter::masterDevice);
     const Effect& reverb = effects[0];
     const Effect& delay = effects[2];
@@ -473,42 +475,38 @@ Nodes templateSong(const std::map<int, Settings>& settings) {
     };
     setDesc(*devices[2], 3, "FX 1");
     setDesc(*devices[3], 4, "FX 2");
-    Nodes cables;
+    return devices;
+}
+
+// The template's cables: the master's outputs into the Hardware Interface's first two inputs, each effect to and from
+// the master's sends, and the instrument into its mixer channel's inputs, as Reason cables them.
+Nodes templateCables() {
+    constexpr auto master = static_cast<uint32_t>(ReasonWriter::masterDevice);
+    Nodes cables{leaf("CNCT", cable(0, 0, master, 20)), leaf("CNCT", cable(0, 1, master, 21))};
     for (const auto& [fx, send] : std::vector<std::pair<uint32_t, uint32_t>>{{3, 0}, {4, 2}}) {
         cables.push_back(leaf("CNCT", cable(fx, 0, master, send)));
         cables.push_back(leaf("CNCT", cable(fx, 1, master, send + 1)));
         cables.push_back(leaf("CNCT", cable(master, send, fx, 0)));
         cables.push_back(leaf("CNCT", cable(master, send + 1, fx, 1)));
     }
-    // The master's outputs into the Hardware Interface's first two inputs, and an instrument into its mixer
-    // channel's inputs, as Reason cables them.
-    cables.insert(cables.begin(), {leaf("CNCT", cable(0, 0, master, 20)), leaf("CNCT", cable(0, 1, master, 21))});
     cables.push_back(leaf("CNCT", cable(6, 4, 5, 0)));
     cables.push_back(leaf("CNCT", cable(6, 5, 5, 1)));
+    return cables;
+}
 
-    const NodePtr audioTrack = audioTrackPrototype();
-    Nodes tracks{sequencerTrack(0, {}), sequencerTrack(master, {}), sequencerTrack(5, {}), audioTrack};
+// The sequencer as Reason 13 holds it: the transport's settings, the arrangement, the groove settings, the tracks
+// that record inputs, the grooves, and the tracks themselves.
+NodePtr templateSequencer() {
+    constexpr auto master = static_cast<uint32_t>(ReasonWriter::masterDevice);
+    Nodes tracks{sequencerTrack(0, {}), sequencerTrack(master, {}), sequencerTrack(5, {}), audioTrackPrototype()};
+    return group("CAT ", "SQCT",
+                 {leaf("TRDC", transport()), arrangement(), leaf("SQUG", Bytes(4, 0)),
+                  leaf("STRE", versioned(1, 1, 17)), leaf("STRM", versioned(1, 1, 13)),
+                  leaf("SQGM", versioned(2, 0, 16533)), group("CAT ", "TSCT", std::move(tracks))});
+}
 
-    // The sequencer as Reason 13 holds it: the transport's settings, the arrangement, the groove settings, the
-    // tracks that record inputs, the grooves, and the tracks themselves.
-    const NodePtr sequencer = group("CAT ", "SQCT",
-                                    {leaf("TRDC", transport()), arrangement(), leaf("SQUG", Bytes(4, 0)),
-                                     leaf("STRE", versioned(1, 1, 17)), leaf("STRM", versioned(1, 1, 13)),
-                                     leaf("SQGM", versioned(2, 0, 16533)), group("CAT ", "TSCT", std::move(tracks))});
-    Bytes head(256, 0);
-    storeBytes(head, 0, Bytes{0x95, 0xAF, 0x00, 0x77});
-    ByteWriter planEntry = be();
-    planEntry.putBytes(versioned(1, 0, 5)).put<uint32_t>(6).put<uint32_t>(master);  // the channel, and where it goes
-    const NodePtr song =
-        group("CAT ", "RS10",
-              {leaf("APPV", application(1)), leaf("HEAD", std::move(head)), leaf("GLOB", versioned(1, 0, 9)),
-               leaf("USRI", versioned(1, 2, 29)), leaf("SNGI", songInfo()), leaf("SARF", versioned(1, 0, 9)),
-               group("CAT ", "45IL", {}), group("CAT ", "DEVL", std::move(devices)),
-               leaf("RACK", rack({{0, master, 3, 4}, {5, 6}, {9}})), leaf("PEAK", versioned(1, 1, 18)),
-               group("CAT ", "RCTL", {}), group("FORM", "PLCL", {leaf("PLNC", planEntry.take())}),
-               leaf("PLAN", counted(2, {6, 9})), group("CAT ", "CCTL", std::move(cables)), leaf("MRBC", counted(0, {})),
-               group("CAT ", "SLKL", {}), group("LIST", "SOVL", {}), sequencer});
-    // The views of the song: window, rack, sequencer and the like, with one entry of the track list for each track.
+// The views of the song: window, rack, sequencer and the like, with one entry of the track list for each track.
+NodePtr templateViews() {
     Nodes stil;
     for (int i = 0; i < 5; ++i) {
         ByteWriter height = be();
@@ -517,20 +515,41 @@ Nodes templateSong(const std::map<int, Settings>& settings) {
         if (i == 2) lanes.push_back(leaf("NLES", laneView()));  // a note track's, one a note lane
         stil.push_back(group("FORM", "STIN", {leaf("TRES", height.take()), group("FORM", "NLEL", std::move(lanes))}));
     }
-    const NodePtr views =
-        group("FORM", "DINH",
-              {leaf("AIOV", versioned(1, 3, 113)), leaf("DTTV", versioned(1, 0, 29)), leaf("RACV", versioned(1, 3, 61)),
-               leaf("RFES", versioned(1, 0, 17)), leaf("XXTI", versioned(1, 1, 17)), leaf("TTES", versioned(1, 0, 41)),
-               leaf("SEES", versioned(1, 2, 130)), group("FORM", "STIL", std::move(stil)),
-               leaf("EXTI", versioned(1, 1, 25)), leaf("WIZV", versioned(1, 0, 17))});
+    return group(
+        "FORM", "DINH",
+        {leaf("AIOV", versioned(1, 3, 113)), leaf("DTTV", versioned(1, 0, 29)), leaf("RACV", versioned(1, 3, 61)),
+         leaf("RFES", versioned(1, 0, 17)), leaf("XXTI", versioned(1, 1, 17)), leaf("TTES", versioned(1, 0, 41)),
+         leaf("SEES", versioned(1, 2, 130)), group("FORM", "STIL", std::move(stil)), leaf("EXTI", versioned(1, 1, 25)),
+         leaf("WIZV", versioned(1, 0, 17))});
+}
+
+// The song's information in Reason's order; the writer sets the song's length, time signature and tempo.
+Nodes templateInformation() {
     Nodes info;
-    // The song's information in Reason's order; the writer sets the song's length, time signature and tempo.
     for (const char* key : {"WINDOWTITLE", "MORETEXT", "WEBPAGE", "EMAIL", "SONGLENGTHPPQ", "SONGSIGNATURE",
                             "SONGTIMESIGNATURES", "SONGTEMPO", "SONGLENGTHMS", "REFILLS"}) {
         info.push_back(infoEntry(key, ""));
     }
     info.push_back(infoEntry("PROGRAMVERSION", "13.0.0"));
-    return outer(body({song, views}), std::move(info));
+    return info;
+}
+
+Nodes templateSong(const std::map<int, Settings>& settings) {
+    constexpr auto master = static_cast<uint32_t>(ReasonWriter::masterDevice);
+    Bytes head(256, 0);
+    storeBytes(head, 0, Bytes{0x95, 0xAF, 0x00, 0x77});
+    ByteWriter planEntry = be();
+    planEntry.putBytes(versioned(1, 0, 5)).put<uint32_t>(6).put<uint32_t>(master);  // the channel, and where it goes
+    const NodePtr song =
+        group("CAT ", "RS10",
+              {leaf("APPV", application(1)), leaf("HEAD", std::move(head)), leaf("GLOB", versioned(1, 0, 9)),
+               leaf("USRI", versioned(1, 2, 29)), leaf("SNGI", songInfo()), leaf("SARF", versioned(1, 0, 9)),
+               group("CAT ", "45IL", {}), group("CAT ", "DEVL", templateDevices(settings)),
+               leaf("RACK", rack({{0, master, 3, 4}, {5, 6}, {9}})), leaf("PEAK", versioned(1, 1, 18)),
+               group("CAT ", "RCTL", {}), group("FORM", "PLCL", {leaf("PLNC", planEntry.take())}),
+               leaf("PLAN", counted(2, {6, 9})), group("CAT ", "CCTL", templateCables()), leaf("MRBC", counted(0, {})),
+               group("CAT ", "SLKL", {}), group("LIST", "SOVL", {}), templateSequencer()});
+    return outer(body({song, templateViews()}), templateInformation());
 }
 
 Nodes deviceLibrary(const std::map<int, Settings>& settings) {

@@ -435,8 +435,9 @@ private:
     double length_ = 0;
 };
 
-// Until its first tempo and time signature a file plays at 120 bpm in 4/4.
-void addSongEvents(Project& song, SongEvents events) {
+// Until its first tempo and time signature a file plays at 120 bpm in 4/4; the song keeps the file's first key.
+// Returns how many times the key changes after it.
+int64_t setTimeline(Project& song, SongEvents& events) {
     events.tempo.emplace(0, defaultBPM);
     std::vector<TempoPoint> tempo;
     for (const auto& [beat, bpm] : events.tempo) tempo.push_back({beat, bpm});
@@ -453,6 +454,11 @@ void addSongEvents(Project& song, SongEvents events) {
             keyChanges += key->second != std::prev(key)->second;
         }
     }
+    return keyChanges;
+}
+
+// Says what the file held that the song does not keep as it stands, and what was mended on the way.
+void sayWhatWasNotKept(Project& song, const SongEvents& events, int64_t keyChanges) {
     if (events.unendedNotes > 0) {
         song.warnings.push_back(fmt::format("{} without a note-off ended at the next note of {} key or at the end of "
                                             "{} track",
@@ -503,6 +509,11 @@ void addSongEvents(Project& song, SongEvents events) {
         song.lost.push_back(
             fmt::format("{} (the song keeps its first key, {})", counted(keyChanges, "key change"), song.key));
     }
+}
+
+void addSongEvents(Project& song, SongEvents events) {
+    const int64_t keyChanges = setTimeline(song, events);
+    sayWhatWasNotKept(song, events, keyChanges);
 }
 
 // A track bends over the ranges set on the channels it plays, where any track set them.

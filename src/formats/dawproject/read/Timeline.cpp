@@ -49,6 +49,28 @@ void inUnit(RawNote& note, Convert convert) {
     note.time = time;
 }
 
+// How long the clip shows its content, in the content's unit: its duration, else to its play stop, else to its last
+// note's end. A looped launcher clip that starts inside its loop holds the whole loop and starts at its start there.
+double contentLength(const ClipFacts& facts, const ContentClock& clock, const std::vector<RawNote>& raw) {
+    if (facts.launchStart() > 0) return facts.loop->second - facts.loop->first;
+    if (facts.duration) return clock.contentLength(*facts.duration);
+    if (facts.playStop) return *facts.playStop - facts.playStart;
+    double last = raw.empty() ? 4 : 0;
+    for (const RawNote& note : raw) last = std::max(last, note.time + note.duration);
+    return last - facts.playStart;
+}
+
+// The model's note, its velocities from 0..1 to MIDI's range.
+Note modelNote(const RawNote& note) {
+    return {.time = note.time,
+            // A length below 0 is damage, which the reading of the song as a whole counts.
+            .duration = note.duration < 0 ? note.duration : std::max(note.duration, 0.0001),
+            .key = note.key,
+            .velocity = static_cast<int>(std::clamp(roundHalfAway(note.vel * 127), 1.0, 127.0)),
+            .channel = note.channel,
+            .release = static_cast<int>(std::clamp(roundHalfAway(note.rel * 127), 0.0, 127.0))};
+}
+
 // The clips of this level: those of `Clips`, also inside `Lanes` wrappers, but not the clips inside them, which their
 // own clip reads.
 void nestedClipsOf(XmlElement part, std::vector<XmlElement>& nested) {
@@ -227,13 +249,7 @@ void TimelineReader::video(XmlElement element) {
     if (!path.empty()) made_.losses.videoFiles.insert(fileName(Path(path)));
 }
 
-MidiClipPtr TimelineReader::notesClip(XmlElement notesElement, const ClipFacts& facts) {
-    if (!facts.track) {
-        song_.warnings.push_back("notes on an unknown track skipped");
-        return nullptr;
-    }
-    const ContentClock clock(transport_.tempo, facts);
-    const bool notesInSeconds = notesElement.attr("timeUnit").value_or(facts.contentUnit) == "seconds";
+std::vector<RawNote> TimelineReader::rawNotes(XmlElement notesElement, const ContentClock& clock, bool inSeconds) {
     std::vector<RawNote> raw;
     for (XmlElement note = notesElement.child("Note"); note; note = note.nextSibling("Note")) {
         std::optional<std::string_view> found[std::size(noteAttributes)];
@@ -244,23 +260,22 @@ MidiClipPtr TimelineReader::notesClip(XmlElement notesElement, const ClipFacts& 
                                                  .vel = numberOr(found[3], 0.8),
                                                  .channel = truncated(numberOr(found[4], 0)),
                                                  .rel = numberOr(found[5], 0.5)});
-        inUnit(read, [&](double time) { return clock.inContentUnit(time, notesInSeconds); });
+        inUnit(read, [&](double time) { return clock.inContentUnit(time, inSeconds); });
         made_.losses.expressiveNotes += note.child("Points") || note.child("Lanes");
     }
-    // In the content's unit.
-    double length;
-    if (facts.duration) {
-        length = clock.contentLength(*facts.duration);
-    } else if (facts.playStop) {
-        length = *facts.playStop - facts.playStart;
-    } else {
-        double last = raw.empty() ? 4 : 0;
-        for (const RawNote& note : raw) last = std::max(last, note.time + note.duration);
-        length = last - facts.playStart;
+    return raw;
+}
+
+MidiClipPtr TimelineReader::notesClip(XmlElement notesElement, const ClipFacts& facts) {
+    if (!facts.track) {
+        song_.warnings.push_back("notes on an unknown track skipped");
+        return nullptr;
     }
-    // A looped launcher clip that starts inside its loop holds the whole loop and starts at its start there.
+    const ContentClock clock(transport_.tempo, facts);
+    const bool notesInSeconds = notesElement.attr("timeUnit").value_or(facts.contentUnit) == "seconds";
+    const std::vector<RawNote> raw = rawNotes(notesElement, clock, notesInSeconds);
     const double launchStart = facts.launchStart();
-    if (launchStart > 0) length = facts.loop->second - facts.loop->first;
+    const double length = contentLength(facts, clock, raw);
     std::vector<RawNote> notes;
     if (facts.unrolls()) {
         notes = unrolled(raw, length, facts.playStart, *facts.loop);
@@ -276,15 +291,7 @@ MidiClipPtr TimelineReader::notesClip(XmlElement notesElement, const ClipFacts& 
     midi->launchStart = launchStart;
     midi->muted = facts.muted;
     midi->notes.reserve(notes.size());
-    for (const RawNote& note : notes) {
-        midi->notes.push_back({.time = note.time,
-                               // A length below 0 is damage, which the reading of the song as a whole counts.
-                               .duration = note.duration < 0 ? note.duration : std::max(note.duration, 0.0001),
-                               .key = note.key,
-                               .velocity = static_cast<int>(std::clamp(roundHalfAway(note.vel * 127), 1.0, 127.0)),
-                               .channel = note.channel,
-                               .release = static_cast<int>(std::clamp(roundHalfAway(note.rel * 127), 0.0, 127.0))});
-    }
+    for (const RawNote& note : notes) midi->notes.push_back(modelNote(note));
     if (facts.slot) {
         putInSlot(*facts.slot, Clip(midi));
     } else {

@@ -157,6 +157,8 @@ private:
     // The content of a clip that names another timeline as its own.
     std::vector<XmlElement> referencedContent(XmlElement element, const std::string& label);
     void video(XmlElement element);
+    // The clip's notes as the file holds them, in the content's unit.
+    std::vector<RawNote> rawNotes(XmlElement notes, const ContentClock& clock, bool inSeconds);
     MidiClipPtr notesClip(XmlElement notes, const ClipFacts& facts);
     std::vector<LoopPass> loopPasses(double length, double playStart, std::pair<double, double> loop);
     std::vector<RawNote> unrolled(const std::vector<RawNote>& notes, double length, double playStart,
