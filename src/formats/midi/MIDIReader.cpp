@@ -211,7 +211,7 @@ private:
     // A system-exclusive message's bytes are data bytes, but for the end byte that may close it. One that states more
     // than its track has left, or holds a byte that is none and states an end after which the track does not read
     // soundly, ends at its end byte, else where the bytes read as the events of a track again; what lies between is
-    // said lost.
+    // said lost. One that states fewer than it holds ends at its end byte too.
     std::optional<ByteView> systemExclusive(std::string_view what) {
         const int64_t length = readQuantity(data_);
         const int64_t start = data_.position();
@@ -219,10 +219,17 @@ private:
         const ByteView body = data_.bytesAt(start, overruns ? data_.remaining() : length);
         const auto stray = std::ranges::find_if(body, [](uint8_t byte) { return byte >= 0x80; });
         const bool whole = stray == body.end() || (stray + 1 == body.end() && *stray == Status::escape);
+        Overrun overrun{what, chunkNumber_, beat(), length, data_.remaining()};
+        const std::optional<int64_t> end = stray == body.end() && !overruns ? heldEnd(start + length) : std::nullopt;
+        if (end) {
+            overrun.ending = Overrun::Ending::atEndByte;
+            overrun.data = *end - start;
+            song_.overruns.push_back(overrun);
+            return data_.take(overrun.data);
+        }
         if (!overruns && (whole || readsSoundly(data_.bytes(), start + length, runningStatus_))) {
             return data_.take(length);
         }
-        Overrun overrun{what, chunkNumber_, beat(), length, data_.remaining()};
         const int64_t strayAt = start + (stray - body.begin());
         if (stray != body.end() && *stray == Status::escape) {
             overrun.ending = Overrun::Ending::atEndByte;
@@ -248,6 +255,20 @@ private:
         return data;
     }
 
+    // Where a message whose stated bytes end without its end byte was stated short, the place after its end byte: its
+    // bytes run on as data bytes to that end byte, the track reads soundly after it, and no escape after its stated
+    // bytes goes on with it.
+    std::optional<int64_t> heldEnd(int64_t statedEnd) const {
+        const ByteView track = data_.bytes();
+        if (continuesMessage(track, statedEnd)) return std::nullopt;
+        const auto rest = track.subspan(static_cast<size_t>(statedEnd));
+        const auto end = std::ranges::find_if(rest, [](uint8_t byte) { return byte >= 0x80; });
+        if (end == rest.end() || *end != Status::escape) return std::nullopt;
+        const int64_t after = statedEnd + (end - rest.begin()) + 1;
+        if (!readsSoundly(track, after, runningStatus_)) return std::nullopt;
+        return after;
+    }
+
     // A message that the event after it cut short is left out, and the track read on from that event, where the track
     // reads soundly from there (and, when the message's data bytes are all below 128, not from after the whole
     // message).
@@ -263,9 +284,17 @@ private:
         const auto stray = std::ranges::find_if(body, [](uint8_t byte) { return byte >= 0x80; });
         std::optional<int64_t> next;
         if (stray != body.end()) {
-            // A status in a data byte's place is the next event's, and the byte before it that event's delta time.
-            const int64_t status = start + (stray - body.begin());
-            if (status > start && readsSoundly(track, status - 1, runningStatus_)) next = status - 1;
+            // A byte of 128 or more in a data byte's place is the next event's: its status, after a delta time of the
+            // byte before; or the first byte of a delta time of more than one byte, which is never 128, as no writer
+            // starts one with a group of zeros.
+            const int64_t at = start + (stray - body.begin());
+            const bool startsDelta = *stray != 0x80;
+            for (const int64_t event : {at - 1, at}) {
+                if (event >= start && (event < at || startsDelta) && readsSoundly(track, event, runningStatus_)) {
+                    next = event;
+                    break;
+                }
+            }
         } else if (after < data_.size() && track[static_cast<size_t>(after)] >= 0x80 &&
                    !readsSoundly(track, after, runningStatus_) && readsSoundly(track, after - 1, runningStatus_)) {
             // The last data byte was the next event's delta time.

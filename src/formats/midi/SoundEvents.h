@@ -16,6 +16,10 @@ inline constexpr int64_t soundRun = 4;
 // fits in the track.
 bool readsSoundly(ByteView track, int64_t at, uint8_t status);
 
+// Whether the event at `at` is an escape that goes on with a system-exclusive message before it: one that holds data
+// bytes, and perhaps the message's end byte last.
+bool continuesMessage(ByteView track, int64_t at);
+
 // The first place from `from` up to `last` where a delta time and a status begin and the events read soundly.
 std::optional<int64_t> soundPlace(ByteView track, int64_t from, int64_t last, uint8_t status);
 
