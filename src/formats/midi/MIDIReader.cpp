@@ -48,6 +48,12 @@ struct CtlKey {
     bool operator<(const CtlKey& other) const { return order() < other.order(); }
 };
 
+// What data entry set of a channel's pitch-bend range at one beat: its semitones, its cents, or both.
+struct RangeEntry {
+    std::optional<int> semitones;
+    std::optional<int> cents;
+};
+
 // What any track chunk can say about the song as a whole.
 struct SongEvents {
     double division;
@@ -60,7 +66,7 @@ struct SongEvents {
     std::vector<std::string> copyrights;  // as bytes until the file's encoding is known
     // The pitch-bend ranges that registered parameter 0 sets, by channel and beat: a channel's range is every track's
     // that plays the channel, whichever track set it.
-    std::map<int, std::map<double, int>> bendRanges;
+    std::map<int, std::map<double, RangeEntry>> bendRanges;
     int64_t notLaneCount = 0;
     int64_t unendedNotes = 0;
     int64_t programChanges = 0, keyPressure = 0, systemExclusive = 0;
@@ -391,9 +397,10 @@ private:
             return;
         }
         const bool setsBendRange = !choice.nonRegistered && choice.registered == Parameters::bendRange;
-        if (setsBendRange && controller == dataEntry) {
-            song_.bendRanges[channel][beat()] = value;
-        } else if (!(setsBendRange && controller == dataEntryFine && value == 0)) {
+        if (setsBendRange && (controller == dataEntry || controller == dataEntryFine)) {
+            RangeEntry& entry = song_.bendRanges[channel][beat()];
+            (controller == dataEntry ? entry.semitones : entry.cents) = value;
+        } else {
             // Channel modes choose no parameter; data entry of another parameter is lost with its choice.
             const bool entersData = controller == dataEntry || controller == dataEntryFine || controller == increment ||
                                     controller == decrement;
@@ -545,6 +552,19 @@ void addSongEvents(Project& song, SongEvents events) {
     sayWhatWasNotKept(song, events, keyChanges);
 }
 
+// The ranges that a channel's data entry sets in turn. The semitones and the cents are entered apart, and each holds
+// until it is entered again; cents entered alone make a range of their own only where they change it.
+std::vector<BendRangeSetting> rangesInTurn(int channel, const std::map<double, RangeEntry>& entries) {
+    std::vector<BendRangeSetting> ranges;
+    BendRangeSetting range{0, channel, BendRangeSetting::defaultSemitones};
+    for (const auto& [beat, entry] : entries) {
+        const bool changes = entry.semitones || entry.cents.value_or(range.cents) != range.cents;
+        range = {beat, channel, entry.semitones.value_or(range.semitones), entry.cents.value_or(range.cents)};
+        if (changes) ranges.push_back(range);
+    }
+    return ranges;
+}
+
 // A track bends over the ranges set on the channels it plays, where any track set them.
 void giveBendRanges(Project& song, const SongEvents& events) {
     if (events.bendRanges.empty()) return;
@@ -557,9 +577,9 @@ void giveBendRanges(Project& song, const SongEvents& events) {
             }
         }
         for (const int channel : channels) {
-            const auto* ranges = findValue(events.bendRanges, channel);
-            if (!ranges) continue;
-            for (const auto& [beat, semitones] : *ranges) track->bendRanges.push_back({beat, channel, semitones});
+            const auto* entries = findValue(events.bendRanges, channel);
+            if (!entries) continue;
+            append(track->bendRanges, rangesInTurn(channel, *entries));
         }
         sortBy(track->bendRanges,
                [](const BendRangeSetting& setting) { return std::pair(setting.beat, setting.channel); });

@@ -318,6 +318,15 @@ TEST(MIDIReader, KeepsEachChannelsBendRangeFromItsTimeAndWritesItBack) {
     }
 }
 
+// Data entry's second controller sets the cents of the range.
+TEST(MIDIReader, KeepsTheCentsOfABendRange) {
+    Project song = readTracks(namedTrack("Lead", "00 b0 65 00  00 b0 64 00  00 b0 06 02  00 b0 26 32  00 b0 65 7f"
+                                                 "00 b0 64 7f  00 90 3c 40  64 3c 00"));
+    EXPECT_THAT(bendRanges(song), ElementsAre(ElementsAre(BendRangeSetting{0, 0, 2, 50})));
+    EXPECT_THAT(song.lost, IsEmpty());
+    EXPECT_THAT(writtenHex(song), holds("00 b0 06 02  00 b0 26 32"));
+}
+
 TEST(MIDIReader, LaysTheSequencesOfATypeTwoFileOneAfterAnother) {
     const Project song = readHex(header(2, 3) + namedTrack("A", "00 ff 51 03 07a120  00 90 3c 40  83 60 3c 00") +
                                  namedTrack("B", "00 ff 51 03 0927c0  00 ff 58 04 03 02 18 08  00 90 3e 40  10 3e 00") +
