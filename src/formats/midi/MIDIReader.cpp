@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <numeric>
 #include <ranges>
 #include <set>
 #include <tuple>
@@ -292,14 +293,15 @@ private:
         if (stray != body.end()) {
             // A byte of 128 or more in a data byte's place is the next event's: its status, after a delta time of the
             // byte before; or the first byte of a delta time of more than one byte, which is never 128, as no writer
-            // starts one with a group of zeros.
+            // starts one with a group of zeros. The whole message, with that byte as a damaged data byte, may read on
+            // soundly as well: then it is whole only where that puts the next event on a coarser division of the
+            // beat, as events mostly lie on one.
             const int64_t at = start + (stray - body.begin());
-            const bool startsDelta = *stray != 0x80;
-            for (const int64_t event : {at - 1, at}) {
-                if (event >= start && (event < at || startsDelta) && readsSoundly(track, event, runningStatus_)) {
-                    next = event;
-                    break;
-                }
+            if (at > start && readsSoundly(track, at - 1, runningStatus_)) {
+                next = at - 1;
+            } else if (*stray != 0x80 && readsSoundly(track, at, runningStatus_) &&
+                       (!readsSoundly(track, after, runningStatus_) || beatDivision(at) <= beatDivision(after))) {
+                next = at;
             }
         } else if (after < data_.size() && track[static_cast<size_t>(after)] >= 0x80 &&
                    !readsSoundly(track, after, runningStatus_) && readsSoundly(track, after - 1, runningStatus_)) {
@@ -310,6 +312,14 @@ private:
         song_.cutMessages.push_back({chunkNumber_, beat(), static_cast<uint8_t>(type)});
         data_.seek(*next);
         return true;
+    }
+
+    // How finely the beat is divided where an event whose delta time begins at `at` lies: 1 on a beat, 2 on a half,
+    // 5 on a fifth.
+    int64_t beatDivision(int64_t at) const {
+        const auto ticks = static_cast<int64_t>(song_.division);
+        if (ticks <= 0) return 1;
+        return ticks / std::gcd((tick_ + quantityAt(data_.bytes(), at)) % ticks, ticks);
     }
 
     double beat() const { return song_.sequenceStart + beats(tick_); }

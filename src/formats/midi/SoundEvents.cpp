@@ -99,6 +99,16 @@ private:
 
 }  // namespace
 
+int64_t quantityAt(ByteView track, int64_t at) {
+    int64_t value = 0;
+    for (int n = 0; n < longestQuantity && at + n < std::ssize(track); ++n) {
+        const uint8_t byte = track[static_cast<size_t>(at + n)];
+        value = value << 7 | (byte & 0x7F);
+        if (byte < 0x80) break;
+    }
+    return value;
+}
+
 bool continuesMessage(ByteView track, int64_t at) {
     Scan scan(track, at);
     return scan.continuation();

@@ -16,6 +16,9 @@ inline constexpr int64_t soundRun = 4;
 // fits in the track.
 bool readsSoundly(ByteView track, int64_t at, uint8_t status);
 
+// The delta time that begins at `at`, of at most four bytes; what was read where the track or the quantity ends early.
+int64_t quantityAt(ByteView track, int64_t at);
+
 // Whether the event at `at` is an escape that goes on with a system-exclusive message before it: one that holds data
 // bytes, and perhaps the message's end byte last.
 bool continuesMessage(ByteView track, int64_t at);

@@ -155,10 +155,10 @@ TEST(MIDIReader, ReadsEveryTrackOfAFileWithDamagedLengths) {
                 ElementsAre("the file's header counts 5 track chunks, but the file holds 3"));
 }
 
-// A data byte with its top bit set belongs to no message: such a message is damaged, not a key of 200. A value of 128
-// begins no delta time, so the message is no shorter.
+// A data byte with its top bit set belongs to no message: such a message is damaged, not a key of 200, and the events
+// after it keep the division of the beat they lie on.
 TEST(MIDIReader, LeavesOutMessagesWithDataBytesAbove127) {
-    const Project song = readTracks(chunk("MTrk", "00 90 c8 40  00 90 3c e0  00 b0 07 80  00 90 3c 40  10 3c 00"));
+    const Project song = readTracks(chunk("MTrk", "00 90 c8 40  00 90 3c e0  00 b0 07 90  00 90 3c 40  10 3c 00"));
     ASSERT_THAT(song.tracks, SizeIs(1));
     EXPECT_THAT(song.tracks[0]->midiClips.at(0)->notes, ElementsAre(Note{0, 0.16, 60, 64, 0, 64}));
     EXPECT_THAT(song.warnings, ElementsAre("3 malformed MIDI messages left out (a data byte of 128 or more)"));
@@ -252,7 +252,7 @@ TEST(MIDIReader, ReadsTheEventsAfterADamagedMessageAtTheirOwnTicks) {
         {"00 b0 07  83 60 90 3c 40  10 3c 00",
          {{4.8, 0.16, 60, 64, 0, 64}},
          fmt::format(fmt::runtime(cut), "control change")},
-        {"00 90  81 00 90 3c 40  10 3c 00", {{1.28, 0.16, 60, 64, 0, 64}}, fmt::format(fmt::runtime(cut), "note-on")},
+        {"00 90  81 48 90 3c 40  10 3c 00", {{2, 0.16, 60, 64, 0, 64}}, fmt::format(fmt::runtime(cut), "note-on")},
         {"00 f0 03 43 10 42 4c f7  00 90 3c 40  10 3c 00",
          {{0, 0.16, 60, 64, 0, 64}},
          "track chunk 1: a system-exclusive message at beat 0 states 3 bytes, but its end byte comes after 5, and the "
@@ -270,6 +270,10 @@ TEST(MIDIReader, ReadsTheEventsAfterADamagedMessageAtTheirOwnTicks) {
             EXPECT_THAT(song.warnings, ElementsAre(warning)) << events;
         }
     }
+    // At 96 ticks to the beat, both the short message and the whole one put the note-off on a beat.
+    const Project coarse =
+        readHex(chunk("MThd", "0001 0001 0060") + chunk("MTrk", "00 90 3e 40  00 90 3c  83 60 80 3e 40  00 ff 2f 00"));
+    EXPECT_THAT(coarse.tracks.at(0)->midiClips.at(0)->notes, ElementsAre(Note{0, 5, 62, 64, 0, 64}));
 }
 
 std::vector<std::vector<BendRangeSetting>> bendRanges(const Project& song) {
