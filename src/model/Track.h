@@ -71,6 +71,7 @@ struct BendRangeSetting {
     double beat;  // in the song
     int channel;  // counted from 0
     int semitones;
+    int cents = 0;
 
     bool operator==(const BendRangeSetting&) const = default;
 };

@@ -12,6 +12,7 @@ TEST(BendRanges, NamesEveryRangeThatATrackSetsWhereTheTargetHoldsNone) {
     const std::tuple<std::vector<BendRangeSetting>, const char*> cases[] = {
         {{{0, 0, 12}, {0, 1, 2}}, "the source sets more than one (channel 1: 12 semitones; channel 2: 2 semitones)"},
         {{{4, 0, 24}}, "the source sets more than one (channel 1: 2 semitones, 24 from beat 4)"},
+        {{{0, 0, 2, 50}}, "the source sets 2 semitones and 50 cents"},
         {{{0, 0, 2}, {0, 9, 2}}, nullptr},
     };
     for (const auto& [settings, problem] : cases) {

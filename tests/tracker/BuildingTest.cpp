@@ -80,7 +80,7 @@ TEST(TrackerTracks, ASiblingPlaysAsItsSourceDoes) {
 }
 
 TEST(TrackerTracks, ArpeggiosLeaveATrackThatHasOtherChords) {
-    Song song = trackerSong({{0, "C-4 00 | 0A73"}, {1, "| 0A73"}, {8, "D-4, F-4 00 | 0P00 1001"}});
+    Song song = trackerSong({{0, "C-4 00 | 0A73 0P00"}, {1, "| 0A73"}, {8, "D-4, F-4 00 | 1001"}});
     song.tracks[0].state = "Muted";
     song.tracks[0].solo = true;
     song.tracks[0].devices.push_back({.type = "ChorusDevice"});
@@ -127,7 +127,8 @@ TEST(TrackerPans, GetVoicesOnlyWhereNotesDisagree) {
     EXPECT_THAT(todoText(playedSong(crowded)), HasSubstr("notes overlap with 9 different pans at once"));
 
     const Project commands = playedSong(trackerSong({{2, "| 0P00"}, {4, "| 0P00"}, {8, "| 0PFF"}}));
-    EXPECT_EQ(laneText(*commands.tracks[0], AutoKind::pan), "0:-1 2:1");
+    EXPECT_EQ(laneText(*commands.tracks[0], AutoKind::pan), "0:0 0.5:-1 2:1");
+    EXPECT_EQ(commands.tracks[0]->channel->pan, 0);
     EXPECT_EQ(todoText(commands), "");
 }
 

@@ -93,6 +93,31 @@ TEST(TrackerNotes, MasterTrackCommandsAreCarriedOrCounted) {
     EXPECT_THAT(todo, Not(HasSubstr("(0P)")));
 }
 
+// A group and a send track play no notes either: their track commands are carried or counted as the master's are. Each
+// track, the master too, keeps its own pan until its first pan command.
+TEST(TrackerNotes, TrackCommandsOfEveryTrackWithoutNotesAreCarriedOrCounted) {
+    for (const SongTrack::Kind kind : {SongTrack::Kind::group, SongTrack::Kind::send, SongTrack::Kind::master}) {
+        Song song = trackerSong({{0, "C-4 00"}}, 32);
+        const Device mixer{.type = kind == SongTrack::Kind::master ? Device::masterMixer : Device::trackMixer,
+                           .pan = 0.75};
+        song.tracks.push_back({.kind = kind, .name = "Grp", .devices = {mixer}});
+        song.patterns[0].tracks.push_back(
+            {.lines = trackerLines({{0, "| 0LFF"}, {16, "| 0L20"}, {20, "| 0P00"}, {24, "| 0W80"}})});
+        const Project project = playedSong(song);
+        const auto tracks = project.allTracks();
+        const auto own = std::ranges::find(tracks, "Grp", &Track::name);
+        const Channel& channel = kind == SongTrack::Kind::master ? *project.master : *own->get()->channel;
+        const std::string name = kind == SongTrack::Kind::master ? "Master" : "Grp";
+        SCOPED_TRACE(name);
+        EXPECT_EQ(laneText(laneOfKind(channel, AutoKind::pan)), "0:0.5 5:-1");
+        EXPECT_EQ(channel.pan, 0.5);
+        const std::string todo = todoText(project);
+        EXPECT_THAT(todo, HasSubstr(name + "|track volume commands (0L)|used 2 times; not carried\n"));
+        EXPECT_THAT(todo, HasSubstr(name + "|surround width commands (0W)|used 1 time; not carried\n"));
+        EXPECT_THAT(todo, Not(HasSubstr("(0P)")));
+    }
+}
+
 TEST(TrackerNotes, TickEffectsBecomeLanes) {
     const auto played = [](const LineTexts& lines) {
         Song song = trackerSong(lines, 8);

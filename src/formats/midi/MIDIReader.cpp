@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <numeric>
 #include <ranges>
 #include <set>
 #include <tuple>
@@ -48,6 +49,12 @@ struct CtlKey {
     bool operator<(const CtlKey& other) const { return order() < other.order(); }
 };
 
+// What data entry set of a channel's pitch-bend range at one beat: its semitones, its cents, or both.
+struct RangeEntry {
+    std::optional<int> semitones;
+    std::optional<int> cents;
+};
+
 // What any track chunk can say about the song as a whole.
 struct SongEvents {
     double division;
@@ -60,7 +67,7 @@ struct SongEvents {
     std::vector<std::string> copyrights;  // as bytes until the file's encoding is known
     // The pitch-bend ranges that registered parameter 0 sets, by channel and beat: a channel's range is every track's
     // that plays the channel, whichever track set it.
-    std::map<int, std::map<double, int>> bendRanges;
+    std::map<int, std::map<double, RangeEntry>> bendRanges;
     int64_t notLaneCount = 0;
     int64_t unendedNotes = 0;
     int64_t programChanges = 0, keyPressure = 0, systemExclusive = 0;
@@ -211,7 +218,7 @@ private:
     // A system-exclusive message's bytes are data bytes, but for the end byte that may close it. One that states more
     // than its track has left, or holds a byte that is none and states an end after which the track does not read
     // soundly, ends at its end byte, else where the bytes read as the events of a track again; what lies between is
-    // said lost.
+    // said lost. One that states fewer than it holds ends at its end byte too.
     std::optional<ByteView> systemExclusive(std::string_view what) {
         const int64_t length = readQuantity(data_);
         const int64_t start = data_.position();
@@ -219,10 +226,17 @@ private:
         const ByteView body = data_.bytesAt(start, overruns ? data_.remaining() : length);
         const auto stray = std::ranges::find_if(body, [](uint8_t byte) { return byte >= 0x80; });
         const bool whole = stray == body.end() || (stray + 1 == body.end() && *stray == Status::escape);
+        Overrun overrun{what, chunkNumber_, beat(), length, data_.remaining()};
+        const std::optional<int64_t> end = stray == body.end() && !overruns ? heldEnd(start + length) : std::nullopt;
+        if (end) {
+            overrun.ending = Overrun::Ending::atEndByte;
+            overrun.data = *end - start;
+            song_.overruns.push_back(overrun);
+            return data_.take(overrun.data);
+        }
         if (!overruns && (whole || readsSoundly(data_.bytes(), start + length, runningStatus_))) {
             return data_.take(length);
         }
-        Overrun overrun{what, chunkNumber_, beat(), length, data_.remaining()};
         const int64_t strayAt = start + (stray - body.begin());
         if (stray != body.end() && *stray == Status::escape) {
             overrun.ending = Overrun::Ending::atEndByte;
@@ -248,6 +262,20 @@ private:
         return data;
     }
 
+    // Where a message whose stated bytes end without its end byte was stated short, the place after its end byte: its
+    // bytes run on as data bytes to that end byte, the track reads soundly after it, and no escape after its stated
+    // bytes goes on with it.
+    std::optional<int64_t> heldEnd(int64_t statedEnd) const {
+        const ByteView track = data_.bytes();
+        if (continuesMessage(track, statedEnd)) return std::nullopt;
+        const auto rest = track.subspan(static_cast<size_t>(statedEnd));
+        const auto end = std::ranges::find_if(rest, [](uint8_t byte) { return byte >= 0x80; });
+        if (end == rest.end() || *end != Status::escape) return std::nullopt;
+        const int64_t after = statedEnd + (end - rest.begin()) + 1;
+        if (!readsSoundly(track, after, runningStatus_)) return std::nullopt;
+        return after;
+    }
+
     // A message that the event after it cut short is left out, and the track read on from that event, where the track
     // reads soundly from there (and, when the message's data bytes are all below 128, not from after the whole
     // message).
@@ -263,9 +291,18 @@ private:
         const auto stray = std::ranges::find_if(body, [](uint8_t byte) { return byte >= 0x80; });
         std::optional<int64_t> next;
         if (stray != body.end()) {
-            // A status in a data byte's place is the next event's, and the byte before it that event's delta time.
-            const int64_t status = start + (stray - body.begin());
-            if (status > start && readsSoundly(track, status - 1, runningStatus_)) next = status - 1;
+            // A byte of 128 or more in a data byte's place is the next event's: its status, after a delta time of the
+            // byte before; or the first byte of a delta time of more than one byte, which is never 128, as no writer
+            // starts one with a group of zeros. The whole message, with that byte as a damaged data byte, may read on
+            // soundly as well: then it is whole only where that puts the next event on a coarser division of the
+            // beat, as events mostly lie on one.
+            const int64_t at = start + (stray - body.begin());
+            if (at > start && readsSoundly(track, at - 1, runningStatus_)) {
+                next = at - 1;
+            } else if (*stray != 0x80 && readsSoundly(track, at, runningStatus_) &&
+                       (!readsSoundly(track, after, runningStatus_) || beatDivision(at) <= beatDivision(after))) {
+                next = at;
+            }
         } else if (after < data_.size() && track[static_cast<size_t>(after)] >= 0x80 &&
                    !readsSoundly(track, after, runningStatus_) && readsSoundly(track, after - 1, runningStatus_)) {
             // The last data byte was the next event's delta time.
@@ -275,6 +312,14 @@ private:
         song_.cutMessages.push_back({chunkNumber_, beat(), static_cast<uint8_t>(type)});
         data_.seek(*next);
         return true;
+    }
+
+    // How finely the beat is divided where an event whose delta time begins at `at` lies: 1 on a beat, 2 on a half,
+    // 5 on a fifth.
+    int64_t beatDivision(int64_t at) const {
+        const auto ticks = static_cast<int64_t>(song_.division);
+        if (ticks <= 0) return 1;
+        return ticks / std::gcd((tick_ + quantityAt(data_.bytes(), at)) % ticks, ticks);
     }
 
     double beat() const { return song_.sequenceStart + beats(tick_); }
@@ -362,9 +407,10 @@ private:
             return;
         }
         const bool setsBendRange = !choice.nonRegistered && choice.registered == Parameters::bendRange;
-        if (setsBendRange && controller == dataEntry) {
-            song_.bendRanges[channel][beat()] = value;
-        } else if (!(setsBendRange && controller == dataEntryFine && value == 0)) {
+        if (setsBendRange && (controller == dataEntry || controller == dataEntryFine)) {
+            RangeEntry& entry = song_.bendRanges[channel][beat()];
+            (controller == dataEntry ? entry.semitones : entry.cents) = value;
+        } else {
             // Channel modes choose no parameter; data entry of another parameter is lost with its choice.
             const bool entersData = controller == dataEntry || controller == dataEntryFine || controller == increment ||
                                     controller == decrement;
@@ -516,6 +562,19 @@ void addSongEvents(Project& song, SongEvents events) {
     sayWhatWasNotKept(song, events, keyChanges);
 }
 
+// The ranges that a channel's data entry sets in turn. The semitones and the cents are entered apart, and each holds
+// until it is entered again; cents entered alone make a range of their own only where they change it.
+std::vector<BendRangeSetting> rangesInTurn(int channel, const std::map<double, RangeEntry>& entries) {
+    std::vector<BendRangeSetting> ranges;
+    BendRangeSetting range{0, channel, BendRangeSetting::defaultSemitones};
+    for (const auto& [beat, entry] : entries) {
+        const bool changes = entry.semitones || entry.cents.value_or(range.cents) != range.cents;
+        range = {beat, channel, entry.semitones.value_or(range.semitones), entry.cents.value_or(range.cents)};
+        if (changes) ranges.push_back(range);
+    }
+    return ranges;
+}
+
 // A track bends over the ranges set on the channels it plays, where any track set them.
 void giveBendRanges(Project& song, const SongEvents& events) {
     if (events.bendRanges.empty()) return;
@@ -528,9 +587,9 @@ void giveBendRanges(Project& song, const SongEvents& events) {
             }
         }
         for (const int channel : channels) {
-            const auto* ranges = findValue(events.bendRanges, channel);
-            if (!ranges) continue;
-            for (const auto& [beat, semitones] : *ranges) track->bendRanges.push_back({beat, channel, semitones});
+            const auto* entries = findValue(events.bendRanges, channel);
+            if (!entries) continue;
+            append(track->bendRanges, rangesInTurn(channel, *entries));
         }
         sortBy(track->bendRanges,
                [](const BendRangeSetting& setting) { return std::pair(setting.beat, setting.channel); });

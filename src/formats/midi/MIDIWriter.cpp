@@ -103,9 +103,9 @@ std::optional<int> samplerBendRange(const Track& track) {
 }
 
 // Selects registered parameter 0, sets its semitones and cents, then selects the null parameter.
-void addBendRange(TrackChunk& chunk, int64_t tick, int channel, int semitones) {
-    const std::pair<uint8_t, uint8_t> changes[] = {{101, 0}, {100, 0},   {6, dataByte(semitones)},
-                                                   {38, 0},  {101, 127}, {100, 127}};
+void addBendRange(TrackChunk& chunk, int64_t tick, int channel, int semitones, int cents = 0) {
+    const std::pair<uint8_t, uint8_t> changes[] = {
+        {101, 0}, {100, 0}, {6, dataByte(semitones)}, {38, dataByte(cents)}, {101, 127}, {100, 127}};
     for (const auto& [controller, value] : changes) {
         chunk.add(tick, Rank::setup, statusByte(Status::controlChange, channel), controller, value);
     }
@@ -116,7 +116,7 @@ void addBendRange(TrackChunk& chunk, int64_t tick, int channel, int semitones) {
 void addBendRanges(TrackChunk& chunk, const Track& track) {
     if (!track.bendRanges.empty()) {
         for (const BendRangeSetting& setting : track.bendRanges) {
-            addBendRange(chunk, tickOf(setting.beat), setting.channel, setting.semitones);
+            addBendRange(chunk, tickOf(setting.beat), setting.channel, setting.semitones, setting.cents);
         }
         return;
     }

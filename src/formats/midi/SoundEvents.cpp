@@ -1,5 +1,7 @@
 #include "formats/midi/SoundEvents.h"
 
+#include <algorithm>
+
 #include "formats/midi/MIDILayout.h"
 
 namespace trell::MIDIFile {
@@ -71,6 +73,17 @@ public:
         return Step::sound;
     }
 
+    // An escape after its delta time, holding data bytes and perhaps an end byte last.
+    bool continuation() {
+        Step step = Step::sound;
+        if (!quantity(step) || atEnd() || next() != Status::escape) return false;
+        const auto length = quantity(step);
+        if (!length || *length == 0 || *length > std::ssize(track_) - at_) return false;
+        const ByteView bytes = track_.subspan(static_cast<size_t>(at_), static_cast<size_t>(*length));
+        return std::ranges::all_of(bytes.first(bytes.size() - 1), [](uint8_t byte) { return byte < 0x80; }) &&
+               (bytes.back() < 0x80 || bytes.back() == Status::escape);
+    }
+
 private:
     bool atEnd() const { return at_ >= std::ssize(track_); }
     uint8_t next() { return track_[static_cast<size_t>(at_++)]; }
@@ -85,6 +98,21 @@ private:
 };
 
 }  // namespace
+
+int64_t quantityAt(ByteView track, int64_t at) {
+    int64_t value = 0;
+    for (int n = 0; n < longestQuantity && at + n < std::ssize(track); ++n) {
+        const uint8_t byte = track[static_cast<size_t>(at + n)];
+        value = value << 7 | (byte & 0x7F);
+        if (byte < 0x80) break;
+    }
+    return value;
+}
+
+bool continuesMessage(ByteView track, int64_t at) {
+    Scan scan(track, at);
+    return scan.continuation();
+}
 
 bool readsSoundly(ByteView track, int64_t at, uint8_t status) {
     Scan scan(track, at);

@@ -16,6 +16,13 @@ inline constexpr int64_t soundRun = 4;
 // fits in the track.
 bool readsSoundly(ByteView track, int64_t at, uint8_t status);
 
+// The delta time that begins at `at`, of at most four bytes; what was read where the track or the quantity ends early.
+int64_t quantityAt(ByteView track, int64_t at);
+
+// Whether the event at `at` is an escape that goes on with a system-exclusive message before it: one that holds data
+// bytes, and perhaps the message's end byte last.
+bool continuesMessage(ByteView track, int64_t at);
+
 // The first place from `from` up to `last` where a delta time and a status begin and the events read soundly.
 std::optional<int64_t> soundPlace(ByteView track, int64_t from, int64_t last, uint8_t status);
 

@@ -55,7 +55,9 @@ void prePanLanes(const Run& run) {
         const double offset = mixer ? centredPan(mixer->postPan) : 0;
         for (Step& step : pans) step.value = std::clamp(offset + panOfCommand(step.value), -1.0, 1.0);
 
+        // Until its first pan command the track plays at its own pan.
         std::vector<AutoPoint> points = holdPoints(std::move(pans));
+        if (!sameValue(points.front().value, channel->pan)) openAtZero(points, channel->pan);
         points.front().time = 0;
         channel->pan = points.front().value;
         if (points.size() > 1) channel->automation.push_back(engineLane({.kind = AutoKind::pan}, std::move(points)));

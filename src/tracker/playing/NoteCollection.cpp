@@ -28,32 +28,18 @@ void playTrack(const Song& song, const Timeline& timeline, int track, Player& pl
     }
 }
 
-// The master track plays no notes. Its track commands act on the whole mix, and are carried or counted as a
-// sequencer track's are.
-struct MasterPlayer {
+// The master, group and send tracks play no notes. Their track commands act on the mix of the track, and are carried
+// or counted as a sequencer track's are; a group's arpeggios are played on the notes of its members.
+struct CommandPlayer {
     CommandReader reader;
-    Budget& work;
-
-    void silence(double) {}
-    void play(const Line& line, const TimedLine& time, int) {
-        work.spend(Cost::line + line.ecs.size());
-        reader.readLine(line, time.start);
-    }
-};
-
-// A group track plays nothing but arpeggios, on the notes of its members.
-struct GroupPlayer {
     Budget& work;
     std::vector<ArpeggioLine> arpeggios;
 
     void silence(double) {}
     void play(const Line& line, const TimedLine& time, int number) {
         work.spend(Cost::line + line.ecs.size());
-        int intervals = 0;
-        for (const auto& [command, value] : line.ecs) {
-            if (command == "0A" && hex(value, 0) != 0) intervals = hex(value, 0);
-        }
-        if (intervals != 0) arpeggios.push_back({number, time.start, time.end(), intervals, time.tick()});
+        const LineCommands commands = reader.readLine(line, time.start);
+        if (commands.arpeggio) arpeggios.push_back({number, time.start, time.end(), *commands.arpeggio, time.tick()});
     }
 };
 
@@ -87,7 +73,7 @@ void playGroups(const Song& song, const Timeline& timeline, PlayedNotes& notes, 
     auto notesByTrack = groupNotes(notes, &PlayedNote::track);
     for (int group = 0; group < std::ssize(song.tracks); ++group) {
         if (song.tracks[group].kind != Kind::group) continue;
-        GroupPlayer player{rec.work};
+        CommandPlayer player{CommandReader(song, group, rec), rec.work};
         playTrack(song, timeline, group, player);
         if (player.arpeggios.empty()) continue;
 
@@ -105,8 +91,8 @@ void playGroups(const Song& song, const Timeline& timeline, PlayedNotes& notes, 
 PlayedNotes collectNotes(const Song& song, const Timeline& timeline, Record& rec) {
     PlayedNotes notes;
     for (int track = 0; track < std::ssize(song.tracks); ++track) {
-        if (song.tracks[track].kind == Kind::master) {
-            MasterPlayer player{CommandReader(song, track, rec), rec.work};
+        if (song.tracks[track].kind == Kind::master || song.tracks[track].kind == Kind::send) {
+            CommandPlayer player{CommandReader(song, track, rec), rec.work};
             playTrack(song, timeline, track, player);
         }
         if (song.tracks[track].kind != Kind::seq) continue;

@@ -397,6 +397,44 @@ TEST(DAWprojectReader, ReadsReferencedContentAndNamesWhatItCannotHold) {
     EXPECT_THAT(song.lost, Contains(HasSubstr("the expression lanes inside 2 notes")));
 }
 
+// A container whose content is in seconds shows the second of its play start at its own start: the clips inside it
+// count their seconds from there, through whatever tempo the song plays, in each pass of its loop and inside a
+// container in beats too.
+TEST(DAWprojectReader, ClipsInAContainerInSecondsCountFromItsStart) {
+    const std::string dropTo60 =
+        "<TempoAutomation><RealPoint time=\"0\" value=\"120\"/><RealPoint time=\"8\" value=\"60\"/>"
+        "</TempoAutomation>";
+    // Notes at the inner clip's beats 0 and 1.
+    const auto container = [](const std::string& outer, const std::string& inner) {
+        return "<Clip " + outer + " contentTimeUnit=\"seconds\" playStart=\"1\"><Clips><Clip " + inner +
+               "><Notes><Note time=\"0\" duration=\"0.5\" key=\"60\"/><Note time=\"1\" duration=\"0.5\" "
+               "key=\"62\"/></Notes></Clip></Clips></Clip>";
+    };
+    const std::tuple<std::string, std::string, std::vector<double>> cases[] = {
+        {"", container("time=\"4\" duration=\"8\"", "time=\"1\" duration=\"2\""), {4, 5}},
+        {dropTo60, container("time=\"2\" duration=\"16\"", "time=\"9\" duration=\"2\""), {13, 14}},
+        {"",
+         container("time=\"4\" duration=\"4\" loopStart=\"1\" loopEnd=\"2\"", "time=\"1\" duration=\"1\""),
+         {4, 5, 6, 7}},
+        {dropTo60,
+         "<Clip time=\"2\" duration=\"16\" playStart=\"1\"><Clips>" +
+             container("time=\"5\" duration=\"8\"", "time=\"3\" duration=\"2\"") + "</Clips></Clip>",
+         {9, 10}},
+    };
+    Archive archive;
+    for (const auto& [tempo, clips, expected] : cases) {
+        const Project song = archive.read("<Structure>" + track("t", "notes") + "</Structure><Arrangement>" + tempo +
+                                          "<Lanes timeUnit=\"beats\"><Lanes track=\"t\"><Clips>" + clips +
+                                          "</Clips></Lanes></Lanes></Arrangement>");
+        std::vector<double> played;
+        for (const MidiClipPtr& clip : song.tracks.at(0)->midiClips) {
+            for (const Note& note : clip->notes) played.push_back(clip->start + note.time);
+        }
+        ASSERT_EQ(played.size(), expected.size()) << clips;
+        for (size_t i = 0; i < played.size(); ++i) EXPECT_NEAR(played[i], expected[i], 1e-9) << clips;
+    }
+}
+
 // Clips around clips, each inside a lane of the one around it, and one note in the middle.
 std::string nestedClips(int levels) {
     std::string open, close;

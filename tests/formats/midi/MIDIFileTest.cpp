@@ -155,7 +155,8 @@ TEST(MIDIReader, ReadsEveryTrackOfAFileWithDamagedLengths) {
                 ElementsAre("the file's header counts 5 track chunks, but the file holds 3"));
 }
 
-// A data byte with its top bit set belongs to no message: such a message is damaged, not a key of 200.
+// A data byte with its top bit set belongs to no message: such a message is damaged, not a key of 200, and the events
+// after it keep the division of the beat they lie on.
 TEST(MIDIReader, LeavesOutMessagesWithDataBytesAbove127) {
     const Project song = readTracks(chunk("MTrk", "00 90 c8 40  00 90 3c e0  00 b0 07 90  00 90 3c 40  10 3c 00"));
     ASSERT_THAT(song.tracks, SizeIs(1));
@@ -238,6 +239,43 @@ TEST(MIDIReader, SaysWhatAnEventThatRunsPastItsTrackTakesWithIt) {
     }
 }
 
+// Where a message is damaged, the events after it keep their own ticks: a delta time of two bytes after a message cut
+// short is read whole, and a system-exclusive message that states fewer bytes than it holds ends at its end byte.
+TEST(MIDIReader, ReadsTheEventsAfterADamagedMessageAtTheirOwnTicks) {
+    const std::string cut =
+        "1 MIDI message cut short by the event after it left out, and the events after it read: a {} at beat 0 in "
+        "track chunk 1";
+    const std::tuple<std::string, std::vector<Note>, std::string> cases[] = {
+        {"00 90 3e 40  00 90 3c  83 60 80 3e 40  00 90 40 40  10 40 00",
+         {{0, 4.8, 62, 64, 0, 64}, {4.8, 0.16, 64, 64, 0, 64}},
+         fmt::format(fmt::runtime(cut), "note-on")},
+        {"00 b0 07  83 60 90 3c 40  10 3c 00",
+         {{4.8, 0.16, 60, 64, 0, 64}},
+         fmt::format(fmt::runtime(cut), "control change")},
+        {"00 90  81 48 90 3c 40  10 3c 00", {{2, 0.16, 60, 64, 0, 64}}, fmt::format(fmt::runtime(cut), "note-on")},
+        {"00 f0 03 43 10 42 4c f7  00 90 3c 40  10 3c 00",
+         {{0, 0.16, 60, 64, 0, 64}},
+         "track chunk 1: a system-exclusive message at beat 0 states 3 bytes, but its end byte comes after 5, and the "
+         "events after it are read"},
+        // A message without its end byte that an escape goes on with is whole, even where the escape holds only that.
+        {"00 f0 03 43 10 42  00 f7 01 f7  00 90 3c 40  10 3c 00", {{0, 0.16, 60, 64, 0, 64}}, ""},
+    };
+    for (const auto& [events, notes, warning] : cases) {
+        const Project song = readTracks(chunk("MTrk", events + "  00 ff 2f 00"));
+        ASSERT_THAT(song.tracks, SizeIs(1)) << events;
+        EXPECT_EQ(song.tracks[0]->midiClips.at(0)->notes, notes) << events;
+        if (warning.empty()) {
+            EXPECT_THAT(song.warnings, IsEmpty()) << events;
+        } else {
+            EXPECT_THAT(song.warnings, ElementsAre(warning)) << events;
+        }
+    }
+    // At 96 ticks to the beat, both the short message and the whole one put the note-off on a beat.
+    const Project coarse =
+        readHex(chunk("MThd", "0001 0001 0060") + chunk("MTrk", "00 90 3e 40  00 90 3c  83 60 80 3e 40  00 ff 2f 00"));
+    EXPECT_THAT(coarse.tracks.at(0)->midiClips.at(0)->notes, ElementsAre(Note{0, 5, 62, 64, 0, 64}));
+}
+
 std::vector<std::vector<BendRangeSetting>> bendRanges(const Project& song) {
     std::vector<std::vector<BendRangeSetting>> ranges;
     for (const TrackPtr& track : song.tracks) ranges.push_back(track->bendRanges);
@@ -282,6 +320,15 @@ TEST(MIDIReader, KeepsEachChannelsBendRangeFromItsTimeAndWritesItBack) {
         MIDIFile::write(song, folder / "again.mid");
         EXPECT_EQ(bendRanges(MIDIFile::read(folder / "again.mid")), expected);
     }
+}
+
+// Data entry's second controller sets the cents of the range.
+TEST(MIDIReader, KeepsTheCentsOfABendRange) {
+    Project song = readTracks(namedTrack("Lead", "00 b0 65 00  00 b0 64 00  00 b0 06 02  00 b0 26 32  00 b0 65 7f"
+                                                 "00 b0 64 7f  00 90 3c 40  64 3c 00"));
+    EXPECT_THAT(bendRanges(song), ElementsAre(ElementsAre(BendRangeSetting{0, 0, 2, 50})));
+    EXPECT_THAT(song.lost, IsEmpty());
+    EXPECT_THAT(writtenHex(song), holds("00 b0 06 02  00 b0 26 32"));
 }
 
 TEST(MIDIReader, LaysTheSequencesOfATypeTwoFileOneAfterAnother) {

@@ -175,10 +175,10 @@ std::optional<ClipFacts> TimelineReader::clipFacts(XmlElement element, const Cli
     facts.muted = context.parentMuted || disabled;
     if (disabled && !context.parentMuted) ++made_.losses.mutedClips;
     const bool seconds = context.unit == "seconds";
-    const double t = numberAt(element, "time", 0);
-    facts.start = context.offset + (seconds ? transport_.tempo.s2b(t) : t);
+    const double t = context.offset + numberAt(element, "time", 0);
+    facts.start = seconds ? transport_.tempo.s2b(t) : t;
     if (const auto duration = attrNumber(element, "duration")) {
-        facts.duration = seconds ? transport_.tempo.s2b(t + *duration) - transport_.tempo.s2b(t) : *duration;
+        facts.duration = seconds ? transport_.tempo.s2b(t + *duration) - facts.start : *duration;
     }
     facts.contentUnit = element.attr("contentTimeUnit").value_or("beats");
     facts.playStart = numberAt(element, "playStart", 0);
@@ -376,18 +376,21 @@ void TimelineReader::putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip) 
 void TimelineReader::nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context) {
     std::vector<XmlElement> nested;
     nestedClipsOf(part, nested);
+    // The content's play start lies at the clip's start, in the content's unit.
+    const bool seconds = facts.contentUnit == "seconds";
+    const double origin = (seconds ? transport_.tempo.b2s(facts.start) : facts.start) - facts.playStart;
     for (const XmlElement& inner : nested) {
-        double time = numberAt(inner, "time", 0);
-        if (facts.contentUnit == "seconds") time = transport_.tempo.s2b(time);
+        const double time = origin + numberAt(inner, "time", 0);
         // A clip of unknown length still plays only within the clips around it.
         std::optional<std::pair<double, double>> window = context.window;
         if (facts.duration) {
-            if ((facts.start - facts.playStart) + time >= facts.start + *facts.duration - 1e-9) continue;
+            const double start = seconds ? transport_.tempo.s2b(time) : time;
+            if (start >= facts.start + *facts.duration - 1e-9) continue;
             window = std::pair(facts.start, facts.start + *facts.duration);
         }
         clip(inner, {.trackID = context.trackID,
                      .unit = facts.contentUnit,
-                     .offset = facts.start - facts.playStart,
+                     .offset = origin,
                      .slot = facts.slot,
                      .window = window,
                      .parentName = facts.name,

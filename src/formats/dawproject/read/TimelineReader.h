@@ -17,7 +17,8 @@ namespace trell::DAWprojectReader {
 struct ClipContext {
     std::optional<std::string> trackID;
     std::string unit = "beats";  // of `time` and `duration`
-    double offset = 0;           // beats added to the start
+    // Added to `time`, in its unit: where the timeline that the clip lies on begins, in beats or seconds of the song.
+    double offset = 0;
     std::optional<std::pair<TrackPtr, int>> slot;
     std::optional<std::pair<double, double>> window;  // beats
     std::string parentName;
