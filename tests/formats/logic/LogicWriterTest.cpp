@@ -421,6 +421,30 @@ TEST(LogicWriter, PositionsKeepTheirFractionOfATick) {
     EXPECT_NEAR(track("Voice")->audioClips[0]->start, 4.4446, fine);
 }
 
+// A region off the tick keeps its track when the rows are numbered again after the tracks are placed: the audio track
+// goes first and the instrument tracks after it, so that every row moves.
+TEST(LogicWriter, RegionsOffTheTickStayOnTheirTracks) {
+    const Scratch scratch;
+    Project song;
+    const Path take = writeSineWav(scratch / "take.wav", 0.05);
+    const TrackPtr voice = addTrack(song, "Audio 1", TrackKind::audio);
+    for (const double start : {4.4446, 34.9998, 200.75})
+        voice->audioClips.push_back(std::make_shared<AudioClip>(start, 0.1, take));
+    for (const auto& [name, start] : {std::pair("Keys", 8.00013), std::pair("Bass", 16.5)}) {
+        auto clip = std::make_shared<MidiClip>(start, 4, "");
+        clip->notes.push_back({0.25, 1, 48, 100});
+        addTrack(song, name, TrackKind::instrument)->midiClips.push_back(clip);
+    }
+    LogicWriter::write(song, scratch / "Rows.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Rows.logicx");
+    std::map<std::string, std::pair<size_t, size_t>> clips;  // audio and MIDI clips by track
+    for (const TrackPtr& track : back.allTracks())
+        clips[track->name] = {track->audioClips.size(), track->midiClips.size()};
+    const std::map<std::string, std::pair<size_t, size_t>> expected{
+        {"Audio 1", {3, 0}}, {"Keys", {0, 1}}, {"Bass", {0, 1}}};
+    EXPECT_EQ(clips, expected);
+}
+
 // What a count past the project's numbering asks is refused, naming the limit, and leaves nothing behind: a MIDI
 // region's sequence is numbered in 14 bits after the project's own, an audio region in 16 bits within its file.
 TEST(LogicWriter, RefusesMoreRegionsThanTheProjectNumbers) {

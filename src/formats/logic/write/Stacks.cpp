@@ -9,6 +9,7 @@
 
 #include "base/ConversionError.h"
 #include "base/Text.h"
+#include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/ChannelObjects.h"
 #include "formats/logic/write/RecordBytes.h"
@@ -294,8 +295,13 @@ bool isStackRow(const LXRecord& record) {
            RecordView(record.raw).get(RecordHeader::headerRef) == StackRow::word && record.raw[RecordHeader::size] != 3;
 }
 
+// A region's placement: its status and a zero byte, then the fraction of its tick, which may be anything.
 bool isEventBlock(ByteView p, size_t k) {
-    if ((p[k] != 0x20 && p[k] != 0x24) || p[k + 1] != 0 || p[k + 2] != 0 || p[k + 3] != 0) return false;
+    const ByteReader payload{p};
+    const auto at = static_cast<int64_t>(k);
+    if (!Events::startsEvent(payload, at, PlacementEvent::midiRegion) &&
+        !Events::startsEvent(payload, at, PlacementEvent::audioRegion))
+        return false;
     const uint32_t position = p[k + 5] | uint32_t(p[k + 6]) << 8 | uint32_t(p[k + 7]) << 16;
     return position >= 135 && p[k + 22] == 0 && p[k + 23] == 0x89 && p[k + 55] == 0x8A &&
            (p[k + 20] | p[k + 21] << 8) != 0;
