@@ -167,7 +167,7 @@ TEST(LogicSends, StripListAuxStripsAndNumbering) {
     LogicProjectData data = mixerProject();
     EXPECT_TRUE(stripListOK(data));
     EXPECT_EQ(ioLayout(data).outputs, 34);
-    EXPECT_EQ(ioLayout(data).inputs, 32);
+    EXPECT_EQ(ioLayout(data).inputs, 0) << "an Aux's input is then its bus";
 
     data.records.push_back(object("Late", 5));
     data.records.push_back(object("Early", 4));

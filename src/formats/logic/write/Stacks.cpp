@@ -163,8 +163,9 @@ std::optional<int64_t> routeOntoPair(LogicProjectData& data, const StackEntry& e
     aux.raw = LogicSynth::setStripStereo(aux.raw, true);
     aux.raw[ChannelStrip::stampFlagA.offset] = 1;
     aux.raw[ChannelStrip::stampFlagB.offset] = 1;
-    const std::array<uint8_t, 10> routing{1, 0, entry.summing ? inStack : uint8_t{0}, 0x40, 0, 0,
-                                          0, 0, lxByte(number + io.inputs / 2),       0};
+    const int64_t input = number + ChannelStrip::firstBusInput(io.inputs, RecordView(aux.raw).layoutVersion());
+    const std::array<uint8_t, 10> routing{1, 0, entry.summing ? inStack : uint8_t{0}, 0x40, 0, 0, 0, 0, lxByte(input),
+                                          0};
     std::ranges::copy(routing, aux.raw.begin() + ChannelStrip::stereoFlag.offset);
 
     const auto full = fullStrips(data);
