@@ -158,9 +158,9 @@ inline constexpr uint8_t codedAmongInserts = 1;  // the layout version
 inline constexpr int64_t size = 80;
 inline constexpr int64_t readSize = 64;  // up to the level
 inline constexpr Field<uint32_t> leadWord{36};
-// The lead word by the slot layout's version (header byte 4). Version 4 (Logic 11) is the word its audio plug-in
-// slots (kind 7) lead with, as Logic 10's sends lead with that of its own.
-inline constexpr std::pair<uint8_t, uint32_t> leadOfVersion[] = {{1, 44}, {2, 48}, {4, 64}};
+// The lead word by the slot layout's version (header byte 4), as Logic's own send slots hold it. It is not the word
+// that the plug-in slots of the version lead with: Logic 11's lead with 64.
+inline constexpr std::pair<uint8_t, uint32_t> leadOfVersion[] = {{1, 44}, {2, 48}, {4, 48}};
 inline constexpr Field<uint16_t> index{42};  // the send's number, from 0
 inline constexpr Field<uint8_t> sendPostPan{52};
 inline constexpr Field<uint8_t> levelTop{53};  // the level's top byte
