@@ -607,6 +607,39 @@ TEST(LogicWriter, MoreTracksThanOneByteCountsReadBack) {
     }
 }
 
+// An Aux takes its bus by its input, one byte of which 255 is none: as many returns as reach a bus are written, each
+// fed from its bus, and one more is refused before anything is written.
+TEST(LogicWriter, ReturnsUpToTheLastBusAnAuxInputReaches) {
+    const Scratch scratch;
+    const auto returns = [](int count) {
+        Project song;
+        song.tracks.push_back(instrumentTrack("Lead", {{0, 1, 60}}));
+        for (int i = 1; i <= count; ++i)
+            song.tracks.push_back(std::make_shared<Track>(fmt::format("Return {}", i), TrackKind::returnTrack));
+        song.tracks[0]->channel->sends = {{song.tracks.back(), 0.5, SendMode::post}};
+        return song;
+    };
+    Project most = returns(254);
+    LogicWriter::write(most, scratch / "Most.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Most.logicx");
+    EXPECT_EQ(std::ranges::count(back.allTracks(), TrackKind::returnTrack, [](const TrackPtr& t) { return t->kind; }),
+              254);
+    const auto& sends = back.tracks.at(0)->channel->sends;
+    ASSERT_EQ(sends.size(), 1U);
+    ASSERT_TRUE(sends[0].target.lock());
+    EXPECT_EQ(sends[0].target.lock()->name, "Return 254");
+
+    Project more = returns(255);
+    try {
+        LogicWriter::write(more, scratch / "More.logicx", scratch.path());
+        ADD_FAILURE() << "255 returns written";
+    } catch (const ConversionError& error) {
+        EXPECT_TRUE(error.refused());
+        EXPECT_STREQ(error.what(), "too many return tracks and track stacks for one Logic project (the limit is 254)");
+    }
+    EXPECT_FALSE(exists(scratch / "More.logicx"));
+}
+
 TEST(LogicWriter, ReturnsAndSendsReadBack) {
     Project song;
     song.tracks = {instrumentTrack("Lead", {{0, 1, 60}}), std::make_shared<Track>("Voice", TrackKind::audio),

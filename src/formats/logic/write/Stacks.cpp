@@ -174,6 +174,23 @@ std::optional<int64_t> routeOntoPair(LogicProjectData& data, const StackEntry& e
     return number;
 }
 
+// An Aux's input and a member's output name the bus in one byte, in which 255 is no bus: the buses past it are out
+// of reach. A song that needs more than the buses in reach is refused, as Logic could not route its returns.
+void keepReachableBuses(std::vector<RecordPtr>& buses, size_t needed, const IoLayout& io,
+                        const std::vector<RecordPtr>& auxes) {
+    const uint8_t version = auxes.empty() ? 0 : RecordView(auxes.front()->raw).layoutVersion();
+    const int64_t last =
+        ChannelStrip::noSelection - 1 - std::max(ChannelStrip::firstBusInput(io.inputs, version), io.outputs / 2);
+    const auto beyond =
+        std::ranges::find_if(buses, [&](const RecordPtr& bus) { return StripView(bus->raw).number() > last; });
+    const auto reachable = static_cast<size_t>(beyond - buses.begin());
+    if (needed > reachable && beyond != buses.end()) {
+        throw ConversionError::refusal(
+            fmt::format("too many return tracks and track stacks for one Logic project (the limit is {})", reachable));
+    }
+    buses.erase(beyond, buses.end());
+}
+
 }  // namespace
 
 std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const std::vector<StackSpec>& stacks,
@@ -191,7 +208,8 @@ std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const st
     }
     const IoLayout io = ioLayout(data);
     const int64_t half = io.outputs / 2;
-    const std::vector<RecordPtr> busStrips = freeBusStrips(data, half);
+    std::vector<RecordPtr> busStrips = freeBusStrips(data, half);
+    keepReachableBuses(busStrips, entries.size(), io, auxes);
     const size_t pairs = std::min(auxes.size(), busStrips.size());
     if (pairs < entries.size()) {
         warn(fmt::format("track stacks/returns: {} needed but only {} in the "
