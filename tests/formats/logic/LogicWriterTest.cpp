@@ -9,6 +9,7 @@
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/read/LogicReader.h"
+#include "formats/logic/write/ArrangeRows.h"
 #include "formats/logic/write/AudioRegions.h"
 #include "formats/logic/write/ClipAudio.h"
 #include "formats/logic/write/CurveFitting.h"
@@ -443,6 +444,26 @@ TEST(LogicWriter, RegionsOffTheTickStayOnTheirTracks) {
     const std::map<std::string, std::pair<size_t, size_t>> expected{
         {"Audio 1", {3, 0}}, {"Keys", {0, 1}}, {"Bass", {0, 1}}};
     EXPECT_EQ(clips, expected);
+
+    // As in every real project, each placement's row holds the track whose object the placement names.
+    const LogicProjectData data =
+        LogicProjectData::parse(readFile(scratch / "Rows.logicx/Alternatives/000/ProjectData"));
+    const std::vector<uint32_t> rows = LogicSynth::trackRowWords(data);
+    const auto events = LogicSynth::arrangeEvents(data.records);
+    ASSERT_TRUE(events);
+    const ByteReader payload{RecordView(events->raw).payload()};
+    int64_t placements = 0;
+    for (int64_t at = 0; payload.has(at, PlacementEvent::size); at += 4) {
+        const bool placed = Events::startsEvent(payload, at, PlacementEvent::midiRegion) ||
+                            Events::startsEvent(payload, at, PlacementEvent::audioRegion);
+        if (!placed || payload.at(PlacementEvent::mark + at) != PlacementEvent::placementMark) continue;
+        const uint16_t row = payload.at(PlacementEvent::track + at);
+        ASSERT_TRUE(row >= 1 && row <= rows.size()) << row;
+        EXPECT_EQ(payload.at(PlacementEvent::objectRef + at), rows[row - 1] >> 16) << "the placement at " << at;
+        ++placements;
+        at += PlacementEvent::size - 4;
+    }
+    EXPECT_EQ(placements, 5);
 }
 
 // What a count past the project's numbering asks is refused, naming the limit, and leaves nothing behind: a MIDI
