@@ -45,7 +45,7 @@ void printSummary(const ConversionResult& result) {
     for (const std::string& warning : result.warnings | std::views::take(mostWarningsShown)) {
         stdoutLine("  warning: " + warning);
     }
-    for (const std::string& item : result.notCarried) stdoutLine("  not carried over: " + item);
+    for (const std::string& item : result.allNotCarried()) stdoutLine("  not carried over: " + item);
 }
 
 ExitCode finish(const CommandLine& command, const Failure& failure) {

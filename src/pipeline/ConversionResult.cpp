@@ -17,6 +17,12 @@ std::string whyDropped(const ConversionResult& result, const std::string& item) 
 
 }  // namespace
 
+std::vector<std::string> ConversionResult::allNotCarried() const {
+    std::vector<std::string> all = notCarried;
+    append(all, notCarriedByWriter);
+    return all;
+}
+
 Json ConversionResult::reportJSON() const {
     Json::Array carried;
     for (const auto& [key, count] : stats) carried.emplace_back(fmt::format("{}: {}", key, count));
@@ -24,6 +30,10 @@ Json ConversionResult::reportJSON() const {
     for (const std::string& item : notCarried) {
         dropped.emplace_back(
             Json::Object{{"what", item}, {"where", rawValue(sourceFormat)}, {"why", whyDropped(*this, item)}});
+    }
+    for (const std::string& item : notCarriedByWriter) {
+        dropped.emplace_back(
+            Json::Object{{"what", item}, {"where", rawValue(targetFormat)}, {"why", "not carried over by the writer"}});
     }
     Json::Array todoRows;
     for (const Todo::Row& row : todo) todoRows.push_back(Json::objectOf(row));
@@ -43,6 +53,7 @@ Json ConversionResult::reportJSON() const {
         {"model", Json::objectOf(stats)},
         {"written", Json::objectOf(written)},
         {"not_carried_over_by_reader", Json::arrayOf(notCarried)},
+        {"not_carried_over_by_writer", Json::arrayOf(notCarriedByWriter)},
         {"todo", todoRows},
     };
 }

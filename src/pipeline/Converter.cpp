@@ -119,7 +119,9 @@ Counts write(Project& song, const Route& route, const Path& workDir, const Conve
     return formatRow(route.target).write({song, route.output, workDir, options});
 }
 
-ConversionResult resultOf(const Project& song, const Route& route, bool todoList, Counts stats, Counts written) {
+// `read` items of the song's not-carried list are the reader's and the passes', the rest the writer's.
+ConversionResult resultOf(const Project& song, const Route& route, bool todoList, Counts stats, Counts written,
+                          size_t read) {
     std::vector<std::string> keptExtensions;
     if (route.holds.extensionRecords) {
         for (const auto& [key, record] : song.ext) keptExtensions.push_back(key);
@@ -131,7 +133,8 @@ ConversionResult resultOf(const Project& song, const Route& route, bool todoList
                             .stats = std::move(stats),
                             .written = std::move(written),
                             .warnings = song.warnings,
-                            .notCarried = song.lost,
+                            .notCarried = {song.lost.begin(), song.lost.begin() + std::ptrdiff_t(read)},
+                            .notCarriedByWriter = {song.lost.begin() + std::ptrdiff_t(read), song.lost.end()},
                             .notCarriedKeptIn = song.lostKeptIn,
                             .keptExtensions = std::move(keptExtensions)};
     if (todoList) {
@@ -203,9 +206,10 @@ ConversionResult convert(const Path& input, const Path& output, const Conversion
     Project song = read(route.input, work.path());
     adapt(song, route, work.path(), options);
     Counts stats = song.stats();
+    const size_t read = song.lost.size();
     Counts written = write(song, route, work.path(), options);
     TodoSuggestions::suggest(song, route.target);
-    ConversionResult result = resultOf(song, route, options.todoList, std::move(stats), std::move(written));
+    ConversionResult result = resultOf(song, route, options.todoList, std::move(stats), std::move(written), read);
 
     journal.keep();
     return result;

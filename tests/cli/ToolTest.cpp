@@ -37,7 +37,8 @@ TEST_F(Tool, ConvertsAndReports) {
                            "\n  model: audio_clips=0 automation_lanes=0 automation_points=0 markers=0 midi_clips=1 "
                            "notes=8 plugins=0 scenes=0 slot_clips=0 tempo_points=1 tracks=1"
                            "\n  written: audio_tracks_not_in_midi=0 notes=8 tracks=1\n");
-    EXPECT_THAT(report().members(), SizeIs(15));
+    EXPECT_THAT(report().members(), SizeIs(16));
+    EXPECT_THAT(report()["not_carried_over_by_writer"].elements(), IsEmpty());
     EXPECT_EQ(report()["written"]["notes"].integer(), 8);
     EXPECT_EQ(readText(at("todo.txt")), "To do after converting song.mid (MIDI file) to out.MIDI (MIDI file)\n\n"
                                         "Nothing to do by hand: everything the converter reads carried over.\n");

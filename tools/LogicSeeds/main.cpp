@@ -12,8 +12,10 @@
 #include "formats/logic/format/Records.h"
 #include "formats/logic/format/SeedLayout.h"
 #include "formats/logic/write/Infra.h"
+#include "formats/logic/write/InsertRecords.h"
 #include "formats/logic/write/RecordBytes.h"
 #include "formats/logic/write/SongPatchers.h"
+#include "formats/logic/write/StripSlots.h"
 #include "platform/Json.h"
 #include "platform/Output.h"
 #include "platform/PropertyList.h"
@@ -455,6 +457,7 @@ struct SeedStrips {
     Bytes instrumentId = uuid(1), audioId = uuid(2), masterId = uuid(3);
     Bytes masterStripId = uuid(30), previewId = uuid(31), clickId = uuid(32);
     uint16_t masterKey = 0, stereoOutKey = 0, previewKey = 0, clickKey = 0;
+    Bytes clickSlot;  // after the Click's strip
 };
 
 // A strip that Logic builds into every project: mono where it has one channel, with its own selections.
@@ -470,6 +473,21 @@ Bytes builtStrip(const BuiltStrips::Strip& built, uint16_t key, const Bytes& id)
     store(bytes, ChannelStrip::slotNumber, built.input);
     store(bytes, ChannelStrip::inputSelHigh, 0);
     return bytes;
+}
+
+// The Click's strip plays Klopfgeist, its one slot, in the instrument slot as every real project holds it: the slot
+// record follows the strip, whose flag word of the slot's code is set.
+Bytes clickInstrument(Bytes& clickStrip) {
+    LXRecord strip{std::string(Tag::strip), std::move(clickStrip)};
+    const int64_t code = StripView(strip.raw).insertBase();
+    LogicExtras::setFlag(strip, code, true);
+    clickStrip = std::move(strip.raw);
+    const Bytes header = record(Tag::slot, RecordHeader::size, ChannelStrip::mainList);
+    LXRecord slot = LogicExtras::clickInstrumentRecord(
+        header, {.stripKey = StripView(clickStrip).stripKey(), .code = code, .index = 0});
+    const Bytes id = uuid(33);
+    std::ranges::copy(id, slot.raw.end() - std::ssize(id));  // the slot's identifier ends it
+    return std::move(slot.raw);
 }
 
 SeedStrips seedStrips() {
@@ -507,6 +525,7 @@ SeedStrips seedStrips() {
     strips.push_back(strip(mixerStripSize, StripKind::audio, 2, made.previewKey, made.previewId, "Audio 3"));
     made.clickKey = static_cast<uint16_t>(strips.size());
     strips.push_back(strip(mixerStripSize, StripKind::instrument, 2, made.clickKey, made.clickId, "Inst 3"));
+    made.clickSlot = clickInstrument(strips.back());
     Bytes last = record(Tag::strip, 50, ChannelStrip::mainList);
     store(last, ChannelStrip::stripKey, static_cast<uint16_t>(strips.size()));
     strips.push_back(last);
@@ -555,7 +574,10 @@ Bytes projectData() {
     for (const QuietRecords* quiet : {&layers, &screensets, &video}) append(records, quiet->make());
     records.push_back(otherStripList(0));
     records.push_back(stripList(strips.records));
-    for (const Bytes& each : strips.records) records.push_back(each);
+    for (size_t key = 0; key < strips.records.size(); ++key) {
+        records.push_back(strips.records[key]);
+        if (key == strips.clickKey) records.push_back(strips.clickSlot);
+    }
     for (int64_t list = 2; list < stripLists; ++list) records.push_back(otherStripList(list));
     append(records, firstSongRecord.make());
     append(records, framed(namedSequence(portsSequence << 18, "", portsClass), {}, SongEvents::tail()));

@@ -55,7 +55,7 @@ Converted convertSong(const Conversion& work) {
 
 // What the row lists besides the to-do list.
 std::vector<std::string> notesOf(const trell::ConversionResult& result) {
-    std::vector<std::string> notes = result.notCarried;
+    std::vector<std::string> notes = result.allNotCarried();
     for (const std::string& warning : result.warnings) {
         if (!trell::containsText(warning, "found by search") && !result.todoCovered.contains(warning)) {
             notes.push_back(warning);

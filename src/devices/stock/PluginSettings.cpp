@@ -36,14 +36,16 @@ constexpr Field<uint32_t> pluginID{140};
 constexpr Field<uint32_t> settingsLength{152};  // the Arpeggiator's, until the project writer sets it
 }  // namespace NoteEffectHeader
 
-Bytes pack(int64_t id, int64_t version, std::span<const double> values, ByteView tail) {
+Bytes pack(int64_t id, int64_t version, std::span<const double> values, ByteView tail,
+           std::optional<int64_t> counted = std::nullopt) {
     ByteWriter out;
     out.putZeros(Header::magic).putText(littleEndianMagic).putZeros(wordSize).put<float>(0);
     for (const double value : values) out.put<float>(static_cast<float>(value));
     out.putBytes(tail);
     out.set(Header::totalLength, narrow<uint32_t>(out.size(), "the length of a plug-in's settings"));
     out.set(Header::version, narrow<uint32_t>(version, "a plug-in's version"));
-    out.set(Header::valueCount, narrow<uint32_t>(values.size() + 1, "the number of a plug-in's settings"));
+    out.set(Header::valueCount,
+            narrow<uint32_t>(counted.value_or(std::ssize(values)) + 1, "the number of a plug-in's settings"));
     out.set(Header::pluginID, narrow<uint32_t>(id, "a plug-in's id"));
     return out.take();
 }
@@ -101,6 +103,10 @@ std::optional<std::vector<int>> chordKeys(ByteView data) {
     std::vector<int> keys;
     for (int64_t i = 0; i < *count; ++i) keys.push_back(in.at<int32_t>(first + wordSize * i));
     return keys;
+}
+
+Bytes settingsData(int64_t id, int64_t version, std::span<const double> values, int64_t counted) {
+    return pack(id, version, values, {}, counted);
 }
 
 Bytes logicPst(const LogicDevice& device, std::span<const double> values) {

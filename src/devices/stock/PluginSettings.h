@@ -20,6 +20,9 @@ std::vector<int> keys(std::span<const double> values);
 }  // namespace ChordVector
 
 Bytes logicPst(const LogicDevice& device, std::span<const double> values);
+// The settings data of the built-in device `id` that stores `values` and counts `counted`, where a device counts more
+// values than it stores.
+Bytes settingsData(int64_t id, int64_t version, std::span<const double> values, int64_t counted);
 // None when the data does not decode or is another plug-in's.
 std::optional<std::vector<double>> logicPrm(ByteView data, int64_t key);
 

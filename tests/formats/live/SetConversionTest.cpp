@@ -423,9 +423,11 @@ TEST(LiveSetConversion, SaysWhatTransposedAudioItCannotPitch) {
     const Path wav = writeSineWav(folder / "Samples/low.wav", 8, 200, 2000);
     const Path source = folder.write("Low.als", asBytes(variedSet(wav).xml()));
     const ConversionResult reason = Converter::convert(source, folder / "Low out.reason");
-    EXPECT_THAT(reason.notCarried,
+    EXPECT_THAT(reason.notCarriedByWriter,
                 Contains(HasSubstr("the transposition of 1 audio clip on 'Voice' (it plays untransposed: the audio "
-                                   "could not be pitched)")));
+                                   "could not be pitched)")))
+        << "the writer's own loss";
+    EXPECT_THAT(reason.notCarried, Not(Contains(HasSubstr("transposition"))));
     EXPECT_THAT(reason.warnings, Not(Contains(HasSubstr("transposition"))));
     const Project back = ReasonReader::read(folder / "Low out.reason", folder / "read");
     EXPECT_NEAR(middlePitch(voiceClip(back).file), 200, 0.5);

@@ -331,6 +331,37 @@ AutoTarget controller(int number, int channel = 0) {
     return {.kind = AutoKind::midiCC, .midiChannel = channel, .controller = number};
 }
 
+// A strip holds 12 sends, whose levels Logic automates at ids 28 to 39: the sends past them, and their lanes, are
+// left out and said, so that no lane reads back under an id Logic does not know.
+TEST(LogicAutomation, NoMoreSendsThanAStripHolds) {
+    const Scratch scratch;
+    Project song;
+    const TrackPtr lead = instrumentTrack("Lead", {{0, {}}});
+    song.tracks = {lead};
+    for (int i = 1; i <= 14; ++i) {
+        const auto hall = std::make_shared<Track>(fmt::format("Hall {}", i), TrackKind::returnTrack);
+        song.tracks.push_back(hall);
+        lead->channel->sends.push_back({hall, 0.5, SendMode::post});
+        if (i == 1 || i >= 12)
+            lead->channel->automation.push_back(lane({.kind = AutoKind::send, .send = hall}, {{0, 0.25}, {8, 1}}));
+    }
+    const Counts counts = LogicWriter::write(song, scratch / "Sends.logicx", scratch.path());
+    EXPECT_EQ(counts.at("automation_lanes"), 2);
+    EXPECT_THAT(song.lost, Contains("2 sends on 'Lead' past the 12 that a Logic channel strip holds"));
+    EXPECT_THAT(song.lost, Contains(HasSubstr("2 automation lanes of 1 track")));
+
+    const Project back = LogicReader::read(scratch / "Sends.logicx");
+    EXPECT_THAT(back.warnings, Not(Contains(HasSubstr("automation"))));
+    EXPECT_THAT(back.lost, Not(Contains(HasSubstr("unknown id"))));
+    const Channel& read = *back.tracks.at(0)->channel;
+    ASSERT_EQ(read.sends.size(), 12U);
+    EXPECT_EQ(read.sends.back().target.lock()->name, "Hall 12");
+    std::vector<std::string> lanes;
+    for (const AutomationPtr& each : read.automation)
+        if (each->target.kind == AutoKind::send) lanes.push_back(each->target.send.lock()->name);
+    EXPECT_THAT(lanes, testing::UnorderedElementsAre("Hall 1", "Hall 12"));
+}
+
 TEST(LogicAutomation, EveryLaneKindReadsBack) {
     const Scratch scratch;
     Project song;

@@ -269,7 +269,8 @@ TEST(LogicPluginInserts, KeepsTheStripsOtherSlotsAndLeavesATakenMidiWindowAlone)
 
 TEST(LogicPluginInserts, SlotsAreHeadedAsTheirStripsSlots) {
     SeedRun run;
-    ASSERT_EQ(std::ranges::count_if(run.data.records, [](const RecordPtr& r) { return r->tag == Tag::slot; }), 0);
+    ASSERT_EQ(std::ranges::count_if(run.data.records, [](const RecordPtr& r) { return r->tag == Tag::slot; }), 1)
+        << "the Click's instrument";
     EXPECT_EQ(run.add({{"Inst 1", channelOf({unit("Synth", "aumu:Syn1:Acme")})}}), 1);
     EXPECT_THAT(run.warnings, IsEmpty());
     const RecordPtr strip = stripsByTrackName(run.data).at("Inst 1");

@@ -909,6 +909,66 @@ TEST(LogicProjectShape, WrittenProjectsHoldWhatEveryRealProjectHolds) {
     EXPECT_GT(automation, 0) << "the songs written hold automation";
 }
 
+// A send slot leads with a word of its layout's version (byte 4): every real one as the table has it, and the written
+// ones as Logic 11's own send slots do, with 48, where its plug-in slots lead with 64.
+TEST(LogicProjectShape, SendSlotsLeadWithTheWordOfTheirVersion) {
+    const auto folder = realProjectsFolder();
+    if (!folder) GTEST_SKIP() << "no real Logic projects to compare with";
+    std::set<uint8_t> versions;
+    for (const Path& package : listFolder(*folder)) {
+        if (package.extension() != ".logicx") continue;
+        for (const LRecord& record : Parsed(package).records) {
+            if (!EveryProject::Learned::isSendSlot(record)) continue;
+            versions.insert(record.raw[4]);
+            EXPECT_EQ(u32(record, 36), byVersion(SendSlot::leadOfVersion, record.raw[4])) << package;
+        }
+    }
+    EXPECT_GE(versions.size(), 2U) << "real send slots of more than one version";
+    const Scratch scratch;
+    int64_t sends = 0;
+    for (auto& [name, song] : sixKinds(scratch / "media")) {
+        for (const LRecord& record : written(song, scratch, name).records) {
+            if (!EveryProject::Learned::isSendSlot(record)) continue;
+            ++sends;
+            EXPECT_EQ(u32(record, 36), 48U) << name;
+        }
+    }
+    EXPECT_GT(sends, 0);
+}
+
+// The slots that play Klopfgeist (device 158), the instrument of Logic's click: in the instrument slot, at the insert
+// base, of an instrument strip.
+int64_t clickInstruments(const Parsed& project) {
+    std::map<uint16_t, uint16_t> baseOfInstrument;
+    for (const LRecord& record : project.records)
+        if (record.tag == Tag::strip && u32(record, 8) == 0x240000 && std::ssize(record.raw) >= 160 &&
+            record.raw[40] == StripKind::instrument)
+            baseOfInstrument.emplace(u16(record, 14), u16(record, 64));
+    int64_t found = 0;
+    for (const LRecord& record : project.records) {
+        if (record.tag != Tag::slot || std::ssize(record.raw) < 180) continue;
+        const auto base = baseOfInstrument.find(u16(record, 14));
+        const std::string_view name(reinterpret_cast<const char*>(record.raw.data()) + 156, 10);
+        found += base != baseOfInstrument.end() && u16(record, 18) == base->second && name == "Klopfgeist" &&
+                 record.raw[166] == 0 && u32(record, 176) == 158;
+    }
+    return found;
+}
+
+// Every real project holds slot records: at least the one that plays its click. So does a written one, with
+// plug-ins or without.
+TEST(LogicProjectShape, TheClickPlaysKlopfgeistAsInEveryRealProject) {
+    const auto folder = realProjectsFolder();
+    if (!folder) GTEST_SKIP() << "no real Logic projects to compare with";
+    for (const Path& package : listFolder(*folder)) {
+        if (package.extension() != ".logicx") continue;
+        EXPECT_EQ(clickInstruments(Parsed(package)), 1) << package;
+    }
+    const Scratch scratch;
+    for (auto& [name, song] : sixKinds(scratch / "media"))
+        EXPECT_EQ(clickInstruments(written(song, scratch, name)), 1) << name;
+}
+
 // The strips that Logic builds into every project, beside those of its tracks, learnt from the real projects of the
 // generation the writer writes (byte 26 of every record's header): each built strip stands in every one of them as
 // the table has it, and every written project holds it too, with at least as many inputs, outputs, buses and stereo

@@ -456,12 +456,13 @@ Bytes shortSendSlot(int key, int code, uint32_t destination) {
     return slot;
 }
 
+// Without output strips the buses start after 34 outputs; without input strips an Aux's input is its bus.
 TEST(LogicReader, SendsReachTheAuxOfTheirBus) {
     const Scratch folder;
     for (const bool auxHasRow : {true, false}) {
         std::vector<Bytes> records = {
             strip({.kind = 0x40, .key = 0, .insertBase = 4, .output = 19}),
-            strip({.kind = 0x42, .number = 2, .key = 1, .input = 18, .name = "Verb"}),
+            strip({.kind = 0x42, .number = 2, .key = 1, .input = 2, .name = "Verb"}),
             sendSlot(0, 0, 36, 0x5A000000),
             sendSlot(0, 1, 39, 0x5A000000),
             sendSlot(1, 0, 36, 0x5A000000),
@@ -500,7 +501,7 @@ TEST(LogicReader, EarlierSendSlotsFindTheirBusByItsIdentifier) {
     const Bytes busId(16, 0x42);
     const Project song = readSong(folder, {
                                               strip({.kind = 0x40, .key = 0, .insertBase = 4}),
-                                              strip({.kind = 0x42, .number = 2, .key = 1, .input = 18}),
+                                              strip({.kind = 0x42, .number = 2, .key = 1, .input = 2}),
                                               strip({.kind = 0x45, .number = 2, .key = 2, .uuid = busId}),
                                               sendSlot(0, 0, 40, 0x5A000000, busId),  // its word names bus 6
                                               object({.number = 10, .name = "Vox", .stripRef = 1}),
@@ -511,6 +512,45 @@ TEST(LogicReader, EarlierSendSlotsFindTheirBusByItsIdentifier) {
     ASSERT_THAT(song.tracks, SizeIs(2));
     ASSERT_THAT(song.tracks[0]->channel->sends, SizeIs(1));
     EXPECT_EQ(song.tracks[0]->channel->sends[0].target.lock(), song.tracks[1]);
+}
+
+// Logic 10.1 to 10.3 (layout version 1) give a send slot a code among the inserts', number the send at byte 42 and
+// keep other bits in the word above its bus; an Aux's input counts every input strip before the buses.
+TEST(LogicReader, ReadsTheSendsOfLogic10Point1To10Point3) {
+    const Scratch folder;
+    const auto early = [](Bytes record) {
+        put8(record, 4, 1);
+        return record;
+    };
+    const auto send = [&](int number, int bus, double fader) {
+        Bytes slot = early(sendSlot(0, 2, 0x20000 + 2 + bus, static_cast<uint32_t>(fader * 16777216)));
+        put16(slot, 42, number);
+        return slot;
+    };
+    const Project song = readSong(folder, {
+                                              early(strip({.kind = 0x40, .key = 0, .insertBase = 2})),
+                                              early(strip({.kind = 0x41, .key = 1})),
+                                              early(strip({.kind = 0x41, .number = 1, .key = 2})),
+                                              early(strip({.kind = 0x44, .key = 3})),
+                                              early(strip({.kind = 0x44, .number = 1, .key = 4})),
+                                              early(strip({.kind = 0x42, .key = 5, .input = 2})),
+                                              early(strip({.kind = 0x42, .number = 1, .key = 6, .input = 3})),
+                                              send(1, 1, 64),
+                                              send(0, 0, 90),
+                                              object({.number = 10, .name = "Vox", .stripRef = 1}),
+                                              object({.number = 11, .name = "Verb", .stripRef = 6}),
+                                              object({.number = 12, .name = "Delay", .stripRef = 7}),
+                                              row(0, 10),
+                                              row(1, 11),
+                                              row(2, 12),
+                                          });
+    ASSERT_THAT(song.tracks, SizeIs(3));
+    const auto& sends = song.tracks[0]->channel->sends;
+    ASSERT_THAT(sends, SizeIs(2));
+    EXPECT_EQ(sends[0].target.lock(), song.tracks[1]) << "in the order of their numbers";
+    EXPECT_EQ(sends[0].gain, 1);
+    EXPECT_EQ(sends[1].target.lock(), song.tracks[2]);
+    EXPECT_THAT(song.lost, Not(Contains(HasSubstr("send"))));
 }
 
 TEST(LogicRouting, SendModeFollowsThePreAndPostPanBytes) {

@@ -494,7 +494,9 @@ std::string channelOf(const Track& track) {
 double rounded(double fader) { return std::round(fader * 1000) / 1000; }
 
 // Every send slot of the project, walked from its bytes: the slot's code below its strip's first insert, the bus in
-// the word at 56 after the output strips, the level in 8.24 at 60, fed into the Aux strips whose input is that bus.
+// the 16-bit word at 56 after the output strips, the level in 8.24 at 60, fed into the Aux strips whose input is that
+// bus after half the input strips. Logic 10.1 to 10.3 (layout version 1 in byte 4) code a send among the inserts and
+// count every input strip before the buses.
 std::vector<SendSeen> storedSends(const Bytes& data) {
     std::map<int, int64_t> strips;  // key: the strip's first record
     int outputs = 0, inputs = 0;
@@ -513,14 +515,16 @@ std::vector<SendSeen> storedSends(const Bytes& data) {
         if (record.tag != "UCuA" || get16(data, record.at + 40) != 0 || get16(data, record.at + 46) != 0x1235) continue;
         EXPECT_EQ(record.size, 80);
         const auto owner = strips.find(get16(data, record.at + 14));
-        if (owner == strips.end() || get16(data, record.at + 18) + 1 >= get16(data, owner->second + 64)) continue;
-        const int64_t bus = int64_t{get32(data, record.at + 56)} - outputs;
+        const bool early = data[record.at + 4] == 1;
+        if (owner == strips.end() || (!early && get16(data, record.at + 18) + 1 >= get16(data, owner->second + 64)))
+            continue;
+        const int64_t bus = int64_t{get16(data, record.at + 56)} - outputs;
         const SendMode mode = data[record.at + 54] == 1   ? SendMode::pre
                               : data[record.at + 52] == 1 ? SendMode::postPan
                                                           : SendMode::post;
         for (const auto& [key, aux] : strips) {
             if (data[aux + 40] == 0x42 && data[aux + 131] == 0 && data[aux + 130] != 255 &&
-                data[aux + 130] - inputs / 2 == bus) {
+                data[aux + 130] - (data[aux + 4] == 1 ? inputs : inputs / 2) == bus) {
                 sends.push_back(
                     {name(owner->second), name(aux), rounded(get32(data, record.at + 60) / 16777216.0), mode});
                 break;
@@ -551,8 +555,9 @@ std::vector<SendSeen> sendsOf(const Project& song, bool byChannel, bool prePost 
 TEST(LogicRealProjects, ReadEverySendAtItsBusAndLevelAndCarryItToEveryTarget) {
     const auto project2 = realProject("Project2.logicx");
     const auto projekt = realProject("Projekt.logicx");
-    if (!project2 || !projekt) GTEST_SKIP() << "no real Logic projects here";
-    for (const auto& [package, count] : {std::pair{*project2, 5}, std::pair{*projekt, 28}}) {
+    const auto glitter = realProject("glitter-balloons.logicx");
+    if (!project2 || !projekt || !glitter) GTEST_SKIP() << "no real Logic projects here";
+    for (const auto& [package, count] : {std::pair{*project2, 5}, std::pair{*projekt, 28}, std::pair{*glitter, 10}}) {
         SCOPED_TRACE(package.filename().string());
         const Project song = LogicReader::read(package);
         const std::vector<SendSeen> read = sendsOf(song, true);
@@ -591,6 +596,40 @@ TEST(LogicRealProjects, ReadEverySendAtItsBusAndLevelAndCarryItToEveryTarget) {
     EXPECT_THAT(named,
                 Contains(AllOf(Field(&SendSeen::from, "Muted Bass"), Field(&SendSeen::fader, DoubleNear(104.3, 0.05)),
                                Field(&SendSeen::mode, SendMode::postPan))));
+}
+
+// A project saved without input strips numbers its buses from an Aux's input 0: the input is the bus. Here Project2's
+// two input strips become strips of another kind, and each Aux's input moves down by the one input before its buses.
+TEST(LogicRealProjects, ReadAnAuxInputAsItsBusWhereTheProjectHoldsNoInputStrips) {
+    const auto project2 = realProject("Project2.logicx");
+    if (!project2) GTEST_SKIP() << "no real Logic projects here";
+    const Scratch folder;
+    const Path package = copyPackage(*project2, folder.path(), [](Bytes& data) {
+        int inputs = 0;
+        for (const RecordAt& record : walkRecords(data)) {
+            if (record.tag != "OCuA" || record.size < 160) continue;
+            uint8_t& kind = data[record.at + 40];
+            uint8_t& input = data[record.at + 130];
+            if (kind == 0x41) {
+                kind = 0x49;
+                ++inputs;
+            } else if (kind == 0x42 && input != 255) {
+                --input;
+            }
+        }
+        EXPECT_EQ(inputs, 2);
+    });
+    const Project unedited = LogicReader::read(*project2);
+    const Project song = LogicReader::read(package);
+    const auto devices = [](const Project& each) {
+        std::vector<std::pair<std::string, size_t>> found;
+        for (const TrackPtr& track : each.allTracks()) found.emplace_back(track->name, track->channel->plugins.size());
+        return found;
+    };
+    EXPECT_EQ(devices(song), devices(unedited));
+    EXPECT_EQ(std::ssize(devices(song)), 6);
+    EXPECT_EQ(sendsOf(song, false), sendsOf(unedited, false));
+    EXPECT_EQ(song.lost, unedited.lost);
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST(LogicSends, StripListAuxStripsAndNumbering) {
     LogicProjectData data = mixerProject();
     EXPECT_TRUE(stripListOK(data));
     EXPECT_EQ(ioLayout(data).outputs, 34);
-    EXPECT_EQ(ioLayout(data).inputs, 32);
+    EXPECT_EQ(ioLayout(data).inputs, 0) << "an Aux's input is then its bus";
 
     data.records.push_back(object("Late", 5));
     data.records.push_back(object("Early", 4));
@@ -290,7 +290,7 @@ TEST(LogicSends, WithoutSlotRecordsSendsAreHeadedAsTheirStrips) {
     std::fill(expected.begin() + 12, expected.begin() + 22, uint8_t{0});
     lxPut32(expected, 28, 44);
     EXPECT_EQ(Bytes(send->raw.begin(), send->raw.begin() + 36), expected);
-    EXPECT_EQ(u32At(send, 36), 64U);
+    EXPECT_EQ(u32At(send, 36), 48U) << "as Logic 11's own send slots lead";
 }
 
 RecordPtr arrangeRow(int64_t code, uint32_t objectNumber) {

@@ -9,6 +9,7 @@
 #include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/read/LogicReader.h"
+#include "formats/logic/write/ArrangeRows.h"
 #include "formats/logic/write/AudioRegions.h"
 #include "formats/logic/write/ClipAudio.h"
 #include "formats/logic/write/CurveFitting.h"
@@ -421,6 +422,50 @@ TEST(LogicWriter, PositionsKeepTheirFractionOfATick) {
     EXPECT_NEAR(track("Voice")->audioClips[0]->start, 4.4446, fine);
 }
 
+// A region off the tick keeps its track when the rows are numbered again after the tracks are placed: the audio track
+// goes first and the instrument tracks after it, so that every row moves.
+TEST(LogicWriter, RegionsOffTheTickStayOnTheirTracks) {
+    const Scratch scratch;
+    Project song;
+    const Path take = writeSineWav(scratch / "take.wav", 0.05);
+    const TrackPtr voice = addTrack(song, "Audio 1", TrackKind::audio);
+    for (const double start : {4.4446, 34.9998, 200.75})
+        voice->audioClips.push_back(std::make_shared<AudioClip>(start, 0.1, take));
+    for (const auto& [name, start] : {std::pair("Keys", 8.00013), std::pair("Bass", 16.5)}) {
+        auto clip = std::make_shared<MidiClip>(start, 4, "");
+        clip->notes.push_back({0.25, 1, 48, 100});
+        addTrack(song, name, TrackKind::instrument)->midiClips.push_back(clip);
+    }
+    LogicWriter::write(song, scratch / "Rows.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Rows.logicx");
+    std::map<std::string, std::pair<size_t, size_t>> clips;  // audio and MIDI clips by track
+    for (const TrackPtr& track : back.allTracks())
+        clips[track->name] = {track->audioClips.size(), track->midiClips.size()};
+    const std::map<std::string, std::pair<size_t, size_t>> expected{
+        {"Audio 1", {3, 0}}, {"Keys", {0, 1}}, {"Bass", {0, 1}}};
+    EXPECT_EQ(clips, expected);
+
+    // As in every real project, each placement's row holds the track whose object the placement names.
+    const LogicProjectData data =
+        LogicProjectData::parse(readFile(scratch / "Rows.logicx/Alternatives/000/ProjectData"));
+    const std::vector<uint32_t> rows = LogicSynth::trackRowWords(data);
+    const auto events = LogicSynth::arrangeEvents(data.records);
+    ASSERT_TRUE(events);
+    const ByteReader payload{RecordView(events->raw).payload()};
+    int64_t placements = 0;
+    for (int64_t at = 0; payload.has(at, PlacementEvent::size); at += 4) {
+        const bool placed = Events::startsEvent(payload, at, PlacementEvent::midiRegion) ||
+                            Events::startsEvent(payload, at, PlacementEvent::audioRegion);
+        if (!placed || payload.at(PlacementEvent::mark + at) != PlacementEvent::placementMark) continue;
+        const uint16_t row = payload.at(PlacementEvent::track + at);
+        ASSERT_TRUE(row >= 1 && row <= rows.size()) << row;
+        EXPECT_EQ(payload.at(PlacementEvent::objectRef + at), rows[row - 1] >> 16) << "the placement at " << at;
+        ++placements;
+        at += PlacementEvent::size - 4;
+    }
+    EXPECT_EQ(placements, 5);
+}
+
 // What a count past the project's numbering asks is refused, naming the limit, and leaves nothing behind: a MIDI
 // region's sequence is numbered in 14 bits after the project's own, an audio region in 16 bits within its file.
 TEST(LogicWriter, RefusesMoreRegionsThanTheProjectNumbers) {
@@ -581,6 +626,39 @@ TEST(LogicWriter, MoreTracksThanOneByteCountsReadBack) {
         ASSERT_EQ(back.tracks[size_t(i)]->midiClips.size(), 1u) << i;
         EXPECT_EQ(back.tracks[size_t(i)]->midiClips[0]->start, i) << i;
     }
+}
+
+// An Aux takes its bus by its input, one byte of which 255 is none: as many returns as reach a bus are written, each
+// fed from its bus, and one more is refused before anything is written.
+TEST(LogicWriter, ReturnsUpToTheLastBusAnAuxInputReaches) {
+    const Scratch scratch;
+    const auto returns = [](int count) {
+        Project song;
+        song.tracks.push_back(instrumentTrack("Lead", {{0, 1, 60}}));
+        for (int i = 1; i <= count; ++i)
+            song.tracks.push_back(std::make_shared<Track>(fmt::format("Return {}", i), TrackKind::returnTrack));
+        song.tracks[0]->channel->sends = {{song.tracks.back(), 0.5, SendMode::post}};
+        return song;
+    };
+    Project most = returns(254);
+    LogicWriter::write(most, scratch / "Most.logicx", scratch.path());
+    const Project back = LogicReader::read(scratch / "Most.logicx");
+    EXPECT_EQ(std::ranges::count(back.allTracks(), TrackKind::returnTrack, [](const TrackPtr& t) { return t->kind; }),
+              254);
+    const auto& sends = back.tracks.at(0)->channel->sends;
+    ASSERT_EQ(sends.size(), 1U);
+    ASSERT_TRUE(sends[0].target.lock());
+    EXPECT_EQ(sends[0].target.lock()->name, "Return 254");
+
+    Project more = returns(255);
+    try {
+        LogicWriter::write(more, scratch / "More.logicx", scratch.path());
+        ADD_FAILURE() << "255 returns written";
+    } catch (const ConversionError& error) {
+        EXPECT_TRUE(error.refused());
+        EXPECT_STREQ(error.what(), "too many return tracks and track stacks for one Logic project (the limit is 254)");
+    }
+    EXPECT_FALSE(exists(scratch / "More.logicx"));
 }
 
 TEST(LogicWriter, ReturnsAndSendsReadBack) {

@@ -126,6 +126,9 @@ inline constexpr Field<uint16_t> id{12};
 inline constexpr Field<uint8_t> flags{15};
 inline constexpr uint8_t rampPoint = 0x40;
 inline constexpr uint8_t channelParameter = 0x50;
+// The ids of the channel parameters that are the sends' levels: send 1's, and as many as a strip holds sends.
+inline constexpr uint16_t firstSendLevel = 28;
+inline constexpr int64_t sendsOfStrip = 12;
 }  // namespace AutomationEvent
 
 namespace CurveWord {

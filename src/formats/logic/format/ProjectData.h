@@ -23,6 +23,7 @@ inline constexpr Field<uint32_t> bodyLength{16};  // bytes after the root header
 namespace RecordHeader {
 inline constexpr int64_t size = 36;
 inline constexpr int64_t tagSize = 4;
+inline constexpr Field<uint8_t> layoutVersion{4};  // of the record's layout, which Logic raises now and then
 inline constexpr Field<uint16_t> seqClass{6};
 inline constexpr Field<uint32_t> headerRef{8};  // the upper half is the record's reference number
 inline constexpr Field<uint16_t> linkId{10};    // that upper half, as text records use it

@@ -31,6 +31,7 @@ public:
         return raw_.tryAt(field);
     }
 
+    uint8_t layoutVersion() const { return get(RecordHeader::layoutVersion); }
     uint16_t seqClass() const { return get(RecordHeader::seqClass); }
     uint32_t headerRef() const { return get(RecordHeader::headerRef); }
     // The number that the records of one sequence, or of one audio file, share.

@@ -77,6 +77,15 @@ inline constexpr Field<uint8_t> channelCount{159};
 inline constexpr int64_t slotFlags = 168;                                    // one u32 for each slot code
 inline constexpr int64_t busIdMarker = 188, stripUuid = 189, uuidSize = 16;  // moved by 4 x `uuidShift`
 inline constexpr uint8_t busMarker = 0xFF;
+inline constexpr uint8_t noSelection = 0xFF;  // of an output or input
+// Strips of this layout version are Logic 10.1 to 10.3's.
+inline constexpr uint8_t firstLayoutVersion = 1;
+
+// The input of an Aux names a bus from this input up: after half the input strips, after every one of them in Logic
+// 10.1 to 10.3, and from input 0 in a project that holds no input strips.
+constexpr int64_t firstBusInput(int64_t inputStrips, uint8_t stripVersion) {
+    return stripVersion == firstLayoutVersion ? inputStrips : inputStrips / 2;
+}
 }  // namespace ChannelStrip
 
 namespace StripKind {
@@ -141,20 +150,24 @@ inline constexpr uint32_t smallestSize = 28;
 inline constexpr Field<uint32_t> size{0};
 }  // namespace SettingsBlock
 
-// A send slot as Logic writes it: 80 bytes, the slot's code below its strip's first insert. Earlier packages of this
-// writer held 112, with the bus's identifier at 96.
+// A send slot as Logic writes it: 80 bytes, the slot's code below its strip's first insert, the send's number at
+// `index`. Logic 10.1 to 10.3 (slots of layout version 1) give the slot a code among the inserts' own, so that only
+// `index` numbers the send there. Earlier packages of this writer held 112 bytes, with the bus's identifier at 96.
 namespace SendSlot {
+inline constexpr uint8_t codedAmongInserts = 1;  // the layout version
 inline constexpr int64_t size = 80;
 inline constexpr int64_t readSize = 64;  // up to the level
 inline constexpr Field<uint32_t> leadWord{36};
-// The lead word by the slot layout's version (header byte 4). Version 4 (Logic 11) is the word its audio plug-in
-// slots (kind 7) lead with, as Logic 10's sends lead with that of its own.
-inline constexpr std::pair<uint8_t, uint32_t> leadOfVersion[] = {{1, 44}, {2, 48}, {4, 64}};
-inline constexpr Field<uint16_t> index{42};  // the slot's code again
+// The lead word by the slot layout's version (header byte 4), as Logic's own send slots hold it. It is not the word
+// that the plug-in slots of the version lead with: Logic 11's lead with 64.
+inline constexpr std::pair<uint8_t, uint32_t> leadOfVersion[] = {{1, 44}, {2, 48}, {4, 48}};
+inline constexpr Field<uint16_t> index{42};  // the send's number, from 0
 inline constexpr Field<uint8_t> sendPostPan{52};
 inline constexpr Field<uint8_t> levelTop{53};  // the level's top byte
 inline constexpr Field<uint8_t> sendPre{54};
-inline constexpr Field<uint32_t> sendDest{56};   // the bus, counted after the output strips
+// The bus, counted after the output strips. The word above it is no part of it: Logic 10.1 to 10.3 keep other bits
+// there.
+inline constexpr Field<uint16_t> sendDest{56};
 inline constexpr Field<uint32_t> sendLevel{60};  // 8.24 on the fader scale
 inline constexpr int64_t olderSize = 112, sendBusId = 96, busIdSize = 16;
 

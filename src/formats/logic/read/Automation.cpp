@@ -151,8 +151,9 @@ void AutomationReader::holder(std::vector<LaneEvent> events, const ChannelPtr& c
 void AutomationReader::channelParameter(const ChannelPtr& channel, const Group& group) {
     const int id = group.id;
     const auto fader = [](double x) { return LogicTaper::gain(x); };
-    if (id >= 28 && id <= 39) {
-        if (const Send* send = channelEntry(in_.sendCodes, channel, id - 28)) {
+    const int sendNumber = id - AutomationEvent::firstSendLevel;
+    if (sendNumber >= 0 && sendNumber < AutomationEvent::sendsOfStrip) {
+        if (const Send* send = channelEntry(in_.sendCodes, channel, sendNumber)) {
             lane(channel, {.kind = AutoKind::send, .send = send->target}, group, false, true, fader);
         } else {
             refuse("send-level automation on a send slot without a readable send");

@@ -15,7 +15,7 @@ using namespace Logic;
 namespace {
 
 struct SendSlotEntry {
-    int code;
+    int number;  // of the send on its strip, from 0
     int order;
     ByteView record;
 };
@@ -48,7 +48,7 @@ private:
     const std::vector<Strip>& strips_;
 
     int outputCount_ = 34;
-    int inputCount_ = 32;
+    int inputCount_ = 0;
     std::map<int, size_t> keyIndex_;
     std::map<Bytes, int> busNumbers_;
     std::map<int64_t, std::vector<size_t>> auxOfBus_;
@@ -69,7 +69,7 @@ void Router::count() {
         inputs += view.kind() == StripKind::input;
     }
     if (outputs > 0) outputCount_ = outputs;
-    if (inputs > 0) inputCount_ = inputs;
+    inputCount_ = inputs;
     for (size_t i = 0; i < strips_.size(); ++i) keyIndex_.emplace(strip(i).stripKey(), i);
 }
 
@@ -102,8 +102,9 @@ bool Router::busFed(size_t index, int& bus) const {
     const StripView view = strip(index);
     if (view.kind() != StripKind::aux || view.inputSelectionHigh() != 0) return false;
     const int input = view.inputSelection();
-    if (input < inputCount_ / 2 || input == 255) return false;
-    bus = input - inputCount_ / 2;
+    const auto first = static_cast<int>(ChannelStrip::firstBusInput(inputCount_, view.layoutVersion()));
+    if (input < first || input == ChannelStrip::noSelection) return false;
+    bus = input - first;
     return true;
 }
 
@@ -118,15 +119,16 @@ void Router::findSendSlots() {
             ++counts_["send slots of strips the project does not hold, not read"];
             continue;
         }
-        const int code = slot.code();
+        const bool amongInserts = slot.layoutVersion() == SendSlot::codedAmongInserts;
+        const int number = amongInserts ? slot.get(SendSlot::index) : slot.code();
         const int base = strip(owner->second).insertBase();
-        const bool taken = base >= 2 ? code + 1 < base : code == 0;
+        const bool taken = amongInserts || (base >= 2 ? number + 1 < base : number == 0);
         if (!taken) {
             ++counts_["sends in slots past their strip's send slots, not read"];
         } else if (!slot.isReadableSend()) {
             ++counts_["send slots too short to read"];
         } else {
-            sendsOf_[owner->second].push_back({code, order++, record.raw});
+            sendsOf_[owner->second].push_back({number, order++, record.raw});
         }
     }
 }
@@ -140,7 +142,7 @@ int64_t Router::sendBus(const SlotView& slot) const {
 
 std::optional<int> Router::outBus(size_t index) const {
     const int selection = strip(index).outputSelection();
-    if (selection == 255 || selection < outputCount_ / 2) return std::nullopt;
+    if (selection == ChannelStrip::noSelection || selection < outputCount_ / 2) return std::nullopt;
     return selection - outputCount_ / 2;
 }
 
@@ -197,7 +199,7 @@ void Router::makeSends(RoutingResult& result) {
         }
         const TrackPtr& track = owner->second;
         std::ranges::stable_sort(sends, [](const SendSlotEntry& a, const SendSlotEntry& b) {
-            return std::pair(a.code, a.order) < std::pair(b.code, b.order);
+            return std::pair(a.number, a.order) < std::pair(b.number, b.order);
         });
         for (const SendSlotEntry& entry : sends) {
             const SlotView slot(entry.record);
@@ -210,7 +212,7 @@ void Router::makeSends(RoutingResult& result) {
             } else {
                 const Send send{target, LogicTaper::gainOfFixed(slot.get(SendSlot::sendLevel)), sendMode(slot)};
                 track->channel->sends.push_back(send);
-                result.sendCodes[track->channel->serial()].insert_or_assign(entry.code, send);
+                result.sendCodes[track->channel->serial()].insert_or_assign(entry.number, send);
             }
         }
     }

@@ -106,8 +106,13 @@ Bytes overviewChunk(ByteView pairs, int64_t frames, int64_t rate, int64_t channe
     return chunk.take();
 }
 
+// An audio region's placement, whatever the fraction of its tick.
+bool opensAudioPlacement(ByteView payload, int64_t o) {
+    return Events::startsEvent(ByteReader{payload}, o, PlacementEvent::audioRegion);
+}
+
 bool isAudioPlacement(ByteView payload, int64_t o) {
-    return o % 4 == 0 && o + PlacementEvent::size <= std::ssize(payload) && lxGet32(payload, o) == 36 &&
+    return o % 4 == 0 && o + PlacementEvent::size <= std::ssize(payload) && opensAudioPlacement(payload, o) &&
            (lxGet32(payload, o + 4) >> 8) >= 135 && payload[o + 20] >= 1 && payload[o + 20] <= 63;
 }
 
@@ -334,7 +339,7 @@ void placeRegions(LXRecord& sequence, const std::vector<LogicRegionSpec>& specs,
     Bytes prefix, suffix;
     if (const auto first = firstAudioEventOff(payload)) {
         int64_t end = *first;
-        while (end + PlacementEvent::size <= std::ssize(payload) && lxGet32(payload, end) == 36)
+        while (end + PlacementEvent::size <= std::ssize(payload) && opensAudioPlacement(payload, end))
             end += PlacementEvent::size;
         prefix.assign(payload.begin(), payload.begin() + *first);
         suffix.assign(payload.begin() + end, payload.end());

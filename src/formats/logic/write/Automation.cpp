@@ -23,7 +23,7 @@ namespace {
 
 constexpr uint8_t channelStatus = AutomationEvent::channelParameter;
 constexpr int lastAddressedSlot = 15;  // Logic's automation addresses reach insert slots 1-15
-constexpr uint16_t firstSendId = 28, firstOnOffId = 55;
+constexpr uint16_t firstSendId = AutomationEvent::firstSendLevel, firstOnOffId = 55;
 
 std::optional<uint16_t> channelId(AutoKind kind) {
     switch (kind) {

@@ -61,15 +61,16 @@ void put(Bytes& fixed, int64_t at, std::initializer_list<uint8_t> bytes) {
     std::ranges::copy(bytes, fixed.begin() + at);
 }
 
-Bytes fixedPart(int64_t index, const Plugin& plugin) {
+Bytes fixedPart(int64_t index, bool enabled) {
     Bytes fixed(Fixed::size, 0);
     lxPut32(fixed, 0, Fixed::lead);
     lxPut16(fixed, Fixed::form, 1);
     lxPut16(fixed, Fixed::index, index);
     lxPut16(fixed, Fixed::slotClass, Fixed::classWord);
-    fixed[Fixed::disabled] = plugin.enabled ? 0 : 1;
+    fixed[Fixed::disabled] = enabled ? 0 : 1;
     return fixed;
 }
+Bytes fixedPart(int64_t index, const Plugin& plugin) { return fixedPart(index, plugin.enabled); }
 
 Bytes paddedTo4(Bytes bytes) {
     bytes.resize((bytes.size() + 3) / 4 * 4, 0);
@@ -95,6 +96,17 @@ LXRecord assemble(ByteView templateHeader, SlotPlace place, Bytes fixed, ByteVie
     setPayload(record, payload);
     return record;
 }
+
+// Klopfgeist with its default settings: its output mono, 9 values stored of the 14 it counts.
+namespace Click {
+inline constexpr std::string_view shortName = "Klopfgeist", settings = "#default.pst";
+inline constexpr uint32_t device = 158;
+inline constexpr std::array<uint8_t, 5> channels{0, 1, 0, 1, 1};
+inline constexpr uint16_t layout = 0x01C6;  // Logic 11's
+inline constexpr uint16_t deviceFlags = 0x13;
+inline constexpr int64_t version = 1, counted = 14;
+inline constexpr double values[] = {0, 1, 0, 0.5, 1, 0, 0, 0, -84};
+}  // namespace Click
 
 // Logic's own instruments, which lay out their fixed parts alike.
 struct OwnInstrument {
@@ -257,6 +269,22 @@ LXRecord arpInsertRecord(ByteView templateHeader, SlotPlace place, const Plugin&
     fixed[Fixed::disabled] = plugin.enabled ? 0 : 1;
     fixed.resize(fixed.size() + 16, 0);
     return assemble(templateHeader, place, std::move(fixed), paddedTo4(StockFX::logicPst(device, params)));
+}
+
+LXRecord clickInstrumentRecord(ByteView templateHeader, SlotPlace place) {
+    requireHeader(templateHeader);
+    Bytes fixed = fixedPart(place.index, true);
+    put(fixed, Fixed::settingsName, Click::settings);
+    put(fixed, Fixed::channels, Click::channels);
+    lxPut16(fixed, Fixed::layout, Click::layout);
+    fixed[Fixed::outputWidth] = 1;
+    put(fixed, Fixed::shortName, Click::shortName);
+    put(fixed, Fixed::maker, Fixed::builtInMaker);
+    lxPut32(fixed, Fixed::subtype, Click::device);
+    lxPut16(fixed, Fixed::deviceFlags, Click::deviceFlags);
+    fixed[Fixed::instrumentFlag] = Fixed::instrumentSlot;
+    return assemble(templateHeader, place, std::move(fixed),
+                    StockFX::settingsData(Click::device, Click::version, Click::values, Click::counted));
 }
 
 Bytes aupresetXML(ByteView state) {

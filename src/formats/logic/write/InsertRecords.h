@@ -38,6 +38,9 @@ LXRecord quickSamplerInsertRecord(ByteView templateHeader, SlotPlace place, cons
 LXRecord auInsertRecord(ByteView templateHeader, SlotPlace place, const Plugin& plugin, int64_t stripChannels);
 LXRecord arpInsertRecord(ByteView templateHeader, SlotPlace place, const Plugin& plugin,
                          const StockFX::LogicDevice& device, std::span<const double> params);
+// Klopfgeist, the instrument that plays Logic's click, in the instrument slot of the Click's strip, as every project
+// that Logic 11 saves holds it.
+LXRecord clickInstrumentRecord(ByteView templateHeader, SlotPlace place);
 
 // An Audio Unit preset in either form as the XML property list that a slot embeds, ending in one line feed.
 Bytes aupresetXML(ByteView state);

@@ -228,6 +228,7 @@ private:
         Logic::RoutingInputs routing = Logic::routingInputs(plan_, layer, warn());
         if (!routing.outputs.empty()) Logic::LogicExtras::setOutputs(data, routing.outputs, warn());
         Logic::LogicExtras::addSends(data, routing.sends, warn());
+        append(song_.lost, routing.lost);
         return {std::move(routing.lanes), std::move(routing.leftOut)};
     }
     // A split track's MIDI clips play on its instrument track, and their lanes go there. The lanes left out, here and

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "base/Text.h"
+#include "formats/logic/format/Events.h"
+
 namespace trell::Logic {
 namespace {
 
@@ -58,21 +61,30 @@ void collectOutput(RoutingInputs& inputs, const TrackPtr& track, const std::stri
     }
 }
 
-// The sends to buses, and the slot each target's first send takes.
+// The sends to buses, as many as a strip holds, and the slot each target's first send takes. The sends past them are
+// said, and their lanes, which find no slot, are left out.
 std::map<Serial, int> collectSends(RoutingInputs& inputs, const TrackPtr& track, const std::string& name, bool folder,
                                    const Buses& buses, const LogicExtras::Warn& warn) {
     std::vector<LogicExtras::SendSpec> sends;
     std::map<Serial, int> slots;
+    int64_t past = 0;
     for (const Send& send : track->channel->sends) {
         const TrackPtr target = send.target.lock();
         const auto bus = buses.of(target);
-        if (bus && target != track) {
+        if (bus && target != track && std::ssize(sends) == AutomationEvent::sendsOfStrip) {
+            ++past;
+        } else if (bus && target != track) {
             slots.try_emplace(target->serial(), static_cast<int>(sends.size()));
             sends.push_back({*bus, send.gain, send.mode});
         } else {
             warn(fmt::format("send on '{}' to '{}' not written: the target is not a return or summing stack in Logic",
                              name, target ? target->name : "?"));
         }
+    }
+    if (past > 0 && !folder) {
+        inputs.lost.push_back(fmt::format("{} on '{}' past the {} that a Logic channel strip holds",
+                                          counted(past, "send"), name, AutomationEvent::sendsOfStrip));
+        warn("not written: " + inputs.lost.back());
     }
     if (!sends.empty() && folder) {
         warn(fmt::format("sends on folder stack '{}' not written: a folder has no audio path", name));

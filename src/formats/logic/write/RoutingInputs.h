@@ -20,6 +20,7 @@ struct RoutingInputs {
     std::vector<std::pair<std::string, std::vector<LogicExtras::SendSpec>>> sends;
     std::vector<LaneRow> lanes;
     LogicAutomation::LanesLeftOut leftOut;  // the lanes of folder stacks
+    std::vector<std::string> lost;          // the sends past those a strip holds
 };
 
 // Warns about every output, send and lane that cannot be written.

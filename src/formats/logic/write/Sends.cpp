@@ -112,7 +112,7 @@ IoLayout ioLayout(const LogicProjectData& data) {
         outputs += kindOf(*strip) == StripKind::output;
         inputs += kindOf(*strip) == StripKind::input;
     }
-    return {outputs == 0 ? 34 : outputs, inputs == 0 ? 32 : inputs};
+    return {outputs == 0 ? 34 : outputs, inputs};
 }
 
 int64_t growAuxStrips(LogicProjectData& data, int64_t count) {
@@ -163,7 +163,7 @@ LXRecord sendRecord(uint8_t version, const LXRecord& strip, int64_t code, double
     raw[SendSlot::sendPostPan.offset] = mode == SendMode::postPan ? 1 : 0;
     raw[SendSlot::levelTop.offset] = static_cast<uint8_t>(level >> 24);
     raw[SendSlot::sendPre.offset] = mode == SendMode::pre ? 1 : 0;
-    lxPut32(raw, SendSlot::sendDest.offset, destination);
+    lxPut16(raw, SendSlot::sendDest.offset, destination);
     lxPut32(raw, SendSlot::sendLevel.offset, level);
     return record;
 }

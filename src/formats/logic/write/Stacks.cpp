@@ -9,6 +9,7 @@
 
 #include "base/ConversionError.h"
 #include "base/Text.h"
+#include "formats/logic/format/Events.h"
 #include "formats/logic/format/Records.h"
 #include "formats/logic/write/ChannelObjects.h"
 #include "formats/logic/write/RecordBytes.h"
@@ -162,14 +163,32 @@ std::optional<int64_t> routeOntoPair(LogicProjectData& data, const StackEntry& e
     aux.raw = LogicSynth::setStripStereo(aux.raw, true);
     aux.raw[ChannelStrip::stampFlagA.offset] = 1;
     aux.raw[ChannelStrip::stampFlagB.offset] = 1;
-    const std::array<uint8_t, 10> routing{1, 0, entry.summing ? inStack : uint8_t{0}, 0x40, 0, 0,
-                                          0, 0, lxByte(number + io.inputs / 2),       0};
+    const int64_t input = number + ChannelStrip::firstBusInput(io.inputs, RecordView(aux.raw).layoutVersion());
+    const std::array<uint8_t, 10> routing{1, 0, entry.summing ? inStack : uint8_t{0}, 0x40, 0, 0, 0, 0, lxByte(input),
+                                          0};
     std::ranges::copy(routing, aux.raw.begin() + ChannelStrip::stereoFlag.offset);
 
     const auto full = fullStrips(data);
     const auto at = std::ranges::find_if(full, [&](const RecordPtr& each) { return each.get() == &aux; });
     setStripRef(*object->second, at == full.end() ? 1 : 1 + (at - full.begin()));
     return number;
+}
+
+// An Aux's input and a member's output name the bus in one byte, in which 255 is no bus: the buses past it are out
+// of reach. A song that needs more than the buses in reach is refused, as Logic could not route its returns.
+void keepReachableBuses(std::vector<RecordPtr>& buses, size_t needed, const IoLayout& io,
+                        const std::vector<RecordPtr>& auxes) {
+    const uint8_t version = auxes.empty() ? 0 : RecordView(auxes.front()->raw).layoutVersion();
+    const int64_t last =
+        ChannelStrip::noSelection - 1 - std::max(ChannelStrip::firstBusInput(io.inputs, version), io.outputs / 2);
+    const auto beyond =
+        std::ranges::find_if(buses, [&](const RecordPtr& bus) { return StripView(bus->raw).number() > last; });
+    const auto reachable = static_cast<size_t>(beyond - buses.begin());
+    if (needed > reachable && beyond != buses.end()) {
+        throw ConversionError::refusal(
+            fmt::format("too many return tracks and track stacks for one Logic project (the limit is {})", reachable));
+    }
+    buses.erase(beyond, buses.end());
 }
 
 }  // namespace
@@ -189,7 +208,8 @@ std::map<std::string, int64_t> addSummingStacks(LogicProjectData& data, const st
     }
     const IoLayout io = ioLayout(data);
     const int64_t half = io.outputs / 2;
-    const std::vector<RecordPtr> busStrips = freeBusStrips(data, half);
+    std::vector<RecordPtr> busStrips = freeBusStrips(data, half);
+    keepReachableBuses(busStrips, entries.size(), io, auxes);
     const size_t pairs = std::min(auxes.size(), busStrips.size());
     if (pairs < entries.size()) {
         warn(fmt::format("track stacks/returns: {} needed but only {} in the "
@@ -294,8 +314,13 @@ bool isStackRow(const LXRecord& record) {
            RecordView(record.raw).get(RecordHeader::headerRef) == StackRow::word && record.raw[RecordHeader::size] != 3;
 }
 
+// A region's placement: its status and a zero byte, then the fraction of its tick, which may be anything.
 bool isEventBlock(ByteView p, size_t k) {
-    if ((p[k] != 0x20 && p[k] != 0x24) || p[k + 1] != 0 || p[k + 2] != 0 || p[k + 3] != 0) return false;
+    const ByteReader payload{p};
+    const auto at = static_cast<int64_t>(k);
+    if (!Events::startsEvent(payload, at, PlacementEvent::midiRegion) &&
+        !Events::startsEvent(payload, at, PlacementEvent::audioRegion))
+        return false;
     const uint32_t position = p[k + 5] | uint32_t(p[k + 6]) << 8 | uint32_t(p[k + 7]) << 16;
     return position >= 135 && p[k + 22] == 0 && p[k + 23] == 0x89 && p[k + 55] == 0x8A &&
            (p[k + 20] | p[k + 21] << 8) != 0;
