@@ -50,9 +50,11 @@ void inUnit(RawNote& note, Convert convert) {
 }
 
 // How long the clip shows its content, in the content's unit: its duration, else to its play stop, else to its last
-// note's end. A looped launcher clip that starts inside its loop holds the whole loop and starts at its start there.
+// note's end. A looped launcher clip that starts inside its loop holds the whole loop and starts at its start there;
+// one that starts before its loop holds what it plays from there to the loop's end.
 double contentLength(const ClipFacts& facts, const ContentClock& clock, const std::vector<RawNote>& raw) {
     if (facts.launchStart() > 0) return facts.loop->second - facts.loop->first;
+    if (facts.leadIn() > 0) return facts.loop->second - facts.playStart;
     if (facts.duration) return clock.contentLength(*facts.duration);
     if (facts.playStop) return *facts.playStop - facts.playStart;
     double last = raw.empty() ? 4 : 0;
@@ -284,11 +286,14 @@ MidiClipPtr TimelineReader::notesClip(XmlElement notesElement, const ClipFacts& 
     }
     for (RawNote& note : notes) inUnit(note, [&](double time) { return clock.clipBeats(time); });
     std::ranges::sort(notes);
+    const double leadIn = facts.leadIn();
     auto midi = std::make_shared<MidiClip>(facts.slot ? 0 : facts.start,
-                                           facts.duration ? *facts.duration : clock.clipBeats(length), facts.name);
+                                           facts.duration && leadIn <= 0 ? *facts.duration : clock.clipBeats(length),
+                                           facts.name);
     midi->color = facts.color;
     midi->loop = facts.slot && facts.loop;
     midi->launchStart = launchStart;
+    midi->loopStart = clock.clipBeats(leadIn);
     midi->muted = facts.muted;
     midi->notes.reserve(notes.size());
     for (const RawNote& note : notes) midi->notes.push_back(modelNote(note));
