@@ -142,8 +142,11 @@ TrackPtr readTrack(XmlElement element, TrackKind kind, const TrackParts& parts, 
         if (const XmlElement rack = DrumRack::drumDevice(element)) {
             tracks.unmappedLanes += dropDrumRackDevice(*track->channel);
             track->children = parts.devices.drumChains(rack, track->name);
-            track->kind = TrackKind::group;
-            track->stack = StackKind::summing;
+            // A rack without pads plays nothing, and its track stays a MIDI track that holds its clips.
+            if (!track->children.empty()) {
+                track->kind = TrackKind::group;
+                track->stack = StackKind::summing;
+            }
         }
     }
     return track;
